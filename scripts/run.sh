@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and starts it on its embedded defaults.
+# Arguments are passed to the program.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$top"
+scripts/install-deps.sh
+cmake --preset dev -DHALMORA_TESTS=OFF -DHALMORA_BENCH=OFF >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target Halmora_x64
+exec build/dev/src/app/Halmora_x64 "$@"
