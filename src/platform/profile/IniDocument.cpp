@@ -2,11 +2,42 @@
 
 #include "platform/base/Utf.h"
 
+#include <algorithm>
+
 namespace halmora::profile
 {
 namespace
 {
 bool IsIniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+char FoldIniChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// FNV-1a over the ASCII-folded bytes.
+uint64_t HashIniName(std::string_view name)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name)
+    {
+        h ^= static_cast<unsigned char>(FoldIniChar(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool SameIniName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldIniChar(a[i]) != FoldIniChar(b[i])) return false;
+    return true;
+}
+
+// Trims blanks off [begin, end) of text; returns the remaining span's bounds.
+void TrimIniSpan(const std::string& text, uint32_t& begin, uint32_t& end)
+{
+    while (begin < end && IsIniBlank(text[begin])) ++begin;
+    while (end > begin && IsIniBlank(text[end - 1])) --end;
+}
 
 std::string_view TrimIniBlanks(std::string_view s)
 {
@@ -44,133 +75,157 @@ std::string EncodeUtf16(std::string_view text, bool bigEndian)
 }
 } // namespace
 
-std::string IniFoldCase(std::string_view name)
-{
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-IniDocument IniDocument::Parse(std::string_view bytes)
+IniDocument IniDocument::Parse(std::string bytes)
 {
     IniDocument doc;
-    std::string decoded;
-    std::string_view text = bytes;
     if (bytes.starts_with("\xEF\xBB\xBF"))
     {
         doc.m_encoding = Encoding::Utf8Bom;
-        text.remove_prefix(3);
+        bytes.erase(0, 3);
+        doc.m_text = std::move(bytes);
     }
     else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
     {
         const bool big = bytes[0] == '\xFE';
         doc.m_encoding = big ? Encoding::Utf16Be : Encoding::Utf16Le;
-        decoded = DecodeUtf16(bytes.substr(2), big);
-        text = decoded;
+        doc.m_text = DecodeUtf16(std::string_view(bytes).substr(2), big);
     }
-
-    // The first line break decides the style kept when writing.
-    if (const size_t nl = text.find('\n'); nl != std::string_view::npos)
-        doc.m_eol = nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
-    doc.m_finalEol = text.empty() || text.back() == '\n';
-    size_t pos = 0;
-    while (pos < text.size())
-    {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string_view line = text.substr(pos, nl - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        doc.m_lines.emplace_back(line);
-        pos = nl + 1;
-    }
+    else
+        doc.m_text = std::move(bytes);
+    if (doc.m_text.size() > 0xFFFFFFF0u) doc.m_text.resize(0xFFFFFFF0u);
+    // The first line break decides the style of the lines we add.
+    if (const size_t nl = doc.m_text.find('\n'); nl != std::string::npos)
+        doc.m_eol = nl > 0 && doc.m_text[nl - 1] == '\r' ? "\r\n" : "\n";
     doc.Reindex();
     return doc;
 }
 
 std::string IniDocument::Serialize() const
 {
-    std::string text;
-    size_t total = 0;
-    for (const auto& l : m_lines) total += l.size() + m_eol.size();
-    text.reserve(total);
-    for (size_t i = 0; i < m_lines.size(); ++i)
-    {
-        text += m_lines[i];
-        if (i + 1 < m_lines.size() || m_finalEol) text += m_eol;
-    }
     switch (m_encoding)
     {
-    case Encoding::Utf8: return text;
-    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
-    case Encoding::Utf16Le: return EncodeUtf16(text, false);
-    case Encoding::Utf16Be: return EncodeUtf16(text, true);
+    case Encoding::Utf8: return m_text;
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + m_text;
+    case Encoding::Utf16Le: return EncodeUtf16(m_text, false);
+    case Encoding::Utf16Be: return EncodeUtf16(m_text, true);
     }
-    return text;
+    return m_text;
 }
 
 void IniDocument::Reindex()
 {
+    m_lines.clear();
+    m_entries.clear();
     m_sections.clear();
     m_sectionIndex.clear();
+    const size_t lineCount = static_cast<size_t>(std::count(m_text.begin(), m_text.end(), '\n')) + 1;
+    m_lines.reserve(lineCount);
+    m_entries.reserve(lineCount);
+    for (size_t pos = 0; pos < m_text.size();)
+    {
+        const size_t nl = m_text.find('\n', pos);
+        Line line;
+        line.start = static_cast<uint32_t>(pos);
+        line.next = static_cast<uint32_t>(nl == std::string::npos ? m_text.size() : nl + 1);
+        line.end = static_cast<uint32_t>(nl == std::string::npos ? m_text.size() : nl);
+        if (line.end > line.start && m_text[line.end - 1] == '\r') --line.end;
+        m_lines.push_back(line);
+        pos = line.next;
+    }
+
     Section* current = nullptr;
+    auto closeSection = [&](size_t endLine) {
+        if (!current) return;
+        current->endLine = endLine;
+        current->entryCount = m_entries.size() - current->firstEntry;
+        std::sort(current->keyIndex.begin(), current->keyIndex.end());
+    };
     for (size_t i = 0; i < m_lines.size(); ++i)
     {
-        const std::string_view line = TrimIniBlanks(m_lines[i]);
-        if (line.empty() || line.front() == ';') continue;
-        if (line.front() == '[')
+        uint32_t b = m_lines[i].start, e = m_lines[i].end;
+        TrimIniSpan(m_text, b, e);
+        if (b == e || m_text[b] == ';') continue;
+        if (m_text[b] == '[')
         {
-            if (current) current->endLine = i;
-            std::string_view name = line.substr(1);
-            if (const size_t close = name.find(']'); close != std::string_view::npos) name = name.substr(0, close);
+            closeSection(i);
+            uint32_t nameEnd = e;
+            for (uint32_t k = b + 1; k < e; ++k)
+                if (m_text[k] == ']')
+                {
+                    nameEnd = k;
+                    break;
+                }
+            uint32_t nb = b + 1;
+            TrimIniSpan(m_text, nb, nameEnd);
             Section s;
-            s.name = TrimIniBlanks(name);
+            s.name = {nb, nameEnd - nb};
             s.headerLine = i;
-            m_sectionIndex.emplace(IniFoldCase(s.name), m_sections.size());
+            s.firstEntry = m_entries.size();
+            m_sectionIndex.emplace_back(HashIniName(TextOf(s.name)), static_cast<uint32_t>(m_sections.size()));
             m_sections.push_back(std::move(s));
             current = &m_sections.back();
             continue;
         }
         if (!current) continue; // lines before the first section are kept but unreachable
-        Entry e;
-        e.line = i;
-        const size_t eq = line.find('=');
-        e.hasEquals = eq != std::string_view::npos;
-        e.key = TrimIniBlanks(line.substr(0, eq));
-        if (e.hasEquals) e.value = TrimIniBlanks(line.substr(eq + 1));
-        current->keyIndex.emplace(IniFoldCase(e.key), current->entries.size());
-        current->entries.push_back(std::move(e));
+        Entry entry;
+        entry.line = static_cast<uint32_t>(i);
+        uint32_t eq = b;
+        while (eq < e && m_text[eq] != '=') ++eq;
+        entry.hasEquals = eq < e;
+        uint32_t kb = b, ke = eq;
+        TrimIniSpan(m_text, kb, ke);
+        entry.key = {kb, ke - kb};
+        if (entry.hasEquals)
+        {
+            uint32_t vb = eq + 1, ve = e;
+            TrimIniSpan(m_text, vb, ve);
+            entry.value = {vb, ve - vb};
+        }
+        current->keyIndex.emplace_back(HashIniName(TextOf(entry.key)),
+                                       static_cast<uint32_t>(m_entries.size() - current->firstEntry));
+        m_entries.push_back(entry);
     }
-    if (current) current->endLine = m_lines.size();
+    closeSection(m_lines.size());
+    std::sort(m_sectionIndex.begin(), m_sectionIndex.end());
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const
 {
-    const auto it = m_sectionIndex.find(IniFoldCase(name));
-    return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
+    const uint64_t h = HashIniName(name);
+    for (auto it = std::lower_bound(m_sectionIndex.begin(), m_sectionIndex.end(), std::pair<uint64_t, uint32_t>(h, 0));
+         it != m_sectionIndex.end() && it->first == h; ++it)
+        if (SameIniName(TextOf(m_sections[it->second].name), name)) return &m_sections[it->second];
+    return nullptr;
 }
 
 const IniDocument::Entry* IniDocument::FindEntry(const Section& s, std::string_view key) const
 {
-    const auto it = s.keyIndex.find(IniFoldCase(key));
-    return it == s.keyIndex.end() ? nullptr : &s.entries[it->second];
+    const uint64_t h = HashIniName(key);
+    for (auto it = std::lower_bound(s.keyIndex.begin(), s.keyIndex.end(), std::pair<uint64_t, uint32_t>(h, 0));
+         it != s.keyIndex.end() && it->first == h; ++it)
+    {
+        const Entry& e = m_entries[s.firstEntry + it->second];
+        if (SameIniName(TextOf(e.key), key)) return &e;
+    }
+    return nullptr;
 }
 
 bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
 
-const std::string* IniDocument::FindValue(std::string_view section, std::string_view key) const
+bool IniDocument::FindValue(std::string_view section, std::string_view key, std::string_view& value) const
 {
     const Section* s = FindSection(section);
-    if (!s) return nullptr;
-    const Entry* e = FindEntry(*s, key);
-    return e ? &e->value : nullptr;
+    const Entry* e = s ? FindEntry(*s, key) : nullptr;
+    if (!e) return false;
+    value = TextOf(e->value);
+    return true;
 }
 
 std::vector<std::string_view> IniDocument::SectionNames() const
 {
     std::vector<std::string_view> names;
-    for (size_t i = 0; i < m_sections.size(); ++i)
-        if (m_sectionIndex.at(IniFoldCase(m_sections[i].name)) == i) names.emplace_back(m_sections[i].name);
+    for (const Section& s : m_sections)
+        if (FindSection(TextOf(s.name)) == &s) names.push_back(TextOf(s.name));
     return names;
 }
 
@@ -178,8 +233,11 @@ std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) co
 {
     std::vector<std::string_view> names;
     if (const Section* s = FindSection(section))
-        for (size_t i = 0; i < s->entries.size(); ++i)
-            if (s->keyIndex.at(IniFoldCase(s->entries[i].key)) == i) names.emplace_back(s->entries[i].key);
+        for (size_t i = 0; i < s->entryCount; ++i)
+        {
+            const Entry& e = m_entries[s->firstEntry + i];
+            if (FindEntry(*s, TextOf(e.key)) == &e) names.push_back(TextOf(e.key));
+        }
     return names;
 }
 
@@ -187,7 +245,13 @@ std::vector<std::string> IniDocument::SectionEntries(std::string_view section) c
 {
     std::vector<std::string> lines;
     if (const Section* s = FindSection(section))
-        for (const Entry& e : s->entries) lines.push_back(e.hasEquals ? e.key + "=" + e.value : e.key);
+        for (size_t i = 0; i < s->entryCount; ++i)
+        {
+            const Entry& e = m_entries[s->firstEntry + i];
+            std::string line(TextOf(e.key));
+            if (e.hasEquals) line.append("=").append(TextOf(e.value));
+            lines.push_back(std::move(line));
+        }
     return lines;
 }
 
@@ -196,15 +260,36 @@ size_t IniDocument::InsertPointOf(const Section& s) const
     // After the last non-blank line, so blank lines that separate it from the next
     // section stay in place.
     size_t at = s.endLine;
-    while (at > s.headerLine + 1 && TrimIniBlanks(m_lines[at - 1]).empty()) --at;
+    while (at > s.headerLine + 1)
+    {
+        uint32_t b = m_lines[at - 1].start, e = m_lines[at - 1].end;
+        TrimIniSpan(m_text, b, e);
+        if (b != e) break;
+        --at;
+    }
     return at;
 }
 
-void IniDocument::AppendLines(std::vector<std::string> lines)
+void IniDocument::InsertLinesAt(size_t lineIndex, const std::vector<std::string>& lines)
 {
-    // A trailing empty line of a file without a final break would otherwise stay between.
-    m_finalEol = true;
-    for (auto& l : lines) m_lines.push_back(std::move(l));
+    std::string block;
+    for (const std::string& l : lines) block.append(l).append(m_eol);
+    if (lineIndex < m_lines.size())
+        m_text.insert(m_lines[lineIndex].start, block);
+    else
+    {
+        // A last line without its line break gets one first.
+        if (!m_text.empty() && m_text.back() != '\n') m_text += m_eol;
+        m_text += block;
+    }
+    Reindex();
+}
+
+void IniDocument::EraseLines(size_t from, size_t to)
+{
+    if (from >= to) return;
+    m_text.erase(m_lines[from].start, m_lines[to - 1].next - m_lines[from].start);
+    Reindex();
 }
 
 bool IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value)
@@ -212,23 +297,19 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
     const Section* s = FindSection(section);
     if (!s)
     {
-        AppendLines({"[" + std::string(section) + "]", std::string(key) + "=" + std::string(value)});
-        Reindex();
+        InsertLinesAt(m_lines.size(), {"[" + std::string(section) + "]", std::string(key) + "=" + std::string(value)});
         return true;
     }
     if (const Entry* e = FindEntry(*s, key))
     {
-        std::string line = e->key + "=" + std::string(value);
-        if (line == m_lines[e->line]) return false;
-        m_lines[e->line] = std::move(line);
+        const Line& line = m_lines[e->line];
+        std::string text = std::string(TextOf(e->key)) + "=" + std::string(value);
+        if (std::string_view(m_text).substr(line.start, line.end - line.start) == text) return false;
+        m_text.replace(line.start, line.end - line.start, text);
+        Reindex();
+        return true;
     }
-    else
-    {
-        const size_t at = InsertPointOf(*s);
-        m_lines.insert(m_lines.begin() + static_cast<ptrdiff_t>(at), std::string(key) + "=" + std::string(value));
-        if (at == m_lines.size() - 1) m_finalEol = true;
-    }
-    Reindex();
+    InsertLinesAt(InsertPointOf(*s), {std::string(key) + "=" + std::string(value)});
     return true;
 }
 
@@ -237,8 +318,7 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key)
     const Section* s = FindSection(section);
     const Entry* e = s ? FindEntry(*s, key) : nullptr;
     if (!e) return false;
-    m_lines.erase(m_lines.begin() + static_cast<ptrdiff_t>(e->line));
-    Reindex();
+    EraseLines(e->line, e->line + 1);
     return true;
 }
 
@@ -246,9 +326,7 @@ bool IniDocument::DeleteSection(std::string_view section)
 {
     const Section* s = FindSection(section);
     if (!s) return false;
-    m_lines.erase(m_lines.begin() + static_cast<ptrdiff_t>(s->headerLine),
-                  m_lines.begin() + static_cast<ptrdiff_t>(s->endLine));
-    Reindex();
+    EraseLines(s->headerLine, s->endLine);
     return true;
 }
 
@@ -261,21 +339,19 @@ bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std
         if (eq == std::string_view::npos)
             body.emplace_back(TrimIniBlanks(l));
         else
-            body.push_back(std::string(TrimIniBlanks(l.substr(0, eq))) + "=" + std::string(TrimIniBlanks(l.substr(eq + 1))));
+            body.push_back(std::string(TrimIniBlanks(l.substr(0, eq))) + "=" +
+                           std::string(TrimIniBlanks(l.substr(eq + 1))));
     }
     const Section* s = FindSection(section);
     if (!s)
     {
         body.insert(body.begin(), "[" + std::string(section) + "]");
-        AppendLines(std::move(body));
-        Reindex();
+        InsertLinesAt(m_lines.size(), body);
         return true;
     }
     const size_t from = s->headerLine + 1;
-    const size_t to = InsertPointOf(*s);
-    m_lines.erase(m_lines.begin() + static_cast<ptrdiff_t>(from), m_lines.begin() + static_cast<ptrdiff_t>(to));
-    m_lines.insert(m_lines.begin() + static_cast<ptrdiff_t>(from), body.begin(), body.end());
-    Reindex();
+    EraseLines(from, InsertPointOf(*s));
+    InsertLinesAt(from, body);
     return true;
 }
 } // namespace halmora::profile

@@ -33,15 +33,28 @@ const std::shared_ptr<const IniDocument>& EmptyIniDocument()
     return empty;
 }
 
-// Callers hold g_profileMutex.
-std::shared_ptr<const IniDocument> LoadIniLocked(const std::string& path)
+std::string ProfilePathOf(LPCSTR fileName)
 {
-    const FileSignature sig = SignatureOf(path);
+    const char* name = fileName && *fileName ? fileName : "win.ini";
+    if (std::strchr(name, '/')) return name;
+    return UserConfigFolder() + "/" + name;
+}
+
+// Callers hold g_profileMutex. `path` is updated to the name that differs only in case
+// when the exact one does not exist. One stat per call when the file is cached.
+std::shared_ptr<const IniDocument> LoadIniLocked(std::string& path)
+{
+    FileSignature sig = SignatureOf(path);
+    if (!sig.exists)
+    {
+        path = MatchFileNameCase(path);
+        sig = SignatureOf(path);
+    }
     auto it = g_profileCache.find(path);
     if (it != g_profileCache.end() && it->second.signature == sig) return it->second.document;
     std::shared_ptr<const IniDocument> doc = EmptyIniDocument();
     std::string bytes;
-    if (sig.exists && ReadWholeFile(path, bytes)) doc = std::make_shared<IniDocument>(IniDocument::Parse(bytes));
+    if (sig.exists && ReadWholeFile(path, bytes)) doc = std::make_shared<IniDocument>(IniDocument::Parse(std::move(bytes)));
     // A file that changes while being read is caught by its next signature.
     g_profileCache[path] = CachedIni{sig, doc};
     return doc;
@@ -49,7 +62,7 @@ std::shared_ptr<const IniDocument> LoadIniLocked(const std::string& path)
 
 std::shared_ptr<const IniDocument> LoadIni(LPCSTR fileName)
 {
-    const std::string path = ResolveProfilePath(fileName);
+    std::string path = ProfilePathOf(fileName);
     std::lock_guard lock(g_profileMutex);
     return LoadIniLocked(path);
 }
@@ -61,7 +74,7 @@ bool HasLineBreak(LPCSTR text) { return text && std::strpbrk(text, "\r\n"); }
 template <typename Edit>
 BOOL EditIni(LPCSTR fileName, Edit&& edit)
 {
-    const std::string path = ResolveProfilePath(fileName);
+    std::string path = ProfilePathOf(fileName);
     if (IsDefaultFolderName(fileName) && !MakeFolders(UserConfigFolder())) return FALSE;
     std::lock_guard lock(g_profileMutex);
     IniDocument doc = *LoadIniLocked(path);
@@ -132,12 +145,7 @@ std::string_view DefaultWithoutTrailingBlanks(LPCSTR def)
 }
 } // namespace
 
-std::string ResolveProfilePath(LPCSTR lpFileName)
-{
-    const char* name = lpFileName && *lpFileName ? lpFileName : "win.ini";
-    if (std::strchr(name, '/')) return MatchFileNameCase(name);
-    return MatchFileNameCase(UserConfigFolder() + "/" + name);
-}
+std::string ResolveProfilePath(LPCSTR lpFileName) { return MatchFileNameCase(ProfilePathOf(lpFileName)); }
 
 void DropProfileCache()
 {
@@ -155,8 +163,8 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
     const auto doc = hpp::LoadIni(lpFileName);
     if (!lpAppName) return hpp::CopyIniList(doc->SectionNames(), lpReturnedString, nSize);
     if (!lpKeyName) return hpp::CopyIniList(doc->KeyNames(lpAppName), lpReturnedString, nSize);
-    if (const std::string* value = doc->FindValue(lpAppName, lpKeyName))
-        return hpp::CopyIniValue(hpp::StripIniQuotes(*value), lpReturnedString, nSize);
+    if (std::string_view value; doc->FindValue(lpAppName, lpKeyName, value))
+        return hpp::CopyIniValue(hpp::StripIniQuotes(value), lpReturnedString, nSize);
     return hpp::CopyIniValue(hpp::DefaultWithoutTrailingBlanks(lpDefault), lpReturnedString, nSize);
 }
 
@@ -164,9 +172,9 @@ UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPC
 {
     if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
     const auto doc = hpp::LoadIni(lpFileName);
-    const std::string* stored = doc->FindValue(lpAppName, lpKeyName);
-    if (!stored) return static_cast<UINT>(nDefault);
-    std::string_view v = hpp::StripIniQuotes(*stored);
+    std::string_view stored;
+    if (!doc->FindValue(lpAppName, lpKeyName, stored)) return static_cast<UINT>(nDefault);
+    std::string_view v = hpp::StripIniQuotes(stored);
     bool negative = false;
     if (!v.empty() && (v.front() == '-' || v.front() == '+'))
     {

@@ -1,6 +1,5 @@
 #include "platform/profile/RegistryStore.h"
 
-#include "platform/profile/IniDocument.h"
 #include "platform/profile/Registry.h"
 
 #include <cstdio>
@@ -11,6 +10,14 @@ namespace halmora::profile
 namespace
 {
 constexpr std::string_view kRegistryHeader = "HalmoraRegistry 1";
+
+std::string FoldRegName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 bool SameRegName(std::string_view a, std::string_view b)
 {
@@ -266,13 +273,13 @@ bool ParseRegValueLine(std::string_view line, RegKey& key)
 
 RegKey* RegKey::FindSubkey(std::string_view n) const
 {
-    const auto it = subkeys.find(IniFoldCase(n));
+    const auto it = subkeys.find(FoldRegName(n));
     return it == subkeys.end() ? nullptr : it->second.get();
 }
 
 RegKey& RegKey::AddSubkey(std::string_view n)
 {
-    auto& slot = subkeys[IniFoldCase(n)];
+    auto& slot = subkeys[FoldRegName(n)];
     if (!slot)
     {
         slot = std::make_unique<RegKey>();
@@ -281,7 +288,7 @@ RegKey& RegKey::AddSubkey(std::string_view n)
     return *slot;
 }
 
-bool RegKey::RemoveSubkey(std::string_view n) { return subkeys.erase(IniFoldCase(n)) > 0; }
+bool RegKey::RemoveSubkey(std::string_view n) { return subkeys.erase(FoldRegName(n)) > 0; }
 
 RegValue* RegKey::FindValue(std::string_view n)
 {
