@@ -92,6 +92,8 @@ int WriteFileAtomically(const std::string& requested, std::string_view bytes)
     const std::string folder = FolderOfPath(path);
     struct stat old{};
     const bool hadFile = ::stat(path.c_str(), &old) == 0;
+    // The rename would replace a file the user made read-only; refuse as a write would.
+    if (hadFile && ::access(path.c_str(), W_OK) != 0) return errno;
 
     // A unique name in the same folder (rename must not cross file systems); O_EXCL with
     // mode 0666 lets the umask decide the permissions of a new file.

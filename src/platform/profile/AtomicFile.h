@@ -29,7 +29,8 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 
 // Writes `bytes` to a new file in the folder of `path`, flushes it to disk and renames it
 // over `path`, so a crash leaves either the old or the new file, never a mix. An existing
-// file keeps its permission bits. A symbolic link is followed: its target is replaced.
+// file keeps its permission bits and is not replaced when it is read-only. A symbolic link
+// is followed: its target is replaced.
 // Returns 0 or the errno of the failing step.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);
 

@@ -20,10 +20,9 @@
 //                                      hex:01,ff   data byte by byte (also empty: hex:)
 //   @=...                            the key's default (unnamed) value
 // Quoted names and texts escape '\' '"' and bytes below 0x20 or 0x7F as \\ \" \n \r \t \xHH;
-// key names escape bytes below 0x20, 0x7F, '%' and ']' as %XX; other bytes are written as
-// they are. Subkeys follow their key, in case-insensitive name
-// order; values are kept in the order they were first set; empty lines and lines starting
-// with ';' are ignored.
+// key names escape bytes below 0x20, 0x7F, '%', ']' and '\' as %XX; other bytes are written
+// as they are. Subkeys follow their key, in case-insensitive name order; values are kept in
+// the order they were first set; empty lines and lines starting with ';' are ignored.
 #pragma once
 
 #include "platform/base/WinTypes.h"

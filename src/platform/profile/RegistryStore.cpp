@@ -52,13 +52,13 @@ void AppendRegEscaped(std::string& out, std::string_view text)
     }
 }
 
-// Key names cannot hold '\' (it joins them), so a path escapes with '%' instead.
+// In a key path '\' joins the names, so a name escapes with '%' instead.
 void AppendRegKeyName(std::string& out, std::string_view name)
 {
     for (const char c : name)
     {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '%' || c == ']')
+        if (u < 0x20 || u == 0x7F || c == '%' || c == ']' || c == '\\')
         {
             char buf[8];
             std::snprintf(buf, sizeof buf, "%%%02X", u);
