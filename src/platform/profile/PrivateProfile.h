@@ -2,8 +2,8 @@
 //  - section and key names are case-insensitive; blanks around names and values are trimmed;
 //  - a value in matching double or single quotes is read without them;
 //  - a missing key gives the default (NULL = ""), with the default's trailing blanks removed;
-//  - a value cut to the buffer returns nSize-1; a cut double-NUL list returns nSize-2 and
-//    still ends in two NULs; a NULL section lists section names, a NULL key lists key names;
+//  - a value cut to the buffer returns nSize-1 (less when the cut would split a UTF-8
+//    character); a cut double-NUL list returns nSize-2 and still ends in two NULs; a NULL section lists section names, a NULL key lists key names;
 //  - writing a NULL key deletes the section, a NULL value deletes the key.
 // A file name without a '/' names a file in the per-user folder (platform/profile/
 // ConfigFolder.h: $XDG_CONFIG_HOME/halmora); a NULL file name is "win.ini" there. When the
