@@ -3,7 +3,8 @@
 //  - a value in matching double or single quotes is read without them;
 //  - a missing key gives the default (NULL = ""), with the default's trailing blanks removed;
 //  - a value cut to the buffer returns nSize-1 (less when the cut would split a UTF-8
-//    character); a cut double-NUL list returns nSize-2 and still ends in two NULs; a NULL section lists section names, a NULL key lists key names;
+//    character); a cut double-NUL list returns nSize-2 and still ends in two NULs;
+//  - a NULL section lists the section names, a NULL key the key names of the section;
 //  - writing a NULL key deletes the section, a NULL value deletes the key.
 // A file name without a '/' names a file in the per-user folder (platform/profile/
 // ConfigFolder.h: $XDG_CONFIG_HOME/halmora); a NULL file name is "win.ini" there. When the

@@ -26,12 +26,14 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/kernel/LastError.h"
 
 using REGSAM = DWORD;
 using LSTATUS = LONG;
 using PHKEY = HKEY*;
 using PFILETIME = FILETIME*;
-// Only passed through: the store keeps no security descriptors.
+// Only passed through: the store keeps no security descriptors (defined by the kernel's
+// handles header).
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
@@ -40,17 +42,9 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<LONG>(0x80000001u))))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<LONG>(0x80000002u))))
 
-// Results used by the registry functions.
-constexpr LONG ERROR_SUCCESS = 0;
-constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-constexpr LONG ERROR_ACCESS_DENIED = 5;
-constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr LONG ERROR_OUTOFMEMORY = 14;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
-constexpr LONG ERROR_MORE_DATA = 234;
-constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-constexpr LONG ERROR_CANTWRITE = 1013;
-constexpr LONG ERROR_KEY_DELETED = 1018;
+// Results: the common codes come with the kernel's last error; these two are the registry's.
+constexpr DWORD ERROR_CANTWRITE = 1013;
+constexpr DWORD ERROR_KEY_DELETED = 1018;
 
 // Value types.
 constexpr DWORD REG_NONE = 0;
