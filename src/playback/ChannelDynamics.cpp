@@ -6,6 +6,7 @@
 #include "playback/MixBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace halmora
@@ -53,6 +54,12 @@ void EndDynamicsSegment(DynamicsParams& p, float H)
     ++p.reductionCount;
 }
 
+uint32_t DynamicsMagnitudeBits(float x)
+{
+    const uint32_t bits = kernel::FloatBits(x) & 0x7FFFFFFFu;
+    return bits > 0x7F800000u ? 0u : bits;
+}
+
 void DynamicsCore(DynamicsParams& p, float* block, int32_t samples)
 {
     if (p.gain < 1e-20f) p.gain = 0.0f;
@@ -64,21 +71,23 @@ void DynamicsCore(DynamicsParams& p, float* block, int32_t samples)
         const int32_t run = std::min(std::max(p.remaining, 1), samples - i);
         float* x = block + i;
         const float g = p.gain, dg = p.gainStep;
-        float peak = p.peak;
-        // Within a segment the gain is linear, so each sample is an independent multiply.
+        // Within a segment the gain is linear, so each sample is an independent multiply. The
+        // peak is kept as the bits of |x| (ordered like the magnitudes), which vectorises; NaN
+        // counts as 0.
+        uint32_t peakBits = kernel::FloatBits(p.peak);
         if (limit)
             for (int32_t k = 0; k < run; ++k)
             {
-                peak = std::max(peak, std::fabs(x[k]));
+                peakBits = std::max(peakBits, DynamicsMagnitudeBits(x[k]));
                 x[k] = std::clamp(x[k] * (g + static_cast<float>(k) * dg), -ceiling, ceiling);
             }
         else
             for (int32_t k = 0; k < run; ++k)
             {
-                peak = std::max(peak, std::fabs(x[k]));
+                peakBits = std::max(peakBits, DynamicsMagnitudeBits(x[k]));
                 x[k] *= g + static_cast<float>(k) * dg;
             }
-        p.peak = peak;
+        p.peak = std::bit_cast<float>(peakBits);
         p.gain = g + static_cast<float>(run) * dg;
         p.remaining -= run;
         i += run;

@@ -5,6 +5,7 @@
 #include "playback/MixBuffer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace halmora
 {
@@ -66,15 +67,20 @@ void BellChannel(EqFilterState& s, Sample* x, int32_t frames, int64_t step, int3
     {
         Sample& sample = x[i * step];
         const float A = static_cast<float>(sample) * r;
-        float B = t * (h - g) + u * (A - m) + l;
-        const float y = (B + A) * o + (A - B) * v;
+        float B;
         if constexpr (Pcm)
         {
+            B = t * h + u * A + l - g * t - m * u;
+            const float y = (B + A) * o + (A - B) * v;
             sample = kernel::Saturate16(static_cast<int64_t>(kernel::ClampForInt(y, -65536.0f, 65536.0f)));
             if (std::fabs(B) <= 0.001f) B = 0.0f;
         }
         else
-            sample = y;
+        {
+            // The same grouping as the stereo path, so that both give identical results.
+            B = (t * h + u * (A - m) + l) - t * g;
+            sample = A * (o + v) + B * (o - v);
+        }
         l = h;
         h = A;
         m = g;
@@ -83,26 +89,48 @@ void BellChannel(EqFilterState& s, Sample* x, int32_t frames, int64_t step, int3
     s.h[c] = h, s.l[c] = l, s.g[c] = g, s.m[c] = m;
 }
 
-// Both channels of interleaved float stereo in one pass: the two recursions are independent,
-// so the processor overlaps them.
+// Both channels of interleaved float stereo as one two-lane vector. The all-pass recursion is
+// written as B = P - t * g, with P computed from values known a sample ahead, so that only one
+// multiply and one subtract stand between two outputs.
+using EqLanes = float __attribute__((vector_size(8)));
+
 void BellStereoFloat(EqFilterState& s, float* x, int32_t frames, int64_t step)
 {
-    const float r = s.r, t = s.t, u = s.u, o = s.o, v = s.v;
-    float hl = s.h[0], ll = s.l[0], gl = s.g[0], ml = s.m[0];
-    float hr = s.h[1], lr = s.l[1], gr = s.g[1], mr = s.m[1];
+    const float r = s.r, t = s.t, u = s.u, ov = s.o + s.v, omv = s.o - s.v;
+    EqLanes h = {s.h[0], s.h[1]}, l = {s.l[0], s.l[1]}, g = {s.g[0], s.g[1]}, m = {s.m[0], s.m[1]};
     for (int32_t i = 0; i < frames; ++i)
     {
         float* f = x + i * step;
-        const float Al = f[0] * r, Ar = f[1] * r;
-        const float Bl = t * (hl - gl) + u * (Al - ml) + ll;
-        const float Br = t * (hr - gr) + u * (Ar - mr) + lr;
-        f[0] = (Bl + Al) * o + (Al - Bl) * v;
-        f[1] = (Br + Ar) * o + (Ar - Br) * v;
-        ll = hl, hl = Al, ml = gl, gl = Bl;
-        lr = hr, hr = Ar, mr = gr, gr = Br;
+        EqLanes in;
+        std::memcpy(&in, f, sizeof in);
+        const EqLanes A = in * r;
+        const EqLanes P = t * h + u * (A - m) + l;
+        const EqLanes B = P - t * g;
+        const EqLanes y = A * ov + B * omv;
+        std::memcpy(f, &y, sizeof y);
+        l = h;
+        h = A;
+        m = g;
+        g = B;
     }
-    s.h[0] = hl, s.l[0] = ll, s.g[0] = gl, s.m[0] = ml;
-    s.h[1] = hr, s.l[1] = lr, s.g[1] = gr, s.m[1] = mr;
+    s.h[0] = h[0], s.h[1] = h[1], s.l[0] = l[0], s.l[1] = l[1];
+    s.g[0] = g[0], s.g[1] = g[1], s.m[0] = m[0], s.m[1] = m[1];
+}
+
+// Cleans both sides of a stereo block in one contiguous pass; reports which side is all zero.
+void CleanStereoSides(float* block, int32_t frames, bool zeroSide[2])
+{
+    const int32_t zeros = CleanFloatBlock(block, 2 * frames, 1);
+    zeroSide[0] = zeroSide[1] = false;
+    if (zeros < frames) return; // neither side can be all zero
+    int32_t anyL = 0, anyR = 0;
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        anyL |= block[2 * i] != 0.0f;
+        anyR |= block[2 * i + 1] != 0.0f;
+    }
+    zeroSide[0] = !anyL;
+    zeroSide[1] = !anyR;
 }
 } // namespace
 
@@ -142,9 +170,15 @@ void EqCascadeFloat(const EqFilterSetFloat& filters, EqFilterState* states,
         const EqFilterFloatFn fn = PickEqFilter<EqFilterFloatFn>(filters, bands[b].type);
         if (!fn) continue;
         fn(s, block, frames, channels, static_cast<int32_t>(step));
+        bool zeroSide[2];
+        if (channels == 2 && step == 2)
+            CleanStereoSides(block, frames, zeroSide);
+        else
+            for (int32_t c = 0; c < channels; ++c)
+                zeroSide[c] = CleanFloatBlock(block + c, frames, static_cast<int32_t>(step)) == frames;
         for (int32_t c = 0; c < channels; ++c)
         {
-            if (CleanFloatBlock(block + c, frames, static_cast<int32_t>(step)) == frames)
+            if (zeroSide[c])
                 ZeroEqHistory(s, c);
             else
                 FlushEqHistoryDenormals(s, c);

@@ -4,6 +4,7 @@
 #include "playback/KernelUtil.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace halmora
@@ -414,17 +415,26 @@ void ReverseRenderedSpan(void* buffer, int32_t first, int32_t count, int32_t cha
 int32_t CleanFloatBlock(float* values, int32_t count, int32_t stride)
 {
     if (!values || count < 1) return 0;
-    const int64_t step = stride < 1 ? 1 : stride;
-    int32_t zeros = 0;
     // Every value is looked at: NaN or infinity anywhere in the block would otherwise reach
-    // the filters and the device.
+    // the filters and the device. Bit operations only, so that the contiguous loop vectorises.
+    auto clean = [](uint32_t bits, int32_t& zeros) {
+        const uint32_t e = bits & 0x7F800000u;
+        const bool bad = e < (80u << 23) || e == 0x7F800000u;
+        const uint32_t out = bad ? 0u : bits;
+        zeros += (out & 0x7FFFFFFFu) == 0;
+        return out;
+    };
+    int32_t zeros = 0;
+    if (stride <= 1)
+    {
+        uint32_t* v = reinterpret_cast<uint32_t*>(values);
+        for (int32_t i = 0; i < count; ++i) v[i] = clean(v[i], zeros);
+        return zeros;
+    }
     for (int32_t i = 0; i < count; ++i)
     {
-        float& v = values[i * step];
-        const uint32_t e = FloatBits(v) & 0x7F800000u;
-        const bool bad = e < (80u << 23) || e == 0x7F800000u;
-        v = bad ? 0.0f : v;
-        zeros += v == 0.0f;
+        float& v = values[static_cast<int64_t>(i) * stride];
+        v = std::bit_cast<float>(clean(FloatBits(v), zeros));
     }
     return zeros;
 }
