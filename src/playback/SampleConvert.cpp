@@ -302,27 +302,32 @@ void ConvertFloatBlockForOutput(OutputDither* output, int32_t outputType, void* 
     ConvertFloatByType(*output, outputType, destination, block, frames, nullptr, 0);
 }
 
+namespace
+{
+// One loop per mode, so that each vectorises.
+template <typename Pick>
+void ExtractWith(float* dst, const float* src, int32_t frames, bool both, Pick pick)
+{
+    if (both)
+        for (int32_t i = 0; i < frames; ++i) dst[2 * i] = dst[2 * i + 1] = pick(src[2 * i], src[2 * i + 1]);
+    else
+        for (int32_t i = 0; i < frames; ++i) dst[i] = pick(src[2 * i], src[2 * i + 1]);
+}
+} // namespace
+
 void ExtractStereoChannel(float* destination, const float* source, int32_t frames, int32_t mode)
 {
     if (!destination || !source || frames < 1) return;
     const bool both = mode > 65536;
-    const int32_t kind = both ? mode - 65536 : mode;
-    auto pick = [kind](float l, float r) {
-        switch (kind)
-        {
-        case 1: return l;
-        case 2: return r;
-        case 3: return (l + r) * 0.5f;
-        case 6: return l + r;
-        default: return (l - r) * 0.5f; // 7
-        }
-    };
-    if (kind != 1 && kind != 2 && kind != 3 && kind != 6 && kind != 7) return;
-    if (both)
-        for (int32_t i = 0; i < frames; ++i)
-            destination[2 * i] = destination[2 * i + 1] = pick(source[2 * i], source[2 * i + 1]);
-    else
-        for (int32_t i = 0; i < frames; ++i) destination[i] = pick(source[2 * i], source[2 * i + 1]);
+    switch (both ? mode - 65536 : mode)
+    {
+    case 1: ExtractWith(destination, source, frames, both, [](float l, float) { return l; }); break;
+    case 2: ExtractWith(destination, source, frames, both, [](float, float r) { return r; }); break;
+    case 3: ExtractWith(destination, source, frames, both, [](float l, float r) { return (l + r) * 0.5f; }); break;
+    case 6: ExtractWith(destination, source, frames, both, [](float l, float r) { return l + r; }); break;
+    case 7: ExtractWith(destination, source, frames, both, [](float l, float r) { return (l - r) * 0.5f; }); break;
+    default: break;
+    }
 }
 
 void ConvertSampleDataToEngine(int32_t storedBytes, void* destination, const void* stored,
