@@ -47,9 +47,10 @@ void RampStereoGains16Shifted(const int16_t* src, int16_t* dst, int32_t count, f
     }
 }
 
-// Balance law of the dispatchers: t >= 0 attenuates the left side.
+// Balance law of the dispatchers: t >= 0 attenuates the left side. The 16-bit source shift
+// belongs to the plain balance kernels only; the law path scales the values as they are.
 void BalanceWithLaw(const void* src, void* dst, int32_t count, float t, float u, int32_t law,
-                    int32_t replace, int32_t shift)
+                    int32_t replace)
 {
     float l0, r0, l1, r1;
     PanLawGains(t, law, &l0, &r0);
@@ -58,7 +59,7 @@ void BalanceWithLaw(const void* src, void* dst, int32_t count, float t, float u,
         RampStereoGains(static_cast<const float*>(src), static_cast<float*>(dst), count, l0, l1, r0, r1, replace);
     else
         RampStereoGains16Shifted(static_cast<const int16_t*>(src), static_cast<int16_t*>(dst), count,
-                                 l0, l1, r0, r1, replace != 0, shift);
+                                 l0, l1, r0, r1, replace != 0, 0);
 }
 } // namespace
 
@@ -208,7 +209,7 @@ void BalanceLeft(const void* source, int32_t valueOffset, void* destination, int
                    : static_cast<void*>(static_cast<int16_t*>(destination) + valueIndex);
     if (law != 0)
     {
-        BalanceWithLaw(src, dst, count, (32768 - a) * kQ15, (32768 - b) * kQ15, law, replace, shift);
+        BalanceWithLaw(src, dst, count, (32768 - a) * kQ15, (32768 - b) * kQ15, law, replace);
         return;
     }
     if (fl)
@@ -232,7 +233,7 @@ void BalanceRight(const void* source, int32_t valueOffset, void* destination, in
     if (law != 0)
     {
         // The right-hand balance is centred on 32767.
-        BalanceWithLaw(src, dst, count, (a - 32767) * kQ15, (b - 32767) * kQ15, law, replace, shift);
+        BalanceWithLaw(src, dst, count, (a - 32767) * kQ15, (b - 32767) * kQ15, law, replace);
         return;
     }
     if (fl)
@@ -256,7 +257,7 @@ void PanStereo(const void* source, int32_t valueOffset, void* destination, int32
         void* dst = fl ? static_cast<void*>(static_cast<float*>(destination) + valueIndex)
                        : static_cast<void*>(static_cast<int16_t*>(destination) + valueIndex);
         const float t = pan * kQ15;
-        BalanceWithLaw(src, dst, count, t, t, law, replace, shift);
+        BalanceWithLaw(src, dst, count, t, t, law, replace);
         return;
     }
     if (pan < 0)

@@ -55,7 +55,8 @@ void BalanceRightFloat(const float* source, float* destination, int32_t count, f
 
 // Dispatching balance with start and end pan values a and b (0..65535, centre 32768): without
 // law (e = 0) the plain balance kernel; with law the pan-law gains at both ends ramped by
-// RampStereoGains. shift (c) shifts 16-bit source values right; float ignores it.
+// RampStereoGains. shift (c) shifts 16-bit source values right in the plain balance kernels;
+// float ignores it.
 void BalanceLeft(const void* source, int32_t valueOffset, void* destination, int32_t valueIndex,
                  int32_t count, int32_t a, int32_t b, int32_t shift, int32_t replace, int32_t law);
 void BalanceRight(const void* source, int32_t valueOffset, void* destination, int32_t valueIndex,
@@ -63,7 +64,8 @@ void BalanceRight(const void* source, int32_t valueOffset, void* destination, in
 
 // Constant stereo pan p (-32768..32767): with a law the pan-law gains; without, the balance
 // kernels (32768 + p on the right for p < 0, 32768 - p on the left for p > 0), and a plain copy
-// or add at the centre (nothing when source and destination are the same buffer).
+// or add at the centre (nothing when source and destination are the same buffer). shift as for
+// the balance kernels.
 void PanStereo(const void* source, int32_t valueOffset, void* destination, int32_t valueIndex,
                int32_t count, int32_t pan, int32_t shift, int32_t replace, int32_t law);
 

@@ -265,3 +265,26 @@ TEST(BufferKernels, SixteenBitBalanceInversionAndReversal)
     EXPECT_EQ(std::vector<int16_t>(span, span + 6), (std::vector<int16_t>{1, 2, 5, 6, 3, 4}));
 }
 } // namespace
+
+namespace
+{
+TEST(BufferKernels, SaturatingAddStepsTheDestinationByStride)
+{
+    const int16_t src[4] = {30000, 1, -30000, 2};
+    int16_t dst[8] = {10000, 0, 5, 5, -10000, 0, 5, 5};
+    AddSaturating16(dst, src, 4, 2); // two pairs into frames 0 and 2
+    EXPECT_EQ(std::vector<int16_t>(dst, dst + 8), (std::vector<int16_t>{32767, 1, 5, 5, -32768, 2, 5, 5}));
+}
+
+TEST(RenderThreadFloatMode, FlushesDenormalsUntilRestored)
+{
+    volatile float tiny = 1e-30f;
+    volatile float scale = 1e-10f;
+    const uint32_t previous = EnterRenderThreadFloatMode();
+#if defined(__x86_64__)
+    EXPECT_EQ(tiny * scale, 0.0f);
+#endif
+    RestoreRenderThreadFloatMode(previous);
+    EXPECT_NE(tiny * scale, 0.0f);
+}
+} // namespace
