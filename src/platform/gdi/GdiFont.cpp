@@ -76,15 +76,26 @@ void BuildFont(Font& f)
     q.setItalic(lf.lfItalic != 0);
     q.setUnderline(lf.lfUnderline != 0);
     q.setStrikeOut(lf.lfStrikeOut != 0);
+    // Cell metrics are the rounded design metrics, so that a cell height asked for is met.
+    auto cellAt = [&q](int px, int* ascent, int* descent) {
+        QFont probe(q);
+        probe.setPixelSize(px);
+        const QFontMetricsF m(probe);
+        const int a = static_cast<int>(std::lround(m.ascent())), d = static_cast<int>(std::lround(m.descent()));
+        if (ascent) *ascent = a;
+        if (descent) *descent = d;
+        return a + d;
+    };
     int em = 13;
     if (lf.lfHeight < 0) em = -lf.lfHeight;
     else if (lf.lfHeight > 0)
     {
-        // A positive height is the cell height (ascent + descent), not the character height.
-        QFont probe(q);
-        probe.setPixelSize(1000);
-        const QFontMetricsF m(probe);
-        em = static_cast<int>(std::lround(lf.lfHeight * 1000.0 / std::max(1.0, m.ascent() + m.descent())));
+        // A positive height is the cell height (ascent + descent), not the character height:
+        // the largest character height whose cell fits.
+        const int target = std::min(lf.lfHeight, 2000);
+        em = std::max(1, static_cast<int>(target * 1000.0 / std::max(1, cellAt(1000, nullptr, nullptr))));
+        while (em > 1 && cellAt(em, nullptr, nullptr) > target) --em;
+        while (em < 2000 && cellAt(em + 1, nullptr, nullptr) <= target) ++em;
     }
     em = std::clamp(em, 1, 2000);
     q.setPixelSize(em);
@@ -93,10 +104,8 @@ void BuildFont(Font& f)
         const int natural = QFontMetrics(q).averageCharWidth();
         if (natural > 0) q.setStretch(std::clamp(static_cast<int>(std::lround(lf.lfWidth * 100.0 / natural)), 1, 4000));
     }
-    const QFontMetrics m(q);
     f.qfont = q;
-    f.ascent = m.ascent();
-    f.descent = m.descent();
+    cellAt(em, &f.ascent, &f.descent);
     f.emHeight = em;
     f.built = true;
 }
