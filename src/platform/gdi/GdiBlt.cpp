@@ -10,6 +10,9 @@ using namespace halmora::gdi::detail;
 
 namespace
 {
+// Coordinates beyond this are refused: no surface is that large, and sums stay in range.
+constexpr int kMaxCoordinate = 1 << 27;
+
 struct Source
 {
     Surface surface;
@@ -88,6 +91,8 @@ BOOL StretchCore(Dc& dc, Span dx, Span dy, Source* src, Span sx, Span sy, DWORD 
 {
     const BYTE code = static_cast<BYTE>(rop >> 16);
     const bool usesSource = RopUsesSource(code);
+    for (int v : {dx.extent, dy.extent, sx.extent, sy.extent, dx.origin, dy.origin, sx.origin, sy.origin})
+        if (v > kMaxCoordinate || v < -kMaxCoordinate) return FALSE;
     if (usesSource && !src) return FALSE;
     if (dx.extent == 0 || dy.extent == 0) return TRUE;
     bool flipX = false, flipY = false;
@@ -107,6 +112,24 @@ BOOL StretchCore(Dc& dc, Span dx, Span dy, Source* src, Span sx, Span sy, DWORD 
     const bool halftone = usesSource && dc.st.stretchMode == HALFTONE && code == 0xCC &&
                           (sx.extent > dx.extent || sy.extent > dy.extent);
     const QRegion area = QRegion(dx.origin, dy.origin, dx.extent, dy.extent) & ClipOf(dc, d);
+    if (code == 0xCC && !flipX && !flipY && sx.extent == dx.extent && sy.extent == dy.extent && d.bpp == 32 &&
+        src->surface.bpp == 32)
+    {
+        // The common case of painting a back buffer: whole rows of 32-bit pixels.
+        const Surface& ss = src->surface;
+        for (const QRect& r : area)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+            {
+                const int srcY = y - dy.origin + sy.origin;
+                const int x0 = std::max(r.left(), dx.origin - sx.origin);
+                const int x1 = std::min(r.right() + 1, dx.origin - sx.origin + ss.width);
+                if (srcY < 0 || srcY >= ss.height || x0 >= x1) continue;
+                const auto* in = reinterpret_cast<const uint32_t*>(ss.Row(srcY)) + (x0 - dx.origin + sx.origin);
+                auto* out = reinterpret_cast<uint32_t*>(d.Row(y)) + x0;
+                for (int i = 0; i < x1 - x0; ++i) out[i] = (in[i] & 0xFFFFFF) | d.alphaFill;
+            }
+        return TRUE;
+    }
     for (const QRect& r : area)
         for (int y = r.top(); y <= r.bottom(); ++y)
         {
@@ -193,6 +216,7 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
     Dc* dc = DcOf(dest);
     Source source;
     if (!dc || !SourceOf(src, source) || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
+    if (width > kMaxCoordinate || height > kMaxCoordinate || srcWidth > kMaxCoordinate || srcHeight > kMaxCoordinate) return FALSE;
     if (!width || !height || !srcWidth || !srcHeight) return TRUE;
     Surface d = SurfaceOfDc(*dc);
     if (!d.Valid()) return TRUE;
@@ -224,9 +248,11 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     Source source;
     if (!dc || !SourceOf(src, source) || blend.BlendOp != AC_SRC_OVER) return FALSE;
     if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
+    if (width > kMaxCoordinate || height > kMaxCoordinate) return FALSE;
     const QPoint so = SourceDevice(src, xSrc, ySrc);
     // The source rectangle must lie inside the source bitmap.
-    if (so.x() < 0 || so.y() < 0 || so.x() + srcWidth > source.surface.width || so.y() + srcHeight > source.surface.height)
+    if (so.x() < 0 || so.y() < 0 || int64_t{so.x()} + srcWidth > source.surface.width ||
+        int64_t{so.y()} + srcHeight > source.surface.height)
         return FALSE;
     if (!width || !height || !srcWidth || !srcHeight) return TRUE;
     Surface d = SurfaceOfDc(*dc);

@@ -243,6 +243,9 @@ void PaintMask(Dc& dc, const QImage& mask, QPoint origin, const BrushSampler* br
                int rop2, bool blend, const QRegion* extraClip);
 // A transparent ARGB image for QPainter to draw coverage into.
 QImage NewMask(int width, int height);
+// The part of `area` (device) that drawing can reach: masks are made this size only, so a
+// shape far larger than the surface costs no more than the surface.
+QRect VisibleBox(Dc& dc, const QRect& area);
 QRegion RegionFromMask(const QImage& mask, QPoint origin);
 
 // ---- text (GdiFont.cpp, GdiText.cpp) ----

@@ -120,6 +120,13 @@ void FillArea(Dc& dc, const QRegion& area, uint32_t rgb, int rop2)
     ForEachPixel(dc, area, [&](Surface& sf, int x, int y) { sf.Set(x, y, ApplyRop2(rop2, rgb, sf.Get(x, y))); });
 }
 
+QRect VisibleBox(Dc& dc, const QRect& area)
+{
+    const Surface s = SurfaceOfDc(dc);
+    if (!s.Valid()) return {};
+    return area & ClipOf(dc, s).boundingRect();
+}
+
 QImage NewMask(int width, int height)
 {
     QImage m(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);

@@ -10,6 +10,8 @@ using namespace halmora::gdi::detail;
 
 namespace
 {
+constexpr int64_t kMaxRegionMaskPixels = int64_t{1} << 24;
+
 HRGN NewRegion(const QRegion& r)
 {
     auto reg = std::make_unique<Region>();
@@ -25,6 +27,8 @@ template <class Draw> HRGN ShapeRegion(int left, int top, int right, int bottom,
 {
     const QRect box = ToQRect(RECT{left, top, right, bottom});
     if (box.isEmpty()) return NewRegion(QRegion());
+    // Beyond any screen: the rectangle's own ellipse stands in rather than a huge mask.
+    if (static_cast<int64_t>(box.width()) * box.height() > kMaxRegionMaskPixels) return NewRegion(QRegion(box, QRegion::Ellipse));
     QImage mask = NewMask(box.width(), box.height());
     {
         QPainter p(&mask);

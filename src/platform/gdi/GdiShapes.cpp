@@ -96,7 +96,8 @@ struct LinePainter
     // A wide pen is a geometric pen: round ends and joins, end points included.
     void WidePath(const QPolygon& points, bool closed)
     {
-        const QRect box = points.boundingRect().adjusted(-pen->width, -pen->width, pen->width + 1, pen->width + 1);
+        const QRect box = VisibleBox(dc, points.boundingRect().adjusted(-pen->width, -pen->width, pen->width + 1, pen->width + 1));
+        if (box.isEmpty()) return;
         QImage mask = NewMask(box.width(), box.height());
         {
             QPainter p(&mask);
@@ -144,7 +145,8 @@ template <class Draw> void PaintShape(Dc& dc, QRect box, Draw draw)
     const bool hasPen = pen && pen->style != PS_NULL;
     const int w = hasPen ? pen->width : 0;
     if (hasPen && pen->style == PS_INSIDEFRAME && w > 1) box.adjust(w / 2, w / 2, -(w - 1) / 2, -(w - 1) / 2);
-    const QRect area = box.adjusted(-w, -w, w, w);
+    const QRect area = VisibleBox(dc, box.adjusted(-w, -w, w, w));
+    if (area.isEmpty()) return;
     const QRectF shape(box.left() - area.left() + 0.5, box.top() - area.top() + 0.5, box.width() - 1, box.height() - 1);
     QRegion outline;
     if (hasPen)
@@ -226,8 +228,9 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
     Dc* dc = DcOf(hdc);
     if (!dc || !points || count < 2) return FALSE;
     const QPolygon poly = DevicePolygon(*dc, points, count);
-    const QRect box = poly.boundingRect();
-    QImage mask = NewMask(box.width() + 1, box.height() + 1);
+    const QRect box = VisibleBox(*dc, poly.boundingRect().adjusted(0, 0, 1, 1));
+    QImage mask = NewMask(box.width(), box.height());
+    if (!box.isEmpty())
     {
         QPainter p(&mask);
         p.setPen(Qt::NoPen);
@@ -235,7 +238,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         p.drawPolygon(poly.translated(-box.topLeft()), dc->st.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     }
     BrushSampler brush(*dc, dc->st.brush);
-    PaintMask(*dc, mask, box.topLeft(), &brush, 0, dc->st.rop2, false, nullptr);
+    if (!box.isEmpty()) PaintMask(*dc, mask, box.topLeft(), &brush, 0, dc->st.rop2, false, nullptr);
     LinePainter lp(*dc);
     lp.Path(poly, true);
     return TRUE;

@@ -189,6 +189,7 @@ bool SurfaceOfDib(const BITMAPINFO* info, const void* bits, Surface& out, std::v
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return false;
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if ((static_cast<int64_t>(h.biWidth) * bpp + 31) / 32 * 4 * height > (int64_t{1} << 30)) return false;
     const int stride = DibStride(h.biWidth, bpp);
     const auto* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
     palette.clear();

@@ -28,7 +28,9 @@ void DrawLine(Dc& dc, const Font& f, QPoint origin, const std::vector<TextRun>& 
     const int height = f.ascent + f.descent;
     const int pad = f.emHeight; // room for overhangs of italics and wide glyphs
     const QTransform t = EscapementAt(f, origin);
-    const QRect box = t.mapRect(QRectF(-pad, -pad, width + 2 * pad, height + 2 * pad)).toAlignedRect();
+    QRect box = VisibleBox(dc, t.mapRect(QRectF(-pad, -pad, width + 2 * pad, height + 2 * pad)).toAlignedRect());
+    if (extraClip) box &= extraClip->boundingRect();
+    if (box.isEmpty()) return;
     QTransform local = t * QTransform::fromTranslate(-box.left(), -box.top());
     if (opaque && width > 0)
     {

@@ -2,6 +2,13 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 using namespace gdi_test;
 
 namespace
@@ -288,5 +295,45 @@ TEST(GdiObjects, PatternAndHatchBrushesRepeatFromTheBrushOrigin)
     FillRect(h.dc, &wide, hatch);
     EXPECT_EQ(h.Count(kRed), 14);
     DeleteObject(hatch);
+}
+} // namespace
+
+
+namespace
+{
+TEST(GdiDib, LoadBitmapReadsTheProgramsBitmapFolder)
+{
+    EnsureApp();
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("gdi_bitmaps_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "bitmaps");
+    // A 2 x 2 24-bit bottom-up file: bottom row red, blue; top row white, black.
+    const uint8_t rows[2][8] = {{0, 0, 255, 255, 0, 0, 0, 0}, {255, 255, 255, 0, 0, 0, 0, 0}};
+    BITMAPINFOHEADER ih = Header32(2, 2).bmiHeader;
+    ih.biBitCount = 24;
+    BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof(fh) + sizeof(ih) + sizeof(rows)), 0, 0,
+                        static_cast<DWORD>(sizeof(fh) + sizeof(ih))};
+    {
+        std::ofstream out(dir / "bitmaps" / "7.bmp", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
+        out.write(reinterpret_cast<const char*>(&ih), sizeof(ih));
+        out.write(reinterpret_cast<const char*>(rows), sizeof(rows));
+    }
+    const char* previous = std::getenv("HALMORA_RESOURCE_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("HALMORA_RESOURCE_DIR", dir.c_str(), 1);
+    HBITMAP bm = LoadBitmap(nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(7)));
+    EXPECT_EQ(LoadBitmap(nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(8))), nullptr);
+    EXPECT_EQ(LoadBitmap(nullptr, "../bitmaps/7"), nullptr); // names stay inside the folder
+    if (previous) setenv("HALMORA_RESOURCE_DIR", saved.c_str(), 1);
+    else unsetenv("HALMORA_RESOURCE_DIR");
+    fs::remove_all(dir);
+    ASSERT_NE(bm, nullptr);
+    const QImage img = halmora::gdi::BitmapToImage(bm);
+    EXPECT_EQ(img.pixel(0, 1), 0xFFFF0000u);
+    EXPECT_EQ(img.pixel(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(img.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.pixel(1, 0), 0xFF000000u);
+    DeleteObject(bm);
 }
 } // namespace

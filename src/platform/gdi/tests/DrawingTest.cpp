@@ -322,3 +322,28 @@ TEST(GdiShapes, DrawEdgeRaisedUsesLightAndShadowColours)
     EXPECT_EQ(r.right, 4);
 }
 } // namespace
+
+namespace
+{
+TEST(GdiShapes, ShapesFarLargerThanTheSurfaceCostOnlyTheSurface)
+{
+    Canvas c(8, 8);
+    HBRUSH red = CreateSolidBrush(kRed);
+    SelectObject(c.dc, red);
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    // A 2,000,000 pixel wide ellipse would need terabytes as one mask.
+    Ellipse(c.dc, -1000000, -1000000, 1000000, 1000000);
+    EXPECT_EQ(c.Count(kRed), 64);
+    HPEN wide = CreatePen(PS_SOLID, 3, kBlue);
+    SelectObject(c.dc, wide);
+    MoveToEx(c.dc, -5000000, 4, nullptr);
+    LineTo(c.dc, 5000000, 4);
+    EXPECT_EQ(c.At(0, 4), kBlue);
+    EXPECT_EQ(c.At(7, 4), kBlue);
+    EXPECT_FALSE(BitBlt(c.dc, 0, 0, 1 << 30, 1, c.dc, 0, 0, SRCCOPY));
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(wide);
+    DeleteObject(red);
+}
+} // namespace

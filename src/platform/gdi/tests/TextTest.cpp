@@ -256,3 +256,24 @@ TEST(GdiText, WideVariantsMatchTheNarrowOnes)
     EXPECT_EQ(ra.right, rw.right);
 }
 } // namespace
+
+namespace
+{
+TEST(GdiText, EscapementTurnsTheTextCounterClockwise)
+{
+    TextCanvas c(100, 200);
+    HFONT up = CreateFontA(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    SelectObject(c.dc, up);
+    SIZE size{};
+    GetTextExtentPoint32A(c.dc, "Vertical", 8, &size);
+    TextOutA(c.dc, 20, 150, "Vertical", 8);
+    const RECT ink = c.Ink(kWhite);
+    // Reading upwards from (20, 150): the text runs up and lies to the right of x = 20.
+    EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
+    EXPECT_LE(ink.bottom, 151);
+    EXPECT_GE(ink.top, 150 - size.cx - 1);
+    EXPECT_GE(ink.left, 20);
+    SelectObject(c.dc, c.font);
+    DeleteObject(up);
+}
+} // namespace
