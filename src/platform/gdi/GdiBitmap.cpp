@@ -70,6 +70,36 @@ int TransferRows(Bitmap& bm, UINT start, UINT lines, const Surface& dib, bool to
     return done;
 }
 
+// The colours a true-colour bitmap is reduced to for a paletted DIB: the DC's own palette
+// when one is selected, else black and white, the 16 VGA colours, or a 6x6x6 cube with greys.
+std::vector<uint32_t> ReductionPalette(Dc& dc, int bpp)
+{
+    std::vector<uint32_t> out;
+    const size_t limit = size_t{1} << bpp;
+    if (dc.st.palette && dc.st.palette != Stock(DEFAULT_PALETTE) && dc.st.palette->entries.size() <= limit)
+    {
+        for (const PALETTEENTRY& e : dc.st.palette->entries) out.push_back((uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue);
+        return out;
+    }
+    if (bpp == 1) return {0x000000, 0xFFFFFF};
+    if (bpp == 4)
+    {
+        for (const PALETTEENTRY& e : static_cast<Palette*>(Stock(DEFAULT_PALETTE))->entries)
+            out.push_back((uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue);
+        return out;
+    }
+    if (bpp != 8) return out;
+    for (uint32_t r = 0; r < 6; ++r)
+        for (uint32_t g = 0; g < 6; ++g)
+            for (uint32_t b = 0; b < 6; ++b) out.push_back((r * 51) << 16 | (g * 51) << 8 | (b * 51));
+    for (uint32_t i = 1; i <= 40; ++i)
+    {
+        const uint32_t v = i * 255 / 41;
+        out.push_back(v << 16 | v << 8 | v);
+    }
+    return out;
+}
+
 void WriteColorTable(BITMAPINFO* info, const std::vector<uint32_t>& palette)
 {
     auto* table = reinterpret_cast<uint8_t*>(info) + info->bmiHeader.biSize;
@@ -165,9 +195,9 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITM
     std::vector<uint32_t> palette;
     if (bpp <= 8)
     {
-        if (bpp == 1 && bm->bpp != 1) palette = {0x000000, 0xFFFFFF};
-        else if (bm->bpp == bpp) palette = bm->palette;
-        else return 0; // no palette to reduce true colour to
+        if (bm->bpp == bpp && !bm->palette.empty()) palette = bm->palette;
+        else palette = ReductionPalette(*DcOf(hdc), bpp);
+        if (palette.empty()) return 0;
         palette.resize(size_t{1} << bpp, 0);
         WriteColorTable(info, palette);
         h.biClrUsed = 0;

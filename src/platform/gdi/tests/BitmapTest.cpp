@@ -337,3 +337,42 @@ TEST(GdiDib, LoadBitmapReadsTheProgramsBitmapFolder)
     DeleteObject(bm);
 }
 } // namespace
+
+namespace
+{
+TEST(GdiDib, GetDIBitsReducesTrueColourToTheSelectedPalette)
+{
+    Canvas c(2, 1);
+    SetPixel(c.dc, 0, 0, RGB(250, 5, 5));
+    SetPixel(c.dc, 1, 0, RGB(5, 5, 250));
+    struct
+    {
+        LOGPALETTE head;
+        PALETTEENTRY more[2];
+    } lp{};
+    lp.head.palVersion = 0x300;
+    lp.head.palNumEntries = 3;
+    lp.head.palPalEntry[0] = {0, 0, 0, 0};
+    lp.more[0] = {0, 0, 255, 0};
+    lp.more[1] = {255, 0, 0, 0};
+    HPALETTE pal = CreatePalette(&lp.head);
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HPALETTE old = SelectPalette(screen, pal, FALSE);
+    RealizePalette(screen);
+    struct
+    {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[256];
+    } bi{};
+    bi.h = Header32(2, -1).bmiHeader;
+    bi.h.biBitCount = 8;
+    uint8_t row[4] = {9, 9, 9, 9};
+    EXPECT_EQ(GetDIBits(screen, c.bitmap, 0, 1, row, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(row[0], 2);
+    EXPECT_EQ(row[1], 1);
+    EXPECT_EQ(bi.colors[2].rgbRed, 255);
+    SelectPalette(screen, old, FALSE);
+    DeleteDC(screen);
+    DeleteObject(pal);
+}
+} // namespace
