@@ -489,6 +489,22 @@ constexpr UINT BF_ADJUST = 0x2000;
 constexpr UINT BF_FLAT = 0x4000;
 constexpr UINT BF_MONO = 0x8000;
 
+// ---- state drawing -------------------------------------------------------------------------
+constexpr UINT DST_COMPLEX = 0x0000;
+constexpr UINT DST_TEXT = 0x0001;
+constexpr UINT DST_PREFIXTEXT = 0x0002;
+constexpr UINT DST_ICON = 0x0003;
+constexpr UINT DST_BITMAP = 0x0004;
+constexpr UINT DSS_NORMAL = 0x0000;
+constexpr UINT DSS_UNION = 0x0010;
+constexpr UINT DSS_DISABLED = 0x0020;
+constexpr UINT DSS_MONO = 0x0080;
+constexpr UINT DSS_HIDEPREFIX = 0x0200;
+constexpr UINT DSS_PREFIXONLY = 0x0400;
+constexpr UINT DSS_RIGHT = 0x8000;
+using DRAWSTATEPROC = BOOL (*)(HDC hdc, LPARAM data, WPARAM wData, int cx, int cy);
+using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
+
 // ============================================================================================
 // Device contexts
 HDC CreateCompatibleDC(HDC hdc); // a memory DC holding a 1x1 monochrome bitmap
@@ -524,6 +540,9 @@ BOOL DPtoLP(HDC hdc, LPPOINT points, int count);
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color);
 COLORREF SetDCPenColor(HDC hdc, COLORREF color);
 BOOL GdiFlush();
+BOOL PtVisible(HDC hdc, int x, int y);
+BOOL RectVisible(HDC hdc, const RECT* rect);
+int Escape(HDC hdc, int escape, int size, LPCSTR in, LPVOID out); // no escapes: always 0
 
 // Objects
 HGDIOBJ GetStockObject(int index);
@@ -573,6 +592,9 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
+// Rows top-down, WORD-aligned, in the bitmap's own pixel format. Bytes copied, 0 on error.
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
+LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 // The program's bitmap resources: resources/bitmaps/<id>.bmp (or <name>.bmp for a named one).
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 inline HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) { return LoadBitmapA(instance, name); }
@@ -650,7 +672,31 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 int GetTextFaceA(HDC hdc, int size, LPSTR face);
+// Tab stops: none given = every 8 average character widths; one = that spacing; more = those
+// positions from `tabOrigin`. The result packs the extent: width low word, height high word.
+LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int tabPositions, const INT* tabStops, int tabOrigin);
+DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int tabPositions, const INT* tabStops);
+// Text (DST_TEXT, DST_PREFIXTEXT) or a bitmap (DST_BITMAP), normal, embossed (DSS_DISABLED) or in
+// the brush's colour (DSS_MONO). Icons are not drawn here (DST_ICON answers FALSE); DST_COMPLEX
+// calls the callback.
+BOOL DrawStateA(HDC hdc, HBRUSH fore, DRAWSTATEPROC callback, LPARAM data, WPARAM wData, int x, int y, int cx, int cy,
+                UINT flags);
+// Grey text: the callback (when given) draws, else `data` is the text. The brush's colour is the
+// grey (COLOR_GRAYTEXT without a brush).
+BOOL GrayStringA(HDC hdc, HBRUSH brush, GRAYSTRINGPROC callback, LPARAM data, int count, int x, int y, int width, int height);
 
+inline LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabPositions, const INT* tabStops, int tabOrigin)
+{
+    return TabbedTextOutA(hdc, x, y, text, count, tabPositions, tabStops, tabOrigin);
+}
+inline BOOL DrawState(HDC hdc, HBRUSH fore, DRAWSTATEPROC callback, LPARAM data, WPARAM wData, int x, int y, int cx, int cy, UINT flags)
+{
+    return DrawStateA(hdc, fore, callback, data, wData, x, y, cx, cy, flags);
+}
+inline BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC callback, LPARAM data, int count, int x, int y, int width, int height)
+{
+    return GrayStringA(hdc, brush, callback, data, count, x, y, width, height);
+}
 inline BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int length) { return TextOutA(hdc, x, y, text, length); }
 inline BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx)
 {

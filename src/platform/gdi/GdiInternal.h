@@ -247,6 +247,8 @@ QImage NewMask(int width, int height);
 // shape far larger than the surface costs no more than the surface.
 QRect VisibleBox(Dc& dc, const QRect& area);
 QRegion RegionFromMask(const QImage& mask, QPoint origin);
+// A region of single pixels, built in one step (unions pixel by pixel are quadratic).
+QRegion RegionFromPixels(std::vector<QPoint> pixels);
 
 // ---- text (GdiFont.cpp, GdiText.cpp) ----
 Font* FontOf(Dc& dc);

@@ -134,6 +134,22 @@ QImage NewMask(int width, int height)
     return m;
 }
 
+QRegion RegionFromPixels(std::vector<QPoint> pixels)
+{
+    std::sort(pixels.begin(), pixels.end(), [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    std::vector<QRect> rects;
+    rects.reserve(pixels.size());
+    for (const QPoint& p : pixels)
+    {
+        if (!rects.empty() && rects.back().top() == p.y() && rects.back().right() + 1 == p.x()) rects.back().setRight(p.x());
+        else rects.emplace_back(p.x(), p.y(), 1, 1);
+    }
+    QRegion out;
+    if (!rects.empty()) out.setRects(rects.data(), static_cast<int>(rects.size()));
+    return out;
+}
+
 QRegion RegionFromMask(const QImage& mask, QPoint origin)
 {
     QRegion out;

@@ -330,13 +330,13 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     const QRect r = ToDevice(*dc, *rect);
     if (r.isEmpty()) return TRUE;
     // Every other pixel of the frame is inverted; each frame pixel is visited once.
-    QRegion dots;
+    std::vector<QPoint> dots;
     const QRegion frame = QRegion(r) - QRegion(r.adjusted(1, 1, -1, -1));
     for (const QRect& part : frame)
         for (int y = part.top(); y <= part.bottom(); ++y)
             for (int x = part.left(); x <= part.right(); ++x)
-                if (((x + y) & 1) == 0) dots += QRect(x, y, 1, 1);
-    FillArea(*dc, dots, 0, R2_NOT);
+                if (((x + y) & 1) == 0) dots.emplace_back(x, y);
+    FillArea(*dc, RegionFromPixels(std::move(dots)), 0, R2_NOT);
     return TRUE;
 }
 

@@ -277,3 +277,28 @@ TEST(GdiText, EscapementTurnsTheTextCounterClockwise)
     DeleteObject(up);
 }
 } // namespace
+
+namespace
+{
+TEST(GdiText, TabbedTextAndStateDrawing)
+{
+    TextCanvas c(300, 60);
+    const INT stops[2] = {50, 120};
+    SIZE plain{};
+    GetTextExtentPoint32A(c.dc, "c", 1, &plain);
+    const DWORD extent = GetTabbedTextExtentA(c.dc, "a\tb\tc", 5, 2, stops);
+    EXPECT_EQ(LOWORD(extent), 120 + plain.cx); // the last run starts at the second stop
+    EXPECT_EQ(c.Count(kBlack), 0);
+    TabbedTextOutA(c.dc, 0, 0, "a\tb\tc", 5, 2, stops, 0);
+    EXPECT_GE(c.Ink(kWhite).right, 120);
+
+    // Disabled text is embossed: highlight and shadow, never the text colour.
+    c.Fill(kWhite);
+    SetTextColor(c.dc, kRed);
+    EXPECT_TRUE(DrawStateA(c.dc, nullptr, nullptr, reinterpret_cast<LPARAM>("&Record"), 0, 5, 5, 0, 0, DST_PREFIXTEXT | DSS_DISABLED));
+    EXPECT_EQ(c.Count(kRed), 0);
+    EXPECT_GT(c.Count(GetSysColor(COLOR_3DSHADOW)), 10);
+    EXPECT_EQ(GetTextColor(c.dc), kRed); // restored afterwards
+    EXPECT_FALSE(DrawStateA(c.dc, nullptr, nullptr, 0, 0, 0, 0, 16, 16, DST_ICON));
+}
+} // namespace
