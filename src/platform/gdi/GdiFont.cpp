@@ -70,7 +70,7 @@ void BuildFont(Font& f)
     const LOGFONTW& lf = f.lf;
     QFont q(QString::fromLatin1(FamilyFor(lf)));
     f.antialias = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY || lf.lfQuality == CLEARTYPE_NATURAL_QUALITY;
-    q.setStyleStrategy(static_cast<QFont::StyleStrategy>((f.antialias ? QFont::PreferAntialias : QFont::NoAntialias) | QFont::PreferOutline));
+    q.setStyleStrategy(static_cast<QFont::StyleStrategy>((f.antialias ? QFont::PreferAntialias : QFont::NoAntialias) | QFont::NoSubpixelAntialias | QFont::PreferOutline));
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setBold(lf.lfWeight >= FW_SEMIBOLD);
     q.setItalic(lf.lfItalic != 0);

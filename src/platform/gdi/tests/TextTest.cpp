@@ -68,6 +68,15 @@ TEST(GdiText, TextOutInkLiesInsideTheMeasuredExtent)
     EXPECT_GT(ink.right - ink.left, size.cx * 3 / 4);
     // Antialiasing is off: only the text colour and the background appear.
     EXPECT_EQ(c.Count(kBlack) + c.Count(kWhite), c.w * c.h);
+
+    // A font that asks for antialiasing gets blended edge pixels.
+    c.Fill(kWhite);
+    HFONT smooth = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, ANTIALIASED_QUALITY, 0, "");
+    SelectObject(c.dc, smooth);
+    TextOutA(c.dc, 10, 5, "Halmora", 7);
+    EXPECT_GT(c.w * c.h - c.Count(kBlack) - c.Count(kWhite), 10);
+    SelectObject(c.dc, c.font);
+    DeleteObject(smooth);
 }
 
 TEST(GdiText, TextAlignMovesTheReferencePoint)
