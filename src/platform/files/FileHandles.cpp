@@ -233,7 +233,9 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
         t.live.insert(f);
         t.byFile.emplace(std::make_pair(f->dev, f->ino), f);
     }
-    if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0)
+    // CREATE_ALWAYS empties the file even for a handle that may only read.
+    if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+        (write ? ftruncate(fd, 0) : truncate(where.path.c_str(), 0)) != 0)
     {
         const int err = errno;
         CloseFileHandle(f);
