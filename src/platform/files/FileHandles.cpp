@@ -154,7 +154,15 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 
     const ResolvedPath where = ResolvePath(lpFileName);
     struct stat st;
-    const bool exists = where.exists && stat(where.path.c_str(), &st) == 0;
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link itself, for looking at it only.
+    const bool openLink = (dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) && where.exists &&
+                          lstat(where.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (openLink && (write || disposition != OPEN_EXISTING))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool exists = openLink || (where.exists && stat(where.path.c_str(), &st) == 0);
     if (exists)
     {
         if (disposition == CREATE_NEW)
@@ -193,7 +201,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     if (!exists)
         flags |= O_CREAT | O_EXCL;
     const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    int fd = open(where.path.c_str(), flags, mode);
+    int fd = openLink ? open(where.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : open(where.path.c_str(), flags, mode);
     if (fd < 0 && !read && !write && errno == EACCES)
         fd = open(where.path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0)
@@ -212,7 +220,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     f->fd = fd;
     f->dev = opened.st_dev;
     f->ino = opened.st_ino;
-    f->canRead = read;
+    f->canRead = read && !openLink;
     f->canWrite = write;
     f->wantsDelete = del;
     f->share = dwShareMode;

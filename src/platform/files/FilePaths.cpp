@@ -391,7 +391,7 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
     auto makeName = [&](UINT n) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%X", n & 0xFFFFu);
-        return JoinPathPart(folder, prefix + hex + ".tmp");
+        return JoinPathPart(folder, prefix + hex + ".TMP");
     };
     auto copyOut = [&](const std::string& name) {
         if (name.size() >= static_cast<size_t>(MAX_PATH))

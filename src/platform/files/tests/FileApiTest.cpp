@@ -306,6 +306,27 @@ TEST_F(FileApi, AttributesReadOnlyAndTimes)
     EXPECT_EQ(data.nFileSizeLow, 4u);
 }
 
+TEST_F(FileApi, SymbolicLinksAreReparsePoints)
+{
+    WriteText(dir / "target.wav", "t");
+    ASSERT_EQ(symlink((dir / "target.wav").c_str(), (dir / "link.wav").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "gone.wav").c_str(), (dir / "dangling.wav").c_str()), 0);
+    EXPECT_EQ(GetFileAttributesA((dir / "link.wav").c_str()), FILE_ATTRIBUTE_REPARSE_POINT);
+    // Reading through the link reads the target; the flag opens the link itself.
+    HANDLE h = Open(dir / "link.wav", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_EQ(Open(dir / "dangling.wav", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+    h = CreateFileA((dir / "dangling.wav").c_str(), 0, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char c;
+    DWORD got;
+    EXPECT_FALSE(ReadFile(h, &c, 1, &got, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(h);
+}
+
 TEST_F(FileApi, FoldersAndDeletion)
 {
     const std::string sub = dir / "Sub";
@@ -407,7 +428,7 @@ TEST_F(FileApi, PathFunctions)
     }
     EXPECT_EQ(names.size(), 3u);
     EXPECT_EQ(GetTempFileNameA(dir.path().c_str(), "ab", 0x1F, buf), 0x1Fu);
-    EXPECT_EQ(std::string(buf), dir / "ab1F.tmp");
+    EXPECT_EQ(std::string(buf), dir / "ab1F.TMP");
 
     const DWORD mn = GetModuleFileNameA(nullptr, buf, MAX_PATH);
     ASSERT_GT(mn, 0u);
