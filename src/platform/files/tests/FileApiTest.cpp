@@ -129,6 +129,12 @@ TEST_F(FileApi, CreationDispositions)
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     EXPECT_NE(folder, INVALID_HANDLE_VALUE);
     CloseHandle(folder);
+    HANDLE scratch = CreateFileA((dir / "scratch.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(scratch, INVALID_HANDLE_VALUE);
+    EXPECT_NE(GetFileAttributesA((dir / "scratch.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    CloseHandle(scratch);
+    EXPECT_EQ(GetFileAttributesA((dir / "scratch.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FileApi, PositionsAndSizesAre64Bit)
