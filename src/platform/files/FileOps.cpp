@@ -190,6 +190,9 @@ BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
         SetMissingPathError(r);
         return FALSE;
     }
+    // Read-only means nothing for a folder, as on the original platform.
+    if (S_ISDIR(st.st_mode))
+        return TRUE;
     mode_t mode = st.st_mode & 07777;
     if (dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
