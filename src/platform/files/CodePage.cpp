@@ -313,14 +313,15 @@ void EncodeWideToIconv(UINT codePage, iconv_t cd, const char16_t* s, size_t n, c
         const char16_t* at = reinterpret_cast<const char16_t*>(in);
         const size_t unitsLeft = inLeft / sizeof(char16_t);
         const size_t len = WideCharLength(at, unitsLeft);
+        if (used == out.size())
+            out.resize(out.size() * 2 + 8);
         if (codePage == 1252 && len == 1 && *at < 0x100 && IsCp1252Hole(static_cast<unsigned char>(*at)))
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(used), static_cast<char>(*at));
+            out[used++] = static_cast<char>(*at);
         else
         {
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(used), defaultChar);
+            out[used++] = defaultChar;
             usedDefault = true;
         }
-        ++used;
         const size_t skip = (len == 0 ? 1 : len) * sizeof(char16_t);
         in += skip, inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
