@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/kernel/Handles.h" // SECURITY_ATTRIBUTES, CloseHandle
 
 // ---- access, sharing, creation ------------------------------------------------------------
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -65,15 +66,6 @@ constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
-// Present in signatures only: security descriptors do not exist here.
-struct SECURITY_ATTRIBUTES
-{
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-
 // Reads and writes with an OVERLAPPED record complete at once, at the record's offset.
 struct OVERLAPPED
 {
@@ -119,13 +111,13 @@ enum GET_FILEEX_INFO_LEVELS
 };
 
 // ---- handles ------------------------------------------------------------------------------
-// File handles are objects of this folder. CloseFileHandle closes one; IsFileHandle tells
-// whether a HANDLE is one, so that a process-wide CloseHandle can hand it on.
+// File handles live in the kernel's handle table and are closed with CloseHandle. The
+// security attributes are accepted and ignored: security descriptors do not exist here.
+// Closing a handle gives up its share-mode claim at once, even while a call on another
+// thread still uses the file; the descriptor is closed when that call is done.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
-BOOL IsFileHandle(HANDLE hObject);
-BOOL CloseFileHandle(HANDLE hObject);
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -151,6 +143,7 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* l
 // matches every name. "." and ".." are listed as on the original platform.
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+// Closes a handle of FindFirstFileA only (ERROR_INVALID_HANDLE for any other).
 BOOL FindClose(HANDLE hFindFile);
 
 // ---- attributes and file operations -------------------------------------------------------

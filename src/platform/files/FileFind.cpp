@@ -3,30 +3,31 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/FileInternal.h"
 #include "platform/files/LastError.h"
+#include "platform/kernel/Handles.h"
 
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
-#include <unordered_set>
 #include <vector>
 
 namespace
 {
-struct FindObject
+// A search in the kernel's handle table; the lock keeps two threads that step the same
+// handle from handing out one entry twice.
+class FindObject final : public halmora::kernel::KernelObject
 {
-    std::vector<WIN32_FIND_DATAA> entries;
-    size_t next = 0;
-};
+public:
+    halmora::kernel::ObjectKind Kind() const override { return halmora::kernel::ObjectKind::FindFile; }
 
-std::mutex findObjectsMutex;
-std::unordered_set<FindObject*>& LiveFindObjects()
-{
-    static auto* live = new std::unordered_set<FindObject*>;
-    return *live;
-}
+    std::mutex lock;
+    std::vector<WIN32_FIND_DATAA> entries; // fixed once the handle exists
+    size_t next = 0;                       // guarded by `lock`
+};
 
 // Names that do not fit the record (MAX_PATH with its NUL) are left out: a cut name would
 // name another file.
@@ -102,36 +103,46 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         return fa != fb ? fa < fb : a < b;
     });
 
-    auto* find = new FindObject;
-    for (const std::string& n : names)
+    std::shared_ptr<FindObject> find;
+    try
     {
-        WIN32_FIND_DATAA data;
-        if (FillFindData(folder, n, data))
-            find->entries.push_back(data);
+        find = std::make_shared<FindObject>();
+        for (const std::string& n : names)
+        {
+            WIN32_FIND_DATAA data;
+            if (FillFindData(folder, n, data))
+                find->entries.push_back(data);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
     }
     if (find->entries.empty())
     {
-        delete find;
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     *lpFindFileData = find->entries[0];
     find->next = 1;
-    std::lock_guard lock(findObjectsMutex);
-    LiveFindObjects().insert(find);
+    HANDLE handle = halmora::kernel::RegisterObject(std::move(find));
+    if (!handle)
+        return INVALID_HANDLE_VALUE;
     SetLastError(ERROR_SUCCESS);
-    return find;
+    return handle;
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
 {
-    auto* find = static_cast<FindObject*>(hFindFile);
-    std::lock_guard lock(findObjectsMutex);
-    if (!LiveFindObjects().count(find))
+    const std::shared_ptr<FindObject> find =
+        halmora::kernel::LookupObjectAs<FindObject>(hFindFile, halmora::kernel::ObjectKind::FindFile);
+    if (!find)
     {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    std::lock_guard lock(find->lock);
     if (find->next >= find->entries.size())
     {
         SetLastError(ERROR_NO_MORE_FILES);
@@ -148,15 +159,12 @@ BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
 
 BOOL FindClose(HANDLE hFindFile)
 {
-    auto* find = static_cast<FindObject*>(hFindFile);
+    // Only a search handle: a file handle passed here by mistake stays open. A handle value
+    // names its object for good, so the handle checked here is the one CloseHandle closes.
+    if (!halmora::kernel::LookupObjectAs<FindObject>(hFindFile, halmora::kernel::ObjectKind::FindFile))
     {
-        std::lock_guard lock(findObjectsMutex);
-        if (!LiveFindObjects().erase(find))
-        {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
-    delete find;
-    return TRUE;
+    return CloseHandle(hFindFile);
 }

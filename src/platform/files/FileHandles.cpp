@@ -1,42 +1,31 @@
 // File handles: CreateFile and the calls on an open handle, with the process-wide table of
 // open files that enforces share modes between our own handles.
-#include "platform/files/CloseHandle.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FileInternal.h"
 #include "platform/files/LastError.h"
+#include "platform/kernel/Handles.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace
 {
-constexpr uint32_t kFileObjectMagic = 0x46494C45; // "FILE"
+using halmora::kernel::KernelObject;
+using halmora::kernel::ObjectKind;
 
-struct FileObject
-{
-    uint32_t magic = kFileObjectMagic;
-    int fd = -1;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool canRead = false;
-    bool canWrite = false;
-    bool wantsDelete = false;
-    DWORD share = 0;
-    bool deleteOnClose = false;
-    std::string path;
-};
+class FileObject;
 
-// Every open file of the process by device and inode; the set answers "is this a live handle".
+// The share-mode claims of this process's open file handles, by device and inode.
 struct OpenFileTable
 {
     std::mutex mutex;
-    std::unordered_set<FileObject*> live;
     std::multimap<std::pair<dev_t, ino_t>, FileObject*> byFile;
 };
 
@@ -45,6 +34,57 @@ OpenFileTable& TheOpenFileTable()
     static OpenFileTable* table = new OpenFileTable; // lives until the process ends
     return *table;
 }
+
+// An open file in the kernel's handle table. The descriptor lives as long as the object, so
+// that a call on another thread that still holds it never reads a reused descriptor; the
+// share-mode claim and delete-on-close end with the handle (CloseHandle), so that the file
+// can be opened again at once.
+class FileObject final : public KernelObject
+{
+public:
+    FileObject() = default;
+    ~FileObject() override
+    {
+        GiveUpClaim();
+        if (fd >= 0)
+            close(fd);
+    }
+    ObjectKind Kind() const override { return ObjectKind::File; }
+    void OnHandleClosed() override { GiveUpClaim(); }
+
+    // Leaves the open-file table and deletes a delete-on-close file; only the first call
+    // after a claim does anything.
+    void GiveUpClaim()
+    {
+        {
+            OpenFileTable& t = TheOpenFileTable();
+            std::lock_guard lock(t.mutex);
+            if (!claimed)
+                return;
+            claimed = false;
+            auto [first, last] = t.byFile.equal_range({dev, ino});
+            for (auto it = first; it != last; ++it)
+                if (it->second == this)
+                {
+                    t.byFile.erase(it);
+                    break;
+                }
+        }
+        if (deleteOnClose)
+            unlink(path.c_str());
+    }
+
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool canRead = false;
+    bool canWrite = false;
+    bool wantsDelete = false;
+    DWORD share = 0;
+    bool deleteOnClose = false;
+    bool claimed = false; // in the open-file table; guarded by its mutex
+    std::string path;
+};
 
 bool SharingConflicts(bool read, bool write, bool del, DWORD share, const FileObject& other)
 {
@@ -56,17 +96,13 @@ bool SharingConflicts(bool read, bool write, bool del, DWORD share, const FileOb
            (other.canWrite && !(share & FILE_SHARE_WRITE)) || (other.wantsDelete && !(share & FILE_SHARE_DELETE));
 }
 
-// The live object behind a handle, or null with ERROR_INVALID_HANDLE.
-FileObject* FileObjectOf(HANDLE h)
+// The object behind an open file handle, or empty with ERROR_INVALID_HANDLE. The caller keeps
+// it for its whole call, so a CloseHandle on another thread cannot free it underneath.
+std::shared_ptr<FileObject> FileObjectOf(HANDLE h)
 {
-    auto* f = static_cast<FileObject*>(h);
-    OpenFileTable& t = TheOpenFileTable();
-    std::lock_guard lock(t.mutex);
-    if (!f || h == INVALID_HANDLE_VALUE || !t.live.count(f))
-    {
+    std::shared_ptr<FileObject> f = halmora::kernel::LookupObjectAs<FileObject>(h, ObjectKind::File);
+    if (!f)
         SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
     return f;
 }
 
@@ -216,8 +252,18 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     struct stat opened;
     fstat(fd, &opened);
 
-    auto* f = new FileObject;
-    f->fd = fd;
+    std::shared_ptr<FileObject> f;
+    try
+    {
+        f = std::make_shared<FileObject>();
+    }
+    catch (const std::bad_alloc&)
+    {
+        close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    f->fd = fd; // from here the object closes it
     f->dev = opened.st_dev;
     f->ino = opened.st_ino;
     f->canRead = read && !openLink;
@@ -233,20 +279,18 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
         for (auto it = first; it != last; ++it)
             if (SharingConflicts(read, write, del, dwShareMode, *it->second))
             {
-                close(fd);
-                delete f;
                 SetLastError(ERROR_SHARING_VIOLATION);
                 return INVALID_HANDLE_VALUE;
             }
-        t.live.insert(f);
-        t.byFile.emplace(std::make_pair(f->dev, f->ino), f);
+        t.byFile.emplace(std::make_pair(f->dev, f->ino), f.get());
+        f->claimed = true;
     }
     // CREATE_ALWAYS empties the file even for a handle that may only read.
     if (exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
         (write ? ftruncate(fd, 0) : truncate(where.path.c_str(), 0)) != 0)
     {
         const int err = errno;
-        CloseFileHandle(f);
+        f->GiveUpClaim();
         SetLastErrorFromErrno(err);
         return INVALID_HANDLE_VALUE;
     }
@@ -254,42 +298,12 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     else if (dwFlagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
         posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    HANDLE handle = halmora::kernel::RegisterObject(std::move(f));
+    if (!handle)
+        return INVALID_HANDLE_VALUE; // the table set the last error; the object let go of the file
     SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                          : ERROR_SUCCESS);
-    return f;
-}
-
-BOOL IsFileHandle(HANDLE hObject)
-{
-    OpenFileTable& t = TheOpenFileTable();
-    std::lock_guard lock(t.mutex);
-    return t.live.count(static_cast<FileObject*>(hObject)) ? TRUE : FALSE;
-}
-
-BOOL CloseFileHandle(HANDLE hObject)
-{
-    auto* f = static_cast<FileObject*>(hObject);
-    {
-        OpenFileTable& t = TheOpenFileTable();
-        std::lock_guard lock(t.mutex);
-        if (!t.live.erase(f))
-        {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        auto [first, last] = t.byFile.equal_range({f->dev, f->ino});
-        for (auto it = first; it != last; ++it)
-            if (it->second == f)
-            {
-                t.byFile.erase(it);
-                break;
-            }
-    }
-    if (f->deleteOnClose)
-        unlink(f->path.c_str());
-    close(f->fd);
-    delete f;
-    return TRUE;
+    return handle;
 }
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -297,7 +311,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 {
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     if (!f->canRead)
@@ -331,7 +345,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
 {
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     if (!f->canWrite)
@@ -363,7 +377,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
 
 BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, LARGE_INTEGER* lpNewFilePointer, DWORD dwMoveMethod)
 {
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     if (dwMoveMethod > FILE_END)
@@ -409,7 +423,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
                                                  static_cast<DWORD>(lDistanceToMove));
     else
         distance.QuadPart = lDistanceToMove;
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return INVALID_SET_FILE_POINTER;
     const off_t before = lseek(f->fd, 0, SEEK_CUR);
@@ -431,7 +445,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
 
 BOOL SetEndOfFile(HANDLE hFile)
 {
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     if (!f->canWrite)
@@ -450,7 +464,7 @@ BOOL SetEndOfFile(HANDLE hFile)
 
 BOOL GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize)
 {
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     struct stat st;
@@ -476,7 +490,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 
 BOOL FlushFileBuffers(HANDLE hFile)
 {
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     if (!f->canWrite)
@@ -494,7 +508,7 @@ BOOL FlushFileBuffers(HANDLE hFile)
 
 BOOL GetFileTime(HANDLE hFile, FILETIME* lpCreationTime, FILETIME* lpLastAccessTime, FILETIME* lpLastWriteTime)
 {
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     struct statx stx;
@@ -520,7 +534,7 @@ BOOL GetFileTime(HANDLE hFile, FILETIME* lpCreationTime, FILETIME* lpLastAccessT
 
 BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime)
 {
-    FileObject* f = FileObjectOf(hFile);
+    const std::shared_ptr<FileObject> f = FileObjectOf(hFile);
     if (!f)
         return FALSE;
     timespec times[2];

@@ -432,7 +432,7 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     if (out == INVALID_HANDLE_VALUE)
     {
         const DWORD e = GetLastError();
-        CloseFileHandle(in);
+        CloseHandle(in);
         SetLastError(e);
         return FALSE;
     }
@@ -458,8 +458,8 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     FILETIME written;
     if (ok && GetFileTime(in, nullptr, nullptr, &written))
         SetFileTime(out, nullptr, nullptr, &written);
-    CloseFileHandle(in);
-    CloseFileHandle(out);
+    CloseHandle(in);
+    CloseHandle(out);
     const ResolvedPath target = ResolvePath(lpNewFileName);
     if (!ok)
     {

@@ -323,7 +323,7 @@ HMMIO mmioOpenA(LPSTR szFilename, LPMMIOINFO lpmmioinfo, DWORD dwOpenFlags)
         m->ownBuffer.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
         if (!m->ownBuffer)
         {
-            CloseFileHandle(m->file);
+            CloseHandle(m->file);
             return FailOpen(lpmmioinfo, MMIOERR_OUTOFMEMORY);
         }
         m->buffer = m->ownBuffer.get();
@@ -349,7 +349,7 @@ MMRESULT mmioClose(HMMIO hmmio, UINT)
         LiveMmioFiles().erase(m);
     }
     const bool flushed = FlushWindow(*m);
-    const bool closed = CloseFileHandle(m->file);
+    const bool closed = CloseHandle(m->file);
     delete m;
     return !flushed ? MMIOERR_CANNOTWRITE : !closed ? MMIOERR_CANNOTCLOSE : MMSYSERR_NOERROR;
 }

@@ -1,4 +1,3 @@
-#include "platform/files/CloseHandle.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/LastError.h"
 #include "TempFolder.h"
