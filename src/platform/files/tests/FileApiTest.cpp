@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -448,5 +453,138 @@ TEST_F(FileApi, PathFunctions)
     EXPECT_LE(freeBytes.QuadPart, totalFree.QuadPart);
     EXPECT_FALSE(GetDiskFreeSpaceExA((dir / "none/x").c_str(), &freeBytes, nullptr, nullptr));
     ASSERT_EQ(chdir("/"), 0);
+}
+TEST_F(FileApi, ClosedHandlesStayInvalidWhenNewOnesAreOpened)
+{
+    const size_t openBefore = halmora::kernel::OpenHandleCount();
+    const std::string newPath = dir / "new.wav";
+    WriteText(dir / "old.wav", "old");
+    WriteText(newPath, "new");
+    WIN32_FIND_DATAA data;
+    char buf[8] = {};
+    DWORD got = 0;
+    HANDLE file = Open(dir / "old.wav", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    HANDLE find = FindFirstFileA((dir / "*.wav").c_str(), &data);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    // A call of the other kind refuses the handle and leaves it open.
+    EXPECT_FALSE(FindClose(file));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(FindNextFileA(file, &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(ReadFile(find, buf, 1, &got, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(FindClose(find));
+
+    // New files and searches take the places the closed ones left.
+    std::vector<HANDLE> fresh;
+    for (int i = 0; i < 8; ++i)
+    {
+        fresh.push_back(Open(newPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        fresh.push_back(FindFirstFileA((dir / "*.wav").c_str(), &data));
+    }
+    for (HANDLE h : fresh)
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    const std::pair<const char*, std::function<BOOL()>> staleCalls[] = {
+        {"ReadFile", [&] { return ReadFile(file, buf, 1, &got, nullptr); }},
+        {"WriteFile", [&] { return WriteFile(file, "x", 1, &got, nullptr); }},
+        {"SetEndOfFile", [&] { return SetEndOfFile(file); }},
+        {"GetFileSizeEx", [&] { return GetFileSizeEx(file, &size); }},
+        {"FindNextFileA", [&] { return FindNextFileA(find, &data); }},
+        {"FindClose", [&] { return FindClose(find); }},
+        {"CloseHandle of the file", [&] { return CloseHandle(file); }},
+        {"CloseHandle of the search", [&] { return CloseHandle(find); }},
+    };
+    for (const auto& [name, call] : staleCalls)
+    {
+        SCOPED_TRACE(name);
+        SetLastError(0);
+        EXPECT_FALSE(call());
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    // Every new handle is still open and the new file was not touched through an old one.
+    EXPECT_EQ(ReadText(newPath), "new");
+    for (size_t i = 0; i < fresh.size(); i += 2)
+    {
+        OVERLAPPED at{};
+        EXPECT_TRUE(ReadFile(fresh[i], buf, 3, &got, &at));
+        EXPECT_EQ(std::string(buf, got), "new");
+        EXPECT_TRUE(FindNextFileA(fresh[i + 1], &data));
+    }
+    for (HANDLE h : fresh)
+        EXPECT_TRUE(CloseHandle(h)) << "a search closes with CloseHandle too";
+    EXPECT_EQ(halmora::kernel::OpenHandleCount(), openBefore);
+}
+
+TEST_F(FileApi, CloseWhileOtherThreadsReadLeavesThemTheirFile)
+{
+    const std::string content(4096, 'a');
+    WriteText(dir / "take.wav", content);
+    WriteText(dir / "other.wav", std::string(content.size(), 'b'));
+    HANDLE h = Open(dir / "take.wav", GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    constexpr int kReaders = 4;
+    std::atomic<int> reading{0}, wrongBytes{0}, wrongErrors{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&] {
+            std::string buf(content.size(), '\0');
+            for (bool first = true;; first = false)
+            {
+                OVERLAPPED at{};
+                DWORD got = 0;
+                if (!ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, &at))
+                {
+                    wrongErrors += GetLastError() != ERROR_INVALID_HANDLE;
+                    return;
+                }
+                wrongBytes += got != content.size() || buf != content;
+                if (first)
+                    ++reading;
+            }
+        });
+    while (reading.load() < kReaders)
+        std::this_thread::yield();
+    EXPECT_TRUE(CloseHandle(h));
+    // Descriptors closed too early would be handed to these at once, and read by the readers.
+    std::vector<HANDLE> others;
+    for (int i = 0; i < 4; ++i)
+        others.push_back(Open(dir / "other.wav", GENERIC_READ, FILE_SHARE_READ));
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrongBytes.load(), 0);
+    EXPECT_EQ(wrongErrors.load(), 0);
+    for (HANDLE o : others)
+        EXPECT_TRUE(CloseHandle(o));
+}
+
+TEST_F(FileApi, CloseGivesUpTheShareModeAtOnceWhileACallStillHoldsTheFile)
+{
+    // A pipe makes the read wait for data, so the reader holds the file across the close.
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // opening the reader then does not block
+    ASSERT_GE(writer, 0);
+    HANDLE h = Open(fifo, GENERIC_READ, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char got[5] = {};
+    DWORD n = 0;
+    BOOL readOk = FALSE;
+    std::thread reader([&] { readOk = ReadFile(h, got, 4, &n, nullptr); });
+    // The table's reference, this lookup's and the reader's.
+    while (halmora::kernel::LookupObject(h).use_count() < 3)
+        std::this_thread::yield();
+    EXPECT_TRUE(CloseHandle(h));
+    HANDLE again = Open(fifo, GENERIC_READ, 0);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE) << "the closed handle still claims the file, error " << GetLastError();
+    ASSERT_EQ(write(writer, "take", 4), 4);
+    reader.join();
+    EXPECT_TRUE(readOk);
+    EXPECT_EQ(n, 4u);
+    EXPECT_STREQ(got, "take");
+    CloseHandle(again);
+    close(writer);
 }
 } // namespace
