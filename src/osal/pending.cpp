@@ -10,3 +10,10 @@ int32_t CopyTextToClipboard(HWND window, const char* text)
     HALMORA_PENDING("CopyTextToClipboard");
     return 0;
 }
+
+// The monitor dialog (dialog 1801) draws PerformanceGraphState; it needs the skinned dialog and
+// the curve-graph control.
+void OpenPerformanceMonitor()
+{
+    HALMORA_PENDING("OpenPerformanceMonitor");
+}
