@@ -169,7 +169,8 @@ int32_t PeakOfStereo16(const int16_t* block, int32_t length, int32_t* left, int3
     StereoMinMax16(block, length, &maxL, &minL, &maxR, &minR);
     auto peak = [](int32_t hi, int32_t lo) {
         if (lo == -32768) lo = -32767;
-        return hi > -lo ? hi : -lo;
+        const int32_t mag = lo < 0 ? -lo : lo;
+        return hi > mag ? hi : mag;
     };
     *left = peak(maxL, minL);
     *right = peak(maxR, minR);
