@@ -184,9 +184,9 @@ void WriteLogFile(const char* text, int header, const char* name, const char* re
         ::unlink(file.c_str());
         return;
     }
-    // The log folder lies below the per-user folder and may not exist yet.
+    // The default log folder lies below the per-user folder and may not exist yet.
     std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (!referencePath && !folder.empty()) std::filesystem::create_directories(folder, ec);
     std::string out;
     if (header) out = halmora::osal::LogHeaderText(LogWriterLocalNow());
     out += text;
