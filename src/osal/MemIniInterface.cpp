@@ -27,7 +27,6 @@ bool MemIniEqualNoCase(const char* a, size_t al, const char* b, size_t bl)
 void MemIniCopyOut(char* out, int32_t outSize, const char* src, size_t len)
 {
     if (!out || outSize <= 0) return;
-    StrCopyBounded(out, "", outSize);
     if (len >= static_cast<size_t>(outSize)) len = static_cast<size_t>(outSize) - 1;
     std::memcpy(out, src, len);
     out[len] = '\0';

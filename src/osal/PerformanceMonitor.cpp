@@ -332,6 +332,8 @@ int32_t PerformanceGraphState::IntervalForKnob(int32_t position)
 
 void PerformanceGraphState::SetKnobPosition(int32_t position) { m_updateInterval = IntervalForKnob(position); }
 
+std::string PerformanceGraphSettingsFile() { return GetUserContentPathString("PerfGraph.ini"); }
+
 std::string DebugDialogSettingsFile(const char* fileName)
 {
     // The settings lie in the user-content folder: the program's own folder is not writable.

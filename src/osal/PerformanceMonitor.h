@@ -74,7 +74,7 @@ public:
     PerformanceGraphState(const PerformanceGraphState&) = delete;
     PerformanceGraphState& operator=(const PerformanceGraphState&) = delete;
 
-    // Settings file "PerfGraph.ini", section "PerfGraph".
+    // Settings file "PerfGraph.ini" (PerformanceGraphSettingsFile()), section "PerfGraph".
     void ReadSettings(const std::string& path);
     void WriteSettings(const std::string& path) const;
 
@@ -120,6 +120,12 @@ private:
     bool m_paused = false;
     float m_verticalMax = 1000.0f;
 };
+} // namespace halmora::osal
+
+namespace halmora::osal
+{
+// "PerfGraph.ini" in the user-content folder (the program folder is not writable here).
+std::string PerformanceGraphSettingsFile();
 } // namespace halmora::osal
 
 // ---- debug dialogs ----------------------------------------------------------------------
