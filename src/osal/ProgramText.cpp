@@ -2,6 +2,7 @@
 
 #include "osal/PathUtils.h"
 #include "osal/ProductInfo.h"
+#include "platform/base/Utf.h"
 #include "platform/res/StringTable.h"
 
 #include <atomic>
@@ -114,15 +115,29 @@ char* ProgramTextBuffer()
     return g_programTextShared[i];
 }
 
-// Replaces the first occurrence of pattern in buf (capacity cap) by repl, cutting what no longer fits.
+// Replaces the first occurrence of pattern in buf (capacity cap) by repl, in place, cutting what
+// no longer fits on a character boundary. Allocates nothing: real-time threads load texts too.
 void ProgramTextReplaceFirst(char* buf, size_t cap, const char* pattern, const char* repl)
 {
     char* at = std::strstr(buf, pattern);
-    if (!at) return;
-    std::string s(buf, static_cast<size_t>(at - buf));
-    s += repl;
-    s += at + std::strlen(pattern);
-    StrCopyBounded(buf, s.c_str(), static_cast<int>(cap));
+    if (!at || cap == 0) return;
+    const size_t head = static_cast<size_t>(at - buf);
+    const size_t pl = std::strlen(pattern), rl = std::strlen(repl);
+    const size_t tailOff = head + pl;
+    const size_t tailLen = std::strlen(buf + tailOff);
+    const size_t room = cap - 1;
+    if (head + rl >= room)
+    {
+        const size_t n = halmora::Utf8CutPoint(repl, room - head);
+        std::memcpy(at, repl, n);
+        at[n] = '\0';
+        return;
+    }
+    size_t keep = tailLen;
+    if (head + rl + keep > room) keep = halmora::Utf8CutPoint(buf + tailOff, room - head - rl);
+    std::memmove(buf + head + rl, buf + tailOff, keep);
+    std::memcpy(at, repl, rl);
+    buf[head + rl + keep] = '\0';
 }
 
 void ProgramTextReplaceAll(std::string& text, const std::string& pattern, const std::string& repl)

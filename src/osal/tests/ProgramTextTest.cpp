@@ -13,6 +13,7 @@ bool ProgramTextTestTranslation(const char* key, std::string& text)
     if (std::strcmp(key, "IDD_AUDIO_FX_RACK_DLG_ECHO_#_halmora") == 0) text = "%v echo %v";
     else if (std::strcmp(key, "IDS_REVERB") == 0) text = "plain reverb";
     else if (std::strcmp(key, "IDS_ECHO_#_halmora") == 0) text = ""; // empty: the plain key is tried
+    else if (std::strcmp(key, "IDS_ECHO") == 0) text = std::string(2040, 'a') + "%v tail";
     else return false;
     return true;
 }
@@ -42,7 +43,9 @@ TEST(ProgramText, TranslationsOfNamedTextsAndTheFirstPlaceholder)
     EXPECT_STREQ(GetProgramText(33100), "plain reverb");
     // A default given for a missing resource text wins over the translation.
     EXPECT_STREQ(GetProgramText(33100, "default"), "default");
-    EXPECT_STREQ(GetProgramText(21466), "");
+    // The product name still fits the 2048-character buffer; what follows it is cut.
+    EXPECT_EQ(std::string(GetProgramText(21466)), std::string(2040, 'a') + "Halmora");
+    EXPECT_STREQ(GetProgramText(1876), "");
     halmora::osal::SetProgramTextTranslation(nullptr);
 
     std::string name;
