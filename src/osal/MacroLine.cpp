@@ -9,7 +9,7 @@ MacroItem::~MacroItem()
 void MacroItem::SetText(const char* text)
 {
     delete mi_Text;
-    mi_Text = text ? new std::string(text) : nullptr;
+    mi_Text = text ? new CString(text) : nullptr;
 }
 
 MacroItemShare::MacroItemShare(const MacroItem& item)

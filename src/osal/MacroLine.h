@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/mfc/CString.h"
 
 #include <cstdint>
-#include <string>
 
 // Item kinds; 0 is no item and ends the line.
 constexpr int32_t MACRO_ITEM_NONE = 0;
@@ -42,7 +42,7 @@ struct MacroItem
     int32_t mi_Number2 = 0;     // second number of that argument
     int32_t mi_Flags = 0;
     int32_t mi_CommandList = 0;
-    std::string* mi_Text = nullptr; // argument text, owned
+    CString* mi_Text = nullptr; // argument text, owned
 
     MacroItem() = default;
     MacroItem(const MacroItem&) = delete;
@@ -61,7 +61,7 @@ struct MacroItemShare
     int32_t mi_Number2 = 0;
     int32_t mi_Flags = 0;
     int32_t mi_CommandList = 0;
-    const std::string* mi_Text = nullptr;
+    const CString* mi_Text = nullptr;
 
     MacroItemShare() = default;
     explicit MacroItemShare(const MacroItem& item);

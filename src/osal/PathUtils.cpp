@@ -41,6 +41,18 @@ bool RemoveTrailingBackslash(char* path)
     return true;
 }
 
+void AppendBackslashCString(CString& path)
+{
+    // The original tests the last character only from the second one on: a one-character
+    // string always gets a separator.
+    if (!path.IsEmpty() && (path.GetLength() == 1 || path[path.GetLength() - 1] != '/')) path += '/';
+}
+
+void RemoveTrailingBackslashCString(CString& path)
+{
+    if (path.GetLength() >= 2 && path[path.GetLength() - 1] == '/') path.Delete(path.GetLength() - 1);
+}
+
 bool JoinPathBounded(char* out, const char* folder, const char* name)
 {
     std::string joined = folder ? folder : "";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/mfc/CString.h"
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,11 @@ bool AppendBackslash(char* path);
 bool AppendBackslashBounded(char* path, int size);
 // Removes one trailing separator; false for no or an empty path.
 bool RemoveTrailingBackslash(char* path);
+// Appends a separator to a non-empty string unless its last character is one (a
+// one-character string always gets one).
+void AppendBackslashCString(CString& path);
+// Removes one trailing separator from a string of at least two characters.
+void RemoveTrailingBackslashCString(CString& path);
 
 // out (MAX_PATH) = the program folder + name, with `further` joined behind it when given;
 // empty when the result would not fit.

@@ -1,9 +1,9 @@
 #include "osal/PerformanceMonitor.h"
 
-#include "osal/IniWrite.h"
-#include "osal/MemIniInterface.h"
 #include "osal/ProgramPaths.h"
 #include "platform/base/WinFormat.h"
+#include "platform/kernel/Time.h"
+#include "platform/profile/PrivateProfile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +12,7 @@ namespace
 {
 halmora::osal::PerfCurveRecorder g_perfRecorders[PERF_CURVES];
 std::atomic<int32_t> g_perfMonitors{0};
+std::atomic<int64_t> g_perfFrequency{0};
 
 const char* const kPerfCurveNames[PERF_CURVES] = {
     "Asio 1",           "Asio 2",          "Asio Total",        "Asio Lock",          "Asio SoftLock",
@@ -47,9 +48,10 @@ void RecordPerformanceValue(int32_t curve, int32_t value)
 void RecordPerformanceTicks(int32_t curve, int64_t ticks)
 {
     if (g_perfMonitors.load(std::memory_order_acquire) == 0) return;
-    using halmora::osal::kPerformanceCounterFrequency;
-    const int64_t us = ticks / kPerformanceCounterFrequency * 1000000 +
-                       ticks % kPerformanceCounterFrequency * 1000000 / kPerformanceCounterFrequency;
+    // Read when the monitor was created (main thread).
+    const int64_t f = g_perfFrequency.load(std::memory_order_relaxed);
+    if (f <= 0) return;
+    const int64_t us = ticks / f * 1000000 + ticks % f * 1000000 / f;
     RecordPerformanceValue(curve, static_cast<int32_t>(us));
 }
 
@@ -101,6 +103,8 @@ void FreePerformanceRing(int32_t curve)
 PerformanceGraphState::PerformanceGraphState()
 {
     for (int32_t c = 0; c < PERF_CURVES; ++c) m_displays[static_cast<size_t>(c)].shown = c == PERF_CURVE_ASIO_TOTAL;
+    LARGE_INTEGER f{};
+    if (QueryPerformanceFrequency(&f)) g_perfFrequency.store(f.QuadPart, std::memory_order_relaxed);
     g_perfMonitors.fetch_add(1);
 }
 
@@ -112,36 +116,42 @@ PerformanceGraphState::~PerformanceGraphState()
 
 void PerformanceGraphState::ReadSettings(const std::string& path)
 {
-    MemIniInterface ini(path.c_str(), 0, 0);
-    m_dataLength = ini.GetInt("PerfGraph", "DataLen", 10000);
+    const char* file = path.c_str();
+    auto readInt = [file](const std::string& key, int32_t def) {
+        return static_cast<int32_t>(GetPrivateProfileIntA("PerfGraph", key.c_str(), def, file));
+    };
+    m_dataLength = readInt("DataLen", 10000);
     if (m_dataLength < 2) m_dataLength = 2;
-    m_autoScale = ini.GetInt("PerfGraph", "AutoScale", 1) != 0;
+    m_autoScale = readInt("AutoScale", 1) != 0;
     for (int32_t s = 0; s < 3; ++s)
     {
-        const int32_t c = ini.GetInt("PerfGraph", FormatString("Graph%ld", s).c_str(), m_slotCurves[static_cast<size_t>(s)]);
+        const int32_t c = readInt(FormatString("Graph%ld", s), m_slotCurves[static_cast<size_t>(s)]);
         if (PerfValidCurve(c)) m_slotCurves[static_cast<size_t>(s)] = c;
     }
     for (int32_t c = 0; c < PERF_CURVES; ++c)
     {
         auto& d = m_displays[static_cast<size_t>(c)];
-        d.shown = ini.GetInt("PerfGraph", FormatString("Activate%ld", c).c_str(), c == PERF_CURVE_ASIO_TOTAL ? 1 : 0) != 0;
+        d.shown = readInt(FormatString("Activate%ld", c), c == PERF_CURVE_ASIO_TOTAL ? 1 : 0) != 0;
         char text[64];
-        ini.GetString("PerfGraph", FormatString("Scale%ld", c).c_str(), "0.0", text, sizeof text);
+        GetPrivateProfileStringA("PerfGraph", FormatString("Scale%ld", c).c_str(), "0.0", text, sizeof text, file);
         d.offset = static_cast<float>(std::atof(text));
     }
 }
 
 void PerformanceGraphState::WriteSettings(const std::string& path) const
 {
-    WriteIniValue(path, "PerfGraph", "DataLen", FormatString("%ld", m_dataLength));
-    WriteIniValue(path, "PerfGraph", "AutoScale", FormatString("%d", m_autoScale ? 1 : 0));
-    for (int32_t s = 0; s < 3; ++s)
-        WriteIniValue(path, "PerfGraph", FormatString("Graph%ld", s).c_str(), FormatString("%d", m_slotCurves[static_cast<size_t>(s)]));
+    const char* file = path.c_str();
+    auto write = [file](const std::string& key, const std::string& value) {
+        WritePrivateProfileStringA("PerfGraph", key.c_str(), value.c_str(), file);
+    };
+    write("DataLen", FormatString("%ld", m_dataLength));
+    write("AutoScale", FormatString("%d", m_autoScale ? 1 : 0));
+    for (int32_t s = 0; s < 3; ++s) write(FormatString("Graph%ld", s), FormatString("%d", m_slotCurves[static_cast<size_t>(s)]));
     for (int32_t c = 0; c < PERF_CURVES; ++c)
     {
         const auto& d = m_displays[static_cast<size_t>(c)];
-        WriteIniValue(path, "PerfGraph", FormatString("Activate%ld", c).c_str(), FormatString("%d", d.shown ? 1 : 0));
-        WriteIniValue(path, "PerfGraph", FormatString("Scale%ld", c).c_str(), FormatString("%f", static_cast<double>(d.offset)));
+        write(FormatString("Activate%ld", c), FormatString("%d", d.shown ? 1 : 0));
+        write(FormatString("Scale%ld", c), FormatString("%f", static_cast<double>(d.offset)));
     }
 }
 
@@ -332,20 +342,19 @@ int32_t PerformanceGraphState::IntervalForKnob(int32_t position)
 
 void PerformanceGraphState::SetKnobPosition(int32_t position) { m_updateInterval = IntervalForKnob(position); }
 
-std::string PerformanceGraphSettingsFile() { return GetUserContentPathString("PerfGraph.ini"); }
+std::string PerformanceGraphSettingsFile() { return GetUserContentPathString("PerfGraph.ini").str(); }
 
 std::string DebugDialogSettingsFile(const char* fileName)
 {
     // The settings lie in the user-content folder: the program's own folder is not writable.
-    return GetUserContentPathString(fileName ? fileName : "yqdbgdlg.ini");
+    return GetUserContentPathString(fileName ? fileName : "yqdbgdlg.ini").str();
 }
 
 bool ReadDebugDialogPlacement(const std::string& file, int32_t number, RECT& placement)
 {
-    MemIniInterface ini(file.c_str(), 0, 0);
     char text[128];
-    if (ini.GetString(FormatString("%s%ld", "dbgdlg_", number).c_str(), "placement", nullptr, text, sizeof text) == 0)
-        return false;
+    const std::string section = FormatString("%s%ld", "dbgdlg_", number);
+    if (GetPrivateProfileStringA(section.c_str(), "placement", "", text, sizeof text, file.c_str()) == 0) return false;
     int l, t, r, b;
     if (std::sscanf(text, "%d %d %d %d", &l, &t, &r, &b) != 4) return false;
     placement = RECT{l, t, r, b};
@@ -355,14 +364,16 @@ bool ReadDebugDialogPlacement(const std::string& file, int32_t number, RECT& pla
 void WriteDebugDialogState(const std::string& file, int32_t number, const RECT& placement, bool open)
 {
     const std::string section = FormatString("%s%ld", "dbgdlg_", number);
-    WriteIniValue(file, section.c_str(), "placement",
-                  FormatString("%d %d %d %d", placement.left, placement.top, placement.right, placement.bottom));
-    WriteIniValue(file, section.c_str(), "status", FormatString("%d", open ? 1 : 0));
+    WritePrivateProfileStringA(section.c_str(), "placement",
+                               FormatString("%d %d %d %d", placement.left, placement.top, placement.right, placement.bottom).c_str(),
+                               file.c_str());
+    WritePrivateProfileStringA(section.c_str(), "status", open ? "1" : "0", file.c_str());
 }
 } // namespace halmora::osal
 
 bool IsDebugDialogClosed(int32_t number, const char* fileName)
 {
-    MemIniInterface ini(halmora::osal::DebugDialogSettingsFile(fileName).c_str(), 0, 0);
-    return ini.GetInt(halmora::FormatString("%s%ld", "dbgdlg_", number).c_str(), "status", 0) == 0;
+    const std::string file = halmora::osal::DebugDialogSettingsFile(fileName);
+    const std::string section = halmora::FormatString("%s%ld", "dbgdlg_", number);
+    return GetPrivateProfileIntA(section.c_str(), "status", 0, file.c_str()) == 0;
 }

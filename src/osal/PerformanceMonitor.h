@@ -21,17 +21,13 @@ constexpr int32_t PERF_CURVE_ASIO_TOTAL = 2;
 
 // Any thread.
 void RecordPerformanceValue(int32_t curve, int32_t value);
-// ticks of the performance counter (nanoseconds of the steady clock), recorded in microseconds;
-// nothing while no monitor exists.
+// Ticks of the performance counter, recorded in microseconds; nothing while no monitor exists.
 void RecordPerformanceTicks(int32_t curve, int64_t ticks);
 // The name of a curve ("Asio Total"); in count mode curves 7 to 10 get "C " in front.
 std::string PerformanceCurveName(int32_t curve, bool countMode);
 
 namespace halmora::osal
 {
-// The counter frequency of RecordPerformanceTicks: ticks per second.
-constexpr int64_t kPerformanceCounterFrequency = 1000000000;
-
 // Ring of one curve. Main thread creates and frees; recorders write.
 struct PerfCurveRecorder
 {

@@ -1,7 +1,7 @@
 // GetProgramPath: the working folders (ids 0 to 45) and the table of fixed files and folders.
 #include "osal/ProgramPaths.h"
 
-#include "osal/MemIniInterface.h"
+#include "platform/profile/PrivateProfile.h"
 #include "osal/PathUtils.h"
 #include "osal/ProductInfo.h"
 #include "osal/ProgramPathsInternal.h"
@@ -262,8 +262,7 @@ std::string Splash()
 bool NtscDvd()
 {
     const std::string profile = Path(89);
-    MemIniInterface ini(profile.c_str(), 0, 0);
-    return ini.GetInt("Setup", "NTSC_DVD", 0) != 0;
+    return GetPrivateProfileIntA("Setup", "NTSC_DVD", 0, profile.c_str()) != 0;
 }
 
 // The fixed files and folders, ids 46 to 156. commonTail is set for the ids that end in it.

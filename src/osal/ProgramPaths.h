@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/mfc/CString.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,12 +41,14 @@ const char* GetProgramPathStatic(unsigned id, ProjektInfo* project = nullptr, co
 // buffer (MAX_PATH) = the content folder, or the program folder when kinds do not meet the
 // configured content kinds, followed by name (nothing for null).
 void GetUserContentPath(const char* name, char* buffer, int32_t kinds);
-std::string GetUserContentPathString(const char* name);
+// The three forms with kinds -1 (any kind).
+CString GetUserContentPathString(const char* name);
 void GetUserContentPathBuffer(const char* name, char* buffer);
+CString GetUserContentPathCString(const char* name);
 // buffer (MAX_PATH) = the data folder followed by name. With a configured data folder a name
 // beginning with "Audio" loses that word (and one separator behind it).
 void GetUserDataPath(const char* name, char* buffer);
-std::string GetUserDataPathString(const char* name);
+CString GetUserDataPathString(const char* name);
 
 namespace halmora::osal
 {

@@ -36,7 +36,7 @@ bool GetEnv(const std::string& name, std::string& value);
 // %NAME% expanded from the environment; unknown names stay as they are.
 std::string ExpandEnvironment(const std::string& text);
 
-// Keys of the install configuration file (path id 73), read with private-profile rules.
+// Keys of the install configuration file (path id 73), read with the private-profile functions.
 std::string InstallConfigString(const char* section, const char* key, const char* def);
 int32_t InstallConfigInt(const char* section, const char* key, int32_t def);
 bool InstallConfigExists();

@@ -156,7 +156,7 @@ void MarkProgramTextCacheThread() { t_programTextCacheThread = true; }
 void SetProgramTextThreadSlot(int slot) { t_programTextSlot = slot; }
 } // namespace halmora::osal
 
-bool GetDialogTemplateName(unsigned id, std::string& name)
+bool GetDialogTemplateName(unsigned id, CString& name)
 {
     const char* n = ProgramTextName(id);
     name = n ? n : "";

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/mfc/CString.h"
 
 #include <string>
 
@@ -16,7 +17,7 @@ constexpr int PROGRAM_TEXT_CHARS = 2048;
 const char* GetProgramText(unsigned id, const char* def = nullptr);
 // The symbolic resource name of an id (effect-rack dialogs and effect texts); false and an
 // empty name for ids without one.
-bool GetDialogTemplateName(unsigned id, std::string& name);
+bool GetDialogTemplateName(unsigned id, CString& name);
 // The product name (text 179) up to its first blank.
 const char* GetProductShortName();
 // The caption rewrite of ApplyProductTextToControl on the text itself: "%v", the family name or

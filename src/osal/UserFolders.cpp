@@ -1,8 +1,8 @@
 // The user-content and user-data folders, the install configuration and its helpers.
-#include "osal/MemIniInterface.h"
 #include "osal/PathUtils.h"
 #include "osal/ProgramPathsInternal.h"
 #include "platform/base/WinFormat.h"
+#include "platform/profile/PrivateProfile.h"
 #include "platform/res/ResourceDir.h"
 
 #include <algorithm>
@@ -57,13 +57,6 @@ std::string XdgFolder(const char* variable, const char* homeFallback)
     if (GetEnv(variable, v) && !v.empty() && v[0] == '/') return WithSlash(v) + "halmora/";
     if (GetEnv("HOME", v) && !v.empty()) return WithSlash(v) + homeFallback + "halmora/";
     return ProgramFolder();
-}
-
-// A value of the private-profile functions: surrounding double quotes are removed.
-std::string UnquoteProfileValue(std::string v)
-{
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    return v;
 }
 } // namespace
 
@@ -171,18 +164,16 @@ std::string InstallConfigString(const char* section, const char* key, const char
 {
     char p[MAX_PATH];
     GetProgramPath(73, p, MAX_PATH);
-    MemIniInterface ini(p, 0, 0);
     char value[MAX_PATH];
-    const int32_t n = ini.GetString(section, key, nullptr, value, sizeof value);
-    return n > 0 ? UnquoteProfileValue(value) : std::string(def ? def : "");
+    GetPrivateProfileStringA(section, key, def ? def : "", value, sizeof value, p);
+    return value;
 }
 
 int32_t InstallConfigInt(const char* section, const char* key, int32_t def)
 {
     char p[MAX_PATH];
     GetProgramPath(73, p, MAX_PATH);
-    MemIniInterface ini(p, 0, 0);
-    return ini.GetInt(section, key, def);
+    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, def, p));
 }
 
 void CopyUpdateFolder(const std::string& from, const std::string& to)
@@ -316,13 +307,12 @@ void ResolveContentFolder()
     const std::string blacklist = program + "blacklist.cfg";
     if (Exists(blacklist))
     {
-        MemIniInterface ini(blacklist.c_str(), 0, 0);
-        const int32_t count = ini.GetInt("ContentFiles", "files", 0);
+        const auto count = static_cast<int32_t>(GetPrivateProfileIntA("ContentFiles", "files", 0, blacklist.c_str()));
         for (int32_t i = 1; i <= count; ++i)
         {
             char key[32], name[MAX_PATH];
             halmora::Format(key, sizeof key, "file%03ld", i);
-            if (ini.GetString("ContentFiles", key, nullptr, name, sizeof name) == 0) continue;
+            if (GetPrivateProfileStringA("ContentFiles", key, "", name, sizeof name, blacklist.c_str()) == 0) continue;
             char file[MAX_PATH];
             StrCopyBounded(file, (result + name).c_str(), MAX_PATH);
             std::error_code ec;
@@ -386,11 +376,18 @@ void GetUserContentPath(const char* name, char* buffer, int32_t kinds)
     CopyResult(buffer, base);
 }
 
-std::string GetUserContentPathString(const char* name)
+CString GetUserContentPathString(const char* name)
 {
     char buffer[MAX_PATH];
     GetUserContentPath(name, buffer, CONTENT_ANY);
-    return buffer;
+    return CString(buffer);
+}
+
+CString GetUserContentPathCString(const char* name)
+{
+    char buffer[MAX_PATH];
+    GetUserContentPathBuffer(name, buffer);
+    return CString(buffer);
 }
 
 void GetUserContentPathBuffer(const char* name, char* buffer) { GetUserContentPath(name, buffer, CONTENT_ANY); }
@@ -408,9 +405,9 @@ void GetUserDataPath(const char* name, char* buffer)
     CopyResult(buffer, s.dataFolder + rest);
 }
 
-std::string GetUserDataPathString(const char* name)
+CString GetUserDataPathString(const char* name)
 {
     char buffer[MAX_PATH];
     GetUserDataPath(name, buffer);
-    return buffer;
+    return CString(buffer);
 }

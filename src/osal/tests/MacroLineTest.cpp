@@ -37,10 +37,10 @@ TEST(MacroLine, ItemsOwnTheirTextsAndSharesDoNot)
     line->ml_Items[9].SetText("tenth");
     {
         const MacroItemShare current(line->ml_Items[0]);
-        EXPECT_EQ(*current.mi_Text, "replaced");
+        EXPECT_STREQ(*current.mi_Text, "replaced");
         EXPECT_EQ(current.mi_Kind, MACRO_ITEM_COMMAND);
     } // the share releases nothing
-    EXPECT_EQ(*line->ml_Items[0].mi_Text, "replaced");
+    EXPECT_STREQ(*line->ml_Items[0].mi_Text, "replaced");
 
     line->~MacroLine();
     // Destruction leaves links and file name as they were.

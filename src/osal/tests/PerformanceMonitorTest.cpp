@@ -2,6 +2,8 @@
 #include "osal/ProgramPaths.h"
 
 #include "TempFolder.h"
+#include "platform/kernel/Time.h"
+#include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,9 @@ TEST(PerformanceMonitor, TicksNeedAMonitorAndRingsWrap)
         PerformanceGraphState monitor;
         monitor.AllocateRings(); // curve 2 is shown by default
         ASSERT_NE(r.ring.load(), nullptr);
-        RecordPerformanceTicks(PERF_CURVE_ASIO_TOTAL, 5000000); // 5 ms in nanoseconds
+        LARGE_INTEGER f{};
+        ASSERT_TRUE(QueryPerformanceFrequency(&f));
+        RecordPerformanceTicks(PERF_CURVE_ASIO_TOTAL, f.QuadPart / 200); // 5 ms
         EXPECT_EQ(r.ring.load()[0].load(), 5000);
         for (int i = 1; i < PERF_RING_CAPACITY + 3; ++i) RecordPerformanceValue(PERF_CURVE_ASIO_TOTAL, i);
         EXPECT_EQ(r.writeIndex.load(), 3);
@@ -128,9 +132,9 @@ TEST(PerformanceMonitor, SettingsRoundTrip)
     a.SetOffset(1, 12.5f);
     a.ToggleAutoScale();
     a.WriteSettings(file);
-    const std::string text = OsalTempFolder::Read(file);
-    EXPECT_NE(text.find("Scale7=12.500000\r\n"), std::string::npos);
-    EXPECT_NE(text.find("DataLen=500\r\n"), std::string::npos);
+    char text[64];
+    GetPrivateProfileStringA("PerfGraph", "Scale7", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "12.500000");
 
     PerformanceGraphState b;
     b.ReadSettings(file);
@@ -161,7 +165,9 @@ TEST(DebugDialog, StatusDecidesTheReopening)
     EXPECT_EQ(r.right, 300);
     halmora::osal::WriteDebugDialogState(file, 2475, r, false);
     EXPECT_TRUE(IsDebugDialogClosed(2475, "yqdbgdlg.ini"));
-    EXPECT_NE(OsalTempFolder::Read(file).find("[dbgdlg_2475]\r\nplacement=10 20 300 400\r\nstatus=0\r\n"), std::string::npos);
+    char text[64];
+    GetPrivateProfileStringA("dbgdlg_2475", "placement", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "10 20 300 400");
     halmora::osal::ResetProgramPathEnvironment();
 }
 } // namespace

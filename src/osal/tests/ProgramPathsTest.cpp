@@ -98,7 +98,7 @@ TEST_F(ProgramPathsTest, FixedPathsWithoutInstallConfiguration)
     EXPECT_EQ(Path(141, nullptr, "/explicit/"), "/explicit/");
     EXPECT_EQ(Path(17), data + "Audio/");
     EXPECT_TRUE(fs::is_directory(data + "Audio")) << "ids 17 and 18 create the Audio folder";
-    EXPECT_EQ(GetUserDataPathString("Audio/FTP"), data + "Audio/FTP");
+    EXPECT_EQ(GetUserDataPathString("Audio/FTP").str(), data + "Audio/FTP");
     EXPECT_STREQ(GetProgramPathStatic(59), (config + "Sync.log").c_str());
 
     char cut[8];
@@ -136,7 +136,7 @@ TEST_F(ProgramPathsTest, ConfiguredContentFolder)
 
     tmp.Write("prog/Install.cfg", "[install]\nUserContentPath_Enable=1\nUserContentPath=.\n");
     Install();
-    EXPECT_EQ(GetUserContentPathString("a"), prog + "a");
+    EXPECT_EQ(GetUserContentPathString("a").str(), prog + "a");
 
     // A configured folder that does not exist: the per-user folder serves every kind.
     tmp.Write("prog/Install.cfg", "[install]\nUserContentPath_Enable=1\nUserContentPath=./missing\n");
@@ -149,14 +149,14 @@ TEST_F(ProgramPathsTest, ConfiguredContentFolder)
 TEST_F(ProgramPathsTest, ConfiguredDataFolder)
 {
     tmp.Write("prog/Install.cfg", "[install]\nUserDataPath=%UNDEFINED_ROOT%/data\n");
-    EXPECT_EQ(GetUserDataPathString("Audio/FTP"), data + "Audio/FTP");
+    EXPECT_EQ(GetUserDataPathString("Audio/FTP").str(), data + "Audio/FTP");
 
     env["DATAROOT"] = tmp.Path() + "root";
     tmp.Write("prog/Install.cfg", "[install]\nUserDataPath=\"%DATAROOT%/data\"\n");
     Install();
     const std::string d = tmp.Path() + "root/data/";
-    EXPECT_EQ(GetUserDataPathString("Audio/FTP"), d + "FTP");
-    EXPECT_EQ(GetUserDataPathString("Audio"), d);
+    EXPECT_EQ(GetUserDataPathString("Audio/FTP").str(), d + "FTP");
+    EXPECT_EQ(GetUserDataPathString("Audio").str(), d);
     EXPECT_EQ(Path(69), d);
     EXPECT_EQ(Path(82), d + "Project Files/");
     EXPECT_TRUE(fs::is_directory(d));
@@ -174,7 +174,7 @@ TEST_F(ProgramPathsTest, UpdateFolderAndBlacklist)
     tmp.Write("prog/content/old3.txt", "3");
     tmp.Write("prog/blacklist.cfg", "[ContentFiles]\nfiles=3\nfile001=old1.txt\nfile003=old3.txt\nfile004=presets/keep.txt\n");
 
-    EXPECT_EQ(GetUserContentPathString(nullptr), prog + "content/");
+    EXPECT_EQ(GetUserContentPathString(nullptr).str(), prog + "content/");
     EXPECT_EQ(OsalTempFolder::Read(prog + "content/presets/a.txt"), "new");
     EXPECT_TRUE(fs::is_directory(prog + "content/empty"));
     EXPECT_FALSE(fs::exists(prog + "content/.hidden"));

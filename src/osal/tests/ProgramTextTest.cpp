@@ -48,11 +48,11 @@ TEST(ProgramText, TranslationsOfNamedTextsAndTheFirstPlaceholder)
     EXPECT_STREQ(GetProgramText(1876), "");
     halmora::osal::SetProgramTextTranslation(nullptr);
 
-    std::string name;
+    CString name("stale");
     EXPECT_TRUE(GetDialogTemplateName(41808, name));
-    EXPECT_EQ(name, "IDS_AFXPAGE_OPEN_VIDEOFILES");
+    EXPECT_STREQ(name, "IDS_AFXPAGE_OPEN_VIDEOFILES");
     EXPECT_FALSE(GetDialogTemplateName(922, name));
-    EXPECT_EQ(name, "");
+    EXPECT_STREQ(name, "");
 }
 
 TEST(ProgramText, SharedBuffersRotateAndSlotThreadsKeepTheirOwn)

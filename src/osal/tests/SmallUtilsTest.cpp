@@ -214,6 +214,22 @@ TEST(PathUtils, SeparatorsAndComponents)
     EXPECT_TRUE(RemoveTrailingBackslash(p));
     EXPECT_STREQ(p, "/ab");
 
+    const struct
+    {
+        const char* in;
+        const char* appended;
+        const char* removed;
+    } strings[] = {{"", "", ""}, {"/", "//", "/"}, {"a", "a/", "a"}, {"/a/", "/a/", "/a"}, {"/a", "/a/", "/a"}};
+    for (const auto& c : strings)
+    {
+        CString s(c.in);
+        AppendBackslashCString(s);
+        EXPECT_STREQ(s, c.appended) << c.in;
+        CString r(c.in);
+        RemoveTrailingBackslashCString(r);
+        EXPECT_STREQ(r, c.removed) << c.in;
+    }
+
     char path[32] = "/x/folder//";
     EXPECT_STREQ(GetLastPathComponent(path), "folder");
     EXPECT_STREQ(path, "/x/folder");
