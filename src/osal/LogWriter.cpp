@@ -19,12 +19,12 @@
 
 namespace
 {
-constexpr const char* kLogRule = "----------------------------------------------------------------------";
-constexpr uint32_t kTraceSize = 0x40000;
-constexpr uint32_t kTraceLimit = 0x3ffff;
-constexpr size_t kTraceLineMax = 1023;
+constexpr const char* kLogWriterRule = "----------------------------------------------------------------------";
+constexpr uint32_t kLogTraceSize = 0x40000;
+constexpr uint32_t kLogTraceLimit = 0x3ffff;
+constexpr size_t kLogTraceLineMax = 1023;
 // Spins a writer may wait for the buffer before it drops its line.
-constexpr int kTraceSpins = 20000;
+constexpr int kLogTraceSpins = 20000;
 
 SYSTEMTIME LogWriterLocalNow()
 {
@@ -68,9 +68,9 @@ bool LogWriterAppend(const std::string& path, const char* data, size_t n)
 // The trace: two buffers in static memory, so no trace line ever allocates. Writers append
 // to the active one; a flush makes the other one active (a pointer swap under the lock) and
 // writes the old one out with no lock held.
-struct TraceState
+struct LogTraceState
 {
-    char buffers[2][kTraceSize];
+    char buffers[2][kLogTraceSize];
     uint32_t used[2] = {0, 0};
     int active = 0;
     std::atomic<bool> runHeaderWritten{false};
@@ -80,7 +80,7 @@ struct TraceState
     std::atomic<int64_t> utcOffset{0};
     std::atomic<bool> offsetKnown{false};
 };
-TraceState g_trace;
+LogTraceState g_trace;
 
 void TraceRefreshOffset()
 {
@@ -93,14 +93,14 @@ void TraceRefreshOffset()
 
 bool TraceTryLock()
 {
-    for (int i = 0; i < kTraceSpins; ++i)
+    for (int i = 0; i < kLogTraceSpins; ++i)
         if (!g_trace.lock.test_and_set(std::memory_order_acquire)) return true;
     return false;
 }
 
 void TraceUnlock() { g_trace.lock.clear(std::memory_order_release); }
 
-// Formats one trace line into out (at most kTraceLineMax characters, "\r\n" included).
+// Formats one trace line into out (at most kLogTraceLineMax characters, "\r\n" included).
 size_t TraceFormatLine(char* out, const char* text, const void* bytes, int32_t byteCount)
 {
     if (!g_trace.offsetKnown.load(std::memory_order_acquire)) TraceRefreshOffset();
@@ -108,11 +108,11 @@ size_t TraceFormatLine(char* out, const char* text, const void* bytes, int32_t b
     clock_gettime(CLOCK_REALTIME, &ts);
     const int64_t local = static_cast<int64_t>(ts.tv_sec) + g_trace.utcOffset.load(std::memory_order_relaxed);
     const int64_t secOfDay = ((local % 86400) + 86400) % 86400;
-    int n = std::snprintf(out, kTraceLineMax, "[%02d:%02d:%02d.%03d]  ", static_cast<int>(secOfDay / 3600),
+    int n = std::snprintf(out, kLogTraceLineMax, "[%02d:%02d:%02d.%03d]  ", static_cast<int>(secOfDay / 3600),
                           static_cast<int>(secOfDay / 60 % 60), static_cast<int>(secOfDay % 60),
                           static_cast<int>(ts.tv_nsec / 1000000));
     size_t len = n > 0 ? static_cast<size_t>(n) : 0;
-    const size_t room = kTraceLineMax - 2; // what may stand before the line break
+    const size_t room = kLogTraceLineMax - 2; // what may stand before the line break
     if (text)
     {
         size_t t = std::strlen(text);
@@ -168,9 +168,9 @@ std::string LogVersionText(const char* productVersion)
 
 std::string LogHeaderText(const SYSTEMTIME& now)
 {
-    return halmora::FormatString("\r\n\r\n%s\r\n%s (%s)  %02d.%02d.%d  %02d:%02d:%02d\r\n%s\r\n", kLogRule,
+    return halmora::FormatString("\r\n\r\n%s\r\n%s (%s)  %02d.%02d.%d  %02d:%02d:%02d\r\n%s\r\n", kLogWriterRule,
                                  GetProgramText(179, ""), LogVersionText(kProductVersion).c_str(), now.wDay,
-                                 now.wMonth, now.wYear, now.wHour, now.wMinute, now.wSecond, kLogRule);
+                                 now.wMonth, now.wYear, now.wHour, now.wMinute, now.wSecond, kLogWriterRule);
 }
 } // namespace halmora::osal
 
@@ -196,7 +196,7 @@ void WriteLogFile(const char* text, int header, const char* name, const char* re
 
 void TraceToMemory(const char* text, const void* bytes, int32_t byteCount)
 {
-    char line[kTraceLineMax + 1];
+    char line[kLogTraceLineMax + 1];
     const size_t len = TraceFormatLine(line, text, bytes, byteCount);
     // The run header goes into the buffer's first filling only. It is formatted outside the
     // lock; on the first line only (which also loads the product name).
@@ -206,8 +206,8 @@ void TraceToMemory(const char* text, const void* bytes, int32_t byteCount)
     {
         const SYSTEMTIME st = LogWriterLocalNow();
         headerLen = halmora::Format(header, sizeof header, "\r\n\r\n%s\r\n%s   %02d.%02d.%d  %02d:%02d\r\n%s\r\n",
-                                    kLogRule, GetProgramText(179, ""), st.wDay, st.wMonth, st.wYear, st.wHour,
-                                    st.wMinute, kLogRule);
+                                    kLogWriterRule, GetProgramText(179, ""), st.wDay, st.wMonth, st.wYear, st.wHour,
+                                    st.wMinute, kLogWriterRule);
         if (headerLen < 0 || headerLen >= static_cast<int>(sizeof header)) headerLen = 0;
     }
     if (!TraceTryLock()) return;
@@ -218,7 +218,7 @@ void TraceToMemory(const char* text, const void* bytes, int32_t byteCount)
         g_trace.used[a] += static_cast<uint32_t>(headerLen);
         g_trace.runHeaderWritten.store(true, std::memory_order_release);
     }
-    if (g_trace.used[a] + len < kTraceLimit)
+    if (g_trace.used[a] + len < kLogTraceLimit)
     {
         std::memcpy(g_trace.buffers[a] + g_trace.used[a], line, len);
         g_trace.used[a] += static_cast<uint32_t>(len);

@@ -12,11 +12,12 @@
 #include <sys/statfs.h>
 
 namespace fs = std::filesystem;
-using namespace halmora::osal;
+
+// Named rather than anonymous: the library is built in unity batches.
+namespace halmora::osal::pathtable
+{
 using namespace halmora::osal::paths;
 
-namespace
-{
 constexpr int64_t kProgramPathIso9660Magic = 0x9660;
 constexpr int64_t kProgramPathUdfMagic = 0x15013346;
 
@@ -442,11 +443,12 @@ std::string FixedPath(unsigned id, int32_t size, int32_t user, int32_t remote, b
     default: return {};
     }
 }
-} // namespace
+} // namespace halmora::osal::pathtable
 
 void GetProgramPath(unsigned id, char* buffer, int32_t size, ProjektInfo* project, const char* folder, int32_t user,
                     int32_t remote)
 {
+    using namespace halmora::osal::pathtable;
     if (!buffer) return;
     std::string result;
     if (id <= 45)

@@ -5,9 +5,9 @@
 
 namespace
 {
-constexpr float kScale15 = 1.0f / 32768.0f;
-constexpr float kScale23 = 1.0f / 8388608.0f;
-constexpr float kScale31 = 1.0f / 2147483648.0f;
+constexpr float kSampleScale15 = 1.0f / 32768.0f;
+constexpr float kSampleScale23 = 1.0f / 8388608.0f;
+constexpr float kSampleScale31 = 1.0f / 2147483648.0f;
 
 // The three bytes as the upper bytes of a 32-bit value.
 inline int32_t SampleConvertRead24High(const uint8_t* p)
@@ -30,19 +30,19 @@ inline int32_t SampleConvertMagnitude16(int16_t v) { return v < 0 ? -static_cast
 void Int16ToFloat(float* out, const int16_t* in, int32_t n)
 {
     // From the end: the float output is wider and may overlay the input.
-    for (int32_t i = n - 1; i >= 0; --i) out[i] = static_cast<float>(in[i]) * kScale15;
+    for (int32_t i = n - 1; i >= 0; --i) out[i] = static_cast<float>(in[i]) * kSampleScale15;
 }
 
 void Int24ToFloat(float* out, const uint8_t* in, int32_t bytes)
 {
     const int32_t n = bytes > 0 ? bytes / 3 : 0;
-    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(SampleConvertRead24High(in + 3 * i)) * kScale31;
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(SampleConvertRead24High(in + 3 * i)) * kSampleScale31;
 }
 
 void Int32ToFloat(float* out, const int32_t* in, int32_t bytes)
 {
     const int32_t n = bytes > 0 ? bytes / 4 : 0;
-    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]) * kScale31;
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]) * kSampleScale31;
 }
 
 // A partial frame at the end of the byte length is not read: it would lie past the block.
@@ -51,8 +51,8 @@ void SplitStereo24ToFloat(float* left, float* right, const uint8_t* in, int32_t 
     const int32_t frames = bytes > 0 ? bytes / 6 : 0;
     for (int32_t f = 0; f < frames; ++f)
     {
-        left[f] = static_cast<float>(SampleConvertRead24High(in + 6 * f) >> 8) * kScale23;
-        right[f] = static_cast<float>(SampleConvertRead24High(in + 6 * f + 3) >> 8) * kScale23;
+        left[f] = static_cast<float>(SampleConvertRead24High(in + 6 * f) >> 8) * kSampleScale23;
+        right[f] = static_cast<float>(SampleConvertRead24High(in + 6 * f + 3) >> 8) * kSampleScale23;
     }
 }
 
@@ -61,8 +61,8 @@ void SplitStereo32ToFloat(float* left, float* right, const int32_t* in, int32_t 
     const int32_t frames = bytes > 0 ? bytes / 8 : 0;
     for (int32_t f = 0; f < frames; ++f)
     {
-        left[f] = static_cast<float>(in[2 * f]) * kScale31;
-        right[f] = static_cast<float>(in[2 * f + 1]) * kScale31;
+        left[f] = static_cast<float>(in[2 * f]) * kSampleScale31;
+        right[f] = static_cast<float>(in[2 * f + 1]) * kSampleScale31;
     }
 }
 

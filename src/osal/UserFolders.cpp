@@ -239,38 +239,38 @@ bool MoveToTrash(const std::string& path)
 }
 } // namespace paths
 
-using namespace paths;
-
-void SetProgramPathHooks(ProgramPathHooks hooks) { GetState().hooks = std::move(hooks); }
+void SetProgramPathHooks(ProgramPathHooks hooks) { paths::GetState().hooks = std::move(hooks); }
 
 void SetProgramPathEnvironment(ProgramPathEnvironment env)
 {
-    State& s = GetState();
+    paths::State& s = paths::GetState();
     ProgramPathHooks hooks = std::move(s.hooks);
-    s = State();
+    s = paths::State();
     s.hooks = std::move(hooks);
     s.env = std::move(env);
-    s.env.programFolder = WithSlash(s.env.programFolder);
+    s.env.programFolder = paths::WithSlash(s.env.programFolder);
     s.envSet = true;
 }
 
 void ResetProgramPathEnvironment()
 {
-    State& s = GetState();
+    paths::State& s = paths::GetState();
     ProgramPathHooks hooks = std::move(s.hooks);
-    s = State();
+    s = paths::State();
     s.hooks = std::move(hooks);
 }
 
-std::string ProgramFolder() { return Env().programFolder; }
-std::string ProgramFile() { return Env().programFile; }
+std::string ProgramFolder() { return paths::Env().programFolder; }
+std::string ProgramFile() { return paths::Env().programFile; }
 std::string ProgramTitle()
 {
-    return fs::path(Env().programFile).stem().string();
+    return fs::path(paths::Env().programFile).stem().string();
 }
 
 namespace
 {
+using namespace paths;
+
 void ResolveContentFolder()
 {
     State& s = GetState();
@@ -365,15 +365,14 @@ void CopyResult(char* buffer, const std::string& text)
 } // namespace
 } // namespace halmora::osal
 
-using namespace halmora::osal;
 
 void GetUserContentPath(const char* name, char* buffer, int32_t kinds)
 {
-    State& s = GetState();
-    if (!s.contentResolved) ResolveContentFolder();
-    std::string base = (kinds & s.contentKinds) ? s.contentFolder : ProgramFolder();
+    halmora::osal::paths::State& s = halmora::osal::paths::GetState();
+    if (!s.contentResolved) halmora::osal::ResolveContentFolder();
+    std::string base = (kinds & s.contentKinds) ? s.contentFolder : halmora::osal::ProgramFolder();
     if (name) base += name;
-    CopyResult(buffer, base);
+    halmora::osal::CopyResult(buffer, base);
 }
 
 CString GetUserContentPathString(const char* name)
@@ -394,15 +393,15 @@ void GetUserContentPathBuffer(const char* name, char* buffer) { GetUserContentPa
 
 void GetUserDataPath(const char* name, char* buffer)
 {
-    State& s = GetState();
-    if (!s.dataResolved) ResolveDataFolder();
+    halmora::osal::paths::State& s = halmora::osal::paths::GetState();
+    if (!s.dataResolved) halmora::osal::ResolveDataFolder();
     std::string rest = name ? name : "";
     if (s.dataConfigured && rest.size() >= 5 && strncasecmp(rest.c_str(), "Audio", 5) == 0)
     {
         rest.erase(0, 5);
         if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);
     }
-    CopyResult(buffer, s.dataFolder + rest);
+    halmora::osal::CopyResult(buffer, s.dataFolder + rest);
 }
 
 CString GetUserDataPathString(const char* name)
