@@ -46,6 +46,7 @@ std::string Path(unsigned id, ProjektInfo* project = nullptr, const char* folder
 bool OnCdRom(const std::string& folder)
 {
     if (folder.empty()) return false;
+    if (const auto& hook = GetState().hooks.isOnCdRom) return hook(folder);
     fs::path p(folder);
     std::error_code ec;
     while (!p.empty() && !fs::exists(p, ec)) p = p.parent_path();

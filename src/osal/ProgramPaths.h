@@ -79,6 +79,8 @@ struct ProgramPathHooks
     std::function<bool(const std::string& folder)> mayWriteFolder;
     // The user's default writable folder (id 43 when writing is refused).
     std::function<std::string()> defaultWritableFolder;
+    // Whether a folder lies on a CD-ROM; empty: a mounted ISO 9660 or UDF file system.
+    std::function<bool(const std::string& folder)> isOnCdRom;
     // The first folder of the effect-module folder list (id 129); empty: as id 140.
     std::function<std::string()> firstEffectModuleFolder;
 };

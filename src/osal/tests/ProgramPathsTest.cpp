@@ -233,6 +233,14 @@ TEST_F(ProgramPathsTest, WorkingFoldersFollowTheProject)
     EXPECT_EQ(Path(43, v), "/records/");
     EXPECT_EQ(Path(0, nullptr, "/given/"), "/given/");
 
+    // A working folder on a CD-ROM becomes the user's Audio folder; the project folder
+    // setting does not.
+    hooks.isOnCdRom = [](const std::string& folder) { return folder.rfind("/settings/", 0) == 0; };
+    SetProgramPathHooks(hooks);
+    EXPECT_EQ(Path(0), data + "Audio/");
+    EXPECT_EQ(Path(36), "/settings/ZezDirectory/");
+    EXPECT_EQ(Path(0, v), "/projects/song/");
+
     EXPECT_EQ(Path(139, nullptr, nullptr, 2, 0), config + "fx-preset/user_bob/Templates/");
     EXPECT_EQ(Path(139, nullptr, nullptr, 0, 0), config + "Templates/");
     EXPECT_EQ(Path(139, nullptr, nullptr, 3, 0), config + "Templates/"); // a name with a separator
