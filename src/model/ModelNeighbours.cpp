@@ -1,5 +1,7 @@
 #include "model/ModelNeighbours.h"
 
+#include "model/SampleInfo.h"
+
 namespace halmora::model
 {
 namespace
@@ -38,11 +40,20 @@ ModelNeighbours DefaultNeighbours()
     n.copyRouteTable = [](PlayListEntry*, const PlayListEntry*) {};
     n.copySurroundPan = [](PlayListEntry*, const PlayListEntry*) {};
     n.copyObjectCurves = [](ProjektInfo*, PlayListEntry*, PlayListEntry*, DWORD, ProjektInfo*, PlayListEntry*) { return 0; };
+    n.initTrackRecords = [](SampleInfo* track) {
+        for (LONG& value : track->si_TableValues)
+            value = 1;
+    };
+    n.releaseTrackRecords = [](ProjektInfo*, SampleInfo*) {};
     n.isTrackUsable = [](SampleInfo*, DWORD) { return true; };
     n.trackHasCurveOfKind = [](SampleInfo*, int32_t) { return false; };
     n.testTrackRecordState = [](SampleInfo*, DWORD, int32_t) { return false; };
     n.showTrackCurve = [](ProjektInfo*, SampleInfo*, int32_t) {};
     n.displayOptionLanes = []() { return false; };
+    n.activeTrackCurveKinds = [](SampleInfo*, int32_t*, int32_t) { return 0; };
+    n.removeCurveLane = [](ProjektInfo*, SampleInfo*, int32_t) {};
+    n.setCurrentTrack = [](ProjektInfo*, SampleInfo*) {};
+    n.runLaneCommand = [](ProjektInfo*) {};
     return n;
 }
 
@@ -107,6 +118,10 @@ ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
         g_modelNeighbours.copySurroundPan = services.copySurroundPan;
     if (services.copyObjectCurves)
         g_modelNeighbours.copyObjectCurves = services.copyObjectCurves;
+    if (services.initTrackRecords)
+        g_modelNeighbours.initTrackRecords = services.initTrackRecords;
+    if (services.releaseTrackRecords)
+        g_modelNeighbours.releaseTrackRecords = services.releaseTrackRecords;
     if (services.isTrackUsable)
         g_modelNeighbours.isTrackUsable = services.isTrackUsable;
     if (services.trackHasCurveOfKind)
@@ -117,6 +132,14 @@ ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
         g_modelNeighbours.showTrackCurve = services.showTrackCurve;
     if (services.displayOptionLanes)
         g_modelNeighbours.displayOptionLanes = services.displayOptionLanes;
+    if (services.activeTrackCurveKinds)
+        g_modelNeighbours.activeTrackCurveKinds = services.activeTrackCurveKinds;
+    if (services.removeCurveLane)
+        g_modelNeighbours.removeCurveLane = services.removeCurveLane;
+    if (services.setCurrentTrack)
+        g_modelNeighbours.setCurrentTrack = services.setCurrentTrack;
+    if (services.runLaneCommand)
+        g_modelNeighbours.runLaneCommand = services.runLaneCommand;
     return previous;
 }
 } // namespace halmora::model

@@ -60,12 +60,26 @@ struct ModelNeighbours
     int32_t (*copyObjectCurves)(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source,
                                 DWORD flags, ProjektInfo* sourceProjekt, PlayListEntry* reference);
 
+    // ---- tracks -------------------------------------------------------------------------
+    // Gives a new track the start values of the MIDI, mixer-table and surround code (MIDI
+    // devices, the four table values, surround pan data). Default: devices 0, values 1.
+    void (*initTrackRecords)(SampleInfo* track);
+    // Releases what a deleted track holds for other subsystems: MIDI record, routing table,
+    // score settings, track window, ARA data, curve points and curves, processing entries,
+    // wave colours, the project's master-channel reference, optional buffers.
+    void (*releaseTrackRecords)(ProjektInfo* projekt, SampleInfo* track);
+
     // ---- curve lanes --------------------------------------------------------------------
     bool (*isTrackUsable)(SampleInfo* track, DWORD exclusion);       // default true
     bool (*trackHasCurveOfKind)(SampleInfo* track, int32_t kind);    // default false
     bool (*testTrackRecordState)(SampleInfo* track, DWORD query, int32_t kind);
     void (*showTrackCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
     bool (*displayOptionLanes)();                                    // display option bit 1
+    // Kinds of the track's curves, in list order, that carry curve flag bit 1 (shown).
+    int32_t (*activeTrackCurveKinds)(SampleInfo* track, int32_t* kinds, int32_t maxKinds);
+    void (*removeCurveLane)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
+    void (*setCurrentTrack)(ProjektInfo* projekt, SampleInfo* track);
+    void (*runLaneCommand)(ProjektInfo* projekt);
 };
 
 const ModelNeighbours& Neighbours();
