@@ -26,6 +26,7 @@ struct ModelNeighbours
     void (*redrawProjectView)(ProjektInfo* projekt);                // default nothing
     void (*refreshTrackChannelStrip)(ProjektInfo* projekt, SampleInfo* track);
     int32_t (*getChannelGroup)(SampleInfo* track, int32_t mode);   // default 0: no group
+    // Counts a diagnostic message (never shown); the data model's hooks forward here.
     void (*countDiagnostic)(const char* text);                      // default nothing
     void (*notifyPlayListEntryChanged)(ProjektInfo* projekt, PlayListEntry* object, int32_t type);
 

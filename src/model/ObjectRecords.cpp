@@ -6,6 +6,7 @@
 #include "model/InternalFailure.h"
 #include "model/MarkerListEntry.h"
 #include "model/Memory.h"
+#include "model/ModelHooks.h"
 #include "model/ModelNeighbours.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
@@ -425,7 +426,7 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
         if (target->ple_SI == source->ple_SI)
             target->ple_SI = nullptr;
         source->ple_SI = nullptr;
-        n.countDiagnostic("AssignPlayListEntry invalid OldPLE->ple_SI");
+        halmora::model::Hooks().countDiagnostic("AssignPlayListEntry invalid OldPLE->ple_SI");
     }
 
     if (source->ple_SI && (source->ple_SI->si_Flags & SI_INSTRUMENT) && source->ple_InstrumentState)

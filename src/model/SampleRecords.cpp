@@ -34,7 +34,12 @@ constexpr int32_t kPlaceholderValues = 100;
 
 void SampleFailure(const char* text, int32_t line) { ReportInternalFailure(text, kSampleSource, line, 0); }
 
-bool IsMemRam(const SampleInfo* s) { return (s->si_Flags & SI_MEM_RAM) != 0; }
+// A sample whose data lives in memory blocks: MEM_RAM, and also a placeholder that is not
+// file-backed (its blocks own memory though its kind does not say MEM_RAM).
+bool IsMemRam(const SampleInfo* s)
+{
+    return (s->si_Flags & SI_MEM_RAM) != 0 || (!(s->si_Flags & SI_FILE) && !s->si_Extension);
+}
 
 BlockEntry* NextBlock(BlockEntry* block)
 {
@@ -341,7 +346,8 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     BlockEntry* last = FindLastBlockEntry(sample);
     if (last && last->be_Size < PAGE_SIZE && bytesToAdd > 0)
     {
-        const int32_t newSize = static_cast<int32_t>(std::min<int64_t>(PAGE_SIZE, last->be_Size + bytesToAdd));
+        const int32_t oldSize = last->be_Size;
+        const int32_t newSize = static_cast<int32_t>(std::min<int64_t>(PAGE_SIZE, oldSize + bytesToAdd));
         if (IsMemRam(sample))
         {
             if (last->be_Allocated < newSize)
@@ -354,8 +360,8 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
                     SetSampleSizeSub(sample, lengthAtCall, keepFileSize);
                     return 0;
                 }
-                if (last->be_Memory && last->be_Size > 0)
-                    std::memcpy(memory, last->be_Memory, static_cast<size_t>(last->be_Size));
+                if (last->be_Memory && oldSize > 0)
+                    std::memcpy(memory, last->be_Memory, static_cast<size_t>(oldSize));
                 FreeBlockMemory(last);
                 last->be_Memory = memory;
                 last->be_Allocated = allocation;
@@ -364,7 +370,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         }
         else if (!DetachGrowingBlockPage(sample, last))
             return 0;
-        const int32_t added = newSize - last->be_Size;
+        const int32_t added = newSize - oldSize;
         last->be_End = last->be_Start + newSize / valueSize;
         last->be_FileEnd = last->be_End * valueSize;
         last->be_Size = newSize;
