@@ -1,6 +1,6 @@
-// A fresh set of store pools for one test. The sets are kept for the whole test program:
-// pool blocks are never freed, and a set that stays reachable keeps them out of the leak
-// sanitizer's report.
+// A fresh set of store pools for one test. The sets are kept for the whole test program and
+// never destroyed (the leak sanitizer looks after the static destructors have run): pool
+// blocks are never freed, and a set that stays reachable keeps them out of its report.
 #pragma once
 
 #include "model/StorePools.h"
@@ -12,9 +12,9 @@ namespace halmora::model::test
 {
 inline StorePools* FreshStorePools()
 {
-    static std::vector<std::unique_ptr<StorePools>> keptStores;
-    keptStores.push_back(std::make_unique<StorePools>());
-    StorePools* pools = keptStores.back().get();
+    static auto* keptStores = new std::vector<std::unique_ptr<StorePools>>;
+    keptStores->push_back(std::make_unique<StorePools>());
+    StorePools* pools = keptStores->back().get();
     InitStorePools(pools);
     SetStorePools(pools);
     return pools;
