@@ -63,3 +63,5 @@ void ReleaseSampleFile(SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReleaseSamp
 void FlushSamplePages(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("FlushSamplePages"); }
 
 void DrawTrackLanes(ProjektInfo*, SampleInfo*, PaneViewState*, HDC, DWORD) { HALMORA_PENDING("DrawTrackLanes"); }
+
+void FitLanesToView(ProjektInfo*) { HALMORA_PENDING("FitLanesToView"); }

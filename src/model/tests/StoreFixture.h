@@ -1,6 +1,6 @@
 // A program-wide store with empty pools and project lists for the record tests, and small
-// builders of projects, tracks and objects. Pool blocks are never freed (as in the program);
-// the leak check looks at the records handed out and the bytes outside the pools.
+// builders of projects and tracks. Pool blocks are never freed (as in the program); the leak
+// check looks at the records handed out and the bytes outside the pools.
 #pragma once
 
 #include "model/ExecListOps.h"
@@ -13,6 +13,7 @@
 #include "model/SampleRecords.h"
 #include "model/StorePools.h"
 #include "HookCapture.h"
+#include "PoolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ protected:
     void SetUp() override
     {
         previousNeighbours_ = InstallNeighbours(DefaultNeighbours());
-        pools_ = std::make_unique<StorePools>();
-        InitStorePools(pools_.get());
-        SetStorePools(pools_.get());
+        pools_ = FreshStorePools();
         store_ = std::make_unique<ProjectStore>();
         InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
         InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
@@ -83,7 +82,7 @@ protected:
     }
 
     HookCapture hooks_;
-    std::unique_ptr<StorePools> pools_;
+    StorePools* pools_ = nullptr;
     std::unique_ptr<ProjectStore> store_;
     std::vector<std::unique_ptr<ProjektInfo>> projekts_;
     ModelNeighbours previousNeighbours_{};
