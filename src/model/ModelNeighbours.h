@@ -56,10 +56,21 @@ struct ModelNeighbours
     void (*copySurroundPan)(PlayListEntry* target, const PlayListEntry* source);
 
     // ---- curves of objects --------------------------------------------------------------
-    // Copies the object curves of source onto target (the curve passes of the assignment);
-    // returns the last pass run (0 or 1). Default: no curves, 0.
-    int32_t (*copyObjectCurves)(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source,
-                                DWORD flags, ProjektInfo* sourceProjekt, PlayListEntry* reference);
+    // The curve after `after` (null: the first) in the object's curve list. Default: none.
+    AutomationCurve* (*nextObjectCurve)(PlayListEntry* object, AutomationCurve* after);
+    int32_t (*curveId)(const AutomationCurve* curve);
+    // The object's curve of an id; created when asked (pass 0), else only found.
+    AutomationCurve* (*objectCurve)(ProjektInfo* projekt, PlayListEntry* object, int32_t id, bool create);
+    // The partner of a paired curve: direction +1, -1 or 0 and the partner's id.
+    int32_t (*pairedCurve)(const AutomationCurve* curve, int32_t* partnerId);
+    void (*copyCurvePoints)(AutomationCurve* target, const AutomationCurve* source, int64_t offset);
+    void (*copyCurveViaStore)(ProjektInfo* storeOwner, AutomationCurve* target, const AutomationCurve* source);
+    void (*rebuildDerivedCurve)(ProjektInfo* projekt, PlayListEntry* object, AutomationCurve* curve,
+                                int32_t partnerId);
+    // The curve a linked curve (flag 0x800) stands for, or null.
+    AutomationCurve* (*linkedCurve)(AutomationCurve* curve);
+    // Marks target as linked (flag 0x800) to `to` and raises to's link count.
+    void (*linkCurve)(AutomationCurve* target, AutomationCurve* to);
 
     // ---- tracks -------------------------------------------------------------------------
     // Gives a new track the start values of the MIDI, mixer-table and surround code (MIDI

@@ -15,6 +15,7 @@
 #include "model/SampleInfo.h"
 #include "model/PoolRecords.h"
 #include "model/StorePools.h"
+#include "model/AutomationCurve.h"
 #include "model/CountedText.h"
 #include "platform/kernel/Time.h"
 
@@ -411,6 +412,93 @@ void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayLis
 }
 } // namespace
 
+namespace
+{
+// A direction-0 curve of an undo copy: link the target curve to the reference object's curve
+// of the same id (or to the curve that one stands for) instead of copying the points.
+bool LinkToReferenceCurve(ProjektInfo* projekt, AutomationCurve* targetCurve, AutomationCurve* sourceCurve,
+                          int32_t id, PlayListEntry* reference)
+{
+    const auto& n = Neighbours();
+    if (!reference || sourceCurve->ac_PointCount <= 0)
+        return false;
+    AutomationCurve* referenceCurve = n.objectCurve(projekt, reference, id, false);
+    if (referenceCurve && (referenceCurve->ac_Flags & kCurveKeepPoints))
+        referenceCurve = n.linkedCurve(referenceCurve);
+    if (!referenceCurve || referenceCurve == sourceCurve)
+        return false;
+    n.linkCurve(targetCurve, referenceCurve);
+    return true;
+}
+} // namespace
+
+int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source, DWORD flags,
+                              ProjektInfo* sourceProjekt, PlayListEntry* reference)
+{
+    const auto& n = Neighbours();
+    const bool plainCopy = !(flags & (PLE_ASSIGN_LINK_CURVES | PLE_ASSIGN_VIA_STORE));
+    bool secondPass = false;
+    int32_t passesRun = 0;
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 1 && !secondPass)
+            break;
+        passesRun = pass + 1;
+        AutomationCurve* curve = nullptr;
+        for (int32_t i = 0; i < source->ple_CurveCount; ++i)
+        {
+            curve = n.nextObjectCurve(source, curve);
+            if (!curve)
+                break;
+            const int32_t id = n.curveId(curve);
+            AutomationCurve* targetCurve = n.objectCurve(projekt, target, id, pass == 0);
+            if (!targetCurve)
+                continue;
+            int32_t partnerId = 0;
+            const int32_t direction = n.pairedCurve(curve, &partnerId);
+            if (direction > 0)
+            {
+                if (pass == 0)
+                {
+                    if (plainCopy)
+                        n.copyCurvePoints(targetCurve, curve, 0);
+                    else
+                        n.copyCurveViaStore((flags & PLE_ASSIGN_LINK_CURVES) ? sourceProjekt : projekt, targetCurve,
+                                            curve);
+                }
+                if ((flags & PLE_ASSIGN_VIA_STORE) && partnerId)
+                {
+                    if (pass == 1)
+                        n.rebuildDerivedCurve(projekt, target, targetCurve, partnerId);
+                    else
+                        secondPass = true;
+                }
+            }
+            else if (direction < 0)
+            {
+                if (pass == 0 && plainCopy)
+                    n.copyCurvePoints(targetCurve, curve, 0);
+            }
+            else if (pass == 0)
+            {
+                if (flags & PLE_ASSIGN_LINK_CURVES)
+                {
+                    if (!LinkToReferenceCurve(projekt, targetCurve, curve, id, reference))
+                        n.copyCurvePoints(targetCurve, curve, 0);
+                }
+                else if ((flags & PLE_ASSIGN_VIA_STORE) && (curve->ac_Flags & kCurveKeepPoints))
+                {
+                    AutomationCurve* linked = n.linkedCurve(curve);
+                    n.copyCurvePoints(targetCurve, linked ? linked : curve, 0);
+                }
+                else
+                    n.copyCurvePoints(targetCurve, curve, 0);
+            }
+        }
+    }
+    return passesRun;
+}
+
 int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source, DWORD flags,
                             ProjektInfo* sourceProjekt, PlayListEntry* reference, SampleInfo* track)
 {
@@ -456,7 +544,7 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
         LockListAccess lock(true, 0);
         InitList(&target->ple_Curves, &target->ple_CurveCount);
     }
-    return n.copyObjectCurves(projekt, target, source, flags, sourceProjekt, reference);
+    return CopyObjectCurvePasses(projekt, target, source, flags, sourceProjekt, reference);
 }
 
 int32_t AssignPlayListEntrySettings(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source)

@@ -50,10 +50,16 @@ void SetPlayListEntryName(PlayListEntry* entry, const char* text);
 // The object's source track is a MIDI track.
 bool IsMidiObject(const PlayListEntry* entry);
 
-// Copies the source object's settings onto the target; returns the last curve pass run (0, 1).
+// Copies the source object's settings onto the target; returns the number of curve passes run
+// (0 when only attached data was copied, 1, or 2 when derived curves were rebuilt).
 int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source, DWORD flags,
                             ProjektInfo* sourceProjekt, PlayListEntry* reference, SampleInfo* track);
 int32_t AssignPlayListEntrySettings(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source);
+
+// The curve passes of the assignment: copies, links or rebuilds the object curves of source
+// on target. Returns the number of passes run (1 or 2).
+int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source, DWORD flags,
+                              ProjektInfo* sourceProjekt, PlayListEntry* reference);
 
 // Copies the selected attached data (PLE_PART_*) of source onto target.
 void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source, DWORD flags,

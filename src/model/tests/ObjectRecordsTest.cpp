@@ -2,6 +2,7 @@
 // assignment and the parts of attached data that travel with it.
 #include "StoreFixture.h"
 
+#include "model/AutomationCurve.h"
 #include "model/CountedText.h"
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
@@ -286,4 +287,111 @@ TEST_F(ObjectRecordsTest, ReleaseResetsAllButTheSerialAndCanKeepTheLinks)
     RemoveLocked(e, &count, 0);
     e->ple_RefCount = 1;
     FreePlayListEntry(e, 0);
+}
+
+namespace
+{
+// Three object curves of a source: id 1 leads a pair (+1, partner 5), id 2 follows a pair
+// (-1), id 3 stands alone (0). Targets and the reference object get curves on demand.
+struct CurveWorld
+{
+    static inline AutomationCurve sourceCurves[3];
+    static inline AutomationCurve targetCurves[8];
+    static inline AutomationCurve referenceCurve;
+    static inline PlayListEntry* source = nullptr;
+    static inline PlayListEntry* reference = nullptr;
+    static inline std::string log;
+
+    static int32_t IdOf(const AutomationCurve* c)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+            if (c == &sourceCurves[i])
+                return i + 1;
+        for (int32_t i = 0; i < 8; ++i)
+            if (c == &targetCurves[i])
+                return i;
+        return c == &referenceCurve ? 3 : -1;
+    }
+
+    static void Install()
+    {
+        log.clear();
+        for (AutomationCurve& c : sourceCurves)
+            c = AutomationCurve{};
+        sourceCurves[2].ac_PointCount = 4;
+        halmora::model::ModelNeighbours n{};
+        n.nextObjectCurve = [](PlayListEntry* object, AutomationCurve* after) -> AutomationCurve* {
+            if (object != source)
+                return nullptr;
+            if (!after)
+                return &sourceCurves[0];
+            return after == &sourceCurves[2] ? nullptr : after + 1;
+        };
+        n.curveId = [](const AutomationCurve* c) { return IdOf(c); };
+        n.objectCurve = [](ProjektInfo*, PlayListEntry* object, int32_t id, bool) -> AutomationCurve* {
+            if (object == reference)
+                return id == 3 ? &referenceCurve : nullptr;
+            return &targetCurves[id];
+        };
+        n.pairedCurve = [](const AutomationCurve* c, int32_t* partner) {
+            const int32_t id = IdOf(c);
+            *partner = id == 1 ? 5 : 0;
+            return id == 1 ? 1 : id == 2 ? -1 : 0;
+        };
+        n.copyCurvePoints = [](AutomationCurve* t, const AutomationCurve*, int64_t) {
+            log += "copy" + std::to_string(IdOf(t)) + ";";
+        };
+        n.copyCurveViaStore = [](ProjektInfo*, AutomationCurve* t, const AutomationCurve*) {
+            log += "store" + std::to_string(IdOf(t)) + ";";
+        };
+        n.rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve* t, int32_t partner) {
+            log += "rebuild" + std::to_string(IdOf(t)) + "/" + std::to_string(partner) + ";";
+        };
+        n.linkCurve = [](AutomationCurve* t, AutomationCurve* to) {
+            log += "link" + std::to_string(IdOf(t)) + "->" + std::to_string(IdOf(to)) + ";";
+        };
+        halmora::model::InstallNeighbours(n);
+    }
+};
+} // namespace
+
+TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
+{
+    CurveWorld::Install();
+    PlayListEntry* src = NewObject();
+    PlayListEntry* ref = NewObject();
+    src->ple_CurveCount = 3;
+    CurveWorld::source = src;
+    CurveWorld::reference = ref;
+
+    struct PassCase
+    {
+        DWORD flags;
+        int32_t passes;
+        const char* log;
+    };
+    const PassCase cases[] = {
+        {0, 1, "copy1;copy2;copy3;"},
+        {PLE_ASSIGN_VIA_STORE, 2, "store1;copy3;rebuild1/5;"},
+        {PLE_ASSIGN_LINK_CURVES, 1, "store1;link3->3;"},
+    };
+    for (const PassCase& c : cases)
+    {
+        CurveWorld::log.clear();
+        PlayListEntry* dst = NewObject();
+        EXPECT_EQ(AssignPlayListEntry(nullptr, dst, src, c.flags, nullptr, ref, nullptr), c.passes) << c.flags;
+        EXPECT_EQ(CurveWorld::log, c.log) << c.flags;
+        dst->ple_CurveCount = 0;
+        FreePlayListEntry(dst, 0);
+    }
+
+    // Only attached data: no curve pass at all.
+    CurveWorld::log.clear();
+    PlayListEntry* dst = NewObject();
+    EXPECT_EQ(AssignPlayListEntry(nullptr, dst, src, PLE_ASSIGN_NO_RECORD, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(CurveWorld::log, "");
+    FreePlayListEntry(dst, 0);
+    src->ple_CurveCount = 0;
+    FreePlayListEntry(src, 0);
+    FreePlayListEntry(ref, 0);
 }
