@@ -187,26 +187,40 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
             mode += 1ull << 29;
         if (e->ple_PluginArray)
             n.removeAllPlugins(e, mode);
+        e->ple_PluginArray = nullptr;
     }
     if ((parts & PLE_PART_EFFECTS) && e->ple_EffectChain)
+    {
         n.freeObjectEffectChain(e);
+        e->ple_EffectChain = nullptr;
+        e->ple_EffectCount = 0;
+    }
     if (!keep && !(flags & PLE_FREE_KEEP_EDITOR))
         n.clearObjectEditorFor(e);
     if (parts & PLE_PART_DXGRAPHS)
         for (int32_t i = 0; i < 2; ++i)
             if (e->ple_DxGraphs[i])
+            {
                 n.removeDxGraph(e, i, (flags & 0x1000) != 0);
+                e->ple_DxGraphs[i] = nullptr;
+            }
     if (!keep)
         n.freeObjectCurves(e);
     if ((parts & PLE_PART_ROUTING) && e->ple_RouteTable)
+    {
         n.freeRouteTable(e);
+        e->ple_RouteTable = nullptr;
+    }
     if (!keep)
     {
         FreeObjectExtension(e);
         FreeObjectFadeBlock(e);
     }
     if ((parts & PLE_PART_SURROUND) && e->ple_SurroundPan)
+    {
         n.destroySurroundPan(e);
+        e->ple_SurroundPan = nullptr;
+    }
     if (!keep && e->ple_Aux)
     {
         PlayListEntryAux* aux = e->ple_Aux;

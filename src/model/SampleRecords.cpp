@@ -542,17 +542,26 @@ void FreeTrackObjects(ListHeader* objects, int32_t* counter, DWORD flags)
         if (!node)
             break;
         auto* object = static_cast<PlayListEntry*>(node);
-        // Wait until no other thread works on the object; the last attempt keeps the claim.
-        for (int32_t attempt = 1; attempt <= 30; ++attempt)
+        // Only an ordinary object has a use counter; proxies and marker entries are not claimed.
+        const bool ordinary = object->ple_Kind == PLE_KIND_OBJECT;
+        if (ordinary)
         {
-            const uint32_t keep = attempt == 30 ? kCountedKeepOnGiveUp : 0;
-            if (TryEnterCounted(&object->ple_Access, 999999, keep) || attempt == 30)
-                break;
-            Sleep(10);
+            // Wait until no other thread works on the object; the last attempt keeps the claim.
+            for (int32_t attempt = 1; attempt <= 30; ++attempt)
+            {
+                const uint32_t keep = attempt == 30 ? kCountedKeepOnGiveUp : 0;
+                if (TryEnterCounted(&object->ple_Access, 999999, keep) || attempt == 30)
+                    break;
+                Sleep(10);
+            }
+            if (object->ple_SI && IsOpenProjektTrack(object->ple_SI))
+                UnLockSample(object->ple_SI);
         }
-        if (object->ple_Kind == PLE_KIND_OBJECT && object->ple_SI && IsOpenProjektTrack(object->ple_SI))
-            UnLockSample(object->ple_SI);
+        // An object shared with an undo step lives on: give its claim back.
+        const bool survives = ordinary && object->ple_RefCount > 1;
         FreePlayListEntry(object, flags);
+        if (survives)
+            LeaveCounted(&object->ple_Access);
     }
     if (counter)
         *counter = 0;

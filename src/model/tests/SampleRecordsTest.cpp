@@ -4,6 +4,7 @@
 
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
+#include "model/PoolRecords.h"
 
 #include <cstring>
 #include <vector>
@@ -262,4 +263,29 @@ TEST_F(SampleRecordsTest, DeletingATrackReleasesItsObjectsAndTheirSourceUses)
 
     DeleteSample(nullptr, nullptr, 0);
     EXPECT_TRUE(hooks_.Logged("No SampleInfo in DeleteSample"));
+}
+
+TEST_F(SampleRecordsTest, ObjectsSharedWithUndoSurviveTheTrackUnclaimed)
+{
+    ProjektInfo* zez = MakeProjekt(PI_KIND_ZEZ);
+    SampleInfo* track = AddTrack(zez, 100, SI_KIND_PLACEHOLDER | SI_LENGTH_ONLY);
+    PlayListEntry* shared = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    shared->ple_RefCount = 2;
+    AddTailLocked(&track->si_Objects, shared, &track->si_ObjectCount, 0);
+    // An undo track holds proxies: their use counter is not the object's and is left alone.
+    PlayListEntry* other = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    UndoPlayListEntry* proxy = CreateUndoPlayListEntry();
+    proxy->uple_Kind = PLE_KIND_PROXY;
+    proxy->uple_PLE = other;
+    other->ple_RefCount = 2;
+    AddTailLocked(&track->si_Objects, proxy, &track->si_ObjectCount, 0);
+
+    RemoveLocked(track, &zez->pi_Mode, -2);
+    DeleteSample(zez, track, 0);
+    EXPECT_EQ(shared->ple_RefCount, 1);
+    EXPECT_EQ(shared->ple_Access, 0);
+    EXPECT_EQ(other->ple_RefCount, 1);
+    EXPECT_EQ(other->ple_Access, 0);
+    FreePlayListEntry(shared, 0);
+    FreePlayListEntry(other, 0);
 }
