@@ -96,7 +96,7 @@ constexpr RecordPoolSpec kPeakPositionPoolSpec{"PPPool",
 // Peak-position pool n builds its block under list-access lock n + 6.
 constexpr int32_t kPeakPositionFirstLock = 6;
 
-bool IsInsideStore(const StorePools* pools, const void* p)
+bool IsInsideStorePools(const StorePools* pools, const void* p)
 {
     const auto* begin = reinterpret_cast<const char*>(pools);
     const auto* at = static_cast<const char*>(p);
@@ -235,7 +235,7 @@ void FreePeakPositionListEntry(PeakPositionListEntry* entry, int32_t pool)
         return;
     }
     StorePools* pools = GetStorePools();
-    if (!pools || IsInsideStore(pools, entry) || pool < 0 || pool >= kPeakPositionPoolCount)
+    if (!pools || IsInsideStorePools(pools, entry) || pool < 0 || pool >= kPeakPositionPoolCount)
         return;
     RecordPoolLists& lists = pools->sp_PPPools[pool];
     AddTailLocked(&lists.rp_Free, &entry->ppe_Node, &lists.rp_FreeCount, -1);
