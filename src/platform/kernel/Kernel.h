@@ -8,3 +8,5 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
+#include "platform/kernel/MmTimer.h"
+#include "platform/kernel/Module.h"
