@@ -7,6 +7,7 @@
 //     {
 //     public:
 //         halmora::kernel::ObjectKind Kind() const override { return ObjectKind::File; }
+//         int Descriptor() const override { return fd_; }  // lets CreateFileMapping map it
 //         ~FileObject() override { close(fd_); }   // runs when the last handle is closed
 //         int fd_ = -1;
 //     };
@@ -67,6 +68,9 @@ public:
     // where a kind releases what it owns (a descriptor, a mapping).
     virtual ~KernelObject() = default;
     virtual ObjectKind Kind() const = 0;
+    // A kind backed by an open descriptor (a file) returns it, so that CreateFileMapping can
+    // map it; the descriptor stays the object's own. -1 for every other kind.
+    virtual int Descriptor() const { return -1; }
 };
 
 // Puts an object into the table and returns its new handle; NULL when `object` is empty

@@ -10,3 +10,4 @@
 #include "platform/kernel/Time.h"
 #include "platform/kernel/MmTimer.h"
 #include "platform/kernel/Module.h"
+#include "platform/kernel/FileMapping.h"
