@@ -11,3 +11,4 @@
 #include "platform/kernel/MmTimer.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/FileMapping.h"
+#include "platform/kernel/Process.h"
