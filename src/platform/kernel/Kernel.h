@@ -6,8 +6,9 @@
 // - Every call may be made from any thread; none needs the main thread.
 // - Real-time threads (device callbacks, render workers) may use the interlocked operations,
 //   the clocks, TryEnterCriticalSection and, to wake a worker, SetEvent/PulseEvent/
-//   ReleaseSemaphore: these neither allocate nor log, and the last three take only the short
-//   internal lock of the dispatcher (never held across a wait or a callback).
+//   ReleaseSemaphore: these neither allocate nor log, and the last three take only two short
+//   internal locks (the handle table's and the dispatcher's, never held across a wait or a
+//   callback).
 // - Waits block on a condition variable and never spin; a critical section spins only as far
 //   as its spin count and then sleeps.
 // - Creating objects, threads, timers, modules, mappings and processes allocates: do it in

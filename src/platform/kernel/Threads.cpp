@@ -104,6 +104,9 @@ uint64_t StartupProcessorMask()
 }
 const bool startupProcessorMaskRead = (StartupProcessorMask(), true);
 
+// The mask last given to the whole process; 0 until SetProcessAffinityMask is called.
+std::atomic<uint64_t> processMaskSet{0};
+
 // ---- priorities ------------------------------------------------------------------------------
 bool IsValidPriority(int p)
 {
@@ -384,7 +387,8 @@ BOOL GetProcessAffinityMask(HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, D
         SetLastError(hProcess != GetCurrentProcess() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *lpProcessAffinityMask = StartupProcessorMask();
+    const uint64_t set = processMaskSet.load(std::memory_order_relaxed);
+    *lpProcessAffinityMask = set != 0 ? set : StartupProcessorMask();
     *lpSystemAffinityMask = StartupProcessorMask();
     return TRUE;
 }
@@ -416,6 +420,7 @@ BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask)
             WriteAffinity(static_cast<pid_t>(tid), clamped);
     }
     closedir(tasks);
+    processMaskSet.store(clamped, std::memory_order_relaxed);
     return TRUE;
 }
 

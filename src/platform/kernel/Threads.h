@@ -59,8 +59,9 @@ int GetThreadPriority(HANDLE hThread);
 // may run on; a mask that names none of them fails (0, ERROR_INVALID_PARAMETER). Returns
 // the previous mask.
 DWORD_PTR SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask);
-// The process mask is the set of processors the program was started on; the system mask the
-// processors present. Setting the process mask sets the mask of every thread of the process.
+// The system mask is the set of processors the program was started on (those present to it);
+// the process mask is that set until SetProcessAffinityMask changes it, which also gives
+// every thread of the process the new mask (Linux keeps masks per thread only).
 BOOL GetProcessAffinityMask(HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, DWORD_PTR* lpSystemAffinityMask);
 BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask);
 

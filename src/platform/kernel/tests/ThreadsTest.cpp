@@ -235,3 +235,26 @@ TEST(Threads, NamesAreCutToFifteenBytesOnACharacterBoundary)
     CloseHandle(t);
 }
 } // namespace
+
+namespace
+{
+TEST(Threads, TheProcessMaskReachesEveryThreadAndCanBeRestored)
+{
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    Probe probe;
+    HANDLE t = CreateThread(nullptr, 0, WaitThenReturn, &probe, 0, nullptr);
+    const DWORD_PTR lowest = system & (~system + 1);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    DWORD_PTR now = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &now, &system));
+    EXPECT_EQ(now, lowest);
+    EXPECT_EQ(SetThreadAffinityMask(t, lowest), lowest) << "the other thread got the process mask";
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
+    EXPECT_FALSE(SetProcessAffinityMask(reinterpret_cast<HANDLE>(uintptr_t{4}), process));
+    SetEvent(probe.go);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+}
+} // namespace
