@@ -1,5 +1,6 @@
 #include "platform/kernel/FileMapping.h"
 
+#include "platform/kernel/KernelLog.h"
 #include "platform/kernel/LastError.h"
 
 #include <fcntl.h>
@@ -199,7 +200,10 @@ HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, 
     if (hFile == INVALID_HANDLE_VALUE)
         return MapMemory(flProtect, size, lpName);
     if (lpName != nullptr && *lpName != '\0')
-        return FailMapping(ERROR_NOT_SUPPORTED); // named mappings of files: no caller needs them
+    {
+        HALMORA_KERNEL_UNSUPPORTED_ONCE("a named mapping of a file");
+        return FailMapping(ERROR_NOT_SUPPORTED);
+    }
     auto file = halmora::kernel::LookupObject(hFile);
     if (!file || file->Descriptor() < 0)
         return FailMapping(ERROR_INVALID_HANDLE);

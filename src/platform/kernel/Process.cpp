@@ -1,6 +1,7 @@
 #include "platform/kernel/Process.h"
 
 #include "platform/kernel/Dispatcher.h"
+#include "platform/kernel/KernelLog.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Threads.h"
 
@@ -181,7 +182,10 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
     if (lpProcessInformation == nullptr)
         return FailProcess(ERROR_INVALID_PARAMETER);
     if (dwCreationFlags & (CREATE_SUSPENDED | DEBUG_PROCESS))
+    {
+        HALMORA_KERNEL_UNSUPPORTED_ONCE("CreateProcess suspended or debugged");
         return FailProcess(ERROR_NOT_SUPPORTED);
+    }
     std::vector<std::string> args = halmora::kernel::SplitCommandLine(lpCommandLine);
     std::string program = lpApplicationName ? lpApplicationName : (args.empty() ? std::string() : args.front());
     if (args.empty())
