@@ -308,7 +308,7 @@ DWORD SuspendThread(HANDLE hThread)
         return static_cast<DWORD>(-1);
     if (target.object == nullptr || target.object != threadObjectOfThread)
     {
-        HALMORA_KERNEL_UNSUPPORTED_ONCE("SuspendThread of another thread");
+        HALMORA_KERNEL_UNSUPPORTED_ONCE("SuspendThread of another thread or of a thread not made by CreateThread");
         SetLastError(ERROR_NOT_SUPPORTED);
         return static_cast<DWORD>(-1);
     }
@@ -365,6 +365,12 @@ DWORD_PTR SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask)
     ThreadTarget target;
     if (!ResolveThread(hThread, target))
         return 0;
+    // An ended thread's id may belong to another thread by now: never touch it.
+    if (target.exited)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
     const uint64_t clamped = dwThreadAffinityMask & StartupProcessorMask();
     if (clamped == 0)
     {
@@ -374,7 +380,7 @@ DWORD_PTR SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask)
     const uint64_t previous = ReadAffinity(target.threadId);
     if (previous == 0 || !WriteAffinity(target.threadId, clamped))
     {
-        SetLastError(target.exited ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return static_cast<DWORD_PTR>(previous);

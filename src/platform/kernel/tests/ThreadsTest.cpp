@@ -205,6 +205,9 @@ TEST(Threads, AffinityMasksAreClampedToTheProcessorsPresent)
     }
     SetEvent(probe.go);
     WaitForSingleObject(t, INFINITE);
+    SetLastError(0);
+    EXPECT_EQ(SetThreadAffinityMask(t, process), 0u) << "an ended thread's id may be another's now";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     CloseHandle(t);
 }
 
