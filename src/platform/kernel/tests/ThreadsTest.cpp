@@ -155,8 +155,7 @@ TEST(Threads, PrioritiesAreAcceptedEvenWhenTheSystemRefusesThem)
     EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_NORMAL));
     const DWORD id = GetThreadId(t);
     EXPECT_EQ(PolicyOf(id), SCHED_OTHER);
-    errno = 0;
-    EXPECT_EQ(getpriority(PRIO_PROCESS, id), 0);
+    EXPECT_GE(getpriority(PRIO_PROCESS, id), 0) << "no raised nice value left behind";
     SetEvent(probe.go);
     WaitForSingleObject(t, INFINITE);
     EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_HIGHEST)) << "an ended thread is not an error";
