@@ -44,6 +44,8 @@ DWORD ResumeThread(HANDLE hThread);
 // values (ABOVE_NORMAL -5, NORMAL 0, BELOW_NORMAL 5, LOWEST 10) and IDLE is SCHED_IDLE. A
 // refusal by the system is not an error: the call still returns TRUE, and GetThreadPriority
 // returns what was asked. FALSE with ERROR_INVALID_PARAMETER for any other value.
+// An unprivileged process may always lower a thread's priority but may be refused the way
+// back up (RLIMIT_NICE, RLIMIT_RTPRIO); the thread then keeps the lower priority.
 constexpr int THREAD_PRIORITY_IDLE = -15;
 constexpr int THREAD_PRIORITY_LOWEST = -2;
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;

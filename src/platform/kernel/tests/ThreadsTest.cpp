@@ -138,6 +138,14 @@ TEST(Threads, PrioritiesAreAcceptedEvenWhenTheSystemRefusesThem)
 {
     Probe probe;
     HANDLE t = CreateThread(nullptr, 0, WaitThenReturn, &probe, 0, nullptr);
+    // Back to normal from the top leaves neither the real-time policy nor a raised nice value
+    // behind. (The way back up from a low priority is the system's to refuse.)
+    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_NORMAL));
+    const DWORD id = GetThreadId(t);
+    EXPECT_EQ(PolicyOf(id), SCHED_OTHER);
+    EXPECT_GE(getpriority(PRIO_PROCESS, id), 0);
+
     for (int p : {THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_ABOVE_NORMAL,
                   THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE})
     {
@@ -150,12 +158,6 @@ TEST(Threads, PrioritiesAreAcceptedEvenWhenTheSystemRefusesThem)
         EXPECT_FALSE(SetThreadPriority(t, p)) << p;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
-    // Back to normal leaves neither the real-time policy nor a nice value behind.
-    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_TIME_CRITICAL));
-    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_NORMAL));
-    const DWORD id = GetThreadId(t);
-    EXPECT_EQ(PolicyOf(id), SCHED_OTHER);
-    EXPECT_GE(getpriority(PRIO_PROCESS, id), 0) << "no raised nice value left behind";
     SetEvent(probe.go);
     WaitForSingleObject(t, INFINITE);
     EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_HIGHEST)) << "an ended thread is not an error";
