@@ -1,0 +1,144 @@
+#include "platform/kernel/Handles.h"
+
+#include "platform/kernel/LastError.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace halmora::kernel
+{
+namespace
+{
+// A handle value is (generation << 32) | ((slot + 1) << 2): never 0, never -1 or -2 (the
+// low two bits are clear), and a slot's generation advances on every close.
+struct HandleSlot
+{
+    std::shared_ptr<KernelObject> object;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0; // 1-based index of the next free slot, 0 = end of the free list
+};
+
+struct HandleTable
+{
+    std::mutex lock;
+    std::vector<HandleSlot> slots;
+    uint32_t firstFree = 0;
+    size_t open = 0;
+};
+
+HandleTable& Table()
+{
+    // Never destroyed: threads and timers may still close handles while the program exits.
+    static HandleTable* table = new HandleTable;
+    return *table;
+}
+
+HANDLE MakeHandle(uint32_t slot, uint32_t generation)
+{
+    const uint64_t value = (static_cast<uint64_t>(generation) << 32) | ((static_cast<uint64_t>(slot) + 1) << 2);
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+}
+
+// The slot a handle names, or -1 when the handle is not one of ours.
+int64_t SlotOf(const HandleTable& table, HANDLE handle)
+{
+    const uint64_t value = reinterpret_cast<uintptr_t>(handle);
+    if ((value & 3) != 0 || (value & 0xFFFFFFFFu) == 0)
+        return -1;
+    const uint64_t slot = ((value & 0xFFFFFFFFu) >> 2) - 1;
+    if (slot >= table.slots.size())
+        return -1;
+    const HandleSlot& s = table.slots[slot];
+    if (!s.object || s.generation != static_cast<uint32_t>(value >> 32))
+        return -1;
+    return static_cast<int64_t>(slot);
+}
+} // namespace
+
+HANDLE RegisterObject(std::shared_ptr<KernelObject> object)
+{
+    if (!object)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    uint32_t slot = 0;
+    if (table.firstFree != 0)
+    {
+        slot = table.firstFree - 1;
+        table.firstFree = table.slots[slot].nextFree;
+    }
+    else
+    {
+        if (table.slots.size() >= 0x3FFFFFFFu)
+        {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        try
+        {
+            table.slots.emplace_back();
+        }
+        catch (const std::bad_alloc&)
+        {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        slot = static_cast<uint32_t>(table.slots.size() - 1);
+    }
+    HandleSlot& s = table.slots[slot];
+    s.object = std::move(object);
+    s.nextFree = 0;
+    ++table.open;
+    return MakeHandle(slot, s.generation);
+}
+
+std::shared_ptr<KernelObject> LookupObject(HANDLE handle)
+{
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    const int64_t slot = SlotOf(table, handle);
+    if (slot < 0)
+        return nullptr;
+    return table.slots[static_cast<size_t>(slot)].object;
+}
+
+size_t OpenHandleCount()
+{
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    return table.open;
+}
+} // namespace halmora::kernel
+
+BOOL CloseHandle(HANDLE hObject)
+{
+    using namespace halmora::kernel;
+    if (hObject == GetCurrentProcess() || hObject == GetCurrentThread())
+        return TRUE;
+    std::shared_ptr<KernelObject> released;
+    {
+        HandleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        const int64_t slot = SlotOf(table, hObject);
+        if (slot < 0)
+        {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        HandleSlot& s = table.slots[static_cast<size_t>(slot)];
+        released = std::move(s.object);
+        s.object.reset();
+        s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;
+        s.nextFree = table.firstFree;
+        table.firstFree = static_cast<uint32_t>(slot) + 1;
+        --table.open;
+    }
+    // The object's destructor runs here, outside the table lock, when this was the last
+    // reference: it may close descriptors or take other locks.
+    released.reset();
+    return TRUE;
+}
