@@ -1,6 +1,8 @@
 #include "osal/YqMultiByte.h"
 
-#include "platform/base/Utf.h"
+#include "osal/YqCodePage.h"
+
+#include <memory>
 
 #include <cstring>
 
@@ -75,7 +77,7 @@ int MbCompareNoCase(const char* a, const char* b)
 
 std::string WideToAnsi(const WCHAR* text)
 {
-    if (!text) return std::string();
-    return halmora::Utf16ToUtf8(std::u16string_view(text, halmora::Utf16Length(text)));
+    std::unique_ptr<char[]> narrow(WideToMultiByte(text, 0));
+    return narrow ? std::string(narrow.get()) : std::string();
 }
 } // namespace YqOSAL
