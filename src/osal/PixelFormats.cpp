@@ -23,9 +23,9 @@ int32_t ConvertRgb24ToRgb32(uint8_t* destination, const uint8_t* source, int32_t
 
 namespace
 {
-inline int32_t LumaOf(int32_t b, int32_t g, int32_t r) { return (6416 * b + 33039 * g + 16829 * r + 0x108000) >> 16; }
+inline int32_t PixelLumaOf(int32_t b, int32_t g, int32_t r) { return (6416 * b + 33039 * g + 16829 * r + 0x108000) >> 16; }
 
-inline uint8_t ChromaOf(int32_t sum, int32_t s, int32_t factor)
+inline uint8_t PixelChromaOf(int32_t sum, int32_t s, int32_t factor)
 {
     int32_t v = (((sum << 15) - s) >> 10) * factor + 0x808000;
     v >>= 16;
@@ -43,13 +43,13 @@ int32_t ConvertRgb24ToYuy2(uint8_t* destination, const uint8_t* source, int32_t 
         uint8_t* d = destination + intptr_t(row) * destinationStride;
         for (int32_t x = 0; x + 1 < width; x += 2, p += 6, d += 4)
         {
-            int32_t y0 = LumaOf(p[0], p[1], p[2]);
-            int32_t y1 = LumaOf(p[3], p[4], p[5]);
+            int32_t y0 = PixelLumaOf(p[0], p[1], p[2]);
+            int32_t y1 = PixelLumaOf(p[3], p[4], p[5]);
             int32_t s = (y0 + y1 - 32) * 38155;
             d[0] = static_cast<uint8_t>(y0);
-            d[1] = ChromaOf(p[0] + p[3], s, 507);
+            d[1] = PixelChromaOf(p[0] + p[3], s, 507);
             d[2] = static_cast<uint8_t>(y1);
-            d[3] = ChromaOf(p[2] + p[5], s, 642);
+            d[3] = PixelChromaOf(p[2] + p[5], s, 642);
         }
     }
     return 0;

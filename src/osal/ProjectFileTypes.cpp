@@ -12,18 +12,18 @@ using YqOSAL::YqString;
 
 namespace
 {
-const char* ResourceText(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
+const char* ProjectTypeResText(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
 
 // An auxiliary project's linked projects form a chain; a broken record must not loop.
-constexpr int kMaxLinkedDepth = 16;
+constexpr int kProjectMaxLinkedDepth = 16;
 
-int32_t KindTextId(const ProjectFileInfo* project, int depth)
+int32_t ProjectKindTextIdAt(const ProjectFileInfo* project, int depth)
 {
     if (!project) return 21265;
     if (project->isVirtual)
     {
         if (!(project->projectFlags & kProjectFlagAuxiliary)) return 21264;
-        return depth < kMaxLinkedDepth && project->linked ? KindTextId(project->linked, depth + 1) : 21265;
+        return depth < kProjectMaxLinkedDepth && project->linked ? ProjectKindTextIdAt(project->linked, depth + 1) : 21265;
     }
     uint32_t f = project->sampleFlags;
     if (f & (1u << 3)) return 361;
@@ -37,41 +37,41 @@ int32_t KindTextId(const ProjectFileInfo* project, int depth)
 }
 
 // The title of a name (file name without folder and extension).
-YqString TitleOf(const char* name)
+YqString ProjectTitleOf(const char* name)
 {
     YqPath path(name);
     return path.GetFileTitle();
 }
 
-bool HasChannelSuffix(const YqString& title)
+bool ProjectHasChannelSuffix(const YqString& title)
 {
     return title.GetLength() >= 7 && YqOSAL::MbCompareNoCase(title.Right(6).Left(3), "_ch") == 0;
 }
 
 // Channel of a title: "_chNNN" is NNN - 1, otherwise the last character's digit value.
-int32_t ChannelOfTitle(const YqString& title)
+int32_t ProjectChannelOfTitle(const YqString& title)
 {
-    if (HasChannelSuffix(title)) return std::atoi(title.Right(3)) - 1;
+    if (ProjectHasChannelSuffix(title)) return std::atoi(title.Right(3)) - 1;
     if (title.IsEmpty()) return -'0';
     return title.GetAt(title.GetLength() - 1) - '0';
 }
 
 // The full path without extension and without a channel suffix.
-YqString SetPathOf(const char* filePath)
+YqString ProjectSetPathOf(const char* filePath)
 {
     YqPath path(filePath);
     YqString title = path.GetFileTitle();
-    if (HasChannelSuffix(title)) title = title.Left(title.GetLength() - 6);
+    if (ProjectHasChannelSuffix(title)) title = title.Left(title.GetLength() - 6);
     return path.GetFolder() + title;
 }
 } // namespace
 
-int32_t GetProjectKindTextId(const ProjectFileInfo* project) { return KindTextId(project, 0); }
+int32_t GetProjectKindTextId(const ProjectFileInfo* project) { return ProjectKindTextIdAt(project, 0); }
 
 int32_t GetChannelIndexFromFileName(const char* fileName)
 {
     if (!fileName) return -1;
-    return ChannelOfTitle(TitleOf(fileName));
+    return ProjectChannelOfTitle(ProjectTitleOf(fileName));
 }
 
 int32_t GetSplitChannelIndex(const ProjectFileInfo* project)
@@ -85,13 +85,13 @@ const ProjectFileInfo* FindSplitChannelSibling(const ProjectFileInfo* project, i
                                                const ProjectFileInfo* const* openProjects, size_t count)
 {
     if (!project || !(project->sampleFlags & kSampleFlagSplitChannels) || !openProjects) return nullptr;
-    YqString set = SetPathOf(project->filePath);
+    YqString set = ProjectSetPathOf(project->filePath);
     for (size_t i = 0; i < count; ++i)
     {
         const ProjectFileInfo* other = openProjects[i];
         if (!other || !other->filePath) continue;
-        if (YqOSAL::MbCompareNoCase(SetPathOf(other->filePath), set) != 0) continue;
-        int32_t c = ChannelOfTitle(TitleOf(other->filePath));
+        if (YqOSAL::MbCompareNoCase(ProjectSetPathOf(other->filePath), set) != 0) continue;
+        int32_t c = ProjectChannelOfTitle(ProjectTitleOf(other->filePath));
         if (c == channel || (c >= 200 && c - 200 == channel)) return other;
     }
     return nullptr;
@@ -131,7 +131,7 @@ int32_t ChooseWaveConversionTarget(WaveConversionHost& host, uint32_t& drawLockF
     int32_t answer = 1;
     if (ask)
     {
-        answer = host.AskFileName(YqString(ResourceText(1089)), YqString(ResourceText(21265)), chosen);
+        answer = host.AskFileName(YqString(ProjectTypeResText(1089)), YqString(ProjectTypeResText(21265)), chosen);
         if (answer == 0) return 0;
     }
     YqPath chosenPath(chosen);
@@ -142,14 +142,14 @@ int32_t ChooseWaveConversionTarget(WaveConversionHost& host, uint32_t& drawLockF
 
     if (host.IsProjectOpen(chosenPath.GetPathText()))
     {
-        host.ShowMessage(YqString(ResourceText(21235)));
+        host.ShowMessage(YqString(ProjectTypeResText(21235)));
         return 0;
     }
     if (ask && host.FileExists(chosenPath.GetPathText()))
     {
         YqString question;
         question.FormatResource(607, chosenPath.GetPathText());
-        if (!host.Ask(question, YqString(ResourceText(333)), YqString(ResourceText(21368)))) return 0;
+        if (!host.Ask(question, YqString(ProjectTypeResText(333)), YqString(ProjectTypeResText(21368)))) return 0;
     }
     host.DeleteOverviewFiles(chosenPath.GetPathText());
     target = chosenPath.GetPathString();

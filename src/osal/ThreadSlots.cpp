@@ -23,7 +23,7 @@ std::atomic<DWORD> g_asioWorkerIds[kMaxAsioWorkerSlots];
 std::atomic<int32_t> g_asioWorkerCount{0};
 std::atomic<CompanionRequestFunction> g_companionRequest{nullptr};
 
-void StoreThreadIds(std::atomic<DWORD>* slots, std::atomic<int32_t>& count, int32_t max, const DWORD* ids, int32_t n)
+void SlotStoreThreadIds(std::atomic<DWORD>* slots, std::atomic<int32_t>& count, int32_t max, const DWORD* ids, int32_t n)
 {
     if (!ids || n < 0) n = 0;
     if (n > max) n = max;
@@ -32,7 +32,7 @@ void StoreThreadIds(std::atomic<DWORD>* slots, std::atomic<int32_t>& count, int3
     count.store(n, std::memory_order_release);
 }
 
-int32_t FindThreadId(const std::atomic<DWORD>* slots, const std::atomic<int32_t>& count, DWORD id)
+int32_t SlotFindThreadId(const std::atomic<DWORD>* slots, const std::atomic<int32_t>& count, DWORD id)
 {
     int32_t n = count.load(std::memory_order_acquire);
     for (int32_t i = 0; i < n; ++i)
@@ -46,8 +46,8 @@ int32_t GetCurrentThreadSlot()
     DWORD id = GetCurrentThreadId();
     if (id == 0) return 0;
     if (g_asioSwitchThreadId.load(std::memory_order_acquire) == id) return 33;
-    if (int32_t k = FindThreadId(g_asioWorkerIds, g_asioWorkerCount, id)) return 33 + k;
-    if (int32_t k = FindThreadId(g_renderWorkerIds, g_renderWorkerCount, id)) return 1 + k;
+    if (int32_t k = SlotFindThreadId(g_asioWorkerIds, g_asioWorkerCount, id)) return 33 + k;
+    if (int32_t k = SlotFindThreadId(g_renderWorkerIds, g_renderWorkerCount, id)) return 1 + k;
     if (g_playThreadId.load(std::memory_order_acquire) == id) return 1;
     return 0;
 }
@@ -58,12 +58,12 @@ void SetAsioBufferSwitchThreadId(DWORD threadId) { g_asioSwitchThreadId.store(th
 
 void SetRenderWorkerThreadIds(const DWORD* threadIds, int32_t count)
 {
-    StoreThreadIds(g_renderWorkerIds, g_renderWorkerCount, kMaxRenderWorkerSlots, threadIds, count);
+    SlotStoreThreadIds(g_renderWorkerIds, g_renderWorkerCount, kMaxRenderWorkerSlots, threadIds, count);
 }
 
 void SetAsioWorkerThreadIds(const DWORD* threadIds, int32_t count)
 {
-    StoreThreadIds(g_asioWorkerIds, g_asioWorkerCount, kMaxAsioWorkerSlots, threadIds, count);
+    SlotStoreThreadIds(g_asioWorkerIds, g_asioWorkerCount, kMaxAsioWorkerSlots, threadIds, count);
 }
 
 void* CopyMemoryOverlapSafe(void* destination, const void* source, int32_t length)
@@ -222,7 +222,7 @@ const char* MemoryCopyRoutineName(int32_t index)
 namespace
 {
 // Milliseconds per copy of one picture, from 50 rounds of two copies.
-double TimeCopyRoutine(bool useMemcpy)
+double SlotTimeCopyRoutine(bool useMemcpy)
 {
     constexpr size_t kBlock = 720 * 576 * 3;
     constexpr size_t kBufferSize = kBlock + 128 < (1u << 20) ? (1u << 20) : kBlock + 128;
@@ -255,8 +255,8 @@ double TimeCopyRoutine(bool useMemcpy)
 
 int32_t CheckMemoryCopyRoutine()
 {
-    double own = TimeCopyRoutine(false);
-    double plain = TimeCopyRoutine(true);
+    double own = SlotTimeCopyRoutine(false);
+    double plain = SlotTimeCopyRoutine(true);
     // The own routine stays unless memcpy wins by a clear margin; the choice only changes
     // what the settings show.
     return plain >= 0.0 && own > 0.0 && plain < own * 0.8 ? 2 : 0;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 
-using namespace timeunits_detail;
 
 // ---- context ---------------------------------------------------------------------------
 
@@ -14,7 +13,7 @@ namespace
 const TimeContext g_defaultTimeContext;
 std::atomic<const TimeContext*> g_timeContext{nullptr};
 
-int32_t NominalFps(int32_t rateCode) { return rateCode == 4 ? 25 : (rateCode == 5 || rateCode == 7) ? 24 : 30; }
+int32_t TimeNominalFps(int32_t rateCode) { return rateCode == 4 ? 25 : (rateCode == 5 || rateCode == 7) ? 24 : 30; }
 
 // 30-frame drop-frame timecode: frame numbers 0 and 1 are skipped at the start of every
 // minute except each tenth.
@@ -32,11 +31,11 @@ const TimeContext& GetTimeContext()
 
 SmpteTime TimeContext::MillisecondsToSmpte(double ms, int32_t rateCode, bool round) const
 {
-    int64_t fps = NominalFps(rateCode);
+    int64_t fps = TimeNominalFps(rateCode);
     if (rateCode == 6 || rateCode == 7) ms = ms * 1000.0 / 1001.0;
     if (ms < 0) ms = 0;
     double exact = ms * double(fps) / 1000.0;
-    int64_t n = round ? TruncToInt64(exact + 0.5) : TruncToInt64(exact + 0.001);
+    int64_t n = round ? timeunits_detail::TruncToInt64(exact + 0.5) : timeunits_detail::TruncToInt64(exact + 0.001);
     if (rateCode == 3)
     {
         int64_t tens = n / kDropFramesPer10Minutes;
@@ -68,7 +67,7 @@ double TimeContext::SmpteToMilliseconds(const SmpteTime& time, int32_t rateCode)
 
 timeunits_detail::TimeSignature timeunits_detail::SignatureOf(const TimeProject* project)
 {
-    TimeSignature s;
+    timeunits_detail::TimeSignature s;
     if (!project) return s;
     s.numerator = project->numerator <= 0 ? 1 : project->numerator;
     s.denominator = project->denominator <= 0 ? 1 : project->denominator;
@@ -91,7 +90,7 @@ double SamplesPerBars(double bars, double tempo, int32_t rate, int32_t numerator
 double SamplesPerBarsOfProject(const TimeProject* project, double bars)
 {
     if (!project) return 0.0;
-    return SamplesPerBars(bars, project->tempo, RateOf(project, 0), project->numerator, project->denominator);
+    return SamplesPerBars(bars, project->tempo, timeunits_detail::RateOf(project, 0), project->numerator, project->denominator);
 }
 
 double SamplesPerBeat(double tempo, int32_t rate)
@@ -109,38 +108,38 @@ double SamplesToBeatsAtTempo(double samples, double tempo, int32_t rate) { retur
 
 double BeatsToSamples(double beats, double tempo, int32_t rate) { return SamplesPerBeat(tempo, rate) * beats; }
 
-int64_t MsToSamplesAtRateI(int32_t rate, int32_t ms) { return rate == 0 ? 1 : TruncToInt64(double(rate) * ms * 0.001); }
+int64_t MsToSamplesAtRateI(int32_t rate, int32_t ms) { return rate == 0 ? 1 : timeunits_detail::TruncToInt64(double(rate) * ms * 0.001); }
 
-int64_t MsToSamplesAtRate(int32_t rate, double ms) { return rate == 0 ? 1 : TruncToInt64(double(rate) * ms * 0.001); }
+int64_t MsToSamplesAtRate(int32_t rate, double ms) { return rate == 0 ? 1 : timeunits_detail::TruncToInt64(double(rate) * ms * 0.001); }
 
 int64_t MsToSamples(const TimeProject* project, int32_t ms)
 {
-    return project ? TruncToInt64(double(RateOf(project, 0)) * ms * 0.001) : 0;
+    return project ? timeunits_detail::TruncToInt64(double(timeunits_detail::RateOf(project, 0)) * ms * 0.001) : 0;
 }
 
 int64_t MsToSamplesExact(const TimeProject* project, uint32_t ms)
 {
-    return project ? int64_t(ms) * RateOf(project, 0) / 1000 : 0;
+    return project ? int64_t(ms) * timeunits_detail::RateOf(project, 0) / 1000 : 0;
 }
 
 int64_t MsToSamplesD(const TimeProject* project, double ms)
 {
-    return project ? TruncToInt64(double(RateOf(project, 0)) * ms * 0.001) : 0;
+    return project ? timeunits_detail::TruncToInt64(double(timeunits_detail::RateOf(project, 0)) * ms * 0.001) : 0;
 }
 
-double MsToSamplesOfProjectD(const TimeProject* project, double ms) { return project ? RateOf(project, 0) * ms * 0.001 : 0.0; }
+double MsToSamplesOfProjectD(const TimeProject* project, double ms) { return project ? timeunits_detail::RateOf(project, 0) * ms * 0.001 : 0.0; }
 
-int32_t SamplesToMsAtRate(int32_t rate, int64_t samples) { return TruncToInt32(double(samples) * 1000.0 / RateOf(nullptr, rate) + 0.5); }
+int32_t SamplesToMsAtRate(int32_t rate, int64_t samples) { return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(nullptr, rate) + 0.5); }
 
-int32_t SamplesToMsI(const TimeProject* project, int32_t samples) { return TruncToInt32(double(samples) * 1000.0 / RateOf(project, 0) + 0.5); }
+int32_t SamplesToMsI(const TimeProject* project, int32_t samples) { return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5); }
 
-int32_t SamplesToMsRounded(const TimeProject* project, double samples) { return TruncToInt32(samples * 1000.0 / RateOf(project, 0) + 0.5); }
+int32_t SamplesToMsRounded(const TimeProject* project, double samples) { return timeunits_detail::TruncToInt32(samples * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5); }
 
-int32_t SamplesToMs(const TimeProject* project, int64_t samples) { return TruncToInt32(double(samples) * 1000.0 / RateOf(project, 0) + 0.5); }
+int32_t SamplesToMs(const TimeProject* project, int64_t samples) { return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5); }
 
-double SamplesToMsD(const TimeProject* project, double samples) { return samples * 1000.0 / RateOf(project, 0); }
+double SamplesToMsD(const TimeProject* project, double samples) { return samples * 1000.0 / timeunits_detail::RateOf(project, 0); }
 
-double SamplesToMsAtRateD(int32_t rate, double samples) { return samples * 1000.0 / RateOf(nullptr, rate); }
+double SamplesToMsAtRateD(int32_t rate, double samples) { return samples * 1000.0 / timeunits_detail::RateOf(nullptr, rate); }
 
 // ---- video frames ------------------------------------------------------------------------
 
@@ -150,31 +149,31 @@ double SamplesToVideoFrames(const TimeProject* project, int64_t position, int32_
     double r = context.OldFeetAndFramesMeasurement() != 0 ? 15.0
                : context.SyncStandard() == 3             ? 29.97003
                                                          : double(context.SyncFrameRate());
-    return double(position) / RateOf(project, rate) * r;
+    return double(position) / timeunits_detail::RateOf(project, rate) * r;
 }
 
 int64_t VideoFramesToSamples(const TimeProject* project, double frames)
 {
     const TimeContext& context = GetTimeContext();
-    double rate = project ? RateOf(project, 0) : context.VideoCacheSampleRate();
+    double rate = project ? timeunits_detail::RateOf(project, 0) : context.VideoCacheSampleRate();
     double frameRate = project ? project->videoFrameRate : context.VideoCacheFrameRate();
-    return frameRate > 0.0 ? TruncToInt64(frames * rate / frameRate) : 0;
+    return frameRate > 0.0 ? timeunits_detail::TruncToInt64(frames * rate / frameRate) : 0;
 }
 
 int64_t VideoFramesOfUnitToSamples(const TimeProject* project, double frames)
 {
     int32_t fps = FramesPerSecondOfUnit(project ? project->displayUnit : TimeUnitSamples);
-    return fps > 0 ? TruncToInt64(RateOf(project, 0) * frames / fps) : 0;
+    return fps > 0 ? timeunits_detail::TruncToInt64(timeunits_detail::RateOf(project, 0) * frames / fps) : 0;
 }
 
 double SamplesToVideoFramesOfProject(const TimeProject* project, int64_t position)
 {
-    return project ? double(position) / RateOf(project, 0) * project->videoFrameRate : 0.0;
+    return project ? double(position) / timeunits_detail::RateOf(project, 0) * project->videoFrameRate : 0.0;
 }
 
 int64_t SamplesToVideoFramesRounded(const TimeProject* project, int64_t position)
 {
-    return TruncToInt64(std::floor(SamplesToVideoFramesOfProject(project, position) + 0.5));
+    return timeunits_detail::TruncToInt64(std::floor(SamplesToVideoFramesOfProject(project, position) + 0.5));
 }
 
 double MsToVideoFrames(const TimeProject* project, double ms)
@@ -189,7 +188,7 @@ double MsToVideoFrames(const TimeProject* project, double ms)
 
 namespace
 {
-const TimeTempoMap* ActiveTempoMap(const TimeProject* project)
+const TimeTempoMap* TimeActiveTempoMap(const TimeProject* project)
 {
     return project && project->tempoMap && project->tempoMap->HasActiveTempoMarker() ? project->tempoMap : nullptr;
 }
@@ -197,10 +196,10 @@ const TimeTempoMap* ActiveTempoMap(const TimeProject* project)
 
 double SamplesToMusicalTime(const TimeProject* project, double position, int32_t flags, int32_t rate)
 {
-    rate = RateOf(project, rate);
+    rate = timeunits_detail::RateOf(project, rate);
     bool quarters = flags & kMusicalQuarters;
-    if (const TimeTempoMap* map = ActiveTempoMap(project)) return map->SamplesToMusical(position, quarters, rate, nullptr);
-    TimeSignature s = SignatureOf(project);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->SamplesToMusical(position, quarters, rate, nullptr);
+    timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     return quarters ? position / SamplesPerBeat(s.tempo, rate)
                     : position / SamplesPerBars(1.0, s.tempo, rate, s.numerator, s.denominator);
 }
@@ -213,9 +212,9 @@ double SamplesToQuarterNotes(const TimeProject* project, double position)
 double MusicalTimeToSamples(const TimeProject* project, double value, int32_t flags)
 {
     bool quarters = flags & kMusicalQuarters;
-    if (const TimeTempoMap* map = ActiveTempoMap(project)) return map->MusicalToSamples(value, quarters);
-    TimeSignature s = SignatureOf(project);
-    int32_t rate = RateOf(project, 0);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->MusicalToSamples(value, quarters);
+    timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
+    int32_t rate = timeunits_detail::RateOf(project, 0);
     return quarters ? value * SamplesPerBeat(s.tempo, rate) : value * SamplesPerBars(1.0, s.tempo, rate, s.numerator, s.denominator);
 }
 
@@ -226,8 +225,8 @@ double QuarterNotesToSamples(const TimeProject* project, double quarters)
 
 double BarsToQuarterNotes(const TimeProject* project, double bars, int32_t* numerator, int32_t* denominator)
 {
-    if (const TimeTempoMap* map = ActiveTempoMap(project)) return map->BarsToQuarters(bars, numerator, denominator);
-    TimeSignature s = SignatureOf(project);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->BarsToQuarters(bars, numerator, denominator);
+    timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     if (numerator) *numerator = s.numerator;
     if (denominator) *denominator = s.denominator;
     return bars * s.numerator * 4.0 / s.denominator;
@@ -235,8 +234,8 @@ double BarsToQuarterNotes(const TimeProject* project, double bars, int32_t* nume
 
 double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* numerator, int32_t* denominator)
 {
-    if (const TimeTempoMap* map = ActiveTempoMap(project)) return map->QuartersToBars(quarters, numerator, denominator);
-    TimeSignature s = SignatureOf(project);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->QuartersToBars(quarters, numerator, denominator);
+    timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     if (numerator) *numerator = s.numerator;
     if (denominator) *denominator = s.denominator;
     return quarters * s.denominator / 4.0 / s.numerator;
@@ -244,37 +243,37 @@ double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* 
 
 namespace
 {
-double RoundTo128th(double q) { return std::floor(q * 128.0 + 0.5) / 128.0; }
+double TimeRoundTo128th(double q) { return std::floor(q * 128.0 + 0.5) / 128.0; }
 // Bar positions a hair below a whole bar count as that bar (floating error of the conversions).
-double FloorBars(double bars) { return std::floor(bars + 1e-9); }
+double TimeFloorBars(double bars) { return std::floor(bars + 1e-9); }
 } // namespace
 
 double BarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator, int32_t* denominator)
 {
     double bars = QuarterNotesToBars(project, quarters, nullptr, nullptr);
-    return RoundTo128th(BarsToQuarterNotes(project, FloorBars(bars), numerator, denominator));
+    return TimeRoundTo128th(BarsToQuarterNotes(project, TimeFloorBars(bars), numerator, denominator));
 }
 
 double NextBarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator, int32_t* denominator)
 {
     double bars = QuarterNotesToBars(project, quarters, nullptr, nullptr);
-    return RoundTo128th(BarsToQuarterNotes(project, FloorBars(bars) + 1.0, numerator, denominator));
+    return TimeRoundTo128th(BarsToQuarterNotes(project, TimeFloorBars(bars) + 1.0, numerator, denominator));
 }
 
 namespace
 {
 // The nearer of the grid lines below and above `value` on a grid of `step` from `origin`;
 // the earlier one on a tie.
-double NearestGridLine(double value, double origin, double step)
+double TimeNearestGridLine(double value, double origin, double step)
 {
     double below = origin + std::floor((value - origin) / step) * step;
     double above = origin + std::ceil((value - origin) / step) * step;
     return (above - value) < (value - below) ? above : below;
 }
 
-int64_t SamplesOfQuarters(const TimeProject* project, double quarters)
+int64_t TimeSamplesOfQuarters(const TimeProject* project, double quarters)
 {
-    return TruncToInt64(std::floor(QuarterNotesToSamples(project, quarters) + 0.5));
+    return timeunits_detail::TruncToInt64(std::floor(QuarterNotesToSamples(project, quarters) + 0.5));
 }
 } // namespace
 
@@ -295,7 +294,7 @@ int64_t SnapToMusicalGrid(int64_t position, const TimeProject* project, double g
         }
         q += steps * grid;
     }
-    return SamplesOfQuarters(project, NearestGridLine(q, barStart, grid));
+    return TimeSamplesOfQuarters(project, TimeNearestGridLine(q, barStart, grid));
 }
 
 int64_t SnapToBars(int64_t position, const TimeProject* project, int32_t barsPerStep, int32_t steps)
@@ -303,6 +302,6 @@ int64_t SnapToBars(int64_t position, const TimeProject* project, int32_t barsPer
     double k = barsPerStep <= 0 ? 1.0 : double(barsPerStep);
     double q = std::floor(SamplesToQuarterNotes(project, double(position)) * 960.0 + 0.5) / 960.0;
     double bars = QuarterNotesToBars(project, q, nullptr, nullptr) + steps * k;
-    double line = NearestGridLine(bars, 0.0, k);
-    return SamplesOfQuarters(project, BarsToQuarterNotes(project, line, nullptr, nullptr));
+    double line = TimeNearestGridLine(bars, 0.0, k);
+    return TimeSamplesOfQuarters(project, BarsToQuarterNotes(project, line, nullptr, nullptr));
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-using namespace timeunits_detail;
 
 void timeunits_detail::TimeText::Append(const char* format, ...)
 {
@@ -22,7 +21,7 @@ void timeunits_detail::TimeText::Append(const char* format, ...)
 
 namespace
 {
-void AppendGroupedValue(TimeText& text, int64_t value)
+void TimeAppendGrouped(timeunits_detail::TimeText& text, int64_t value)
 {
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (value < 0) text.Append("-");
@@ -37,9 +36,9 @@ void AppendGroupedValue(TimeText& text, int64_t value)
     for (int i = count - 2; i >= 0; --i) text.Append(".%03ld", groups[i]);
 }
 
-uint64_t MagnitudeOf(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+uint64_t TimeMagnitudeOf(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
-struct TimecodeFields
+struct TimeClockFieldsRec
 {
     int64_t hours;
     int64_t minutes;
@@ -47,10 +46,10 @@ struct TimecodeFields
     int64_t frames;
 };
 
-TimecodeFields ClockFields(double s)
+TimeClockFieldsRec TimeClockFields(double s)
 {
-    int64_t whole = TruncToInt64(s);
-    TimecodeFields f{};
+    int64_t whole = timeunits_detail::TruncToInt64(s);
+    TimeClockFieldsRec f{};
     f.hours = whole / 3600; // not wrapped at 24
     f.minutes = whole / 60 - 60 * f.hours;
     f.seconds = whole % 60;
@@ -75,8 +74,8 @@ int32_t FramesPerSecondOfUnit(int32_t unit)
 
 int32_t FormatGroupedInt64(int64_t value, char* buffer, size_t size)
 {
-    TimeText text(buffer, size);
-    AppendGroupedValue(text, value);
+    timeunits_detail::TimeText text(buffer, size);
+    TimeAppendGrouped(text, value);
     return text.Length();
 }
 
@@ -86,12 +85,12 @@ int32_t FormatGroupedInt(int32_t value, char* buffer, size_t size) { return Form
 
 int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix, int64_t* msOut)
 {
-    rate = RateOf(nullptr, rate);
-    TimeText text(buffer, size);
+    rate = timeunits_detail::RateOf(nullptr, rate);
+    timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
-    int64_t ms = TruncToInt64((double(MagnitudeOf(position)) + 0.5) * 1000.0 / rate);
+    int64_t ms = timeunits_detail::TruncToInt64((double(TimeMagnitudeOf(position)) + 0.5) * 1000.0 / rate);
     if (msOut) *msOut = ms;
-    AppendGroupedValue(text, ms);
+    TimeAppendGrouped(text, ms);
     if (suffix == 2)
         text.Append(" m");
     else if (suffix)
@@ -101,45 +100,45 @@ int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t 
 
 int32_t FormatMillisecondsForProject(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t suffix)
 {
-    return FormatMilliseconds(RateOf(project, 0), position, buffer, size, suffix, nullptr);
+    return FormatMilliseconds(timeunits_detail::RateOf(project, 0), position, buffer, size, suffix, nullptr);
 }
 
 int32_t FormatMetres(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix)
 {
-    rate = RateOf(nullptr, rate);
-    TimeText text(buffer, size);
+    rate = timeunits_detail::RateOf(nullptr, rate);
+    timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
-    AppendGroupedValue(text, TruncToInt64((double(MagnitudeOf(position)) + 0.5) * 337.0 / rate));
+    TimeAppendGrouped(text, timeunits_detail::TruncToInt64((double(TimeMagnitudeOf(position)) + 0.5) * 337.0 / rate));
     if (suffix) text.Append(" m");
     return text.Length();
 }
 
 int32_t FormatCdTime(int32_t rate, int64_t position, char* buffer, size_t size)
 {
-    rate = RateOf(nullptr, rate);
-    TimeText text(buffer, size);
+    rate = timeunits_detail::RateOf(nullptr, rate);
+    timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
-    int64_t ms = TruncToInt64(double(MagnitudeOf(position)) * 1000.0 / rate + 0.5);
+    int64_t ms = timeunits_detail::TruncToInt64(double(TimeMagnitudeOf(position)) * 1000.0 / rate + 0.5);
     int64_t days = ms / 86400000;
     ms -= days * 86400000;
     int64_t minutes = days * 1440 + (ms / 1000) / 60; // minutes are not folded into hours
     int64_t seconds = (ms / 1000) % 60;
-    int64_t frames = TruncToInt64(double(ms) * 0.075) % 75;
-    text.Append("%02ld:%02ld:%02ld", Clamp32(minutes), Clamp32(seconds), Clamp32(frames));
+    int64_t frames = timeunits_detail::TruncToInt64(double(ms) * 0.075) % 75;
+    text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(minutes), timeunits_detail::Clamp32(seconds), timeunits_detail::Clamp32(frames));
     return text.Length();
 }
 
 int32_t FormatCdTimeForProject(const TimeProject* project, int64_t position, char* buffer, size_t size)
 {
-    return FormatCdTime(RateOf(project, 0), position, buffer, size);
+    return FormatCdTime(timeunits_detail::RateOf(project, 0), position, buffer, size);
 }
 
 int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buffer, size_t size, bool film35mm, int32_t rate)
 {
-    TimeText text(buffer, size);
+    timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
     int64_t magnitude = position < 0 ? -position : position;
-    int64_t frames = TruncToInt64(SamplesToVideoFrames(project, magnitude, rate));
+    int64_t frames = timeunits_detail::TruncToInt64(SamplesToVideoFrames(project, magnitude, rate));
     int64_t perFoot = film35mm ? 16 : 40;
     int64_t feet = frames / perFoot, rest = frames % perFoot;
     if (feet < 1000)
@@ -152,9 +151,9 @@ int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buf
 int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags, int32_t unit,
                        int32_t rate)
 {
-    TimeText text(buffer, size);
+    timeunits_detail::TimeText text(buffer, size);
     if (unit == 0 && project) unit = project->displayUnit;
-    rate = RateOf(project, rate);
+    rate = timeunits_detail::RateOf(project, rate);
     int32_t fps = FramesPerSecondOfUnit(unit);
     double ms = (double(position) + (unit == TimeUnitClockMilliseconds ? 0.5 : 0.0)) * 1000.0 / rate;
     if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset)) && project) ms += project->timecodeOffsetMs;
@@ -168,7 +167,7 @@ int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffe
     if (unit == TimeUnitSmpte23976) ms = ms / 1.001 + 0.02;
     double s = ms / 1000.0;
     double fraction = s - std::floor(s);
-    TimecodeFields f = ClockFields(s);
+    TimeClockFieldsRec f = TimeClockFields(s);
     if (unit == TimeUnitSmpte30Drop)
     {
         SmpteTime t = GetTimeContext().MillisecondsToSmpte(ms, 3, false);
@@ -176,32 +175,32 @@ int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffe
     }
     else if (fps > 0)
     {
-        f.frames = TruncToInt64(fps * fraction + 1e-6);
+        f.frames = timeunits_detail::TruncToInt64(fps * fraction + 1e-6);
         if (f.frames > fps - 1) f.frames = fps - 1;
     }
     if ((flags & kTimeFlagClockOnly) || unit == TimeUnitClockSeconds)
     {
         int64_t seconds = f.seconds + ((flags & kTimeFlagRoundSeconds) && fraction >= 0.5 ? 1 : 0);
-        text.Append("%02ld:%02ld:%02ld", Clamp32(f.hours), Clamp32(f.minutes), Clamp32(seconds));
+        text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(seconds));
     }
     else if (unit == TimeUnitClockMinutes)
     {
-        text.Append("%02ld:%02ld", Clamp32(f.hours), Clamp32(f.minutes));
+        text.Append("%02ld:%02ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes));
     }
     else if (flags & kTimeFlagSampleFrames)
     {
-        text.Append("%02ld:%02ld:%02ld:%05ld", Clamp32(f.hours), Clamp32(f.minutes), Clamp32(f.seconds),
-                    TruncToInt32(rate * fraction));
+        text.Append("%02ld:%02ld:%02ld:%05ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds),
+                    timeunits_detail::TruncToInt32(rate * fraction));
     }
     else if (flags & kTimeFlagFoldHours)
     {
-        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", Clamp32(f.minutes + 60 * f.hours),
-                    Clamp32(f.seconds), Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.minutes + 60 * f.hours),
+                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
     }
     else
     {
-        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", Clamp32(f.hours),
-                    Clamp32(f.minutes), Clamp32(f.seconds), Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
+                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
     }
     return text.Length();
 }
@@ -213,7 +212,7 @@ int32_t FormatTimecodeForProject(const TimeProject* project, int64_t position, c
 
 int32_t FormatSmpteFrames(int32_t rate, int64_t position, char* buffer, size_t size, int32_t flags)
 {
-    TimeText text(buffer, size);
+    timeunits_detail::TimeText text(buffer, size);
     if (rate == 0)
     {
         text.Append("00:00:00:00");
@@ -223,11 +222,11 @@ int32_t FormatSmpteFrames(int32_t rate, int64_t position, char* buffer, size_t s
     int32_t fps = sync.SyncFrameRate();
     int32_t standard = sync.SyncStandard();
     if (position < 0) text.Append("-"); // no one-frame tolerance here
-    double ms = (double(MagnitudeOf(position)) + 0.5) * 1000.0 / rate;
+    double ms = (double(TimeMagnitudeOf(position)) + 0.5) * 1000.0 / rate;
     if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset))) ms += sync.SyncTimecodeOffsetMs();
     if (standard == 6 || standard == 7) ms = ms * 0.999000999000999 + 0.02;
     double s = ms / 1000.0;
-    TimecodeFields f = ClockFields(s);
+    TimeClockFieldsRec f = TimeClockFields(s);
     if (standard == 3 && !(flags & kTimeFlagClockOnly))
     {
         SmpteTime t = sync.MillisecondsToSmpte(ms, 3, false);
@@ -235,16 +234,16 @@ int32_t FormatSmpteFrames(int32_t rate, int64_t position, char* buffer, size_t s
     }
     else
     {
-        f.frames = TruncToInt64((s - std::floor(s)) * fps);
+        f.frames = timeunits_detail::TruncToInt64((s - std::floor(s)) * fps);
     }
     if (flags & kTimeFlagClockOnly)
-        text.Append("%02ld:%02ld:%02ld", Clamp32(f.hours), Clamp32(f.minutes), Clamp32(f.seconds));
+        text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds));
     else if (flags & kTimeFlagFoldHours)
-        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", Clamp32(f.minutes + 60 * f.hours),
-                    Clamp32(f.seconds), Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.minutes + 60 * f.hours),
+                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
     else
-        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", Clamp32(f.hours),
-                    Clamp32(f.minutes), Clamp32(f.seconds), Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
+                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
     return text.Length();
 }
 
@@ -252,7 +251,7 @@ void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* b
                          bool length, int32_t ticksPerQuarter, int32_t numerator, int32_t denominator,
                          double barPosition, bool round)
 {
-    rate = RateOf(nullptr, rate);
+    rate = timeunits_detail::RateOf(nullptr, rate);
     if (tempo < 1.0) tempo = 120.0;
     if (numerator <= 0) numerator = 1;
     if (denominator <= 0) denominator = 1;
@@ -261,9 +260,9 @@ void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* b
     double h = barPosition >= 0 ? SamplesPerBars(barPosition, tempo, rate, numerator, denominator) + 1.5
                                 : double(samples) + 0.5;
     double msOf = h * 1000.0 / rate;
-    int64_t bars = TruncToInt64(msOf * tempo / double(n) / 60000.0 * double(d) / 4.0);
+    int64_t bars = timeunits_detail::TruncToInt64(msOf * tempo / double(n) / 60000.0 * double(d) / 4.0);
     double m = (msOf - double(bars) * double(n) * 60000.0 / tempo * 4.0 / double(d)) * double(t) * tempo / 60000.0;
-    int64_t o = TruncToInt64(m);
+    int64_t o = timeunits_detail::TruncToInt64(m);
     int64_t r = d * o / t / 4;
     int64_t ticks = o - t * r * 4 / d;
     if (round && m - double(o) > 0.5) ++ticks;
@@ -274,23 +273,23 @@ void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* b
     }
     int64_t outBar = bars + (r >= n ? 1 : 0) + (length ? 0 : 1);
     int64_t outBeat = (r >= n ? r - n : r) + (length ? 0 : 1);
-    if (bar) *bar = Clamp32(outBar);
-    if (beat) *beat = Clamp32(outBeat);
-    if (tick) *tick = Clamp32(ticks);
+    if (bar) *bar = timeunits_detail::Clamp32(outBar);
+    if (beat) *beat = timeunits_detail::Clamp32(outBeat);
+    if (tick) *tick = timeunits_detail::Clamp32(ticks);
 }
 
 int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* buffer, size_t size, bool length,
                           int32_t rate, bool shortForm, bool round)
 {
-    TimeText text(buffer, size);
-    rate = RateOf(project, rate);
-    TimeSignature sig = SignatureOf(project);
+    timeunits_detail::TimeText text(buffer, size);
+    rate = timeunits_detail::RateOf(project, rate);
+    timeunits_detail::TimeSignature sig = timeunits_detail::SignatureOf(project);
     double barPosition = -1.0;
     if (!length && project && project->tempoMap && project->tempoMap->HasActiveTempoMarker())
     {
         // The bars are counted from the display offset; the governing marker supplies the
         // signature and tempo at the position.
-        int64_t offset = DisplayOffsetOf(project);
+        int64_t offset = timeunits_detail::DisplayOffsetOf(project);
         double offsetBars = offset ? project->tempoMap->SamplesToMusical(double(offset), false, rate, nullptr) : 0.0;
         TimeTempoAt at{sig.tempo, sig.numerator, sig.denominator};
         double bars = project->tempoMap->SamplesToMusical(double(position + offset), false, rate, &at);
@@ -321,14 +320,14 @@ int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* bu
 
 int32_t FormatByteSize(int64_t bytes, char* buffer, size_t size)
 {
-    TimeText text(buffer, size);
+    timeunits_detail::TimeText text(buffer, size);
     if (bytes == -1)
     {
         text.Append("???");
         return text.Length();
     }
     if (bytes < 0) text.Append("-");
-    double magnitude = double(MagnitudeOf(bytes));
+    double magnitude = double(TimeMagnitudeOf(bytes));
     double value;
     const char* unit;
     if (magnitude <= 2097151.0)
@@ -353,9 +352,9 @@ int32_t FormatByteSize(int64_t bytes, char* buffer, size_t size)
 int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t position, char* buffer, size_t size,
                          int32_t flags, int32_t suffix, int32_t rate)
 {
-    TimeText text(buffer, size);
-    rate = RateOf(project, rate);
-    if (!(flags & kTimeFlagLength)) position -= DisplayOffsetOf(project);
+    timeunits_detail::TimeText text(buffer, size);
+    rate = timeunits_detail::RateOf(project, rate);
+    if (!(flags & kTimeFlagLength)) position -= timeunits_detail::DisplayOffsetOf(project);
     char part[kTimeTextSize];
     switch (unit)
     {

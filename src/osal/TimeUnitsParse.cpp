@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace timeunits_detail;
 
 namespace
 {
 // The colon fields of a timecode-like text, read from the right: fields[0] is the rightmost.
 // Each number is read from just behind its colon with the C library's integer reading, so
 // other characters end a number; missing fields stay 0.
-void ReadColonFields(const char* text, int64_t* fields, int count)
+void TimeReadColonFields(const char* text, int64_t* fields, int count)
 {
     for (int i = 0; i < count; ++i) fields[i] = 0;
     if (!text) return;
@@ -26,7 +25,7 @@ void ReadColonFields(const char* text, int64_t* fields, int count)
 }
 
 // The runs of digits of a text, from the right; other characters separate.
-void ReadDigitRuns(const char* text, int64_t* fields, int count)
+void TimeReadDigitRuns(const char* text, int64_t* fields, int count)
 {
     for (int i = 0; i < count; ++i) fields[i] = 0;
     if (!text) return;
@@ -46,7 +45,7 @@ void ReadDigitRuns(const char* text, int64_t* fields, int count)
 }
 
 // The digits of a text as one number; every other character is skipped.
-int64_t DigitsOnly(const char* text)
+int64_t TimeDigitsOnly(const char* text)
 {
     int64_t v = 0;
     for (const char* p = text; p && *p; ++p)
@@ -55,7 +54,7 @@ int64_t DigitsOnly(const char* text)
 }
 
 // Wraps a time past midnight when the offset lies late in the day, then removes the offset.
-double ApplyTimecodeOffset(double ms, int32_t offset, int32_t flags)
+double TimeApplyTimecodeOffset(double ms, int32_t offset, int32_t flags)
 {
     if (offset > 39600000 && ms < 36000000.0 && !(flags & kTimeFlagNoWrap)) ms += 86400000.0;
     return ms - offset;
@@ -63,20 +62,20 @@ double ApplyTimecodeOffset(double ms, int32_t offset, int32_t flags)
 
 // Rounds to the nearest sample; for times before zero too (truncating x + 0.5 would be one
 // sample late there).
-int64_t SamplesOfMs(int32_t rate, double ms) { return TruncToInt64(std::floor(rate * ms / 1000.0 + 0.5)); }
+int64_t TimeSamplesOfMs(int32_t rate, double ms) { return timeunits_detail::TruncToInt64(std::floor(rate * ms / 1000.0 + 0.5)); }
 
-const TimeTempoMap* ParseTempoMap(const TimeProject* project)
+const TimeTempoMap* TimeParseTempoMap(const TimeProject* project)
 {
     return project && project->tempoMap && project->tempoMap->HasActiveTempoMarker() ? project->tempoMap : nullptr;
 }
 
-int64_t ParsePositionImpl(int32_t unit, const TimeProject* project, const char* text, int32_t flags, int32_t rate,
+int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const char* text, int32_t flags, int32_t rate,
                           bool signHandling)
 {
     if (!text) return 0;
     bool negative = signHandling && text[0] == '-';
     if (negative) ++text;
-    rate = RateOf(project, rate);
+    rate = timeunits_detail::RateOf(project, rate);
     int64_t value = 0;
     switch (unit)
     {
@@ -89,7 +88,7 @@ int64_t ParsePositionImpl(int32_t unit, const TimeProject* project, const char* 
             if (std::sscanf(text, "%lg", &v) != 1) v = 0.0;
             double samples = v * rate / 1000.0;
             if (unit == TimeUnitMetres) samples /= 0.337;
-            value = TruncToInt64(samples + 0.5);
+            value = timeunits_detail::TruncToInt64(samples + 0.5);
         }
         else
         {
@@ -114,24 +113,24 @@ int64_t ParsePositionImpl(int32_t unit, const TimeProject* project, const char* 
     // The sign belongs to the displayed value, so it is applied before the display offset is
     // added back: a displayed "-12" is twelve samples before the offset.
     if (negative) value = -value;
-    if (!(flags & kTimeFlagLength)) value += DisplayOffsetOf(project);
+    if (!(flags & kTimeFlagLength)) value += timeunits_detail::DisplayOffsetOf(project);
     return value;
 }
 } // namespace
 
 int64_t ParsePositionAs(int32_t unit, const TimeProject* project, const char* text, int32_t flags, int32_t rate)
 {
-    return ParsePositionImpl(unit, project, text, flags, rate, true);
+    return TimeParsePositionImpl(unit, project, text, flags, rate, true);
 }
 
 int64_t ParsePosition(const TimeProject* project, const char* text, int32_t flags)
 {
-    return ParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0, false);
+    return TimeParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0, false);
 }
 
 int64_t ParseSignedPosition(const TimeProject* project, const char* text, int32_t flags)
 {
-    return ParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0, true);
+    return TimeParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0, true);
 }
 
 int64_t ParseSampleCount(const char* text)
@@ -152,29 +151,29 @@ int64_t ParseSampleCount(const char* text)
     return negative ? -value : value;
 }
 
-int64_t ParseMillisecondsAtRate(int32_t rate, const char* text) { return int64_t(RateOf(nullptr, rate)) * DigitsOnly(text) / 1000; }
+int64_t ParseMillisecondsAtRate(int32_t rate, const char* text) { return int64_t(timeunits_detail::RateOf(nullptr, rate)) * TimeDigitsOnly(text) / 1000; }
 
-int64_t ParseMilliseconds(const TimeProject* project, const char* text) { return ParseMillisecondsAtRate(RateOf(project, 0), text); }
+int64_t ParseMilliseconds(const TimeProject* project, const char* text) { return ParseMillisecondsAtRate(timeunits_detail::RateOf(project, 0), text); }
 
 int64_t ParseMetres(int32_t rate, const char* text)
 {
-    return TruncToInt64(double(DigitsOnly(text)) * RateOf(nullptr, rate) / 1000.0 / 0.337 + 0.5);
+    return timeunits_detail::TruncToInt64(double(TimeDigitsOnly(text)) * timeunits_detail::RateOf(nullptr, rate) / 1000.0 / 0.337 + 0.5);
 }
 
 int64_t ParseCdTime(const TimeProject* project, const char* text, int32_t rate)
 {
-    rate = RateOf(project, rate);
+    rate = timeunits_detail::RateOf(project, rate);
     int64_t f[4];
-    ReadColonFields(text, f, 4); // frames, seconds, minutes, hours
+    TimeReadColonFields(text, f, 4); // frames, seconds, minutes, hours
     double ms = double(f[0]) * 1000.0 / 75.0 + double(f[1]) * 1000.0 + double(f[2]) * 60000.0 + double(f[3]) * 3600000.0;
-    return SamplesOfMs(rate, ms);
+    return TimeSamplesOfMs(rate, ms);
 }
 
 int64_t ParseFeetFrames(const TimeProject* project, const char* text, bool film35mm, int32_t rate)
 {
-    rate = RateOf(project, rate);
+    rate = timeunits_detail::RateOf(project, rate);
     int64_t f[3];
-    ReadDigitRuns(text, f, 3); // frames, feet, thousands of feet
+    TimeReadDigitRuns(text, f, 3); // frames, feet, thousands of feet
     const TimeContext& context = GetTimeContext();
     double r = context.OldFeetAndFramesMeasurement() != 0 ? 15.0
                : context.SyncStandard() == 3             ? 29.97003
@@ -189,10 +188,10 @@ namespace
 {
 // Hours, minutes and seconds are byte fields and frames a 16-bit field, as in the timecode
 // record; larger numbers wrap.
-SmpteTime TimecodeFieldsOf(const char* text, bool secondsFirst, bool minutesFirst)
+SmpteTime TimeTimecodeFieldsOf(const char* text, bool secondsFirst, bool minutesFirst)
 {
     int64_t f[4];
-    ReadColonFields(text, f, 4);
+    TimeReadColonFields(text, f, 4);
     SmpteTime t{};
     if (minutesFirst)
     {
@@ -215,7 +214,7 @@ SmpteTime TimecodeFieldsOf(const char* text, bool secondsFirst, bool minutesFirs
     return t;
 }
 
-double PlainTimecodeMs(const SmpteTime& t, int32_t fps)
+double TimePlainTimecodeMs(const SmpteTime& t, int32_t fps)
 {
     return (fps > 0 ? double(t.frames) * 1000.0 / fps : 0.0) + double(t.seconds) * 1000.0 + double(t.minutes) * 60000.0 +
            double(t.hours) * 3600000.0;
@@ -228,18 +227,18 @@ int64_t ParseTimecode(const TimeProject* project, const char* text, int32_t flag
     bool negative = text[0] == '-';
     if (negative) ++text;
     if (unit == 0 && project) unit = project->displayUnit;
-    rate = RateOf(project, rate);
+    rate = timeunits_detail::RateOf(project, rate);
     int32_t fps = FramesPerSecondOfUnit(unit);
-    SmpteTime t = TimecodeFieldsOf(text, (flags & kTimeFlagClockOnly) || unit == TimeUnitClockSeconds, unit == TimeUnitClockMinutes);
+    SmpteTime t = TimeTimecodeFieldsOf(text, (flags & kTimeFlagClockOnly) || unit == TimeUnitClockSeconds, unit == TimeUnitClockMinutes);
     double ms;
     if (unit == TimeUnitSmpte30Drop)
         ms = GetTimeContext().SmpteToMilliseconds(t, 3);
     else
-        ms = PlainTimecodeMs(t, fps);
+        ms = TimePlainTimecodeMs(t, fps);
     if (unit == TimeUnitSmpte2997 || unit == TimeUnitSmpte23976) ms *= 1.001;
     if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset)) && project)
-        ms = ApplyTimecodeOffset(ms, project->timecodeOffsetMs, flags);
-    int64_t samples = SamplesOfMs(rate, ms);
+        ms = TimeApplyTimecodeOffset(ms, project->timecodeOffsetMs, flags);
+    int64_t samples = TimeSamplesOfMs(rate, ms);
     return negative ? -samples : samples;
 }
 
@@ -248,23 +247,23 @@ int64_t ParseSyncTimecode(int32_t rate, const char* text, int32_t flags)
     if (!text) return 0;
     bool negative = text[0] == '-';
     if (negative) ++text;
-    rate = RateOf(nullptr, rate);
+    rate = timeunits_detail::RateOf(nullptr, rate);
     const TimeContext& sync = GetTimeContext();
     int32_t standard = sync.SyncStandard();
-    SmpteTime t = TimecodeFieldsOf(text, flags & kTimeFlagClockOnly, false);
-    double ms = standard == 3 ? sync.SmpteToMilliseconds(t, 3) : PlainTimecodeMs(t, sync.SyncFrameRate());
+    SmpteTime t = TimeTimecodeFieldsOf(text, flags & kTimeFlagClockOnly, false);
+    double ms = standard == 3 ? sync.SmpteToMilliseconds(t, 3) : TimePlainTimecodeMs(t, sync.SyncFrameRate());
     if (standard == 6 || standard == 7) ms *= 1.001;
-    if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset))) ms = ApplyTimecodeOffset(ms, sync.SyncTimecodeOffsetMs(), flags);
-    int64_t samples = SamplesOfMs(rate, ms);
+    if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset))) ms = TimeApplyTimecodeOffset(ms, sync.SyncTimecodeOffsetMs(), flags);
+    int64_t samples = TimeSamplesOfMs(rate, ms);
     return negative ? -samples : samples;
 }
 
 int64_t ParseMusicalTime(const TimeProject* project, const char* text, bool length, int32_t rate)
 {
-    rate = RateOf(project, rate);
-    TimeSignature s = SignatureOf(project);
+    rate = timeunits_detail::RateOf(project, rate);
+    timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     int64_t f[3];
-    ReadColonFields(text, f, 3); // tick, beat, bar
+    TimeReadColonFields(text, f, 3); // tick, beat, bar
     double tick = double(f[0]), beat = double(f[1]), bar = double(f[2]);
     if (!length)
     {
@@ -272,20 +271,20 @@ int64_t ParseMusicalTime(const TimeProject* project, const char* text, bool leng
         bar -= 1.0;
     }
     int64_t samples;
-    const TimeTempoMap* map = ParseTempoMap(project);
+    const TimeTempoMap* map = TimeParseTempoMap(project);
     if (length || !map)
     {
         double ms = tick * 60000.0 / s.ticks / s.tempo + beat * 60000.0 / s.tempo * 4.0 / s.denominator +
                     bar * s.numerator * 60000.0 / s.tempo * 4.0 / s.denominator;
-        samples = SamplesOfMs(rate, ms);
+        samples = TimeSamplesOfMs(rate, ms);
     }
     else
     {
-        int64_t offset = DisplayOffsetOf(project);
+        int64_t offset = timeunits_detail::DisplayOffsetOf(project);
         double offsetBars = offset ? map->SamplesToMusical(double(offset), false, rate, nullptr) : 0.0;
         double quarters = map->SamplesToMusical(map->MusicalToSamples(bar + offsetBars, false), true, rate, nullptr) +
                           beat * 4.0 / s.denominator + tick / s.ticks;
-        samples = TruncToInt64(map->MusicalToSamples(quarters, true) + 0.5) - offset;
+        samples = timeunits_detail::TruncToInt64(map->MusicalToSamples(quarters, true) + 0.5) - offset;
     }
     return samples < 0 ? 0 : samples;
 }
@@ -295,7 +294,7 @@ double ParseBarsBeatsTicksToBars(const char* text, bool length, int32_t numerato
     if (numerator <= 0) numerator = 4;
     if (ticksPerQuarter <= 0) ticksPerQuarter = 384;
     int64_t f[3];
-    ReadColonFields(text, f, 3);
+    TimeReadColonFields(text, f, 3);
     double tick = double(f[0]), beat = double(f[1]), bar = double(f[2]);
     double beats = length ? beat : (beat > 0 ? beat - 1.0 : beat);
     return bar - (length ? 0.0 : 1.0) + beats / numerator + tick / (4.0 * ticksPerQuarter);

@@ -9,7 +9,7 @@ namespace YqOSAL
 {
 namespace
 {
-WCHAR* CopyWide(const WCHAR* text)
+WCHAR* YqCpCopyWide(const WCHAR* text)
 {
     if (!text || !*text) return nullptr;
     size_t n = halmora::Utf16Length(text);
@@ -18,7 +18,7 @@ WCHAR* CopyWide(const WCHAR* text)
     return copy;
 }
 
-char* CopyNarrow(const char* text)
+char* YqCpCopyNarrow(const char* text)
 {
     if (!text || !*text) return nullptr;
     size_t n = std::strlen(text);
@@ -78,7 +78,7 @@ WCHAR* MultiByteToWide(const char* text, int32_t codePage)
 char* ConvertCodePage(const char* text, int32_t sourceCodePage, int32_t targetCodePage)
 {
     if (!text || !*text) return nullptr;
-    if (sourceCodePage == targetCodePage) return CopyNarrow(text);
+    if (sourceCodePage == targetCodePage) return YqCpCopyNarrow(text);
     WCHAR* wide = MultiByteToWide(text, sourceCodePage);
     char* out = WideToMultiByte(wide ? wide : u"", targetCodePage);
     delete[] wide;
@@ -99,14 +99,14 @@ YqAString::YqAString(const char* text, int32_t targetCodePage, int32_t sourceCod
 }
 
 YqAString::YqAString(const YqAString& other)
-    : m_text(CopyNarrow(other.m_text)), m_targetCodePage(other.m_targetCodePage), m_sourceCodePage(other.m_sourceCodePage)
+    : m_text(YqCpCopyNarrow(other.m_text)), m_targetCodePage(other.m_targetCodePage), m_sourceCodePage(other.m_sourceCodePage)
 {
 }
 
 YqAString& YqAString::operator=(const YqAString& other)
 {
     if (this == &other) return *this;
-    char* text = CopyNarrow(other.m_text);
+    char* text = YqCpCopyNarrow(other.m_text);
     delete[] m_text;
     m_text = text;
     m_targetCodePage = other.m_targetCodePage;
@@ -126,16 +126,16 @@ int32_t YqAString::GetLength() const { return m_text ? static_cast<int32_t>(std:
 
 YqWString::YqWString(int32_t codePage) : m_codePage(codePage) {}
 
-YqWString::YqWString(const WCHAR* text) : m_text(CopyWide(text)), m_codePage(0) {}
+YqWString::YqWString(const WCHAR* text) : m_text(YqCpCopyWide(text)), m_codePage(0) {}
 
 YqWString::YqWString(const char* text, int32_t codePage) : m_text(MultiByteToWide(text, codePage)), m_codePage(codePage) {}
 
-YqWString::YqWString(const YqWString& other) : m_text(CopyWide(other.m_text)), m_codePage(other.m_codePage) {}
+YqWString::YqWString(const YqWString& other) : m_text(YqCpCopyWide(other.m_text)), m_codePage(other.m_codePage) {}
 
 YqWString& YqWString::operator=(const YqWString& other)
 {
     if (this == &other) return *this;
-    WCHAR* text = CopyWide(other.m_text);
+    WCHAR* text = YqCpCopyWide(other.m_text);
     delete[] m_text;
     m_text = text;
     m_codePage = other.m_codePage;
@@ -144,7 +144,7 @@ YqWString& YqWString::operator=(const YqWString& other)
 
 YqWString& YqWString::operator=(const WCHAR* text)
 {
-    WCHAR* copy = CopyWide(text); // the text may be our own
+    WCHAR* copy = YqCpCopyWide(text); // the text may be our own
     delete[] m_text;
     m_text = copy;
     return *this;

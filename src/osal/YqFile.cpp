@@ -22,12 +22,12 @@ constexpr DWORD kYqErrorFileNotFound = 2;
 constexpr DWORD kYqErrorPathNotFound = 3;
 constexpr DWORD kYqErrorNoMoreFiles = 18;
 
-bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool YqFsHasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 unsigned char YqFileFold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
 // "*" any run of bytes, "?" one byte; ASCII letters match in either case.
-bool WildcardMatch(const char* pattern, const char* name)
+bool YqFsWildcardMatch(const char* pattern, const char* name)
 {
     const char* starP = nullptr;
     const char* starN = nullptr;
@@ -58,7 +58,7 @@ bool WildcardMatch(const char* pattern, const char* name)
 }
 
 // The entries of one folder in a stable order: "." and ".." first, then by name ignoring case.
-bool ListFolder(const std::string& folder, std::vector<std::string>& names)
+bool YqFsListFolder(const std::string& folder, std::vector<std::string>& names)
 {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
@@ -73,14 +73,14 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names)
     return true;
 }
 
-FILETIME ToFileTime(const timespec& t)
+FILETIME YqFsToFileTime(const timespec& t)
 {
     // 100-nanosecond steps since 1601-01-01.
     uint64_t v = (uint64_t(int64_t(t.tv_sec) + 11644473600LL) * 10000000ULL) + uint64_t(t.tv_nsec / 100);
     return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
 }
 
-void FillFindData(const std::string& folder, const std::string& name, YqFindData& data)
+void YqFsFillFindData(const std::string& folder, const std::string& name, YqFindData& data)
 {
     data = YqFindData{};
     size_t n = halmora::Utf8CutPoint(name.c_str(), std::min(name.size(), size_t(MAX_PATH - 1)));
@@ -93,9 +93,9 @@ void FillFindData(const std::string& folder, const std::string& name, YqFindData
     if (access(full.c_str(), W_OK) != 0 && errno == EACCES) attributes |= kYqAttributeReadOnly;
     if (name[0] == '.' && name != "." && name != "..") attributes |= kYqAttributeHidden;
     data.dwFileAttributes = attributes ? attributes : kYqAttributeNormal;
-    data.ftCreationTime = ToFileTime(st.st_ctim);
-    data.ftLastAccessTime = ToFileTime(st.st_atim);
-    data.ftLastWriteTime = ToFileTime(st.st_mtim);
+    data.ftCreationTime = YqFsToFileTime(st.st_ctim);
+    data.ftLastAccessTime = YqFsToFileTime(st.st_atim);
+    data.ftLastWriteTime = YqFsToFileTime(st.st_mtim);
     if (!S_ISDIR(st.st_mode))
     {
         data.nFileSizeHigh = static_cast<DWORD>(uint64_t(st.st_size) >> 32);
@@ -130,22 +130,22 @@ struct detail::YqFsSearch
             return false;
         }
         struct stat st{};
-        if (!HasWildcards(name) && lstat(text.c_str(), &st) == 0)
+        if (!YqFsHasWildcards(name) && lstat(text.c_str(), &st) == 0)
         {
             names.push_back(name); // exact first
             return true;
         }
         std::vector<std::string> all;
-        if (!ListFolder(folder, all))
+        if (!YqFsListFolder(folder, all))
         {
             error = kYqErrorPathNotFound;
             return false;
         }
-        bool any = HasWildcards(name);
+        bool any = YqFsHasWildcards(name);
         const char* pattern = name == "*.*" ? "*" : name.c_str(); // "*.*" also matches names without a dot
         for (const std::string& entry : all)
         {
-            if (any ? WildcardMatch(pattern, entry.c_str()) : MbCompareNoCase(entry.c_str(), name.c_str()) == 0)
+            if (any ? YqFsWildcardMatch(pattern, entry.c_str()) : MbCompareNoCase(entry.c_str(), name.c_str()) == 0)
             {
                 names.push_back(entry);
                 if (!any) break;
@@ -166,7 +166,7 @@ struct detail::YqFsSearch
             error = kYqErrorNoMoreFiles;
             return false;
         }
-        FillFindData(folder, names[next++], data);
+        YqFsFillFindData(folder, names[next++], data);
         error = 0;
         return true;
     }

@@ -10,7 +10,7 @@ namespace YqOSAL
 {
 namespace
 {
-int MbSequenceLength(unsigned char lead)
+int YqMbSequenceLength(unsigned char lead)
 {
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
     if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -18,14 +18,14 @@ int MbSequenceLength(unsigned char lead)
     return 1;
 }
 
-unsigned char MbFoldLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char YqMbFoldLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 } // namespace
 
-bool MbIsLeadByte(unsigned char c) { return MbSequenceLength(c) > 1; }
+bool MbIsLeadByte(unsigned char c) { return YqMbSequenceLength(c) > 1; }
 
 int MbNext(const char* s, int n, int i)
 {
-    int len = MbSequenceLength(static_cast<unsigned char>(s[i]));
+    int len = YqMbSequenceLength(static_cast<unsigned char>(s[i]));
     if (len == 1 || i + len > n) return i + 1;
     for (int k = 1; k < len; ++k)
         if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return i + 1;
@@ -68,8 +68,8 @@ int MbCompareNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b)
     {
-        unsigned char x = MbFoldLower(static_cast<unsigned char>(*a));
-        unsigned char y = MbFoldLower(static_cast<unsigned char>(*b));
+        unsigned char x = YqMbFoldLower(static_cast<unsigned char>(*a));
+        unsigned char y = YqMbFoldLower(static_cast<unsigned char>(*b));
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) return 0;
     }

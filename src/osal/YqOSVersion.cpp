@@ -13,19 +13,19 @@ namespace
 constexpr YqSystemVersion kYqSystemVersion = {10, 0, 22631, 2, 0, 0, 0, 1, true, 0x30};
 std::atomic<const YqSystemVersion*> g_yqVersionOverride{nullptr};
 
-struct ReleaseRow
+struct YqReleaseRow
 {
     uint32_t major;
     uint32_t minor;
     bool client;
 };
-constexpr ReleaseRow kYqReleases[16] = {
+constexpr YqReleaseRow kYqReleases[16] = {
     {0, 0, false},   {4, 0, false},  {4, 10, false}, {4, 90, false}, {3, 51, true}, {4, 0, true},
     {5, 0, true},    {5, 1, true},   {5, 2, false},  {6, 0, true},   {6, 0, false}, {6, 1, true},
     {6, 1, false},   {6, 2, true},   {6, 3, true},   {10, 0, true},
 };
 
-int32_t ReleaseOf(const YqSystemVersion& v)
+int32_t YqReleaseOf(const YqSystemVersion& v)
 {
     bool nt = v.platformId == 2;
     bool workstation = v.productType == 1;
@@ -53,9 +53,9 @@ int32_t ReleaseOf(const YqSystemVersion& v)
 }
 
 // DPI support state, process-wide; set on first use from the user-interface thread.
-using DpiEntry = int (*)(int);
+using YqDpiEntry = int (*)(int);
 std::atomic<void*> g_dpiLibrary{nullptr};
-std::atomic<DpiEntry> g_dpiEntry{nullptr};
+std::atomic<YqDpiEntry> g_dpiEntry{nullptr};
 std::atomic<bool> g_dpiNotAvailable{false};
 std::atomic<int32_t> g_dpiLoadAttempts{0};
 constexpr const char* kDpiLibraryName = "Cindralco10_rel_u_dynCRT_x64_vc15_170323.dll";
@@ -111,7 +111,7 @@ YqOSVersionInfoWindows::YqOSVersionInfoWindows()
     YqSystemVersion v = QuerySystemVersion();
     m_systemVersion = YqVersion(v.major, v.minor);
     m_servicePack = YqVersion(v.servicePackMajor, v.servicePackMinor);
-    m_release = ReleaseOf(v);
+    m_release = YqReleaseOf(v);
     if (v.major == 5 && v.minor == 1)
         m_edition = (v.suiteMask & 0x200) ? 2 : 1;
     else if (v.major == 6 && v.hasProductInfo)
@@ -162,7 +162,7 @@ bool LoadDpiHelperLibrary(bool retry)
     if (entry)
     {
         g_dpiLibrary.store(library);
-        g_dpiEntry.store(reinterpret_cast<DpiEntry>(entry));
+        g_dpiEntry.store(reinterpret_cast<YqDpiEntry>(entry));
         return true;
     }
     if (library) dlclose(library);
@@ -174,7 +174,7 @@ bool LoadDpiHelperLibrary(bool retry)
 int32_t SetThreadDpiAwareness(int32_t awareness)
 {
     LoadDpiHelperLibrary(false);
-    DpiEntry entry = g_dpiEntry.load();
+    YqDpiEntry entry = g_dpiEntry.load();
     if (!entry || awareness == -1) return -1;
     return entry(awareness);
 }

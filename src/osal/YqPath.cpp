@@ -13,7 +13,7 @@ namespace
 {
 constexpr char kYqPathSep = '/';
 
-bool EndsInSeparator(const YqString& s) { return !s.IsEmpty() && s.GetAt(s.GetLength() - 1) == kYqPathSep; }
+bool YqPathEndsInSep(const YqString& s) { return !s.IsEmpty() && s.GetAt(s.GetLength() - 1) == kYqPathSep; }
 
 // Index of the first "/" at or after `from`; -1 when none.
 int YqPathFindSep(const char* s, int from)
@@ -24,7 +24,7 @@ int YqPathFindSep(const char* s, int from)
 
 // Splits a drive-less text into directory (up to and with the last "/"), title and extension
 // (from the last dot of the name on).
-void SplitTail(const YqString& text, YqString* dir, YqString* title, YqString* ext)
+void YqPathSplitTail(const YqString& text, YqString* dir, YqString* title, YqString* ext)
 {
     int slash = text.ReverseFind(kYqPathSep);
     YqString name = text.Mid(slash + 1);
@@ -131,7 +131,7 @@ bool CanonicalizePathText(const char* text, YqString& out)
 
 void AddTrailingBackslash(YqString& text)
 {
-    if (!text.IsEmpty() && !EndsInSeparator(text)) text += kYqPathSep;
+    if (!text.IsEmpty() && !YqPathEndsInSep(text)) text += kYqPathSep;
 }
 
 bool IsDriveSpec(const YqString&) { return false; }
@@ -156,7 +156,7 @@ void TrimDirectoryText(YqString& text)
 {
     if (text.IsEmpty()) return;
     bool absolute = text.GetAt(0) == kYqPathSep;
-    if (EndsInSeparator(text)) text.TrimRight(kYqPathSep);
+    if (YqPathEndsInSep(text)) text.TrimRight(kYqPathSep);
     text.TrimRight();
     if (!text.IsEmpty())
         AddTrailingBackslash(text);
@@ -166,7 +166,7 @@ void TrimDirectoryText(YqString& text)
 
 void StripTrailingDots(YqString& text)
 {
-    bool sep = EndsInSeparator(text);
+    bool sep = YqPathEndsInSep(text);
     if (sep) text.Delete(text.GetLength() - 1, 1);
     text.TrimRight('.');
     if (sep) text += kYqPathSep;
@@ -315,11 +315,11 @@ void YqPath::SplitLocal(Want want) const
         m_driveCurrent = true;
         break;
     case Want::Directory:
-        SplitTail(copy, &m_dir, nullptr, nullptr);
+        YqPathSplitTail(copy, &m_dir, nullptr, nullptr);
         m_dirCurrent = true;
         break;
     case Want::TitleAndExtension:
-        SplitTail(copy, nullptr, &m_title, &m_ext);
+        YqPathSplitTail(copy, nullptr, &m_title, &m_ext);
         m_titleCurrent = m_extCurrent = true;
         break;
     }
@@ -342,7 +342,7 @@ void YqPath::SplitUNC() const
     int skip = behindShare < 0 ? m_full.GetLength() : behindShare + 1;
     int rootLength = skip - 1 < 0 ? 0 : skip - 1;
     m_drive = m_full.Left(rootLength);
-    SplitTail(m_full.Mid(rootLength), &m_dir, &m_title, &m_ext);
+    YqPathSplitTail(m_full.Mid(rootLength), &m_dir, &m_title, &m_ext);
 }
 
 void YqPath::SplitURL() const
@@ -478,7 +478,7 @@ YqPath YqPath::GetCommonFolder(const YqPath& other) const
         common = text.c_str();
     }
     YqString name = GetFileName();
-    if (!common.IsEmpty() && !(!name.IsEmpty() && common.EndsWith(name)) && !EndsInSeparator(common))
+    if (!common.IsEmpty() && !(!name.IsEmpty() && common.EndsWith(name)) && !YqPathEndsInSep(common))
         common += kYqPathSep;
     return YqPath(common);
 }
@@ -504,7 +504,7 @@ bool YqPath::SetParts(const YqString& drive, const YqString& directory, const Yq
                 dir = "/";
             else if (dir.GetAt(0) != kYqPathSep)
                 dir.Insert(0, "/");
-            if (unc && EndsInSeparator(d)) d.TrimRight(kYqPathSep);
+            if (unc && YqPathEndsInSep(d)) d.TrimRight(kYqPathSep);
         }
         else
         {

@@ -86,7 +86,7 @@ constexpr SpecialFolderRow kSpecialFolders[47] = {
     {SpecialKind::None, nullptr, nullptr},                         // 46 disc-burning staging area
 };
 
-std::string HomeFolder()
+std::string SpecialHomeFolder()
 {
     const char* home = std::getenv("HOME");
     if (home && *home) return home;
@@ -94,20 +94,20 @@ std::string HomeFolder()
     return std::string();
 }
 
-std::string BaseFolder(const char* variable, const char* below)
+std::string SpecialBaseFolder(const char* variable, const char* below)
 {
     const char* value = std::getenv(variable);
     if (value && value[0] == '/') return value; // relative values are invalid and ignored
-    std::string home = HomeFolder();
+    std::string home = SpecialHomeFolder();
     return home.empty() ? std::string() : home + "/" + below;
 }
 
 // XDG_<KEY>_DIR of user-dirs.dirs ("$HOME/..." or an absolute path), else home + default.
-std::string UserFolder(const char* key, const char* fallback)
+std::string SpecialUserFolder(const char* key, const char* fallback)
 {
-    std::string home = HomeFolder();
+    std::string home = SpecialHomeFolder();
     if (home.empty()) return std::string();
-    std::ifstream file(BaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::ifstream file(SpecialBaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
     std::string wanted = std::string("XDG_") + key + "_DIR=";
     for (std::string line; std::getline(file, line);)
     {
@@ -120,7 +120,7 @@ std::string UserFolder(const char* key, const char* fallback)
     return home + "/" + fallback;
 }
 
-std::string ExecutablePath()
+std::string SpecialExecutablePath()
 {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -139,9 +139,9 @@ YqPath::YqPath(SpecialFolder folder, const char* subPath)
     switch (row.kind)
     {
     case SpecialKind::None: success = false; break;
-    case SpecialKind::Home: text = HomeFolder(); break;
-    case SpecialKind::BaseDir: text = BaseFolder(row.key, row.value); break;
-    case SpecialKind::UserDir: text = UserFolder(row.key, row.value); break;
+    case SpecialKind::Home: text = SpecialHomeFolder(); break;
+    case SpecialKind::BaseDir: text = SpecialBaseFolder(row.key, row.value); break;
+    case SpecialKind::UserDir: text = SpecialUserFolder(row.key, row.value); break;
     case SpecialKind::DataDirs:
     {
         const char* dirs = std::getenv(row.key);
@@ -159,7 +159,7 @@ YqPath::YqPath(SpecialFolder folder, const char* subPath)
     case SpecialKind::ExeFolder:
     case SpecialKind::ExeFile:
     {
-        text = ExecutablePath();
+        text = SpecialExecutablePath();
         if (row.kind == SpecialKind::ExeFolder && !text.empty()) text.erase(text.rfind('/') + 1);
         break;
     }

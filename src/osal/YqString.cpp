@@ -140,7 +140,8 @@ void YqStrFreeData(detail::YqStringHeader* header)
         ::operator delete(header);
 }
 
-size_t YqStrTextLength(const char* text) { return text ? std::strlen(text) : 0; }
+// A string-resource number where a text pointer is expected counts as no text.
+size_t YqStrTextLength(const char* text) { return text && !IsResourceId(text) ? std::strlen(text) : 0; }
 
 int YqStrClampedLength(size_t n) { return n > size_t(INT_MAX - 64) ? INT_MAX - 64 : static_cast<int>(n); }
 } // namespace

@@ -90,7 +90,7 @@ TEST(ProjectFileTypes, SplitChannelSiblings)
 
 namespace
 {
-class FakeHost : public WaveConversionHost
+class FakeConversionHost : public WaveConversionHost
 {
 public:
     YqString ConversionFolder() override { return "/convert/"; }
@@ -136,7 +136,7 @@ public:
 
 TEST(ProjectFileTypes, ConversionTarget)
 {
-    FakeHost host;
+    FakeConversionHost host;
     uint32_t flags = 0;
     YqString target;
     host.answerPath = "/chosen/song.aif";
@@ -169,7 +169,7 @@ TEST(ProjectFileTypes, ConversionTarget)
 
 TEST(ProjectFileTypes, BatchAsksOnlyOnce)
 {
-    FakeHost host;
+    FakeConversionHost host;
     host.answerPath = "/first/a.wav";
     uint32_t flags = kDrawLockBatch;
     YqString target;

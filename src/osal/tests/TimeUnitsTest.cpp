@@ -6,7 +6,7 @@
 
 namespace
 {
-struct FormatCase
+struct TimeFormatCase
 {
     int32_t unit;
     const TimeProject* project;
@@ -18,7 +18,7 @@ struct FormatCase
     bool roundTrip; // the text parses back to the position
 };
 
-std::string Fmt(int32_t unit, const TimeProject* project, int64_t position, int32_t flags = 0, int32_t suffix = 0, int32_t rate = 0)
+std::string TimeFmt(int32_t unit, const TimeProject* project, int64_t position, int32_t flags = 0, int32_t suffix = 0, int32_t rate = 0)
 {
     char buffer[kTimeTextSize];
     int32_t n = FormatPositionAs(unit, project, position, buffer, sizeof buffer, flags, suffix, rate);
@@ -26,12 +26,12 @@ std::string Fmt(int32_t unit, const TimeProject* project, int64_t position, int3
     return buffer;
 }
 
-void RunCases(const FormatCase* cases, size_t count)
+void RunTimeCases(const TimeFormatCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
-        const FormatCase& c = cases[i];
-        EXPECT_EQ(Fmt(c.unit, c.project, c.position, c.flags, c.suffix, c.rate), c.text)
+        const TimeFormatCase& c = cases[i];
+        EXPECT_EQ(TimeFmt(c.unit, c.project, c.position, c.flags, c.suffix, c.rate), c.text)
             << "unit " << c.unit << " position " << c.position;
         if (c.roundTrip)
             EXPECT_EQ(ParsePositionAs(c.unit, c.project, c.text, c.flags & (kTimeFlagLength | kTimeFlagDecimal), c.rate), c.position)
@@ -39,7 +39,7 @@ void RunCases(const FormatCase* cases, size_t count)
     }
 }
 
-TimeProject ProjectAt(int32_t rate)
+TimeProject TimeProjectAt(int32_t rate)
 {
     TimeProject p;
     p.sampleRate = rate;
@@ -75,7 +75,7 @@ public:
 
 TEST(TimeUnits, SamplesMillisecondsAndMetres)
 {
-    const FormatCase cases[] = {
+    const TimeFormatCase cases[] = {
         {TimeUnitSamples, nullptr, 1234567, 0, 0, 0, "1.234.567", true},
         {TimeUnitSamples, nullptr, 0, 0, 0, 0, "0", true},
         {TimeUnitSamples, nullptr, 1000, 0, 0, 0, "1.000", true},
@@ -93,7 +93,7 @@ TEST(TimeUnits, SamplesMillisecondsAndMetres)
         {TimeUnitMetres, nullptr, 44100, kTimeFlagDecimal, 1, 0, "337.00 m", true},
         {3, nullptr, 44100, 0, 0, 0, "", false}, // not a unit
     };
-    RunCases(cases, std::size(cases));
+    RunTimeCases(cases, std::size(cases));
     EXPECT_EQ(ParsePositionAs(TimeUnitSamples, nullptr, "-12", 0, 0), -12);
     EXPECT_EQ(ParsePositionAs(3, nullptr, "12", 0, 0), 0);
     EXPECT_EQ(ParseSampleCount(""), 0);
@@ -113,7 +113,7 @@ TEST(TimeUnits, SamplesMillisecondsAndMetres)
 
 TEST(TimeUnits, CdTime)
 {
-    const FormatCase cases[] = {
+    const TimeFormatCase cases[] = {
         {TimeUnitCdTime, nullptr, 44100, 0, 0, 0, "00:01:00", true},
         {TimeUnitCdTime, nullptr, 3969000, 0, 0, 0, "01:30:00", true},
         {TimeUnitCdTime, nullptr, int64_t(7200) * 44100, 0, 0, 0, "120:00:00", true},
@@ -121,18 +121,18 @@ TEST(TimeUnits, CdTime)
         {TimeUnitCdTime, nullptr, 44100 + 600, 0, 0, 0, "00:01:01", false},
         {TimeUnitCdTime, nullptr, -44100, 0, 0, 0, "-00:01:00", true},
     };
-    RunCases(cases, std::size(cases));
+    RunTimeCases(cases, std::size(cases));
     EXPECT_EQ(ParseCdTime(nullptr, "00:01:01", 0), 44688);
     EXPECT_EQ(ParseCdTime(nullptr, "2:00", 0), 2 * 44100); // missing fields count as 0
 }
 
 TEST(TimeUnits, Timecode)
 {
-    const TimeProject p48 = ProjectAt(48000);
+    const TimeProject p48 = TimeProjectAt(48000);
     TimeProject offset12 = p48;
     offset12.timecodeOffsetMs = 12 * 3600 * 1000;
     const int64_t hour = int64_t(3600) * 48000;
-    const FormatCase cases[] = {
+    const TimeFormatCase cases[] = {
         {TimeUnitSmpte24, &p48, 48000LL * 3661, 0, 0, 0, "01:01:01:00", true},
         {TimeUnitSmpte24, &p48, 50000, 0, 0, 0, "00:00:01:01", true},
         {TimeUnitSmpte24, &p48, -10, 0, 0, 0, "00:00:00:00", false}, // less than a frame: no sign
@@ -152,7 +152,7 @@ TEST(TimeUnits, Timecode)
         {TimeUnitSmpte24, &offset12, 0, kTimeFlagLength, 0, 0, "00:00:00:00", false},
         {TimeUnitSmpte24, &offset12, hour, 0, 0, 0, "13:00:00:00", false},
     };
-    RunCases(cases, std::size(cases));
+    RunTimeCases(cases, std::size(cases));
 
     // With a timecode offset of 12 hours, one o'clock is the next day's unless wrapping is off.
     EXPECT_EQ(ParseTimecode(&offset12, "01:00:00:00", 0, TimeUnitSmpte24, 0), 13 * hour);
@@ -173,7 +173,7 @@ TEST(TimeUnits, Timecode)
 TEST(TimeUnits, FeetAndFrames)
 {
     // The default context runs at 25 frames a second: 40 frames are 1.6 s.
-    const FormatCase cases[] = {
+    const TimeFormatCase cases[] = {
         {TimeUnitFeetFrames16mm, nullptr, 70560, 0, 0, 0, "1+00", true},
         {TimeUnitFeetFrames16mm, nullptr, 70560 - 1000, 0, 0, 0, "0+39", false},
         {TimeUnitFeetFrames16mm, nullptr, 70560000, 0, 0, 0, "1.000+00", true},
@@ -181,20 +181,20 @@ TEST(TimeUnits, FeetAndFrames)
         {TimeUnitFeetFrames35mm, nullptr, 70560, 0, 0, 0, "2+08", true},
         {TimeUnitFeetFrames35mm, nullptr, -70560, 0, 0, 0, "-2+08", true},
     };
-    RunCases(cases, std::size(cases));
+    RunTimeCases(cases, std::size(cases));
 
     struct Film24 : TimeContext
     {
         int32_t SyncFrameRate() const override { return 24; }
     } film;
     SetTimeContext(&film);
-    EXPECT_EQ(Fmt(TimeUnitFeetFrames35mm, nullptr, 44100), "1+08");
+    EXPECT_EQ(TimeFmt(TimeUnitFeetFrames35mm, nullptr, 44100), "1+08");
     struct OldMeasure : TimeContext
     {
         int32_t OldFeetAndFramesMeasurement() const override { return 1; }
     } old;
     SetTimeContext(&old);
-    EXPECT_EQ(Fmt(TimeUnitFeetFrames35mm, nullptr, 44100), "0+15");
+    EXPECT_EQ(TimeFmt(TimeUnitFeetFrames35mm, nullptr, 44100), "0+15");
     SetTimeContext(nullptr);
 }
 
@@ -204,7 +204,7 @@ TEST(TimeUnits, BarsBeatsTicks)
     fine.ticksPerBeat = 1920;
     TimeProject waltz;
     waltz.numerator = 3;
-    const FormatCase cases[] = {
+    const TimeFormatCase cases[] = {
         {TimeUnitBarsBeatsTicks, nullptr, 0, 0, 0, 0, "001:01:000", true},
         {TimeUnitBarsBeatsTicks, nullptr, 22050, 0, 0, 0, "001:02:000", true},
         {TimeUnitBarsBeatsTicks, nullptr, 33075, 0, 0, 0, "001:02:192", true},
@@ -219,7 +219,7 @@ TEST(TimeUnits, BarsBeatsTicks)
         {TimeUnitBarsBeatsTicks, &waltz, 66150, 0, 0, 0, "002:01:000", true},
         {TimeUnitBarsBeatsTicks, nullptr, 48000, 0, 0, 48000, "001:03:000", true},
     };
-    RunCases(cases, std::size(cases));
+    RunTimeCases(cases, std::size(cases));
     EXPECT_DOUBLE_EQ(ParseBarsBeatsTicksToBars("2:3:192", false, 4, 384), 1.0 + 2.0 / 4 + 192.0 / 1536);
     EXPECT_DOUBLE_EQ(ParseBarsBeatsTicksToBars("2:3:0", true, 0, 0), 2.75);
     EXPECT_EQ(ParseMusicalTime(nullptr, "000:00:000", false, 0), 0); // clamped at 0
@@ -228,8 +228,8 @@ TEST(TimeUnits, BarsBeatsTicks)
     SlowWaltzMap map;
     TimeProject mapped;
     mapped.tempoMap = &map;
-    EXPECT_EQ(Fmt(TimeUnitBarsBeatsTicks, &mapped, 44100), "001:02:000");
-    EXPECT_EQ(Fmt(TimeUnitBarsBeatsTicks, &mapped, 44100 * 3), "002:01:000");
+    EXPECT_EQ(TimeFmt(TimeUnitBarsBeatsTicks, &mapped, 44100), "001:02:000");
+    EXPECT_EQ(TimeFmt(TimeUnitBarsBeatsTicks, &mapped, 44100 * 3), "002:01:000");
     EXPECT_EQ(ParsePositionAs(TimeUnitBarsBeatsTicks, &mapped, "002:01:000", 0, 0), 44100 * 3);
 }
 
@@ -238,12 +238,12 @@ TEST(TimeUnits, DisplayOffsetAndSigns)
     TimeProject p;
     p.displayOffsetOn = true;
     p.displayOffset = 44100;
-    EXPECT_EQ(Fmt(TimeUnitSamples, &p, 44100), "0");
-    EXPECT_EQ(Fmt(TimeUnitSamples, &p, 44100, kTimeFlagLength), "44.100");
+    EXPECT_EQ(TimeFmt(TimeUnitSamples, &p, 44100), "0");
+    EXPECT_EQ(TimeFmt(TimeUnitSamples, &p, 44100, kTimeFlagLength), "44.100");
     EXPECT_EQ(ParsePositionAs(TimeUnitSamples, &p, "0", 0, 0), 44100);
     EXPECT_EQ(ParsePositionAs(TimeUnitSamples, &p, "-12", 0, 0), 44088);
     EXPECT_EQ(ParsePositionAs(TimeUnitCdTime, &p, "-00:01:00", 0, 0), 0);
-    EXPECT_EQ(Fmt(TimeUnitCdTime, &p, 0), "-00:01:00");
+    EXPECT_EQ(TimeFmt(TimeUnitCdTime, &p, 0), "-00:01:00");
     p.displayUnit = TimeUnitCdTime;
     char buf[kTimeTextSize];
     FormatPosition(&p, 88200, buf, sizeof buf, 0, 0, false);
@@ -281,7 +281,7 @@ TEST(TimeUnits, PlainAndMusicalConversions)
     EXPECT_EQ(SamplesToMsAtRate(48000, INT64_MAX), INT32_MAX); // saturates
     EXPECT_EQ(MsToSamplesAtRate(48000, 1.5), 72);
     EXPECT_EQ(MsToSamples(nullptr, 1000), 0);
-    TimeProject p48 = ProjectAt(48000);
+    TimeProject p48 = TimeProjectAt(48000);
     EXPECT_EQ(MsToSamplesExact(&p48, 4000000000u), 192000000000LL);
     EXPECT_EQ(SamplesToMs(&p48, 48000), 1000);
     p48.videoFrameRate = 25;

@@ -5,16 +5,20 @@
 #include <memory>
 #include <string>
 
-using namespace YqOSAL;
+using YqOSAL::ConvertCodePage;
+using YqOSAL::MultiByteToWide;
+using YqOSAL::WideToMultiByte;
+using YqOSAL::YqAString;
+using YqOSAL::YqWString;
 
 namespace
 {
-std::string Narrow(char* owned)
+std::string OwnedNarrow(char* owned)
 {
     std::unique_ptr<char[]> keep(owned);
     return owned ? std::string(owned) : std::string("<null>");
 }
-std::u16string Wide(WCHAR* owned)
+std::u16string OwnedWide(WCHAR* owned)
 {
     std::unique_ptr<WCHAR[]> keep(owned);
     return owned ? std::u16string(owned) : std::u16string(u"<null>");
@@ -47,16 +51,16 @@ TEST(YqCodePage, FreeFunctions)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(Narrow(WideToMultiByte(c.wide, c.page)), c.narrow) << c.page;
-        if (c.page != 65002) EXPECT_EQ(Wide(MultiByteToWide(c.narrow, c.page)), c.wide) << c.page;
+        EXPECT_EQ(OwnedNarrow(WideToMultiByte(c.wide, c.page)), c.narrow) << c.page;
+        if (c.page != 65002) EXPECT_EQ(OwnedWide(MultiByteToWide(c.narrow, c.page)), c.wide) << c.page;
     }
-    EXPECT_EQ(Wide(MultiByteToWide("\xE9", 65002)), u"?");
-    EXPECT_EQ(Narrow(WideToMultiByte(u"\u20AC", 1252)), "\x80");
-    EXPECT_EQ(Narrow(WideToMultiByte(u"\u65E5", 1252)), "?"); // the page's default character
-    EXPECT_EQ(Narrow(ConvertCodePage("\xFF\xFE", 65001, 65001)), "\xFF\xFE"); // equal pages: bytes unchanged
-    EXPECT_EQ(Narrow(ConvertCodePage("caf\xE9", 1252, 65001)), "caf\xC3\xA9");
-    EXPECT_EQ(Narrow(ConvertCodePage("x", 1252, 47111)), "<null>"); // no such page
-    EXPECT_EQ(Wide(MultiByteToWide("x", 47111)), u"<null>");
+    EXPECT_EQ(OwnedWide(MultiByteToWide("\xE9", 65002)), u"?");
+    EXPECT_EQ(OwnedNarrow(WideToMultiByte(u"\u20AC", 1252)), "\x80");
+    EXPECT_EQ(OwnedNarrow(WideToMultiByte(u"\u65E5", 1252)), "?"); // the page's default character
+    EXPECT_EQ(OwnedNarrow(ConvertCodePage("\xFF\xFE", 65001, 65001)), "\xFF\xFE"); // equal pages: bytes unchanged
+    EXPECT_EQ(OwnedNarrow(ConvertCodePage("caf\xE9", 1252, 65001)), "caf\xC3\xA9");
+    EXPECT_EQ(OwnedNarrow(ConvertCodePage("x", 1252, 47111)), "<null>"); // no such page
+    EXPECT_EQ(OwnedWide(MultiByteToWide("x", 47111)), u"<null>");
 }
 
 TEST(YqCodePage, Buffers)

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
-using namespace YqOSAL;
+using YqOSAL::EditionFromProductType;
+using YqOSAL::LoadDpiHelperLibrary;
+using YqOSAL::ScopedThreadDpiAwareness;
+using YqOSAL::SetSystemVersionForTesting;
+using YqOSAL::SetThreadDpiAwareness;
+using YqOSAL::YqOSVersionInfoWindows;
+using YqOSAL::YqSystemVersion;
 
 namespace
 {
-YqSystemVersion Nt(uint32_t major, uint32_t minor, uint8_t productType, uint32_t build = 1000)
+YqSystemVersion NtVersion(uint32_t major, uint32_t minor, uint8_t productType, uint32_t build = 1000)
 {
     return YqSystemVersion{major, minor, build, 2, 0, 0, 0, productType, false, 0};
 }
@@ -20,15 +26,15 @@ TEST(YqOSVersion, ReleasesOfSystems)
         int32_t release;
     };
     const Case cases[] = {
-        {Nt(10, 0, 1), 15},  // Windows 10
-        {Nt(10, 0, 3), 0},   // Server 2016
-        {Nt(6, 0, 1), 9},    // Vista
-        {Nt(6, 0, 3), 10},   // Server 2008
-        {Nt(6, 1, 1), 11},   {Nt(6, 1, 3), 12}, {Nt(6, 2, 1), 13}, {Nt(6, 3, 1), 14},
-        {Nt(6, 2, 3), 0},    {Nt(5, 1, 1), 7},  {Nt(3, 51, 1), 4}, {Nt(4, 0, 1), 5},
+        {NtVersion(10, 0, 1), 15},  // Windows 10
+        {NtVersion(10, 0, 3), 0},   // Server 2016
+        {NtVersion(6, 0, 1), 9},    // Vista
+        {NtVersion(6, 0, 3), 10},   // Server 2008
+        {NtVersion(6, 1, 1), 11},   {NtVersion(6, 1, 3), 12}, {NtVersion(6, 2, 1), 13}, {NtVersion(6, 3, 1), 14},
+        {NtVersion(6, 2, 3), 0},    {NtVersion(5, 1, 1), 7},  {NtVersion(3, 51, 1), 4}, {NtVersion(4, 0, 1), 5},
         {{4, 10, 0, 1, 0, 0, 0, 1, false, 0}, 2},
         {{4, 0, 0, 1, 0, 0, 0, 1, false, 0}, 1},
-        {Nt(10, 1, 1), 999}, {Nt(11, 0, 3), 999},
+        {NtVersion(10, 1, 1), 999}, {NtVersion(11, 0, 3), 999},
     };
     for (const Case& c : cases)
     {
@@ -43,11 +49,11 @@ TEST(YqOSVersion, ReleasesOfSystems)
 
 TEST(YqOSVersion, Editions)
 {
-    YqSystemVersion xpHome = Nt(5, 1, 1);
+    YqSystemVersion xpHome = NtVersion(5, 1, 1);
     xpHome.suiteMask = 0x200;
     SetSystemVersionForTesting(&xpHome);
     EXPECT_EQ(YqOSVersionInfoWindows().m_edition, 2);
-    YqSystemVersion vista = Nt(6, 0, 1);
+    YqSystemVersion vista = NtVersion(6, 0, 1);
     vista.hasProductInfo = true;
     vista.productInfo = 3; // home premium
     SetSystemVersionForTesting(&vista);
@@ -83,23 +89,23 @@ TEST(YqOSVersion, ReleaseNumbersAndComparison)
 
 TEST(YqOSVersion, DpiLibraryIsTriedOncePerProcess)
 {
-    int32_t before = detail::DpiLibraryLoadAttempts();
+    int32_t before = YqOSAL::detail::DpiLibraryLoadAttempts();
     EXPECT_EQ(SetThreadDpiAwareness(1), -1);
     EXPECT_EQ(SetThreadDpiAwareness(2), -1);
     {
         ScopedThreadDpiAwareness scoped(-1);
     }
-    EXPECT_LE(detail::DpiLibraryLoadAttempts(), before + 1);
-    int32_t afterFirst = detail::DpiLibraryLoadAttempts();
+    EXPECT_LE(YqOSAL::detail::DpiLibraryLoadAttempts(), before + 1);
+    int32_t afterFirst = YqOSAL::detail::DpiLibraryLoadAttempts();
     EXPECT_FALSE(LoadDpiHelperLibrary(true)); // a retry looks again
-    EXPECT_EQ(detail::DpiLibraryLoadAttempts(), afterFirst + 1);
+    EXPECT_EQ(YqOSAL::detail::DpiLibraryLoadAttempts(), afterFirst + 1);
     EXPECT_EQ(SetThreadDpiAwareness(1), -1);
-    EXPECT_EQ(detail::DpiLibraryLoadAttempts(), afterFirst + 1);
+    EXPECT_EQ(YqOSAL::detail::DpiLibraryLoadAttempts(), afterFirst + 1);
 
     // Older systems never look for it.
-    YqSystemVersion seven = Nt(6, 1, 1);
+    YqSystemVersion seven = NtVersion(6, 1, 1);
     SetSystemVersionForTesting(&seven);
     EXPECT_FALSE(LoadDpiHelperLibrary(true));
-    EXPECT_EQ(detail::DpiLibraryLoadAttempts(), afterFirst + 1);
+    EXPECT_EQ(YqOSAL::detail::DpiLibraryLoadAttempts(), afterFirst + 1);
     SetSystemVersionForTesting(nullptr);
 }

@@ -10,7 +10,7 @@ using YqOSAL::YqString;
 
 namespace
 {
-struct SplitCase
+struct PathSplitCase
 {
     const char* text;
     const char* drive;
@@ -22,7 +22,7 @@ struct SplitCase
 
 TEST(YqPath, SplitsLocalNetworkAndUrlTexts)
 {
-    const SplitCase cases[] = {
+    const PathSplitCase cases[] = {
         {"/a/b/x.txt", "", "/a/b/", "x", ".txt"},
         {"/a//b///x.tar.gz", "", "/a/b/", "x.tar", ".gz"}, // doubled separators split as single ones
         {"/", "", "/", "", ""},
@@ -36,7 +36,7 @@ TEST(YqPath, SplitsLocalNetworkAndUrlTexts)
         {"http://host/a/file.txt", "http://host", "/a/", "file", ".txt"},
         {"http://host/a/.cfg", "http://host", "/a/", "", ""},
     };
-    for (const SplitCase& c : cases)
+    for (const PathSplitCase& c : cases)
     {
         YqPath p(c.text);
         EXPECT_STREQ(p.GetDrive(), c.drive) << c.text;

@@ -13,14 +13,14 @@ using YqOSAL::YqStringList;
 
 namespace
 {
-std::vector<std::string> ToVector(const YqStringList& list)
+std::vector<std::string> YqStrListToVector(const YqStringList& list)
 {
     std::vector<std::string> out;
     for (const YqString& s : list) out.emplace_back(s.c_str());
     return out;
 }
 
-const char* Res(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
+const char* YqStrRes(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
 } // namespace
 
 TEST(YqString, EmptyStringsShareOneRepresentationThatNeverOwnsABuffer)
@@ -245,7 +245,7 @@ TEST(YqString, Split)
     for (const Case& c : cases)
     {
         EXPECT_TRUE(YqString(c.text).Split(c.separator, list));
-        EXPECT_EQ(ToVector(list), c.parts) << c.text;
+        EXPECT_EQ(YqStrListToVector(list), c.parts) << c.text;
     }
 }
 
@@ -277,18 +277,18 @@ TEST(YqString, FormatAndNumbers)
 TEST(YqString, StringResourceNumbers)
 {
     // Text 1 of the program's table is the program's name.
-    YqString name(Res(1));
+    YqString name(YqStrRes(1));
     EXPECT_STREQ(name, "Halmora");
-    EXPECT_TRUE(YqString("Halmora Studio").StartsWith(Res(1)));
-    EXPECT_TRUE(YqString("Hello Halmora").EndsWith(Res(1)));
-    EXPECT_FALSE(YqString("Halmora").StartsWith(Res(65000))); // no such text: empty
+    EXPECT_TRUE(YqString("Halmora Studio").StartsWith(YqStrRes(1)));
+    EXPECT_TRUE(YqString("Hello Halmora").EndsWith(YqStrRes(1)));
+    EXPECT_FALSE(YqString("Halmora").StartsWith(YqStrRes(65000))); // no such text: empty
     YqString missing;
     EXPECT_FALSE(missing.LoadString(65000));
     EXPECT_TRUE(missing.IsEmpty());
     YqString f("old");
     EXPECT_STREQ(f.FormatResource(65000, 5), "");
     YqString assigned;
-    assigned = Res(1); // not a resource here: the empty text
+    assigned = YqStrRes(1); // not a resource here: the empty text
     EXPECT_TRUE(assigned.IsEmpty());
 }
 
