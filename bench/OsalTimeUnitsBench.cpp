@@ -14,17 +14,30 @@ static void BM_FormatPosition(benchmark::State& state)
         position += 4410;
     }
 }
-BENCHMARK(BM_FormatPosition)->Arg(TimeUnitSamples)->Arg(TimeUnitMilliseconds)->Arg(TimeUnitBarsBeatsTicks)
-    ->Arg(TimeUnitCdTime)->Arg(TimeUnitSmpte25)->Arg(TimeUnitSmpte30Drop)->Arg(TimeUnitFeetFrames35mm);
+BENCHMARK(BM_FormatPosition)
+    ->Arg(TimeUnitSamples)
+    ->Arg(TimeUnitMilliseconds)
+    ->Arg(TimeUnitBarsBeatsTicks)
+    ->Arg(TimeUnitCdTime)
+    ->Arg(TimeUnitSmpte25)
+    ->Arg(TimeUnitSmpte30Drop)
+    ->Arg(TimeUnitFeetFrames35mm);
 
 static void BM_ParsePosition(benchmark::State& state)
 {
     const int32_t unit = static_cast<int32_t>(state.range(0));
     char buffer[kTimeTextSize];
     FormatPositionAs(unit, nullptr, 123456789, buffer, sizeof buffer, 0, 0, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(ParsePositionAs(unit, nullptr, buffer, 0, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParsePositionAs(unit, nullptr, buffer, 0, 0));
 }
-BENCHMARK(BM_ParsePosition)->Arg(TimeUnitSamples)->Arg(TimeUnitMilliseconds)->Arg(TimeUnitBarsBeatsTicks)
-    ->Arg(TimeUnitCdTime)->Arg(TimeUnitSmpte25)->Arg(TimeUnitSmpte30Drop)->Arg(TimeUnitFeetFrames35mm);
+BENCHMARK(BM_ParsePosition)
+    ->Arg(TimeUnitSamples)
+    ->Arg(TimeUnitMilliseconds)
+    ->Arg(TimeUnitBarsBeatsTicks)
+    ->Arg(TimeUnitCdTime)
+    ->Arg(TimeUnitSmpte25)
+    ->Arg(TimeUnitSmpte30Drop)
+    ->Arg(TimeUnitFeetFrames35mm);
 
 BENCHMARK_MAIN();

@@ -34,7 +34,8 @@ static void BM_YqStringAppend(benchmark::State& state)
     for (auto _ : state)
     {
         YqOSAL::YqString s;
-        for (int i = 0; i < pieces; ++i) s += "abcdefgh";
+        for (int i = 0; i < pieces; ++i)
+            s += "abcdefgh";
         benchmark::DoNotOptimize(s.c_str());
     }
 }
@@ -46,7 +47,8 @@ static void BM_StdStringAppend(benchmark::State& state)
     for (auto _ : state)
     {
         std::string s;
-        for (int i = 0; i < pieces; ++i) s += "abcdefgh";
+        for (int i = 0; i < pieces; ++i)
+            s += "abcdefgh";
         benchmark::DoNotOptimize(s.data());
     }
 }

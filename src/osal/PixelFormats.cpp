@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-int32_t ConvertRgb24ToRgb32(uint8_t* destination, const uint8_t* source, int32_t destinationStride, int32_t sourceStride,
-                            int32_t width, int32_t height)
+int32_t ConvertRgb24ToRgb32(uint8_t* destination, const uint8_t* source, int32_t destinationStride,
+                            int32_t sourceStride, int32_t width, int32_t height)
 {
     if (!destination || !source || width <= 0 || height <= 0) return 0;
     for (int32_t row = 0; row < height; ++row)
@@ -23,7 +23,10 @@ int32_t ConvertRgb24ToRgb32(uint8_t* destination, const uint8_t* source, int32_t
 
 namespace
 {
-inline int32_t PixelLumaOf(int32_t b, int32_t g, int32_t r) { return (6416 * b + 33039 * g + 16829 * r + 0x108000) >> 16; }
+inline int32_t PixelLumaOf(int32_t b, int32_t g, int32_t r)
+{
+    return (6416 * b + 33039 * g + 16829 * r + 0x108000) >> 16;
+}
 
 inline uint8_t PixelChromaOf(int32_t sum, int32_t s, int32_t factor)
 {
@@ -33,8 +36,8 @@ inline uint8_t PixelChromaOf(int32_t sum, int32_t s, int32_t factor)
 }
 } // namespace
 
-int32_t ConvertRgb24ToYuy2(uint8_t* destination, const uint8_t* source, int32_t destinationStride, int32_t sourceStride,
-                           int32_t width, int32_t height)
+int32_t ConvertRgb24ToYuy2(uint8_t* destination, const uint8_t* source, int32_t destinationStride,
+                           int32_t sourceStride, int32_t width, int32_t height)
 {
     if (!destination || !source || width <= 1 || height <= 0) return 0;
     for (int32_t row = 0; row < height; ++row)
@@ -55,8 +58,9 @@ int32_t ConvertRgb24ToYuy2(uint8_t* destination, const uint8_t* source, int32_t 
     return 0;
 }
 
-int32_t ConvertYuv420ToYuy2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* destination, int32_t width,
-                            int32_t height, int32_t lumaStride, int32_t chromaStride, int32_t destinationStride)
+int32_t ConvertYuv420ToYuy2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint32_t* destination,
+                            int32_t width, int32_t height, int32_t lumaStride, int32_t chromaStride,
+                            int32_t destinationStride)
 {
     if (!y || !u || !v || !destination || width <= 1 || height <= 0) return 0;
     auto* d = reinterpret_cast<uint8_t*>(destination);
@@ -64,7 +68,8 @@ int32_t ConvertYuv420ToYuy2(const uint8_t* y, const uint8_t* u, const uint8_t* v
     {
         auto* out = reinterpret_cast<uint32_t*>(d);
         for (int32_t j = 0; j < width / 2; ++j)
-            out[j] = uint32_t(y[2 * j]) | uint32_t(u[j]) << 8 | uint32_t(y[2 * j + 1]) << 16 | uint32_t(v[j]) << 24;
+            out[j] = uint32_t(y[2 * j]) | uint32_t(u[j]) << 8 | uint32_t(y[2 * j + 1]) << 16 |
+                     uint32_t(v[j]) << 24;
         y += lumaStride;
         if (row & 1)
         {

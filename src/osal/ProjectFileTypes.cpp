@@ -12,7 +12,10 @@ using YqOSAL::YqString;
 
 namespace
 {
-const char* ProjectTypeResText(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
+const char* ProjectTypeResText(unsigned id)
+{
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
+}
 
 // An auxiliary project's linked projects form a chain; a broken record must not loop.
 constexpr int kProjectMaxLinkedDepth = 16;
@@ -23,7 +26,9 @@ int32_t ProjectKindTextIdAt(const ProjectFileInfo* project, int depth)
     if (project->isVirtual)
     {
         if (!(project->projectFlags & kProjectFlagAuxiliary)) return 21264;
-        return depth < kProjectMaxLinkedDepth && project->linked ? ProjectKindTextIdAt(project->linked, depth + 1) : 21265;
+        return depth < kProjectMaxLinkedDepth && project->linked
+                   ? ProjectKindTextIdAt(project->linked, depth + 1)
+                   : 21265;
     }
     uint32_t f = project->sampleFlags;
     if (f & (1u << 3)) return 361;
@@ -66,7 +71,10 @@ YqString ProjectSetPathOf(const char* filePath)
 }
 } // namespace
 
-int32_t GetProjectKindTextId(const ProjectFileInfo* project) { return ProjectKindTextIdAt(project, 0); }
+int32_t GetProjectKindTextId(const ProjectFileInfo* project)
+{
+    return ProjectKindTextIdAt(project, 0);
+}
 
 int32_t GetChannelIndexFromFileName(const char* fileName)
 {
@@ -131,7 +139,8 @@ int32_t ChooseWaveConversionTarget(WaveConversionHost& host, uint32_t& drawLockF
     int32_t answer = 1;
     if (ask)
     {
-        answer = host.AskFileName(YqString(ProjectTypeResText(1089)), YqString(ProjectTypeResText(21265)), chosen);
+        answer =
+            host.AskFileName(YqString(ProjectTypeResText(1089)), YqString(ProjectTypeResText(21265)), chosen);
         if (answer == 0) return 0;
     }
     YqPath chosenPath(chosen);
@@ -149,7 +158,8 @@ int32_t ChooseWaveConversionTarget(WaveConversionHost& host, uint32_t& drawLockF
     {
         YqString question;
         question.FormatResource(607, chosenPath.GetPathText());
-        if (!host.Ask(question, YqString(ProjectTypeResText(333)), YqString(ProjectTypeResText(21368)))) return 0;
+        if (!host.Ask(question, YqString(ProjectTypeResText(333)), YqString(ProjectTypeResText(21368))))
+            return 0;
     }
     host.DeleteOverviewFiles(chosenPath.GetPathText());
     target = chosenPath.GetPathString();

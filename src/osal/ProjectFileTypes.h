@@ -15,11 +15,11 @@
 // What these services read of one project.
 struct ProjectFileInfo
 {
-    bool isVirtual = false;          // a virtual (multitrack) project, else a wave project
-    uint32_t projectFlags = 0;       // bit 26: an auxiliary virtual project
-    uint32_t sampleFlags = 0;        // bit 18: opened from split channel files
+    bool isVirtual = false;                  // a virtual (multitrack) project, else a wave project
+    uint32_t projectFlags = 0;               // bit 26: an auxiliary virtual project
+    uint32_t sampleFlags = 0;                // bit 18: opened from split channel files
     const ProjectFileInfo* linked = nullptr; // an auxiliary project's linked project
-    const char* filePath = nullptr;  // the project's file path
+    const char* filePath = nullptr;          // the project's file path
 };
 
 constexpr uint32_t kProjectFlagAuxiliary = 1u << 26;

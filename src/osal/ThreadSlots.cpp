@@ -23,12 +23,14 @@ std::atomic<DWORD> g_asioWorkerIds[kMaxAsioWorkerSlots];
 std::atomic<int32_t> g_asioWorkerCount{0};
 std::atomic<CompanionRequestFunction> g_companionRequest{nullptr};
 
-void SlotStoreThreadIds(std::atomic<DWORD>* slots, std::atomic<int32_t>& count, int32_t max, const DWORD* ids, int32_t n)
+void SlotStoreThreadIds(std::atomic<DWORD>* slots, std::atomic<int32_t>& count, int32_t max, const DWORD* ids,
+                        int32_t n)
 {
     if (!ids || n < 0) n = 0;
     if (n > max) n = max;
     count.store(0, std::memory_order_release);
-    for (int32_t i = 0; i < max; ++i) slots[i].store(i < n ? ids[i] : 0, std::memory_order_relaxed);
+    for (int32_t i = 0; i < max; ++i)
+        slots[i].store(i < n ? ids[i] : 0, std::memory_order_relaxed);
     count.store(n, std::memory_order_release);
 }
 
@@ -52,9 +54,15 @@ int32_t GetCurrentThreadSlot()
     return 0;
 }
 
-void SetPlayThreadId(DWORD threadId) { g_playThreadId.store(threadId, std::memory_order_release); }
+void SetPlayThreadId(DWORD threadId)
+{
+    g_playThreadId.store(threadId, std::memory_order_release);
+}
 
-void SetAsioBufferSwitchThreadId(DWORD threadId) { g_asioSwitchThreadId.store(threadId, std::memory_order_release); }
+void SetAsioBufferSwitchThreadId(DWORD threadId)
+{
+    g_asioSwitchThreadId.store(threadId, std::memory_order_release);
+}
 
 void SetRenderWorkerThreadIds(const DWORD* threadIds, int32_t count)
 {
@@ -214,7 +222,12 @@ void DetectCpuVendor(ProcessorInformation* information, CpuDescription* descript
 const char* MemoryCopyRoutineName(int32_t index)
 {
     static const char* const kNames[kMemoryCopyRoutineCount] = {
-        "MyCopyMemory()", "AMD optimized", "Standard memcpy()", "MMX NoCache 16 Bytes", "MMX NoCache 16 Bytes Prefetch", "SSE C-Linux",
+        "MyCopyMemory()",
+        "AMD optimized",
+        "Standard memcpy()",
+        "MMX NoCache 16 Bytes",
+        "MMX NoCache 16 Bytes Prefetch",
+        "SSE C-Linux",
     };
     return index >= 0 && index < kMemoryCopyRoutineCount ? kNames[index] : nullptr;
 }
@@ -264,7 +277,10 @@ int32_t CheckMemoryCopyRoutine()
 
 // ---- hyper-threading test ---------------------------------------------------------------
 
-void SetCompanionRequestFunction(CompanionRequestFunction function) { g_companionRequest.store(function, std::memory_order_release); }
+void SetCompanionRequestFunction(CompanionRequestFunction function)
+{
+    g_companionRequest.store(function, std::memory_order_release);
+}
 
 int32_t RunHyperThreadingTest()
 {

@@ -49,17 +49,17 @@ enum TimeUnit : int32_t
 
 constexpr size_t kTimeTextSize = 64;
 
-constexpr int32_t kTimeFlagLength = 0x1;             // a length: no offsets, bars and beats from 0, constant tempo
-constexpr int32_t kTimeFlagClockOnly = 0x2;          // timecode as hours:minutes:seconds
-constexpr int32_t kTimeFlagNoWrap = 0x4;             // parsing: no wrap past midnight
-constexpr int32_t kTimeFlagRoundSeconds = 0x8;       // with 0x2: round the seconds
-constexpr int32_t kTimeFlagSampleFrames = 0x10;      // hours:minutes:seconds:samples
-constexpr int32_t kTimeFlagFoldHours = 0x20;         // minutes:seconds:frames, hours folded in
-constexpr int32_t kTimeFlagDecimal = 0x200;          // milliseconds and metres with two decimals
-constexpr int32_t kTimeFlagPlusSign = 0x400;         // "+" before positive values
-constexpr int32_t kTimeFlagRoundTicks = 0x40000;     // bars:beats:ticks rounds the tick
+constexpr int32_t kTimeFlagLength = 0x1;        // a length: no offsets, bars and beats from 0, constant tempo
+constexpr int32_t kTimeFlagClockOnly = 0x2;     // timecode as hours:minutes:seconds
+constexpr int32_t kTimeFlagNoWrap = 0x4;        // parsing: no wrap past midnight
+constexpr int32_t kTimeFlagRoundSeconds = 0x8;  // with 0x2: round the seconds
+constexpr int32_t kTimeFlagSampleFrames = 0x10; // hours:minutes:seconds:samples
+constexpr int32_t kTimeFlagFoldHours = 0x20;    // minutes:seconds:frames, hours folded in
+constexpr int32_t kTimeFlagDecimal = 0x200;     // milliseconds and metres with two decimals
+constexpr int32_t kTimeFlagPlusSign = 0x400;    // "+" before positive values
+constexpr int32_t kTimeFlagRoundTicks = 0x40000; // bars:beats:ticks rounds the tick
 constexpr int32_t kTimeFlagNoTimecodeOffset = 0x100000;
-constexpr int32_t kTimeFlagShortRuler = 0x200000;    // bars:beats:ticks in the short ruler form
+constexpr int32_t kTimeFlagShortRuler = 0x200000; // bars:beats:ticks in the short ruler form
 
 // ---- seams ------------------------------------------------------------------------------
 
@@ -92,18 +92,18 @@ public:
 // What the time code needs of one project.
 struct TimeProject
 {
-    int32_t sampleRate = 44100;      // 0 counts as 44100
+    int32_t sampleRate = 44100; // 0 counts as 44100
     int32_t displayUnit = TimeUnitSamples;
-    int64_t displayOffset = 0;       // samples; used while displayOffsetOn
+    int64_t displayOffset = 0; // samples; used while displayOffsetOn
     bool displayOffsetOn = false;
     int32_t timecodeOffsetMs = 0;
-    double tempo = 120.0;            // 1.0 or less counts as 120
-    int32_t numerator = 4;           // 0 or less counts as 1
+    double tempo = 120.0;  // 1.0 or less counts as 120
+    int32_t numerator = 4; // 0 or less counts as 1
     int32_t denominator = 4;
-    int32_t ticksPerBeat = 384;      // 0 or less counts as 384
-    bool isVirtual = true;           // a multitrack project (else a wave project)
-    double videoFrameRate = 0.0;     // the project's video; 0 when none
-    double videoReaderFrameRate = 0.0; // a wave project's video reader; 0 when none
+    int32_t ticksPerBeat = 384;             // 0 or less counts as 384
+    bool isVirtual = true;                  // a multitrack project (else a wave project)
+    double videoFrameRate = 0.0;            // the project's video; 0 when none
+    double videoReaderFrameRate = 0.0;      // a wave project's video reader; 0 when none
     const TimeTempoMap* tempoMap = nullptr; // null: constant tempo
 };
 
@@ -141,38 +141,43 @@ void SetTimeContext(const TimeContext* context);
 const TimeContext& GetTimeContext();
 
 // ---- formatting --------------------------------------------------------------------------
-int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t position, char* buffer, size_t size,
-                         int32_t flags, int32_t suffix, int32_t rate);
+int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t position, char* buffer,
+                         size_t size, int32_t flags, int32_t suffix, int32_t rate);
 int32_t FormatPosition(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags,
                        int32_t suffix, bool shortForm);
 int32_t FormatSampleCount(int64_t value, char* buffer, size_t size);
 int32_t FormatGroupedInt64(int64_t value, char* buffer, size_t size);
 int32_t FormatGroupedInt(int32_t value, char* buffer, size_t size);
 // suffix 2 appends " m", any other non-zero suffix " ms"; msOut receives the milliseconds.
-int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix, int64_t* msOut);
-int32_t FormatMillisecondsForProject(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t suffix);
+int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix,
+                           int64_t* msOut);
+int32_t FormatMillisecondsForProject(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                                     int32_t suffix);
 int32_t FormatMetres(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix);
 int32_t FormatCdTime(int32_t rate, int64_t position, char* buffer, size_t size);
 int32_t FormatCdTimeForProject(const TimeProject* project, int64_t position, char* buffer, size_t size);
-int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buffer, size_t size, bool film35mm, int32_t rate);
-int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags, int32_t unit,
-                       int32_t rate);
-int32_t FormatTimecodeForProject(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags);
-int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* buffer, size_t size, bool length,
-                          int32_t rate, bool shortForm, bool round);
+int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                         bool film35mm, int32_t rate);
+int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags,
+                       int32_t unit, int32_t rate);
+int32_t FormatTimecodeForProject(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                                 int32_t flags);
+int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                          bool length, int32_t rate, bool shortForm, bool round);
 int32_t FormatSmpteFrames(int32_t rate, int64_t position, char* buffer, size_t size, int32_t flags);
 int32_t FormatByteSize(int64_t bytes, char* buffer, size_t size);
 
 // Splits a sample count (or, when barPosition >= 0, that bar position) into bar, beat and
 // tick; bars and beats count from 1 unless `length`.
-void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* bar, int32_t* beat, int32_t* tick,
-                         bool length, int32_t ticksPerQuarter, int32_t numerator, int32_t denominator,
-                         double barPosition, bool round);
+void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* bar, int32_t* beat,
+                         int32_t* tick, bool length, int32_t ticksPerQuarter, int32_t numerator,
+                         int32_t denominator, double barPosition, bool round);
 // 1000 for unit 9, 24 for 12 and 20, 25 for 13, 30 for 14 to 16, else the sync frame rate.
 int32_t FramesPerSecondOfUnit(int32_t unit);
 
 // ---- parsing -----------------------------------------------------------------------------
-int64_t ParsePositionAs(int32_t unit, const TimeProject* project, const char* text, int32_t flags, int32_t rate);
+int64_t ParsePositionAs(int32_t unit, const TimeProject* project, const char* text, int32_t flags,
+                        int32_t rate);
 int64_t ParsePosition(const TimeProject* project, const char* text, int32_t flags);
 int64_t ParseSignedPosition(const TimeProject* project, const char* text, int32_t flags);
 int64_t ParseSampleCount(const char* text);
@@ -181,7 +186,8 @@ int64_t ParseMilliseconds(const TimeProject* project, const char* text);
 int64_t ParseMetres(int32_t rate, const char* text);
 int64_t ParseCdTime(const TimeProject* project, const char* text, int32_t rate);
 int64_t ParseFeetFrames(const TimeProject* project, const char* text, bool film35mm, int32_t rate);
-int64_t ParseTimecode(const TimeProject* project, const char* text, int32_t flags, int32_t unit, int32_t rate);
+int64_t ParseTimecode(const TimeProject* project, const char* text, int32_t flags, int32_t unit,
+                      int32_t rate);
 int64_t ParseMusicalTime(const TimeProject* project, const char* text, bool length, int32_t rate);
 int64_t ParseSyncTimecode(int32_t rate, const char* text, int32_t flags);
 double ParseBarsBeatsTicksToBars(const char* text, bool length, int32_t numerator, int32_t ticksPerQuarter);
@@ -193,17 +199,22 @@ double SamplesToQuarterNotes(const TimeProject* project, double position);
 double MusicalTimeToSamples(const TimeProject* project, double value, int32_t flags);
 double QuarterNotesToSamples(const TimeProject* project, double quarters);
 double BarsToQuarterNotes(const TimeProject* project, double bars, int32_t* numerator, int32_t* denominator);
-double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* numerator, int32_t* denominator);
-double BarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator, int32_t* denominator);
-double NextBarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator, int32_t* denominator);
+double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* numerator,
+                          int32_t* denominator);
+double BarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator,
+                          int32_t* denominator);
+double NextBarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator,
+                              int32_t* denominator);
 int64_t SnapToMusicalGrid(int64_t position, const TimeProject* project, double gridQuarters, int32_t steps);
 int64_t SnapToBars(int64_t position, const TimeProject* project, int32_t barsPerStep, int32_t steps);
 
 // ---- plain conversions (a rate of 0 counts as 44100 where noted) --------------------------
-double SamplesPerBars(double bars, double tempo, int32_t rate, int32_t numerator, int32_t denominator); // rate 0: 44100
+double SamplesPerBars(double bars, double tempo, int32_t rate, int32_t numerator,
+                      int32_t denominator); // rate 0: 44100
 double SamplesPerBarsOfProject(const TimeProject* project, double bars);
 double SamplesPerBeat(double tempo, int32_t rate);
-double SamplesToBarsAtTempo(double samples, double tempo, int32_t rate, int32_t numerator, int32_t denominator);
+double SamplesToBarsAtTempo(double samples, double tempo, int32_t rate, int32_t numerator,
+                            int32_t denominator);
 double SamplesToBeatsAtTempo(double samples, double tempo, int32_t rate);
 double BeatsToSamples(double beats, double tempo, int32_t rate);
 int64_t MsToSamplesAtRateI(int32_t rate, int32_t ms);

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 
-
 // ---- context ---------------------------------------------------------------------------
 
 namespace
@@ -13,7 +12,10 @@ namespace
 const TimeContext g_defaultTimeContext;
 std::atomic<const TimeContext*> g_timeContext{nullptr};
 
-int32_t TimeNominalFps(int32_t rateCode) { return rateCode == 4 ? 25 : (rateCode == 5 || rateCode == 7) ? 24 : 30; }
+int32_t TimeNominalFps(int32_t rateCode)
+{
+    return rateCode == 4 ? 25 : (rateCode == 5 || rateCode == 7) ? 24 : 30;
+}
 
 // 30-frame drop-frame timecode: frame numbers 0 and 1 are skipped at the start of every
 // minute except each tenth.
@@ -21,7 +23,10 @@ constexpr int64_t kDropFramesPer10Minutes = 17982;
 constexpr int64_t kDropFramesPerMinute = 1798;
 } // namespace
 
-void SetTimeContext(const TimeContext* context) { g_timeContext.store(context, std::memory_order_release); }
+void SetTimeContext(const TimeContext* context)
+{
+    g_timeContext.store(context, std::memory_order_release);
+}
 
 const TimeContext& GetTimeContext()
 {
@@ -35,7 +40,8 @@ SmpteTime TimeContext::MillisecondsToSmpte(double ms, int32_t rateCode, bool rou
     if (rateCode == 6 || rateCode == 7) ms = ms * 1000.0 / 1001.0;
     if (ms < 0) ms = 0;
     double exact = ms * double(fps) / 1000.0;
-    int64_t n = round ? timeunits_detail::TruncToInt64(exact + 0.5) : timeunits_detail::TruncToInt64(exact + 0.001);
+    int64_t n =
+        round ? timeunits_detail::TruncToInt64(exact + 0.5) : timeunits_detail::TruncToInt64(exact + 0.001);
     if (rateCode == 3)
     {
         int64_t tens = n / kDropFramesPer10Minutes;
@@ -52,15 +58,18 @@ SmpteTime TimeContext::MillisecondsToSmpte(double ms, int32_t rateCode, bool rou
 
 double TimeContext::SmpteToMilliseconds(const SmpteTime& time, int32_t rateCode) const
 {
-    double frameMs = (rateCode == 2 || rateCode == 3 || rateCode == 6) ? 1000.0 / 30.0 : rateCode == 4 ? 40.0 : 1000.0 / 24.0;
+    double frameMs = (rateCode == 2 || rateCode == 3 || rateCode == 6) ? 1000.0 / 30.0
+                     : rateCode == 4                                   ? 40.0
+                                                                       : 1000.0 / 24.0;
     if (rateCode == 3)
     {
         int64_t totalMinutes = 60 * int64_t(time.hours) + time.minutes;
-        int64_t n = 108000 * int64_t(time.hours) + 1800 * int64_t(time.minutes) + 30 * int64_t(time.seconds) + time.frames -
-                    2 * (totalMinutes - totalMinutes / 10);
+        int64_t n = 108000 * int64_t(time.hours) + 1800 * int64_t(time.minutes) + 30 * int64_t(time.seconds) +
+                    time.frames - 2 * (totalMinutes - totalMinutes / 10);
         return double(n) * frameMs;
     }
-    double ms = ((double(time.hours) * 60.0 + time.minutes) * 60.0 + time.seconds) * 1000.0 + time.frames * frameMs;
+    double ms =
+        ((double(time.hours) * 60.0 + time.minutes) * 60.0 + time.seconds) * 1000.0 + time.frames * frameMs;
     if (rateCode == 6 || rateCode == 7) ms *= 1.001;
     return ms;
 }
@@ -90,7 +99,8 @@ double SamplesPerBars(double bars, double tempo, int32_t rate, int32_t numerator
 double SamplesPerBarsOfProject(const TimeProject* project, double bars)
 {
     if (!project) return 0.0;
-    return SamplesPerBars(bars, project->tempo, timeunits_detail::RateOf(project, 0), project->numerator, project->denominator);
+    return SamplesPerBars(bars, project->tempo, timeunits_detail::RateOf(project, 0), project->numerator,
+                          project->denominator);
 }
 
 double SamplesPerBeat(double tempo, int32_t rate)
@@ -99,22 +109,36 @@ double SamplesPerBeat(double tempo, int32_t rate)
     return double(rate) / (tempo / 60.0);
 }
 
-double SamplesToBarsAtTempo(double samples, double tempo, int32_t rate, int32_t numerator, int32_t denominator)
+double SamplesToBarsAtTempo(double samples, double tempo, int32_t rate, int32_t numerator,
+                            int32_t denominator)
 {
     return samples / SamplesPerBars(1.0, tempo, rate, numerator, denominator);
 }
 
-double SamplesToBeatsAtTempo(double samples, double tempo, int32_t rate) { return samples / SamplesPerBeat(tempo, rate); }
+double SamplesToBeatsAtTempo(double samples, double tempo, int32_t rate)
+{
+    return samples / SamplesPerBeat(tempo, rate);
+}
 
-double BeatsToSamples(double beats, double tempo, int32_t rate) { return SamplesPerBeat(tempo, rate) * beats; }
+double BeatsToSamples(double beats, double tempo, int32_t rate)
+{
+    return SamplesPerBeat(tempo, rate) * beats;
+}
 
-int64_t MsToSamplesAtRateI(int32_t rate, int32_t ms) { return rate == 0 ? 1 : timeunits_detail::TruncToInt64(double(rate) * ms * 0.001); }
+int64_t MsToSamplesAtRateI(int32_t rate, int32_t ms)
+{
+    return rate == 0 ? 1 : timeunits_detail::TruncToInt64(double(rate) * ms * 0.001);
+}
 
-int64_t MsToSamplesAtRate(int32_t rate, double ms) { return rate == 0 ? 1 : timeunits_detail::TruncToInt64(double(rate) * ms * 0.001); }
+int64_t MsToSamplesAtRate(int32_t rate, double ms)
+{
+    return rate == 0 ? 1 : timeunits_detail::TruncToInt64(double(rate) * ms * 0.001);
+}
 
 int64_t MsToSamples(const TimeProject* project, int32_t ms)
 {
-    return project ? timeunits_detail::TruncToInt64(double(timeunits_detail::RateOf(project, 0)) * ms * 0.001) : 0;
+    return project ? timeunits_detail::TruncToInt64(double(timeunits_detail::RateOf(project, 0)) * ms * 0.001)
+                   : 0;
 }
 
 int64_t MsToSamplesExact(const TimeProject* project, uint32_t ms)
@@ -124,22 +148,47 @@ int64_t MsToSamplesExact(const TimeProject* project, uint32_t ms)
 
 int64_t MsToSamplesD(const TimeProject* project, double ms)
 {
-    return project ? timeunits_detail::TruncToInt64(double(timeunits_detail::RateOf(project, 0)) * ms * 0.001) : 0;
+    return project ? timeunits_detail::TruncToInt64(double(timeunits_detail::RateOf(project, 0)) * ms * 0.001)
+                   : 0;
 }
 
-double MsToSamplesOfProjectD(const TimeProject* project, double ms) { return project ? timeunits_detail::RateOf(project, 0) * ms * 0.001 : 0.0; }
+double MsToSamplesOfProjectD(const TimeProject* project, double ms)
+{
+    return project ? timeunits_detail::RateOf(project, 0) * ms * 0.001 : 0.0;
+}
 
-int32_t SamplesToMsAtRate(int32_t rate, int64_t samples) { return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(nullptr, rate) + 0.5); }
+int32_t SamplesToMsAtRate(int32_t rate, int64_t samples)
+{
+    return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(nullptr, rate) +
+                                          0.5);
+}
 
-int32_t SamplesToMsI(const TimeProject* project, int32_t samples) { return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5); }
+int32_t SamplesToMsI(const TimeProject* project, int32_t samples)
+{
+    return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(project, 0) +
+                                          0.5);
+}
 
-int32_t SamplesToMsRounded(const TimeProject* project, double samples) { return timeunits_detail::TruncToInt32(samples * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5); }
+int32_t SamplesToMsRounded(const TimeProject* project, double samples)
+{
+    return timeunits_detail::TruncToInt32(samples * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5);
+}
 
-int32_t SamplesToMs(const TimeProject* project, int64_t samples) { return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(project, 0) + 0.5); }
+int32_t SamplesToMs(const TimeProject* project, int64_t samples)
+{
+    return timeunits_detail::TruncToInt32(double(samples) * 1000.0 / timeunits_detail::RateOf(project, 0) +
+                                          0.5);
+}
 
-double SamplesToMsD(const TimeProject* project, double samples) { return samples * 1000.0 / timeunits_detail::RateOf(project, 0); }
+double SamplesToMsD(const TimeProject* project, double samples)
+{
+    return samples * 1000.0 / timeunits_detail::RateOf(project, 0);
+}
 
-double SamplesToMsAtRateD(int32_t rate, double samples) { return samples * 1000.0 / timeunits_detail::RateOf(nullptr, rate); }
+double SamplesToMsAtRateD(int32_t rate, double samples)
+{
+    return samples * 1000.0 / timeunits_detail::RateOf(nullptr, rate);
+}
 
 // ---- video frames ------------------------------------------------------------------------
 
@@ -147,8 +196,8 @@ double SamplesToVideoFrames(const TimeProject* project, int64_t position, int32_
 {
     const TimeContext& context = GetTimeContext();
     double r = context.OldFeetAndFramesMeasurement() != 0 ? 15.0
-               : context.SyncStandard() == 3             ? 29.97003
-                                                         : double(context.SyncFrameRate());
+               : context.SyncStandard() == 3              ? 29.97003
+                                                          : double(context.SyncFrameRate());
     return double(position) / timeunits_detail::RateOf(project, rate) * r;
 }
 
@@ -190,7 +239,8 @@ namespace
 {
 const TimeTempoMap* TimeActiveTempoMap(const TimeProject* project)
 {
-    return project && project->tempoMap && project->tempoMap->HasActiveTempoMarker() ? project->tempoMap : nullptr;
+    return project && project->tempoMap && project->tempoMap->HasActiveTempoMarker() ? project->tempoMap
+                                                                                     : nullptr;
 }
 } // namespace
 
@@ -198,7 +248,8 @@ double SamplesToMusicalTime(const TimeProject* project, double position, int32_t
 {
     rate = timeunits_detail::RateOf(project, rate);
     bool quarters = flags & kMusicalQuarters;
-    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->SamplesToMusical(position, quarters, rate, nullptr);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project))
+        return map->SamplesToMusical(position, quarters, rate, nullptr);
     timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     return quarters ? position / SamplesPerBeat(s.tempo, rate)
                     : position / SamplesPerBars(1.0, s.tempo, rate, s.numerator, s.denominator);
@@ -215,7 +266,8 @@ double MusicalTimeToSamples(const TimeProject* project, double value, int32_t fl
     if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->MusicalToSamples(value, quarters);
     timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     int32_t rate = timeunits_detail::RateOf(project, 0);
-    return quarters ? value * SamplesPerBeat(s.tempo, rate) : value * SamplesPerBars(1.0, s.tempo, rate, s.numerator, s.denominator);
+    return quarters ? value * SamplesPerBeat(s.tempo, rate)
+                    : value * SamplesPerBars(1.0, s.tempo, rate, s.numerator, s.denominator);
 }
 
 double QuarterNotesToSamples(const TimeProject* project, double quarters)
@@ -225,16 +277,19 @@ double QuarterNotesToSamples(const TimeProject* project, double quarters)
 
 double BarsToQuarterNotes(const TimeProject* project, double bars, int32_t* numerator, int32_t* denominator)
 {
-    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->BarsToQuarters(bars, numerator, denominator);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project))
+        return map->BarsToQuarters(bars, numerator, denominator);
     timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     if (numerator) *numerator = s.numerator;
     if (denominator) *denominator = s.denominator;
     return bars * s.numerator * 4.0 / s.denominator;
 }
 
-double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* numerator, int32_t* denominator)
+double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* numerator,
+                          int32_t* denominator)
 {
-    if (const TimeTempoMap* map = TimeActiveTempoMap(project)) return map->QuartersToBars(quarters, numerator, denominator);
+    if (const TimeTempoMap* map = TimeActiveTempoMap(project))
+        return map->QuartersToBars(quarters, numerator, denominator);
     timeunits_detail::TimeSignature s = timeunits_detail::SignatureOf(project);
     if (numerator) *numerator = s.numerator;
     if (denominator) *denominator = s.denominator;
@@ -243,18 +298,26 @@ double QuarterNotesToBars(const TimeProject* project, double quarters, int32_t* 
 
 namespace
 {
-double TimeRoundTo128th(double q) { return std::floor(q * 128.0 + 0.5) / 128.0; }
+double TimeRoundTo128th(double q)
+{
+    return std::floor(q * 128.0 + 0.5) / 128.0;
+}
 // Bar positions a hair below a whole bar count as that bar (floating error of the conversions).
-double TimeFloorBars(double bars) { return std::floor(bars + 1e-9); }
+double TimeFloorBars(double bars)
+{
+    return std::floor(bars + 1e-9);
+}
 } // namespace
 
-double BarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator, int32_t* denominator)
+double BarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator,
+                          int32_t* denominator)
 {
     double bars = QuarterNotesToBars(project, quarters, nullptr, nullptr);
     return TimeRoundTo128th(BarsToQuarterNotes(project, TimeFloorBars(bars), numerator, denominator));
 }
 
-double NextBarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator, int32_t* denominator)
+double NextBarStartInQuarters(double quarters, const TimeProject* project, int32_t* numerator,
+                              int32_t* denominator)
 {
     double bars = QuarterNotesToBars(project, quarters, nullptr, nullptr);
     return TimeRoundTo128th(BarsToQuarterNotes(project, TimeFloorBars(bars) + 1.0, numerator, denominator));
@@ -282,7 +345,9 @@ int64_t SnapToMusicalGrid(int64_t position, const TimeProject* project, double g
     double q = std::floor(SamplesToQuarterNotes(project, double(position)) * 960.0 + 0.5) / 960.0;
     int32_t numerator = 4, denominator = 4;
     double barStart = BarStartInQuarters(q, project, &numerator, &denominator);
-    auto gridOf = [gridQuarters](int32_t d) { return gridQuarters <= 0.0 ? 1.0 : gridQuarters == 1.0 ? 4.0 / d : gridQuarters; };
+    auto gridOf = [gridQuarters](int32_t d) {
+        return gridQuarters <= 0.0 ? 1.0 : gridQuarters == 1.0 ? 4.0 / d : gridQuarters;
+    };
     double grid = gridOf(denominator);
     if (steps != 0)
     {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-
 void timeunits_detail::TimeText::Append(const char* format, ...)
 {
     if (!m_buffer || m_length + 1 >= m_size) return;
@@ -33,10 +32,14 @@ void TimeAppendGrouped(timeunits_detail::TimeText& text, int64_t value)
         magnitude /= 1000;
     } while (magnitude);
     text.Append("%ld", groups[count - 1]);
-    for (int i = count - 2; i >= 0; --i) text.Append(".%03ld", groups[i]);
+    for (int i = count - 2; i >= 0; --i)
+        text.Append(".%03ld", groups[i]);
 }
 
-uint64_t TimeMagnitudeOf(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+uint64_t TimeMagnitudeOf(int64_t v)
+{
+    return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
 
 struct TimeClockFieldsRec
 {
@@ -61,14 +64,19 @@ int32_t FramesPerSecondOfUnit(int32_t unit)
 {
     switch (unit)
     {
-    case TimeUnitClockMilliseconds: return 1000;
+    case TimeUnitClockMilliseconds:
+        return 1000;
     case TimeUnitSmpte24:
-    case TimeUnitSmpte23976: return 24;
-    case TimeUnitSmpte25: return 25;
+    case TimeUnitSmpte23976:
+        return 24;
+    case TimeUnitSmpte25:
+        return 25;
     case TimeUnitSmpte30Drop:
     case TimeUnitSmpte2997:
-    case TimeUnitSmpte30: return 30;
-    default: return GetTimeContext().SyncFrameRate();
+    case TimeUnitSmpte30:
+        return 30;
+    default:
+        return GetTimeContext().SyncFrameRate();
     }
 }
 
@@ -79,11 +87,18 @@ int32_t FormatGroupedInt64(int64_t value, char* buffer, size_t size)
     return text.Length();
 }
 
-int32_t FormatSampleCount(int64_t value, char* buffer, size_t size) { return FormatGroupedInt64(value, buffer, size); }
+int32_t FormatSampleCount(int64_t value, char* buffer, size_t size)
+{
+    return FormatGroupedInt64(value, buffer, size);
+}
 
-int32_t FormatGroupedInt(int32_t value, char* buffer, size_t size) { return FormatGroupedInt64(value, buffer, size); }
+int32_t FormatGroupedInt(int32_t value, char* buffer, size_t size)
+{
+    return FormatGroupedInt64(value, buffer, size);
+}
 
-int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix, int64_t* msOut)
+int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t size, int32_t suffix,
+                           int64_t* msOut)
 {
     rate = timeunits_detail::RateOf(nullptr, rate);
     timeunits_detail::TimeText text(buffer, size);
@@ -98,7 +113,8 @@ int32_t FormatMilliseconds(int32_t rate, int64_t position, char* buffer, size_t 
     return text.Length();
 }
 
-int32_t FormatMillisecondsForProject(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t suffix)
+int32_t FormatMillisecondsForProject(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                                     int32_t suffix)
 {
     return FormatMilliseconds(timeunits_detail::RateOf(project, 0), position, buffer, size, suffix, nullptr);
 }
@@ -108,7 +124,8 @@ int32_t FormatMetres(int32_t rate, int64_t position, char* buffer, size_t size, 
     rate = timeunits_detail::RateOf(nullptr, rate);
     timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
-    TimeAppendGrouped(text, timeunits_detail::TruncToInt64((double(TimeMagnitudeOf(position)) + 0.5) * 337.0 / rate));
+    TimeAppendGrouped(
+        text, timeunits_detail::TruncToInt64((double(TimeMagnitudeOf(position)) + 0.5) * 337.0 / rate));
     if (suffix) text.Append(" m");
     return text.Length();
 }
@@ -124,7 +141,8 @@ int32_t FormatCdTime(int32_t rate, int64_t position, char* buffer, size_t size)
     int64_t minutes = days * 1440 + (ms / 1000) / 60; // minutes are not folded into hours
     int64_t seconds = (ms / 1000) % 60;
     int64_t frames = timeunits_detail::TruncToInt64(double(ms) * 0.075) % 75;
-    text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(minutes), timeunits_detail::Clamp32(seconds), timeunits_detail::Clamp32(frames));
+    text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(minutes), timeunits_detail::Clamp32(seconds),
+                timeunits_detail::Clamp32(frames));
     return text.Length();
 }
 
@@ -133,7 +151,8 @@ int32_t FormatCdTimeForProject(const TimeProject* project, int64_t position, cha
     return FormatCdTime(timeunits_detail::RateOf(project, 0), position, buffer, size);
 }
 
-int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buffer, size_t size, bool film35mm, int32_t rate)
+int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                         bool film35mm, int32_t rate)
 {
     timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
@@ -148,8 +167,8 @@ int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buf
     return text.Length();
 }
 
-int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags, int32_t unit,
-                       int32_t rate)
+int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags,
+                       int32_t unit, int32_t rate)
 {
     timeunits_detail::TimeText text(buffer, size);
     if (unit == 0 && project) unit = project->displayUnit;
@@ -181,7 +200,8 @@ int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffe
     if ((flags & kTimeFlagClockOnly) || unit == TimeUnitClockSeconds)
     {
         int64_t seconds = f.seconds + ((flags & kTimeFlagRoundSeconds) && fraction >= 0.5 ? 1 : 0);
-        text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(seconds));
+        text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
+                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(seconds));
     }
     else if (unit == TimeUnitClockMinutes)
     {
@@ -189,23 +209,27 @@ int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffe
     }
     else if (flags & kTimeFlagSampleFrames)
     {
-        text.Append("%02ld:%02ld:%02ld:%05ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds),
+        text.Append("%02ld:%02ld:%02ld:%05ld", timeunits_detail::Clamp32(f.hours),
+                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds),
                     timeunits_detail::TruncToInt32(rate * fraction));
     }
     else if (flags & kTimeFlagFoldHours)
     {
-        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.minutes + 60 * f.hours),
-                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld",
+                    timeunits_detail::Clamp32(f.minutes + 60 * f.hours), timeunits_detail::Clamp32(f.seconds),
+                    timeunits_detail::Clamp32(f.frames));
     }
     else
     {
-        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
-                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld",
+                    timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes),
+                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
     }
     return text.Length();
 }
 
-int32_t FormatTimecodeForProject(const TimeProject* project, int64_t position, char* buffer, size_t size, int32_t flags)
+int32_t FormatTimecodeForProject(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                                 int32_t flags)
 {
     return FormatTimecode(project, position, buffer, size, flags, 0, 0);
 }
@@ -237,19 +261,22 @@ int32_t FormatSmpteFrames(int32_t rate, int64_t position, char* buffer, size_t s
         f.frames = timeunits_detail::TruncToInt64((s - std::floor(s)) * fps);
     }
     if (flags & kTimeFlagClockOnly)
-        text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds));
+        text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
+                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds));
     else if (flags & kTimeFlagFoldHours)
-        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.minutes + 60 * f.hours),
-                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld",
+                    timeunits_detail::Clamp32(f.minutes + 60 * f.hours), timeunits_detail::Clamp32(f.seconds),
+                    timeunits_detail::Clamp32(f.frames));
     else
-        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
-                    timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld",
+                    timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes),
+                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
     return text.Length();
 }
 
-void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* bar, int32_t* beat, int32_t* tick,
-                         bool length, int32_t ticksPerQuarter, int32_t numerator, int32_t denominator,
-                         double barPosition, bool round)
+void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* bar, int32_t* beat,
+                         int32_t* tick, bool length, int32_t ticksPerQuarter, int32_t numerator,
+                         int32_t denominator, double barPosition, bool round)
 {
     rate = timeunits_detail::RateOf(nullptr, rate);
     if (tempo < 1.0) tempo = 120.0;
@@ -261,7 +288,8 @@ void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* b
                                 : double(samples) + 0.5;
     double msOf = h * 1000.0 / rate;
     int64_t bars = timeunits_detail::TruncToInt64(msOf * tempo / double(n) / 60000.0 * double(d) / 4.0);
-    double m = (msOf - double(bars) * double(n) * 60000.0 / tempo * 4.0 / double(d)) * double(t) * tempo / 60000.0;
+    double m =
+        (msOf - double(bars) * double(n) * 60000.0 / tempo * 4.0 / double(d)) * double(t) * tempo / 60000.0;
     int64_t o = timeunits_detail::TruncToInt64(m);
     int64_t r = d * o / t / 4;
     int64_t ticks = o - t * r * 4 / d;
@@ -278,8 +306,8 @@ void SplitBarsBeatsTicks(int64_t samples, int32_t rate, double tempo, int32_t* b
     if (tick) *tick = timeunits_detail::Clamp32(ticks);
 }
 
-int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* buffer, size_t size, bool length,
-                          int32_t rate, bool shortForm, bool round)
+int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* buffer, size_t size,
+                          bool length, int32_t rate, bool shortForm, bool round)
 {
     timeunits_detail::TimeText text(buffer, size);
     rate = timeunits_detail::RateOf(project, rate);
@@ -290,7 +318,8 @@ int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* bu
         // The bars are counted from the display offset; the governing marker supplies the
         // signature and tempo at the position.
         int64_t offset = timeunits_detail::DisplayOffsetOf(project);
-        double offsetBars = offset ? project->tempoMap->SamplesToMusical(double(offset), false, rate, nullptr) : 0.0;
+        double offsetBars =
+            offset ? project->tempoMap->SamplesToMusical(double(offset), false, rate, nullptr) : 0.0;
         TimeTempoAt at{sig.tempo, sig.numerator, sig.denominator};
         double bars = project->tempoMap->SamplesToMusical(double(position + offset), false, rate, &at);
         barPosition = bars - offsetBars;
@@ -349,8 +378,8 @@ int32_t FormatByteSize(int64_t bytes, char* buffer, size_t size)
     return text.Length();
 }
 
-int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t position, char* buffer, size_t size,
-                         int32_t flags, int32_t suffix, int32_t rate)
+int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t position, char* buffer,
+                         size_t size, int32_t flags, int32_t suffix, int32_t rate)
 {
     timeunits_detail::TimeText text(buffer, size);
     rate = timeunits_detail::RateOf(project, rate);
@@ -358,13 +387,16 @@ int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t posit
     char part[kTimeTextSize];
     switch (unit)
     {
-    case TimeUnitSamples: FormatSampleCount(position, part, sizeof part); break;
+    case TimeUnitSamples:
+        FormatSampleCount(position, part, sizeof part);
+        break;
     case TimeUnitMilliseconds:
     case TimeUnitMetres:
         if (flags & kTimeFlagDecimal)
         {
             bool metres = unit == TimeUnitMetres;
-            halmora::Format(part, sizeof part, "%.2f%s", double(position) * (metres ? 337.0 : 1000.0) / rate + 0.001,
+            halmora::Format(part, sizeof part, "%.2f%s",
+                            double(position) * (metres ? 337.0 : 1000.0) / rate + 0.001,
                             suffix ? (metres ? " m" : " ms") : "");
         }
         else if (unit == TimeUnitMilliseconds)
@@ -380,7 +412,9 @@ int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t posit
         FormatMusicalTime(project, position, part, sizeof part, flags & kTimeFlagLength, rate,
                           flags & kTimeFlagShortRuler, flags & kTimeFlagRoundTicks);
         break;
-    case TimeUnitCdTime: FormatCdTime(rate, position, part, sizeof part); break;
+    case TimeUnitCdTime:
+        FormatCdTime(rate, position, part, sizeof part);
+        break;
     case TimeUnitClockMilliseconds:
     case TimeUnitSmpte24:
     case TimeUnitSmpte25:
@@ -389,10 +423,17 @@ int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t posit
     case TimeUnitSmpte30:
     case TimeUnitClockSeconds:
     case TimeUnitClockMinutes:
-    case TimeUnitSmpte23976: FormatTimecode(project, position, part, sizeof part, flags & 0x100005, unit, rate); break;
-    case TimeUnitFeetFrames16mm: FormatFeetFrames(project, position, part, sizeof part, false, rate); break;
-    case TimeUnitFeetFrames35mm: FormatFeetFrames(project, position, part, sizeof part, true, rate); break;
-    default: return 0; // an unknown unit gives the empty text
+    case TimeUnitSmpte23976:
+        FormatTimecode(project, position, part, sizeof part, flags & 0x100005, unit, rate);
+        break;
+    case TimeUnitFeetFrames16mm:
+        FormatFeetFrames(project, position, part, sizeof part, false, rate);
+        break;
+    case TimeUnitFeetFrames35mm:
+        FormatFeetFrames(project, position, part, sizeof part, true, rate);
+        break;
+    default:
+        return 0; // an unknown unit gives the empty text
     }
     if ((flags & kTimeFlagPlusSign) && position > 0) text.Append("+");
     text.Append("%s", part);

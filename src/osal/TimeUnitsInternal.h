@@ -32,7 +32,10 @@ inline int32_t TruncToInt32(double v)
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
-inline int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+inline int32_t Clamp32(int64_t v)
+{
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 // Appends to a caller's buffer; never passes its end and keeps it terminated.
 class TimeText

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace
 {
 // The colon fields of a timecode-like text, read from the right: fields[0] is the rightmost.
@@ -15,7 +14,8 @@ namespace
 // other characters end a number; missing fields stay 0.
 void TimeReadColonFields(const char* text, int64_t* fields, int count)
 {
-    for (int i = 0; i < count; ++i) fields[i] = 0;
+    for (int i = 0; i < count; ++i)
+        fields[i] = 0;
     if (!text) return;
     int found = 0;
     for (size_t i = std::strlen(text); i-- > 0 && found < count;)
@@ -27,19 +27,23 @@ void TimeReadColonFields(const char* text, int64_t* fields, int count)
 // The runs of digits of a text, from the right; other characters separate.
 void TimeReadDigitRuns(const char* text, int64_t* fields, int count)
 {
-    for (int i = 0; i < count; ++i) fields[i] = 0;
+    for (int i = 0; i < count; ++i)
+        fields[i] = 0;
     if (!text) return;
     int found = 0;
     const char* end = text + std::strlen(text);
     const char* p = end;
     while (p > text && found < count)
     {
-        while (p > text && (p[-1] < '0' || p[-1] > '9')) --p;
+        while (p > text && (p[-1] < '0' || p[-1] > '9'))
+            --p;
         const char* runEnd = p;
-        while (p > text && p[-1] >= '0' && p[-1] <= '9') --p;
+        while (p > text && p[-1] >= '0' && p[-1] <= '9')
+            --p;
         if (p == runEnd) break;
         int64_t v = 0;
-        for (const char* q = p; q < runEnd; ++q) v = v < INT64_MAX / 10 - 9 ? v * 10 + (*q - '0') : v;
+        for (const char* q = p; q < runEnd; ++q)
+            v = v < INT64_MAX / 10 - 9 ? v * 10 + (*q - '0') : v;
         fields[found++] = v;
     }
 }
@@ -62,15 +66,19 @@ double TimeApplyTimecodeOffset(double ms, int32_t offset, int32_t flags)
 
 // Rounds to the nearest sample; for times before zero too (truncating x + 0.5 would be one
 // sample late there).
-int64_t TimeSamplesOfMs(int32_t rate, double ms) { return timeunits_detail::TruncToInt64(std::floor(rate * ms / 1000.0 + 0.5)); }
+int64_t TimeSamplesOfMs(int32_t rate, double ms)
+{
+    return timeunits_detail::TruncToInt64(std::floor(rate * ms / 1000.0 + 0.5));
+}
 
 const TimeTempoMap* TimeParseTempoMap(const TimeProject* project)
 {
-    return project && project->tempoMap && project->tempoMap->HasActiveTempoMarker() ? project->tempoMap : nullptr;
+    return project && project->tempoMap && project->tempoMap->HasActiveTempoMarker() ? project->tempoMap
+                                                                                     : nullptr;
 }
 
-int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const char* text, int32_t flags, int32_t rate,
-                          bool signHandling)
+int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const char* text, int32_t flags,
+                              int32_t rate, bool signHandling)
 {
     if (!text) return 0;
     bool negative = signHandling && text[0] == '-';
@@ -79,7 +87,9 @@ int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const ch
     int64_t value = 0;
     switch (unit)
     {
-    case TimeUnitSamples: value = ParseSampleCount(text); break;
+    case TimeUnitSamples:
+        value = ParseSampleCount(text);
+        break;
     case TimeUnitMilliseconds:
     case TimeUnitMetres:
         if (flags & kTimeFlagDecimal)
@@ -92,11 +102,16 @@ int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const ch
         }
         else
         {
-            value = unit == TimeUnitMilliseconds ? ParseMillisecondsAtRate(rate, text) : ParseMetres(rate, text);
+            value =
+                unit == TimeUnitMilliseconds ? ParseMillisecondsAtRate(rate, text) : ParseMetres(rate, text);
         }
         break;
-    case TimeUnitBarsBeatsTicks: value = ParseMusicalTime(project, text, flags & kTimeFlagLength, rate); break;
-    case TimeUnitCdTime: value = ParseCdTime(project, text, rate); break;
+    case TimeUnitBarsBeatsTicks:
+        value = ParseMusicalTime(project, text, flags & kTimeFlagLength, rate);
+        break;
+    case TimeUnitCdTime:
+        value = ParseCdTime(project, text, rate);
+        break;
     case TimeUnitClockMilliseconds:
     case TimeUnitSmpte24:
     case TimeUnitSmpte25:
@@ -105,10 +120,17 @@ int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const ch
     case TimeUnitSmpte30:
     case TimeUnitClockSeconds:
     case TimeUnitClockMinutes:
-    case TimeUnitSmpte23976: value = ParseTimecode(project, text, flags & (kTimeFlagLength | kTimeFlagNoWrap), unit, rate); break;
-    case TimeUnitFeetFrames16mm: value = ParseFeetFrames(project, text, false, rate); break;
-    case TimeUnitFeetFrames35mm: value = ParseFeetFrames(project, text, true, rate); break;
-    default: return 0;
+    case TimeUnitSmpte23976:
+        value = ParseTimecode(project, text, flags & (kTimeFlagLength | kTimeFlagNoWrap), unit, rate);
+        break;
+    case TimeUnitFeetFrames16mm:
+        value = ParseFeetFrames(project, text, false, rate);
+        break;
+    case TimeUnitFeetFrames35mm:
+        value = ParseFeetFrames(project, text, true, rate);
+        break;
+    default:
+        return 0;
     }
     // The sign belongs to the displayed value, so it is applied before the display offset is
     // added back: a displayed "-12" is twelve samples before the offset.
@@ -118,19 +140,22 @@ int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const ch
 }
 } // namespace
 
-int64_t ParsePositionAs(int32_t unit, const TimeProject* project, const char* text, int32_t flags, int32_t rate)
+int64_t ParsePositionAs(int32_t unit, const TimeProject* project, const char* text, int32_t flags,
+                        int32_t rate)
 {
     return TimeParsePositionImpl(unit, project, text, flags, rate, true);
 }
 
 int64_t ParsePosition(const TimeProject* project, const char* text, int32_t flags)
 {
-    return TimeParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0, false);
+    return TimeParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0,
+                                 false);
 }
 
 int64_t ParseSignedPosition(const TimeProject* project, const char* text, int32_t flags)
 {
-    return TimeParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0, true);
+    return TimeParsePositionImpl(project ? project->displayUnit : TimeUnitSamples, project, text, flags, 0,
+                                 true);
 }
 
 int64_t ParseSampleCount(const char* text)
@@ -151,13 +176,20 @@ int64_t ParseSampleCount(const char* text)
     return negative ? -value : value;
 }
 
-int64_t ParseMillisecondsAtRate(int32_t rate, const char* text) { return int64_t(timeunits_detail::RateOf(nullptr, rate)) * TimeDigitsOnly(text) / 1000; }
+int64_t ParseMillisecondsAtRate(int32_t rate, const char* text)
+{
+    return int64_t(timeunits_detail::RateOf(nullptr, rate)) * TimeDigitsOnly(text) / 1000;
+}
 
-int64_t ParseMilliseconds(const TimeProject* project, const char* text) { return ParseMillisecondsAtRate(timeunits_detail::RateOf(project, 0), text); }
+int64_t ParseMilliseconds(const TimeProject* project, const char* text)
+{
+    return ParseMillisecondsAtRate(timeunits_detail::RateOf(project, 0), text);
+}
 
 int64_t ParseMetres(int32_t rate, const char* text)
 {
-    return timeunits_detail::TruncToInt64(double(TimeDigitsOnly(text)) * timeunits_detail::RateOf(nullptr, rate) / 1000.0 / 0.337 + 0.5);
+    return timeunits_detail::TruncToInt64(
+        double(TimeDigitsOnly(text)) * timeunits_detail::RateOf(nullptr, rate) / 1000.0 / 0.337 + 0.5);
 }
 
 int64_t ParseCdTime(const TimeProject* project, const char* text, int32_t rate)
@@ -165,7 +197,8 @@ int64_t ParseCdTime(const TimeProject* project, const char* text, int32_t rate)
     rate = timeunits_detail::RateOf(project, rate);
     int64_t f[4];
     TimeReadColonFields(text, f, 4); // frames, seconds, minutes, hours
-    double ms = double(f[0]) * 1000.0 / 75.0 + double(f[1]) * 1000.0 + double(f[2]) * 60000.0 + double(f[3]) * 3600000.0;
+    double ms = double(f[0]) * 1000.0 / 75.0 + double(f[1]) * 1000.0 + double(f[2]) * 60000.0 +
+                double(f[3]) * 3600000.0;
     return TimeSamplesOfMs(rate, ms);
 }
 
@@ -176,8 +209,8 @@ int64_t ParseFeetFrames(const TimeProject* project, const char* text, bool film3
     TimeReadDigitRuns(text, f, 3); // frames, feet, thousands of feet
     const TimeContext& context = GetTimeContext();
     double r = context.OldFeetAndFramesMeasurement() != 0 ? 15.0
-               : context.SyncStandard() == 3             ? 29.97003
-                                                         : double(context.SyncFrameRate());
+               : context.SyncStandard() == 3              ? 29.97003
+                                                          : double(context.SyncFrameRate());
     if (r <= 0.0) return 0;
     double perFoot = film35mm ? 16.0 : 40.0;
     double ms = (double(f[0]) + (double(f[2]) * 1000.0 + double(f[1])) * perFoot) / r * 1000.0;
@@ -216,8 +249,8 @@ SmpteTime TimeTimecodeFieldsOf(const char* text, bool secondsFirst, bool minutes
 
 double TimePlainTimecodeMs(const SmpteTime& t, int32_t fps)
 {
-    return (fps > 0 ? double(t.frames) * 1000.0 / fps : 0.0) + double(t.seconds) * 1000.0 + double(t.minutes) * 60000.0 +
-           double(t.hours) * 3600000.0;
+    return (fps > 0 ? double(t.frames) * 1000.0 / fps : 0.0) + double(t.seconds) * 1000.0 +
+           double(t.minutes) * 60000.0 + double(t.hours) * 3600000.0;
 }
 } // namespace
 
@@ -229,7 +262,8 @@ int64_t ParseTimecode(const TimeProject* project, const char* text, int32_t flag
     if (unit == 0 && project) unit = project->displayUnit;
     rate = timeunits_detail::RateOf(project, rate);
     int32_t fps = FramesPerSecondOfUnit(unit);
-    SmpteTime t = TimeTimecodeFieldsOf(text, (flags & kTimeFlagClockOnly) || unit == TimeUnitClockSeconds, unit == TimeUnitClockMinutes);
+    SmpteTime t = TimeTimecodeFieldsOf(text, (flags & kTimeFlagClockOnly) || unit == TimeUnitClockSeconds,
+                                       unit == TimeUnitClockMinutes);
     double ms;
     if (unit == TimeUnitSmpte30Drop)
         ms = GetTimeContext().SmpteToMilliseconds(t, 3);
@@ -253,7 +287,8 @@ int64_t ParseSyncTimecode(int32_t rate, const char* text, int32_t flags)
     SmpteTime t = TimeTimecodeFieldsOf(text, flags & kTimeFlagClockOnly, false);
     double ms = standard == 3 ? sync.SmpteToMilliseconds(t, 3) : TimePlainTimecodeMs(t, sync.SyncFrameRate());
     if (standard == 6 || standard == 7) ms *= 1.001;
-    if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset))) ms = TimeApplyTimecodeOffset(ms, sync.SyncTimecodeOffsetMs(), flags);
+    if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset)))
+        ms = TimeApplyTimecodeOffset(ms, sync.SyncTimecodeOffsetMs(), flags);
     int64_t samples = TimeSamplesOfMs(rate, ms);
     return negative ? -samples : samples;
 }
@@ -282,8 +317,9 @@ int64_t ParseMusicalTime(const TimeProject* project, const char* text, bool leng
     {
         int64_t offset = timeunits_detail::DisplayOffsetOf(project);
         double offsetBars = offset ? map->SamplesToMusical(double(offset), false, rate, nullptr) : 0.0;
-        double quarters = map->SamplesToMusical(map->MusicalToSamples(bar + offsetBars, false), true, rate, nullptr) +
-                          beat * 4.0 / s.denominator + tick / s.ticks;
+        double quarters =
+            map->SamplesToMusical(map->MusicalToSamples(bar + offsetBars, false), true, rate, nullptr) +
+            beat * 4.0 / s.denominator + tick / s.ticks;
         samples = timeunits_detail::TruncToInt64(map->MusicalToSamples(quarters, true) + 0.5) - offset;
     }
     return samples < 0 ? 0 : samples;

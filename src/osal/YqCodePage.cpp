@@ -35,7 +35,8 @@ char* WideToMultiByte(const WCHAR* text, int32_t codePage)
     {
         size_t n = halmora::Utf16Length(text);
         auto* out = new char[n + 1];
-        for (size_t i = 0; i < n; ++i) out[i] = text[i] < 128 ? static_cast<char>(text[i]) : '?';
+        for (size_t i = 0; i < n; ++i)
+            out[i] = text[i] < 128 ? static_cast<char>(text[i]) : '?';
         out[n] = '\0';
         return out;
     }
@@ -99,7 +100,8 @@ YqAString::YqAString(const char* text, int32_t targetCodePage, int32_t sourceCod
 }
 
 YqAString::YqAString(const YqAString& other)
-    : m_text(YqCpCopyNarrow(other.m_text)), m_targetCodePage(other.m_targetCodePage), m_sourceCodePage(other.m_sourceCodePage)
+    : m_text(YqCpCopyNarrow(other.m_text)), m_targetCodePage(other.m_targetCodePage),
+      m_sourceCodePage(other.m_sourceCodePage)
 {
 }
 
@@ -120,7 +122,10 @@ YqAString::~YqAString()
     delete[] m_auxiliary;
 }
 
-int32_t YqAString::GetLength() const { return m_text ? static_cast<int32_t>(std::strlen(m_text)) : 0; }
+int32_t YqAString::GetLength() const
+{
+    return m_text ? static_cast<int32_t>(std::strlen(m_text)) : 0;
+}
 
 // ---- YqWString ------------------------------------------------------------------------
 
@@ -128,9 +133,15 @@ YqWString::YqWString(int32_t codePage) : m_codePage(codePage) {}
 
 YqWString::YqWString(const WCHAR* text) : m_text(YqCpCopyWide(text)), m_codePage(0) {}
 
-YqWString::YqWString(const char* text, int32_t codePage) : m_text(MultiByteToWide(text, codePage)), m_codePage(codePage) {}
+YqWString::YqWString(const char* text, int32_t codePage)
+    : m_text(MultiByteToWide(text, codePage)), m_codePage(codePage)
+{
+}
 
-YqWString::YqWString(const YqWString& other) : m_text(YqCpCopyWide(other.m_text)), m_codePage(other.m_codePage) {}
+YqWString::YqWString(const YqWString& other)
+    : m_text(YqCpCopyWide(other.m_text)), m_codePage(other.m_codePage)
+{
+}
 
 YqWString& YqWString::operator=(const YqWString& other)
 {
@@ -164,5 +175,8 @@ YqWString::~YqWString()
     delete[] m_auxiliary;
 }
 
-int32_t YqWString::GetLength() const { return m_text ? static_cast<int32_t>(halmora::Utf16Length(m_text)) : 0; }
+int32_t YqWString::GetLength() const
+{
+    return m_text ? static_cast<int32_t>(halmora::Utf16Length(m_text)) : 0;
+}
 } // namespace YqOSAL

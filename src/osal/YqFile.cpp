@@ -22,9 +22,15 @@ constexpr DWORD kYqErrorFileNotFound = 2;
 constexpr DWORD kYqErrorPathNotFound = 3;
 constexpr DWORD kYqErrorNoMoreFiles = 18;
 
-bool YqFsHasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool YqFsHasWildcards(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
 
-unsigned char YqFileFold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char YqFileFold(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // "*" any run of bytes, "?" one byte; ASCII letters match in either case.
 bool YqFsWildcardMatch(const char* pattern, const char* name)
@@ -38,7 +44,8 @@ bool YqFsWildcardMatch(const char* pattern, const char* name)
             starP = ++pattern;
             starN = name;
         }
-        else if (*pattern == '?' || YqFileFold(static_cast<unsigned char>(*pattern)) == YqFileFold(static_cast<unsigned char>(*name)))
+        else if (*pattern == '?' || YqFileFold(static_cast<unsigned char>(*pattern)) ==
+                                        YqFileFold(static_cast<unsigned char>(*name)))
         {
             ++pattern;
             ++name;
@@ -53,7 +60,8 @@ bool YqFsWildcardMatch(const char* pattern, const char* name)
             return false;
         }
     }
-    while (*pattern == '*') ++pattern;
+    while (*pattern == '*')
+        ++pattern;
     return *pattern == '\0';
 }
 
@@ -62,14 +70,17 @@ bool YqFsListFolder(const std::string& folder, std::vector<std::string>& names)
 {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return false;
-    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    while (const dirent* entry = readdir(dir))
+        names.emplace_back(entry->d_name);
     closedir(dir);
     auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        if (rank(a) != rank(b)) return rank(a) < rank(b);
-        int c = MbCompareNoCase(a.c_str(), b.c_str());
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(names.begin(), names.end(),
+              [&](const std::string& a, const std::string& b)
+              {
+                  if (rank(a) != rank(b)) return rank(a) < rank(b);
+                  int c = MbCompareNoCase(a.c_str(), b.c_str());
+                  return c != 0 ? c < 0 : a < b;
+              });
     return true;
 }
 
@@ -85,7 +96,9 @@ void YqFsFillFindData(const std::string& folder, const std::string& name, YqFind
     data = YqFindData{};
     size_t n = halmora::Utf8CutPoint(name.c_str(), std::min(name.size(), size_t(MAX_PATH - 1)));
     std::memcpy(data.cFileName, name.data(), n);
-    struct stat st{};
+    struct stat st
+    {
+    };
     std::string full = folder + name;
     if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) return;
     DWORD attributes = 0;
@@ -129,7 +142,9 @@ struct detail::YqFsSearch
             error = kYqErrorFileNotFound;
             return false;
         }
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (!YqFsHasWildcards(name) && lstat(text.c_str(), &st) == 0)
         {
             names.push_back(name); // exact first
@@ -145,7 +160,8 @@ struct detail::YqFsSearch
         const char* pattern = name == "*.*" ? "*" : name.c_str(); // "*.*" also matches names without a dot
         for (const std::string& entry : all)
         {
-            if (any ? YqFsWildcardMatch(pattern, entry.c_str()) : MbCompareNoCase(entry.c_str(), name.c_str()) == 0)
+            if (any ? YqFsWildcardMatch(pattern, entry.c_str())
+                    : MbCompareNoCase(entry.c_str(), name.c_str()) == 0)
             {
                 names.push_back(entry);
                 if (!any) break;
@@ -174,9 +190,15 @@ struct detail::YqFsSearch
 
 // ---- YqFileSystemItem --------------------------------------------------------------------
 
-YqFileSystemItem::YqFileSystemItem(const YqPath& path) : m_path(path) { Refresh(); }
+YqFileSystemItem::YqFileSystemItem(const YqPath& path) : m_path(path)
+{
+    Refresh();
+}
 
-YqFileSystemItem::YqFileSystemItem(const YqFileSystemItem& other) { CopyFrom(other); }
+YqFileSystemItem::YqFileSystemItem(const YqFileSystemItem& other)
+{
+    CopyFrom(other);
+}
 
 YqFileSystemItem& YqFileSystemItem::operator=(const YqFileSystemItem& other)
 {
@@ -238,7 +260,8 @@ int YqFileSystemItem::RemoveIfExists(const YqPath& path)
 
 // ---- YqFileFind --------------------------------------------------------------------------
 
-YqFileFind::YqFileFind(const YqPath& searchPath, const char* pattern) : m_item(YqPath()), m_searchPath(searchPath)
+YqFileFind::YqFileFind(const YqPath& searchPath, const char* pattern)
+    : m_item(YqPath()), m_searchPath(searchPath)
 {
     YqPath copy(m_searchPath);
     if (m_searchPath.IsFolderPath()) copy.SetFileName(YqString(pattern));
@@ -304,14 +327,20 @@ struct YqFile::Record
     YqPath path;
 };
 
-YqFile::YqFile(const YqPath& path) : m_record(std::make_unique<Record>()) { m_record->path = path; }
+YqFile::YqFile(const YqPath& path) : m_record(std::make_unique<Record>())
+{
+    m_record->path = path;
+}
 
 YqFile::~YqFile()
 {
     if (m_record->open) Close();
 }
 
-bool YqFile::IsOpen() const { return m_record->open; }
+bool YqFile::IsOpen() const
+{
+    return m_record->open;
+}
 
 int32_t YqFile::Open(int32_t mode)
 {
@@ -324,7 +353,9 @@ int32_t YqFile::Open(int32_t mode)
     // An existing file is found exactly first, then ignoring case within its folder.
     detail::YqFsSearch search;
     DWORD error = 0;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(text.c_str(), &st) != 0 && search.Start(text, error) && !search.names.empty())
         text = search.folder + search.names.front();
 

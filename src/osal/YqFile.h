@@ -20,7 +20,7 @@ struct YqFsSearch;
 // The find record of one entry, as the searches report it.
 struct YqFindData
 {
-    DWORD dwFileAttributes; // 0x1 read-only, 0x2 hidden (name begins with "."), 0x10 folder, 0x80 normal
+    DWORD dwFileAttributes;  // 0x1 read-only, 0x2 hidden (name begins with "."), 0x10 folder, 0x80 normal
     FILETIME ftCreationTime; // the status-change time; Linux keeps no creation time
     FILETIME ftLastAccessTime;
     FILETIME ftLastWriteTime;

@@ -18,10 +18,16 @@ int YqMbSequenceLength(unsigned char lead)
     return 1;
 }
 
-unsigned char YqMbFoldLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char YqMbFoldLower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 } // namespace
 
-bool MbIsLeadByte(unsigned char c) { return YqMbSequenceLength(c) > 1; }
+bool MbIsLeadByte(unsigned char c)
+{
+    return YqMbSequenceLength(c) > 1;
+}
 
 int MbNext(const char* s, int n, int i)
 {

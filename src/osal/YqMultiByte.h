@@ -18,7 +18,10 @@ int MbFindText(const char* s, int n, int start, const char* text);
 // Whether the character (c, len) is one of the characters of `set`.
 bool MbInSet(const char* c, int len, const char* set);
 // The C runtime's white space: blank, tab, line feed, vertical tab, form feed, return.
-inline bool MbIsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool MbIsSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 void MbMakeUpper(char* s, int n);
 void MbMakeLower(char* s, int n);
 int MbCompareNoCase(const char* a, const char* b);

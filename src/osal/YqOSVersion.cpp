@@ -20,9 +20,9 @@ struct YqReleaseRow
     bool client;
 };
 constexpr YqReleaseRow kYqReleases[16] = {
-    {0, 0, false},   {4, 0, false},  {4, 10, false}, {4, 90, false}, {3, 51, true}, {4, 0, true},
-    {5, 0, true},    {5, 1, true},   {5, 2, false},  {6, 0, true},   {6, 0, false}, {6, 1, true},
-    {6, 1, false},   {6, 2, true},   {6, 3, true},   {10, 0, true},
+    {0, 0, false}, {4, 0, false}, {4, 10, false}, {4, 90, false}, {3, 51, true}, {4, 0, true},
+    {5, 0, true},  {5, 1, true},  {5, 2, false},  {6, 0, true},   {6, 0, false}, {6, 1, true},
+    {6, 1, false}, {6, 2, true},  {6, 3, true},   {10, 0, true},
 };
 
 int32_t YqReleaseOf(const YqSystemVersion& v)
@@ -32,13 +32,15 @@ int32_t YqReleaseOf(const YqSystemVersion& v)
     bool ntWorkstation = nt && workstation;
     switch (v.major)
     {
-    case 3: return v.minor == 51 ? 4 : 0;
+    case 3:
+        return v.minor == 51 ? 4 : 0;
     case 4:
         if (v.minor == 0) return ntWorkstation ? 5 : 1;
         if (v.minor == 10 && !ntWorkstation) return 2;
         if (v.minor == 90 && !ntWorkstation) return 3;
         return 0;
-    case 5: return v.minor == 0 ? 6 : v.minor == 1 ? 7 : v.minor == 2 ? 8 : 0;
+    case 5:
+        return v.minor == 0 ? 6 : v.minor == 1 ? 7 : v.minor == 2 ? 8 : 0;
     case 6:
         if (v.minor == 0) return workstation ? 9 : 10;
         if (v.minor == 1) return workstation ? 11 : 12;
@@ -48,7 +50,8 @@ int32_t YqReleaseOf(const YqSystemVersion& v)
     case 10:
         if (v.minor != 0) return 999;
         return workstation ? 15 : 0;
-    default: return v.major > 10 ? 999 : 0;
+    default:
+        return v.major > 10 ? 999 : 0;
     }
 }
 
@@ -67,32 +70,78 @@ YqSystemVersion QuerySystemVersion()
     return v ? *v : kYqSystemVersion;
 }
 
-void SetSystemVersionForTesting(const YqSystemVersion* version) { g_yqVersionOverride.store(version, std::memory_order_release); }
+void SetSystemVersionForTesting(const YqSystemVersion* version)
+{
+    g_yqVersionOverride.store(version, std::memory_order_release);
+}
 
 int32_t EditionFromProductType(uint32_t t)
 {
     switch (t)
     {
-    case 6: case 16: return 3;
-    case 18: return 4;
-    case 8: return 5;
-    case 37: return 6;
-    case 12: return 7;
-    case 39: return 8;
-    case 4: case 10: case 14: case 15: case 27: case 38: case 41: return 9;
-    case 2: case 5: return 10;
-    case 3: case 26: return 11;
-    case 42: return 12;
-    case 19: return 13;
-    case 30: case 31: case 32: return 14;
-    case 9: case 24: case 25: case 33: case 35: return 15;
-    case 7: case 13: case 36: case 40: return 16;
-    case 11: return 17;
-    case 20: case 21: case 22: case 23: return 18;
-    case 1: case 28: return 19;
-    case 17: case 29: return 20;
-    case 0xABCDABCDu: return 21;
-    default: return 0;
+    case 6:
+    case 16:
+        return 3;
+    case 18:
+        return 4;
+    case 8:
+        return 5;
+    case 37:
+        return 6;
+    case 12:
+        return 7;
+    case 39:
+        return 8;
+    case 4:
+    case 10:
+    case 14:
+    case 15:
+    case 27:
+    case 38:
+    case 41:
+        return 9;
+    case 2:
+    case 5:
+        return 10;
+    case 3:
+    case 26:
+        return 11;
+    case 42:
+        return 12;
+    case 19:
+        return 13;
+    case 30:
+    case 31:
+    case 32:
+        return 14;
+    case 9:
+    case 24:
+    case 25:
+    case 33:
+    case 35:
+        return 15;
+    case 7:
+    case 13:
+    case 36:
+    case 40:
+        return 16;
+    case 11:
+        return 17;
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+        return 18;
+    case 1:
+    case 28:
+        return 19;
+    case 17:
+    case 29:
+        return 20;
+    case 0xABCDABCDu:
+        return 21;
+    default:
+        return 0;
     }
 }
 
@@ -156,7 +205,8 @@ bool LoadDpiHelperLibrary(bool retry)
     if (!library)
     {
         YqPath path(YqPath::ExecutableFolder, nullptr);
-        if (!path.IsEmpty()) library = dlopen((YqString(path.GetPathText()) + kDpiLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!path.IsEmpty())
+            library = dlopen((YqString(path.GetPathText()) + kDpiLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     void* entry = library ? dlsym(library, "setThreadDpiAwareness") : nullptr;
     if (entry)
@@ -179,5 +229,8 @@ int32_t SetThreadDpiAwareness(int32_t awareness)
     return entry(awareness);
 }
 
-int32_t detail::DpiLibraryLoadAttempts() { return g_dpiLoadAttempts.load(); }
+int32_t detail::DpiLibraryLoadAttempts()
+{
+    return g_dpiLoadAttempts.load();
+}
 } // namespace YqOSAL

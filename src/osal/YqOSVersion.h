@@ -50,8 +50,8 @@ public:
     bool IsWindows9x() const { return m_release >= 1 && m_release <= 3; }
     bool IsWindows2000() const { return m_release == 6; }
 
-    bool m_client = false;  // set only from a release number: a workstation release
-    int32_t m_edition = 0;  // 0 none; 1 Professional, 2 Home (5.1); 3 to 21 from the product type (6.x)
+    bool m_client = false; // set only from a release number: a workstation release
+    int32_t m_edition = 0; // 0 none; 1 Professional, 2 Home (5.1); 3 to 21 from the product type (6.x)
     // 1 95, 2 98, 3 Me, 4 NT 3.51, 5 NT 4.0, 6 2000, 7 XP, 8 Server 2003, 9 Vista,
     // 10 Server 2008, 11 7, 12 Server 2008 R2, 13 8, 14 8.1, 15 10; 999 a later system; 0 none
     int32_t m_release = 0;

@@ -13,7 +13,10 @@ namespace
 {
 constexpr char kYqPathSep = '/';
 
-bool YqPathEndsInSep(const YqString& s) { return !s.IsEmpty() && s.GetAt(s.GetLength() - 1) == kYqPathSep; }
+bool YqPathEndsInSep(const YqString& s)
+{
+    return !s.IsEmpty() && s.GetAt(s.GetLength() - 1) == kYqPathSep;
+}
 
 // Index of the first "/" at or after `from`; -1 when none.
 int YqPathFindSep(const char* s, int from)
@@ -79,7 +82,9 @@ bool PathIsURLText(const char* text)
 {
     if (!text || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
     int i = 1;
-    while (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' || text[i] == '-' || text[i] == '.') ++i;
+    while (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' || text[i] == '-' ||
+           text[i] == '.')
+        ++i;
     return i >= 2 && std::strncmp(text + i, "://", 3) == 0;
 }
 
@@ -134,7 +139,10 @@ void AddTrailingBackslash(YqString& text)
     if (!text.IsEmpty() && !YqPathEndsInSep(text)) text += kYqPathSep;
 }
 
-bool IsDriveSpec(const YqString&) { return false; }
+bool IsDriveSpec(const YqString&)
+{
+    return false;
+}
 
 int DriveIndexFromLetter(const char* text)
 {
@@ -149,7 +157,9 @@ int DriveIndexFromLetter(const char* text)
 
 void NormalizeSlashes(YqString& text)
 {
-    while (text.Replace("//", "/") > 0) {}
+    while (text.Replace("//", "/") > 0)
+    {
+    }
 }
 
 void TrimDirectoryText(YqString& text)
@@ -205,14 +215,29 @@ bool ReplaceIllegalPathChars(YqString& text)
             char m = static_cast<char>(c);
             switch (c)
             {
-            case '"': m = '\''; break;
-            case '*': m = '-'; break;
-            case '\\': m = '-'; break;
-            case ':': m = ';'; break;
-            case '<': m = '('; break;
-            case '>': m = ')'; break;
-            case '|': m = '!'; break;
-            default: break;
+            case '"':
+                m = '\'';
+                break;
+            case '*':
+                m = '-';
+                break;
+            case '\\':
+                m = '-';
+                break;
+            case ':':
+                m = ';';
+                break;
+            case '<':
+                m = '(';
+                break;
+            case '>':
+                m = ')';
+                break;
+            case '|':
+                m = '!';
+                break;
+            default:
+                break;
             }
             if (m != static_cast<char>(c)) mapped = true;
             out += m;
@@ -240,11 +265,20 @@ bool MakeValidFileName(YqString& text)
 
 YqPath::YqPath() = default;
 
-YqPath::YqPath(const char* text) { YqPath::operator=(text); }
+YqPath::YqPath(const char* text)
+{
+    YqPath::operator=(text);
+}
 
-YqPath::YqPath(const YqString& text) { YqPath::operator=(text); }
+YqPath::YqPath(const YqString& text)
+{
+    YqPath::operator=(text);
+}
 
-YqPath::YqPath(const YqPath& other) { YqPath::operator=(other); }
+YqPath::YqPath(const YqPath& other)
+{
+    YqPath::operator=(other);
+}
 
 YqPath::~YqPath() = default;
 
@@ -272,7 +306,10 @@ YqPath& YqPath::operator=(const YqString& text)
     return *this;
 }
 
-YqPath& YqPath::operator=(const char* text) { return YqPath::operator=(YqString(text)); }
+YqPath& YqPath::operator=(const char* text)
+{
+    return YqPath::operator=(YqString(text));
+}
 
 void YqPath::ClearParts()
 {
@@ -413,7 +450,10 @@ YqString YqPath::GetFolder() const
     return GetDrive() + GetDirectory();
 }
 
-YqString YqPath::GetFileName() const { return GetFileTitle() + GetExtension(); }
+YqString YqPath::GetFileName() const
+{
+    return GetFileTitle() + GetExtension();
+}
 
 YqString YqPath::GetLastFolderName() const
 {
@@ -422,9 +462,15 @@ YqString YqPath::GetLastFolderName() const
     return dir.Mid(dir.ReverseFind(kYqPathSep) + 1);
 }
 
-bool YqPath::IsDriveLess(const YqString& text) { return YqPath(text).IsDriveLess(); }
+bool YqPath::IsDriveLess(const YqString& text)
+{
+    return YqPath(text).IsDriveLess();
+}
 
-bool YqPath::IsFolderPath() const { return !IsEmpty() && HasDirectory() && !HasFileTitle() && !HasExtension(); }
+bool YqPath::IsFolderPath() const
+{
+    return !IsEmpty() && HasDirectory() && !HasFileTitle() && !HasExtension();
+}
 
 bool YqPath::IsCompleteFilePath() const
 {
@@ -432,7 +478,10 @@ bool YqPath::IsCompleteFilePath() const
     return rooted && HasDirectory() && HasFileTitle();
 }
 
-bool YqPath::IsUNC() const { return PathIsUNCText(m_full); }
+bool YqPath::IsUNC() const
+{
+    return PathIsUNCText(m_full);
+}
 
 bool YqPath::IsUNCServerRoot() const
 {
@@ -464,7 +513,8 @@ YqPath YqPath::GetCommonFolder(const YqPath& other) const
     // Common leading components; a last component without a "/" behind it is a name and
     // counts only when both texts end there.
     size_t n = 0;
-    while (n < pa.size() && n < pb.size() && MbCompareNoCase(pa[n].c_str(), pb[n].c_str()) == 0) ++n;
+    while (n < pa.size() && n < pb.size() && MbCompareNoCase(pa[n].c_str(), pb[n].c_str()) == 0)
+        ++n;
     YqString common;
     if (n > 0)
     {
@@ -491,7 +541,8 @@ bool YqPath::IsInside(const YqPath& folder) const
 
 // ---- joining ---------------------------------------------------------------------------
 
-bool YqPath::SetParts(const YqString& drive, const YqString& directory, const YqString& title, const YqString& extension)
+bool YqPath::SetParts(const YqString& drive, const YqString& directory, const YqString& title,
+                      const YqString& extension)
 {
     YqString d(drive), dir(directory), t(title), e(extension);
     TrimDirectoryText(dir);
@@ -527,16 +578,25 @@ bool YqPath::MakePath(const char* drive, const char* directory, const char* titl
     return SetParts(YqString(drive), YqString(directory), YqString(title), YqString(extension));
 }
 
-bool YqPath::SetDrive(const YqString& drive) { return SetParts(drive, GetDirectory(), GetFileTitle(), GetExtension()); }
+bool YqPath::SetDrive(const YqString& drive)
+{
+    return SetParts(drive, GetDirectory(), GetFileTitle(), GetExtension());
+}
 
-bool YqPath::SetDirectory(const YqString& directory) { return SetParts(GetDrive(), directory, GetFileTitle(), GetExtension()); }
+bool YqPath::SetDirectory(const YqString& directory)
+{
+    return SetParts(GetDrive(), directory, GetFileTitle(), GetExtension());
+}
 
 bool YqPath::SetFileTitle(const YqString& title)
 {
     return SetParts(GetDrive(), GetDirectory(), title, title.IsEmpty() ? YqString() : GetExtension());
 }
 
-bool YqPath::SetExtension(const YqString& extension) { return SetParts(GetDrive(), GetDirectory(), GetFileTitle(), extension); }
+bool YqPath::SetExtension(const YqString& extension)
+{
+    return SetParts(GetDrive(), GetDirectory(), GetFileTitle(), extension);
+}
 
 bool YqPath::SetFileName(const YqString& name)
 {
@@ -555,7 +615,10 @@ bool YqPath::SetFolder(const YqString& folder)
     return true;
 }
 
-bool YqPath::Append(const char* relativeFolder) { return Append(YqString(relativeFolder)); }
+bool YqPath::Append(const char* relativeFolder)
+{
+    return Append(YqString(relativeFolder));
+}
 
 bool YqPath::Append(const YqString& relativeFolder)
 {
@@ -586,7 +649,8 @@ bool YqPath::Combine(const YqPath& other, YqPath& result) const
         return false;
     }
     if (!mine && !theirs)
-        return result.SetParts(GetDrive(), GetDirectory() + other.GetDirectory(), other.GetFileTitle(), other.GetExtension());
+        return result.SetParts(GetDrive(), GetDirectory() + other.GetDirectory(), other.GetFileTitle(),
+                               other.GetExtension());
     const YqPath& base = mine ? *this : other;
     const YqPath& named = mine ? other : *this;
     YqString dir = base.GetDirectory() + (mine ? other.GetDirectory() : GetDirectory());

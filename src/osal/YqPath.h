@@ -121,7 +121,8 @@ public:
     YqPath GetCommonFolder(const YqPath& other) const;
 
     // ---- changing: true on success; false also when a trailing blank was removed ----
-    bool SetParts(const YqString& drive, const YqString& directory, const YqString& title, const YqString& extension);
+    bool SetParts(const YqString& drive, const YqString& directory, const YqString& title,
+                  const YqString& extension);
     bool MakePath(const char* drive, const char* directory, const char* title, const char* extension);
     bool SetDrive(const YqString& drive);
     bool SetDirectory(const YqString& directory);

@@ -36,7 +36,10 @@ struct YqStrEmptyRep
 };
 YqStrEmptyRep g_yqStringEmpty;
 
-char* YqStrEmptyChars() { return g_yqStringEmpty.header.Chars(); }
+char* YqStrEmptyChars()
+{
+    return g_yqStringEmpty.header.Chars();
+}
 
 // One pool of fixed-size blocks. Chunks of 64 blocks are taken from the heap and never given
 // back while the program runs; a free block's first word links to the next free block.
@@ -84,7 +87,8 @@ private:
 
     void Grow()
     {
-        auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size_t(m_blockSize) * kBlocksPerChunk));
+        auto* chunk =
+            static_cast<Chunk*>(::operator new(sizeof(Chunk) + size_t(m_blockSize) * kBlocksPerChunk));
         chunk->next = m_chunks;
         m_chunks = chunk;
         ++m_chunkCount;
@@ -113,7 +117,10 @@ private:
 union YqStringPools
 {
     YqStringBlockPool pools[4];
-    constexpr YqStringPools() : pools{YqStringBlockPool(80), YqStringBlockPool(144), YqStringBlockPool(272), YqStringBlockPool(528)} {}
+    constexpr YqStringPools()
+        : pools{YqStringBlockPool(80), YqStringBlockPool(144), YqStringBlockPool(272), YqStringBlockPool(528)}
+    {
+    }
     ~YqStringPools() {}
 };
 constinit YqStringPools g_yqStringPools;
@@ -122,18 +129,23 @@ int YqStrPoolIndex(int capacity)
 {
     switch (capacity)
     {
-    case 64: return 0;
-    case 128: return 1;
-    case 256: return 2;
-    case 512: return 3;
-    default: return -1;
+    case 64:
+        return 0;
+    case 128:
+        return 1;
+    case 256:
+        return 2;
+    case 512:
+        return 3;
+    default:
+        return -1;
     }
 }
 
 void YqStrFreeData(detail::YqStringHeader* header)
 {
     int pool = YqStrPoolIndex(header->capacity);
-    
+
     if (pool >= 0)
         g_yqStringPools.pools[pool].Free(header);
     else
@@ -141,9 +153,15 @@ void YqStrFreeData(detail::YqStringHeader* header)
 }
 
 // A string-resource number where a text pointer is expected counts as no text.
-size_t YqStrTextLength(const char* text) { return text && !IsResourceId(text) ? std::strlen(text) : 0; }
+size_t YqStrTextLength(const char* text)
+{
+    return text && !IsResourceId(text) ? std::strlen(text) : 0;
+}
 
-int YqStrClampedLength(size_t n) { return n > size_t(INT_MAX - 64) ? INT_MAX - 64 : static_cast<int>(n); }
+int YqStrClampedLength(size_t n)
+{
+    return n > size_t(INT_MAX - 64) ? INT_MAX - 64 : static_cast<int>(n);
+}
 } // namespace
 
 YqStringPoolStats GetStringPoolStats(int capacity)
@@ -152,7 +170,10 @@ YqStringPoolStats GetStringPoolStats(int capacity)
     return pool < 0 ? YqStringPoolStats{0, 0} : g_yqStringPools.pools[pool].Stats();
 }
 
-detail::YqStringHeader* YqString::Header() const { return reinterpret_cast<detail::YqStringHeader*>(m_chars) - 1; }
+detail::YqStringHeader* YqString::Header() const
+{
+    return reinterpret_cast<detail::YqStringHeader*>(m_chars) - 1;
+}
 
 void YqString::AllocBuffer(int count)
 {
@@ -208,7 +229,10 @@ YqString::YqString(const YqString& other) : m_chars(YqStrEmptyChars())
     }
 }
 
-YqString::YqString(YqString&& other) noexcept : m_chars(other.m_chars) { other.m_chars = YqStrEmptyChars(); }
+YqString::YqString(YqString&& other) noexcept : m_chars(other.m_chars)
+{
+    other.m_chars = YqStrEmptyChars();
+}
 
 YqString::YqString(const char* text) : m_chars(YqStrEmptyChars())
 {
@@ -218,7 +242,10 @@ YqString::YqString(const char* text) : m_chars(YqStrEmptyChars())
         AssignCopy(YqStrClampedLength(YqStrTextLength(text)), text);
 }
 
-YqString::YqString(const WCHAR* text) : m_chars(YqStrEmptyChars()) { AssignUtf16(text); }
+YqString::YqString(const WCHAR* text) : m_chars(YqStrEmptyChars())
+{
+    AssignUtf16(text);
+}
 
 YqString::YqString(char ch, int count) : m_chars(YqStrEmptyChars())
 {
@@ -227,7 +254,10 @@ YqString::YqString(char ch, int count) : m_chars(YqStrEmptyChars())
     std::memset(m_chars, ch, size_t(count));
 }
 
-YqString::~YqString() { Release(); }
+YqString::~YqString()
+{
+    Release();
+}
 
 void YqString::AssignUtf16(const WCHAR* text)
 {
@@ -373,11 +403,26 @@ YqString YqStrConcat(const char* a, int na, const char* b, int nb)
 }
 } // namespace
 
-YqString operator+(const YqString& a, const YqString& b) { return YqStrConcat(a, a.GetLength(), b, b.GetLength()); }
-YqString operator+(const YqString& a, const char* b) { return YqStrConcat(a, a.GetLength(), b, YqStrClampedLength(YqStrTextLength(b))); }
-YqString operator+(const char* a, const YqString& b) { return YqStrConcat(a, YqStrClampedLength(YqStrTextLength(a)), b, b.GetLength()); }
-YqString operator+(const YqString& a, char b) { return YqStrConcat(a, a.GetLength(), &b, 1); }
-YqString operator+(char a, const YqString& b) { return YqStrConcat(&a, 1, b, b.GetLength()); }
+YqString operator+(const YqString& a, const YqString& b)
+{
+    return YqStrConcat(a, a.GetLength(), b, b.GetLength());
+}
+YqString operator+(const YqString& a, const char* b)
+{
+    return YqStrConcat(a, a.GetLength(), b, YqStrClampedLength(YqStrTextLength(b)));
+}
+YqString operator+(const char* a, const YqString& b)
+{
+    return YqStrConcat(a, YqStrClampedLength(YqStrTextLength(a)), b, b.GetLength());
+}
+YqString operator+(const YqString& a, char b)
+{
+    return YqStrConcat(a, a.GetLength(), &b, 1);
+}
+YqString operator+(char a, const YqString& b)
+{
+    return YqStrConcat(&a, 1, b, b.GetLength());
+}
 
 // ---- direct buffer access -------------------------------------------------------------
 
@@ -420,13 +465,17 @@ void YqString::CopyBeforeWrite()
 int YqString::GetCharCount() const
 {
     int count = 0;
-    for (int i = 0, n = GetLength(); i < n; i = MbNext(m_chars, n, i)) ++count;
+    for (int i = 0, n = GetLength(); i < n; i = MbNext(m_chars, n, i))
+        ++count;
     return count;
 }
 
 // ---- searching ------------------------------------------------------------------------
 
-int YqString::Find(char ch) const { return Find(ch, 0); }
+int YqString::Find(char ch) const
+{
+    return Find(ch, 0);
+}
 
 int YqString::Find(char ch, int start) const
 {
@@ -438,7 +487,10 @@ int YqString::Find(char ch, int start) const
     return -1;
 }
 
-int YqString::Find(const char* text) const { return Find(text, 0); }
+int YqString::Find(const char* text) const
+{
+    return Find(text, 0);
+}
 
 int YqString::Find(const char* text, int start) const
 {
@@ -567,7 +619,8 @@ int YqString::Replace(const char* oldText, const char* newText)
     int length = GetLength();
 
     int count = 0;
-    for (int p = MbFindText(m_chars, length, 0, oldCopy); p >= 0; p = MbFindText(m_chars, length, p + l, oldCopy))
+    for (int p = MbFindText(m_chars, length, 0, oldCopy); p >= 0;
+         p = MbFindText(m_chars, length, p + l, oldCopy))
         ++count;
     if (count == 0) return 0;
 
@@ -641,7 +694,10 @@ template <class Pred> int YqStrTrailingRunStart(const char* s, int n, Pred keep)
     return start < 0 ? n : start;
 }
 
-bool YqStringIsSpace(const char* c, int len) { return len == 1 && MbIsSpace(static_cast<unsigned char>(*c)); }
+bool YqStringIsSpace(const char* c, int len)
+{
+    return len == 1 && MbIsSpace(static_cast<unsigned char>(*c));
+}
 } // namespace
 
 void YqString::TrimLeft()
@@ -668,13 +724,15 @@ void YqString::Trim()
 
 void YqString::TrimLeft(char ch)
 {
-    int cut = YqStrLeadingRunEnd(m_chars, GetLength(), [ch](const char* c, int len) { return len == 1 && *c == ch; });
+    int cut = YqStrLeadingRunEnd(m_chars, GetLength(),
+                                 [ch](const char* c, int len) { return len == 1 && *c == ch; });
     if (cut > 0) Delete(0, cut);
 }
 
 void YqString::TrimRight(char ch)
 {
-    int start = YqStrTrailingRunStart(m_chars, GetLength(), [ch](const char* c, int len) { return len == 1 && *c == ch; });
+    int start = YqStrTrailingRunStart(m_chars, GetLength(),
+                                      [ch](const char* c, int len) { return len == 1 && *c == ch; });
     if (start < GetLength())
     {
         CopyBeforeWrite();
@@ -685,14 +743,16 @@ void YqString::TrimRight(char ch)
 void YqString::TrimLeft(const char* set)
 {
     if (!set || IsResourceId(set) || !*set) return;
-    int cut = YqStrLeadingRunEnd(m_chars, GetLength(), [set](const char* c, int len) { return MbInSet(c, len, set); });
+    int cut = YqStrLeadingRunEnd(m_chars, GetLength(),
+                                 [set](const char* c, int len) { return MbInSet(c, len, set); });
     if (cut > 0) Delete(0, cut);
 }
 
 void YqString::TrimRight(const char* set)
 {
     if (!set || IsResourceId(set) || !*set) return;
-    int start = YqStrTrailingRunStart(m_chars, GetLength(), [set](const char* c, int len) { return MbInSet(c, len, set); });
+    int start = YqStrTrailingRunStart(m_chars, GetLength(),
+                                      [set](const char* c, int len) { return MbInSet(c, len, set); });
     if (start < GetLength())
     {
         CopyBeforeWrite();
@@ -720,7 +780,10 @@ YqString YqString::Mid(int first, int count) const
     return PieceOrWhole(first, count);
 }
 
-YqString YqString::Mid(int first) const { return Mid(first, GetLength() - (first < 0 ? 0 : first)); }
+YqString YqString::Mid(int first) const
+{
+    return Mid(first, GetLength() - (first < 0 ? 0 : first));
+}
 
 YqString YqString::Left(int count) const
 {
@@ -803,10 +866,22 @@ bool YqString::LoadString(UINT id)
     return loaded > 0;
 }
 
-const char* YqString::FromInt(int32_t value) { return Format("%i", value); }
-const char* YqString::FromUInt(uint32_t value) { return Format("%u", value); }
-const char* YqString::FromDouble(double value) { return Format("%f", value); }
-const char* YqString::FromInt64(int64_t value) { return Format("%I64i", value); }
+const char* YqString::FromInt(int32_t value)
+{
+    return Format("%i", value);
+}
+const char* YqString::FromUInt(uint32_t value)
+{
+    return Format("%u", value);
+}
+const char* YqString::FromDouble(double value)
+{
+    return Format("%f", value);
+}
+const char* YqString::FromInt64(int64_t value)
+{
+    return Format("%I64i", value);
+}
 
 LONG YqString::ToLong(int base) const
 {
@@ -822,7 +897,8 @@ ULONG YqString::ToULong(int base) const
 {
     // The 32-bit unsigned conversion: a leading minus negates modulo 2^32, overflow saturates.
     const char* p = m_chars;
-    while (MbIsSpace(static_cast<unsigned char>(*p))) ++p;
+    while (MbIsSpace(static_cast<unsigned char>(*p)))
+        ++p;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     if (*p == '-' || *p == '+') return 0;
@@ -831,25 +907,52 @@ ULONG YqString::ToULong(int base) const
     return negative ? static_cast<ULONG>(0u - static_cast<uint32_t>(v)) : static_cast<ULONG>(v);
 }
 
-int64_t YqString::ToInt() const { return std::strtoll(m_chars, nullptr, 10); }
+int64_t YqString::ToInt() const
+{
+    return std::strtoll(m_chars, nullptr, 10);
+}
 
-double YqString::ToDouble() const { return std::strtod(m_chars, nullptr); }
+double YqString::ToDouble() const
+{
+    return std::strtod(m_chars, nullptr);
+}
 
 // ---- comparing ------------------------------------------------------------------------
 
-int YqString::Compare(const char* text) const { return std::strcmp(m_chars, text && !IsResourceId(text) ? text : ""); }
+int YqString::Compare(const char* text) const
+{
+    return std::strcmp(m_chars, text && !IsResourceId(text) ? text : "");
+}
 
 int YqString::CompareNoCase(const char* text) const
 {
     return MbCompareNoCase(m_chars, text && !IsResourceId(text) ? text : "");
 }
 
-bool operator==(const YqString& a, const YqString& b) { return a.Compare(b) == 0; }
-bool operator==(const YqString& a, const char* b) { return a.Compare(b) == 0; }
-bool operator!=(const YqString& a, const YqString& b) { return a.Compare(b) != 0; }
-bool operator!=(const YqString& a, const char* b) { return a.Compare(b) != 0; }
-bool operator<(const YqString& a, const YqString& b) { return a.Compare(b) < 0; }
-bool operator>(const YqString& a, const YqString& b) { return a.Compare(b) > 0; }
+bool operator==(const YqString& a, const YqString& b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const YqString& a, const char* b)
+{
+    return a.Compare(b) == 0;
+}
+bool operator!=(const YqString& a, const YqString& b)
+{
+    return a.Compare(b) != 0;
+}
+bool operator!=(const YqString& a, const char* b)
+{
+    return a.Compare(b) != 0;
+}
+bool operator<(const YqString& a, const YqString& b)
+{
+    return a.Compare(b) < 0;
+}
+bool operator>(const YqString& a, const YqString& b)
+{
+    return a.Compare(b) > 0;
+}
 
 // ---- lists ----------------------------------------------------------------------------
 

@@ -43,7 +43,7 @@ public:
     YqString();
     YqString(const YqString& other);
     YqString(YqString&& other) noexcept;
-    YqString(const char* text);        // text or resource; null or empty: the empty string
+    YqString(const char* text);           // text or resource; null or empty: the empty string
     explicit YqString(const WCHAR* text); // UTF-16, converted to the ANSI code page
     YqString(char ch, int count);
     ~YqString();

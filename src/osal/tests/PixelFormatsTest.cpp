@@ -27,7 +27,8 @@ TEST(PixelFormats, Rgb24ToYuy2StudioRange)
     uint8_t dst[8];
     ConvertRgb24ToYuy2(dst, src, 4, 6, 2, 2);
     const uint8_t want[8] = {235, 128, 235, 128, 16, 128, 16, 128};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[i], want[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(dst[i], want[i]) << i;
     // Pure blue: U clipped high, V below the middle.
     const uint8_t blue[6] = {255, 0, 0, 255, 0, 0};
     ConvertRgb24ToYuy2(dst, blue, 4, 6, 2, 1);
@@ -40,7 +41,8 @@ TEST(PixelFormats, Yuv420ToYuy2SharesChromaRows)
 {
     const int w = 4, h = 4;
     std::vector<uint8_t> y(w * h), u(2 * 2), v(2 * 2);
-    for (int i = 0; i < w * h; ++i) y[i] = uint8_t(i);
+    for (int i = 0; i < w * h; ++i)
+        y[i] = uint8_t(i);
     for (int i = 0; i < 4; ++i)
     {
         u[i] = uint8_t(100 + i);

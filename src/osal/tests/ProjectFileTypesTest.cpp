@@ -17,10 +17,17 @@ TEST(ProjectFileTypes, FilterTextOfEachKind)
         int32_t id;
     };
     const Case cases[] = {
-        {true, 0, 0, 21264},           {false, 0, 1u << 3, 361},      {false, 0, 1u << 31, 672},
-        {false, 0, 1u << 27, 19403},   {false, 0, 1u << 25, 19410},   {false, 0, 1u << 23, 21432},
-        {false, 0, 1u << 21, 19417},   {false, 0, 1u, 21263},         {false, 0, 3u, 21265},
-        {false, 0, 0, 21265},          {false, 0, (1u << 3) | (1u << 31), 361},
+        {true, 0, 0, 21264},
+        {false, 0, 1u << 3, 361},
+        {false, 0, 1u << 31, 672},
+        {false, 0, 1u << 27, 19403},
+        {false, 0, 1u << 25, 19410},
+        {false, 0, 1u << 23, 21432},
+        {false, 0, 1u << 21, 19417},
+        {false, 0, 1u, 21263},
+        {false, 0, 3u, 21265},
+        {false, 0, 0, 21265},
+        {false, 0, (1u << 3) | (1u << 31), 361},
         {true, kProjectFlagAuxiliary, 0, 21265}, // auxiliary without a linked project
     };
     for (const Case& c : cases)
@@ -41,7 +48,8 @@ TEST(ProjectFileTypes, FilterTextOfEachKind)
     EXPECT_EQ(GetProjectKindTextId(&aux), 672);
     aux.linked = &aux; // a broken record loops no further
     EXPECT_EQ(GetProjectKindTextId(&aux), 21265);
-    EXPECT_STREQ(YqString(reinterpret_cast<const char*>(21265)), "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
+    EXPECT_STREQ(YqString(reinterpret_cast<const char*>(21265)),
+                 "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
 }
 
 TEST(ProjectFileTypes, ChannelOfFileNames)
@@ -52,10 +60,11 @@ TEST(ProjectFileTypes, ChannelOfFileNames)
         int32_t channel;
     };
     const Case cases[] = {
-        {"take_ch002.wav", 1}, {"/rec/take_CH010", 9}, {"take5.wav", 5}, {"_ch003", 3},
-        {"x_ch001.wav", 0},    {"/a.b/take_ch201.wav", 200},
+        {"take_ch002.wav", 1}, {"/rec/take_CH010", 9}, {"take5.wav", 5},
+        {"_ch003", 3},         {"x_ch001.wav", 0},     {"/a.b/take_ch201.wav", 200},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetChannelIndexFromFileName(c.name), c.channel) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(GetChannelIndexFromFileName(c.name), c.channel) << c.name;
     EXPECT_EQ(GetChannelIndexFromFileName(nullptr), -1);
 
     ProjectFileInfo p;
@@ -68,7 +77,8 @@ TEST(ProjectFileTypes, ChannelOfFileNames)
 
 TEST(ProjectFileTypes, SplitChannelSiblings)
 {
-    auto make = [](const char* path) {
+    auto make = [](const char* path)
+    {
         ProjectFileInfo p;
         p.sampleFlags = kSampleFlagSplitChannels;
         p.filePath = path;
@@ -103,7 +113,10 @@ public:
     }
     YqString ImportDirectory() override { return importDirectory; }
     void SetImportDirectory(const char* folder) override { importDirectory = folder; }
-    void StoreLastUsedFolder(int32_t kind, const char* folder) override { lastFolders.push_back(std::to_string(kind) + folder); }
+    void StoreLastUsedFolder(int32_t kind, const char* folder) override
+    {
+        lastFolders.push_back(std::to_string(kind) + folder);
+    }
     int32_t AskFileName(const char* title, const char* filter, YqString& path) override
     {
         ++asked;

@@ -109,10 +109,12 @@ TEST(ThreadSlots, FixedProcessorAndCompanion)
     EXPECT_TRUE(routine == 0 || routine == 2) << routine;
 
     EXPECT_EQ(RunHyperThreadingTest(), 0); // no companion
-    SetCompanionRequestFunction([](int32_t request, int32_t* answer) {
-        *answer = request == 15 ? 1 : 0;
-        return true;
-    });
+    SetCompanionRequestFunction(
+        [](int32_t request, int32_t* answer)
+        {
+            *answer = request == 15 ? 1 : 0;
+            return true;
+        });
     EXPECT_EQ(RunHyperThreadingTest(), 1);
     SetCompanionRequestFunction([](int32_t, int32_t*) { return false; });
     EXPECT_EQ(RunHyperThreadingTest(), 0);

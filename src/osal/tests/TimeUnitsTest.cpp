@@ -18,7 +18,8 @@ struct TimeFormatCase
     bool roundTrip; // the text parses back to the position
 };
 
-std::string TimeFmt(int32_t unit, const TimeProject* project, int64_t position, int32_t flags = 0, int32_t suffix = 0, int32_t rate = 0)
+std::string TimeFmt(int32_t unit, const TimeProject* project, int64_t position, int32_t flags = 0,
+                    int32_t suffix = 0, int32_t rate = 0)
 {
     char buffer[kTimeTextSize];
     int32_t n = FormatPositionAs(unit, project, position, buffer, sizeof buffer, flags, suffix, rate);
@@ -34,7 +35,9 @@ void RunTimeCases(const TimeFormatCase* cases, size_t count)
         EXPECT_EQ(TimeFmt(c.unit, c.project, c.position, c.flags, c.suffix, c.rate), c.text)
             << "unit " << c.unit << " position " << c.position;
         if (c.roundTrip)
-            EXPECT_EQ(ParsePositionAs(c.unit, c.project, c.text, c.flags & (kTimeFlagLength | kTimeFlagDecimal), c.rate), c.position)
+            EXPECT_EQ(ParsePositionAs(c.unit, c.project, c.text,
+                                      c.flags & (kTimeFlagLength | kTimeFlagDecimal), c.rate),
+                      c.position)
                 << "parsing " << c.text;
     }
 }
@@ -57,7 +60,10 @@ public:
         double q = position / rate; // one quarter a second
         return quarters ? q : q / 3.0;
     }
-    double MusicalToSamples(double value, bool quarters) const override { return (quarters ? value : value * 3.0) * 44100.0; }
+    double MusicalToSamples(double value, bool quarters) const override
+    {
+        return (quarters ? value : value * 3.0) * 44100.0;
+    }
     double BarsToQuarters(double bars, int32_t* n, int32_t* d) const override
     {
         if (n) *n = 3;
@@ -142,7 +148,7 @@ TEST(TimeUnits, Timecode)
         {TimeUnitSmpte30, &p48, 48000 + 1600, 0, 0, 0, "00:00:01:01", true},
         {TimeUnitSmpte2997, &p48, 48048, 0, 0, 0, "00:00:01:00", true}, // 1.001 s
         {TimeUnitSmpte23976, &p48, 48048, 0, 0, 0, "00:00:01:00", true},
-        {TimeUnitSmpte30Drop, &p48, 48000 * 60, 0, 0, 0, "00:01:00:02", true}, // frames 0 and 1 skipped
+        {TimeUnitSmpte30Drop, &p48, 48000 * 60, 0, 0, 0, "00:01:00:02", true},  // frames 0 and 1 skipped
         {TimeUnitSmpte30Drop, &p48, 48000 * 600, 0, 0, 0, "00:10:00:18", true}, // not in the tenth minute
         {TimeUnitSmpte30Drop, &p48, 48000 * 59, 0, 0, 0, "00:00:59:00", true},
         {TimeUnitClockMilliseconds, nullptr, 66150, 0, 0, 0, "00:00:01:500", true},
@@ -162,7 +168,8 @@ TEST(TimeUnits, Timecode)
     EXPECT_EQ(ParseTimecode(&p48, "00:00:01:00", 0, TimeUnitSmpte2997, 0), 48048);
 
     char buf[kTimeTextSize];
-    FormatTimecode(nullptr, 44100 * 61 + 30000, buf, sizeof buf, kTimeFlagClockOnly | kTimeFlagRoundSeconds, TimeUnitSmpte25, 0);
+    FormatTimecode(nullptr, 44100 * 61 + 30000, buf, sizeof buf, kTimeFlagClockOnly | kTimeFlagRoundSeconds,
+                   TimeUnitSmpte25, 0);
     EXPECT_STREQ(buf, "00:01:02");
     FormatTimecode(nullptr, 44100 + 100, buf, sizeof buf, kTimeFlagSampleFrames, TimeUnitSmpte25, 0);
     EXPECT_STREQ(buf, "00:00:01:00100");
@@ -260,8 +267,9 @@ TEST(TimeUnits, ByteSizes)
         const char* text;
     };
     const Case cases[] = {
-        {1536, "1.5 KB"}, {10485760, "10 MB"}, {-1, "???"}, {-2048, "-2.0 KB"},
-        {2097151, "2048 KB"}, {2097152, "2.0 MB"}, {3221225472LL, "3.0 GB"}, {0, "0.0 KB"},
+        {1536, "1.5 KB"},         {10485760, "10 MB"},  {-1, "???"},
+        {-2048, "-2.0 KB"},       {2097151, "2048 KB"}, {2097152, "2.0 MB"},
+        {3221225472LL, "3.0 GB"}, {0, "0.0 KB"},
     };
     char buf[kTimeTextSize];
     for (const Case& c : cases)

@@ -45,8 +45,12 @@ TEST(YqCodePage, FreeFunctions)
     };
     const Case cases[] = {
         {u"Gr\u00FC\u00DFe", 65002, "Gr??e"},
-        {u"Gr\u00FC\u00DFe", 0, "Gr\xC3\xBC\xC3\x9F" "e"},
-        {u"Gr\u00FC\u00DFe", 1252, "Gr\xFC\xDF" "e"},
+        {u"Gr\u00FC\u00DFe", 0,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
+        {u"Gr\u00FC\u00DFe", 1252,
+         "Gr\xFC\xDF"
+         "e"},
         {u"\u65E5\u672C", 932, "\x93\xFA\x96\x7B"},
     };
     for (const Case& c : cases)
@@ -57,7 +61,8 @@ TEST(YqCodePage, FreeFunctions)
     EXPECT_EQ(OwnedWide(MultiByteToWide("\xE9", 65002)), u"?");
     EXPECT_EQ(OwnedNarrow(WideToMultiByte(u"\u20AC", 1252)), "\x80");
     EXPECT_EQ(OwnedNarrow(WideToMultiByte(u"\u65E5", 1252)), "?"); // the page's default character
-    EXPECT_EQ(OwnedNarrow(ConvertCodePage("\xFF\xFE", 65001, 65001)), "\xFF\xFE"); // equal pages: bytes unchanged
+    EXPECT_EQ(OwnedNarrow(ConvertCodePage("\xFF\xFE", 65001, 65001)),
+              "\xFF\xFE"); // equal pages: bytes unchanged
     EXPECT_EQ(OwnedNarrow(ConvertCodePage("caf\xE9", 1252, 65001)), "caf\xC3\xA9");
     EXPECT_EQ(OwnedNarrow(ConvertCodePage("x", 1252, 47111)), "<null>"); // no such page
     EXPECT_EQ(OwnedWide(MultiByteToWide("x", 47111)), u"<null>");
@@ -68,7 +73,8 @@ TEST(YqCodePage, Buffers)
     YqWString later(65001);
     EXPECT_TRUE(later.IsEmpty());
     EXPECT_EQ(std::u16string(later.GetString()), u"");
-    later = "Gr\xC3\xBC\xC3\x9F" "e";
+    later = "Gr\xC3\xBC\xC3\x9F"
+            "e";
     EXPECT_EQ(std::u16string(later.GetString()), u"Gr\u00FC\u00DFe");
     EXPECT_EQ(later.GetLength(), 5);
     later = static_cast<const char*>(nullptr);

@@ -40,7 +40,8 @@ protected:
         for (bool more = find.IsValid(); more; more = find.FindNext())
         {
             const YqFileSystemItem& item = find.GetItem();
-            names.insert(item.IsDirectory() ? std::string(item.GetPath().GetPathText()) : std::string(item.GetPath().GetFileName().c_str()));
+            names.insert(item.IsDirectory() ? std::string(item.GetPath().GetPathText())
+                                            : std::string(item.GetPath().GetFileName().c_str()));
         }
         return names;
     }
@@ -99,7 +100,9 @@ TEST_F(YqFileFixture, SearchesWithPatterns)
 
     YqFileFind all(YqPath(m_root.c_str()), "*.*");
     std::set<std::string> names = Collect(all);
-    EXPECT_EQ(names, (std::set<std::string>{m_root, std::filesystem::path(m_root).parent_path().parent_path().string() + "/", "a.wav", "B.WAV", "c.txt", m_root + "d/"}));
+    EXPECT_EQ(names, (std::set<std::string>{
+                         m_root, std::filesystem::path(m_root).parent_path().parent_path().string() + "/",
+                         "a.wav", "B.WAV", "c.txt", m_root + "d/"}));
 
     YqFileFind pattern(YqPath((m_root + "*.txt").c_str()), nullptr);
     EXPECT_EQ(Collect(pattern), (std::set<std::string>{"c.txt"}));

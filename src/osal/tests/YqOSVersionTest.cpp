@@ -26,15 +26,22 @@ TEST(YqOSVersion, ReleasesOfSystems)
         int32_t release;
     };
     const Case cases[] = {
-        {NtVersion(10, 0, 1), 15},  // Windows 10
-        {NtVersion(10, 0, 3), 0},   // Server 2016
-        {NtVersion(6, 0, 1), 9},    // Vista
-        {NtVersion(6, 0, 3), 10},   // Server 2008
-        {NtVersion(6, 1, 1), 11},   {NtVersion(6, 1, 3), 12}, {NtVersion(6, 2, 1), 13}, {NtVersion(6, 3, 1), 14},
-        {NtVersion(6, 2, 3), 0},    {NtVersion(5, 1, 1), 7},  {NtVersion(3, 51, 1), 4}, {NtVersion(4, 0, 1), 5},
+        {NtVersion(10, 0, 1), 15}, // Windows 10
+        {NtVersion(10, 0, 3), 0},  // Server 2016
+        {NtVersion(6, 0, 1), 9},   // Vista
+        {NtVersion(6, 0, 3), 10},  // Server 2008
+        {NtVersion(6, 1, 1), 11},
+        {NtVersion(6, 1, 3), 12},
+        {NtVersion(6, 2, 1), 13},
+        {NtVersion(6, 3, 1), 14},
+        {NtVersion(6, 2, 3), 0},
+        {NtVersion(5, 1, 1), 7},
+        {NtVersion(3, 51, 1), 4},
+        {NtVersion(4, 0, 1), 5},
         {{4, 10, 0, 1, 0, 0, 0, 1, false, 0}, 2},
         {{4, 0, 0, 1, 0, 0, 0, 1, false, 0}, 1},
-        {NtVersion(10, 1, 1), 999}, {NtVersion(11, 0, 3), 999},
+        {NtVersion(10, 1, 1), 999},
+        {NtVersion(11, 0, 3), 999},
     };
     for (const Case& c : cases)
     {

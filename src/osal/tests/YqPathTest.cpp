@@ -101,7 +101,7 @@ TEST(YqPath, AppendMoveUpAndCanonicalize)
     EXPECT_STREQ(p.GetPathText(), "/a/c/x.txt");
     EXPECT_TRUE(p.Append("/d/"));
     EXPECT_STREQ(p.GetPathText(), "/a/c/d/x.txt");
-    EXPECT_FALSE(p.Append("//srv/share/x")); // a text with a drive
+    EXPECT_FALSE(p.Append("//srv/share/x"));      // a text with a drive
     EXPECT_FALSE(p.Append(YqPath("e/name.txt"))); // a relative path with a name
     EXPECT_STREQ(p.GetPathText(), "/a/c/d/x.txt");
 

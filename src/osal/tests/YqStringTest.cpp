@@ -16,11 +16,15 @@ namespace
 std::vector<std::string> YqStrListToVector(const YqStringList& list)
 {
     std::vector<std::string> out;
-    for (const YqString& s : list) out.emplace_back(s.c_str());
+    for (const YqString& s : list)
+        out.emplace_back(s.c_str());
     return out;
 }
 
-const char* YqStrRes(unsigned id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
+const char* YqStrRes(unsigned id)
+{
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
+}
 } // namespace
 
 TEST(YqString, EmptyStringsShareOneRepresentationThatNeverOwnsABuffer)
@@ -83,7 +87,8 @@ TEST(YqString, PoolBlocksAreReusedAfterRelease)
     auto before = YqOSAL::GetStringPoolStats(256);
     {
         std::vector<YqString> many;
-        for (int i = 0; i < 100; ++i) many.emplace_back('z', 200);
+        for (int i = 0; i < 100; ++i)
+            many.emplace_back('z', 200);
         auto during = YqOSAL::GetStringPoolStats(256);
         EXPECT_EQ(during.freeBlocks + 100, before.freeBlocks + (during.chunks - before.chunks) * 64);
     }
@@ -101,15 +106,22 @@ TEST(YqString, Pieces)
         const char* want;
     };
     const Case cases[] = {
-        {"Mid(-3,2)", s.Mid(-3, 2), "ab"},       {"Mid(4,10)", s.Mid(4, 10), "ef"},
-        {"Mid(7,1)", s.Mid(7, 1), ""},           {"Mid(6,1)", s.Mid(6, 1), ""},
-        {"Mid(2)", s.Mid(2), "cdef"},            {"Mid(1,-5)", s.Mid(1, -5), ""},
-        {"Left(-1)", s.Left(-1), ""},            {"Left(2)", s.Left(2), "ab"},
-        {"Left(6)", s.Left(6), "abcdef"},        {"Right(2)", s.Right(2), "ef"},
-        {"Right(10)", s.Right(10), "abcdef"},    {"Right(-4)", s.Right(-4), ""},
+        {"Mid(-3,2)", s.Mid(-3, 2), "ab"},
+        {"Mid(4,10)", s.Mid(4, 10), "ef"},
+        {"Mid(7,1)", s.Mid(7, 1), ""},
+        {"Mid(6,1)", s.Mid(6, 1), ""},
+        {"Mid(2)", s.Mid(2), "cdef"},
+        {"Mid(1,-5)", s.Mid(1, -5), ""},
+        {"Left(-1)", s.Left(-1), ""},
+        {"Left(2)", s.Left(2), "ab"},
+        {"Left(6)", s.Left(6), "abcdef"},
+        {"Right(2)", s.Right(2), "ef"},
+        {"Right(10)", s.Right(10), "abcdef"},
+        {"Right(-4)", s.Right(-4), ""},
         {"SpanExcluding(dc)", s.SpanExcluding("dc"), "ab"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(c.got, c.want) << c.what;
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.got, c.want) << c.what;
     EXPECT_TRUE(s.Right(10).SharesBufferWith(s));
     EXPECT_TRUE(s.Mid(0).SharesBufferWith(s));
     EXPECT_FALSE(s.Left(2).SharesBufferWith(s));
@@ -199,7 +211,8 @@ TEST(YqString, ReplaceTextGrowsToTheExactLength)
 {
     // 60 bytes with 10 'a's; the tail behind the last 'a' stays as it was.
     std::string text;
-    for (int k = 0; k < 10; ++k) text += "a12345";
+    for (int k = 0; k < 10; ++k)
+        text += "a12345";
     YqString s(text.c_str());
     YqString shared(s);
     ASSERT_EQ(s.GetLength(), 60);
@@ -259,7 +272,8 @@ TEST(YqString, FormatAndNumbers)
     EXPECT_STREQ(s.FromUInt(4000000000u), "4000000000");
     EXPECT_STREQ(s.FromDouble(1.5), "1.500000");
     YqString big('x', 700);
-    EXPECT_EQ(s.Format("%s|%s", big.c_str(), big.c_str()), std::string(700, 'x') + "|" + std::string(700, 'x'));
+    EXPECT_EQ(s.Format("%s|%s", big.c_str(), big.c_str()),
+              std::string(700, 'x') + "|" + std::string(700, 'x'));
     // An argument that is this string's own text.
     s = "abc";
     s.Format("%s-%s", s.c_str(), s.c_str());
@@ -308,7 +322,8 @@ TEST(YqString, Utf16Conversion)
 {
     const char16_t text[] = u"Gr\u00FC\u00DFe";
     YqString s(text);
-    EXPECT_STREQ(s, "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_STREQ(s, "Gr\xC3\xBC\xC3\x9F"
+                    "e");
     s = static_cast<const char16_t*>(nullptr);
     EXPECT_TRUE(s.IsEmpty());
 }
@@ -337,20 +352,23 @@ TEST(YqString, CopiesAcrossThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                YqString a(shared);
-                YqString b = big;
-                if ((i + t) % 3 == 0) a += "x";
-                if ((i + t) % 5 == 0) b.MakeUpper();
-                YqString c('c', 1 + (i % 600));
-                c = a;
-                ASSERT_EQ(a.GetAt(0), 's');
-                ASSERT_EQ(c.GetLength(), a.GetLength());
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    YqString a(shared);
+                    YqString b = big;
+                    if ((i + t) % 3 == 0) a += "x";
+                    if ((i + t) % 5 == 0) b.MakeUpper();
+                    YqString c('c', 1 + (i % 600));
+                    c = a;
+                    ASSERT_EQ(a.GetAt(0), 's');
+                    ASSERT_EQ(c.GetLength(), a.GetLength());
+                }
+            });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(shared.GetLength(), 100);
 }
