@@ -1,0 +1,154 @@
+#include "platform/profile/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <strings.h>
+
+namespace halmora::profile
+{
+namespace
+{
+std::string FolderOfPath(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+int WriteAllBytes(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+} // namespace
+
+FileSignature SignatureOf(const std::string& path)
+{
+    FileSignature sig;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return sig;
+    sig.exists = true;
+    sig.device = static_cast<uint64_t>(st.st_dev);
+    sig.inode = static_cast<uint64_t>(st.st_ino);
+    sig.size = static_cast<int64_t>(st.st_size);
+    sig.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    sig.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return sig;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0)
+        {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+int WriteFileAtomically(const std::string& requested, std::string_view bytes)
+{
+    std::string path = requested;
+    struct stat lst{};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+    {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) path = resolved;
+    }
+    const std::string folder = FolderOfPath(path);
+    struct stat old{};
+    const bool hadFile = ::stat(path.c_str(), &old) == 0;
+    // The rename would replace a file the user made read-only; refuse as a write would.
+    if (hadFile && ::access(path.c_str(), W_OK) != 0) return errno;
+
+    // A unique name in the same folder (rename must not cross file systems); O_EXCL with
+    // mode 0666 lets the umask decide the permissions of a new file.
+    static std::atomic<uint32_t> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temp = folder + "/.halmora-" + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+
+    int err = WriteAllBytes(fd, bytes);
+    if (!err && hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err)
+    {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0)
+    {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return 0;
+}
+
+std::string MatchFileNameCase(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) return path;
+    const size_t slash = path.rfind('/');
+    const std::string folder = FolderOfPath(path);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return path;
+    std::string found;
+    while (const struct dirent* e = ::readdir(dir))
+    {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0)
+        {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (found.empty()) return path;
+    return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+} // namespace halmora::profile
