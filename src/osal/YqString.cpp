@@ -3,6 +3,7 @@
 #include "osal/YqMultiByte.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinFormat.h"
+#include "platform/mfc/CString.h"
 #include "platform/res/StringTable.h"
 
 #include <cerrno>
@@ -300,6 +301,12 @@ YqString& YqString::operator=(const char* text)
 {
     if (IsResourceId(text)) text = nullptr; // resource numbers are not accepted here
     AssignCopy(YqStrClampedLength(YqStrTextLength(text)), text);
+    return *this;
+}
+
+YqString& YqString::operator=(const CString& text)
+{
+    AssignCopy(text.GetLength(), text.GetString());
     return *this;
 }
 

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <list>
 
+class CString;
+
 namespace YqOSAL
 {
 namespace detail
@@ -52,6 +54,7 @@ public:
     YqString& operator=(YqString&& other) noexcept;
     YqString& operator=(const char* text); // null assigns the empty text; no resource numbers
     YqString& operator=(const WCHAR* text);
+    YqString& operator=(const CString& text); // copies the class-library string's text
     YqString& operator=(char ch);
 
     void AssignCopy(int count, const char* source);

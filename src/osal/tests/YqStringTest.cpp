@@ -1,5 +1,7 @@
 #include "osal/YqString.h"
 
+#include "platform/mfc/CString.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -318,8 +320,12 @@ TEST(YqString, CompareAndOrder)
     EXPECT_GT(a.Compare(static_cast<const char*>(nullptr)), 0);
 }
 
-TEST(YqString, Utf16Conversion)
+TEST(YqString, Utf16AndClassLibraryStrings)
 {
+    YqString fromClass("old");
+    fromClass = CString("class text");
+    EXPECT_STREQ(fromClass, "class text");
+
     const char16_t text[] = u"Gr\u00FC\u00DFe";
     YqString s(text);
     EXPECT_STREQ(s, "Gr\xC3\xBC\xC3\x9F"
