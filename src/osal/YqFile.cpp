@@ -350,13 +350,16 @@ int32_t YqFile::Open(int32_t mode)
     if (!existingOnly) flags |= (mode & ModeCreateAnew) ? (O_CREAT | O_TRUNC) : O_CREAT;
 
     std::string text = m_record->path.GetPathText();
-    // An existing file is found exactly first, then ignoring case within its folder.
+    // An existing file is found exactly first, then ignoring case within its folder. A name
+    // with "*" or "?" is a plain name here, never a pattern.
     detail::YqFsSearch search;
     DWORD error = 0;
     struct stat st
     {
     };
-    if (stat(text.c_str(), &st) != 0 && search.Start(text, error) && !search.names.empty())
+    std::string name = text.substr(text.rfind('/') == std::string::npos ? 0 : text.rfind('/') + 1);
+    if (stat(text.c_str(), &st) != 0 && !YqFsHasWildcards(name) && search.Start(text, error) &&
+        !search.names.empty())
         text = search.folder + search.names.front();
 
     int fd = ::open(text.c_str(), flags | O_CLOEXEC, 0666);

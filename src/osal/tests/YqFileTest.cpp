@@ -145,6 +145,11 @@ TEST_F(YqFileFixture, OpenModesAndResults)
     EXPECT_EQ(f.Close(), YqFile::Success);
     EXPECT_EQ(f.Read(buf, 2, &got), YqFile::Failure);
 
+    YqFile upper(YqPath(P("DATA.BIN").c_str())); // found ignoring case
+    EXPECT_EQ(upper.Open(YqFile::ModeRead), YqFile::Success);
+    YqFile pattern(YqPath(P("*.bin").c_str())); // never a pattern
+    EXPECT_EQ(pattern.Open(YqFile::ModeRead), YqFile::NotFound);
+
     YqFile trunc(YqPath(P("data.bin").c_str()));
     EXPECT_EQ(trunc.Open(YqFile::ModeWrite | YqFile::ModeCreateAnew), YqFile::Success);
     EXPECT_EQ(std::filesystem::file_size(P("data.bin")), 0u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using YqOSAL::YqPath;
@@ -222,4 +224,29 @@ TEST(YqPath, SpecialFolders)
         YqPath p(static_cast<YqPath::SpecialFolder>(n), nullptr);
         if (n != YqPath::ExecutableFile && !p.IsEmpty()) EXPECT_TRUE(p.GetPathString().EndsWith("/")) << n;
     }
+}
+
+TEST(YqPath, UserFoldersFromUserDirsFile)
+{
+    std::string root = (std::filesystem::temp_directory_path() / "yqpath-XXXXXX").string();
+    ASSERT_NE(mkdtemp(root.data()), nullptr);
+    std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    std::string oldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("HOME", (root + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/cfg").c_str(), 1);
+    std::filesystem::create_directories(root + "/cfg");
+    std::ofstream(root + "/cfg/user-dirs.dirs") << "# written by the desktop\nXDG_MUSIC_DIR=\"$HOME/Klang\"\n"
+                                                << "XDG_VIDEOS_DIR=\"/media/films\"\n";
+    EXPECT_EQ(std::string(YqPath(YqPath::MyMusic, nullptr).GetPathText()), root + "/home/Klang/");
+    EXPECT_STREQ(YqPath(YqPath::MyVideo, nullptr).GetPathText(), "/media/films/");
+    EXPECT_EQ(std::string(YqPath(YqPath::Personal, "Halmora").GetPathText()),
+              root + "/home/Documents/Halmora/");
+    EXPECT_EQ(std::string(YqPath(YqPath::Profile, nullptr).GetPathText()), root + "/home/");
+    EXPECT_EQ(std::string(YqPath(YqPath::AppData, nullptr).GetPathText()), root + "/cfg/");
+    setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    std::filesystem::remove_all(root);
 }
