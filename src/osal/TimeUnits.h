@@ -20,7 +20,8 @@
 // every form), always terminated, and returns the length of the text. Units outside the
 // table give an empty text and parse to 0; unreadable fields count as 0.
 //
-// Threads: every function may be called from any thread; none allocates or locks.
+// Threads: every function may be called from any thread; none takes a lock. Positions and
+// offsets that would overflow saturate.
 #pragma once
 
 #include <cstddef>

@@ -156,7 +156,7 @@ int32_t FormatFeetFrames(const TimeProject* project, int64_t position, char* buf
 {
     timeunits_detail::TimeText text(buffer, size);
     if (position < 0) text.Append("-");
-    int64_t magnitude = position < 0 ? -position : position;
+    int64_t magnitude = position < 0 ? timeunits_detail::SatNeg(position) : position;
     int64_t frames = timeunits_detail::TruncToInt64(SamplesToVideoFrames(project, magnitude, rate));
     int64_t perFoot = film35mm ? 16 : 40;
     int64_t feet = frames / perFoot, rest = frames % perFoot;
@@ -321,7 +321,8 @@ int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* bu
         double offsetBars =
             offset ? project->tempoMap->SamplesToMusical(double(offset), false, rate, nullptr) : 0.0;
         TimeTempoAt at{sig.tempo, sig.numerator, sig.denominator};
-        double bars = project->tempoMap->SamplesToMusical(double(position + offset), false, rate, &at);
+        double bars = project->tempoMap->SamplesToMusical(double(timeunits_detail::SatAdd(position, offset)),
+                                                          false, rate, &at);
         barPosition = bars - offsetBars;
         if (at.tempo > 1.0) sig.tempo = at.tempo;
         if (at.numerator > 0) sig.numerator = at.numerator;
@@ -332,7 +333,7 @@ int32_t FormatMusicalTime(const TimeProject* project, int64_t position, char* bu
         barPosition = double(position) / SamplesPerBars(1.0, sig.tempo, rate, sig.numerator, sig.denominator);
     }
     if (position < 0) text.Append("-");
-    int64_t magnitude = position < 0 ? -position : position;
+    int64_t magnitude = position < 0 ? timeunits_detail::SatNeg(position) : position;
     int32_t bar = 0, beat = 0, tick = 0;
     SplitBarsBeatsTicks(magnitude, rate, sig.tempo, &bar, &beat, &tick, length, sig.ticks, sig.numerator,
                         sig.denominator, length ? -1.0 : barPosition, round);
@@ -383,7 +384,8 @@ int32_t FormatPositionAs(int32_t unit, const TimeProject* project, int64_t posit
 {
     timeunits_detail::TimeText text(buffer, size);
     rate = timeunits_detail::RateOf(project, rate);
-    if (!(flags & kTimeFlagLength)) position -= timeunits_detail::DisplayOffsetOf(project);
+    if (!(flags & kTimeFlagLength))
+        position = timeunits_detail::SatSub(position, timeunits_detail::DisplayOffsetOf(project));
     char part[kTimeTextSize];
     switch (unit)
     {

@@ -37,6 +37,22 @@ inline int32_t Clamp32(int64_t v)
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
+// Saturating arithmetic for positions that come from outside (typed texts, stored offsets).
+inline int64_t SatAdd(int64_t a, int64_t b)
+{
+    int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? (b > 0 ? INT64_MAX : INT64_MIN) : r;
+}
+inline int64_t SatSub(int64_t a, int64_t b)
+{
+    int64_t r;
+    return __builtin_sub_overflow(a, b, &r) ? (b < 0 ? INT64_MAX : INT64_MIN) : r;
+}
+inline int64_t SatNeg(int64_t a)
+{
+    return a == INT64_MIN ? INT64_MAX : -a;
+}
+
 // Appends to a caller's buffer; never passes its end and keeps it terminated.
 class TimeText
 {

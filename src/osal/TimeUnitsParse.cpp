@@ -134,8 +134,9 @@ int64_t TimeParsePositionImpl(int32_t unit, const TimeProject* project, const ch
     }
     // The sign belongs to the displayed value, so it is applied before the display offset is
     // added back: a displayed "-12" is twelve samples before the offset.
-    if (negative) value = -value;
-    if (!(flags & kTimeFlagLength)) value += timeunits_detail::DisplayOffsetOf(project);
+    if (negative) value = timeunits_detail::SatNeg(value);
+    if (!(flags & kTimeFlagLength))
+        value = timeunits_detail::SatAdd(value, timeunits_detail::DisplayOffsetOf(project));
     return value;
 }
 } // namespace
@@ -173,12 +174,13 @@ int64_t ParseSampleCount(const char* text)
             negative = true;
         }
     }
-    return negative ? -value : value;
+    return negative ? timeunits_detail::SatNeg(value) : value;
 }
 
 int64_t ParseMillisecondsAtRate(int32_t rate, const char* text)
 {
-    return int64_t(timeunits_detail::RateOf(nullptr, rate)) * TimeDigitsOnly(text) / 1000;
+    __int128 samples = __int128(timeunits_detail::RateOf(nullptr, rate)) * TimeDigitsOnly(text) / 1000;
+    return samples > INT64_MAX ? INT64_MAX : static_cast<int64_t>(samples);
 }
 
 int64_t ParseMilliseconds(const TimeProject* project, const char* text)
@@ -273,7 +275,7 @@ int64_t ParseTimecode(const TimeProject* project, const char* text, int32_t flag
     if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset)) && project)
         ms = TimeApplyTimecodeOffset(ms, project->timecodeOffsetMs, flags);
     int64_t samples = TimeSamplesOfMs(rate, ms);
-    return negative ? -samples : samples;
+    return negative ? timeunits_detail::SatNeg(samples) : samples;
 }
 
 int64_t ParseSyncTimecode(int32_t rate, const char* text, int32_t flags)
@@ -290,7 +292,7 @@ int64_t ParseSyncTimecode(int32_t rate, const char* text, int32_t flags)
     if (!(flags & (kTimeFlagLength | kTimeFlagNoTimecodeOffset)))
         ms = TimeApplyTimecodeOffset(ms, sync.SyncTimecodeOffsetMs(), flags);
     int64_t samples = TimeSamplesOfMs(rate, ms);
-    return negative ? -samples : samples;
+    return negative ? timeunits_detail::SatNeg(samples) : samples;
 }
 
 int64_t ParseMusicalTime(const TimeProject* project, const char* text, bool length, int32_t rate)
@@ -320,7 +322,8 @@ int64_t ParseMusicalTime(const TimeProject* project, const char* text, bool leng
         double quarters =
             map->SamplesToMusical(map->MusicalToSamples(bar + offsetBars, false), true, rate, nullptr) +
             beat * 4.0 / s.denominator + tick / s.ticks;
-        samples = timeunits_detail::TruncToInt64(map->MusicalToSamples(quarters, true) + 0.5) - offset;
+        samples = timeunits_detail::SatSub(
+            timeunits_detail::TruncToInt64(map->MusicalToSamples(quarters, true) + 0.5), offset);
     }
     return samples < 0 ? 0 : samples;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -310,4 +311,44 @@ TEST(TimeUnits, PlainAndMusicalConversions)
     EXPECT_EQ(SnapToMusicalGrid(30000, nullptr, 0.5, 0), 33075);
     EXPECT_EQ(SnapToBars(100000, nullptr, 1, 0), 88200);
     EXPECT_EQ(SnapToBars(100000, nullptr, 2, 1), 352800);
+}
+
+// Extreme positions and texts never overflow (the sanitizer build checks) and always give a
+// terminated text that fits.
+TEST(TimeUnits, ExtremeValuesAndJunkTexts)
+{
+    TimeProject offset;
+    offset.displayOffsetOn = true;
+    offset.displayOffset = INT64_MIN / 2;
+    offset.timecodeOffsetMs = INT32_MAX;
+    const TimeProject* projects[] = {nullptr, &offset};
+    const int64_t positions[] = {INT64_MIN, INT64_MIN + 1, -1, 0, 1, INT64_MAX};
+    const int32_t flagSets[] = {0, kTimeFlagLength, kTimeFlagDecimal, kTimeFlagPlusSign, kTimeFlagShortRuler};
+    const char* texts[] = {"",
+                           "-",
+                           "::::",
+                           ":-5:",
+                           "abc",
+                           "99999999999999999999999999",
+                           "-99999999999999999999",
+                           "1:2:3:4:5:6:7",
+                           "255:255:255:65535",
+                           "1.000.000.000.000.000.000",
+                           "+-+",
+                           "1e308"};
+    for (int32_t unit = 0; unit <= 21; ++unit)
+        for (const TimeProject* project : projects)
+        {
+            for (int64_t position : positions)
+                for (int32_t flags : flagSets)
+                {
+                    char buffer[kTimeTextSize];
+                    int32_t n = FormatPositionAs(unit, project, position, buffer, sizeof buffer, flags, 1, 0);
+                    ASSERT_LT(n, static_cast<int32_t>(sizeof buffer));
+                    ASSERT_EQ(n, static_cast<int32_t>(std::strlen(buffer)));
+                }
+            for (const char* text : texts)
+                for (int32_t flags : flagSets)
+                    ParsePositionAs(unit, project, text, flags, 0);
+        }
 }

@@ -250,3 +250,56 @@ TEST(YqPath, UserFoldersFromUserDirsFile)
         setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     std::filesystem::remove_all(root);
 }
+
+// Odd texts split, join and move without faults (the sanitizer build checks).
+TEST(YqPath, OddTexts)
+{
+    const char* texts[] = {"",
+                           "/",
+                           "//",
+                           "///",
+                           "//x",
+                           "//x/",
+                           "//x//",
+                           "a://",
+                           "://x",
+                           "http://",
+                           "http:///",
+                           "/..",
+                           "..",
+                           ".",
+                           "./",
+                           "/./../..",
+                           "x.",
+                           ".x.",
+                           "/a/b/../../../..",
+                           "\xC3\xA9/\xFF",
+                           "ftp://h/a.b/",
+                           "C:",
+                           "C:/x",
+                           "//s/sh/../../x"};
+    for (const char* text : texts)
+    {
+        YqPath p(text);
+        YqString drive, dir, title, ext;
+        p.GetParts(drive, dir, title, ext);
+        p.GetFolder();
+        p.GetLastFolderName();
+        p.IsCompleteFilePath();
+        p.IsUNCServerRoot();
+        YqPath up(p);
+        up.MoveUp();
+        YqPath canonical(p);
+        canonical.Canonicalize();
+        YqPath appended(p);
+        appended.Append("../y/./z");
+        YqPath valid(p);
+        valid.MakeValid();
+        YqPath joined;
+        joined.SetParts(drive, dir, title, ext);
+        YqPath combined;
+        p.Combine(YqPath("q/r.s"), combined);
+        EXPECT_FALSE(p.IsInside(p)) << text;
+        EXPECT_TRUE(p == YqPath(text)) << text;
+    }
+}
