@@ -16,6 +16,12 @@ namespace halmora::msg
 DWORD CurrentThreadId() { return static_cast<DWORD>(::gettid()); }
 
 DWORD MessageClock() { return detail::NowTicks(); }
+
+void WakeThread(DWORD thread)
+{
+    if (auto q = detail::QueueOf(thread))
+        detail::Wake(*q);
+}
 } // namespace halmora::msg
 
 namespace halmora::msg::detail
@@ -401,11 +407,36 @@ BOOL TranslateMessage(const MSG* msg)
     if (ch == 0)
         return FALSE;
     UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    // The character goes to the front: it must be seen before later key messages.
+    // The narrow code page is UTF-8: a character beyond ASCII comes as its bytes, one
+    // WM_CHAR each, as multi-byte characters do on the original.
+    BYTE bytes[4];
+    int n = 0;
+    if (ch < 0x80)
+        bytes[n++] = static_cast<BYTE>(ch);
+    else if (ch < 0x800)
+    {
+        bytes[n++] = static_cast<BYTE>(0xC0 | (ch >> 6));
+        bytes[n++] = static_cast<BYTE>(0x80 | (ch & 0x3F));
+    }
+    else if (ch < 0x10000)
+    {
+        bytes[n++] = static_cast<BYTE>(0xE0 | (ch >> 12));
+        bytes[n++] = static_cast<BYTE>(0x80 | ((ch >> 6) & 0x3F));
+        bytes[n++] = static_cast<BYTE>(0x80 | (ch & 0x3F));
+    }
+    else
+    {
+        bytes[n++] = static_cast<BYTE>(0xF0 | (ch >> 18));
+        bytes[n++] = static_cast<BYTE>(0x80 | ((ch >> 12) & 0x3F));
+        bytes[n++] = static_cast<BYTE>(0x80 | ((ch >> 6) & 0x3F));
+        bytes[n++] = static_cast<BYTE>(0x80 | (ch & 0x3F));
+    }
+    // The characters go to the front: they must be seen before later key messages.
     ThreadQueue& q = OwnQueue();
     {
         std::lock_guard lock(q.m);
-        q.posted.push_front(MSG{msg->hwnd, charMsg, ch, msg->lParam, msg->time, msg->pt});
+        for (int i = n - 1; i >= 0; --i)
+            q.posted.push_front(MSG{msg->hwnd, charMsg, bytes[i], msg->lParam, msg->time, msg->pt});
     }
     Wake(q);
     return TRUE;

@@ -81,6 +81,8 @@ struct WindowLayerHooks
     // The cursor position stamped on queued messages (screen coordinates).
     POINT (*cursorPos)() = nullptr;
 };
+// Makes a thread's queue look again (an update region appeared).
+void WakeThread(DWORD thread);
 void SetWindowLayerHooks(const WindowLayerHooks& hooks);
 const WindowLayerHooks& WindowLayer();
 } // namespace halmora::msg
