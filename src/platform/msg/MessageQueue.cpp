@@ -173,13 +173,20 @@ bool PeekOnce(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
 }
 } // namespace
 
+void NoteRetrieved(ThreadQueue& q, const MSG& m)
+{
+    q.last = m;
+    if (auto fn = WindowLayer().messageRetrieved)
+        fn(m);
+}
+
 bool PeekQueued(MSG* out)
 {
     ThreadQueue& q = OwnQueue();
     RetrieveScope scope(q);
     if (!PeekOnce(q, out, nullptr, 0, 0, PM_REMOVE))
         return false;
-    q.last = *out;
+    NoteRetrieved(q, *out);
     return true;
 }
 
@@ -360,7 +367,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
         found = PeekOnce(q, msg, hwnd, filterMin, filterMax, removeFlags);
     }
     if (found && (removeFlags & PM_REMOVE))
-        q.last = *msg;
+        NoteRetrieved(q, *msg);
     return found ? TRUE : FALSE;
 }
 
@@ -376,7 +383,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     {
         if (PeekOnce(q, msg, hwnd, filterMin, filterMax, PM_REMOVE))
         {
-            q.last = *msg;
+            NoteRetrieved(q, *msg);
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         if (QtPumpAttached())

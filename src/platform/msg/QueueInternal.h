@@ -76,6 +76,8 @@ void WaitWake(ThreadQueue& q, int timeoutMs);
 
 // PeekMessage(PM_REMOVE) over the whole queue without giving Qt a turn (the Qt side's own drain).
 bool PeekQueued(MSG* out);
+// Records a message taken off the queue (GetMessagePos, the window layer's key state).
+void NoteRetrieved(ThreadQueue& q, const MSG& m);
 
 void PurgeWindow(HWND hwnd, DWORD tid);
 void MoveRingsToPosted(ThreadQueue& q); // q.m held

@@ -80,6 +80,8 @@ struct WindowLayerHooks
     UINT (*charForKey)(const MSG& msg) = nullptr;
     // The cursor position stamped on queued messages (screen coordinates).
     POINT (*cursorPos)() = nullptr;
+    // A message was taken off the queue (the key state GetKeyState reports follows it).
+    void (*messageRetrieved)(const MSG& msg) = nullptr;
 };
 // Makes a thread's queue look again (an update region appeared).
 void WakeThread(DWORD thread);

@@ -42,7 +42,7 @@ void ActivateInternal(HWND hwnd, WORD how)
     auto& tops = TopLevels();
     std::erase(tops, hwnd);
     tops.insert(tops.begin(), hwnd);
-    if (Win w = Get(hwnd); w && w.d->widget)
+    if (Win w = Get(hwnd); w && w.d->widget && DesktopHasWindows())
     {
         w.d->widget->raise();
         w.d->widget->activateWindow();
@@ -145,7 +145,7 @@ HWND SetCapture(HWND hwnd)
     if (!IsWindow(hwnd))
         return old;
     gCapture = hwnd;
-    if (Win w = Get(hwnd); w && w.d->widget && w.d->widget->isVisible())
+    if (Win w = Get(hwnd); w && w.d->widget && w.d->widget->isVisible() && DesktopHasWindows())
         w.d->widget->grabMouse();
     if (old && old != hwnd)
         SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -156,7 +156,7 @@ BOOL ReleaseCapture()
 {
     HWND old = gCapture;
     gCapture = nullptr;
-    if (Win w = Get(old); w && w.d->widget)
+    if (Win w = Get(old); w && w.d->widget && DesktopHasWindows())
         w.d->widget->releaseMouse();
     if (old && IsWindow(old))
         SendMessageA(old, WM_CAPTURECHANGED, 0, 0);

@@ -24,7 +24,12 @@ namespace halmora::win::detail
 namespace
 {
 // Key state by virtual key: 0x80 down, 0x01 toggled. Written by the GUI thread, read anywhere.
-std::array<std::atomic<BYTE>, 256> gKeys{};
+// The physical state follows Qt's events (GetAsyncKeyState); the queue's state follows the
+// input messages as they are taken off the queue (GetKeyState), so that a handler sees the
+// keys as they were when its message was made.
+using KeyArray = std::array<std::atomic<BYTE>, 256>;
+KeyArray gAsyncKeys{};
+KeyArray gKeys{};
 std::atomic<LONG> gCursorX{0};
 std::atomic<LONG> gCursorY{0};
 HWND gMouseWindow = nullptr;
@@ -46,23 +51,27 @@ struct PendingChar
 };
 std::deque<PendingChar> gPendingChars; // GUI thread
 
-void SetKey(int vk, bool down)
+void SetKeyIn(KeyArray& keys, int vk, bool down)
 {
     if (vk <= 0 || vk > 255)
         return;
-    BYTE v = gKeys[static_cast<size_t>(vk)].load();
+    BYTE v = keys[static_cast<size_t>(vk)].load();
     BYTE next = down ? static_cast<BYTE>(v | 0x80) : static_cast<BYTE>(v & ~0x80);
     if (down && !(v & 0x80))
         next ^= 0x01;
-    gKeys[static_cast<size_t>(vk)].store(next);
+    keys[static_cast<size_t>(vk)].store(next);
 }
 
-void NoteModifiers(Qt::KeyboardModifiers m)
+void SetKey(int vk, bool down) { SetKeyIn(gAsyncKeys, vk, down); }
+
+void NoteModifiersIn(KeyArray& keys, Qt::KeyboardModifiers m)
 {
-    SetKey(VK_SHIFT, m & Qt::ShiftModifier);
-    SetKey(VK_CONTROL, m & Qt::ControlModifier);
-    SetKey(VK_MENU, m & Qt::AltModifier);
+    SetKeyIn(keys, VK_SHIFT, m & Qt::ShiftModifier);
+    SetKeyIn(keys, VK_CONTROL, m & Qt::ControlModifier);
+    SetKeyIn(keys, VK_MENU, m & Qt::AltModifier);
 }
+
+void NoteModifiers(Qt::KeyboardModifiers m) { NoteModifiersIn(gAsyncKeys, m); }
 
 void NoteButtons(Qt::MouseButtons b)
 {
@@ -72,6 +81,15 @@ void NoteButtons(Qt::MouseButtons b)
     SetKey(VK_XBUTTON1, b & Qt::XButton1);
     SetKey(VK_XBUTTON2, b & Qt::XButton2);
 }
+
+// The modifiers that came with each queued key message, for the queue's key state.
+struct KeySnapshot
+{
+    WPARAM vk;
+    LPARAM lParam;
+    Qt::KeyboardModifiers modifiers;
+};
+std::deque<KeySnapshot> gKeySnapshots; // GUI thread
 
 WPARAM MkFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m)
 {
@@ -410,12 +428,12 @@ void OnKey(WindowHost* host, QKeyEvent* e, bool down)
     if (!vk)
         return;
     e->accept();
-    const bool wasDown = gKeys[static_cast<size_t>(vk)].load() & 0x80;
+    const bool wasDown = gAsyncKeys[static_cast<size_t>(vk)].load() & 0x80;
     SetKey(vk, down);
     if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
         NoteModifiers(e->modifiers());
-    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool alt = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
     HWND target = GetFocus();
     bool sys = (alt && !ctrl) || vk == VK_F10;
     if (!target)
@@ -449,7 +467,40 @@ void OnKey(WindowHost* host, QKeyEvent* e, bool down)
                 gPendingChars.pop_front();
         }
     }
+    gKeySnapshots.push_back(KeySnapshot{static_cast<WPARAM>(vk), lParam, e->modifiers()});
+    if (gKeySnapshots.size() > 256)
+        gKeySnapshots.pop_front();
     PostMessageA(target, msg, static_cast<WPARAM>(vk), lParam);
+}
+
+void NoteRetrievedInput(const MSG& m)
+{
+    if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP && m.message != WM_CHAR &&
+        m.message != WM_DEADCHAR && m.message != WM_SYSCHAR)
+    {
+        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        for (auto it = gKeySnapshots.begin(); it != gKeySnapshots.end(); ++it)
+            if (it->vk == m.wParam && it->lParam == m.lParam)
+            {
+                if (m.wParam != VK_SHIFT && m.wParam != VK_CONTROL && m.wParam != VK_MENU)
+                    NoteModifiersIn(gKeys, it->modifiers);
+                gKeySnapshots.erase(gKeySnapshots.begin(), it + 1);
+                break;
+            }
+        SetKeyIn(gKeys, static_cast<int>(m.wParam), down);
+        return;
+    }
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
+    {
+        const WPARAM keys = m.wParam & 0xFFFF;
+        SetKeyIn(gKeys, VK_LBUTTON, keys & MK_LBUTTON);
+        SetKeyIn(gKeys, VK_RBUTTON, keys & MK_RBUTTON);
+        SetKeyIn(gKeys, VK_MBUTTON, keys & MK_MBUTTON);
+        SetKeyIn(gKeys, VK_XBUTTON1, keys & MK_XBUTTON1);
+        SetKeyIn(gKeys, VK_XBUTTON2, keys & MK_XBUTTON2);
+        SetKeyIn(gKeys, VK_SHIFT, keys & MK_SHIFT);
+        SetKeyIn(gKeys, VK_CONTROL, keys & MK_CONTROL);
+    }
 }
 
 void OnLeave(WindowHost* host)
@@ -493,7 +544,7 @@ SHORT GetAsyncKeyState(int vk)
 {
     if (vk <= 0 || vk > 255)
         return 0;
-    return static_cast<SHORT>((gKeys[static_cast<size_t>(vk)].load() & 0x80) ? 0x8000 : 0);
+    return static_cast<SHORT>((gAsyncKeys[static_cast<size_t>(vk)].load() & 0x80) ? 0x8000 : 0);
 }
 
 BOOL GetCursorPos(LPPOINT pt)

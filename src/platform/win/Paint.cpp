@@ -171,6 +171,7 @@ void InstallQueueHooks()
         hooks.paintDispatched = &NotifyPaintFinished;
         hooks.charForKey = &CharForKey;
         hooks.cursorPos = &TrackedCursorPos;
+        hooks.messageRetrieved = &NoteRetrievedInput;
         msg::SetWindowLayerHooks(hooks);
     });
 }

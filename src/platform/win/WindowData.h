@@ -115,4 +115,7 @@ void OnWheel(WindowHost* host, QWheelEvent* e);
 void OnKey(WindowHost* host, QKeyEvent* e, bool down);
 void OnLeave(WindowHost* host);
 UINT CharForKey(const MSG& msg);
+void NoteRetrievedInput(const MSG& msg);
+// Qt's offscreen platform can neither raise, activate nor grab; we skip the calls there.
+bool DesktopHasWindows();
 } // namespace halmora::win::detail

@@ -4,10 +4,17 @@
 #include "platform/win/WindowSurface.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace halmora::win::detail
 {
+bool DesktopHasWindows()
+{
+    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    return !offscreen;
+}
+
 WindowHost::WindowHost(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), hwnd_(hwnd)
 {
@@ -50,12 +57,14 @@ void WindowHost::leaveEvent(QEvent*) { OnLeave(this); }
 void WindowHost::moveEvent(QMoveEvent*)
 {
     // Only a top-level window moved by the desktop (the user dragging its frame) is news.
+    // Its geometry, not pos(): pos() includes the desktop's frame.
     Win w = Get(hwnd_);
     if (syncing || !w || w.d->parent || !isWindow())
         return;
     const RECT& r = w.d->window;
-    if (x() != r.left || y() != r.top)
-        ApplyWindowPos(hwnd_, nullptr, x(), y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const QRect g = geometry();
+    if (g.x() != r.left || g.y() != r.top)
+        ApplyWindowPos(hwnd_, nullptr, g.x(), g.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void WindowHost::resizeEvent(QResizeEvent*)

@@ -68,7 +68,7 @@ namespace
 void Restack(const Win& w)
 {
     WindowHost* host = w.d->widget;
-    if (!host)
+    if (!host || (!w.d->parent && !DesktopHasWindows()))
         return;
     const auto& list = SiblingList(w);
     auto it = std::find(list.begin(), list.end(), w.d->hwnd);
