@@ -50,6 +50,7 @@ void ChangeRegion(HWND hwnd, const QRegion& region, bool add, bool erase, int ch
         else
         {
             w.d->update -= clipped;
+            w.d->paintUntaken = false;
             if (w.d->update.isEmpty())
                 w.d->erase = false;
         }
@@ -93,13 +94,22 @@ HWND FindPaintWindow(DWORD thread, HWND filter)
             continue;
         Win w = Get(h);
         if (w && w.rec->thread == thread && IsWindowVisible(h))
+        {
+            std::lock_guard lock(gPaintMutex);
+            w.d->paintUntaken = true;
             return h;
+        }
     }
     return nullptr;
 }
 
 void SendPaint(HWND hwnd)
 {
+    if (Win w = Get(hwnd))
+    {
+        std::lock_guard lock(gPaintMutex);
+        w.d->paintUntaken = true;
+    }
     SendMessageA(hwnd, WM_PAINT, 0, 0);
     NotifyPaintFinished(hwnd);
 }
@@ -143,12 +153,17 @@ void ForgetPaint(HWND hwnd)
 
 void NotifyPaintFinished(HWND hwnd)
 {
-    // What the procedure left invalid counts as painted, or WM_PAINT would come forever.
+    // A procedure that neither took nor validated the region has it validated now, or
+    // WM_PAINT would come forever. What it invalidated after taking the region stays.
     if (Win w = Get(hwnd))
     {
         std::lock_guard lock(gPaintMutex);
-        w.d->update = QRegion();
-        w.d->erase = false;
+        if (w.d->paintUntaken)
+        {
+            w.d->update = QRegion();
+            w.d->erase = false;
+        }
+        w.d->paintUntaken = false;
         w.d->internalPaint = false;
         NoteDirty(w);
     }
@@ -200,6 +215,7 @@ bool TakeUpdateRegion(HWND hwnd, QRegion* region, bool* erase)
         w.d->update = QRegion();
         w.d->erase = false;
         w.d->internalPaint = false;
+        w.d->paintUntaken = false;
         NoteDirty(w);
     }
     if (region)

@@ -34,6 +34,7 @@ struct WinData final : msg::WindowExtension
     QRegion update;
     bool erase = false;
     bool internalPaint = false;
+    bool paintUntaken = false; // WM_PAINT went out and nobody has taken or validated the region yet
 };
 
 // A valid window's record and data; both null for a bad handle.
