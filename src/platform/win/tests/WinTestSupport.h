@@ -57,8 +57,8 @@ protected:
     }
     void TearDown() override
     {
+        CurrentOverride() = nullptr; // it may refer to the test body's locals, gone by now
         GuiTest::TearDown();
-        CurrentOverride() = nullptr;
     }
     static HWND TopLevel(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT r = {100, 100, 500, 400},
                          const char* cls = "WinTest")
