@@ -249,6 +249,8 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
         SendMessageA(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         LONG old = field.exchange(static_cast<LONG>(ss.styleNew));
         ss.styleOld = static_cast<DWORD>(old);
+        if (auto fn = WindowLayer().styleChanged)
+            fn(hwnd, index, ss.styleOld, ss.styleNew);
         SendMessageA(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         return static_cast<LONG_PTR>(static_cast<DWORD>(old));
     }

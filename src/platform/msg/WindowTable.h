@@ -80,6 +80,8 @@ struct WindowLayerHooks
     UINT (*charForKey)(const MSG& msg) = nullptr;
     // The cursor position stamped on queued messages (screen coordinates).
     POINT (*cursorPos)() = nullptr;
+    // SetWindowLong changed GWL_STYLE or GWL_EXSTYLE (WS_VISIBLE must reach the host widget).
+    void (*styleChanged)(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle) = nullptr;
     // A message was taken off the queue (the key state GetKeyState reports follows it).
     void (*messageRetrieved)(const MSG& msg) = nullptr;
 };

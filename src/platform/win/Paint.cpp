@@ -187,6 +187,7 @@ void InstallQueueHooks()
         hooks.charForKey = &CharForKey;
         hooks.cursorPos = &TrackedCursorPos;
         hooks.messageRetrieved = &NoteRetrievedInput;
+        hooks.styleChanged = &StyleChanged;
         msg::SetWindowLayerHooks(hooks);
     });
 }

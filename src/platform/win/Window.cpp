@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace halmora::win::detail
 {
@@ -25,18 +27,24 @@ Win Get(HWND hwnd)
     return w;
 }
 
-std::vector<HWND>& TopLevels()
+// Each thread has its own list of top-level windows, touched only by that thread, as windows
+// are used only by the thread that owns them. The lock guards the map, not the lists.
+std::vector<HWND>& TopLevelsOf(DWORD thread)
 {
-    static auto* list = new std::vector<HWND>;
-    return *list;
+    static std::mutex m;
+    static auto* lists = new std::map<DWORD, std::vector<HWND>>;
+    std::lock_guard lock(m);
+    return (*lists)[thread];
 }
+
+std::vector<HWND>& TopLevels() { return TopLevelsOf(halmora::msg::CurrentThreadId()); }
 
 std::vector<HWND>& SiblingList(const Win& w)
 {
     if (w.d->parent)
         if (Win p = Get(w.d->parent))
             return p.d->children;
-    return TopLevels();
+    return TopLevelsOf(w.rec->thread);
 }
 
 HWND Root(HWND hwnd)

@@ -49,8 +49,9 @@ struct Win
 };
 Win Get(HWND hwnd);
 
-// Top-level windows, top of the z-order first.
+// Top-level windows of the calling thread (of a thread), top of the z-order first.
 std::vector<HWND>& TopLevels();
+std::vector<HWND>& TopLevelsOf(DWORD thread);
 // The sibling list a window is in.
 std::vector<HWND>& SiblingList(const Win& w);
 HWND Root(HWND hwnd);
@@ -117,6 +118,7 @@ void OnKey(WindowHost* host, QKeyEvent* e, bool down);
 void OnLeave(WindowHost* host);
 UINT CharForKey(const MSG& msg);
 void NoteRetrievedInput(const MSG& msg);
+void StyleChanged(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle);
 // Qt's offscreen platform can neither raise, activate nor grab; we skip the calls there.
 bool DesktopHasWindows();
 } // namespace halmora::win::detail

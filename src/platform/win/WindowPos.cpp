@@ -135,6 +135,19 @@ void InvalidateExposed(const Win& w, int oldW, int oldH)
 }
 } // namespace
 
+void StyleChanged(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle)
+{
+    // The visible bit set directly: the widget follows without the show messages, as the
+    // original shows or hides without telling the window.
+    Win w = Get(hwnd);
+    if (!w || index != GWL_STYLE || !((oldStyle ^ newStyle) & WS_VISIBLE))
+        return;
+    if (WindowHost* host = w.d->widget)
+        host->setVisible((newStyle & WS_VISIBLE) != 0);
+    if (newStyle & WS_VISIBLE)
+        InvalidateAll(hwnd, true, true);
+}
+
 BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     Win w = Get(hwnd);

@@ -1,6 +1,9 @@
 #include "WinTestSupport.h"
 
+#include "platform/win/WindowSurface.h"
+
 #include <set>
+#include <thread>
 
 using namespace halmora::testing;
 using namespace halmora::win::test;
@@ -140,4 +143,40 @@ TEST_F(CreateDestroy, OwnedWindowsGoFirstAndHandlesAreNeverReused)
         ASSERT_TRUE(handles.insert(h).second);
         DestroyWindow(h);
     }
+}
+
+TEST_F(CreateDestroy, WindowsOfAnotherThreadStayWithThatThread)
+{
+    HWND gui = TopLevel();
+    std::atomic<HWND> worker{nullptr};
+    std::atomic<DWORD> workerThread{0};
+    std::atomic<bool> quit{false};
+    std::vector<UINT> workerSaw;
+    std::thread t([&] {
+        HWND h = CreateWindowExA(0, "WinTestPlain", "worker", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+        EXPECT_EQ(GetTopWindow(nullptr), h); // its own thread's list
+        EXPECT_EQ(halmora::win::HostWidget(h), nullptr);   // widgets live on the Qt thread only
+        workerThread = halmora::msg::CurrentThreadId();
+        worker = h;
+        MSG m;
+        while (GetMessageA(&m, nullptr, 0, 0) > 0)
+        {
+            workerSaw.push_back(m.message);
+            if (m.message == WM_USER + 1)
+                DestroyWindow(h);
+        }
+        quit = true;
+    });
+    while (!worker)
+        std::this_thread::yield();
+    EXPECT_EQ(GetTopWindow(nullptr), gui);
+    EXPECT_FALSE(DestroyWindow(worker)); // not ours to destroy
+    EXPECT_EQ(SendMessageA(worker, WM_GETTEXTLENGTH, 0, 0), 6);
+    PostMessageA(worker, WM_USER + 1, 0, 0);
+    PostThreadMessageA(workerThread, WM_QUIT, 0, 0);
+    t.join();
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(IsWindow(worker));
+    EXPECT_EQ(workerSaw, (std::vector<UINT>{WM_USER + 1}));
 }

@@ -181,3 +181,15 @@ TEST_F(Geometry, TextThroughMessages)
     EXPECT_EQ(FindWindowA("WinTest", "Gr\xC3\xBC\xC3\x9F" "e"), top);
     EXPECT_EQ(FindWindowA("WinTest", "other"), nullptr);
 }
+
+TEST_F(Geometry, VisibleBitSetDirectlyReachesTheWidget)
+{
+    HWND top = TopLevel(WS_POPUP | WS_VISIBLE);
+    HWND child = Child(top, 1, {0, 0, 10, 10}, WS_CHILD);
+    EXPECT_FALSE(halmora::win::HostWidget(child)->isVisible());
+    SetWindowLongA(child, GWL_STYLE, GetWindowLongA(child, GWL_STYLE) | static_cast<LONG>(WS_VISIBLE));
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_TRUE(halmora::win::HostWidget(child)->isVisible());
+    RECT u;
+    EXPECT_TRUE(GetUpdateRect(child, &u, FALSE)); // newly shown: to be painted
+}
