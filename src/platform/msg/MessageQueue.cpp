@@ -324,6 +324,15 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!hwnd)
         return PostThreadMessageA(OwnQueue().tid, msg, wParam, lParam);
+    if (hwnd == HWND_BROADCAST)
+    {
+        // Every top-level window of this process; other programs are reached by the
+        // cross-process link, not here.
+        for (HWND h : WindowsOfThread(0))
+            if (auto rec = FindWindowRecord(h); rec && rec->topLevel)
+                PostMessageA(h, msg, wParam, lParam);
+        return TRUE;
+    }
     auto rec = FindWindowRecord(hwnd);
     if (!rec)
         return FALSE;

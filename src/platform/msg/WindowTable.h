@@ -46,6 +46,8 @@ struct WindowRecord
     std::vector<BYTE> extra;
     // Set once WM_DESTROY has been sent; the handle stays valid until WM_NCDESTROY returned.
     std::atomic<bool> destroying{false};
+    // An unowned-by-parent window that HWND_BROADCAST reaches (set by the window layer).
+    std::atomic<bool> topLevel{false};
     std::unique_ptr<WindowExtension> ext; // owner thread only
 };
 // Shared so that a procedure running for a window keeps its record alive while the window is

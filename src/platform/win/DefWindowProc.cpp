@@ -164,6 +164,22 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_HELP:
         // Unhandled, these travel up to the parent.
         return ForwardToParent(w, msg, wParam, lParam);
+    case WM_RBUTTONUP:
+    {
+        // The context menu is asked for when the right button comes up, at the screen point.
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &pt);
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                     MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // The menu key, or Shift+F10: a context menu asked for from the keyboard (-1, -1).
+        if (wParam == static_cast<WPARAM>(VK_APPS) ||
+            (msg == WM_SYSKEYUP && wParam == static_cast<WPARAM>(VK_F10) && (GetKeyState(VK_SHIFT) & 0x8000)))
+            SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
     case WM_PAINT:
         halmora::win::TakeUpdateRegion(hwnd, nullptr, nullptr);
         return 0;

@@ -527,7 +527,6 @@ UINT CharForKey(const MSG& m)
     return 0;
 }
 
-void DropPendingChars() { gPendingChars.clear(); }
 } // namespace halmora::win::detail
 
 using namespace halmora::win::detail;

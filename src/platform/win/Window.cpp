@@ -234,7 +234,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (d->parent)
         Get(d->parent).d->children.push_back(hwnd); // new children go to the bottom
     else if (!messageOnly)
+    {
         TopLevels().insert(TopLevels().begin(), hwnd);
+        rec->topLevel = true;
+    }
 
     if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD)))
     {
@@ -335,6 +338,7 @@ HWND SetParent(HWND child, HWND newParent)
     const bool visible = (w.Style() & WS_VISIBLE) != 0;
     Unlink(w);
     w.d->parent = newParent;
+    w.rec->topLevel = newParent == nullptr;
     if (newParent)
     {
         auto& kids = Get(newParent).d->children;

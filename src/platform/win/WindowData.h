@@ -69,7 +69,6 @@ void InvalidateAll(HWND hwnd, bool erase, bool children);
 void ForgetPaint(HWND hwnd);
 void ActivateInternal(HWND hwnd, WORD how);
 void InputWindowGone(HWND hwnd);         // focus, capture and mouse tracking let go of it
-void DropPendingChars();
 void InstallQueueHooks();
 WindowHost* MakeHost(const Win& w);
 void NotifyPaintFinished(HWND hwnd);

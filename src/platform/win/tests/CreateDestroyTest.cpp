@@ -180,3 +180,21 @@ TEST_F(CreateDestroy, WindowsOfAnotherThreadStayWithThatThread)
     EXPECT_FALSE(IsWindow(worker));
     EXPECT_EQ(workerSaw, (std::vector<UINT>{WM_USER + 1}));
 }
+
+TEST_F(CreateDestroy, BroadcastReachesTopLevelWindowsOnly)
+{
+    const UINT registered = RegisterWindowMessageA("CreateDestroyTest.Broadcast");
+    HWND a = TopLevel();
+    HWND b = TopLevel(WS_POPUP);
+    HWND child = Child(a, 1, {0, 0, 10, 10});
+    HWND messageOnly = CreateWindowExA(0, "WinTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(messageOnly);
+    MessageTrace trace;
+    EXPECT_TRUE(PostMessageA(HWND_BROADCAST, registered, 1, 2));
+    PumpUntilIdle();
+    EXPECT_EQ(trace.Find(a, registered).size(), 1u);
+    EXPECT_EQ(trace.Find(b, registered).size(), 1u);
+    EXPECT_TRUE(trace.Find(child, registered).empty());
+    EXPECT_TRUE(trace.Find(messageOnly, registered).empty());
+    EXPECT_EQ(halmora::win::WindowSurface(messageOnly), nullptr);
+}

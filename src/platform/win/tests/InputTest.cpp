@@ -22,6 +22,14 @@ TEST_F(Input, ClickOnAButtonNotifiesTheParent)
     HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 80, 24, top,
                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(kButtonId)), nullptr, nullptr);
     ASSERT_TRUE(PumpUntilIdle());
+    DWORD downPos = 0;
+    CurrentOverride() = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_PARENTNOTIFY)
+            downPos = 1; // before the button message is taken off the queue
+        if (m == WM_COMMAND)
+            downPos = GetMessagePos(); // the position of the button-up message
+        return std::nullopt;
+    };
     MessageTrace trace;
     Click(button, POINT{10, 5});
     ASSERT_TRUE(PumpUntilIdle());
@@ -34,6 +42,7 @@ TEST_F(Input, ClickOnAButtonNotifiesTheParent)
     auto note = Only(trace, top, WM_PARENTNOTIFY);
     EXPECT_EQ(note[0].wParam, WPARAM{WM_LBUTTONDOWN});
     EXPECT_EQ(note[0].lParam, MAKELPARAM(30, 35)); // the point in the parent's client coordinates
+    EXPECT_EQ(downPos, static_cast<DWORD>(MAKELONG(100 + 20 + 10, 100 + 30 + 5))); // screen point
     auto down = Only(trace, button, WM_LBUTTONDOWN);
     EXPECT_EQ(down[0].wParam, MK_LBUTTON);
     EXPECT_EQ(down[0].lParam, MAKELPARAM(10, 5));
@@ -87,6 +96,12 @@ TEST_F(Input, MouseFlagsDoubleClicksAndDisabledWindows)
     auto rdown = Only(trace, dbl, WM_RBUTTONDOWN);
     ASSERT_EQ(rdown.size(), 1u);
     EXPECT_EQ(rdown[0].wParam, MK_RBUTTON | MK_SHIFT | MK_CONTROL);
+
+    // Unhandled, the right button's release asks for a context menu at the screen point.
+    auto menu = Only(trace, dbl, WM_CONTEXTMENU);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].wParam, reinterpret_cast<WPARAM>(dbl));
+    EXPECT_EQ(menu[0].lParam, MAKELPARAM(5, 6)); // the window sits at the screen's origin
 
     trace.Clear();
     DoubleClick(dbl, POINT{5, 6});
