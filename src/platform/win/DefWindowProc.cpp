@@ -14,27 +14,6 @@ namespace
 {
 using namespace halmora::win::detail;
 
-// Borders a window draws itself: top-level windows with a caption get the desktop's frame
-// instead, so their client area is the whole window.
-RECT DefaultInsets(const Win& w)
-{
-    const DWORD style = w.Style(), ex = w.ExStyle();
-    if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION)
-        return {0, 0, 0, 0};
-    LONG b = 0;
-    if (style & WS_THICKFRAME)
-        b += GetSystemMetrics(SM_CXFRAME);
-    else if ((style & WS_CAPTION) == WS_DLGFRAME || (ex & WS_EX_DLGMODALFRAME))
-        b += GetSystemMetrics(SM_CXDLGFRAME);
-    else if (style & WS_BORDER)
-        b += GetSystemMetrics(SM_CXBORDER);
-    if (ex & WS_EX_CLIENTEDGE)
-        b += GetSystemMetrics(SM_CXEDGE);
-    if (ex & WS_EX_STATICEDGE)
-        b += GetSystemMetrics(SM_CXBORDER);
-    return {b, b, b, b};
-}
-
 void ShrinkBy(RECT& r, const RECT& inset)
 {
     r.left += inset.left;
@@ -66,6 +45,29 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam)
 }
 } // namespace
 
+namespace halmora::win::detail
+{
+// Borders a window draws itself: top-level windows with a caption get the desktop's frame
+// instead, so their client area is the whole window.
+RECT DefaultInsets(DWORD style, DWORD ex)
+{
+    if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION)
+        return {0, 0, 0, 0};
+    LONG b = 0;
+    if (style & WS_THICKFRAME)
+        b += GetSystemMetrics(SM_CXFRAME);
+    else if ((style & WS_CAPTION) == WS_DLGFRAME || (ex & WS_EX_DLGMODALFRAME))
+        b += GetSystemMetrics(SM_CXDLGFRAME);
+    else if (style & WS_BORDER)
+        b += GetSystemMetrics(SM_CXBORDER);
+    if (ex & WS_EX_CLIENTEDGE)
+        b += GetSystemMetrics(SM_CXEDGE);
+    if (ex & WS_EX_STATICEDGE)
+        b += GetSystemMetrics(SM_CXBORDER);
+    return {b, b, b, b};
+}
+} // namespace halmora::win::detail
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Win w = Get(hwnd);
@@ -89,7 +91,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                          : reinterpret_cast<RECT*>(lParam);
         if (r)
-            ShrinkBy(*r, DefaultInsets(w));
+            ShrinkBy(*r, DefaultInsets(w.Style(), w.ExStyle()));
         return 0;
     }
     case WM_NCHITTEST: return HitTest(hwnd, lParam);

@@ -123,6 +123,18 @@ struct MINMAXINFO
     POINT ptMaxTrackSize;
 };
 
+struct WINDOWPLACEMENT
+{
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+constexpr UINT WPF_SETMINPOSITION = 0x0001;
+constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+
 // ---- GetWindow ----------------------------------------------------------------------------------
 constexpr UINT GW_HWNDFIRST = 0;
 constexpr UINT GW_HWNDLAST = 1;
@@ -239,6 +251,14 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT pt);
 BOOL ScreenToClient(HWND hwnd, LPPOINT pt);
 // Null handles stand for the screen. Returns the offset packed as MAKELONG(dx, dy).
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// The restored rectangle (parent client coordinates for a child, screen for a top-level
+// window) and how the window is shown. `length` must be sizeof(WINDOWPLACEMENT).
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+// Widens a client rectangle to the window rectangle the style gives (the borders this layer
+// draws; a captioned top-level window's frame is the desktop's and adds nothing).
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+inline BOOL AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
 // The region belongs to the system afterwards, as on the original platform.
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 

@@ -24,6 +24,8 @@ struct WinData final : msg::WindowExtension
     std::vector<HWND> children;   // z-order, top first
     RECT window{};                // parent client coordinates, screen for top-level windows
     RECT inset{};                 // non-client border widths from WM_NCCALCSIZE
+    RECT restore{};               // the rectangle before maximising
+    bool hasRestore = false;
     std::string text;
     bool messageOnly = false;
     bool freed = false;           // WM_NCDESTROY sent
@@ -117,6 +119,8 @@ void OnKey(WindowHost* host, QKeyEvent* e, bool down);
 void OnLeave(WindowHost* host);
 UINT CharForKey(const MSG& msg);
 void NoteRetrievedInput(const MSG& msg);
+// The border widths DefWindowProc's WM_NCCALCSIZE gives a style.
+RECT DefaultInsets(DWORD style, DWORD exStyle);
 void StyleChanged(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle);
 // Qt's offscreen platform can neither raise, activate nor grab; we skip the calls there.
 bool DesktopHasWindows();

@@ -311,6 +311,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         // unchanged here, since the model keeps no restore rectangle.
         if (cmd == SW_SHOWMAXIMIZED && !w.IsChildStyle())
         {
+            if (!(style & WS_MAXIMIZE))
+            {
+                w.d->restore = w.d->window;
+                w.d->hasRestore = true;
+            }
             MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
             GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
             w.rec->style.fetch_or(static_cast<LONG>(WS_MAXIMIZE));
@@ -322,6 +327,17 @@ BOOL ShowWindow(HWND hwnd, int cmd)
             return wasVisible ? TRUE : FALSE;
         }
         w.rec->style.fetch_and(static_cast<LONG>(~WS_MAXIMIZE));
+        if (w.d->hasRestore)
+        {
+            // Back to the rectangle it had before it was maximised.
+            const RECT r = w.d->restore;
+            w.d->hasRestore = false;
+            flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+            if (!wasVisible)
+                SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            ApplyWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+            return wasVisible ? TRUE : FALSE;
+        }
     }
     if (show != wasVisible)
     {
@@ -441,6 +457,55 @@ HWND WindowFromPoint(POINT pt)
         return found;
     }
     return nullptr;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
+{
+    Win w = Get(hwnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT))
+        return FALSE;
+    const DWORD style = w.Style();
+    placement->flags = 0;
+    placement->showCmd = !(style & WS_VISIBLE) ? SW_HIDE
+                         : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                         : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                                 : SW_SHOWNORMAL;
+    placement->ptMinPosition = POINT{-1, -1};
+    placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = w.d->hasRestore ? w.d->restore : w.d->window;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
+{
+    Win w = Get(hwnd);
+    if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT))
+        return FALSE;
+    const RECT& r = placement->rcNormalPosition;
+    if (w.Style() & WS_MAXIMIZE)
+    {
+        w.d->restore = r; // kept for the restore; the window stays maximised
+        w.d->hasRestore = true;
+    }
+    else
+    {
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(hwnd, static_cast<int>(placement->showCmd));
+    return TRUE;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
+{
+    if (!rect)
+        return FALSE;
+    const RECT in = DefaultInsets(style, exStyle);
+    rect->left -= in.left;
+    rect->top -= in.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
+    rect->right += in.right;
+    rect->bottom += in.bottom;
+    return TRUE;
 }
 
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)

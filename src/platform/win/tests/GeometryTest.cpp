@@ -193,3 +193,40 @@ TEST_F(Geometry, VisibleBitSetDirectlyReachesTheWidget)
     RECT u;
     EXPECT_TRUE(GetUpdateRect(child, &u, FALSE)); // newly shown: to be painted
 }
+
+TEST_F(Geometry, PlacementAndAdjustedRectangles)
+{
+    HWND top = TopLevel(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {10, 20, 210, 120});
+    HWND child = Child(top, 1, {5, 6, 25, 16}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    WINDOWPLACEMENT wp{};
+    EXPECT_FALSE(GetWindowPlacement(child, &wp)); // length not set
+    wp.length = sizeof wp;
+    ASSERT_TRUE(GetWindowPlacement(child, &wp));
+    EXPECT_TRUE(SameRect(wp.rcNormalPosition, {5, 6, 25, 16})); // parent client coordinates
+    EXPECT_EQ(wp.showCmd, UINT(SW_SHOWNORMAL));
+
+    // Maximised and back: the normal rectangle is kept and restored.
+    ShowWindow(top, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(GetWindowPlacement(top, &wp));
+    EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_TRUE(SameRect(wp.rcNormalPosition, {10, 20, 210, 120}));
+    ShowWindow(top, SW_RESTORE);
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_TRUE(SameRect(r, {10, 20, 210, 120}));
+    EXPECT_FALSE(IsZoomed(top));
+
+    wp.rcNormalPosition = RECT{30, 40, 130, 90};
+    wp.showCmd = SW_SHOWNORMAL;
+    ASSERT_TRUE(SetWindowPlacement(top, &wp));
+    GetWindowRect(top, &r);
+    EXPECT_TRUE(SameRect(r, {30, 40, 130, 90}));
+
+    RECT adjusted{0, 0, 100, 50};
+    AdjustWindowRectEx(&adjusted, WS_CHILD | WS_BORDER, FALSE, WS_EX_CLIENTEDGE);
+    EXPECT_TRUE(SameRect(adjusted, {-3, -3, 103, 53}));
+    // Creating a child of the adjusted size gives back the client size asked for.
+    HWND sized = Child(top, 2, adjusted, WS_CHILD | WS_BORDER, WS_EX_CLIENTEDGE);
+    GetClientRect(sized, &r);
+    EXPECT_TRUE(SameRect(r, {0, 0, 100, 50}));
+}
