@@ -3,6 +3,7 @@
 #include "platform/testing/MessageTrace.h"
 #include "platform/win/WinWindows.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace halmora::testing;
@@ -70,4 +71,15 @@ TEST_F(Harness, PumpUntilIdleIsBoundedAndTracesOtherThreads)
     EXPECT_EQ(trace.Find(hwnd, WM_USER + 1)[0], (TracedMessage{hwnd, WM_USER + 1, 7, 8}));
     EXPECT_EQ(MessageName(WM_PAINT), "WM_PAINT");
     EXPECT_EQ(MessageName(0x7777), "0x7777");
+}
+
+TEST_F(Harness, AWorkerSendsToAWindowOfTheIdleGuiThread)
+{
+    SetWindowTextA(hwnd, "four");
+    std::atomic<LRESULT> answer{-1};
+    std::thread worker([this, &answer] { answer = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0); });
+    // The GUI thread only runs Qt's loop; the queue's descriptor wakes it to serve the call.
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(answer.load(), 4);
 }
