@@ -185,7 +185,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         halmora::win::TakeUpdateRegion(hwnd, nullptr, nullptr);
         return 0;
-    case WM_ERASEBKGND: return 0; // the drawing layer's BeginPaint erases with the class brush
+    case WM_ERASEBKGND: return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_SYSKEYDOWN:
         if (wParam == static_cast<WPARAM>(VK_F1 + 3) && (lParam & (1 << 29)))
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -16,6 +16,7 @@ std::mutex gPaintMutex;
 std::set<uintptr_t> gDirty; // windows with an update region or an internal paint request
 std::atomic<PaintFinishedHook> gPaintFinished{nullptr};
 std::atomic<RegionResolver> gRegionResolver{nullptr};
+std::atomic<EraseBackgroundHook> gEraseBackground{nullptr};
 
 uintptr_t Key(HWND h) { return reinterpret_cast<uintptr_t>(h); }
 
@@ -171,6 +172,15 @@ void NotifyPaintFinished(HWND hwnd)
         hook(hwnd);
 }
 
+BOOL EraseWithClassBrush(HWND hwnd, HDC dc)
+{
+    auto hook = gEraseBackground.load();
+    Win w = Get(hwnd);
+    if (!hook || !w || !w.rec->cls || !w.rec->cls->background || !dc)
+        return FALSE;
+    return hook(hwnd, dc, w.rec->cls->background);
+}
+
 bool ResolveRegion(HRGN region, QRegion* out)
 {
     auto resolver = gRegionResolver.load();
@@ -248,6 +258,7 @@ void SurfaceChanged(HWND hwnd, const QRect& clientRect)
 
 void SetPaintFinishedHook(PaintFinishedHook hook) { gPaintFinished.store(hook); }
 void SetRegionResolver(RegionResolver resolver) { gRegionResolver.store(resolver); }
+void SetEraseBackgroundHook(EraseBackgroundHook hook) { gEraseBackground.store(hook); }
 } // namespace halmora::win
 
 using namespace halmora::win::detail;

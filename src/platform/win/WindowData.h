@@ -75,6 +75,7 @@ void InstallQueueHooks();
 WindowHost* MakeHost(const Win& w);
 void NotifyPaintFinished(HWND hwnd);
 bool ResolveRegion(HRGN region, QRegion* out);
+BOOL EraseWithClassBrush(HWND hwnd, HDC dc);
 void SetTrackedCursorPos(POINT screen);
 POINT TrackedCursorPos();
 void NoteMouseWindow(HWND hwnd);

@@ -30,6 +30,10 @@ void SurfaceChanged(HWND hwnd, const QRect& clientRect);
 // Called after WM_PAINT was dispatched or sent (the drawing layer drops its paint state there).
 using PaintFinishedHook = void (*)(HWND hwnd);
 void SetPaintFinishedHook(PaintFinishedHook hook);
+// DefWindowProc's WM_ERASEBKGND: fills the DC's area with the class background brush; returns
+// non-zero when it erased. Without it DefWindowProc erases nothing and returns 0.
+using EraseBackgroundHook = BOOL (*)(HWND hwnd, HDC dc, HBRUSH classBrush);
+void SetEraseBackgroundHook(EraseBackgroundHook hook);
 // Turns a region handle into a QRegion (InvalidateRgn, SetWindowRgn); FALSE for a bad handle.
 using RegionResolver = bool (*)(HRGN region, QRegion* out);
 void SetRegionResolver(RegionResolver resolver);
