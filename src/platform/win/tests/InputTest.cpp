@@ -216,3 +216,25 @@ TEST_F(Input, CursorFromTheClassAndMouseLeave)
     PumpUntilIdle();
     EXPECT_EQ(trace.Of(a, {WM_MOUSELEAVE}).size(), 1u); // once per request
 }
+
+TEST_F(Input, BorderClicksAreNonClientAndExtraButtonsCarryTheirNumber)
+{
+    HWND top = TopLevel(WS_POPUP | WS_VISIBLE, {0, 0, 300, 200});
+    HWND framed = Child(top, 1, {10, 10, 110, 60}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    PumpUntilIdle();
+    MessageTrace trace;
+    MouseDown(framed, POINT{-1, -1}); // on the one-pixel border
+    MouseUp(framed, POINT{-1, -1});
+    Click(framed, POINT{4, 4}, Qt::XButton2);
+    PumpUntilIdle();
+    auto nc = Only(trace, framed, WM_NCLBUTTONDOWN);
+    ASSERT_EQ(nc.size(), 1u);
+    EXPECT_EQ(nc[0].wParam, static_cast<WPARAM>(HTBORDER));
+    EXPECT_EQ(nc[0].lParam, MAKELPARAM(10, 10)); // screen coordinates
+    EXPECT_TRUE(Only(trace, framed, WM_LBUTTONDOWN).empty());
+    auto x = Only(trace, framed, WM_XBUTTONDOWN);
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_EQ(HIWORD(x[0].wParam), XBUTTON2);
+    EXPECT_EQ(LOWORD(x[0].wParam), MK_XBUTTON2);
+    EXPECT_EQ(Only(trace, framed, WM_XBUTTONUP).size(), 1u);
+}
