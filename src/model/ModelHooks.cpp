@@ -2,6 +2,7 @@
 
 #include "model/ModelNeighbours.h"
 #include "osal/LogWriter.h"
+#include "platform/msg/MessageQueue.h"
 
 #include <atomic>
 #include <cstdio>
@@ -34,7 +35,10 @@ int32_t DefaultFactorSetting(int32_t id)
 
 OsDescription DefaultOsDescription() { return {"10 ", 10, 0, 0}; }
 
-BOOL DefaultPostMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+BOOL DefaultPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageA(window, message, wParam, lParam);
+}
 
 ModelHooks& HookStorage()
 {
