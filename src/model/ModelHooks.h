@@ -41,6 +41,11 @@ struct ModelHooks
     int32_t (*factorSetting)(int32_t id);
     // The operating-system line of the memory report. Default: "10 " 10.0, build 0.
     OsDescription (*osDescription)();
+    // The text of a window: its length in bytes, and a copy into buffer (capacity bytes with
+    // the terminator; returns the bytes copied). The window layer lives above the engine, so
+    // the application installs these. Default: every window has an empty text.
+    int32_t (*windowTextLength)(HWND window);
+    int32_t (*windowText)(HWND window, char* buffer, int32_t capacity);
     // Posts a window message at once. Default: the message stand-in's PostMessageA.
     BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
