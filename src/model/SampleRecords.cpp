@@ -358,8 +358,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
                 if (!memory)
                 {
                     ReportSampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
-                    SetSampleSizeSub(sample, lengthAtCall, keepFileSize);
-                    return 0;
+                    return 0; // nothing was added yet: the length is as it was
                 }
                 if (last->be_Memory && oldSize > 0)
                     std::memcpy(memory, last->be_Memory, static_cast<size_t>(oldSize));
@@ -392,7 +391,8 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         if (failure == SampleBlockFailure::NoMemory)
         {
             ReportSampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
-            SetSampleSizeSub(sample, lengthBefore, keepFileSize);
+            if (sample->si_Length > lengthBefore)
+                SetSampleSizeSub(sample, lengthBefore, keepFileSize);
             return 0;
         }
     }

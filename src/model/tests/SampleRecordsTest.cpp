@@ -312,3 +312,28 @@ TEST_F(SampleRecordsTest, FileTimeOfTheNamedFileOrZero)
     rmdir(folder);
     EXPECT_EQ(GetSampleFileTime(nullptr), 0);
 }
+
+namespace
+{
+struct BlockMemoryFailure
+{
+    static inline int32_t allowed = 0;
+    static bool Inject(int64_t, int32_t type) { return type == SAMPLE_BLOCK_MEM_TYPE && allowed-- <= 0; }
+};
+} // namespace
+
+TEST_F(SampleRecordsTest, GrowthThatRunsOutOfMemoryGivesBackWhatItAdded)
+{
+    SampleInfo* s = Memory(PAGE_SIZE / 2); // exactly one full block
+    const auto before = ModelLeakSnapshot::Take();
+    BlockMemoryFailure::allowed = 1; // the first new block gets memory, the second not
+    const auto previous = halmora::model::detail::SetAllocationFailureInjector(&BlockMemoryFailure::Inject);
+    EXPECT_EQ(SetSampleSize(s, 3 * PAGE_SIZE / 2, 0, 0, 0), 0);
+    halmora::model::detail::SetAllocationFailureInjector(previous);
+    EXPECT_EQ(s->si_Length, PAGE_SIZE / 2);
+    EXPECT_EQ(s->si_Blocks, 1);
+    EXPECT_TRUE(hooks_.Logged("Not enough memory in SetSampleSizeAdd"));
+    EXPECT_FALSE(hooks_.Logged("No FindBlockRntry"));
+    EXPECT_EQ(halmora::model::DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
+    DeleteSample(nullptr, s, 0);
+}
