@@ -18,6 +18,7 @@
 #include "model/StorePools.h"
 
 #include "model/ModelHooks.h"
+#include "platform/files/FileApi.h"
 #include "platform/kernel/Threads.h"
 
 #include <algorithm>
@@ -599,4 +600,16 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     FreeCountedText(&sample->si_Description);
     FreeSampleData(sample, projekt);
     MyGlobalFreeMemPtr(sample, sizeof(SampleInfo), SAMPLE_RECORD_MEM_TYPE);
+}
+
+int64_t GetSampleFileTime(const SiExtension* extension)
+{
+    if (!extension || extension->ext_FileName[0] == '\0')
+        return 0;
+    // By name, without wildcards: a '?' in a file name is a character here.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(extension->ext_FileName, GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
 }

@@ -5,6 +5,12 @@
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
 #include "model/PoolRecords.h"
+#include "model/SiExtension.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <vector>
@@ -288,4 +294,21 @@ TEST_F(SampleRecordsTest, ObjectsSharedWithUndoSurviveTheTrackUnclaimed)
     EXPECT_EQ(other->ple_Access, 0);
     FreePlayListEntry(shared, 0);
     FreePlayListEntry(other, 0);
+}
+
+TEST_F(SampleRecordsTest, FileTimeOfTheNamedFileOrZero)
+{
+    char folder[] = "/tmp/halmora-sample-time-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    SiExtension extension{};
+    std::snprintf(extension.ext_FileName, sizeof(extension.ext_FileName), "%s/take?.wav", folder);
+    EXPECT_EQ(GetSampleFileTime(&extension), 0); // missing
+    FILE* file = std::fopen(extension.ext_FileName, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    // 100-ns units since 1601: after 2020-01-01 (132223104000000000).
+    EXPECT_GT(GetSampleFileTime(&extension), 132223104000000000);
+    std::remove(extension.ext_FileName);
+    rmdir(folder);
+    EXPECT_EQ(GetSampleFileTime(nullptr), 0);
 }
