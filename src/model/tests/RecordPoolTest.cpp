@@ -7,6 +7,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/Memory.h"
 #include "model/PoolRecords.h"
+#include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +333,10 @@ TEST_F(RecordPoolTest, PeakPositionPoolsKeepTheirLastRecord)
     const int32_t freeCount = pool.rp_FreeCount;
     FreePeakPositionListEntry(reinterpret_cast<PeakPositionListEntry*>(&pools_->sp_PPPools[3].rp_Free), 3);
     FreePeakPositionListEntry(taken[0], 65);
+    auto store = std::make_unique<ProjectStore>();
+    g_ProjectStore = store.get();
+    FreePeakPositionListEntry(reinterpret_cast<PeakPositionListEntry*>(&store->sb_PeakQueues[2]), 3);
+    g_ProjectStore = nullptr;
     EXPECT_EQ(pool.rp_FreeCount, freeCount);
     FreePeakPositionListEntry(nullptr, 3);
     EXPECT_TRUE(hooks_.Logged("No PeakPositionListEntry in FreePeakPositionListEntry"));
