@@ -2,6 +2,7 @@
 #include "osal/PathUtils.h"
 #include "osal/ProgramPathsInternal.h"
 #include "platform/base/WinFormat.h"
+#include "platform/kernel/Module.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/res/ResourceDir.h"
 
@@ -36,9 +37,9 @@ const ProgramPathEnvironment& Env()
     if (!s.envSet)
     {
         s.env.programFolder = WithSlash(res::ResourceDir());
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        s.env.programFile = ec ? std::string() : exe.string();
+        char exe[4096];
+        const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+        s.env.programFile = n == 0 || n >= sizeof exe ? std::string() : std::string(exe, n);
         s.env.getenv = [](const std::string& name, std::string& value) {
             const char* v = std::getenv(name.c_str());
             if (!v) return false;

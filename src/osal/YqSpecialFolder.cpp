@@ -2,6 +2,7 @@
 // program's own files and a few system folders. Folders that have no counterpart here
 // (virtual shell folders, browser and shell-internal folders) do not resolve.
 #include "osal/YqPath.h"
+#include "platform/kernel/Module.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -124,10 +125,9 @@ std::string SpecialUserFolder(const char* key, const char* fallback)
 std::string SpecialExecutablePath()
 {
     char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    buffer[n] = '\0';
-    return buffer;
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return std::string();
+    return std::string(buffer, n);
 }
 } // namespace
 
