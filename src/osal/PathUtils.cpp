@@ -1,14 +1,14 @@
 #include "osal/PathUtils.h"
 
 #include "osal/ProgramPaths.h"
+#include "osal/YqMultiByte.h"
+#include "osal/YqPath.h"
 #include "platform/base/Utf.h"
 
 #include <cstring>
 
 namespace
 {
-inline char PathUtilsUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Copies at most cap - 1 bytes of src, cut on a character boundary, and terminates.
 void PathUtilsCopyCut(char* dest, const char* src, size_t srcLen, size_t cap)
 {
@@ -67,7 +67,7 @@ void AppendBackslashCString(CString& path)
 
 void AppendBackslashYqString(YqOSAL::YqString& path)
 {
-    if (!path.IsEmpty() && path.GetAt(path.GetLength() - 1) != '/') path += '/';
+    YqOSAL::AddTrailingBackslash(path);
 }
 
 void RemoveTrailingBackslashCString(CString& path)
@@ -159,7 +159,7 @@ const char* StrStrNoCase(const char* text, const char* pattern)
     for (const char* t = text;; ++t)
     {
         size_t i = 0;
-        while (i < pl && t[i] && PathUtilsUpper(t[i]) == PathUtilsUpper(pattern[i])) ++i;
+        while (i < pl && t[i] && YqOSAL::MbEqualAsciiNoCase(t[i], pattern[i])) ++i;
         if (i == pl) return t;
         if (!*t) return nullptr;
     }

@@ -1,6 +1,7 @@
 // The user-content and user-data folders, the install configuration and its helpers.
 #include "osal/PathUtils.h"
 #include "osal/ProgramPathsInternal.h"
+#include "osal/YqMultiByte.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Module.h"
 #include "platform/profile/PrivateProfile.h"
@@ -112,9 +113,7 @@ std::string Normalise(const std::string& path)
             for (const auto& entry : fs::directory_iterator(cur.empty() ? fs::path(".") : cur, ec))
             {
                 const std::string a = entry.path().filename().string(), b = part.string();
-                if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-                    }))
+                if (YqOSAL::MbEqualNoCase(a.data(), a.size(), b.data(), b.size()))
                 {
                     next = cur / entry.path().filename();
                     found = true;

@@ -27,11 +27,6 @@ bool YqFsHasWildcards(const std::string& name)
     return name.find_first_of("*?") != std::string::npos;
 }
 
-unsigned char YqFileFold(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
 // "*" any run of bytes, "?" one byte; ASCII letters match in either case.
 bool YqFsWildcardMatch(const char* pattern, const char* name)
 {
@@ -44,8 +39,7 @@ bool YqFsWildcardMatch(const char* pattern, const char* name)
             starP = ++pattern;
             starN = name;
         }
-        else if (*pattern == '?' || YqFileFold(static_cast<unsigned char>(*pattern)) ==
-                                        YqFileFold(static_cast<unsigned char>(*name)))
+        else if (*pattern == '?' || MbEqualAsciiNoCase(*pattern, *name))
         {
             ++pattern;
             ++name;

@@ -30,16 +30,7 @@ protected:
 
     void SetUp() override
     {
-        halmora::osal::ProgramPathEnvironment e;
-        e.programFolder = prog;
-        e.programFile = prog + "Halmora_x64";
-        const std::string cfg = tmp.Path() + "config";
-        e.getenv = [cfg](const std::string& name, std::string& value) {
-            if (name != "XDG_CONFIG_HOME") return false;
-            value = cfg;
-            return true;
-        };
-        halmora::osal::SetProgramPathEnvironment(std::move(e));
+        OsalUseProgramFolder(prog, prog + "Halmora_x64", tmp.Path() + "config");
     }
     void TearDown() override
     {
