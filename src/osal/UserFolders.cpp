@@ -24,6 +24,22 @@ namespace halmora::osal
 {
 namespace paths
 {
+ProgramPathEnvironment DefaultEnvironment()
+{
+    ProgramPathEnvironment env;
+    env.programFolder = WithSlash(res::ResourceDir());
+    char exe[4096];
+    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    env.programFile = n == 0 || n >= sizeof exe ? std::string() : std::string(exe, n);
+    env.getenv = [](const std::string& name, std::string& value) {
+        const char* v = std::getenv(name.c_str());
+        if (!v) return false;
+        value = v;
+        return true;
+    };
+    return env;
+}
+
 State& GetState()
 {
     static State state;
@@ -37,16 +53,7 @@ const ProgramPathEnvironment& Env()
     State& s = GetState();
     if (!s.envSet)
     {
-        s.env.programFolder = WithSlash(res::ResourceDir());
-        char exe[4096];
-        const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-        s.env.programFile = n == 0 || n >= sizeof exe ? std::string() : std::string(exe, n);
-        s.env.getenv = [](const std::string& name, std::string& value) {
-            const char* v = std::getenv(name.c_str());
-            if (!v) return false;
-            value = v;
-            return true;
-        };
+        s.env = DefaultEnvironment();
         s.envSet = true;
     }
     return s.env;
