@@ -58,7 +58,8 @@ std::vector<std::string> SplitCommandLine(const char* parameters)
     // One rule set for every command line: the kernel's, whose first word is a program name
     // with rules of its own, so a placeholder takes that place.
     if (!parameters) return {};
-    std::vector<std::string> args = halmora::kernel::SplitCommandLine((std::string("x ") + parameters).c_str());
+    const std::string line = std::string("x ") + parameters;
+    std::vector<std::string> args = halmora::kernel::SplitCommandLine(line.c_str());
     if (!args.empty()) args.erase(args.begin());
     return args;
 }

@@ -61,7 +61,8 @@ TimeClockFieldsRec TimeClockFields(double s)
 
 // hh:mm:ss:ff, or with the hours folded into the minutes mm:ss:ff; three frame digits at 1000
 // frames a second (the clock with milliseconds).
-void AppendClockFrames(timeunits_detail::TimeText& text, const TimeClockFieldsRec& f, int32_t fps, bool foldHours)
+void AppendClockFrames(timeunits_detail::TimeText& text, const TimeClockFieldsRec& f, int32_t fps,
+                       bool foldHours)
 {
     if (foldHours)
         text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld",
