@@ -403,7 +403,7 @@ void GetUserDataPath(const char* name, char* buffer)
     halmora::osal::paths::State& s = halmora::osal::paths::GetState();
     if (!s.dataResolved) halmora::osal::ResolveDataFolder();
     std::string rest = name ? name : "";
-    if (s.dataConfigured && rest.size() >= 5 && strncasecmp(rest.c_str(), "Audio", 5) == 0)
+    if (s.dataConfigured && rest.size() >= 5 && YqOSAL::MbEqualNoCase(rest.c_str(), 5, "Audio", 5))
     {
         rest.erase(0, 5);
         if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);
