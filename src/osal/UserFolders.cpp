@@ -3,6 +3,7 @@
 #include "osal/ProgramPathsInternal.h"
 #include "osal/YqMultiByte.h"
 #include "platform/base/WinFormat.h"
+#include "platform/files/FileApi.h"
 #include "platform/kernel/Module.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/res/ResourceDir.h"
@@ -106,33 +107,17 @@ std::string Canonical(const std::string& path)
 std::string Normalise(const std::string& path)
 {
     if (path.empty() || Exists(path)) return path;
-    const bool trailing = path.back() == '/';
-    fs::path p(path);
-    fs::path cur = p.root_path();
-    for (const auto& part : p.relative_path())
+    // The files layer's lookup gives the stored form (exact first, else ignoring case).
+    std::string stored(MAX_PATH, '\0');
+    DWORD n = GetLongPathNameA(path.c_str(), stored.data(), static_cast<DWORD>(stored.size()));
+    if (n >= stored.size())
     {
-        if (part.empty()) continue;
-        fs::path next = cur / part;
-        std::error_code ec;
-        if (!fs::exists(next, ec))
-        {
-            bool found = false;
-            for (const auto& entry : fs::directory_iterator(cur.empty() ? fs::path(".") : cur, ec))
-            {
-                const std::string a = entry.path().filename().string(), b = part.string();
-                if (YqOSAL::MbEqualNoCase(a.data(), a.size(), b.data(), b.size()))
-                {
-                    next = cur / entry.path().filename();
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return path;
-        }
-        cur = next;
+        stored.resize(n);
+        n = GetLongPathNameA(path.c_str(), stored.data(), static_cast<DWORD>(stored.size()));
     }
-    std::string out = cur.string();
-    return trailing ? WithSlash(out) : out;
+    if (n == 0 || n >= stored.size()) return path;
+    stored.resize(n);
+    return path.back() == '/' ? WithSlash(stored) : stored;
 }
 
 std::string ExpandEnvironment(const std::string& text)
