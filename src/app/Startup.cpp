@@ -1,5 +1,8 @@
 #include "app/Startup.h"
 
+#include "osal/OsalStartup.h"
+#include "osal/ProgramPaths.h"
+
 namespace halmora::app
 {
 namespace
@@ -32,7 +35,13 @@ int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
     }
     std::fprintf(out, "Halmora %s\n", HALMORA_VERSION);
 
-    // Nothing of the program's subsystems can run yet; say so rather than pretend.
+    // The platform layer: program folder, user folders and logging.
+    const std::string programFolder = halmora::osal::StartPlatformLayer(nullptr);
+    char crashLog[MAX_PATH] = {};
+    GetProgramPath(58, crashLog, MAX_PATH);
+    std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(), crashLog);
+
+    // The subsystems above the platform layer cannot run yet; say so rather than pretend.
     std::fprintf(err, "Halmora: %s is not built yet.\n", Describe(info.action));
     for (const auto& f : info.files)
         std::fprintf(err, "Halmora: %s was not opened: opening files is not built yet.\n", f.c_str());
