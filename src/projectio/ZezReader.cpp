@@ -1,0 +1,478 @@
+// The project file reader: walks the top-level chunks, reads the header, the warning texts,
+// the marker lists and the range list, and keeps every other chunk for the next save.
+// Every size comes from a chunk that the multimedia layer has checked against its parent and
+// the file; no record is read past its chunk and no buffer is larger than its chunk.
+#include "projectio/ZezFile.h"
+
+#include "model/ExecListOps.h"
+#include "model/ModelHooks.h"
+#include "platform/files/CodePage.h"
+#include "platform/files/Mmio.h"
+#include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezOrder.h"
+#include "projectio/ZezProjektRecords.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace
+{
+constexpr DWORD kZrMaxKeptChunk = 256u * 1024 * 1024; // a kept chunk larger than this fails the load
+constexpr LONG kZrMaxWarningText = 65536;
+
+// The reduced set of top-level chunks read from headers of another product line.
+bool ZrReducedModeReads(FOURCC id)
+{
+    static constexpr FOURCC kRead[] = {
+        MakeZezId("PROI"), MakeZezId("SZEZ"), MakeZezId("AUFX"), MakeZezId("rubb"),
+        MakeZezId("trci"), MakeZezId("mpli"), MakeZezId("vsti"), MakeZezId("objs"),
+        MakeZezId("trks"), MakeZezId("phys"), MakeZezId("vstx")};
+    for (FOURCC read : kRead)
+        if (id == read)
+            return true;
+    return false;
+}
+
+struct ZezReadContext
+{
+    HMMIO file = nullptr;
+    uint64_t options = 0;
+    int64_t fileSize = 0;
+    ProjektInfo* projekt = nullptr;
+    ZezLoadResult* result = nullptr;
+    bool showWarnings = true;
+    int lastStep = ZEZ_STEP_WARNING;
+    std::vector<ZezKeptChunk> kept;
+    MarkerListEntry* lastMarker = nullptr;
+    std::vector<char> pendingWideName;
+    bool havePendingWide = false;
+
+    bool Fail(int status, const char* what)
+    {
+        result->status = status;
+        std::snprintf(result->failure, sizeof result->failure, "LoadZez: %s", what);
+        return false;
+    }
+};
+
+bool ZrRead(ZezReadContext& ctx, void* buffer, LONG size)
+{
+    return size == 0 || mmioRead(ctx.file, static_cast<HPSTR>(buffer), size) == size;
+}
+
+// Reads min(chunk size, record size) bytes into record, which holds the defaults.
+bool ZrReadRecord(ZezReadContext& ctx, const MMCKINFO& ck, void* record, size_t size, const char* what)
+{
+    LONG want = static_cast<LONG>(ck.cksize < size ? ck.cksize : size);
+    if (!ZrRead(ctx, record, want))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, what);
+    return true;
+}
+
+// A chunk must lie inside its parent; the multimedia layer returns a matching chunk without
+// looking at its size.
+bool ZrInside(const MMCKINFO& ck, const MMCKINFO& parent)
+{
+    const uint64_t end = static_cast<uint64_t>(ck.dwDataOffset) + ck.cksize;
+    return end <= static_cast<uint64_t>(parent.dwDataOffset) + parent.cksize;
+}
+
+void ZrTerminate(char* field, size_t size) { field[size - 1] = 0; }
+
+bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    if (ctx.projekt)
+        return true; // a second header is ignored
+    ZezHeader h = ZezHeaderDefaults();
+    if (!ZrReadRecord(ctx, ck, &h, sizeof h, "SZEZ"))
+        return false;
+    ZrTerminate(h.zh_Path, sizeof h.zh_Path);
+    ctx.result->reducedMode = IsVersionedZezHeader(h.zh_HeaderFormat) ? 1 : 0;
+    if (h.zh_TrackCount > ZEZ_MAX_TRACKS)
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "This version of %s supports a maximum of %d tracks!", "Halmora",
+                      static_cast<int>(ZEZ_CUT_TRACKS));
+        halmora::model::Hooks().messageBox(text);
+        h.zh_TrackCount = ZEZ_CUT_TRACKS;
+    }
+    if (h.zh_TrackCount < 0)
+        h.zh_TrackCount = 0;
+    int64_t length = h.zh_Length;
+    if (length < 0 || length > MAX_PROJEKT_LENGTH)
+        length = 44100;
+    ProjektInfo* p = NewZezProjekt(length, h.zh_SampleRate);
+    ctx.projekt = p;
+
+    LONG tracks = h.zh_TrackCount;
+    LONG master = -1;
+    if (h.zh_SoftwareVersion >= ZEZ_MASTER_FLAGS_VERSION)
+    {
+        if (h.zh_Flags & ZH_MASTER_NOT_COUNTED)
+        {
+            if (h.zh_MasterPosition > 0)
+            {
+                master = h.zh_MasterPosition - 1;
+                tracks = h.zh_TrackCount + 1;
+            }
+        }
+        else if ((h.zh_Flags & ZH_MASTER_COUNTED_OLD) && h.zh_TrackCount > 1)
+        {
+            if (h.zh_MasterPosition > 0)
+                master = h.zh_MasterPosition - 1;
+            else
+                tracks = h.zh_TrackCount - 1;
+        }
+    }
+    ctx.result->tracksToCreate = tracks;
+    ctx.result->masterPosition = master;
+
+    for (int pane = 0; pane < 3; ++pane)
+    {
+        LONG first = h.zh_FirstVisible[pane], last = h.zh_LastVisible[pane];
+        // A project without tracks keeps 0 rather than a first visible track of -1.
+        p->pi_VisibleStartChannels[pane] = first > tracks - 1 ? (tracks > 0 ? tracks - 1 : 0) : first;
+        p->pi_VisibleEndChannels[pane] = last > tracks ? tracks : last;
+        p->pi_ScrollPanes[pane].value = h.zh_ViewStart[pane];
+        p->pi_ScrollPanes[3 + pane].value = h.zh_ViewExtent[pane];
+    }
+    p->pi_RangeInfo.ri_Left = CombineRangeEdge(h.zh_RangeLeft32, h.zh_RangeLeft);
+    p->pi_RangeInfo.ri_Right = CombineRangeEdge(h.zh_RangeRight32, h.zh_RangeRight);
+    p->pi_LoopRange.ri_Left = h.zh_LoopLeft;
+    p->pi_LoopRange.ri_Right = h.zh_LoopRight;
+    if (ctx.result->reducedMode && h.zh_Tempo > 0.0f)
+        p->pi_Tempo = h.zh_Tempo;
+    ZezKeptState& kept = ZezKeptChunksFor(p);
+    kept.haveHeader = true;
+    kept.header = h;
+    return true;
+}
+
+bool ZrWarning(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    if (ck.cksize < 4)
+        return true;
+    ZezWarningText w{};
+    if (!ZrRead(ctx, &w.zw_RecordSize, 4))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "yqvi");
+    LONG recordSize = w.zw_RecordSize;
+    LONG rest = (recordSize < 24 ? recordSize : 24) - 4;
+    if (rest > 0 && (static_cast<DWORD>(rest) + 4 > ck.cksize ||
+                     !ZrRead(ctx, reinterpret_cast<BYTE*>(&w) + 4, rest)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "yqvi");
+    if (recordSize > 24)
+    {
+        // Skipped past the rest of a newer record; it must lie inside the chunk.
+        if (static_cast<DWORD>(recordSize) > ck.cksize)
+            return true;
+        mmioSeek(ctx.file, recordSize - 24, SEEK_CUR);
+    }
+    LONG headerBytes = recordSize > 24 ? recordSize : 24;
+    LONG room = static_cast<LONG>(ck.cksize) - headerBytes;
+    LONG textLength = w.zw_TextLength;
+    if (textLength < 1 || room < 1 || ZEZ_SOFTWARE_VERSION >= w.zw_VersionLimit || !ctx.showWarnings)
+        return true;
+    char language[5] = {};
+    std::memcpy(language, w.zw_Language, 4);
+    if (strcasecmp(language, "EN") != 0)
+        return true;
+    if (textLength > room)
+        textLength = room;
+    if (textLength > kZrMaxWarningText)
+        textLength = kZrMaxWarningText;
+    std::vector<char> text(static_cast<size_t>(textLength) + 1, 0);
+    if (!ZrRead(ctx, text.data(), textLength))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "yqvi");
+    halmora::model::Hooks().messageBox(text.data());
+    ctx.result->warningsShown++;
+    ctx.showWarnings = false;
+    if (w.zw_Severity >= ZEZ_WARNING_STOP_SEVERITY)
+    {
+        ctx.result->status = ZEZ_LOAD_ABANDONED;
+        return false;
+    }
+    return true;
+}
+
+// Inserts behind the last entry at or before the position, so that file order is kept.
+void ZrInsertSorted(ListHeader* list, LONG* count, MarkerListEntry* entry)
+{
+    ListNode* after = nullptr;
+    for (ListNode* node = GetHead(list); node; node = GetSucc(node))
+        if (static_cast<MarkerListEntry*>(node)->mle_Position <= entry->mle_Position)
+            after = node;
+    InsertNodeAfterLocked(list, entry, after, count, -2);
+}
+
+bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
+{
+    ZezMarkerRecord r{};
+    if (!ZrReadRecord(ctx, ck, &r, sizeof r, "crsr"))
+        return false;
+    ZrTerminate(r.zm_Name, sizeof r.zm_Name);
+    ZrTerminate(r.zm_LongName, sizeof r.zm_LongName);
+    // The long name is the 128-byte copy; the wide chunk before it carries what the code page
+    // cannot hold or what is longer.
+    char name[PROJEKT_PATH_SIZE] = {};
+    std::strncpy(name, r.zm_LongName[0] ? r.zm_LongName : r.zm_Name, sizeof name - 1);
+    if (ctx.havePendingWide)
+    {
+        int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(ctx.pendingWideName.data()), -1, name,
+                                    static_cast<int>(sizeof name), nullptr, nullptr);
+        if (n <= 0)
+            std::strncpy(name, r.zm_Name, sizeof name - 1);
+        name[sizeof name - 1] = 0;
+        ctx.havePendingWide = false;
+    }
+    ProjektInfo* p = ctx.projekt;
+    MarkerListEntry* m = nullptr;
+    for (ListNode* node = GetHead(&p->pi_Markers[list]); node; node = GetSucc(node))
+    {
+        auto* candidate = static_cast<MarkerListEntry*>(node);
+        if (candidate->mle_Position == r.zm_Position &&
+            (candidate->mle_Flags & ZM_KIND_MASK) == (r.zm_TypeFlags & ZM_KIND_MASK) &&
+            (candidate->mle_TempoFlags & ZM_FLAGS2_KIND_MASK) == (r.zm_Flags2 & ZM_FLAGS2_KIND_MASK) &&
+            std::strcmp(candidate->mle_Name, name) == 0)
+        {
+            m = candidate;
+            break;
+        }
+    }
+    if (!m)
+    {
+        m = AddZezMarker(p, list, r.zm_Position, name);
+        Remove_NoProtection(m, &p->pi_MarkerCount[list], -2);
+        ZrInsertSorted(&p->pi_Markers[list], &p->pi_MarkerCount[list], m);
+    }
+    m->mle_Flags = r.zm_TypeFlags;
+    if (strcasecmp(name, "Beat") == 0)
+        m->mle_Flags |= 0x40000;
+    if (r.zm_Isrc[0])
+    {
+        std::vector<char> isrc(r.zm_Isrc, r.zm_Isrc + sizeof r.zm_Isrc);
+        isrc.back() = 0;
+        ZezKeptChunksFor(p).isrc[m] = std::move(isrc);
+    }
+    m->mle_DisplayFlags = r.zm_DisplayFlags & ~0x10u;
+    m->mle_TempoFlags = r.zm_Flags2;
+    m->mle_Word = static_cast<LONG>(r.zm_Attribute16 & 0xFFFF);
+    m->mle_CDTrack = r.zm_Attribute204;
+    m->mle_CDIndex = r.zm_Attribute216;
+    m->mle_PartWord = static_cast<DWORD>(r.zm_Attribute220);
+    m->mle_Tempo = r.zm_Tempo;
+    if ((m->mle_Flags & MLE_FLAG_TEMPO) && r.zm_Tempo < 1.0)
+        m->mle_Tempo = p->pi_Tempo;
+    m->mle_QuarterPosition = r.zm_MusicalPosition;
+    m->mle_EndTempo = r.zm_MusicalValue;
+    if (m->mle_Flags & MLE_FLAG_TEMPO)
+    {
+        if ((m->mle_TempoFlags & MLE_TEMPO_END_TEMPO) && m->mle_EndTempo == 0.0)
+        {
+            if (!(m->mle_TempoFlags & MLE_TEMPO_INTERPOLATE))
+                m->mle_TempoFlags &= ~MLE_TEMPO_END_TEMPO;
+            else
+                m->mle_EndTempo = static_cast<double>(static_cast<int64_t>(m->mle_Tempo * 0.5 + 0.5));
+        }
+        if (m->mle_TempoFlags & MLE_TEMPO_END_TEMPO)
+            m->mle_TempoFlags |= MLE_TEMPO_INTERPOLATE;
+    }
+    ctx.lastMarker = m;
+    return true;
+}
+
+bool ZrMarkerList(ZezReadContext& ctx, const MMCKINFO& list, int index)
+{
+    ctx.lastMarker = nullptr;
+    ctx.havePendingWide = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "record passes its list");
+        if (ck.ckid == ZEZ_ID_MARKER_WIDE && ck.cksize > 0)
+        {
+            ctx.pendingWideName.assign(514, 0);
+            LONG want = static_cast<LONG>(ck.cksize < 512 ? ck.cksize : 512);
+            if (!ZrRead(ctx, ctx.pendingWideName.data(), want))
+                return ctx.Fail(ZEZ_LOAD_SHORT_READ, "crsW");
+            ctx.pendingWideName[510] = ctx.pendingWideName[511] = 0; // the 256th character
+            ctx.havePendingWide = true;
+        }
+        else if (ck.ckid == ZEZ_ID_MARKER)
+        {
+            if (!ZrMarker(ctx, ck, index))
+                return false;
+        }
+        else if (ck.ckid == ZEZ_ID_MARKER_NAME && ck.cksize > 0)
+        {
+            char name[256] = {};
+            if (!ZrReadRecord(ctx, ck, name, sizeof name, "crsn"))
+                return false;
+            name[255] = 0;
+            if (ctx.lastMarker)
+                SetZezMarkerName(ctx.lastMarker, name);
+        }
+        else if (ck.ckid == ZEZ_ID_MARKER_CD)
+        {
+            BYTE cd[ZEZ_CD_EXTENSION_SIZE] = {};
+            if (!ZrReadRecord(ctx, ck, cd, sizeof cd, "ccdt"))
+                return false;
+            if (ctx.lastMarker && (ctx.lastMarker->mle_Flags & MLE_FLAG_CD_TRACK))
+                std::memcpy(ZezMarkerCdExtension(ctx.lastMarker), cd, sizeof cd);
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "marker list");
+    }
+    return true;
+}
+
+bool ZrRangeList(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "record passes its list");
+        if (ck.ckid == ZEZ_ID_RANGE)
+        {
+            ZezRangeRecord r{};
+            r.zr_Attribute76 = -1;
+            if (!ZrReadRecord(ctx, ck, &r, sizeof r, "rnge"))
+                return false;
+            ZrTerminate(r.zr_Name, sizeof r.zr_Name);
+            ZrTerminate(r.zr_Path, sizeof r.zr_Path);
+            MarkerListEntry* range = AddZezRange(ctx.projekt, r.zr_Start, r.zr_End, r.zr_Name);
+            range->mle_FirstTrack = r.zr_FirstTrack;
+            range->mle_LastTrack = r.zr_LastTrack;
+            range->mle_AnchorOffset = r.zr_Attribute80;
+            range->mle_AnchorObject = r.zr_Attribute72;
+            range->mle_ChannelPair = r.zr_Attribute76;
+            range->mle_Flags = 0;
+            range->mle_TempoFlags = r.zr_Flags2 & ZR_F2_TAKE;
+            if (!(r.zr_Flags2 & ZR_F2_CURRENT) && std::strncmp(r.zr_Name, "Take", 4) == 0)
+                range->mle_TempoFlags |= ZR_F2_TAKE;
+            if (r.zr_Path[0])
+            {
+                std::strcpy(ZezRangePath(range), r.zr_Path);
+                range->mle_Further = r.zr_FileValue != 0 ? r.zr_FileValue : r.zr_FileValue32;
+            }
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "range list");
+    }
+    return true;
+}
+
+bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
+{
+    if (ck.cksize > kZrMaxKeptChunk)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "chunk too large");
+    int step = ZezStepOf(key);
+    if (step == ZEZ_STEP_NONE)
+        step = ctx.lastStep;
+    ctx.lastStep = step;
+    ZezKeptChunk kept{ck.ckid, step, {}};
+    kept.data.resize(ck.cksize);
+    // A list's data starts with its form type, which the descent has already passed.
+    mmioSeek(ctx.file, static_cast<LONG>(ck.dwDataOffset), SEEK_SET);
+    if (!ZrRead(ctx, kept.data.data(), static_cast<LONG>(ck.cksize)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "kept chunk");
+    ctx.kept.push_back(std::move(kept));
+    return true;
+}
+
+bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    const bool isList = ck.ckid == FOURCC_LIST;
+    const FOURCC key = isList ? ck.fccType : ck.ckid;
+    if (isList && !ctx.projekt)
+        return ctx.Fail(ZEZ_LOAD_LIST_FIRST, "list before the project header");
+    if (ctx.result->reducedMode && !ZrReducedModeReads(key) && key != ZEZ_ID_WARNING)
+        return true;
+    if (key == ZEZ_ID_HEADER)
+        return ZrHeader(ctx, ck);
+    if (key == ZEZ_ID_WARNING)
+        return ZrWarning(ctx, ck);
+    if (ctx.result->reducedMode)
+        return true; // the chunks of another product line are not kept
+    if (isList && key == ZEZ_ID_RANGES)
+    {
+        ctx.lastStep = ZEZ_STEP_RANGES;
+        return ZrRangeList(ctx, ck);
+    }
+    if (isList && (key == ZEZ_ID_MARKERS0 || key == ZEZ_ID_MARKERS1))
+    {
+        ctx.lastStep = ZEZ_STEP_MARKERS;
+        return ZrMarkerList(ctx, ck, key == ZEZ_ID_MARKERS0 ? 0 : 1);
+    }
+    return ZrKeep(ctx, ck, key);
+}
+
+bool ZrWalk(ZezReadContext& ctx)
+{
+    MMCKINFO form{};
+    form.fccType = ZEZ_FORM;
+    if (mmioDescend(ctx.file, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+        return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "no QOLF form");
+    if (static_cast<int64_t>(form.dwDataOffset) + form.cksize > ctx.fileSize)
+        return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "form passes the end of the file");
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &form, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, form))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk passes its parent");
+        if (!ZrTopLevel(ctx, ck))
+            return false;
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk end");
+    }
+    if (mmioAscend(ctx.file, &form, 0) != MMSYSERR_NOERROR)
+        return ctx.Fail(ZEZ_LOAD_ASCEND, "form end");
+    if (!ctx.projekt)
+        return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");
+    return true;
+}
+} // namespace
+
+ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result)
+{
+    ZezLoadResult local{};
+    ZezLoadResult& res = result ? *result : local;
+    res = ZezLoadResult{};
+    res.masterPosition = -1;
+    if (!path)
+    {
+        res.status = ZEZ_LOAD_CANNOT_OPEN;
+        return nullptr;
+    }
+    char name[MAX_PATH + 1];
+    std::strncpy(name, path, MAX_PATH);
+    name[MAX_PATH] = 0;
+    ZezReadContext ctx;
+    ctx.options = loadOptions;
+    ctx.result = &res;
+    ctx.file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYWRITE);
+    if (!ctx.file)
+    {
+        res.status = ZEZ_LOAD_CANNOT_OPEN;
+        std::snprintf(res.failure, sizeof res.failure, "LoadZez: cannot open");
+        return nullptr;
+    }
+    ctx.fileSize = mmioSeek(ctx.file, 0, SEEK_END);
+    mmioSeek(ctx.file, 0, SEEK_SET);
+    bool ok = ctx.fileSize > 0 && ZrWalk(ctx);
+    if (ctx.fileSize <= 0)
+        ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "empty file");
+    mmioClose(ctx.file, 0);
+    if (!ok)
+    {
+        if (res.status != ZEZ_LOAD_ABANDONED)
+            halmora::model::Hooks().writeLog(res.failure, 0);
+        FreeZezProjekt(ctx.projekt);
+        return nullptr;
+    }
+    ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+    return ctx.projekt;
+}
