@@ -13,6 +13,7 @@
 #include "projectio/ZezProjektRecords.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -393,6 +394,12 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         return true;
     if (key == ZEZ_ID_HEADER)
         return ZrHeader(ctx, ck);
+    if (!ctx.projekt && (key == MakeZezId("SHDP") || key == MakeZezId("SRAP")))
+    {
+        // A wave project file: its own reader fills in what its header holds.
+        ctx.projekt = NewZezProjekt(44100, 44100);
+        return ZrKeep(ctx, ck, key);
+    }
     if (key == ZEZ_ID_WARNING)
         return ZrWarning(ctx, ck);
     if (ctx.result->reducedMode)

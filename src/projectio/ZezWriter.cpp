@@ -10,6 +10,7 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
