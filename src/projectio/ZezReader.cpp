@@ -197,13 +197,13 @@ bool ZrWarning(ZezReadContext& ctx, const MMCKINFO& ck)
     return true;
 }
 
-// Inserts behind the last entry at or before the position, so that file order is kept.
+// Inserts behind the last entry at or before the position, so that file order is kept. The
+// list is sorted and files are written in list order, so the walk from the tail is short.
 void ZrInsertSorted(ListHeader* list, LONG* count, MarkerListEntry* entry)
 {
-    ListNode* after = nullptr;
-    for (ListNode* node = GetHead(list); node; node = GetSucc(node))
-        if (static_cast<MarkerListEntry*>(node)->mle_Position <= entry->mle_Position)
-            after = node;
+    ListNode* after = GetTail(list);
+    while (after && static_cast<MarkerListEntry*>(after)->mle_Position > entry->mle_Position)
+        after = GetPred(after);
     InsertNodeAfterLocked(list, entry, after, count, -2);
 }
 
@@ -229,9 +229,12 @@ bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
     }
     ProjektInfo* p = ctx.projekt;
     MarkerListEntry* m = nullptr;
-    for (ListNode* node = GetHead(&p->pi_Markers[list]); node; node = GetSucc(node))
+    // Only markers at the same position can match; in a sorted list they sit near the tail.
+    for (ListNode* node = GetTail(&p->pi_Markers[list]); node; node = GetPred(node))
     {
         auto* candidate = static_cast<MarkerListEntry*>(node);
+        if (candidate->mle_Position < r.zm_Position)
+            break;
         if (candidate->mle_Position == r.zm_Position &&
             (candidate->mle_Flags & ZM_KIND_MASK) == (r.zm_TypeFlags & ZM_KIND_MASK) &&
             (candidate->mle_TempoFlags & ZM_FLAGS2_KIND_MASK) == (r.zm_Flags2 & ZM_FLAGS2_KIND_MASK) &&
@@ -460,7 +463,7 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
     ZezReadContext ctx;
     ctx.options = loadOptions;
     ctx.result = &res;
-    ctx.file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYWRITE);
+    ctx.file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYWRITE | MMIO_ALLOCBUF);
     if (!ctx.file)
     {
         res.status = ZEZ_LOAD_CANNOT_OPEN;
