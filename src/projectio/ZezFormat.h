@@ -177,3 +177,51 @@ constexpr FOURCC ZEZ_ID_MARKER_CD = MakeZezId("ccdt");
 // The 32-bit and 64-bit copies of a range edge.
 void ClampRangeEdge(int64_t value, LONG* copy32, int64_t* copy64);
 int64_t CombineRangeEdge(LONG copy32, int64_t copy64);
+
+// ---- track record "trci"/"trkx" and object record "objc" --------------------------------
+// Only the fields that the data model holds are named; the others are kept byte for byte.
+constexpr DWORD ZEZ_TRACK_RECORD_SIZE = 872;
+constexpr DWORD ZEZ_OBJECT_RECORD_SIZE = 488;
+namespace zez_track
+{
+constexpr size_t kTrackFlags = 40;    // bit 0x200 cleared
+constexpr size_t kName30 = 44;
+constexpr size_t kNumber = 84;
+constexpr size_t kName128 = 136;
+constexpr size_t kAltVolume = 316;    // -65535: absent
+constexpr size_t kTrackFlags2 = 320;  // bits 6 and 10..13 cleared
+constexpr size_t kVersion = 664;
+constexpr size_t kExtraIndex = 672;
+constexpr size_t kIdentifier = 680;   // two 32-bit halves
+constexpr size_t kValues696 = 696;    // two values, -1 when absent
+constexpr size_t kSetting784 = 784;   // -1 when absent
+constexpr size_t kFloats816 = 816;    // four floats, -131072 when absent
+} // namespace zez_track
+namespace zez_object
+{
+constexpr size_t kFileNumber = 0;      // -1 none
+constexpr size_t kSourceTrack = 4;
+constexpr size_t kSourceStart32 = 8;   // 0 when it does not fit
+constexpr size_t kSourceEnd32 = 12;    // -1 when it does not fit
+constexpr size_t kStart = 16;
+constexpr size_t kEnd = 24;
+constexpr size_t kFlags = 48;
+constexpr size_t kGroup = 60;
+constexpr size_t kSavedGroup = 64;
+constexpr size_t kFadeIn = 72;         // 64-bit
+constexpr size_t kFadeOut = 80;
+constexpr size_t kName30 = 120;
+constexpr size_t kFlags2 = 200;
+constexpr size_t kName128 = 204;
+constexpr size_t kVersion = 412;
+constexpr size_t kSourceStart = 432;
+constexpr size_t kSourceEnd = 440;
+constexpr size_t kStateFlags = 472;    // bit 0: the field is present
+} // namespace zez_object
+constexpr FOURCC ZEZ_ID_TRACKS = MakeZezId("trks");
+constexpr FOURCC ZEZ_ID_TRACK = MakeZezId("trck");
+constexpr FOURCC ZEZ_ID_MASTER_TRACK = MakeZezId("trcm");
+constexpr FOURCC ZEZ_ID_MASTER_TRACK_OLD = MakeZezId("trcv");
+constexpr FOURCC ZEZ_ID_TRACK_RECORD = MakeZezId("trci");
+constexpr FOURCC ZEZ_ID_OBJECTS = MakeZezId("objs");
+constexpr FOURCC ZEZ_ID_OBJECT_RECORD = MakeZezId("objc");

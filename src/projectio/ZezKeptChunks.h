@@ -21,12 +21,22 @@ struct ZezKeptChunk
     std::vector<BYTE> data;
 };
 
+// A track or object read from a file: its record as read and its other chunks in file order.
+struct ZezKeptRecord
+{
+    std::vector<BYTE> record;
+    std::vector<ZezKeptChunk> chunks;
+    size_t leading = 0; // chunks that stood before the record
+};
+
 struct ZezKeptState
 {
     bool haveHeader = false;
     ZezHeader header{};       // as read; supplies the fields the model does not hold
     std::vector<ZezKeptChunk> chunks;      // in file order
     std::map<const MarkerListEntry*, std::vector<char>> isrc; // ISRC codes of markers
+    std::map<const void*, ZezKeptRecord> records;             // by SampleInfo or PlayListEntry
+    const void* masterTrack = nullptr;                        // the track written as "trcm"
 };
 
 // The state kept for a project, created on first use.

@@ -28,6 +28,39 @@ void ZprFreeMarker(MarkerListEntry* marker)
     delete marker;
 }
 
+void ZprFreeObject(PlayListEntry* object)
+{
+    if (object->ple_Name && object->ple_Name != object->ple_NameBuffer)
+        delete[] object->ple_Name;
+    delete object;
+}
+
+void ZprFreeTrack(SampleInfo* track)
+{
+    while (ListNode* node = RemHead_NoProtection(&track->si_Objects, &track->si_ObjectCount, -2))
+        ZprFreeObject(static_cast<PlayListEntry*>(node));
+    delete[] track->si_Name;
+    delete track;
+}
+
+// Sets a name that lives in an inline buffer when it fits, else in a LONG_NAME_SIZE buffer.
+void ZprSetName(char*& field, char* inlineBuffer, const char* name)
+{
+    size_t n = ZprCutLength(name ? name : "", LONG_NAME_SIZE - 1);
+    if (n >= static_cast<size_t>(INLINE_NAME_SIZE))
+    {
+        if (field == inlineBuffer || !field)
+            field = new char[LONG_NAME_SIZE];
+    }
+    else if (field != inlineBuffer)
+    {
+        delete[] field;
+        field = inlineBuffer;
+    }
+    std::memmove(field, name ? name : "", n);
+    field[n] = 0;
+}
+
 void ZprFreeList(ListHeader* list, LONG* count)
 {
     while (ListNode* node = RemHead_NoProtection(list, count, -2))
@@ -78,6 +111,8 @@ void FreeZezProjekt(ProjektInfo* projekt)
 {
     if (!projekt)
         return;
+    while (ListNode* node = RemHead_NoProtection(&projekt->pi_Tracks, &projekt->pi_Mode, -2))
+        ZprFreeTrack(static_cast<SampleInfo*>(node));
     for (int i = 0; i < 2; ++i)
         ZprFreeList(&projekt->pi_Markers[i], &projekt->pi_MarkerCount[i]);
     ZprFreeList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
@@ -102,19 +137,7 @@ MarkerListEntry* AddZezRange(ProjektInfo* projekt, int64_t start, int64_t end, c
 
 void SetZezMarkerName(MarkerListEntry* marker, const char* name)
 {
-    size_t n = ZprCutLength(name, LONG_NAME_SIZE - 1);
-    if (n >= static_cast<size_t>(INLINE_NAME_SIZE))
-    {
-        if (marker->mle_Name == marker->mle_NameBuffer || !marker->mle_Name)
-            marker->mle_Name = new char[LONG_NAME_SIZE];
-    }
-    else if (marker->mle_Name != marker->mle_NameBuffer)
-    {
-        delete[] marker->mle_Name;
-        marker->mle_Name = marker->mle_NameBuffer;
-    }
-    std::memmove(marker->mle_Name, name, n);
-    marker->mle_Name[n] = 0;
+    ZprSetName(marker->mle_Name, marker->mle_NameBuffer, name);
 }
 
 BYTE* ZezMarkerCdExtension(MarkerListEntry* marker)
@@ -129,4 +152,74 @@ char* ZezRangePath(MarkerListEntry* range)
     if (!range->mle_FilePath)
         range->mle_FilePath = new char[PROJEKT_PATH_SIZE]{};
     return range->mle_FilePath;
+}
+
+SampleInfo* AddZezTrack(ProjektInfo* projekt, const char* name)
+{
+    auto* track = new SampleInfo{};
+    InitList(&track->si_BlockList, &track->si_Blocks);
+    InitList(&track->si_Objects, &track->si_ObjectCount);
+    InitList(&track->si_CurvePoints, &track->si_CurvePointCount);
+    track->si_Projekt = projekt;
+    track->si_Index = projekt->pi_Mode;
+    track->si_Number = projekt->pi_Mode + 1;
+    track->si_SampleRate = projekt->pi_SampleRate;
+    track->si_Colour = 0xFFFFFFFF;
+    SetZezTrackName(track, name);
+    AddTailLocked(&projekt->pi_Tracks, track, &projekt->pi_Mode, -2);
+    return track;
+}
+
+void SetZezTrackName(SampleInfo* track, const char* name)
+{
+    size_t n = ZprCutLength(name ? name : "", LONG_NAME_SIZE - 1);
+    delete[] track->si_Name;
+    track->si_Name = new char[n + 4]{};
+    std::memcpy(track->si_Name, name ? name : "", n);
+}
+
+void SetZezMasterTrack(ProjektInfo* projekt, SampleInfo* track)
+{
+    ZezKeptChunksFor(projekt).masterTrack = track;
+}
+
+SampleInfo* GetZezMasterTrack(ProjektInfo* projekt)
+{
+    const ZezKeptState* kept = FindZezKeptChunks(projekt);
+    return kept ? static_cast<SampleInfo*>(const_cast<void*>(kept->masterTrack)) : nullptr;
+}
+
+PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64_t sourceStart, const char* name)
+{
+    auto* object = new PlayListEntry{};
+    object->ple_Kind = PLE_KIND_OBJECT;
+    object->ple_RefCount = 1;
+    object->ple_StartZeit = start;
+    object->ple_EndZeit = end;
+    object->ple_SavedEnd = end;
+    object->ple_SourceStart = sourceStart;
+    object->ple_SourceEnd = sourceStart + (end - start);
+    object->ple_LowerLimit = -30000;
+    object->ple_UpperLimit = 30000;
+    object->ple_Colour = 0xFFFFFF;
+    object->ple_Volume = 65535;
+    object->ple_Gain = 65535;
+    object->ple_RecordTrack = -1;
+    object->ple_StretchFactor = 1.0f;
+    object->ple_Handles = PLE_H_DEFAULT;
+    object->ple_CurrentCurveId = -1;
+    object->ple_ShortSetting = 32767;
+    object->ple_OriginalTime = -1;
+    object->ple_RecordPos = -1;
+    object->ple_Name = object->ple_NameBuffer;
+    object->ple_TrackNumber = track->si_Number;
+    InitList(&object->ple_Curves, &object->ple_CurveCount);
+    SetZezObjectName(object, name);
+    AddTailLocked(&track->si_Objects, object, &track->si_ObjectCount, -2);
+    return object;
+}
+
+void SetZezObjectName(PlayListEntry* object, const char* name)
+{
+    ZprSetName(object->ple_Name, object->ple_NameBuffer, name);
 }

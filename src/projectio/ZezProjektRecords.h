@@ -7,12 +7,14 @@
 #pragma once
 
 #include "model/MarkerListEntry.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
+#include "model/SampleInfo.h"
 
 // A zero-filled project of kind 2 with empty lists (no tracks).
 ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate);
-// Releases the project, its markers and ranges (with their names, CD extensions and paths)
-// and what the project file reader kept for it.
+// Releases the project, its tracks and their objects, its markers and ranges (with their
+// names, CD extensions and paths) and what the project file reader kept for it.
 void FreeZezProjekt(ProjektInfo* projekt);
 
 // A marker (MLE_KIND_MARKER) appended to marker list 0 or 1.
@@ -26,3 +28,13 @@ void SetZezMarkerName(MarkerListEntry* marker, const char* name);
 BYTE* ZezMarkerCdExtension(MarkerListEntry* marker);
 // Attaches (when missing) and returns the PROJEKT_PATH_SIZE-byte file path of a range.
 char* ZezRangePath(MarkerListEntry* range);
+
+// A track appended to the project's track list (si_Index and si_Number follow its place).
+SampleInfo* AddZezTrack(ProjektInfo* projekt, const char* name);
+// Makes track the project's master track (written as "trcm"), or none with null.
+void SetZezMasterTrack(ProjektInfo* projekt, SampleInfo* track);
+SampleInfo* GetZezMasterTrack(ProjektInfo* projekt);
+// An object appended to the track's object list.
+PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64_t sourceStart, const char* name);
+void SetZezObjectName(PlayListEntry* object, const char* name);
+void SetZezTrackName(SampleInfo* track, const char* name);

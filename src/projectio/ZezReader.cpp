@@ -11,6 +11,7 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRecordBytes.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -387,6 +388,146 @@ bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     return true;
 }
 
+// A chunk as it stands (a list with its form type), for a kept record's chunk list.
+bool ZrChunkBytes(ZezReadContext& ctx, const MMCKINFO& ck, std::vector<BYTE>& bytes)
+{
+    if (ck.cksize > kZrMaxKeptChunk)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "chunk too large");
+    bytes.resize(ck.cksize);
+    mmioSeek(ctx.file, static_cast<LONG>(ck.dwDataOffset), SEEK_SET);
+    if (!ZrRead(ctx, bytes.data(), static_cast<LONG>(ck.cksize)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk");
+    return true;
+}
+
+bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
+{
+    using namespace zez_object;
+    using zez_bytes::Get;
+    ZezKeptRecord kept;
+    bool haveRecord = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
+        if (ck.ckid == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+        {
+            if (!ZrChunkBytes(ctx, ck, kept.record))
+                return false;
+            haveRecord = true;
+            kept.leading = kept.chunks.size();
+        }
+        else
+        {
+            ZezKeptChunk chunk{ck.ckid, 0, {}};
+            if (!ZrChunkBytes(ctx, ck, chunk.data))
+                return false;
+            kept.chunks.push_back(std::move(chunk));
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object list");
+    }
+    if (!haveRecord)
+        return true; // an object list without its record creates nothing
+    const std::vector<BYTE>& r = kept.record;
+    const int64_t start = Get<int64_t>(r, kStart, 0);
+    const int64_t end = Get<int64_t>(r, kEnd, 0);
+    int64_t sourceStart = Get<int64_t>(r, kSourceStart, 0);
+    if (sourceStart == 0)
+        sourceStart = Get<DWORD>(r, kSourceStart32, 0);
+    int64_t sourceEnd = Get<int64_t>(r, kSourceEnd, 0);
+    if (sourceEnd == 0)
+        sourceEnd = Get<DWORD>(r, kSourceEnd32, 0);
+    std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
+    if (!name[0])
+        name = zez_bytes::GetText(r, kName30, 30);
+    PlayListEntry* ple = AddZezObject(track, start, end, sourceStart, name.data());
+    ple->ple_SourceEnd = sourceEnd;
+    ple->ple_Flags = Get<DWORD>(r, kFlags, 0);
+    ple->ple_Flags2 = Get<DWORD>(r, kFlags2, 0);
+    ple->ple_GroupNumber = static_cast<SHORT>(Get<DWORD>(r, kGroup, 0));
+    ple->ple_SavedGroupNumber = static_cast<SHORT>(Get<DWORD>(r, kSavedGroup, 0));
+    ple->ple_FadeInLen = static_cast<LONG>(Get<int64_t>(r, kFadeIn, 0));
+    ple->ple_FadeOutLen = static_cast<LONG>(Get<int64_t>(r, kFadeOut, 0));
+    ZezKeptChunksFor(ctx.projekt).records[ple] = std::move(kept);
+    return true;
+}
+
+bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
+{
+    using namespace zez_track;
+    using zez_bytes::Get;
+    ProjektInfo* p = ctx.projekt;
+    SampleInfo* track = AddZezTrack(p, "");
+    if (master)
+        SetZezMasterTrack(p, track);
+    ZezKeptRecord kept;
+    bool haveRecord = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
+        if (ck.ckid == ZEZ_ID_TRACK_RECORD && !haveRecord)
+        {
+            if (!ZrChunkBytes(ctx, ck, kept.record))
+                return false;
+            haveRecord = true;
+            kept.leading = kept.chunks.size();
+        }
+        else if (ck.ckid == FOURCC_LIST && ck.fccType == ZEZ_ID_OBJECTS)
+        {
+            if (!ZrObject(ctx, ck, track))
+                return false;
+        }
+        else
+        {
+            ZezKeptChunk chunk{ck.ckid, 0, {}};
+            if (!ZrChunkBytes(ctx, ck, chunk.data))
+                return false;
+            kept.chunks.push_back(std::move(chunk));
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+    }
+    const std::vector<BYTE>& r = kept.record;
+    std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
+    if (!name[0])
+        name = zez_bytes::GetText(r, kName30, 30);
+    SetZezTrackName(track, name.data());
+    track->si_TrackFlags = Get<DWORD>(r, kTrackFlags, 0);
+    track->si_TrackFlags2 = Get<DWORD>(r, kTrackFlags2, 0);
+    track->si_Number = Get<LONG>(r, kNumber, track->si_Number);
+    track->si_Identifier = Get<int64_t>(r, kIdentifier, 0);
+    if (haveRecord || !kept.chunks.empty())
+        ZezKeptChunksFor(p).records[track] = std::move(kept);
+    return true;
+}
+
+bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    LONG seen = 0;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
+        if (ck.ckid == FOURCC_LIST &&
+            (ck.fccType == ZEZ_ID_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK_OLD))
+        {
+            const bool master = ck.fccType != ZEZ_ID_TRACK;
+            // From the thousandth track on only a master track is still read.
+            if ((seen < ZEZ_MAX_TRACKS - 1 || master) && !ZrTrack(ctx, ck, master))
+                return false;
+            ++seen;
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+    }
+    return true;
+}
+
 bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
 {
     const bool isList = ck.ckid == FOURCC_LIST;
@@ -407,6 +548,11 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         return ZrWarning(ctx, ck);
     if (ctx.result->reducedMode)
         return true; // the chunks of another product line are not kept
+    if (isList && key == ZEZ_ID_TRACKS && ctx.projekt->pi_Mode == 0)
+    {
+        ctx.lastStep = ZEZ_STEP_TRACKS;
+        return ZrTrackList(ctx, ck);
+    }
     if (isList && key == ZEZ_ID_RANGES)
     {
         ctx.lastStep = ZEZ_STEP_RANGES;

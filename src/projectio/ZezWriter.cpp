@@ -9,6 +9,7 @@
 #include "platform/files/Mmio.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
+#include "projectio/ZezTrackWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,19 +62,28 @@ ZezHeader ZwBuildHeader(ProjektInfo* projekt, const char* targetPath)
     h.zh_Length = projekt->pi_Length;
     h.zh_SampleRate = projekt->pi_SampleRate;
     h.zh_HeaderFormat = ZEZ_HEADER_FORMAT;
-    // The tracks are not yet held by the model on load; until they are, the count and the
-    // master track's place come from the header that was read.
-    if (kept && kept->haveHeader && projekt->pi_Mode == 0)
+    h.zh_FormatCode = kept && kept->haveHeader ? kept->header.zh_FormatCode : 9;
+    h.zh_TrackCount = projekt->pi_Mode;
+    if (projekt->pi_Mode == 0 && kept && kept->haveHeader)
     {
+        // A project read without its track list (another product line's header) keeps the
+        // count it was read with.
         h.zh_TrackCount = kept->header.zh_TrackCount;
         h.zh_Flags = kept->header.zh_Flags & ZH_MASTER_NOT_COUNTED;
         h.zh_MasterPosition = kept->header.zh_MasterPosition;
-        h.zh_FormatCode = kept->header.zh_FormatCode;
     }
-    else
+    else if (kept && kept->masterTrack)
     {
-        h.zh_TrackCount = projekt->pi_Mode;
-        h.zh_FormatCode = kept && kept->haveHeader ? kept->header.zh_FormatCode : 9;
+        LONG index = 0;
+        for (ListNode* node = GetHead(&projekt->pi_Tracks); node; node = GetSucc(node), ++index)
+        {
+            if (node != kept->masterTrack)
+                continue;
+            h.zh_Flags = ZH_MASTER_NOT_COUNTED;
+            h.zh_TrackCount = projekt->pi_Mode - 1;
+            h.zh_MasterPosition = index == projekt->pi_Mode - 1 ? 0 : index + 1;
+            break;
+        }
     }
     for (int pane = 0; pane < 3; ++pane)
     {
@@ -122,17 +132,7 @@ bool ZwKeptAt(HMMIO file, const char* targetPath, const ZezKeptState* kept, int 
             continue;
         if ((options & ZEZ_SAVE_NO_MIXER_GROUPS) && (chunk.id == MakeZezId("mix2") || chunk.id == MakeZezId("mix0")))
             continue;
-        if (chunk.id == FOURCC_LIST && chunk.data.size() >= 4)
-        {
-            // The multimedia layer writes a list's form type itself.
-            MMCKINFO ck{};
-            FOURCC type;
-            std::memcpy(&type, chunk.data.data(), 4);
-            if (!ZwCreate(file, &ck, type, MMIO_CREATELIST) ||
-                !ZwWrite(file, chunk.data.data() + 4, static_cast<LONG>(chunk.data.size() - 4)) || !ZwClose(file, &ck))
-                return false;
-        }
-        else if (!WriteZezChunk(file, targetPath, chunk.id, chunk.data.data(), static_cast<LONG>(chunk.data.size())))
+        if (!WriteZezKeptChunk(file, targetPath, chunk))
             return false;
     }
     return true;
@@ -213,6 +213,8 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
         if ((step == ZEZ_STEP_MARKERS || step == ZEZ_STEP_CLIPSTORE || step == ZEZ_STEP_TAKES) && template_ &&
             !templateKeepsMarkers)
             continue;
+        if (step == ZEZ_STEP_TRACKS && !WriteZezTrackList(projekt, targetPath, file, options))
+            return false;
         if (step == ZEZ_STEP_RANGES && !WriteZezRangeList(projekt, targetPath, file))
             return false;
         if (step == ZEZ_STEP_MARKERS && !WriteZezMarkerLists(projekt, targetPath, file))

@@ -108,7 +108,7 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     Poke32(expected, 444, 119);
 
     auto top = TopLevel(file);
-    ASSERT_GE(top.size(), 5u);
+    ASSERT_GE(top.size(), 7u);
     EXPECT_EQ(top[0].id, "SZEZ");
     EXPECT_EQ(Slice(file, top[0]), expected);
 
@@ -129,9 +129,10 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     EXPECT_EQ(top[2].id, "yqvi");
     EXPECT_EQ(Slice(file, top[2]), warning);
     EXPECT_EQ(top[2].size, en.size() + 25);
-    EXPECT_EQ(top[3].id, "LIST:rngs");
-    EXPECT_EQ(top[4].id, "LIST:crss");
-    EXPECT_EQ(top[5].id, "LIST:crsd");
+    EXPECT_EQ(top[3].id, "LIST:trks");
+    EXPECT_EQ(top[4].id, "LIST:rngs");
+    EXPECT_EQ(top[5].id, "LIST:crss");
+    EXPECT_EQ(top[6].id, "LIST:crsd");
 }
 
 TEST_F(ZezContainer, MarkerAndRangeRecordsAreWrittenByteForByte)

@@ -77,6 +77,21 @@ ProjektInfo* BuildProject()
     tempo->mle_Tempo = 133.0;
     tempo->mle_EndTempo = 140.0;
     tempo->mle_QuarterPosition = 2.5;
+    // Tracks with the master track not in last place, and objects past 4 GiB of source.
+    SampleInfo* drums = AddZezTrack(p, "Drums");
+    drums->si_TrackFlags = SIT_MUTE | SIT_SELECTED;
+    drums->si_Identifier = 0x1122334455667788;
+    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    SampleInfo* voice = AddZezTrack(p, "Voice");
+    voice->si_TrackFlags2 = 0x100;
+    PlayListEntry* far = AddZezObject(drums, 1000, 480000, 5000000000, "Far source");
+    far->ple_FadeInLen = 441;
+    far->ple_FadeOutLen = 882;
+    far->ple_GroupNumber = 12;
+    far->ple_SavedGroupNumber = 7;
+    far->ple_Flags = PLE_F_LOCKED | PLE_F_CROSSFADE;
+    AddZezObject(drums, 500000, 600000, 0, LongName(80).c_str());
+    AddZezObject(voice, 0, 10, 3, "Breath");
     MarkerListEntry* range = AddZezRange(p, 4300000000, 4300000100, "Take 7");
     range->mle_TempoFlags = ZR_F2_TAKE;
     range->mle_ChannelPair = -1;
@@ -84,6 +99,38 @@ ProjektInfo* BuildProject()
     range->mle_Further = 5000000000;
     AddZezRange(p, 0, 10, "Outro")->mle_ChannelPair = 3;
     return p;
+}
+
+void ExpectEqualTracks(ProjektInfo* a, ProjektInfo* b)
+{
+    ASSERT_EQ(a->pi_Mode, b->pi_Mode);
+    for (ListNode *x = GetHead(&a->pi_Tracks), *y = GetHead(&b->pi_Tracks); x && y; x = GetSucc(x), y = GetSucc(y))
+    {
+        auto* s = static_cast<SampleInfo*>(x);
+        auto* t = static_cast<SampleInfo*>(y);
+        EXPECT_STREQ(s->si_Name, t->si_Name);
+        EXPECT_EQ(s->si_TrackFlags, t->si_TrackFlags);
+        EXPECT_EQ(s->si_TrackFlags2, t->si_TrackFlags2);
+        EXPECT_EQ(s->si_Identifier, t->si_Identifier);
+        EXPECT_EQ(s->si_Number, t->si_Number);
+        EXPECT_EQ(GetZezMasterTrack(a) == s, GetZezMasterTrack(b) == t) << s->si_Name;
+        ASSERT_EQ(s->si_ObjectCount, t->si_ObjectCount);
+        for (ListNode *o = GetHead(&s->si_Objects), *q = GetHead(&t->si_Objects); o && q; o = GetSucc(o), q = GetSucc(q))
+        {
+            auto* m = static_cast<PlayListEntry*>(o);
+            auto* n = static_cast<PlayListEntry*>(q);
+            EXPECT_STREQ(m->ple_Name, n->ple_Name);
+            EXPECT_EQ(m->ple_StartZeit, n->ple_StartZeit);
+            EXPECT_EQ(m->ple_EndZeit, n->ple_EndZeit);
+            EXPECT_EQ(m->ple_SourceStart, n->ple_SourceStart);
+            EXPECT_EQ(m->ple_SourceEnd, n->ple_SourceEnd);
+            EXPECT_EQ(m->ple_FadeInLen, n->ple_FadeInLen);
+            EXPECT_EQ(m->ple_FadeOutLen, n->ple_FadeOutLen);
+            EXPECT_EQ(m->ple_GroupNumber, n->ple_GroupNumber);
+            EXPECT_EQ(m->ple_SavedGroupNumber, n->ple_SavedGroupNumber);
+            EXPECT_EQ(m->ple_Flags, n->ple_Flags);
+        }
+    }
 }
 
 void ExpectEqualMarkers(const ListHeader* a, const ListHeader* b)
@@ -131,6 +178,7 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
         EXPECT_EQ(loaded->pi_ScrollPanes[pane].value, 0.25 * pane);
         EXPECT_EQ(loaded->pi_ScrollPanes[3 + pane].value, 4.0 + pane);
     }
+    ExpectEqualTracks(original, loaded);
     ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
     ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
     ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
@@ -143,6 +191,31 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
             for (const Found& c : Children(first, f.data + 4, f.data + f.size))
                 wide += c.id == "crsW";
     EXPECT_EQ(wide, 1u);
+
+    // Header: two tracks and a master track at index 1; the far object keeps its exact
+    // source offset only in the 64-bit field.
+    EXPECT_EQ(Le32(first, top[0].data + 8), 2u);
+    EXPECT_EQ(Le32(first, top[0].data + 388), 2u);
+    EXPECT_EQ(Le32(first, top[0].data + 392), 2u);
+    std::vector<std::string> lists;
+    for (const Found& f : top)
+        if (f.id == "LIST:trks")
+            for (const Found& t : Children(first, f.data + 4, f.data + f.size))
+            {
+                lists.push_back(t.id);
+                if (lists.size() != 1)
+                    continue;
+                auto inTrack = Children(first, t.data + 4, t.data + t.size);
+                ASSERT_EQ(inTrack.at(0).id, "trci");
+                EXPECT_EQ(inTrack[0].size, 872u);
+                ASSERT_EQ(inTrack.at(1).id, "LIST:objs");
+                auto objc = Children(first, inTrack[1].data + 4, inTrack[1].data + inTrack[1].size).at(0);
+                ASSERT_EQ(objc.size, 488u);
+                EXPECT_EQ(Le32(first, objc.data + 8), 0u);
+                EXPECT_EQ(Le32(first, objc.data + 432) | (uint64_t{Le32(first, objc.data + 436)} << 32), 5000000000u);
+                EXPECT_EQ(Le32(first, objc.data + 0), 0xFFFFFFFFu);
+            }
+    EXPECT_EQ(lists, (std::vector<std::string>{"LIST:trck", "LIST:trcm", "LIST:trck"}));
 
     ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1); // over the existing file, through "~"
     const Bytes second = ReadFile(path);
@@ -166,8 +239,15 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
     header[385] = 0x3D; // 15681
     header[388] = 2;
     header[392] = 2;
-    Bytes trks = Form("LIST", "trks", Cat({Form("LIST", "trck", Chunk("trci", Bytes(21, 3))),
-                                           Form("LIST", "trcm", Chunk("trci", Bytes(20, 4)))}));
+    // Short track records of an older version, and chunks of the mixer, curve and equaliser
+    // code around them.
+    Bytes trks = Form("LIST", "trks",
+                      Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
+                                                     Form("LIST", "objs", Cat({Chunk("objc", Bytes(30, 5)),
+                                                                               Chunk("oequ", Bytes(84, 6))}))})),
+                           Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
+                           Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
+                           Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("cntr", Bytes(4, 2))}))}));
     Bytes file = Form("RIFF", "QOLF",
                       Cat({Chunk("SZEZ", header), Form("LIST", "phys", Chunk("file", Bytes(520, 'p'))),
                            Chunk("mqui", Bytes(88, 'q')), Chunk("mgth", Bytes(9, 'g')), trks,
