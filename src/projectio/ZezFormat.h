@@ -219,6 +219,7 @@ constexpr size_t kSourceEnd = 440;
 constexpr size_t kStateFlags = 472;    // bit 0: the field is present
 } // namespace zez_object
 constexpr FOURCC ZEZ_ID_TRACKS = MakeZezId("trks");
+constexpr FOURCC ZEZ_ID_SETTINGS = MakeZezId("PROI");
 constexpr FOURCC ZEZ_ID_TRACK = MakeZezId("trck");
 constexpr FOURCC ZEZ_ID_MASTER_TRACK = MakeZezId("trcm");
 constexpr FOURCC ZEZ_ID_MASTER_TRACK_OLD = MakeZezId("trcv");

@@ -90,6 +90,9 @@ ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate)
     projekt->pi_Tempo = 120.0;
     projekt->pi_Numerator = 4;
     projekt->pi_Denominator = 4;
+    projekt->pi_TicksPerBeat = 384;
+    projekt->pi_StandardPitch = 440.0f;
+    projekt->pi_Displays = 1;
     std::strcpy(projekt->pi_DataExtension, ".ZEZ");
     InitList(&projekt->pi_Tracks, &projekt->pi_Mode);
     InitList(&projekt->pi_BlockList, &projekt->pi_BlockCount);

@@ -12,6 +12,7 @@
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRecordBytes.h"
+#include "projectio/ZezSettings.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -384,6 +385,8 @@ bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     mmioSeek(ctx.file, static_cast<LONG>(ck.dwDataOffset), SEEK_SET);
     if (!ZrRead(ctx, kept.data.data(), static_cast<LONG>(ck.cksize)))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "kept chunk");
+    if (key == ZEZ_ID_SETTINGS && ctx.projekt)
+        ApplyZezSettings(ctx.projekt, kept.data);
     ctx.kept.push_back(std::move(kept));
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/files/Mmio.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
+#include "projectio/ZezSettings.h"
 #include "projectio/ZezTrackWriter.h"
 
 #include <algorithm>
@@ -122,7 +123,7 @@ bool ZwWarning(HMMIO file, const char* targetPath, const char* language, const c
     return WriteZezChunk(file, targetPath, ZEZ_ID_WARNING, bytes.data(), static_cast<LONG>(bytes.size()));
 }
 
-bool ZwKeptAt(HMMIO file, const char* targetPath, const ZezKeptState* kept, int step, DWORD options)
+bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const ZezKeptState* kept, int step, DWORD options)
 {
     if (!kept)
         return true;
@@ -132,10 +133,25 @@ bool ZwKeptAt(HMMIO file, const char* targetPath, const ZezKeptState* kept, int 
             continue;
         if ((options & ZEZ_SAVE_NO_MIXER_GROUPS) && (chunk.id == MakeZezId("mix2") || chunk.id == MakeZezId("mix0")))
             continue;
-        if (!WriteZezKeptChunk(file, targetPath, chunk))
+        if (chunk.id == ZEZ_ID_SETTINGS)
+        {
+            const std::vector<BYTE> settings = BuildZezSettings(projekt, &chunk.data);
+            if (!WriteZezChunk(file, targetPath, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size())))
+                return false;
+        }
+        else if (!WriteZezKeptChunk(file, targetPath, chunk))
             return false;
     }
     return true;
+}
+
+bool ZwHasKept(const ZezKeptState* kept, FOURCC id)
+{
+    if (kept)
+        for (const ZezKeptChunk& chunk : kept->chunks)
+            if (chunk.id == id)
+                return true;
+    return false;
 }
 
 ZezMarkerRecord ZwMarkerRecord(const MarkerListEntry* m, const ZezKeptState* kept)
@@ -219,7 +235,13 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
             return false;
         if (step == ZEZ_STEP_MARKERS && !WriteZezMarkerLists(projekt, targetPath, file))
             return false;
-        if (!ZwKeptAt(file, targetPath, kept, step, options))
+        if (step == ZEZ_STEP_SETTINGS && !ZwHasKept(kept, ZEZ_ID_SETTINGS))
+        {
+            const std::vector<BYTE> settings = BuildZezSettings(projekt, nullptr);
+            if (!WriteZezChunk(file, targetPath, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size())))
+                return false;
+        }
+        if (!ZwKeptAt(projekt, file, targetPath, kept, step, options))
             return false;
     }
     return true;

@@ -353,7 +353,7 @@ TEST_F(ZezContainer, ShortRecordsLoadWithDefaults)
     Put64(marker, 42);
     const std::string path = dir_ / "old.ZEZ";
     WriteFile(path, ProjectFile({Chunk("SZEZ", HeaderBytes(100, 2, 44100)), Form("LIST", "rngs", Chunk("rnge", range)),
-                                 Form("LIST", "crss", Chunk("crsr", marker))}));
+                                 Form("LIST", "crss", Chunk("crsr", marker)), Chunk("PROI", Bytes(28, 0))}));
     ZezLoadResult result{};
     ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(p, nullptr) << result.failure;
@@ -364,5 +364,11 @@ TEST_F(ZezContainer, ShortRecordsLoadWithDefaults)
     EXPECT_EQ(r->mle_ChannelPair, -1); // the default of the attribute at 76
     ASSERT_EQ(p->pi_MarkerCount[0], 1);
     EXPECT_EQ(reinterpret_cast<MarkerListEntry*>(p->pi_Markers[0].lh_Head)->mle_Position, 42);
+    // A settings record cut short after the signature: zeros and missing fields take defaults.
+    EXPECT_EQ(p->pi_Numerator, 4);
+    EXPECT_EQ(p->pi_Denominator, 4);
+    EXPECT_EQ(p->pi_Tempo, 120.0);
+    EXPECT_EQ(p->pi_TicksPerBeat, 384);
+    EXPECT_EQ(p->pi_StandardPitch, 440.0f);
     FreeZezProjekt(p);
 }

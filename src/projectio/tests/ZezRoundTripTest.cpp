@@ -63,6 +63,11 @@ ProjektInfo* BuildProject()
         p->pi_ScrollPanes[pane].value = 0.25 * pane;
         p->pi_ScrollPanes[3 + pane].value = 4.0 + pane;
     }
+    p->pi_Tempo = 97.25;
+    p->pi_Numerator = 7;
+    p->pi_Denominator = 8;
+    p->pi_SamplesPerBeat = 29609.77;
+    p->pi_Flags2 = 0x3;
     AddZezMarker(p, 0, 100, "A");
     MarkerListEntry* cd = AddZezMarker(p, 0, 4400000000, "Track 2");
     cd->mle_Flags = MLE_FLAG_CD_TRACK;
@@ -173,6 +178,11 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     EXPECT_EQ(loaded->pi_RangeInfo.ri_Left, 4500000000);
     EXPECT_EQ(loaded->pi_RangeInfo.ri_Right, 4600000000);
     EXPECT_EQ(loaded->pi_LoopRange.ri_Right, 5000000000);
+    EXPECT_EQ(loaded->pi_Tempo, 97.25);
+    EXPECT_EQ(loaded->pi_Numerator, 7);
+    EXPECT_EQ(loaded->pi_Denominator, 8);
+    EXPECT_EQ(loaded->pi_SamplesPerBeat, 29609.77);
+    EXPECT_EQ(loaded->pi_Flags2, 0x3u);
     for (int pane = 0; pane < 3; ++pane)
     {
         EXPECT_EQ(loaded->pi_ScrollPanes[pane].value, 0.25 * pane);
