@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -24,6 +25,9 @@ namespace
 {
 constexpr DWORD kZrMaxKeptChunk = 256u * 1024 * 1024; // a kept chunk larger than this fails the load
 constexpr LONG kZrMaxWarningText = 65536;
+// Records in memory are larger than their smallest form in a file; a project with more objects
+// than this is taken as a damaged or hostile file rather than allocated.
+constexpr LONG kZrMaxObjects = 262144;
 
 // The reduced set of top-level chunks read from headers of another product line.
 bool ZrReducedModeReads(FOURCC id)
@@ -51,6 +55,8 @@ struct ZezReadContext
     MarkerListEntry* lastMarker = nullptr;
     std::vector<char> pendingWideName;
     bool havePendingWide = false;
+    LONG objects = 0;
+    LONG entries = 0; // markers and ranges
 
     bool Fail(int status, const char* what)
     {
@@ -248,6 +254,8 @@ bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
     }
     if (!m)
     {
+        if (++ctx.entries > kZrMaxObjects)
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many markers");
         m = AddZezMarker(p, list, r.zm_Position, name);
         Remove_NoProtection(m, &p->pi_MarkerCount[list], -2);
         ZrInsertSorted(&p->pi_Markers[list], &p->pi_MarkerCount[list], m);
@@ -279,7 +287,7 @@ bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
             if (!(m->mle_TempoFlags & MLE_TEMPO_INTERPOLATE))
                 m->mle_TempoFlags &= ~MLE_TEMPO_END_TEMPO;
             else
-                m->mle_EndTempo = static_cast<double>(static_cast<int64_t>(m->mle_Tempo * 0.5 + 0.5));
+                m->mle_EndTempo = std::trunc(m->mle_Tempo * 0.5 + 0.5);
         }
         if (m->mle_TempoFlags & MLE_TEMPO_END_TEMPO)
             m->mle_TempoFlags |= MLE_TEMPO_INTERPOLATE;
@@ -349,6 +357,8 @@ bool ZrRangeList(ZezReadContext& ctx, const MMCKINFO& list)
                 return false;
             ZrTerminate(r.zr_Name, sizeof r.zr_Name);
             ZrTerminate(r.zr_Path, sizeof r.zr_Path);
+            if (++ctx.entries > kZrMaxObjects)
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many ranges");
             MarkerListEntry* range = AddZezRange(ctx.projekt, r.zr_Start, r.zr_End, r.zr_Name);
             range->mle_FirstTrack = r.zr_FirstTrack;
             range->mle_LastTrack = r.zr_LastTrack;
@@ -433,6 +443,8 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     }
     if (!haveRecord)
         return true; // an object list without its record creates nothing
+    if (++ctx.objects > kZrMaxObjects)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many objects");
     const std::vector<BYTE>& r = kept.record;
     const int64_t start = Get<int64_t>(r, kStart, 0);
     const int64_t end = Get<int64_t>(r, kEnd, 0);
@@ -511,6 +523,7 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
 bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
 {
     LONG seen = 0;
+    bool lateMaster = false;
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
     {
@@ -520,8 +533,10 @@ bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
             (ck.fccType == ZEZ_ID_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK_OLD))
         {
             const bool master = ck.fccType != ZEZ_ID_TRACK;
-            // From the thousandth track on only a master track is still read.
-            if ((seen < ZEZ_MAX_TRACKS - 1 || master) && !ZrTrack(ctx, ck, master))
+            // From the thousandth track on only a master track is still read, and only one.
+            const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
+            lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
+            if (read && !ZrTrack(ctx, ck, master))
                 return false;
             ++seen;
         }

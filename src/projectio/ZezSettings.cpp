@@ -3,6 +3,8 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezRecordBytes.h"
 
+#include <algorithm>
+
 namespace
 {
 using zez_bytes::Get;
@@ -26,6 +28,21 @@ constexpr size_t kZsFlags2 = 1176;
 constexpr size_t kZsPitch = 1224;
 constexpr size_t kZsTempo = 1528;
 constexpr size_t kZsConstant119 = 1564;
+// The single-precision and whole-number copies of values read from a file, which may be
+// anything: saturated instead of converted out of range.
+float ZsFloatCopy(double value)
+{
+    if (!(value == value))
+        return 0.0f;
+    return static_cast<float>(std::clamp(value, -3.0e38, 3.0e38));
+}
+
+LONG ZsWholeCopy(double value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<LONG>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
 } // namespace
 
 std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>* kept)
@@ -49,9 +66,9 @@ std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>
     Put<LONG>(r, kZsRate, p->pi_SampleRate);
     Put<LONG>(r, kZsNumerator, p->pi_Numerator);
     Put<LONG>(r, kZsDenominator, p->pi_Denominator);
-    Put<float>(r, kZsTempo32, static_cast<float>(p->pi_Tempo));
+    Put<float>(r, kZsTempo32, ZsFloatCopy(p->pi_Tempo));
     Put<LONG>(r, kZsTicks, p->pi_TicksPerBeat);
-    Put<LONG>(r, kZsSamplesPerBeat32, static_cast<LONG>(p->pi_SamplesPerBeat));
+    Put<LONG>(r, kZsSamplesPerBeat32, ZsWholeCopy(p->pi_SamplesPerBeat));
     Put<uint16_t>(r, kZsSnapMode, static_cast<uint16_t>(p->pi_SnapMode));
     Put<LONG>(r, kZsTimeUnit, p->pi_TimeUnit);
     Put<LONG>(r, kZsVersion, ZEZ_SOFTWARE_VERSION);

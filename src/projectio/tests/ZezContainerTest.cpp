@@ -372,3 +372,19 @@ TEST_F(ZezContainer, ShortRecordsLoadWithDefaults)
     EXPECT_EQ(p->pi_StandardPitch, 440.0f);
     FreeZezProjekt(p);
 }
+
+TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
+{
+    Bytes lists;
+    for (int i = 0; i < 1002; ++i)
+        lists = Cat({lists, Form("LIST", "trck", Bytes())});
+    lists = Cat({lists, Form("LIST", "trcm", Bytes()), Form("LIST", "trcm", Bytes())});
+    const std::string path = dir_ / "many.ZEZ";
+    WriteFile(path, ProjectFile({Chunk("SZEZ", HeaderBytes(100, 2, 44100)), Form("LIST", "trks", lists)}));
+    ZezLoadResult result{};
+    ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(p, nullptr) << result.failure;
+    EXPECT_EQ(p->pi_Mode, 1000);
+    EXPECT_NE(GetZezMasterTrack(p), nullptr);
+    FreeZezProjekt(p);
+}

@@ -1,7 +1,12 @@
 // Feeds arbitrary bytes to the project file reader: every outcome must be a project or a
 // failure status, never a crash, a hang or a huge allocation.
+#include "platform/files/Mmio.h"
+#include "projectio/FileTypeCheck.h"
+#include "projectio/ProjectFileUtils.h"
+#include "projectio/WaveProjectFile.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRelocation.h"
 
 #include "model/ModelHooks.h"
 
@@ -31,7 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     ZezLoadResult result{};
-    ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
-    FreeZezProjekt(p);
+    FreeZezProjekt(LoadZez(path.c_str(), 0, &result));
+    WaveProjectFileContent content;
+    FreeZezProjekt(LoadWaveProjectFile(path.c_str(), &content));
+
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_READ);
+    if (file)
+    {
+        std::string first;
+        std::vector<BYTE> record;
+        ReadFirstObjectAndFile(file, &first, &record);
+        ReadProjectFileHeader(nullptr, file, PFH_LENGTH, nullptr);
+        mmioSeek(file, 0, SEEK_SET);
+        CheckFile(file, path.c_str(), 1, 0, 0);
+        if (file)
+            mmioClose(file, 0);
+    }
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    RelocateZezFile(path.c_str(), {"/media/old", "/mnt/new"}, sink);
+    ResetRelocationShortNames();
     return 0;
 }
