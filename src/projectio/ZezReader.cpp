@@ -15,6 +15,7 @@
 #include "projectio/ZezSettings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -185,7 +186,10 @@ bool ZrWarning(ZezReadContext& ctx, const MMCKINFO& ck)
         return true;
     char language[5] = {};
     std::memcpy(language, w.zw_Language, 4);
-    if (strcasecmp(language, "EN") != 0)
+    // English texts are shown to everybody; others to users of that interface language.
+    const char* ui = std::getenv("YQ_LANGUAGE");
+    const bool uiMatch = ui && std::strlen(ui) >= 2 && strncasecmp(ui, language, 2) == 0 && language[0];
+    if (strcasecmp(language, "EN") != 0 && !uiMatch)
         return true;
     if (textLength > room)
         textLength = room;
