@@ -30,6 +30,7 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
 bool WriteZezChunk(HMMIO file, const char* targetPath, FOURCC id, const void* data, LONG size);
 int WriteZezMarkerLists(ProjektInfo* projekt, const char* targetPath, HMMIO file);
 int WriteZezRangeList(ProjektInfo* projekt, const char* targetPath, HMMIO file);
+int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO file);
 
 // Saves without ever damaging an existing file: when path exists the project is written to
 // the title with "~" added (Song.ZEZ as Song~.ZEZ), typed, and renamed over path only when it

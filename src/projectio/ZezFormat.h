@@ -226,3 +226,36 @@ constexpr FOURCC ZEZ_ID_MASTER_TRACK_OLD = MakeZezId("trcv");
 constexpr FOURCC ZEZ_ID_TRACK_RECORD = MakeZezId("trci");
 constexpr FOURCC ZEZ_ID_OBJECTS = MakeZezId("objs");
 constexpr FOURCC ZEZ_ID_OBJECT_RECORD = MakeZezId("objc");
+
+// ---- view snapshot "stve"/"stvz" ------------------------------------------------------------
+#pragma pack(push, 1)
+struct ZezViewSnapshotRecord
+{
+    LONG zv_Pane;              // 0..2
+    LONG zv_Slot;              // 0..3
+    LONG zv_FirstTrackA;
+    LONG zv_LastTrackA;
+    DWORD zv_FirstSampleA32;
+    DWORD zv_LastSampleA32;
+    LONG zv_UsedA;
+    LONG zv_FirstTrackB;
+    LONG zv_LastTrackB;
+    DWORD zv_FirstSampleB32;
+    DWORD zv_LastSampleB32;
+    LONG zv_UsedB;
+    double zv_ViewStartA;
+    double zv_ViewExtentA;
+    LONG zv_PaneValue1A;
+    LONG zv_PaneValue2A;
+    int64_t zv_FirstSampleA;
+    int64_t zv_LastSampleA;
+    int64_t zv_FirstSampleB;
+    int64_t zv_LastSampleB;
+};
+#pragma pack(pop)
+static_assert(sizeof(ZezViewSnapshotRecord) == 104);
+static_assert(offsetof(ZezViewSnapshotRecord, zv_ViewStartA) == 48);
+static_assert(offsetof(ZezViewSnapshotRecord, zv_FirstSampleA) == 72);
+constexpr FOURCC ZEZ_ID_VIEWS = MakeZezId("stvl");
+constexpr FOURCC ZEZ_ID_VIEW = MakeZezId("stve");
+constexpr FOURCC ZEZ_ID_VIEW_ZOOM = MakeZezId("stvz");

@@ -147,10 +147,16 @@ bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const Ze
 
 bool ZwHasKept(const ZezKeptState* kept, FOURCC id)
 {
-    if (kept)
-        for (const ZezKeptChunk& chunk : kept->chunks)
-            if (chunk.id == id)
-                return true;
+    if (!kept)
+        return false;
+    for (const ZezKeptChunk& chunk : kept->chunks)
+    {
+        FOURCC key = chunk.id;
+        if (key == FOURCC_LIST && chunk.data.size() >= 4)
+            std::memcpy(&key, chunk.data.data(), 4);
+        if (key == id)
+            return true;
+    }
     return false;
 }
 
@@ -235,6 +241,8 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
             return false;
         if (step == ZEZ_STEP_MARKERS && !WriteZezMarkerLists(projekt, targetPath, file))
             return false;
+        if (step == ZEZ_STEP_VIEWS && !ZwHasKept(kept, ZEZ_ID_VIEWS) && !WriteZezViewSnapshots(projekt, targetPath, file))
+            return false;
         if (step == ZEZ_STEP_SETTINGS && !ZwHasKept(kept, ZEZ_ID_SETTINGS))
         {
             const std::vector<BYTE> settings = BuildZezSettings(projekt, nullptr);
@@ -290,6 +298,25 @@ int WriteZezRangeList(ProjektInfo* projekt, const char* targetPath, HMMIO file)
         if (!WriteZezChunk(file, targetPath, ZEZ_ID_RANGE, &r, sizeof r))
             return 0;
     }
+    return ZwClose(file, &ck) ? 1 : 0;
+}
+
+int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO file)
+{
+    (void)projekt; // the data model holds no stored views yet: every slot is written unused
+    MMCKINFO ck{};
+    if (!ZwCreate(file, &ck, ZEZ_ID_VIEWS, MMIO_CREATELIST))
+        return 0;
+    for (LONG pane = 0; pane < 3; ++pane)
+        for (LONG slot = 0; slot < 4; ++slot)
+            for (FOURCC id : {ZEZ_ID_VIEW, ZEZ_ID_VIEW_ZOOM})
+            {
+                ZezViewSnapshotRecord r{};
+                r.zv_Pane = pane;
+                r.zv_Slot = slot;
+                if (!WriteZezChunk(file, targetPath, id, &r, sizeof r))
+                    return 0;
+            }
     return ZwClose(file, &ck) ? 1 : 0;
 }
 

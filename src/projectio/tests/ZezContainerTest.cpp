@@ -108,7 +108,7 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     Poke32(expected, 444, 119);
 
     auto top = TopLevel(file);
-    ASSERT_GE(top.size(), 7u);
+    ASSERT_GE(top.size(), 9u);
     EXPECT_EQ(top[0].id, "SZEZ");
     EXPECT_EQ(Slice(file, top[0]), expected);
 
@@ -133,6 +133,14 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     EXPECT_EQ(top[4].id, "LIST:rngs");
     EXPECT_EQ(top[5].id, "LIST:crss");
     EXPECT_EQ(top[6].id, "LIST:crsd");
+    ASSERT_EQ(top[7].id, "LIST:stvl");
+    auto views = Children(file, top[7].data + 4, top[7].data + top[7].size);
+    ASSERT_EQ(views.size(), 24u);
+    EXPECT_EQ(views[1].id, "stvz");
+    EXPECT_EQ(Le32(file, views[23].data), 2u); // pane
+    EXPECT_EQ(Le32(file, views[23].data + 4), 3u); // slot
+    EXPECT_EQ(top[8].id, "PROI");
+    EXPECT_EQ(top[8].size, 2352u);
 }
 
 TEST_F(ZezContainer, MarkerAndRangeRecordsAreWrittenByteForByte)
@@ -279,6 +287,9 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
     Bytes wrongForm = Form("RIFF", "WAVE", header);
     Bytes listFirst = ProjectFile({Form("LIST", "trks", Bytes()), header});
     Bytes noHeader = ProjectFile({Chunk("PROI", Bytes(8, 0))});
+    Bytes view(104, 0);
+    view[0] = 3; // pane 3 does not exist
+    Bytes badView = ProjectFile({header, Form("LIST", "stvl", Chunk("stve", view))});
     Bytes badSize = ProjectFile({header});
     Poke32(badSize, 4, 0x7FFFFFF0); // the form claims far more than the file holds
     struct Case
@@ -293,6 +304,7 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
         {"noheader", noHeader, ZEZ_LOAD_NO_HEADER},
         {"badsize", badSize, ZEZ_LOAD_NOT_PROJECT},
         {"truncated", truncated, ZEZ_LOAD_NOT_PROJECT},
+        {"badview", badView, ZEZ_LOAD_BAD_RECORD},
     };
     for (const Case& c : cases)
     {

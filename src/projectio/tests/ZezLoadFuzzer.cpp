@@ -54,8 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (file)
             mmioClose(file, 0);
     }
-    static std::FILE* sink = std::fopen("/dev/null", "w");
-    RelocateZezFile(path.c_str(), {"/media/old", "/mnt/new"}, sink);
-    ResetRelocationShortNames();
+    // Relocation copies and renames files; one input in sixteen keeps the run fast.
+    if (size > 0 && (data[0] & 0xF) == 0)
+    {
+        static std::FILE* sink = std::fopen("/dev/null", "w");
+        RelocateZezFile(path.c_str(), {"/media/old", "/mnt/new"}, sink);
+        ResetRelocationShortNames();
+    }
     return 0;
 }
