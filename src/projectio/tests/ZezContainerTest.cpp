@@ -400,3 +400,86 @@ TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
     EXPECT_NE(GetZezMasterTrack(p), nullptr);
     FreeZezProjekt(p);
 }
+
+TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
+{
+    ProjektInfo* p = NewZezProjekt(100, 44100);
+    SampleInfo* track = AddZezTrack(p, "Bass");
+    track->si_TrackFlags = 0x205; // 0x200 is not stored
+    track->si_TrackFlags2 = 0x3C41; // bits 6 and 10..13 are not stored
+    track->si_Identifier = 0x0000000700000009;
+    PlayListEntry* object = AddZezObject(track, 10, 20, 0x100000000, "Riff");
+    object->ple_Flags = 0x5;
+    object->ple_GroupNumber = 3;
+    object->ple_FadeInLen = 100;
+    object->ple_FadeOutLen = -1; // sign-extended to 64 bits
+    Bytes file = Save(p, dir_ / "track.ZEZ");
+    FreeZezProjekt(p);
+
+    Bytes trci(872, 0);
+    auto putF = [](Bytes& b, size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    putF(trci, 4, 1.0f);
+    putF(trci, 8, 90.0f);
+    putF(trci, 12, 1.0f);
+    putF(trci, 28, -100.0f);
+    putF(trci, 32, -100.0f);
+    Poke32(trci, 40, 0x5);
+    std::memcpy(trci.data() + 44, "Bass", 4);
+    Poke32(trci, 84, 1);
+    Poke32(trci, 92, 4);
+    std::memcpy(trci.data() + 136, "Bass", 4);
+    Poke32(trci, 316, static_cast<uint32_t>(-65535));
+    Poke32(trci, 320, 0x1);
+    Poke32(trci, 664, 15681);
+    Poke32(trci, 680, 9);
+    Poke32(trci, 684, 7);
+    Poke32(trci, 696, 0xFFFFFFFF);
+    Poke32(trci, 700, 0xFFFFFFFF);
+    Poke32(trci, 784, 0xFFFFFFFF);
+    for (int i = 0; i < 4; ++i)
+        putF(trci, 816 + 4 * i, -131072.0f);
+
+    Bytes objc(488, 0);
+    Poke32(objc, 0, 0xFFFFFFFF); // no source file
+    Poke32(objc, 8, 0);          // 0x100000000 does not fit the 32-bit copy
+    Poke32(objc, 12, 0xFFFFFFFF);
+    Poke64(objc, 16, 10);
+    Poke64(objc, 24, 20);
+    Poke32(objc, 48, 0x5);
+    Poke32(objc, 60, 3);
+    Poke64(objc, 72, 100);
+    Poke64(objc, 80, static_cast<uint64_t>(-1));
+    std::memcpy(objc.data() + 120, "Riff", 4);
+    putF(objc, 152, 0.0f);
+    Poke32(objc, 164, 0xFFFFFFFF);
+    std::fill(objc.begin() + 176, objc.begin() + 192, 0xFF);
+    putF(objc, 192, -1.0f);
+    putF(objc, 196, -1.0f);
+    std::memcpy(objc.data() + 204, "Riff", 4);
+    putF(objc, 336, 1.0f);
+    Poke32(objc, 340, 0xFFFFFFFF);
+    Poke32(objc, 344, 0xFFFFFFFF);
+    Poke32(objc, 356, static_cast<uint32_t>(-65535));
+    putF(objc, 364, 1.0f);
+    Poke32(objc, 412, 15681);
+    Poke64(objc, 432, 0x100000000);
+    Poke64(objc, 440, 0x10000000A);
+    Poke32(objc, 448, 0xFFFFFFFF);
+    Poke32(objc, 472, 1);
+
+    std::vector<Found> track0;
+    for (const Found& f : TopLevel(file))
+        if (f.id == "LIST:trks")
+            track0 = Children(file, f.data + 4, f.data + f.size);
+    ASSERT_EQ(track0.size(), 1u);
+    EXPECT_EQ(track0[0].id, "LIST:trck");
+    auto inTrack = Children(file, track0[0].data + 4, track0[0].data + track0[0].size);
+    ASSERT_EQ(inTrack.size(), 2u);
+    EXPECT_EQ(inTrack[0].id, "trci");
+    EXPECT_EQ(Slice(file, inTrack[0]), trci);
+    ASSERT_EQ(inTrack[1].id, "LIST:objs");
+    auto inObject = Children(file, inTrack[1].data + 4, inTrack[1].data + inTrack[1].size);
+    ASSERT_EQ(inObject.size(), 1u);
+    EXPECT_EQ(inObject[0].id, "objc");
+    EXPECT_EQ(Slice(file, inObject[0]), objc);
+}
