@@ -32,9 +32,9 @@ int WriteZezMarkerLists(ProjektInfo* projekt, const char* targetPath, HMMIO file
 int WriteZezRangeList(ProjektInfo* projekt, const char* targetPath, HMMIO file);
 int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO file);
 
-// Saves without ever damaging an existing file: when path exists the project is written to
-// the title with "~" added (Song.ZEZ as Song~.ZEZ), typed, and renamed over path only when it
-// is a complete project file. Returns 1 on success, 0 on failure (message 393 names the file
+// Saves without ever damaging an existing file: the project is written to the title with "~"
+// added (Song.ZEZ as Song~.ZEZ), typed, and renamed over path only when it is a complete
+// project file. Returns 1 on success, 0 on failure (message 393 names the file
 // that failed; an incomplete "~" file is left beside the project file).
 int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions);
 

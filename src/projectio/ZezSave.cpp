@@ -23,11 +23,6 @@ std::string ZsTemporaryName(const std::string& path)
     return path.substr(0, dot) + "~" + path.substr(dot);
 }
 
-bool ZsExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 void ZsCannotCreate(const std::string& path)
 {
     char text[MAX_PATH + 96];
@@ -79,9 +74,8 @@ int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
     if (!projekt || !path || std::strlen(path) >= MAX_PATH)
         return 0;
     const std::string target(path);
-    if (!ZsExists(target))
-        return ZsWrite(projekt, target, path, saveOptions) ? 1 : 0;
-
+    // A new file goes through the "~" file too: a save that fails part-way never leaves a
+    // half-written file under the project's name.
     const std::string temporary = ZsTemporaryName(target);
     if (temporary.size() >= MAX_PATH)
         return 0;
