@@ -493,8 +493,14 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     ple->ple_Flags2 = Get<DWORD>(r, kFlags2, 0);
     ple->ple_GroupNumber = static_cast<SHORT>(Get<DWORD>(r, kGroup, 0));
     ple->ple_SavedGroupNumber = static_cast<SHORT>(Get<DWORD>(r, kSavedGroup, 0));
-    ple->ple_FadeInLen = static_cast<LONG>(Get<int64_t>(r, kFadeIn, 0));
-    ple->ple_FadeOutLen = static_cast<LONG>(Get<int64_t>(r, kFadeOut, 0));
+    // The fade-switch mirror bits of the flag words are rebuilt by the fade code, not read.
+    ple->ple_Flags &= 0xE7E3FFFFu;
+    ple->ple_Flags2 &= ~0x2u;
+    // A fade longer than its object is dropped; a negative one is none.
+    const int64_t fadeIn = std::max<int64_t>(Get<int64_t>(r, kFadeIn, 0), 0);
+    const int64_t fadeOut = std::max<int64_t>(Get<int64_t>(r, kFadeOut, 0), 0);
+    ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
+    ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
     ZezKeptChunksFor(ctx.projekt).records[ple] = std::move(kept);
     return true;
 }

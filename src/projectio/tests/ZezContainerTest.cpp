@@ -483,3 +483,42 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     EXPECT_EQ(inObject[0].id, "objc");
     EXPECT_EQ(Slice(file, inObject[0]), objc);
 }
+
+TEST_F(ZezContainer, ObjectFadesAndMirrorBitsAreCheckedOnLoad)
+{
+    struct Case
+    {
+        int64_t start, end, fadeIn, fadeOut;
+        uint32_t flags;
+        LONG wantIn, wantOut;
+        uint32_t wantFlags;
+    };
+    const Case cases[] = {
+        {100, 200, 50, 40, 0x5, 50, 40, 0x5},
+        {100, 200, 150, 40, 0x5, 0, 40, 0x5},        // fade-in longer than the object
+        {100, 200, -7, 101, 0x5, 0, 0, 0x5},          // negative, and fade-out past the start
+        {100, 200, 10, 10, 0x181C0005, 10, 10, 0x5},  // the fade-switch mirror bits are not read
+    };
+    const std::string path = dir_ / "fades.ZEZ";
+    for (const Case& c : cases)
+    {
+        Bytes objc(488, 0);
+        Poke64(objc, 16, static_cast<uint64_t>(c.start));
+        Poke64(objc, 24, static_cast<uint64_t>(c.end));
+        Poke32(objc, 48, c.flags);
+        Poke64(objc, 72, static_cast<uint64_t>(c.fadeIn));
+        Poke64(objc, 80, static_cast<uint64_t>(c.fadeOut));
+        WriteFile(path, ProjectFile({Chunk("SZEZ", HeaderBytes(1000, 1, 44100)),
+                                     Form("LIST", "trks", Form("LIST", "trck", Form("LIST", "objs", Chunk("objc", objc))))}));
+        ZezLoadResult result{};
+        ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
+        ASSERT_NE(p, nullptr) << result.failure;
+        auto* track = reinterpret_cast<SampleInfo*>(p->pi_Tracks.lh_Head);
+        ASSERT_EQ(track->si_ObjectCount, 1);
+        auto* object = reinterpret_cast<PlayListEntry*>(track->si_Objects.lh_Head);
+        EXPECT_EQ(object->ple_FadeInLen, c.wantIn) << c.fadeIn;
+        EXPECT_EQ(object->ple_FadeOutLen, c.wantOut) << c.fadeOut;
+        EXPECT_EQ(object->ple_Flags, c.wantFlags);
+        FreeZezProjekt(p);
+    }
+}
