@@ -57,7 +57,7 @@ void BM_LoadZez(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_LoadZez)->Arg(100)->Arg(5000);
+BENCHMARK(BM_LoadZez)->Arg(100)->Arg(1000)->Arg(5000);
 
 void BM_CheckFile(benchmark::State& state)
 {
