@@ -215,7 +215,6 @@ PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64
     object->ple_OriginalTime = -1;
     object->ple_RecordPos = -1;
     object->ple_Name = object->ple_NameBuffer;
-    object->ple_TrackNumber = track->si_Number;
     InitList(&object->ple_Curves, &object->ple_CurveCount);
     SetZezObjectName(object, name);
     AddTailLocked(&track->si_Objects, object, &track->si_ObjectCount, -2);
