@@ -45,19 +45,6 @@ COLORREF Probe(HWND hwnd, int x, int y)
     return c;
 }
 
-// What a person sees: the top-level widget with its children composed over it.
-QImage Shot(HWND top)
-{
-    PumpUntilIdle();
-    return halmora::win::HostWidget(top)->grab().toImage();
-}
-
-COLORREF At(const QImage& shot, int x, int y)
-{
-    const QRgb p = shot.pixel(x, y);
-    return RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
 using PaintDc = WinTest;
 } // namespace
 
@@ -103,9 +90,9 @@ TEST_F(PaintDc, ShapesAndTextDrawnInWmPaintLandInTheSurface)
     EXPECT_GT(ink, 20);
 
     // On screen too, once Qt has repainted the widget.
-    const QImage shot = Shot(top);
-    EXPECT_EQ(At(shot, 15, 15), kBlue);
-    EXPECT_EQ(At(shot, 40, 20), kRed);
+    const QImage shot = GrabWindow(top);
+    EXPECT_EQ(PixelOf(shot, 15, 15), kBlue);
+    EXPECT_EQ(PixelOf(shot, 40, 20), kRed);
 }
 
 TEST_F(PaintDc, EraseComesFirstWithTheClassBrushOnlyWhereAskedAndInsideTheUpdateRegion)
@@ -185,18 +172,18 @@ TEST_F(PaintDc, DefaultPaintingShowsTheClassBrushUnderTheChildren)
         EndPaint(h, &ps);
         return 0;
     };
-    const QImage shot = Shot(top);
-    EXPECT_EQ(At(shot, 10, 10), kGreen); // DefWindowProc's WM_PAINT erased with the class brush
-    EXPECT_EQ(At(shot, 51, 21), kRed);   // the child's client origin: its position plus its border
-    EXPECT_EQ(At(shot, 55, 25), kRed);
-    EXPECT_NE(At(shot, 56, 26), kRed);
-    EXPECT_NE(At(shot, 50, 20), kRed); // the border
+    const QImage shot = GrabWindow(top);
+    EXPECT_EQ(PixelOf(shot, 10, 10), kGreen); // DefWindowProc's WM_PAINT erased with the class brush
+    EXPECT_EQ(PixelOf(shot, 51, 21), kRed);   // the child's client origin: its position plus its border
+    EXPECT_EQ(PixelOf(shot, 55, 25), kRed);
+    EXPECT_NE(PixelOf(shot, 56, 26), kRed);
+    EXPECT_NE(PixelOf(shot, 50, 20), kRed); // the border
 
     // Drawing outside WM_PAINT into the child lands at the same place.
     HDC dc = GetDC(child);
     SetPixel(dc, 20, 10, kBlue);
     EXPECT_EQ(ReleaseDC(child, dc), 1);
-    EXPECT_EQ(At(Shot(top), 71, 31), kBlue);
+    EXPECT_EQ(PixelOf(GrabWindow(top), 71, 31), kBlue);
 }
 
 TEST_F(PaintDc, XorDrawingOutsideWmPaintShowsAndTwiceRestores)
@@ -214,7 +201,7 @@ TEST_F(PaintDc, XorDrawingOutsideWmPaintShowsAndTwiceRestores)
         EndPaint(h, &ps);
         return 0;
     };
-    const QImage before = Shot(top);
+    const QImage before = GrabWindow(top);
     auto rubberBand = [top] {
         HDC dc = GetDC(top);
         ASSERT_NE(dc, nullptr);
@@ -228,12 +215,12 @@ TEST_F(PaintDc, XorDrawingOutsideWmPaintShowsAndTwiceRestores)
         EXPECT_EQ(ReleaseDC(top, dc), 0); // not twice
     };
     rubberBand();
-    const QImage shown = Shot(top);
-    EXPECT_EQ(At(shown, 20, 30), RGB(255, 255, 0)); // white XOR blue
-    EXPECT_EQ(At(shown, 59, 30), kBlack);           // white XOR white
-    EXPECT_EQ(At(shown, 30, 30), kBlue);            // inside untouched
+    const QImage shown = GrabWindow(top);
+    EXPECT_EQ(PixelOf(shown, 20, 30), RGB(255, 255, 0)); // white XOR blue
+    EXPECT_EQ(PixelOf(shown, 59, 30), kBlack);           // white XOR white
+    EXPECT_EQ(PixelOf(shown, 30, 30), kBlue);            // inside untouched
     rubberBand();
-    EXPECT_EQ(Shot(top), before);
+    EXPECT_EQ(GrabWindow(top), before);
 }
 
 TEST_F(PaintDc, CalcRectAgreesWithTheDrawnText)
@@ -303,7 +290,7 @@ TEST_F(PaintDc, DcsEndWithTheirWindowAndThePaintThatForgotEndPaint)
     ASSERT_TRUE(PumpUntilIdle());
     ASSERT_NE(forgotten, nullptr);
     EXPECT_EQ(GetPixel(forgotten, 1, 1), CLR_INVALID); // ended after WM_PAINT
-    EXPECT_EQ(At(Shot(top), 1, 1), kRed);             // and what it drew is shown
+    EXPECT_EQ(PixelOf(GrabWindow(top), 1, 1), kRed);             // and what it drew is shown
 
     HDC held = GetDC(top);
     EXPECT_EQ(GetPixel(held, 1, 1), kRed);
