@@ -259,8 +259,11 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 // draws; a captioned top-level window's frame is the desktop's and adds nothing).
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 inline BOOL AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
-// The region belongs to the system afterwards, as on the original platform.
+// The window's shape in window coordinates (null: none). The area is copied and the handle
+// stays valid: callers that delete their old shape region later do no harm.
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// Copies the shape into `region`; the region's kind, or 0 (ERROR) when the window has none.
+int GetWindowRgn(HWND hwnd, HRGN region);
 
 // ---- enabling, activation, focus -----------------------------------------------------------------
 // Returns non-zero when the window was disabled before.
@@ -292,6 +295,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
 // ---- painting --------------------------------------------------------------------------------------
 // Device contexts of windows draw into the window's client-area image; device (0, 0) is the
 // client area's top-left. Drawing shows on screen when the DC is released or ended.
+// Thread: the window's own (the surface is not locked); the screen DC of GetDC(nullptr) on any.
 struct PAINTSTRUCT
 {
     HDC hdc;

@@ -30,6 +30,8 @@ struct WinData final : msg::WindowExtension
     bool messageOnly = false;
     bool freed = false;           // WM_NCDESTROY sent
     QImage surface;               // client area
+    bool hasShape = false;        // SetWindowRgn gave a region (window coordinates)
+    QRegion shape;
     QPointer<WindowHost> widget;
     bool trackLeave = false;      // TrackMouseEvent(TME_LEAVE) pending
     // Paint state, guarded by PaintMutex(): other threads may invalidate.

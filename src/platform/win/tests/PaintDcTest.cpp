@@ -332,7 +332,16 @@ TEST_F(PaintDc, RegionHandlesReachTheUpdateRegionAndTheWindowShape)
     EXPECT_EQ(taken, QRegion(0, 0, 10, 10) + QRegion(50, 50, 10, 20));
     EXPECT_FALSE(InvalidateRgn(top, reinterpret_cast<HRGN>(static_cast<intptr_t>(0x5555)), FALSE));
 
-    EXPECT_EQ(SetWindowRgn(top, b, FALSE), 1); // the window takes the region
+    // The shape: what Qt masks, and what GetWindowRgn copies back; the caller keeps its handle.
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(top, copy), ERROR); // no shape yet
+    EXPECT_EQ(SetWindowRgn(top, b, FALSE), 1);
     EXPECT_EQ(halmora::win::HostWidget(top)->mask(), QRegion(50, 50, 10, 20));
+    EXPECT_EQ(GetWindowRgn(top, copy), SIMPLEREGION);
+    EXPECT_TRUE(EqualRgn(copy, b));
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_EQ(SetWindowRgn(top, nullptr, FALSE), 1);
+    EXPECT_EQ(GetWindowRgn(top, copy), ERROR);
+    DeleteObject(copy);
     DeleteObject(a);
 }
