@@ -21,7 +21,7 @@ std::set<HDC> gScreenDcs;
 
 QRect ClientArea(const WinData& d) { return QRect(0, 0, ClientWidth(d), ClientHeight(d)); }
 
-HDC OpenDc(HWND hwnd, const QRegion* paint, QPoint origin, QRect shown)
+HDC NewWindowDc(HWND hwnd, const QRegion* paint, QPoint origin, QRect shown)
 {
     Win w = Get(hwnd);
     if (!w || w.d->messageOnly)
@@ -89,7 +89,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     bool erase = false;
     halmora::win::TakeUpdateRegion(hwnd, &region, &erase);
     const QRect box = region.boundingRect();
-    HDC hdc = OpenDc(hwnd, &region, QPoint(), box);
+    HDC hdc = NewWindowDc(hwnd, &region, QPoint(), box);
     if (!hdc)
         return nullptr;
     // The procedure answers non-zero when it erased; otherwise the flag stays for the painter.
@@ -121,7 +121,7 @@ HDC GetDC(HWND hwnd)
         return screen;
     }
     Win w = Get(hwnd);
-    return w ? OpenDc(hwnd, nullptr, QPoint(), ClientArea(*w.d)) : nullptr;
+    return w ? NewWindowDc(hwnd, nullptr, QPoint(), ClientArea(*w.d)) : nullptr;
 }
 
 HDC GetWindowDC(HWND hwnd)
@@ -133,7 +133,7 @@ HDC GetWindowDC(HWND hwnd)
         return nullptr;
     // Window coordinates: the origin moves to the top-left of the border. The border is the
     // host widget's own drawing, not part of the surface, so only the client area takes ink.
-    return OpenDc(hwnd, nullptr, QPoint(-w.d->inset.left, -w.d->inset.top), ClientArea(*w.d));
+    return NewWindowDc(hwnd, nullptr, QPoint(-w.d->inset.left, -w.d->inset.top), ClientArea(*w.d));
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc)

@@ -184,6 +184,11 @@ TEST_F(PaintDc, DefaultPaintingShowsTheClassBrushUnderTheChildren)
     SetPixel(dc, 20, 10, kBlue);
     EXPECT_EQ(ReleaseDC(child, dc), 1);
     EXPECT_EQ(PixelOf(GrabWindow(top), 71, 31), kBlue);
+    // The window DC counts from the border's corner.
+    dc = GetWindowDC(child);
+    SetPixel(dc, 30, 3, kBlue);
+    EXPECT_EQ(ReleaseDC(child, dc), 1);
+    EXPECT_EQ(PixelOf(GrabWindow(top), 80, 23), kBlue);
 }
 
 TEST_F(PaintDc, XorDrawingOutsideWmPaintShowsAndTwiceRestores)
