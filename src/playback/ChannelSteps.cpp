@@ -1,0 +1,268 @@
+#include "playback/ChannelSteps.h"
+
+#include "playback/EngineFormat.h"
+#include "playback/GainKernels.h"
+#include "playback/MixBuffer.h"
+#include "playback/MixerChannel.h"
+#include "playback/SampleConvert.h"
+#include "playback/TrackRenderContext.h"
+#include "playback/VolumePanStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace halmora
+{
+namespace
+{
+constexpr int32_t kEqCrossfadeFrames = 1000;
+
+// Installed once at program start, before any render thread runs; read-only afterwards.
+EqFilterSetFloat g_channelEqFilters;
+EqCoefficientDesignFn g_channelEqDesign = nullptr;
+
+bool EqCoefficientsDiffer(const EqRecord& a, const EqRecord& b)
+{
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const EqFilterState& x = a.filters[i].state;
+        const EqFilterState& y = b.filters[i].state;
+        if (x.r != y.r || x.t != y.t || x.u != y.u || x.o != y.o || x.v != y.v)
+            return true;
+    }
+    return EqRecordsDiffer(&a, &b) != 0;
+}
+
+void CopyEqSettings(EqRecord& to, const EqRecord& from)
+{
+    std::memcpy(to.bands, from.bands, sizeof to.bands);
+    std::memcpy(to.filters, from.filters, sizeof to.filters);
+    to.outputGain = from.outputGain;
+}
+
+void CleanContextBlock(TrackRenderContext& x)
+{
+    CleanFloatBlock(x.buffer, x.frames * x.channels, 1);
+}
+
+void SetFlagIf(int32_t& flags, int32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+void SetFlagIf(uint32_t& flags, uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+
+// Mono block in the first frames values of the buffer becomes stereo in place.
+void DuplicateMonoInPlace(float* b, int32_t frames)
+{
+    for (int32_t i = frames - 1; i >= 0; --i)
+        b[2 * i] = b[2 * i + 1] = b[i];
+}
+
+int32_t RunInsertStep(TrackRenderContext& x, int32_t a, int32_t e)
+{
+    MixerChannel& ch = *x.channel;
+    // DirectX graphs (index 1 for code 38, 0 for 70) are not hosted on this platform; the
+    // plug-in array runs whatever A says.
+    if (ch.mc_Plugins)
+    {
+        uint64_t flags = 0;
+        if (a != 0)
+            flags |= InsertFlagGrouped;
+        if (e != 0)
+            flags |= InsertFlagGroupValue;
+        if (x.channels == 1)
+            flags |= InsertFlagMono;
+        ch.mc_Plugins->Process(x.buffer, x.frames, x.channels, flags);
+    }
+    return x.channels;
+}
+} // namespace
+
+void SetChannelEqImplementation(const EqFilterSetFloat& filters, EqCoefficientDesignFn design)
+{
+    g_channelEqFilters = filters;
+    g_channelEqDesign = design;
+}
+
+bool DynamicsActive(const DynamicsRecord& r)
+{
+    return (r.flags & DYN_F_DISPLAY) || r.params.ratio != 1.0f || r.params.gate > -100.0f ||
+           std::fabs(r.params.outputGain) > 0.0001f;
+}
+
+bool DistortionActive(const DynamicsRecord& r)
+{
+    return r.distortionAmount != 0 || (r.flags & DYN_F_DIST_DISPLAY);
+}
+
+void ProcessEqWithCrossfade(int32_t sampleRate, EqRecord& eq, float* buffer, int32_t frames,
+                            int32_t channels, EqRecord* last, float* scratch)
+{
+    if (!buffer || frames < 1)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    const int32_t fadeFrames = std::min(frames, kEqCrossfadeFrames);
+    bool changed = false;
+    bool copied = false;
+    if (last && last->outputGain != kUnsetValue && EqCoefficientsDiffer(eq, *last))
+    {
+        changed = true;
+        if (scratch)
+        {
+            // The old settings' output of the first frames, to fade out under the new one.
+            std::memcpy(scratch, buffer, sizeof(float) * static_cast<size_t>(fadeFrames) * c);
+            EqFilterState states[4];
+            for (int32_t i = 0; i < 4; ++i)
+                states[i] = last->filters[i].state;
+            EqCascadeFloat(g_channelEqFilters, states, last->bands, 4, scratch, fadeFrames, c,
+                           last->outputGain, c);
+            copied = true;
+        }
+    }
+    if ((eq.Flags() & EQ_F_NEW_COEFFICIENTS) || changed)
+    {
+        if (g_channelEqDesign)
+            g_channelEqDesign(sampleRate, eq);
+        eq.Flags() &= ~EQ_F_NEW_COEFFICIENTS;
+    }
+    eq.Flags() &= ~EQ_F_COPY_CURRENT;
+
+    EqFilterState states[4];
+    for (int32_t i = 0; i < 4; ++i)
+        states[i] = eq.filters[i].state;
+    EqCascadeFloat(g_channelEqFilters, states, eq.bands, 4, buffer, frames, c, eq.outputGain, c);
+    for (int32_t i = 0; i < 4; ++i)
+        eq.filters[i].state = states[i];
+
+    if (copied)
+    {
+        const int32_t kind = c == 1 ? 1 : 2;
+        RampGainFloat(buffer, fadeFrames * c, 0, 16384, 65535, kind);
+        RampGainFloat(scratch, fadeFrames * c, 16384, 0, 65535, kind);
+        MixBufferAddScaled(buffer, scratch, fadeFrames * c, 1.0f);
+    }
+    if (last)
+    {
+        CopyEqSettings(*last, eq);
+        last->Flags() &= ~EQ_F_COPY_CURRENT;
+    }
+    eq.Flags() |= EQ_F_COPY_CURRENT;
+}
+
+void ApplyMasterMono(const TrackRenderContext& x, float* buffer, int32_t frames)
+{
+    if (x.master && (x.master->mc_Flags & MC_F_MONO) && buffer && frames > 0)
+        ExtractStereoChannel(buffer, buffer, frames, 65539);
+}
+
+int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
+{
+    if (x.frames < 1 || !x.master || !x.channel || !x.buffer)
+        return x.channels;
+    MixerChannel& ch = *x.channel;
+    const bool fromZero = code == 0;
+    if (fromZero)
+        code = kStepInsertsA;
+
+    int32_t e = x.groupValue, d = x.groupValue, a = 1;
+    bool p = false, m = false;
+    if (x.master->mc_Flags & MC_F_MASTER_BYPASS)
+    {
+        d = e = 1;
+        p = true;
+    }
+    else if (ch.mc_Flags & MC_F_INSERTS_ON)
+        a = x.groupValue;
+    else if (x.extraChannels == 0)
+        d = 1;
+    if ((x.mode & ContextModeGroupedPass) && x.renderSlot == 0)
+    {
+        m = true;
+        p = true;
+    }
+    (void)p;
+    (void)m;
+    GetClipCounters().mix.store(0, std::memory_order_relaxed);
+    GetClipCounters().gainStage.store(0, std::memory_order_relaxed);
+    if (fromZero)
+        CleanContextBlock(x);
+
+    const bool grouped = (x.mode & ContextModeGroupedPass) != 0;
+    switch (code)
+    {
+    case kStepEq:
+        if (!(ch.mc_Flags & MC_F_EQ_OFF) && e == 0)
+        {
+            SetFlagIf(ch.mc_Eq.Flags(), EQ_F_CONTEXT_MODE, grouped);
+            ProcessEqWithCrossfade(x.sampleRate, ch.mc_Eq, x.buffer, x.frames, x.channels,
+                                   ch.mc_SettingsBlock ? &ch.mc_SettingsBlock->lastEq : nullptr,
+                                   ch.mc_Scratch.buffer);
+        }
+        break;
+    case kStepDynamics:
+        if (DynamicsActive(ch.mc_Dyn) && (ch.mc_Dyn.flags & DYN_F_DYN_ON) && d == 0 && x.extraChannels == 0)
+        {
+            SetFlagIf(ch.mc_Dyn.flags, DYN_F_CONTEXT_MODE, grouped);
+            DynamicsFloat(ch.mc_Dyn.params, x.buffer, x.frames * x.channels, x.channels);
+            CleanContextBlock(x);
+        }
+        break;
+    case kStepDistortion:
+        if (DistortionActive(ch.mc_Dyn) && (ch.mc_Dyn.flags & DYN_F_DIST_ON) && d == 0 &&
+            x.extraChannels == 0)
+        {
+            DistortionFloat(ch.mc_Dyn.distortionTable, ch.mc_Dyn.distortionAmount, x.buffer,
+                            x.frames, x.channels);
+            CleanContextBlock(x);
+        }
+        break;
+    case kStepInsertsA:
+    case kStepInsertsB:
+        RunInsertStep(x, a, e);
+        break;
+    case kStepStereoExpand:
+    case kStepPan:
+        if (x.extraChannels != 0)
+            break;
+        if (x.channels == 1 && (code == kStepStereoExpand || fromZero))
+        {
+            DuplicateMonoInPlace(x.buffer, x.frames);
+            x.channels = 2;
+        }
+        if (code == kStepPan && x.channels == 2)
+            PanStage(x, false, nullptr);
+        break;
+    case kStepVolume:
+    case kStepVolumePost:
+        VolumeStage(x, code == kStepVolumePost);
+        CleanContextBlock(x);
+        break;
+    case kStepEffects:
+        if (d == 0)
+            for (int32_t i = 0; ch.mc_Effects && i < ch.mc_EffectCount; ++i)
+                if (ch.mc_Effects[i])
+                    ch.mc_Effects[i]->Process(x.buffer, x.frames, x.channels, 0);
+        break;
+    default:
+        // 39 changes nothing itself; the sends (73, 74, 105, 106) belong to the routing.
+        break;
+    }
+
+    if (!fromZero && code != kStepStereoExpand)
+        return x.channels;
+    if (fromZero)
+        CleanContextBlock(x);
+    if ((ch.mc_Flags & MC_F_MONO) && x.channels == 2)
+        ExtractStereoChannel(x.buffer, x.buffer, x.frames, 65539);
+    return x.channels;
+}
+
+int32_t RunChannelOrder(TrackRenderContext& x)
+{
+    if (!x.channel)
+        return x.channels;
+    if (x.channel->mc_Flags & MC_F_MASTER_TRACK)
+        return RunChannelStep(x, kStepEffects);
+    for (int32_t i = 0; i < kOrderLength && x.channel->mc_Order[i] != 0; ++i)
+        x.channels = RunChannelStep(x, x.channel->mc_Order[i]);
+    return x.channels;
+}
+} // namespace halmora
