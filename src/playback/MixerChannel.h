@@ -151,6 +151,10 @@ struct ChannelScratch
     int32_t maxFrames = 0;
 };
 
+} // namespace halmora
+
+// The record is known to the data model by this global name (tracks and projects hold a pointer
+// to it).
 struct MixerChannel
 {
     MixerChannel* mc_Succ;
@@ -164,26 +168,30 @@ struct MixerChannel
     void* mc_EditorWindow;
     int32_t mc_Reserved;
     void* mc_Routes;
-    uint8_t mc_Order[kOrderLength];
-    EqRecord mc_Eq;
-    EqRecord mc_Eq2;
-    DynamicsRecord mc_Dyn;
+    uint8_t mc_Order[halmora::kOrderLength];
+    halmora::EqRecord mc_Eq;
+    halmora::EqRecord mc_Eq2;
+    halmora::DynamicsRecord mc_Dyn;
     void* mc_DxChains[2];
-    ChannelInsert* mc_Plugins;  // the insert chain of codes 38 and 70 (borrowed)
+    halmora::ChannelInsert* mc_Plugins;  // the insert chain of codes 38 and 70 (borrowed)
     float mc_Volume;            // curve scale: gain = (value + 32768) / 65535
     float mc_Volume2;           // kUnsetValue: none
     int32_t mc_Number;
     float mc_AltVolume;
-    ChannelRenderBuffer mc_RenderBuffers[kChannelRenderBuffers];
-    ChannelStageMemory* mc_SettingsBlock;
+    halmora::ChannelRenderBuffer mc_RenderBuffers[halmora::kChannelRenderBuffers];
+    halmora::ChannelStageMemory* mc_SettingsBlock;
     ProjektInfo* mc_LinkedProject;
     int32_t mc_Output;
-    ChannelInsert** mc_Effects; // effect objects of code 200 (borrowed by the channel)
+    halmora::ChannelInsert** mc_Effects; // effect objects of code 200 (borrowed by the channel)
     int32_t mc_EffectCount;
     void* mc_LegacyFx1;
     void* mc_LegacyFx2;
-    ChannelScratch mc_Scratch;
+    halmora::ChannelScratch mc_Scratch;
 };
+
+namespace halmora
+{
+using ::MixerChannel;
 
 // Constructs the record with its defaults: both equalisers 4 default bands, EQ off, default
 // dynamics, default order, volume 32767, second volume none, alternative volume 32767.

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 struct PlayListEntry;
+struct MixerChannel;
 
 namespace halmora
 {
-struct MixerChannel;
+using ::MixerChannel;
 
 // Mode flag bits of the context.
 enum : uint32_t
