@@ -7,6 +7,8 @@
 
 namespace halmora
 {
+struct ProcessFormat;
+
 // Flag bits handed to Process (the plug-in array's flag word).
 enum : uint64_t
 {
@@ -24,6 +26,10 @@ public:
     virtual int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t flags) = 0;
     // Any thread. Latency in frames at the project rate.
     virtual int32_t Latency() const { return 0; }
+    // Set-up thread. Starts (or restarts) processing with the format; 1 started, 0 refused.
+    virtual int32_t Start(const ProcessFormat& /*format*/) { return 1; }
+    // Set-up thread. Ends processing; the next Start begins from a clean state.
+    virtual void Stop() {}
     // Render thread. The object this processor belongs to reached its end.
     virtual void ObjectEnded() {}
 };
