@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+struct AutomationCurve;
 struct PlayListEntry;
 struct MixerChannel;
 
 namespace halmora
 {
 using ::MixerChannel;
+struct CurveEnv;
 
 // Mode flag bits of the context.
 enum : uint32_t
@@ -36,5 +38,13 @@ struct TrackRenderContext
     int64_t position = 0;                 // project position of the block's first frame
     int32_t sampleRate = 44100;
     bool monoTrack = false;
+    // Active, untouched curves of the track (null: the fader and pan values apply), read at the
+    // block position minus the plug-in latency before their stage.
+    const AutomationCurve* volumeCurve = nullptr;
+    const AutomationCurve* panCurve = nullptr;
+    const CurveEnv* curveEnv = nullptr;
+    const CurveEnv* panCurveEnv = nullptr;
+    int64_t volumeCurveLatency = 0;
+    int64_t panCurveLatency = 0;
 };
 } // namespace halmora

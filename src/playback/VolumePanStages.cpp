@@ -1,5 +1,6 @@
 #include "playback/VolumePanStages.h"
 
+#include "playback/CurveStages.h"
 #include "playback/GainKernels.h"
 #include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
@@ -61,6 +62,15 @@ int32_t VolumeStage(TrackRenderContext& x, bool second)
     const int32_t c = x.channels == 1 ? 1 : 2;
     const int32_t kind = c == 1 ? 1 : 2;
     ChannelStageMemory* memory = own->mc_SettingsBlock;
+    if (!second && x.volumeCurve && x.curveEnv && x.extraChannels == 0)
+    {
+        float* slot = memory ? (x.linkedChannel ? &memory->lastLinkedFader : &memory->lastFader) : nullptr;
+        ApplyVolumeCurve(x.volumeCurve, *x.curveEnv, x.buffer, x.frames, c, x.position - x.volumeCurveLatency,
+                         0xFFFF, slot);
+        if (memory)
+            memory->currentBits |= 0x1;
+        return 1;
+    }
     float* last = nullptr;
     if (memory)
         last = second ? &memory->lastVolume2 : (x.linkedChannel ? &memory->lastLinkedFader : &memory->lastFader);
@@ -225,7 +235,7 @@ int32_t PanStage(TrackRenderContext& x, bool forced, const float* source)
     int32_t copyFrames = 0;
     PanRecord oldRecord;
     float oldPan = 0.0f;
-    if (memory && copy && !source && (memory->currentBits & 0x4) && memory->lastPan != kUnsetValue)
+    if (memory && copy && !source && !x.panCurve && (memory->currentBits & 0x4) && memory->lastPan != kUnsetValue)
     {
         oldRecord = PanRecord{memory->lastPanFlags, static_cast<int32_t>(memory->lastPanLaw),
                               memory->lastPan, memory->lastPan2};
@@ -237,6 +247,24 @@ int32_t PanStage(TrackRenderContext& x, bool forced, const float* source)
         }
     }
 
+    if (x.panCurve && x.panCurveEnv && !source)
+    {
+        const int32_t curveTools = StereoTools(record, x.buffer, x.frames, false, true);
+        if (!(curveTools & ToolsNoCurvePan))
+            ApplyPanCurve(x.panCurve, *x.panCurveEnv, x.buffer, x.frames, x.position - x.panCurveLatency,
+                          -32768.0f, 32768.0f, memory ? &memory->lastPan : nullptr);
+        if (curveTools & ToolsCallAgainPost)
+            StereoTools(record, x.buffer, x.frames, true, true);
+        if (memory)
+        {
+            // The curve's value stands for the pan; a later static pan crossfades from it.
+            memory->lastPan = -memory->lastPan;
+            memory->lastPanFlags = record.flags;
+            memory->lastPanLaw = static_cast<float>(law);
+            memory->currentBits |= 0x4;
+        }
+        return 0;
+    }
     const int32_t tools = StereoTools(record, x.buffer, x.frames, false, false);
     if (!(tools & ToolsPanDone) && (std::fabs(pan) >= 1e-6f || law != 0 || copyFrames > 0))
         PanStereo(x.buffer, 0, x.buffer, 0, x.frames, static_cast<int32_t>(pan), 0, 1, law);
