@@ -4,6 +4,7 @@
 #include "model/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
 #include "playback/ChannelSteps.h"
+#include "playback/CurveStages.h"
 #include "playback/GainKernels.h"
 #include "playback/MixBuffer.h"
 #include "playback/ObjectFades.h"
@@ -121,6 +122,20 @@ void ShapeFadeOut(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_
         ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
     else
         FadeOutShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
+}
+
+// The object's volume curve over h frames whose first frame is `fromStart` frames into the object.
+void ApplyObjectVolumeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t h,
+                            int64_t fromStart)
+{
+    if (env.curvesOff || !env.host)
+        return;
+    if (const AutomationCurve* curve = env.host->ObjectCurve(o, 0))
+    {
+        CurveEnv curveEnv;
+        curveEnv.sampleRate = env.sampleRate;
+        ApplyVolumeCurve(curve, curveEnv, b, h, c, fromStart, 0xFFFF, nullptr);
+    }
 }
 
 // Mixes frames [s, s + h) of the object block into the track block, tracking the written count:
@@ -359,17 +374,23 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
             MixSegmentIntoTrack(trackBlock, objectBuffer, static_cast<int32_t>(i - S), h, c, written);
     };
     segment(start, std::min(start + fadeIn, effectiveEnd + T), [&](float* p, int32_t h, int64_t i) {
-        if (plain)
-            ShapeFadeIn(o, p, c, h, i - start, fadeIn);
+        if (!plain)
+            return;
+        ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+        ShapeFadeIn(o, p, c, h, i - start, fadeIn);
     });
-    segment(start + fadeIn, std::min(effectiveEnd - fadeOut, effectiveEnd + T), [&](float* p, int32_t h, int64_t) {
-        if (plain)
-            ScaleBlockFloat(p, h * c, volume);
+    segment(start + fadeIn, std::min(effectiveEnd - fadeOut, effectiveEnd + T), [&](float* p, int32_t h, int64_t i) {
+        if (!plain)
+            return;
+        ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+        ScaleBlockFloat(p, h * c, volume);
     });
     segment(std::max(effectiveEnd - fadeOut, start + fadeIn), std::min(effectiveEnd, end + T),
             [&](float* p, int32_t h, int64_t i) {
-                if (shapeFadeOut)
-                    ShapeFadeOut(o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
+                if (!shapeFadeOut)
+                    return;
+                ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+                ShapeFadeOut(o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
             });
     bool failed = false;
     if (T > 0)
@@ -379,7 +400,10 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
             if (!RenderObjectSource(env, o, track, p, h, o.ple_SourceStart + (i - start), false))
                 failed = true;
             else if (plain)
+            {
+                ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
                 ScaleBlockFloat(p, h * c, volume);
+            }
         });
     if (failed)
         return 0;

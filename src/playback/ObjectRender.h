@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct AutomationCurve;
 struct PlayListEntry;
 struct ProjektInfo;
 
@@ -38,6 +39,12 @@ public:
     virtual ObjectSourceReader* SourceOf(const PlayListEntry& object) = 0;
     // The object's plug-in array as the engine runs it (order codes 70 and 38), or null.
     virtual ChannelInsert* InsertsOf(const PlayListEntry& /*object*/) { return nullptr; }
+    // The object's curve of a kind (0 volume, 1 pan) when it is active, else null. Point
+    // positions count from the object's start.
+    virtual const AutomationCurve* ObjectCurve(const PlayListEntry& /*object*/, int32_t /*kind*/)
+    {
+        return nullptr;
+    }
     // True when the object's effect chain holds effects after its fade stage (the fades then
     // run inside the chain, order code 71).
     virtual bool ChainHasEffectsAfterFades(const PlayListEntry& /*object*/) { return false; }
@@ -76,6 +83,7 @@ struct ObjectRenderEnv
     int32_t headroomSteps = 0; // float engine: the block is scaled by 10^(-6n/20)
     int32_t tailFrames = 0;    // "MilliSecondsAfterObject" in frames, for objects with a tail
     bool forward = true;
+    bool curvesOff = false;    // the project's curve switch is negative
 };
 
 // Object flag bits read here (besides the fade bits of ObjectFades.h).

@@ -1,3 +1,5 @@
+#include "model/AutomationCurve.h"
+#include "model/ExecListOps.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
@@ -61,6 +63,11 @@ public:
         return it == inserts.end() ? nullptr : it->second;
     }
     bool ChainHasEffectsAfterFades(const PlayListEntry&) override { return effectsAfterFades; }
+    const AutomationCurve* ObjectCurve(const PlayListEntry&, int32_t kind) override
+    {
+        return kind == 0 ? volumeCurve : nullptr;
+    }
+    const AutomationCurve* volumeCurve = nullptr;
     int32_t RenderNestedProject(const ProjektInfo* nested, float* buffer, int64_t position,
                                 int32_t frames) override
     {
@@ -400,4 +407,31 @@ TEST(ObjectStages, PostGainPanAndFadesInChain)
     RunObjectStages(f.env, o, c.data(), 8, 2, fades, 0);
     EXPECT_NEAR(c[8], 0.5f, 1e-6f);
     EXPECT_EQ(c[0], 0.0f);
+}
+
+TEST(ObjectRender, ObjectVolumeCurveCountsFromTheObjectStart)
+{
+    RenderFixture f;
+    AutomationCurve curve{};
+    InitList(&curve.ac_Points, &curve.ac_PointCount);
+    curve.ac_Flags = 0x40;
+    RubberListEntry points[2] = {};
+    points[0].rle_Position = 0;
+    points[0].rle_Value = -32768.0f;
+    points[1].rle_Position = 1000;
+    points[1].rle_Value = 32767.0f;
+    for (RubberListEntry& p : points)
+        AddTailLocked(&curve.ac_Points, &p.rle_Node, &curve.ac_PointCount, -2);
+    PlayListEntry o = MakeObject(2000, 4000);
+    f.host.readers[&o] = &f.constant;
+    f.host.volumeCurve = &curve;
+    int32_t written = 0;
+    f.Render(o, 2000, 1024, &written);
+    EXPECT_EQ(f.Left(0), 0.0f);
+    EXPECT_NEAR(f.Left(500), 0.5f, 1e-3f);
+    EXPECT_NEAR(f.Right(1010), 1.0f, 1e-4f);
+    f.env.curvesOff = true;
+    written = 0;
+    f.Render(o, 2000, 1024, &written);
+    EXPECT_NEAR(f.Left(0), 1.0f, 1e-6f);
 }
