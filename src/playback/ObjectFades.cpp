@@ -1,6 +1,8 @@
 #include "playback/ObjectFades.h"
 
 #include "model/PlayListEntry.h"
+#include "playback/GainKernels.h"
+#include "playback/KernelUtil.h"
 #include "playback/MixBuffer.h"
 
 #include <algorithm>
@@ -102,6 +104,88 @@ void FadeOutShape(float* buffer, int32_t valueOffset, const PlayListEntry& o, in
     else
         BendFadeFloat(buffer + valueOffset, count, channels, length, position, false,
                       ObjectVolume(o), o.ple_FadeOutCurve);
+}
+
+void BendFade16(int16_t* b, int32_t count, int32_t length, int32_t position, bool fadeIn, int32_t volume,
+                int32_t bend)
+{
+    if (!b || count < 1 || length < 1)
+        return;
+    bend = ClampBend(bend);
+    if (bend == 0)
+    {
+        // Linear ramp in 16.16 fixed point, each gain from its index: an accumulated truncated
+        // step would end almost 1 % short over a long fade.
+        const int64_t full = volume; // V = volume / 65536
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int64_t j = position + i;
+            const int64_t g = fadeIn ? full * j / length : full * (length - j) / length;
+            b[i] = kernel::Saturate16((static_cast<int64_t>(b[i]) * g) >> 16);
+        }
+        return;
+    }
+    // g(j) = V X (1 + k - k X), X = j / L (fade-in) or (L - j) / L (fade-out): a quadratic in
+    // the value index with constant second difference -2 k V / L^2.
+    const double v = volume / 65536.0, k = bend / 100.0, l = length;
+    auto gain = [&](double j) {
+        const double x = fadeIn ? j / l : (l - j) / l;
+        return v * x * (1.0 + k - k * x);
+    };
+    const double g0 = gain(position);
+    const double c = -2.0 * k * v / (l * l);
+    const double d0 = gain(position + 1.0) - g0;
+    RampGainQuadratic16(b, count, static_cast<float>(g0), static_cast<float>(d0), static_cast<float>(c));
+}
+
+void CosineFadeIn16(int16_t* b, int32_t count, int32_t /*channels*/, int32_t length, int32_t position,
+                    int32_t volume, int32_t bend)
+{
+    if (!b || count < 1 || length < 1)
+        return;
+    const float v = static_cast<float>(volume) / 65535.0f, inv = 1.0f / static_cast<float>(length);
+    for (int32_t j = 0; j < count; ++j)
+    {
+        const float g = FadeGain(static_cast<float>(position + j) * inv, v, bend, true);
+        b[j] = kernel::Saturate16(static_cast<int64_t>(std::trunc(kernel::ClampForInt(b[j] * g, -65536.f, 65536.f))));
+    }
+}
+
+void CosineFadeOut16(int16_t* b, int32_t count, int32_t channels, int32_t length, int32_t position,
+                     int32_t volume, int32_t bend)
+{
+    if (!b || count < 1 || length < 1)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    const float v = static_cast<float>(volume) / 65535.0f, inv = 1.0f / static_cast<float>(length);
+    for (int32_t j = 0; j < count; j += c)
+    {
+        const float g = FadeGain(static_cast<float>(length - position - j) * inv, v, bend, true);
+        for (int32_t k = j; k < j + c && k < count; ++k)
+            b[k] = kernel::Saturate16(static_cast<int64_t>(std::trunc(kernel::ClampForInt(b[k] * g, -65536.f, 65536.f))));
+    }
+}
+
+void FadeInShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o, int32_t length,
+                   int32_t position, int32_t count, int32_t channels)
+{
+    if (!buffer)
+        return;
+    if (o.ple_Flags & ObjectFlagCosineFadeIn)
+        CosineFadeIn16(buffer + valueOffset, count, channels, length, position, o.ple_Volume, o.ple_FadeInCurve);
+    else
+        BendFade16(buffer + valueOffset, count, length, position, true, o.ple_Volume, o.ple_FadeInCurve);
+}
+
+void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o, int32_t length,
+                    int32_t position, int32_t count, int32_t channels)
+{
+    if (!buffer)
+        return;
+    if (o.ple_Flags & ObjectFlagCosineFadeOut)
+        CosineFadeOut16(buffer + valueOffset, count, channels, length, position, o.ple_Volume, o.ple_FadeOutCurve);
+    else
+        BendFade16(buffer + valueOffset, count, length, position, false, o.ple_Volume, o.ple_FadeOutCurve);
 }
 
 void ApplyObjectFades(const PlayListEntry& o, float* buffer, int64_t sourcePosition, int32_t frames,

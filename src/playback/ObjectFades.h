@@ -48,6 +48,20 @@ void CosineFadeInFloat(float* buffer, int32_t count, int32_t channels, int32_t f
 void CosineFadeOutFloat(float* buffer, int32_t count, int32_t channels, int32_t fadeLength,
                         int32_t position, float volume, int32_t bend);
 
+// 16-bit engine twins. The bend shape runs as a second-order ramp per value with V = volume /
+// 65536 (bend 0: a linear ramp in 16.16 fixed point), the cosine shapes truncate toward zero;
+// results saturate. volume is 0..65535.
+void BendFade16(int16_t* buffer, int32_t count, int32_t length, int32_t position, bool fadeIn,
+                int32_t volume, int32_t bend);
+void CosineFadeIn16(int16_t* buffer, int32_t count, int32_t channels, int32_t length,
+                    int32_t position, int32_t volume, int32_t bend);
+void CosineFadeOut16(int16_t* buffer, int32_t count, int32_t channels, int32_t length,
+                     int32_t position, int32_t volume, int32_t bend);
+void FadeInShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& object,
+                   int32_t fadeLength, int32_t position, int32_t count, int32_t channels);
+void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& object,
+                    int32_t fadeLength, int32_t position, int32_t count, int32_t channels);
+
 // Segments of ApplyObjectFades.
 enum : int32_t
 {

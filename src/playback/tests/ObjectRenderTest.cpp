@@ -435,3 +435,39 @@ TEST(ObjectRender, ObjectVolumeCurveCountsFromTheObjectStart)
     f.Render(o, 2000, 1024, &written);
     EXPECT_NEAR(f.Left(0), 1.0f, 1e-6f);
 }
+
+TEST(ObjectFades, SixteenBitTwinsFollowTheFloatShapes)
+{
+    struct Case
+    {
+        int32_t bend;
+        bool cosine;
+    };
+    for (const Case& c : {Case{100, false}, Case{0, false}, Case{-100, false}, Case{100, true}, Case{0, true}})
+    {
+        PlayListEntry o = MakeObject(0, 10000);
+        o.ple_Volume = 65535;
+        o.ple_FadeInCurve = o.ple_FadeOutCurve = static_cast<SHORT>(c.bend);
+        if (c.cosine)
+            o.ple_Flags = ObjectFlagCosineFadeIn | ObjectFlagCosineFadeOut;
+        // A mono fade of 1000 values over full-scale samples, in two calls (positions 0 and 500).
+        std::vector<int16_t> in(1000, 32000), out(1000, 32000);
+        FadeInShape16(in.data(), 0, o, 1000, 0, 500, 1);
+        FadeInShape16(in.data(), 500, o, 1000, 500, 500, 1);
+        FadeOutShape16(out.data(), 0, o, 1000, 0, 1000, 1);
+        for (int32_t j : {0, 250, 500, 750, 999})
+        {
+            const float x = j / 1000.0f;
+            EXPECT_NEAR(in[j], 32000.0f * FadeGain(x, 1.0f, c.bend, c.cosine), 3.0f) << c.bend << " " << j;
+            EXPECT_NEAR(out[j], 32000.0f * FadeGain(1.0f - x, 1.0f, c.bend, c.cosine), 3.0f) << c.bend << " " << j;
+        }
+        EXPECT_EQ(in[0], 0);
+    }
+    // Truncation toward zero of the cosine shape on negative samples.
+    PlayListEntry o = MakeObject(0, 100);
+    o.ple_Flags = ObjectFlagCosineFadeIn;
+    std::vector<int16_t> neg(4, -3);
+    CosineFadeIn16(neg.data(), 4, 1, 4, 1, 65535, 0); // gains 0.25, 0.5, 0.75
+    EXPECT_EQ(neg[0], 0);  // -0.75 truncates to 0
+    EXPECT_EQ(neg[1], -1); // -1.5 -> -1
+}
