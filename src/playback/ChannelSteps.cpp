@@ -2,6 +2,7 @@
 
 #include "playback/EngineFormat.h"
 #include "playback/GainKernels.h"
+#include "playback/KernelUtil.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/SampleConvert.h"
@@ -21,6 +22,7 @@ constexpr int32_t kEqCrossfadeFrames = 1000;
 // Installed once at program start, before any render thread runs; read-only afterwards.
 EqFilterSetFloat g_channelEqFilters;
 EqCoefficientDesignFn g_channelEqDesign = nullptr;
+EqFilterSet16 g_channelEqFilters16;
 
 bool EqCoefficientsDiffer(const EqRecord& a, const EqRecord& b)
 {
@@ -74,7 +76,58 @@ int32_t RunInsertStep(TrackRenderContext& x, int32_t a, int32_t e)
     }
     return x.channels;
 }
+// Runs a float processor on a 16-bit block through the channel's scratch space.
+void ProcessAsFloat16(ChannelInsert& insert, MixerChannel& ch, int16_t* block, int32_t frames, int32_t c,
+                      uint64_t flags)
+{
+    float* tmp = ch.mc_Scratch.buffer;
+    if (!tmp || frames > ch.mc_Scratch.maxFrames)
+        return;
+    const int32_t values = frames * c;
+    Pcm16ToFloat(tmp, block, values);
+    if (insert.Process(tmp, frames, c, flags))
+        for (int32_t i = 0; i < values; ++i)
+            block[i] = kernel::Saturate16(static_cast<int64_t>(
+                std::lrint(kernel::ClampForInt(tmp[i] * 32768.0f, -32768.0f, 32767.0f))));
+}
+
+void MonoMean16(int16_t* b, int32_t frames)
+{
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const int16_t m = static_cast<int16_t>((static_cast<int32_t>(b[2 * i]) + b[2 * i + 1]) / 2);
+        b[2 * i] = b[2 * i + 1] = m;
+    }
+}
+
+// The fader of the 16-bit engine: a change ramps over min(frames, 256) frames.
+void VolumeStage16(TrackRenderContext& x, int16_t* block, int32_t c, bool second)
+{
+    MixerChannel& ch = *x.channel;
+    float value = ch.mc_Volume;
+    if (second)
+    {
+        if (ch.mc_Volume2 == kUnsetValue)
+            return;
+        value = ch.mc_Volume2;
+    }
+    ChannelStageMemory* memory = ch.mc_SettingsBlock;
+    float* last = memory ? (second ? &memory->lastVolume2 : &memory->lastFader) : nullptr;
+    int32_t done = 0;
+    if (last && *last != kUnsetValue && *last != value)
+    {
+        done = std::min(x.frames, kClickFreeFrames);
+        RampGain(block, 0, done * c, static_cast<int32_t>((*last + 32768.0f) * 16384.0f / 65535.0f),
+                 static_cast<int32_t>((value + 32768.0f) * 16384.0f / 65535.0f), 65535, c == 1 ? 1 : 2);
+    }
+    if (done < x.frames)
+        ScaleBlock(block, done * c, (x.frames - done) * c, static_cast<int32_t>(value + 32768.0f));
+    if (last)
+        *last = value;
+}
 } // namespace
+
+void SetChannelEqFilters16(const EqFilterSet16& filters) { g_channelEqFilters16 = filters; }
 
 void SetChannelEqImplementation(const EqFilterSetFloat& filters, EqCoefficientDesignFn design)
 {
@@ -263,6 +316,84 @@ int32_t RunChannelOrder(TrackRenderContext& x)
         return RunChannelStep(x, kStepEffects);
     for (int32_t i = 0; i < kOrderLength && x.channel->mc_Order[i] != 0; ++i)
         x.channels = RunChannelStep(x, x.channel->mc_Order[i]);
+    return x.channels;
+}
+} // namespace halmora
+
+namespace halmora
+{
+void ApplyMasterMono16(const TrackRenderContext& x, int16_t* buffer, int32_t frames)
+{
+    if (x.master && (x.master->mc_Flags & MC_F_MONO) && buffer && frames > 0)
+        MonoMean16(buffer, frames);
+}
+
+int32_t RunChannelOrder16(TrackRenderContext& x, int16_t* block)
+{
+    if (!x.channel || !x.master || !block || x.frames < 1)
+        return x.channels;
+    MixerChannel& ch = *x.channel;
+    const int32_t v = (x.master->mc_Flags & MC_F_MASTER_BYPASS) ? 1 : x.groupValue;
+    const bool masterTrack = (ch.mc_Flags & MC_F_MASTER_TRACK) != 0;
+    static constexpr uint8_t kEffectsOnly[] = {kStepEffects, 0};
+    const uint8_t* order = masterTrack ? kEffectsOnly : ch.mc_Order;
+    for (int32_t i = 0; i < kOrderLength && order[i] != 0; ++i)
+    {
+        const int32_t c = x.channels == 1 ? 1 : 2;
+        switch (order[i])
+        {
+        case kStepEq:
+            if (!(ch.mc_Flags & MC_F_EQ_OFF) && v == 0)
+            {
+                EqFilterState states[4];
+                for (int32_t b = 0; b < 4; ++b)
+                    states[b] = ch.mc_Eq.filters[b].state;
+                EqCascade16(g_channelEqFilters16, states, ch.mc_Eq.bands, 4, block, x.frames, c,
+                            ch.mc_Eq.outputGain, c);
+                for (int32_t b = 0; b < 4; ++b)
+                    ch.mc_Eq.filters[b].state = states[b];
+            }
+            break;
+        case kStepDynamics:
+            if (c == 2 && v == 0 && (ch.mc_Dyn.flags & DYN_F_DYN_ON) && DynamicsActive(ch.mc_Dyn))
+                Dynamics16(ch.mc_Dyn.params, block, x.frames);
+            break;
+        case kStepDistortion:
+            if (v == 0 && (ch.mc_Dyn.flags & DYN_F_DIST_ON) && DistortionActive(ch.mc_Dyn))
+                Distortion16(ch.mc_Dyn.distortionTable, ch.mc_Dyn.distortionAmount, block, x.frames, c);
+            break;
+        case kStepInsertsA:
+        case kStepInsertsB:
+            if (ch.mc_Plugins)
+                ProcessAsFloat16(*ch.mc_Plugins, ch, block, x.frames, c, c == 1 ? InsertFlagMono : 0);
+            break;
+        case kStepStereoExpand:
+        case kStepPan:
+            if (c == 1 && order[i] == kStepStereoExpand)
+            {
+                for (int32_t f = x.frames - 1; f >= 0; --f)
+                    block[2 * f] = block[2 * f + 1] = block[f];
+                x.channels = 2;
+            }
+            if (order[i] == kStepPan && x.channels == 2 && !(ch.mc_PanFlags & MC_PAN_SKIP_STEREO_PAN) &&
+                std::fabs(ch.mc_Pan) >= 1e-6f)
+                PanStereo(block, 0, block, 0, x.frames, static_cast<int32_t>(ch.mc_Pan), 0, 1, ch.mc_CenterReduction);
+            break;
+        case kStepVolume:
+        case kStepVolumePost:
+            VolumeStage16(x, block, c, order[i] == kStepVolumePost);
+            break;
+        case kStepEffects:
+            for (int32_t e = 0; v == 0 && ch.mc_Effects && e < ch.mc_EffectCount; ++e)
+                if (ch.mc_Effects[e])
+                    ProcessAsFloat16(*ch.mc_Effects[e], ch, block, x.frames, c, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    if ((ch.mc_Flags & MC_F_MONO) && x.channels == 2)
+        MonoMean16(block, x.frames);
     return x.channels;
 }
 } // namespace halmora

@@ -20,6 +20,13 @@ int32_t RunChannelStep(TrackRenderContext& context, uint8_t code);
 // the master track's channel runs only its effect objects. Returns the channel count.
 int32_t RunChannelOrder(TrackRenderContext& context);
 
+// The 16-bit engine: walks the order string on a 16-bit block (stereo, or mono for a mono
+// track) and returns the channel count after it. Inserts and effect objects see the block as
+// float through the channel's scratch space; the dynamics run on stereo blocks only; there is
+// no equaliser crossfade and no step 39, 105 or 106.
+int32_t RunChannelOrder16(TrackRenderContext& context, int16_t* block);
+void ApplyMasterMono16(const TrackRenderContext& context, int16_t* buffer, int32_t frames);
+
 // One equaliser pass of record `eq` over `frames` frames; when `last` holds settings other than
 // the current ones, the first min(frames, 1000) frames crossfade linearly from the old settings'
 // output to the new one. `scratch` holds at least frames * channels + 1024 floats (else no
@@ -35,6 +42,7 @@ void ApplyMasterMono(const TrackRenderContext& context, float* buffer, int32_t f
 // stay as they are.
 using EqCoefficientDesignFn = void (*)(int32_t sampleRate, EqRecord& eq);
 void SetChannelEqImplementation(const EqFilterSetFloat& filters, EqCoefficientDesignFn design);
+void SetChannelEqFilters16(const EqFilterSet16& filters);
 
 // The dynamics and distortion tests of the channel step.
 struct DynamicsRecord;

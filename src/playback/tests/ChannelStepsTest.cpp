@@ -388,3 +388,46 @@ TEST(MuteFade, FadesOverAtMost256Frames)
     EXPECT_EQ(c[0], 0.0f);
     EXPECT_NEAR(c[50], 0.5f * 16383.0f / 16384.0f * 65535.0f / 65536.0f, 1e-5f);
 }
+
+TEST(ChannelSteps16, OrderStringOnSixteenBitBlocks)
+{
+    EngineFormatGuard format(kEngine16Bit);
+    auto channel = std::make_unique<MixerChannel>();
+    auto master = std::make_unique<MixerChannel>();
+    InitMixerChannel(channel.get());
+    InitMixerChannel(master.get());
+    PrepareChannelEngine(channel.get(), 512);
+    GainInsert half(0.5f, nullptr, 0);
+    ChannelInsert* effects[1] = {&half};
+    channel->mc_Effects = effects;
+    channel->mc_EffectCount = 1;
+    const uint8_t order[] = {67, 200, 71, 0};
+    std::memcpy(channel->mc_Order, order, sizeof order);
+
+    std::vector<int16_t> block(2 * 512, 0);
+    TrackRenderContext x;
+    x.channel = channel.get();
+    x.master = master.get();
+    x.frames = 512;
+    x.channels = 1;
+    for (int32_t i = 0; i < 512; ++i)
+        block[i] = 16000;
+    EXPECT_EQ(RunChannelOrder16(x, block.data()), 2);
+    EXPECT_EQ(block[0], 8000); // expanded, halved, fader at unity
+    EXPECT_EQ(block[2 * 511 + 1], 8000);
+
+    // A fader step ramps over 256 frames.
+    channel->mc_Volume = -32768.0f;
+    std::fill(block.begin(), block.end(), int16_t{16000});
+    RunChannelOrder16(x, block.data());
+    EXPECT_NEAR(block[0], 8000, 2);
+    EXPECT_NEAR(block[2 * 128], 4000, 40);
+    EXPECT_EQ(block[2 * 256], 0);
+
+    // The master's mono bit: both sides carry the mean.
+    std::vector<int16_t> s = {1000, 3000, -2000, 0};
+    master->mc_Flags |= MC_F_MONO;
+    ApplyMasterMono16(x, s.data(), 2);
+    EXPECT_EQ(s, (std::vector<int16_t>{2000, 2000, -1000, -1000}));
+    FreeChannelEngine(channel.get());
+}
