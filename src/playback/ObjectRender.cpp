@@ -138,6 +138,16 @@ void ApplyObjectVolumeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, 
     }
 }
 
+// Latency of the object's chain: its source is read that far ahead so that the chain's output
+// lines up with the object's position.
+int64_t ObjectChainLatency(const ObjectRenderEnv& env, const PlayListEntry& o)
+{
+    if ((o.ple_Flags & ObjectFlagBypassed) || (o.ple_Flags2 & ObjectEffectsBypassed) || !env.host)
+        return 0;
+    const ChannelInsert* inserts = env.host->InsertsOf(o);
+    return inserts ? std::max(inserts->Latency(), 0) : 0;
+}
+
 // Mixes frames [s, s + h) of the object block into the track block, tracking the written count:
 // the first writer of a frame replaces, gaps before it are zeroed.
 void MixSegmentIntoTrack(float* track, const float* object, int32_t s, int32_t h, int32_t c,
@@ -354,11 +364,13 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
     const float volume = static_cast<float>(o.ple_Volume) / 65535.0f;
     const bool shapeFadeOut = fadeOut != 0 && (track.userFlags & TrackUserShapeFadeOut) && plain;
 
+    const int64_t latency = ObjectChainLatency(env, o);
     // Body: one read per block.
     const int64_t bodyFrom = std::max(S, start), bodyTo = std::min(end, E);
     if (bodyTo > bodyFrom &&
         !RenderObjectSource(env, o, track, objectBuffer + (bodyFrom - S) * c,
-                            static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start), true))
+                            static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start) + latency,
+                            true))
         return 0;
 
     float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;
@@ -397,7 +409,7 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         segment(effectiveEnd, std::min(end + T, E), [&](float* p, int32_t h, int64_t i) {
             if (plain && shapeFadeOut)
                 return;
-            if (!RenderObjectSource(env, o, track, p, h, o.ple_SourceStart + (i - start), false))
+            if (!RenderObjectSource(env, o, track, p, h, o.ple_SourceStart + (i - start) + latency, false))
                 failed = true;
             else if (plain)
             {

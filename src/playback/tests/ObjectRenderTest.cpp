@@ -471,3 +471,25 @@ TEST(ObjectFades, SixteenBitTwinsFollowTheFloatShapes)
     EXPECT_EQ(neg[0], 0);  // -0.75 truncates to 0
     EXPECT_EQ(neg[1], -1); // -1.5 -> -1
 }
+
+TEST(ObjectRender, SourceIsReadAheadByTheChainLatency)
+{
+    struct Delay : ChannelInsert
+    {
+        int32_t Process(float*, int32_t, int32_t, uint64_t) override { return 1; }
+        int32_t Latency() const override { return 10; }
+    } delay;
+    RenderFixture f;
+    SignalReader ramp(1, 1000, [](int64_t p, int32_t) { return static_cast<float>(p); });
+    PlayListEntry o = MakeObject(0, 500, 100);
+    f.host.readers[&o] = &ramp;
+    f.host.inserts[&o] = &delay;
+    f.track.channels = 1;
+    int32_t written = 0;
+    f.Render(o, 0, 64, &written);
+    EXPECT_EQ(f.trackBuffer[0], 110.0f);
+    o.ple_Flags2 |= ObjectEffectsBypassed; // a bypassed chain adds no latency
+    written = 0;
+    f.Render(o, 0, 64, &written);
+    EXPECT_EQ(f.trackBuffer[0], 100.0f);
+}
