@@ -130,10 +130,14 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
         }
     }
     FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
-    if (written == 0)
-        return 1; // nothing sounds; the processing keeps its state for the next block
-    if (fadePending && !(state & TrackStateForceRender))
+    if (written > 0 && fadePending && !(state & TrackStateForceRender))
         ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
+    // No source audio: the processing still runs on silence so that effect tails ring out,
+    // unless the track sleeps.
+    int32_t skip = 0, asleep = 0;
+    CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
+    if (skip && asleep)
+        return 1;
 
     TrackRenderContext x;
     x.channel = t.channel;
@@ -150,6 +154,11 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
         RunChannelOrder(x);
         if (x.channels == 1)
             x.channels = RunChannelStep(x, kStepStereoExpand);
+    }
+    if (x.channels == 2)
+    {
+        int32_t silent = 0;
+        CheckTrackOutputSilence(t.sleep, t.trackBuffer, frames, 1, env.projectLatency, &silent);
     }
     if (x.channels != 2 || noOutput || t.routeMuted || !unitBuffer)
         return 1;

@@ -6,6 +6,7 @@
 
 #include "playback/ObjectRender.h"
 #include "playback/TrackSilencing.h"
+#include "playback/TrackSleep.h"
 
 #include <cstdint>
 
@@ -27,6 +28,7 @@ struct PlaybackTrack
     float* trackBuffer = nullptr;   // capacityFrames stereo frames
     float* objectBuffer = nullptr;  // capacityFrames stereo frames
     int32_t capacityFrames = 0;
+    TrackSleepState sleep;          // silent-track sleep
 };
 
 // Engine state bits of a track kept by the block renderer.
@@ -47,6 +49,7 @@ struct TrackBlockEnv
     int32_t testSignal = 0;        // setting "UseBouncingTestSignals"
     bool testSignalSwitch = false; // the project's test-signal switch
     bool positionReset = false;    // the play position jumped: no ramps from the last block
+    int32_t projectLatency = 0;    // added to the release length of the silent-track sleep
 };
 
 // Writes the track's source for frames frames from position into buffer (stereo, or mono for
@@ -56,8 +59,10 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track,
                            int64_t position, int32_t frames, int32_t* written);
 
 // Renders, processes and outputs one track for one block: the processed block is added into
-// unitBuffer (stereo, frames frames) with the route gain when the track has output. Returns 1,
-// or 0 when its source failed (the track then gives nothing this block).
+// unitBuffer (stereo, frames frames) with the route gain when the track has output. A track
+// without source audio still runs its processing (effect tails) until it has been silent for
+// the release length; then it sleeps until its input carries signal again. Returns 1, or 0
+// when its source failed (the track then gives nothing this block).
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& track, float* unitBuffer,
                          int64_t position, int32_t frames);
 

@@ -46,7 +46,18 @@ int32_t CheckTrackInputSilence(TrackSleepState& s, float* buffer, int32_t frames
     if (!s.asleep && s.silenceCounter <= 0)
         return 0;
     if (!filled || *filled == 0)
+    {
+        // A sleeping track without input stays asleep.
+        if (s.asleep)
+        {
+            if (skip)
+                *skip = 1;
+            if (asleep)
+                *asleep = 1;
+            return 1;
+        }
         return 0;
+    }
     const bool quiet = IsBufferSilentEngine(buffer, frames * c, 0);
     if (s.asleep)
     {

@@ -1,5 +1,6 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
+#include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRender.h"
 
@@ -193,4 +194,34 @@ TEST(TrackRender, FillUnwrittenFrames)
     FillUnwrittenFrames(m.data(), 0, 8, &w, 2, true);
     EXPECT_EQ(w, 0); // nothing written: left alone
     EXPECT_EQ(m[0], 5.0f);
+}
+
+TEST(TrackRender, SilentTrackRunsTailsThenSleepsAndWakes)
+{
+    struct CountingEffect : ChannelInsert
+    {
+        int32_t Process(float*, int32_t, int32_t, uint64_t) override
+        {
+            ++calls;
+            return 1;
+        }
+        int calls = 0;
+    } effect;
+    TrackFixture f;
+    ChannelInsert* effects[1] = {&effect};
+    f.channel->mc_Effects = effects;
+    f.channel->mc_EffectCount = 1;
+    f.channel->mc_Flags |= MC_F_INSERTS_ON; // effect objects run with the inserts on
+    f.track.sleep.releaseLength = 1024;
+    f.AddObject(4096, 8192);
+    // Four silent blocks of 512: processed until 1024 silent frames, then asleep.
+    for (int64_t p = 0; p < 2048; p += 512)
+        RenderTrackBlock(f.env, f.track, f.unit.data(), p, 512);
+    EXPECT_EQ(effect.calls, 2);
+    EXPECT_TRUE(f.track.sleep.asleep);
+    // The object's signal wakes the track.
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 4096, 512);
+    EXPECT_FALSE(f.track.sleep.asleep);
+    EXPECT_EQ(effect.calls, 3);
+    EXPECT_EQ(f.unit[0], 1.0f);
 }
