@@ -215,24 +215,16 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
     if (fromZero)
         code = kStepInsertsA;
 
+    // E gates the equaliser and the inserts' group flag, D the dynamics, distortion and effect
+    // objects, A the DirectX graphs. (The master's bypass and a grouped first pass also hold back
+    // the sends, which the routing runs.)
     int32_t e = x.groupValue, d = x.groupValue, a = 1;
-    bool p = false, m = false;
     if (x.master->mc_Flags & MC_F_MASTER_BYPASS)
-    {
         d = e = 1;
-        p = true;
-    }
     else if (ch.mc_Flags & MC_F_INSERTS_ON)
         a = x.groupValue;
     else if (x.extraChannels == 0)
         d = 1;
-    if ((x.mode & ContextModeGroupedPass) && x.renderSlot == 0)
-    {
-        m = true;
-        p = true;
-    }
-    (void)p;
-    (void)m;
     GetClipCounters().mix.store(0, std::memory_order_relaxed);
     GetClipCounters().gainStage.store(0, std::memory_order_relaxed);
     if (fromZero)

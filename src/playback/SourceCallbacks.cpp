@@ -193,7 +193,7 @@ int32_t FeedObjectSource(SourceJob& job)
         }
         done += g;
     }
-    (void)cut; // the cut frames at the end were zeroed with the buffer
+    // The cut frames at the end were zeroed with the buffer.
     job.outputFrame += n + cut;
     return 1;
 }
