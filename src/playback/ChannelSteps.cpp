@@ -129,6 +129,50 @@ void VolumeStage16(TrackRenderContext& x, int16_t* block, int32_t c, bool second
 
 void SetChannelEqFilters16(const EqFilterSet16& filters) { g_channelEqFilters16 = filters; }
 
+namespace
+{
+// Channel i of a multichannel track with its mono buffer, or false when either is missing.
+bool ExtraChannelAt(const TrackRenderContext& x, int32_t i, MixerChannel** channel, float** buffer)
+{
+    if (!x.extraChannelRecords || !x.channelBuffers || i >= x.channelBufferCount)
+        return false;
+    *channel = x.extraChannelRecords[i];
+    *buffer = x.channelBuffers[i];
+    return *channel && *buffer;
+}
+
+void RunExtraChannelsEq(TrackRenderContext& x, int32_t e)
+{
+    for (int32_t i = 0; i < x.extraChannels && e == 0; ++i)
+    {
+        MixerChannel* c;
+        float* b;
+        if (ExtraChannelAt(x, i, &c, &b) && !(c->mc_Flags & MC_F_EQ_OFF))
+            ProcessEqWithCrossfade(x.sampleRate, c->mc_Eq, b, x.frames, 1,
+                                   c->mc_SettingsBlock ? &c->mc_SettingsBlock->lastEq : nullptr, c->mc_Scratch.buffer);
+    }
+}
+
+// Each extra channel's inserts see its mono buffer spread to stereo; the left side comes back.
+void RunExtraChannelsInserts(TrackRenderContext& x, int32_t e)
+{
+    for (int32_t i = 0; i < x.extraChannels && e == 0; ++i)
+    {
+        MixerChannel* c;
+        float* b;
+        if (!ExtraChannelAt(x, i, &c, &b) || !(c->mc_Flags & MC_F_INSERTS_ON) || !c->mc_Plugins)
+            continue;
+        float* tmp = c->mc_Scratch.buffer;
+        if (!tmp || x.frames > c->mc_Scratch.maxFrames)
+            continue;
+        for (int32_t f = 0; f < x.frames; ++f)
+            tmp[2 * f] = tmp[2 * f + 1] = b[f];
+        if (c->mc_Plugins->Process(tmp, x.frames, 2, 0))
+            ExtractStereoChannel(b, tmp, x.frames, 1);
+    }
+}
+} // namespace
+
 void SetChannelEqImplementation(const EqFilterSetFloat& filters, EqCoefficientDesignFn design)
 {
     g_channelEqFilters = filters;
@@ -234,7 +278,9 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
     switch (code)
     {
     case kStepEq:
-        if (!(ch.mc_Flags & MC_F_EQ_OFF) && e == 0)
+        if (x.extraChannels > 0)
+            RunExtraChannelsEq(x, e);
+        else if (!(ch.mc_Flags & MC_F_EQ_OFF) && e == 0)
         {
             SetFlagIf(ch.mc_Eq.Flags(), EQ_F_CONTEXT_MODE, grouped);
             ProcessEqWithCrossfade(x.sampleRate, ch.mc_Eq, x.buffer, x.frames, x.channels,
@@ -261,7 +307,10 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
         break;
     case kStepInsertsA:
     case kStepInsertsB:
-        RunInsertStep(x, a, e);
+        if (x.extraChannels > 0)
+            RunExtraChannelsInserts(x, e);
+        else
+            RunInsertStep(x, a, e);
         break;
     case kStepStereoExpand:
     case kStepPan:

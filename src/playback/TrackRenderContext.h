@@ -34,6 +34,8 @@ struct TrackRenderContext
     float** channelBuffers = nullptr;     // per-channel buffers of a multichannel track
     int32_t channelBufferCount = 0;
     int32_t extraChannels = 0;            // extra channels of the track
+    MixerChannel* const* extraChannelRecords = nullptr; // their records; channel i plays
+                                                         // channelBuffers[i] (mono)
     const PlayListEntry* object = nullptr; // when the steps run for an object's chain
     int64_t position = 0;                 // project position of the block's first frame
     int32_t sampleRate = 44100;

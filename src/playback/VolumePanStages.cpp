@@ -44,8 +44,42 @@ void InvertSide(float* b, int32_t frames, int32_t side)
 }
 } // namespace
 
+namespace
+{
+// The fader of one extra channel on its mono buffer, ramped from the value of its last block.
+void ExtraChannelVolume(MixerChannel& c, float* buffer, int32_t frames, bool second)
+{
+    float value = c.mc_Volume;
+    if (second)
+    {
+        if (c.mc_Volume2 == kUnsetValue)
+            return;
+        value = c.mc_Volume2;
+    }
+    float* last = c.mc_SettingsBlock ? (second ? &c.mc_SettingsBlock->lastVolume2 : &c.mc_SettingsBlock->lastFader)
+                                     : nullptr;
+    int32_t done = 0;
+    if (last && *last != kUnsetValue && *last != value)
+    {
+        done = std::min(frames, kClickFreeFrames);
+        RampGainFloat(buffer, done, FaderRampValue(*last), FaderRampValue(value), 65535, 1);
+    }
+    if (done < frames)
+        ScaleBlockFloat(buffer + done, frames - done, (value + 32768.0f) / 65535.0f);
+    if (last)
+        *last = value;
+}
+} // namespace
+
 int32_t VolumeStage(TrackRenderContext& x, bool second)
 {
+    if (x.extraChannels > 0 && x.extraChannelRecords && x.channelBuffers)
+    {
+        for (int32_t i = 0; i < x.extraChannels && i < x.channelBufferCount; ++i)
+            if (x.extraChannelRecords[i] && x.channelBuffers[i])
+                ExtraChannelVolume(*x.extraChannelRecords[i], x.channelBuffers[i], x.frames, second);
+        return 1;
+    }
     MixerChannel* own = x.channel;
     if (!own || !x.buffer || x.frames < 1)
         return 0;

@@ -431,3 +431,45 @@ TEST(ChannelSteps16, OrderStringOnSixteenBitBlocks)
     EXPECT_EQ(s, (std::vector<int16_t>{2000, 2000, -1000, -1000}));
     FreeChannelEngine(channel.get());
 }
+
+TEST(ChannelSteps, ExtraChannelsRunTheirOwnSections)
+{
+    ChannelFixture f(64);
+    std::unique_ptr<MixerChannel> extra[3];
+    MixerChannel* records[3];
+    std::vector<float> buffers[3];
+    float* table[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        extra[i] = std::make_unique<MixerChannel>();
+        InitMixerChannel(extra[i].get());
+        PrepareChannelEngine(extra[i].get(), 64);
+        records[i] = extra[i].get();
+        buffers[i].assign(64, 0.5f);
+        table[i] = buffers[i].data();
+    }
+    f.context.extraChannels = 3;
+    f.context.extraChannelRecords = records;
+    f.context.channelBuffers = table;
+    f.context.channelBufferCount = 3;
+    extra[1]->mc_Flags &= ~MC_F_EQ_OFF;
+    extra[1]->mc_Eq.outputGain = 6.0f;
+    GainInsert twice(2.0f, nullptr, 0);
+    extra[2]->mc_Plugins = &twice;
+    extra[2]->mc_Flags |= MC_F_INSERTS_ON;
+    RunChannelStep(f.context, kStepEq);
+    RunChannelStep(f.context, kStepInsertsA);
+    EXPECT_EQ(buffers[0][10], 0.5f);
+    EXPECT_NEAR(buffers[1][10], 0.5f * 1.99526f, 1e-4f);
+    EXPECT_EQ(buffers[2][10], 1.0f);
+
+    // Each channel keeps its own fader memory: a step ramps over 256 frames (here the block).
+    RunChannelStep(f.context, kStepVolume);
+    extra[0]->mc_Volume = -32768.0f;
+    RunChannelStep(f.context, kStepVolume);
+    EXPECT_NEAR(buffers[0][0], 0.5f * 65535.0f / 65536.0f, 1e-5f);
+    EXPECT_NEAR(buffers[0][32], 0.5f * 0.5f, 1e-3f);
+    EXPECT_EQ(buffers[2][10], 1.0f); // unchanged fader: unity
+    for (auto& e : extra)
+        FreeChannelEngine(e.get());
+}
