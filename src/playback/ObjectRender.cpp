@@ -208,6 +208,14 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& o, Obj
     return reader->Read(position, frames, buffer);
 }
 
+bool IsObjectSilent(const PlayListEntry& o, const ObjectTrackView& track)
+{
+    const bool bothMuted = (o.ple_Flags & ObjectFlagMuteLeft) && (o.ple_Flags & ObjectFlagMuteRight);
+    if (bothMuted && !(track.engineState & TrackEngineNeverSilenced))
+        return true;
+    return (o.ple_Handles & 0x4100u) != 0;
+}
+
 bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& o)
 {
     if (o.ple_Flags & ObjectFlagBypassed)

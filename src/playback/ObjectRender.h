@@ -137,6 +137,10 @@ bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& object)
 void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& object, float* buffer,
                      int32_t frames, int32_t channels, const uint8_t* order, int64_t position);
 
+// True when the object contributes nothing: both sides muted (unless the track is never
+// silenced), or engine flags 0x4000 or 0x100 set.
+bool IsObjectSilent(const PlayListEntry& object, const ObjectTrackView& track);
+
 // Reads one span (source position of its first frame), converts it to the track's channels and
 // runs the object's stages; mainRead 0 renders silence through the stages (effect tails).
 int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& object,

@@ -2,6 +2,7 @@
 
 #include "model/PlayListEntry.h"
 #include "playback/ChannelSteps.h"
+#include "playback/EngineFormat.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRenderContext.h"
@@ -35,6 +36,16 @@ void WriteTestSignal(int32_t kind, float amplitude, int32_t sampleRate, float* b
     }
 }
 } // namespace
+
+void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flags)
+{
+    if (!buffer || frames < 1 || first < 0)
+        return;
+    const size_t value = (flags & 0x400) || GetEngineSampleFormat() == kEngineFloat ? sizeof(float) : sizeof(int16_t);
+    const size_t frameBytes = value * ((flags & 0x200) ? 1 : 2);
+    std::memset(static_cast<uint8_t*>(buffer) + frameBytes * static_cast<size_t>(first), 0,
+                frameBytes * static_cast<size_t>(frames));
+}
 
 void FillUnwrittenFrames(float* buffer, int32_t offset, int32_t frames, int32_t* written, int32_t extra,
                          bool mono)

@@ -66,6 +66,10 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track,
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& track, float* unitBuffer,
                          int64_t position, int32_t frames);
 
+// Zeroes frames [first, first + frames) of a block: flag 0x200 mono (one value a frame), 0x400
+// float whatever the engine resolution.
+void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flags);
+
 // Zeroes frames [W, B) of a block that no object wrote when 0 < W < B and sets W = B; then,
 // with extra > 0 and W not 0, zeroes extra frames at frame offset.
 void FillUnwrittenFrames(float* buffer, int32_t offset, int32_t frames, int32_t* written,

@@ -225,3 +225,26 @@ TEST(TrackRender, SilentTrackRunsTailsThenSleepsAndWakes)
     EXPECT_EQ(effect.calls, 3);
     EXPECT_EQ(f.unit[0], 1.0f);
 }
+
+TEST(TrackRender, ClearBlockFramesAndObjectSilence)
+{
+    EngineFormatGuard format(kEngine16Bit);
+    std::vector<int16_t> b(8, 7);
+    ClearBlockFrames(b.data(), 1, 1, 0); // stereo 16-bit frame 1
+    EXPECT_EQ(b, (std::vector<int16_t>{7, 7, 0, 0, 7, 7, 7, 7}));
+    ClearBlockFrames(b.data(), 2, 5, 0x200); // mono values 5 and 6
+    EXPECT_EQ(b, (std::vector<int16_t>{7, 7, 0, 0, 7, 0, 0, 7}));
+    std::vector<float> f(4, 1.0f);
+    ClearBlockFrames(f.data(), 1, 1, 0x400); // float whatever the engine
+    EXPECT_EQ(f, (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f}));
+
+    PlayListEntry o{};
+    ObjectTrackView track;
+    EXPECT_FALSE(IsObjectSilent(o, track));
+    o.ple_Flags = ObjectFlagMuteLeft | ObjectFlagMuteRight;
+    EXPECT_TRUE(IsObjectSilent(o, track));
+    track.engineState = TrackEngineNeverSilenced;
+    EXPECT_FALSE(IsObjectSilent(o, track));
+    o.ple_Handles = 0x100;
+    EXPECT_TRUE(IsObjectSilent(o, track));
+}
