@@ -170,6 +170,17 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
     {
         int32_t silent = 0;
         CheckTrackOutputSilence(t.sleep, t.trackBuffer, frames, 1, env.projectLatency, &silent);
+        if (t.levelQueue)
+        {
+            LevelMeasure measure;
+            measure.queue = t.levelQueue;
+            measure.clockPosition = env.clockPosition;
+            measure.positionOffset = -t.displayDelay; // heard later by the display delay
+            measure.playFactor = env.playFactor;
+            measure.bouncing = env.bouncing;
+            measure.meterId = t.meterId;
+            MeasureAndQueueLevels(measure, t.trackBuffer, 0, frames, &t.peakLeft, &t.peakRight);
+        }
     }
     if (x.channels != 2 || noOutput || t.routeMuted || !unitBuffer)
         return 1;

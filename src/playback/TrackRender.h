@@ -4,6 +4,7 @@
 // buffers come prepared for the largest block.
 #pragma once
 
+#include "playback/LevelEvents.h"
 #include "playback/ObjectRender.h"
 #include "playback/TrackSilencing.h"
 #include "playback/TrackSleep.h"
@@ -29,6 +30,13 @@ struct PlaybackTrack
     float* objectBuffer = nullptr;  // capacityFrames stereo frames
     int32_t capacityFrames = 0;
     TrackSleepState sleep;          // silent-track sleep
+    // Meters: the queue of the rendering thread (null: no meter), the track's meter id and the
+    // peak values of the output being rendered (16-bit scale; 33000 marks a clip).
+    LevelEventRing* levelQueue = nullptr;
+    int32_t meterId = 0;
+    float peakLeft = 0.0f;
+    float peakRight = 0.0f;
+    int64_t displayDelay = 0;       // the unit's output latency minus the track's latency
 };
 
 // Engine state bits of a track kept by the block renderer.
@@ -50,6 +58,9 @@ struct TrackBlockEnv
     bool testSignalSwitch = false; // the project's test-signal switch
     bool positionReset = false;    // the play position jumped: no ramps from the last block
     int32_t projectLatency = 0;    // added to the release length of the silent-track sleep
+    int64_t clockPosition = 0;     // the unit's engine clock position of the block
+    float playFactor = 1.0f;
+    bool bouncing = false;
 };
 
 // Writes the track's source for frames frames from position into buffer (stereo, or mono for

@@ -248,3 +248,26 @@ TEST(TrackRender, ClearBlockFramesAndObjectSilence)
     o.ple_Handles = 0x100;
     EXPECT_TRUE(IsObjectSilent(o, track));
 }
+
+TEST(TrackRender, ProcessedBlockFeedsTheMeters)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.channel->mc_Volume = -32768.0f + 65535.0f * 0.5f; // half gain
+    LevelEventRing ring(64);
+    f.track.levelQueue = &ring;
+    f.track.meterId = 7;
+    f.track.displayDelay = 100;
+    f.env.clockPosition = 5000;
+    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 1024), 1);
+    EXPECT_NEAR(f.track.peakLeft, 16384.0f, 1.0f); // after the fader
+    LevelEvent e;
+    int32_t events = 0;
+    while (ring.Pop(&e))
+    {
+        ++events;
+        EXPECT_EQ(e.meterId, 7);
+    }
+    EXPECT_EQ(events, 11);
+    EXPECT_EQ(e.position, 5100 + 11 * 102);
+}
