@@ -29,6 +29,7 @@ CAudioEffect::~CAudioEffect()
         DeinitializeEffect();
     if (twin_ != nullptr)
         twin_->Release();
+    DeletePresets(-1);
 }
 
 int64_t CAudioEffect::GetPosition(int32_t kind)

@@ -17,6 +17,20 @@
 #include <mutex>
 #include <vector>
 
+#include "effects/MRList.h"
+
+// A named set of parameter values. A name given with leading "__", "--" or "++" markers has
+// them removed and the matching flag set; "++" marks a list's flagged preset.
+struct AudioEffectPreset
+{
+    char name[65] = {};
+    std::vector<float> values;
+    std::vector<int32_t> ids;
+    bool underscoreFlag = false;
+    bool dashFlag = false;
+    bool plusFlag = false;
+};
+
 // One parameter of an effect.
 struct EffectParameter
 {
@@ -163,6 +177,29 @@ public:
     int32_t ProcessInPlace(void*, int32_t, EffectChannelBuffers*) override { return 0; }
     int32_t Calc(void* buffer, int32_t length, EffectChannelBuffers* set) override;
 
+    // Parameters with reserved ids 16385..16652 belong to the host.
+    static bool IsReservedParameterId(int32_t id) { return id >= 16385 && id <= 16652; }
+    int32_t RemoveParameter(int32_t id);
+    void ResetParameters();
+
+    // Presets of list 0 (the effect's own; preset 0 resets, preset 1 is the default) and 1.
+    // Non-audio threads.
+    int32_t AddPreset(const char* name, const float* values, const int32_t* ids, int32_t count, int32_t list);
+    int32_t AddPresetForAll(const char* name, const float* values, int32_t count, int32_t list);
+    int32_t GetPresetCount(int32_t list);
+    const char* GetPresetName(int32_t index, int32_t list);
+    const AudioEffectPreset* GetPreset(int32_t index, int32_t list);
+    int32_t DeletePresets(int32_t list);
+    float SetPresetTolerance(float tolerance);
+    int32_t FindMatchingPresetIndex(int32_t list);
+    int32_t FindPresetByValues(const int32_t* ids, int32_t count, int32_t list);
+    int32_t ApplyPreset(int32_t index, int32_t list);
+    // The state blob: type, mode and every parameter as a normalised value. Owned by the
+    // effect until the next call or FreeStateBlob.
+    const int32_t* GetStateBlob(int32_t* count);
+    void FreeStateBlob() { stateBlob_.clear(); }
+    int32_t SetStateBlob(const int32_t* blob);
+
     // Not in the interface.
     bool CheckState(uint32_t required, bool inverted = false);
     int32_t SuspendProcessing(uint32_t& request);
@@ -183,6 +220,10 @@ protected:
     // Parameters are set up by derived effects at construction (not while processing).
     EffectParameter& AddParameter(int32_t id, const char* name, float minimum, float maximum,
                                   float defaultValue);
+    // The checked form: 0, -16 (default outside the range), -17 (reserved id, or 50/51 twice).
+    int32_t AddCheckedParameter(int32_t id, const char* name, float minimum, float maximum, float defaultValue,
+                                uint32_t flags);
+    int32_t FindMatchingPresetExcept(const int32_t* ids, int32_t count, int32_t list, bool onlyListed);
     EffectParameter* FindParameter(int32_t id);
     void CopyCommonSettings(CAudioEffect& from);
     int32_t InitializeEffect();
@@ -225,6 +266,9 @@ protected:
     IAudioEffect* twin_ = nullptr;
     IAudioEffect* twinChain_ = nullptr;
     char fullName_[64] = {};
+    std::unique_ptr<CMRList<AudioEffectPreset>> presets_[2];
+    float presetTolerance_ = 0.000001f;
+    std::vector<int32_t> stateBlob_;
     int32_t chainChannelCount_ = 0;
 };
 

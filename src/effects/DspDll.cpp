@@ -20,6 +20,8 @@
 
 namespace halmora::effects
 {
+void DspDllModuleNotBuilt(int32_t effectTypeId); // pending.cpp
+
 namespace
 {
 constexpr int32_t kEffectIds = 1024;
@@ -301,6 +303,8 @@ IAudioEffect* CreateDspDllEffect(int32_t id, EffectFormat* format, int32_t flags
             code = entry.create == nullptr ? 11 : (attemptCode == 0 ? 15 : attemptCode);
         else
             code = fileFound ? 10 : 9;
+        if (code == 9)
+            DspDllModuleNotBuilt(id);
         ReportDspDllError(code, base, id, &info, missing);
         entry.failed.store(true);
     }
