@@ -78,6 +78,9 @@ int32_t CAudioEffect::Release(bool forced)
         }
     }
     Unlock(2);
+    // The editor goes with the effect; a window that stays (hidden) is its owner's to delete.
+    editor_.Close(nullptr);
+    ClearEffectFlags(0x8000);
     SetState(EFFECT_CLOSED);
     if (isStatic && !forced)
     {
@@ -480,6 +483,13 @@ IAudioEffect* CAudioEffect::Clone(uint32_t flags)
     {
         Lock(3);
         base->CopyCommonSettings(*this);
+        if (editor_.HasPosition())
+        {
+            int32_t x = 0;
+            int32_t y = 0;
+            editor_.GetPosition(&x, &y);
+            base->editor_.SetPosition(x, y);
+        }
         Unlock(3);
     }
     return copy;

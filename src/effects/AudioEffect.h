@@ -9,6 +9,7 @@
 #pragma once
 
 #include "effects/ChannelBuffers.h"
+#include "effects/EffectEditor.h"
 #include "effects/IAudioEffect.h"
 
 #include <atomic>
@@ -200,6 +201,9 @@ public:
     void FreeStateBlob() { stateBlob_.clear(); }
     int32_t SetStateBlob(const int32_t* blob);
 
+    // The editor window block (main thread).
+    EffectEditorBlock& Editor() noexcept { return editor_; }
+
     // Not in the interface.
     bool CheckState(uint32_t required, bool inverted = false);
     int32_t SuspendProcessing(uint32_t& request);
@@ -269,6 +273,7 @@ protected:
     std::unique_ptr<CMRList<AudioEffectPreset>> presets_[2];
     float presetTolerance_ = 0.000001f;
     std::vector<int32_t> stateBlob_;
+    EffectEditorBlock editor_;
     int32_t chainChannelCount_ = 0;
 };
 

@@ -289,6 +289,7 @@ IAudioEffect* CAudioEffect::CreateTwinInChain(IAudioEffect* chain)
     }
     base->twin_ = this;
     base->twinChain_ = chain;
+    base->editor_.TakeFrom(&editor_); // the open editor now shows the copy
     return copy;
 }
 
