@@ -2,6 +2,8 @@
 // base effect.
 #include "effects/AudioEffect.h"
 
+#include "effects/AudioHost.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +22,9 @@ CAudioEffect::CAudioEffect(uint32_t mode, uint32_t effectFlags, const EffectForm
     if (format_.sampleRate <= 0)
         format_.sampleRate = 44100;
     sampleRate_ = format_.sampleRate;
+    // The host of the record (an effect module's effects get the program's host this way),
+    // else the program's own.
+    host_ = format_.host != nullptr ? format_.host : &CAudioHost::Instance();
     ResetLatency(true);
 }
 

@@ -1,5 +1,6 @@
 // The effect type catalogue (names, families) and the effect factory.
 #include "effects/AudioEffChain.h"
+#include "effects/AudioHost.h"
 #include "effects/BuiltinWrappers.h"
 #include "effects/DspDll.h"
 
@@ -172,6 +173,8 @@ bool IsSingleRestorationType(int32_t id)
 IAudioEffect* CreateAudioEffect(int32_t type, const EffectFormat* format, int32_t creationFlags)
 {
     EffectFormat record = format != nullptr ? *format : EffectFormat{};
+    if (record.host == nullptr)
+        record.host = &CAudioHost::Instance();
     IAudioEffect* effect = nullptr;
     int32_t moduleId = 0;
     int32_t reportId = 0;

@@ -40,7 +40,7 @@ protected:
     ~INotifyAccess() = default;
 };
 
-class CNotifyAccess : public INotifyAccess
+class CNotifyAccess final : public INotifyAccess
 {
 public:
     void AddListener(NotifyAnyFn callback, int32_t kind, int32_t value) override;
