@@ -340,6 +340,14 @@ IAudioEffect* CAudioEffChain::GetEffectAt(int32_t index)
 
 IAudioEffect* CAudioEffChain::FindEffect(int32_t type, uint32_t flags)
 {
+    // A type of the stored order is compared by family, and created when no member has it.
+    int32_t orderEntry = -1;
+    if (!(flags & 0x60))
+        for (size_t k = 0; k < order_.size() && orderEntry < 0; ++k)
+            if (IsEffectOfFamily(type, order_[k]))
+                orderEntry = static_cast<int32_t>(k);
+    if (orderEntry >= 0)
+        flags |= 0x10;
     for (IAudioEffect* e = list_.GetFirst(); e != nullptr; e = list_.GetNext())
     {
         if ((flags & 8) && e->TestEffectFlags(AE_FLAG_HIDDEN) &&
@@ -349,13 +357,48 @@ IAudioEffect* CAudioEffChain::FindEffect(int32_t type, uint32_t flags)
             continue;
         if (type == 4)
             return e;
-        if (flags & 0x10 ? IsEffectOfFamily(e->GetEffectType(), type) : e->GetEffectType() == type)
+        if (flags & 0x10 ? IsEffectOfFamily(e->GetEffectType(), orderEntry >= 0 ? order_[static_cast<size_t>(orderEntry)] : type)
+                         : e->GetEffectType() == type)
             return e;
         if (!(flags & 0x10) && e->GetEffectClass() != AE_CLASS_CHAIN)
             if (IAudioEffect* inner = e->FindEffect(type, flags))
                 return inner;
     }
-    return nullptr;
+    if (orderEntry < 0)
+        return nullptr;
+    EffectFormat copy = format_;
+    IAudioEffect* created = CreateAudioEffect(type, &copy, 0);
+    if (created == nullptr)
+        return nullptr;
+    if ((flags & 8) && created->TestEffectFlags(AE_FLAG_HIDDEN))
+    {
+        created->Release();
+        return nullptr;
+    }
+    // Before the first member placed after the type by the order; at the tail when only
+    // earlier members exist; else at the head.
+    const auto positionOf = [&](IAudioEffect* e) {
+        for (size_t k = 0; k < order_.size(); ++k)
+            if (IsEffectOfFamily(e->GetEffectType(), order_[k]))
+                return static_cast<int32_t>(k);
+        return -1;
+    };
+    IAudioEffect* before = nullptr;
+    bool earlier = false;
+    for (IAudioEffect* e : GetMembers())
+    {
+        const int32_t position = positionOf(e);
+        if (position > orderEntry)
+        {
+            before = e;
+            break;
+        }
+        if (position >= 0)
+            earlier = true;
+    }
+    const int32_t r = before != nullptr ? InsertEffect(created, before, false)
+                                        : InsertEffect(created, nullptr, earlier);
+    return r < 0 ? nullptr : created;
 }
 
 IAudioEffect* CAudioEffChain::FindNextEffect(int32_t type, uint32_t flags)

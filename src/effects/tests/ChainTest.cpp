@@ -193,3 +193,17 @@ TEST_F(ChainFixture, ClonesAndTwinsRevert)
     EXPECT_EQ(accepted->DeleteTwin(), AE_ERR_FAILED);
     EXPECT_FLOAT_EQ(chain->GetEffectAt(0)->GetParameterValueById(0), 6.0f);
 }
+
+TEST_F(ChainFixture, FindEffectCreatesAMissingTypeOfTheStoredOrder)
+{
+    chain->AddEffect(CreateAudioEffect(302, nullptr, 0));
+    chain->AddEffect(CreateAudioEffect(304, nullptr, 0));
+    const int32_t order[] = {302, 303, 304};
+    chain->SetEffectOrder(order, 3);
+    EXPECT_EQ(chain->FindEffect(303, 0x40), nullptr); // without the order: not found
+    IAudioEffect* made = chain->FindEffect(303, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetName(), "Distortion");
+    EXPECT_EQ(Types(*chain), (std::vector<int32_t>{302, 303, 304}));
+    EXPECT_EQ(chain->FindEffect(303, 0), made); // found, not made twice
+}
