@@ -730,3 +730,35 @@ int32_t CAudioEffChain::ProcessInPlace(void* buffer, int32_t length, EffectChann
     EndEffectWalk();
     return 0;
 }
+
+IAudioEffect* CAudioEffChain::GetParameterTarget(int32_t type, int32_t occurrence)
+{
+    if (type == 0 || type == -1)
+        return this;
+    if (type < 1 || occurrence < 0)
+        return nullptr;
+    BeginEffectWalk();
+    IAudioEffect* e = FindEffect(type, 0x40);
+    for (int32_t n = 0; e != nullptr && n < occurrence; ++n)
+        e = FindNextEffect(type, 0x40);
+    EndEffectWalk();
+    return e;
+}
+
+float CAudioEffChain::GetParameterValueByIdOf(int32_t type, int32_t occurrence, int32_t id)
+{
+    IAudioEffect* target = GetParameterTarget(type, occurrence);
+    if (target == nullptr)
+        return 0.0f;
+    return target == this ? CAudioEffect::GetParameterValueById(id) : target->GetParameterValueById(id);
+}
+
+int32_t CAudioEffChain::SetParameterValueByIdOf(int32_t type, int32_t occurrence, int32_t id, float value)
+{
+    IAudioEffect* target = GetParameterTarget(type, occurrence);
+    if (target == nullptr)
+        return 0;
+    // Values set on a member always notify it.
+    return target == this ? CAudioEffect::SetParameterValueById(id, value, true)
+                          : target->SetParameterValueById(id, value, true);
+}

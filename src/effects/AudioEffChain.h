@@ -58,6 +58,13 @@ public:
     // Releases the removed members that are no longer referenced and no longer inside a
     // processing call; answers how many stay waiting. Non-audio thread only (-1 elsewhere).
     int32_t PurgeRemovedEffects();
+    // Parameter routing: type 0 or -1 names the chain's own parameters, a type of 1 or more
+    // the occurrence-th member (from 0) that FindEffect/FindNextEffect give for it; other
+    // types and missing members address nothing (null).
+    IAudioEffect* GetParameterTarget(int32_t type, int32_t occurrence);
+    float GetParameterValueByIdOf(int32_t type, int32_t occurrence, int32_t id);
+    int32_t SetParameterValueByIdOf(int32_t type, int32_t occurrence, int32_t id, float value);
+
     // Members in order (non-audio thread; tests and the order operations).
     std::vector<IAudioEffect*> GetMembers();
 

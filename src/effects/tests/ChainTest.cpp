@@ -207,3 +207,18 @@ TEST_F(ChainFixture, FindEffectCreatesAMissingTypeOfTheStoredOrder)
     EXPECT_EQ(Types(*chain), (std::vector<int32_t>{302, 303, 304}));
     EXPECT_EQ(chain->FindEffect(303, 0), made); // found, not made twice
 }
+
+TEST_F(ChainFixture, ParameterRoutingByTypeAndOccurrence)
+{
+    chain->AddEffect(new TestGain(1.0f, 505));
+    chain->AddEffect(new TestGain(2.0f, 506));
+    chain->AddEffect(new TestGain(3.0f, 505));
+    EXPECT_FLOAT_EQ(chain->GetParameterValueByIdOf(505, 1, 0), 3.0f);
+    EXPECT_FLOAT_EQ(chain->GetParameterValueByIdOf(505, 0, 0), 1.0f);
+    EXPECT_EQ(chain->GetParameterTarget(505, 2), nullptr);
+    EXPECT_EQ(chain->GetParameterTarget(-1, 0), chain);
+    EXPECT_EQ(chain->GetParameterTarget(0, 0), chain);
+    EXPECT_EQ(chain->GetParameterTarget(-2, 0), nullptr);
+    chain->SetParameterValueByIdOf(506, 0, 0, 7.0f);
+    EXPECT_FLOAT_EQ(chain->GetEffectAt(1)->GetParameterValueById(0), 7.0f);
+}
