@@ -334,6 +334,17 @@ int32_t FreeAllDspDll()
     {
         if (entry.module == nullptr)
             continue;
+        if (!EnterGuard(entry))
+        {
+            ++kept; // a creation of this id is still running
+            continue;
+        }
+        // Held while the entry changes, so a creation of this id waits for the unload.
+        struct GuardRelease
+        {
+            DspDllEntry& e;
+            ~GuardRelease() { e.guard.store(0); }
+        } release{entry};
         // A module whose effects may still live stays loaded: unloading it would leave their
         // code and tables dangling.
         if (entry.live == nullptr || entry.live() > 0)
