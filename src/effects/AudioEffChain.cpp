@@ -762,3 +762,40 @@ int32_t CAudioEffChain::SetParameterValueByIdOf(int32_t type, int32_t occurrence
     return target == this ? CAudioEffect::SetParameterValueById(id, value, true)
                           : target->SetParameterValueById(id, value, true);
 }
+
+// Removes the dormant members: off, reset and not modified. Flag 1 limits the plain members
+// judged to type 15 (and sub-chains to type 150); flag 2 keeps members with effect flag
+// 0x4000. Answers the number of members left.
+int32_t CAudioEffChain::RemoveUnusedEffects(uint32_t flags)
+{
+    std::vector<IAudioEffect*> collected;
+    for (IAudioEffect* e : GetMembers())
+    {
+        const int32_t cls = e->GetEffectClass();
+        if (cls == AE_CLASS_PLAIN)
+        {
+            if ((flags & 1) && e->GetEffectType() != 15)
+                continue;
+            if ((flags & 2) && e->TestEffectFlags(0x4000))
+            {
+                e->TakeWasReset(true);
+                continue;
+            }
+            const bool off = !e->IsActive();
+            const bool reset = e->TakeWasReset(true);
+            const bool modified = e->TakeModified(true);
+            if (off && reset && !modified)
+                collected.push_back(e);
+        }
+        else if (cls == AE_CLASS_CHAIN)
+        {
+            if ((flags & 1) && e->GetEffectType() != 150)
+                continue;
+            if (e->RemoveUnusedEffects(flags) == 0)
+                collected.push_back(e);
+        }
+    }
+    for (IAudioEffect* e : collected)
+        RemoveEffect(e, true);
+    return GetEffectCount();
+}

@@ -32,6 +32,7 @@ public:
     int32_t RemoveEffectsByType(const int32_t* types, int32_t count, bool release) override;
     int32_t RemoveAllEffects(bool keepFormatMembers) override;
     int32_t RemoveEffectsNotInList(const int32_t* types, int32_t count) override;
+    int32_t RemoveUnusedEffects(uint32_t flags) override;
     int32_t GetEffectOrder(int32_t* types, int32_t capacity) override;
     int32_t GetPendingReleaseCount() override { return list_.GetRemovedCount(); }
     void BeginEffectWalk() override { list_.BeginIteration(false); }

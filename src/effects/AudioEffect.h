@@ -113,6 +113,7 @@ public:
     int32_t RemoveEffectsByType(const int32_t*, int32_t, bool) override { return AE_ERR_NOT_A_CHAIN; }
     int32_t RemoveAllEffects(bool) override { return AE_ERR_NOT_A_CHAIN; }
     int32_t RemoveEffectsNotInList(const int32_t*, int32_t) override { return 0; }
+    int32_t RemoveUnusedEffects(uint32_t) override { return 0; }
     int32_t GetEffectOrder(int32_t*, int32_t) override { return 0; }
     int32_t GetPendingReleaseCount() override { return 0; }
     void BeginEffectWalk() override {}

@@ -85,6 +85,7 @@ public:
     virtual int32_t RemoveEffectsByType(const int32_t* types, int32_t count, bool release) = 0;
     virtual int32_t RemoveAllEffects(bool keepFormatMembers) = 0;
     virtual int32_t RemoveEffectsNotInList(const int32_t* types, int32_t count) = 0;
+    virtual int32_t RemoveUnusedEffects(uint32_t flags) = 0;
     virtual int32_t GetEffectOrder(int32_t* types, int32_t capacity) = 0;
     virtual int32_t GetPendingReleaseCount() = 0;
     virtual void BeginEffectWalk() = 0;

@@ -222,3 +222,25 @@ TEST_F(ChainFixture, ParameterRoutingByTypeAndOccurrence)
     chain->SetParameterValueByIdOf(506, 0, 0, 7.0f);
     EXPECT_FLOAT_EQ(chain->GetEffectAt(1)->GetParameterValueById(0), 7.0f);
 }
+
+TEST_F(ChainFixture, RemoveUnusedEffectsPrunesDormantMembers)
+{
+    auto* dormant = new TestGain(1.0f, 530);
+    auto* edited = new TestGain(1.0f, 531);
+    auto* playing = new TestGain(1.0f, 532);
+    auto* sub = new CAudioEffChain();
+    auto* subDormant = new TestGain(1.0f, 533);
+    for (IAudioEffect* e : {static_cast<IAudioEffect*>(dormant), static_cast<IAudioEffect*>(edited),
+                            static_cast<IAudioEffect*>(playing), static_cast<IAudioEffect*>(sub)})
+        chain->AddEffect(e);
+    sub->AddEffect(subDormant);
+    for (CAudioEffect* e : {dormant, edited, subDormant})
+    {
+        e->SetActive(false);
+        e->Reset(); // was reset, not modified
+    }
+    edited->SetParameterValueById(0, 2.0f); // modified after the reset
+    EXPECT_EQ(chain->RemoveUnusedEffects(0), 2);
+    EXPECT_EQ(Types(*chain), (std::vector<int32_t>{531, 532}));
+    chain->PurgeRemovedEffects();
+}
