@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -43,20 +44,20 @@ void BM_ChainOverhead(benchmark::State& state)
     std::vector<float> block(static_cast<size_t>(frames), 0.25f);
     chain->Process(block.data(), frames * 4, -1, nullptr, nullptr); // warm
     const int64_t allocationsBefore = benchAllocations.load();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(chain->Process(block.data(), frames * 4, -1, nullptr, nullptr));
         benchmark::ClobberMemory();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double blocks = static_cast<double>(state.iterations());
     state.counters["allocs_per_block"] = static_cast<double>(benchAllocations.load() - allocationsBefore) / blocks;
     state.counters["ns_per_effect"] = benchmark::Counter(
         static_cast<double>(members) * blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
         benchmark::Counter::OneK::kIs1000);
-    // Share of the block's duration: seconds per block over frames / 48000.
-    state.counters["block_share_pct"] = benchmark::Counter(
-        blocks * static_cast<double>(frames) / 48000.0 / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Share of the block's duration: wall time per block over frames / 48000, in percent.
+    state.counters["block_share_pct"] = seconds / blocks / (static_cast<double>(frames) / 48000.0) * 100.0;
     chain->GlobalPlayStop();
     chain->Release();
     halmora::effects::SetCurrentThreadSlot(0);
