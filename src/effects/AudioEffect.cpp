@@ -459,18 +459,39 @@ void CAudioEffect::CopyCommonSettings(CAudioEffect& from)
     format_ = from.format_;
 }
 
+// Takes over the settings of the effect of this type in a chain (or of a single effect of
+// this type): parameters, flags, mode, format and editor position.
 int32_t CAudioEffect::CopySettingsFrom(IAudioEffect* source, uint32_t)
 {
     if (source == nullptr)
         return AE_ERR_NULL;
-    auto* base = dynamic_cast<CAudioEffect*>(source);
-    if (base == nullptr || source->GetEffectType() != GetEffectType())
-        return AE_ERR_FAILED;
+    IAudioEffect* from = source;
+    if (source->GetEffectClass() == AE_CLASS_CHAIN && GetEffectClass() != AE_CLASS_CHAIN)
+    {
+        source->BeginEffectWalk();
+        from = source->FindEffect(GetEffectType(), 0x40);
+        source->EndEffectWalk();
+        if (from == nullptr)
+            return AE_ERR_NOT_IN_CHAIN;
+    }
+    auto* base = dynamic_cast<CAudioEffect*>(from);
+    if (base == nullptr || from->GetEffectType() != GetEffectType())
+        return AE_ERR_NOT_IN_CHAIN;
     if (base == this)
         return 0;
-    source->Lock(3);
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (GetState() != EFFECT_OPENED)
+        return AE_ERR_FAILED;
+    from->Lock(3);
     CopyCommonSettings(*base);
-    source->Unlock(3);
+    if (base->editor_.HasPosition())
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        base->editor_.GetPosition(&x, &y);
+        editor_.SetPosition(x, y);
+    }
+    from->Unlock(3);
     return 0;
 }
 

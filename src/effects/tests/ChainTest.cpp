@@ -244,3 +244,20 @@ TEST_F(ChainFixture, RemoveUnusedEffectsPrunesDormantMembers)
     EXPECT_EQ(Types(*chain), (std::vector<int32_t>{531, 532}));
     chain->PurgeRemovedEffects();
 }
+
+TEST_F(ChainFixture, CopySettingsFromTheSameTypeInAChain)
+{
+    auto* source = new TestGain(4.0f, 540);
+    source->Editor().SetPosition(30, 40);
+    chain->AddEffect(new TestGain(1.0f, 541));
+    chain->AddEffect(source);
+    TestGain target(1.0f, 540);
+    EXPECT_EQ(target.CopySettingsFrom(chain, 0), 0);
+    EXPECT_FLOAT_EQ(target.GetParameterValueById(0), 4.0f);
+    int32_t x = 0;
+    target.Editor().GetPosition(&x, nullptr);
+    EXPECT_EQ(x, 30);
+    TestGain other(1.0f, 549);
+    EXPECT_EQ(other.CopySettingsFrom(chain, 0), AE_ERR_NOT_IN_CHAIN);
+    EXPECT_EQ(other.CopySettingsFrom(nullptr, 0), AE_ERR_NULL);
+}
