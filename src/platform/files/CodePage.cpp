@@ -166,7 +166,10 @@ size_t WideCharLength(const char16_t* s, size_t n)
     return 1;
 }
 
-bool EncodeWideToUtf8(const char16_t* s, size_t n, bool strict, std::string& out)
+// A lone surrogate becomes U+FFFD, or `defaultChar` when given (the ANSI code page's callers
+// may pass one), and sets `usedDefault`; with `strict` it fails.
+bool EncodeWideToUtf8(const char16_t* s, size_t n, bool strict, const char* defaultChar, bool& usedDefault,
+                      std::string& out)
 {
     out.reserve(n * 3);
     size_t i = 0;
@@ -178,7 +181,13 @@ bool EncodeWideToUtf8(const char16_t* s, size_t n, bool strict, std::string& out
         {
             if (strict)
                 return false;
+            usedDefault = true;
             i += 1;
+            if (defaultChar)
+            {
+                out.push_back(*defaultChar);
+                continue;
+            }
         }
         else
         {
@@ -304,14 +313,15 @@ void EncodeWideToIconv(UINT codePage, iconv_t cd, const char16_t* s, size_t n, c
         const char16_t* at = reinterpret_cast<const char16_t*>(in);
         const size_t unitsLeft = inLeft / sizeof(char16_t);
         const size_t len = WideCharLength(at, unitsLeft);
+        if (used == out.size())
+            out.resize(out.size() * 2 + 8);
         if (codePage == 1252 && len == 1 && *at < 0x100 && IsCp1252Hole(static_cast<unsigned char>(*at)))
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(used), static_cast<char>(*at));
+            out[used++] = static_cast<char>(*at);
         else
         {
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(used), defaultChar);
+            out[used++] = defaultChar;
             usedDefault = true;
         }
-        ++used;
         const size_t skip = (len == 0 ? 1 : len) * sizeof(char16_t);
         in += skip, inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -324,6 +334,10 @@ void EncodeWideToIconv(UINT codePage, iconv_t cd, const char16_t* s, size_t n, c
 UINT CheckCodePageAndFlags(UINT codePage, DWORD flags, DWORD allowed, DWORD allowedUtf8)
 {
     const UINT cp = ResolveCodePage(codePage);
+    // Callers that name the ANSI code page were written for a single-byte page and may pass
+    // that page's flags; only an explicit CP_UTF8 gets the strict UTF-8 rules.
+    if (cp == CP_UTF8 && codePage != CP_UTF8)
+        allowedUtf8 |= allowed;
     if (cp == CP_UTF8)
     {
         if (flags & ~allowedUtf8)
@@ -428,7 +442,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
         WC_ERR_INVALID_CHARS);
     if (cp == 0)
         return 0;
-    if (cp == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))
+    if (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -441,7 +455,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     iconv_t cd = cp == CP_UTF8 ? kNoIconv : codePageIconvCache.Get(cp)->fromWide;
     if (cp == CP_UTF8)
     {
-        if (!EncodeWideToUtf8(lpWideCharStr, n, (dwFlags & WC_ERR_INVALID_CHARS) != 0, narrow))
+        if (!EncodeWideToUtf8(lpWideCharStr, n, (dwFlags & WC_ERR_INVALID_CHARS) != 0, lpDefaultChar, usedDefault,
+                              narrow))
         {
             SetLastError(ERROR_NO_UNICODE_TRANSLATION);
             return 0;

@@ -36,6 +36,9 @@ UINT GetOEMCP();
 // TRUE when the code page can be converted here.
 BOOL IsValidCodePage(UINT CodePage);
 
+// CP_ACP and CP_THREAD_ACP take the flags and arguments of a single-byte page (callers were
+// written for one) and convert UTF-8; an explicit CP_UTF8 has the strict UTF-8 rules.
+
 // Converts cbMultiByte bytes (-1: up to and including the terminating NUL) to UTF-16.
 // With cchWideChar 0 only the needed size is returned. Returns the WCHARs written, or 0 with
 // the last error ERROR_INSUFFICIENT_BUFFER, ERROR_NO_UNICODE_TRANSLATION (invalid input with
@@ -48,8 +51,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 // Converts cchWideChar WCHARs (-1: up to and including the terminating NUL) to the code page.
 // With cbMultiByte 0 only the needed size is returned. A character the code page lacks (and
 // a lone surrogate) becomes lpDefaultChar's character ("?" when null) and sets
-// *lpUsedDefaultChar; for UTF-8 both pointers must be null, a lone surrogate becomes U+FFFD,
-// or fails with ERROR_NO_UNICODE_TRANSLATION under WC_ERR_INVALID_CHARS. When the output
+// *lpUsedDefaultChar; for CP_UTF8 both pointers must be null, a lone surrogate becomes U+FFFD,
+// or fails with ERROR_NO_UNICODE_TRANSLATION under WC_ERR_INVALID_CHARS. Through CP_ACP a
+// lone surrogate becomes lpDefaultChar's character when given, else U+FFFD. When the output
 // does not fit, the buffer holds the whole characters that fit and 0 is returned with
 // ERROR_INSUFFICIENT_BUFFER: a fixed field is never left with half a character.
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,

@@ -137,8 +137,9 @@ BOOL CloseHandle(HANDLE hObject)
         table.firstFree = static_cast<uint32_t>(slot) + 1;
         --table.open;
     }
-    // The object's destructor runs here, outside the table lock, when this was the last
-    // reference: it may close descriptors or take other locks.
+    // Both run outside the table lock: they may close descriptors or take other locks. The
+    // destructor runs here only when no other call still holds the object.
+    released->OnHandleClosed();
     released.reset();
     return TRUE;
 }

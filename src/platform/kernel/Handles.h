@@ -67,6 +67,10 @@ public:
     // where a kind releases what it owns (a descriptor, a mapping).
     virtual ~KernelObject() = default;
     virtual ObjectKind Kind() const = 0;
+    // Runs once, when CloseHandle takes the handle away, on the closing thread and outside
+    // the table lock; a call on another thread may still hold the object. For what must end
+    // with the handle rather than with the last reference (a file's share-mode claim).
+    virtual void OnHandleClosed() {}
 };
 
 // Puts an object into the table and returns its new handle; NULL when `object` is empty

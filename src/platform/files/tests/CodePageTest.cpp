@@ -126,6 +126,21 @@ TEST(CodePage, LoneSurrogates)
     EXPECT_TRUE(used);
 }
 
+TEST(CodePage, AnsiCodePageTakesSingleBytePageArguments)
+{
+    // Written for a single-byte ANSI page: flags and default-char arguments are accepted.
+    WCHAR wide[8];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "\xC3\xA4", 2, wide, 8), 1);
+    EXPECT_EQ(wide[0], u'\u00E4');
+    char narrow[8];
+    BOOL used = TRUE;
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, u"\u00E4", 1, narrow, 8, "?", &used), 2);
+    EXPECT_FALSE(used);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"a\xDC00", 2, narrow, 8, "?", &used), 2);
+    EXPECT_EQ(std::string(narrow, 2), "a?");
+    EXPECT_TRUE(used);
+}
+
 TEST(CodePage, DefaultCharForMissingCharacters)
 {
     BOOL used = FALSE;
