@@ -1,0 +1,3 @@
+#include "model/ProjectStore.h"
+
+ProjectStore* g_ProjectStore = nullptr;
