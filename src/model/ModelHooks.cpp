@@ -1,0 +1,69 @@
+#include "model/ModelHooks.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace halmora::model
+{
+namespace
+{
+int32_t DefaultThreadSlot() { return 0; }
+
+void DefaultWriteLog(const char* text, int32_t /*header*/)
+{
+    if (text)
+        std::fprintf(stderr, "%s\n", text);
+}
+
+void DefaultCountDiagnostic(const char* /*text*/) {}
+
+void DefaultMessageBox(const char* text)
+{
+    if (text)
+        std::fprintf(stderr, "message: %s\n", text);
+}
+
+int32_t DefaultFactorSetting(int32_t id)
+{
+    if (id == kSettingIndirectAsioPost)
+        return 2;
+    if (id == kSettingCriticalSectionSpinCount)
+        return 4000;
+    return 0;
+}
+
+OsDescription DefaultOsDescription() { return {"10 ", 10, 0, 0}; }
+
+BOOL DefaultPostMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+ModelHooks& HookStorage()
+{
+    static ModelHooks hooks = DefaultHooks();
+    return hooks;
+}
+} // namespace
+
+ModelHooks DefaultHooks()
+{
+    return {DefaultThreadSlot, DefaultWriteLog,      DefaultCountDiagnostic, DefaultMessageBox,
+            DefaultFactorSetting, DefaultOsDescription, DefaultPostMessage};
+}
+
+const ModelHooks& Hooks() { return HookStorage(); }
+
+ModelHooks InstallHooks(const ModelHooks& hooks)
+{
+    ModelHooks& current = HookStorage();
+    const ModelHooks previous = current;
+    const ModelHooks defaults = DefaultHooks();
+    current.threadSlot = hooks.threadSlot ? hooks.threadSlot : defaults.threadSlot;
+    current.writeLog = hooks.writeLog ? hooks.writeLog : defaults.writeLog;
+    current.countDiagnostic = hooks.countDiagnostic ? hooks.countDiagnostic : defaults.countDiagnostic;
+    current.messageBox = hooks.messageBox ? hooks.messageBox : defaults.messageBox;
+    current.factorSetting = hooks.factorSetting ? hooks.factorSetting : defaults.factorSetting;
+    current.osDescription = hooks.osDescription ? hooks.osDescription : defaults.osDescription;
+    current.postMessage = hooks.postMessage ? hooks.postMessage : defaults.postMessage;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return previous;
+}
+} // namespace halmora::model

@@ -1,0 +1,57 @@
+// Seams through which the lowest data-model code reaches services of other folders that are
+// built beside it: the thread slot of the platform layer, its log writer, the diagnostic
+// message counter, the message box, the integer settings table, the system description of
+// the memory report, and direct window posting. Each has a neutral default so that the data
+// model works and can be tested on its own; the owners install the real function at start-up.
+//
+// Threads: the hooks are installed once at start-up (or by a test) before other threads run;
+// reading them is lock-free.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+namespace halmora::model
+{
+struct OsDescription
+{
+    const char* versionName; // "10 ", "8.1 ", ... "XP", "NT"
+    int32_t major;
+    int32_t minor;
+    int32_t build;
+};
+
+struct ModelHooks
+{
+    // The calling thread's slot: 0 other threads, 1 "Play", 1 + k render workers, 33 the
+    // audio buffer-switch thread, 33 + k its workers. Default: 0 for every thread.
+    int32_t (*threadSlot)();
+    // Appends one entry to the program's log ("Crash.log"), preceded by the log header when
+    // header is non-zero. Default: the text on stderr.
+    void (*writeLog)(const char* text, int32_t header);
+    // Counts a diagnostic message (never shown). Default: nothing.
+    void (*countDiagnostic)(const char* text);
+    // Shows a message to the user (silent in batch runs). Default: the text on stderr.
+    void (*messageBox)(const char* text);
+    // A row of the global integer settings table by identifier. Default: the built-in
+    // defaults the data model relies on (117 "IndirectAsioPost" 2, 119
+    // "CriticalSectionSpinCount" 4000), 0 for every other identifier.
+    int32_t (*factorSetting)(int32_t id);
+    // The operating-system line of the memory report. Default: "10 " 10.0, build 0.
+    OsDescription (*osDescription)();
+    // Posts a window message at once. Default: drops it and returns FALSE.
+    BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+// The hooks in force.
+const ModelHooks& Hooks();
+// Installs new hooks (a null member keeps its default) and returns the previous set.
+ModelHooks InstallHooks(const ModelHooks& hooks);
+// The defaults described above.
+ModelHooks DefaultHooks();
+
+// Setting identifiers read by the data model's lowest layer.
+constexpr int32_t kSettingIndirectAsioPost = 117;
+constexpr int32_t kSettingCriticalSectionSpinCount = 119;
+} // namespace halmora::model
