@@ -67,3 +67,30 @@ void MakeSplitWaveName(const char* mainPath, int32_t part, char* nameOut, char* 
 // The split size of the audio data of one wave file.
 constexpr int64_t kLargeWaveSplitSize = 0x7FFF0000;
 int64_t LargeWave_SplitSize();
+
+// ---- large waves: audio data continued in part files (.W01 ...) ----------------------------
+// Positions are bytes of the audio data, without header. Callers that change files hold the
+// PageAccess lock; LargeWave_SetLength and LargeWave_WriteHeaders take it themselves.
+struct SampleInfo;
+struct ProjektInfo;
+
+// Sample flag of a wave whose data continues in part files.
+constexpr DWORD SI_SPLIT_WAVE = 0x4000;
+// The end of entry 0 of a plain-handle file (never split).
+constexpr int64_t kPlainHandlePartEnd = 26671680000;
+
+int32_t LargeWave_Init(SampleInfo* si, int64_t dataLength, int32_t create, int32_t setSize);
+int32_t LargeWave_AddParts(SampleInfo* si, int64_t position, int32_t create, int32_t setSize);
+// The handle of the part holding `position`, positioned there; null when none holds it.
+HMMIO LargeWave_GetHandle(SampleInfo* si, int64_t position, int64_t* available, int32_t mayExtend,
+                          char* nameOut, int64_t* fileOffsetOut);
+int32_t LargeWave_FindPart(SampleInfo* si, int64_t* position, int64_t* count);
+void LargeWave_CloseParts(SampleInfo* si);
+int32_t LargeWave_SetLength(SampleInfo* si, int64_t newLength);
+int32_t LargeWave_RenameParts(SampleInfo* si, const char* oldMainPath, const char* newMainPath);
+int32_t LargeWave_WriteHeaders(SampleInfo* si, ProjektInfo* pi);
+// Reads audio bytes of a file-backed sample wherever they lie; bytes past the data size are
+// cleared. The bytes read. Decoded samples (read by their format's reader) read as silence
+// here. `streamingReader` is the disk cache's reader, or null.
+int64_t ReadSampleFileData(SampleInfo* si, void* buffer, int64_t position, int64_t count, int32_t direct,
+                           void* streamingReader);

@@ -1,6 +1,7 @@
 #include "model/WaveHeader.h"
 
 #include "model/FileLayer.h"
+#include "model/Memory.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 #include "model/SampleStoreSeams.h"
@@ -149,7 +150,7 @@ bool WaveScanPlain(HANDLE h, WavePlainLayout& out)
 
 void WaveReleaseKept(SiExtension* ext)
 {
-    std::free(ext->ext_KeptChunks);
+    MyGlobalFreeMemPtr(ext->ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext->ext_KeptChunks)), 9);
     ext->ext_KeptChunks = nullptr;
     ext->ext_KeptChunksSize = 0;
 }
