@@ -1,6 +1,5 @@
 // Small records shared by the data model: the marked range, counted lists, counted texts,
-// sample blocks and pages, curve points, saved-object proxies and peak positions, and the
-// constants that size them. The large records have their own headers (ProjektInfo.h,
+// sample blocks and pages and saved-object proxies, and the constants that size them. The large records have their own headers (ProjektInfo.h,
 // SampleInfo.h, PlayListEntry.h, MarkerListEntry.h, ProjectStore.h).
 //
 // Every pooled record begins with the two list-node fields and a reserved pointer-sized word,
@@ -44,18 +43,8 @@ struct RangeInfo
 };
 static_assert(sizeof(RangeInfo) == 40, "a range is copied as a 40-byte block");
 
-// ---- counted text: object and track descriptions, shared by reference ----------------------
-// Allocated with memory type 8 and capacity + 8 bytes; the characters follow the header.
-struct CountedText
-{
-    LONG ct_Capacity; // bytes of text including the terminator
-    LONG ct_RefCount;
-    char ct_Text[1];  // ct_Capacity bytes in the allocation
-
-    char* Text() { return ct_Text; }
-    const char* Text() const { return ct_Text; }
-};
-constexpr int32_t COUNTED_TEXT_HEADER = 8;
+// Counted text blocks (descriptions of objects and tracks) are defined with their functions.
+struct CountedText;
 
 // ---- one block of a sample's data (block pool; not cleared when taken) --------------------
 struct BlockEntry : ListNode
@@ -91,19 +80,8 @@ struct PageEntry : ListNode
 };
 constexpr DWORD PE_MODIFIED = 0x2;
 
-// ---- one point of a volume, pan or effect curve (curve-point pool) -------------------------
-struct RubberListEntry : ListNode
-{
-    void* rle_Reserved;
-    int64_t rle_Position;  // samples
-    float rle_Value;       // 30000.0 when taken from the pool
-    DWORD rle_Flags;
-    DWORD rle_Flags2;      // states of the tempo curve
-    double rle_Value2;     // relative value (track curves) or second time (object curves)
-    int64_t rle_Pass1;     // passed through by insertion; tempo of the point's marker on the tempo curve
-    int64_t rle_Pass2;
-};
-constexpr float RLE_DEFAULT_VALUE = 30000.0f;
+// Curve points (RubberListEntry) and peak positions (PeakPositionListEntry) are defined
+// beside their pools.
 
 // ---- an object saved for undo (saved-object pool) ------------------------------------------
 struct UndoPlayListEntry : ListNode
@@ -113,16 +91,6 @@ struct UndoPlayListEntry : ListNode
     LONG uple_Spare;
     PlayListEntry* uple_PLE;  // the shared object, its reference count raised
 };
-
-// ---- a peak position (per-thread peak-position pools, playback engine) ---------------------
-struct PeakPositionListEntry : ListNode
-{
-    void* ppe_Reserved;
-    int64_t ppe_Position;
-    int64_t ppe_Value;
-    LONG ppe_Values[3];
-};
-constexpr int32_t PEAK_POSITION_POOLS = 65;
 
 // ---- kinds of pooled entries (same offset in markers, objects and proxies) -----------------
 constexpr LONG PLE_KIND_OBJECT = 0;

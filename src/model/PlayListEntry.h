@@ -33,7 +33,7 @@ struct PlayListEntry : ListNode
     LONG ple_LinkHigh;  // travels with the links
     LONG ple_Kind;      // PLE_KIND_OBJECT, PLE_KIND_PROXY, MLE_KIND_MARKER, MLE_KIND_RANGE
     LONG ple_Number;    // program-wide serial number; linked copies share it
-    LONG ple_TrackNumber;
+    LONG ple_Access;    // atomic use counter: claimed by threads working on the object
     LONG ple_RefCount;
     char* ple_Name;     // ple_NameBuffer or a LONG_NAME_SIZE buffer (memory type 1)
 

@@ -1,5 +1,4 @@
-// The program-wide data-model record (memory type 0, zero-filled): the record pools, the lists
-// of all projects, the page pool and the state the engine and video code keep beside them.
+// The program-wide data-model record (memory type 0, zero-filled): the lists of all projects, the page pool and the state the engine and video code keep beside them.
 // Every list is a list header followed by its 32-bit count.
 #pragma once
 
@@ -9,25 +8,11 @@
 
 class CGeneralProgramListenerAccu;
 
-constexpr int32_t COMMON_POOLS = 60;
 constexpr int32_t THREAD_SLOTS = 64;
 
 struct ProjectStore
 {
-    // record pools: descriptor list, then free list
-    CountedList sb_BlockPools;
-    CountedList sb_FreeBlocks;
-    CountedList sb_PLPools;
-    CountedList sb_FreePLEs;
-    CountedList sb_UPLPools;
-    CountedList sb_FreeUPLEs;
-    CountedList sb_MLPools;
-    CountedList sb_FreeMLEs;
-    CountedList sb_RLPools;
-    CountedList sb_FreeRLEs;
-    CountedList sb_PPPools[PEAK_POSITION_POOLS];
-    CountedList sb_FreePPEs[PEAK_POSITION_POOLS];
-
+    // The record pools (StorePools) are handed to the pool code at start-up.
     // projects
     CountedList sb_Projekts;     // wave projects
     CountedList sb_PLProjekts;   // virtual projects

@@ -37,7 +37,6 @@ TEST(RecordLayout, PooledRecordsAreNodesAtOffsetZero)
     EXPECT_EQ(NodeOffset<PlayListEntry>(), 0);
     EXPECT_EQ(NodeOffset<MarkerListEntry>(), 0);
     EXPECT_EQ(NodeOffset<UndoPlayListEntry>(), 0);
-    EXPECT_EQ(NodeOffset<RubberListEntry>(), 0);
     EXPECT_EQ(NodeOffset<BlockEntry>(), 0);
     EXPECT_EQ(NodeOffset<PageEntry>(), 0);
     EXPECT_EQ(NodeOffset<SampleInfo>(), 0);

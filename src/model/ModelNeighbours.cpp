@@ -1,0 +1,122 @@
+#include "model/ModelNeighbours.h"
+
+namespace halmora::model
+{
+namespace
+{
+ModelNeighbours g_modelNeighbours = DefaultNeighbours();
+} // namespace
+
+ModelNeighbours DefaultNeighbours()
+{
+    ModelNeighbours n{};
+    n.isFeatureEnabled = [](int32_t) { return false; };
+    n.getSkinMetric = [](int32_t) { return 0; };
+    n.redrawProjectView = [](ProjektInfo*) {};
+    n.refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo*) {};
+    n.getChannelGroup = [](SampleInfo*, int32_t) { return 0; };
+    n.countDiagnostic = [](const char*) {};
+    n.notifyPlayListEntryChanged = [](ProjektInfo*, PlayListEntry*, int32_t) {};
+    n.releaseInstrumentState = [](PlayListEntry*) {};
+    n.removeAllPlugins = [](PlayListEntry*, uint64_t) {};
+    n.freeObjectEffectChain = [](PlayListEntry*) {};
+    n.clearObjectEditorFor = [](PlayListEntry*) {};
+    n.removeDxGraph = [](PlayListEntry*, int32_t, bool) {};
+    n.freeObjectCurves = [](PlayListEntry*) {};
+    n.freeRouteTable = [](PlayListEntry*) {};
+    n.destroySurroundPan = [](PlayListEntry*) {};
+    n.freeEqBlock = [](PlayListEntry*) {};
+    n.releaseDynamics = [](PlayListEntry*) {};
+    n.continueInstrumentState = [](PlayListEntry*, PlayListEntry*) {};
+    n.shareInstrumentState = [](PlayListEntry*, PlayListEntry*) {};
+    n.copyMidiProject = [](ProjektInfo*, PlayListEntry*, ProjektInfo*) {};
+    n.copyEqBlock = [](PlayListEntry*, const PlayListEntry*) { return false; };
+    n.copyDynamicsBlock = [](PlayListEntry*, const PlayListEntry*, int32_t) { return false; };
+    n.copyDxGraph = [](PlayListEntry*, const PlayListEntry*, int32_t) {};
+    n.copyPluginArray = [](ProjektInfo*, PlayListEntry*, PlayListEntry*, DWORD, SampleInfo*, ProjektInfo*) {};
+    n.copyEffectChain = [](PlayListEntry*, const PlayListEntry*, DWORD) {};
+    n.copyRouteTable = [](PlayListEntry*, const PlayListEntry*) {};
+    n.copySurroundPan = [](PlayListEntry*, const PlayListEntry*) {};
+    n.copyObjectCurves = [](ProjektInfo*, PlayListEntry*, PlayListEntry*, DWORD, ProjektInfo*, PlayListEntry*) { return 0; };
+    n.isTrackUsable = [](SampleInfo*, DWORD) { return true; };
+    n.trackHasCurveOfKind = [](SampleInfo*, int32_t) { return false; };
+    n.testTrackRecordState = [](SampleInfo*, DWORD, int32_t) { return false; };
+    n.showTrackCurve = [](ProjektInfo*, SampleInfo*, int32_t) {};
+    n.displayOptionLanes = []() { return false; };
+    return n;
+}
+
+const ModelNeighbours& Neighbours() { return g_modelNeighbours; }
+
+ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
+{
+    const ModelNeighbours previous = g_modelNeighbours;
+    if (services.isFeatureEnabled)
+        g_modelNeighbours.isFeatureEnabled = services.isFeatureEnabled;
+    if (services.getSkinMetric)
+        g_modelNeighbours.getSkinMetric = services.getSkinMetric;
+    if (services.redrawProjectView)
+        g_modelNeighbours.redrawProjectView = services.redrawProjectView;
+    if (services.refreshTrackChannelStrip)
+        g_modelNeighbours.refreshTrackChannelStrip = services.refreshTrackChannelStrip;
+    if (services.getChannelGroup)
+        g_modelNeighbours.getChannelGroup = services.getChannelGroup;
+    if (services.countDiagnostic)
+        g_modelNeighbours.countDiagnostic = services.countDiagnostic;
+    if (services.notifyPlayListEntryChanged)
+        g_modelNeighbours.notifyPlayListEntryChanged = services.notifyPlayListEntryChanged;
+    if (services.releaseInstrumentState)
+        g_modelNeighbours.releaseInstrumentState = services.releaseInstrumentState;
+    if (services.removeAllPlugins)
+        g_modelNeighbours.removeAllPlugins = services.removeAllPlugins;
+    if (services.freeObjectEffectChain)
+        g_modelNeighbours.freeObjectEffectChain = services.freeObjectEffectChain;
+    if (services.clearObjectEditorFor)
+        g_modelNeighbours.clearObjectEditorFor = services.clearObjectEditorFor;
+    if (services.removeDxGraph)
+        g_modelNeighbours.removeDxGraph = services.removeDxGraph;
+    if (services.freeObjectCurves)
+        g_modelNeighbours.freeObjectCurves = services.freeObjectCurves;
+    if (services.freeRouteTable)
+        g_modelNeighbours.freeRouteTable = services.freeRouteTable;
+    if (services.destroySurroundPan)
+        g_modelNeighbours.destroySurroundPan = services.destroySurroundPan;
+    if (services.freeEqBlock)
+        g_modelNeighbours.freeEqBlock = services.freeEqBlock;
+    if (services.releaseDynamics)
+        g_modelNeighbours.releaseDynamics = services.releaseDynamics;
+    if (services.continueInstrumentState)
+        g_modelNeighbours.continueInstrumentState = services.continueInstrumentState;
+    if (services.shareInstrumentState)
+        g_modelNeighbours.shareInstrumentState = services.shareInstrumentState;
+    if (services.copyMidiProject)
+        g_modelNeighbours.copyMidiProject = services.copyMidiProject;
+    if (services.copyEqBlock)
+        g_modelNeighbours.copyEqBlock = services.copyEqBlock;
+    if (services.copyDynamicsBlock)
+        g_modelNeighbours.copyDynamicsBlock = services.copyDynamicsBlock;
+    if (services.copyDxGraph)
+        g_modelNeighbours.copyDxGraph = services.copyDxGraph;
+    if (services.copyPluginArray)
+        g_modelNeighbours.copyPluginArray = services.copyPluginArray;
+    if (services.copyEffectChain)
+        g_modelNeighbours.copyEffectChain = services.copyEffectChain;
+    if (services.copyRouteTable)
+        g_modelNeighbours.copyRouteTable = services.copyRouteTable;
+    if (services.copySurroundPan)
+        g_modelNeighbours.copySurroundPan = services.copySurroundPan;
+    if (services.copyObjectCurves)
+        g_modelNeighbours.copyObjectCurves = services.copyObjectCurves;
+    if (services.isTrackUsable)
+        g_modelNeighbours.isTrackUsable = services.isTrackUsable;
+    if (services.trackHasCurveOfKind)
+        g_modelNeighbours.trackHasCurveOfKind = services.trackHasCurveOfKind;
+    if (services.testTrackRecordState)
+        g_modelNeighbours.testTrackRecordState = services.testTrackRecordState;
+    if (services.showTrackCurve)
+        g_modelNeighbours.showTrackCurve = services.showTrackCurve;
+    if (services.displayOptionLanes)
+        g_modelNeighbours.displayOptionLanes = services.displayOptionLanes;
+    return previous;
+}
+} // namespace halmora::model

@@ -1,0 +1,118 @@
+#include "HookCapture.h"
+
+#include <atomic>
+#include <map>
+
+namespace halmora::model::test
+{
+namespace
+{
+std::mutex g_captureMutex;
+std::vector<std::string> g_logEntries;
+std::vector<std::string> g_diagnostics;
+std::vector<std::string> g_messageBoxes;
+std::vector<PostedMessage> g_posted;
+std::map<int32_t, int32_t> g_settings;
+thread_local int32_t t_threadSlot = 0;
+
+int32_t CaptureThreadSlot() { return t_threadSlot; }
+
+void CaptureWriteLog(const char* text, int32_t header)
+{
+    std::lock_guard lock(g_captureMutex);
+    g_logEntries.push_back(std::string(header ? "[header]" : "") + (text ? text : ""));
+}
+
+void CaptureDiagnostic(const char* text)
+{
+    std::lock_guard lock(g_captureMutex);
+    g_diagnostics.emplace_back(text ? text : "");
+}
+
+void CaptureMessageBox(const char* text)
+{
+    std::lock_guard lock(g_captureMutex);
+    g_messageBoxes.emplace_back(text ? text : "");
+}
+
+int32_t CaptureSetting(int32_t id)
+{
+    {
+        std::lock_guard lock(g_captureMutex);
+        if (auto it = g_settings.find(id); it != g_settings.end())
+            return it->second;
+    }
+    return DefaultHooks().factorSetting(id);
+}
+
+BOOL CapturePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard lock(g_captureMutex);
+    g_posted.push_back({window, message, wParam, lParam});
+    return TRUE;
+}
+} // namespace
+
+HookCapture::HookCapture()
+{
+    {
+        std::lock_guard lock(g_captureMutex);
+        g_logEntries.clear();
+        g_diagnostics.clear();
+        g_messageBoxes.clear();
+        g_posted.clear();
+        g_settings.clear();
+    }
+    ModelHooks hooks{};
+    hooks.threadSlot = CaptureThreadSlot;
+    hooks.writeLog = CaptureWriteLog;
+    hooks.countDiagnostic = CaptureDiagnostic;
+    hooks.messageBox = CaptureMessageBox;
+    hooks.factorSetting = CaptureSetting;
+    hooks.postMessage = CapturePost;
+    previous_ = InstallHooks(hooks);
+}
+
+HookCapture::~HookCapture()
+{
+    InstallHooks(previous_);
+    t_threadSlot = 0;
+}
+
+std::vector<std::string> HookCapture::LogEntries() const
+{
+    std::lock_guard lock(g_captureMutex);
+    return g_logEntries;
+}
+std::vector<std::string> HookCapture::Diagnostics() const
+{
+    std::lock_guard lock(g_captureMutex);
+    return g_diagnostics;
+}
+std::vector<std::string> HookCapture::MessageBoxes() const
+{
+    std::lock_guard lock(g_captureMutex);
+    return g_messageBoxes;
+}
+std::vector<PostedMessage> HookCapture::Posted() const
+{
+    std::lock_guard lock(g_captureMutex);
+    return g_posted;
+}
+
+bool HookCapture::Logged(const std::string& text) const
+{
+    for (const std::string& entry : LogEntries())
+        if (entry.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+void HookCapture::SetThreadSlot(int32_t slot) { t_threadSlot = slot; }
+
+void HookCapture::SetSetting(int32_t id, int32_t value)
+{
+    std::lock_guard lock(g_captureMutex);
+    g_settings[id] = value;
+}
+} // namespace halmora::model::test
