@@ -207,6 +207,24 @@ EngineLockGuard::EngineLockGuard(EngineLockId id, bool enabled) : id_(id), enabl
         held_ = AcquireEngineLock(static_cast<int32_t>(id_));
 }
 
+int32_t EngineLockWaiters(EngineLockId id)
+{
+    LockRegistry& r = Registry();
+    EnterCriticalSection(&r.registry);
+    const int32_t waiters = r.engine[static_cast<int32_t>(id)].waiters;
+    LeaveCriticalSection(&r.registry);
+    return waiters;
+}
+
+int32_t ListAccessWaiters()
+{
+    LockRegistry& r = Registry();
+    EnterCriticalSection(&r.registry);
+    const int32_t waiters = r.listWaiters;
+    LeaveCriticalSection(&r.registry);
+    return waiters;
+}
+
 void EngineLockGuard::Unlock()
 {
     if (enabled_ && held_)

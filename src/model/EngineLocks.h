@@ -81,6 +81,11 @@ private:
     bool enabled_;
     bool held_;
 };
+
+// Threads blocked on (or about to block on) an engine lock or any list-access lock; lets
+// tests know a waiter is in place.
+int32_t EngineLockWaiters(EngineLockId id);
+int32_t ListAccessWaiters();
 } // namespace halmora::model::detail
 
 // Scoped engine locks: the page memory, the play state and the play buffers.
