@@ -1,0 +1,106 @@
+// The numbered program paths: every file and folder the program uses is reached through
+// GetProgramPath with a literal path id (the ids are part of the interface between
+// subsystems). Ids 0 to 45 are working folders the user configures, ids 46 to 156 fixed files
+// and folders below the program folder, the user-content folder or the user-data folder.
+//
+// Paths are POSIX paths; folders end in "/". The program folder holds the program's files
+// (<prefix>/share/halmora, or the source tree's resources/ in a build tree). Without an install
+// configuration the user-content folder is $XDG_CONFIG_HOME/halmora/ and the user-data folder
+// $XDG_DATA_HOME/halmora/ (the program folder is not writable on Linux).
+//
+// Main thread: the caches are written once by the first caller and are not locked.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/mfc/CString.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct ProjektInfo; // the project record of the data model; only passed through here
+
+// Content kinds of GetUserContentPath.
+constexpr int32_t CONTENT_SETTINGS = 1;
+constexpr int32_t CONTENT_FXPRESETS = 2;
+constexpr int32_t CONTENT_AGREEMENT = 4;
+constexpr int32_t CONTENT_USER_MATERIAL = 8;
+constexpr int32_t CONTENT_SYNTH = 16;
+constexpr int32_t CONTENT_WIZARD_SAMPLES = 64;
+constexpr int32_t CONTENT_ANY = -1;
+
+// buffer: at least MAX_PATH; size bounds the copy of ids 129 and 133 only. project may be null;
+// folder is an explicit folder for ids 0 to 45 and the ids ending in the common tail; user -1
+// is the current user of the user administration. Most callers pass null, null, -1, 0.
+void GetProgramPath(unsigned id, char* buffer, int32_t size, ProjektInfo* project = nullptr,
+                    const char* folder = nullptr, int32_t user = -1, int32_t remote = 0);
+// GetProgramPath into one shared buffer that it returns; every call overwrites it.
+const char* GetProgramPathStatic(unsigned id, ProjektInfo* project = nullptr, const char* folder = nullptr,
+                                 int32_t user = -1, int32_t remote = 0);
+
+// buffer (MAX_PATH) = the content folder, or the program folder when kinds do not meet the
+// configured content kinds, followed by name (nothing for null).
+void GetUserContentPath(const char* name, char* buffer, int32_t kinds);
+// The three forms with kinds -1 (any kind).
+CString GetUserContentPathString(const char* name);
+void GetUserContentPathBuffer(const char* name, char* buffer);
+CString GetUserContentPathCString(const char* name);
+// buffer (MAX_PATH) = the data folder followed by name. With a configured data folder a name
+// beginning with "Audio" loses that word (and one separator behind it).
+void GetUserDataPath(const char* name, char* buffer);
+CString GetUserDataPathString(const char* name);
+
+namespace halmora::osal
+{
+// What the path lookup needs from the data model about a project. The model installs the
+// function; without it no project overrides a folder.
+struct ProjectPathFacts
+{
+    int32_t kind = 0;                  // 0 not a valid open project, 1 wave project, 2 virtual project
+    char folder[MAX_PATH] = {};        // virtual: its folder. wave: the folder of the first open,
+                                       // not auxiliary, virtual project using it; empty for none
+    bool keepOutputFolder = false;     // project flag bit 19 (of that virtual project for a wave)
+    char recordFolder[MAX_PATH] = {};  // virtual only: its own record folder, empty for none
+};
+
+// Seams to the subsystems above (data model, user administration, effect modules). Every
+// member may stay empty: the neutral behaviour is documented per member.
+struct ProgramPathHooks
+{
+    // A folder setting of section "Paths" ("ImportDirectory", ...). Empty function or empty
+    // result: the setting is empty.
+    std::function<std::string(const char* key)> folderSetting;
+    // Facts about a project; false or empty function: no override.
+    std::function<bool(ProjektInfo* project, ProjectPathFacts& facts)> projectFacts;
+    // The user name for the per-user folders when the rule applies (user index valid, user
+    // administration active, name not empty); user -1 is the current user. False: common folder.
+    std::function<bool(int32_t user, int32_t remote, std::string& name)> userFolderName;
+    // Whether the current user may write to a folder (id 43); empty: yes.
+    std::function<bool(const std::string& folder)> mayWriteFolder;
+    // The user's default writable folder (id 43 when writing is refused).
+    std::function<std::string()> defaultWritableFolder;
+    // Whether a folder lies on a CD-ROM; empty: a mounted ISO 9660 or UDF file system.
+    std::function<bool(const std::string& folder)> isOnCdRom;
+    // The first folder of the effect-module folder list (id 129); empty: as id 140.
+    std::function<std::string()> firstEffectModuleFolder;
+};
+void SetProgramPathHooks(ProgramPathHooks hooks);
+
+// Where the program lives and what its environment holds. Tests inject both; the default is
+// the resource folder, /proc/self/exe and the process environment.
+struct ProgramPathEnvironment
+{
+    std::string programFolder; // ends in "/"
+    std::string programFile;   // full path of the running program's file
+    std::function<bool(const std::string& name, std::string& value)> getenv;
+};
+// Replaces the environment and forgets every cached folder (tests, or a change of user).
+void SetProgramPathEnvironment(ProgramPathEnvironment env);
+void ResetProgramPathEnvironment();
+
+// The program folder with a trailing "/".
+std::string ProgramFolder();
+// The running program's file (full path) and its title (name without extension).
+std::string ProgramFile();
+std::string ProgramTitle();
+} // namespace halmora::osal

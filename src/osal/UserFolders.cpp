@@ -1,0 +1,412 @@
+// The user-content and user-data folders, the install configuration and its helpers.
+#include "osal/PathUtils.h"
+#include "osal/ProgramPathsInternal.h"
+#include "platform/base/WinFormat.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/res/ResourceDir.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace halmora::osal
+{
+namespace paths
+{
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+namespace
+{
+const ProgramPathEnvironment& Env()
+{
+    State& s = GetState();
+    if (!s.envSet)
+    {
+        s.env.programFolder = WithSlash(res::ResourceDir());
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        s.env.programFile = ec ? std::string() : exe.string();
+        s.env.getenv = [](const std::string& name, std::string& value) {
+            const char* v = std::getenv(name.c_str());
+            if (!v) return false;
+            value = v;
+            return true;
+        };
+        s.envSet = true;
+    }
+    return s.env;
+}
+
+// The folder of an XDG variable, or HOME + fallback, or the program folder.
+std::string XdgFolder(const char* variable, const char* homeFallback)
+{
+    std::string v;
+    if (GetEnv(variable, v) && !v.empty() && v[0] == '/') return WithSlash(v) + "halmora/";
+    if (GetEnv("HOME", v) && !v.empty()) return WithSlash(v) + homeFallback + "halmora/";
+    return ProgramFolder();
+}
+} // namespace
+
+bool GetEnv(const std::string& name, std::string& value)
+{
+    const auto& env = Env();
+    return env.getenv && env.getenv(name, value);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string WithSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+std::string Canonical(const std::string& path)
+{
+    if (path.empty()) return path;
+    const bool trailing = path.back() == '/';
+    std::string out = fs::path(path).lexically_normal().string();
+    if (trailing) out = WithSlash(out);
+    else if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+std::string Normalise(const std::string& path)
+{
+    if (path.empty() || Exists(path)) return path;
+    const bool trailing = path.back() == '/';
+    fs::path p(path);
+    fs::path cur = p.root_path();
+    for (const auto& part : p.relative_path())
+    {
+        if (part.empty()) continue;
+        fs::path next = cur / part;
+        std::error_code ec;
+        if (!fs::exists(next, ec))
+        {
+            bool found = false;
+            for (const auto& entry : fs::directory_iterator(cur.empty() ? fs::path(".") : cur, ec))
+            {
+                const std::string a = entry.path().filename().string(), b = part.string();
+                if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                    }))
+                {
+                    next = cur / entry.path().filename();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) return path;
+        }
+        cur = next;
+    }
+    std::string out = cur.string();
+    return trailing ? WithSlash(out) : out;
+}
+
+std::string ExpandEnvironment(const std::string& text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const size_t open = text.find('%', i);
+        if (open == std::string::npos) break;
+        const size_t close = text.find('%', open + 1);
+        if (close == std::string::npos) break;
+        std::string value;
+        if (close > open + 1 && GetEnv(text.substr(open + 1, close - open - 1), value))
+        {
+            out += text.substr(i, open - i) + value;
+            i = close + 1;
+        }
+        else
+        {
+            out += text.substr(i, close - i);
+            i = close;
+        }
+    }
+    return out + text.substr(std::min(i, text.size()));
+}
+
+bool InstallConfigExists()
+{
+    char p[MAX_PATH];
+    GetProgramPath(73, p, MAX_PATH);
+    return Exists(p) && !IsFolder(p);
+}
+
+std::string InstallConfigString(const char* section, const char* key, const char* def)
+{
+    char p[MAX_PATH];
+    GetProgramPath(73, p, MAX_PATH);
+    char value[MAX_PATH];
+    GetPrivateProfileStringA(section, key, def ? def : "", value, sizeof value, p);
+    return value;
+}
+
+int32_t InstallConfigInt(const char* section, const char* key, int32_t def)
+{
+    char p[MAX_PATH];
+    GetProgramPath(73, p, MAX_PATH);
+    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, def, p));
+}
+
+void CopyUpdateFolder(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+    {
+        const fs::path rel = fs::relative(it->path(), from, ec);
+        if (ec) break;
+        // Hidden files (and folders) are not copied.
+        if (it->path().filename().string().starts_with("."))
+        {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path target = fs::path(to) / rel;
+        if (it->is_directory(ec))
+        {
+            fs::create_directories(target, ec);
+            continue;
+        }
+        if (!it->is_regular_file(ec)) continue;
+        std::error_code tec;
+        const bool present = fs::exists(target, tec);
+        if (present && fs::last_write_time(target, tec) >= fs::last_write_time(it->path(), tec)) continue;
+        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, tec);
+    }
+}
+
+bool MoveToTrash(const std::string& path)
+{
+    // The freedesktop trash: the file goes to files/, a .trashinfo beside it in info/.
+    std::string home;
+    std::string base;
+    if (GetEnv("XDG_DATA_HOME", home) && !home.empty()) base = WithSlash(home) + "Trash/";
+    else if (GetEnv("HOME", home) && !home.empty()) base = WithSlash(home) + ".local/share/Trash/";
+    else return false;
+    std::error_code ec;
+    fs::create_directories(base + "files", ec);
+    fs::create_directories(base + "info", ec);
+    const std::string name = fs::path(path).filename().string();
+    std::string target = name;
+    for (int n = 1; Exists(base + "files/" + target) || Exists(base + "info/" + target + ".trashinfo"); ++n)
+        target = name + "." + std::to_string(n);
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
+    {
+        std::ofstream info(base + "info/" + target + ".trashinfo");
+        info << "[Trash Info]\nPath=" << fs::absolute(path, ec).string() << "\nDeletionDate=" << stamp << "\n";
+    }
+    fs::rename(path, base + "files/" + target, ec);
+    if (ec)
+    {
+        fs::remove(base + "info/" + target + ".trashinfo", ec);
+        return false;
+    }
+    return true;
+}
+} // namespace paths
+
+void SetProgramPathHooks(ProgramPathHooks hooks) { paths::GetState().hooks = std::move(hooks); }
+
+void SetProgramPathEnvironment(ProgramPathEnvironment env)
+{
+    paths::State& s = paths::GetState();
+    ProgramPathHooks hooks = std::move(s.hooks);
+    s = paths::State();
+    s.hooks = std::move(hooks);
+    s.env = std::move(env);
+    s.env.programFolder = paths::WithSlash(s.env.programFolder);
+    s.envSet = true;
+}
+
+void ResetProgramPathEnvironment()
+{
+    paths::State& s = paths::GetState();
+    ProgramPathHooks hooks = std::move(s.hooks);
+    s = paths::State();
+    s.hooks = std::move(hooks);
+}
+
+std::string ProgramFolder() { return paths::Env().programFolder; }
+std::string ProgramFile() { return paths::Env().programFile; }
+std::string ProgramTitle()
+{
+    return fs::path(paths::Env().programFile).stem().string();
+}
+
+namespace
+{
+using namespace paths;
+
+void ResolveContentFolder()
+{
+    State& s = GetState();
+    const std::string program = ProgramFolder();
+    std::string value;
+    int32_t kinds = -1;
+    if (InstallConfigExists())
+    {
+        kinds = InstallConfigInt("install", "UserContentPath_Enable", -1);
+        if (kinds != 0) value = InstallConfigString("install", "UserContentPath", "");
+    }
+    if (!value.empty() && value[0] == '.')
+    {
+        std::string p = program;
+        if (!p.empty()) p.pop_back();
+        value = WithSlash(p + value.substr(1));
+    }
+    std::string result;
+    const std::string update = program + "_ProgramData_Update";
+    if (!value.empty() && IsFolder(value))
+    {
+        result = WithSlash(value);
+    }
+    else
+    {
+        // Nothing configured: the per-user folder, since the program folder is not writable.
+        result = XdgFolder("XDG_CONFIG_HOME", ".config/");
+        kinds = -1;
+        std::error_code ec;
+        fs::create_directories(result, ec);
+    }
+    if (IsFolder(update)) CopyUpdateFolder(update, result);
+
+    const std::string blacklist = program + "blacklist.cfg";
+    if (Exists(blacklist))
+    {
+        const auto count = static_cast<int32_t>(GetPrivateProfileIntA("ContentFiles", "files", 0, blacklist.c_str()));
+        for (int32_t i = 1; i <= count; ++i)
+        {
+            char key[32], name[MAX_PATH];
+            halmora::Format(key, sizeof key, "file%03ld", i);
+            if (GetPrivateProfileStringA("ContentFiles", key, "", name, sizeof name, blacklist.c_str()) == 0) continue;
+            char file[MAX_PATH];
+            StrCopyBounded(file, (result + name).c_str(), MAX_PATH);
+            std::error_code ec;
+            if (!fs::is_regular_file(file, ec)) continue;
+            fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+            MoveToTrash(file);
+        }
+    }
+    s.contentFolder = Canonical(result);
+    s.contentKinds = kinds;
+    s.contentResolved = true;
+}
+
+void ResolveDataFolder()
+{
+    State& s = GetState();
+    s.dataFolder.clear();
+    s.dataConfigured = false;
+    if (InstallConfigExists())
+    {
+        std::string value = InstallConfigString("install", "UserDataPath", "");
+        if (!value.empty())
+        {
+            value = ExpandEnvironment(value);
+            std::error_code ec;
+            if (value.find('%') == std::string::npos)
+            {
+                fs::create_directories(value, ec);
+                if (IsFolder(value))
+                {
+                    s.dataFolder = WithSlash(value);
+                    s.dataConfigured = true;
+                }
+            }
+        }
+    }
+    if (!s.dataConfigured)
+    {
+        s.dataFolder = XdgFolder("XDG_DATA_HOME", ".local/share/");
+        std::error_code ec;
+        fs::create_directories(s.dataFolder, ec);
+    }
+    s.dataResolved = true;
+}
+
+void CopyResult(char* buffer, const std::string& text)
+{
+    if (buffer) StrCopyBounded(buffer, text.c_str(), MAX_PATH);
+}
+} // namespace
+} // namespace halmora::osal
+
+
+void GetUserContentPath(const char* name, char* buffer, int32_t kinds)
+{
+    halmora::osal::paths::State& s = halmora::osal::paths::GetState();
+    if (!s.contentResolved) halmora::osal::ResolveContentFolder();
+    std::string base = (kinds & s.contentKinds) ? s.contentFolder : halmora::osal::ProgramFolder();
+    if (name) base += name;
+    halmora::osal::CopyResult(buffer, base);
+}
+
+CString GetUserContentPathString(const char* name)
+{
+    char buffer[MAX_PATH];
+    GetUserContentPath(name, buffer, CONTENT_ANY);
+    return CString(buffer);
+}
+
+CString GetUserContentPathCString(const char* name)
+{
+    char buffer[MAX_PATH];
+    GetUserContentPathBuffer(name, buffer);
+    return CString(buffer);
+}
+
+void GetUserContentPathBuffer(const char* name, char* buffer) { GetUserContentPath(name, buffer, CONTENT_ANY); }
+
+void GetUserDataPath(const char* name, char* buffer)
+{
+    halmora::osal::paths::State& s = halmora::osal::paths::GetState();
+    if (!s.dataResolved) halmora::osal::ResolveDataFolder();
+    std::string rest = name ? name : "";
+    if (s.dataConfigured && rest.size() >= 5 && strncasecmp(rest.c_str(), "Audio", 5) == 0)
+    {
+        rest.erase(0, 5);
+        if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);
+    }
+    halmora::osal::CopyResult(buffer, s.dataFolder + rest);
+}
+
+CString GetUserDataPathString(const char* name)
+{
+    char buffer[MAX_PATH];
+    GetUserDataPath(name, buffer);
+    return CString(buffer);
+}
