@@ -1,5 +1,7 @@
 #include "model/SampleStoreSeams.h"
 
+#include "model/ModelHooks.h"
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,9 +12,9 @@ namespace halmora::model
 {
 namespace
 {
-void SeamShowNothing(const char*, UINT) {}
+void SeamShowNothing(const char* text, UINT) { Hooks().messageBox(text); }
 UINT SeamAnswerSecond(const char*, UINT, UINT second) { return second; }
-void SeamDropLog(const char*) {}
+void SeamDropLog(const char* text) { Hooks().writeLog(text, 1); }
 void SeamDropLine(const char*, int, const char*) {}
 int32_t SeamSettingFallback(const char*, int32_t fallback) { return fallback; }
 

@@ -19,12 +19,12 @@ constexpr UINT kButtonContinue = 21247;
 
 struct SampleStoreSeams
 {
-    // A message for the user (help id 0 when none). Default: nothing shown.
+    // A message for the user (help id 0 when none). Default: the data model's message hook.
     void (*showMessage)(const char* text, UINT helpId);
     // A question with two buttons; returns the id of the button chosen. Default: the second
     // (always the cancelling one).
     UINT (*askTwoButtons)(const char* text, UINT firstButton, UINT secondButton);
-    // A line for the program's own log file. Default: dropped.
+    // A line for the program's own log file. Default: the data model's log hook.
     void (*writeProgramLog)(const char* text);
     // A trace line (level 0 trace, 1 debug, 2 info) on a named logger. Default: dropped.
     void (*logLine)(const char* logger, int level, const char* text);
