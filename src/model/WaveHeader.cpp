@@ -527,6 +527,7 @@ int32_t IsUncompressedWaveFile(const char* path)
     WORD tag = 0;
     if (mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR
         && mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && fmt.cksize >= 16
+        && static_cast<uint64_t>(fmt.dwDataOffset) + fmt.cksize <= static_cast<uint64_t>(riff.dwDataOffset) + riff.cksize
         && mmioRead(h, reinterpret_cast<char*>(&tag), 2) == 2)
         result = tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT || tag == WAVE_FORMAT_EXTENSIBLE;
     mmioClose(h, 0);
