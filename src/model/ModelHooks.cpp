@@ -1,5 +1,8 @@
 #include "model/ModelHooks.h"
 
+#include "model/ModelNeighbours.h"
+#include "osal/LogWriter.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -9,13 +12,10 @@ namespace
 {
 int32_t DefaultThreadSlot() { return 0; }
 
-void DefaultWriteLog(const char* text, int32_t /*header*/)
-{
-    if (text)
-        std::fprintf(stderr, "%s\n", text);
-}
+void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
-void DefaultCountDiagnostic(const char* /*text*/) {}
+// One counter for the whole data model: the one the object code reaches as well.
+void DefaultCountDiagnostic(const char* text) { Neighbours().countDiagnostic(text); }
 
 void DefaultMessageBox(const char* text)
 {

@@ -28,9 +28,9 @@ struct ModelHooks
     // audio buffer-switch thread, 33 + k its workers. Default: 0 for every thread.
     int32_t (*threadSlot)();
     // Appends one entry to the program's log ("Crash.log"), preceded by the log header when
-    // header is non-zero. Default: the text on stderr.
+    // header is non-zero. Default: the platform layer's log writer.
     void (*writeLog)(const char* text, int32_t header);
-    // Counts a diagnostic message (never shown). Default: nothing.
+    // Counts a diagnostic message (never shown). Default: the counter of ModelNeighbours.
     void (*countDiagnostic)(const char* text);
     // Shows a message to the user (silent in batch runs). Default: the text on stderr.
     void (*messageBox)(const char* text);

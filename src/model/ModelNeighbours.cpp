@@ -1,5 +1,7 @@
 #include "model/ModelNeighbours.h"
 
+#include "model/SampleInfo.h"
+
 namespace halmora::model
 {
 namespace
@@ -37,12 +39,29 @@ ModelNeighbours DefaultNeighbours()
     n.copyEffectChain = [](PlayListEntry*, const PlayListEntry*, DWORD) {};
     n.copyRouteTable = [](PlayListEntry*, const PlayListEntry*) {};
     n.copySurroundPan = [](PlayListEntry*, const PlayListEntry*) {};
-    n.copyObjectCurves = [](ProjektInfo*, PlayListEntry*, PlayListEntry*, DWORD, ProjektInfo*, PlayListEntry*) { return 0; };
+    n.nextObjectCurve = [](PlayListEntry*, AutomationCurve*) -> AutomationCurve* { return nullptr; };
+    n.curveId = [](const AutomationCurve*) { return -1; };
+    n.objectCurve = [](ProjektInfo*, PlayListEntry*, int32_t, bool) -> AutomationCurve* { return nullptr; };
+    n.pairedCurve = [](const AutomationCurve*, int32_t*) { return 0; };
+    n.copyCurvePoints = [](AutomationCurve*, const AutomationCurve*, int64_t) {};
+    n.copyCurveViaStore = [](ProjektInfo*, AutomationCurve*, const AutomationCurve*) {};
+    n.rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve*, int32_t) {};
+    n.linkedCurve = [](AutomationCurve*) -> AutomationCurve* { return nullptr; };
+    n.linkCurve = [](AutomationCurve*, AutomationCurve*) {};
+    n.initTrackRecords = [](SampleInfo* track) {
+        for (LONG& value : track->si_TableValues)
+            value = 1;
+    };
+    n.releaseTrackRecords = [](ProjektInfo*, SampleInfo*) {};
     n.isTrackUsable = [](SampleInfo*, DWORD) { return true; };
     n.trackHasCurveOfKind = [](SampleInfo*, int32_t) { return false; };
     n.testTrackRecordState = [](SampleInfo*, DWORD, int32_t) { return false; };
     n.showTrackCurve = [](ProjektInfo*, SampleInfo*, int32_t) {};
     n.displayOptionLanes = []() { return false; };
+    n.activeTrackCurveKinds = [](SampleInfo*, int32_t*, int32_t) { return 0; };
+    n.removeCurveLane = [](ProjektInfo*, SampleInfo*, int32_t) {};
+    n.setCurrentTrack = [](ProjektInfo*, SampleInfo*) {};
+    n.runLaneCommand = [](ProjektInfo*) {};
     return n;
 }
 
@@ -105,8 +124,28 @@ ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
         g_modelNeighbours.copyRouteTable = services.copyRouteTable;
     if (services.copySurroundPan)
         g_modelNeighbours.copySurroundPan = services.copySurroundPan;
-    if (services.copyObjectCurves)
-        g_modelNeighbours.copyObjectCurves = services.copyObjectCurves;
+    if (services.nextObjectCurve)
+        g_modelNeighbours.nextObjectCurve = services.nextObjectCurve;
+    if (services.curveId)
+        g_modelNeighbours.curveId = services.curveId;
+    if (services.objectCurve)
+        g_modelNeighbours.objectCurve = services.objectCurve;
+    if (services.pairedCurve)
+        g_modelNeighbours.pairedCurve = services.pairedCurve;
+    if (services.copyCurvePoints)
+        g_modelNeighbours.copyCurvePoints = services.copyCurvePoints;
+    if (services.copyCurveViaStore)
+        g_modelNeighbours.copyCurveViaStore = services.copyCurveViaStore;
+    if (services.rebuildDerivedCurve)
+        g_modelNeighbours.rebuildDerivedCurve = services.rebuildDerivedCurve;
+    if (services.linkedCurve)
+        g_modelNeighbours.linkedCurve = services.linkedCurve;
+    if (services.linkCurve)
+        g_modelNeighbours.linkCurve = services.linkCurve;
+    if (services.initTrackRecords)
+        g_modelNeighbours.initTrackRecords = services.initTrackRecords;
+    if (services.releaseTrackRecords)
+        g_modelNeighbours.releaseTrackRecords = services.releaseTrackRecords;
     if (services.isTrackUsable)
         g_modelNeighbours.isTrackUsable = services.isTrackUsable;
     if (services.trackHasCurveOfKind)
@@ -117,6 +156,14 @@ ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
         g_modelNeighbours.showTrackCurve = services.showTrackCurve;
     if (services.displayOptionLanes)
         g_modelNeighbours.displayOptionLanes = services.displayOptionLanes;
+    if (services.activeTrackCurveKinds)
+        g_modelNeighbours.activeTrackCurveKinds = services.activeTrackCurveKinds;
+    if (services.removeCurveLane)
+        g_modelNeighbours.removeCurveLane = services.removeCurveLane;
+    if (services.setCurrentTrack)
+        g_modelNeighbours.setCurrentTrack = services.setCurrentTrack;
+    if (services.runLaneCommand)
+        g_modelNeighbours.runLaneCommand = services.runLaneCommand;
     return previous;
 }
 } // namespace halmora::model

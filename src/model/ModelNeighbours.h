@@ -26,6 +26,7 @@ struct ModelNeighbours
     void (*redrawProjectView)(ProjektInfo* projekt);                // default nothing
     void (*refreshTrackChannelStrip)(ProjektInfo* projekt, SampleInfo* track);
     int32_t (*getChannelGroup)(SampleInfo* track, int32_t mode);   // default 0: no group
+    // Counts a diagnostic message (never shown); the data model's hooks forward here.
     void (*countDiagnostic)(const char* text);                      // default nothing
     void (*notifyPlayListEntryChanged)(ProjektInfo* projekt, PlayListEntry* object, int32_t type);
 
@@ -55,10 +56,30 @@ struct ModelNeighbours
     void (*copySurroundPan)(PlayListEntry* target, const PlayListEntry* source);
 
     // ---- curves of objects --------------------------------------------------------------
-    // Copies the object curves of source onto target (the curve passes of the assignment);
-    // returns the last pass run (0 or 1). Default: no curves, 0.
-    int32_t (*copyObjectCurves)(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source,
-                                DWORD flags, ProjektInfo* sourceProjekt, PlayListEntry* reference);
+    // The curve after `after` (null: the first) in the object's curve list. Default: none.
+    AutomationCurve* (*nextObjectCurve)(PlayListEntry* object, AutomationCurve* after);
+    int32_t (*curveId)(const AutomationCurve* curve);
+    // The object's curve of an id; created when asked (pass 0), else only found.
+    AutomationCurve* (*objectCurve)(ProjektInfo* projekt, PlayListEntry* object, int32_t id, bool create);
+    // The partner of a paired curve: direction +1, -1 or 0 and the partner's id.
+    int32_t (*pairedCurve)(const AutomationCurve* curve, int32_t* partnerId);
+    void (*copyCurvePoints)(AutomationCurve* target, const AutomationCurve* source, int64_t offset);
+    void (*copyCurveViaStore)(ProjektInfo* storeOwner, AutomationCurve* target, const AutomationCurve* source);
+    void (*rebuildDerivedCurve)(ProjektInfo* projekt, PlayListEntry* object, AutomationCurve* curve,
+                                int32_t partnerId);
+    // The curve a linked curve (flag 0x800) stands for, or null.
+    AutomationCurve* (*linkedCurve)(AutomationCurve* curve);
+    // Marks target as linked (flag 0x800) to `to` and raises to's link count.
+    void (*linkCurve)(AutomationCurve* target, AutomationCurve* to);
+
+    // ---- tracks -------------------------------------------------------------------------
+    // Gives a new track the start values of the MIDI, mixer-table and surround code (MIDI
+    // devices, the four table values, surround pan data). Default: devices 0, values 1.
+    void (*initTrackRecords)(SampleInfo* track);
+    // Releases what a deleted track holds for other subsystems: MIDI record, routing table,
+    // score settings, track window, ARA data, curve points and curves, processing entries,
+    // wave colours, the project's master-channel reference, optional buffers.
+    void (*releaseTrackRecords)(ProjektInfo* projekt, SampleInfo* track);
 
     // ---- curve lanes --------------------------------------------------------------------
     bool (*isTrackUsable)(SampleInfo* track, DWORD exclusion);       // default true
@@ -66,6 +87,11 @@ struct ModelNeighbours
     bool (*testTrackRecordState)(SampleInfo* track, DWORD query, int32_t kind);
     void (*showTrackCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
     bool (*displayOptionLanes)();                                    // display option bit 1
+    // Kinds of the track's curves, in list order, that carry curve flag bit 1 (shown).
+    int32_t (*activeTrackCurveKinds)(SampleInfo* track, int32_t* kinds, int32_t maxKinds);
+    void (*removeCurveLane)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
+    void (*setCurrentTrack)(ProjektInfo* projekt, SampleInfo* track);
+    void (*runLaneCommand)(ProjektInfo* projekt);
 };
 
 const ModelNeighbours& Neighbours();

@@ -29,7 +29,7 @@ struct PaneViewState
     float savedScale;
 
     DWORD viewFlags;         // PVS_MUSICAL_AXIS
-    DWORD furtherWord;
+    LONG verticalScale;      // vertical scale value of the lane layout; 0 or less counts as 32768
     LONG paneIndex;
     LONG displayState;       // PVS_FOLDED: folded into its folder track
     ProjektInfo* projekt;    // tempo map of the musical axis

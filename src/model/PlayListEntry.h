@@ -135,6 +135,19 @@ struct PlayListEntry : ListNode
     DWORD ple_SampleColour;
     DWORD ple_BackColour;
     DWORD ple_StretchFlags;
+    LONG ple_PanePositions[3];        // horizontal position per pane, -1 none
+    SHORT ple_TransientThreshold;     // 0..32767, negative while unset
+    LONG ple_MissingMedia;
+    LONG ple_AlignmentWord;           // bit 31 time-alignment curve, bit 30 marked for alignment
+    DWORD ple_DisplayWord;
+    LONG ple_Velocity;                // 0xFFFF unity
+    PlayListEntry* ple_NextTake;
+    void* ple_OfflineModule;
+    LONG ple_OfflineInUse;
+    void* ple_Buffer;                 // attached buffer
+    LONG ple_BufferSize;
+    void* ple_Reader;                 // private reader
+    void* ple_StereoPan;              // the object's stereo pan settings
 };
 
 static_assert(std::is_trivially_copyable_v<PlayListEntry>, "objects are copied with memcpy");

@@ -160,6 +160,29 @@ struct ProjektInfo : ListNode
     double pi_TimecodeOffset;
     LONG pi_EditFade;
 
+    // texts, disc and files
+    char* pi_InfoTexts[9];           // INAM ICMT ISBJ IKEY ISFT IENG ITCH ICOP IART; owned, may be null
+    char* pi_Comment;                // owned, may be null (apart from ICMT)
+    char pi_ImportSource[MAX_PATH];  // the file the project was imported or made from
+    char pi_SavedPath[MAX_PATH];     // project path stored in the file header at the last save
+    char pi_CoverPath[MAX_PATH];
+    LONG pi_Named;                   // 1: the project has a file of its own and saves in place
+    void* pi_BroadcastExtension;     // project-level bext image of a virtual project
+    MarkerListEntry* pi_CurrentMarker;
+    MarkerListEntry* pi_CurrentRange;
+    LONG pi_TimecodeFormat;          // frame-rate code
+    DWORD pi_BatchFlags;
+    LONG pi_LastEditTime;
+
+    // MIDI, mixer and meters
+    ListHeader pi_DrumMaps;
+    LONG pi_DrumMapCount;
+    LONG pi_LastDrumMapId;
+    void* pi_InstrumentRack;
+    void* pi_MeterSelection[2];      // playback and recording engine; released with the project
+    DWORD pi_ExternalEffectMask;
+    LONG pi_RecorderMode;
+
     // video
     char pi_VideoPath[MAX_PATH];
     void* pi_VideoStream;

@@ -116,6 +116,40 @@ struct SampleInfo : ListNode
     LONG si_OutputWord;
     LONG si_InstrumentIndex;
 
+    // ---- MIDI ----------------------------------------------------------------------------
+    LONG si_MidiInputSelection;  // 998 = all inputs
+    LONG si_MidiInput2;
+    LONG si_MidiOutput2;
+    DWORD si_MidiInputFlags;
+    DWORD si_MidiMonitorFlags;   // bit 0 monitoring
+    DWORD si_MidiThruFlags;
+    DWORD si_MidiThruOptions;
+    DWORD si_MidiKeyFilter;
+    BYTE si_MidiChannel;         // 255 none
+    LONG si_DrumMapId;           // 0 none
+    void* si_MidiPlayer;         // notes to switch off; null without MIDI output
+    int64_t si_MidiSlicePos;
+    LONG si_ControllerLanes[4];  // lane type + 1, 0 none
+    SHORT si_TakeValue;          // copied into new takes
+
+    // ---- routing, devices and display ----------------------------------------------------
+    LONG si_OutputDevice;
+    LONG si_OutputDeviceAlt;     // for the other driver mode
+    LONG si_InputDevice;
+    LONG si_InputDeviceAlt;
+    LONG si_PartnerIndex;
+    LONG si_BusIndex;
+    LONG si_ChannelMaps[2][32];
+    LONG si_OutputRouting[3];
+    DWORD si_AutomationMode;
+    void* si_SpeakerLayout;
+    void* si_StereoPan;          // the track's stereo pan settings
+    void* si_Metadata;           // broadcast metadata record of the file
+    LONG si_CollapsedHeight;     // negative = collapsed
+    LONG si_SubTrackSpan;
+    LONG si_ContentCount;
+    void* si_StoredVersions;
+
     // ---- recording -----------------------------------------------------------------------
     DWORD si_RecFlags;
     DWORD si_RecFlags2;

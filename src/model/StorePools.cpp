@@ -3,6 +3,9 @@
 #include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
 #include "model/InternalFailure.h"
+#include "model/MarkerListEntry.h"
+#include "model/ModelTypes.h"
+#include "model/PlayListEntry.h"
 
 #include <atomic>
 
@@ -11,6 +14,58 @@ namespace halmora::model
 namespace
 {
 std::atomic<StorePools*> g_storePools{nullptr};
+
+constexpr RecordPoolSpec kBlockPoolSpec{"BlockPool",
+                                        static_cast<int32_t>(sizeof(BlockEntry)),
+                                        50,
+                                        4,
+                                        3,
+                                        "Intern",
+                                        "No memory for poolinfo",
+                                        "No memory for poolmemory",
+                                        nullptr,
+                                        "List error CreateBlockEntry",
+                                        true,
+                                        "No BlockEntry in FreeBlockEntry"};
+
+constexpr RecordPoolSpec kPlayListPoolSpec{"PLPool",
+                                           static_cast<int32_t>(sizeof(PlayListEntry)),
+                                           50,
+                                           2,
+                                           1,
+                                           "Intern_PLE",
+                                           "No memory for PLPoolInfo ",
+                                           "No memory for PLPoolMemory ",
+                                           "Error in CreatePLPool",
+                                           "List error in CreatePlayListEntry",
+                                           true,
+                                           "No PlayListEntry in FreePlayListEntry"};
+
+constexpr RecordPoolSpec kUndoPoolSpec{"UPLPool",
+                                       static_cast<int32_t>(sizeof(UndoPlayListEntry)),
+                                       500,
+                                       2,
+                                       1,
+                                       "Intern_PLE",
+                                       "No memory for UPLPoolInfo ",
+                                       "No memory for UPLPoolMemory ",
+                                       "Error in CreateUPLPool",
+                                       "List error in CreateUndoPlayListEntry",
+                                       true,
+                                       "No UndoPlayListEntry in FreeUndoPlayListEntry"};
+
+constexpr RecordPoolSpec kMarkerPoolSpec{"MLPool",
+                                         static_cast<int32_t>(sizeof(MarkerListEntry)),
+                                         500,
+                                         2,
+                                         1,
+                                         "Intern_mle",
+                                         "No memory for MLPoolInfo ",
+                                         "No memory for MLPoolMemory ",
+                                         "Error in CreateMLPool",
+                                         "List error in CreateMarkerListEntry",
+                                         false,
+                                         "No MarkerListEntry in FreeMarkerListEntry"};
 
 constexpr RecordPoolSpec kRubberPoolSpec{"RLPool",
                                          static_cast<int32_t>(sizeof(RubberListEntry)),
@@ -64,7 +119,8 @@ const RecordPoolSpec* StorePoolSpecAt(int32_t index)
         return nullptr;
     if (index >= 5)
         return &kPeakPositionPoolSpec;
-    const RecordPoolSpec* general[] = {nullptr, nullptr, nullptr, nullptr, &kRubberPoolSpec};
+    const RecordPoolSpec* general[] = {&kBlockPoolSpec, &kPlayListPoolSpec, &kUndoPoolSpec, &kMarkerPoolSpec,
+                                       &kRubberPoolSpec};
     return general[index];
 }
 

@@ -41,9 +41,14 @@ StorePools* GetStorePools();
 void SetStorePools(StorePools* pools);
 
 // The pools of StorePools in field order (block, object, saved-object, marker, curve-point;
-// then peak-position pool 0..64) with their specification; null for a pool whose record is
-// not wired yet. Used by the leak check.
+// then peak-position pool 0..64) with their specification. Used by the pools and the leak
+// check.
 constexpr int32_t kStorePoolCount = 5 + kPeakPositionPoolCount;
+constexpr int32_t kStorePoolBlocks = 0;
+constexpr int32_t kStorePoolObjects = 1;
+constexpr int32_t kStorePoolSavedObjects = 2;
+constexpr int32_t kStorePoolMarkers = 3;
+constexpr int32_t kStorePoolCurvePoints = 4;
 RecordPoolLists* StorePoolAt(StorePools* pools, int32_t index);
 const RecordPoolSpec* StorePoolSpecAt(int32_t index);
 } // namespace halmora::model

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace halmora::model
@@ -110,6 +114,19 @@ TEST_F(MemoryTest, AllocationClassFollowsTheModeAndTheHeapOnlyTypes)
         SetAllocationMode(c.mode);
         EXPECT_EQ(GetAllocationClass(c.type), c.expected) << "mode " << c.mode << " type " << c.type;
     }
+}
+
+TEST_F(MemoryTest, ModeComesFromTheSetupSectionOfTheProfile)
+{
+    char folder[] = "/tmp/halmora-memory-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string ini = std::string(folder) + "/private.ini";
+    EXPECT_EQ(LoadAllocationMode(ini.c_str()), 1); // no file: the default
+    std::ofstream(ini) << "[Setup]\r\nAllocateHighMemory=3\r\n";
+    EXPECT_EQ(LoadAllocationMode(ini.c_str()), 3);
+    EXPECT_EQ(GetAllocationMode(), 3);
+    EXPECT_EQ(GetAllocationClass(7), 2);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(MemoryTest, PageClassBlocksArePageAlignedAndCountedLikeHeapBlocks)

@@ -1,0 +1,397 @@
+// Object records: creation defaults and serial numbers, sharing and release, names,
+// assignment and the parts of attached data that travel with it.
+#include "StoreFixture.h"
+
+#include "model/AutomationCurve.h"
+#include "model/CountedText.h"
+#include "model/ObjectRecords.h"
+#include "model/PlayListEntry.h"
+#include "model/PoolRecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using halmora::model::ModelLeakSnapshot;
+using halmora::model::test::StoreFixture;
+
+namespace
+{
+class ObjectRecordsTest : public StoreFixture
+{
+protected:
+    PlayListEntry* NewObject() { return CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT); }
+};
+
+// Records which release and copy services an operation asked for.
+struct ServiceLog
+{
+    static inline std::string calls;
+    static void Note(const char* name) { calls += std::string(name) + ";"; }
+};
+} // namespace
+
+TEST_F(ObjectRecordsTest, NewObjectCarriesItsCreationDefaults)
+{
+    PlayListEntry* e = NewObject();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ple_Kind, PLE_KIND_OBJECT);
+    EXPECT_EQ(e->ple_RefCount, 1);
+    EXPECT_EQ(e->ple_Colour, 0xFFFFFFu);
+    EXPECT_EQ(e->ple_Volume, 65535);
+    EXPECT_EQ(e->ple_Gain, 65535);
+    EXPECT_EQ(e->ple_LowerLimit, -30000);
+    EXPECT_EQ(e->ple_UpperLimit, 30000);
+    EXPECT_EQ(e->ple_RecordTrack, -1);
+    EXPECT_EQ(e->ple_CurrentCurveId, -1);
+    EXPECT_FLOAT_EQ(e->ple_StretchFactor, 1.0f);
+    EXPECT_EQ(e->ple_Handles, PLE_H_DEFAULT);
+    EXPECT_EQ(e->ple_ShortSetting, 32767);
+    EXPECT_EQ(e->ple_Name, e->ple_NameBuffer);
+    EXPECT_EQ(e->ple_CurveCount, 0);
+    EXPECT_EQ(GetHead(&e->ple_Curves), nullptr);
+    FreePlayListEntry(e, 0);
+}
+
+TEST_F(ObjectRecordsTest, SerialNumbersAreConsecutiveAndSkipZero)
+{
+    PlayListEntry* a = NewObject();
+    PlayListEntry* b = NewObject();
+    EXPECT_EQ(b->ple_Number, a->ple_Number + 1);
+
+    SetObjectSerialCounter(-2);
+    PlayListEntry* c = NewObject();
+    PlayListEntry* d = NewObject();
+    EXPECT_EQ(c->ple_Number, -1);
+    EXPECT_EQ(d->ple_Number, 1);
+    for (PlayListEntry* e : {a, b, c, d})
+        FreePlayListEntry(e, 0);
+}
+
+TEST_F(ObjectRecordsTest, MarkerKindsComeFromTheMarkerPoolAndOtherKindsAreRefused)
+{
+    PlayListEntry* range = CreatePlayListEntry(__FILE__, __LINE__, MLE_KIND_RANGE);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(reinterpret_cast<MarkerListEntry*>(range)->mle_Kind, MLE_KIND_RANGE);
+    EXPECT_EQ(CreatePlayListEntry(__FILE__, __LINE__, 2), nullptr);
+    const auto before = ModelLeakSnapshot::Take();
+    FreePlayListEntry(range, 0); // goes back as a marker
+    const auto after = ModelLeakSnapshot::Take();
+    EXPECT_NE(halmora::model::DescribeModelLeaks(before, after), "");
+}
+
+TEST_F(ObjectRecordsTest, SharedObjectIsReleasedAtTheLastReferenceAndProxiesDropOne)
+{
+    const auto before = ModelLeakSnapshot::Take();
+    PlayListEntry* e = NewObject();
+    SetPlayListEntryName(e, std::string(100, 'n').c_str()); // a long name buffer to release
+    AllocCountedText(&e->ple_Description, 16);
+    e->ple_RefCount = 3;
+
+    FreePlayListEntry(e, 0);
+    EXPECT_EQ(e->ple_RefCount, 2);
+
+    UndoPlayListEntry* proxy = CreateUndoPlayListEntry();
+    proxy->uple_Kind = PLE_KIND_PROXY;
+    proxy->uple_PLE = e;
+    FreePlayListEntry(reinterpret_cast<PlayListEntry*>(proxy), 0);
+    EXPECT_EQ(e->ple_RefCount, 1);
+
+    FreePlayListEntry(e, 0);
+    EXPECT_EQ(halmora::model::DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
+
+    FreePlayListEntry(nullptr, 0);
+    EXPECT_TRUE(hooks_.Logged("No PlayListEntry in FreePlayListEntry"));
+}
+
+TEST_F(ObjectRecordsTest, NamesStayInlineBelowThirtyCharactersAndKeepTheirStartInline)
+{
+    struct NameCase
+    {
+        size_t length;
+        size_t stored;
+        bool inlineOnly;
+    };
+    const NameCase cases[] = {{0, 0, true}, {29, 29, true}, {30, 30, false}, {300, 255, false}};
+    PlayListEntry* e = NewObject();
+    for (const NameCase& c : cases)
+    {
+        const std::string text(c.length, 'x');
+        SetPlayListEntryName(e, text.c_str());
+        const char* name = GetPlayListEntryName(e, 0);
+        EXPECT_EQ(std::strlen(name), c.stored) << c.length;
+        EXPECT_EQ(e->ple_Name == e->ple_NameBuffer, c.inlineOnly) << c.length;
+        EXPECT_EQ(std::strlen(e->ple_NameBuffer), c.length < 30 ? c.length : 29u) << c.length;
+    }
+    SetPlayListEntryName(e, nullptr); // changes nothing
+    EXPECT_EQ(std::strlen(GetPlayListEntryName(e, 0)), 255u);
+
+    SetPlayListEntryName(e, "");
+    EXPECT_EQ(GetPlayListEntryName(e, 1), nullptr);
+    EXPECT_STREQ(GetPlayListEntryName(e, 0), "");
+    SetPlayListEntryName(e, "Take 1");
+    EXPECT_STREQ(GetPlayListEntryName(e, 1), "Take 1");
+
+    // A cut never leaves half a character: 28 ASCII bytes and a two-byte character make 30.
+    SetPlayListEntryName(e, (std::string(28, 'a') + "\xC3\xA9").c_str());
+    EXPECT_EQ(std::strlen(e->ple_NameBuffer), 28u);
+    FreePlayListEntry(e, 0);
+}
+
+TEST_F(ObjectRecordsTest, MidiObjectPassesItsNameToItsMidiProject)
+{
+    SampleInfo* midiTrack = AddTrack(MakeProjekt(PI_KIND_WAVE), 10, SI_KIND_MEMORY | SI_MEM_RAM | SI_MIDI);
+    ProjektInfo midiProjekt{};
+    PlayListEntry* e = NewObject();
+    e->ple_SI = midiTrack;
+    e->ple_MidiProjekt = &midiProjekt;
+    EXPECT_TRUE(IsMidiObject(e));
+    SetPlayListEntryName(e, "Groove");
+    EXPECT_STREQ(midiProjekt.pi_Name, "Groove");
+    SetPlayListEntryName(e, "");
+    EXPECT_STREQ(midiProjekt.pi_Name, "Groove");
+    e->ple_SI = nullptr;
+    e->ple_MidiProjekt = nullptr;
+    FreePlayListEntry(e, 0);
+}
+
+TEST_F(ObjectRecordsTest, AssignmentKeepsListPlaceAndSerialAndSharesTheDescription)
+{
+    ProjektInfo* wave = MakeProjekt(PI_KIND_WAVE);
+    SampleInfo* source = AddTrack(wave, 100);
+    PlayListEntry* src = NewObject();
+    PlayListEntry* dst = NewObject();
+    src->ple_SI = source;
+    src->ple_StartZeit = 4410;
+    src->ple_Volume = 1234;
+    src->ple_Handles = 0xFFFFFFFF;
+    SetPlayListEntryName(src, std::string(40, 's').c_str());
+    AllocCountedText(&src->ple_Description, 8);
+
+    ListHeader list;
+    int32_t count = 0;
+    InitList(&list, &count);
+    AddTailLocked(&list, dst, &count, 0);
+    const LONG dstSerial = dst->ple_Number;
+
+    AssignPlayListEntry(nullptr, dst, src, PLE_ASSIGN_KEEP_LINKS, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetHead(&list), dst);
+    EXPECT_EQ(GetTail(&list), dst);
+    EXPECT_EQ(dst->ple_Number, dstSerial);
+    EXPECT_EQ(dst->ple_SI, source);
+    EXPECT_EQ(dst->ple_StartZeit, 4410);
+    EXPECT_EQ(dst->ple_Volume, 1234);
+    EXPECT_EQ(dst->ple_RefCount, 1);
+    // Only bit 23 survives without the keep flags (bit 18: the plug-ins still need a track).
+    EXPECT_EQ(dst->ple_Handles & ~PLE_H_NEEDS_TRACK, PLE_H_BIT23);
+    EXPECT_STREQ(GetPlayListEntryName(dst, 0), GetPlayListEntryName(src, 0));
+    EXPECT_NE(dst->ple_Name, src->ple_Name); // its own long-name buffer
+    EXPECT_EQ(dst->ple_Description, src->ple_Description);
+    EXPECT_EQ(src->ple_Description->ct_RefCount, 2);
+
+    AssignPlayListEntry(nullptr, dst, src, PLE_ASSIGN_KEEP_LINKS | PLE_ASSIGN_LINK_CURVES | PLE_ASSIGN_KEEP_SELECTION,
+                        nullptr, nullptr, nullptr);
+    EXPECT_EQ(dst->ple_Number, src->ple_Number);
+    EXPECT_EQ(dst->ple_Handles & ~PLE_H_NEEDS_TRACK, PLE_H_BIT23 | PLE_H_LEFT | PLE_H_RIGHT);
+    EXPECT_EQ(src->ple_Description->ct_RefCount, 2); // the old reference was given back
+
+    RemoveLocked(dst, &count, 0);
+    FreePlayListEntry(dst, 0);
+    EXPECT_EQ(src->ple_Description->ct_RefCount, 1);
+    src->ple_SI = nullptr;
+    FreePlayListEntry(src, 0);
+}
+
+TEST_F(ObjectRecordsTest, StaleSourceTrackIsClearedAndCountedNeverFollowed)
+{
+    alignas(SampleInfo) unsigned char stale[sizeof(SampleInfo)] = {};
+    PlayListEntry* src = NewObject();
+    PlayListEntry* dst = NewObject();
+    src->ple_SI = reinterpret_cast<SampleInfo*>(stale);
+    AssignPlayListEntrySettings(nullptr, dst, src);
+    EXPECT_EQ(src->ple_SI, nullptr);
+    EXPECT_EQ(dst->ple_SI, nullptr);
+    const auto diagnostics = hooks_.Diagnostics();
+    EXPECT_NE(std::find(diagnostics.begin(), diagnostics.end(), "AssignPlayListEntry invalid OldPLE->ple_SI"),
+              diagnostics.end());
+    FreePlayListEntry(src, 0);
+    FreePlayListEntry(dst, 0);
+}
+
+TEST_F(ObjectRecordsTest, AttachedDataIsCopiedByPartAndNeverShared)
+{
+    halmora::model::ModelNeighbours services{};
+    services.copyEffectChain = [](PlayListEntry* target, const PlayListEntry*, DWORD) {
+        static IAudioEffect* copy[1] = {nullptr};
+        target->ple_EffectChain = copy;
+    };
+    services.copyEqBlock = [](PlayListEntry* target, const PlayListEntry*) {
+        target->ple_EqBlock = reinterpret_cast<ObjectEqBlock*>(0x10);
+        return true;
+    };
+    services.freeEqBlock = [](PlayListEntry*) { ServiceLog::Note("freeEq"); };
+    services.freeObjectEffectChain = [](PlayListEntry*) { ServiceLog::Note("freeChain"); };
+    halmora::model::InstallNeighbours(services);
+    ServiceLog::calls.clear();
+
+    static IAudioEffect* sourceChain[2] = {nullptr, nullptr};
+    PlayListEntry* src = NewObject();
+    PlayListEntry* dst = NewObject();
+    src->ple_EffectChain = sourceChain;
+    src->ple_EffectCount = 2;
+    src->ple_EqBlock = reinterpret_cast<ObjectEqBlock*>(0x20);
+    src->ple_Flags2 = PLE_F2_EQ | PLE_F2_EFFECTS;
+    src->ple_PanMode = PLE_PAN_SWAP;
+    src->ple_Pan = -16384.0f;
+    src->ple_FadeBlock = static_cast<ObjectFadeBlock*>(MyGlobalAllocMemPtr(sizeof(ObjectFadeBlock), 1));
+    src->ple_FadeBlock->ofb_Program[3] = 42;
+
+    AssignPlayListEntrySettings(nullptr, dst, src);
+    EXPECT_NE(dst->ple_EffectChain, src->ple_EffectChain);
+    EXPECT_EQ(dst->ple_EffectCount, 2);
+    EXPECT_EQ(dst->ple_EqBlock, reinterpret_cast<ObjectEqBlock*>(0x10));
+    EXPECT_EQ(dst->ple_Flags2 & (PLE_F2_EQ | PLE_F2_EFFECTS), PLE_F2_EQ | PLE_F2_EFFECTS);
+    EXPECT_EQ(dst->ple_PanMode, PLE_PAN_SWAP);
+    EXPECT_FLOAT_EQ(dst->ple_Pan, -16384.0f);
+    ASSERT_NE(dst->ple_FadeBlock, nullptr);
+    EXPECT_NE(dst->ple_FadeBlock, src->ple_FadeBlock);
+    EXPECT_EQ(dst->ple_FadeBlock->ofb_Program[3], 42);
+    EXPECT_EQ(dst->ple_Handles & PLE_H_NEEDS_TRACK, PLE_H_NEEDS_TRACK); // no track given
+
+    // Only attached data: parts given, record untouched.
+    ServiceLog::calls.clear();
+    ReleasePlayListEntryData(dst, PLE_FREE_KEEP_RECORD, PLE_PART_EQ);
+    EXPECT_EQ(ServiceLog::calls, "freeEq;");
+    EXPECT_EQ(dst->ple_EqBlock, nullptr);
+    EXPECT_EQ(dst->ple_EffectCount, 2);
+
+    src->ple_EqBlock = nullptr;
+    FreePlayListEntry(src, 0);
+    FreePlayListEntry(dst, 0);
+    EXPECT_EQ(ServiceLog::calls, "freeEq;freeChain;freeChain;");
+}
+
+TEST_F(ObjectRecordsTest, ReleaseResetsAllButTheSerialAndCanKeepTheLinks)
+{
+    PlayListEntry* e = NewObject();
+    const LONG serial = e->ple_Number;
+    ListHeader list;
+    int32_t count = 0;
+    InitList(&list, &count);
+    AddTailLocked(&list, e, &count, 0);
+    e->ple_StartZeit = 77;
+    ReleasePlayListEntryData(e, PLE_FREE_KEEP_LINKS, PLE_PART_ALL);
+    EXPECT_EQ(e->ple_Number, serial);
+    EXPECT_EQ(e->ple_StartZeit, 0);
+    EXPECT_EQ(GetHead(&list), e);
+    RemoveLocked(e, &count, 0);
+    e->ple_RefCount = 1;
+    FreePlayListEntry(e, 0);
+}
+
+namespace
+{
+// Three object curves of a source: id 1 leads a pair (+1, partner 5), id 2 follows a pair
+// (-1), id 3 stands alone (0). Targets and the reference object get curves on demand.
+struct CurveWorld
+{
+    static inline AutomationCurve sourceCurves[3];
+    static inline AutomationCurve targetCurves[8];
+    static inline AutomationCurve referenceCurve;
+    static inline PlayListEntry* source = nullptr;
+    static inline PlayListEntry* reference = nullptr;
+    static inline std::string log;
+
+    static int32_t IdOf(const AutomationCurve* c)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+            if (c == &sourceCurves[i])
+                return i + 1;
+        for (int32_t i = 0; i < 8; ++i)
+            if (c == &targetCurves[i])
+                return i;
+        return c == &referenceCurve ? 3 : -1;
+    }
+
+    static void Install()
+    {
+        log.clear();
+        for (AutomationCurve& c : sourceCurves)
+            c = AutomationCurve{};
+        sourceCurves[2].ac_PointCount = 4;
+        halmora::model::ModelNeighbours n{};
+        n.nextObjectCurve = [](PlayListEntry* object, AutomationCurve* after) -> AutomationCurve* {
+            if (object != source)
+                return nullptr;
+            if (!after)
+                return &sourceCurves[0];
+            return after == &sourceCurves[2] ? nullptr : after + 1;
+        };
+        n.curveId = [](const AutomationCurve* c) { return IdOf(c); };
+        n.objectCurve = [](ProjektInfo*, PlayListEntry* object, int32_t id, bool) -> AutomationCurve* {
+            if (object == reference)
+                return id == 3 ? &referenceCurve : nullptr;
+            return &targetCurves[id];
+        };
+        n.pairedCurve = [](const AutomationCurve* c, int32_t* partner) {
+            const int32_t id = IdOf(c);
+            *partner = id == 1 ? 5 : 0;
+            return id == 1 ? 1 : id == 2 ? -1 : 0;
+        };
+        n.copyCurvePoints = [](AutomationCurve* t, const AutomationCurve*, int64_t) {
+            log += "copy" + std::to_string(IdOf(t)) + ";";
+        };
+        n.copyCurveViaStore = [](ProjektInfo*, AutomationCurve* t, const AutomationCurve*) {
+            log += "store" + std::to_string(IdOf(t)) + ";";
+        };
+        n.rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve* t, int32_t partner) {
+            log += "rebuild" + std::to_string(IdOf(t)) + "/" + std::to_string(partner) + ";";
+        };
+        n.linkCurve = [](AutomationCurve* t, AutomationCurve* to) {
+            log += "link" + std::to_string(IdOf(t)) + "->" + std::to_string(IdOf(to)) + ";";
+        };
+        halmora::model::InstallNeighbours(n);
+    }
+};
+} // namespace
+
+TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
+{
+    CurveWorld::Install();
+    PlayListEntry* src = NewObject();
+    PlayListEntry* ref = NewObject();
+    src->ple_CurveCount = 3;
+    CurveWorld::source = src;
+    CurveWorld::reference = ref;
+
+    struct PassCase
+    {
+        DWORD flags;
+        int32_t passes;
+        const char* log;
+    };
+    const PassCase cases[] = {
+        {0, 1, "copy1;copy2;copy3;"},
+        {PLE_ASSIGN_VIA_STORE, 2, "store1;copy3;rebuild1/5;"},
+        {PLE_ASSIGN_LINK_CURVES, 1, "store1;link3->3;"},
+    };
+    for (const PassCase& c : cases)
+    {
+        CurveWorld::log.clear();
+        PlayListEntry* dst = NewObject();
+        EXPECT_EQ(AssignPlayListEntry(nullptr, dst, src, c.flags, nullptr, ref, nullptr), c.passes) << c.flags;
+        EXPECT_EQ(CurveWorld::log, c.log) << c.flags;
+        dst->ple_CurveCount = 0;
+        FreePlayListEntry(dst, 0);
+    }
+
+    // Only attached data: no curve pass at all.
+    CurveWorld::log.clear();
+    PlayListEntry* dst = NewObject();
+    EXPECT_EQ(AssignPlayListEntry(nullptr, dst, src, PLE_ASSIGN_NO_RECORD, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(CurveWorld::log, "");
+    FreePlayListEntry(dst, 0);
+    src->ple_CurveCount = 0;
+    FreePlayListEntry(src, 0);
+    FreePlayListEntry(ref, 0);
+}
