@@ -56,6 +56,8 @@ SampleStoreSeams DefaultSeams()
     return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
                             SeamDropLine,         SeamSettingFallback, SeamStatvfsFree,
                             SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
+                            SeamFalse,            SeamFalse,
+                            SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse};
 }
 

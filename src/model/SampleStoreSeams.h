@@ -16,6 +16,7 @@ constexpr UINT kButtonOverwrite = 333;
 constexpr UINT kButtonCancel = 21368;
 constexpr UINT kButtonOtherDirectory = 120;
 constexpr UINT kButtonContinue = 21247;
+constexpr UINT kButtonAbort = 21248;
 
 struct SampleStoreSeams
 {
@@ -43,6 +44,13 @@ struct SampleStoreSeams
     BOOL (*isPlaying)();
     // Whether the user's language is German (day before month in dates). Default: false.
     BOOL (*isGermanUser)();
+    // The cancellation check: this process has the foreground; Escape reads as pressed (its
+    // asynchronous state); the "Abort Processing" button is being clicked; the calling
+    // thread is the overview worker. Defaults: false (never asks).
+    BOOL (*isForegroundProcess)();
+    BOOL (*escapePressed)();
+    BOOL (*abortButtonClicked)();
+    BOOL (*isOverviewWorker)();
 };
 
 // The program-wide seams.
