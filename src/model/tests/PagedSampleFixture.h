@@ -9,6 +9,7 @@
 #include "model/PagedMemory.h"
 #include "model/SampleCancel.h"
 #include "model/VPointer.h"
+#include "platform/files/FileApi.h"
 
 #include <memory>
 #include <string>
