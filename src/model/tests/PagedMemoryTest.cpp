@@ -47,7 +47,9 @@ TEST_F(PagedMemoryTest, PoolGrowsToTwiceItsLimitAndNoFurther)
     EXPECT_EQ(hooks_.Diagnostics(), std::vector<std::string>{"No GetPage in AllocPage"});
     for (VPointer* vp : held)
         FreeVPointer(vp, __FILE__, __LINE__);
-    EXPECT_NE(At(si, 4 * kBlockValues16, VP_READ), nullptr) << "a released page is reused";
+    VPointer* last = At(si, 4 * kBlockValues16, VP_READ);
+    EXPECT_NE(last, nullptr) << "a released page is reused";
+    FreeVPointer(last, __FILE__, __LINE__);
 }
 
 TEST_F(PagedMemoryTest, OldestReleasedPageIsReusedAfterItsWriteBack)

@@ -1,6 +1,7 @@
 #include "SampleStoreTestSupport.h"
 
 #include "model/FileLayer.h"
+#include "model/Memory.h"
 #include "model/WaveHeader.h"
 #include "platform/files/FileApi.h"
 
@@ -150,6 +151,8 @@ TestSample::TestSample() { si.si_Extension = &ext; }
 TestSample::~TestSample()
 {
     LargeWave_CloseParts(&si);
+    if (ext.ext_KeptChunks)
+        MyGlobalFreeMemPtr(ext.ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext.ext_KeptChunks)), 9);
     MyClose(ext.ext_Handle);
     if (ext.ext_FileHandle && ext.ext_FileHandle != INVALID_HANDLE_VALUE)
         CloseHandle(ext.ext_FileHandle);

@@ -205,7 +205,6 @@ TEST(WaveHeader, PurgeKeptChunksByMask)
         }
         ASSERT_NE(s.ext.ext_KeptChunks, nullptr);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(s.ext.ext_KeptChunks), s.ext.ext_KeptChunksSize), c.out);
-        MyGlobalFreeMemPtr(s.ext.ext_KeptChunks, static_cast<int32_t>(c.in.size()), 9);
     }
 }
 
