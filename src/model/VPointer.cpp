@@ -8,6 +8,7 @@
 #include "model/PagedMemory.h"
 #include "model/Rounding.h"
 #include "model/SampleCancel.h"
+#include "model/SampleOverview.h"
 #include "model/SampleInfo.h"
 #include "model/SampleRecords.h"
 #include "platform/base/WinFormat.h"
@@ -148,6 +149,7 @@ void FreeVPointerChain(VPointer* vp)
     if (!vp || !vp->vp_Sample)
         return;
     RestoreProtectedChannel(vp);
+    BuildSubSampleForPage(vp, 0);
     FreeVPointerChain(vp->vp_Chained);
     FreePage(vp);
     RemoveLocked(vp, &vp->vp_Sample->si_PointerCount, 2);
@@ -201,6 +203,7 @@ int32_t NextPage(VPointer* vp)
             ++vp->vp_EndHits;
             return 0;
         }
+        BuildSubSampleForPage(vp, 0);
         vp->vp_Block = next;
         vp->vp_Noise = GetDitherNoiseTable() + (std::rand() % 32768) * 40000 / 32767;
         PointerEnterBlock(vp, false);
@@ -214,6 +217,7 @@ int32_t NextPage(VPointer* vp)
         return 0;
     }
     RestoreProtectedChannel(vp);
+    BuildSubSampleForPage(vp, 0);
     FreePage(vp);
     vp->vp_Block = next;
     const int32_t ok = AllocPage(vp);
@@ -238,6 +242,7 @@ int32_t PrevPage(VPointer* vp)
         return 0;
     }
     RestoreProtectedChannel(vp);
+    BuildSubSampleForPage(vp, 0);
     FreePage(vp);
     vp->vp_Block = prev;
     const int32_t ok = AllocPage(vp);
