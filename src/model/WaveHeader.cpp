@@ -196,8 +196,8 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     }
     HANDLE h = ext->ext_FileHandle;
     WavePlainLayout layout;
-    if (!WaveScanPlain(h, layout))
-        return 0;
+    if (!WaveScanPlain(h, layout) || layout.fmtSize < 16)
+        return 0; // a header that does not describe the file is left as it is
     ext->ext_WaveFormat = WaveFormatOfSample(si);
     if (!WaveWriteAt(h, layout.fmt + 8, &ext->ext_WaveFormat, std::min<DWORD>(16, layout.fmtSize)))
         return 0;

@@ -328,6 +328,58 @@ TEST(WaveHeader, PlainHandleFilePastFourGiBBecomesRf64AndBack)
         EXPECT_EQ(Probe(path), "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\nduration_ts=4\n");
 }
 
+TEST(WaveHeader, PlainHandleHeadersThatLieAreLeftAlone)
+{
+    auto chunk = [](const char* id, const std::string& body, uint32_t size) {
+        std::string c(id, 4);
+        c.append(reinterpret_cast<const char*>(&size), 4);
+        return c + body;
+    };
+    std::string fmt(16, '\0');
+    const uint16_t fields[] = {1, 1};
+    std::memcpy(fmt.data(), fields, 4);
+    const std::string data4(4, '\x01');
+    struct Case
+    {
+        const char* what;
+        std::string chunks;
+        int32_t result;
+    } cases[] = {
+        {"odd chunk with its pad byte", chunk("abcd", std::string("xyz\0", 4), 3) + chunk("fmt ", fmt, 16) + chunk("data", data4, 4), 1},
+        {"zero-length fmt", chunk("fmt ", "", 0) + chunk("data", data4, 4), 0},
+        {"chunk past the end", chunk("abcd", "", 0x7FFFFFF0) + chunk("fmt ", fmt, 16) + chunk("data", data4, 4), 0},
+        {"no data chunk", chunk("fmt ", fmt, 16), 0},
+        {"no fmt chunk", chunk("data", data4, 4), 0},
+    };
+    SampleTempDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "h.wav";
+        std::string file = std::string("RIFF\0\0\0\0WAVE", 12) + c.chunks;
+        const uint32_t riff = static_cast<uint32_t>(file.size() - 8);
+        std::memcpy(file.data() + 4, &riff, 4);
+        WriteWholeFile(path, file);
+        TestSample s;
+        s.si.si_Flags = SI_FILE | SI_WAVE_FILE | SI_PLAIN_HANDLE;
+        s.si.si_Channels = 1;
+        s.si.si_ValueSize = s.si.si_FileValueSize = 2;
+        s.si.si_Bits = 16;
+        s.si.si_SampleRate = 8000;
+        s.si.si_Length = 2;
+        std::snprintf(s.ext.ext_FileName, MAX_PATH, "%s", path.c_str());
+        EXPECT_EQ(SaveWaveHeader(&s.si, nullptr, -1, 0), c.result);
+        if (c.result == 0)
+            EXPECT_EQ(ReadWholeFile(path), file);
+        else if (SampleToolExists("sox"))
+        {
+            auto raw = SampleRunTool({"sox", path, "-t", "raw", "-"});
+            ASSERT_TRUE(raw);
+            EXPECT_EQ(*raw, data4);
+        }
+    }
+}
+
 TEST(WaveHeader, PlainHandleFileWithALyingDataChunkIsLeftAlone)
 {
     SampleTempDir dir;
