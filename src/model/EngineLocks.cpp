@@ -142,10 +142,14 @@ void ReleaseEngineLock(int32_t which)
 bool AcquireListAccess(int32_t index)
 {
     LockRegistry& r = Registry();
+    CRITICAL_SECTION& section = r.listAccess[index];
+    // A free lock (or one the caller holds) is taken without the registry: the back-off
+    // rules only matter when the caller would have to wait.
+    if (TryEnterCriticalSection(&section))
+        return true;
     const bool realtime = Hooks().threadSlot() >= kFirstRealtimeSlot;
     if (realtime)
         r.realtimeWaiters.fetch_add(1, std::memory_order_relaxed);
-    CRITICAL_SECTION& section = r.listAccess[index];
     for (int32_t checks = 0;;)
     {
         EnterCriticalSection(&r.registry);

@@ -28,13 +28,13 @@ void ExecSetPred(void* node, ListNode* value)
     std::memcpy(static_cast<char*>(node) + sizeof(ListNode*), &value, sizeof value);
 }
 
-ListNode* HeaderNode(ListHeader* header) { return reinterpret_cast<ListNode*>(header); }
-ListNode* TailNode(ListHeader* header) { return reinterpret_cast<ListNode*>(&header->lh_Tail); }
+ListNode* ExecHeaderNode(ListHeader* header) { return reinterpret_cast<ListNode*>(header); }
+ListNode* ExecTailNode(ListHeader* header) { return reinterpret_cast<ListNode*>(&header->lh_Tail); }
 
 constexpr uintptr_t kLowestListAddress = 65535;
-bool IsBadListPointer(const void* p) { return reinterpret_cast<uintptr_t>(p) < kLowestListAddress; }
+bool ExecIsBadListPointer(const void* p) { return reinterpret_cast<uintptr_t>(p) < kLowestListAddress; }
 
-void CountUp(int32_t* counter, int32_t lockIndex)
+void ExecCountUp(int32_t* counter, int32_t lockIndex)
 {
     if (!counter)
         return;
@@ -44,7 +44,7 @@ void CountUp(int32_t* counter, int32_t lockIndex)
         ++*counter;
 }
 
-void CountDown(int32_t* counter, int32_t lockIndex)
+void ExecCountDown(int32_t* counter, int32_t lockIndex)
 {
     if (!counter)
         return;
@@ -54,7 +54,7 @@ void CountDown(int32_t* counter, int32_t lockIndex)
         --*counter;
 }
 
-void LinkBetween(ListNode* node, ListNode* pred, ListNode* succ)
+void ExecLinkBetween(ListNode* node, ListNode* pred, ListNode* succ)
 {
     ExecSetSucc(node, succ);
     ExecSetPred(node, pred);
@@ -62,7 +62,7 @@ void LinkBetween(ListNode* node, ListNode* pred, ListNode* succ)
     ExecSetPred(succ, node);
 }
 
-void UnlinkNode(ListNode* node)
+void ExecUnlinkNode(ListNode* node)
 {
     ListNode* succ = ExecSucc(node);
     ListNode* pred = ExecPred(node);
@@ -70,23 +70,23 @@ void UnlinkNode(ListNode* node)
     ExecSetPred(succ, pred);
 }
 
-ListNode* UnlinkHead(ListHeader* header)
+ListNode* ExecUnlinkHead(ListHeader* header)
 {
-    ListNode* node = ExecSucc(HeaderNode(header));
+    ListNode* node = ExecSucc(ExecHeaderNode(header));
     ListNode* next = ExecSucc(node);
     if (!next)
         return nullptr; // the head is lh_Tail itself: empty
-    ExecSetSucc(HeaderNode(header), next);
-    ExecSetPred(next, HeaderNode(header));
+    ExecSetSucc(ExecHeaderNode(header), next);
+    ExecSetPred(next, ExecHeaderNode(header));
     return node;
 }
 } // namespace
 
 void InitList(ListHeader* header, int32_t* counter)
 {
-    ExecSetSucc(HeaderNode(header), TailNode(header));
-    ExecSetPred(HeaderNode(header), nullptr); // lh_Tail
-    ExecSetPred(TailNode(header), HeaderNode(header)); // lh_TailPred
+    ExecSetSucc(ExecHeaderNode(header), ExecTailNode(header));
+    ExecSetPred(ExecHeaderNode(header), nullptr); // lh_Tail
+    ExecSetPred(ExecTailNode(header), ExecHeaderNode(header)); // lh_TailPred
     if (counter)
         *counter = 0;
 }
@@ -99,18 +99,18 @@ void InitListLocked(ListHeader* header, int32_t* counter, int32_t lockIndex)
 
 ListNode* GetHead(const ListHeader* header)
 {
-    if (IsBadListPointer(header))
+    if (ExecIsBadListPointer(header))
         return nullptr;
     ListNode* head = ExecSucc(header);
-    return (IsBadListPointer(head) || !ExecSucc(head)) ? nullptr : head;
+    return (ExecIsBadListPointer(head) || !ExecSucc(head)) ? nullptr : head;
 }
 
 ListNode* GetTail(const ListHeader* header)
 {
-    if (IsBadListPointer(header))
+    if (ExecIsBadListPointer(header))
         return nullptr;
     ListNode* tail = ExecPred(&header->lh_Tail);
-    return (IsBadListPointer(tail) || !ExecPred(tail)) ? nullptr : tail;
+    return (ExecIsBadListPointer(tail) || !ExecPred(tail)) ? nullptr : tail;
 }
 
 ListNode* GetSucc(const ListNode* node)
@@ -118,7 +118,7 @@ ListNode* GetSucc(const ListNode* node)
     if (!node)
         return nullptr;
     ListNode* succ = ExecSucc(node);
-    return (IsBadListPointer(succ) || !ExecSucc(succ)) ? nullptr : succ;
+    return (ExecIsBadListPointer(succ) || !ExecSucc(succ)) ? nullptr : succ;
 }
 
 ListNode* GetPred(const ListNode* node)
@@ -126,7 +126,7 @@ ListNode* GetPred(const ListNode* node)
     if (!node)
         return nullptr;
     ListNode* pred = ExecPred(node);
-    return (IsBadListPointer(pred) || !ExecPred(pred)) ? nullptr : pred;
+    return (ExecIsBadListPointer(pred) || !ExecPred(pred)) ? nullptr : pred;
 }
 
 bool IsListEmpty(const ListHeader* header) { return GetHead(header) == nullptr; }
@@ -134,31 +134,31 @@ bool IsListEmpty(const ListHeader* header) { return GetHead(header) == nullptr; 
 void AddTailLocked(ListHeader* header, ListNode* node, int32_t* counter, int32_t lockIndex)
 {
     LockListAccess lock(lockIndex >= 0, lockIndex);
-    LinkBetween(node, ExecPred(TailNode(header)), TailNode(header));
-    CountUp(counter, lockIndex);
+    ExecLinkBetween(node, ExecPred(ExecTailNode(header)), ExecTailNode(header));
+    ExecCountUp(counter, lockIndex);
 }
 
 void AddHeadLocked(ListHeader* header, ListNode* node, int32_t* counter, int32_t lockIndex)
 {
     LockListAccess lock(lockIndex >= 0, lockIndex);
-    LinkBetween(node, HeaderNode(header), ExecSucc(HeaderNode(header)));
-    CountUp(counter, lockIndex);
+    ExecLinkBetween(node, ExecHeaderNode(header), ExecSucc(ExecHeaderNode(header)));
+    ExecCountUp(counter, lockIndex);
 }
 
 void InsertNodeAfterLocked(ListHeader* header, ListNode* node, ListNode* after, int32_t* counter, int32_t lockIndex)
 {
     LockListAccess lock(lockIndex >= 0, lockIndex);
     if (!after)
-        after = HeaderNode(header);
-    LinkBetween(node, after, ExecSucc(after));
-    CountUp(counter, lockIndex);
+        after = ExecHeaderNode(header);
+    ExecLinkBetween(node, after, ExecSucc(after));
+    ExecCountUp(counter, lockIndex);
 }
 
 ListNode* RemHead_NoProtection(ListHeader* header, int32_t* counter, int32_t lockIndex)
 {
-    ListNode* node = UnlinkHead(header);
+    ListNode* node = ExecUnlinkHead(header);
     if (node)
-        CountDown(counter, lockIndex);
+        ExecCountDown(counter, lockIndex);
     return node;
 }
 
@@ -171,20 +171,20 @@ ListNode* RemHeadLocked(ListHeader* header, int32_t* counter, int32_t lockIndex)
 ListNode* RemTailLocked(ListHeader* header, int32_t* counter, int32_t lockIndex)
 {
     LockListAccess lock(lockIndex >= 0, lockIndex);
-    ListNode* node = ExecPred(TailNode(header));
+    ListNode* node = ExecPred(ExecTailNode(header));
     ListNode* pred = ExecPred(node);
     if (!pred)
         return nullptr; // lh_TailPred is the header: empty
-    ExecSetPred(TailNode(header), pred);
-    ExecSetSucc(pred, TailNode(header));
-    CountDown(counter, lockIndex);
+    ExecSetPred(ExecTailNode(header), pred);
+    ExecSetSucc(pred, ExecTailNode(header));
+    ExecCountDown(counter, lockIndex);
     return node;
 }
 
 void Remove_NoProtection(ListNode* node, int32_t* counter, int32_t lockIndex)
 {
-    UnlinkNode(node);
-    CountDown(counter, lockIndex);
+    ExecUnlinkNode(node);
+    ExecCountDown(counter, lockIndex);
 }
 
 void RemoveLocked(ListNode* node, int32_t* counter, int32_t lockIndex)
@@ -198,12 +198,12 @@ void PrependList(ListHeader* target, int32_t* targetCounter, ListHeader* source,
     ListNode* first = GetHead(source);
     if (first)
     {
-        ListNode* last = ExecPred(TailNode(source));
-        ListNode* oldFirst = ExecSucc(HeaderNode(target));
+        ListNode* last = ExecPred(ExecTailNode(source));
+        ListNode* oldFirst = ExecSucc(ExecHeaderNode(target));
         ExecSetSucc(last, oldFirst);
         ExecSetPred(oldFirst, last);
-        ExecSetSucc(HeaderNode(target), first);
-        ExecSetPred(first, HeaderNode(target));
+        ExecSetSucc(ExecHeaderNode(target), first);
+        ExecSetPred(first, ExecHeaderNode(target));
         InitList(source, nullptr);
     }
     if (targetCounter && sourceCounter)

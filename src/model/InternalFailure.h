@@ -6,5 +6,5 @@
 
 // Writes "Internal Failure !", an empty line and the text; with a source file also the file
 // and line; with withLockCounters non-zero also the deadlock counts of the engine locks.
-// Any thread; allocates nothing.
+// Any thread: the entry is built in a fixed buffer and handed to the log writer.
 void ReportInternalFailure(const char* text, const char* sourceFile, int32_t line, int32_t withLockCounters);

@@ -38,23 +38,23 @@ ListNode* IterTail(const ListHeader* list)
 }
 
 template <typename T>
-T* AsRecord(ListNode* node)
+T* IterRecord(ListNode* node)
 {
     return static_cast<T*>(node);
 }
 
-bool LimitReached(int32_t limit, int32_t steps) { return limit >= 0 && steps >= limit; }
+bool IterLimitReached(int32_t limit, int32_t steps) { return limit >= 0 && steps >= limit; }
 } // namespace
 
 // ---- tracks -------------------------------------------------------------------------------
-bool SiIteratorBase::IsAtLimit() const { return LimitReached(limit, steps); }
+bool SiIteratorBase::IsAtLimit() const { return IterLimitReached(limit, steps); }
 
 SiIterator::SiIterator(ProjektInfo* projekt, int32_t skip, int32_t limitSteps)
 {
-    current = projekt ? AsRecord<SampleInfo>(IterHead(&projekt->pi_Tracks)) : nullptr;
+    current = projekt ? IterRecord<SampleInfo>(IterHead(&projekt->pi_Tracks)) : nullptr;
     for (int32_t i = 0; i < skip && current; ++i)
     {
-        current = AsRecord<SampleInfo>(IterSucc(current));
+        current = IterRecord<SampleInfo>(IterSucc(current));
         ++steps;
     }
     limit = limitSteps;
@@ -68,7 +68,7 @@ bool SiIterator::Advance()
 {
     do
     {
-        current = AsRecord<SampleInfo>(IterSucc(current));
+        current = IterRecord<SampleInfo>(IterSucc(current));
         ++steps;
         if (IsAtLimit())
         {
@@ -83,14 +83,14 @@ SiIteratorWithChannelGrouping::SiIteratorWithChannelGrouping(ProjektInfo* projek
                                                              int32_t mode)
     : groupingMode(mode), startTrack(start)
 {
-    current = projekt ? AsRecord<SampleInfo>(IterHead(&projekt->pi_Tracks)) : nullptr;
+    current = projekt ? IterRecord<SampleInfo>(IterHead(&projekt->pi_Tracks)) : nullptr;
     limit = projekt ? projekt->pi_Mode : 0;
     group = start ? halmora::model::Neighbours().getChannelGroup(start, mode) : 0;
 }
 
 bool SiIteratorWithChannelGrouping::IsAtLimit() const
 {
-    return LimitReached(limit, steps) || group == 0;
+    return IterLimitReached(limit, steps) || group == 0;
 }
 
 bool SiIteratorWithChannelGrouping::Skip() const
@@ -103,7 +103,7 @@ bool SiIteratorWithChannelGrouping::Skip() const
 }
 
 // ---- objects ------------------------------------------------------------------------------
-bool PleIteratorBase::IsAtLimit() const { return LimitReached(limit, steps); }
+bool PleIteratorBase::IsAtLimit() const { return IterLimitReached(limit, steps); }
 
 bool PleIteratorBase::Step(PlayListEntry* to)
 {
@@ -121,11 +121,11 @@ PleIterator::PleIterator(SampleInfo* track)
 {
     if (!track)
         return;
-    current = AsRecord<PlayListEntry>(IterHead(&track->si_Objects));
+    current = IterRecord<PlayListEntry>(IterHead(&track->si_Objects));
     limit = track->si_ObjectCount;
 }
 
-bool PleIterator::Advance() { return Step(AsRecord<PlayListEntry>(IterSucc(current))); }
+bool PleIterator::Advance() { return Step(IterRecord<PlayListEntry>(IterSucc(current))); }
 
 PleIteratorRobust::PleIteratorRobust(SampleInfo* track)
     : PleIteratorRobust(track ? &track->si_Objects : nullptr, track ? track->si_ObjectCount : -1)
@@ -134,15 +134,15 @@ PleIteratorRobust::PleIteratorRobust(SampleInfo* track)
 
 PleIteratorRobust::PleIteratorRobust(ListHeader* list, int32_t limitSteps)
 {
-    current = AsRecord<PlayListEntry>(IterHead(list));
-    next = AsRecord<PlayListEntry>(IterSucc(current));
+    current = IterRecord<PlayListEntry>(IterHead(list));
+    next = IterRecord<PlayListEntry>(IterSucc(current));
     limit = limitSteps;
 }
 
 bool PleIteratorRobust::Advance()
 {
     PlayListEntry* to = next;
-    next = AsRecord<PlayListEntry>(IterSucc(to));
+    next = IterRecord<PlayListEntry>(IterSucc(to));
     return Step(to);
 }
 
@@ -152,14 +152,14 @@ PleIteratorReverse::PleIteratorReverse(SampleInfo* track)
 {
     if (!track)
         return;
-    current = AsRecord<PlayListEntry>(IterTail(&track->si_Objects));
+    current = IterRecord<PlayListEntry>(IterTail(&track->si_Objects));
     limit = track->si_ObjectCount;
 }
 
-bool PleIteratorReverse::Advance() { return Step(AsRecord<PlayListEntry>(IterPred(current))); }
+bool PleIteratorReverse::Advance() { return Step(IterRecord<PlayListEntry>(IterPred(current))); }
 
 // ---- markers ------------------------------------------------------------------------------
-bool MleIteratorBase::IsAtLimit() const { return LimitReached(limit, steps); }
+bool MleIteratorBase::IsAtLimit() const { return IterLimitReached(limit, steps); }
 
 bool MleIteratorBase::Step(MarkerListEntry* to)
 {
@@ -178,50 +178,50 @@ MleIterator::MleIterator(ProjektInfo* projekt, bool limited)
     if (limited)
         limit = projekt ? projekt->pi_MarkerCount[0] : 0;
     if (projekt)
-        current = AsRecord<MarkerListEntry>(IterHead(&projekt->pi_Markers[0]));
+        current = IterRecord<MarkerListEntry>(IterHead(&projekt->pi_Markers[0]));
     if (IsAtLimit())
         current = nullptr;
 }
 
-bool MleIterator::Advance() { return Step(AsRecord<MarkerListEntry>(IterSucc(current))); }
+bool MleIterator::Advance() { return Step(IterRecord<MarkerListEntry>(IterSucc(current))); }
 
 MleIteratorRobust::MleIteratorRobust(ProjektInfo* projekt)
 {
     if (!projekt)
         return;
-    current = AsRecord<MarkerListEntry>(IterHead(&projekt->pi_Markers[0]));
-    next = AsRecord<MarkerListEntry>(IterSucc(current));
+    current = IterRecord<MarkerListEntry>(IterHead(&projekt->pi_Markers[0]));
+    next = IterRecord<MarkerListEntry>(IterSucc(current));
 }
 
 bool MleIteratorRobust::Advance()
 {
     MarkerListEntry* to = next;
-    next = AsRecord<MarkerListEntry>(IterSucc(to));
+    next = IterRecord<MarkerListEntry>(IterSucc(to));
     return Step(to);
 }
 
 MleIteratorReverse::MleIteratorReverse(ProjektInfo* projekt)
 {
     if (projekt)
-        current = AsRecord<MarkerListEntry>(IterTail(&projekt->pi_Markers[0]));
+        current = IterRecord<MarkerListEntry>(IterTail(&projekt->pi_Markers[0]));
 }
 
-bool MleIteratorReverse::Advance() { return Step(AsRecord<MarkerListEntry>(IterPred(current))); }
+bool MleIteratorReverse::Advance() { return Step(IterRecord<MarkerListEntry>(IterPred(current))); }
 
 // ---- blocks -------------------------------------------------------------------------------
-bool BleIteratorBase::IsAtLimit() const { return LimitReached(limit, steps); }
+bool BleIteratorBase::IsAtLimit() const { return IterLimitReached(limit, steps); }
 
 BleIterator::BleIterator(ProjektInfo* projekt)
 {
     if (!projekt)
         return;
-    current = AsRecord<BlockEntry>(IterHead(&projekt->pi_BlockList));
+    current = IterRecord<BlockEntry>(IterHead(&projekt->pi_BlockList));
     limit = projekt->pi_BlockCount;
 }
 
 bool BleIterator::Advance()
 {
-    current = AsRecord<BlockEntry>(IterSucc(current));
+    current = IterRecord<BlockEntry>(IterSucc(current));
     ++steps;
     if (IsAtLimit())
     {

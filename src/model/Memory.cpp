@@ -40,9 +40,9 @@ size_t MemPageSize()
     return pageSize;
 }
 
-bool IsCountedType(int32_t type) { return type >= 0 && type < kMemTypeCount; }
+bool MemIsCountedType(int32_t type) { return type >= 0 && type < kMemTypeCount; }
 
-bool IsZeroFilledType(int32_t type)
+bool MemIsZeroFilledType(int32_t type)
 {
     switch (type)
     {
@@ -54,7 +54,7 @@ bool IsZeroFilledType(int32_t type)
     }
 }
 
-bool IsHeapOnlyType(int32_t type)
+bool MemIsHeapOnlyType(int32_t type)
 {
     switch (type)
     {
@@ -65,13 +65,13 @@ bool IsHeapOnlyType(int32_t type)
     }
 }
 
-MemBlockTrailer* TrailerOf(void* block) { return static_cast<MemBlockTrailer*>(block) - 1; }
+MemBlockTrailer* MemTrailerOf(void* block) { return static_cast<MemBlockTrailer*>(block) - 1; }
 
 // A page block: whole pages, the first of which holds only the trailer at its end, so the
 // caller's block starts on a page boundary as committed pages do. Linux places anonymous
 // mappings from the top of the address space down already, so the top-down request of
 // class 2 and above needs no flag of its own.
-void* AllocPages(int64_t size)
+void* MemAllocPages(int64_t size)
 {
     const size_t page = MemPageSize();
     const size_t length = (static_cast<size_t>(size) + page + page - 1) / page * page;
@@ -79,18 +79,18 @@ void* AllocPages(int64_t size)
     if (base == MAP_FAILED)
         return nullptr;
     void* block = static_cast<char*>(base) + page;
-    *TrailerOf(block) = {kPageBlockMagic, 0, size};
+    *MemTrailerOf(block) = {kPageBlockMagic, 0, size};
     return block;
 }
 
-void FreePages(void* block)
+void MemFreePages(void* block)
 {
     const size_t page = MemPageSize();
-    const size_t length = (static_cast<size_t>(TrailerOf(block)->size) + page + page - 1) / page * page;
+    const size_t length = (static_cast<size_t>(MemTrailerOf(block)->size) + page + page - 1) / page * page;
     munmap(static_cast<char*>(block) - page, length);
 }
 
-void* AllocHeap(int64_t size)
+void* MemAllocHeap(int64_t size)
 {
     void* raw = std::malloc(static_cast<size_t>(size) + sizeof(MemBlockTrailer));
     if (!raw)
@@ -102,11 +102,11 @@ void* AllocHeap(int64_t size)
 
 // The fault guard: a pointer that does not carry our trailer is refused with the
 // operation's name as a diagnostic message instead of being handed to free or munmap.
-bool IsOurBlock(void* block, const char* operation)
+bool MemIsOurBlock(void* block, const char* operation)
 {
     if (reinterpret_cast<uintptr_t>(block) % alignof(MemBlockTrailer) == 0)
     {
-        const uint32_t magic = TrailerOf(block)->magic;
+        const uint32_t magic = MemTrailerOf(block)->magic;
         if (magic == kHeapBlockMagic || magic == kPageBlockMagic)
             return true;
     }
@@ -114,7 +114,7 @@ bool IsOurBlock(void* block, const char* operation)
     return false;
 }
 
-void AddUsage(int32_t type, int64_t bytes) { g_memTypeUsage[type].fetch_add(bytes, std::memory_order_relaxed); }
+void MemAddUsage(int32_t type, int64_t bytes) { g_memTypeUsage[type].fetch_add(bytes, std::memory_order_relaxed); }
 
 int32_t FreeCommitMegabytes()
 {
@@ -164,7 +164,7 @@ int32_t LoadAllocationMode(const char* profilePath)
 
 int64_t GetMemTypeUsage(int32_t type)
 {
-    return IsCountedType(type) ? g_memTypeUsage[type].load(std::memory_order_relaxed) : 0;
+    return MemIsCountedType(type) ? g_memTypeUsage[type].load(std::memory_order_relaxed) : 0;
 }
 
 MemoryUsageSnapshot MemoryUsageSnapshot::Take()
@@ -189,7 +189,7 @@ int32_t GetAllocationClass(int32_t type)
 {
     using namespace halmora::model;
     const int32_t mode = GetAllocationMode();
-    if (mode <= 1 || IsHeapOnlyType(type))
+    if (mode <= 1 || MemIsHeapOnlyType(type))
         return 0;
     return mode - 1;
 }
@@ -201,25 +201,25 @@ void* MyMalloc(int64_t size, int32_t type)
         return nullptr;
     if (auto injector = g_failureInjector.load(); injector && injector(size, type))
         return nullptr;
-    void* block = GetAllocationClass(type) == 0 ? AllocHeap(size) : AllocPages(size);
+    void* block = GetAllocationClass(type) == 0 ? MemAllocHeap(size) : MemAllocPages(size);
     if (block && type == kMemTypeGeneral)
-        AddUsage(kMemTypeGeneralCounter, size);
+        MemAddUsage(kMemTypeGeneralCounter, size);
     return block;
 }
 
 void MyFree(void* block, int32_t type)
 {
     using namespace halmora::model;
-    if (!block || !IsOurBlock(block, "MyFree"))
+    if (!block || !MemIsOurBlock(block, "MyFree"))
         return;
-    MemBlockTrailer* trailer = TrailerOf(block);
+    MemBlockTrailer* trailer = MemTrailerOf(block);
     // General blocks leave counter 49 with exactly what they brought, also page blocks
     // (a heap-size rule alone would let the counter drift).
     if (type == kMemTypeGeneral)
-        AddUsage(kMemTypeGeneralCounter, -trailer->size);
+        MemAddUsage(kMemTypeGeneralCounter, -trailer->size);
     if (trailer->magic == kPageBlockMagic)
     {
-        FreePages(block);
+        MemFreePages(block);
         return;
     }
     trailer->magic = kFreedBlockMagic;
@@ -229,9 +229,9 @@ void MyFree(void* block, int32_t type)
 int64_t MyGetMemSize(void* block)
 {
     using namespace halmora::model;
-    if (!block || !IsOurBlock(block, "MyGetMemSize"))
+    if (!block || !MemIsOurBlock(block, "MyGetMemSize"))
         return 0;
-    return TrailerOf(block)->size;
+    return MemTrailerOf(block)->size;
 }
 
 void* MyGlobalAllocMemPtr(int32_t size, int32_t type)
@@ -253,11 +253,11 @@ void* MyGlobalAllocMemPtr(int32_t size, int32_t type)
         WriteMemoryReport();
         return nullptr;
     }
-    if (IsCountedType(type))
-        AddUsage(type, size);
+    if (MemIsCountedType(type))
+        MemAddUsage(type, size);
     else
         ReportInternalFailure("Bad MemType", "Prim", __LINE__, 0);
-    if (IsZeroFilledType(type))
+    if (MemIsZeroFilledType(type))
         std::memset(block, 0, static_cast<size_t>(size));
     return block;
 }
@@ -272,18 +272,18 @@ void MyGlobalFreeMemPtr(void* block, int32_t size, int32_t type)
         ReportInternalFailure("Negative memory free!", "Prim", __LINE__, 0);
         return;
     }
-    if (!IsOurBlock(block, "MyGlobalFreeMemPtr"))
+    if (!MemIsOurBlock(block, "MyGlobalFreeMemPtr"))
         return;
-    MemBlockTrailer* trailer = TrailerOf(block);
+    MemBlockTrailer* trailer = MemTrailerOf(block);
     if (trailer->magic == kPageBlockMagic)
-        FreePages(block);
+        MemFreePages(block);
     else
     {
         trailer->magic = kFreedBlockMagic;
         std::free(trailer);
     }
-    if (IsCountedType(type))
-        AddUsage(type, -static_cast<int64_t>(size));
+    if (MemIsCountedType(type))
+        MemAddUsage(type, -static_cast<int64_t>(size));
     else
         ReportInternalFailure("Bad MemType", "Prim", __LINE__, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "model/ModelNeighbours.h"
 #include "osal/LogWriter.h"
+#include "platform/msg/MessageQueue.h"
 
 #include <atomic>
 #include <cstdio>
@@ -34,7 +35,18 @@ int32_t DefaultFactorSetting(int32_t id)
 
 OsDescription DefaultOsDescription() { return {"10 ", 10, 0, 0}; }
 
-BOOL DefaultPostMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+int32_t DefaultWindowTextLength(HWND) { return 0; }
+int32_t DefaultWindowText(HWND, char* buffer, int32_t capacity)
+{
+    if (buffer && capacity > 0)
+        *buffer = '\0';
+    return 0;
+}
+
+BOOL DefaultPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageA(window, message, wParam, lParam);
+}
 
 ModelHooks& HookStorage()
 {
@@ -46,7 +58,8 @@ ModelHooks& HookStorage()
 ModelHooks DefaultHooks()
 {
     return {DefaultThreadSlot, DefaultWriteLog,      DefaultCountDiagnostic, DefaultMessageBox,
-            DefaultFactorSetting, DefaultOsDescription, DefaultPostMessage};
+            DefaultFactorSetting, DefaultOsDescription, DefaultWindowTextLength, DefaultWindowText,
+            DefaultPostMessage};
 }
 
 const ModelHooks& Hooks() { return HookStorage(); }
@@ -62,6 +75,8 @@ ModelHooks InstallHooks(const ModelHooks& hooks)
     current.messageBox = hooks.messageBox ? hooks.messageBox : defaults.messageBox;
     current.factorSetting = hooks.factorSetting ? hooks.factorSetting : defaults.factorSetting;
     current.osDescription = hooks.osDescription ? hooks.osDescription : defaults.osDescription;
+    current.windowTextLength = hooks.windowTextLength ? hooks.windowTextLength : defaults.windowTextLength;
+    current.windowText = hooks.windowText ? hooks.windowText : defaults.windowText;
     current.postMessage = hooks.postMessage ? hooks.postMessage : defaults.postMessage;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return previous;

@@ -1,8 +1,9 @@
-// Seams through which the lowest data-model code reaches services of other folders that are
-// built beside it: the thread slot of the platform layer, its log writer, the diagnostic
-// message counter, the message box, the integer settings table, the system description of
-// the memory report, and direct window posting. Each has a neutral default so that the data
-// model works and can be tested on its own; the owners install the real function at start-up.
+// Seams through which the lowest data-model code reaches services of other folders: the
+// thread slot of the platform layer, its log writer, the diagnostic message counter, the
+// message box, the integer settings table, the system description of the memory report, and
+// direct window posting. Where the service exists the default is the real one (log writer,
+// posting); otherwise a neutral default lets the data model work and be tested on its own
+// until the owner installs the real function at start-up.
 //
 // Threads: the hooks are installed once at start-up (or by a test) before other threads run;
 // reading them is lock-free.
@@ -40,7 +41,12 @@ struct ModelHooks
     int32_t (*factorSetting)(int32_t id);
     // The operating-system line of the memory report. Default: "10 " 10.0, build 0.
     OsDescription (*osDescription)();
-    // Posts a window message at once. Default: drops it and returns FALSE.
+    // The text of a window: its length in bytes, and a copy into buffer (capacity bytes with
+    // the terminator; returns the bytes copied). The window layer lives above the engine, so
+    // the application installs these. Default: every window has an empty text.
+    int32_t (*windowTextLength)(HWND window);
+    int32_t (*windowText)(HWND window, char* buffer, int32_t capacity);
+    // Posts a window message at once. Default: the message stand-in's PostMessageA.
     BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 

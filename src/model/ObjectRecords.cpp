@@ -27,7 +27,7 @@ using halmora::model::Neighbours;
 namespace
 {
 constexpr const char* kObjectSource = "Intern_PLE";
-constexpr int32_t kBlockMemType = 1;
+constexpr int32_t kObjectBlockMemType = 1;
 
 std::atomic<LONG> g_objectSerial{0};
 
@@ -71,9 +71,9 @@ struct ObjectLinks
     LONG high;
 };
 
-ObjectLinks SaveLinks(const PlayListEntry* e) { return {e->ln_Succ, e->ln_Pred, e->ple_LinkTag, e->ple_LinkHigh}; }
+ObjectLinks SaveObjectLinks(const PlayListEntry* e) { return {e->ln_Succ, e->ln_Pred, e->ple_LinkTag, e->ple_LinkHigh}; }
 
-void RestoreLinks(PlayListEntry* e, const ObjectLinks& l)
+void RestoreObjectLinks(PlayListEntry* e, const ObjectLinks& l)
 {
     e->ln_Succ = l.succ;
     e->ln_Pred = l.pred;
@@ -155,7 +155,7 @@ void FreeObjectFadeBlock(PlayListEntry* entry)
 {
     if (!entry || !entry->ple_FadeBlock)
         return;
-    MyGlobalFreeMemPtr(entry->ple_FadeBlock, sizeof(ObjectFadeBlock), kBlockMemType);
+    MyGlobalFreeMemPtr(entry->ple_FadeBlock, sizeof(ObjectFadeBlock), kObjectBlockMemType);
     entry->ple_FadeBlock = nullptr;
 }
 
@@ -163,7 +163,7 @@ void FreeObjectExtension(PlayListEntry* entry)
 {
     if (!entry || !entry->ple_Extension)
         return;
-    MyGlobalFreeMemPtr(entry->ple_Extension, sizeof(ObjectExtension), kBlockMemType);
+    MyGlobalFreeMemPtr(entry->ple_Extension, sizeof(ObjectExtension), kObjectBlockMemType);
     entry->ple_Extension = nullptr;
 }
 
@@ -187,26 +187,40 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
             mode += 1ull << 29;
         if (e->ple_PluginArray)
             n.removeAllPlugins(e, mode);
+        e->ple_PluginArray = nullptr;
     }
     if ((parts & PLE_PART_EFFECTS) && e->ple_EffectChain)
+    {
         n.freeObjectEffectChain(e);
+        e->ple_EffectChain = nullptr;
+        e->ple_EffectCount = 0;
+    }
     if (!keep && !(flags & PLE_FREE_KEEP_EDITOR))
         n.clearObjectEditorFor(e);
     if (parts & PLE_PART_DXGRAPHS)
         for (int32_t i = 0; i < 2; ++i)
             if (e->ple_DxGraphs[i])
+            {
                 n.removeDxGraph(e, i, (flags & 0x1000) != 0);
+                e->ple_DxGraphs[i] = nullptr;
+            }
     if (!keep)
         n.freeObjectCurves(e);
     if ((parts & PLE_PART_ROUTING) && e->ple_RouteTable)
+    {
         n.freeRouteTable(e);
+        e->ple_RouteTable = nullptr;
+    }
     if (!keep)
     {
         FreeObjectExtension(e);
         FreeObjectFadeBlock(e);
     }
     if ((parts & PLE_PART_SURROUND) && e->ple_SurroundPan)
+    {
         n.destroySurroundPan(e);
+        e->ple_SurroundPan = nullptr;
+    }
     if (!keep && e->ple_Aux)
     {
         PlayListEntryAux* aux = e->ple_Aux;
@@ -229,11 +243,11 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
     halmora::model::ClearRecordName(&e->ple_Name, e->ple_NameBuffer);
     FreeCountedText(&e->ple_Description);
     const LONG serial = e->ple_Number;
-    const ObjectLinks links = SaveLinks(e);
+    const ObjectLinks links = SaveObjectLinks(e);
     std::memset(static_cast<void*>(e), 0, sizeof(PlayListEntry));
     e->ple_Number = serial;
     if (flags & PLE_FREE_KEEP_LINKS)
-        RestoreLinks(e, links);
+        RestoreObjectLinks(e, links);
 }
 
 // ---- names ----------------------------------------------------------------------------------
@@ -348,7 +362,7 @@ namespace
 // Step 1 of the assignment: the record itself.
 void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayListEntry* source, DWORD flags)
 {
-    const ObjectLinks links = SaveLinks(target);
+    const ObjectLinks links = SaveObjectLinks(target);
     SampleInfo* const targetSI = target->ple_SI;
     ProjektInfo* const targetMidi = target->ple_MidiProjekt;
     const LONG targetSerial = target->ple_Number;
@@ -360,7 +374,7 @@ void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayLis
 
     std::memcpy(static_cast<void*>(target), source, sizeof(PlayListEntry));
     if (flags & PLE_ASSIGN_KEEP_LINKS)
-        RestoreLinks(target, links);
+        RestoreObjectLinks(target, links);
     target->ple_LinkTag = 0;
     if (flags & PLE_ASSIGN_KEEP_SOURCE)
     {
@@ -378,7 +392,7 @@ void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayLis
     target->ple_FadeBlock = nullptr;
     if (source->ple_FadeBlock)
     {
-        auto* block = static_cast<ObjectFadeBlock*>(MyGlobalAllocMemPtr(sizeof(ObjectFadeBlock), kBlockMemType));
+        auto* block = static_cast<ObjectFadeBlock*>(MyGlobalAllocMemPtr(sizeof(ObjectFadeBlock), kObjectBlockMemType));
         if (block)
         {
             std::memcpy(block, source->ple_FadeBlock, sizeof(ObjectFadeBlock));

@@ -37,7 +37,7 @@ struct PostRing
 std::atomic<PostRing*> g_postRing{nullptr};
 std::atomic<int64_t> g_postRingDrops{0};
 
-bool PushPost(PostRing& ring, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool RingPushPost(PostRing& ring, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     uint64_t position = ring.writeIndex.load(std::memory_order_relaxed);
     for (;;)
@@ -64,7 +64,7 @@ bool PushPost(PostRing& ring, HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-bool PopPost(PostRing& ring, PostRingEntry& out)
+bool RingPopPost(PostRing& ring, PostRingEntry& out)
 {
     uint64_t position = ring.readIndex.load(std::memory_order_relaxed);
     for (;;)
@@ -91,7 +91,7 @@ bool PopPost(PostRing& ring, PostRingEntry& out)
     }
 }
 
-bool PostRingActive() { return Hooks().factorSetting(kSettingIndirectAsioPost) != 0; }
+bool RingPostRingActive() { return Hooks().factorSetting(kSettingIndirectAsioPost) != 0; }
 } // namespace
 
 int64_t GetPostRingDropCount() { return g_postRingDrops.load(std::memory_order_relaxed); }
@@ -135,12 +135,12 @@ void PostMessageDeferred(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     if (!window)
         return;
     PostRing* ring = g_postRing.load(std::memory_order_acquire);
-    if (ring && PostRingActive())
+    if (ring && RingPostRingActive())
     {
         const int32_t slot = Hooks().threadSlot();
         if (slot >= kPostRingFirstRealtimeSlot)
         {
-            if (!PushPost(*ring, window, message, wParam, lParam))
+            if (!RingPushPost(*ring, window, message, wParam, lParam))
                 g_postRingDrops.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -163,7 +163,7 @@ void FlushPostRing(int32_t callerSlot, halmora::model::PostFunction post)
         post = Hooks().postMessage;
     // At most one ring's worth per call, so that busy writers cannot keep a flush going.
     PostRingEntry entry;
-    for (int32_t i = 0; i < kPostRingEntries && PopPost(*ring, entry); ++i)
+    for (int32_t i = 0; i < kPostRingEntries && RingPopPost(*ring, entry); ++i)
         post(entry.window, entry.message, entry.wParam, entry.lParam);
 }
 

@@ -1,8 +1,10 @@
-// The program-wide data-model record (memory type 0, zero-filled): the lists of all projects, the page pool and the state the engine and video code keep beside them.
+// The program-wide data-model record (memory type 0, zero-filled): the record pools, the lists
+// of all projects, the page pool and the state the engine and video code keep beside them.
 // Every list is a list header followed by its 32-bit count.
 #pragma once
 
 #include "model/ModelTypes.h"
+#include "model/StorePools.h"
 
 #include <cstdint>
 
@@ -12,7 +14,9 @@ constexpr int32_t THREAD_SLOTS = 64;
 
 struct ProjectStore
 {
-    // The record pools (StorePools) are handed to the pool code at start-up.
+    // The record pools; start-up hands them to the pool code (SetStorePools).
+    StorePools sb_Pools;
+
     // projects
     CountedList sb_Projekts;     // wave projects
     CountedList sb_PLProjekts;   // virtual projects

@@ -9,7 +9,7 @@ namespace
 {
 // Walks at most `limit` nodes of a list (the list's counter guards against a damaged list).
 template <typename F>
-bool AnyNodeOf(const ListHeader& list, int32_t limit, F&& test)
+bool ProjektListAny(const ListHeader& list, int32_t limit, F&& test)
 {
     const ListNode* node = list.lh_Head;
     for (int32_t i = 0; node && node->ln_Succ && i < limit; ++i, node = node->ln_Succ)
@@ -20,17 +20,17 @@ bool AnyNodeOf(const ListHeader& list, int32_t limit, F&& test)
 
 bool ProjektHasTrack(const ProjektInfo* projekt, const SampleInfo* track)
 {
-    return AnyNodeOf(projekt->pi_Tracks, projekt->pi_Mode + 1,
+    return ProjektListAny(projekt->pi_Tracks, projekt->pi_Mode + 1,
                      [track](const ListNode* node) { return node == track; });
 }
 
 bool ListHasTrack(const CountedList& projekts, const SampleInfo* track, bool withChildren)
 {
-    return AnyNodeOf(projekts.cl_List, projekts.cl_Count, [&](const ListNode* node) {
+    return ProjektListAny(projekts.cl_List, projekts.cl_Count, [&](const ListNode* node) {
         const auto* projekt = static_cast<const ProjektInfo*>(node);
         if (ProjektHasTrack(projekt, track))
             return true;
-        return withChildren && AnyNodeOf(projekt->pi_Children, projekt->pi_ChildCount, [track](const ListNode* c) {
+        return withChildren && ProjektListAny(projekt->pi_Children, projekt->pi_ChildCount, [track](const ListNode* c) {
                    return ProjektHasTrack(static_cast<const ProjektInfo*>(c), track);
                });
     });

@@ -10,7 +10,7 @@ namespace halmora::model
 {
 namespace
 {
-constexpr int32_t kNameMemType = 1;
+constexpr int32_t kRecordNameMemType = 1;
 } // namespace
 
 void CopyNameBounded(char* target, int32_t size, const char* text)
@@ -29,7 +29,7 @@ void CopyNameBounded(char* target, int32_t size, const char* text)
 void ClearRecordName(char** name, char* inlineName)
 {
     if (*name && *name != inlineName)
-        MyGlobalFreeMemPtr(*name, LONG_NAME_SIZE, kNameMemType);
+        MyGlobalFreeMemPtr(*name, LONG_NAME_SIZE, kRecordNameMemType);
     *name = inlineName;
     inlineName[0] = '\0';
 }
@@ -42,12 +42,12 @@ void StoreRecordName(char** name, char* inlineName, const char* text)
     if (std::strlen(text) < static_cast<size_t>(INLINE_NAME_SIZE))
     {
         if (hasBuffer)
-            MyGlobalFreeMemPtr(*name, LONG_NAME_SIZE, kNameMemType);
+            MyGlobalFreeMemPtr(*name, LONG_NAME_SIZE, kRecordNameMemType);
         *name = inlineName;
         CopyNameBounded(inlineName, INLINE_NAME_SIZE, text);
         return;
     }
-    char* buffer = hasBuffer ? *name : static_cast<char*>(MyGlobalAllocMemPtr(LONG_NAME_SIZE, kNameMemType));
+    char* buffer = hasBuffer ? *name : static_cast<char*>(MyGlobalAllocMemPtr(LONG_NAME_SIZE, kRecordNameMemType));
     if (!buffer)
     {
         *name = inlineName;

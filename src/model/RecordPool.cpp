@@ -9,7 +9,7 @@ namespace halmora::model
 {
 namespace
 {
-constexpr int32_t kPoolLockIndex = 0;
+constexpr int32_t kRecordPoolLockIndex = 0;
 }
 
 void InitRecordPool(RecordPoolLists* pool)
@@ -46,14 +46,14 @@ PoolDescriptor* CreateRecordPoolBlock(RecordPoolLists* pool, const RecordPoolSpe
 
 void* TakePoolRecord(RecordPoolLists* pool, const RecordPoolSpec& spec)
 {
-    LockListAccess lock(true, kPoolLockIndex);
+    LockListAccess lock(true, kRecordPoolLockIndex);
     if (pool->rp_FreeCount == 0 && !CreateRecordPoolBlock(pool, spec))
     {
         if (spec.growErrorText)
             ReportInternalFailure(spec.growErrorText, spec.sourceFile, __LINE__, 0);
         return nullptr;
     }
-    ListNode* record = RemHeadLocked(&pool->rp_Free, &pool->rp_FreeCount, kPoolLockIndex);
+    ListNode* record = RemHeadLocked(&pool->rp_Free, &pool->rp_FreeCount, kRecordPoolLockIndex);
     if (!record)
         ReportInternalFailure(spec.listErrorText, spec.sourceFile, __LINE__, spec.listErrorWithCounters ? 1 : 0);
     return record;
@@ -66,7 +66,7 @@ void ReturnPoolRecord(RecordPoolLists* pool, const RecordPoolSpec& spec, void* r
         ReportInternalFailure(spec.nullReturnText, spec.sourceFile, __LINE__, 0);
         return;
     }
-    AddHeadLocked(&pool->rp_Free, static_cast<ListNode*>(record), &pool->rp_FreeCount, kPoolLockIndex);
+    AddHeadLocked(&pool->rp_Free, static_cast<ListNode*>(record), &pool->rp_FreeCount, kRecordPoolLockIndex);
 }
 
 int64_t PoolRecordsInUse(const RecordPoolLists* pool, const RecordPoolSpec& spec)

@@ -18,6 +18,7 @@
 #include "model/StorePools.h"
 
 #include "model/ModelHooks.h"
+#include "platform/files/FileApi.h"
 #include "platform/kernel/Threads.h"
 
 #include <algorithm>
@@ -32,28 +33,28 @@ constexpr const char* kSampleSource = "Intern";
 constexpr int32_t kLabelMemType = 8;
 constexpr int32_t kPlaceholderValues = 100;
 
-void SampleFailure(const char* text, int32_t line) { ReportInternalFailure(text, kSampleSource, line, 0); }
+void ReportSampleFailure(const char* text, int32_t line) { ReportInternalFailure(text, kSampleSource, line, 0); }
 
 // A sample whose data lives in memory blocks: MEM_RAM, and also a placeholder that is not
 // file-backed (its blocks own memory though its kind does not say MEM_RAM).
-bool IsMemRam(const SampleInfo* s)
+bool SampleInMemory(const SampleInfo* s)
 {
     return (s->si_Flags & SI_MEM_RAM) != 0 || (!(s->si_Flags & SI_FILE) && !s->si_Extension);
 }
 
-BlockEntry* NextBlock(BlockEntry* block)
+BlockEntry* SampleNextBlock(BlockEntry* block)
 {
     ListNode* next = block->ln_Succ;
     return next && next->ln_Succ ? static_cast<BlockEntry*>(next) : nullptr;
 }
 
-BlockEntry* FirstBlock(SampleInfo* s)
+BlockEntry* SampleFirstBlock(SampleInfo* s)
 {
     ListNode* head = s->si_BlockList.lh_Head;
     return head && head->ln_Succ ? static_cast<BlockEntry*>(head) : nullptr;
 }
 
-void SetBlockRange(BlockEntry* b, int64_t start, int32_t bytes, int32_t valueSize)
+void SampleSetBlockRange(BlockEntry* b, int64_t start, int32_t bytes, int32_t valueSize)
 {
     b->be_Start = start;
     b->be_End = start + bytes / valueSize;
@@ -62,7 +63,7 @@ void SetBlockRange(BlockEntry* b, int64_t start, int32_t bytes, int32_t valueSiz
     b->be_Size = bytes;
 }
 
-void FreeBlockMemory(BlockEntry* b)
+void SampleFreeBlockMemory(BlockEntry* b)
 {
     if (b->be_Memory && b->be_Allocated > 0)
         MyGlobalFreeMemPtr(b->be_Memory, b->be_Allocated, SAMPLE_BLOCK_MEM_TYPE);
@@ -73,27 +74,27 @@ void FreeBlockMemory(BlockEntry* b)
 
 // Cuts `bytes` into blocks after the current end; MEM_RAM blocks get memory. Returns 1, or 0
 // when a block or its memory cannot be had (reported as the caller says).
-enum class BlockFailure
+enum class SampleBlockFailure
 {
     None,
     NoEntry,
     NoMemory
 };
 
-BlockFailure AppendBlocks(SampleInfo* s, int64_t bytes, bool withMemory)
+SampleBlockFailure SampleAppendBlocks(SampleInfo* s, int64_t bytes, bool withMemory)
 {
     const int32_t valueSize = s->si_ValueSize;
     while (bytes > 0)
     {
         BlockEntry* b = CreateBlockEntry();
         if (!b)
-            return BlockFailure::NoEntry;
+            return SampleBlockFailure::NoEntry;
         const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(PAGE_SIZE, bytes));
         b->be_Memory = nullptr;
         b->be_Allocated = 0;
         b->be_Page = nullptr;
         b->be_Flags = 0;
-        SetBlockRange(b, s->si_Length, chunk, valueSize);
+        SampleSetBlockRange(b, s->si_Length, chunk, valueSize);
         if (withMemory)
         {
             b->be_Memory = static_cast<BYTE*>(MyGlobalAllocMemPtr(chunk, SAMPLE_BLOCK_MEM_TYPE));
@@ -101,7 +102,7 @@ BlockFailure AppendBlocks(SampleInfo* s, int64_t bytes, bool withMemory)
             {
                 b->be_Size = 0;
                 FreeBlockEntry(b);
-                return BlockFailure::NoMemory;
+                return SampleBlockFailure::NoMemory;
             }
             b->be_Allocated = chunk;
             b->be_Flags = BE_RESIDENT;
@@ -110,7 +111,7 @@ BlockFailure AppendBlocks(SampleInfo* s, int64_t bytes, bool withMemory)
         s->si_Length += chunk / valueSize;
         bytes -= chunk;
     }
-    return BlockFailure::None;
+    return SampleBlockFailure::None;
 }
 
 void InitSampleRecord(SampleInfo* s)
@@ -155,7 +156,7 @@ int32_t BitsToValueSize(int32_t bits)
         return 2;
     if (b <= 32)
         return 4;
-    SampleFailure("Bad bit resolution", __LINE__);
+    ReportSampleFailure("Bad bit resolution", __LINE__);
     return 0;
 }
 
@@ -170,7 +171,7 @@ int32_t BitsToFileValueSize(int32_t bits)
         return 3;
     if (b <= 32)
         return 4;
-    SampleFailure("Bad bit resolution", __LINE__);
+    ReportSampleFailure("Bad bit resolution", __LINE__);
     return 0;
 }
 
@@ -208,11 +209,11 @@ int32_t AllocSampleMem(SampleInfo* sample, int64_t length, int32_t bits, const c
         return 1;
     }
     sample->si_ValueSize = valueSize;
-    const BlockFailure failure = AppendBlocks(sample, length * valueSize, true);
-    if (failure != BlockFailure::None)
+    const SampleBlockFailure failure = SampleAppendBlocks(sample, length * valueSize, true);
+    if (failure != SampleBlockFailure::None)
     {
-        if (failure == BlockFailure::NoEntry)
-            SampleFailure("No BE in AllocSampleMem", __LINE__);
+        if (failure == SampleBlockFailure::NoEntry)
+            ReportSampleFailure("No BE in AllocSampleMem", __LINE__);
         FreeSampleData(sample, nullptr);
         return 0;
     }
@@ -225,7 +226,7 @@ int32_t AllocFileBlocks(SampleInfo* sample, int32_t valueSize, int64_t count)
     if (!sample || valueSize <= 0)
         return 0;
     sample->si_ValueSize = valueSize;
-    if (AppendBlocks(sample, count * valueSize, false) != BlockFailure::None)
+    if (SampleAppendBlocks(sample, count * valueSize, false) != SampleBlockFailure::None)
     {
         halmora::model::Hooks().messageBox("No BlockEntry in AllocSampleMem");
         return 0;
@@ -240,7 +241,7 @@ SampleInfo* CreateSample(ProjektInfo* projekt, NewSample* request, char* fileNam
     auto* s = static_cast<SampleInfo*>(MyGlobalAllocMemPtr(sizeof(SampleInfo), SAMPLE_RECORD_MEM_TYPE));
     if (!s)
     {
-        SampleFailure("No SI in CreateSample", __LINE__);
+        ReportSampleFailure("No SI in CreateSample", __LINE__);
         return nullptr;
     }
     std::memset(static_cast<void*>(s), 0, sizeof(SampleInfo));
@@ -289,8 +290,8 @@ BlockEntry* FindBlockEntry(SampleInfo* sample, int64_t index)
 {
     if (!sample || index >= sample->si_Length || index < 0)
         return nullptr;
-    BlockEntry* b = FirstBlock(sample);
-    for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = NextBlock(b))
+    BlockEntry* b = SampleFirstBlock(sample);
+    for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = SampleNextBlock(b))
         if (b->be_End > index)
             return b;
     return nullptr;
@@ -302,12 +303,12 @@ BlockEntry* FindLastBlockEntry(SampleInfo* sample)
         return nullptr;
     if (sample->si_Blocks < 0)
     {
-        SampleFailure("Negativ SI->si_Blocks FindLastBlockEntry", __LINE__);
+        ReportSampleFailure("Negativ SI->si_Blocks FindLastBlockEntry", __LINE__);
         return nullptr;
     }
-    BlockEntry* b = sample->si_Blocks ? FirstBlock(sample) : nullptr;
+    BlockEntry* b = sample->si_Blocks ? SampleFirstBlock(sample) : nullptr;
     for (int32_t i = 1; b && i < sample->si_Blocks; ++i)
-        b = NextBlock(b);
+        b = SampleNextBlock(b);
     return b;
 }
 
@@ -318,7 +319,7 @@ int32_t SetSampleSize(SampleInfo* sample, int64_t newLength, int32_t force, int3
         return 0;
     if (newLength < 0)
     {
-        SampleFailure("NewSize<0 in SetSampleSize", __LINE__);
+        ReportSampleFailure("NewSize<0 in SetSampleSize", __LINE__);
         return 0;
     }
     int64_t target = newLength;
@@ -348,7 +349,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     {
         const int32_t oldSize = last->be_Size;
         const int32_t newSize = static_cast<int32_t>(std::min<int64_t>(PAGE_SIZE, oldSize + bytesToAdd));
-        if (IsMemRam(sample))
+        if (SampleInMemory(sample))
         {
             if (last->be_Allocated < newSize)
             {
@@ -356,13 +357,12 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
                 auto* memory = static_cast<BYTE*>(MyGlobalAllocMemPtr(allocation, SAMPLE_BLOCK_MEM_TYPE));
                 if (!memory)
                 {
-                    SampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
-                    SetSampleSizeSub(sample, lengthAtCall, keepFileSize);
-                    return 0;
+                    ReportSampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
+                    return 0; // nothing was added yet: the length is as it was
                 }
                 if (last->be_Memory && oldSize > 0)
                     std::memcpy(memory, last->be_Memory, static_cast<size_t>(oldSize));
-                FreeBlockMemory(last);
+                SampleFreeBlockMemory(last);
                 last->be_Memory = memory;
                 last->be_Allocated = allocation;
                 last->be_Flags |= BE_RESIDENT;
@@ -381,22 +381,23 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     if (bytesToAdd > 0)
     {
         const int64_t lengthBefore = sample->si_Length;
-        const BlockFailure failure = AppendBlocks(sample, bytesToAdd, IsMemRam(sample));
-        if (failure == BlockFailure::NoEntry)
+        const SampleBlockFailure failure = SampleAppendBlocks(sample, bytesToAdd, SampleInMemory(sample));
+        if (failure == SampleBlockFailure::NoEntry)
         {
-            SampleFailure("No BE in SetSampleSizeAdd", __LINE__);
+            ReportSampleFailure("No BE in SetSampleSizeAdd", __LINE__);
             FreeSampleData(sample, nullptr);
             return 0;
         }
-        if (failure == BlockFailure::NoMemory)
+        if (failure == SampleBlockFailure::NoMemory)
         {
-            SampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
-            SetSampleSizeSub(sample, lengthBefore, keepFileSize);
+            ReportSampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
+            if (sample->si_Length > lengthBefore)
+                SetSampleSizeSub(sample, lengthBefore, keepFileSize);
             return 0;
         }
     }
 
-    if (!IsMemRam(sample) && sample->si_Extension && !keepFileSize &&
+    if (!SampleInMemory(sample) && sample->si_Extension && !keepFileSize &&
         !ResizeSampleFile(sample, target, lengthAtCall * sample->si_Bits / 8, false))
         return 0;
     sample->si_Length = target;
@@ -410,7 +411,7 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     BlockEntry* cut = FindBlockEntry(sample, target);
     if (!cut)
     {
-        SampleFailure("No FindBlockRntry in SetSampleSizeSub", __LINE__);
+        ReportSampleFailure("No FindBlockRntry in SetSampleSizeSub", __LINE__);
         return 0;
     }
     BlockEntry* newLast;
@@ -423,13 +424,13 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     {
         newLast = cut;
         const int32_t newSize = static_cast<int32_t>((target - cut->be_Start) * valueSize);
-        if (IsMemRam(sample))
+        if (SampleInMemory(sample))
         {
             auto* memory = static_cast<BYTE*>(MyGlobalAllocMemPtr(newSize, SAMPLE_BLOCK_MEM_TYPE));
             if (memory)
             {
                 std::memcpy(memory, cut->be_Memory, static_cast<size_t>(newSize));
-                FreeBlockMemory(cut);
+                SampleFreeBlockMemory(cut);
                 cut->be_Memory = memory;
                 cut->be_Allocated = newSize;
             }
@@ -437,7 +438,7 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         cut->be_Size = newSize;
         cut->be_End = target;
         cut->be_FileEnd = target * valueSize;
-        if (!IsMemRam(sample))
+        if (!SampleInMemory(sample))
             ShortenBlockPage(sample, cut);
     }
 
@@ -447,15 +448,15 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         BlockEntry* last = FindLastBlockEntry(sample);
         if (!last || last == newLast)
             break;
-        if (IsMemRam(sample))
-            FreeBlockMemory(last);
+        if (SampleInMemory(sample))
+            SampleFreeBlockMemory(last);
         else
             DropRemovedBlockPage(sample, last);
         RemoveLocked(last, &sample->si_Blocks, 0);
         FreeBlockEntry(last);
     }
 
-    if (!IsMemRam(sample) && sample->si_Extension && !keepFileSize &&
+    if (!SampleInMemory(sample) && sample->si_Extension && !keepFileSize &&
         !ResizeSampleFile(sample, target, oldLength * sample->si_Bits / 8, true))
         return 0;
     sample->si_Length = target;
@@ -466,8 +467,8 @@ void MarkSampleBlocksModified(SampleInfo* sample, int64_t first, int64_t last)
 {
     if (!sample)
         return;
-    BlockEntry* b = FirstBlock(sample);
-    for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = NextBlock(b))
+    BlockEntry* b = SampleFirstBlock(sample);
+    for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = SampleNextBlock(b))
         if (b->be_Start >= first && b->be_End <= last)
             b->be_Flags |= BE_MODIFIED;
 }
@@ -489,8 +490,8 @@ void ClearBlocksModified(SampleInfo* sample, int64_t first, int64_t last)
 {
     if (!sample)
         return;
-    BlockEntry* b = FirstBlock(sample);
-    for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = NextBlock(b))
+    BlockEntry* b = SampleFirstBlock(sample);
+    for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = SampleNextBlock(b))
         if (b->be_Start <= last && b->be_End > first)
             b->be_Flags &= ~BE_MODIFIED;
 }
@@ -500,11 +501,11 @@ void FreeSampleData(SampleInfo* sample, ProjektInfo* projekt)
 {
     if (!sample)
         return;
-    if (IsMemRam(sample))
+    if (SampleInMemory(sample))
     {
-        BlockEntry* b = FirstBlock(sample);
-        for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = NextBlock(b))
-            FreeBlockMemory(b);
+        BlockEntry* b = SampleFirstBlock(sample);
+        for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = SampleNextBlock(b))
+            SampleFreeBlockMemory(b);
     }
     else if (sample->si_Extension)
         ReleaseSampleFile(sample, projekt);
@@ -528,7 +529,7 @@ void UnLockSample(SampleInfo* sample)
         char text[MAX_PATH + 64];
         std::snprintf(text, sizeof(text), "Negative SI->si_Users in UnLockSample - File: %s",
                       sample->si_Extension ? sample->si_Extension->ext_FileName : "");
-        SampleFailure(text, __LINE__);
+        ReportSampleFailure(text, __LINE__);
     }
 }
 
@@ -542,17 +543,26 @@ void FreeTrackObjects(ListHeader* objects, int32_t* counter, DWORD flags)
         if (!node)
             break;
         auto* object = static_cast<PlayListEntry*>(node);
-        // Wait until no other thread works on the object; the last attempt keeps the claim.
-        for (int32_t attempt = 1; attempt <= 30; ++attempt)
+        // Only an ordinary object has a use counter; proxies and marker entries are not claimed.
+        const bool ordinary = object->ple_Kind == PLE_KIND_OBJECT;
+        if (ordinary)
         {
-            const uint32_t keep = attempt == 30 ? kCountedKeepOnGiveUp : 0;
-            if (TryEnterCounted(&object->ple_Access, 999999, keep) || attempt == 30)
-                break;
-            Sleep(10);
+            // Wait until no other thread works on the object; the last attempt keeps the claim.
+            for (int32_t attempt = 1; attempt <= 30; ++attempt)
+            {
+                const uint32_t keep = attempt == 30 ? kCountedKeepOnGiveUp : 0;
+                if (TryEnterCounted(&object->ple_Access, 999999, keep) || attempt == 30)
+                    break;
+                Sleep(10);
+            }
+            if (object->ple_SI && IsOpenProjektTrack(object->ple_SI))
+                UnLockSample(object->ple_SI);
         }
-        if (object->ple_Kind == PLE_KIND_OBJECT && object->ple_SI && IsOpenProjektTrack(object->ple_SI))
-            UnLockSample(object->ple_SI);
+        // An object shared with an undo step lives on: give its claim back.
+        const bool survives = ordinary && object->ple_RefCount > 1;
         FreePlayListEntry(object, flags);
+        if (survives)
+            LeaveCounted(&object->ple_Access);
     }
     if (counter)
         *counter = 0;
@@ -562,10 +572,10 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
 {
     if (!sample)
     {
-        SampleFailure("No SampleInfo in DeleteSample", __LINE__);
+        ReportSampleFailure("No SampleInfo in DeleteSample", __LINE__);
         return;
     }
-    if (!IsMemRam(sample) && sample->si_Extension)
+    if (!SampleInMemory(sample) && sample->si_Extension)
         FlushSamplePages(projekt, sample);
 
     halmora::model::Neighbours().releaseTrackRecords(projekt, sample);
@@ -590,4 +600,16 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     FreeCountedText(&sample->si_Description);
     FreeSampleData(sample, projekt);
     MyGlobalFreeMemPtr(sample, sizeof(SampleInfo), SAMPLE_RECORD_MEM_TYPE);
+}
+
+int64_t GetSampleFileTime(const SiExtension* extension)
+{
+    if (!extension || extension->ext_FileName[0] == '\0')
+        return 0;
+    // By name, without wildcards: a '?' in a file name is a character here.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(extension->ext_FileName, GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
 }

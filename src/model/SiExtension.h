@@ -4,21 +4,14 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/files/Mmio.h"
 
 #include <cstdint>
 
 class AudioReader; // reader of a decoded format
 
-// The multimedia chunk description (20 bytes).
-struct ChunkRecord
-{
-    FOURCC ckid;
-    DWORD cksize;
-    FOURCC fccType;     // form or list type
-    DWORD dwDataOffset; // offset of the chunk data in the file
-    DWORD dwFlags;      // CHUNK_SIZE_CHANGED
-};
-static_assert(sizeof(ChunkRecord) == 20);
+// Chunk records are the multimedia chunk descriptions of the file layer.
+using ChunkRecord = MMCKINFO;
 constexpr DWORD CHUNK_SIZE_CHANGED = 0x10000000;
 
 // The PCM format block as written to the "fmt " chunk.

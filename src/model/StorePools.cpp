@@ -6,6 +6,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/ModelTypes.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjectStore.h"
 
 #include <atomic>
 
@@ -96,11 +97,18 @@ constexpr RecordPoolSpec kPeakPositionPoolSpec{"PPPool",
 // Peak-position pool n builds its block under list-access lock n + 6.
 constexpr int32_t kPeakPositionFirstLock = 6;
 
-bool IsInsideStore(const StorePools* pools, const void* p)
+bool IsInsideRecord(const void* record, size_t size, const void* p)
 {
-    const auto* begin = reinterpret_cast<const char*>(pools);
+    const auto* begin = static_cast<const char*>(record);
     const auto* at = static_cast<const char*>(p);
-    return at >= begin && at < begin + sizeof(StorePools);
+    return record && at >= begin && at < begin + size;
+}
+
+// A list header of the store handed back as if it were an entry (a walk that ran off the
+// end of one of the store's lists).
+bool IsInsideStorePools(const StorePools* pools, const void* p)
+{
+    return IsInsideRecord(pools, sizeof(StorePools), p) || IsInsideRecord(g_ProjectStore, sizeof(ProjectStore), p);
 }
 } // namespace
 
@@ -235,7 +243,7 @@ void FreePeakPositionListEntry(PeakPositionListEntry* entry, int32_t pool)
         return;
     }
     StorePools* pools = GetStorePools();
-    if (!pools || IsInsideStore(pools, entry) || pool < 0 || pool >= kPeakPositionPoolCount)
+    if (!pools || IsInsideStorePools(pools, entry) || pool < 0 || pool >= kPeakPositionPoolCount)
         return;
     RecordPoolLists& lists = pools->sp_PPPools[pool];
     AddTailLocked(&lists.rp_Free, &entry->ppe_Node, &lists.rp_FreeCount, -1);

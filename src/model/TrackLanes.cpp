@@ -25,10 +25,10 @@ constexpr int32_t kMaxActiveCurves = 256;
 
 bool LanesEnabled() { return Neighbours().isFeatureEnabled(halmora::model::kFeatureTrackLanes); }
 
-int32_t TrackHeight(const SampleInfo* track) { return track->si_Panes[0].height; }
+int32_t LaneTrackHeight(const SampleInfo* track) { return track->si_Panes[0].height; }
 
 template <typename F>
-void ForEachTrack(ProjektInfo* projekt, F&& f)
+void LaneForEachTrack(ProjektInfo* projekt, F&& f)
 {
     if (!projekt)
         return;
@@ -36,9 +36,9 @@ void ForEachTrack(ProjektInfo* projekt, F&& f)
         f(it.current);
 }
 
-void Redraw(ProjektInfo* projekt) { Neighbours().redrawProjectView(projekt); }
+void LaneRedraw(ProjektInfo* projekt) { Neighbours().redrawProjectView(projekt); }
 
-void RescalePane0(ProjektInfo* projekt, SampleInfo* track, int32_t oldTotal, int32_t newTotal, int32_t correction)
+void LaneRescalePane0(ProjektInfo* projekt, SampleInfo* track, int32_t oldTotal, int32_t newTotal, int32_t correction)
 {
     ScaleViewForLanes(projekt, &track->si_Panes[0], oldTotal, newTotal, correction);
 }
@@ -46,7 +46,7 @@ void RescalePane0(ProjektInfo* projekt, SampleInfo* track, int32_t oldTotal, int
 // Empties kind-21 lanes on every track but `except` (null: all tracks).
 void EmptyKind21LanesExcept(ProjektInfo* projekt, SampleInfo* except)
 {
-    ForEachTrack(projekt, [&](SampleInfo* track) {
+    LaneForEachTrack(projekt, [&](SampleInfo* track) {
         if (track == except)
             return;
         bool changed = false;
@@ -120,7 +120,7 @@ TrackLane* FindLaneByKind(SampleInfo* track, int32_t kind, int32_t* top, int32_t
         return nullptr;
     if (top)
     {
-        int32_t y = track->si_Panes[0].y + TrackHeight(track);
+        int32_t y = track->si_Panes[0].y + LaneTrackHeight(track);
         for (int32_t i = 0; i < found; ++i)
             y += track->si_Lanes[i].tl_Height;
         *top = y;
@@ -172,14 +172,14 @@ bool ReplaceLaneKind(SampleInfo* track, int32_t oldKind, int32_t newKind)
 int32_t GetProjectLaneCount(ProjektInfo* projekt)
 {
     int32_t count = 0;
-    ForEachTrack(projekt, [&](SampleInfo* track) { count += GetTrackLaneCount(track); });
+    LaneForEachTrack(projekt, [&](SampleInfo* track) { count += GetTrackLaneCount(track); });
     return count;
 }
 
 namespace
 {
 template <typename F>
-void ForEachVisibleTrack(ProjektInfo* projekt, F&& f)
+void LaneForEachVisibleTrack(ProjektInfo* projekt, F&& f)
 {
     if (!projekt)
         return;
@@ -192,7 +192,7 @@ void ForEachVisibleTrack(ProjektInfo* projekt, F&& f)
 int32_t GetVisibleLaneCount(ProjektInfo* projekt)
 {
     int32_t count = 0;
-    ForEachVisibleTrack(projekt, [&](SampleInfo* track) {
+    LaneForEachVisibleTrack(projekt, [&](SampleInfo* track) {
         if (!AreTrackLanesHidden(track))
             count += GetTrackLaneCount(track);
     });
@@ -202,7 +202,7 @@ int32_t GetVisibleLaneCount(ProjektInfo* projekt)
 bool AnyVisibleTrackHasLanes(ProjektInfo* projekt)
 {
     bool any = false;
-    ForEachVisibleTrack(projekt, [&](SampleInfo* track) { any = any || HasVisibleLanes(track); });
+    LaneForEachVisibleTrack(projekt, [&](SampleInfo* track) { any = any || HasVisibleLanes(track); });
     return any;
 }
 
@@ -211,7 +211,7 @@ void UpdateLaneRelativeHeights(SampleInfo* track)
 {
     if (!track || !track->si_Lanes)
         return;
-    int32_t total = TrackHeight(track);
+    int32_t total = LaneTrackHeight(track);
     for (int32_t i = 0; i < track->si_LaneCount; ++i)
         total += track->si_Lanes[i].tl_Height;
     for (int32_t i = 0; i < track->si_LaneCount; ++i)
@@ -221,7 +221,7 @@ void UpdateLaneRelativeHeights(SampleInfo* track)
 
 void UpdateAllLaneRelativeHeights(ProjektInfo* projekt)
 {
-    ForEachTrack(projekt, [](SampleInfo* track) {
+    LaneForEachTrack(projekt, [](SampleInfo* track) {
         if (!Neighbours().trackHasCurveOfKind(track, 0))
             UpdateLaneRelativeHeights(track);
     });
@@ -279,7 +279,7 @@ TrackLane* AddTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind, b
     int32_t defaultHeight = Neighbours().getSkinMetric(kLaneDefaultMetric);
     if (defaultHeight < 1)
         defaultHeight = 100;
-    const int32_t oldTotal = TrackHeight(track) + GetTrackLanesHeight(track);
+    const int32_t oldTotal = LaneTrackHeight(track) + GetTrackLanesHeight(track);
 
     TrackLane* lane = nullptr;
     if (!track->si_Lanes)
@@ -325,12 +325,12 @@ TrackLane* AddTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind, b
     lane->tl_Height = height > 0 ? height : defaultHeight;
     lane->tl_Flags = 0;
 
-    if (growView && TrackHeight(track) > 1)
+    if (growView && LaneTrackHeight(track) > 1)
     {
-        RescalePane0(projekt, track, oldTotal, oldTotal + lane->tl_Height - 1, 0);
+        LaneRescalePane0(projekt, track, oldTotal, oldTotal + lane->tl_Height - 1, 0);
         track->si_TrackFlags &= ~SIT_LANES_HIDDEN;
         UpdateLaneRelativeHeights(track);
-        Redraw(projekt);
+        LaneRedraw(projekt);
     }
     else
         UpdateLaneRelativeHeights(track);
@@ -348,10 +348,10 @@ void RemoveTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t index)
     --track->si_LaneCount;
     std::memmove(&track->si_Lanes[index], &track->si_Lanes[index + 1],
                  sizeof(TrackLane) * (track->si_LaneCount - index));
-    const int32_t h = TrackHeight(track);
-    RescalePane0(projekt, track, h + sum, h + sum - removed + 1, -1);
+    const int32_t h = LaneTrackHeight(track);
+    LaneRescalePane0(projekt, track, h + sum, h + sum - removed + 1, -1);
     UpdateLaneRelativeHeights(track);
-    Redraw(projekt);
+    LaneRedraw(projekt);
 }
 
 TrackLane* SetLaneKind(ProjektInfo* projekt, SampleInfo* track, int32_t index, int32_t kind, bool swap,
@@ -422,7 +422,7 @@ void MoveLane(ProjektInfo* projekt, SampleInfo* sourceTrack, int32_t sourceIndex
         }
     }
     Neighbours().refreshTrackChannelStrip(projekt, targetTrack);
-    Redraw(projekt);
+    LaneRedraw(projekt);
 }
 
 // ---- selection and marks --------------------------------------------------------------------
@@ -434,7 +434,7 @@ bool SelectLanes(ProjektInfo* projekt, Match&& match)
     if (!LanesEnabled())
         return false;
     bool changed = false;
-    ForEachTrack(projekt, [&](SampleInfo* track) {
+    LaneForEachTrack(projekt, [&](SampleInfo* track) {
         for (int32_t i = 0; i < track->si_LaneCount; ++i)
         {
             TrackLane& lane = track->si_Lanes[i];
@@ -529,7 +529,7 @@ void SetTrackLanesHidden(ProjektInfo* projekt, SampleInfo* track, bool hide)
 {
     if (!projekt || !track || Neighbours().trackHasCurveOfKind(track, 0))
         return;
-    const int32_t h = TrackHeight(track);
+    const int32_t h = LaneTrackHeight(track);
     if (h <= 1)
     {
         if (hide)
@@ -543,15 +543,15 @@ void SetTrackLanesHidden(ProjektInfo* projekt, SampleInfo* track, bool hide)
         lanes += track->si_Lanes[i].tl_Height;
     if (hide)
     {
-        RescalePane0(projekt, track, h + lanes, h, 0);
+        LaneRescalePane0(projekt, track, h + lanes, h, 0);
         track->si_TrackFlags |= SIT_LANES_HIDDEN;
     }
     else
     {
         track->si_TrackFlags &= ~SIT_LANES_HIDDEN;
-        RescalePane0(projekt, track, h, h + lanes, 0);
+        LaneRescalePane0(projekt, track, h, h + lanes, 0);
     }
-    Redraw(projekt);
+    LaneRedraw(projekt);
 }
 
 // ---- hit tests --------------------------------------------------------------------------------

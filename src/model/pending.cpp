@@ -36,12 +36,6 @@ int32_t ReopenSampleFilesForEditing(ProjektInfo*)
     return 0;
 }
 
-int64_t GetSampleFileTime(const SiExtension*)
-{
-    HALMORA_PENDING("GetSampleFileTime");
-    return 0;
-}
-
 int32_t DetachGrowingBlockPage(SampleInfo*, BlockEntry*)
 {
     HALMORA_PENDING("DetachGrowingBlockPage");

@@ -395,3 +395,71 @@ TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
     FreePlayListEntry(src, 0);
     FreePlayListEntry(ref, 0);
 }
+
+namespace
+{
+struct PluginRemoval
+{
+    static inline uint64_t mode = 0;
+};
+} // namespace
+
+TEST_F(ObjectRecordsTest, PluginRemovalModeFollowsTheReleaseFlags)
+{
+    halmora::model::ModelNeighbours n{};
+    n.removeAllPlugins = [](PlayListEntry*, uint64_t mode) { PluginRemoval::mode = mode; };
+    halmora::model::InstallNeighbours(n);
+    struct ModeCase
+    {
+        DWORD flags;
+        DWORD parts;
+        uint64_t mode;
+    };
+    const ModeCase cases[] = {
+        {PLE_FREE_KEEP_RECORD, 0x402608, 0x100000047ull},
+        {PLE_FREE_KEEP_RECORD, PLE_PART_PLUGINS, 14},
+        {PLE_FREE_KEEP_RECORD | 0x1000, PLE_PART_PLUGINS, 14 + 0x40000},
+        {PLE_FREE_KEEP_RECORD | 0x40000000, PLE_PART_PLUGINS, 14 + (1ull << 29)},
+        {PLE_FREE_KEEP_RECORD | 0x1000, 0x402608, 0x100000047ull + 0x40000},
+    };
+    PlayListEntry* e = NewObject();
+    for (const ModeCase& c : cases)
+    {
+        PluginRemoval::mode = 0;
+        e->ple_PluginArray = reinterpret_cast<VSTPluginArray*>(0x40);
+        ReleasePlayListEntryData(e, c.flags, c.parts);
+        EXPECT_EQ(PluginRemoval::mode, c.mode) << std::hex << c.flags << " " << c.parts;
+        EXPECT_EQ(e->ple_PluginArray, nullptr);
+    }
+    FreePlayListEntry(e, 0);
+}
+
+TEST_F(ObjectRecordsTest, AraReferencesAreClearedOnlyForAFreshCopy)
+{
+    PlayListEntry* src = NewObject();
+    src->ple_playbackRegionRef = 11;
+    src->ple_audioModificationRef = 12;
+    src->ple_audioModificationID = 13;
+    struct AraCase
+    {
+        DWORD flags;
+        bool cleared;
+    };
+    const AraCase cases[] = {
+        {0, false},
+        {PLE_ASSIGN_CLEAR_ARA, true},
+        {PLE_ASSIGN_CLEAR_ARA | PLE_ASSIGN_KEEP_ARA, false},
+        {PLE_ASSIGN_CLEAR_ARA | 0x80000000u, false}, // a negative flags value keeps them
+    };
+    for (const AraCase& c : cases)
+    {
+        PlayListEntry* dst = NewObject();
+        const LONG ownId = dst->ple_audioModificationID = 99;
+        AssignPlayListEntry(nullptr, dst, src, c.flags, nullptr, nullptr, nullptr);
+        EXPECT_EQ(dst->ple_playbackRegionRef, c.cleared ? 0 : 11) << std::hex << c.flags;
+        EXPECT_EQ(dst->ple_audioModificationRef, c.cleared ? 0 : 12) << std::hex << c.flags;
+        EXPECT_EQ(dst->ple_audioModificationID, c.cleared ? ownId : 13) << std::hex << c.flags;
+        FreePlayListEntry(dst, 0);
+    }
+    FreePlayListEntry(src, 0);
+}

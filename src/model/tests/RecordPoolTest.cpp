@@ -7,6 +7,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/Memory.h"
 #include "model/PoolRecords.h"
+#include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +333,10 @@ TEST_F(RecordPoolTest, PeakPositionPoolsKeepTheirLastRecord)
     const int32_t freeCount = pool.rp_FreeCount;
     FreePeakPositionListEntry(reinterpret_cast<PeakPositionListEntry*>(&pools_->sp_PPPools[3].rp_Free), 3);
     FreePeakPositionListEntry(taken[0], 65);
+    auto store = std::make_unique<ProjectStore>();
+    g_ProjectStore = store.get();
+    FreePeakPositionListEntry(reinterpret_cast<PeakPositionListEntry*>(&store->sb_PeakQueues[2]), 3);
+    g_ProjectStore = nullptr;
     EXPECT_EQ(pool.rp_FreeCount, freeCount);
     FreePeakPositionListEntry(nullptr, 3);
     EXPECT_TRUE(hooks_.Logged("No PeakPositionListEntry in FreePeakPositionListEntry"));
@@ -389,6 +394,32 @@ TEST_F(RecordPoolTest, CountedTextsAreSharedUntilTheLastRelease)
     AllocCountedText(&none, 0);
     EXPECT_EQ(none, nullptr);
     FreeCountedText(&none);
+}
+
+TEST_F(RecordPoolTest, WindowTextReplacesTheSlotsText)
+{
+    ModelHooks windowHooks{};
+    windowHooks.windowTextLength = [](HWND window) -> int32_t { return window ? 11 : 0; };
+    windowHooks.windowText = [](HWND, char* buffer, int32_t capacity) -> int32_t {
+        std::strncpy(buffer, "Lead vocals", static_cast<size_t>(capacity) - 1);
+        return 11;
+    };
+    const ModelHooks previous = InstallHooks(windowHooks);
+    const ModelLeakSnapshot before = ModelLeakSnapshot::Take();
+    CountedText* text = nullptr;
+    AllocCountedText(&text, 200);
+    CountedText* shared = ShareCountedText(text);
+    GetWindowTextCounted(reinterpret_cast<HWND>(uintptr_t{1}), &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text, shared);
+    EXPECT_EQ(text->ct_Capacity, 12);
+    EXPECT_STREQ(CountedTextChars(text), "Lead vocals");
+    EXPECT_EQ(shared->ct_RefCount, 1); // the old block lost one reference
+    GetWindowTextCounted(nullptr, &text); // an empty text leaves the slot empty
+    EXPECT_EQ(text, nullptr);
+    FreeCountedText(&shared);
+    InstallHooks(previous);
+    EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
 }
 
 TEST_F(RecordPoolTest, LeakCheckNamesWhatWasNotGivenBack)

@@ -4,6 +4,13 @@
 
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
+#include "model/PoolRecords.h"
+#include "model/SiExtension.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <vector>
@@ -262,4 +269,71 @@ TEST_F(SampleRecordsTest, DeletingATrackReleasesItsObjectsAndTheirSourceUses)
 
     DeleteSample(nullptr, nullptr, 0);
     EXPECT_TRUE(hooks_.Logged("No SampleInfo in DeleteSample"));
+}
+
+TEST_F(SampleRecordsTest, ObjectsSharedWithUndoSurviveTheTrackUnclaimed)
+{
+    ProjektInfo* zez = MakeProjekt(PI_KIND_ZEZ);
+    SampleInfo* track = AddTrack(zez, 100, SI_KIND_PLACEHOLDER | SI_LENGTH_ONLY);
+    PlayListEntry* shared = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    shared->ple_RefCount = 2;
+    AddTailLocked(&track->si_Objects, shared, &track->si_ObjectCount, 0);
+    // An undo track holds proxies: their use counter is not the object's and is left alone.
+    PlayListEntry* other = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    UndoPlayListEntry* proxy = CreateUndoPlayListEntry();
+    proxy->uple_Kind = PLE_KIND_PROXY;
+    proxy->uple_PLE = other;
+    other->ple_RefCount = 2;
+    AddTailLocked(&track->si_Objects, proxy, &track->si_ObjectCount, 0);
+
+    RemoveLocked(track, &zez->pi_Mode, -2);
+    DeleteSample(zez, track, 0);
+    EXPECT_EQ(shared->ple_RefCount, 1);
+    EXPECT_EQ(shared->ple_Access, 0);
+    EXPECT_EQ(other->ple_RefCount, 1);
+    EXPECT_EQ(other->ple_Access, 0);
+    FreePlayListEntry(shared, 0);
+    FreePlayListEntry(other, 0);
+}
+
+TEST_F(SampleRecordsTest, FileTimeOfTheNamedFileOrZero)
+{
+    char folder[] = "/tmp/halmora-sample-time-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    SiExtension extension{};
+    std::snprintf(extension.ext_FileName, sizeof(extension.ext_FileName), "%s/take?.wav", folder);
+    EXPECT_EQ(GetSampleFileTime(&extension), 0); // missing
+    FILE* file = std::fopen(extension.ext_FileName, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    // 100-ns units since 1601: after 2020-01-01 (132223104000000000).
+    EXPECT_GT(GetSampleFileTime(&extension), 132223104000000000);
+    std::remove(extension.ext_FileName);
+    rmdir(folder);
+    EXPECT_EQ(GetSampleFileTime(nullptr), 0);
+}
+
+namespace
+{
+struct BlockMemoryFailure
+{
+    static inline int32_t allowed = 0;
+    static bool Inject(int64_t, int32_t type) { return type == SAMPLE_BLOCK_MEM_TYPE && allowed-- <= 0; }
+};
+} // namespace
+
+TEST_F(SampleRecordsTest, GrowthThatRunsOutOfMemoryGivesBackWhatItAdded)
+{
+    SampleInfo* s = Memory(PAGE_SIZE / 2); // exactly one full block
+    const auto before = ModelLeakSnapshot::Take();
+    BlockMemoryFailure::allowed = 1; // the first new block gets memory, the second not
+    const auto previous = halmora::model::detail::SetAllocationFailureInjector(&BlockMemoryFailure::Inject);
+    EXPECT_EQ(SetSampleSize(s, 3 * PAGE_SIZE / 2, 0, 0, 0), 0);
+    halmora::model::detail::SetAllocationFailureInjector(previous);
+    EXPECT_EQ(s->si_Length, PAGE_SIZE / 2);
+    EXPECT_EQ(s->si_Blocks, 1);
+    EXPECT_TRUE(hooks_.Logged("Not enough memory in SetSampleSizeAdd"));
+    EXPECT_FALSE(hooks_.Logged("No FindBlockRntry"));
+    EXPECT_EQ(halmora::model::DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
+    DeleteSample(nullptr, s, 0);
 }

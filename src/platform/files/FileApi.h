@@ -11,6 +11,7 @@
 
 #include "platform/base/WinTypes.h"
 #include "platform/kernel/Handles.h" // SECURITY_ATTRIBUTES, CloseHandle
+#include "platform/kernel/Module.h"  // GetModuleFileName
 
 // ---- access, sharing, creation ------------------------------------------------------------
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -180,7 +181,6 @@ DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuf
 // lpTempFileName must hold MAX_PATH characters. uUnique 0 creates a new empty file.
 UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
 // The running program (hModule null). A truncated name returns nSize, ERROR_INSUFFICIENT_BUFFER.
-DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
 
 // ---- the narrow names ---------------------------------------------------------------------
 inline HANDLE CreateFile(LPCSTR a, DWORD b, DWORD c, LPSECURITY_ATTRIBUTES d, DWORD e, DWORD f, HANDLE g)
@@ -208,4 +208,3 @@ inline DWORD GetFullPathName(LPCSTR a, DWORD b, LPSTR c, LPSTR* d) { return GetF
 inline DWORD GetLongPathName(LPCSTR a, LPSTR b, DWORD c) { return GetLongPathNameA(a, b, c); }
 inline DWORD GetShortPathName(LPCSTR a, LPSTR b, DWORD c) { return GetShortPathNameA(a, b, c); }
 inline UINT GetTempFileName(LPCSTR a, LPCSTR b, UINT c, LPSTR d) { return GetTempFileNameA(a, b, c, d); }
-inline DWORD GetModuleFileName(HMODULE a, LPSTR b, DWORD c) { return GetModuleFileNameA(a, b, c); }

@@ -74,6 +74,9 @@ public:
             unlink(path.c_str());
     }
 
+    // Lets CreateFileMapping map an open file.
+    int Descriptor() const override { return fd; }
+
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;

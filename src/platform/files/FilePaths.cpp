@@ -433,37 +433,3 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
     return 0;
 }
 
-DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
-{
-    if (hModule)
-    {
-        // Modules loaded by name belong to the kernel stand-in's loader.
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-    {
-        SetLastErrorFromErrno(errno);
-        return 0;
-    }
-    if (!lpFilename || nSize == 0)
-    {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    const size_t len = static_cast<size_t>(n);
-    if (len + 1 > nSize)
-    {
-        const size_t cut = halmora::Utf8CutPoint(path, nSize - 1);
-        std::memcpy(lpFilename, path, cut);
-        lpFilename[cut] = '\0';
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return nSize;
-    }
-    std::memcpy(lpFilename, path, len);
-    lpFilename[len] = '\0';
-    SetLastError(ERROR_SUCCESS);
-    return static_cast<DWORD>(len);
-}

@@ -4,7 +4,6 @@
 
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace halmora::kernel
 {
@@ -19,12 +18,21 @@ struct HandleSlot
     uint32_t nextFree = 0; // 1-based index of the next free slot, 0 = end of the free list
 };
 
+// Slots live in chunks that never move, and a chunk is allocated outside the lock: a
+// real-time thread looking up an event never waits behind the allocator.
+constexpr uint32_t kSlotsPerChunk = 256;
+constexpr uint32_t kMaxChunks = 4096; // about a million handles
+
 struct HandleTable
 {
     std::mutex lock;
-    std::vector<HandleSlot> slots;
+    std::unique_ptr<HandleSlot[]> chunks[kMaxChunks];
+    uint32_t chunkCount = 0;
+    uint32_t slotCount = 0; // slots ever handed out
     uint32_t firstFree = 0;
     size_t open = 0;
+
+    HandleSlot& At(uint32_t slot) { return chunks[slot / kSlotsPerChunk][slot % kSlotsPerChunk]; }
 };
 
 HandleTable& Table()
@@ -41,18 +49,36 @@ HANDLE MakeHandle(uint32_t slot, uint32_t generation)
 }
 
 // The slot a handle names, or -1 when the handle is not one of ours.
-int64_t SlotOf(const HandleTable& table, HANDLE handle)
+int64_t SlotOf(HandleTable& table, HANDLE handle)
 {
     const uint64_t value = reinterpret_cast<uintptr_t>(handle);
     if ((value & 3) != 0 || (value & 0xFFFFFFFFu) == 0)
         return -1;
     const uint64_t slot = ((value & 0xFFFFFFFFu) >> 2) - 1;
-    if (slot >= table.slots.size())
+    if (slot >= table.slotCount)
         return -1;
-    const HandleSlot& s = table.slots[slot];
+    const HandleSlot& s = table.At(static_cast<uint32_t>(slot));
     if (!s.object || s.generation != static_cast<uint32_t>(value >> 32))
         return -1;
     return static_cast<int64_t>(slot);
+}
+
+// With the table lock held: a free slot, a new one of the last chunk, or one of the spare
+// chunk (which the table then takes). -1 when a chunk is needed first.
+int64_t TakeSlot(HandleTable& table, std::unique_ptr<HandleSlot[]>& spare)
+{
+    if (table.firstFree != 0)
+    {
+        const uint32_t slot = table.firstFree - 1;
+        table.firstFree = table.At(slot).nextFree;
+        return slot;
+    }
+    if (table.slotCount < table.chunkCount * kSlotsPerChunk)
+        return table.slotCount++;
+    if (!spare || table.chunkCount == kMaxChunks)
+        return -1;
+    table.chunks[table.chunkCount++] = std::move(spare);
+    return table.slotCount++;
 }
 } // namespace
 
@@ -64,36 +90,33 @@ HANDLE RegisterObject(std::shared_ptr<KernelObject> object)
         return nullptr;
     }
     HandleTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    uint32_t slot = 0;
-    if (table.firstFree != 0)
+    std::unique_ptr<HandleSlot[]> spare; // freed after the lock when another thread added a chunk first
+    for (;;)
     {
-        slot = table.firstFree - 1;
-        table.firstFree = table.slots[slot].nextFree;
-    }
-    else
-    {
-        if (table.slots.size() >= 0x3FFFFFFFu)
+        {
+            std::lock_guard<std::mutex> guard(table.lock);
+            const int64_t slot = TakeSlot(table, spare);
+            if (slot >= 0)
+            {
+                HandleSlot& s = table.At(static_cast<uint32_t>(slot));
+                s.object = std::move(object);
+                s.nextFree = 0;
+                ++table.open;
+                return MakeHandle(static_cast<uint32_t>(slot), s.generation);
+            }
+            if (table.chunkCount == kMaxChunks)
+            {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+        }
+        spare.reset(new (std::nothrow) HandleSlot[kSlotsPerChunk]);
+        if (!spare)
         {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        try
-        {
-            table.slots.emplace_back();
-        }
-        catch (const std::bad_alloc&)
-        {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
-        slot = static_cast<uint32_t>(table.slots.size() - 1);
     }
-    HandleSlot& s = table.slots[slot];
-    s.object = std::move(object);
-    s.nextFree = 0;
-    ++table.open;
-    return MakeHandle(slot, s.generation);
 }
 
 std::shared_ptr<KernelObject> LookupObject(HANDLE handle)
@@ -103,7 +126,7 @@ std::shared_ptr<KernelObject> LookupObject(HANDLE handle)
     const int64_t slot = SlotOf(table, handle);
     if (slot < 0)
         return nullptr;
-    return table.slots[static_cast<size_t>(slot)].object;
+    return table.At(static_cast<uint32_t>(slot)).object;
 }
 
 size_t OpenHandleCount()
@@ -129,7 +152,7 @@ BOOL CloseHandle(HANDLE hObject)
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        HandleSlot& s = table.slots[static_cast<size_t>(slot)];
+        HandleSlot& s = table.At(static_cast<uint32_t>(slot));
         released = std::move(s.object);
         s.object.reset();
         s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;

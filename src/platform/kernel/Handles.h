@@ -7,6 +7,7 @@
 //     {
 //     public:
 //         halmora::kernel::ObjectKind Kind() const override { return ObjectKind::File; }
+//         int Descriptor() const override { return fd_; }  // lets CreateFileMapping map it
 //         ~FileObject() override { close(fd_); }   // runs when the last handle is closed
 //         int fd_ = -1;
 //     };
@@ -71,6 +72,9 @@ public:
     // the table lock; a call on another thread may still hold the object. For what must end
     // with the handle rather than with the last reference (a file's share-mode claim).
     virtual void OnHandleClosed() {}
+    // A kind backed by an open descriptor (a file) returns it, so that CreateFileMapping can
+    // map it; the descriptor stays the object's own. -1 for every other kind.
+    virtual int Descriptor() const { return -1; }
 };
 
 // Puts an object into the table and returns its new handle; NULL when `object` is empty

@@ -3,7 +3,8 @@
 // Threads: every function may be called from any thread. The wait functions block without
 // spinning (a condition variable per waiter) and honour their time-out in milliseconds.
 // SetEvent, ResetEvent, PulseEvent, ReleaseSemaphore and ReleaseMutex neither allocate nor
-// block beyond a short internal lock, so a device callback may wake a worker with them.
+// block beyond two short internal locks (handle table, dispatcher), so a device callback may
+// wake a worker with them.
 // Critical sections are recursive; the spin count is honoured by trying the lock that many
 // times before the caller sleeps (no spinning on a single processor).
 //
@@ -11,6 +12,7 @@
 // within this process only: a second create of the same name returns a new handle to the
 // same object with ERROR_ALREADY_EXISTS, and the Open functions find it. Names of different
 // kinds share one namespace, as on the original (ERROR_INVALID_HANDLE on a kind clash).
+// Another process does not see them (named file mappings it does, see FileMapping.h).
 #pragma once
 
 #include "platform/base/WinTypes.h"

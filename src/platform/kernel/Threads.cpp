@@ -104,6 +104,9 @@ uint64_t StartupProcessorMask()
 }
 const bool startupProcessorMaskRead = (StartupProcessorMask(), true);
 
+// The mask last given to the whole process; 0 until SetProcessAffinityMask is called.
+std::atomic<uint64_t> processMaskSet{0};
+
 // ---- priorities ------------------------------------------------------------------------------
 bool IsValidPriority(int p)
 {
@@ -305,7 +308,7 @@ DWORD SuspendThread(HANDLE hThread)
         return static_cast<DWORD>(-1);
     if (target.object == nullptr || target.object != threadObjectOfThread)
     {
-        HALMORA_KERNEL_UNSUPPORTED_ONCE("SuspendThread of another thread");
+        HALMORA_KERNEL_UNSUPPORTED_ONCE("SuspendThread of another thread or of a thread not made by CreateThread");
         SetLastError(ERROR_NOT_SUPPORTED);
         return static_cast<DWORD>(-1);
     }
@@ -362,6 +365,12 @@ DWORD_PTR SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask)
     ThreadTarget target;
     if (!ResolveThread(hThread, target))
         return 0;
+    // An ended thread's id may belong to another thread by now: never touch it.
+    if (target.exited)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
     const uint64_t clamped = dwThreadAffinityMask & StartupProcessorMask();
     if (clamped == 0)
     {
@@ -371,7 +380,7 @@ DWORD_PTR SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask)
     const uint64_t previous = ReadAffinity(target.threadId);
     if (previous == 0 || !WriteAffinity(target.threadId, clamped))
     {
-        SetLastError(target.exited ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return static_cast<DWORD_PTR>(previous);
@@ -384,7 +393,8 @@ BOOL GetProcessAffinityMask(HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, D
         SetLastError(hProcess != GetCurrentProcess() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *lpProcessAffinityMask = StartupProcessorMask();
+    const uint64_t set = processMaskSet.load(std::memory_order_relaxed);
+    *lpProcessAffinityMask = set != 0 ? set : StartupProcessorMask();
     *lpSystemAffinityMask = StartupProcessorMask();
     return TRUE;
 }
@@ -416,6 +426,7 @@ BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask)
             WriteAffinity(static_cast<pid_t>(tid), clamped);
     }
     closedir(tasks);
+    processMaskSet.store(clamped, std::memory_order_relaxed);
     return TRUE;
 }
 

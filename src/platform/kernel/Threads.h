@@ -44,6 +44,8 @@ DWORD ResumeThread(HANDLE hThread);
 // values (ABOVE_NORMAL -5, NORMAL 0, BELOW_NORMAL 5, LOWEST 10) and IDLE is SCHED_IDLE. A
 // refusal by the system is not an error: the call still returns TRUE, and GetThreadPriority
 // returns what was asked. FALSE with ERROR_INVALID_PARAMETER for any other value.
+// An unprivileged process may always lower a thread's priority but may be refused the way
+// back up (RLIMIT_NICE, RLIMIT_RTPRIO); the thread then keeps the lower priority.
 constexpr int THREAD_PRIORITY_IDLE = -15;
 constexpr int THREAD_PRIORITY_LOWEST = -2;
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
@@ -59,8 +61,9 @@ int GetThreadPriority(HANDLE hThread);
 // may run on; a mask that names none of them fails (0, ERROR_INVALID_PARAMETER). Returns
 // the previous mask.
 DWORD_PTR SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask);
-// The process mask is the set of processors the program was started on; the system mask the
-// processors present. Setting the process mask sets the mask of every thread of the process.
+// The system mask is the set of processors the program was started on (those present to it);
+// the process mask is that set until SetProcessAffinityMask changes it, which also gives
+// every thread of the process the new mask (Linux keeps masks per thread only).
 BOOL GetProcessAffinityMask(HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, DWORD_PTR* lpSystemAffinityMask);
 BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask);
 

@@ -500,7 +500,6 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     }
     ArmMutexExitHook();
     const DWORD threadId = CurrentThreadId();
-    const auto start = std::chrono::steady_clock::now();
 
     std::unique_lock<std::mutex> lock(DispatcherLock());
     if (bWaitAll)
@@ -519,6 +518,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     }
     if (dwMilliseconds == 0)
         return WAIT_TIMEOUT;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
 
     Waiter waiter;
     std::array<WaitLink, MAXIMUM_WAIT_OBJECTS> links;
@@ -533,7 +533,6 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         links[i].index = i;
         objects[i]->Link(links[i]);
     }
-    const auto deadline = start + std::chrono::milliseconds(dwMilliseconds);
     while (waiter.result == Waiter::WAIT_PENDING)
     {
         if (dwMilliseconds == INFINITE)

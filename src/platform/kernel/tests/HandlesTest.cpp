@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -52,6 +54,20 @@ TEST(Handles, OneCloseHandleForEveryKindAndStaleHandlesStayInvalid)
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     }
     EXPECT_TRUE(CloseHandle(GetCurrentThread())) << "pseudo-handles close as a no-op";
+}
+
+TEST(Handles, ManyHandlesStayDistinctAcrossTheTablesGrowth)
+{
+    const size_t openBefore = halmora::kernel::OpenHandleCount();
+    std::vector<HANDLE> events;
+    for (int i = 0; i < 700; ++i) events.push_back(CreateEventA(nullptr, TRUE, i % 2, nullptr));
+    std::vector<HANDLE> sorted = events;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(WaitForSingleObject(events[i], 0), i % 2 ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << i;
+    for (HANDLE h : events) EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(halmora::kernel::OpenHandleCount(), openBefore);
 }
 
 TEST(Handles, ObjectOutlivesItsHandleWhileAWaitHoldsIt)

@@ -138,6 +138,14 @@ TEST(Threads, PrioritiesAreAcceptedEvenWhenTheSystemRefusesThem)
 {
     Probe probe;
     HANDLE t = CreateThread(nullptr, 0, WaitThenReturn, &probe, 0, nullptr);
+    // Back to normal from the top leaves neither the real-time policy nor a raised nice value
+    // behind. (The way back up from a low priority is the system's to refuse.)
+    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_NORMAL));
+    const DWORD id = GetThreadId(t);
+    EXPECT_EQ(PolicyOf(id), SCHED_OTHER);
+    EXPECT_GE(getpriority(PRIO_PROCESS, id), 0);
+
     for (int p : {THREAD_PRIORITY_TIME_CRITICAL, THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_ABOVE_NORMAL,
                   THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_IDLE})
     {
@@ -150,13 +158,6 @@ TEST(Threads, PrioritiesAreAcceptedEvenWhenTheSystemRefusesThem)
         EXPECT_FALSE(SetThreadPriority(t, p)) << p;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
-    // Back to normal leaves neither the real-time policy nor a nice value behind.
-    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_TIME_CRITICAL));
-    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_NORMAL));
-    const DWORD id = GetThreadId(t);
-    EXPECT_EQ(PolicyOf(id), SCHED_OTHER);
-    errno = 0;
-    EXPECT_EQ(getpriority(PRIO_PROCESS, id), 0);
     SetEvent(probe.go);
     WaitForSingleObject(t, INFINITE);
     EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_HIGHEST)) << "an ended thread is not an error";
@@ -205,6 +206,9 @@ TEST(Threads, AffinityMasksAreClampedToTheProcessorsPresent)
     }
     SetEvent(probe.go);
     WaitForSingleObject(t, INFINITE);
+    SetLastError(0);
+    EXPECT_EQ(SetThreadAffinityMask(t, process), 0u) << "an ended thread's id may be another's now";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     CloseHandle(t);
 }
 
@@ -230,6 +234,29 @@ TEST(Threads, NamesAreCutToFifteenBytesOnACharacterBoundary)
     }
     EXPECT_EQ(SetThreadDescription(t, u"Worker"), S_OK);
     EXPECT_EQ(halmora::kernel::GetThreadName(id), "Worker");
+    SetEvent(probe.go);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+}
+} // namespace
+
+namespace
+{
+TEST(Threads, TheProcessMaskReachesEveryThreadAndCanBeRestored)
+{
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    Probe probe;
+    HANDLE t = CreateThread(nullptr, 0, WaitThenReturn, &probe, 0, nullptr);
+    const DWORD_PTR lowest = system & (~system + 1);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    DWORD_PTR now = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &now, &system));
+    EXPECT_EQ(now, lowest);
+    EXPECT_EQ(SetThreadAffinityMask(t, lowest), lowest) << "the other thread got the process mask";
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), process);
+    EXPECT_FALSE(SetProcessAffinityMask(reinterpret_cast<HANDLE>(uintptr_t{4}), process));
     SetEvent(probe.go);
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);

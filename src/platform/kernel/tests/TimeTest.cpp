@@ -13,21 +13,30 @@ struct ClockOffsetGuard
 TEST(Clocks, TheMillisecondCounterWrapsAndUnsignedDifferencesStayRight)
 {
     ClockOffsetGuard restore;
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
-    // Put the counter 20 ms before 2^32, then let 40 ms pass.
-    halmora::kernel::SetClockOffsetForTesting((int64_t{1} << 32) - 20 - now);
-    const DWORD before = GetTickCount();
+    constexpr ULONGLONG kWrap = ULONGLONG{1} << 32;
+    // Put the counter 100 ms before 2^32 (again, if this thread was held up past the wrap).
+    DWORD before = 0;
+    ULONGLONG before64 = 0;
+    do
+    {
+        halmora::kernel::SetClockOffsetForTesting(0);
+        const int64_t now = static_cast<int64_t>(GetTickCount64());
+        halmora::kernel::SetClockOffsetForTesting(static_cast<int64_t>(kWrap) - 100 - now);
+        before = GetTickCount();
+        before64 = GetTickCount64();
+    } while (before64 >= kWrap);
     const DWORD beforeMm = timeGetTime();
-    EXPECT_GE(before, 0xFFFFFFFFu - 25);
-    Sleep(40);
+    EXPECT_GE(before, 0xFFFFFFFFu - 100);
+    while (GetTickCount64() < kWrap + 20) Sleep(5);
     const DWORD after = GetTickCount();
     const ULONGLONG after64 = GetTickCount64();
     EXPECT_LT(after, before) << "wrapped";
-    EXPECT_GT(after64, ULONGLONG{1} << 32) << "the 64-bit counter does not wrap";
-    EXPECT_GE(static_cast<DWORD>(after - before), 40u);
+    EXPECT_GT(after64, kWrap) << "the 64-bit counter does not wrap";
     EXPECT_LE(static_cast<DWORD>(static_cast<DWORD>(after64) - after), 1u) << "the low half of the 64-bit counter";
-    EXPECT_GE(static_cast<DWORD>(timeGetTime() - beforeMm), 40u);
-    EXPECT_LT(static_cast<DWORD>(after - before), 60000u) << "not a huge unsigned value";
+    const DWORD elapsed = after - before;
+    EXPECT_GE(elapsed, 20u);
+    EXPECT_LT(elapsed, 600000u) << "an unsigned difference across the wrap, not a huge value";
+    EXPECT_GE(static_cast<DWORD>(timeGetTime() - beforeMm), 20u);
 }
 
 TEST(Clocks, PerformanceCounterIsMonotonicAtItsStatedFrequency)

@@ -1,0 +1,92 @@
+#include "platform/testing/TestButton.h"
+
+#include "platform/msg/MessageQueue.h"
+#include "platform/msg/WindowTable.h"
+#include "platform/win/WinInput.h"
+#include "platform/win/WinWindows.h"
+#include "platform/win/WindowSurface.h"
+
+#include <QPainter>
+
+namespace halmora::testing
+{
+namespace
+{
+constexpr int kPressedOffset = 0; // window extra bytes: the button is held down
+
+void PaintTestButton(HWND hwnd)
+{
+    QImage* surface = win::WindowSurface(hwnd);
+    QRegion region;
+    win::TakeUpdateRegion(hwnd, &region, nullptr);
+    if (!surface)
+        return;
+    const bool pressed = GetWindowLongPtrA(hwnd, kPressedOffset) != 0;
+    QPainter p(surface);
+    QRect r = surface->rect().adjusted(0, 0, -1, -1);
+    p.fillRect(surface->rect(), pressed ? QColor(0xC8, 0xC8, 0xC8) : QColor(0xE1, 0xE1, 0xE1));
+    p.setPen(QColor(0x70, 0x70, 0x70));
+    p.drawRect(r);
+    char text[256];
+    GetWindowTextA(hwnd, text, sizeof text);
+    p.setPen(Qt::black);
+    p.drawText(r.translated(pressed ? 1 : 0, pressed ? 1 : 0), Qt::AlignCenter, QString::fromUtf8(text));
+    p.end();
+    win::SurfaceChanged(hwnd, surface->rect());
+}
+
+LRESULT TestButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // a push button takes a double click as another click
+        SetWindowLongPtrA(hwnd, kPressedOffset, 1);
+        SetCapture(hwnd);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP:
+    {
+        const bool pressed = GetWindowLongPtrA(hwnd, kPressedOffset) != 0;
+        SetWindowLongPtrA(hwnd, kPressedOffset, 0);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        if (pressed && x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom)
+            SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd && GetWindowLongPtrA(hwnd, kPressedOffset))
+        {
+            SetWindowLongPtrA(hwnd, kPressedOffset, 0);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case WM_PAINT:
+        PaintTestButton(hwnd);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+} // namespace
+
+ATOM RegisterTestButtonClass()
+{
+    if (auto cls = msg::FindClass("BUTTON"))
+        return cls->atom;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC;
+    wc.lpfnWndProc = &TestButtonProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "BUTTON";
+    return RegisterClassExA(&wc);
+}
+} // namespace halmora::testing

@@ -1,0 +1,12 @@
+// A minimal push button class for tests and the demo, registered as "BUTTON" only when asked
+// (the real controls register their own): it captures the mouse on a press and tells its
+// parent WM_COMMAND/BN_CLICKED when the button is released inside it.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+namespace halmora::testing
+{
+// Registers the class once; returns its atom (also when it was registered before).
+ATOM RegisterTestButtonClass();
+} // namespace halmora::testing

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds the window demo and takes a picture of it under Xvfb, for people to look at:
+#   src/platform/testing/screenshot.sh [out.png] [preset]
+set -eu
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+out=${1:-"$root/build/window-demo.png"}
+preset=${2:-dev}
+cd "$root"
+[ -d "build/$preset" ] || cmake --preset "$preset"
+cmake --build --preset "$preset" --target halmora_window_demo -j4
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1024x768x24" "build/$preset/src/platform/testing/halmora_window_demo" "$out"
+echo "wrote $out"
