@@ -154,3 +154,21 @@ TEST_F(PagedMemoryTest, ReadSampleBytesStopsAtTheDataEnd)
     EXPECT_TRUE(hooks_.Logged("SI is MEM_RAM  MovePosition"));
     DeleteSample(nullptr, memory, 0);
 }
+
+TEST_F(PagedMemoryTest, RangeInPagesAndRereadAfterTheFileChanged)
+{
+    SampleInfo* si = FileSample("reread.wav", 16, 2 * kBlockValues16);
+    FreeVPointer(At(si, 0, VP_READ), __FILE__, __LINE__);
+    EXPECT_EQ(IsSampleRangeInPages(si, 10, 100), 1);
+    EXPECT_EQ(IsSampleRangeInPages(si, kBlockValues16 - 10, 20), 0) << "the last value lies in a block not loaded";
+
+    HMMIO h = si->si_Extension->ext_Handle;
+    mmioSeek(h, 44, SEEK_SET);
+    const int16_t changed = 4321;
+    mmioWrite(h, reinterpret_cast<const char*>(&changed), 2);
+    mmioFlush(h, 0);
+    EXPECT_EQ(ReReadAllPagesForSI(si, si->si_Length), 1);
+    VPointer* vp = At(si, 0, VP_READ);
+    EXPECT_EQ(PeekSampleRaw(vp), 4321.0f) << "the dropped page is read again";
+    FreeVPointer(vp, __FILE__, __LINE__);
+}
