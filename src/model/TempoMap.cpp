@@ -750,3 +750,57 @@ void DetectTempoMapGridMode(ProjektInfo* p)
     if (beat)
         p->pi_PathFlags |= PI_P_TEMPO_GRID;
 }
+
+void SetupTempoMarker(ProjektInfo* p, MarkerListEntry* m, DWORD flags, bool playing)
+{
+    if (!p || !m)
+        return;
+    MarkerListEntry* prev = FindTempoMarkerAt(p, m->mle_Position);
+    const int32_t n = prev ? prev->mle_Numerator : p->pi_Numerator;
+    const int32_t d = prev ? prev->mle_Denominator : p->pi_Denominator;
+    DWORD& tf = m->mle_TempoFlags;
+    if (flags & TM_SETUP_BEAT_POSITION)
+    {
+        tf = (tf & ~MLE_TEMPO_ONLY_SIGNATURE) | MLE_TEMPO_BEAT_POSITION;
+        if (!playing)
+        {
+            // Snapped to 1/64 quarter when that is nearer than half a sample.
+            const double q = TempoMapSamplesToQuarters(p, double(m->mle_Position));
+            const double half = std::fabs(TempoMapSamplesToQuarters(p, double(m->mle_Position) + 0.5) - q);
+            const double r = std::floor(q * 64 + 0.5) / 64;
+            const double quarters = std::fabs(r - q) < half ? r : q;
+            const double samples = TempoMapQuartersToSamples(p, quarters);
+            m->mle_BarPosition = TempoMapSamplesToBars(p, samples);
+            m->mle_QuarterPosition = quarters;
+        }
+    }
+    else if (flags & TM_SETUP_ONLY_SIGNATURE)
+    {
+        if (!(tf & (MLE_TEMPO_AND_SIGNATURE | MLE_TEMPO_SIGNATURE_PINNED)))
+        {
+            m->mle_Numerator = n;
+            m->mle_Denominator = d;
+        }
+        tf = (tf & ~(MLE_TEMPO_BEAT_POSITION | MLE_TEMPO_AND_SIGNATURE | MLE_TEMPO_END_TEMPO |
+                     MLE_TEMPO_SIGNATURE_PINNED)) |
+             MLE_TEMPO_ONLY_SIGNATURE;
+    }
+    else
+    {
+        m->mle_Numerator = n;
+        m->mle_Denominator = d;
+        tf &= ~(MLE_TEMPO_BEAT_POSITION | MLE_TEMPO_ONLY_SIGNATURE | MLE_TEMPO_AND_SIGNATURE |
+                MLE_TEMPO_SIGNATURE_PINNED);
+        MarkerListEntry* next = GetNextTempoMarker(p, m->mle_Position + 1, m);
+        if (next && (next->mle_TempoFlags & MLE_TEMPO_INTERPOLATE))
+            tf |= MLE_TEMPO_INTERPOLATE;
+        m->mle_Tempo = GetTempoAt(p, m->mle_Position, prev);
+    }
+    m->mle_Flags |= MLE_FLAG_TEMPO;
+    m->mle_EndTempo = 0;
+    m->mle_Slope = 0;
+    if (flags & TM_SETUP_RAMP)
+        tf |= MLE_TEMPO_INTERPOLATE;
+    if (flags & TM_SETUP_END_TEMPO)
+        tf |= MLE_TEMPO_END_TEMPO | MLE_TEMPO_INTERPOLATE;
+}

@@ -74,6 +74,14 @@ void UpdateTempoMap(ProjektInfo* projekt, DWORD flags, MarkerListEntry* changed)
 // Sets bit 23 of the path flags when the markers include a beat-positioned one and no plain
 // tempo marker.
 void DetectTempoMapGridMode(ProjektInfo* projekt);
+// Turns a marker into a tempo marker of the requested kind: TM_SETUP_BEAT_POSITION,
+// TM_SETUP_ONLY_SIGNATURE or a plain tempo marker; TM_SETUP_RAMP and TM_SETUP_END_TEMPO add
+// the ramp. `playing` leaves a beat position where it is.
+constexpr DWORD TM_SETUP_BEAT_POSITION = 0x10;
+constexpr DWORD TM_SETUP_RAMP = 0x20;
+constexpr DWORD TM_SETUP_ONLY_SIGNATURE = 0x40;
+constexpr DWORD TM_SETUP_END_TEMPO = 0x2000;
+void SetupTempoMarker(ProjektInfo* projekt, MarkerListEntry* marker, DWORD flags, bool playing);
 
 // ---- published copies ---------------------------------------------------------------------
 // The newest published copy for a thread slot (0..63): a list whose first entry is the base

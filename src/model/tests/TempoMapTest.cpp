@@ -261,3 +261,27 @@ TEST_F(TempoMapTest, ReadersNeverSeeAHalfWrittenCopy)
 }
 } // namespace
 } // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+TEST_F(TempoMapTest, SetupTakesTheGoverningSignatureAndTempo)
+{
+    MarkerListEntry* ramp = AddTempoMarker(4 * kSecond, 60.0, MLE_TEMPO_INTERPOLATE);
+    AddTempoMarker(kSecond, 120.0, MLE_TEMPO_AND_SIGNATURE, 3, 4);
+    UpdateTempoMap(p_, 0, nullptr);
+    MarkerListEntry* m = CreateMarkerListEntry();
+    m->mle_Position = 2 * kSecond;
+    DefaultTempoServices().insertMarkerSorted(p_, m, 0);
+    SetupTempoMarker(p_, m, 0, false);
+    EXPECT_EQ(m->mle_Numerator, 3);
+    EXPECT_TRUE(m->mle_TempoFlags & MLE_TEMPO_INTERPOLATE) << "the next marker ramps";
+    EXPECT_NEAR(m->mle_Tempo, 100.0, 1e-9); // a third of the way from 120 to 60
+    EXPECT_TRUE(m->mle_Flags & MLE_FLAG_TEMPO);
+    SetupTempoMarker(p_, m, TM_SETUP_ONLY_SIGNATURE, false);
+    EXPECT_EQ(m->mle_TempoFlags & (MLE_TEMPO_ONLY_SIGNATURE | MLE_TEMPO_BEAT_POSITION), MLE_TEMPO_ONLY_SIGNATURE);
+    (void)ramp;
+}
+} // namespace
+} // namespace halmora::model::test
