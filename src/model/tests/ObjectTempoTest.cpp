@@ -254,3 +254,25 @@ TEST_F(ObjectTempoTest, TempoMapGivesAStretchCurve)
 }
 } // namespace
 } // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+TEST_F(ObjectTempoTest, OrdinaryMarkersKeepTheirQuarterOnlyWithTheOption)
+{
+    MarkerListEntry* m = CreateMarkerListEntry();
+    m->mle_Position = 88200;
+    DefaultTempoServices().insertMarkerSorted(p_, m, 0);
+    UpdateObjectBeatPositions(p_, nullptr, 0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(m->mle_QuarterPosition, 4.0);
+    p_->pi_Tempo = 60.0;
+    UpdateTempoMap(p_, TM_KEEP_MUSICAL, nullptr);
+    EXPECT_EQ(m->mle_Position, 88200);
+    g_flags6 = FLAGS6_MARKERS_KEEP_MUSICAL;
+    UpdateTempoMap(p_, TM_KEEP_MUSICAL, nullptr);
+    EXPECT_EQ(m->mle_Position, 176400);
+    EXPECT_EQ(GetMarkerCount(p_, 0), 1);
+}
+} // namespace
+} // namespace halmora::model::test
