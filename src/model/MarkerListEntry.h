@@ -67,7 +67,9 @@ constexpr DWORD MLE_TEMPO_ONLY_SIGNATURE = 0x40;
 constexpr DWORD MLE_TEMPO_BYPASS = 0x80;
 constexpr DWORD MLE_TEMPO_AND_SIGNATURE = 0x400;
 constexpr DWORD MLE_TEMPO_END_TEMPO = 0x2000;
+constexpr DWORD MLE_TEMPO_SIGNATURE_PINNED = 0x40000; // signature marker kept on its bar
 
 // mle_WorkFlags
 constexpr DWORD MLE_WORK_SELECT_POINT = 0x4;
+constexpr DWORD MLE_WORK_CURVE_UPDATE = 0x10; // consumed by the objects' stretch-curve rewrite
 constexpr DWORD MLE_WORK_PENDING = 0x40000;

@@ -13,6 +13,7 @@
 class CTav4Doc;
 struct MixerChannel;
 struct ProjektCurveBlock;      // master curve block
+struct TempoMapCopies;         // published tempo-map copies of the real-time threads
 struct BroadcastLinkInfo;      // broadcast-system link record
 struct TakeListEntry;
 struct ClipStoreEntry;
@@ -194,6 +195,9 @@ struct ProjektInfo : ListNode
     DWORD pi_VideoWindowFlags;
     void* pi_VideoThumbnails;
     void* pi_PictureCache;
+
+    // tempo map
+    TempoMapCopies* pi_TempoCopies;  // created by the first publication; FreeTempoMapCopies
 };
 
 constexpr LONG PI_KIND_WAVE = 1;
