@@ -92,6 +92,27 @@ int32_t ServeUnitFromRing(UnitDelayRing& ring, void** destination, int32_t* need
 // overlap).
 void MoveBlockFrames(void* buffer, int32_t count, int32_t from, int32_t to);
 
+// Start and stop fade bits of a unit.
+enum : uint32_t
+{
+    UNIT_FADE_IN_NEXT = 0x4,
+    UNIT_FADING_OUT = 0x8,
+    UNIT_STOP_REQUESTED = 0x10,
+};
+// Device sample types of a unit.
+enum : int32_t
+{
+    kDeviceInt16 = 0,
+    kDevicePacked24 = 4,
+    kDeviceInt32 = 5,
+    kDeviceFloat = 16,
+};
+// Fades a stereo device buffer of `frames` frames: out over its last min(frames, 1024) frames
+// when UNIT_FADING_OUT or UNIT_STOP_REQUESTED is set, else in over its first ones when
+// UNIT_FADE_IN_NEXT is set. Afterwards UNIT_FADE_IN_NEXT is set when a fade-out ran (the next
+// buffer fades in), else cleared; the two stop bits are cleared.
+void FadeDeviceBuffer(uint32_t* fadeFlags, int32_t sampleType, void* buffer, int32_t frames);
+
 // Mixes dropped because a unit's lock was not obtained (display only).
 std::atomic<int32_t>& UnitRingLockFailures();
 } // namespace halmora
