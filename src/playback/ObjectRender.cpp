@@ -6,6 +6,7 @@
 #include "playback/ChannelSteps.h"
 #include "playback/CurveStages.h"
 #include "playback/GainKernels.h"
+#include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
 #include "playback/ObjectFades.h"
 #include "playback/SampleConvert.h"
