@@ -13,8 +13,9 @@ struct BlockEntry;
 int32_t DetachGrowingBlockPage(SampleInfo* sample, BlockEntry* block);
 // A block cut off the end of a file-backed sample: its page is never written back.
 void DropRemovedBlockPage(SampleInfo* sample, BlockEntry* block);
-// A file-backed block shortened to `end`: the page that holds it follows.
-void ShortenBlockPage(SampleInfo* sample, BlockEntry* block);
+// A file-backed block about to be shortened to end at value `newEnd`: the page that holds it
+// follows. Called before the block changes, while the page can still be found by its range.
+void ShortenBlockPage(SampleInfo* sample, BlockEntry* block, int64_t newEnd);
 // Brings the sample's file to `target` values (previousBytes: the data size before); 1 or 0.
 // dropSavedTime: the file's saved last-write time is dropped (shrinking).
 int32_t ResizeSampleFile(SampleInfo* sample, int64_t target, int64_t previousBytes, bool dropSavedTime);

@@ -424,6 +424,8 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     {
         newLast = cut;
         const int32_t newSize = static_cast<int32_t>((target - cut->be_Start) * valueSize);
+        if (!SampleInMemory(sample))
+            ShortenBlockPage(sample, cut, target);
         if (SampleInMemory(sample))
         {
             auto* memory = static_cast<BYTE*>(MyGlobalAllocMemPtr(newSize, SAMPLE_BLOCK_MEM_TYPE));
@@ -438,8 +440,6 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         cut->be_Size = newSize;
         cut->be_End = target;
         cut->be_FileEnd = target * valueSize;
-        if (!SampleInMemory(sample))
-            ShortenBlockPage(sample, cut);
     }
 
     // Remove every block after the new last one.
