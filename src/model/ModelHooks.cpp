@@ -1,7 +1,9 @@
 #include "model/ModelHooks.h"
 
 #include "model/ModelNeighbours.h"
+#include "model/SettingsTable.h"
 #include "osal/LogWriter.h"
+#include "osal/ThreadSlots.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <atomic>
@@ -11,7 +13,7 @@ namespace halmora::model
 {
 namespace
 {
-int32_t DefaultThreadSlot() { return 0; }
+int32_t DefaultThreadSlot() { return GetCurrentThreadSlot(); }
 
 void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
@@ -24,14 +26,7 @@ void DefaultMessageBox(const char* text)
         std::fprintf(stderr, "message: %s\n", text);
 }
 
-int32_t DefaultFactorSetting(int32_t id)
-{
-    if (id == kSettingIndirectAsioPost)
-        return 2;
-    if (id == kSettingCriticalSectionSpinCount)
-        return 4000;
-    return 0;
-}
+int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
 
 OsDescription DefaultOsDescription() { return {"10 ", 10, 0, 0}; }
 
