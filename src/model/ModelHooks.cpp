@@ -1,13 +1,13 @@
 #include "model/ModelHooks.h"
 
 #include "model/ModelNeighbours.h"
+#include "model/Prompts.h"
 #include "model/SettingsTable.h"
 #include "osal/LogWriter.h"
 #include "osal/ThreadSlots.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace halmora::model
 {
@@ -20,11 +20,7 @@ void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, head
 // One counter for the whole data model: the one the object code reaches as well.
 void DefaultCountDiagnostic(const char* text) { Neighbours().countDiagnostic(text); }
 
-void DefaultMessageBox(const char* text)
-{
-    if (text)
-        std::fprintf(stderr, "message: %s\n", text);
-}
+void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 
 int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
 

@@ -33,7 +33,7 @@ struct ModelHooks
     void (*writeLog)(const char* text, int32_t header);
     // Counts a diagnostic message (never shown). Default: the counter of ModelNeighbours.
     void (*countDiagnostic)(const char* text);
-    // Shows a message to the user (silent in batch runs). Default: the text on stderr.
+    // Shows a message to the user (silent in batch runs). Default: MessageBoxText with an OK box.
     void (*messageBox)(const char* text);
     // A row of the global integer settings table by identifier. Default: GetFactorSetting
     // (before the table is loaded: 4000 for 119 "CriticalSectionSpinCount", 0 otherwise).
