@@ -1,13 +1,12 @@
 #include "model/Notifications.h"
 
-#include "model/ExecListOps.h"
+#include "model/CurrentProject.h"
 #include "model/MarkerListEntry.h"
 #include "model/ModelHooks.h"
 #include "model/NotifySignals.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
-#include "model/SettingsTable.h"
 #include "platform/msg/WinMessages.h"
 
 #include <atomic>
@@ -330,7 +329,7 @@ void NotifyProjectEvent(ProjektInfo* projekt, NotifyType type)
 void NotifyGlobal(NotifyType type, NotifySource source)
 {
     const NotifyServices& s = Services();
-    ProjektInfo* current = g_ProjectStore ? g_ProjectStore->sb_CurrentProjekt : nullptr;
+    ProjektInfo* current = GetCurrentProject();
     if (type == 54 && current && (current->pi_Flags & PI_F_XFADE_EDITOR))
         s.refreshCrossfadeEditor(current, 0);
     else if (type == 55)

@@ -75,14 +75,14 @@ TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
     SampleInfo track{};
-    int32_t signals = 0;
+    int32_t fired = 0;
     boost::signals2::scoped_connection c =
-        TrackChangedSignal().connect([&](ProjektInfo*, SampleInfo*, NotifyType, NotifySource) { ++signals; });
+        TrackChangedSignal().connect([&](ProjektInfo*, SampleInfo*, NotifyType, NotifySource) { ++fired; });
     struct Case
     {
         NotifyType type;
         std::vector<std::string> calls;
-        int32_t signals;
+        int32_t fired;
     };
     const std::string all = std::to_string(~(1u << 19));
     const Case cases[] = {
@@ -98,10 +98,10 @@ TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)
     {
         SCOPED_TRACE(c.type);
         g_notifyCalls.clear();
-        signals = 0;
+        fired = 0;
         NotifyTrackChanged(projekt, &track, c.type, 0);
         EXPECT_EQ(g_notifyCalls, c.calls);
-        EXPECT_EQ(signals, c.signals);
+        EXPECT_EQ(fired, c.fired);
     }
 }
 
