@@ -25,7 +25,10 @@ using halmora::model::NotifyServices;
     X(effectChainTrack) X(effectHostBarObject) X(effectHostsMarker) X(refreshCrossfadeEditor)                \
     X(refreshMidiEditor) X(midiEditorMarkersChanged) X(takeSyncMarkers) X(updateTimeDisplays)                \
     X(refreshTransportProject) X(updateTransportDisplay) X(meteringEvent) X(syncProjectStopped)             \
-    X(isAuxiliaryProject) X(refreshObjectEditor) X(docViewWindowFor) X(rebuildPluginArrayList)
+    X(isAuxiliaryProject) X(refreshObjectEditor) X(docViewWindowFor) X(rebuildPluginArrayList)              \
+    X(diskCacheReadPosition) X(syncLocate) X(updateDeclicker) X(midiEditorCursor) X(midiEditorRange)         \
+    X(effectHostsEvent) X(surroundPannerAt) X(takeSyncPosition) X(takeSyncRefresh) X(transportPanelCursor)   \
+    X(transportPanelPlayPosition) X(mixerAutomationAt) X(mediaPreviewPosition) X(managerPlayPosition)
 
 NotifyServices& NotifyServiceStorage()
 {
@@ -118,6 +121,20 @@ NotifyServices DefaultNotifyServices()
     s.refreshObjectEditor = [](ProjektInfo*) {};
     s.docViewWindowFor = [](ProjektInfo*) -> HWND { return nullptr; };
     s.rebuildPluginArrayList = []() {};
+    s.diskCacheReadPosition = [](ProjektInfo*, int64_t) {};
+    s.syncLocate = [](ProjektInfo*, int64_t, int32_t) {};
+    s.updateDeclicker = [](ProjektInfo*) {};
+    s.midiEditorCursor = [](ProjektInfo*, int64_t) {};
+    s.midiEditorRange = [](ProjektInfo*) {};
+    s.effectHostsEvent = [](int32_t, ProjektInfo*, int64_t) {};
+    s.surroundPannerAt = [](ProjektInfo*, int64_t) {};
+    s.takeSyncPosition = [](ProjektInfo*, int64_t, int32_t) {};
+    s.takeSyncRefresh = [](ProjektInfo*) {};
+    s.transportPanelCursor = [](ProjektInfo*, int64_t) {};
+    s.transportPanelPlayPosition = [](ProjektInfo*, int64_t) {};
+    s.mixerAutomationAt = [](ProjektInfo*, int64_t) {};
+    s.mediaPreviewPosition = [](ProjektInfo*, int64_t) {};
+    s.managerPlayPosition = [](ProjektInfo*, int64_t) {};
     return s;
 }
 
@@ -358,6 +375,57 @@ void NotifyPositionChanged(ProjektInfo* projekt, int64_t position, int32_t kind,
             s.updateTransportDisplay(22, 0);
     }
     s.mixerPositionDisplays(projekt, position, kind, flags);
+}
+
+void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
+{
+    const NotifyServices& s = Services();
+    const bool quiet = (flags & 1) != 0;
+    if (!quiet)
+        s.diskCacheReadPosition(projekt, position);
+    s.syncLocate(projekt, position, static_cast<int32_t>(flags & 1));
+    if (!quiet)
+        s.updateDeclicker(projekt);
+    s.midiEditorCursor(projekt, position);
+    s.effectHostsEvent(5, projekt, position);
+    s.managerProjectKind(projekt, 23);
+    s.surroundPannerAt(projekt, position);
+    s.takeSyncPosition(projekt, position, static_cast<int32_t>((flags >> 1) & 1));
+    s.takeSyncRefresh(projekt);
+    s.transportPanelCursor(projekt, position);
+    s.mixerAutomationAt(projekt, position);
+    s.refreshObjectEditor(projekt);
+}
+
+void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position)
+{
+    const NotifyServices& s = Services();
+    s.mediaPreviewPosition(projekt, position);
+    s.transportPanelPlayPosition(projekt, position);
+    s.mixerAutomationAt(projekt, position);
+    s.refreshObjectEditor(projekt);
+    s.managerPlayPosition(projekt, position);
+}
+
+void NotifyRangeChanged(ProjektInfo* projekt, int32_t flag)
+{
+    const NotifyServices& s = Services();
+    s.updateDeclicker(projekt);
+    if (flag == 0)
+        s.managerProjectKind(projekt, 23);
+    s.effectHostsEvent(7, projekt, 0);
+    s.midiEditorRange(projekt);
+    s.takeSyncRefresh(projekt);
+    s.refreshObjectEditor(projekt);
+}
+
+void NotifyManagerLists(ProjektInfo* projekt, int32_t kind) { Services().managerProjectKind(projekt, kind); }
+
+int32_t NotifyEffectHosts(int32_t flag)
+{
+    if (flag)
+        Services().effectHostsEvent(9, nullptr, 0);
+    return flag;
 }
 
 void InvalidateTransportIndicator(NotifyType type)

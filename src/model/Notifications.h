@@ -35,6 +35,14 @@ void NotifyMarkerChanged(ProjektInfo* projekt, MarkerListEntry* marker, NotifyTy
 void NotifyProjectEvent(ProjektInfo* projekt, NotifyType type);
 void NotifyGlobal(NotifyType type, NotifySource source);
 void NotifyPositionChanged(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags);
+// Fixed fan-outs of the edit cursor, the play position and the marked range; no signal.
+void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags);
+void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position);
+void NotifyRangeChanged(ProjektInfo* projekt, int32_t flag);
+// Forwards a change kind to the manager window.
+void NotifyManagerLists(ProjektInfo* projekt, int32_t kind);
+// A non-zero flag tells the effect hosts event 9; returns the flag.
+int32_t NotifyEffectHosts(int32_t flag);
 // Types 70 to 73 mark transport indicator 0 to 3 for redrawing (-1, unless it holds -2, the
 // value of an indicator not shown). Any thread; one 32-bit store.
 void InvalidateTransportIndicator(NotifyType type);
@@ -109,6 +117,23 @@ struct NotifyServices
     void (*refreshObjectEditor)(ProjektInfo* projekt);
     HWND (*docViewWindowFor)(ProjektInfo* projekt);
     void (*rebuildPluginArrayList)();
+
+    // ---- cursor, play position and range fan-outs ----------------------------------------
+    void (*diskCacheReadPosition)(ProjektInfo* projekt, int64_t position);
+    void (*syncLocate)(ProjektInfo* projekt, int64_t position, int32_t flag);
+    void (*updateDeclicker)(ProjektInfo* projekt);
+    void (*midiEditorCursor)(ProjektInfo* projekt, int64_t position);
+    void (*midiEditorRange)(ProjektInfo* projekt);
+    // Effect-host events: 5 cursor (value: the position), 7 range, 9 general.
+    void (*effectHostsEvent)(int32_t event, ProjektInfo* projekt, int64_t value);
+    void (*surroundPannerAt)(ProjektInfo* projekt, int64_t position);
+    void (*takeSyncPosition)(ProjektInfo* projekt, int64_t position, int32_t flag);
+    void (*takeSyncRefresh)(ProjektInfo* projekt);
+    void (*transportPanelCursor)(ProjektInfo* projekt, int64_t position);
+    void (*transportPanelPlayPosition)(ProjektInfo* projekt, int64_t position);
+    void (*mixerAutomationAt)(ProjektInfo* projekt, int64_t position);
+    void (*mediaPreviewPosition)(ProjektInfo* projekt, int64_t position);
+    void (*managerPlayPosition)(ProjektInfo* projekt, int64_t position);
 };
 NotifyServices InstallNotifyServices(const NotifyServices& services);
 NotifyServices DefaultNotifyServices();

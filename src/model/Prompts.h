@@ -90,8 +90,9 @@ enum class PromptKind
     MessageBox,     // text, boxType; answer: button
     TwoButton,      // text, captions 0-1, askShown; answer: 1 first button, else 0; askUnticked
     ThreeButton,    // text, captions 0-2; answer 1, 2 or 5
-    OverwriteQuery, // text (path), captions: title and the three buttons; answer: index 0-2
-    FileDialog,     // title, folder, name, filter, options, filterIndex; answer 1 chosen
+    OverwriteQuery, // text, folder (the file), captions: title and the three buttons; answer: index 0-2
+    FileDialog,     // captions[0] title, folder, name, filter, options, filterIndex, boxType 1 for a
+                    // save dialog; answer 1 with the chosen path
 };
 
 struct PromptRequest

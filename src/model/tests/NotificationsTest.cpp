@@ -33,6 +33,11 @@ NotifyServices NotifyProbe()
         NotifyRecord("time " + std::to_string(pos) + " " + std::to_string(kind) + " " + std::to_string(flags));
     };
     s.takeSyncMarkers = [](ProjektInfo*) { NotifyRecord("takesync"); };
+    s.diskCacheReadPosition = [](ProjektInfo*, int64_t) { NotifyRecord("cache"); };
+    s.updateDeclicker = [](ProjektInfo*) { NotifyRecord("declicker"); };
+    s.syncLocate = [](ProjektInfo*, int64_t pos, int32_t flag) {
+        NotifyRecord("locate " + std::to_string(pos) + " " + std::to_string(flag));
+    };
     return s;
 }
 
@@ -139,6 +144,16 @@ TEST_F(NotificationsTest, MarkerDisplaysFollowTheMarkersDisplayBits)
     g_notifyCalls.clear();
     NotifyMarkerChanged(projekt, &marker, 5); // dragging: no take synchronisation
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"time 4410 4 0", "time 4410 6 0"}));
+}
+
+TEST_F(NotificationsTest, CursorMovesWithFlagBit0LeaveCacheAndDeclickerAlone)
+{
+    ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
+    NotifyCursorMoved(projekt, 96000, 0);
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"cache", "locate 96000 0", "declicker", "manager 23"}));
+    g_notifyCalls.clear();
+    NotifyCursorMoved(projekt, 96000, 1);
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 96000 1", "manager 23"}));
 }
 
 TEST_F(NotificationsTest, TransportIndicatorsAndFirstDocument)
