@@ -1,5 +1,11 @@
 #include "app/Startup.h"
 
+#include "osal/OsalStartup.h"
+#include "osal/ProgramPaths.h"
+#include "projectio/ZezRelocation.h"
+
+#include <unistd.h>
+
 namespace halmora::app
 {
 namespace
@@ -21,6 +27,29 @@ const char* Describe(CommandLineInfo::Action action)
     }
     return "this action";
 }
+
+// Console relocation of the paths stored in project files: each named file, then every
+// project file below each scanned folder.
+int RunRelocation(const CommandLineInfo& info, FILE* out, FILE* err)
+{
+    int failed = 0;
+    for (const auto& file : info.zezFiles)
+        if (RunProjectRelocation(info.relocateOld.c_str(), info.relocateNew.c_str(), file.c_str(), nullptr, err) != 1)
+            ++failed;
+    for (const auto& folder : info.scanFolders)
+        RunProjectRelocation(info.relocateOld.c_str(), info.relocateNew.c_str(), nullptr, folder.c_str(), err);
+    std::fprintf(out, "relocate complete - close [y]\n");
+    std::fflush(out);
+    // Only a person at a terminal is asked to close; a script is not held up.
+    if (isatty(STDIN_FILENO))
+    {
+        int c = 0;
+        while ((c = std::getchar()) != EOF && c != 'y' && c != 'Y')
+        {
+        }
+    }
+    return failed == 0 ? kExitOk : kExitFailed;
+}
 } // namespace
 
 int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
@@ -32,7 +61,15 @@ int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
     }
     std::fprintf(out, "Halmora %s\n", HALMORA_VERSION);
 
-    // Nothing of the program's subsystems can run yet; say so rather than pretend.
+    // The platform layer: program folder, user folders and logging.
+    const std::string programFolder = halmora::osal::StartPlatformLayer(nullptr);
+    char crashLog[MAX_PATH] = {};
+    GetProgramPath(58, crashLog, MAX_PATH);
+    std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(), crashLog);
+
+    if (info.action == CommandLineInfo::Action::Relocate) return RunRelocation(info, out, err);
+
+    // The subsystems above the platform layer cannot run yet; say so rather than pretend.
     std::fprintf(err, "Halmora: %s is not built yet.\n", Describe(info.action));
     for (const auto& f : info.files)
         std::fprintf(err, "Halmora: %s was not opened: opening files is not built yet.\n", f.c_str());

@@ -11,6 +11,7 @@ namespace halmora::app
 enum ExitCode : int
 {
     kExitOk = 0,
+    kExitFailed = 1,       // the work was done but some of it failed (reported on stderr)
     kExitUsage = 64,       // the command line could not be understood
     kExitNotBuilt = 69,    // what was asked needs a part of the program that is not built yet
 };

@@ -4,6 +4,7 @@
 #include "osal/ProductInfo.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
+#include "osal/YqMultiByte.h"
 #include "platform/base/Utf.h"
 #include "platform/base/WinFormat.h"
 
@@ -14,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <strings.h>
 #include <unistd.h>
 
 namespace
@@ -179,7 +179,7 @@ void WriteLogFile(const char* text, int header, const char* name, const char* re
     if (!text) return;
     const std::string folder = LogFolderOf(referencePath);
     const std::string file = folder + (name ? name : "Crash") + ".log";
-    if (strcasecmp(text, "DELETE_LOG_FILE") == 0)
+    if (YqOSAL::MbCompareNoCase(text, "DELETE_LOG_FILE") == 0)
     {
         ::unlink(file.c_str());
         return;

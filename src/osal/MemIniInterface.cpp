@@ -1,6 +1,7 @@
 #include "osal/MemIniInterface.h"
 
 #include "osal/PathUtils.h"
+#include "osal/YqMultiByte.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,17 +13,8 @@ namespace
 {
 constexpr size_t kMemIniLineChars = 1023;
 
-inline char MemIniUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline bool MemIniBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool MemIniLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-
-bool MemIniEqualNoCase(const char* a, size_t al, const char* b, size_t bl)
-{
-    if (al != bl) return false;
-    for (size_t i = 0; i < al; ++i)
-        if (MemIniUpper(a[i]) != MemIniUpper(b[i])) return false;
-    return true;
-}
 
 void MemIniCopyOut(char* out, int32_t outSize, const char* src, size_t len)
 {
@@ -107,7 +99,7 @@ MemIniInterface::ScanResult MemIniInterface::Scan(int64_t from, int64_t to, bool
             const char* name = line + 1;
             const char* close = std::strrchr(name, ']');
             const size_t nameLen = close ? static_cast<size_t>(close - name) : std::strlen(name);
-            inside = MemIniEqualNoCase(name, nameLen, section, sectionLen);
+            inside = YqOSAL::MbEqualNoCase(name, nameLen, section, sectionLen);
             if (inside)
             {
                 m_nSectionOffset = static_cast<int32_t>(lineStart);
@@ -124,7 +116,7 @@ MemIniInterface::ScanResult MemIniInterface::Scan(int64_t from, int64_t to, bool
         if (!eq) continue;
         size_t kl = static_cast<size_t>(eq - line);
         while (kl > 0 && MemIniBlank(line[kl - 1])) --kl;
-        if (!MemIniEqualNoCase(line, kl, key, keyLen)) continue;
+        if (!YqOSAL::MbEqualNoCase(line, kl, key, keyLen)) continue;
         const char* v = eq + 1;
         while (MemIniBlank(*v)) ++v;
         size_t vl = std::strlen(v);

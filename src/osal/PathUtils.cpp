@@ -1,14 +1,14 @@
 #include "osal/PathUtils.h"
 
 #include "osal/ProgramPaths.h"
+#include "osal/YqMultiByte.h"
+#include "osal/YqPath.h"
 #include "platform/base/Utf.h"
 
 #include <cstring>
 
 namespace
 {
-inline char PathUtilsUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Copies at most cap - 1 bytes of src, cut on a character boundary, and terminates.
 void PathUtilsCopyCut(char* dest, const char* src, size_t srcLen, size_t cap)
 {
@@ -17,6 +17,23 @@ void PathUtilsCopyCut(char* dest, const char* src, size_t srcLen, size_t cap)
     if (n < srcLen) n = halmora::Utf8CutPoint(src, n);
     std::memmove(dest, src, n);
     dest[n] = '\0';
+}
+
+// The program folder + name (+ further): empty when the join would not fit, else at most
+// MAX_PATH - 1 bytes.
+std::string PathUtilsProgramFolderFile(const char* name, const char* further)
+{
+    std::string out = halmora::osal::ProgramFolder();
+    if (name) out += name;
+    if (further)
+    {
+        char joined[MAX_PATH];
+        JoinPathBounded(joined, out.c_str(), further);
+        out = joined;
+    }
+    else if (out.size() >= static_cast<size_t>(MAX_PATH))
+        out.resize(halmora::Utf8CutPoint(out.c_str(), MAX_PATH - 1));
+    return out;
 }
 } // namespace
 
@@ -48,6 +65,11 @@ void AppendBackslashCString(CString& path)
     if (!path.IsEmpty() && (path.GetLength() == 1 || path[path.GetLength() - 1] != '/')) path += '/';
 }
 
+void AppendBackslashYqString(YqOSAL::YqString& path)
+{
+    YqOSAL::AddTrailingBackslash(path);
+}
+
 void RemoveTrailingBackslashCString(CString& path)
 {
     if (path.GetLength() >= 2 && path[path.GetLength() - 1] == '/') path.Delete(path.GetLength() - 1);
@@ -69,23 +91,13 @@ bool JoinPathBounded(char* out, const char* folder, const char* name)
 
 void GetProgramFolderFile(char* out, const char* name, const char* further)
 {
-    std::string s;
-    GetProgramFolderFileString(s, name, further);
+    const std::string s = PathUtilsProgramFolderFile(name, further);
     PathUtilsCopyCut(out, s.c_str(), s.size(), MAX_PATH);
 }
 
-void GetProgramFolderFileString(std::string& out, const char* name, const char* further)
+void GetProgramFolderFileString(YqOSAL::YqString& out, const char* name, const char* further)
 {
-    out = halmora::osal::ProgramFolder();
-    if (name) out += name;
-    if (further)
-    {
-        char joined[MAX_PATH];
-        JoinPathBounded(joined, out.c_str(), further);
-        out = joined;
-    }
-    else if (out.size() >= static_cast<size_t>(MAX_PATH))
-        out.resize(halmora::Utf8CutPoint(out.c_str(), MAX_PATH - 1));
+    out = PathUtilsProgramFolderFile(name, further).c_str();
 }
 
 char* GetLastPathComponent(char* path)
@@ -147,7 +159,7 @@ const char* StrStrNoCase(const char* text, const char* pattern)
     for (const char* t = text;; ++t)
     {
         size_t i = 0;
-        while (i < pl && t[i] && PathUtilsUpper(t[i]) == PathUtilsUpper(pattern[i])) ++i;
+        while (i < pl && t[i] && YqOSAL::MbEqualAsciiNoCase(t[i], pattern[i])) ++i;
         if (i == pl) return t;
         if (!*t) return nullptr;
     }

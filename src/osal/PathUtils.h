@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "osal/YqString.h"
 #include "platform/mfc/CString.h"
 
 #include <cstddef>
@@ -18,13 +19,15 @@ bool RemoveTrailingBackslash(char* path);
 // Appends a separator to a non-empty string unless its last character is one (a
 // one-character string always gets one).
 void AppendBackslashCString(CString& path);
+// Appends a separator to a non-empty string that does not end in one.
+void AppendBackslashYqString(YqOSAL::YqString& path);
 // Removes one trailing separator from a string of at least two characters.
 void RemoveTrailingBackslashCString(CString& path);
 
 // out (MAX_PATH) = the program folder + name, with `further` joined behind it when given;
 // empty when the result would not fit.
 void GetProgramFolderFile(char* out, const char* name, const char* further);
-void GetProgramFolderFileString(std::string& out, const char* name, const char* further);
+void GetProgramFolderFileString(YqOSAL::YqString& out, const char* name, const char* further);
 
 // The text behind the last separator; removes every trailing separator of `path` first
 // (the caller's text changes). Null when the path holds no separator.

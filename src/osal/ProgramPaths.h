@@ -87,7 +87,8 @@ struct ProgramPathHooks
 void SetProgramPathHooks(ProgramPathHooks hooks);
 
 // Where the program lives and what its environment holds. Tests inject both; the default is
-// the resource folder, /proc/self/exe and the process environment.
+// the resource folder, the running program's file (from the kernel's loader) and the process
+// environment.
 struct ProgramPathEnvironment
 {
     std::string programFolder; // ends in "/"

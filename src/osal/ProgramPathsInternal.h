@@ -23,6 +23,9 @@ struct State
     std::string moduleFolder; // id 140
 };
 State& GetState();
+// The program's own environment: the resource folder, the running program's file (from the
+// kernel's loader) and the process environment.
+ProgramPathEnvironment DefaultEnvironment();
 
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);

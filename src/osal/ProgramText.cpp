@@ -2,6 +2,7 @@
 
 #include "osal/PathUtils.h"
 #include "osal/ProductInfo.h"
+#include "osal/ThreadSlots.h"
 #include "platform/base/Utf.h"
 #include "platform/res/StringTable.h"
 
@@ -12,13 +13,12 @@
 namespace
 {
 constexpr int kProgramTextShared = 8;
-constexpr int kProgramTextSlots = 64;
+constexpr int32_t kProgramTextSlots = kThreadSlotCount;
 
 char g_programTextShared[kProgramTextShared][PROGRAM_TEXT_CHARS];
 char g_programTextSlot[kProgramTextSlots][PROGRAM_TEXT_CHARS];
 char g_programTextCache[PROGRAM_TEXT_CHARS];
 std::atomic<unsigned> g_programTextNext{0};
-thread_local int t_programTextSlot = 0;
 thread_local bool t_programTextCacheThread = false;
 std::atomic<halmora::osal::ProgramTextTranslationFn> g_programTextTranslation{nullptr};
 std::atomic<halmora::osal::LanguageConfigFn> g_languageConfig{nullptr};
@@ -109,7 +109,7 @@ const char* ProgramTextName(unsigned id)
 char* ProgramTextBuffer()
 {
     if (t_programTextCacheThread) return g_programTextCache;
-    const int slot = t_programTextSlot;
+    const int32_t slot = GetCurrentThreadSlot();
     if (slot > 0 && slot < kProgramTextSlots) return g_programTextSlot[slot];
     const unsigned i = g_programTextNext.fetch_add(1, std::memory_order_relaxed) % kProgramTextShared;
     return g_programTextShared[i];
@@ -153,7 +153,6 @@ namespace halmora::osal
 void SetProgramTextTranslation(ProgramTextTranslationFn fn) { g_programTextTranslation.store(fn); }
 void SetLanguageConfigReader(LanguageConfigFn fn) { g_languageConfig.store(fn); }
 void MarkProgramTextCacheThread() { t_programTextCacheThread = true; }
-void SetProgramTextThreadSlot(int slot) { t_programTextSlot = slot; }
 } // namespace halmora::osal
 
 bool GetDialogTemplateName(unsigned id, CString& name)

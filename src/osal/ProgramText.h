@@ -37,7 +37,4 @@ void SetLanguageConfigReader(LanguageConfigFn fn);
 
 // Called once by the "Cache" thread when it starts: its texts get a buffer of their own.
 void MarkProgramTextCacheThread();
-// The calling thread's slot for the reserved buffers (0: shared buffers). Stands in for the
-// thread-slot number until the thread slots are built; the real-time threads set it at start.
-void SetProgramTextThreadSlot(int slot);
 } // namespace halmora::osal

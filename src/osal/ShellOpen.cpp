@@ -1,5 +1,7 @@
 #include "osal/ShellOpen.h"
 
+#include "platform/kernel/Process.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -53,30 +55,13 @@ void SetShellPaintPump(ShellPaintPumpFn fn) { g_shellPaintPump.store(fn); }
 
 std::vector<std::string> SplitCommandLine(const char* parameters)
 {
-    std::vector<std::string> out;
-    if (!parameters) return out;
-    const char* p = parameters;
-    while (*p)
-    {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p) break;
-        std::string arg;
-        bool quoted = false;
-        for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p)
-        {
-            if (*p == '\\' && p[1] == '"')
-            {
-                arg += '"';
-                ++p;
-            }
-            else if (*p == '"')
-                quoted = !quoted;
-            else
-                arg += *p;
-        }
-        out.push_back(std::move(arg));
-    }
-    return out;
+    // One rule set for every command line: the kernel's, whose first word is a program name
+    // with rules of its own, so a placeholder takes that place.
+    if (!parameters) return {};
+    const std::string line = std::string("x ") + parameters;
+    std::vector<std::string> args = halmora::kernel::SplitCommandLine(line.c_str());
+    if (!args.empty()) args.erase(args.begin());
+    return args;
 }
 } // namespace halmora::osal
 

@@ -23,6 +23,7 @@ namespace halmora::osal
 // Removes and dispatches pending paint messages; installed by the window layer.
 using ShellPaintPumpFn = void (*)();
 void SetShellPaintPump(ShellPaintPumpFn fn);
-// The parameters split into arguments: blanks separate, double quotes group, \" is a quote.
+// The parameters split into arguments by the command-line rules of the kernel's processes:
+// blanks separate, double quotes group, \" is a quote.
 std::vector<std::string> SplitCommandLine(const char* parameters);
 } // namespace halmora::osal

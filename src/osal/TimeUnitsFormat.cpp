@@ -58,6 +58,21 @@ TimeClockFieldsRec TimeClockFields(double s)
     f.seconds = whole % 60;
     return f;
 }
+
+// hh:mm:ss:ff, or with the hours folded into the minutes mm:ss:ff; three frame digits at 1000
+// frames a second (the clock with milliseconds).
+void AppendClockFrames(timeunits_detail::TimeText& text, const TimeClockFieldsRec& f, int32_t fps,
+                       bool foldHours)
+{
+    if (foldHours)
+        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld",
+                    timeunits_detail::Clamp32(f.minutes + 60 * f.hours), timeunits_detail::Clamp32(f.seconds),
+                    timeunits_detail::Clamp32(f.frames));
+    else
+        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld",
+                    timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes),
+                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+}
 } // namespace
 
 int32_t FramesPerSecondOfUnit(int32_t unit)
@@ -213,17 +228,9 @@ int32_t FormatTimecode(const TimeProject* project, int64_t position, char* buffe
                     timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds),
                     timeunits_detail::TruncToInt32(rate * fraction));
     }
-    else if (flags & kTimeFlagFoldHours)
-    {
-        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld",
-                    timeunits_detail::Clamp32(f.minutes + 60 * f.hours), timeunits_detail::Clamp32(f.seconds),
-                    timeunits_detail::Clamp32(f.frames));
-    }
     else
     {
-        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld",
-                    timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes),
-                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+        AppendClockFrames(text, f, fps, flags & kTimeFlagFoldHours);
     }
     return text.Length();
 }
@@ -263,14 +270,8 @@ int32_t FormatSmpteFrames(int32_t rate, int64_t position, char* buffer, size_t s
     if (flags & kTimeFlagClockOnly)
         text.Append("%02ld:%02ld:%02ld", timeunits_detail::Clamp32(f.hours),
                     timeunits_detail::Clamp32(f.minutes), timeunits_detail::Clamp32(f.seconds));
-    else if (flags & kTimeFlagFoldHours)
-        text.Append(fps == 1000 ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld",
-                    timeunits_detail::Clamp32(f.minutes + 60 * f.hours), timeunits_detail::Clamp32(f.seconds),
-                    timeunits_detail::Clamp32(f.frames));
     else
-        text.Append(fps == 1000 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld",
-                    timeunits_detail::Clamp32(f.hours), timeunits_detail::Clamp32(f.minutes),
-                    timeunits_detail::Clamp32(f.seconds), timeunits_detail::Clamp32(f.frames));
+        AppendClockFrames(text, f, fps, flags & kTimeFlagFoldHours);
     return text.Length();
 }
 

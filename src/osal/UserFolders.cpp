@@ -1,7 +1,10 @@
 // The user-content and user-data folders, the install configuration and its helpers.
 #include "osal/PathUtils.h"
 #include "osal/ProgramPathsInternal.h"
+#include "osal/YqMultiByte.h"
 #include "platform/base/WinFormat.h"
+#include "platform/files/FileApi.h"
+#include "platform/kernel/Module.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/res/ResourceDir.h"
 
@@ -22,6 +25,22 @@ namespace halmora::osal
 {
 namespace paths
 {
+ProgramPathEnvironment DefaultEnvironment()
+{
+    ProgramPathEnvironment env;
+    env.programFolder = WithSlash(res::ResourceDir());
+    char exe[4096];
+    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    env.programFile = n == 0 || n >= sizeof exe ? std::string() : std::string(exe, n);
+    env.getenv = [](const std::string& name, std::string& value) {
+        const char* v = std::getenv(name.c_str());
+        if (!v) return false;
+        value = v;
+        return true;
+    };
+    return env;
+}
+
 State& GetState()
 {
     static State state;
@@ -35,16 +54,7 @@ const ProgramPathEnvironment& Env()
     State& s = GetState();
     if (!s.envSet)
     {
-        s.env.programFolder = WithSlash(res::ResourceDir());
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        s.env.programFile = ec ? std::string() : exe.string();
-        s.env.getenv = [](const std::string& name, std::string& value) {
-            const char* v = std::getenv(name.c_str());
-            if (!v) return false;
-            value = v;
-            return true;
-        };
+        s.env = DefaultEnvironment();
         s.envSet = true;
     }
     return s.env;
@@ -97,35 +107,17 @@ std::string Canonical(const std::string& path)
 std::string Normalise(const std::string& path)
 {
     if (path.empty() || Exists(path)) return path;
-    const bool trailing = path.back() == '/';
-    fs::path p(path);
-    fs::path cur = p.root_path();
-    for (const auto& part : p.relative_path())
+    // The files layer's lookup gives the stored form (exact first, else ignoring case).
+    std::string stored(MAX_PATH, '\0');
+    DWORD n = GetLongPathNameA(path.c_str(), stored.data(), static_cast<DWORD>(stored.size()));
+    if (n >= stored.size())
     {
-        if (part.empty()) continue;
-        fs::path next = cur / part;
-        std::error_code ec;
-        if (!fs::exists(next, ec))
-        {
-            bool found = false;
-            for (const auto& entry : fs::directory_iterator(cur.empty() ? fs::path(".") : cur, ec))
-            {
-                const std::string a = entry.path().filename().string(), b = part.string();
-                if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-                    }))
-                {
-                    next = cur / entry.path().filename();
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return path;
-        }
-        cur = next;
+        stored.resize(n);
+        n = GetLongPathNameA(path.c_str(), stored.data(), static_cast<DWORD>(stored.size()));
     }
-    std::string out = cur.string();
-    return trailing ? WithSlash(out) : out;
+    if (n == 0 || n >= stored.size()) return path;
+    stored.resize(n);
+    return path.back() == '/' ? WithSlash(stored) : stored;
 }
 
 std::string ExpandEnvironment(const std::string& text)
@@ -396,7 +388,7 @@ void GetUserDataPath(const char* name, char* buffer)
     halmora::osal::paths::State& s = halmora::osal::paths::GetState();
     if (!s.dataResolved) halmora::osal::ResolveDataFolder();
     std::string rest = name ? name : "";
-    if (s.dataConfigured && rest.size() >= 5 && strncasecmp(rest.c_str(), "Audio", 5) == 0)
+    if (s.dataConfigured && rest.size() >= 5 && YqOSAL::MbEqualNoCase(rest.c_str(), 5, "Audio", 5))
     {
         rest.erase(0, 5);
         if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);

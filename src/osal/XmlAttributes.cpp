@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, std::string& out)
+bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, YqOSAL::YqString& out)
 {
     const char* v = element && name ? element->Attribute(name) : nullptr;
     if (!v) return false;
@@ -16,7 +16,7 @@ bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, std::s
     return true;
 }
 
-void XmlGetStringAttributeDefault(const TiXmlElement* element, const char* name, std::string& out,
+void XmlGetStringAttributeDefault(const TiXmlElement* element, const char* name, YqOSAL::YqString& out,
                                   const char* def)
 {
     if (!XmlGetStringAttribute(element, name, out)) out = def ? def : "";

@@ -2,14 +2,15 @@
 // nothing); the *Default forms store the default whenever the attribute is not found.
 #pragma once
 
+#include "osal/YqString.h"
 #include "platform/base/WinTypes.h"
 
 #include <string>
 
 class TiXmlElement;
 
-bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, std::string& out);
-void XmlGetStringAttributeDefault(const TiXmlElement* element, const char* name, std::string& out,
+bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, YqOSAL::YqString& out);
+void XmlGetStringAttributeDefault(const TiXmlElement* element, const char* name, YqOSAL::YqString& out,
                                   const char* def);
 
 // out is the C library's integer reading of the text; 0 when the attribute is missing.

@@ -1,12 +1,13 @@
 // Files, file searches and file-system items of the platform layer, on YqPath values.
 //
-// Name patterns use "*" and "?" and match case-insensitively. A lookup of a path is exact
-// first, then case-insensitive within its folder. None of these objects is locked; each is
-// used by one thread at a time.
+// Built on the files layer (FindFirstFileA, CreateFileA): name patterns use "*" and "?" and
+// match case-insensitively; a lookup of a path is exact first, then case-insensitive. None of
+// these objects is locked; each is used by one thread at a time.
 #pragma once
 
 #include "osal/YqPath.h"
 #include "platform/base/WinTypes.h"
+#include "platform/files/FileApi.h"
 
 #include <memory>
 
@@ -17,20 +18,10 @@ namespace detail
 struct YqFsSearch;
 }
 
-// The find record of one entry, as the searches report it.
-struct YqFindData
-{
-    DWORD dwFileAttributes;  // 0x1 read-only, 0x2 hidden (name begins with "."), 0x10 folder, 0x80 normal
-    FILETIME ftCreationTime; // the status-change time; Linux keeps no creation time
-    FILETIME ftLastAccessTime;
-    FILETIME ftLastWriteTime;
-    DWORD nFileSizeHigh;
-    DWORD nFileSizeLow;
-    DWORD dwReserved0;
-    DWORD dwReserved1;
-    char cFileName[MAX_PATH];
-    char cAlternateFileName[14];
-};
+// The find record of one entry, as the files layer's searches report it: attributes 0x1
+// read-only, 0x2 hidden (name begins with "."), 0x10 folder, 0x80 normal; the creation time is
+// the status-change time (Linux keeps no creation time).
+using YqFindData = WIN32_FIND_DATAA;
 
 constexpr DWORD kYqAttributeReadOnly = 0x1;
 constexpr DWORD kYqAttributeHidden = 0x2;

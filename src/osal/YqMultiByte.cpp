@@ -17,11 +17,6 @@ int YqMbSequenceLength(unsigned char lead)
     if (lead >= 0xF0 && lead <= 0xF4) return 4;
     return 1;
 }
-
-unsigned char YqMbFoldLower(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
 } // namespace
 
 bool MbIsLeadByte(unsigned char c)
@@ -74,11 +69,19 @@ int MbCompareNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b)
     {
-        unsigned char x = YqMbFoldLower(static_cast<unsigned char>(*a));
-        unsigned char y = YqMbFoldLower(static_cast<unsigned char>(*b));
+        unsigned char x = MbFoldAscii(static_cast<unsigned char>(*a));
+        unsigned char y = MbFoldAscii(static_cast<unsigned char>(*b));
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) return 0;
     }
+}
+
+bool MbEqualNoCase(const char* a, size_t al, const char* b, size_t bl)
+{
+    if (al != bl) return false;
+    for (size_t i = 0; i < al; ++i)
+        if (!MbEqualAsciiNoCase(a[i], b[i])) return false;
+    return true;
 }
 
 std::string WideToAnsi(const WCHAR* text)

@@ -6,6 +6,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
 #include <string>
 
 namespace YqOSAL
@@ -25,6 +26,17 @@ inline bool MbIsSpace(unsigned char c)
 void MbMakeUpper(char* s, int n);
 void MbMakeLower(char* s, int n);
 int MbCompareNoCase(const char* a, const char* b);
+// The one case fold of the platform layer: ASCII letters to lower case, other bytes unchanged.
+inline unsigned char MbFoldAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+inline bool MbEqualAsciiNoCase(char a, char b)
+{
+    return MbFoldAscii(static_cast<unsigned char>(a)) == MbFoldAscii(static_cast<unsigned char>(b));
+}
+// Texts of given lengths (no terminator needed) equal but for the case of ASCII letters.
+bool MbEqualNoCase(const char* a, size_t al, const char* b, size_t bl);
 // Whether `c` starts a character of more than one byte.
 bool MbIsLeadByte(unsigned char c);
 

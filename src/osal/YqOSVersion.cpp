@@ -1,9 +1,9 @@
 #include "osal/YqOSVersion.h"
 
 #include "osal/YqPath.h"
+#include "platform/kernel/Module.h"
 
 #include <atomic>
-#include <dlfcn.h>
 
 namespace YqOSAL
 {
@@ -57,7 +57,7 @@ int32_t YqReleaseOf(const YqSystemVersion& v)
 
 // DPI support state, process-wide; set on first use from the user-interface thread.
 using YqDpiEntry = int (*)(int);
-std::atomic<void*> g_dpiLibrary{nullptr};
+std::atomic<HMODULE> g_dpiLibrary{nullptr};
 std::atomic<YqDpiEntry> g_dpiEntry{nullptr};
 std::atomic<bool> g_dpiNotAvailable{false};
 std::atomic<int32_t> g_dpiLoadAttempts{0};
@@ -201,21 +201,20 @@ bool LoadDpiHelperLibrary(bool retry)
     }
     // Vendor libraries are loaded from the program's folder only, never searched for.
     ++g_dpiLoadAttempts;
-    void* library = g_dpiLibrary.load();
+    HMODULE library = g_dpiLibrary.load();
     if (!library)
     {
         YqPath path(YqPath::ExecutableFolder, nullptr);
-        if (!path.IsEmpty())
-            library = dlopen((YqString(path.GetPathText()) + kDpiLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!path.IsEmpty()) library = LoadLibraryA((YqString(path.GetPathText()) + kDpiLibraryName).c_str());
     }
-    void* entry = library ? dlsym(library, "setThreadDpiAwareness") : nullptr;
+    FARPROC entry = library ? GetProcAddress(library, "setThreadDpiAwareness") : nullptr;
     if (entry)
     {
         g_dpiLibrary.store(library);
         g_dpiEntry.store(reinterpret_cast<YqDpiEntry>(entry));
         return true;
     }
-    if (library) dlclose(library);
+    if (library) FreeLibrary(library);
     g_dpiNotAvailable.store(true);
     g_dpiLibrary.store(nullptr);
     return false;

@@ -2,6 +2,8 @@
 // program's own files and a few system folders. Folders that have no counterpart here
 // (virtual shell folders, browser and shell-internal folders) do not resolve.
 #include "osal/YqPath.h"
+#include "platform/files/FileApi.h"
+#include "platform/kernel/Module.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,7 @@ enum class SpecialKind
     UserDir,    // an XDG user folder from user-dirs.dirs, else home + default
     DataDirs,   // the first folder of XDG_DATA_DIRS
     Fixed,      // a fixed system folder
-    Temp,       // TMPDIR, else /tmp
+    Temp,       // the files layer's temporary folder (TMPDIR, else /tmp)
     VstPlugins, // folder 21 followed by "VSTPlugins/"
     ExeFolder,  // the folder of the running program
     ExeFile,    // the running program itself
@@ -124,10 +126,9 @@ std::string SpecialUserFolder(const char* key, const char* fallback)
 std::string SpecialExecutablePath()
 {
     char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    buffer[n] = '\0';
-    return buffer;
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return std::string();
+    return std::string(buffer, n);
 }
 } // namespace
 
@@ -162,8 +163,10 @@ YqPath::YqPath(SpecialFolder folder, const char* subPath)
         break;
     case SpecialKind::Temp:
     {
-        const char* tmp = std::getenv("TMPDIR");
-        text = tmp && tmp[0] == '/' ? tmp : "/tmp";
+        char tmp[MAX_PATH];
+        const DWORD n = GetTempPathA(MAX_PATH, tmp);
+        success = n != 0 && n < MAX_PATH;
+        if (success) text = tmp;
         break;
     }
     case SpecialKind::VstPlugins:

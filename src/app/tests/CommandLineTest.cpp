@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 using halmora::app::CommandLineInfo;
 using halmora::app::ParseCommandLine;
@@ -98,5 +100,65 @@ TEST(Startup, SaysWhatIsNotBuiltAndFails)
     FILE* sink = std::fopen("/dev/null", "w");
     EXPECT_EQ(halmora::app::RunStartup(ParseCommandLine({"-bogus"}), sink, sink), halmora::app::kExitUsage);
     std::fclose(sink);
+}
+} // namespace
+
+namespace
+{
+// The smallest project file the relocation accepts: RIFF "QOLF" with a 448-byte header
+// whose project path starts at offset 76.
+void WriteTinyProject(const std::string& path, const std::string& storedPath)
+{
+    std::string header(448, '\0');
+    header.replace(76, storedPath.size(), storedPath);
+    std::string body = "QOLF";
+    body += "SZEZ";
+    const uint32_t size = static_cast<uint32_t>(header.size());
+    body.append(reinterpret_cast<const char*>(&size), 4);
+    body += header;
+    const uint32_t riffSize = static_cast<uint32_t>(body.size());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("RIFF", 1, 4, f);
+    std::fwrite(&riffSize, 4, 1, f);
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fclose(f);
+}
+
+TEST(Startup, RelocatesProjectFilesFromTheCommandLine)
+{
+    char folderTemplate[] = "/tmp/halmora-relocate-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string project = folder + "/Song.ZEZ";
+    WriteTinyProject(project, "/media/old/Song.ZEZ");
+
+    char* outText = nullptr;
+    size_t outLen = 0;
+    FILE* out = open_memstream(&outText, &outLen);
+    FILE* err = std::tmpfile();
+    const int code = halmora::app::RunStartup(
+        ParseCommandLine({"-relocate", "/media/old", "/mnt/new", "-zezfile", project}), out, err);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(code, halmora::app::kExitOk);
+    EXPECT_NE(std::string(outText).find("relocate complete - close [y]"), std::string::npos);
+    std::free(outText);
+
+    char stored[32] = {};
+    std::FILE* f = std::fopen(project.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 20 + 76, SEEK_SET);
+    ASSERT_EQ(std::fread(stored, 1, sizeof stored - 1, f), sizeof stored - 1);
+    std::fclose(f);
+    EXPECT_STREQ(stored, "/mnt/new/Song.ZEZ");
+
+    FILE* sink = std::fopen("/dev/null", "w");
+    EXPECT_EQ(halmora::app::RunStartup(
+                  ParseCommandLine({"-relocate", "/a", "/b", "-zezfile", folder + "/missing.ZEZ"}), sink, sink),
+              halmora::app::kExitFailed);
+    std::fclose(sink);
+    std::remove(project.c_str());
+    rmdir(folder.c_str());
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "osal/LogSetup.h"
+#include "osal/OsalStartup.h"
 #include "osal/ProgramPaths.h"
 
 #include "TempFolder.h"
@@ -30,16 +31,7 @@ protected:
 
     void SetUp() override
     {
-        halmora::osal::ProgramPathEnvironment e;
-        e.programFolder = prog;
-        e.programFile = prog + "Halmora_x64";
-        const std::string cfg = tmp.Path() + "config";
-        e.getenv = [cfg](const std::string& name, std::string& value) {
-            if (name != "XDG_CONFIG_HOME") return false;
-            value = cfg;
-            return true;
-        };
-        halmora::osal::SetProgramPathEnvironment(std::move(e));
+        OsalUseProgramFolder(prog, prog + "Halmora_x64", tmp.Path() + "config");
     }
     void TearDown() override
     {
@@ -58,6 +50,21 @@ TEST_F(LogSetupTest, CandidateOrder)
     fs::remove(prog + "Halmora_x64.log.cfg");
     yqlog4cplus::YqLog4CPlus::Initialize();
     EXPECT_EQ(yqlog4cplus::YqLog4CPlus::ConfigurationFile(), prog + "log4cplus.cfg");
+}
+
+TEST_F(LogSetupTest, ProgramStartUpTakesTheProgramFolderForPathsAndLogging)
+{
+    tmp.Write("prog/log4cplus.cfg", "log4cplus.rootLogger=OFF\n");
+    const std::string folder = prog.substr(0, prog.size() - 1); // given without its "/"
+    EXPECT_EQ(halmora::osal::StartPlatformLayer(folder.c_str()), prog);
+    EXPECT_EQ(yqlog4cplus::YqLog4CPlus::ConfigurationFile(), prog + "log4cplus.cfg");
+    char path[MAX_PATH];
+    GetProgramPath(46, path, MAX_PATH);
+    EXPECT_EQ(std::string(path), prog);
+    EXPECT_EQ(fs::path(halmora::osal::ProgramFile()).filename(), "osal_tests"); // the running program
+
+    EXPECT_NE(halmora::osal::StartPlatformLayer(nullptr), prog); // back to the resource folder
+    halmora::osal::ResetProgramPathEnvironment();
 }
 
 TEST_F(LogSetupTest, WithoutConfigurationNothingIsLogged)

@@ -24,16 +24,8 @@ protected:
 
     void SetUp() override
     {
-        halmora::osal::ProgramPathEnvironment e;
-        e.programFolder = tmp.Mkdir("prog");
-        e.programFile = e.programFolder + "Halmora_x64";
-        const std::string cfg = tmp.Path() + "config";
-        e.getenv = [cfg](const std::string& name, std::string& value) {
-            if (name != "XDG_CONFIG_HOME") return false;
-            value = cfg;
-            return true;
-        };
-        halmora::osal::SetProgramPathEnvironment(std::move(e));
+        const std::string prog = tmp.Mkdir("prog");
+        OsalUseProgramFolder(prog, prog + "Halmora_x64", tmp.Path() + "config");
     }
     void TearDown() override { halmora::osal::ResetProgramPathEnvironment(); }
 

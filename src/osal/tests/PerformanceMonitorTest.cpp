@@ -145,15 +145,7 @@ TEST(PerformanceMonitor, SettingsRoundTrip)
 TEST(DebugDialog, StatusDecidesTheReopening)
 {
     OsalTempFolder tmp;
-    halmora::osal::ProgramPathEnvironment e;
-    e.programFolder = tmp.Mkdir("prog");
-    const std::string cfg = tmp.Path() + "config";
-    e.getenv = [cfg](const std::string& name, std::string& value) {
-        if (name != "XDG_CONFIG_HOME") return false;
-        value = cfg;
-        return true;
-    };
-    halmora::osal::SetProgramPathEnvironment(std::move(e));
+    OsalUseProgramFolder(tmp.Mkdir("prog"), std::string(), tmp.Path() + "config");
 
     EXPECT_TRUE(IsDebugDialogClosed(2475, "yqdbgdlg.ini")); // no file
     const std::string file = halmora::osal::DebugDialogSettingsFile("yqdbgdlg.ini");

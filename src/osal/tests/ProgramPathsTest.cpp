@@ -1,3 +1,4 @@
+#include "osal/PathUtils.h"
 #include "osal/ProgramPaths.h"
 
 #include "TempFolder.h"
@@ -104,6 +105,24 @@ TEST_F(ProgramPathsTest, FixedPathsWithoutInstallConfiguration)
     char cut[8];
     GetProgramPath(133, cut, 8);
     EXPECT_EQ(std::string(cut), (prog + "bin/Halmora_x64").substr(0, 7));
+}
+
+TEST_F(ProgramPathsTest, ProgramFolderFiles)
+{
+    char out[MAX_PATH];
+    YqOSAL::YqString text("stale");
+    GetProgramFolderFile(out, "skins", "dark.ini");
+    GetProgramFolderFileString(text, "skins", "dark.ini");
+    EXPECT_EQ(std::string(out), prog + "skins/dark.ini");
+    EXPECT_STREQ(text, out);
+    GetProgramFolderFileString(text, "Install.cfg", nullptr);
+    EXPECT_EQ(std::string(text.c_str()), prog + "Install.cfg");
+
+    const std::string longName(MAX_PATH, 'n'); // a join that cannot fit is empty, never cut
+    GetProgramFolderFile(out, "skins", longName.c_str());
+    GetProgramFolderFileString(text, "skins", longName.c_str());
+    EXPECT_STREQ(out, "");
+    EXPECT_TRUE(text.IsEmpty());
 }
 
 TEST_F(ProgramPathsTest, CandidatesVariantsAndStoredCase)

@@ -1,4 +1,6 @@
 #include "osal/ProgramText.h"
+#include "osal/ThreadSlots.h"
+#include "platform/kernel/Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +66,13 @@ TEST(ProgramText, SharedBuffersRotateAndSlotThreadsKeepTheirOwn)
     EXPECT_STREQ(first, "other"); // the eighth reuses its buffer
 
     std::thread play([] {
-        halmora::osal::SetProgramTextThreadSlot(1);
+        SetPlayThreadId(GetCurrentThreadId()); // the "Play" thread's slot is 1
         const char* own = GetProgramText(0, "play");
         std::thread([] {
             for (int i = 0; i < 20; ++i) GetProgramText(0, "ui");
         }).join();
         EXPECT_STREQ(own, "play");
+        SetPlayThreadId(0);
     });
     play.join();
 }

@@ -57,11 +57,11 @@ TEST(XmlAttributes, TypedReadersAndDefaults)
     XmlGetIntAttributeDefault(&e, "missing", i, 9);
     EXPECT_EQ(i, 9);
 
-    std::string s;
+    YqOSAL::YqString s;
     XmlGetStringAttributeDefault(&e, "missing", s, "def");
-    EXPECT_EQ(s, "def");
+    EXPECT_STREQ(s, "def");
     EXPECT_TRUE(XmlGetStringAttribute(&e, "dec", s));
-    EXPECT_EQ(s, "17");
+    EXPECT_STREQ(s, "17");
 
     RECT r{};
     EXPECT_TRUE(XmlGetRectAttribute(&e, "rect", &r));
@@ -219,12 +219,20 @@ TEST(PathUtils, SeparatorsAndComponents)
         const char* in;
         const char* appended;
         const char* removed;
-    } strings[] = {{"", "", ""}, {"/", "//", "/"}, {"a", "a/", "a"}, {"/a/", "/a/", "/a"}, {"/a", "/a/", "/a"}};
+        const char* yqAppended; // the platform-layer string tests the last character only
+    } strings[] = {{"", "", "", ""},
+                   {"/", "//", "/", "/"},
+                   {"a", "a/", "a", "a/"},
+                   {"/a/", "/a/", "/a", "/a/"},
+                   {"/a", "/a/", "/a", "/a/"}};
     for (const auto& c : strings)
     {
         CString s(c.in);
         AppendBackslashCString(s);
         EXPECT_STREQ(s, c.appended) << c.in;
+        YqOSAL::YqString y(c.in);
+        AppendBackslashYqString(y);
+        EXPECT_STREQ(y, c.yqAppended) << c.in;
         CString r(c.in);
         RemoveTrailingBackslashCString(r);
         EXPECT_STREQ(r, c.removed) << c.in;

@@ -1,6 +1,8 @@
 // A temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
+#include "osal/ProgramPaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,3 +47,19 @@ public:
 private:
     std::string m_path;
 };
+
+// Points the program paths at a test's program folder, with the XDG configuration folder as
+// the only variable of the environment.
+inline void OsalUseProgramFolder(const std::string& programFolder, const std::string& programFile,
+                                 const std::string& configHome)
+{
+    halmora::osal::ProgramPathEnvironment e;
+    e.programFolder = programFolder;
+    e.programFile = programFile;
+    e.getenv = [configHome](const std::string& name, std::string& value) {
+        if (name != "XDG_CONFIG_HOME") return false;
+        value = configHome;
+        return true;
+    };
+    halmora::osal::SetProgramPathEnvironment(std::move(e));
+}

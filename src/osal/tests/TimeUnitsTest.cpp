@@ -120,7 +120,9 @@ TEST(TimeUnits, SamplesMillisecondsAndMetres)
 
 TEST(TimeUnits, CdTime)
 {
+    const TimeProject rate0 = TimeProjectAt(0); // a sample rate of 0 counts as 44100
     const TimeFormatCase cases[] = {
+        {TimeUnitCdTime, &rate0, 44100, 0, 0, 0, "00:01:00", true},
         {TimeUnitCdTime, nullptr, 44100, 0, 0, 0, "00:01:00", true},
         {TimeUnitCdTime, nullptr, 3969000, 0, 0, 0, "01:30:00", true},
         {TimeUnitCdTime, nullptr, int64_t(7200) * 44100, 0, 0, 0, "120:00:00", true},

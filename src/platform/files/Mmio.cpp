@@ -1,16 +1,21 @@
 // Buffered file I/O and RIFF chunks over our file handles. All file access goes through
 // positioned reads and writes (OVERLAPPED offsets), so the handle's own file pointer never
 // matters and the logical position lives here.
+//
+// An HMMIO is a handle of the kernel's table (kind Mmio): a closed HMMIO stays invalid even
+// when its slot is reused, and every call holds the object for its whole run, so a close on
+// another thread cannot free it under the call.
 #include "platform/files/Mmio.h"
 
 #include "platform/files/FileApi.h"
 #include "platform/files/LastError.h"
+#include "platform/kernel/Handles.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
+#include <new>
 #include <vector>
 
 namespace
@@ -33,19 +38,70 @@ struct MmioFile
     int64_t dirtyTo = 0;
 };
 
-std::mutex mmioLiveMutex;
-std::unordered_set<MmioFile*>& LiveMmioFiles()
+bool FlushWindow(MmioFile& m);
+
+// An open HMMIO. Its lock serialises the calls on one handle: callers should not share an
+// HMMIO between threads, but if they do, the buffer and position stay consistent.
+class MmioObject final : public halmora::kernel::KernelObject
 {
-    static auto* live = new std::unordered_set<MmioFile*>;
-    return *live;
+public:
+    MmioObject() = default;
+    ~MmioObject() override
+    {
+        // Only an object that never got a handle still has its file here.
+        if (state.file != INVALID_HANDLE_VALUE)
+            CloseHandle(state.file);
+    }
+    halmora::kernel::ObjectKind Kind() const override { return halmora::kernel::ObjectKind::Mmio; }
+
+    // mmioClose and CloseHandle both end here, on the closing thread: the buffer is written
+    // and the file closed at once, so the file can be opened again when the close returns.
+    void OnHandleClosed() override
+    {
+        std::lock_guard guard(lock);
+        const bool flushed = FlushWindow(state);
+        const bool closed = CloseHandle(state.file) != FALSE;
+        state.file = INVALID_HANDLE_VALUE;
+        open = false;
+        closeResult = !flushed ? MMIOERR_CANNOTWRITE : !closed ? MMIOERR_CANNOTCLOSE : MMSYSERR_NOERROR;
+    }
+
+    std::mutex lock;
+    MmioFile state;                          // guarded by `lock`
+    bool open = true;                        // guarded by `lock`; false once the handle is closed
+    MMRESULT closeResult = MMSYSERR_NOERROR; // guarded by `lock`
+};
+
+std::shared_ptr<MmioObject> LookupMmio(HMMIO h)
+{
+    return halmora::kernel::LookupObjectAs<MmioObject>(reinterpret_cast<HANDLE>(h),
+                                                       halmora::kernel::ObjectKind::Mmio);
 }
 
-MmioFile* MmioFileOf(HMMIO h)
+// One call's hold on an open HMMIO: the object and its lock, until the call returns. Empty
+// for a handle that is not an open HMMIO, also when a close on another thread came first.
+class MmioCall
 {
-    auto* m = reinterpret_cast<MmioFile*>(h);
-    std::lock_guard lock(mmioLiveMutex);
-    return LiveMmioFiles().count(m) ? m : nullptr;
-}
+public:
+    explicit MmioCall(HMMIO h) : object_(LookupMmio(h))
+    {
+        if (!object_)
+            return;
+        guard_ = std::unique_lock(object_->lock);
+        if (!object_->open)
+        {
+            guard_.unlock();
+            object_.reset();
+        }
+    }
+    explicit operator bool() const { return object_ != nullptr; }
+    MmioFile& operator*() const { return object_->state; }
+    MmioFile* operator->() const { return &object_->state; }
+
+private:
+    std::shared_ptr<MmioObject> object_;
+    std::unique_lock<std::mutex> guard_;
+};
 
 OVERLAPPED OverlappedAt(int64_t offset)
 {
@@ -294,7 +350,10 @@ HMMIO mmioOpenA(LPSTR szFilename, LPMMIOINFO lpmmioinfo, DWORD dwOpenFlags)
     const DWORD mode = dwOpenFlags & 0x3;
     if (mode == 3)
         return FailOpen(lpmmioinfo, MMSYSERR_INVALFLAG);
-    auto m = std::make_unique<MmioFile>();
+    std::shared_ptr<MmioObject> object(new (std::nothrow) MmioObject);
+    if (!object)
+        return FailOpen(lpmmioinfo, MMIOERR_OUTOFMEMORY);
+    MmioFile* m = &object->state; // not shared yet: no lock needed
     m->canRead = mode != MMIO_WRITE;
     m->canWrite = mode != MMIO_READ;
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -322,41 +381,34 @@ HMMIO mmioOpenA(LPSTR szFilename, LPMMIOINFO lpmmioinfo, DWORD dwOpenFlags)
         const LONG size = lpmmioinfo && lpmmioinfo->cchBuffer > 0 ? lpmmioinfo->cchBuffer : MMIO_DEFAULTBUFFER;
         m->ownBuffer.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
         if (!m->ownBuffer)
-        {
-            CloseHandle(m->file);
-            return FailOpen(lpmmioinfo, MMIOERR_OUTOFMEMORY);
-        }
+            return FailOpen(lpmmioinfo, MMIOERR_OUTOFMEMORY); // the object closes the file
         m->buffer = m->ownBuffer.get();
         m->bufferSize = size;
     }
-    auto* h = m.release();
-    {
-        std::lock_guard lock(mmioLiveMutex);
-        LiveMmioFiles().insert(h);
-    }
+    const HMMIO h = reinterpret_cast<HMMIO>(halmora::kernel::RegisterObject(std::move(object)));
+    if (!h)
+        return FailOpen(lpmmioinfo, MMIOERR_OUTOFMEMORY);
     if (lpmmioinfo)
-        lpmmioinfo->hmmio = reinterpret_cast<HMMIO>(h);
-    return reinterpret_cast<HMMIO>(h);
+        lpmmioinfo->hmmio = h;
+    return h;
 }
 
 MMRESULT mmioClose(HMMIO hmmio, UINT)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    const std::shared_ptr<MmioObject> m = LookupMmio(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard lock(mmioLiveMutex);
-        LiveMmioFiles().erase(m);
-    }
-    const bool flushed = FlushWindow(*m);
-    const bool closed = CloseHandle(m->file);
-    delete m;
-    return !flushed ? MMIOERR_CANNOTWRITE : !closed ? MMIOERR_CANNOTCLOSE : MMSYSERR_NOERROR;
+    // The table lets exactly one closer take the handle; it runs OnHandleClosed on this
+    // thread, after any call that holds the lock has finished.
+    if (!CloseHandle(reinterpret_cast<HANDLE>(hmmio)))
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard guard(m->lock);
+    return m->closeResult;
 }
 
 LONG mmioRead(HMMIO hmmio, HPSTR pch, LONG cch)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m || cch < 0 || (!pch && cch > 0))
         return -1;
     return static_cast<LONG>(ReadBytes(*m, pch, cch));
@@ -364,7 +416,7 @@ LONG mmioRead(HMMIO hmmio, HPSTR pch, LONG cch)
 
 LONG mmioWrite(HMMIO hmmio, const char* pch, LONG cch)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m || cch < 0 || (!pch && cch > 0))
         return -1;
     return static_cast<LONG>(WriteBytes(*m, pch, cch));
@@ -372,7 +424,7 @@ LONG mmioWrite(HMMIO hmmio, const char* pch, LONG cch)
 
 LONG mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m)
         return -1;
     int64_t base = 0;
@@ -393,7 +445,7 @@ LONG mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin)
 
 MMRESULT mmioFlush(HMMIO hmmio, UINT fuFlush)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     const bool ok = (fuFlush & MMIO_EMPTYBUF) ? ResetWindow(*m) : FlushWindow(*m);
@@ -402,7 +454,7 @@ MMRESULT mmioFlush(HMMIO hmmio, UINT fuFlush)
 
 MMRESULT mmioDescend(HMMIO hmmio, LPMMCKINFO lpck, LPCMMCKINFO lpckParent, UINT wFlags)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (!lpck)
@@ -454,7 +506,7 @@ MMRESULT mmioDescend(HMMIO hmmio, LPMMCKINFO lpck, LPCMMCKINFO lpckParent, UINT 
 
 MMRESULT mmioAscend(HMMIO hmmio, LPMMCKINFO lpck, UINT)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (!lpck)
@@ -494,7 +546,7 @@ MMRESULT mmioAscend(HMMIO hmmio, LPMMCKINFO lpck, UINT)
 
 MMRESULT mmioCreateChunk(HMMIO hmmio, LPMMCKINFO lpck, UINT wFlags)
 {
-    MmioFile* m = MmioFileOf(hmmio);
+    MmioCall m(hmmio);
     if (!m)
         return MMSYSERR_INVALHANDLE;
     if (!lpck)

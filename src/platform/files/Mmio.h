@@ -3,8 +3,13 @@
 // Files open through CreateFileA (platform/files/FileApi.h), so paths, case-insensitive
 // lookup and share modes behave as for other files. Positions are 64-bit inside; where a
 // function returns a LONG position, a position that does not fit is a failure (-1).
-// A chunk's data offset is a DWORD, as in MMCKINFO. One HMMIO is used by one thread at a
-// time; distinct handles may be used from different threads. Not for real-time threads.
+// A chunk's data offset is a DWORD, as in MMCKINFO. Not for real-time threads.
+//
+// An HMMIO is a kernel handle: a closed one stays invalid (MMSYSERR_INVALHANDLE, -1 from the
+// functions that return a count or position) even after new ones are opened. CloseHandle on
+// an HMMIO closes it as mmioClose does, only without a way to report a failed write. Any
+// thread may use any HMMIO; calls on one handle run one at a time, so threads sharing one
+// keep its buffer intact, but the order of their reads and writes is theirs to arrange.
 #pragma once
 
 #include "platform/base/WinTypes.h"

@@ -604,6 +604,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int srcWidth, int srcHeight, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+// Moves the bits of `scroll` (the whole device when null) by (dx, dy) inside `clip` and the DC's
+// clip. `update` receives the uncovered area in device coordinates, `updateRect` its box in
+// logical ones. FALSE for a DC without pixels.
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect);
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                     int srcWidth, int srcHeight, UINT transparent);
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,

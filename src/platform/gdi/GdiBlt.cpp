@@ -342,3 +342,42 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     if (!StretchCore(*dc, {d.x(), destWidth}, {d.y(), destHeight}, &source, {xSrc, srcWidth}, {sy, srcHeight}, rop)) return 0;
     return std::abs(srcHeight);
 }
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect)
+{
+    Dc* dc = DcOf(hdc);
+    if (!dc) return FALSE;
+    Surface s = SurfaceOfDc(*dc);
+    if (!s.Valid()) return FALSE;
+    QRegion visible = ClipOf(*dc, s);
+    if (clip) visible &= ToDevice(*dc, *clip);
+    const QRect area = scroll ? ToDevice(*dc, *scroll) : QRect(0, 0, s.width, s.height);
+    // Bits come from the scroll rectangle and land anywhere inside the clip; what they left
+    // behind and nothing covered is the update region.
+    const QRegion source = visible & area;
+    const QRegion dest = source.translated(dx, dy) & visible;
+    const QRect box = source.boundingRect();
+    std::vector<uint32_t> copy(static_cast<size_t>(box.width()) * static_cast<size_t>(box.height()));
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            copy[static_cast<size_t>(y) * static_cast<size_t>(box.width()) + static_cast<size_t>(x)] =
+                s.GetArgb(box.left() + x, box.top() + y);
+    for (const QRect& r : dest)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+            {
+                const int sx = x - dx - box.left(), sy = y - dy - box.top();
+                s.SetArgb(x, y, copy[static_cast<size_t>(sy) * static_cast<size_t>(box.width()) + static_cast<size_t>(sx)]);
+            }
+    const QRegion uncovered = source - dest;
+    if (update)
+        if (auto* rgn = As<Region>(update, Kind::Region)) rgn->rgn = uncovered;
+    if (updateRect)
+    {
+        const QRect b = uncovered.boundingRect();
+        const int ox = dc->st.windowOrg.x - dc->st.viewportOrg.x, oy = dc->st.windowOrg.y - dc->st.viewportOrg.y;
+        *updateRect = uncovered.isEmpty() ? RECT{0, 0, 0, 0}
+                                          : RECT{b.left() + ox, b.top() + oy, b.left() + b.width() + ox, b.top() + b.height() + oy};
+    }
+    return TRUE;
+}

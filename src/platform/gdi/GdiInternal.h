@@ -173,7 +173,7 @@ struct Dc : Object
     DcKind dcKind = DcKind::Memory;
     QImage* image = nullptr;
     bool hasMetaClip = false;
-    QRect metaClip;
+    QRegion metaClip; // the paint area of a window DC, device coordinates
     DcState st;
     std::vector<DcState> saved;
 };

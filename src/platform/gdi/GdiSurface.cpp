@@ -247,7 +247,9 @@ namespace halmora::gdi
 {
 using namespace detail;
 
-HDC CreateSurfaceDC(QImage* surface, const RECT* clip)
+namespace
+{
+HDC NewSurfaceDc(QImage* surface, const QRegion* clip)
 {
     if (!surface || surface->isNull()) return nullptr;
     if (surface->format() != QImage::Format_RGB32 && surface->format() != QImage::Format_ARGB32_Premultiplied)
@@ -258,7 +260,7 @@ HDC CreateSurfaceDC(QImage* surface, const RECT* clip)
     if (clip)
     {
         dc->hasMetaClip = true;
-        dc->metaClip = QRect(QPoint(clip->left, clip->top), QPoint(clip->right - 1, clip->bottom - 1));
+        dc->metaClip = *clip;
     }
     HDC hdc = reinterpret_cast<HDC>(Register(std::move(dc)));
     // The default objects are selected through the common path so that reference counts hold.
@@ -267,6 +269,32 @@ HDC CreateSurfaceDC(QImage* surface, const RECT* clip)
     SelectObject(hdc, GetStockObject(SYSTEM_FONT));
     SelectPalette(hdc, reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     return hdc;
+}
+} // namespace
+
+HDC CreateSurfaceDC(QImage* surface, const RECT* clip)
+{
+    if (!clip) return NewSurfaceDc(surface, nullptr);
+    const QRegion area(ToQRect(*clip));
+    return NewSurfaceDc(surface, &area);
+}
+
+HDC CreateSurfaceDC(QImage* surface, const QRegion& clip) { return NewSurfaceDc(surface, &clip); }
+
+bool RegionArea(HRGN region, QRegion* out)
+{
+    auto* r = As<Region>(region, Kind::Region);
+    if (!r) return false;
+    if (out) *out = r->rgn;
+    return true;
+}
+
+bool SetRegionArea(HRGN region, const QRegion& area)
+{
+    auto* r = As<Region>(region, Kind::Region);
+    if (!r) return false;
+    r->rgn = area;
+    return true;
 }
 
 void DestroySurfaceDC(HDC hdc)

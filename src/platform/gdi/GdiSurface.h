@@ -6,6 +6,7 @@
 #include "platform/base/WinTypes.h"
 
 class QImage;
+class QRegion;
 
 namespace halmora::gdi
 {
@@ -14,8 +15,15 @@ namespace halmora::gdi
 // in surface pixels: nothing outside it is touched, whatever the caller selects. The image
 // must outlive the DC. Thread: the user-interface thread.
 HDC CreateSurfaceDC(QImage* surface, const RECT* clip);
+// The same with a paint region (a window's update region); an empty region lets nothing through.
+HDC CreateSurfaceDC(QImage* surface, const QRegion& clip);
 // Ends a DC made by CreateSurfaceDC; the objects selected into it stay with their owners.
 void DestroySurfaceDC(HDC hdc);
+
+// The area of a region handle (device coordinates); false for anything but a region.
+bool RegionArea(HRGN region, QRegion* out);
+// Replaces a region's area; false for anything but a region.
+bool SetRegionArea(HRGN region, const QRegion& area);
 
 // A copy of a bitmap's pixels as a top-down Format_RGB32 image (a null image when the handle
 // is not a bitmap).

@@ -55,6 +55,7 @@ enum class ObjectKind
     FileMapping,
     File,
     FindFile,
+    Mmio, // an HMMIO of the files stand-in
     Other,
 };
 

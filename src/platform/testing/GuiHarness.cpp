@@ -67,6 +67,21 @@ QWindow* KeyWindow(HWND hwnd)
 }
 } // namespace
 
+QImage GrabWindow(HWND hwnd)
+{
+    PumpUntilIdle();
+    QWidget* host = win::HostWidget(hwnd);
+    return host ? host->grab().toImage() : QImage();
+}
+
+COLORREF PixelOf(const QImage& image, int x, int y)
+{
+    if (!image.valid(x, y))
+        return CLR_INVALID;
+    const QRgb p = image.pixel(x, y);
+    return RGB(static_cast<BYTE>(qRed(p)), static_cast<BYTE>(qGreen(p)), static_cast<BYTE>(qBlue(p)));
+}
+
 QApplication* EnsureApplication()
 {
     static QApplication* app = [] {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <Qt>
 
@@ -27,6 +28,12 @@ bool PumpUntilIdle(int maxRounds = 50);
 // Pumps until `done()` holds, waiting for events in between; FALSE after `timeoutMs` (a bound
 // against hangs, not a measure: tests never depend on it being short).
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// What a person would see of a window: pumps until idle, then grabs its host widget with the
+// children composed over it (client and border). A null image for a window without one.
+QImage GrabWindow(HWND hwnd);
+// A pixel of a grab as COLORREF; CLR_INVALID outside it.
+COLORREF PixelOf(const QImage& image, int x, int y);
 
 // Destroys every window of the calling thread that is left.
 void DestroyAllWindows();

@@ -1,12 +1,10 @@
 #include "platform/testing/TestButton.h"
 
+#include "platform/gdi/Gdi.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/WindowTable.h"
 #include "platform/win/WinInput.h"
 #include "platform/win/WinWindows.h"
-#include "platform/win/WindowSurface.h"
-
-#include <QPainter>
 
 namespace halmora::testing
 {
@@ -16,23 +14,26 @@ constexpr int kPressedOffset = 0; // window extra bytes: the button is held down
 
 void PaintTestButton(HWND hwnd)
 {
-    QImage* surface = win::WindowSurface(hwnd);
-    QRegion region;
-    win::TakeUpdateRegion(hwnd, &region, nullptr);
-    if (!surface)
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (!dc)
         return;
     const bool pressed = GetWindowLongPtrA(hwnd, kPressedOffset) != 0;
-    QPainter p(surface);
-    QRect r = surface->rect().adjusted(0, 0, -1, -1);
-    p.fillRect(surface->rect(), pressed ? QColor(0xC8, 0xC8, 0xC8) : QColor(0xE1, 0xE1, 0xE1));
-    p.setPen(QColor(0x70, 0x70, 0x70));
-    p.drawRect(r);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    RECT edge = r;
+    DrawEdge(dc, &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     char text[256];
     GetWindowTextA(hwnd, text, sizeof text);
-    p.setPen(Qt::black);
-    p.drawText(r.translated(pressed ? 1 : 0, pressed ? 1 : 0), Qt::AlignCenter, QString::fromUtf8(text));
-    p.end();
-    win::SurfaceChanged(hwnd, surface->rect());
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    if (pressed)
+        r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
+    EndPaint(hwnd, &ps);
 }
 
 LRESULT TestButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -1,6 +1,7 @@
-// A small window for people to look at: a top-level window drawing text on its surface with
-// a child push button. Writes a PNG of the window to the path given (screenshot.sh runs it
+// A small window for people to look at: a top-level window drawing text, a rule and a frame
+// with GDI calls in WM_PAINT, over its class brush, with a child push button. Writes a PNG of the window to the path given (screenshot.sh runs it
 // under Xvfb), or shows it until closed when no path is given.
+#include "platform/gdi/Gdi.h"
 #include "platform/msg/MessagePump.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/testing/TestButton.h"
@@ -9,7 +10,6 @@
 #include "platform/win/WindowSurface.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,33 +22,50 @@ int gClicks = 0;
 
 void PaintDemo(HWND hwnd)
 {
-    QImage* surface = halmora::win::WindowSurface(hwnd);
-    halmora::win::TakeUpdateRegion(hwnd, nullptr, nullptr);
-    if (!surface)
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps); // the class brush has erased the background
+    if (!dc)
         return;
-    QPainter p(surface);
-    p.fillRect(surface->rect(), QColor(0xF0, 0xF0, 0xF0));
-    p.setPen(QColor(0x20, 0x40, 0x80));
-    QFont f = p.font();
-    f.setPixelSize(20);
-    p.setFont(f);
-    p.drawText(QRect(16, 12, surface->width() - 32, 32), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Halmora window stand-in"));
-    f.setPixelSize(13);
-    p.setFont(f);
-    p.setPen(Qt::black);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    p.drawText(QRect(16, 48, surface->width() - 32, 60), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("Client area %1 x %2, drawn with QPainter on the retained surface "
-                              "in WM_PAINT. Button clicks: %3")
-                   .arg(rc.right)
-                   .arg(rc.bottom)
-                   .arg(gClicks));
-    p.setPen(QColor(0xC0, 0x30, 0x30));
-    p.drawRect(8, 8, surface->width() - 17, surface->height() - 17);
-    p.end();
-    halmora::win::SurfaceChanged(hwnd, surface->rect());
+    SetBkMode(dc, TRANSPARENT);
+
+    HFONT title = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, title);
+    SetTextColor(dc, RGB(0x20, 0x40, 0x80));
+    RECT line{16, 12, rc.right - 16, 12};
+    DrawTextA(dc, "Halmora window stand-in", -1, &line, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    DrawTextA(dc, "Halmora window stand-in", -1, &line, DT_SINGLELINE | DT_NOPREFIX);
+
+    // A rule under the title, as long as the title measured.
+    HPEN rule = CreatePen(PS_SOLID, 2, RGB(0x20, 0x40, 0x80));
+    HGDIOBJ oldPen = SelectObject(dc, rule);
+    MoveToEx(dc, line.left, line.bottom + 3, nullptr);
+    LineTo(dc, line.right, line.bottom + 3);
+
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    char body[200];
+    std::snprintf(body, sizeof body,
+                  "Client area %d x %d, drawn with GDI calls on the retained surface in WM_PAINT. "
+                  "Button clicks: %d",
+                  static_cast<int>(rc.right), static_cast<int>(rc.bottom), gClicks);
+    RECT text{16, line.bottom + 12, rc.right - 16, rc.bottom - 56};
+    DrawTextA(dc, body, -1, &text, DT_WORDBREAK | DT_NOPREFIX);
+
+    HPEN frame = CreatePen(PS_SOLID, 1, RGB(0xC0, 0x30, 0x30));
+    SelectObject(dc, frame);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 8, 8, rc.right - 8, rc.bottom - 8);
+
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldFont);
+    DeleteObject(frame);
+    DeleteObject(rule);
+    DeleteObject(title);
+    EndPaint(hwnd, &ps);
 }
 
 LRESULT DemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -80,6 +97,7 @@ int main(int argc, char** argv)
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &DemoProc;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = "HalmoraDemo";
     RegisterClassExA(&wc);
     HWND main = CreateWindowExA(0, "HalmoraDemo", "Halmora demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,

@@ -183,8 +183,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
         return 0;
     case WM_PAINT:
-        halmora::win::TakeUpdateRegion(hwnd, nullptr, nullptr);
+    {
+        // Validates, and erases with the class brush where the invalidation asked for it.
+        PAINTSTRUCT ps;
+        if (BeginPaint(hwnd, &ps))
+            EndPaint(hwnd, &ps);
         return 0;
+    }
     case WM_ERASEBKGND: return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_SYSKEYDOWN:
         if (wParam == static_cast<WPARAM>(VK_F1 + 3) && (lParam & (1 << 29)))

@@ -1,6 +1,8 @@
 // The update region and WM_PAINT. Invalidation may come from any thread, so the paint state
 // is guarded by one lock; the set of windows with something to paint is ordered by handle,
 // which is creation order, so parents are painted before the children made after them.
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/win/WindowData.h"
 #include "platform/win/WindowSurface.h"
@@ -14,9 +16,6 @@ namespace
 {
 std::mutex gPaintMutex;
 std::set<uintptr_t> gDirty; // windows with an update region or an internal paint request
-std::atomic<PaintFinishedHook> gPaintFinished{nullptr};
-std::atomic<RegionResolver> gRegionResolver{nullptr};
-std::atomic<EraseBackgroundHook> gEraseBackground{nullptr};
 
 uintptr_t Key(HWND h) { return reinterpret_cast<uintptr_t>(h); }
 
@@ -168,24 +167,22 @@ void NotifyPaintFinished(HWND hwnd)
         w.d->internalPaint = false;
         NoteDirty(w);
     }
-    if (auto hook = gPaintFinished.load())
-        hook(hwnd);
+    EndOpenPaints(hwnd);
 }
 
 BOOL EraseWithClassBrush(HWND hwnd, HDC dc)
 {
-    auto hook = gEraseBackground.load();
     Win w = Get(hwnd);
-    if (!hook || !w || !w.rec->cls || !w.rec->cls->background || !dc)
+    if (!w || !w.rec->cls || !w.rec->cls->background || !dc)
         return FALSE;
-    return hook(hwnd, dc, w.rec->cls->background);
+    // The clip box is the paint region's box in a BeginPaint DC, the client area in others.
+    RECT box;
+    if (GetClipBox(dc, &box) == ERROR)
+        return FALSE;
+    return FillRect(dc, &box, w.rec->cls->background) ? TRUE : FALSE;
 }
 
-bool ResolveRegion(HRGN region, QRegion* out)
-{
-    auto resolver = gRegionResolver.load();
-    return resolver && resolver(region, out);
-}
+bool ResolveRegion(HRGN region, QRegion* out) { return gdi::RegionArea(region, out); }
 
 void InstallQueueHooks()
 {
@@ -256,9 +253,6 @@ void SurfaceChanged(HWND hwnd, const QRect& clientRect)
     w.d->widget->update(clientRect.translated(w.d->inset.left, w.d->inset.top));
 }
 
-void SetPaintFinishedHook(PaintFinishedHook hook) { gPaintFinished.store(hook); }
-void SetRegionResolver(RegionResolver resolver) { gRegionResolver.store(resolver); }
-void SetEraseBackgroundHook(EraseBackgroundHook hook) { gEraseBackground.store(hook); }
 } // namespace halmora::win
 
 using namespace halmora::win::detail;

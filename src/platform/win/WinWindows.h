@@ -259,8 +259,11 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 // draws; a captioned top-level window's frame is the desktop's and adds nothing).
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 inline BOOL AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
-// The region belongs to the system afterwards, as on the original platform.
+// The window's shape in window coordinates (null: none). The area is copied and the handle
+// stays valid: callers that delete their old shape region later do no harm.
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// Copies the shape into `region`; the region's kind, or 0 (ERROR) when the window has none.
+int GetWindowRgn(HWND hwnd, HRGN region);
 
 // ---- enabling, activation, focus -----------------------------------------------------------------
 // Returns non-zero when the window was disabled before.
@@ -288,3 +291,30 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+
+// ---- painting --------------------------------------------------------------------------------------
+// Device contexts of windows draw into the window's client-area image; device (0, 0) is the
+// client area's top-left. Drawing shows on screen when the DC is released or ended.
+// Thread: the window's own (the surface is not locked); the screen DC of GetDC(nullptr) on any.
+struct PAINTSTRUCT
+{
+    HDC hdc;
+    BOOL fErase; // the background still needs erasing (WM_ERASEBKGND answered 0)
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+// Takes the update region, which becomes the DC's clip, and sends WM_ERASEBKGND with the DC
+// when the invalidation asked for erasing. Null for a bad handle.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A DC over the client area (the screen's information context for a null window: measuring and
+// capabilities, no pixels). Every DC obtained is given back with ReleaseDC.
+HDC GetDC(HWND hwnd);
+// Window coordinates (the origin at the top-left of the border); only the client area takes ink,
+// the border being the window layer's own drawing.
+HDC GetWindowDC(HWND hwnd);
+// 1 when the DC was one of GetDC's or GetWindowDC's, 0 otherwise.
+int ReleaseDC(HWND hwnd, HDC hdc);

@@ -122,6 +122,7 @@ void FreeWindow(HWND hwnd)
         if (Win o = Get(top); o && o.d->owner == hwnd)
             o.d->owner = nullptr;
     ForgetPaint(hwnd);
+    EndWindowDcs(hwnd);
     if (WindowHost* host = w.d->widget)
     {
         host->Detach();

@@ -30,6 +30,8 @@ struct WinData final : msg::WindowExtension
     bool messageOnly = false;
     bool freed = false;           // WM_NCDESTROY sent
     QImage surface;               // client area
+    bool hasShape = false;        // SetWindowRgn gave a region (window coordinates)
+    QRegion shape;
     QPointer<WindowHost> widget;
     bool trackLeave = false;      // TrackMouseEvent(TME_LEAVE) pending
     // Paint state, guarded by PaintMutex(): other threads may invalidate.
@@ -37,6 +39,15 @@ struct WinData final : msg::WindowExtension
     bool erase = false;
     bool internalPaint = false;
     bool paintUntaken = false; // WM_PAINT went out and nobody has taken or validated the region yet
+    // Device contexts handed out over the surface (owner thread): they point into it, so they
+    // end with the window at the latest.
+    struct OpenDc
+    {
+        HDC hdc;
+        bool paint; // from BeginPaint
+        QRect shown; // what to show when it ends (client coordinates)
+    };
+    std::vector<OpenDc> dcs;
 };
 
 // A valid window's record and data; both null for a bad handle.
@@ -76,6 +87,10 @@ WindowHost* MakeHost(const Win& w);
 void NotifyPaintFinished(HWND hwnd);
 bool ResolveRegion(HRGN region, QRegion* out);
 BOOL EraseWithClassBrush(HWND hwnd, HDC dc);
+// Device contexts (PaintDc.cpp): ends the BeginPaint contexts a procedure left open after
+// WM_PAINT; ends every context of a window that is going away.
+void EndOpenPaints(HWND hwnd);
+void EndWindowDcs(HWND hwnd);
 void SetTrackedCursorPos(POINT screen);
 POINT TrackedCursorPos();
 void NoteMouseWindow(HWND hwnd);

@@ -1,3 +1,5 @@
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/win/WinMetrics.h"
 #include "platform/win/WindowData.h"
@@ -516,6 +518,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
     QRegion shape;
     if (region && !ResolveRegion(region, &shape))
         return 0;
+    w.d->hasShape = region != nullptr;
+    w.d->shape = shape;
     if (WindowHost* host = w.d->widget)
     {
         if (region)
@@ -526,4 +530,12 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw)
     if (redraw)
         InvalidateAll(hwnd, true, false);
     return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN region)
+{
+    Win w = Get(hwnd);
+    if (!w || !w.d->hasShape || !halmora::gdi::SetRegionArea(region, w.d->shape))
+        return ERROR;
+    return w.d->shape.isEmpty() ? NULLREGION : w.d->shape.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }

@@ -2,9 +2,9 @@
 // The only window header that shows Qt types; engine code never includes it.
 //
 // Each window keeps a retained client-area image. Drawing goes into it; the host widget's
-// paintEvent shows it. BeginPaint takes the update region (TakeUpdateRegion), sends
-// WM_ERASEBKGND with its DC when `erase` says so, and EndPaint reports the drawn area
-// (SurfaceChanged) so that the widget repaints it.
+// paintEvent shows it, and Qt composes a child's widget over its parent's. BeginPaint takes
+// the update region (TakeUpdateRegion), sends WM_ERASEBKGND with its DC when `erase` says so,
+// and EndPaint reports the drawn area (SurfaceChanged) so that the widget repaints it.
 #pragma once
 
 #include "platform/base/WinTypes.h"
@@ -18,7 +18,8 @@ class QWidget;
 namespace halmora::win
 {
 // The client-area image (ARGB32 premultiplied, opaque white when new), or null for an invalid
-// or message-only window. Owner thread; valid until the window is resized or destroyed.
+// or message-only window. Owner thread; the object lives as long as the window (a resize
+// replaces its pixels, not the object: device contexts keep pointing at it).
 QImage* WindowSurface(HWND hwnd);
 // Takes and validates the update region (client coordinates); `erase` tells whether the
 // background was to be erased. FALSE when nothing was invalid (the region is then empty).
@@ -26,17 +27,6 @@ bool TakeUpdateRegion(HWND hwnd, QRegion* region, bool* erase);
 bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase);
 // Drawing into the surface finished; `clientRect` (client coordinates) is shown on screen.
 void SurfaceChanged(HWND hwnd, const QRect& clientRect);
-
-// Called after WM_PAINT was dispatched or sent (the drawing layer drops its paint state there).
-using PaintFinishedHook = void (*)(HWND hwnd);
-void SetPaintFinishedHook(PaintFinishedHook hook);
-// DefWindowProc's WM_ERASEBKGND: fills the DC's area with the class background brush; returns
-// non-zero when it erased. Without it DefWindowProc erases nothing and returns 0.
-using EraseBackgroundHook = BOOL (*)(HWND hwnd, HDC dc, HBRUSH classBrush);
-void SetEraseBackgroundHook(EraseBackgroundHook hook);
-// Turns a region handle into a QRegion (InvalidateRgn, SetWindowRgn); FALSE for a bad handle.
-using RegionResolver = bool (*)(HRGN region, QRegion* out);
-void SetRegionResolver(RegionResolver resolver);
 
 // The host widget of a window, null for message-only windows; and back.
 QWidget* HostWidget(HWND hwnd);

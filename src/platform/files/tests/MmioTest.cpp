@@ -1,6 +1,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/LastError.h"
 #include "platform/files/Mmio.h"
+#include "platform/kernel/Handles.h"
 #include "TempFolder.h"
 #include "ToolRunner.h"
 
@@ -369,5 +370,51 @@ TEST_F(Mmio, OpenModesAndErrors)
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_NE(mmioOpenA(name.data(), nullptr, MMIO_DELETE), nullptr);
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Mmio, ClosedHandlesStayInvalid)
+{
+    const std::string path = dir / "stale.bin";
+    HMMIO stale = Open(path, MMIO_CREATE | MMIO_READWRITE | MMIO_DENYNONE, 16);
+    ASSERT_NE(stale, nullptr);
+    ASSERT_EQ(mmioClose(stale, 0), MMSYSERR_NOERROR);
+    // New handles take the freed memory and table slots; none may answer to the old value.
+    std::vector<HMMIO> fresh;
+    for (int i = 0; i < 8; ++i)
+    {
+        fresh.push_back(Open(path, MMIO_READWRITE | MMIO_DENYNONE, 16));
+        ASSERT_NE(fresh.back(), nullptr);
+        EXPECT_NE(fresh.back(), stale);
+    }
+    char buf[4] = {};
+    MMCKINFO ck{};
+    ck.ckid = kData;
+    EXPECT_EQ(mmioRead(stale, buf, 1), -1);
+    EXPECT_EQ(mmioWrite(stale, "x", 1), -1);
+    EXPECT_EQ(mmioSeek(stale, 0, SEEK_SET), -1);
+    EXPECT_EQ(mmioFlush(stale, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mmioCreateChunk(stale, &ck, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mmioDescend(stale, &ck, nullptr, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mmioAscend(stale, &ck, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mmioClose(stale, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(stale)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    // The stale value touched none of the new handles.
+    for (HMMIO h : fresh)
+        EXPECT_EQ(mmioWrite(h, "ab", 2), 2);
+    // CloseHandle closes an HMMIO like mmioClose: the buffer reaches the file.
+    ASSERT_TRUE(CloseHandle(reinterpret_cast<HANDLE>(fresh[0])));
+    EXPECT_EQ(ReadAll(path), (Bytes{'a', 'b'}));
+    EXPECT_EQ(mmioClose(fresh[0], 0), MMSYSERR_INVALHANDLE);
+    // Nor is a file handle an HMMIO.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(mmioRead(reinterpret_cast<HMMIO>(file), buf, 1), -1);
+    EXPECT_EQ(mmioClose(reinterpret_cast<HMMIO>(file), 0), MMSYSERR_INVALHANDLE);
+    EXPECT_TRUE(CloseHandle(file));
+    for (size_t i = 1; i < fresh.size(); ++i)
+        EXPECT_EQ(mmioClose(fresh[i], 0), MMSYSERR_NOERROR);
 }
 } // namespace

@@ -347,3 +347,55 @@ TEST(GdiShapes, ShapesFarLargerThanTheSurfaceCostOnlyTheSurface)
     DeleteObject(red);
 }
 } // namespace
+
+TEST(GdiScroll, ScrollDcMovesBitsInsideTheClipAndReportsWhatWasUncovered)
+{
+    struct Case
+    {
+        const char* name;
+        int dx, dy;
+        RECT scroll;
+        bool hasClip;
+        RECT clip;
+        QRegion moved;   // destination pixels that must hold the bits from (x - dx, y - dy)
+        QRegion update;  // the uncovered area
+        QRect untouched; // must keep its own pixels
+    };
+    const Case cases[] = {
+        // The track display's step: x + 4 .. right edge moved 4 px left; the strip at the right is new.
+        {"left by 4", -4, 0, {6, 0, 20, 8}, false, {}, QRegion(2, 0, 14, 8), QRegion(16, 0, 4, 8), QRect(0, 0, 2, 8)},
+        {"down, clipped", 0, 2, {0, 0, 20, 8}, true, {4, 0, 12, 8}, QRegion(4, 2, 8, 6), QRegion(4, 0, 8, 2), QRect(0, 0, 4, 8)},
+        {"out of reach", 30, 0, {0, 0, 20, 8}, false, {}, QRegion(), QRegion(0, 0, 20, 8), QRect()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(20, 8);
+        auto original = [](int x, int y) { return RGB(static_cast<BYTE>(x * 12), static_cast<BYTE>(y * 30), 7); };
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 20; ++x) SetPixelV(canvas.dc, x, y, original(x, y));
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        RECT box{-1, -1, -1, -1};
+        ASSERT_TRUE(ScrollDC(canvas.dc, c.dx, c.dy, &c.scroll, c.hasClip ? &c.clip : nullptr, update, &box));
+        for (const QRect& r : c.moved)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) ASSERT_EQ(canvas.At(x, y), original(x - c.dx, y - c.dy)) << x << "," << y;
+        for (int y = c.untouched.top(); y <= c.untouched.bottom(); ++y)
+            for (int x = c.untouched.left(); x <= c.untouched.right(); ++x) ASSERT_EQ(canvas.At(x, y), original(x, y)) << x << "," << y;
+        RECT expected{};
+        const QRect b = c.update.boundingRect();
+        if (!b.isEmpty()) expected = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+        EXPECT_EQ(std::memcmp(&box, &expected, sizeof box), 0);
+        HRGN exact = CreateRectRgn(0, 0, 0, 0);
+        for (const QRect& r : c.update)
+        {
+            HRGN part = CreateRectRgn(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+            CombineRgn(exact, exact, part, RGN_OR);
+            DeleteObject(part);
+        }
+        EXPECT_TRUE(EqualRgn(update, exact));
+        DeleteObject(exact);
+        DeleteObject(update);
+    }
+    EXPECT_FALSE(ScrollDC(nullptr, 1, 0, nullptr, nullptr, nullptr, nullptr));
+}

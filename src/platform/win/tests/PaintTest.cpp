@@ -140,24 +140,3 @@ TEST_F(Paint, SurfaceShowsInTheHostWidgetAndSurvivesResizing)
     EXPECT_EQ(repainted, QRegion(38, 0, 10, 28));
     EXPECT_EQ(halmora::win::WindowSurface(child)->pixelColor(5, 5), QColor(Qt::red));
 }
-
-TEST_F(Paint, DefaultEraseUsesTheDrawingLayersHook)
-{
-    static HBRUSH seenBrush = nullptr;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DefWindowProcA;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(6)); // a system colour + 1
-    wc.lpszClassName = "PaintTest.Brush";
-    RegisterClassExA(&wc);
-    HWND h = CreateWindowExA(0, "PaintTest.Brush", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HDC dc = reinterpret_cast<HDC>(static_cast<intptr_t>(0x1234));
-    EXPECT_EQ(SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0); // no drawing layer yet
-    halmora::win::SetEraseBackgroundHook([](HWND, HDC, HBRUSH brush) -> BOOL {
-        seenBrush = brush;
-        return TRUE;
-    });
-    EXPECT_EQ(SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
-    EXPECT_EQ(seenBrush, wc.hbrBackground);
-    halmora::win::SetEraseBackgroundHook(nullptr);
-}

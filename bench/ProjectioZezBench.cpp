@@ -1,0 +1,82 @@
+// Saving and loading a project file with many markers and ranges, and typing it: the costs a
+// user feels on every save (the "~" file is typed before it replaces the project file).
+#include "platform/files/Mmio.h"
+#include "projectio/FileTypeCheck.h"
+#include "projectio/ZezFile.h"
+#include "projectio/ZezProjektRecords.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+std::string BenchPath()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/halmora-zezbench-" + std::to_string(getpid()) + ".ZEZ";
+}
+
+ProjektInfo* BenchProject(int markers)
+{
+    ProjektInfo* p = NewZezProjekt(48000LL * 3600, 48000);
+    for (int i = 0; i < markers; ++i)
+    {
+        AddZezMarker(p, i & 1, 48000LL * i, ("Marker " + std::to_string(i)).c_str());
+        if (i % 4 == 0)
+            AddZezRange(p, 48000LL * i, 48000LL * i + 1000, "Range");
+    }
+    return p;
+}
+
+void BM_SaveZez(benchmark::State& state)
+{
+    ProjektInfo* p = BenchProject(static_cast<int>(state.range(0)));
+    const std::string path = BenchPath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaveZezFile(p, path.c_str(), 0));
+    std::remove(path.c_str());
+    FreeZezProjekt(p);
+}
+BENCHMARK(BM_SaveZez)->Arg(100)->Arg(5000);
+
+void BM_LoadZez(benchmark::State& state)
+{
+    ProjektInfo* p = BenchProject(static_cast<int>(state.range(0)));
+    const std::string path = BenchPath();
+    SaveZezFile(p, path.c_str(), 0);
+    FreeZezProjekt(p);
+    for (auto _ : state)
+    {
+        ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+        benchmark::DoNotOptimize(loaded);
+        FreeZezProjekt(loaded);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadZez)->Arg(100)->Arg(1000)->Arg(5000);
+
+void BM_CheckFile(benchmark::State& state)
+{
+    ProjektInfo* p = BenchProject(100);
+    const std::string path = BenchPath();
+    SaveZezFile(p, path.c_str(), 0);
+    FreeZezProjekt(p);
+    for (auto _ : state)
+    {
+        char name[MAX_PATH + 1];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        HMMIO file = mmioOpenA(name, nullptr, MMIO_READ);
+        benchmark::DoNotOptimize(CheckFile(file, path.c_str(), 1, 0, 0));
+        if (file)
+            mmioClose(file, 0);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_CheckFile);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+// CAudioEffChain: the effect that holds an ordered list of effects and runs them as one.
+//
+// Threads: the user interface changes the list (slot 0) while audio threads walk it with
+// their own cursors; removals while audio may run are deferred and the removed members are
+// released by PurgeRemovedEffects on the non-audio thread (GlobalPlayStop, destruction).
+#pragma once
+
+#include "effects/AudioEffect.h"
+#include "effects/MRList.h"
+
+#include <vector>
+
+class CAudioEffChain : public CAudioEffect
+{
+public:
+    explicit CAudioEffChain(const EffectFormat* format = nullptr);
+    ~CAudioEffChain() override;
+
+    int32_t Release(bool forced = false) override;
+    void Reset() override;
+    bool SetActive(bool on, bool own = false, bool remember = false) override;
+    bool IsActive(bool recursive = false) override;
+    bool SetBypass(bool on, bool own = false, bool remember = false) override;
+    bool IsBypassed(bool recursive = false) override;
+    const char* GetName() override { return "Audio Effect Chain"; }
+    int32_t GetEffectClass() override { return AE_CLASS_CHAIN; }
+    bool TakeModified(bool clear, bool recursive = false) override;
+
+    int32_t AddEffect(IAudioEffect* effect) override { return InsertEffect(effect, nullptr, true); }
+    int32_t InsertEffect(IAudioEffect* effect, IAudioEffect* anchor, bool after) override;
+    int32_t RemoveEffect(IAudioEffect* effect, bool release) override;
+    int32_t RemoveEffectsByType(const int32_t* types, int32_t count, bool release) override;
+    int32_t RemoveAllEffects(bool keepFormatMembers) override;
+    int32_t RemoveEffectsNotInList(const int32_t* types, int32_t count) override;
+    int32_t RemoveUnusedEffects(uint32_t flags) override;
+    int32_t GetEffectOrder(int32_t* types, int32_t capacity) override;
+    int32_t GetPendingReleaseCount() override { return list_.GetRemovedCount(); }
+    void BeginEffectWalk() override { list_.BeginIteration(false); }
+    void EndEffectWalk() override { list_.EndIteration(false); }
+    int32_t GetEffectCount() override { return list_.GetCount(); }
+    IAudioEffect* GetEffectAt(int32_t index) override;
+    IAudioEffect* FindEffect(int32_t type, uint32_t flags) override;
+    IAudioEffect* FindNextEffect(int32_t type, uint32_t flags) override;
+    IAudioEffect* ReplaceEffectWith(IAudioEffect* old, IAudioEffect* fresh, bool releaseOld,
+                                    bool deferred) override;
+    int32_t SwapEffects(IAudioEffect* a, IAudioEffect* b) override;
+    int32_t ApplyEffectOrder() override;
+    int32_t SetEffectOrder(const int32_t* types, int32_t count) override;
+    IAudioEffect* Clone(uint32_t flags) override;
+
+    int32_t GlobalPlayStart(EffectFormat* format) override;
+    int32_t GlobalPlayStop() override;
+    int32_t LocalPlayStart(int32_t flags) override;
+    int32_t LocalPlayStop() override;
+    int32_t GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames, bool* blockAligned) override;
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override;
+    int32_t GetObjectSize() override { return static_cast<int32_t>(sizeof(CAudioEffChain)); }
+
+    // Releases the removed members that are no longer referenced and no longer inside a
+    // processing call; answers how many stay waiting. Non-audio thread only (-1 elsewhere).
+    int32_t PurgeRemovedEffects();
+    // Parameter routing: type 0 or -1 names the chain's own parameters, a type of 1 or more
+    // the occurrence-th member (from 0) that FindEffect/FindNextEffect give for it; other
+    // types and missing members address nothing (null).
+    IAudioEffect* GetParameterTarget(int32_t type, int32_t occurrence);
+    float GetParameterValueByIdOf(int32_t type, int32_t occurrence, int32_t id);
+    int32_t SetParameterValueByIdOf(int32_t type, int32_t occurrence, int32_t id, float value);
+
+    // Members in order (non-audio thread; tests and the order operations).
+    std::vector<IAudioEffect*> GetMembers();
+
+protected:
+    IAudioEffect* CloneNew() override { return new CAudioEffChain(&format_); }
+
+private:
+    // Positions the caller's cursor on a member; false when it is not one.
+    bool SeekMember(IAudioEffect* effect);
+    int32_t SetupChannels();
+    void PrepareForPlay(IAudioEffect* effect, IAudioEffect* formatSource);
+    bool MarkDeferred(IAudioEffect* effect, int32_t removedBefore);
+
+    CMRList<IAudioEffect> list_{false, true, false};
+    std::vector<int32_t> order_;
+    std::atomic<int32_t> selfSwitch_{0};
+};
+
+// Whether a type belongs to a family key (0 every id, 4 none, ranges by key).
+bool IsEffectOfFamily(int32_t type, int32_t family);

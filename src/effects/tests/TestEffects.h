@@ -1,0 +1,94 @@
+// Small effects for the tests: an in-place gain on float samples, and an asynchronous effect
+// with a fixed latency that writes a marker value into every sample it calculates.
+#pragma once
+
+#include "effects/AudioEffChain.h"
+
+#include <atomic>
+
+class TestGain : public CAudioEffect
+{
+public:
+    explicit TestGain(float gain, int32_t type = 500) : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE)
+    {
+        SetEffectType(type);
+        AddParameter(0, "Gain", 0.0f, 8.0f, 1.0f).value.store(gain);
+        live.fetch_add(1);
+    }
+    ~TestGain() override { live.fetch_sub(1); }
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers*) override
+    {
+        auto* s = static_cast<float*>(buffer);
+        for (int32_t i = 0; i < length / 4; ++i)
+            s[i] = s[i] * GetParameterValueById(0) + 0.0f;
+        return 0;
+    }
+    static inline std::atomic<int32_t> live{0};
+
+protected:
+    IAudioEffect* CloneNew() override { return new TestGain(1.0f, GetEffectType()); }
+};
+
+// Adds a constant: with the gain it makes the order of a chain visible.
+class TestOffset : public TestGain
+{
+public:
+    explicit TestOffset(float offset, int32_t type = 501) : TestGain(1.0f, type), offset_(offset) {}
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers*) override
+    {
+        auto* s = static_cast<float*>(buffer);
+        for (int32_t i = 0; i < length / 4; ++i)
+            s[i] += offset_;
+        return 0;
+    }
+
+private:
+    float offset_;
+};
+
+class TestLatencyEffect : public CAudioEffect
+{
+public:
+    TestLatencyEffect(int32_t latencyFrames, int16_t marker)
+        : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), latency_(latencyFrames), marker_(marker)
+    {
+        SetEffectType(502);
+    }
+    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
+    {
+        *latency = latency_;
+        *tail = 0;
+        *aligned = false;
+        return 0;
+    }
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
+    {
+        auto* s = reinterpret_cast<int16_t*>(set != nullptr ? set->GetChannel(0) : static_cast<uint8_t*>(buffer));
+        for (int32_t i = 0; i < length / 2; ++i)
+            s[i] = marker_;
+        return 0;
+    }
+
+private:
+    int32_t latency_;
+    int16_t marker_;
+};
+
+// Starts an effect for in-place processing of float mono samples.
+inline EffectFormat InPlaceFloatFormat()
+{
+    EffectFormat f;
+    f.flags = AE_KIND_IN_PLACE;
+    f.blockSize = 4096;
+    f.channelCount = 1;
+    return f;
+}
+
+inline void StartInPlace(IAudioEffect& effect)
+{
+    EffectFormat f = InPlaceFloatFormat();
+    effect.GlobalPlayStart(&f);
+    effect.SetFormatValue(4, AE_SF_FLOAT_MONO);
+    effect.SetFormatValue(5, AE_SF_FLOAT_MONO);
+    effect.LocalPlayStart(0);
+}

@@ -1,0 +1,35 @@
+// Overview levels: level 1 of a channel (its linked sample) holds one peak, or one
+// maximum/minimum pair, per 128 values (per 128 frames of stereo audio) and follows the audio
+// block by block as pointers with derived-data access leave blocks, and as buffers of audio
+// are handed over by bouncing, the disk cache, import and the file encoders. Runs on the
+// thread that moves the audio pointer (inside its block change).
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct SampleInfo;
+struct VPointer;
+
+constexpr int32_t kOverviewBucket = 128;
+
+// 1, or 0 after an alignment report. With keep the level's writing pointer stays chained to
+// the audio pointer for the next call.
+int32_t BuildSubSampleForPage(VPointer* vp, int32_t keep);
+int32_t BuildSubSampleForData(SampleInfo* si, int64_t start, int64_t count, const void* data);
+
+void WriteBytePeaks(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep);
+void WriteShortPeaks(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep);
+void WriteFloatPeaks(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep);
+void WriteBytePeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
+                          int32_t keep);
+void WriteShortPeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
+                           int32_t keep);
+void WriteFloatPeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
+                           int32_t keep);
+
+// The bucket peak; the extremes start at 0 (maximum >= 0 >= minimum). A minimum of -128
+// counts as -127 for the 8-bit peak.
+int32_t PeakOfBytes(const int8_t* data, int64_t count, int32_t* maximum, int32_t* minimum);
+float PeakOfFloats(const float* data, int64_t count, float* maximum, float* minimum);

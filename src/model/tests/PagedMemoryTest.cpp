@@ -1,0 +1,174 @@
+#include "PagedSampleFixture.h"
+
+#include "model/ModelTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace halmora::model::test;
+
+namespace
+{
+std::vector<int64_t> g_pageWrites;
+void RecordPageWrite(SampleInfo*, int64_t position, int64_t) { g_pageWrites.push_back(position); }
+
+constexpr int64_t kBlockValues16 = PAGE_SIZE / 2;
+
+class PagedMemoryTest : public PagedSampleFixture
+{
+protected:
+    VPointer* At(SampleInfo* si, int64_t position, DWORD access)
+    {
+        return CreateVPointer(si, position, access, si->si_ValueSize, __FILE__, __LINE__, 0, nullptr);
+    }
+    void SetUp() override
+    {
+        PagedSampleFixture::SetUp();
+        g_pageWrites.clear();
+        halmora::model::SetPageWriteObserver(RecordPageWrite);
+    }
+};
+} // namespace
+
+TEST_F(PagedMemoryTest, PoolGrowsToTwiceItsLimitAndNoFurther)
+{
+    SampleInfo* si = FileSample("five.wav", 16, 5 * kBlockValues16);
+    ASSERT_NE(si, nullptr);
+    std::vector<VPointer*> held;
+    for (int64_t block = 0; block < 4; ++block)
+    {
+        held.push_back(At(si, block * kBlockValues16, VP_READ));
+        ASSERT_NE(held.back(), nullptr) << block;
+    }
+    EXPECT_EQ(store_->sb_Pages.cl_Count, 4);
+    EXPECT_EQ(At(si, 4 * kBlockValues16, VP_READ), nullptr);
+    EXPECT_EQ(hooks_.Diagnostics(), std::vector<std::string>{"No GetPage in AllocPage"});
+    for (VPointer* vp : held)
+        FreeVPointer(vp, __FILE__, __LINE__);
+    VPointer* last = At(si, 4 * kBlockValues16, VP_READ);
+    EXPECT_NE(last, nullptr) << "a released page is reused";
+    FreeVPointer(last, __FILE__, __LINE__);
+}
+
+TEST_F(PagedMemoryTest, OldestReleasedPageIsReusedAfterItsWriteBack)
+{
+    SampleInfo* si = FileSample("reuse.wav", 16, 3 * kBlockValues16);
+    VPointer* a = At(si, 0, VP_WRITE);
+    WriteSampleRaw(a, 1234.0f);
+    FreeVPointer(a, __FILE__, __LINE__);
+    VPointer* b = At(si, kBlockValues16, VP_READ);
+    FreeVPointer(b, __FILE__, __LINE__);
+    EXPECT_TRUE(g_pageWrites.empty());
+
+    VPointer* c = At(si, 2 * kBlockValues16, VP_READ); // the pool is full: A goes first
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(g_pageWrites, std::vector<int64_t>{0});
+    EXPECT_EQ(store_->sb_Pages.cl_Count, 2);
+    const std::string file = ReadWholeFile(si->si_Extension->ext_FileName);
+    int16_t stored = 0;
+    std::memcpy(&stored, file.data() + 44, 2);
+    EXPECT_EQ(stored, 1234);
+    FreeVPointer(c, __FILE__, __LINE__);
+
+    // B is still cached: coming back does not read the file again.
+    HMMIO h = si->si_Extension->ext_Handle;
+    mmioSeek(h, 44 + PAGE_SIZE, SEEK_SET);
+    const int16_t changed = 777;
+    mmioWrite(h, reinterpret_cast<const char*>(&changed), 2);
+    mmioFlush(h, 0);
+    VPointer* again = At(si, kBlockValues16, VP_READ);
+    EXPECT_EQ(PeekSampleRaw(again), 0.0f);
+    FreeVPointer(again, __FILE__, __LINE__);
+}
+
+TEST_F(PagedMemoryTest, AdjoiningPagesAreWrittenFrontToBack)
+{
+    store_->sb_PageLimit = 4;
+    SampleInfo* si = FileSample("chain.wav", 16, 3 * kBlockValues16);
+    for (int64_t block : {2, 0, 1})
+    {
+        VPointer* vp = At(si, block * kBlockValues16, VP_WRITE);
+        WriteSampleRaw(vp, static_cast<float>(block + 1));
+        FreeVPointer(vp, __FILE__, __LINE__);
+    }
+    PageEntry* middle = nullptr;
+    for (ListNode* n = GetHead(&store_->sb_Pages.cl_List); n; n = GetSucc(n))
+        if (static_cast<PageEntry*>(n)->pe_PhysStart == PAGE_SIZE)
+            middle = static_cast<PageEntry*>(n);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(WritePageChain(middle), 1);
+    EXPECT_EQ(g_pageWrites, (std::vector<int64_t>{0, PAGE_SIZE, 2 * PAGE_SIZE}));
+    EXPECT_EQ(FreeAllPagesForSI(si), 1);
+}
+
+TEST_F(PagedMemoryTest, EightBitValuesAreSignedInMemoryAndOffsetOnDisk)
+{
+    SampleInfo* si = FileSample("eight.wav", 8, 3);
+    VPointer* vp = At(si, 0, VP_WRITE);
+    for (float v : {-128.0f, 0.0f, 127.0f})
+        WriteSampleRaw(vp, v);
+    FreeVPointer(vp, __FILE__, __LINE__);
+    EXPECT_EQ(WriteAllPagesForSI(nullptr, si, 1), 1);
+    const std::string file = ReadWholeFile(si->si_Extension->ext_FileName);
+    ASSERT_EQ(file.size(), 48u);
+    EXPECT_EQ(file.substr(44, 3), std::string("\x00\x80\xFF", 3));
+    vp = At(si, 0, VP_READ);
+    EXPECT_EQ(ReadSampleRaw(vp), -128.0f);
+    EXPECT_EQ(ReadSampleRaw(vp), 0.0f);
+    EXPECT_EQ(ReadSampleRaw(vp), 127.0f);
+    FreeVPointer(vp, __FILE__, __LINE__);
+}
+
+TEST_F(PagedMemoryTest, ModifiedPageStopsTheRelease)
+{
+    store_->sb_PageLimit = 4;
+    SampleInfo* si = FileSample("stop.wav", 16, 3 * kBlockValues16);
+    for (int64_t block = 0; block < 3; ++block)
+        FreeVPointer(At(si, block * kBlockValues16, block == 1 ? VP_WRITE : VP_READ), __FILE__, __LINE__);
+    EXPECT_EQ(FreeAllPagesForSI(si), 0);
+    EXPECT_TRUE(hooks_.Logged("Page not written in FreeAllPagesForSI"));
+    std::vector<bool> owned;
+    for (ListNode* n = GetHead(&store_->sb_Pages.cl_List); n; n = GetSucc(n))
+        owned.push_back(static_cast<PageEntry*>(n)->pe_Owner != nullptr);
+    EXPECT_EQ(owned, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(WriteAllPagesForSI(nullptr, si, 0), 1);
+    EXPECT_EQ(FreeAllPagesForSI(si), 1);
+}
+
+TEST_F(PagedMemoryTest, ReadSampleBytesStopsAtTheDataEnd)
+{
+    SampleInfo* si = FileSample("end.wav", 8, 1000);
+    std::vector<char> buf(300, 'x');
+    EXPECT_EQ(ReadSampleBytes(si, buf.data(), 300, 900), 100);
+    EXPECT_EQ(std::count(buf.begin(), buf.end(), 'x'), 0);
+    EXPECT_EQ(ReadSampleBytes(si, buf.data(), 300, 1000), 0);
+
+    NewSample request{};
+    request.ns_Length = 10;
+    request.ns_Bits = 16;
+    request.ns_Flags = SI_KIND_MEMORY | SI_MEM_RAM;
+    SampleInfo* memory = CreateSample(nullptr, &request, nullptr, 0);
+    EXPECT_EQ(ReadPosition(memory, buf.data(), 4, 0, 1, 0), 1);
+    EXPECT_TRUE(hooks_.Logged("SI is MEM_RAM  MovePosition"));
+    DeleteSample(nullptr, memory, 0);
+}
+
+TEST_F(PagedMemoryTest, RangeInPagesAndRereadAfterTheFileChanged)
+{
+    SampleInfo* si = FileSample("reread.wav", 16, 2 * kBlockValues16);
+    FreeVPointer(At(si, 0, VP_READ), __FILE__, __LINE__);
+    EXPECT_EQ(IsSampleRangeInPages(si, 10, 100), 1);
+    EXPECT_EQ(IsSampleRangeInPages(si, kBlockValues16 - 10, 20), 0) << "the last value lies in a block not loaded";
+
+    HMMIO h = si->si_Extension->ext_Handle;
+    mmioSeek(h, 44, SEEK_SET);
+    const int16_t changed = 4321;
+    mmioWrite(h, reinterpret_cast<const char*>(&changed), 2);
+    mmioFlush(h, 0);
+    EXPECT_EQ(ReReadAllPagesForSI(si, si->si_Length), 1);
+    VPointer* vp = At(si, 0, VP_READ);
+    EXPECT_EQ(PeekSampleRaw(vp), 4321.0f) << "the dropped page is read again";
+    FreeVPointer(vp, __FILE__, __LINE__);
+}

@@ -1,0 +1,435 @@
+#include "playback/ObjectRender.h"
+
+#include "model/PlayListEntry.h"
+#include "model/ProjektInfo.h"
+#include "playback/ChannelInsert.h"
+#include "playback/ChannelSteps.h"
+#include "playback/CurveStages.h"
+#include "playback/GainKernels.h"
+#include "playback/MixBuffer.h"
+#include "playback/ObjectFades.h"
+#include "playback/SampleConvert.h"
+#include "playback/VolumePanStages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace halmora
+{
+namespace
+{
+// Nested projects being rendered on this thread. A nested project may contain objects whose
+// source is another nested project; a cycle (A -> B -> A, or B -> C -> B below A) would
+// otherwise recurse without end. Fixed size: no allocation on the render path.
+constexpr int32_t kMaxNestedDepth = 8;
+thread_local const ProjektInfo* t_nestedStack[kMaxNestedDepth];
+thread_local int32_t t_nestedDepth = 0;
+
+bool NestedProjectBusy(const ProjektInfo* p)
+{
+    if (t_nestedDepth >= kMaxNestedDepth)
+        return true;
+    for (int32_t i = 0; i < t_nestedDepth; ++i)
+        if (t_nestedStack[i] == p)
+            return true;
+    return false;
+}
+
+const ProjektInfo* NestedSource(const PlayListEntry& o)
+{
+    const ProjektInfo* p = o.ple_SourceProjekt;
+    return p && p->pi_Kind == PI_KIND_ZEZ ? p : nullptr;
+}
+
+void ZeroFrames(float* b, int64_t frames, int32_t channels)
+{
+    if (frames > 0)
+        std::memset(b, 0, sizeof(float) * static_cast<size_t>(frames) * channels);
+}
+
+void ReverseFrames(float* b, int32_t frames, int32_t channels)
+{
+    for (int32_t i = 0, j = frames - 1; i < j; ++i, --j)
+        for (int32_t c = 0; c < channels; ++c)
+            std::swap(b[i * channels + c], b[j * channels + c]);
+}
+
+void DuplicateMonoToStereoInPlace(float* b, int32_t frames)
+{
+    for (int32_t i = frames - 1; i >= 0; --i)
+        b[2 * i] = b[2 * i + 1] = b[i];
+}
+
+int32_t StereoToMonoMode(uint32_t userFlags)
+{
+    if (userFlags & TrackUserMonoLeft)
+        return 1;
+    if (userFlags & TrackUserMonoRight)
+        return 2;
+    if (userFlags & TrackUserMonoDifference)
+        return 7;
+    return 3;
+}
+
+// Reads the source span of a non-bypassed read: loops wrap, a plain object stops at the end of
+// its source region and the rest stays silent.
+int32_t ReadObjectSpan(const ObjectRenderEnv& env, const PlayListEntry& o, ObjectSourceReader* reader,
+                       float* buffer, int32_t frames, int64_t position, int32_t n)
+{
+    const int64_t loopStart = o.ple_LoopStart, loopEnd = o.ple_LoopEnd;
+    if ((o.ple_Flags & ObjectFlagLoop) && loopEnd > loopStart)
+    {
+        const int64_t loopLength = loopEnd - loopStart;
+        int32_t done = 0;
+        int64_t p = position;
+        while (done < frames)
+        {
+            int64_t take;
+            if (p < loopStart)
+                take = std::min<int64_t>(frames - done, loopStart - p);
+            else
+            {
+                p = loopStart + (p - loopStart) % loopLength;
+                take = std::min<int64_t>(frames - done, loopEnd - p);
+            }
+            if (!ReadObjectSource(env, o, reader, buffer + static_cast<int64_t>(done) * n, p,
+                                  static_cast<int32_t>(take)))
+                return 0;
+            done += static_cast<int32_t>(take);
+            p += take;
+        }
+        return 1;
+    }
+    int64_t limit = o.ple_SourceStart + (o.ple_EndZeit - o.ple_StartZeit);
+    if (reader)
+        limit = std::min(limit, reader->LengthFrames());
+    const int64_t count = std::clamp<int64_t>(limit - position, 0, frames);
+    return count > 0 ? ReadObjectSource(env, o, reader, buffer, position, static_cast<int32_t>(count)) : 1;
+}
+
+void ShapeFadeIn(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart, int64_t length)
+{
+    if (o.ple_Handles & ObjectEngineNoFadeInShape)
+        ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+    else
+        FadeInShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
+}
+
+void ShapeFadeOut(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart, int64_t length)
+{
+    if (o.ple_Handles & ObjectEngineNoFadeOutShape)
+        ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+    else
+        FadeOutShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
+}
+
+// The object's volume curve over h frames whose first frame is `fromStart` frames into the object.
+void ApplyObjectVolumeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t h,
+                            int64_t fromStart)
+{
+    if (env.curvesOff || !env.host)
+        return;
+    if (const AutomationCurve* curve = env.host->ObjectCurve(o, 0))
+    {
+        CurveEnv curveEnv;
+        curveEnv.sampleRate = env.sampleRate;
+        ApplyVolumeCurve(curve, curveEnv, b, h, c, fromStart, 0xFFFF, nullptr);
+    }
+}
+
+// Latency of the object's chain: its source is read that far ahead so that the chain's output
+// lines up with the object's position.
+int64_t ObjectChainLatency(const ObjectRenderEnv& env, const PlayListEntry& o)
+{
+    if ((o.ple_Flags & ObjectFlagBypassed) || (o.ple_Flags2 & ObjectEffectsBypassed) || !env.host)
+        return 0;
+    const ChannelInsert* inserts = env.host->InsertsOf(o);
+    return inserts ? std::max(inserts->Latency(), 0) : 0;
+}
+
+// Mixes frames [s, s + h) of the object block into the track block, tracking the written count:
+// the first writer of a frame replaces, gaps before it are zeroed.
+void MixSegmentIntoTrack(float* track, const float* object, int32_t s, int32_t h, int32_t c,
+                         int32_t* written)
+{
+    float* dst = track + static_cast<int64_t>(s) * c;
+    const float* src = object + static_cast<int64_t>(s) * c;
+    if (!written)
+    {
+        MixBufferAdd(dst, src, h * c);
+        return;
+    }
+    int32_t& w = *written;
+    if (w < s)
+        ZeroFrames(track + static_cast<int64_t>(w) * c, s - w, c);
+    const int32_t added = std::clamp(w - s, 0, h);
+    MixBufferAdd(dst, src, added * c);
+    if (h > added)
+        std::memcpy(dst + added * c, src + added * c, sizeof(float) * static_cast<size_t>(h - added) * c);
+    w = std::max(w, s + h);
+}
+} // namespace
+
+int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& o, ObjectSourceReader* reader,
+                         float* buffer, int64_t position, int32_t frames)
+{
+    if (frames <= 0)
+        return 1;
+    if (!buffer)
+        return 0;
+    if (const ProjektInfo* nested = NestedSource(o))
+    {
+        ZeroFrames(buffer, frames, 2);
+        if (nested == env.playProject || !env.host || NestedProjectBusy(nested))
+            return 1;
+        t_nestedStack[t_nestedDepth++] = nested;
+        env.host->RenderNestedProject(nested, buffer, position, frames);
+        --t_nestedDepth;
+        return 1;
+    }
+    if (!reader)
+        return 0;
+    const int32_t n = reader->Channels() == 1 ? 1 : 2;
+    if (o.ple_Flags2 & ObjectReversed)
+    {
+        const int64_t end = o.ple_ReverseOrigin > 0 ? o.ple_ReverseOrigin : reader->LengthFrames();
+        const int64_t mirrored = end - (position + frames);
+        if (mirrored < 0 || mirrored + frames > end)
+        {
+            ZeroFrames(buffer, frames, n);
+            return 1;
+        }
+        if (!reader->Read(mirrored, frames, buffer))
+            return 0;
+        ReverseFrames(buffer, frames, n);
+        return 1;
+    }
+    return reader->Read(position, frames, buffer);
+}
+
+bool IsObjectSilent(const PlayListEntry& o, const ObjectTrackView& track)
+{
+    const bool bothMuted = (o.ple_Flags & ObjectFlagMuteLeft) && (o.ple_Flags & ObjectFlagMuteRight);
+    if (bothMuted && !(track.engineState & TrackEngineNeverSilenced))
+        return true;
+    return (o.ple_Handles & 0x4100u) != 0;
+}
+
+bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& o)
+{
+    if (o.ple_Flags & ObjectFlagBypassed)
+        return true;
+    return !env.host || !env.host->ChainHasEffectsAfterFades(o);
+}
+
+void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer, int32_t frames,
+                     int32_t channels, const uint8_t* order, int64_t position)
+{
+    if (!buffer || frames < 1 || !order)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    const int32_t values = frames * c;
+    const bool plain = ObjectChainIsPlain(env, o);
+    const bool bypassed = (o.ple_Flags2 & ObjectEffectsBypassed) != 0;
+    CleanFloatBlock(buffer, values, 1);
+    for (int32_t i = 0; order[i] != 0 && order[i] != kStepEffects; ++i)
+    {
+        switch (order[i])
+        {
+        case kStepEq:
+            if ((o.ple_Flags2 & ObjectEqOn) && o.ple_EqBlock)
+                ProcessEqWithCrossfade(env.sampleRate, o.ple_EqBlock->eq, buffer, frames, c,
+                                       &o.ple_EqBlock->last, nullptr);
+            break;
+        case kStepDynamics:
+            if (o.ple_DynamicsBlock && !bypassed && (o.ple_DynamicsBlock->dyn.flags & DYN_F_DYN_ON) &&
+                DynamicsActive(o.ple_DynamicsBlock->dyn))
+            {
+                DynamicsFloat(o.ple_DynamicsBlock->dyn.params, buffer, values, c);
+                CleanFloatBlock(buffer, values, 1);
+            }
+            break;
+        case kStepDistortion:
+            if (o.ple_DynamicsBlock && !bypassed && (o.ple_DynamicsBlock->dyn.flags & DYN_F_DIST_ON) &&
+                DistortionActive(o.ple_DynamicsBlock->dyn))
+            {
+                const DynamicsRecord& d = o.ple_DynamicsBlock->dyn;
+                DistortionFloat(d.distortionTable, d.distortionAmount, buffer, frames, c);
+                CleanFloatBlock(buffer, values, 1);
+            }
+            break;
+        case kStepInsertsA:
+        case kStepInsertsB:
+            if (ChannelInsert* inserts = env.host ? env.host->InsertsOf(o) : nullptr)
+            {
+                uint64_t flags = c == 1 ? 0x1000ull : 0ull;
+                if (bypassed)
+                    flags |= 0x200000000ull;
+                inserts->Process(buffer, frames, c, flags);
+            }
+            break;
+        case kStepVolume:
+            if (!plain && position >= 0)
+                ApplyObjectFades(o, buffer, position, frames, c, FadeSegmentAll);
+            break;
+        case kStepVolumePost:
+            if (o.ple_Gain != 0xFFFF)
+                ScaleBlockFloat(buffer, values, static_cast<float>(o.ple_Gain) / 65535.0f);
+            break;
+        case kStepPan:
+            if (c == 1)
+            {
+                if (o.ple_PanMode & PanInvertLeft)
+                    ScaleBlockFloat(buffer, values, -1.0f);
+            }
+            else
+            {
+                const PanRecord record{static_cast<uint32_t>(o.ple_PanMode) & 0xFF, 0, o.ple_Pan, o.ple_Pan2};
+                const int32_t tools = StereoTools(record, buffer, frames, false, false);
+                if (!(tools & ToolsPanDone))
+                    PanStereo(buffer, 0, buffer, 0, frames, static_cast<int32_t>(o.ple_Pan), 0, 1, 0);
+                if (tools & ToolsCallAgainPost)
+                    StereoTools(record, buffer, frames, true, false);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& o, const ObjectTrackView& track,
+                           float* buffer, int32_t frames, int64_t sourcePosition, bool mainRead)
+{
+    if (!buffer || frames < 1 || !env.host)
+        return 0;
+    ObjectSourceReader* reader = env.host->SourceOf(o);
+    if (!reader && !NestedSource(o))
+        return 0;
+    const int32_t c = track.channels == 1 ? 1 : 2;
+    const int32_t n = NestedSource(o) ? 2 : (reader->Channels() == 1 ? 1 : 2);
+    ZeroFrames(buffer, frames, 2);
+    if (mainRead && !ReadObjectSpan(env, o, reader, buffer, frames, sourcePosition, n))
+        return 0;
+    if (n == 2 && c == 1)
+        ExtractStereoChannel(buffer, buffer, frames, StereoToMonoMode(track.userFlags));
+    else if (n == 1 && c == 2)
+        DuplicateMonoToStereoInPlace(buffer, frames);
+
+    if (o.ple_Handles & ObjectEngineSilent)
+    {
+        if (!IsBufferSilentEngine(buffer, frames * c, 0))
+            o.ple_Handles &= ~ObjectEngineSilent;
+        else
+            ZeroFrames(buffer, frames, c);
+    }
+    if ((o.ple_Flags & ObjectFlagBypassed) || (o.ple_Handles & ObjectEngineSilent))
+        return 1;
+
+    const bool muteLeft = (o.ple_Flags & ObjectFlagMuteLeft) != 0;
+    const bool muteRight = (o.ple_Flags & ObjectFlagMuteRight) != 0;
+    const bool silenced = (o.ple_Handles & ObjectEngineOutputSilenced) &&
+                          !(track.engineState & TrackEngineNeverSilenced);
+    if (silenced || (c == 1 && muteLeft) || (muteLeft && muteRight))
+    {
+        ZeroFrames(buffer, frames, c);
+        return 1;
+    }
+    if (c == 2 && muteLeft)
+        ScaleFloat(buffer, frames, 0.0f, 2);
+    if (c == 2 && muteRight)
+        ScaleFloat(buffer + 1, frames, 0.0f, 2);
+    if (env.headroomSteps > 0)
+        ScaleBlockFloat(buffer, frames * c, std::pow(10.0f, -6.0f * env.headroomSteps / 20.0f));
+    static constexpr uint8_t kObjectOrder[] = {kStepInsertsA, 0};
+    RunObjectStages(env, o, buffer, frames, c, kObjectOrder, sourcePosition);
+    return 1;
+}
+
+int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, const PlayListEntry* next,
+                              const ObjectTrackView& track, float* objectBuffer, float* trackBuffer,
+                              int32_t blockLength, int32_t trackOffset, int64_t blockStart,
+                              int32_t* written)
+{
+    if (!env.host || !objectBuffer || !trackBuffer)
+        return 0;
+    if (blockLength < 1 || (!env.host->SourceOf(o) && !NestedSource(o)))
+        return 1;
+    const int64_t S = blockStart, E = blockStart + blockLength;
+    const int64_t start = o.ple_StartZeit, end = o.ple_EndZeit;
+    const int64_t T = (o.ple_Handles & ObjectEngineHasTail) && env.forward && env.tailFrames > 0 ? env.tailFrames : 0;
+    int64_t effectiveEnd = end;
+    if (next && !(next->ple_Flags & ObjectFlagCrossfadeLeft) && next->ple_StartZeit > start)
+        effectiveEnd = std::min(end, next->ple_StartZeit);
+    if (effectiveEnd + T < S || E < start)
+        return 1;
+
+    const int32_t c = track.channels == 1 ? 1 : 2;
+    const bool plain = ObjectChainIsPlain(env, o);
+    const int64_t fadeIn = std::max<int64_t>(o.ple_FadeInLen, 0);
+    const int64_t fadeOut = std::max<int64_t>(o.ple_FadeOutLen, 0);
+    const float volume = static_cast<float>(o.ple_Volume) / 65535.0f;
+    const bool shapeFadeOut = fadeOut != 0 && (track.userFlags & TrackUserShapeFadeOut) && plain;
+
+    const int64_t latency = ObjectChainLatency(env, o);
+    // Body: one read per block.
+    const int64_t bodyFrom = std::max(S, start), bodyTo = std::min(end, E);
+    if (bodyTo > bodyFrom &&
+        !RenderObjectSource(env, o, track, objectBuffer + (bodyFrom - S) * c,
+                            static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start) + latency,
+                            true))
+        return 0;
+
+    float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;
+    const bool mix = !(o.ple_Flags2 & ObjectNotMixed) && track.extraChannels == 0;
+    auto segment = [&](int64_t from, int64_t to, auto shape) {
+        const int64_t i = std::max(from, S), last = std::min(to, E);
+        if (last <= i)
+            return;
+        const int32_t h = static_cast<int32_t>(last - i);
+        float* p = objectBuffer + (i - S) * c;
+        shape(p, h, i);
+        if (mix)
+            MixSegmentIntoTrack(trackBlock, objectBuffer, static_cast<int32_t>(i - S), h, c, written);
+    };
+    segment(start, std::min(start + fadeIn, effectiveEnd + T), [&](float* p, int32_t h, int64_t i) {
+        if (!plain)
+            return;
+        ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+        ShapeFadeIn(o, p, c, h, i - start, fadeIn);
+    });
+    segment(start + fadeIn, std::min(effectiveEnd - fadeOut, effectiveEnd + T), [&](float* p, int32_t h, int64_t i) {
+        if (!plain)
+            return;
+        ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+        ScaleBlockFloat(p, h * c, volume);
+    });
+    segment(std::max(effectiveEnd - fadeOut, start + fadeIn), std::min(effectiveEnd, end + T),
+            [&](float* p, int32_t h, int64_t i) {
+                if (!shapeFadeOut)
+                    return;
+                ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+                ShapeFadeOut(o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
+            });
+    bool failed = false;
+    if (T > 0)
+        segment(effectiveEnd, std::min(end + T, E), [&](float* p, int32_t h, int64_t i) {
+            if (plain && shapeFadeOut)
+                return;
+            if (!RenderObjectSource(env, o, track, p, h, o.ple_SourceStart + (i - start) + latency, false))
+                failed = true;
+            else if (plain)
+            {
+                ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
+                ScaleBlockFloat(p, h * c, volume);
+            }
+        });
+    if (failed)
+        return 0;
+    if (E >= effectiveEnd + T)
+        if (ChannelInsert* inserts = env.host->InsertsOf(o))
+            inserts->ObjectEnded();
+    return 1;
+}
+} // namespace halmora

@@ -1,0 +1,192 @@
+#include "playback/TrackRender.h"
+
+#include "model/PlayListEntry.h"
+#include "playback/ChannelSteps.h"
+#include "playback/EngineFormat.h"
+#include "playback/MixBuffer.h"
+#include "playback/MixerChannel.h"
+#include "playback/TrackRenderContext.h"
+#include "playback/VolumePanStages.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace halmora
+{
+namespace
+{
+constexpr double kTestSinePi = 3.14159265358979323846;
+
+// Test signals of the bounce checks: kind 1 a 100 Hz sine, kind 6 a pulse of 0.1 at every
+// position p with p mod 6 = 3; a muted track gets zeros.
+void WriteTestSignal(int32_t kind, float amplitude, int32_t sampleRate, float* buffer, int32_t c,
+                     int64_t position, int32_t frames)
+{
+    const double rate = sampleRate > 0 ? sampleRate : 44100;
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const int64_t p = position + i;
+        float v = 0.0f;
+        if (kind == 1)
+            v = static_cast<float>(std::sin(2.0 * kTestSinePi / rate * static_cast<double>(p) * 100.0)) * amplitude;
+        else if (kind == 6)
+            v = p % 6 == 3 ? 0.1f * amplitude : 0.0f;
+        for (int32_t k = 0; k < c; ++k)
+            buffer[static_cast<int64_t>(i) * c + k] = v;
+    }
+}
+} // namespace
+
+void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flags)
+{
+    if (!buffer || frames < 1 || first < 0)
+        return;
+    const size_t value = (flags & 0x400) || GetEngineSampleFormat() == kEngineFloat ? sizeof(float) : sizeof(int16_t);
+    const size_t frameBytes = value * ((flags & 0x200) ? 1 : 2);
+    std::memset(static_cast<uint8_t*>(buffer) + frameBytes * static_cast<size_t>(first), 0,
+                frameBytes * static_cast<size_t>(frames));
+}
+
+void FillUnwrittenFrames(float* buffer, int32_t offset, int32_t frames, int32_t* written, int32_t extra,
+                         bool mono)
+{
+    if (!buffer || !written)
+        return;
+    const int32_t c = mono ? 1 : 2;
+    int32_t& w = *written;
+    if (w > 0 && w < frames)
+    {
+        std::memset(buffer + static_cast<int64_t>(w) * c, 0, sizeof(float) * static_cast<size_t>(frames - w) * c);
+        w = frames;
+    }
+    if (extra > 0 && w != 0)
+        std::memset(buffer + static_cast<int64_t>(offset) * c, 0, sizeof(float) * static_cast<size_t>(extra) * c);
+}
+
+int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, float* buffer, int64_t position,
+                           int32_t frames, int32_t* written)
+{
+    if (!buffer || frames < 1)
+        return 1;
+    if (t.channel && (t.channel->mc_Flags & MC_F_MASTER_TRACK))
+        return 1;
+    const int32_t c = t.objectView.channels == 1 ? 1 : 2;
+    if (env.testSignalSwitch && env.testSignal != 0)
+    {
+        const int32_t v = env.testSignal;
+        const int32_t kind = v >= 200 ? 0 : v % 100;
+        const float amplitude = (t.silence.userFlags & TrackMute) ? 0.0f : 1.0f;
+        WriteTestSignal(kind, amplitude, env.objects.sampleRate, buffer, c, position, frames);
+        if (written)
+            *written = frames;
+        if (v >= 100 && v < 200)
+            return 1;
+    }
+    for (int32_t i = 0; i < t.objectCount; ++i)
+    {
+        PlayListEntry* o = t.objects[i];
+        if (!o)
+            continue;
+        // An object whose source is the playing project itself would render into itself.
+        if (o->ple_SourceProjekt && o->ple_SourceProjekt == env.objects.playProject)
+            continue;
+        const PlayListEntry* next = i + 1 < t.objectCount ? t.objects[i + 1] : nullptr;
+        if (!RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames, 0,
+                                   position, written))
+            return 0;
+    }
+    return 1;
+}
+
+int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer, int64_t position,
+                         int32_t frames)
+{
+    if (!t.trackBuffer || !t.objectBuffer || frames < 1 || frames > t.capacityFrames)
+        return 0;
+    TrackSilenceView silence = t.silence;
+    silence.objectCount = t.objectCount;
+    if (TrackHasNoOwnAudio(silence))
+        return 1;
+    const uint32_t state = t.silence.engineState;
+    const bool mono = t.objectView.channels == 1;
+    const bool fadePending = (state & (TrackStateBecameSilent | TrackStateBecameAudible)) != 0;
+    const bool renders = !(state & TrackStateSilent) || fadePending || (state & TrackStateForceRender);
+    const bool noOutput = t.output == -1 || (state & TrackStateNoOutput);
+    if (env.positionReset)
+        ResetChannelLevels(t.channel);
+
+    int32_t written = 0;
+    if (renders && !TrackSkipsObjects(env.silencing, silence))
+    {
+        int32_t count = frames, resume = -1;
+        if (LimitToPunchWindow(env.silencing, silence, env.punch, position, &count, &resume))
+        {
+            if (!RenderTrackObjects(env, t, t.trackBuffer, position, count, &written))
+                return 0;
+            if (resume > 0 && resume < frames)
+            {
+                // From the punch-out on the track plays again within the block.
+                const int32_t c = mono ? 1 : 2;
+                std::memset(t.trackBuffer + static_cast<int64_t>(written) * c, 0,
+                            sizeof(float) * static_cast<size_t>(resume - written) * c);
+                float* part = t.trackBuffer + static_cast<int64_t>(resume) * c;
+                int32_t tail = 0;
+                if (!RenderTrackObjects(env, t, part, position + resume, frames - resume, &tail))
+                    return 0;
+                if (tail == 0)
+                    std::memset(part, 0, sizeof(float) * static_cast<size_t>(frames - resume) * c);
+                FillUnwrittenFrames(part, 0, frames - resume, &tail, 0, mono);
+                written = frames;
+            }
+        }
+    }
+    FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
+    if (written > 0 && fadePending && !(state & TrackStateForceRender))
+        ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
+    // No source audio: the processing still runs on silence so that effect tails ring out,
+    // unless the track sleeps.
+    int32_t skip = 0, asleep = 0;
+    CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
+    if (skip && asleep)
+        return 1;
+
+    TrackRenderContext x;
+    x.channel = t.channel;
+    x.master = env.master;
+    x.buffer = t.trackBuffer;
+    x.frames = frames;
+    x.channels = mono ? 1 : 2;
+    x.position = position;
+    x.sampleRate = env.objects.sampleRate;
+    x.extraChannels = t.objectView.extraChannels;
+    x.monoTrack = mono;
+    if (t.channel && env.master && !(state & 0x200))
+    {
+        RunChannelOrder(x);
+        if (x.channels == 1)
+            x.channels = RunChannelStep(x, kStepStereoExpand);
+    }
+    if (x.channels == 2)
+    {
+        int32_t silent = 0;
+        CheckTrackOutputSilence(t.sleep, t.trackBuffer, frames, 1, env.projectLatency, &silent);
+        if (t.levelQueue)
+        {
+            LevelMeasure measure;
+            measure.queue = t.levelQueue;
+            measure.clockPosition = env.clockPosition;
+            measure.positionOffset = -t.displayDelay; // heard later by the display delay
+            measure.playFactor = env.playFactor;
+            measure.bouncing = env.bouncing;
+            measure.meterId = t.meterId;
+            MeasureAndQueueLevels(measure, t.trackBuffer, 0, frames, &t.peakLeft, &t.peakRight);
+        }
+    }
+    if (x.channels != 2 || noOutput || t.routeMuted || !unitBuffer)
+        return 1;
+    if (!TrackHasPlayableContent(env.silencing, silence))
+        return 1;
+    MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
+    return 1;
+}
+} // namespace halmora

@@ -1,0 +1,88 @@
+// One track for one block on the block thread: its source (objects or a test signal), the mute
+// fade, the channel processing in the order of its mixer channel, and the hand-over of the
+// processed block to the unit. Render thread; float engine; nothing here allocates: the track's
+// buffers come prepared for the largest block.
+#pragma once
+
+#include "playback/LevelEvents.h"
+#include "playback/ObjectRender.h"
+#include "playback/TrackSilencing.h"
+#include "playback/TrackSleep.h"
+
+#include <cstdint>
+
+struct PlayListEntry;
+
+namespace halmora
+{
+// The engine's view of a track for one block. Set up by the playback preparation.
+struct PlaybackTrack
+{
+    MixerChannel* channel = nullptr;
+    TrackSilenceView silence;       // user flags, engine state, folder, linked partner
+    ObjectTrackView objectView;     // channel count and flags the object renderer reads
+    PlayListEntry* const* objects = nullptr; // in list order (start positions ascending)
+    int32_t objectCount = 0;
+    int32_t output = 0;             // unit output; -1: no output
+    float routeGain = 1.0f;
+    bool routeMuted = false;
+    float* trackBuffer = nullptr;   // capacityFrames stereo frames
+    float* objectBuffer = nullptr;  // capacityFrames stereo frames
+    int32_t capacityFrames = 0;
+    TrackSleepState sleep;          // silent-track sleep
+    // Meters: the queue of the rendering thread (null: no meter), the track's meter id and the
+    // peak values of the output being rendered (16-bit scale; 33000 marks a clip).
+    LevelEventRing* levelQueue = nullptr;
+    int32_t meterId = 0;
+    float peakLeft = 0.0f;
+    float peakRight = 0.0f;
+    int64_t displayDelay = 0;       // the unit's output latency minus the track's latency
+};
+
+// Engine state bits of a track kept by the block renderer.
+enum : uint32_t
+{
+    TrackStateNoOutput = 0x10000,
+    TrackStateSilent = 0x20000,
+    TrackStateForceRender = 0x400000,
+};
+
+// Per-block values of the block renderer.
+struct TrackBlockEnv
+{
+    ObjectRenderEnv objects;
+    SilencingState silencing;
+    PunchWindow punch;
+    MixerChannel* master = nullptr;
+    int32_t testSignal = 0;        // setting "UseBouncingTestSignals"
+    bool testSignalSwitch = false; // the project's test-signal switch
+    bool positionReset = false;    // the play position jumped: no ramps from the last block
+    int32_t projectLatency = 0;    // added to the release length of the silent-track sleep
+    int64_t clockPosition = 0;     // the unit's engine clock position of the block
+    float playFactor = 1.0f;
+    bool bouncing = false;
+};
+
+// Writes the track's source for frames frames from position into buffer (stereo, or mono for
+// a mono track) and counts the frames written in *written (the first writer replaces). Returns
+// 1, or 0 when an object render failed.
+int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track, float* buffer,
+                           int64_t position, int32_t frames, int32_t* written);
+
+// Renders, processes and outputs one track for one block: the processed block is added into
+// unitBuffer (stereo, frames frames) with the route gain when the track has output. A track
+// without source audio still runs its processing (effect tails) until it has been silent for
+// the release length; then it sleeps until its input carries signal again. Returns 1, or 0
+// when its source failed (the track then gives nothing this block).
+int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& track, float* unitBuffer,
+                         int64_t position, int32_t frames);
+
+// Zeroes frames [first, first + frames) of a block: flag 0x200 mono (one value a frame), 0x400
+// float whatever the engine resolution.
+void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flags);
+
+// Zeroes frames [W, B) of a block that no object wrote when 0 < W < B and sets W = B; then,
+// with extra > 0 and W not 0, zeroes extra frames at frame offset.
+void FillUnwrittenFrames(float* buffer, int32_t offset, int32_t frames, int32_t* written,
+                         int32_t extra, bool mono);
+} // namespace halmora

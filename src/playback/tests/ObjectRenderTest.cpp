@@ -1,0 +1,495 @@
+#include "model/AutomationCurve.h"
+#include "model/ExecListOps.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektInfo.h"
+#include "playback/ChannelInsert.h"
+#include "playback/ObjectFades.h"
+#include "playback/ObjectRender.h"
+
+#include "EngineFormatGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace halmora;
+
+namespace
+{
+// A test signal of 1 or 2 channels: value(frame, channel).
+class SignalReader : public ObjectSourceReader
+{
+public:
+    SignalReader(int32_t channels, int64_t length, std::function<float(int64_t, int32_t)> value)
+        : channels_(channels), length_(length), value_(std::move(value))
+    {
+    }
+    int32_t Channels() const override { return channels_; }
+    int64_t LengthFrames() const override { return length_; }
+    int32_t Read(int64_t position, int32_t frames, float* destination) override
+    {
+        ++reads;
+        for (int32_t i = 0; i < frames; ++i)
+            for (int32_t c = 0; c < channels_; ++c)
+            {
+                const int64_t p = position + i;
+                destination[i * channels_ + c] = p >= 0 && p < length_ ? value_(p, c) : 0.0f;
+            }
+        return 1;
+    }
+    int32_t reads = 0;
+
+private:
+    int32_t channels_;
+    int64_t length_;
+    std::function<float(int64_t, int32_t)> value_;
+};
+
+class TestHost : public ObjectRenderHost
+{
+public:
+    ObjectSourceReader* SourceOf(const PlayListEntry& o) override
+    {
+        auto it = readers.find(&o);
+        return it == readers.end() ? nullptr : it->second;
+    }
+    ChannelInsert* InsertsOf(const PlayListEntry& o) override
+    {
+        auto it = inserts.find(&o);
+        return it == inserts.end() ? nullptr : it->second;
+    }
+    bool ChainHasEffectsAfterFades(const PlayListEntry&) override { return effectsAfterFades; }
+    const AutomationCurve* ObjectCurve(const PlayListEntry&, int32_t kind) override
+    {
+        return kind == 0 ? volumeCurve : nullptr;
+    }
+    const AutomationCurve* volumeCurve = nullptr;
+    int32_t RenderNestedProject(const ProjektInfo* nested, float* buffer, int64_t position,
+                                int32_t frames) override
+    {
+        ++nestedCalls;
+        return nestedRender ? nestedRender(nested, buffer, position, frames) : 1;
+    }
+    std::map<const PlayListEntry*, ObjectSourceReader*> readers;
+    std::map<const PlayListEntry*, ChannelInsert*> inserts;
+    bool effectsAfterFades = false;
+    int32_t nestedCalls = 0;
+    std::function<int32_t(const ProjektInfo*, float*, int64_t, int32_t)> nestedRender;
+};
+
+PlayListEntry MakeObject(int64_t start, int64_t end, int64_t sourceStart = 0)
+{
+    PlayListEntry o{};
+    o.ple_StartZeit = start;
+    o.ple_EndZeit = end;
+    o.ple_SourceStart = sourceStart;
+    o.ple_Volume = 65535;
+    o.ple_Gain = 65535;
+    return o;
+}
+
+struct RenderFixture
+{
+    EngineFormatGuard format{kEngineFloat};
+    TestHost host;
+    ObjectRenderEnv env;
+    ObjectTrackView track;
+    SignalReader constant{2, 1 << 20, [](int64_t, int32_t) { return 1.0f; }};
+    std::vector<float> objectBuffer, trackBuffer;
+
+    explicit RenderFixture(int32_t block = 4096)
+    {
+        env.host = &host;
+        track.userFlags = TrackUserShapeFadeOut;
+        objectBuffer.assign(static_cast<size_t>(block) * 2, 0.0f);
+        trackBuffer.assign(static_cast<size_t>(block) * 2, -7.0f); // garbage: the first writer replaces
+    }
+    int32_t Render(PlayListEntry& o, int64_t blockStart, int32_t length, int32_t* written,
+                   const PlayListEntry* next = nullptr)
+    {
+        return RenderObjectIntoTrack(env, o, next, track, objectBuffer.data(), trackBuffer.data(),
+                                     length, 0, blockStart, written);
+    }
+    float Left(int32_t frame) const { return trackBuffer[2 * frame]; }
+    float Right(int32_t frame) const { return trackBuffer[2 * frame + 1]; }
+};
+} // namespace
+
+TEST(ObjectFades, BendAndCosineAtHalfway)
+{
+    struct Case
+    {
+        int32_t bend;
+        bool cosine;
+        float expected;
+    };
+    const Case cases[] = {
+        {100, false, 0.75f}, {0, false, 0.5f},  {-100, false, 0.25f},
+        {100, true, 0.5f},   {0, true, 0.5f},   {-100, true, 0.5f},
+        {250, false, 0.75f}, // clamped to 100
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(FadeGain(0.5f, 1.0f, c.bend, c.cosine), c.expected, 1e-6f) << c.bend << c.cosine;
+        EXPECT_NEAR(FadeGain(0.5f, 0.5f, c.bend, c.cosine), 0.5f * c.expected, 1e-6f);
+    }
+    // Cosine with bend 0 equals the linear shape everywhere; bend 100 is the raised cosine.
+    for (float x : {0.1f, 0.3f, 0.9f})
+    {
+        EXPECT_NEAR(FadeGain(x, 1.0f, 0, true), x, 1e-6f);
+        EXPECT_NEAR(FadeGain(x, 1.0f, 100, true), 0.5f * (1.0f - std::cos(3.14159265f * x)), 1e-5f);
+    }
+}
+
+TEST(ObjectRender, FadeInFromConstantSourceMatchesShapes)
+{
+    struct Case
+    {
+        int32_t bend;
+        uint32_t flags;
+        float atHalf;
+    };
+    const Case cases[] = {{100, 0, 0.75f}, {0, 0, 0.5f}, {-100, 0, 0.25f}, {100, ObjectFlagCosineFadeIn, 0.5f}};
+    for (const Case& c : cases)
+    {
+        RenderFixture f;
+        PlayListEntry o = MakeObject(0, 4000);
+        o.ple_FadeInLen = 1000;
+        o.ple_FadeInCurve = static_cast<SHORT>(c.bend);
+        o.ple_Flags = c.flags;
+        o.ple_Volume = 65535 / 2;
+        f.host.readers[&o] = &f.constant;
+        int32_t written = 0;
+        ASSERT_EQ(f.Render(o, 0, 2048, &written), 1);
+        EXPECT_EQ(written, 2048);
+        const float v = (65535 / 2) / 65535.0f;
+        EXPECT_EQ(f.Left(0), 0.0f);
+        EXPECT_NEAR(f.Left(500), v * c.atHalf, 1e-5f) << c.bend;
+        EXPECT_NEAR(f.Right(500), f.Left(500), c.flags ? 1e-3f : 0.0f); // bend: same gain per frame
+        EXPECT_NEAR(f.Left(1500), v, 1e-6f);                               // body at the volume
+    }
+}
+
+TEST(ObjectRender, FadeOutNeedsTrackFlagAndPlainChain)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        RenderFixture f;
+        PlayListEntry o = MakeObject(0, 2000);
+        o.ple_FadeOutLen = 1000;
+        f.host.readers[&o] = &f.constant;
+        if (variant == 1)
+            f.track.userFlags = 0;
+        if (variant == 2)
+            f.host.effectsAfterFades = true;
+        int32_t written = 0;
+        f.Render(o, 0, 2048, &written);
+        const float atHalf = variant == 0 ? 0.5f : 1.0f; // bend 0: linear
+        EXPECT_NEAR(f.Left(1500), atHalf, 1e-6f) << variant;
+        EXPECT_NEAR(f.Left(999), 1.0f, 1e-6f);
+        EXPECT_EQ(written, 2000); // the rest of the block is the track renderer's to clear
+    }
+}
+
+TEST(ObjectRender, CrossfadeOnlyWithAllowCrossfadeFlag)
+{
+    for (bool allow : {true, false})
+    {
+        RenderFixture f;
+        PlayListEntry a = MakeObject(0, 1500);
+        a.ple_FadeOutLen = 500;
+        PlayListEntry b = MakeObject(1000, 3000);
+        b.ple_FadeInLen = 500;
+        if (allow)
+            b.ple_Flags |= ObjectFlagCrossfadeLeft;
+        f.host.readers[&a] = &f.constant;
+        f.host.readers[&b] = &f.constant;
+        int32_t written = 0;
+        ASSERT_EQ(f.Render(a, 0, 2048, &written, &b), 1);
+        ASSERT_EQ(f.Render(b, 0, 2048, &written, nullptr), 1);
+        if (allow)
+        {
+            // Linear fade-out of a plus linear fade-in of b: constant sum over the crossfade.
+            for (int32_t i : {1000, 1100, 1250, 1499})
+                EXPECT_NEAR(f.Left(i), 1.0f, 1e-5f) << i;
+            EXPECT_NEAR(f.Left(900), 1.0f, 1e-6f); // before the crossfade only a plays
+        }
+        else
+        {
+            // a is cut at b's start, with its fade-out before the cut; b fades in from 0.
+            EXPECT_NEAR(f.Left(750), 0.5f, 1e-5f);
+            EXPECT_NEAR(f.Left(1000), 0.0f, 1e-6f);
+            EXPECT_NEAR(f.Left(1250), 0.5f, 1e-5f);
+        }
+        EXPECT_NEAR(f.Left(2000), 1.0f, 1e-6f);
+    }
+}
+
+TEST(ObjectRender, WrittenCountReplacesFirstAndZeroesGaps)
+{
+    RenderFixture f;
+    PlayListEntry o = MakeObject(100, 200);
+    f.host.readers[&o] = &f.constant;
+    int32_t written = 0;
+    f.Render(o, 0, 256, &written);
+    EXPECT_EQ(written, 200);
+    EXPECT_EQ(f.Left(0), 0.0f);  // gap before the object zeroed
+    EXPECT_EQ(f.Left(99), 0.0f);
+    EXPECT_EQ(f.Left(100), 1.0f); // replaced, not added to the garbage
+    EXPECT_EQ(f.Right(199), 1.0f);
+    // A second object over the written part adds; its part beyond the count replaces.
+    PlayListEntry p = MakeObject(150, 250);
+    f.host.readers[&p] = &f.constant;
+    f.Render(p, 0, 256, &written);
+    EXPECT_EQ(written, 250);
+    EXPECT_EQ(f.Left(160), 2.0f);
+    EXPECT_EQ(f.Left(220), 1.0f);
+}
+
+TEST(ObjectRender, LoopShorterThanBlockRepeatsItsRange)
+{
+    RenderFixture f;
+    SignalReader ramp(1, 1000, [](int64_t p, int32_t) { return static_cast<float>(p); });
+    PlayListEntry o = MakeObject(0, 1000, 10);
+    o.ple_Flags |= ObjectFlagLoop;
+    o.ple_LoopStart = 20;
+    o.ple_LoopEnd = 30; // a 10-frame loop in a 64-frame block
+    f.host.readers[&o] = &ramp;
+    f.track.channels = 1;
+    int32_t written = 0;
+    f.Render(o, 0, 64, &written);
+    const std::vector<float> mono(f.trackBuffer.begin(), f.trackBuffer.begin() + 64);
+    EXPECT_EQ(mono[0], 10.0f); // before the loop start the source plays normally
+    EXPECT_EQ(mono[9], 19.0f);
+    EXPECT_EQ(mono[10], 20.0f);
+    EXPECT_EQ(mono[19], 29.0f);
+    EXPECT_EQ(mono[20], 20.0f); // wrapped
+    EXPECT_EQ(mono[63], 20.0f + (63 - 10) % 10);
+    // The next block continues inside the loop.
+    written = 0;
+    f.Render(o, 64, 8, &written);
+    EXPECT_EQ(f.trackBuffer[0], 20.0f + (64 - 10) % 10);
+}
+
+TEST(ObjectRender, ReverseReadsTheMirroredSpan)
+{
+    RenderFixture f;
+    SignalReader ramp(2, 100, [](int64_t p, int32_t c) { return static_cast<float>(p * 2 + c); });
+    PlayListEntry o = MakeObject(0, 100);
+    o.ple_Flags2 |= ObjectReversed;
+    f.host.readers[&o] = &ramp;
+    std::vector<float> b(2 * 16, 0.0f);
+    ASSERT_EQ(ReadObjectSource(f.env, o, &ramp, b.data(), 10, 16), 1);
+    // Source frames [74, 90) backwards: the first frame is the last source frame of the span.
+    EXPECT_EQ(b[0], 89.0f * 2);
+    EXPECT_EQ(b[1], 89.0f * 2 + 1);
+    EXPECT_EQ(b[30], 74.0f * 2);
+    // A span that leaves the mirrored source reads silence.
+    ASSERT_EQ(ReadObjectSource(f.env, o, &ramp, b.data(), 95, 16), 1);
+    EXPECT_EQ(b[0], 0.0f);
+}
+
+TEST(ObjectRender, SineSourceOnMonoTrackAndSideMutes)
+{
+    RenderFixture f;
+    SignalReader sine(2, 44100, [](int64_t p, int32_t c) {
+        return c == 0 ? static_cast<float>(std::sin(2.0 * M_PI * 100.0 * p / 44100.0)) : 0.25f;
+    });
+    PlayListEntry o = MakeObject(0, 44100);
+    f.host.readers[&o] = &sine;
+    std::vector<float> b(2 * 441);
+    // Mono track picking the left side: a 100 Hz sine, one period in 441 frames.
+    f.track.channels = 1;
+    f.track.userFlags = TrackUserMonoLeft;
+    ASSERT_EQ(RenderObjectSource(f.env, o, f.track, b.data(), 441, 0, true), 1);
+    EXPECT_NEAR(b[110], std::sin(2.0 * M_PI * 110.0 / 441.0), 1e-6);
+    f.track.userFlags = 0; // mean of both sides
+    RenderObjectSource(f.env, o, f.track, b.data(), 441, 0, true);
+    EXPECT_NEAR(b[0], 0.125f, 1e-6f);
+    // Stereo track with the left side muted.
+    f.track.channels = 2;
+    o.ple_Flags |= ObjectFlagMuteLeft;
+    RenderObjectSource(f.env, o, f.track, b.data(), 441, 0, true);
+    EXPECT_EQ(b[2 * 110], 0.0f);
+    EXPECT_EQ(b[2 * 110 + 1], 0.25f);
+    o.ple_Flags |= ObjectFlagMuteRight;
+    RenderObjectSource(f.env, o, f.track, b.data(), 441, 0, true);
+    EXPECT_EQ(b[2 * 110 + 1], 0.0f);
+}
+
+TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
+{
+    struct HalfGain : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+        {
+            for (int32_t i = 0; i < frames * channels; ++i)
+                block[i] *= 0.5f;
+            return 1;
+        }
+        void ObjectEnded() override { ++ended; }
+        int ended = 0;
+    } insert;
+    RenderFixture f;
+    SignalReader pulses(1, 1000, [](int64_t p, int32_t) { return p % 6 == 3 ? 0.1f : 0.0f; });
+    PlayListEntry o = MakeObject(0, 100);
+    o.ple_Handles |= ObjectEngineHasTail;
+    f.env.tailFrames = 50;
+    f.host.readers[&o] = &pulses;
+    f.host.inserts[&o] = &insert;
+    int32_t written = 0;
+    f.Render(o, 0, 200, &written);
+    EXPECT_NEAR(f.Left(3), 0.05f, 1e-7f);
+    EXPECT_NEAR(f.Right(9), 0.05f, 1e-7f);
+    EXPECT_EQ(f.Left(4), 0.0f);
+    EXPECT_EQ(written, 150);     // the tail is rendered behind the end
+    EXPECT_EQ(f.Left(111), 0.0f); // the tail reads no source, only the effects' output
+    EXPECT_EQ(insert.ended, 1);
+}
+
+TEST(ObjectRender, NestedProjectsNeverRecurseWithoutEnd)
+{
+    RenderFixture f;
+    auto a = std::make_unique<ProjektInfo>();
+    auto b = std::make_unique<ProjektInfo>();
+    a->pi_Kind = b->pi_Kind = PI_KIND_ZEZ;
+    f.env.playProject = a.get();
+    // Object in A whose source is B; B's track holds an object whose source is B again (a cycle
+    // below the play project) and one whose source is A.
+    PlayListEntry inA = MakeObject(0, 100);
+    inA.ple_SourceProjekt = b.get();
+    PlayListEntry inB = MakeObject(0, 100);
+    inB.ple_SourceProjekt = b.get();
+    PlayListEntry backToA = MakeObject(0, 100);
+    backToA.ple_SourceProjekt = a.get();
+    f.host.nestedRender = [&](const ProjektInfo*, float* buffer, int64_t position, int32_t frames) {
+        std::vector<float> tmp(static_cast<size_t>(frames) * 2);
+        ReadObjectSource(f.env, inB, nullptr, tmp.data(), position, frames);
+        ReadObjectSource(f.env, backToA, nullptr, tmp.data(), position, frames);
+        buffer[0] = 0.5f;
+        return 1;
+    };
+    std::vector<float> out(200);
+    ASSERT_EQ(ReadObjectSource(f.env, inA, nullptr, out.data(), 0, 100), 1);
+    EXPECT_EQ(f.host.nestedCalls, 1);
+    EXPECT_EQ(out[0], 0.5f);
+    // An object whose source is the play project itself: silence.
+    ASSERT_EQ(ReadObjectSource(f.env, backToA, nullptr, out.data(), 0, 100), 1);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(f.host.nestedCalls, 1);
+}
+
+TEST(ObjectStages, PostGainPanAndFadesInChain)
+{
+    RenderFixture f;
+    PlayListEntry o = MakeObject(0, 1000);
+    std::vector<float> b(2 * 8, 1.0f);
+    const uint8_t gainOnly[] = {72, 0, 75};
+    RunObjectStages(f.env, o, b.data(), 8, 2, gainOnly, 0);
+    EXPECT_EQ(b[3], 1.0f); // 0xFFFF is bit-exact, and 75 after the zero never runs
+    o.ple_Gain = 65535 / 4;
+    o.ple_Pan = 32767.0f;
+    const uint8_t gainPan[] = {72, 75, 200};
+    RunObjectStages(f.env, o, b.data(), 8, 2, gainPan, 0);
+    EXPECT_NEAR(b[1], (65535 / 4) / 65535.0f, 1e-6f);
+    EXPECT_NEAR(b[0], 0.0f, 1e-4f); // hard right
+    // Fades in the chain (71) only when the chain is not plain.
+    o.ple_FadeInLen = 8;
+    std::vector<float> c(2 * 8, 1.0f);
+    const uint8_t fades[] = {71, 0};
+    RunObjectStages(f.env, o, c.data(), 8, 2, fades, 0);
+    EXPECT_EQ(c[8], 1.0f);
+    f.host.effectsAfterFades = true;
+    RunObjectStages(f.env, o, c.data(), 8, 2, fades, 0);
+    EXPECT_NEAR(c[8], 0.5f, 1e-6f);
+    EXPECT_EQ(c[0], 0.0f);
+}
+
+TEST(ObjectRender, ObjectVolumeCurveCountsFromTheObjectStart)
+{
+    RenderFixture f;
+    AutomationCurve curve{};
+    InitList(&curve.ac_Points, &curve.ac_PointCount);
+    curve.ac_Flags = 0x40;
+    RubberListEntry points[2] = {};
+    points[0].rle_Position = 0;
+    points[0].rle_Value = -32768.0f;
+    points[1].rle_Position = 1000;
+    points[1].rle_Value = 32767.0f;
+    for (RubberListEntry& p : points)
+        AddTailLocked(&curve.ac_Points, &p.rle_Node, &curve.ac_PointCount, -2);
+    PlayListEntry o = MakeObject(2000, 4000);
+    f.host.readers[&o] = &f.constant;
+    f.host.volumeCurve = &curve;
+    int32_t written = 0;
+    f.Render(o, 2000, 1024, &written);
+    EXPECT_EQ(f.Left(0), 0.0f);
+    EXPECT_NEAR(f.Left(500), 0.5f, 1e-3f);
+    EXPECT_NEAR(f.Right(1010), 1.0f, 1e-4f);
+    f.env.curvesOff = true;
+    written = 0;
+    f.Render(o, 2000, 1024, &written);
+    EXPECT_NEAR(f.Left(0), 1.0f, 1e-6f);
+}
+
+TEST(ObjectFades, SixteenBitTwinsFollowTheFloatShapes)
+{
+    struct Case
+    {
+        int32_t bend;
+        bool cosine;
+    };
+    for (const Case& c : {Case{100, false}, Case{0, false}, Case{-100, false}, Case{100, true}, Case{0, true}})
+    {
+        PlayListEntry o = MakeObject(0, 10000);
+        o.ple_Volume = 65535;
+        o.ple_FadeInCurve = o.ple_FadeOutCurve = static_cast<SHORT>(c.bend);
+        if (c.cosine)
+            o.ple_Flags = ObjectFlagCosineFadeIn | ObjectFlagCosineFadeOut;
+        // A mono fade of 1000 values over full-scale samples, in two calls (positions 0 and 500).
+        std::vector<int16_t> in(1000, 32000), out(1000, 32000);
+        FadeInShape16(in.data(), 0, o, 1000, 0, 500, 1);
+        FadeInShape16(in.data(), 500, o, 1000, 500, 500, 1);
+        FadeOutShape16(out.data(), 0, o, 1000, 0, 1000, 1);
+        for (int32_t j : {0, 250, 500, 750, 999})
+        {
+            const float x = j / 1000.0f;
+            EXPECT_NEAR(in[j], 32000.0f * FadeGain(x, 1.0f, c.bend, c.cosine), 3.0f) << c.bend << " " << j;
+            EXPECT_NEAR(out[j], 32000.0f * FadeGain(1.0f - x, 1.0f, c.bend, c.cosine), 3.0f) << c.bend << " " << j;
+        }
+        EXPECT_EQ(in[0], 0);
+    }
+    // Truncation toward zero of the cosine shape on negative samples.
+    PlayListEntry o = MakeObject(0, 100);
+    o.ple_Flags = ObjectFlagCosineFadeIn;
+    std::vector<int16_t> neg(4, -3);
+    CosineFadeIn16(neg.data(), 4, 1, 4, 1, 65535, 0); // gains 0.25, 0.5, 0.75
+    EXPECT_EQ(neg[0], 0);  // -0.75 truncates to 0
+    EXPECT_EQ(neg[1], -1); // -1.5 -> -1
+}
+
+TEST(ObjectRender, SourceIsReadAheadByTheChainLatency)
+{
+    struct Delay : ChannelInsert
+    {
+        int32_t Process(float*, int32_t, int32_t, uint64_t) override { return 1; }
+        int32_t Latency() const override { return 10; }
+    } delay;
+    RenderFixture f;
+    SignalReader ramp(1, 1000, [](int64_t p, int32_t) { return static_cast<float>(p); });
+    PlayListEntry o = MakeObject(0, 500, 100);
+    f.host.readers[&o] = &ramp;
+    f.host.inserts[&o] = &delay;
+    f.track.channels = 1;
+    int32_t written = 0;
+    f.Render(o, 0, 64, &written);
+    EXPECT_EQ(f.trackBuffer[0], 110.0f);
+    o.ple_Flags2 |= ObjectEffectsBypassed; // a bypassed chain adds no latency
+    written = 0;
+    f.Render(o, 0, 64, &written);
+    EXPECT_EQ(f.trackBuffer[0], 100.0f);
+}

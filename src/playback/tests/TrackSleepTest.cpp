@@ -1,0 +1,77 @@
+#include "playback/MixerChannel.h"
+#include "playback/TrackSleep.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace halmora;
+
+TEST(TrackSleep, SilentTrackSleepsAndWakesOnSignal)
+{
+    TrackSleepState s;
+    std::vector<float> quiet(2 * 1000, 0.0f), loud(2 * 1000, 0.25f);
+    int32_t silent = 0;
+    // 32000 + latency 1000 frames of silence: asleep after the 33rd block.
+    for (int block = 0; block < 32; ++block)
+        EXPECT_EQ(CheckTrackOutputSilence(s, quiet.data(), 1000, 1, 1000, &silent), 1);
+    EXPECT_FALSE(s.asleep);
+    CheckTrackOutputSilence(s, quiet.data(), 1000, 1, 1000, &silent);
+    EXPECT_TRUE(s.asleep);
+
+    int32_t filled = 1000, skip = -1, asleep = 0;
+    EXPECT_EQ(CheckTrackInputSilence(s, quiet.data(), 1000, &filled, false, &skip, &asleep), 1);
+    EXPECT_EQ(skip, 1);
+    EXPECT_EQ(asleep, 1);
+    EXPECT_EQ(CheckTrackInputSilence(s, loud.data(), 1000, &filled, false, &skip, &asleep), 0);
+    EXPECT_FALSE(s.asleep);
+    EXPECT_EQ(skip, 0);
+    EXPECT_EQ(s.silenceCounter, 0);
+
+    // A signal restarts the count; a release of -1 keeps the counter at 1 and never sleeps.
+    TrackSleepState never;
+    never.releaseLength = -1;
+    CheckTrackOutputSilence(never, quiet.data(), 1000, 1, 0, &silent);
+    EXPECT_EQ(never.silenceCounter, 1);
+    EXPECT_FALSE(never.asleep);
+    EXPECT_EQ(CheckTrackOutputSilence(never, loud.data(), 1000, 1, 0, &silent), 0);
+    EXPECT_EQ(never.silenceCounter, 0);
+}
+
+TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
+{
+    std::vector<float> left(64, 1.0f), right(64, 2.0f);
+    const float* outputs[2] = {left.data(), right.data()};
+    std::vector<float> a(2 * 512, 9.0f), b(2 * 512, 9.0f);
+    ChannelRenderBuffer bufferA, bufferB;
+    bufferA.data = a.data();
+    bufferA.capacityFrames = 512;
+    bufferB.data = b.data();
+    bufferB.capacityFrames = 512;
+    const InstrumentInputEntry plain{4, 0, 0};     // slot 3, pair 0
+    const InstrumentInputEntry rightBoth{4, 0, 0x20};
+    InstrumentTarget targets[2];
+    targets[0].input = &bufferA;
+    targets[0].entries = &plain;
+    targets[0].entryCount = 1;
+    targets[0].inputDelay = 356; // latency 256: delay 100
+    targets[1].input = &bufferB;
+    targets[1].entries = &rightBoth;
+    targets[1].entryCount = 1;
+    targets[1].inputDelay = 100; // below the latency: delay 0
+    DistributeInstrumentOutputs(3, outputs, 2, 256, 64, targets, 2);
+    EXPECT_EQ(bufferA.validFrames, 164);
+    EXPECT_EQ(a[0], 0.0f);          // the delay is zeroed, not stale
+    EXPECT_EQ(a[2 * 100], 1.0f);
+    EXPECT_EQ(a[2 * 100 + 1], 2.0f);
+    EXPECT_EQ(bufferB.validFrames, 64);
+    EXPECT_EQ(b[0], 2.0f);
+    EXPECT_EQ(b[1], 2.0f);
+    EXPECT_TRUE(targets[0].receivedSignal && targets[1].receivedSignal);
+
+    // A second instrument block adds into what is there; another slot is not taken.
+    DistributeInstrumentOutputs(3, outputs, 2, 256, 64, targets, 1);
+    EXPECT_EQ(a[2 * 100], 2.0f);
+    DistributeInstrumentOutputs(5, outputs, 2, 256, 64, targets, 1);
+    EXPECT_EQ(a[2 * 100], 2.0f);
+}

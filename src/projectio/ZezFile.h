@@ -1,0 +1,70 @@
+// Writing and reading the project file of a multitrack project (".ZEZ").
+//
+// What is read into the data model today: the header, the marker lists, the range list.
+// Every other chunk (tracks and objects, settings, mixer, plug-ins, clip store, takes...) is
+// kept byte for byte with the project (ZezKeptChunks.h) and written back at its place.
+//
+// Threads: main thread.
+#pragma once
+
+#include "model/ProjektInfo.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+// Save options (ZezSaveFlags).
+constexpr DWORD ZEZ_SAVE_TEMPLATE = 0x1;        // no file list; markers, clip store, takes left out
+constexpr DWORD ZEZ_SAVE_NO_USAGE = 0x8;
+constexpr DWORD ZEZ_SAVE_TRACK_PRESET_AUX = 0x40;
+constexpr DWORD ZEZ_SAVE_PLUGIN_STATE = 0x80;
+constexpr DWORD ZEZ_SAVE_AUX_RECORD = 0x100;
+constexpr DWORD ZEZ_SAVE_NO_MIXER_GROUPS = 0x200;
+constexpr DWORD ZEZ_SAVE_MASTER_CHAIN = 0x400;
+
+// Writes the whole project into file, an open multimedia file positioned at its start. The
+// target path goes into the header. Returns 1, or 0 on the first failure (with showErrors,
+// "Error writing data!" is shown once). Does not open or close the file.
+int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showErrors, DWORD saveOptions);
+
+// One chunk of exactly size bytes; false when it cannot be created, written or closed.
+bool WriteZezChunk(HMMIO file, const char* targetPath, FOURCC id, const void* data, LONG size);
+int WriteZezMarkerLists(ProjektInfo* projekt, const char* targetPath, HMMIO file);
+int WriteZezRangeList(ProjektInfo* projekt, const char* targetPath, HMMIO file);
+int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO file);
+
+// Saves without ever damaging an existing file: the project is written to the title with "~"
+// added (Song.ZEZ as Song~.ZEZ), typed, and renamed over path only when it is a complete
+// project file. Returns 1 on success, 0 on failure (message 393 names the file
+// that failed; an incomplete "~" file is left beside the project file).
+int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions);
+
+// Results of a load.
+enum ZezLoadStatus : int
+{
+    ZEZ_LOAD_OK = 0,
+    ZEZ_LOAD_CANNOT_OPEN = 1,
+    ZEZ_LOAD_NOT_PROJECT = 2,   // no RIFF form "QOLF"
+    ZEZ_LOAD_SHORT_READ = 3,    // a known chunk was shorter than its read
+    ZEZ_LOAD_LIST_FIRST = 4,    // a list before the project header
+    ZEZ_LOAD_BAD_RECORD = 5,    // a record out of range
+    ZEZ_LOAD_ABANDONED = 6,     // a warning text of a newer version stopped the load
+    ZEZ_LOAD_NO_HEADER = 7,
+    ZEZ_LOAD_ASCEND = 8,        // the form could not be left
+};
+
+struct ZezLoadResult
+{
+    int status;
+    char failure[128];      // the load-log line of a failure
+    LONG tracksToCreate;    // from the header, the master track included
+    LONG masterPosition;    // 0-based index of the master track, -1 none or last
+    int reducedMode;        // header of another product line
+    int warningsShown;
+};
+
+// Load option bits.
+constexpr uint64_t ZEZ_LOAD_NO_BROADCAST_LINK = 0x100000000000; // bit 44
+
+// Reads a project file. Returns the new project (release with FreeZezProjekt) or null; result
+// (optional) says why.
+ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result);

@@ -1,0 +1,31 @@
+#include "projectio/ZezKeptChunks.h"
+
+#include <memory>
+
+namespace
+{
+std::map<const ProjektInfo*, std::unique_ptr<ZezKeptState>>& ZkcTable()
+{
+    static std::map<const ProjektInfo*, std::unique_ptr<ZezKeptState>> table;
+    return table;
+}
+} // namespace
+
+ZezKeptState& ZezKeptChunksFor(const ProjektInfo* projekt)
+{
+    auto& slot = ZkcTable()[projekt];
+    if (!slot)
+        slot = std::make_unique<ZezKeptState>();
+    return *slot;
+}
+
+ZezKeptState* FindZezKeptChunks(const ProjektInfo* projekt)
+{
+    auto it = ZkcTable().find(projekt);
+    return it == ZkcTable().end() ? nullptr : it->second.get();
+}
+
+void ReleaseZezKeptChunks(const ProjektInfo* projekt)
+{
+    ZkcTable().erase(projekt);
+}

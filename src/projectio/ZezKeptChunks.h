@@ -1,0 +1,46 @@
+// What the project file reader keeps of a project besides the data model: the chunks whose
+// owners are not built yet (kept byte for byte and written back at their place on the next
+// save, so that a load and a save lose nothing), the header fields that the model does not
+// hold, and the marker fields without a place in MarkerListEntry.
+//
+// Threads: main thread.
+#pragma once
+
+#include "model/MarkerListEntry.h"
+#include "model/ProjektInfo.h"
+#include "projectio/ZezFormat.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct ZezKeptChunk
+{
+    FOURCC id;                // "LIST" chunks keep their form type as the first four data bytes
+    int step;                 // place in the writer's order (ZezWriterStep)
+    std::vector<BYTE> data;
+};
+
+// A track or object read from a file: its record as read and its other chunks in file order.
+struct ZezKeptRecord
+{
+    std::vector<BYTE> record;
+    std::vector<ZezKeptChunk> chunks;
+    size_t leading = 0; // chunks that stood before the record
+};
+
+struct ZezKeptState
+{
+    bool haveHeader = false;
+    ZezHeader header{};       // as read; supplies the fields the model does not hold
+    std::vector<ZezKeptChunk> chunks;      // in file order
+    std::map<const MarkerListEntry*, std::vector<char>> isrc; // ISRC codes of markers
+    std::map<const void*, ZezKeptRecord> records;             // by SampleInfo or PlayListEntry
+    const void* masterTrack = nullptr;                        // the track written as "trcm"
+};
+
+// The state kept for a project, created on first use.
+ZezKeptState& ZezKeptChunksFor(const ProjektInfo* projekt);
+// The state kept for a project, or null.
+ZezKeptState* FindZezKeptChunks(const ProjektInfo* projekt);
+void ReleaseZezKeptChunks(const ProjektInfo* projekt);

@@ -1,0 +1,41 @@
+#include "projectio/ZezOrder.h"
+
+#include "projectio/ZezFormat.h"
+
+int ZezStepOf(FOURCC id)
+{
+    struct Place
+    {
+        FOURCC id;
+        int step;
+    };
+    static constexpr Place kPlaces[] = {
+        {MakeZezId("SZEZ"), ZEZ_STEP_HEADER},   {MakeZezId("yqvi"), ZEZ_STEP_WARNING},
+        {MakeZezId("phys"), ZEZ_STEP_FILES},    {MakeZezId("spnl"), ZEZ_STEP_SPECTRUM},
+        {MakeZezId("nsnl"), ZEZ_STEP_NOISE},    {MakeZezId("mdrl"), ZEZ_STEP_DRUMMAPS},
+        {MakeZezId("mgtl"), ZEZ_STEP_GROOVES},  {MakeZezId("scvh"), ZEZ_STEP_SCORE},
+        {MakeZezId("mqui"), ZEZ_STEP_QUANTISE}, {MakeZezId("mpli"), ZEZ_STEP_MIDI},
+        {MakeZezId("ara "), ZEZ_STEP_ARA},      {MakeZezId("trks"), ZEZ_STEP_TRACKS},
+        {MakeZezId("rngs"), ZEZ_STEP_RANGES},   {MakeZezId("crss"), ZEZ_STEP_MARKERS},
+        {MakeZezId("crsd"), ZEZ_STEP_MARKERS},  {MakeZezId("stvl"), ZEZ_STEP_VIEWS},
+        {MakeZezId("PROI"), ZEZ_STEP_SETTINGS}, {MakeZezId("pcdt"), ZEZ_STEP_DISC},
+        {MakeZezId("teq1"), ZEZ_STEP_MASTER_EQ}, {MakeZezId("teq2"), ZEZ_STEP_MASTER_EQ},
+        {MakeZezId("teq3"), ZEZ_STEP_MASTER_EQ}, {MakeZezId("teq4"), ZEZ_STEP_MASTER_EQ},
+        {MakeZezId("tpq1"), ZEZ_STEP_MASTER_PEQ}, {MakeZezId("tpq2"), ZEZ_STEP_MASTER_PEQ},
+        {MakeZezId("tpq3"), ZEZ_STEP_MASTER_PEQ}, {MakeZezId("tpq4"), ZEZ_STEP_MASTER_PEQ},
+        {MakeZezId("comp"), ZEZ_STEP_MASTER_DYNAMICS},
+        {MakeZezId("vsta"), ZEZ_STEP_MASTER_PLUGINS}, {MakeZezId("vsdw"), ZEZ_STEP_MASTER_PLUGINS},
+        {MakeZezId("nmdx"), ZEZ_STEP_MASTER_PLUGINS}, {MakeZezId("2mdx"), ZEZ_STEP_MASTER_PLUGINS},
+        {MakeZezId("surr"), ZEZ_STEP_SURROUND}, {MakeZezId("nsml"), ZEZ_STEP_NAMES},
+        {MakeZezId("mix1"), ZEZ_STEP_MIXER_GROUPS}, {MakeZezId("mix2"), ZEZ_STEP_MIXER_SNAPSHOTS},
+        {MakeZezId("mix0"), ZEZ_STEP_MIXER_SNAPSHOTS}, {MakeZezId("vsti"), ZEZ_STEP_INSTRUMENTS},
+        {MakeZezId("vstj"), ZEZ_STEP_INSTRUMENTS}, {MakeZezId("INFO"), ZEZ_STEP_INFO},
+        {MakeZezId("broa"), ZEZ_STEP_BROADCAST_WAVE}, {MakeZezId("4pcm"), ZEZ_STEP_POINT_EDIT},
+        {MakeZezId("clst"), ZEZ_STEP_CLIPSTORE}, {MakeZezId("clps"), ZEZ_STEP_CLIPSTORE},
+        {MakeZezId("take"), ZEZ_STEP_TAKES},    {MakeZezId("digs"), ZEZ_STEP_LINK},
+    };
+    for (const Place& place : kPlaces)
+        if (place.id == id)
+            return place.step;
+    return ZEZ_STEP_NONE;
+}

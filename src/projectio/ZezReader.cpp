@@ -1,0 +1,688 @@
+// The project file reader: walks the top-level chunks, reads the header, the warning texts,
+// the marker lists and the range list, and keeps every other chunk for the next save.
+// Every size comes from a chunk that the multimedia layer has checked against its parent and
+// the file; no record is read past its chunk and no buffer is larger than its chunk.
+#include "projectio/ZezFile.h"
+
+#include "model/ExecListOps.h"
+#include "model/ModelHooks.h"
+#include "platform/files/CodePage.h"
+#include "platform/files/Mmio.h"
+#include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezOrder.h"
+#include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRecordBytes.h"
+#include "projectio/ZezSettings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace
+{
+constexpr DWORD kZrMaxKeptChunk = 256u * 1024 * 1024; // a kept chunk larger than this fails the load
+constexpr LONG kZrMaxWarningText = 65536;
+// Records in memory are larger than their smallest form in a file; a project with more objects
+// than this is taken as a damaged or hostile file rather than allocated.
+constexpr LONG kZrMaxObjects = 262144;
+
+// The reduced set of top-level chunks read from headers of another product line.
+bool ZrReducedModeReads(FOURCC id)
+{
+    static constexpr FOURCC kRead[] = {
+        MakeZezId("PROI"), MakeZezId("SZEZ"), MakeZezId("AUFX"), MakeZezId("rubb"),
+        MakeZezId("trci"), MakeZezId("mpli"), MakeZezId("vsti"), MakeZezId("objs"),
+        MakeZezId("trks"), MakeZezId("phys"), MakeZezId("vstx")};
+    for (FOURCC read : kRead)
+        if (id == read)
+            return true;
+    return false;
+}
+
+struct ZezReadContext
+{
+    HMMIO file = nullptr;
+    uint64_t options = 0;
+    int64_t fileSize = 0;
+    ProjektInfo* projekt = nullptr;
+    ZezLoadResult* result = nullptr;
+    bool showWarnings = true;
+    int lastStep = ZEZ_STEP_WARNING;
+    std::vector<ZezKeptChunk> kept;
+    MarkerListEntry* lastMarker = nullptr;
+    std::vector<char> pendingWideName;
+    bool havePendingWide = false;
+    LONG objects = 0;
+    LONG entries = 0; // markers and ranges
+
+    bool Fail(int status, const char* what)
+    {
+        result->status = status;
+        std::snprintf(result->failure, sizeof result->failure, "LoadZez: %s", what);
+        return false;
+    }
+};
+
+bool ZrRead(ZezReadContext& ctx, void* buffer, LONG size)
+{
+    return size == 0 || mmioRead(ctx.file, static_cast<HPSTR>(buffer), size) == size;
+}
+
+// Reads min(chunk size, record size) bytes into record, which holds the defaults.
+bool ZrReadRecord(ZezReadContext& ctx, const MMCKINFO& ck, void* record, size_t size, const char* what)
+{
+    LONG want = static_cast<LONG>(ck.cksize < size ? ck.cksize : size);
+    if (!ZrRead(ctx, record, want))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, what);
+    return true;
+}
+
+// A chunk must lie inside its parent; the multimedia layer returns a matching chunk without
+// looking at its size.
+bool ZrInside(const MMCKINFO& ck, const MMCKINFO& parent)
+{
+    const uint64_t end = static_cast<uint64_t>(ck.dwDataOffset) + ck.cksize;
+    return end <= static_cast<uint64_t>(parent.dwDataOffset) + parent.cksize;
+}
+
+void ZrTerminate(char* field, size_t size) { field[size - 1] = 0; }
+
+bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    if (ctx.projekt)
+        return true; // a second header is ignored
+    ZezHeader h = ZezHeaderDefaults();
+    if (!ZrReadRecord(ctx, ck, &h, sizeof h, "SZEZ"))
+        return false;
+    ZrTerminate(h.zh_Path, sizeof h.zh_Path);
+    ctx.result->reducedMode = IsVersionedZezHeader(h.zh_HeaderFormat) ? 1 : 0;
+    if (h.zh_TrackCount > ZEZ_MAX_TRACKS)
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "This version of %s supports a maximum of %d tracks!", "Halmora",
+                      static_cast<int>(ZEZ_CUT_TRACKS));
+        halmora::model::Hooks().messageBox(text);
+        h.zh_TrackCount = ZEZ_CUT_TRACKS;
+    }
+    if (h.zh_TrackCount < 0)
+        h.zh_TrackCount = 0;
+    int64_t length = h.zh_Length;
+    if (length < 0 || length > MAX_PROJEKT_LENGTH)
+        length = 44100;
+    ProjektInfo* p = NewZezProjekt(length, h.zh_SampleRate);
+    ctx.projekt = p;
+
+    LONG tracks = h.zh_TrackCount;
+    LONG master = -1;
+    if (h.zh_SoftwareVersion >= ZEZ_MASTER_FLAGS_VERSION)
+    {
+        if (h.zh_Flags & ZH_MASTER_NOT_COUNTED)
+        {
+            if (h.zh_MasterPosition > 0)
+            {
+                master = h.zh_MasterPosition - 1;
+                tracks = h.zh_TrackCount + 1;
+            }
+        }
+        else if ((h.zh_Flags & ZH_MASTER_COUNTED_OLD) && h.zh_TrackCount > 1)
+        {
+            if (h.zh_MasterPosition > 0)
+                master = h.zh_MasterPosition - 1;
+            else
+                tracks = h.zh_TrackCount - 1;
+        }
+    }
+    ctx.result->tracksToCreate = tracks;
+    ctx.result->masterPosition = master;
+
+    for (int pane = 0; pane < 3; ++pane)
+    {
+        LONG first = h.zh_FirstVisible[pane], last = h.zh_LastVisible[pane];
+        // A project without tracks keeps 0 rather than a first visible track of -1.
+        p->pi_VisibleStartChannels[pane] = first > tracks - 1 ? (tracks > 0 ? tracks - 1 : 0) : first;
+        p->pi_VisibleEndChannels[pane] = last > tracks ? tracks : last;
+        p->pi_ScrollPanes[pane].value = h.zh_ViewStart[pane];
+        p->pi_ScrollPanes[3 + pane].value = h.zh_ViewExtent[pane];
+    }
+    p->pi_RangeInfo.ri_Left = CombineRangeEdge(h.zh_RangeLeft32, h.zh_RangeLeft);
+    p->pi_RangeInfo.ri_Right = CombineRangeEdge(h.zh_RangeRight32, h.zh_RangeRight);
+    p->pi_LoopRange.ri_Left = h.zh_LoopLeft;
+    p->pi_LoopRange.ri_Right = h.zh_LoopRight;
+    if (ctx.result->reducedMode && h.zh_Tempo > 0.0f)
+        p->pi_Tempo = h.zh_Tempo;
+    ZezKeptState& kept = ZezKeptChunksFor(p);
+    kept.haveHeader = true;
+    kept.header = h;
+    return true;
+}
+
+bool ZrWarning(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    if (ck.cksize < 4)
+        return true;
+    ZezWarningText w{};
+    if (!ZrRead(ctx, &w.zw_RecordSize, 4))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "yqvi");
+    LONG recordSize = w.zw_RecordSize;
+    LONG rest = (recordSize < 24 ? recordSize : 24) - 4;
+    if (rest > 0 && (static_cast<DWORD>(rest) + 4 > ck.cksize ||
+                     !ZrRead(ctx, reinterpret_cast<BYTE*>(&w) + 4, rest)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "yqvi");
+    if (recordSize > 24)
+    {
+        // Skipped past the rest of a newer record; it must lie inside the chunk.
+        if (static_cast<DWORD>(recordSize) > ck.cksize)
+            return true;
+        mmioSeek(ctx.file, recordSize - 24, SEEK_CUR);
+    }
+    LONG headerBytes = recordSize > 24 ? recordSize : 24;
+    LONG room = static_cast<LONG>(ck.cksize) - headerBytes;
+    LONG textLength = w.zw_TextLength;
+    if (textLength < 1 || room < 1 || ZEZ_SOFTWARE_VERSION >= w.zw_VersionLimit || !ctx.showWarnings)
+        return true;
+    char language[5] = {};
+    std::memcpy(language, w.zw_Language, 4);
+    // English texts are shown to everybody; others to users of that interface language.
+    const char* ui = std::getenv("YQ_LANGUAGE");
+    const bool uiMatch = ui && std::strlen(ui) >= 2 && strncasecmp(ui, language, 2) == 0 && language[0];
+    if (strcasecmp(language, "EN") != 0 && !uiMatch)
+        return true;
+    if (textLength > room)
+        textLength = room;
+    if (textLength > kZrMaxWarningText)
+        textLength = kZrMaxWarningText;
+    std::vector<char> text(static_cast<size_t>(textLength) + 1, 0);
+    if (!ZrRead(ctx, text.data(), textLength))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "yqvi");
+    halmora::model::Hooks().messageBox(text.data());
+    ctx.result->warningsShown++;
+    ctx.showWarnings = false;
+    if (w.zw_Severity >= ZEZ_WARNING_STOP_SEVERITY)
+    {
+        ctx.result->status = ZEZ_LOAD_ABANDONED;
+        return false;
+    }
+    return true;
+}
+
+// Inserts behind the last entry at or before the position, so that file order is kept. The
+// list is sorted and files are written in list order, so the walk from the tail is short.
+void ZrInsertSorted(ListHeader* list, LONG* count, MarkerListEntry* entry)
+{
+    ListNode* after = GetTail(list);
+    while (after && static_cast<MarkerListEntry*>(after)->mle_Position > entry->mle_Position)
+        after = GetPred(after);
+    InsertNodeAfterLocked(list, entry, after, count, -2);
+}
+
+bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
+{
+    ZezMarkerRecord r{};
+    if (!ZrReadRecord(ctx, ck, &r, sizeof r, "crsr"))
+        return false;
+    ZrTerminate(r.zm_Name, sizeof r.zm_Name);
+    ZrTerminate(r.zm_LongName, sizeof r.zm_LongName);
+    // The long name is the 128-byte copy; the wide chunk before it carries what the code page
+    // cannot hold or what is longer.
+    char name[PROJEKT_PATH_SIZE] = {};
+    std::strncpy(name, r.zm_LongName[0] ? r.zm_LongName : r.zm_Name, sizeof name - 1);
+    if (ctx.havePendingWide)
+    {
+        int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(ctx.pendingWideName.data()), -1, name,
+                                    static_cast<int>(sizeof name), nullptr, nullptr);
+        if (n <= 0)
+            std::strncpy(name, r.zm_Name, sizeof name - 1);
+        name[sizeof name - 1] = 0;
+        ctx.havePendingWide = false;
+    }
+    ProjektInfo* p = ctx.projekt;
+    MarkerListEntry* m = nullptr;
+    // Only markers at the same position can match; in a sorted list they sit near the tail.
+    for (ListNode* node = GetTail(&p->pi_Markers[list]); node; node = GetPred(node))
+    {
+        auto* candidate = static_cast<MarkerListEntry*>(node);
+        if (candidate->mle_Position < r.zm_Position)
+            break;
+        if (candidate->mle_Position == r.zm_Position &&
+            (candidate->mle_Flags & ZM_KIND_MASK) == (r.zm_TypeFlags & ZM_KIND_MASK) &&
+            (candidate->mle_TempoFlags & ZM_FLAGS2_KIND_MASK) == (r.zm_Flags2 & ZM_FLAGS2_KIND_MASK) &&
+            std::strcmp(candidate->mle_Name, name) == 0)
+        {
+            m = candidate;
+            break;
+        }
+    }
+    if (!m)
+    {
+        if (++ctx.entries > kZrMaxObjects)
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many markers");
+        m = AddZezMarker(p, list, r.zm_Position, name);
+        Remove_NoProtection(m, &p->pi_MarkerCount[list], -2);
+        ZrInsertSorted(&p->pi_Markers[list], &p->pi_MarkerCount[list], m);
+    }
+    m->mle_Flags = r.zm_TypeFlags;
+    if (strcasecmp(name, "Beat") == 0)
+        m->mle_Flags |= 0x40000;
+    if (r.zm_Isrc[0])
+    {
+        std::vector<char> isrc(r.zm_Isrc, r.zm_Isrc + sizeof r.zm_Isrc);
+        isrc.back() = 0;
+        ZezKeptChunksFor(p).isrc[m] = std::move(isrc);
+    }
+    m->mle_DisplayFlags = r.zm_DisplayFlags & ~0x10u;
+    m->mle_TempoFlags = r.zm_Flags2;
+    m->mle_Word = static_cast<LONG>(r.zm_Attribute16 & 0xFFFF);
+    m->mle_CDTrack = r.zm_Attribute204;
+    m->mle_CDIndex = r.zm_Attribute216;
+    m->mle_PartWord = static_cast<DWORD>(r.zm_Attribute220);
+    m->mle_Tempo = r.zm_Tempo;
+    if ((m->mle_Flags & MLE_FLAG_TEMPO) && r.zm_Tempo < 1.0)
+        m->mle_Tempo = p->pi_Tempo;
+    m->mle_QuarterPosition = r.zm_MusicalPosition;
+    m->mle_EndTempo = r.zm_MusicalValue;
+    if (m->mle_Flags & MLE_FLAG_TEMPO)
+    {
+        if ((m->mle_TempoFlags & MLE_TEMPO_END_TEMPO) && m->mle_EndTempo == 0.0)
+        {
+            if (!(m->mle_TempoFlags & MLE_TEMPO_INTERPOLATE))
+                m->mle_TempoFlags &= ~MLE_TEMPO_END_TEMPO;
+            else
+                m->mle_EndTempo = std::trunc(m->mle_Tempo * 0.5 + 0.5);
+        }
+        if (m->mle_TempoFlags & MLE_TEMPO_END_TEMPO)
+            m->mle_TempoFlags |= MLE_TEMPO_INTERPOLATE;
+    }
+    ctx.lastMarker = m;
+    return true;
+}
+
+bool ZrMarkerList(ZezReadContext& ctx, const MMCKINFO& list, int index)
+{
+    ctx.lastMarker = nullptr;
+    ctx.havePendingWide = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "record passes its list");
+        if (ck.ckid == ZEZ_ID_MARKER_WIDE && ck.cksize > 0)
+        {
+            ctx.pendingWideName.assign(514, 0);
+            LONG want = static_cast<LONG>(ck.cksize < 512 ? ck.cksize : 512);
+            if (!ZrRead(ctx, ctx.pendingWideName.data(), want))
+                return ctx.Fail(ZEZ_LOAD_SHORT_READ, "crsW");
+            ctx.pendingWideName[510] = ctx.pendingWideName[511] = 0; // the 256th character
+            ctx.havePendingWide = true;
+        }
+        else if (ck.ckid == ZEZ_ID_MARKER)
+        {
+            if (!ZrMarker(ctx, ck, index))
+                return false;
+        }
+        else if (ck.ckid == ZEZ_ID_MARKER_NAME && ck.cksize > 0)
+        {
+            char name[256] = {};
+            if (!ZrReadRecord(ctx, ck, name, sizeof name, "crsn"))
+                return false;
+            name[255] = 0;
+            if (ctx.lastMarker)
+                SetZezMarkerName(ctx.lastMarker, name);
+        }
+        else if (ck.ckid == ZEZ_ID_MARKER_CD)
+        {
+            BYTE cd[ZEZ_CD_EXTENSION_SIZE] = {};
+            if (!ZrReadRecord(ctx, ck, cd, sizeof cd, "ccdt"))
+                return false;
+            if (ctx.lastMarker && (ctx.lastMarker->mle_Flags & MLE_FLAG_CD_TRACK))
+                std::memcpy(ZezMarkerCdExtension(ctx.lastMarker), cd, sizeof cd);
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "marker list");
+    }
+    return true;
+}
+
+bool ZrRangeList(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "record passes its list");
+        if (ck.ckid == ZEZ_ID_RANGE)
+        {
+            ZezRangeRecord r{};
+            r.zr_Attribute76 = -1;
+            if (!ZrReadRecord(ctx, ck, &r, sizeof r, "rnge"))
+                return false;
+            ZrTerminate(r.zr_Name, sizeof r.zr_Name);
+            ZrTerminate(r.zr_Path, sizeof r.zr_Path);
+            if (++ctx.entries > kZrMaxObjects)
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many ranges");
+            MarkerListEntry* range = AddZezRange(ctx.projekt, r.zr_Start, r.zr_End, r.zr_Name);
+            range->mle_FirstTrack = r.zr_FirstTrack;
+            range->mle_LastTrack = r.zr_LastTrack;
+            range->mle_AnchorOffset = r.zr_Attribute80;
+            range->mle_AnchorObject = r.zr_Attribute72;
+            range->mle_ChannelPair = r.zr_Attribute76;
+            range->mle_Flags = 0;
+            range->mle_TempoFlags = r.zr_Flags2 & ZR_F2_TAKE;
+            if (!(r.zr_Flags2 & ZR_F2_CURRENT) && std::strncmp(r.zr_Name, "Take", 4) == 0)
+                range->mle_TempoFlags |= ZR_F2_TAKE;
+            if (r.zr_Path[0])
+            {
+                std::strcpy(ZezRangePath(range), r.zr_Path);
+                range->mle_Further = r.zr_FileValue != 0 ? r.zr_FileValue : r.zr_FileValue32;
+            }
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "range list");
+    }
+    return true;
+}
+
+// The stored views are kept as read (the data model has no place for them yet); a record
+// naming a pane or slot that does not exist makes the file unusable.
+bool ZrCheckViews(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "view passes its list");
+        if (ck.ckid == ZEZ_ID_VIEW || ck.ckid == ZEZ_ID_VIEW_ZOOM)
+        {
+            ZezViewSnapshotRecord r{};
+            if (!ZrReadRecord(ctx, ck, &r, sizeof r, "stve"))
+                return false;
+            if (r.zv_Pane < 0 || r.zv_Pane >= 3 || r.zv_Slot < 0 || r.zv_Slot >= 4)
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "view snapshot out of range");
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "view list");
+    }
+    mmioSeek(ctx.file, static_cast<LONG>(list.dwDataOffset), SEEK_SET);
+    return true;
+}
+
+bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
+{
+    if (ck.cksize > kZrMaxKeptChunk)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "chunk too large");
+    int step = ZezStepOf(key);
+    if (step == ZEZ_STEP_NONE)
+        step = ctx.lastStep;
+    ctx.lastStep = step;
+    if (ck.ckid == FOURCC_LIST && key == ZEZ_ID_VIEWS && !ZrCheckViews(ctx, ck))
+        return false;
+    ZezKeptChunk kept{ck.ckid, step, {}};
+    kept.data.resize(ck.cksize);
+    // A list's data starts with its form type, which the descent has already passed.
+    mmioSeek(ctx.file, static_cast<LONG>(ck.dwDataOffset), SEEK_SET);
+    if (!ZrRead(ctx, kept.data.data(), static_cast<LONG>(ck.cksize)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "kept chunk");
+    if (key == ZEZ_ID_SETTINGS && ctx.projekt)
+        ApplyZezSettings(ctx.projekt, kept.data);
+    ctx.kept.push_back(std::move(kept));
+    return true;
+}
+
+// A chunk as it stands (a list with its form type), for a kept record's chunk list.
+bool ZrChunkBytes(ZezReadContext& ctx, const MMCKINFO& ck, std::vector<BYTE>& bytes)
+{
+    if (ck.cksize > kZrMaxKeptChunk)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "chunk too large");
+    bytes.resize(ck.cksize);
+    mmioSeek(ctx.file, static_cast<LONG>(ck.dwDataOffset), SEEK_SET);
+    if (!ZrRead(ctx, bytes.data(), static_cast<LONG>(ck.cksize)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk");
+    return true;
+}
+
+bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
+{
+    using namespace zez_object;
+    using zez_bytes::Get;
+    ZezKeptRecord kept;
+    bool haveRecord = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
+        if (ck.ckid == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+        {
+            if (!ZrChunkBytes(ctx, ck, kept.record))
+                return false;
+            haveRecord = true;
+            kept.leading = kept.chunks.size();
+        }
+        else
+        {
+            ZezKeptChunk chunk{ck.ckid, 0, {}};
+            if (!ZrChunkBytes(ctx, ck, chunk.data))
+                return false;
+            kept.chunks.push_back(std::move(chunk));
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object list");
+    }
+    if (!haveRecord)
+        return true; // an object list without its record creates nothing
+    if (++ctx.objects > kZrMaxObjects)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many objects");
+    const std::vector<BYTE>& r = kept.record;
+    const int64_t start = Get<int64_t>(r, kStart, 0);
+    const int64_t end = Get<int64_t>(r, kEnd, 0);
+    int64_t sourceStart = Get<int64_t>(r, kSourceStart, 0);
+    if (sourceStart == 0)
+        sourceStart = Get<DWORD>(r, kSourceStart32, 0);
+    int64_t sourceEnd = Get<int64_t>(r, kSourceEnd, 0);
+    if (sourceEnd == 0)
+        sourceEnd = Get<DWORD>(r, kSourceEnd32, 0);
+    std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
+    if (!name[0])
+        name = zez_bytes::GetText(r, kName30, 30);
+    PlayListEntry* ple = AddZezObject(track, start, end, sourceStart, name.data());
+    ple->ple_SourceEnd = sourceEnd;
+    ple->ple_Flags = Get<DWORD>(r, kFlags, 0);
+    ple->ple_Flags2 = Get<DWORD>(r, kFlags2, 0);
+    ple->ple_GroupNumber = static_cast<SHORT>(Get<DWORD>(r, kGroup, 0));
+    ple->ple_SavedGroupNumber = static_cast<SHORT>(Get<DWORD>(r, kSavedGroup, 0));
+    // The fade-switch mirror bits of the flag words are rebuilt by the fade code, not read.
+    ple->ple_Flags &= 0xE7E3FFFFu;
+    ple->ple_Flags2 &= ~0x2u;
+    // A fade longer than its object is dropped; a negative one is none.
+    const int64_t fadeIn = std::max<int64_t>(Get<int64_t>(r, kFadeIn, 0), 0);
+    const int64_t fadeOut = std::max<int64_t>(Get<int64_t>(r, kFadeOut, 0), 0);
+    ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
+    ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
+    ZezKeptChunksFor(ctx.projekt).records[ple] = std::move(kept);
+    return true;
+}
+
+bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
+{
+    using namespace zez_track;
+    using zez_bytes::Get;
+    ProjektInfo* p = ctx.projekt;
+    SampleInfo* track = AddZezTrack(p, "");
+    if (master)
+        SetZezMasterTrack(p, track);
+    ZezKeptRecord kept;
+    bool haveRecord = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
+        if (ck.ckid == ZEZ_ID_TRACK_RECORD && !haveRecord)
+        {
+            if (!ZrChunkBytes(ctx, ck, kept.record))
+                return false;
+            haveRecord = true;
+            kept.leading = kept.chunks.size();
+        }
+        else if (ck.ckid == FOURCC_LIST && ck.fccType == ZEZ_ID_OBJECTS)
+        {
+            if (!ZrObject(ctx, ck, track))
+                return false;
+        }
+        else
+        {
+            ZezKeptChunk chunk{ck.ckid, 0, {}};
+            if (!ZrChunkBytes(ctx, ck, chunk.data))
+                return false;
+            kept.chunks.push_back(std::move(chunk));
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+    }
+    const std::vector<BYTE>& r = kept.record;
+    std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
+    if (!name[0])
+        name = zez_bytes::GetText(r, kName30, 30);
+    SetZezTrackName(track, name.data());
+    track->si_TrackFlags = Get<DWORD>(r, kTrackFlags, 0);
+    track->si_TrackFlags2 = Get<DWORD>(r, kTrackFlags2, 0);
+    track->si_Number = Get<LONG>(r, kNumber, track->si_Number);
+    track->si_Identifier = Get<int64_t>(r, kIdentifier, 0);
+    if (haveRecord || !kept.chunks.empty())
+        ZezKeptChunksFor(p).records[track] = std::move(kept);
+    return true;
+}
+
+bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    LONG seen = 0;
+    bool lateMaster = false;
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
+        if (ck.ckid == FOURCC_LIST &&
+            (ck.fccType == ZEZ_ID_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK_OLD))
+        {
+            const bool master = ck.fccType != ZEZ_ID_TRACK;
+            // From the thousandth track on only a master track is still read, and only one.
+            const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
+            lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
+            if (read && !ZrTrack(ctx, ck, master))
+                return false;
+            ++seen;
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+    }
+    return true;
+}
+
+bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    const bool isList = ck.ckid == FOURCC_LIST;
+    const FOURCC key = isList ? ck.fccType : ck.ckid;
+    if (isList && !ctx.projekt)
+        return ctx.Fail(ZEZ_LOAD_LIST_FIRST, "list before the project header");
+    if (ctx.result->reducedMode && !ZrReducedModeReads(key) && key != ZEZ_ID_WARNING)
+        return true;
+    if (key == ZEZ_ID_HEADER)
+        return ZrHeader(ctx, ck);
+    if (!ctx.projekt && (key == MakeZezId("SHDP") || key == MakeZezId("SRAP")))
+    {
+        // A wave project file: its own reader fills in what its header holds.
+        ctx.projekt = NewZezProjekt(44100, 44100);
+        return ZrKeep(ctx, ck, key);
+    }
+    if (key == ZEZ_ID_WARNING)
+        return ZrWarning(ctx, ck);
+    if (ctx.result->reducedMode)
+        return true; // the chunks of another product line are not kept
+    if (isList && key == ZEZ_ID_TRACKS && ctx.projekt->pi_Mode == 0)
+    {
+        ctx.lastStep = ZEZ_STEP_TRACKS;
+        return ZrTrackList(ctx, ck);
+    }
+    if (isList && key == ZEZ_ID_RANGES)
+    {
+        ctx.lastStep = ZEZ_STEP_RANGES;
+        return ZrRangeList(ctx, ck);
+    }
+    if (isList && (key == ZEZ_ID_MARKERS0 || key == ZEZ_ID_MARKERS1))
+    {
+        ctx.lastStep = ZEZ_STEP_MARKERS;
+        return ZrMarkerList(ctx, ck, key == ZEZ_ID_MARKERS0 ? 0 : 1);
+    }
+    return ZrKeep(ctx, ck, key);
+}
+
+bool ZrWalk(ZezReadContext& ctx)
+{
+    MMCKINFO form{};
+    form.fccType = ZEZ_FORM;
+    if (mmioDescend(ctx.file, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+        return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "no QOLF form");
+    if (static_cast<int64_t>(form.dwDataOffset) + form.cksize > ctx.fileSize)
+        return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "form passes the end of the file");
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &form, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, form))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk passes its parent");
+        if (!ZrTopLevel(ctx, ck))
+            return false;
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk end");
+    }
+    if (mmioAscend(ctx.file, &form, 0) != MMSYSERR_NOERROR)
+        return ctx.Fail(ZEZ_LOAD_ASCEND, "form end");
+    if (!ctx.projekt)
+        return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");
+    return true;
+}
+} // namespace
+
+ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result)
+{
+    ZezLoadResult local{};
+    ZezLoadResult& res = result ? *result : local;
+    res = ZezLoadResult{};
+    res.masterPosition = -1;
+    if (!path)
+    {
+        res.status = ZEZ_LOAD_CANNOT_OPEN;
+        return nullptr;
+    }
+    char name[MAX_PATH + 1];
+    std::strncpy(name, path, MAX_PATH);
+    name[MAX_PATH] = 0;
+    ZezReadContext ctx;
+    ctx.options = loadOptions;
+    ctx.result = &res;
+    ctx.file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYWRITE | MMIO_ALLOCBUF);
+    if (!ctx.file)
+    {
+        res.status = ZEZ_LOAD_CANNOT_OPEN;
+        std::snprintf(res.failure, sizeof res.failure, "LoadZez: cannot open");
+        return nullptr;
+    }
+    ctx.fileSize = mmioSeek(ctx.file, 0, SEEK_END);
+    mmioSeek(ctx.file, 0, SEEK_SET);
+    bool ok = ctx.fileSize > 0 && ZrWalk(ctx);
+    if (ctx.fileSize <= 0)
+        ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "empty file");
+    mmioClose(ctx.file, 0);
+    if (!ok)
+    {
+        if (res.status != ZEZ_LOAD_ABANDONED)
+            halmora::model::Hooks().writeLog(res.failure, 0);
+        FreeZezProjekt(ctx.projekt);
+        return nullptr;
+    }
+    ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+    return ctx.projekt;
+}

@@ -1,0 +1,94 @@
+// Saving a project file without ever damaging the existing one.
+#include "projectio/ZezFile.h"
+
+#include "model/ModelHooks.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/Mmio.h"
+#include "projectio/FileTypeCheck.h"
+#include "projectio/ZezFormat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// Song.ZEZ -> Song~.ZEZ (the "~" goes behind the title, before the extension).
+std::string ZsTemporaryName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + "~";
+    return path.substr(0, dot) + "~" + path.substr(dot);
+}
+
+void ZsCannotCreate(const std::string& path)
+{
+    char text[MAX_PATH + 96];
+    std::snprintf(text, sizeof text, "Can't create the file:\n%s\n\nPlease check write access for this directory.",
+                  path.c_str());
+    halmora::model::Hooks().writeLog(text, 0);
+    halmora::model::Hooks().messageBox(text);
+}
+
+bool ZsWrite(ProjektInfo* projekt, const std::string& written, const char* targetPath, DWORD options)
+{
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", written.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
+    if (!file)
+        return false;
+    int ok = SaveZez(projekt, targetPath, file, 1, options);
+    // A close that cannot write the buffer is a failed save as well.
+    return mmioClose(file, 0) == MMSYSERR_NOERROR && ok;
+}
+
+int ZsCheckType(const std::string& path)
+{
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
+    if (!file)
+        return FT_NOT_LOADABLE;
+    int type = CheckFile(file, path.c_str(), 1, 0, 0);
+    if (file && type == FT_PROJECT)
+    {
+        // The form must also cover exactly the whole file: a file cut short is not complete.
+        MMCKINFO form{};
+        form.fccType = MakeZezId("QOLF");
+        LONG size = mmioSeek(file, 0, SEEK_END);
+        mmioSeek(file, 0, SEEK_SET);
+        if (mmioDescend(file, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR ||
+            static_cast<int64_t>(form.dwDataOffset) + form.cksize + (form.cksize & 1) != size)
+            type = FT_NOT_LOADABLE;
+    }
+    if (file)
+        mmioClose(file, 0);
+    return type;
+}
+} // namespace
+
+int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
+{
+    if (!projekt || !path || std::strlen(path) >= MAX_PATH)
+        return 0;
+    const std::string target(path);
+    // A new file goes through the "~" file too: a save that fails part-way never leaves a
+    // half-written file under the project's name.
+    const std::string temporary = ZsTemporaryName(target);
+    if (temporary.size() >= MAX_PATH)
+        return 0;
+    bool written = ZsWrite(projekt, temporary, path, saveOptions);
+    if (!written || ZsCheckType(temporary) != FT_PROJECT)
+    {
+        ZsCannotCreate(temporary);
+        return 0;
+    }
+    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        ZsCannotCreate(target);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,106 @@
+#include "projectio/ZezSettings.h"
+
+#include "projectio/ZezFormat.h"
+#include "projectio/ZezRecordBytes.h"
+
+#include <algorithm>
+
+namespace
+{
+using zez_bytes::Get;
+using zez_bytes::Put;
+
+constexpr size_t kZsPanes = 0;
+constexpr size_t kZsActivePane = 4;
+constexpr size_t kZsDrawMode = 8;
+constexpr size_t kZsRate = 20;
+constexpr size_t kZsNumerator = 24;
+constexpr size_t kZsDenominator = 28;
+constexpr size_t kZsTempo32 = 32;
+constexpr size_t kZsTicks = 36;
+constexpr size_t kZsSamplesPerBeat32 = 40;
+constexpr size_t kZsSnapMode = 50;
+constexpr size_t kZsTimeUnit = 56;
+constexpr size_t kZsVersion = 1084;
+constexpr size_t kZsMasterOutput = 1088;
+constexpr size_t kZsSamplesPerBeat = 1096;
+constexpr size_t kZsFlags2 = 1176;
+constexpr size_t kZsPitch = 1224;
+constexpr size_t kZsTempo = 1528;
+constexpr size_t kZsConstant119 = 1564;
+// The single-precision and whole-number copies of values read from a file, which may be
+// anything: saturated instead of converted out of range.
+float ZsFloatCopy(double value)
+{
+    if (!(value == value))
+        return 0.0f;
+    return static_cast<float>(std::clamp(value, -3.0e38, 3.0e38));
+}
+
+LONG ZsWholeCopy(double value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<LONG>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+} // namespace
+
+std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>* kept)
+{
+    std::vector<BYTE> r;
+    if (kept)
+        r = *kept;
+    else
+    {
+        r.assign(ZEZ_SETTINGS_SIZE, 0);
+        Put<float>(r, 512, 90.0f);
+        Put<float>(r, 516, 90.0f);
+        Put<float>(r, 528, -100.0f);
+        Put<float>(r, 532, -100.0f);
+        Put<LONG>(r, kZsMasterOutput, -1);
+        Put<LONG>(r, kZsConstant119, 119);
+    }
+    Put<LONG>(r, kZsPanes, p->pi_Displays);
+    Put<LONG>(r, kZsActivePane, p->pi_ActivePane);
+    Put<LONG>(r, kZsDrawMode, p->pi_DrawMode);
+    Put<LONG>(r, kZsRate, p->pi_SampleRate);
+    Put<LONG>(r, kZsNumerator, p->pi_Numerator);
+    Put<LONG>(r, kZsDenominator, p->pi_Denominator);
+    Put<float>(r, kZsTempo32, ZsFloatCopy(p->pi_Tempo));
+    Put<LONG>(r, kZsTicks, p->pi_TicksPerBeat);
+    Put<LONG>(r, kZsSamplesPerBeat32, ZsWholeCopy(p->pi_SamplesPerBeat));
+    Put<uint16_t>(r, kZsSnapMode, static_cast<uint16_t>(p->pi_SnapMode));
+    Put<LONG>(r, kZsTimeUnit, p->pi_TimeUnit);
+    Put<LONG>(r, kZsVersion, ZEZ_SOFTWARE_VERSION);
+    Put<double>(r, kZsSamplesPerBeat, p->pi_SamplesPerBeat);
+    Put<DWORD>(r, kZsFlags2, p->pi_Flags2);
+    Put<float>(r, kZsPitch, p->pi_StandardPitch);
+    Put<double>(r, kZsTempo, p->pi_Tempo);
+    return r;
+}
+
+void ApplyZezSettings(ProjektInfo* p, const std::vector<BYTE>& r)
+{
+    p->pi_Displays = Get<LONG>(r, kZsPanes, p->pi_Displays);
+    p->pi_ActivePane = Get<LONG>(r, kZsActivePane, p->pi_ActivePane);
+    p->pi_DrawMode = Get<LONG>(r, kZsDrawMode, p->pi_DrawMode);
+    const LONG rate = Get<LONG>(r, kZsRate, 0);
+    if (rate > 0)
+        p->pi_SampleRate = rate;
+    const LONG numerator = Get<LONG>(r, kZsNumerator, 0);
+    const LONG denominator = Get<LONG>(r, kZsDenominator, 0);
+    p->pi_Numerator = numerator == 0 ? 4 : numerator;
+    p->pi_Denominator = denominator == 0 ? 4 : denominator;
+    const double tempo = Get<double>(r, kZsTempo, 0.0);
+    const float tempo32 = Get<float>(r, kZsTempo32, 0.0f);
+    p->pi_Tempo = tempo > 1.0 ? tempo : (tempo32 == 0.0f ? 120.0 : tempo32);
+    const LONG ticks = Get<LONG>(r, kZsTicks, 0);
+    p->pi_TicksPerBeat = ticks == 0 ? 384 : ticks;
+    const double samplesPerBeat = Get<double>(r, kZsSamplesPerBeat, 0.0);
+    p->pi_SamplesPerBeat = samplesPerBeat > 0.0 ? samplesPerBeat : Get<LONG>(r, kZsSamplesPerBeat32, 0);
+    p->pi_SnapMode = Get<uint16_t>(r, kZsSnapMode, 0);
+    p->pi_TimeUnit = Get<LONG>(r, kZsTimeUnit, p->pi_TimeUnit);
+    p->pi_Flags2 = Get<DWORD>(r, kZsFlags2, p->pi_Flags2);
+    const float pitch = Get<float>(r, kZsPitch, 0.0f);
+    p->pi_StandardPitch = pitch < 1.0f ? 440.0f : pitch;
+}

@@ -1,0 +1,10 @@
+// Writing the track list of a project file, and kept chunks.
+#pragma once
+
+#include "model/ProjektInfo.h"
+#include "projectio/ZezKeptChunks.h"
+
+// The list "trks": every track with its record, its kept chunks and its objects. 1 or 0.
+int WriteZezTrackList(ProjektInfo* projekt, const char* path, HMMIO file, DWORD saveOptions);
+// One kept chunk as it was read (a list with its form type).
+bool WriteZezKeptChunk(HMMIO file, const char* path, const ZezKeptChunk& chunk);

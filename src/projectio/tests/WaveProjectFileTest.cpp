@@ -1,0 +1,155 @@
+#include "projectio/WaveProjectFile.h"
+
+#include "model/ExecListOps.h"
+#include "model/SampleInfo.h"
+#include "model/SiExtension.h"
+#include "platform/files/Mmio.h"
+#include "projectio/FileTypeCheck.h"
+#include "projectio/ZezProjektRecords.h"
+#include "ZezTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zeztest;
+
+namespace
+{
+// A wave project whose tracks hold their audio in memory blocks.
+struct WaveFixture
+{
+    ProjektInfo* projekt;
+    std::vector<std::unique_ptr<SampleInfo>> tracks;
+    std::vector<std::unique_ptr<BlockEntry>> blocks;
+    std::vector<std::vector<BYTE>> audio;
+    std::unique_ptr<SiExtension> ext;
+
+    WaveFixture(int64_t length, int channels, LONG bits, LONG valueSize)
+    {
+        projekt = NewZezProjekt(length, 48000);
+        projekt->pi_Kind = PI_KIND_WAVE;
+        projekt->pi_SampleFlags = SI_MEM_RAM;
+        for (int t = 0; t < channels; ++t)
+        {
+            auto si = std::make_unique<SampleInfo>();
+            InitList(&si->si_BlockList, &si->si_Blocks);
+            si->si_Bits = bits;
+            si->si_ValueSize = valueSize;
+            si->si_Channels = 1;
+            audio.emplace_back(static_cast<size_t>(length * valueSize));
+            for (size_t i = 0; i < audio.back().size(); ++i)
+                audio.back()[i] = static_cast<BYTE>(i * 3 + t * 101);
+            // Two blocks, so that the writer follows the block list.
+            size_t half = audio.back().size() / 2;
+            for (int b = 0; b < 2; ++b)
+            {
+                auto block = std::make_unique<BlockEntry>();
+                block->be_Memory = audio.back().data() + (b ? half : 0);
+                block->be_Size = static_cast<LONG>(b ? audio.back().size() - half : half);
+                AddTailLocked(&si->si_BlockList, block.get(), &si->si_Blocks, -2);
+                blocks.push_back(std::move(block));
+            }
+            AddTailLocked(&projekt->pi_Tracks, si.get(), &projekt->pi_Mode, -2);
+            tracks.push_back(std::move(si));
+        }
+    }
+    ~WaveFixture()
+    {
+        while (RemHead_NoProtection(&projekt->pi_Tracks, &projekt->pi_Mode, -2))
+        {
+        }
+        FreeZezProjekt(projekt);
+    }
+};
+
+bool WriteWith(int (*writer)(ProjektInfo*, const char*, HMMIO), ProjektInfo* p, const std::string& path)
+{
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE);
+    int ok = writer(p, path.c_str(), file);
+    return mmioClose(file, 0) == MMSYSERR_NOERROR && ok == 1;
+}
+
+int WriteHdpForced(ProjektInfo* p, const char* path, HMMIO file) { return WriteHdpFile(p, path, file, 1); }
+} // namespace
+
+TEST(WaveProjectFile, RamProjectCarriesItsAudioTrackByTrack)
+{
+    TempDir dir;
+    WaveFixture wave(1000, 2, 16, 2);
+    AddZezMarker(wave.projekt, 0, 500, "Cue");
+    const std::string path = dir / "take.rap";
+    ASSERT_TRUE(WriteWith(WriteRapFile, wave.projekt, path));
+
+    Bytes file = ReadFile(path);
+    auto top = TopLevel(file);
+    ASSERT_GE(top.size(), 3u);
+    EXPECT_EQ(top[0].id, "SRAP");
+    EXPECT_EQ(top[0].size, 824u);
+    EXPECT_EQ(Le32(file, top[0].data + 8), 2u);
+    EXPECT_EQ(Le32(file, top[0].data + 820), 4u);
+    EXPECT_EQ(top[1].id, "data");
+    ASSERT_EQ(top[1].size, 4000u);
+    EXPECT_EQ(Bytes(file.begin() + static_cast<long>(top[1].data), file.begin() + static_cast<long>(top[1].data) + 2000),
+              wave.audio[0]);
+
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    HMMIO check = mmioOpenA(name, nullptr, MMIO_READ);
+    EXPECT_EQ(CheckFile(check, path.c_str(), 0, 0, 0), FT_RAM_WAVE_PROJECT);
+    mmioClose(check, 0);
+
+    WaveProjectFileContent content;
+    ProjektInfo* loaded = LoadWaveProjectFile(path.c_str(), &content);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->pi_Kind, PI_KIND_WAVE);
+    EXPECT_EQ(loaded->pi_Length, 1000);
+    EXPECT_EQ(loaded->pi_MarkerCount[0], 1);
+    ASSERT_EQ(content.audio.size(), 2u);
+    EXPECT_EQ(content.audio[0], wave.audio[0]);
+    EXPECT_EQ(content.audio[1], wave.audio[1]);
+    FreeZezProjekt(loaded);
+}
+
+TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
+{
+    TempDir dir;
+    WaveFixture wave(100, 1, 32, 4);
+    wave.projekt->pi_SampleFlags = SI_FILE;
+    wave.ext = std::make_unique<SiExtension>();
+    std::strcpy(wave.ext->ext_FileName, "/audio/long.wav");
+    wave.ext->ext_PartCount = 3;
+    const int64_t sizes[3] = {0x7FFF0000, 0x7FFF0000, 1234};
+    int64_t at = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        wave.ext->ext_Parts[i].wp_Start = at;
+        at += sizes[i];
+        wave.ext->ext_Parts[i].wp_End = at;
+    }
+    wave.tracks[0]->si_Extension = wave.ext.get();
+    const std::string path = dir / "long.HDP";
+    ASSERT_TRUE(WriteWith(WriteHdpForced, wave.projekt, path));
+
+    Bytes file = ReadFile(path);
+    auto top = TopLevel(file);
+    EXPECT_EQ(top[0].id, "SHDP");
+    EXPECT_EQ(Le32(file, top[0].data + 12), 24u); // 32-bit float written as 24
+    EXPECT_EQ(Le32(file, top[0].data + 32), 32u);
+    EXPECT_EQ(Le32(file, top[0].data + 28), SI_FILE | WH_SPLIT_FILE);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + top[0].data + 40)), "/audio/long.wav");
+
+    WaveProjectFileContent content;
+    ProjektInfo* loaded = LoadWaveProjectFile(path.c_str(), &content);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(content.partLengths.size(), 1u);
+    EXPECT_EQ(content.partLengths[0], (std::vector<int64_t>{0x7FFF0000, 0x7FFF0000, 1234}));
+    FreeZezProjekt(loaded);
+    wave.tracks[0]->si_Extension = nullptr;
+
+    // An unchanged read-only disk project is not written at all.
+    wave.projekt->pi_Flags |= PI_F_READ_ONLY;
+    EXPECT_EQ(WriteHdpFile(wave.projekt, path.c_str(), nullptr, 0), 1);
+}

@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the project file reader: every outcome must be a project or a
+// failure status, never a crash, a hang or a huge allocation.
+#include "platform/files/Mmio.h"
+#include "projectio/FileTypeCheck.h"
+#include "projectio/ProjectFileUtils.h"
+#include "projectio/WaveProjectFile.h"
+#include "projectio/ZezFile.h"
+#include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRelocation.h"
+
+#include "model/ModelHooks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+void FuzzQuiet(const char*) {}
+void FuzzQuietLog(const char*, int32_t) {}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = [] {
+        halmora::model::ModelHooks hooks{};
+        hooks.messageBox = FuzzQuiet;
+        hooks.writeLog = FuzzQuietLog;
+        halmora::model::InstallHooks(hooks);
+        return "/tmp/halmora-zez-fuzz-" + std::to_string(getpid()) + ".ZEZ";
+    }();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    ZezLoadResult result{};
+    FreeZezProjekt(LoadZez(path.c_str(), 0, &result));
+    WaveProjectFileContent content;
+    FreeZezProjekt(LoadWaveProjectFile(path.c_str(), &content));
+
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_READ);
+    if (file)
+    {
+        std::string first;
+        std::vector<BYTE> record;
+        ReadFirstObjectAndFile(file, &first, &record);
+        ReadProjectFileHeader(nullptr, file, PFH_LENGTH, nullptr);
+        mmioSeek(file, 0, SEEK_SET);
+        CheckFile(file, path.c_str(), 1, 0, 0);
+        if (file)
+            mmioClose(file, 0);
+    }
+    // Relocation copies and renames files; one input in sixteen keeps the run fast.
+    if (size > 0 && (data[0] & 0xF) == 0)
+    {
+        static std::FILE* sink = std::fopen("/dev/null", "w");
+        RelocateZezFile(path.c_str(), {"/media/old", "/mnt/new"}, sink);
+        ResetRelocationShortNames();
+    }
+    return 0;
+}

@@ -1,0 +1,350 @@
+// Save, load and save again: what the model holds comes back equal, and the second file is
+// the first byte for byte; chunks of subsystems not built yet pass through unchanged.
+#include "projectio/ZezFile.h"
+#include "projectio/ZezFormat.h"
+#include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezProjektRecords.h"
+
+#include "model/ExecListOps.h"
+#include "model/ModelHooks.h"
+#include "ZezTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+using namespace zeztest;
+
+namespace
+{
+void SilentBox(const char*) {}
+void SilentLog(const char*, int32_t) {}
+
+class ZezRoundTrip : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        halmora::model::ModelHooks hooks{};
+        hooks.messageBox = SilentBox;
+        hooks.writeLog = SilentLog;
+        old_ = halmora::model::InstallHooks(hooks);
+    }
+    void TearDown() override { halmora::model::InstallHooks(old_); }
+    halmora::model::ModelHooks old_{};
+    TempDir dir_;
+};
+
+std::vector<const MarkerListEntry*> Entries(const ListHeader* list)
+{
+    std::vector<const MarkerListEntry*> out;
+    for (ListNode* n = GetHead(list); n; n = GetSucc(n))
+        out.push_back(static_cast<const MarkerListEntry*>(n));
+    return out;
+}
+
+std::string LongName(size_t bytes)
+{
+    std::string name;
+    while (name.size() + 2 <= bytes)
+        name += "\xC3\xA4"; // two bytes a character, so cuts must respect characters
+    return name;
+}
+
+ProjektInfo* BuildProject()
+{
+    ProjektInfo* p = NewZezProjekt(6000000000, 48000); // longer than 32-bit positions
+    p->pi_RangeInfo = {4500000000, 4600000000, 0, 1, {}};
+    p->pi_LoopRange.ri_Left = 10;
+    p->pi_LoopRange.ri_Right = 5000000000;
+    for (int pane = 0; pane < 3; ++pane)
+    {
+        p->pi_ScrollPanes[pane].value = 0.25 * pane;
+        p->pi_ScrollPanes[3 + pane].value = 4.0 + pane;
+    }
+    p->pi_Tempo = 97.25;
+    p->pi_Numerator = 7;
+    p->pi_Denominator = 8;
+    p->pi_SamplesPerBeat = 29609.77;
+    p->pi_Flags2 = 0x3;
+    AddZezMarker(p, 0, 100, "A");
+    MarkerListEntry* cd = AddZezMarker(p, 0, 4400000000, "Track 2");
+    cd->mle_Flags = MLE_FLAG_CD_TRACK;
+    BYTE* ext = ZezMarkerCdExtension(cd);
+    for (int i = 0; i < ZEZ_CD_EXTENSION_SIZE; ++i)
+        ext[i] = static_cast<BYTE>(i * 7);
+    AddZezMarker(p, 0, 4500000000, LongName(127).c_str());
+    AddZezMarker(p, 0, 4500000001, LongName(200).c_str());
+    MarkerListEntry* tempo = AddZezMarker(p, 1, 0, "Tempo");
+    tempo->mle_Flags = MLE_FLAG_TEMPO;
+    tempo->mle_TempoFlags = MLE_TEMPO_INTERPOLATE | MLE_TEMPO_END_TEMPO;
+    tempo->mle_Tempo = 133.0;
+    tempo->mle_EndTempo = 140.0;
+    tempo->mle_QuarterPosition = 2.5;
+    // Tracks with the master track not in last place, and objects past 4 GiB of source.
+    SampleInfo* drums = AddZezTrack(p, "Drums");
+    drums->si_TrackFlags = SIT_MUTE | SIT_SELECTED;
+    drums->si_Identifier = 0x1122334455667788;
+    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    SampleInfo* voice = AddZezTrack(p, "Voice");
+    voice->si_TrackFlags2 = 0x100;
+    PlayListEntry* far = AddZezObject(drums, 1000, 480000, 5000000000, "Far source");
+    far->ple_FadeInLen = 441;
+    far->ple_FadeOutLen = 882;
+    far->ple_GroupNumber = 12;
+    far->ple_SavedGroupNumber = 7;
+    far->ple_Flags = PLE_F_LOCKED | PLE_F_CROSSFADE;
+    AddZezObject(drums, 500000, 600000, 0, LongName(80).c_str());
+    AddZezObject(voice, 0, 10, 3, "Breath");
+    MarkerListEntry* range = AddZezRange(p, 4300000000, 4300000100, "Take 7");
+    range->mle_TempoFlags = ZR_F2_TAKE;
+    range->mle_ChannelPair = -1;
+    std::strcpy(ZezRangePath(range), "/audio/take7.wav");
+    range->mle_Further = 5000000000;
+    AddZezRange(p, 0, 10, "Outro")->mle_ChannelPair = 3;
+    return p;
+}
+
+void ExpectEqualTracks(ProjektInfo* a, ProjektInfo* b)
+{
+    ASSERT_EQ(a->pi_Mode, b->pi_Mode);
+    for (ListNode *x = GetHead(&a->pi_Tracks), *y = GetHead(&b->pi_Tracks); x && y; x = GetSucc(x), y = GetSucc(y))
+    {
+        auto* s = static_cast<SampleInfo*>(x);
+        auto* t = static_cast<SampleInfo*>(y);
+        EXPECT_STREQ(s->si_Name, t->si_Name);
+        EXPECT_EQ(s->si_TrackFlags, t->si_TrackFlags);
+        EXPECT_EQ(s->si_TrackFlags2, t->si_TrackFlags2);
+        EXPECT_EQ(s->si_Identifier, t->si_Identifier);
+        EXPECT_EQ(s->si_Number, t->si_Number);
+        EXPECT_EQ(GetZezMasterTrack(a) == s, GetZezMasterTrack(b) == t) << s->si_Name;
+        ASSERT_EQ(s->si_ObjectCount, t->si_ObjectCount);
+        for (ListNode *o = GetHead(&s->si_Objects), *q = GetHead(&t->si_Objects); o && q; o = GetSucc(o), q = GetSucc(q))
+        {
+            auto* m = static_cast<PlayListEntry*>(o);
+            auto* n = static_cast<PlayListEntry*>(q);
+            EXPECT_STREQ(m->ple_Name, n->ple_Name);
+            EXPECT_EQ(m->ple_StartZeit, n->ple_StartZeit);
+            EXPECT_EQ(m->ple_EndZeit, n->ple_EndZeit);
+            EXPECT_EQ(m->ple_SourceStart, n->ple_SourceStart);
+            EXPECT_EQ(m->ple_SourceEnd, n->ple_SourceEnd);
+            EXPECT_EQ(m->ple_FadeInLen, n->ple_FadeInLen);
+            EXPECT_EQ(m->ple_FadeOutLen, n->ple_FadeOutLen);
+            EXPECT_EQ(m->ple_GroupNumber, n->ple_GroupNumber);
+            EXPECT_EQ(m->ple_SavedGroupNumber, n->ple_SavedGroupNumber);
+            EXPECT_EQ(m->ple_Flags, n->ple_Flags);
+        }
+    }
+}
+
+void ExpectEqualMarkers(const ListHeader* a, const ListHeader* b)
+{
+    auto x = Entries(a), y = Entries(b);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        EXPECT_EQ(x[i]->mle_Position, y[i]->mle_Position) << i;
+        EXPECT_EQ(x[i]->mle_End, y[i]->mle_End) << i;
+        EXPECT_STREQ(x[i]->mle_Name, y[i]->mle_Name) << i;
+        EXPECT_EQ(x[i]->mle_TempoFlags, y[i]->mle_TempoFlags) << i;
+        EXPECT_EQ(x[i]->mle_Tempo, y[i]->mle_Tempo) << i;
+        EXPECT_EQ(x[i]->mle_EndTempo, y[i]->mle_EndTempo) << i;
+        EXPECT_EQ(x[i]->mle_QuarterPosition, y[i]->mle_QuarterPosition) << i;
+        EXPECT_EQ(x[i]->mle_ChannelPair, y[i]->mle_ChannelPair) << i;
+        EXPECT_EQ(x[i]->mle_Further, y[i]->mle_Further) << i;
+        EXPECT_EQ(x[i]->mle_Extension != nullptr, y[i]->mle_Extension != nullptr) << i;
+        if (x[i]->mle_Extension && y[i]->mle_Extension)
+            EXPECT_EQ(std::memcmp(x[i]->mle_Extension, y[i]->mle_Extension, ZEZ_CD_EXTENSION_SIZE), 0);
+        EXPECT_EQ(x[i]->mle_FilePath != nullptr, y[i]->mle_FilePath != nullptr) << i;
+        if (x[i]->mle_FilePath && y[i]->mle_FilePath)
+            EXPECT_STREQ(x[i]->mle_FilePath, y[i]->mle_FilePath);
+    }
+}
+} // namespace
+
+TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
+{
+    ProjektInfo* original = BuildProject();
+    const std::string path = dir_ / "Song.ZEZ";
+    ASSERT_EQ(SaveZezFile(original, path.c_str(), 0), 1);
+    const Bytes first = ReadFile(path);
+
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    EXPECT_EQ(loaded->pi_Length, original->pi_Length);
+    EXPECT_EQ(loaded->pi_SampleRate, 48000);
+    EXPECT_EQ(loaded->pi_RangeInfo.ri_Left, 4500000000);
+    EXPECT_EQ(loaded->pi_RangeInfo.ri_Right, 4600000000);
+    EXPECT_EQ(loaded->pi_LoopRange.ri_Right, 5000000000);
+    EXPECT_EQ(loaded->pi_Tempo, 97.25);
+    EXPECT_EQ(loaded->pi_Numerator, 7);
+    EXPECT_EQ(loaded->pi_Denominator, 8);
+    EXPECT_EQ(loaded->pi_SamplesPerBeat, 29609.77);
+    EXPECT_EQ(loaded->pi_Flags2, 0x3u);
+    for (int pane = 0; pane < 3; ++pane)
+    {
+        EXPECT_EQ(loaded->pi_ScrollPanes[pane].value, 0.25 * pane);
+        EXPECT_EQ(loaded->pi_ScrollPanes[3 + pane].value, 4.0 + pane);
+    }
+    ExpectEqualTracks(original, loaded);
+    ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
+    ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
+    ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
+
+    // The long name travels through the wide chunk; 127 bytes do not need it.
+    auto top = TopLevel(first);
+    size_t wide = 0;
+    for (const Found& f : top)
+        if (f.id == "LIST:crss")
+            for (const Found& c : Children(first, f.data + 4, f.data + f.size))
+                wide += c.id == "crsW";
+    EXPECT_EQ(wide, 1u);
+
+    // Header: two tracks and a master track at index 1; the far object keeps its exact
+    // source offset only in the 64-bit field.
+    EXPECT_EQ(Le32(first, top[0].data + 8), 2u);
+    EXPECT_EQ(Le32(first, top[0].data + 388), 2u);
+    EXPECT_EQ(Le32(first, top[0].data + 392), 2u);
+    std::vector<std::string> lists;
+    for (const Found& f : top)
+        if (f.id == "LIST:trks")
+            for (const Found& t : Children(first, f.data + 4, f.data + f.size))
+            {
+                lists.push_back(t.id);
+                if (lists.size() != 1)
+                    continue;
+                auto inTrack = Children(first, t.data + 4, t.data + t.size);
+                ASSERT_EQ(inTrack.at(0).id, "trci");
+                EXPECT_EQ(inTrack[0].size, 872u);
+                ASSERT_EQ(inTrack.at(1).id, "LIST:objs");
+                auto objc = Children(first, inTrack[1].data + 4, inTrack[1].data + inTrack[1].size).at(0);
+                ASSERT_EQ(objc.size, 488u);
+                EXPECT_EQ(Le32(first, objc.data + 8), 0u);
+                EXPECT_EQ(Le32(first, objc.data + 432) | (uint64_t{Le32(first, objc.data + 436)} << 32), 5000000000u);
+                EXPECT_EQ(Le32(first, objc.data + 0), 0xFFFFFFFFu);
+            }
+    EXPECT_EQ(lists, (std::vector<std::string>{"LIST:trck", "LIST:trcm", "LIST:trck"}));
+
+    ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1); // over the existing file, through "~"
+    const Bytes second = ReadFile(path);
+    ASSERT_EQ(second.size(), first.size());
+    auto diff = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(diff.first == first.end()) << "first difference at byte " << (diff.first - first.begin());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Song~.ZEZ"));
+    FreeZezProjekt(loaded);
+    FreeZezProjekt(original);
+}
+
+TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
+{
+    Bytes header(448, 0);
+    header[0] = 100;
+    header[8] = 3;   // three tracks and a master not counted, at index 1
+    header[16] = 0x44;
+    header[17] = 0xAC;
+    header[20] = 4;
+    header[384] = 0x41;
+    header[385] = 0x3D; // 15681
+    header[388] = 2;
+    header[392] = 2;
+    // Short track records of an older version, and chunks of the mixer, curve and equaliser
+    // code around them.
+    Bytes trks = Form("LIST", "trks",
+                      Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
+                                                     Form("LIST", "objs", Cat({Chunk("objc", Bytes(30, 5)),
+                                                                               Chunk("oequ", Bytes(84, 6))}))})),
+                           Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
+                           Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
+                           Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("cntr", Bytes(4, 2))}))}));
+    Bytes file = Form("RIFF", "QOLF",
+                      Cat({Chunk("SZEZ", header), Form("LIST", "phys", Chunk("file", Bytes(520, 'p'))),
+                           Chunk("mqui", Bytes(88, 'q')), Chunk("mgth", Bytes(9, 'g')), trks,
+                           Form("LIST", "stvl", Chunk("stve", Bytes(104, 0))), Chunk("PROI", Bytes(2352, 'r')),
+                           Chunk("zzzz", Bytes(3, 'z')), Chunk("take", Bytes(12, 't'))}));
+    const std::string in = dir_ / "in.ZEZ";
+    WriteFile(in, file);
+    ZezLoadResult result{};
+    ProjektInfo* p = LoadZez(in.c_str(), 0, &result);
+    ASSERT_NE(p, nullptr) << result.failure;
+    EXPECT_EQ(result.tracksToCreate, 4);
+    EXPECT_EQ(result.masterPosition, 1);
+
+    const std::string out = dir_ / "out.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, out.c_str(), 0), 1);
+    Bytes saved = ReadFile(out);
+    std::vector<std::string> ids;
+    for (const Found& f : TopLevel(saved))
+        ids.push_back(f.id);
+    const std::vector<std::string> expected = {"SZEZ", "yqvi", "yqvi", "LIST:phys", "mqui", "mgth", "LIST:trks",
+                                               "LIST:rngs", "LIST:crss", "LIST:crsd", "LIST:stvl", "PROI",
+                                               "zzzz", "take"};
+    EXPECT_EQ(ids, expected);
+    for (const Found& f : TopLevel(saved))
+        if (f.id == "LIST:trks")
+            EXPECT_EQ(Cat({Bytes{'L', 'I', 'S', 'T'}, Bytes{static_cast<uint8_t>(f.size), static_cast<uint8_t>(f.size >> 8), 0, 0},
+                           Slice(saved, f)}),
+                      trks);
+    auto savedTop = TopLevel(saved);
+    EXPECT_EQ(Le32(saved, savedTop[0].data + 8), 3u);
+    EXPECT_EQ(Le32(saved, savedTop[0].data + 388), 2u);
+    EXPECT_EQ(Le32(saved, savedTop[0].data + 392), 2u);
+
+    // A template save leaves out the file list, the markers and the takes.
+    ASSERT_EQ(SaveZezFile(p, (dir_ / "template.ZEZ").c_str(), ZEZ_SAVE_TEMPLATE), 1);
+    Bytes tmpl = ReadFile(dir_ / "template.ZEZ");
+    for (const Found& f : TopLevel(tmpl))
+    {
+        EXPECT_NE(f.id, "LIST:phys");
+        EXPECT_NE(f.id, "LIST:crss");
+        EXPECT_NE(f.id, "take");
+    }
+    FreeZezProjekt(p);
+}
+
+TEST_F(ZezRoundTrip, MarkerAlreadyPresentIsUpdatedNotDoubled)
+{
+    ProjektInfo* p = NewZezProjekt(100, 44100);
+    AddZezMarker(p, 0, 50, "Verse");
+    AddZezMarker(p, 0, 50, "Verse"); // the file holds it twice; the load keeps one
+    const std::string path = dir_ / "dup.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    FreeZezProjekt(p);
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->pi_MarkerCount[0], 1);
+    FreeZezProjekt(loaded);
+}
+
+TEST_F(ZezRoundTrip, OldTakeRangesAndBeatMarkersAreRecognised)
+{
+    Bytes range(368, 0);
+    std::memcpy(range.data() + 40, "Take 3", 6);
+    Bytes beat(240, 0);
+    std::memcpy(beat.data() + 12, "beat", 4);
+    Bytes header(448, 0);
+    header[20] = 4;
+    const std::string path = dir_ / "oldtake.ZEZ";
+    WriteFile(path, Form("RIFF", "QOLF", Cat({Chunk("SZEZ", header), Form("LIST", "rngs", Chunk("rnge", range)),
+                                              Form("LIST", "crss", Chunk("crsr", beat))})));
+    ProjektInfo* p = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Entries(&p->pi_RangeList).at(0)->mle_TempoFlags, ZR_F2_TAKE);
+    EXPECT_EQ(Entries(&p->pi_Markers[0]).at(0)->mle_Flags, 0x40000u);
+    FreeZezProjekt(p);
+}
+
+TEST_F(ZezRoundTrip, FailedSaveLeavesTheOldFileAlone)
+{
+    ProjektInfo* p = BuildProject();
+    const std::string path = dir_ / "Keep.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    const Bytes before = ReadFile(path);
+    // The temporary name is taken by a folder: the new file cannot be written.
+    std::filesystem::create_directory(dir_ / "Keep~.ZEZ");
+    AddZezMarker(p, 0, 7, "new");
+    EXPECT_EQ(SaveZezFile(p, path.c_str(), 0), 0);
+    EXPECT_EQ(ReadFile(path), before);
+    FreeZezProjekt(p);
+}
