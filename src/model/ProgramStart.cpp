@@ -2,6 +2,7 @@
 
 #include "model/ExecListOps.h"
 #include "model/Memory.h"
+#include "model/PagedMemory.h"
 #include "model/ProjectStore.h"
 #include "model/SettingsTable.h"
 #include "model/StorePools.h"
@@ -78,7 +79,8 @@ void StartDefaultWaveDevices(LONG* inputs, LONG* outputs)
     *inputs = 0;
     *outputs = 0;
 }
-bool StartDefaultReservePages() { return true; }
+// The first two pages of the page pool stay for the whole run.
+bool StartDefaultReservePages() { return CreatePage(false) && CreatePage(false); }
 void StartDefaultVariant(int32_t) {}
 void StartDefaultNothing() {}
 int32_t StartDefaultDisplay() { return 1; }

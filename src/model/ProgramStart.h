@@ -59,7 +59,7 @@ struct StartupServices
     CGeneralProgramListenerAccu* (*createProgramListeners)();
     void (*countWaveDevices)(LONG* inputs, LONG* outputs);
     // Reserves the two pages of sample memory kept from start to exit; false when memory is
-    // short. The page pool is not built yet: the default reserves nothing and succeeds.
+    // short. Default: two pages of the page pool.
     bool (*reserveStartPages)();
     void (*resetColoursToDefaults)(int32_t variant);
     void (*resetMouseWheelActions)(int32_t variant);

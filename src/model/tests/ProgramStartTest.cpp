@@ -1,6 +1,7 @@
 #include "model/ProgramStart.h"
 
 #include "model/Memory.h"
+#include "model/PagedMemory.h"
 #include "model/ProjectStore.h"
 #include "model/SettingsTable.h"
 #include "model/StorePools.h"
@@ -32,15 +33,14 @@ protected:
             oldMachineDir_ = old;
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", folder_.File("").c_str(), 1);
         SetSettingsProgramProfile(folder_.File("program.ini").c_str());
-        StartupServices services{};
-        services.reserveStartPages = StartTestReservePages;
-        previous_ = InstallStartupServices(services);
+        previous_ = InstallStartupServices(StartupServices{});
         g_refusePages = false;
     }
     void TearDown() override
     {
         if (g_ProjectStore)
         {
+            FreePagePool();
             MyGlobalFreeMemPtr(g_ProjectStore, sizeof(ProjectStore), 0);
             g_ProjectStore = nullptr;
         }
@@ -76,6 +76,7 @@ TEST_F(ProgramStartTest, MakesTheStoreWithEmptyListsAndPools)
     ASSERT_NE(g_ProjectStore, nullptr);
     EXPECT_EQ(GetStorePools(), &g_ProjectStore->sb_Pools);
     EXPECT_EQ(g_ProjectStore->sb_PageLimit, 8);
+    EXPECT_EQ(g_ProjectStore->sb_Pages.cl_Count, 2); // the two reserved pages
     for (CountedList* list : {&g_ProjectStore->sb_Projekts, &g_ProjectStore->sb_PLProjekts})
     {
         EXPECT_EQ(list->cl_List.lh_TailPred, reinterpret_cast<ListNode*>(&list->cl_List.lh_Head));
@@ -104,6 +105,7 @@ TEST_F(ProgramStartTest, FirstEncoderKeyWinsAndFilesMustExist)
 
     const std::string editor = folder_.Write("editor.exe", "x");
     SetMachineText("SOFTWARE\\Onyra\\ProgramPathes", "Veltrano", editor.c_str());
+    FreePagePool();
     MyGlobalFreeMemPtr(g_ProjectStore, sizeof(ProjectStore), 0);
     ASSERT_NE(InitProgramData(), 0);
     EXPECT_EQ(GetProgramStartPaths().videoEditorPath, editor);
@@ -111,6 +113,9 @@ TEST_F(ProgramStartTest, FirstEncoderKeyWinsAndFilesMustExist)
 
 TEST_F(ProgramStartTest, PageShortageEndsStartUp)
 {
+    StartupServices services{};
+    services.reserveStartPages = StartTestReservePages;
+    InstallStartupServices(services);
     g_refusePages = true;
     EXPECT_EQ(InitProgramData(), 0);
 }
