@@ -1,37 +1,28 @@
 #include "model/ModelHooks.h"
 
 #include "model/ModelNeighbours.h"
+#include "model/Prompts.h"
+#include "model/SettingsTable.h"
 #include "osal/LogWriter.h"
+#include "osal/ThreadSlots.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <atomic>
-#include <cstdio>
 
 namespace halmora::model
 {
 namespace
 {
-int32_t DefaultThreadSlot() { return 0; }
+int32_t DefaultThreadSlot() { return GetCurrentThreadSlot(); }
 
 void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
 // One counter for the whole data model: the one the object code reaches as well.
 void DefaultCountDiagnostic(const char* text) { Neighbours().countDiagnostic(text); }
 
-void DefaultMessageBox(const char* text)
-{
-    if (text)
-        std::fprintf(stderr, "message: %s\n", text);
-}
+void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 
-int32_t DefaultFactorSetting(int32_t id)
-{
-    if (id == kSettingIndirectAsioPost)
-        return 2;
-    if (id == kSettingCriticalSectionSpinCount)
-        return 4000;
-    return 0;
-}
+int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
 
 OsDescription DefaultOsDescription() { return {"10 ", 10, 0, 0}; }
 

@@ -1,8 +1,8 @@
 // Seams through which the lowest data-model code reaches services of other folders: the
 // thread slot of the platform layer, its log writer, the diagnostic message counter, the
 // message box, the integer settings table, the system description of the memory report, and
-// direct window posting. Where the service exists the default is the real one (log writer,
-// posting); otherwise a neutral default lets the data model work and be tested on its own
+// direct window posting. Where the service exists the default is the real one (thread slot,
+// log writer, settings table, prompts, posting); otherwise a neutral default lets the data model work and be tested on its own
 // until the owner installs the real function at start-up.
 //
 // Threads: the hooks are installed once at start-up (or by a test) before other threads run;
@@ -33,11 +33,10 @@ struct ModelHooks
     void (*writeLog)(const char* text, int32_t header);
     // Counts a diagnostic message (never shown). Default: the counter of ModelNeighbours.
     void (*countDiagnostic)(const char* text);
-    // Shows a message to the user (silent in batch runs). Default: the text on stderr.
+    // Shows a message to the user (silent in batch runs). Default: MessageBoxText with an OK box.
     void (*messageBox)(const char* text);
-    // A row of the global integer settings table by identifier. Default: the built-in
-    // defaults the data model relies on (117 "IndirectAsioPost" 2, 119
-    // "CriticalSectionSpinCount" 4000), 0 for every other identifier.
+    // A row of the global integer settings table by identifier. Default: GetFactorSetting
+    // (before the table is loaded: 4000 for 119 "CriticalSectionSpinCount", 0 otherwise).
     int32_t (*factorSetting)(int32_t id);
     // The operating-system line of the memory report. Default: "10 " 10.0, build 0.
     OsDescription (*osDescription)();

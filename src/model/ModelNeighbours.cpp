@@ -18,7 +18,6 @@ ModelNeighbours DefaultNeighbours()
     n.refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo*) {};
     n.getChannelGroup = [](SampleInfo*, int32_t) { return 0; };
     n.countDiagnostic = [](const char*) {};
-    n.notifyPlayListEntryChanged = [](ProjektInfo*, PlayListEntry*, int32_t) {};
     n.releaseInstrumentState = [](PlayListEntry*) {};
     n.removeAllPlugins = [](PlayListEntry*, uint64_t) {};
     n.freeObjectEffectChain = [](PlayListEntry*) {};
@@ -82,8 +81,6 @@ ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
         g_modelNeighbours.getChannelGroup = services.getChannelGroup;
     if (services.countDiagnostic)
         g_modelNeighbours.countDiagnostic = services.countDiagnostic;
-    if (services.notifyPlayListEntryChanged)
-        g_modelNeighbours.notifyPlayListEntryChanged = services.notifyPlayListEntryChanged;
     if (services.releaseInstrumentState)
         g_modelNeighbours.releaseInstrumentState = services.releaseInstrumentState;
     if (services.removeAllPlugins)

@@ -28,7 +28,6 @@ struct ModelNeighbours
     int32_t (*getChannelGroup)(SampleInfo* track, int32_t mode);   // default 0: no group
     // Counts a diagnostic message (never shown); the data model's hooks forward here.
     void (*countDiagnostic)(const char* text);                      // default nothing
-    void (*notifyPlayListEntryChanged)(ProjektInfo* projekt, PlayListEntry* object, int32_t type);
 
     // ---- releasing an object's attached data --------------------------------------------
     void (*releaseInstrumentState)(PlayListEntry* object);

@@ -8,6 +8,7 @@
 #include "model/Memory.h"
 #include "model/ModelHooks.h"
 #include "model/ModelNeighbours.h"
+#include "model/Notifications.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
 #include "model/ProjektLists.h"
@@ -388,7 +389,7 @@ void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayLis
     target->ple_EqBlock = nullptr;
     target->ple_SurroundPan = nullptr;
     target->ple_Description = ShareCountedText(source->ple_Description);
-    Neighbours().notifyPlayListEntryChanged(projekt, target, 67);
+    NotifyPlayListEntryChanged(projekt, target, 67);
     target->ple_FadeBlock = nullptr;
     if (source->ple_FadeBlock)
     {

@@ -1,6 +1,7 @@
 #include "model/SampleStoreSeams.h"
 
 #include "model/ModelHooks.h"
+#include "model/SettingsTable.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -16,7 +17,15 @@ void SeamShowNothing(const char* text, UINT) { Hooks().messageBox(text); }
 UINT SeamAnswerSecond(const char*, UINT, UINT second) { return second; }
 void SeamDropLog(const char* text) { Hooks().writeLog(text, 1); }
 void SeamDropLine(const char*, int, const char*) {}
-int32_t SeamSettingFallback(const char*, int32_t fallback) { return fallback; }
+// Keys of the global settings table answer from it once it is loaded; other keys (and every
+// key before loading) give the fallback.
+int32_t SeamSettingFallback(const char* key, int32_t fallback)
+{
+    if (!IsSettingsTableLoaded())
+        return fallback;
+    const int32_t id = FindSettingIdByKey(key);
+    return id >= 0 ? GetFactorSetting(id) : fallback;
+}
 
 int64_t SeamStatvfsFree(const char* path)
 {

@@ -30,7 +30,8 @@ struct SampleStoreSeams
     // A trace line (level 0 trace, 1 debug, 2 info) on a named logger. Default: dropped.
     void (*logLine)(const char* logger, int level, const char* text);
     // An integer of the global settings table or the profile by key; `fallback` when the
-    // key is not set. Default: always `fallback`.
+    // key is not set. Default: the settings table's row of that key once the table is
+    // loaded, else `fallback`.
     int32_t (*getSetting)(const char* key, int32_t fallback);
     // Free bytes on the file system of a path; -1 when unknown. Default: statvfs.
     int64_t (*freeDiskSpace)(const char* path);

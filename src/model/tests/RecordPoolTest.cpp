@@ -2,6 +2,7 @@
 #include "PoolTestSupport.h"
 #include "model/CommonPools.h"
 #include "model/CountedText.h"
+#include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
 #include "model/LeakCheck.h"
 #include "model/MarkerListEntry.h"
