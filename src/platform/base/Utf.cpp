@@ -6,6 +6,19 @@ namespace
 {
 constexpr char32_t kReplacement = 0xFFFD;
 
+void AppendUtf16(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000)
+        out.push_back(static_cast<char16_t>(c));
+    else
+    {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+    }
+}
+} // namespace
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80)
@@ -30,18 +43,6 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-void AppendUtf16(std::u16string& out, char32_t c)
-{
-    if (c < 0x10000)
-        out.push_back(static_cast<char16_t>(c));
-    else
-    {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
-    }
-}
-} // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {

@@ -9,6 +9,9 @@
 namespace halmora
 {
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 std::u16string Utf8ToUtf16(std::string_view text);
 
 // Length in code units of a NUL-terminated UTF-16 string.
