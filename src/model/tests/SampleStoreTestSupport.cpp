@@ -4,10 +4,9 @@
 #include "model/Memory.h"
 #include "model/WaveHeader.h"
 #include "platform/files/FileApi.h"
+#include "platform/testing/ToolRunner.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace halmora::model::test
 {
@@ -37,46 +34,12 @@ SampleTempDir::~SampleTempDir()
 
 bool SampleToolExists(const std::string& name)
 {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
-            return true;
-    return false;
+    return halmora::testing::ToolExists(name);
 }
 
 std::optional<std::string> SampleRunTool(const std::vector<std::string>& argv)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buf[65536];
-    ssize_t n;
-    while (rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    if (rc != 0)
-        return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
+    return halmora::testing::RunTool(argv);
 }
 
 std::string ReadWholeFile(const std::string& path)

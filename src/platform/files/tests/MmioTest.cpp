@@ -3,7 +3,7 @@
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Handles.h"
 #include "TempFolder.h"
-#include "ToolRunner.h"
+#include "platform/testing/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 namespace
 {
-using halmora::files::testing::RunTool;
+using halmora::testing::RunTool;
 using halmora::files::testing::TempFolder;
-using halmora::files::testing::ToolExists;
+using halmora::testing::ToolExists;
 using Bytes = std::vector<unsigned char>;
 
 constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');

@@ -1,4 +1,4 @@
-#include "ToolRunner.h"
+#include "platform/testing/ToolRunner.h"
 
 #include <cstdlib>
 #include <spawn.h>
@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace halmora::files::testing
+namespace halmora::testing
 {
 bool ToolExists(const std::string& name)
 {
@@ -58,4 +58,4 @@ std::optional<std::string> RunTool(const std::vector<std::string>& argv)
         return std::nullopt;
     return text;
 }
-} // namespace halmora::files::testing
+} // namespace halmora::testing

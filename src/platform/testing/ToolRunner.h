@@ -1,14 +1,15 @@
-// Runs an outside tool with a fixed argument list (no shell) and returns what it printed.
+// Runs an outside tool (sox, ffprobe...) with a fixed argument list, no shell, and returns what it
+// printed; for tests that check our files with the tools other people use.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace halmora::files::testing
+namespace halmora::testing
 {
 // True when `name` is an executable in PATH.
 bool ToolExists(const std::string& name);
 // The standard output of the tool, or nothing when it could not run or ended with an error.
 std::optional<std::string> RunTool(const std::vector<std::string>& argv);
-} // namespace halmora::files::testing
+} // namespace halmora::testing
