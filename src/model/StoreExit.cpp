@@ -22,7 +22,7 @@ StoreExitSeams StoreExitDefaults()
 
 StoreExitSeams g_storeExitSeams = StoreExitDefaults();
 
-constexpr int32_t kProjectStoreMemType = 0;
+constexpr int32_t kStoreExitStoreMemType = 0;
 
 // Gives the blocks and descriptors of one pool back to the allocator; its lists end empty.
 void StoreExitFreePool(RecordPoolLists* pool, const RecordPoolSpec& spec)
@@ -65,5 +65,5 @@ void FreeProjectStore()
     for (int32_t i = 0; i < kStorePoolCount; ++i)
         StoreExitFreePool(StorePoolAt(&store->sb_Pools, i), *StorePoolSpecAt(i));
     g_ProjectStore = nullptr;
-    MyGlobalFreeMemPtr(store, sizeof(ProjectStore), kProjectStoreMemType);
+    MyGlobalFreeMemPtr(store, sizeof(ProjectStore), kStoreExitStoreMemType);
 }

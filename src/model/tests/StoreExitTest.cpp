@@ -15,14 +15,14 @@ using namespace halmora::model::test;
 
 namespace
 {
-std::vector<std::string> g_exitSteps;
-std::string g_headerPath;
-int64_t g_headerFrames = 0;
+std::vector<std::string> g_storeExitSteps;
+std::string g_storeExitHeaderPath;
+int64_t g_storeExitHeaderFrames = 0;
 
-int64_t ProbeHeader(const char* path, HMMIO)
+int64_t StoreExitProbeHeader(const char* path, HMMIO)
 {
-    g_headerPath = path;
-    return g_headerFrames;
+    g_storeExitHeaderPath = path;
+    return g_storeExitHeaderFrames;
 }
 
 class StoreExitTest : public PagedSampleFixture
@@ -31,12 +31,12 @@ protected:
     void SetUp() override
     {
         PagedSampleFixture::SetUp();
-        g_exitSteps.clear();
-        g_headerPath.clear();
-        ExitSeams().readProjectDataFrames = ProbeHeader;
-        ExitSeams().releaseMainFrameCurves = [] { g_exitSteps.push_back("curves"); };
-        ExitSeams().freeWorkspaceTable = [] { g_exitSteps.push_back("workspace"); };
-        ExitSeams().deleteProgramListeners = [](CGeneralProgramListenerAccu*) { g_exitSteps.push_back("listeners"); };
+        g_storeExitSteps.clear();
+        g_storeExitHeaderPath.clear();
+        ExitSeams().readProjectDataFrames = StoreExitProbeHeader;
+        ExitSeams().releaseMainFrameCurves = [] { g_storeExitSteps.push_back("curves"); };
+        ExitSeams().freeWorkspaceTable = [] { g_storeExitSteps.push_back("workspace"); };
+        ExitSeams().deleteProgramListeners = [](CGeneralProgramListenerAccu*) { g_storeExitSteps.push_back("listeners"); };
     }
     void TearDown() override
     {
@@ -71,13 +71,13 @@ TEST_F(StoreExitTest, FreeProjectStoreReleasesEverythingOnce)
     EXPECT_EQ(g_ProjectStore, nullptr);
     EXPECT_EQ(GetStorePools(), nullptr) << "no pool may point into the freed store";
     EXPECT_EQ(CreateBlockEntry(), nullptr);
-    EXPECT_EQ(g_exitSteps, (std::vector<std::string>{"curves", "workspace", "listeners"}));
+    EXPECT_EQ(g_storeExitSteps, (std::vector<std::string>{"curves", "workspace", "listeners"}));
     const MemoryUsageSnapshot after = MemoryUsageSnapshot::Take();
     for (int32_t type = 0; type < kMemTypeCount; ++type)
         EXPECT_EQ(after.bytes[type], before.bytes[type]) << "memory type " << type;
 
     FreeProjectStore();
-    EXPECT_EQ(g_exitSteps.size(), 3u) << "a second call does nothing";
+    EXPECT_EQ(g_storeExitSteps.size(), 3u) << "a second call does nothing";
 }
 
 TEST_F(StoreExitTest, ReReadAllPagesForProjektTakesTheLengthOfTheHeader)
@@ -102,17 +102,17 @@ TEST_F(StoreExitTest, ReReadAllPagesForProjektTakesTheLengthOfTheHeader)
     const int64_t original = si->si_Length;
     for (const Case c : {Case{-1, 0, original}, Case{1000, 1000, 1000}})
     {
-        g_headerFrames = c.header;
+        g_storeExitHeaderFrames = c.header;
         EXPECT_EQ(ReReadAllPagesForProjekt(pi), c.result) << c.header;
         EXPECT_EQ(si->si_Length, c.length) << "an unreadable header leaves the tracks alone";
     }
-    EXPECT_EQ(g_headerPath, hidden) << "the data file carries the extension of the project's kind";
+    EXPECT_EQ(g_storeExitHeaderPath, hidden) << "the data file carries the extension of the project's kind";
     EXPECT_EQ(FindPageOfBlock(si, static_cast<BlockEntry*>(GetHead(&si->si_BlockList))), nullptr)
         << "cached pages are dropped";
 
     std::remove(hidden.c_str());
-    g_headerPath.clear();
+    g_storeExitHeaderPath.clear();
     EXPECT_EQ(ReReadAllPagesForProjekt(pi), 0) << "no file";
-    EXPECT_TRUE(g_headerPath.empty());
+    EXPECT_TRUE(g_storeExitHeaderPath.empty());
     RemHeadLocked(&pi->pi_Tracks, &pi->pi_Mode, -2); // the sample belongs to the fixture
 }
