@@ -2,6 +2,7 @@
 
 #include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
+#include "model/FileNames.h"
 #include "model/FileLayer.h"
 #include "model/InternalFailure.h"
 #include "model/Memory.h"
@@ -11,6 +12,7 @@
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 #include "model/SiExtension.h"
+#include "model/StoreExitSeams.h"
 #include "model/VPointer.h"
 #include "model/WaveHeader.h"
 #include "platform/files/FileApi.h"
@@ -366,6 +368,35 @@ int32_t ReReadAllPagesForSI(SampleInfo* si, int64_t newLength)
         return failed;
     });
     return failed ? 0 : 1;
+}
+
+int64_t ReReadAllPagesForProjekt(ProjektInfo* pi)
+{
+    if (!pi)
+        return 0;
+    char path[MAX_PATH];
+    JoinPath(pi->pi_Folder, pi->pi_Name, path);
+    SetFileExtensionHxP(path, pi->pi_Flags);
+    HMMIO file = path[0] ? MyOpen(path, kMyOpenRead, 0, 1) : nullptr;
+    if (!file)
+        return 0;
+    const int64_t frames = halmora::model::ExitSeams().readProjectDataFrames(path, file);
+    MyClose(file);
+    // An unreadable header must not cut every track to nothing.
+    if (frames < 0)
+        return 0;
+    for (ListNode* n = GetHead(&pi->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        const int64_t values = frames * std::max<LONG>(track->si_Channels, 1);
+        ReReadAllPagesForSI(track, values);
+        if (SampleInfo* linked = track->si_Linked)
+        {
+            const bool pairs = (linked->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+            ReReadAllPagesForSI(linked, values / 128 * (pairs ? 2 : 1));
+        }
+    }
+    return frames;
 }
 
 int64_t ReadSampleBytes(SampleInfo* si, void* buffer, int64_t count, int64_t position)

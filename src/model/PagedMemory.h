@@ -35,6 +35,10 @@ int32_t WriteAllPagesForProjekt(ProjektInfo* pi);
 int32_t FreeAllPagesForSI(SampleInfo* si);
 void FreeAllPagesForProjekt(ProjektInfo* pi);
 int32_t ReReadAllPagesForSI(SampleInfo* si, int64_t newLength);
+// After the project's data file changed on disk: drops the cached pages of every track and
+// its first overview level and gives them the file's length. The length in frames; 0 when
+// the file cannot be opened or its header read (the samples are then left as they were).
+int64_t ReReadAllPagesForProjekt(ProjektInfo* pi);
 // Bytes of the sample's file data read (the buffer is cleared behind the data's end).
 int64_t ReadSampleBytes(SampleInfo* si, void* buffer, int64_t count, int64_t position);
 // kind 1 read, 2 write; 1 when all bytes were transferred.
@@ -46,6 +50,10 @@ int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position,
 // 1 when the first and the last byte of the value range both lie in pages of the sample.
 int32_t IsSampleRangeInPages(SampleInfo* si, int64_t first, int64_t count);
 void FreePagePool();
+// At program exit, once: the main frame's curves, the workspace table, the page pool, the
+// listener object and the record pools of the store, then the store itself (memory type 0).
+// Later calls do nothing.
+void FreeProjectStore();
 // Reads that went ahead without the sample's access counter (read and reset by playback).
 int32_t TakeSampleReadMisses();
 

@@ -265,6 +265,56 @@ int32_t BuildSubSampleForPage(VPointer* vp, int32_t keep)
     return 1;
 }
 
+int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)
+{
+    SampleInfo* one = audio ? audio->si_Linked : nullptr;
+    SampleInfo* two = one ? one->si_Linked : nullptr;
+    if (!two || one->si_Length <= 0 || two->si_Length <= 0)
+        return 0;
+    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+    const int64_t channels = one->si_Channels == 2 ? 2 : 1;
+    const int64_t entry = channels * (pairs ? 2 : 1); // values of one level-1 entry
+    const int64_t entries = one->si_Length / entry;
+    const int64_t levelEntries = two->si_Length / entry;
+    int64_t from = 0;
+    int64_t to = std::min((entries + kOverviewBucket - 1) / kOverviewBucket, levelEntries);
+    if (first != 0 || last != 0)
+    {
+        const int64_t perEntry = kOverviewBucket * channels; // audio values behind one level-1 entry
+        from = std::max<int64_t>(first, 0) / perEntry / kOverviewBucket;
+        to = std::min(to, std::max<int64_t>(last, 0) / perEntry / kOverviewBucket + 1);
+    }
+    if (from >= to)
+        return 1;
+    VPointer* r = CreateVPointer(one, from * kOverviewBucket * entry, VP_READ, one->si_ValueSize, "Prim", __LINE__, 1,
+                                 nullptr);
+    VPointer* w = r ? CreateVPointer(two, from * entry, VP_WRITE, two->si_ValueSize, "Prim", __LINE__, 1, nullptr)
+                    : nullptr;
+    if (w)
+    {
+        float result[4];
+        for (int64_t bucket = from; bucket < to; ++bucket)
+        {
+            const int64_t n = std::min<int64_t>(kOverviewBucket, entries - bucket * kOverviewBucket);
+            for (int64_t i = 0; i < n; ++i)
+                for (int64_t k = 0; k < entry; ++k)
+                {
+                    const float v = ReadSampleRaw(r);
+                    const bool minimum = pairs && (k & 1) != 0;
+                    if (i == 0)
+                        result[k] = v;
+                    else
+                        result[k] = minimum ? std::min(result[k], v) : std::max(result[k], v);
+                }
+            for (int64_t k = 0; k < entry; ++k)
+                WriteSampleRaw(w, n > 0 ? result[k] : 0.0f);
+        }
+    }
+    FreeVPointer(w, "Prim", __LINE__);
+    FreeVPointer(r, "Prim", __LINE__);
+    return w ? 1 : 0;
+}
+
 int32_t BuildSubSampleForData(SampleInfo* si, int64_t start, int64_t count, const void* data)
 {
     if (si && data)

@@ -29,6 +29,13 @@ void WriteShortPeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, i
 void WriteFloatPeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
                            int32_t keep);
 
+// Level 2 (level 1's linked sample) from level 1: per 128 level-1 entries (a peak, a
+// maximum/minimum pair, or their stereo forms) one entry of the same form, maxima and peaks
+// taking the largest value and minima the smallest. The audio values first..last (both 0:
+// the whole sample) name the range that changed; the level-2 entries that cover it are
+// rebuilt. 1 when written, 0 without a second level or when its pointers cannot be made.
+int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last);
+
 // The bucket peak; the extremes start at 0 (maximum >= 0 >= minimum). A minimum of -128
 // counts as -127 for the 8-bit peak.
 int32_t PeakOfBytes(const int8_t* data, int64_t count, int32_t* maximum, int32_t* minimum);

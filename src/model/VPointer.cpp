@@ -397,4 +397,7 @@ void CrossfadeIntoSample(SampleInfo* source, SampleInfo* target, int64_t positio
     FreeVPointer(r, "Prim", __LINE__);
     FreeVPointer(q, "Prim", __LINE__);
     FreeVPointer(p, "Prim", __LINE__);
+    // Releasing the writer brought level 1 up to date; level 2 follows it.
+    if (target->si_Linked)
+        BuildSecondOverviewLevel(target, 0, 0);
 }

@@ -139,3 +139,43 @@ TEST_F(SampleOverviewTest, LevelFollowsThePointerBlockByBlock)
     EXPECT_EQ(BuildSubSampleForData(bare, 0, 10, data.data()), 1);
     EXPECT_EQ(BuildSubSampleForPage(nullptr, 0), 0);
 }
+
+// Level 2 summarises 128 entries of level 1 in the same form; a range rebuild touches only
+// the level-2 entries that cover it.
+TEST_F(SampleOverviewTest, SecondLevelSummarisesLevelOne)
+{
+    struct Case
+    {
+        bool pairs;
+        std::vector<float> whole;
+        std::vector<float> afterRange;
+    } cases[] = {
+        {false, {1000, 3000}, {0, 3000}},
+        {true, {1000, 7, 7, -3000}, {0, 0, 7, -3000}},
+    };
+    for (const Case& c : cases)
+    {
+        const int64_t width = c.pairs ? 2 : 1;
+        SampleInfo* audio = Memory(2 * 128 * 128, 16);
+        if (c.pairs)
+            audio->si_ProcFlags |= SIP_MINMAX_PAIRS;
+        SampleInfo* one = WithLevel(audio, 2 * 128 * width, 16);
+        SampleInfo* two = WithLevel(one, 2 * width, 16);
+        audio->si_Linked = one;
+        VPointer* w = CreateSamplePointer(audio, 0, VP_WRITE | VP_DERIVED, __FILE__, __LINE__, 0);
+        for (int64_t i = 0; i < audio->si_Length; ++i)
+            WriteSampleRaw(w, i == 5000 ? 1000.0f : i == 20000 ? -3000.0f : 7.0f);
+        FreeVPointer(w, __FILE__, __LINE__);
+
+        EXPECT_EQ(BuildSecondOverviewLevel(audio, 0, 0), 1);
+        EXPECT_EQ(Values(two, 0, two->si_Length), c.whole) << c.pairs;
+
+        VPointer* clear = CreateSamplePointer(two, 0, VP_WRITE, __FILE__, __LINE__, 0);
+        for (int64_t i = 0; i < two->si_Length; ++i)
+            WriteSampleRaw(clear, 0.0f);
+        FreeVPointer(clear, __FILE__, __LINE__);
+        EXPECT_EQ(BuildSecondOverviewLevel(audio, 20000, 20001), 1);
+        EXPECT_EQ(Values(two, 0, two->si_Length), c.afterRange) << c.pairs;
+    }
+    EXPECT_EQ(BuildSecondOverviewLevel(Memory(1000, 16), 0, 0), 0) << "no second level";
+}
