@@ -138,7 +138,7 @@ bool SampleFilesMayBeLarge(const char* path)
     char folder[MAX_PATH];
     SampleFilesFolderOf(path, folder);
     struct statfs fs{};
-    constexpr long kFatMagic = 0x4d44;
+    constexpr int64_t kFatMagic = 0x4d44;
     return statfs(folder, &fs) != 0 || fs.f_type != kFatMagic;
 }
 

@@ -41,7 +41,7 @@ StorePools* GetStorePools();
 void SetStorePools(StorePools* pools);
 
 // The pools of StorePools in field order (block, object, saved-object, marker, curve-point;
-// then peak-position pool 0..64) with their specification. Used by the pools and the leak
+// then peak-position pool 0..64) with their layouts. Used by the pools and the leak
 // check.
 constexpr int32_t kStorePoolCount = 5 + kPeakPositionPoolCount;
 constexpr int32_t kStorePoolBlocks = 0;

@@ -131,7 +131,7 @@ TEST_F(MemoryTest, ModeComesFromTheSetupSectionOfTheProfile)
 
 TEST_F(MemoryTest, PageClassBlocksArePageAlignedAndCountedLikeHeapBlocks)
 {
-    const long page = sysconf(_SC_PAGESIZE);
+    const int64_t page = sysconf(_SC_PAGESIZE);
     for (int32_t mode : {2, 3})
     {
         SetAllocationMode(mode);

@@ -92,7 +92,7 @@ TEST(WaveProjectFile, RamProjectCarriesItsAudioTrackByTrack)
     EXPECT_EQ(Le32(file, top[0].data + 820), 4u);
     EXPECT_EQ(top[1].id, "data");
     ASSERT_EQ(top[1].size, 4000u);
-    EXPECT_EQ(Bytes(file.begin() + static_cast<long>(top[1].data), file.begin() + static_cast<long>(top[1].data) + 2000),
+    EXPECT_EQ(Bytes(file.begin() + static_cast<ptrdiff_t>(top[1].data), file.begin() + static_cast<ptrdiff_t>(top[1].data) + 2000),
               wave.audio[0]);
 
     char name[MAX_PATH + 1];

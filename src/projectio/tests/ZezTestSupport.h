@@ -122,12 +122,12 @@ inline std::vector<Found> Children(const Bytes& file, size_t begin, size_t end)
     size_t pos = begin;
     while (pos + 8 <= end)
     {
-        std::string id(file.begin() + static_cast<long>(pos), file.begin() + static_cast<long>(pos) + 4);
+        std::string id(file.begin() + static_cast<ptrdiff_t>(pos), file.begin() + static_cast<ptrdiff_t>(pos) + 4);
         uint32_t size = Le32(file, pos + 4);
         if (pos + 8 + size > end)
             throw std::runtime_error("chunk " + id + " passes its parent");
         if (id == "LIST" || id == "RIFF")
-            id += ":" + std::string(file.begin() + static_cast<long>(pos) + 8, file.begin() + static_cast<long>(pos) + 12);
+            id += ":" + std::string(file.begin() + static_cast<ptrdiff_t>(pos) + 8, file.begin() + static_cast<ptrdiff_t>(pos) + 12);
         out.push_back({id, pos + 8, size});
         pos += 8 + size + (size & 1);
     }
@@ -145,5 +145,5 @@ inline std::vector<Found> TopLevel(const Bytes& file)
     return Children(file, outer[0].data + 4, outer[0].data + outer[0].size);
 }
 
-inline Bytes Slice(const Bytes& file, const Found& f) { return Bytes(file.begin() + static_cast<long>(f.data), file.begin() + static_cast<long>(f.data + f.size)); }
+inline Bytes Slice(const Bytes& file, const Found& f) { return Bytes(file.begin() + static_cast<ptrdiff_t>(f.data), file.begin() + static_cast<ptrdiff_t>(f.data + f.size)); }
 } // namespace zeztest
