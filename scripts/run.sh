@@ -5,6 +5,6 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
 scripts/install-deps.sh
-cmake --preset dev -DHALMORA_TESTS=OFF -DHALMORA_BENCH=OFF >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target Halmora_x64
-exec build/dev/src/app/Halmora_x64 "$@"
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)" --target Halmora_x64
+exec build/run/src/app/Halmora_x64 "$@"
