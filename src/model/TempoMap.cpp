@@ -227,7 +227,10 @@ MarkerListEntry* FindTempoMarkerAt(ProjektInfo* p, int64_t position)
     return found;
 }
 
-MarkerListEntry* FindTempoMarkerInList(int64_t position, MarkerListEntry* start, int32_t count)
+// The last active marker among the `count` markers after `start` that lies before the point
+// `reached` tests for; `start` when none does.
+template <class Reached>
+MarkerListEntry* TmLastActiveBefore(MarkerListEntry* start, int32_t count, Reached reached)
 {
     MarkerListEntry* found = start;
     MarkerListEntry* m = start;
@@ -238,29 +241,23 @@ MarkerListEntry* FindTempoMarkerInList(int64_t position, MarkerListEntry* start,
             break;
         if (!TmIsActive(m))
             continue;
-        if (m->mle_Position >= position)
+        if (reached(*m))
             break;
         found = m;
     }
     return found;
 }
 
+MarkerListEntry* FindTempoMarkerInList(int64_t position, MarkerListEntry* start, int32_t count)
+{
+    return TmLastActiveBefore(start, count,
+                              [position](const MarkerListEntry& m) { return m.mle_Position >= position; });
+}
+
 MarkerListEntry* FindTempoMarkerByBars(double bars, MarkerListEntry* start, int32_t count)
 {
-    MarkerListEntry* found = start;
-    MarkerListEntry* m = start;
-    for (int32_t i = 0; m && i < count; ++i)
-    {
-        m = TmNext(m);
-        if (!m)
-            break;
-        if (!TmIsActive(m))
-            continue;
-        if (m->mle_BarPosition >= bars)
-            break;
-        found = m;
-    }
-    return found;
+    return TmLastActiveBefore(start, count,
+                              [bars](const MarkerListEntry& m) { return m.mle_BarPosition >= bars; });
 }
 
 MarkerListEntry* GetNextTempoMarkerFrom(ProjektInfo* p, int64_t position, MarkerListEntry* marker)
