@@ -62,6 +62,7 @@ ProjectLifeServices DefaultLifeServices()
     s.copyTemplateMaster = [](ProjektInfo*) {};
     s.setUpProjectMixer = [](ProjektInfo*, int32_t) {};
     s.ensureEffectDataFiles = [](ProjektInfo*) {};
+    s.surroundFollowRange = [](ProjektInfo*) {};
     s.setProjectLength = [](ProjektInfo* projekt, int64_t length) {
         if (projekt)
             projekt->pi_Length = length < 0 ? 0 : length > MAX_PROJEKT_LENGTH ? MAX_PROJEKT_LENGTH : length;
@@ -143,6 +144,7 @@ ProjectLifeServices InstallLifeServices(const ProjectLifeServices& services)
     HALMORA_LIFE_TAKE(copyTemplateMaster)
     HALMORA_LIFE_TAKE(setUpProjectMixer)
     HALMORA_LIFE_TAKE(ensureEffectDataFiles)
+    HALMORA_LIFE_TAKE(surroundFollowRange)
     HALMORA_LIFE_TAKE(setProjectLength)
     HALMORA_LIFE_TAKE(loadOverviewFromFile)
     HALMORA_LIFE_TAKE(buildSampleOverview)

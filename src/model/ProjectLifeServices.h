@@ -83,6 +83,8 @@ struct ProjectLifeServices
     void (*copyTemplateMaster)(ProjektInfo* projekt);
     void (*setUpProjectMixer)(ProjektInfo* projekt, int32_t mode);
     void (*ensureEffectDataFiles)(ProjektInfo* projekt);
+    // Lets the surround panning follow the start of the marked range. Default: nothing.
+    void (*surroundFollowRange)(ProjektInfo* projekt);
     // Sets the project length in samples (clamped). Default: pi_Length with the clamp.
     void (*setProjectLength)(ProjektInfo* projekt, int64_t length);
 

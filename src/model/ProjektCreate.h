@@ -59,6 +59,14 @@ int32_t HasDefaultTrackName(const SampleInfo* track);
 // Copies at most 255 bytes (whole characters) as the track's name.
 void SetTrackName(SampleInfo* track, const char* text);
 
+// ---- view state of undo steps ------------------------------------------------------------------
+// For the first tracks both have and each pane below the source's pane count: the value range,
+// the first and last visible sample and the scale; the copy's pane number is the pane.
+void CopyPaneViewStates(const ProjektInfo* source, ProjektInfo* target);
+// A virtual project with undo on: copies the view and the marked range into the undo step at
+// the list's position (list 1 while the crossfade editor is open).
+void StoreViewInUndoStep(ProjektInfo* projekt);
+
 // The track-count limit of a request.
 constexpr LONG kMaxRequestTracks = 1000;
 

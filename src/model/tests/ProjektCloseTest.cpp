@@ -285,3 +285,32 @@ TEST_F(ProjektCloseTest, CloseAllClosesEverythingButTheExceptedProject)
     EXPECT_EQ(CloseAllProjekte(0, nullptr), 1);
 }
 } // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+TEST_F(ProjektCloseTest, UndoStepKeepsTheViewOfTheTracksItHas)
+{
+    NewProjekt request = Request(PI_KIND_ZEZ, 2, 0, 0, "View.ZEZ");
+    ProjektInfo* pi = CreateProjekt(&request);
+    ASSERT_NE(pi, nullptr);
+    ProjektInfo* older = AddUndoStep(pi);
+    ProjektInfo* newer = AddUndoStep(pi);
+    PaneViewState& pane = Tracks(pi).at(0)->si_Panes[0];
+    pane.firstSample = 1000;
+    pane.lastSample = 9000;
+    pane.valueMax = 0.5f;
+    pane.scale = 2.0f;
+    pi->pi_RangeInfo.ri_Left = 77;
+    pi->pi_UndoPosition[0] = 0;
+    StoreViewInUndoStep(pi);
+    const PaneViewState& copied = Tracks(newer).at(0)->si_Panes[0];
+    EXPECT_EQ(copied.firstSample, 1000);
+    EXPECT_EQ(copied.lastSample, 9000);
+    EXPECT_FLOAT_EQ(copied.valueMax, 0.5f);
+    EXPECT_FLOAT_EQ(copied.scale, 2.0f);
+    EXPECT_EQ(newer->pi_RangeInfo.ri_Left, 77);
+    EXPECT_EQ(Tracks(older).at(0)->si_Panes[0].firstSample, 0);
+    pi->pi_UndoPosition[0] = 5; // beyond the list: nothing
+    StoreViewInUndoStep(pi);
+}
+} // namespace halmora::model::test
