@@ -37,7 +37,7 @@ ProjectLifeServices DefaultLifeServices()
     s.postProjectCreated = [](ProjektInfo*) {};
     s.checkDiskSpaceForLength = LifeDefaultDiskSpace;
     s.saveProjekt = [](ProjektInfo*, int32_t) {};
-    s.defaultTimeUnit = [] { return 1; };
+    s.defaultTimeUnit = [] { return 7; }; // CD time, the unit when no display flag chooses one
     s.copySyncSettings = [](SyncSettings*) {};
     s.resetSurroundSpeakers = [](ProjektInfo*) {};
     s.createProjectManagers = [](ProjektInfo*) {};

@@ -35,7 +35,7 @@ struct ProjectLifeServices
     int32_t (*checkDiskSpaceForLength)(const NewProjekt* request);
     // Saves a project (mode 1: the project file of a hard-disk wave project). Default: nothing.
     void (*saveProjekt)(ProjektInfo* projekt, int32_t mode);
-    // The program's default display time unit. Default: 1 (samples).
+    // The program's default display time unit. Default: 7 (CD time, the unit without flags).
     int32_t (*defaultTimeUnit)();
     // The program's synchronisation settings, copied into a new project. Default: nothing.
     void (*copySyncSettings)(SyncSettings* target);

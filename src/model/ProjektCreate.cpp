@@ -341,9 +341,11 @@ NewProjectMutator::~NewProjectMutator() { request_.np_ProjektDir = nullptr; }
 // ---- creation --------------------------------------------------------------------------------
 ProjektInfo* CreateProjekt(NewProjekt* request)
 {
-    if (!request || !g_ProjectStore)
+    if (!request)
         return nullptr;
     NewProjectMutator mutator(*request);
+    if (!g_ProjectStore)
+        return nullptr;
     CreateNameScope nameScope(*request);
     char chosenName[MAX_PATH];
     if (request->np_Tracks > kMaxRequestTracks)
