@@ -98,6 +98,7 @@ ProjectLifeServices DefaultLifeServices()
     s.closeQueuedSourceProjekts = [](ProjektInfo*) {};
     s.freeAraDocument = [](ProjektInfo*) {};
     s.freeOwnedRecords = [](ProjektInfo*) {};
+    s.freeUndoStepRecords = [](ProjektInfo*) {};
     s.deleteMasterCurveBlock = [](ProjektInfo*) {};
     s.deleteWaveViewFiles = [](ProjektInfo*, ProjektInfo*) {};
     s.deleteSampleFileWithCompanions = [](const char* path) {
@@ -174,6 +175,7 @@ ProjectLifeServices InstallLifeServices(const ProjectLifeServices& services)
     HALMORA_LIFE_TAKE(closeQueuedSourceProjekts)
     HALMORA_LIFE_TAKE(freeAraDocument)
     HALMORA_LIFE_TAKE(freeOwnedRecords)
+    HALMORA_LIFE_TAKE(freeUndoStepRecords)
     HALMORA_LIFE_TAKE(deleteMasterCurveBlock)
     HALMORA_LIFE_TAKE(deleteWaveViewFiles)
     HALMORA_LIFE_TAKE(deleteSampleFileWithCompanions)

@@ -154,6 +154,10 @@ struct ProjectLifeServices
     // objects, broadcast link, clip-store and take tables, reader strings, spectrum and
     // noise-sample managers, MIDI-port list. Each owner frees its part and clears the field.
     void (*freeOwnedRecords)(ProjektInfo* projekt);
+    // What an undo step owns of its own (the rest it shares with its project): its second owned
+    // object, spectrum and noise-sample managers, first further record, clip-store and take
+    // tables. Default: nothing.
+    void (*freeUndoStepRecords)(ProjektInfo* step);
     // Frees the master curve block and clears pi_CurveBlock. Default: nothing (the block's
     // owner installs its release).
     void (*deleteMasterCurveBlock)(ProjektInfo* projekt);

@@ -286,7 +286,7 @@ void DeleteUndoProjekt(ProjektInfo* step, ProjektInfo* pi, int32_t listIndex)
         return;
     }
     const auto& services = LifeServices();
-    services.freeOwnedRecords(step);
+    services.freeUndoStepRecords(step);
     for (int32_t index = 0; ListNode* node = RemHeadLocked(&step->pi_Tracks, &step->pi_Mode, 0); ++index)
     {
         auto* track = static_cast<SampleInfo*>(node);

@@ -314,3 +314,27 @@ TEST_F(ProjektCloseTest, UndoStepKeepsTheViewOfTheTracksItHas)
     StoreViewInUndoStep(pi);
 }
 } // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+TEST_F(ProjektCloseTest, RefusedDocumentCloseKeepsTheProjectAndItsWindow)
+{
+    int window = 0;
+    probe_.dockedWindow = &window;
+    NewProjekt request = Request(PI_KIND_ZEZ, 1, 0, 0, "Doc.ZEZ");
+    ProjektInfo* pi = CreateProjekt(&request);
+    ASSERT_NE(pi, nullptr);
+    pi->pi_Doc = reinterpret_cast<CTav4Doc*>(&documentStandIn_);
+    probe_.refuseClose = true;
+    probe_.windowExists = true;
+    EXPECT_EQ(CloseProjekt(pi, 1), 0);
+    EXPECT_EQ(g_ProjectStore->sb_PLProjekts.cl_Count, 1);
+    EXPECT_EQ(pi->pi_PathFlags & PI_P_CLOSING, 0u);
+
+    probe_.refuseClose = false;
+    probe_.windowExists = false;
+    EXPECT_EQ(CloseProjekt(pi, 1), 1);
+    EXPECT_EQ(g_ProjectStore->sb_PLProjekts.cl_Count, 0);
+    EXPECT_EQ(probe_.windowsDropped, 1);
+}
+} // namespace halmora::model::test

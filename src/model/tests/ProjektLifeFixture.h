@@ -30,6 +30,8 @@ struct LifeProbe
     std::vector<std::string> deletedWithCompanions;
     void* dockedWindow = nullptr;
     bool windowExists = false;
+    bool refuseClose = false;
+    int32_t windowsDropped = 0;
 };
 inline LifeProbe* g_lifeProbe = nullptr;
 
@@ -55,6 +57,8 @@ protected:
         probes.deletePlugin = [](void* plugin) { g_lifeProbe->deletedPlugins.push_back(plugin); };
         probes.dockedWindowOf = [](ProjektInfo*) { return g_lifeProbe->dockedWindow; };
         probes.dockedWindowExists = [](void*) { return g_lifeProbe->windowExists; };
+        probes.dropDockedWindow = [](void*) { ++g_lifeProbe->windowsDropped; };
+        probes.closeDocument = [](ProjektInfo*) { return !g_lifeProbe->refuseClose; };
         probes.deleteSampleFileWithCompanions = [](const char* path) {
             g_lifeProbe->deletedWithCompanions.emplace_back(path);
             DefaultLifeServices().deleteSampleFileWithCompanions(path);
