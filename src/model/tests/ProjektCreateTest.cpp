@@ -181,6 +181,7 @@ TEST_F(ProjektCreateTest, VirtualProjectTracksFollowTheLayout)
         EXPECT_EQ(g_ProjectStore->sb_PLProjekts.cl_Count, 1);
         // A published tempo map goes with the project.
         UpdateTempoMap(pi, 0, nullptr);
+        EXPECT_NE(pi->pi_TempoCopies, nullptr);
         DeleteProjekt(pi);
         EXPECT_EQ(g_ProjectStore->sb_PLProjekts.cl_Count, 0);
         EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
