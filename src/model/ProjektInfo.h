@@ -231,5 +231,7 @@ constexpr DWORD PI_DL_REOPEN_WRITABLE = 0x8000000;
 
 // pi_PathFlags
 constexpr DWORD PI_P_TEMPO_GRID = 0x800000;
+constexpr DWORD PI_P_ANSI_CHANGES = 0x1000000;   // folder, name or source change under the ANSI code page
 constexpr DWORD PI_P_CLOSING = 0x2000000;
 constexpr DWORD PI_P_NEW_FOLDER = 0x4000000;
+constexpr DWORD PI_P_FOREIGN_FILES = 0x8000000;  // made over existing files: deleting keeps them
