@@ -207,6 +207,10 @@ void DeleteProjekt(ProjektInfo* pi)
     services.releaseProjectReferences(pi, clip);
     if (GetCurrentProject() == pi)
         SetCurrentProject(nullptr);
+    // The active project is read by the mixer and the control surfaces; never leave it on a
+    // freed record.
+    if (GetActiveProject() == pi)
+        SetActiveProject(nullptr);
     const bool spareWaveProjekts = clip || (pi->pi_Flags2 & PI_F2_KEEP_WAVE_PROJEKTS);
 
     if (pi->pi_Flags & PI_F_WAVE_VIEW)

@@ -3,12 +3,14 @@
 // along (only its own), undo steps and the deferred plug-in deletion.
 #include "ProjektLifeFixture.h"
 
+#include "model/CurrentProject.h"
 #include "model/ExecListOps.h"
 #include "model/Memory.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -187,6 +189,27 @@ TEST_F(ProjektCloseTest, DeletingAVirtualProjectClosesTheWaveProjectsNoLongerUse
     EXPECT_EQ(g_ProjectStore->sb_Projekts.cl_Count, 3);
     Tracks(used).at(0)->si_Users = 0;
     shown->pi_Doc = nullptr;
+}
+
+TEST_F(ProjektCloseTest, DeletedProjectIsNeitherCurrentNorActiveAfterwards)
+{
+    if (!QCoreApplication::instance())
+    {
+        static int argc = 1;
+        static char name[] = "model_tests";
+        static char* argv[] = {name, nullptr};
+        // Lives to the end of the test program: the display reset it posts may still be due.
+        static QCoreApplication app(argc, argv);
+    }
+    NewProjekt request = Request(PI_KIND_ZEZ, 2, 0, 0, "Live.ZEZ");
+    ProjektInfo* zez = CreateProjekt(&request);
+    ASSERT_NE(zez, nullptr);
+    SetCurrentProject(zez);
+    SetActiveProject(zez);
+    ASSERT_EQ(GetActiveProject(), zez);
+    DeleteProjekt(zez);
+    EXPECT_EQ(GetCurrentProject(), nullptr);
+    EXPECT_EQ(GetActiveProject(), nullptr);
 }
 
 TEST_F(ProjektCloseTest, DeletedProjectTakesOnlyItsOwnFiles)
