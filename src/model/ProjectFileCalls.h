@@ -68,4 +68,6 @@ std::string WritableDefaultFolder(const char* folder);
 std::string LastCompleteSaveFolder();
 void StoreLastCompleteSaveFolder(const char* folder);
 void DropBroadcastLink(ProjektInfo* projekt);
+// path: MAX_PATH.
+bool LinkedViewFilePath(ProjektInfo* zez, char* path);
 } // namespace halmora::model::filecalls

@@ -1,6 +1,9 @@
 #include "model/ProjectFileCalls.h"
 
+#include "model/ExecListOps.h"
+#include "model/FileNames.h"
 #include "model/ProjektInfo.h"
+#include "model/SiExtension.h"
 #include "model/SampleInfo.h"
 #include "osal/ProgramPaths.h"
 #include "platform/base/Pending.h"
@@ -454,5 +457,21 @@ void DropBroadcastLink(ProjektInfo* projekt)
     if (FileServices().dropBroadcastLink)
         return FileServices().dropBroadcastLink(projekt);
     HALMORA_PENDING("DropBroadcastLink");
+}
+bool LinkedViewFilePath(ProjektInfo* zez, char* path)
+{
+    if (FileServices().linkedViewFilePath)
+        return FileServices().linkedViewFilePath(zez, path);
+    HALMORA_PENDING("LinkedViewFilePath");
+    ProjektInfo* wave = zez ? zez->pi_Linked : nullptr;
+    if (!wave || !path)
+        return false;
+    const auto* first = static_cast<const SampleInfo*>(GetHead(&wave->pi_Tracks));
+    if (first && first->si_Extension)
+        halmora::Format(path, MAX_PATH, "%s", first->si_Extension->ext_FileName);
+    else
+        JoinPath(wave->pi_Folder, wave->pi_Name, path);
+    SetFileExtension(path, ".ZEZ", 1);
+    return path[0] != 0;
 }
 } // namespace halmora::model::filecalls

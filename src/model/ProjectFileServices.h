@@ -81,6 +81,9 @@ struct ProjectFileServices
     std::function<bool(ProjektInfo* zez, ProjektInfo* wave)> isSampleUsedInProjekt;
     // Opens a project file (OpenZezFile); the project or null. Pending: null.
     std::function<ProjektInfo*(const char* path)> openZezFile;
+    // The path of the ZEZ file of a wave view (GetLinkedViewFilePath); false without a linked
+    // project. Pending stand-in: the linked project's file with the extension ".ZEZ".
+    std::function<bool(ProjektInfo* zez, char* path)> linkedViewFilePath;
     // Repaints the virtual projects that use a wave project. Pending: nothing.
     std::function<void(ProjektInfo*)> refreshZezsUsingSample;
 
