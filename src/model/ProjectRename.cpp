@@ -115,6 +115,16 @@ bool OpenHandles(SampleInfo* t)
     return ext->ext_Handle != nullptr;
 }
 
+// The extension text of a project's track files; a project whose own file carries that
+// extension (a ZEZ: ".ZEZ") would name a one-track file like the project file itself.
+const char* TrackExtensionText(const ProjektInfo* p)
+{
+    const std::string own = ExtensionOf(p->pi_Name);
+    if (!p->pi_DataExtension[0] || strcasecmp(own.c_str(), p->pi_DataExtension) == 0)
+        return nullptr;
+    return p->pi_DataExtension;
+}
+
 bool StoresPairs(const SampleInfo* track)
 {
     return (track->si_ProcFlags & SIP_MINMAX_PAIRS)
@@ -290,7 +300,7 @@ int32_t RenameTrackFileForProject(ProjektInfo* projekt, SampleInfo* track, int32
     char target[MAX_PATH] = {};
     if (level == 0)
         BuildSampleNameFromProjekt(projekt->pi_Folder, newName, index, target, track->si_Flags, projekt->pi_Mode,
-                                   projekt->pi_DataExtension, nullptr);
+                                   rn::TrackExtensionText(projekt), nullptr);
     else
         OverviewFileName(projekt->pi_Folder, newName, rn::StoresPairs(track) ? index + 2 : index, target,
                          file->si_Flags);
@@ -578,7 +588,7 @@ SampleInfo* CreateSampleLike(ProjektInfo* projekt, SampleInfo* templateTrack, in
         return nullptr;
     char name[MAX_PATH] = {};
     BuildSampleNameFromProjekt(projekt->pi_Folder, projekt->pi_Name, index, name, templateTrack->si_Flags,
-                               projekt->pi_Mode, projekt->pi_DataExtension, nullptr);
+                               projekt->pi_Mode, halmora::model::rename::TrackExtensionText(projekt), nullptr);
     if (!name[0])
         return nullptr;
     NewSample request{};
@@ -664,7 +674,7 @@ int32_t CheckTrackRenameClashes(ProjektInfo* projekt, SampleInfo* track, const c
     if (rn::IsFileTrack(track))
     {
         BuildSampleNameFromProjekt(projekt->pi_Folder, newName, index, target, track->si_Flags, projekt->pi_Mode,
-                                   projekt->pi_DataExtension, nullptr);
+                                   rn::TrackExtensionText(projekt), nullptr);
         if (!CheckRenameTarget(track->si_Extension->ext_FileName, target, deleteClashes, oldOut, newOut))
             return 0;
     }

@@ -142,6 +142,29 @@ TEST_F(CompleteSaveTest, TargetTreeHoldsTheProjectAndItsDataFolders)
     EXPECT_EQ(std::string(ram->pi_Folder), target_);
 }
 
+TEST_F(CompleteSaveTest, FrozenProjectsGoIntoFreezeData)
+{
+    GetCompleteSaveOptions().copyUnfreezeData = true;
+    ProjektInfo* frozen = MakeProjekt(PI_KIND_ZEZ);
+    std::snprintf(frozen->pi_Folder, sizeof frozen->pi_Folder, "%s", project_.c_str());
+    std::snprintf(frozen->pi_Name, sizeof frozen->pi_Name, "Freeze1.ZEZ");
+    char freezePath[MAX_PATH] = {};
+    int opened = 0;
+    FileServices().openFrozenProjects = [&](ProjektInfo*) { ++opened; };
+    FileServices().frozenZezs = [&](ProjektInfo* zez) {
+        std::vector<FrozenZezRef> refs;
+        if (zez == zez_)
+            refs.push_back({frozen, freezePath});
+        return refs;
+    };
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(fs::exists(target_ + "FreezeData/Freeze1.ZEZ"));
+    EXPECT_EQ(std::string(freezePath), target_ + "FreezeData/Freeze1.ZEZ");
+    EXPECT_EQ(std::string(frozen->pi_Folder), target_ + "FreezeData/");
+    EXPECT_EQ(std::count(closed_.begin(), closed_.end(), frozen), 1);
+}
+
 TEST_F(CompleteSaveTest, SubFolderOptionKeepsOnlyFreezeData)
 {
     GetCompleteSaveOptions().dropSubFolders = true;

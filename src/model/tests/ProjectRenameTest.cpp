@@ -4,6 +4,7 @@
 #include "PagedSampleFixture.h"
 
 #include "model/FileLayer.h"
+#include "model/SiExtension.h"
 #include "model/NewProjekt.h"
 #include "model/ProjectFileServices.h"
 #include "model/ProjectRename.h"
@@ -92,6 +93,7 @@ protected:
         ProjektInfo* p = MakeProjekt(PI_KIND_WAVE);
         std::snprintf(p->pi_Folder, sizeof p->pi_Folder, "%s/", dir_.path().c_str());
         std::snprintf(p->pi_Name, sizeof p->pi_Name, "Song.HDP");
+        std::snprintf(p->pi_DataExtension, sizeof p->pi_DataExtension, ".wav");
         p->pi_SampleFlags = SI_FILE;
         SampleInfo* channel = NewFile(dir_ / "Song.wav", 4000);
         SampleInfo* overview = NewFile(dir_ / "Song.H0", 40);
@@ -146,6 +148,53 @@ TEST_F(ProjectRenameTest, SongBecomesTuneWithEveryCompanionFile)
 
     EXPECT_EQ(ReOpenSampleFile(channel), 1);
     EXPECT_TRUE(RenameTestHasHandle(channel));
+}
+
+TEST_F(ProjectRenameTest, ContinuationFilesOfASplitWaveFollow)
+{
+    ProjektInfo* p = MakeProjekt(PI_KIND_WAVE);
+    std::snprintf(p->pi_Folder, sizeof p->pi_Folder, "%s/", dir_.path().c_str());
+    std::snprintf(p->pi_Name, sizeof p->pi_Name, "Song.HDP");
+    p->pi_SampleFlags = SI_FILE;
+    const std::string path = dir_ / "Song.wav";
+    auto s = MakeWaveSample(path, 16, 1, 48000);
+    SampleInfo* si = &s->si;
+    const int64_t dataSize = 3000000000; // sparse: past the split size, a part file continues it
+    si->si_Length = dataSize / 2;
+    ASSERT_EQ(MySetFileSize(&s->ext.ext_Handle, 44 + WAVE_SPLIT_SIZE, path.c_str(), 0), 44 + WAVE_SPLIT_SIZE);
+    ASSERT_EQ(LargeWave_Init(si, dataSize, 1, 1), 1);
+    ASSERT_TRUE(RenameTestExists(dir_ / "Song.W01"));
+    AddTailLocked(&p->pi_Tracks, si, &p->pi_Mode, -2);
+
+    EXPECT_EQ(RenameProjectFiles(p, (dir_ / "Tune.HDP").c_str()), 1);
+    EXPECT_TRUE(RenameTestExists(dir_ / "Tune.wav"));
+    EXPECT_TRUE(RenameTestExists(dir_ / "Tune.W01"));
+    EXPECT_FALSE(RenameTestExists(dir_ / "Song.W01"));
+    EXPECT_EQ(s->ext.ext_PartCount, 2);
+    EXPECT_NE(s->ext.ext_Parts[1].wp_Handle, nullptr) << "the part is open again under its new name";
+    RemoveLocked(si, &p->pi_Mode, -2);
+}
+
+TEST_F(ProjectRenameTest, CommandAsksForTheNameAndSavesUnderIt)
+{
+    ProjektInfo* p = MakeSong();
+    ASSERT_NE(p, nullptr);
+    int commandSaves = 0;
+    FileServices().saveProjektCommand = [&](ProjektInfo*) { ++commandSaves; };
+    PromptAnswer chosen = RenameReply(1);
+    chosen.path = dir_ / "Tune.wav";
+    script_.Expect(PromptKind::FileDialog, "", chosen);
+
+    EXPECT_EQ(RenameProjectCommand(p), 1);
+    EXPECT_STREQ(p->pi_Name, "Tune.HDP") << "the project keeps its own extension";
+    EXPECT_TRUE(RenameTestExists(dir_ / "Tune.wav"));
+    EXPECT_TRUE(RenameTestExists(dir_ / "Tune.HDP"));
+    EXPECT_EQ(p->pi_Internal, 1);
+    EXPECT_EQ(commandSaves, 1);
+
+    script_.Expect(PromptKind::FileDialog, "", RenameReply(0));
+    EXPECT_EQ(RenameProjectCommand(p), 1) << "cancel is no failure";
+    EXPECT_STREQ(p->pi_Name, "Tune.HDP");
 }
 
 TEST_F(ProjectRenameTest, ClashAsksOnceAndCancelLeavesEveryFileAsItWas)
@@ -276,6 +325,25 @@ TEST_F(ProjectRenameTest, MovedTrackTakesTheOtherProjectsName)
     EXPECT_TRUE(RenameTestExists(dir_ / "Mix.wav"));
     EXPECT_TRUE(RenameTestExists(dir_ / "Mix.H0"));
     files_.front().first = to;
+}
+
+TEST_F(ProjectRenameTest, MultitrackTrackFilesFollowTheProjectName)
+{
+    ProjektInfo* zez = MakeZez("Song.ZEZ");
+    std::snprintf(zez->pi_DataExtension, sizeof zez->pi_DataExtension, ".ZEZ");
+    SampleInfo* track = NewFile(dir_ / "Song.wav", 1000);
+    ASSERT_NE(track, nullptr);
+    AddTailLocked(&zez->pi_Tracks, track, &zez->pi_Mode, -2);
+    track->si_Projekt = zez;
+
+    ASSERT_EQ(RenameProjectTrackFiles(zez, "Tune.ZEZ"), 1);
+    EXPECT_EQ(std::string(track->si_Extension->ext_FileName), dir_ / "Tune.wav")
+        << "the track file is never named like the project file";
+    EXPECT_TRUE(RenameTestExists(dir_ / "Tune.wav"));
+    EXPECT_TRUE(RenameTestExists(dir_ / "Tune.ZEZ"));
+    EXPECT_FALSE(RenameTestExists(dir_ / "Song.ZEZ"));
+    EXPECT_STREQ(zez->pi_Name, "Tune.ZEZ");
+    EXPECT_EQ(saves_, 1);
 }
 
 TEST_F(ProjectRenameTest, NewTrackLikeATemplate)
