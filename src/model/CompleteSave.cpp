@@ -39,6 +39,7 @@ constexpr UINT kTextFolderMissing = 166;
 constexpr UINT kTextCreateFolder = 167;
 constexpr UINT kTextCantCreateFolder = 168;
 constexpr UINT kTextSaveCompleteTitle = 1032;
+constexpr UINT kTextProjectWord = 1046;
 constexpr NotifyType kNotifyTakesMoved = 27;
 constexpr DWORD kDrawLockBit17 = 1u << 17;
 constexpr DWORD kDrawLockBit21 = 1u << 21;
@@ -539,6 +540,14 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
     CompleteSaveOptions& options = GetCompleteSaveOptions();
     if (!fc::RunCompleteSaveDialog(fc::CalculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0)))
         return 0;
+    // The dialog stored its choices in the options: the space again with them.
+    int64_t needed = fc::CalculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0);
+    if (options.copyEffectFiles)
+        needed += fc::EffectFilesBytes(projekt);
+    char space[64] = {};
+    FormatSampleCount(needed, space, sizeof space);
+    const std::string caption =
+        halmora::FormatString("%s: %s", cs::Text(cs::kTextProjectWord, "Project").c_str(), space);
 
     int32_t result = 0;
     for (;;)
@@ -547,7 +556,7 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
         if (!seams.checkWriteAccess(start.c_str()))
             start = fc::WritableDefaultFolder(start.c_str());
         std::string chosen;
-        if (!fc::BrowseForFolder(cs::kTextSaveCompleteTitle, start.c_str(), chosen) || chosen.empty())
+        if (!fc::BrowseForFolder(cs::kTextSaveCompleteTitle, caption.c_str(), start.c_str(), chosen) || chosen.empty())
             break;
         const std::string writable = cs::ExistingAncestor(chosen);
         if (writable.empty() || !seams.checkWriteAccess(writable.c_str()))

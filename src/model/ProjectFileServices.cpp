@@ -213,10 +213,10 @@ void UpdateTakeEntries(const char* o, const char* n)
     HALMORA_PENDING("UpdateTakeEntries");
 }
 
-bool BrowseForFolder(UINT titleId, const char* start, std::string& chosen)
+bool BrowseForFolder(UINT titleId, const char* caption, const char* start, std::string& chosen)
 {
     if (FileServices().browseForFolder)
-        return FileServices().browseForFolder(titleId, start, chosen);
+        return FileServices().browseForFolder(titleId, caption, start, chosen);
     HALMORA_PENDING("BrowseForFolder");
     return false;
 }
@@ -358,6 +358,14 @@ void CopyAlternativeTracks(ProjektInfo* zez, const char* target)
     if (FileServices().copyAlternativeTracks)
         return FileServices().copyAlternativeTracks(zez, target);
     HALMORA_PENDING("CopyAlternativeTracks");
+}
+
+int64_t EffectFilesBytes(ProjektInfo* zez)
+{
+    if (FileServices().effectFilesBytes)
+        return FileServices().effectFilesBytes(zez);
+    HALMORA_PENDING("EffectFilesBytes");
+    return 0;
 }
 
 int64_t CopyEffectFiles(ProjektInfo* zez, const char* target)

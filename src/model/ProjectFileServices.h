@@ -110,9 +110,10 @@ struct ProjectFileServices
     // GetProgramPath(42) and nothing stored.
     std::function<std::string()> lastCompleteSaveFolder;
     std::function<void(const char*)> storeLastCompleteSaveFolder;
-    // The file requester and folder dialog of the application (titled by text id); false
-    // on cancel. Pending: cancelled.
-    std::function<bool(UINT titleId, const char* startFolder, std::string& chosen)> browseForFolder;
+    // The folder dialog of the application (title by text id, a caption line); false on
+    // cancel. Pending: cancelled.
+    std::function<bool(UINT titleId, const char* caption, const char* startFolder, std::string& chosen)>
+        browseForFolder;
 
     // ---- complete save: application, transport, dialogs ---------------------------------
     // Stops playback and recording (StopOutput with a mode). Pending: nothing.
@@ -156,6 +157,8 @@ struct ProjectFileServices
     std::function<std::vector<FrozenZezRef>(ProjektInfo* zez)> frozenZezs;
     std::function<void(ProjektInfo* zez)> prepareAlternativeTracks;
     std::function<void(ProjektInfo* zez, const char* target)> copyAlternativeTracks;
+    // The bytes of the effect data files the project uses. Pending: 0.
+    std::function<int64_t(ProjektInfo* zez)> effectFilesBytes;
     // Copies the effect data files into the target; their size. Pending: 0.
     std::function<int64_t(ProjektInfo* zez, const char* target)> copyEffectFiles;
 

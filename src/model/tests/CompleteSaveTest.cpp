@@ -287,8 +287,11 @@ TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
 {
     const std::string chosen = temp_.File("new/folder");
     FileServices().runCompleteSaveDialog = [](int64_t needed) { return needed == 5000; };
-    FileServices().browseForFolder = [&](UINT titleId, const char*, std::string& out) {
+    FileServices().effectFilesBytes = [](ProjektInfo*) { return int64_t(1234567); };
+    GetCompleteSaveOptions().copyEffectFiles = true;
+    FileServices().browseForFolder = [&](UINT titleId, const char* caption, const char*, std::string& out) {
         EXPECT_EQ(titleId, 1032u);
+        EXPECT_STREQ(caption, "Project: 1.239.567") << "the project data and the effect files";
         out = chosen;
         return true;
     };
