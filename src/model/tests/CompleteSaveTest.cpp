@@ -24,7 +24,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-PromptAnswer PromptReply(int32_t result, bool askUnticked)
+PromptAnswer CompleteSaveReply(int32_t result, bool askUnticked)
 {
     PromptAnswer a;
     a.result = result;
@@ -184,7 +184,7 @@ TEST_F(CompleteSaveTest, ExistingFilesAreListedThreeAndDots)
         Wave(project_, name);
         std::ofstream(target_ + name) << "old";
     }
-    script_.Expect(PromptKind::TwoButton, "Following files already exist:", PromptReply(1, true));
+    script_.Expect(PromptKind::TwoButton, "Following files already exist:", CompleteSaveReply(1, true));
     ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
     ASSERT_EQ(script_.Asked().size(), 1u);
     const std::string asked = script_.Asked()[0];
@@ -197,7 +197,7 @@ TEST_F(CompleteSaveTest, ClearedBoxStopsTheQuestionForGood)
 {
     Wave(project_, "A.wav");
     std::ofstream(target_ + "A.wav") << "old";
-    script_.Expect(PromptKind::TwoButton, "Following files already exist:", PromptReply(1, false));
+    script_.Expect(PromptKind::TwoButton, "Following files already exist:", CompleteSaveReply(1, false));
     ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
     EXPECT_TRUE(CompleteSaveDoNotAsk());
     EXPECT_NE(temp_.Read("program.ini").find("Flags3=1"), std::string::npos) << "kept across program runs";
@@ -211,7 +211,7 @@ TEST_F(CompleteSaveTest, CancelledQuestionSavesNothing)
 {
     Wave(project_, "A.wav");
     std::ofstream(target_ + "A.wav") << "old";
-    script_.Expect(PromptKind::TwoButton, "Following files already exist:", PromptReply(0, true));
+    script_.Expect(PromptKind::TwoButton, "Following files already exist:", CompleteSaveReply(0, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
     EXPECT_TRUE(copied_.empty());
     EXPECT_EQ(std::string(zez_->pi_Folder), project_);
@@ -221,7 +221,7 @@ TEST_F(CompleteSaveTest, CancelledQuestionSavesNothing)
 TEST_F(CompleteSaveTest, ExistingProjectFileIsAskedAbout)
 {
     std::ofstream(target_ + "Song.ZEZ") << "other";
-    script_.Expect(PromptKind::TwoButton, "already exists!", PromptReply(0, true));
+    script_.Expect(PromptKind::TwoButton, "already exists!", CompleteSaveReply(0, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
     EXPECT_EQ(temp_.Read("target/Song.ZEZ"), "other");
 }
@@ -229,12 +229,12 @@ TEST_F(CompleteSaveTest, ExistingProjectFileIsAskedAbout)
 TEST_F(CompleteSaveTest, FreeSpaceDecidesBetweenOtherFolderCancelAndContinue)
 {
     Seams().freeDiskSpace = [](const char*) { return int64_t(100); };
-    script_.Expect(PromptKind::TwoButton, "but the project needs", PromptReply(1, true));
+    script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), -1);
-    script_.Expect(PromptKind::TwoButton, "but the project needs", PromptReply(0, true));
+    script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(0, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
     Seams().freeDiskSpace = [](const char*) { return int64_t(-1); };
-    script_.Expect(PromptKind::TwoButton, "can't be determined", PromptReply(1, true));
+    script_.Expect(PromptKind::TwoButton, "can't be determined", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
 }
 
@@ -298,7 +298,7 @@ TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
     std::string stored;
     FileServices().storeLastCompleteSaveFolder = [&](const char* folder) { stored = folder; };
     Wave(project_, "Take1.wav");
-    script_.Expect(PromptKind::TwoButton, "does not exist!", PromptReply(1, true));
+    script_.Expect(PromptKind::TwoButton, "does not exist!", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZez(zez_), 1);
     EXPECT_EQ(stored, chosen);
     EXPECT_TRUE(fs::exists(chosen + "/Song.ZEZ"));
