@@ -3,6 +3,7 @@
 // table entries of a track. The track's settings and curve blocks are defined by their users.
 #pragma once
 
+#include "model/AutomationCurve.h"
 #include "model/ExecList.h"
 #include "platform/base/WinTypes.h"
 
@@ -62,6 +63,18 @@ constexpr LONG TL_KIND_EMPTY = -1;
 constexpr LONG TL_KIND_UNIQUE = 21; // shown by one lane of the whole project only
 
 struct TrackSettingsBlock; // track meter and level block (7232 bytes)
-struct TrackCurves;        // automation-curve block of a track
+
+// Automation-curve block of a track (memory type 8, cleared at creation): the headers of the
+// track's curves by curve id, the list of further curves, and the release length of the
+// silence detection (settings entry 151) taken when the block is made. The curve code gives
+// the headers their meaning.
+constexpr int32_t TRACK_CURVE_HEADERS = 32;
+struct TrackCurves
+{
+    AutomationCurve tc_Headers[TRACK_CURVE_HEADERS];
+    ListHeader tc_Further;
+    LONG tc_FurtherCount;
+    int32_t tc_SilenceReleaseLength;
+};
 constexpr int32_t TRACK_SETTINGS_BLOCK_SIZE = 7232;
 constexpr float NO_LEVEL = -131072.0f;

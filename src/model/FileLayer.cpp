@@ -341,10 +341,11 @@ int32_t MyRenameFile(const char* oldPath, const char* newPath, LONG report, int3
                 == halmora::model::kButtonCancel)
                 return 0;
         }
+        // The target is replaced in one step by the move below, never deleted first: a failed
+        // move must leave both files as they were.
         SetFileAttributesA(newPath, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(newPath);
     }
-    if (MoveFileExA(oldPath, newPath, 0))
+    if (MoveFileExA(oldPath, newPath, MOVEFILE_REPLACE_EXISTING))
         return -1;
 
     // Another file system: copy when the target has room for the file and its parts.
@@ -367,9 +368,14 @@ int32_t MyRenameFile(const char* oldPath, const char* newPath, LONG report, int3
             != halmora::model::kButtonContinue)
             return 0;
     }
-    const int64_t copied = LayerCopyFile(oldPath, newPath);
-    if (copied < 0 || MySetFileSize(nullptr, copied, newPath, 1) != copied)
+    // The copy is written beside the target and put in place in one step, so the old file
+    // and any file being replaced stay whole until the copy is complete.
+    const std::string temporary = std::string(newPath) + ".renaming";
+    const int64_t copied = temporary.size() < MAX_PATH ? LayerCopyFile(oldPath, temporary.c_str()) : -1;
+    if (copied < 0 || MySetFileSize(nullptr, copied, temporary.c_str(), 1) != copied
+        || !MoveFileExA(temporary.c_str(), newPath, MOVEFILE_REPLACE_EXISTING))
     {
+        DeleteFileA(temporary.c_str());
         if (report)
             seams.showMessage(FormatString(kLayerTextRenameFailed, oldPath, newPath).c_str(), 0);
         return 0;

@@ -1,4 +1,5 @@
 #include "model/SampleRecords.h"
+#include "model/TrackObjectBlocks.h"
 
 #include "model/EngineLocks.h"
 #include "model/CountedText.h"
@@ -579,6 +580,7 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
         FlushSamplePages(projekt, sample);
 
     halmora::model::Neighbours().releaseTrackRecords(projekt, sample);
+    FreeTrackBlocks(sample);
     if (sample->si_Label)
     {
         MyGlobalFreeMemPtr(sample->si_Label, sizeof(TrackLabelRecord), kLabelMemType);

@@ -1,0 +1,329 @@
+// Saving a complete project with its data into a target folder: the tree it leaves, the
+// questions about existing files and free space, and the wave view's project file.
+#include "StoreFixture.h"
+
+#include "model/CompleteSave.h"
+#include "model/ProjectFileServices.h"
+#include "model/Prompts.h"
+#include "model/SampleStoreSeams.h"
+#include "model/SettingsTable.h"
+#include "ModelTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace halmora::model::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+PromptAnswer CompleteSaveReply(int32_t result, bool askUnticked)
+{
+    PromptAnswer a;
+    a.result = result;
+    a.askUnticked = askUnticked;
+    return a;
+}
+
+class CompleteSaveTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        previousServices_ = RegisterProjectFileServices({});
+        previousPrompts_ = InstallPromptBackend(&script_);
+        ResetSeams();
+        SetSettingsProgramProfile(temp_.File("program.ini").c_str());
+        GetCompleteSaveOptions() = CompleteSaveOptions{};
+        project_ = temp_.File("proj") + "/";
+        target_ = temp_.File("target") + "/";
+        fs::create_directories(project_);
+        fs::create_directories(target_);
+
+        auto& s = FileServices();
+        s.isSampleUsedInProjekt = [this](ProjektInfo* zez, ProjektInfo* wave) {
+            return zez == zez_ && std::count(used_.begin(), used_.end(), wave) > 0;
+        };
+        s.writeWaveProjektCopy = [this](ProjektInfo*, ProjektInfo* wave, const char* path, bool) {
+            fs::copy_file(std::string(wave->pi_Folder) + wave->pi_Name, path, fs::copy_options::overwrite_existing);
+            copied_.push_back(path);
+            return wave;
+        };
+        s.savePlayListProjekt = [](ProjektInfo* p, DWORD) {
+            std::ofstream(std::string(p->pi_Folder) + p->pi_Name) << "zez";
+            return 1;
+        };
+        s.saveWaveProjekt = [](ProjektInfo* p) {
+            std::ofstream(std::string(p->pi_Folder) + p->pi_Name) << "ram";
+            return 1;
+        };
+        s.closeProjekt = [this](ProjektInfo* p) { closed_.push_back(p); };
+        s.calculateProjectDataSize = [](ProjektInfo*, int32_t) { return int64_t(5000); };
+
+        zez_ = MakeProjekt(PI_KIND_ZEZ);
+        std::snprintf(zez_->pi_Folder, sizeof zez_->pi_Folder, "%s", project_.c_str());
+        std::snprintf(zez_->pi_Name, sizeof zez_->pi_Name, "Song.ZEZ");
+        std::ofstream(project_ + "Song.ZEZ") << "zez";
+        std::ofstream(project_ + "Song.ASC") << "companion";
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(script_.Remaining(), 0u);
+        SetSettingsProgramProfile(nullptr);
+        InstallPromptBackend(previousPrompts_);
+        RegisterProjectFileServices(previousServices_);
+        ResetSeams();
+        GetCompleteSaveOptions() = CompleteSaveOptions{};
+        StoreFixture::TearDown();
+    }
+
+    // A hard-disk wave project whose file lies in `folder` (made when missing).
+    ProjektInfo* Wave(const std::string& folder, const std::string& name, bool used = true, DWORD flags = SI_FILE)
+    {
+        ProjektInfo* w = MakeProjekt(PI_KIND_WAVE);
+        fs::create_directories(folder);
+        std::snprintf(w->pi_Folder, sizeof w->pi_Folder, "%s", folder.c_str());
+        std::snprintf(w->pi_Name, sizeof w->pi_Name, "%s", name.c_str());
+        w->pi_SampleFlags = flags;
+        std::ofstream(folder + name) << "audio of " << name;
+        if (used)
+            used_.push_back(w);
+        return w;
+    }
+
+    std::set<std::string> TargetTree() const
+    {
+        std::set<std::string> tree;
+        for (const auto& entry : fs::recursive_directory_iterator(target_))
+            tree.insert(fs::relative(entry.path(), target_).string() + (entry.is_directory() ? "/" : ""));
+        return tree;
+    }
+
+    ModelTempFolder temp_;
+    std::string project_;
+    std::string target_;
+    ProjektInfo* zez_ = nullptr;
+    std::vector<ProjektInfo*> used_;
+    std::vector<std::string> copied_;
+    std::vector<ProjektInfo*> closed_;
+    ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt: " << what; }};
+    PromptBackend* previousPrompts_ = nullptr;
+    ProjectFileServices previousServices_;
+};
+
+TEST_F(CompleteSaveTest, TargetTreeHoldsTheProjectAndItsDataFolders)
+{
+    ProjektInfo* take = Wave(project_, "Take1.wav");
+    Wave(project_ + "Audio/", "Take2.wav");
+    Wave(project_ + "FreezeData/", "Frozen.wav");
+    ProjektInfo* already = Wave(target_, "Already.wav");
+    Wave(project_, "Unused.wav", false);
+    ProjektInfo* ram = Wave(project_, "Ram.rap", true, SI_MEM_RAM);
+
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+
+    const std::set<std::string> expected = {"Song.ZEZ",      "Song.ASC",   "Take1.wav",   "Audio/", "Audio/Take2.wav",
+                                            "FreezeData/",   "FreezeData/Frozen.wav", "Already.wav", "Ram.rap"};
+    EXPECT_EQ(TargetTree(), expected);
+    EXPECT_EQ(std::string(zez_->pi_Folder), target_);
+    EXPECT_EQ(zez_->pi_Changes, 0);
+    EXPECT_EQ(copied_.size(), 3u) << "a project already in the target is not copied";
+    EXPECT_TRUE(take->pi_PathFlags & PI_P_COPIED);
+    EXPECT_FALSE(already->pi_PathFlags & PI_P_COPIED);
+    EXPECT_EQ(closed_.size(), 3u);
+    EXPECT_EQ(std::string(ram->pi_Folder), target_);
+}
+
+TEST_F(CompleteSaveTest, FrozenProjectsGoIntoFreezeData)
+{
+    GetCompleteSaveOptions().copyUnfreezeData = true;
+    ProjektInfo* frozen = MakeProjekt(PI_KIND_ZEZ);
+    std::snprintf(frozen->pi_Folder, sizeof frozen->pi_Folder, "%s", project_.c_str());
+    std::snprintf(frozen->pi_Name, sizeof frozen->pi_Name, "Freeze1.ZEZ");
+    char freezePath[MAX_PATH] = {};
+    int opened = 0;
+    FileServices().openFrozenProjects = [&](ProjektInfo*) { ++opened; };
+    FileServices().frozenZezs = [&](ProjektInfo* zez) {
+        std::vector<FrozenZezRef> refs;
+        if (zez == zez_)
+            refs.push_back({frozen, freezePath});
+        return refs;
+    };
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(fs::exists(target_ + "FreezeData/Freeze1.ZEZ"));
+    EXPECT_EQ(std::string(freezePath), target_ + "FreezeData/Freeze1.ZEZ");
+    EXPECT_EQ(std::string(frozen->pi_Folder), target_ + "FreezeData/");
+    EXPECT_EQ(std::count(closed_.begin(), closed_.end(), frozen), 1);
+}
+
+TEST_F(CompleteSaveTest, SubFolderOptionKeepsOnlyFreezeData)
+{
+    GetCompleteSaveOptions().dropSubFolders = true;
+    Wave(project_ + "Audio/", "Take2.wav");
+    Wave(project_ + "FreezeData/", "Frozen.wav");
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+    const std::set<std::string> tree = TargetTree();
+    EXPECT_TRUE(tree.count("Take2.wav"));
+    EXPECT_FALSE(tree.count("Audio/"));
+    EXPECT_TRUE(tree.count("FreezeData/Frozen.wav"));
+}
+
+TEST_F(CompleteSaveTest, ExistingFilesAreListedThreeAndDots)
+{
+    for (const char* name : {"A.wav", "B.wav", "C.wav", "D.wav"})
+    {
+        Wave(project_, name);
+        std::ofstream(target_ + name) << "old";
+    }
+    script_.Expect(PromptKind::TwoButton, "Following files already exist:", CompleteSaveReply(1, true));
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+    ASSERT_EQ(script_.Asked().size(), 1u);
+    const std::string asked = script_.Asked()[0];
+    EXPECT_NE(asked.find("A.wav\nB.wav\nC.wav\n...\nWould you like"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("D.wav"), std::string::npos);
+    EXPECT_FALSE(CompleteSaveDoNotAsk()) << "the box stayed checked";
+}
+
+TEST_F(CompleteSaveTest, ClearedBoxStopsTheQuestionForGood)
+{
+    Wave(project_, "A.wav");
+    std::ofstream(target_ + "A.wav") << "old";
+    script_.Expect(PromptKind::TwoButton, "Following files already exist:", CompleteSaveReply(1, false));
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+    EXPECT_TRUE(CompleteSaveDoNotAsk());
+    EXPECT_NE(temp_.Read("program.ini").find("Flags3=1"), std::string::npos) << "kept across program runs";
+
+    // The next save overwrites without asking (the script has nothing more to answer).
+    std::snprintf(zez_->pi_Folder, sizeof zez_->pi_Folder, "%s", project_.c_str());
+    ASSERT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+}
+
+TEST_F(CompleteSaveTest, CancelledQuestionSavesNothing)
+{
+    Wave(project_, "A.wav");
+    std::ofstream(target_ + "A.wav") << "old";
+    script_.Expect(PromptKind::TwoButton, "Following files already exist:", CompleteSaveReply(0, true));
+    EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
+    EXPECT_TRUE(copied_.empty());
+    EXPECT_EQ(std::string(zez_->pi_Folder), project_);
+    EXPECT_EQ(temp_.Read("target/A.wav"), "old");
+}
+
+TEST_F(CompleteSaveTest, ExistingProjectFileIsAskedAbout)
+{
+    std::ofstream(target_ + "Song.ZEZ") << "other";
+    script_.Expect(PromptKind::TwoButton, "already exists!", CompleteSaveReply(0, true));
+    EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(temp_.Read("target/Song.ZEZ"), "other");
+}
+
+TEST_F(CompleteSaveTest, FreeSpaceDecidesBetweenOtherFolderCancelAndContinue)
+{
+    Seams().freeDiskSpace = [](const char*) { return int64_t(100); };
+    script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(1, true));
+    EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), -1);
+    script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(0, true));
+    EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
+    Seams().freeDiskSpace = [](const char*) { return int64_t(-1); };
+    script_.Expect(PromptKind::TwoButton, "can't be determined", CompleteSaveReply(1, true));
+    EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
+}
+
+TEST_F(CompleteSaveTest, OnlyVirtualProjectsAreSaved)
+{
+    ProjektInfo* wave = Wave(project_, "A.wav");
+    EXPECT_EQ(SaveCompleteZezTo(wave, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
+}
+
+TEST_F(CompleteSaveTest, CopyTargetFolders)
+{
+    ProjektInfo* audio = Wave(project_ + "Audio/", "a.wav");
+    ProjektInfo* frozen = Wave(project_ + "freezedata/", "f.wav");
+    ProjektInfo* outside = Wave(temp_.File("elsewhere") + "/", "o.wav");
+    char out[MAX_PATH];
+    GetCopyTargetFolder(zez_, audio, target_.c_str(), out, 0);
+    EXPECT_EQ(std::string(out), target_ + "Audio/");
+    EXPECT_TRUE(fs::is_directory(out));
+    GetCopyTargetFolder(zez_, outside, target_.c_str(), out, 1);
+    EXPECT_EQ(std::string(out), target_ + "ClipStore/");
+    EXPECT_TRUE(fs::is_directory(out));
+    GetCompleteSaveOptions().dropSubFolders = true;
+    GetCopyTargetFolder(zez_, audio, target_.c_str(), out, 0);
+    EXPECT_EQ(std::string(out), target_);
+    GetCopyTargetFolder(zez_, frozen, target_.c_str(), out, 0);
+    EXPECT_EQ(std::string(out), target_ + "freezedata/") << "FreezeData (any case) is always kept";
+
+    char a[MAX_PATH] = "/Music/Take/";
+    char b[MAX_PATH] = "/music/take";
+    EXPECT_EQ(SamePathIgnoringSeparator(a, b), 0);
+    EXPECT_STREQ(a, "/Music/Take");
+    char c[MAX_PATH] = "/music/taken";
+    EXPECT_NE(SamePathIgnoringSeparator(a, c), 0);
+}
+
+TEST_F(CompleteSaveTest, UndoStepsCountAsChangedAfterTheMove)
+{
+    ProjektInfo steps[2]{};
+    InitList(&zez_->pi_Undo[0], &zez_->pi_UndoCount[0]);
+    steps[1].pi_Changes = 5;
+    for (ProjektInfo& step : steps)
+        AddTailLocked(&zez_->pi_Undo[0], &step, &zez_->pi_UndoCount[0], -2);
+    MarkUndoStepsChanged(zez_);
+    EXPECT_EQ(steps[0].pi_Changes, 1);
+    EXPECT_EQ(steps[1].pi_Changes, 5);
+    InitList(&zez_->pi_Undo[0], &zez_->pi_UndoCount[0]);
+}
+
+TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
+{
+    const std::string chosen = temp_.File("new/folder");
+    FileServices().runCompleteSaveDialog = [](int64_t needed) { return needed == 5000; };
+    FileServices().effectFilesBytes = [](ProjektInfo*) { return int64_t(1234567); };
+    GetCompleteSaveOptions().copyEffectFiles = true;
+    FileServices().browseForFolder = [&](UINT titleId, const char* caption, const char*, std::string& out) {
+        EXPECT_EQ(titleId, 1032u);
+        EXPECT_STREQ(caption, "Project: 1.239.567") << "the project data and the effect files";
+        out = chosen;
+        return true;
+    };
+    std::string stored;
+    FileServices().storeLastCompleteSaveFolder = [&](const char* folder) { stored = folder; };
+    Wave(project_, "Take1.wav");
+    script_.Expect(PromptKind::TwoButton, "does not exist!", CompleteSaveReply(1, true));
+    EXPECT_EQ(SaveCompleteZez(zez_), 1);
+    EXPECT_EQ(stored, chosen);
+    EXPECT_TRUE(fs::exists(chosen + "/Song.ZEZ"));
+    EXPECT_TRUE(fs::exists(chosen + "/Take1.wav"));
+}
+
+TEST_F(CompleteSaveTest, WaveViewProjectFileLiesBesideItsWaveProject)
+{
+    ProjektInfo* wave = Wave(project_ + "Audio/", "Take1.wav");
+    ProjektInfo* view = MakeProjekt(PI_KIND_ZEZ);
+    std::snprintf(view->pi_Folder, sizeof view->pi_Folder, "/views/");
+    std::snprintf(view->pi_Name, sizeof view->pi_Name, "View.ZEZ");
+    EXPECT_EQ(SaveWaveViewZez(view), 0) << "no linked wave project";
+    view->pi_Linked = wave;
+    view->pi_Changes = 2;
+    std::string savedAt;
+    FileServices().savePlayListProjekt = [&](ProjektInfo* p, DWORD) {
+        savedAt = std::string(p->pi_Folder) + p->pi_Name;
+        return 1;
+    };
+    EXPECT_EQ(SaveWaveViewZez(view), 1);
+    EXPECT_EQ(savedAt, project_ + "Audio/Take1.ZEZ");
+    EXPECT_STREQ(view->pi_Folder, "/views/");
+    EXPECT_STREQ(view->pi_Name, "View.ZEZ");
+    EXPECT_TRUE(view->pi_Flags & (1u << 27));
+}
+} // namespace
+} // namespace halmora::model::test
