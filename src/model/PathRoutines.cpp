@@ -14,21 +14,21 @@ namespace
 {
 char g_StaticFolderOfPath[MAX_PATH];
 
-bool PathSep(char c) { return c == '/' || c == '\\'; }
+bool RoutinePathSep(char c) { return c == '/' || c == '\\'; }
 
 // The separator a path is written with: "\" for a stored path of the other system.
-char PathSepOf(const char* path) { return std::strchr(path, '\\') && !std::strchr(path, '/') ? '\\' : '/'; }
+char RoutinePathSepOf(const char* path) { return std::strchr(path, '\\') && !std::strchr(path, '/') ? '\\' : '/'; }
 
-size_t PathDriveLength(const char* path)
+size_t RoutinePathDriveLength(const char* path)
 {
     return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' ? 2 : 0;
 }
 
 // The C runtime's split over both separators: drive, directory (up to the last separator),
 // title and extension.
-void PathSplit(const char* path, std::string* drive, std::string* dir, std::string* title, std::string* ext)
+void RoutinePathSplit(const char* path, std::string* drive, std::string* dir, std::string* title, std::string* ext)
 {
-    const size_t d = PathDriveLength(path);
+    const size_t d = RoutinePathDriveLength(path);
     const std::string rest = path + d;
     const size_t sep = rest.find_last_of("/\\");
     const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
@@ -44,7 +44,7 @@ void PathSplit(const char* path, std::string* drive, std::string* dir, std::stri
         *ext = dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-void PathCopyOut(char* out, size_t capacity, const std::string& text)
+void RoutinePathCopyOut(char* out, size_t capacity, const std::string& text)
 {
     if (out)
         std::snprintf(out, capacity, "%s", text.c_str());
@@ -58,13 +58,13 @@ int32_t StripTrailingSeparator(char* path, int32_t remove)
     const size_t length = std::strlen(path);
     if (remove)
     {
-        if (length && PathSep(path[length - 1]))
+        if (length && RoutinePathSep(path[length - 1]))
             path[length - 1] = '\0';
         return static_cast<int32_t>(length);
     }
-    if (!length || PathSep(path[length - 1]))
+    if (!length || RoutinePathSep(path[length - 1]))
         return static_cast<int32_t>(length);
-    const char sep = PathSepOf(path);
+    const char sep = RoutinePathSepOf(path);
     path[length] = sep;
     path[length + 1] = '\0';
     return sep;
@@ -79,7 +79,7 @@ int32_t IsDriveRoot(const char* path)
     const size_t length = std::strlen(path);
     if (length < 2 || length > 3 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
         return 0;
-    return length == 2 || PathSep(path[2]) ? 1 : 0;
+    return length == 2 || RoutinePathSep(path[2]) ? 1 : 0;
 }
 
 int32_t CreateDirectoryPath(const char* path, int32_t* existed)
@@ -89,7 +89,7 @@ int32_t CreateDirectoryPath(const char* path, int32_t* existed)
     if (IsDriveRoot(path))
         return 1;
     std::string folder = path;
-    while (folder.size() > 1 && PathSep(folder.back()))
+    while (folder.size() > 1 && RoutinePathSep(folder.back()))
         folder.pop_back();
     if (folder.empty())
         return 0;
@@ -120,7 +120,7 @@ int32_t IsDirectoryPath(const char* path)
     if (std::strlen(path) == 3 && path[1] == ':')
         return 1;
     std::string folder = path;
-    while (folder.size() > 1 && PathSep(folder.back()))
+    while (folder.size() > 1 && RoutinePathSep(folder.back()))
         folder.pop_back();
     const DWORD attributes = GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
@@ -138,8 +138,8 @@ void TrimTrailingBlanks(char* text)
 const char* GetStaticFolderOfPath(const char* path)
 {
     std::string drive, dir;
-    PathSplit(path ? path : "", &drive, &dir, nullptr, nullptr);
-    PathCopyOut(g_StaticFolderOfPath, sizeof g_StaticFolderOfPath, drive + dir);
+    RoutinePathSplit(path ? path : "", &drive, &dir, nullptr, nullptr);
+    RoutinePathCopyOut(g_StaticFolderOfPath, sizeof g_StaticFolderOfPath, drive + dir);
     return g_StaticFolderOfPath;
 }
 
@@ -150,14 +150,14 @@ void SplitFolderPath(const char* path, char* drive, char* directory, char* name,
     // cut rather than overrun.
     if (work.size() > 254)
         work.resize(254);
-    if (!work.empty() && work.back() != ':' && !PathSep(work.back()))
-        work += PathSepOf(work.c_str());
+    if (!work.empty() && work.back() != ':' && !RoutinePathSep(work.back()))
+        work += RoutinePathSepOf(work.c_str());
     std::string d, dir, title, ext;
-    PathSplit(work.c_str(), &d, &dir, &title, &ext);
-    PathCopyOut(drive, 3, d);
-    PathCopyOut(directory, MAX_PATH, dir);
-    PathCopyOut(name, MAX_PATH, title);
-    PathCopyOut(extension, MAX_PATH, ext);
+    RoutinePathSplit(work.c_str(), &d, &dir, &title, &ext);
+    RoutinePathCopyOut(drive, 3, d);
+    RoutinePathCopyOut(directory, MAX_PATH, dir);
+    RoutinePathCopyOut(name, MAX_PATH, title);
+    RoutinePathCopyOut(extension, MAX_PATH, ext);
 }
 
 int32_t WideToAnsiPath(const WCHAR* widePath, char* ansiPath)
@@ -198,8 +198,8 @@ void DrawEllipsisText(HWND window, char* path, int32_t width)
         width = support.clientWidth(window);
     const std::string original = path;
     std::string drive;
-    PathSplit(original.c_str(), &drive, nullptr, nullptr, nullptr);
-    const std::string prefix = drive + PathSepOf(original.c_str());
+    RoutinePathSplit(original.c_str(), &drive, nullptr, nullptr, nullptr);
+    const std::string prefix = drive + RoutinePathSepOf(original.c_str());
     std::string text = original;
     size_t position = prefix.size();
     while (support.measureTextWidth(window, text.c_str()) > width && position < original.size())
@@ -210,5 +210,5 @@ void DrawEllipsisText(HWND window, char* path, int32_t width)
             position = sep;
         text = prefix + "..." + original.substr(position) + " ";
     }
-    PathCopyOut(path, kEllipsisCapacity, text);
+    RoutinePathCopyOut(path, kEllipsisCapacity, text);
 }

@@ -28,7 +28,7 @@ constexpr int kWinQueryVkMenu = 0x12;
 constexpr int kWinQueryVkControl = 0x11;
 constexpr int kWinQueryVkEscape = 0x1B;
 
-void FillOsVersionRecord(OsVersionRecord& record)
+void WinQueryFillVersion(OsVersionRecord& record)
 {
     const YqOSAL::YqSystemVersion v = YqOSAL::QuerySystemVersion();
     std::memset(&record, 0, sizeof record);
@@ -50,7 +50,7 @@ void WinQueryServicePack(const OsVersionRecord& r, int16_t* servicePack)
     *servicePack = static_cast<int16_t>(r.szCSDVersion[n - 1] - '0');
 }
 
-bool KeyDown(int vk) { return (halmora::msg::AsyncKeyState(vk) & 0x8000) != 0; }
+bool WinQueryKeyDown(int vk) { return (halmora::msg::AsyncKeyState(vk) & 0x8000) != 0; }
 
 // The physical key state follows the input events the event loop takes in: waiting on the
 // thread that runs that loop must keep it running, or the release never arrives.
@@ -67,7 +67,7 @@ void WinQueryLetInputArrive()
 const OsVersionRecord& GetOsVersionRecord()
 {
     if (g_OsVersion.dwMajorVersion == 0)
-        FillOsVersionRecord(g_OsVersion);
+        WinQueryFillVersion(g_OsVersion);
     return g_OsVersion;
 }
 
@@ -133,7 +133,7 @@ bool IsWindows2000(int16_t* servicePack)
 bool IsWindows2000SP1OrLater()
 {
     OsVersionRecord r;
-    FillOsVersionRecord(r);
+    WinQueryFillVersion(r);
     if (r.dwPlatformId != kPlatformWin32Nt)
         return false;
     return r.dwMajorVersion > 5 || (r.dwMajorVersion == 5 && (r.dwMinorVersion > 0 || r.dwBuildNumber > 2195));
@@ -194,10 +194,10 @@ bool IsAutomationModifierDown()
 {
     const int32_t key = GetFactorSetting(halmora::model::kSettingForceAutomationModifier);
     if (key < 0 || key == 255)
-        return KeyDown(kWinQueryVkControl) && KeyDown(kWinQueryVkMenu);
+        return WinQueryKeyDown(kWinQueryVkControl) && WinQueryKeyDown(kWinQueryVkMenu);
     if (key == 0)
         return false;
-    return KeyDown(key);
+    return WinQueryKeyDown(key);
 }
 
 int32_t EscapePressedAndReleased()
@@ -214,11 +214,11 @@ int32_t EscapePressedAndReleased()
     return 1;
 }
 
-bool IsAltDown() { return KeyDown(kWinQueryVkMenu); }
+bool IsAltDown() { return WinQueryKeyDown(kWinQueryVkMenu); }
 
 bool IsDeclickerShortcutDown()
 {
-    return KeyDown(kWinQueryVkMenu) && KeyDown('D') && halmora::model::Support().isDeclickerVisible();
+    return WinQueryKeyDown(kWinQueryVkMenu) && WinQueryKeyDown('D') && halmora::model::Support().isDeclickerVisible();
 }
 
 int32_t ResolveShortcut(HWND, const char* shortcutPath, char* target, int32_t targetSize)
