@@ -4,11 +4,13 @@
 #include "platform/files/CodePage.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/LastError.h"
+#include "platform/msg/MessageQueue.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -211,4 +213,38 @@ void DrawEllipsisText(HWND window, char* path, int32_t width)
         text = prefix + "..." + original.substr(position) + " ";
     }
     RoutinePathCopyOut(path, kEllipsisCapacity, text);
+}
+
+void FitComboDropWidth(HWND combo)
+{
+    constexpr UINT kCbGetCount = 0x146;
+    constexpr UINT kCbGetLbText = 0x148;
+    constexpr UINT kCbGetLbTextLen = 0x149;
+    constexpr UINT kCbSetDroppedWidth = 0x160;
+    constexpr int32_t kSmCxVScroll = 2;
+    constexpr int32_t kSmCxEdge = 45;
+    if (!combo || !IsWindow(combo))
+        return;
+    const LRESULT count = SendMessageA(combo, kCbGetCount, 0, 0);
+    if (count <= 0)
+        return;
+    const auto& support = halmora::model::Support();
+    const int32_t font = support.isJapaneseUI() ? halmora::model::kFontSystem : halmora::model::kFontVariableStock;
+    int32_t widest = 0;
+    std::vector<char> text;
+    for (LRESULT i = 0; i < count; ++i)
+    {
+        const LRESULT length = SendMessageA(combo, kCbGetLbTextLen, static_cast<WPARAM>(i), 0);
+        if (length < 0)
+            continue;
+        text.assign(static_cast<size_t>(length) + 1, '\0');
+        SendMessageA(combo, kCbGetLbText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.back() = '\0';
+        const int32_t width = support.measureTextInFont(font, text.data());
+        if (width > widest)
+            widest = width;
+    }
+    const int32_t scaled = static_cast<int32_t>(widest * support.programDpi() / 96.0 + 0.1);
+    const int32_t drop = 2 * support.systemMetric(kSmCxEdge) + support.systemMetric(kSmCxVScroll) + scaled;
+    SendMessageA(combo, kCbSetDroppedWidth, static_cast<WPARAM>(drop), 0);
 }

@@ -8,7 +8,7 @@
 // they were written. A drive root is "/" or a drive form "X:", "X:\" or "X:/".
 //
 // Threads: any thread, except GetStaticFolderOfPath (one shared buffer: main thread) and
-// DrawEllipsisText (main thread: it measures in a window's font).
+// DrawEllipsisText and FitComboDropWidth (main thread: they measure texts in fonts of windows).
 #pragma once
 
 #include "platform/base/WinTypes.h"
@@ -42,6 +42,9 @@ void SplitFolderPath(const char* path, char* drive, char* directory, char* name,
 // lost and the short form was converted instead (with no short form: the lossy form).
 int32_t WideToAnsiPath(const WCHAR* widePath, char* ansiPath);
 
+// Sets a combo box's drop-down width to its widest item text (scaled by the program DPI over
+// 96) plus two edges and a vertical scroll bar. An empty or missing combo box is left alone.
+void FitComboDropWidth(HWND combo);
 // Shortens the path in `path` (a buffer of at least 272 bytes) to fit `width` pixels (0: the
 // window's client width) as "prefix...tail " with the prefix the drive and a separator.
 void DrawEllipsisText(HWND window, char* path, int32_t width);

@@ -52,6 +52,9 @@ bool SupportNoSkinFile(int32_t, char* path, int32_t capacity)
 }
 int32_t SupportTextWidth(HWND, const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) * 8 : 0; }
 int32_t SupportNoClientWidth(HWND) { return 0; }
+int32_t SupportFontWidth(int32_t, const char* text) { return SupportTextWidth(nullptr, text); }
+int32_t SupportMetric(int32_t index) { return index == 45 ? 2 : index == 2 ? 17 : 0; }
+int32_t SupportDpi() { return 96; }
 
 SupportServices& SupportStorage()
 {
@@ -91,6 +94,10 @@ SupportServices DefaultSupportServices()
     s.skinColourFile = SupportNoSkinFile;
     s.measureTextWidth = SupportTextWidth;
     s.clientWidth = SupportNoClientWidth;
+    s.measureTextInFont = SupportFontWidth;
+    s.systemMetric = SupportMetric;
+    s.programDpi = SupportDpi;
+    s.isJapaneseUI = SupportFalse;
     return s;
 }
 
@@ -123,6 +130,10 @@ SupportServices InstallSupportServices(const SupportServices& services)
     SupportKeep(current.skinColourFile, services.skinColourFile, d.skinColourFile);
     SupportKeep(current.measureTextWidth, services.measureTextWidth, d.measureTextWidth);
     SupportKeep(current.clientWidth, services.clientWidth, d.clientWidth);
+    SupportKeep(current.measureTextInFont, services.measureTextInFont, d.measureTextInFont);
+    SupportKeep(current.systemMetric, services.systemMetric, d.systemMetric);
+    SupportKeep(current.programDpi, services.programDpi, d.programDpi);
+    SupportKeep(current.isJapaneseUI, services.isJapaneseUI, d.isJapaneseUI);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return previous;
 }

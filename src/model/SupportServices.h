@@ -80,7 +80,18 @@ struct SupportServices
     // and a client width of 0.
     int32_t (*measureTextWidth)(HWND window, const char* text);
     int32_t (*clientWidth)(HWND window);
+    // The width of a text in a font of the system: kFontVariableStock (the variable-pitch stock
+    // font) or kFontSystem (the system font, used for a Japanese user interface). Default: 8
+    // pixels a character.
+    int32_t (*measureTextInFont)(int32_t font, const char* text);
+    // A system metric (SM_CXEDGE 45, SM_CXVSCROLL 2). Default: the window layer's values, 2
+    // and 17.
+    int32_t (*systemMetric)(int32_t index);
+    int32_t (*programDpi)();                    // default 96
+    bool (*isJapaneseUI)();                     // default false
 };
+constexpr int32_t kFontVariableStock = 0;
+constexpr int32_t kFontSystem = 1;
 
 const SupportServices& Support();
 // Installs new services (a null member keeps its default) and returns the previous set.
