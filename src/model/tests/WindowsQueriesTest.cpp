@@ -1,3 +1,4 @@
+#include "model/ModelHooks.h"
 #include "model/SettingsTable.h"
 #include "model/SupportServices.h"
 #include "model/WindowsQueries.h"
@@ -190,6 +191,38 @@ TEST_F(WindowsQueriesTest, TextEncodings)
     // An invalid sequence is repaired, never passed on.
     Utf8ToAnsiText(out, "a\xFF" "b");
     EXPECT_EQ(out, "a\xEF\xBF\xBD" "b");
+}
+} // namespace
+} // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+TEST(WindowsQueriesReport, MemoryReportNamesTheRelease)
+{
+    struct Case
+    {
+        uint32_t major, minor, build;
+        const char* name;
+    } cases[] = {{10, 0, 22631, "10 "}, {6, 3, 9600, "8.1 "}, {6, 2, 9200, "8 "}, {6, 1, 7601, "7 "},
+                 {6, 0, 6002, "Vista"}, {5, 1, 2600, "XP"},   {4, 0, 1381, "NT"}};
+    for (const Case& c : cases)
+    {
+        YqOSAL::YqSystemVersion v{};
+        v.major = c.major;
+        v.minor = c.minor;
+        v.build = c.build;
+        v.platformId = 2;
+        YqOSAL::SetSystemVersionForTesting(&v);
+        ResetOsVersionRecord();
+        const OsDescription os = DefaultHooks().osDescription();
+        EXPECT_STREQ(os.versionName, c.name);
+        EXPECT_EQ(os.major, static_cast<int32_t>(c.major));
+        EXPECT_EQ(os.build, static_cast<int32_t>(c.build));
+    }
+    YqOSAL::SetSystemVersionForTesting(nullptr);
+    ResetOsVersionRecord();
 }
 } // namespace
 } // namespace halmora::model::test
