@@ -1,5 +1,8 @@
 #include "model/LeakCheck.h"
+#include "model/CountedText.h"
 #include "model/Memory.h"
+#include "model/ObjectRecords.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektRoutines.h"
 #include "model/SiExtension.h"
 #include "model/SupportServices.h"
@@ -102,6 +105,29 @@ TEST_F(ProjektRoutinesTest, SignedGridValue)
     EXPECT_EQ(GetSignedGridValue(zez), -16);
     zez->pi_GridResolution = -3;
     EXPECT_EQ(GetSignedGridValue(zez), -3);
+}
+
+TEST_F(ProjektRoutinesTest, ObjectsShareADescription)
+{
+    const auto before = ModelLeakSnapshot::Take();
+    ProjektInfo* zez = MakeProjekt(PI_KIND_ZEZ);
+    PlayListEntry* source = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    PlayListEntry* target = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    ASSERT_TRUE(source && target);
+    AllocCountedText(&source->ple_Description, 16);
+    AllocCountedText(&target->ple_Description, 16);
+    std::strcpy(CountedTextChars(source->ple_Description), "lead vocal");
+    ShareObjectText(zez, source, target);
+    EXPECT_EQ(target->ple_Description, source->ple_Description);
+    EXPECT_EQ(source->ple_Description->ct_RefCount, 2);
+    ShareObjectText(zez, source, target); // already shared: nothing changes
+    EXPECT_EQ(source->ple_Description->ct_RefCount, 2);
+    FreeCountedText(&source->ple_Description);
+    ShareObjectText(zez, source, target); // no text to share: the target keeps its own
+    EXPECT_STREQ(CountedTextChars(target->ple_Description), "lead vocal");
+    FreePlayListEntry(source, 0);
+    FreePlayListEntry(target, 0);
+    EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
 }
 
 TEST(ProjektRoutinesLevels, DisplayLevelsOnASixtyDecibelScale)
