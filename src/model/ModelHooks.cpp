@@ -3,6 +3,7 @@
 #include "model/ModelNeighbours.h"
 #include "model/Prompts.h"
 #include "model/SettingsTable.h"
+#include "model/WindowsQueries.h"
 #include "osal/LogWriter.h"
 #include "osal/ThreadSlots.h"
 #include "platform/msg/MessageQueue.h"
@@ -24,7 +25,20 @@ void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 
 int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
 
-OsDescription DefaultOsDescription() { return {"10 ", 10, 0, 0}; }
+// The version tests decide the name, first match in this order.
+OsDescription DefaultOsDescription()
+{
+    const OsVersionRecord& r = GetOsVersionRecord();
+    const char* name = IsWindows10OrLater()      ? "10 "
+                       : IsWindows81()           ? "8.1 "
+                       : IsWindows8()            ? "8 "
+                       : IsWindows7()            ? "7 "
+                       : IsWindowsVistaOrLater() ? "Vista"
+                       : r.dwMinorVersion > 0    ? "XP"
+                                                 : "NT";
+    return {name, static_cast<int32_t>(r.dwMajorVersion), static_cast<int32_t>(r.dwMinorVersion),
+            static_cast<int32_t>(r.dwBuildNumber)};
+}
 
 int32_t DefaultWindowTextLength(HWND) { return 0; }
 int32_t DefaultWindowText(HWND, char* buffer, int32_t capacity)

@@ -38,7 +38,8 @@ struct ModelHooks
     // A row of the global integer settings table by identifier. Default: GetFactorSetting
     // (before the table is loaded: 4000 for 119 "CriticalSectionSpinCount", 0 otherwise).
     int32_t (*factorSetting)(int32_t id);
-    // The operating-system line of the memory report. Default: "10 " 10.0, build 0.
+    // The operating-system line of the memory report. Default: the version record of the
+    // Windows queries (model/WindowsQueries.h), named as their tests decide.
     OsDescription (*osDescription)();
     // The text of a window: its length in bytes, and a copy into buffer (capacity bytes with
     // the terminator; returns the bytes copied). The window layer lives above the engine, so

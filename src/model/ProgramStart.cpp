@@ -1,5 +1,6 @@
 #include "model/ProgramStart.h"
 
+#include "model/DisplayDefaults.h"
 #include "model/ExecListOps.h"
 #include "model/Memory.h"
 #include "model/PagedMemory.h"
@@ -81,7 +82,8 @@ void StartDefaultWaveDevices(LONG* inputs, LONG* outputs)
 }
 // The first two pages of the page pool stay for the whole run.
 bool StartDefaultReservePages() { return CreatePage(false) && CreatePage(false); }
-void StartDefaultVariant(int32_t) {}
+void StartDefaultColours(int32_t variant) { ResetColoursToDefaults(&g_DisplaySettings, variant); }
+void StartDefaultWheel(int32_t variant) { ResetMouseWheelActions(&g_DisplaySettings, variant); }
 void StartDefaultNothing() {}
 int32_t StartDefaultDisplay() { return 1; }
 
@@ -198,8 +200,8 @@ namespace halmora::model
 {
 StartupServices DefaultStartupServices()
 {
-    return {StartDefaultListeners, StartDefaultWaveDevices, StartDefaultReservePages, StartDefaultVariant,
-            StartDefaultVariant,   StartDefaultNothing,     StartDefaultNothing,      StartDefaultDisplay};
+    return {StartDefaultListeners, StartDefaultWaveDevices, StartDefaultReservePages, StartDefaultColours,
+            StartDefaultWheel,     StartDefaultNothing,     StartDefaultNothing,      StartDefaultDisplay};
 }
 
 StartupServices InstallStartupServices(const StartupServices& services)

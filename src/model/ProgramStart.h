@@ -61,6 +61,7 @@ struct StartupServices
     // Reserves the two pages of sample memory kept from start to exit; false when memory is
     // short. Default: two pages of the page pool.
     bool (*reserveStartPages)();
+    // Default: the data model's own resets of g_DisplaySettings (model/DisplayDefaults.h).
     void (*resetColoursToDefaults)(int32_t variant);
     void (*resetMouseWheelActions)(int32_t variant);
     // Clears and numbers the 128 audio-output and 256 record-unit records.

@@ -21,6 +21,7 @@ struct ProjectStore
     CountedList sb_Projekts;     // wave projects
     CountedList sb_PLProjekts;   // virtual projects
     CountedList sb_InsertSources; // head: the wave project inserted next as an object
+    ProjektInfo* sb_InsertSource; // the project whose marked range the next insertion takes
     ProjektInfo* sb_CurrentProjekt;
 
     // page pool

@@ -1,6 +1,7 @@
 #include "model/Prompts.h"
 
 #include "model/ModelHooks.h"
+#include "model/SupportServices.h"
 #include "osal/ProgramText.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Threads.h"
@@ -54,6 +55,7 @@ const char* PromptKindName(PromptKind kind)
     case PromptKind::MessageBox: return "message box";
     case PromptKind::TwoButton: return "question";
     case PromptKind::ThreeButton: return "three-button question";
+    case PromptKind::FourButton: return "four-button question";
     case PromptKind::OverwriteQuery: return "overwrite query";
     case PromptKind::FileDialog: return "file dialog";
     }
@@ -238,6 +240,27 @@ int32_t ShowTextDialogId(UINT textId, const char* caption1, const char* caption2
     return ShowTextDialog(text.c_str(), caption1, caption2, caption3, options1, options2, owner);
 }
 
+int16_t ShowFourButtonRequest(const char* text, UINT captionId1, UINT captionId2, UINT captionId3, UINT captionId4,
+                              DWORD flag)
+{
+    halmora::model::Support().hideSplashWindow();
+    halmora::model::Support().releaseMouseCapture();
+    if (PromptSilent())
+        return 1;
+    PromptRequest request;
+    request.kind = PromptKind::FourButton;
+    request.text = text ? text : "";
+    const UINT ids[4] = {captionId1, captionId2, captionId3, captionId4};
+    for (int i = 0; i < 4; ++i)
+        request.captions[i] = PromptText(ids[i], "");
+    request.options = flag;
+    // The set-up bit covers the requester's construction, as for the three-button question.
+    ChangeProgramState(kStateThreeButtonDialog, 0);
+    ChangeProgramState(0, kStateThreeButtonDialog);
+    const int32_t result = PromptCurrentBackend()->Ask(request).result;
+    return static_cast<int16_t>(result == 1 || result == 2 || result == 5 ? result : 6);
+}
+
 int32_t AskOverwriteFile(UINT titleId, const char* path, const char* extension)
 {
     std::string file = path ? path : "";
@@ -349,7 +372,8 @@ PromptAnswer SilentPromptBackend::Ask(const PromptRequest& request)
     {
     case PromptKind::MessageBox: answer.result = IDOK_RESULT; break;
     case PromptKind::TwoButton:
-    case PromptKind::ThreeButton: answer.result = 1; break;
+    case PromptKind::ThreeButton:
+    case PromptKind::FourButton: answer.result = 1; break;
     case PromptKind::OverwriteQuery: answer.result = 2; break;
     case PromptKind::FileDialog: answer.result = 0; break;
     }
@@ -386,6 +410,7 @@ PromptAnswer ScriptedPromptBackend::Ask(const PromptRequest& request)
     cancelled.result = request.kind == PromptKind::OverwriteQuery ? 2
                        : request.kind == PromptKind::MessageBox   ? IDCANCEL_RESULT
                        : request.kind == PromptKind::ThreeButton  ? 2
+                       : request.kind == PromptKind::FourButton   ? 6
                                                                   : 0;
     return cancelled;
 }

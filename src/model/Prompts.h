@@ -62,6 +62,11 @@ int32_t ShowTextDialog(const char* text, const char* caption1, const char* capti
                        DWORD options1, DWORD options2, HWND owner);
 int32_t ShowTextDialogId(UINT textId, const char* caption1, const char* caption2, const char* caption3,
                          DWORD options1, DWORD options2, HWND owner);
+// Four buttons whose captions are string ids; the button that ended the requester: 1, 2, 5
+// or 6 for the first to the fourth (closing without a button counts as the fourth). The first
+// button answers 1, so a caller testing for OK reacts to it. Silent: 1. Main thread.
+int16_t ShowFourButtonRequest(const char* text, UINT captionId1, UINT captionId2, UINT captionId3, UINT captionId4,
+                              DWORD flag);
 // -1 when path (with the extension) does not exist; else 0 "Overwrite", 1 another name,
 // 2 "Cancel" (also when the requester is closed without a button).
 int32_t AskOverwriteFile(UINT titleId, const char* path, const char* extension);
@@ -90,6 +95,7 @@ enum class PromptKind
     MessageBox,     // text, boxType; answer: button
     TwoButton,      // text, captions 0-1, askShown; answer: 1 first button, else 0; askUnticked
     ThreeButton,    // text, captions 0-2; answer 1, 2 or 5
+    FourButton,     // text, captions 0-3, options the caller's flag; answer 1, 2, 5 or 6
     OverwriteQuery, // text, folder (the file), captions: title and the three buttons; answer: index 0-2
     FileDialog,     // captions[0] title, folder, name, filter, options, filterIndex, boxType 1 for a
                     // save dialog; answer 1 with the chosen path

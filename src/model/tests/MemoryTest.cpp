@@ -1,6 +1,7 @@
 #include "HookCapture.h"
 #include "model/LeakCheck.h"
 #include "model/Memory.h"
+#include "model/WindowsQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,10 @@ TEST_F(MemoryTest, ExhaustionWritesTheMemoryReportAndTellsTheUser)
     EXPECT_EQ(log[1].substr(0, 15), "  MemType 00:  ");
     EXPECT_EQ(log[60].substr(0, 15), "  MemType 59:  ");
     EXPECT_EQ(log[1].back(), '\n');
-    EXPECT_EQ(log[61].substr(0, 54), "\r\nPentium 4 ()  \r\nMicrosoft Windows 10  10.0 (Build 0)");
+    // The build is the one the platform layer reports.
+    const std::string windowsLine = "\r\nPentium 4 ()  \r\nMicrosoft Windows 10  10.0 (Build " +
+                                    std::to_string(GetOsVersionRecord().dwBuildNumber) + ")";
+    EXPECT_EQ(log[61].substr(0, windowsLine.size()), windowsLine);
     EXPECT_NE(log[61].find("\r\nFree Virtual Memory: "), std::string::npos);
     EXPECT_EQ(log[61].substr(log[61].size() - 5), " MB\r\n");
     EXPECT_EQ(hooks_.MessageBoxes(),

@@ -167,6 +167,12 @@ void SetCallHook(CallHook hook, void* context)
 
 void SetWindowLayerHooks(const WindowLayerHooks& hooks) { gLayerHooks = hooks; }
 const WindowLayerHooks& WindowLayer() { return gLayerHooks; }
+
+SHORT AsyncKeyState(int vk)
+{
+    auto fn = gLayerHooks.asyncKeyState;
+    return fn ? fn(vk) : 0;
+}
 } // namespace halmora::msg
 
 using namespace halmora::msg;

@@ -86,7 +86,12 @@ struct WindowLayerHooks
     void (*styleChanged)(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle) = nullptr;
     // A message was taken off the queue (the key state GetKeyState reports follows it).
     void (*messageRetrieved)(const MSG& msg) = nullptr;
+    // The physical state of a virtual key as GetAsyncKeyState reports it (bit 15 down).
+    SHORT (*asyncKeyState)(int vk) = nullptr;
 };
+// The physical key state for code below the window layer (the engine libraries link no
+// window code): the window layer's answer, or 0 (no key down) while there is none.
+SHORT AsyncKeyState(int vk);
 // Makes a thread's queue look again (an update region appeared).
 void WakeThread(DWORD thread);
 void SetWindowLayerHooks(const WindowLayerHooks& hooks);

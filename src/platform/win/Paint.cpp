@@ -4,6 +4,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiSurface.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/win/WinInput.h"
 #include "platform/win/WindowData.h"
 #include "platform/win/WindowSurface.h"
 
@@ -195,6 +196,7 @@ void InstallQueueHooks()
         hooks.cursorPos = &TrackedCursorPos;
         hooks.messageRetrieved = &NoteRetrievedInput;
         hooks.styleChanged = &StyleChanged;
+        hooks.asyncKeyState = &::GetAsyncKeyState;
         msg::SetWindowLayerHooks(hooks);
     });
 }

@@ -1,5 +1,6 @@
 #include "WinTestSupport.h"
 
+#include "platform/msg/WindowTable.h"
 #include "platform/testing/TestButton.h"
 
 using namespace halmora::testing;
@@ -237,4 +238,19 @@ TEST_F(Input, BorderClicksAreNonClientAndExtraButtonsCarryTheirNumber)
     EXPECT_EQ(HIWORD(x[0].wParam), XBUTTON2);
     EXPECT_EQ(LOWORD(x[0].wParam), MK_XBUTTON2);
     EXPECT_EQ(Only(trace, framed, WM_XBUTTONUP).size(), 1u);
+}
+
+TEST_F(Input, PhysicalKeyStateReachesCodeBelowTheWindowLayer)
+{
+    HWND top = TopLevel(WS_POPUP | WS_VISIBLE);
+    HWND edit = Child(top, 1, {0, 0, 100, 20});
+    SetFocus(edit);
+    PumpUntilIdle();
+    KeyDown(edit, Qt::Key_Escape);
+    PumpUntilIdle();
+    EXPECT_LT(halmora::msg::AsyncKeyState(VK_ESCAPE), 0);
+    EXPECT_EQ(halmora::msg::AsyncKeyState(VK_ESCAPE), GetAsyncKeyState(VK_ESCAPE));
+    KeyUp(edit, Qt::Key_Escape);
+    PumpUntilIdle();
+    EXPECT_EQ(halmora::msg::AsyncKeyState(VK_ESCAPE), 0);
 }
