@@ -361,7 +361,7 @@ const WaveViewServices& WaveServices() { return g_waveViewServices; }
 WaveViewServices InstallWaveViewServices(const WaveViewServices& services)
 {
     WaveViewServices previous = g_waveViewServices;
-    WaveViewServices next = DefaultWaveViewServices();
+    WaveViewServices next = previous;
 #define HALMORA_TAKE_SERVICE(member)                                                                   \
     if (services.member) next.member = services.member
     HALMORA_TAKE_SERVICE(createNewProject);

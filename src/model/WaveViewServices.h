@@ -147,7 +147,7 @@ struct WaveViewServices
 };
 
 const WaveViewServices& WaveServices();
-// Installs new services (a null member keeps its default) and returns the previous set.
+// Installs new services (a null member keeps the one in force) and returns the previous set.
 WaveViewServices InstallWaveViewServices(const WaveViewServices& services);
 WaveViewServices DefaultWaveViewServices();
 } // namespace halmora::model

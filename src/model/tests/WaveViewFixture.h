@@ -47,18 +47,23 @@ protected:
         InstallWaveViewServices(s);
     }
 
+    static void ClearObjects(ProjektInfo* zez)
+    {
+        for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
+        {
+            auto* track = static_cast<SampleInfo*>(t);
+            while (auto* o = static_cast<PlayListEntry*>(GetHead(&track->si_Objects)))
+                WaveServices().deleteObject(zez, track, o);
+        }
+    }
+
     void TearDown() override
     {
         EXPECT_EQ(script_.Remaining(), 0u);
         // Objects first: they hold use counts of the wave projects' channels.
         for (auto& projekt : projekts_)
             if (projekt->pi_Kind == PI_KIND_ZEZ)
-                for (ListNode* t = projekt->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
-                {
-                    auto* track = static_cast<SampleInfo*>(t);
-                    while (auto* o = static_cast<PlayListEntry*>(GetHead(&track->si_Objects)))
-                        WaveServices().deleteObject(projekt.get(), track, o);
-                }
+                ClearObjects(projekt.get());
         for (auto& projekt : projekts_)
             DropTracks(projekt.get());
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
@@ -184,6 +189,8 @@ protected:
             }
         closed_.push_back(projekt->pi_Name);
         DropTracks(projekt);
+        if (afterClose_)
+            afterClose_(projekt);
         return 1;
     }
 
@@ -213,12 +220,15 @@ protected:
 
 public:
     static inline WaveViewFixture* active_ = nullptr;
+    static std::string InDir(const std::string& name) { return active_->dir_ / name; }
+    static ProjektInfo* OpenInActive(const std::string& path) { return active_->OpenWave(path); }
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
     WaveViewServices previousServices_{};
     std::vector<std::string> undoLabels_;
     std::vector<std::string> closed_;
     bool refuseClose_ = false;
+    std::function<void(ProjektInfo*)> afterClose_;
     ProjektInfo* clip_ = nullptr;
 
 protected:
