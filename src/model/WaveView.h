@@ -56,6 +56,8 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
 int32_t AskSaveProject(ProjektInfo* projekt, int32_t mustSave);
 void FinishProjektOpen(ProjektInfo* projekt, int32_t show);
 bool IsSpecialModeActive();
+// Inserts `length` samples of silence at `position` of a wave view's first track; 1 on success.
+int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t length, int32_t mode, int32_t noSplit);
 // Cuts objects that play the wave project beyond its (new, shorter) length in every ZEZ.
 void ClipObjectsToSourceLength(ProjektInfo* wave, int32_t withoutEffect);
 // Copies the path, then the long form of it when the file exists; the length of the result,
@@ -87,6 +89,13 @@ int32_t ConvertToStereoCommand(ProjektInfo* wave);
 int32_t FoldToMono(ProjektInfo* wave);
 int32_t AddSecondChannel(ProjektInfo* wave);
 int32_t MoveLastChannelToProjekt(ProjektInfo* from, ProjektInfo* to, int32_t mode, int32_t unused);
+// "LR-Wave -> 2 Mono": the new mono project with the second channel, or null.
+ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t withoutEffect);
+// Objects that played the moved channel now name the new project as their source.
+void RepointObjectsToSplitChannel(ProjektInfo* oldWave, ProjektInfo* newWave);
+int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave);
+// The command on a ZEZ: splits every stereo wave project that has a selected object there.
+int32_t SplitObjectsStereoProjects(ProjektInfo* zez);
 void ShowProjektUsedInZezMessage();
 
 // ---- rendering a wave view ---------------------------------------------------------------

@@ -4,15 +4,21 @@
 
 #include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
+#include "model/FileLayer.h"
+#include "model/FileNames.h"
 #include "model/MarkerListEntry.h"
 #include "model/ModelHooks.h"
 #include "model/ModelNeighbours.h"
+#include "model/NewProjekt.h"
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
+#include "model/Prompts.h"
+#include "model/VPointer.h"
 #include "model/WaveViewDetail.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -503,4 +509,88 @@ void ClipObjectsToSourceLength(ProjektInfo* wave, int32_t)
         if (touched)
             Neighbours().redrawProjectView(zez);
     });
+}
+
+namespace
+{
+// A one-channel wave project of `length` samples for silence, in the format of the view's wave
+// project; named like it in its folder, else in the view's folder, else as the user chooses.
+ProjektInfo* WaveInsertCreateSilence(ProjektInfo* zez, ProjektInfo* linked, int64_t length)
+{
+    char name[MAX_PATH];
+    char folder[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", linked->pi_Name);
+    std::snprintf(folder, sizeof folder, "%s", linked->pi_Folder);
+    auto exists = [&]() {
+        char path[MAX_PATH];
+        JoinPath(folder, name, path);
+        DWORD attributes = 0;
+        return GetFileAttributesChecked(path, &attributes) == 0;
+    };
+    if (exists())
+    {
+        std::snprintf(folder, sizeof folder, "%s", zez->pi_Folder);
+        if (exists())
+        {
+            char result[MAX_PATH] = "";
+            if (!FileRequesterDialog(21271, folder, name, reinterpret_cast<const char*>(uintptr_t{21265}),
+                                     kFileRequestSave, nullptr, result, nullptr) || !*name)
+                return nullptr;
+        }
+    }
+    SampleInfo* first = FirstTrack(linked);
+    NewProjekt request{};
+    request.np_Length = length;
+    request.np_Bits = first ? first->si_Bits : 16;
+    request.np_SampleFlags = linked->pi_SampleFlags & 0x555FFFFF;
+    request.np_Tracks = 1;
+    request.np_Name = name;
+    request.np_ProjektDir = folder;
+    request.np_Kind = PI_KIND_WAVE;
+    request.np_SampleRate = linked->pi_SampleRate;
+    request.np_Tempo = linked->pi_Tempo;
+    request.np_TicksPerBeat = linked->pi_TicksPerBeat;
+    return WaveServices().createNewProject(&request);
+}
+
+void WaveInsertSilence(SampleInfo* channel, int64_t from, int64_t count)
+{
+    if (!channel || count <= 0 || from >= channel->si_Length)
+        return;
+    VPointer* vp = CreateVPointer(channel, from, VP_WRITE, channel->si_ValueSize, __FILE__, __LINE__, 0, nullptr);
+    if (!vp)
+        return;
+    for (int64_t i = 0; i < count && from + i < channel->si_Length; ++i)
+        WriteSampleRaw(vp, 0.0f);
+    FreeVPointer(vp, __FILE__, __LINE__);
+}
+} // namespace
+
+int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t length, int32_t, int32_t noSplit)
+{
+    ProjektInfo* linked = LinkedWave(zez);
+    if (!linked || length <= 0)
+        return 0;
+    ProjektInfo* target = WaveServices().findProjektByName(FirstChannelFile(linked));
+    int64_t oldLength = 0;
+    if (target)
+    {
+        oldLength = target->pi_Length;
+        if (!WaveServices().setProjectLengthOfProject(target, oldLength + length))
+            return 0;
+    }
+    else if (!(target = WaveInsertCreateSilence(zez, linked, length)))
+        return 0;
+    WaveInsertSilence(FirstTrack(target), oldLength, length);
+    SampleInfo* track = FirstTrack(zez);
+    if (!noSplit)
+        WaveServices().insertGap(zez, track, position, length);
+    WaveServices().deleteObjectsInRange(zez, track, position, position + length);
+    SetInsertSourceProjekt(target);
+    target->pi_InsertTemplate = nullptr;
+    target->pi_RangeInfo.ri_Left = oldLength;
+    target->pi_RangeInfo.ri_Right = oldLength + length;
+    InsertObjectFromWaveProjekt(zez, position, 0, kPlaceholderColourB, kPlaceholderColourA, 0, nullptr, 1, nullptr, 1, 1,
+                                0);
+    return 1;
 }

@@ -222,6 +222,7 @@ WaveViewServices DefaultWaveViewServices()
 {
     WaveViewServices s{};
     s.createNewProject = [](NewProjekt*) -> ProjektInfo* { return nullptr; };
+    s.showCannotOpenNewProjectMessage = []() {};
     s.closeProjekt = [](ProjektInfo*, int32_t) { return 0; };
     s.isWaveProjektInUse = [](ProjektInfo* projekt) -> int32_t {
         if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || (projekt->pi_SampleFlags & 0x8))
@@ -296,6 +297,17 @@ WaveViewServices DefaultWaveViewServices()
         return nullptr;
     };
     s.deleteObject = WaveServicesDeleteObject;
+    s.insertGap = [](ProjektInfo*, SampleInfo*, int64_t, int64_t) {};
+    s.deleteObjectsInRange = [](ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t to) {
+        PlayListEntry* o = FirstObject(track);
+        while (o)
+        {
+            PlayListEntry* next = NextObject(o);
+            if (o->ple_StartZeit >= from && o->ple_EndZeit <= to)
+                WaveServicesDeleteObject(zez, track, o);
+            o = next;
+        }
+    };
     s.mergeToStereo = [](ProjektInfo*, ProjektInfo*, int64_t, int64_t, int64_t, int32_t, int32_t) { return 0; };
     s.mixChannels = [](SampleInfo*, SampleInfo*, int64_t) { return 0; };
     s.eraseWaveProjectFiles = [](ProjektInfo* wave) {
@@ -365,6 +377,7 @@ WaveViewServices InstallWaveViewServices(const WaveViewServices& services)
 #define HALMORA_TAKE_SERVICE(member)                                                                   \
     if (services.member) next.member = services.member
     HALMORA_TAKE_SERVICE(createNewProject);
+    HALMORA_TAKE_SERVICE(showCannotOpenNewProjectMessage);
     HALMORA_TAKE_SERVICE(closeProjekt);
     HALMORA_TAKE_SERVICE(isWaveProjektInUse);
     HALMORA_TAKE_SERVICE(createUndoProjekt);
@@ -383,6 +396,8 @@ WaveViewServices InstallWaveViewServices(const WaveViewServices& services)
     HALMORA_TAKE_SERVICE(setProjectLengthOfProject);
     HALMORA_TAKE_SERVICE(splitObjectAtPosition);
     HALMORA_TAKE_SERVICE(deleteObject);
+    HALMORA_TAKE_SERVICE(insertGap);
+    HALMORA_TAKE_SERVICE(deleteObjectsInRange);
     HALMORA_TAKE_SERVICE(mergeToStereo);
     HALMORA_TAKE_SERVICE(mixChannels);
     HALMORA_TAKE_SERVICE(eraseWaveProjectFiles);

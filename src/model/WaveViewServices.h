@@ -36,6 +36,7 @@ struct WaveViewServices
 {
     // ---- projects (creation, identity, closing, undo) -----------------------------------
     ProjektInfo* (*createNewProject)(NewProjekt* request);            // default: null
+    void (*showCannotOpenNewProjectMessage)();                        // default: nothing
     // 1 when the project was closed (and freed). Default: 0, nothing closed.
     int32_t (*closeProjekt)(ProjektInfo* projekt, int32_t byUser);
     // 1 when a channel of a (non-MIDI) wave project is played by an object. Default: the
@@ -76,6 +77,12 @@ struct WaveViewServices
     // processing); its result. Default 0.
     int32_t (*mergeToStereo)(ProjektInfo* left, ProjektInfo* right, int64_t leftStart, int64_t rightStart,
                              int64_t length, int32_t mode, int32_t ram);
+    // Opens a gap of `length` at `position` on the track: objects there are split and the
+    // following ones move. Default: nothing.
+    void (*insertGap)(ProjektInfo* zez, SampleInfo* track, int64_t position, int64_t length);
+    // Removes the track's objects in [from, to), cutting those across the edges. Default: the
+    // objects lying wholly inside go.
+    void (*deleteObjectsInRange)(ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t to);
     // Mixes the second channel into the first over `length` values; 1 or 0. Default 0.
     int32_t (*mixChannels)(SampleInfo* second, SampleInfo* first, int64_t length);
     // Detaches every object of every ZEZ (and its undo steps) that plays the wave project.

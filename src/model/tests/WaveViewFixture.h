@@ -37,6 +37,8 @@ protected:
             active_->undoLabels_.push_back(std::string(p->pi_Name) + ":" + label);
         };
         s.createNewProject = [](NewProjekt* np) -> ProjektInfo* {
+            if (np->np_Kind == PI_KIND_WAVE)
+                return active_->MakeNewWave(np);
             ProjektInfo* zez = active_->MakeZez(np->np_Tracks, np->np_SampleRate);
             std::snprintf(zez->pi_Name, sizeof zez->pi_Name, "%s", np->np_Name);
             std::snprintf(zez->pi_Folder, sizeof zez->pi_Folder, "%s", np->np_ProjektDir);
@@ -134,6 +136,28 @@ protected:
             if (!si)
                 return wave;
             WriteValues(si, [c](int64_t i) { return Pattern(i, c); });
+            AddTailLocked(&wave->pi_Tracks, si, &wave->pi_Mode, -2);
+            si->si_Projekt = wave;
+        }
+        return wave;
+    }
+
+    // A new wave project as the creation makes one: silent channel files "<title>_<n>.wav".
+    ProjektInfo* MakeNewWave(const NewProjekt* np)
+    {
+        ProjektInfo* wave = MakeProjekt(PI_KIND_WAVE);
+        std::snprintf(wave->pi_Name, sizeof wave->pi_Name, "%s", np->np_Name);
+        std::snprintf(wave->pi_Folder, sizeof wave->pi_Folder, "%s", np->np_ProjektDir);
+        wave->pi_SampleRate = np->np_SampleRate;
+        wave->pi_Length = np->np_Length;
+        std::string title = np->np_Name;
+        title.erase(title.find_last_of('.') == std::string::npos ? title.size() : title.find_last_of('.'));
+        for (int32_t c = 0; c < np->np_Tracks; ++c)
+        {
+            SampleInfo* si = NewChannelFile(std::string(np->np_ProjektDir) + title + "_" + std::to_string(c + 1) + ".wav",
+                                            np->np_Length, np->np_SampleRate);
+            if (!si)
+                return nullptr;
             AddTailLocked(&wave->pi_Tracks, si, &wave->pi_Mode, -2);
             si->si_Projekt = wave;
         }
