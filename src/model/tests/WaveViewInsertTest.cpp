@@ -2,6 +2,8 @@
 // range edits.
 #include "WaveViewFixture.h"
 
+#include "model/PagedMemory.h"
+
 #include <gtest/gtest.h>
 
 namespace halmora::model::test
@@ -106,6 +108,7 @@ TEST_F(WaveViewInsertTest, ObjectsAreOrderedByStartWithNewOnesFirstOnEqualStarts
     ProjektInfo* wave = MakeWave("order", 1, 100);
     wave->pi_RangeInfo.ri_Right = 100;
     ProjektInfo* zez = MakeZez(1);
+    const auto before = ModelLeakSnapshot::Take();
     PlayListEntry* middle = Insert(zez, wave, 1000, 0);
     PlayListEntry* late = Insert(zez, wave, 5000, 0);
     PlayListEntry* early = Insert(zez, wave, 10, 0);
@@ -114,6 +117,9 @@ TEST_F(WaveViewInsertTest, ObjectsAreOrderedByStartWithNewOnesFirstOnEqualStarts
     EXPECT_EQ(zez->pi_Mode, 1);
     EXPECT_EQ(zez->pi_Tracks.lh_Head->ln_Succ->ln_Succ, nullptr);
     EXPECT_EQ(static_cast<SampleInfo*>(zez->pi_Tracks.lh_Head)->si_ObjectCount, 4);
+    ClearObjects(zez);
+    EXPECT_EQ(static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head)->si_Users, 0);
+    EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
 }
 
 TEST_F(WaveViewInsertTest, RefusalsSayWhyWhenInteractiveAndLeaveTheProjectAlone)
@@ -268,5 +274,29 @@ TEST_F(WaveViewInsertTest, WaveFormatHeaderFindsTheDataOrSaysWhatIsWrong)
         MyClose(file);
         sample.si.si_Extension = nullptr;
     }
+}
+TEST_F(WaveViewInsertTest, ToggleSwitchesBetweenDestructiveEditingAndTheView)
+{
+    ProjektInfo* wave = MakeWave("edit", 1, 400);
+    WriteAllPagesForProjekt(wave);
+    ProjektInfo* view = nullptr;
+    ASSERT_EQ(ToggleWaveView(wave, 1, &view, 0), 1);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(closed_, (std::vector<std::string>{"edit.HDP"}));
+    ProjektInfo* reopened = view->pi_Linked;
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_STREQ(reopened->pi_Name, "edit_1.wav");
+    EXPECT_EQ(reopened->pi_Flags & 0x4000010u, 0x4000010u);
+    EXPECT_EQ(Objects(view, 0).size(), 1u);
+
+    ProjektInfo* back = nullptr;
+    ASSERT_EQ(ToggleWaveView(view, 0, &back, 0), 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->pi_Flags & PI_F_DESTRUCTIVE_EDIT, 0u);
+    EXPECT_EQ(back->pi_Flags & 0x4000010u, 0u);
+    EXPECT_EQ(ReadValues(static_cast<SampleInfo*>(back->pi_Tracks.lh_Head)), PatternValues(400, 0));
+
+    ProjektInfo* stereo = MakeWave("two", 2, 10);
+    EXPECT_EQ(ToggleWaveView(stereo, 1, nullptr, 0), 0) << "only mono projects get a view";
 }
 } // namespace halmora::model::test
