@@ -22,7 +22,7 @@ std::string WaveBytes(const std::vector<int16_t>& values)
 }
 
 // The values sox decodes from a file, and ffprobe's view of its format.
-void ExpectToolsRead(const std::string& path, const std::vector<int16_t>& values)
+void WaveToolsRead(const std::string& path, const std::vector<int16_t>& values)
 {
     if (!halmora::testing::ToolExists("sox") || !halmora::testing::ToolExists("ffprobe"))
     {
@@ -109,7 +109,7 @@ TEST_F(WaveConversionsTest, MonoBecomesStereoWithTheSameValuesInBothFiles)
     EXPECT_EQ(right->si_Projekt, wave);
     EXPECT_EQ(ReadValues(right), PatternValues(3000, 0));
     WriteAllPagesForProjekt(wave);
-    ExpectToolsRead(dir_ / "mono_2.wav", PatternValues(3000, 0));
+    WaveToolsRead(dir_ / "mono_2.wav", PatternValues(3000, 0));
     EXPECT_EQ(ConvertToStereoCommand(wave), 0) << "already two channels";
 }
 
@@ -134,7 +134,7 @@ TEST_F(WaveConversionsTest, StereoFoldsIntoItsFirstChannelUnlessAnObjectPlaysIt)
     auto* first = static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head);
     EXPECT_EQ(ReadValues(first), mixed);
     WriteAllPagesForProjekt(wave);
-    ExpectToolsRead(dir_ / "stereo_1.wav", mixed);
+    WaveToolsRead(dir_ / "stereo_1.wav", mixed);
 }
 
 TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
@@ -151,7 +151,7 @@ TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
     std::vector<int16_t> rendered;
     for (int64_t i = 0; i < 2000; ++i)
         rendered.push_back(static_cast<int16_t>(-Pattern(i, 0)));
-    ExpectToolsRead(dir_ / "song_1.wav", rendered);
+    WaveToolsRead(dir_ / "song_1.wav", rendered);
     EXPECT_EQ(FolderEntries(dir_.path()), (std::vector<std::string>{"song_1.wav"})) << "no temporary file is left";
     ASSERT_NE(zez->pi_Linked, nullptr);
     EXPECT_NE(zez->pi_Linked, wave);
