@@ -11,11 +11,13 @@
 #include "model/ObjectRecords.h"
 #include "model/PagedMemory.h"
 #include "model/PlayListEntry.h"
+#include "model/SampleRecords.h"
 #include "model/WaveViewDetail.h"
 
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -133,28 +135,49 @@ void WaveRenderCloseFiles(ProjektInfo* open)
 }
 
 // Opens the renewed file again for the project that had it open, re-reads its pages and cuts
-// objects that now play beyond its end.
+// objects that now play beyond its end. A channel whose file cannot be read gets length 0.
+int64_t WaveRenderReopenChannel(SampleInfo* track)
+{
+    SiExtension* ext = track->si_Extension;
+    HMMIO file = MyOpen(ext->ext_FileName, kMyOpenReadWrite, 1, 0);
+    if (!file)
+        return 0;
+    if (!ReadWaveFormatHeader(track, file, ext->ext_FileName, 0))
+    {
+        MyClose(file);
+        return 0;
+    }
+    const LONG end = mmioSeek(file, 0, SEEK_END);
+    const int64_t available = end > ext->ext_DataOffset ? end - ext->ext_DataOffset : 0;
+    const int64_t bytes = std::min<int64_t>(ext->ext_Data.cksize, available);
+    if (track->si_Flags & SI_PLAIN_HANDLE)
+    {
+        // Large-capable files are read through the system handle.
+        MyClose(file);
+        ext->ext_FileHandle = CreateFileA(ext->ext_FileName, GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (ext->ext_FileHandle == INVALID_HANDLE_VALUE)
+        {
+            ext->ext_FileHandle = nullptr;
+            return 0;
+        }
+    }
+    else
+        ext->ext_Handle = file;
+    return bytes / (track->si_ValueSize > 0 ? track->si_ValueSize : 1);
+}
+
 void WaveRenderReopen(ProjektInfo* open)
 {
     int64_t length = 0;
     for (ListNode* n = open->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
     {
         auto* track = static_cast<SampleInfo*>(n);
-        SiExtension* ext = track->si_Extension;
-        if (!ext)
+        if (!track->si_Extension)
             continue;
-        HMMIO file = MyOpen(ext->ext_FileName, kMyOpenReadWrite, 1, 0);
-        if (!file || !ReadWaveFormatHeader(track, file, ext->ext_FileName, 0))
-        {
-            if (file)
-                MyClose(file);
-            continue;
-        }
-        const LONG end = mmioSeek(file, 0, SEEK_END);
-        const int64_t bytes = static_cast<int64_t>(ext->ext_Data.cksize);
-        const int64_t available = end > ext->ext_DataOffset ? end - ext->ext_DataOffset : 0;
-        ext->ext_Handle = file;
-        const int64_t values = (bytes < available ? bytes : available) / (track->si_ValueSize > 0 ? track->si_ValueSize : 1);
+        const int64_t values = WaveRenderReopenChannel(track);
+        if (values != track->si_Length)
+            SetSampleSize(track, values, 1, 1, 0);
         ReReadAllPagesForSI(track, values);
         if (n == open->pi_Tracks.lh_Head)
             length = track->si_Channels > 1 ? values / track->si_Channels : values;

@@ -163,6 +163,32 @@ TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
     EXPECT_EQ(undoLabels_, (std::vector<std::string>{"song_1.wav:New project"}));
 }
 
+TEST_F(WaveConversionsTest, ProjectPlayedElsewhereReadsTheRenewedFile)
+{
+    ProjektInfo* wave = MakeWave("shared", 1, 1200);
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ASSERT_NE(zez, nullptr);
+    ProjektInfo* other = MakeZez(1);
+    wave->pi_RangeInfo.ri_Left = 0;
+    wave->pi_RangeInfo.ri_Right = 1200;
+    SetInsertSourceProjekt(wave);
+    ASSERT_NE(InsertObjectFromWaveProjekt(other, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0), nullptr);
+    (void)ReadValues(static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head)); // pages of the old audio are loaded
+    WaveViewServices s{};
+    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+    InstallWaveViewServices(s);
+
+    ASSERT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
+    EXPECT_EQ(std::count(closed_.begin(), closed_.end(), std::string("shared.HDP")), 0) << "still played";
+    std::vector<int16_t> rendered;
+    for (int64_t i = 0; i < 1200; ++i)
+        rendered.push_back(static_cast<int16_t>(-Pattern(i, 0)));
+    EXPECT_EQ(ReadValues(static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head)), rendered);
+    EXPECT_EQ(wave->pi_Length, 1200);
+    EXPECT_EQ(Objects(other, 0).size(), 1u);
+    WaveToolsRead(dir_ / "shared_1.wav", rendered);
+}
+
 TEST_F(WaveConversionsTest, RenderBrokenOffLeavesTheOriginalAndTheUsersFiles)
 {
     ProjektInfo* wave = MakeWave("song", 1, 2000);
