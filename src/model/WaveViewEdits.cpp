@@ -114,11 +114,10 @@ int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** o
         const int32_t bits24 = channel && channel->si_Bits > 16 ? 1 : 0;
         const int32_t channelMode =
             (object->ple_SourceProjekt->pi_Mode == 1 && !(flags & kLinkedCopyFirstTrack)) ? 3 : 0;
-        int32_t profile = 4624;
+        // The copy of the first track alone (0x40) and the display mark (0x08) choose the profile.
+        int32_t profile = (flags & kLinkedCopyFirstTrack) ? 656 : 4624;
         if (flags & kLinkedMarkDisplay)
             profile = (flags & kLinkedCopyFirstTrack) ? 2704 : 6672;
-        else if (!(flags & kLinkedCopyFirstTrack))
-            profile = 656;
         PlayListEntry* copy =
             WaveServices().bounceRangeIntoObject(zez, object->ple_SourceProjekt, name, bits24, channelMode, profile);
         zez->pi_RangeInfo = saved;

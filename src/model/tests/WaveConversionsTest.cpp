@@ -111,6 +111,11 @@ TEST_F(WaveConversionsTest, MonoBecomesStereoWithTheSameValuesInBothFiles)
     WriteAllPagesForProjekt(wave);
     WaveToolsRead(dir_ / "mono_2.wav", PatternValues(3000, 0));
     EXPECT_EQ(ConvertToStereoCommand(wave), 0) << "already two channels";
+
+    ProjektInfo* interleaved = MakeWave("inter", 1, 10);
+    static_cast<SampleInfo*>(interleaved->pi_Tracks.lh_Head)->si_Flags |= SI_STEREO;
+    EXPECT_EQ(ConvertToStereoCommand(interleaved), 0) << "an interleaved channel is stereo already";
+    EXPECT_EQ(interleaved->pi_Mode, 1);
 }
 
 TEST_F(WaveConversionsTest, StereoFoldsIntoItsFirstChannelUnlessAnObjectPlaysIt)
@@ -161,6 +166,68 @@ TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
     EXPECT_EQ(objects[0]->ple_SourceEnd, 2000);
     EXPECT_EQ(zez->pi_Changes, 0);
     EXPECT_EQ(undoLabels_, (std::vector<std::string>{"song_1.wav:New project"}));
+}
+
+TEST_F(WaveConversionsTest, RenderToAnotherPathKeepsTheWaveAndTheUsersOtherProjects)
+{
+    ProjektInfo* wave = MakeWave("orig", 1, 600);
+    WriteAllPagesForProjekt(wave);
+    const std::string original = ReadWholeFile(dir_ / "orig_1.wav");
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ASSERT_NE(zez, nullptr);
+    ProjektInfo* drums = MakeWave("drums", 1, 100);
+    drums->pi_RangeInfo.ri_Right = 100;
+    SetInsertSourceProjekt(drums);
+    ASSERT_NE(InsertObjectFromWaveProjekt(zez, 700, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0), nullptr);
+    zez->pi_Length = 600;
+    WaveViewServices s{};
+    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+    InstallWaveViewServices(s);
+
+    const std::string target = dir_ / "mixdown.wav";
+    ASSERT_EQ(ApplyWaveView(zez, target.c_str(), 0), 1);
+    EXPECT_TRUE(ReadWholeFile(dir_ / "orig_1.wav") == original);
+    EXPECT_STREQ(zez->pi_Name, "mixdown.wav");
+    ASSERT_NE(zez->pi_Linked, nullptr);
+    EXPECT_STREQ(zez->pi_Linked->pi_Name, "mixdown.wav");
+    EXPECT_EQ(std::count(closed_.begin(), closed_.end(), std::string("drums.HDP")), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "drums_1.wav")) << "a project of the user's is never deleted";
+    EXPECT_EQ(Objects(zez, 0).size(), 1u);
+}
+
+TEST_F(WaveConversionsTest, RangeAcrossTwoObjectsIsCopiedIntoAMarkedEditCopy)
+{
+    ProjektInfo* wave = MakeWave("two", 1, 1000);
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ASSERT_NE(zez, nullptr);
+    wave->pi_RangeInfo.ri_Left = 0;
+    wave->pi_RangeInfo.ri_Right = 400;
+    SetInsertSourceProjekt(wave);
+    ASSERT_NE(InsertObjectFromWaveProjekt(zez, 1000, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0), nullptr);
+    static int32_t profile = 0;
+    WaveViewServices s{};
+    s.bounceRangeIntoObject = [](ProjektInfo* z, ProjektInfo*, const char*, int32_t, int32_t mode,
+                                 int32_t p) -> PlayListEntry* {
+        profile = p * 10 + mode;
+        ProjektInfo* copy = MakeWaveInActive("two_FX", z->pi_RangeInfo.ri_Right - z->pi_RangeInfo.ri_Left);
+        ClearObjects(z);
+        copy->pi_RangeInfo.ri_Right = copy->pi_Length;
+        SetInsertSourceProjekt(copy);
+        PlayListEntry* o = InsertObjectFromWaveProjekt(z, z->pi_RangeInfo.ri_Left, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0);
+        return o;
+    };
+    InstallWaveViewServices(s);
+    ProjektInfo* found = nullptr;
+    int64_t start = 0;
+    int64_t end = 0;
+    PlayListEntry* object = nullptr;
+    ASSERT_EQ(ApplyToLinkedProjektRange(zez, 0, &found, &start, &end, &object, 900, 1100), 1);
+    EXPECT_EQ(profile, 4624 * 10 + 3) << "first-track profile, mono source";
+    ASSERT_NE(found, wave);
+    EXPECT_NE(found->pi_PathFlags & PI_P_TEMP_SOURCE, 0u);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 200);
+    EXPECT_EQ(zez->pi_RangeInfo.ri_Left, 0) << "the view's range comes back";
 }
 
 TEST_F(WaveConversionsTest, ProjectPlayedElsewhereReadsTheRenewedFile)

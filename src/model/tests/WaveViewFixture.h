@@ -246,6 +246,10 @@ public:
     static inline WaveViewFixture* active_ = nullptr;
     static std::string InDir(const std::string& name) { return active_->dir_ / name; }
     static ProjektInfo* OpenInActive(const std::string& path) { return active_->OpenWave(path); }
+    static ProjektInfo* MakeWaveInActive(const std::string& title, int64_t length)
+    {
+        return active_->MakeWave(title, 1, length);
+    }
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
     WaveViewServices previousServices_{};
