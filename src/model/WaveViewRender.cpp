@@ -242,13 +242,33 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     }
 
     ProjektInfo* rendered = WaveRenderRun(zez, wave, renderPath, asCopy);
-    if (asCopy)
-        return rendered ? 1 : 0;
     if (!rendered)
     {
         if (inPlace)
             WaveRenderDeleteRendered(renderPath);
         return 0;
+    }
+    if (asCopy)
+    {
+        // A copy onto the wave's own file still replaces it whole; the temporary file never
+        // stays behind under its temporary name.
+        if (inPlace)
+        {
+            SampleInfo* first = FirstTrack(rendered);
+            const int32_t copyParts = first && first->si_Extension ? first->si_Extension->ext_PartCount : 1;
+            services.closeProjekt(rendered, 0);
+            WaveRenderCloseFiles(wave);
+            const bool replaced = WaveRenderReplace(renderPath, targetPath);
+            if (replaced)
+                WaveRenderReplaceCompanions(renderPath, targetPath, copyParts);
+            WaveRenderReopen(wave);
+            if (!replaced)
+            {
+                WaveRenderDeleteRendered(renderPath);
+                return 0;
+            }
+        }
+        return 1;
     }
     for (ListNode* n = rendered->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
         static_cast<SampleInfo*>(n)->si_TypeFlags &= ~0x20000u;

@@ -256,6 +256,26 @@ TEST_F(WaveConversionsTest, ProjectPlayedElsewhereReadsTheRenewedFile)
     WaveToolsRead(dir_ / "shared_1.wav", rendered);
 }
 
+TEST_F(WaveConversionsTest, CopyOntoTheOwnFileReplacesItAndLeavesTheViewAlone)
+{
+    ProjektInfo* wave = MakeWave("copy", 1, 300);
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ASSERT_NE(zez, nullptr);
+    PlayListEntry* object = Objects(zez, 0).at(0);
+    WaveViewServices s{};
+    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+    InstallWaveViewServices(s);
+    const std::string path = dir_ / "copy_1.wav";
+    ASSERT_EQ(ApplyWaveView(zez, path.c_str(), 1), 1);
+    std::vector<int16_t> rendered;
+    for (int64_t i = 0; i < 300; ++i)
+        rendered.push_back(static_cast<int16_t>(-Pattern(i, 0)));
+    EXPECT_EQ(ReadValues(static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head)), rendered);
+    EXPECT_EQ(FolderEntries(dir_.path()), (std::vector<std::string>{"copy_1.wav"}));
+    EXPECT_EQ(zez->pi_Linked, wave);
+    EXPECT_EQ(Objects(zez, 0).at(0), object);
+}
+
 TEST_F(WaveConversionsTest, RenderBrokenOffLeavesTheOriginalAndTheUsersFiles)
 {
     ProjektInfo* wave = MakeWave("song", 1, 2000);
