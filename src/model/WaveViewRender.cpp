@@ -289,7 +289,8 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     {
         rememberedLock = wave->pi_DrawLock & 0x1;
         wave->pi_DrawLock &= ~0x1u;
-        services.closeProjekt(wave, 0);
+        if (services.closeProjekt(wave, 0))
+            zez->pi_Linked = nullptr; // the record is gone; the view links to the new file below
     }
     SampleInfo* renderedFirst = FirstTrack(rendered);
     const int32_t parts = renderedFirst && renderedFirst->si_Extension ? renderedFirst->si_Extension->ext_PartCount : 1;
