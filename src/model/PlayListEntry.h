@@ -148,6 +148,12 @@ struct PlayListEntry : ListNode
     LONG ple_BufferSize;
     void* ple_Reader;                 // private reader
     void* ple_StereoPan;              // the object's stereo pan settings
+
+    // ---- insertion from a wave project ---------------------------------------------------
+    int64_t ple_InitialSourceStart;   // the source range the object was made with
+    int64_t ple_InitialSourceEnd;
+    int64_t ple_RangeCopy[4];         // start, end, source start, source end at insertion
+    LONG ple_SourceLink;              // -1 none
 };
 
 static_assert(std::is_trivially_copyable_v<PlayListEntry>, "objects are copied with memcpy");

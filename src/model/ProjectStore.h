@@ -21,7 +21,9 @@ struct ProjectStore
     CountedList sb_Projekts;     // wave projects
     CountedList sb_PLProjekts;   // virtual projects
     CountedList sb_InsertSources; // head: the wave project inserted next as an object
-    ProjektInfo* sb_InsertSource; // the project whose marked range the next insertion takes
+    // The insert-source slot: the wave project the next insert-as-object call takes. A
+    // project is a node of sb_Projekts already, so the slot is a plain pointer.
+    ProjektInfo* sb_InsertSource;
     ProjektInfo* sb_CurrentProjekt;
 
     // page pool

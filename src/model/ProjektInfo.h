@@ -198,6 +198,10 @@ struct ProjektInfo : ListNode
 
     // tempo map
     TempoMapCopies* pi_TempoCopies;  // created by the first publication; FreeTempoMapCopies
+
+    // insert as object: an object (kind 0) or a marker/range entry (kind 3, 4) whose source
+    // range, edge values and name the next insertion of this project takes; null: the range
+    void* pi_InsertTemplate;
 };
 
 constexpr LONG PI_KIND_WAVE = 1;
@@ -212,6 +216,7 @@ constexpr DWORD PI_F_CHILD = 0x40000;
 constexpr DWORD PI_F_OWN_OUTPUT_FOLDER = 0x80000;
 constexpr DWORD PI_F_FOLDER_SET = 0x1000000;
 constexpr DWORD PI_F_WAVE_VIEW = 0x4000000;
+constexpr DWORD PI_F_DESTRUCTIVE_EDIT = 0x10000000;
 constexpr DWORD PI_F_OVERVIEWS_MISSING = 0x20000000;
 constexpr DWORD PI_F_ZEZ = 0x40000000;
 
@@ -228,10 +233,13 @@ constexpr DWORD PI_GRID_QUARTERS = 0x4;
 // pi_DrawLock
 constexpr DWORD PI_DL_UNDO_STEP = 0x2; // an undo step also suppresses wave-header rewrites
 constexpr DWORD PI_DL_REOPEN_WRITABLE = 0x8000000;
+constexpr DWORD PI_DL_OVERVIEW_PENDING = 0x10000000;
 
 // pi_PathFlags
+constexpr DWORD PI_P_OVERVIEW_BLOCKED = 0x2000;
 constexpr DWORD PI_P_TEMPO_GRID = 0x800000;
 constexpr DWORD PI_P_ANSI_CHANGES = 0x1000000;   // folder, name or source change under the ANSI code page
 constexpr DWORD PI_P_CLOSING = 0x2000000;
 constexpr DWORD PI_P_NEW_FOLDER = 0x4000000;
 constexpr DWORD PI_P_FOREIGN_FILES = 0x8000000;  // made over existing files: deleting keeps them
+constexpr DWORD PI_P_TEMP_SOURCE = 0x10000000; // made for one wave view's edit; deleted with it

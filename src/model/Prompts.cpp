@@ -363,6 +363,34 @@ int32_t FileRequesterToBuffer(char* result, UINT titleId, char* folder, char* na
 const char* GetSharedRequesterPath() { return g_RequesterPath; }
 int32_t GetRequesterFilterIndex() { return g_RequesterFilterIndex; }
 
+void SetRequesterFilterIndex(int32_t index) { g_RequesterFilterIndex = index; }
+
+int32_t MultiFileRequester(UINT titleId, const char* folder, const char* filter, DWORD options, std::string* selection,
+                           int32_t* filterIndex)
+{
+    if (PromptSilent())
+        return 0;
+    PromptRequest request;
+    request.kind = PromptKind::FileDialog;
+    request.options = options & ~kFileRequestSave;
+    const uintptr_t filterValue = reinterpret_cast<uintptr_t>(filter);
+    request.filter = filterValue < kPromptFilterIdLimit ? PromptText(static_cast<UINT>(filterValue), "")
+                                                         : std::string(filter);
+    request.folder = folder ? folder : "";
+    while (request.folder.size() > 1 && (request.folder.back() == '\\' || request.folder.back() == '/'))
+        request.folder.pop_back();
+    request.captions[0] = PromptText(titleId, "");
+    request.filterIndex = g_RequesterFilterIndex;
+    const PromptAnswer answer = PromptCurrentBackend()->Ask(request);
+    if (answer.result != 1 || answer.path.empty())
+        return 0;
+    if (selection)
+        *selection = answer.path.substr(0, kMultiSelectionSize - 1);
+    if (filterIndex)
+        *filterIndex = answer.filterIndex;
+    return 1;
+}
+
 namespace halmora::model
 {
 PromptAnswer SilentPromptBackend::Ask(const PromptRequest& request)

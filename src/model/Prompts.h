@@ -87,6 +87,14 @@ int32_t FileRequesterDialog(UINT titleId, char* folder, char* name, const char* 
 const char* GetSharedRequesterPath();
 // The filter index last chosen (program-wide).
 int32_t GetRequesterFilterIndex();
+void SetRequesterFilterIndex(int32_t index);
+// An open dialog that may return several files: the selection is one full path, or the folder
+// followed by each file name, each ended by a zero character, with an empty name at the end
+// (at most kMultiSelectionSize characters). The program-wide filter index is read, not
+// changed; the chosen one comes back in filterIndex. 1 when files were chosen; silent: 0.
+constexpr size_t kMultiSelectionSize = 65535;
+int32_t MultiFileRequester(UINT titleId, const char* folder, const char* filter, DWORD options, std::string* selection,
+                           int32_t* filterIndex);
 
 namespace halmora::model
 {

@@ -1,0 +1,166 @@
+// Splitting a stereo wave project into two mono projects, writing a view back into its wave
+// project and its file, silence in a wave view, and the placement helpers of the insertion.
+#include "WaveViewFixture.h"
+
+#include "model/PagedMemory.h"
+#include "model/FileLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace halmora::model::test
+{
+namespace
+{
+class WaveViewEditsTest : public WaveViewFixture
+{
+protected:
+    PromptAnswer Answer(int32_t result)
+    {
+        PromptAnswer a;
+        a.result = result;
+        return a;
+    }
+    PlayListEntry* InsertWhole(ProjektInfo* zez, ProjektInfo* wave, int64_t position, int32_t track)
+    {
+        wave->pi_RangeInfo.ri_Left = 0;
+        wave->pi_RangeInfo.ri_Right = wave->pi_Length;
+        SetInsertSourceProjekt(wave);
+        return InsertObjectFromWaveProjekt(zez, position, track, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0);
+    }
+};
+} // namespace
+
+TEST_F(WaveViewEditsTest, SplitStereoMovesTheSecondChannelAndItsObjects)
+{
+    ProjektInfo* wave = MakeWave("pair", 2, 1500);
+    ProjektInfo* zez = MakeZez(2);
+    ASSERT_NE(InsertWhole(zez, wave, 0, 0), nullptr);
+    for (int32_t t = 0; t < 2; ++t)
+        Objects(zez, t).at(0)->ple_Flags |= PLE_F_SELECTED;
+    auto* right = static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head->ln_Succ);
+
+    ASSERT_EQ(SplitObjectsStereoProjects(zez), 1);
+    EXPECT_EQ(wave->pi_Mode, 1);
+    ProjektInfo* created = right->si_Projekt;
+    ASSERT_NE(created, wave);
+    EXPECT_STREQ(created->pi_Name, "pair1.HDP");
+    EXPECT_EQ(created->pi_Mode, 1);
+    EXPECT_EQ(created->pi_Length, 1500);
+    EXPECT_EQ(created->pi_Changes, wave->pi_Changes);
+    EXPECT_EQ(ReadValues(right), PatternValues(1500, 1));
+    EXPECT_EQ(Objects(zez, 0).at(0)->ple_SourceProjekt, wave);
+    EXPECT_EQ(Objects(zez, 1).at(0)->ple_SourceProjekt, created) << "the object follows its channel";
+    EXPECT_EQ(Objects(zez, 1).at(0)->ple_Flags & PLE_F_SELECTED, 0u);
+}
+
+TEST_F(WaveViewEditsTest, SplitStereoStopsOnANameClashOrAWrongCount)
+{
+    ProjektInfo* wave = MakeWave("pair", 2, 100);
+    WriteWholeFile(dir_ / "pair1.wav", "the user's");
+    script_.Expect(PromptKind::TwoButton, "Error while renaming Wave File", Answer(0));
+    EXPECT_EQ(SplitStereoWaveProjekt(wave, 0), nullptr);
+    EXPECT_EQ(wave->pi_Mode, 2);
+    EXPECT_EQ(ReadWholeFile(dir_ / "pair1.wav"), "the user's");
+
+    ProjektInfo* mono = MakeWave("one", 1, 100);
+    ExpectMessage("Wrong track count!");
+    EXPECT_EQ(SplitStereoWaveProjekt(mono, 0), nullptr);
+
+    ProjektInfo* zez = MakeZez(1);
+    ASSERT_NE(InsertWhole(zez, wave, 0, 0), nullptr);
+    ExpectMessage("Project is used in a ZEZ");
+    EXPECT_EQ(SplitStereoWaveProjektCommand(wave), 0);
+}
+
+TEST_F(WaveViewEditsTest, SyncWritesMetadataBehindTheAudioAndKeepsItReadable)
+{
+    ProjektInfo* wave = MakeWave("tagged", 1, 800);
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ASSERT_NE(zez, nullptr);
+    zez->pi_RangeInfo.ri_Left = 5;
+    zez->pi_RangeInfo.ri_Right = 50;
+    WaveViewServices s{};
+    s.writeRiffMetadata = [](ProjektInfo*, SampleInfo*, HMMIO file) -> int32_t {
+        static const char list[] = "LIST\x10\0\0\0INFOISFT\x04\0\0\0abc";
+        return mmioWrite(file, list, 24) == 24 ? 1 : 0;
+    };
+    InstallWaveViewServices(s);
+
+    SyncWaveViewProjekt(zez);
+    EXPECT_EQ(wave->pi_RangeInfo.ri_Right, 50);
+    const std::string path = dir_ / "tagged_1.wav";
+    EXPECT_EQ(FileSizeOf(path), 44 + 1600 + 24);
+    if (!halmora::testing::ToolExists("sox") || !halmora::testing::ToolExists("ffprobe"))
+        GTEST_SKIP() << "sox or ffprobe missing";
+    auto raw = halmora::testing::RunTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-"});
+    ASSERT_TRUE(raw);
+    const auto values = PatternValues(800, 0);
+    EXPECT_TRUE(*raw == std::string(reinterpret_cast<const char*>(values.data()), 1600));
+    auto tags = halmora::testing::RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags", "-of",
+                                           "default=noprint_wrappers=1", path});
+    ASSERT_TRUE(tags);
+    EXPECT_NE(tags->find("=abc"), std::string::npos) << *tags;
+}
+
+TEST_F(WaveViewEditsTest, CommitDeletesOnlyTheViewsOwnEditCopies)
+{
+    ProjektInfo* wave = MakeWave("main", 1, 100);
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ProjektInfo* copy = MakeWave("main_FX", 1, 100);
+    copy->pi_PathFlags |= PI_P_TEMP_SOURCE;
+    ProjektInfo* users = MakeWave("drums", 1, 100);
+    ASSERT_NE(InsertWhole(zez, copy, 200, 0), nullptr);
+    ASSERT_NE(InsertWhole(zez, users, 400, 0), nullptr);
+    WriteAllPagesForProjekt(copy);
+
+    CommitWaveViewProjekt(zez);
+    EXPECT_TRUE(Objects(zez, 0).empty());
+    EXPECT_EQ(closed_, (std::vector<std::string>{"main_FX.HDP"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "main_FX_1.wav")) << "an edit copy's files go";
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "drums_1.wav"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "main_1.wav"));
+}
+
+TEST_F(WaveViewEditsTest, SilenceLengthensTheWaveAndPlaysFromTheNewPart)
+{
+    ProjektInfo* wave = MakeWave("gap", 1, 1000);
+    ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+    ASSERT_NE(zez, nullptr);
+    ASSERT_EQ(InsertSilenceInWaveView(zez, 500, 200, 0, 1), 1);
+    EXPECT_EQ(wave->pi_Length, 1200);
+    const auto values = ReadValues(static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head));
+    ASSERT_EQ(values.size(), 1200u);
+    EXPECT_EQ(std::vector<int16_t>(values.begin(), values.begin() + 1000), PatternValues(1000, 0));
+    EXPECT_EQ(std::vector<int16_t>(values.begin() + 1000, values.end()), std::vector<int16_t>(200, 0));
+    const auto objects = Objects(zez, 0);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[1]->ple_StartZeit, 500);
+    EXPECT_EQ(objects[1]->ple_SourceStart, 1000);
+    EXPECT_EQ(objects[1]->ple_SourceEnd, 1200);
+}
+
+TEST_F(WaveViewEditsTest, FreeTrackSearchAndSaveQuestion)
+{
+    ProjektInfo* wave = MakeWave("free", 1, 1000);
+    ProjektInfo* zez = MakeZez(3);
+    ASSERT_NE(InsertWhole(zez, wave, 0, 0), nullptr);
+    wave->pi_RangeInfo.ri_Right = 100;
+    SetInsertSourceProjekt(wave);
+    SampleInfo* track = nullptr;
+    ASSERT_NE(InsertObjectOnFreeTrack(zez, 500, 0, 0, 0, 0, nullptr, 0, &track), nullptr);
+    EXPECT_EQ(Objects(zez, 1).size(), 1u) << "track 0 is taken at 500";
+    EXPECT_EQ(track, static_cast<SampleInfo*>(zez->pi_Tracks.lh_Head->ln_Succ));
+
+    script_.Expect(PromptKind::ThreeButton, "must saved", Answer(2));
+    EXPECT_EQ(AskSaveProject(zez, 1), 0);
+    WaveViewServices s{};
+    s.saveProjekt = [](ProjektInfo*, int32_t saveAs) { return saveAs ? 0 : 1; };
+    InstallWaveViewServices(s);
+    script_.Expect(PromptKind::ThreeButton, "was changed and not saved", Answer(1));
+    EXPECT_EQ(AskSaveProject(zez, 0), 1);
+    script_.Expect(PromptKind::ThreeButton, "was changed", Answer(5));
+    EXPECT_EQ(AskSaveProject(zez, 0), 0) << "a failed save-as";
+}
+} // namespace halmora::model::test
