@@ -1,6 +1,7 @@
 #include "effects/AudioHost.h"
 #include "effects/NotifyAccess.h"
 #include "effects/ThreadSlot.h"
+#include "platform/kernel/Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@ TEST(AudioHost, AccessObjectsExistFromTheStart)
     // An audio thread gets the same object and makes nothing.
     void* fromAudio = nullptr;
     std::thread audio([&] {
-        halmora::effects::SetCurrentThreadSlot(33);
+        SetAsioBufferSwitchThreadId(GetCurrentThreadId());
+        EXPECT_EQ(host.GetThreadSlot(), 33);
+        EXPECT_TRUE(host.IsAsioThread());
         fromAudio = host.GetAccess(15);
+        SetAsioBufferSwitchThreadId(0);
     });
     audio.join();
     EXPECT_EQ(fromAudio, notify);

@@ -146,7 +146,7 @@ BlockShape RunBlock(CAudioEffect& e, EffectChannelBuffers* spare)
     for (auto& s : block)
         s = 100;
     EffectChannelBuffers set;
-    set.AttachChannel(block, 400);
+    set.AttachChannel(0, block, 400);
     EXPECT_EQ(e.Process(nullptr, 400, -1, &set, spare), 400);
     BlockShape shape{0, 0, 0};
     for (int16_t s : block)
@@ -177,7 +177,7 @@ TEST(AudioEffect, AsynchronousSilenceAndWarmUp)
     // unprocessed input instead of silence.
     int16_t spareData[200];
     EffectChannelBuffers spare;
-    spare.AttachChannel(spareData, 400);
+    spare.AttachChannel(0, spareData, 400);
     e.SetStateFlag(EFFECT_RESTART_REQUEST);
     EXPECT_EQ(RunBlock(e, &spare), (BlockShape{0, 200, 0}));
     EXPECT_TRUE(e.TestStateFlag(EFFECT_WARMUP));
