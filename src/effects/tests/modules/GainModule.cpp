@@ -1,8 +1,14 @@
 // Test module: a gain effect with one parameter (id 0, factor 0..4), float samples in place.
 #include "TestModule.h"
+#include "effects/AudioHost.h"
+
+#include <atomic>
 
 namespace
 {
+// The thread slot the host reported to the last processing call.
+std::atomic<int32_t> gainModuleLastSlot{-1};
+
 class GainEffect : public TestModuleEffect
 {
 public:
@@ -12,6 +18,8 @@ public:
     }
     void ProcessSamples(int32_t, float* samples, int32_t count) override
     {
+        if (IAudioHost* host = GetHost())
+            gainModuleLastSlot.store(host->GetThreadSlot());
         const float gain = GetParameterValueById(0);
         for (int32_t i = 0; i < count; ++i)
             samples[i] *= gain;
@@ -29,3 +37,8 @@ TEST_MODULE_EXPORT IAudioEffect* DspDllMain(int32_t, EffectFormat* format, int32
 }
 
 TEST_MODULE_LIVE_COUNT
+
+TEST_MODULE_EXPORT int32_t TestModuleLastThreadSlot()
+{
+    return gainModuleLastSlot.load();
+}
