@@ -54,13 +54,6 @@ void CAudioHost::ShowEffectHelp(int32_t)
     HALMORA_PENDING("CAudioHost::ShowEffectHelp");
 }
 
-// Needs: shortcut folders in paths.
-bool CAudioHost::ResolveShortcutPath(char* path)
-{
-    HALMORA_PENDING("CAudioHost::ResolveShortcutPath");
-    return path != nullptr;
-}
-
 // Needs: host feature query.
 bool CAudioHost::IsHostFeatureSupported(int32_t)
 {
@@ -118,12 +111,6 @@ bool CAudioHost::GetEffectPresetFolder(const char*, const char*, char*)
 {
     HALMORA_PENDING("CAudioHost::GetEffectPresetFolder");
     return false;
-}
-
-// Needs: program paths.
-void CAudioHost::GetHostPath(char*, int32_t, int32_t)
-{
-    HALMORA_PENDING("CAudioHost::GetHostPath");
 }
 
 // Needs: user-interface font.
@@ -192,4 +179,16 @@ int64_t CAudioHost::HostCommand(int32_t, void*, void*, int32_t, int32_t)
 {
     HALMORA_PENDING("CAudioHost::HostCommand");
     return 0;
+}
+
+// Needs: the playback engine's StopOutput.
+void CAudioHost::StopOutput(int32_t)
+{
+    HALMORA_PENDING("StopOutput");
+}
+
+// Needs: shortcut folders in paths (the data model's ".lnk" resolution).
+void CAudioHost::ResolveShortcutFolders(char*)
+{
+    HALMORA_PENDING("ResolveShortcutFolders");
 }
