@@ -104,7 +104,6 @@ bool IsChain(IAudioEffect* effect)
 }
 } // namespace hostaccess_detail
 
-using namespace hostaccess_detail;
 
 double CAudioObjectAccess::GetEffectContextValue(IAudioEffect* effect, int32_t kind, int32_t)
 {
@@ -117,7 +116,7 @@ double CAudioObjectAccess::GetEffectContextValue(IAudioEffect* effect, int32_t k
         // An object effect works at the tempo of its object's source project; finding the
         // object that holds an effect belongs to the owner lookup, not joined yet, so the
         // active project's tempo answers, as it does for every other effect.
-        if (effect->GetContextKind() == kObjectContext)
+        if (effect->GetContextKind() == hostaccess_detail::kObjectContext)
             HALMORA_PENDING("FindObjectOfEffect (tempo of an object effect's source project)");
         return active->pi_Tempo;
     case 2:
@@ -142,15 +141,15 @@ bool CAudioObjectAccess::SetChainEffectParameter(IAudioEffect* chain, int32_t ef
     if (effect == nullptr)
         return false;
     effect->SetParameterValueById(parameterId, value, notify);
-    if (effect->GetEffectType() == kTypeTempoPitch)
-        if (IAudioEffect* combined = chain->FindEffect(kTypeTempoPitchResample, 0))
+    if (effect->GetEffectType() == hostaccess_detail::kTypeTempoPitch)
+        if (IAudioEffect* combined = chain->FindEffect(hostaccess_detail::kTypeTempoPitchResample, 0))
             combined->SetExtendedValue(2, 0.0f);
     return true;
 }
 
 bool CAudioObjectAccess::MarkChainModified(IAudioEffect* chain)
 {
-    if (!IsChain(chain))
+    if (!hostaccess_detail::IsChain(chain))
         return false;
     chain->SetStateFlag(EFFECT_OBJECT_RESTART);
     return true;
@@ -158,12 +157,12 @@ bool CAudioObjectAccess::MarkChainModified(IAudioEffect* chain)
 
 IAudioEffect* CAudioObjectAccess::AsEffectChain(IAudioEffect* effect)
 {
-    return IsChain(effect) ? effect : nullptr;
+    return hostaccess_detail::IsChain(effect) ? effect : nullptr;
 }
 
 IAudioEffect* CAudioObjectAccess::FindChainEffect(IAudioEffect* chain, int32_t effectType)
 {
-    if (!IsChain(chain) || effectType <= 0)
+    if (!hostaccess_detail::IsChain(chain) || effectType <= 0)
         return nullptr;
     return chain->FindEffect(effectType, 8);
 }
@@ -173,7 +172,7 @@ IAudioEffect* CAudioObjectAccess::TempoPitchChainCommand(int32_t command, IAudio
 {
     if (command == 0)
     {
-        IAudioEffect* combined = FindChainEffect(chain, kTypeTempoPitchResample);
+        IAudioEffect* combined = FindChainEffect(chain, hostaccess_detail::kTypeTempoPitchResample);
         if (combined == nullptr)
             return nullptr;
         const float mode = combined->GetParameterValueById(5);
@@ -243,22 +242,22 @@ WorkProgressServices CurrentProgressServices()
 
 WorkProgressServices SetWorkProgressServices(const WorkProgressServices& services)
 {
-    std::lock_guard<std::mutex> hold(progressLock);
-    const WorkProgressServices previous = progressServices;
+    std::lock_guard<std::mutex> hold(hostaccess_detail::progressLock);
+    const WorkProgressServices previous = hostaccess_detail::progressServices;
     if (services.begin != nullptr)
-        progressServices.begin = services.begin;
+        hostaccess_detail::progressServices.begin = services.begin;
     if (services.end != nullptr)
-        progressServices.end = services.end;
+        hostaccess_detail::progressServices.end = services.end;
     if (services.set != nullptr)
-        progressServices.set = services.set;
+        hostaccess_detail::progressServices.set = services.set;
     if (services.bounceRunning != nullptr)
-        progressServices.bounceRunning = services.bounceRunning;
+        hostaccess_detail::progressServices.bounceRunning = services.bounceRunning;
     return previous;
 }
 
 void CWorkSimpleAccess::BeginWork(int64_t rangeStart, int64_t rangeEnd, int32_t textKind, int32_t, int32_t)
 {
-    const WorkProgressServices s = CurrentProgressServices();
+    const WorkProgressServices s = hostaccess_detail::CurrentProgressServices();
     if (s.bounceRunning())
         return;
     struct Text
@@ -279,14 +278,14 @@ void CWorkSimpleAccess::BeginWork(int64_t rangeStart, int64_t rangeEnd, int32_t 
 
 void CWorkSimpleAccess::EndWork()
 {
-    const WorkProgressServices s = CurrentProgressServices();
+    const WorkProgressServices s = hostaccess_detail::CurrentProgressServices();
     if (!s.bounceRunning())
         s.end();
 }
 
 void CWorkSimpleAccess::SetWorkProgress(int64_t value, int32_t mode, int32_t)
 {
-    const WorkProgressServices s = CurrentProgressServices();
+    const WorkProgressServices s = hostaccess_detail::CurrentProgressServices();
     if (!s.bounceRunning())
         s.set(value, mode == 1);
 }
@@ -303,16 +302,16 @@ constexpr int32_t kTypeRI116 = 102;
 int32_t CMultiSelectAccess::OnEffectEdited(IAudioEffect* effect, void*, void*, void*, uint32_t flags)
 {
     if (effect == nullptr || !(halmora::model::Hooks().factorSetting(kSettingMultiSelectEffects) & 2) ||
-        effect->GetEffectType() != kTypeRI116 || !(flags & 0x20000))
+        effect->GetEffectType() != hostaccess_detail::kTypeRI116 || !(flags & 0x20000))
         return 0;
     const DWORD now = timeGetTime();
-    const DWORD last = lastTakenEdit.load();
+    const DWORD last = hostaccess_detail::lastTakenEdit.load();
     if (now - last <= 100)
     {
-        lastTakenEdit.store(std::min(now, last));
+        hostaccess_detail::lastTakenEdit.store(std::min(now, last));
         return 0;
     }
-    lastTakenEdit.store(now);
+    hostaccess_detail::lastTakenEdit.store(now);
     if (!effect->TakeModified(true))
         return 0;
     ApplyMultiSelect(effect, 2);
@@ -347,7 +346,7 @@ bool CMultiSelectAccess::ApplyMultiSelect(IAudioEffect* effect, int32_t mode)
     if (context == 0 || context == 3)
     {
         const int32_t setting = halmora::model::Hooks().factorSetting(kSettingMultiSelectEffects);
-        const bool on = effect->GetEffectType() == kTypeRI116 ? (setting & 3) != 0 : (setting & 4) != 0;
+        const bool on = effect->GetEffectType() == hostaccess_detail::kTypeRI116 ? (setting & 3) != 0 : (setting & 4) != 0;
         if (!on)
             return false;
         if (GetActiveProject() == nullptr)
@@ -359,7 +358,7 @@ bool CMultiSelectAccess::ApplyMultiSelect(IAudioEffect* effect, int32_t mode)
         HALMORA_PENDING("FindTrackOfEffect / FindEffectPluginEntry / copy of track effect sets");
         return false;
     }
-    if (context == kObjectContext)
+    if (context == hostaccess_detail::kObjectContext)
     {
         // The object shown in the object editor and the copy to the other selected objects
         // belong to the object editor, not joined yet.

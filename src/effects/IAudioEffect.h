@@ -1,12 +1,12 @@
 // IAudioEffect: the interface of everything that stands in an effect slot (single effects,
 // chains, wrappers of built-in blocks, effects created by effect modules).
 //
-// The operation table is shared with separately built effect modules: operations keep their
-// order, and new ones are only ever inserted at their place in the table before a module
-// build is published (see DspDllContract.h for the version handshake).
+// The operation table is shared with separately built effect modules: its 250 operations (and
+// the destructor) keep their order exactly; CAudioEffect appends its own after them.
+// See DspDllContract.h for the version handshake.
 //
-// Threads: Process, ProcessBuffered, Calc and ProcessInPlace run on audio threads without the
-// effect lock; every other operation belongs to the non-audio threads unless it says so.
+// Threads: Process, ProcessBuffered and RenderOffline run on audio (or render) threads without
+// the effect lock; every other operation belongs to the non-audio threads unless it says so.
 #pragma once
 
 #include "effects/EffectTypes.h"

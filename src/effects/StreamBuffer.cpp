@@ -112,7 +112,6 @@ void CopyOut(const TAEMarker& m, int64_t from, uint32_t flags, TAEMarker* out, i
 }
 } // namespace streambuffer_detail
 
-using namespace streambuffer_detail;
 
 EffectStreamBuffer::~EffectStreamBuffer()
 {
@@ -186,14 +185,14 @@ int32_t GetUnread(const EffectStreamBuffer& b)
 
 int32_t GetKept(const EffectStreamBuffer& b)
 {
-    return b.base == nullptr ? 0 : std::max<int32_t>(0, static_cast<int32_t>(b.read - KeptStart(b)));
+    return b.base == nullptr ? 0 : std::max<int32_t>(0, static_cast<int32_t>(b.read - streambuffer_detail::KeptStart(b)));
 }
 
 uint8_t* GetWriteRegion(EffectStreamBuffer& b, int32_t length, int32_t minimum, IAudioHost*)
 {
     if (length <= 0)
         return nullptr;
-    const int32_t held = Held(b);
+    const int32_t held = streambuffer_detail::Held(b);
     if (b.base != nullptr && held == 0 && b.capacity >= length)
     {
         b.write = b.read = b.dataEnd = b.base;
@@ -207,10 +206,10 @@ uint8_t* GetWriteRegion(EffectStreamBuffer& b, int32_t length, int32_t minimum, 
         return b.write;
     if (b.base != nullptr && b.capacity - held >= length)
     {
-        Compact(b);
+        streambuffer_detail::Compact(b);
         return b.write;
     }
-    if (!Relayout(b, std::max(length, minimum) + held))
+    if (!streambuffer_detail::Relayout(b, std::max(length, minimum) + held))
         return nullptr;
     return b.write;
 }
@@ -276,12 +275,12 @@ int32_t ReleaseStream(EffectStreamBuffer& b, int32_t length, double speed, int32
         n -= granularity;
     n = std::max(n, 0);
     b.released += n;
-    if (b.read < KeptStart(b))
-        b.read = KeptStart(b);
+    if (b.read < streambuffer_detail::KeptStart(b))
+        b.read = streambuffer_detail::KeptStart(b);
     b.lentBlock = nullptr;
     b.lentLength = 0;
     b.nextOutputPosition = b.written - GetUnread(b) - GetKept(b);
-    DropMarkersBefore(b, b.outputPosition);
+    streambuffer_detail::DropMarkersBefore(b, b.outputPosition);
     if (n > 0 && n == kept + unread)
     {
         b.written = 0;
@@ -289,7 +288,7 @@ int32_t ReleaseStream(EffectStreamBuffer& b, int32_t length, double speed, int32
         b.outputPosition = b.nextOutputPosition = 0;
         b.write = b.read = b.dataEnd = b.base;
         b.released = 0;
-        DropMarkersBefore(b, -1);
+        streambuffer_detail::DropMarkersBefore(b, -1);
     }
     return n;
 }
@@ -310,7 +309,7 @@ int32_t AddMarkers(EffectStreamBuffer& b, const uint8_t* pointer, const TAEMarke
     const TAEMarker* previous = nullptr;
     for (TAEMarker* m = b.markers->GetFirst(); m != nullptr; previous = m, m = b.markers->GetNext())
     {
-        if (IsOrderedKind(m->kind))
+        if (streambuffer_detail::IsOrderedKind(m->kind))
         {
             lastKind = m->kind;
             lastPosition = m->position;
@@ -329,7 +328,7 @@ int32_t AddMarkers(EffectStreamBuffer& b, const uint8_t* pointer, const TAEMarke
         TAEMarker m = markers[i];
         m.position += b.written;
         bool take = false;
-        if (IsOrderedKind(m.kind))
+        if (streambuffer_detail::IsOrderedKind(m.kind))
         {
             if (m.kind == kMarkerDataEnd && b.pendingMarker != nullptr)
                 take = false;
@@ -349,7 +348,7 @@ int32_t AddMarkers(EffectStreamBuffer& b, const uint8_t* pointer, const TAEMarke
         m.name[sizeof m.name - 1] = '\0';
         b.markers->AddTail(new TAEMarker(m));
         ++added;
-        if (IsOrderedKind(m.kind))
+        if (streambuffer_detail::IsOrderedKind(m.kind))
         {
             lastKind = m.kind;
             lastPosition = m.position;
@@ -385,11 +384,11 @@ int32_t GetMarkers(EffectStreamBuffer& b, int64_t from, int64_t to, TAEMarker* o
     {
         if (pendingDue && m->position >= b.pendingMarker->position && b.pendingMarker->position >= from)
         {
-            CopyOut(*b.pendingMarker, from, flags, out, capacity, count);
+            streambuffer_detail::CopyOut(*b.pendingMarker, from, flags, out, capacity, count);
             pendingDue = false;
         }
         if (m->position >= from && (to < 0 || m->position <= to))
-            CopyOut(*m, from, flags, out, capacity, count);
+            streambuffer_detail::CopyOut(*m, from, flags, out, capacity, count);
     }
     b.markers->EndIteration(false);
     return count;
@@ -427,7 +426,7 @@ void ClearMark(EffectStreamBuffer& b)
 int32_t RewindRead(EffectStreamBuffer& b)
 {
     const int32_t kept = GetKept(b);
-    b.read = std::max(b.base, KeptStart(b));
+    b.read = std::max(b.base, streambuffer_detail::KeptStart(b));
     b.lentBlock = nullptr;
     b.lentLength = 0;
     b.bufferFlags |= kStreamRewound;
@@ -439,14 +438,14 @@ void FreeMarkers(EffectStreamBuffer& b)
 {
     if (b.markers == nullptr)
         return;
-    DropMarkersBefore(b, -1);
+    streambuffer_detail::DropMarkersBefore(b, -1);
     delete b.markers;
     b.markers = nullptr;
 }
 
 void ResetStream(EffectStreamBuffer& b)
 {
-    FreeBytes(b);
+    streambuffer_detail::FreeBytes(b);
     delete b.pendingMarker;
     b.pendingMarker = nullptr;
     FreeMarkers(b);
@@ -466,7 +465,7 @@ void RestartStream(EffectStreamBuffer& b)
     b.outputPosition = b.nextOutputPosition = 0;
     b.fraction = 0.0;
     b.bufferFlags &= ~static_cast<uint32_t>(kStreamShortRead | kStreamRewound);
-    DropMarkersBefore(b, -1);
+    streambuffer_detail::DropMarkersBefore(b, -1);
 }
 
 void* AllocEffectMemory(int32_t size, bool zero)
@@ -496,12 +495,12 @@ bool GetScratchBuffers(ScratchBuffer* out, int32_t size, int32_t threadSlot, int
     if (threadSlot < 0)
         threadSlot = halmora::effects::CurrentThreadSlot();
     const int32_t r = row + threadSlot;
-    if (out == nullptr || threadSlot >= kScratchRows || row < 0 || r >= kScratchRows || count < 1 ||
-        count > kScratchRows - 1 || size < 0)
+    if (out == nullptr || threadSlot >= streambuffer_detail::kScratchRows || row < 0 || r >= streambuffer_detail::kScratchRows || count < 1 ||
+        count > streambuffer_detail::kScratchRows - 1 || size < 0)
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
-        ScratchBuffer& e = scratchPool[r][i];
+        ScratchBuffer& e = streambuffer_detail::scratchPool[r][i];
         if (e.size < size)
         {
             FreeEffectMemory(e.pointer, e.size);
@@ -520,7 +519,7 @@ bool GetScratchBuffers(ScratchBuffer* out, int32_t size, int32_t threadSlot, int
 int64_t FreeScratchBuffers()
 {
     int64_t bytes = 0;
-    for (auto& row : scratchPool)
+    for (auto& row : streambuffer_detail::scratchPool)
         for (ScratchBuffer& e : row)
         {
             FreeEffectMemory(e.pointer, e.size);
