@@ -450,6 +450,9 @@ public:
     int32_t QueueChange(uint32_t maskA, uint32_t maskB);
     int32_t ApplyPendingChanges();
     int32_t SetChannelBufferCount(int32_t count, int32_t capacity);
+    // Sizes the stream buffers for the latency plus two blocks before processing starts, so
+    // the audio threads do not grow them.
+    void ReserveChannelStreams();
     // The stream buffer of a channel (tests; the calculation).
     EffectStreamBuffer* GetChannelStream(int32_t index);
     int32_t GetLatencyFrames() const noexcept { return latencyFrames_; }

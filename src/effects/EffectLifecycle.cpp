@@ -108,6 +108,7 @@ int32_t CAudioEffect::LocalPlayStart(int32_t flags)
         {
             if (!(flags & 1))
                 UpdateLatency(false);
+            ReserveChannelStreams();
             SetStateFlag(EFFECT_LOCAL_PLAYING);
             if (IsActive() && CanProcessAlone() && StartCalc() < 0)
                 ClearStateFlag(EFFECT_LOCAL_PLAYING);

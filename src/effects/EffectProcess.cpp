@@ -59,6 +59,17 @@ int32_t CAudioEffect::SetChannelBufferCount(int32_t count, int32_t capacity)
     return count;
 }
 
+void CAudioEffect::ReserveChannelStreams()
+{
+    const int32_t block = std::max(format_.blockSize, 0);
+    const int32_t needed = 2 * block + std::max(GetLatency(false, false), 0);
+    if (needed <= 0)
+        return;
+    for (auto& stream : channelStreams_)
+        if (stream->capacity - GetKept(*stream) - GetUnread(*stream) < needed)
+            GetWriteRegion(*stream, needed, 0, host_);
+}
+
 EffectStreamBuffer* CAudioEffect::GetChannelStream(int32_t index)
 {
     if (index < 0 || index >= static_cast<int32_t>(channelStreams_.size()))

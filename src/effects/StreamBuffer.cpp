@@ -242,6 +242,9 @@ int32_t WriteStream(EffectStreamBuffer& b, const void* source, int32_t length, i
 
 const uint8_t* ReadStream(EffectStreamBuffer& b, int32_t length, IAudioHost*)
 {
+    // A block lent before that no longer lies inside the buffer means its bookkeeping broke.
+    if (b.lentBlock != nullptr && (b.lentBlock < b.base || b.lentBlock + b.lentLength > b.base + b.capacity))
+        b.lastError = kStreamMemoryError;
     if (length <= 0 || GetUnread(b) < length)
     {
         b.bufferFlags |= kStreamShortRead;
