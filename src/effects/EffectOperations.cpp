@@ -711,14 +711,12 @@ int32_t CAudioEffect::ReopenEditor(IAudioEffect* chain)
 {
     if (editor_.GetWindow() == nullptr)
         return AE_ERR_FAILED;
-    std::string title;
-    editor_.StorePosition();
-    editor_.Close(&title);
-    // Opening the editor for the other chain is the effect window's work; the position stays
-    // stored so the new window appears where this one was.
+    // Opening the editor for the other chain is the effect windows' work, not built yet; the
+    // window stays open (closing it without a new one would lose it) and its position is kept.
     (void)chain;
+    editor_.StorePosition();
     HALMORA_PENDING("CAudioEffect::ReopenEditor (effect windows)");
-    return 0;
+    return AE_ERR_FAILED;
 }
 
 bool CAudioEffect::IsEditorVisible(IAudioEffect* mirror)
