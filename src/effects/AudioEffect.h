@@ -543,3 +543,8 @@ const char* GetEffectTypeName(int32_t type);
 
 // The effect factory: a new effect of a type with a format (may be null), or null.
 IAudioEffect* CreateAudioEffect(int32_t type, const EffectFormat* format, int32_t creationFlags);
+// A new chain with a new effect for each non-zero id in list order (ids that cannot be made
+// are left out; proxy effects are not added), with the given host (null: the format's, else
+// the program's). Null without ids or when the chain cannot be made.
+IAudioEffect* CreateEffectChainFromTypes(const int32_t* types, int32_t count, const EffectFormat* format,
+                                         IAudioHost* host);

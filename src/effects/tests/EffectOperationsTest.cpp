@@ -292,3 +292,20 @@ TEST(EffectOperations, ChainByTypeAndAtIndex)
     chain->PurgeRemovedEffects();
     chain->Release();
 }
+
+TEST(EffectOperations, ChainFromTypeList)
+{
+    const int32_t none[] = {3};
+    EXPECT_EQ(CreateEffectChainFromTypes(nullptr, 2, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateEffectChainFromTypes(none, 0, nullptr, nullptr), nullptr);
+    EffectFormat f;
+    f.contextKind = 4;
+    const int32_t types[] = {3, 0, 302, 3};
+    IAudioEffect* chain = CreateEffectChainFromTypes(types, 4, &f, &CAudioHost::Instance());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetEffectClass(), AE_CLASS_CHAIN);
+    EXPECT_EQ(chain->GetEffectCount(), 3);
+    EXPECT_EQ(chain->GetEffectAt(1)->GetEffectType(), 302);
+    EXPECT_EQ(chain->GetHost(), &CAudioHost::Instance());
+    chain->Release();
+}
