@@ -6,6 +6,7 @@
 //   allocs_per_block   heap allocations per block in steady state (goal: 0)
 #include "effects/AudioEffChain.h"
 #include "effects/ThreadSlot.h"
+#include "platform/kernel/Threads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ void BM_ChainOverhead(benchmark::State& state)
 {
     const int32_t members = static_cast<int32_t>(state.range(0));
     const int32_t frames = static_cast<int32_t>(state.range(1));
-    halmora::effects::SetCurrentThreadSlot(1); // the "Play" thread
+    SetPlayThreadId(GetCurrentThreadId()); // the "Play" thread
     auto* chain = new CAudioEffChain();
     for (int32_t i = 0; i < members; ++i)
         chain->AddEffect(new PassThrough());
@@ -60,7 +61,7 @@ void BM_ChainOverhead(benchmark::State& state)
     state.counters["block_share_pct"] = seconds / blocks / (static_cast<double>(frames) / 48000.0) * 100.0;
     chain->GlobalPlayStop();
     chain->Release();
-    halmora::effects::SetCurrentThreadSlot(0);
+    SetPlayThreadId(0);
 }
 } // namespace
 

@@ -195,7 +195,7 @@ int32_t CAudioEffChain::InsertEffect(IAudioEffect* effect, IAudioEffect* anchor,
         return AE_ERR_FAILED;
     std::lock_guard<std::recursive_mutex> hold(lock_);
     StopCalc();
-    if (GetChainChannelCountWord() >= 2 && effect->GetEffectClass() != AE_CLASS_PROXY &&
+    if (GetChainChannelCount() >= 2 && effect->GetEffectClass() != AE_CLASS_PROXY &&
         !effect->TestEffectFlags(AE_FLAG_MULTICHANNEL))
     {
         effect->Release(); // the caller's reference passes to the chain in every case
@@ -594,7 +594,7 @@ IAudioEffect* CAudioEffChain::Clone(uint32_t flags)
     return copy;
 }
 
-int32_t CAudioEffChain::SetupChannels()
+int32_t CAudioEffChain::SetupChannels(const EffectFormat*, const EffectFormat*)
 {
     int32_t in = 0;
     GetFormatValue(4, &in);
@@ -669,7 +669,7 @@ int32_t CAudioEffChain::GlobalPlayStop()
 
 int32_t CAudioEffChain::LocalPlayStart(int32_t flags)
 {
-    SetupChannels();
+    SetupChannels(nullptr, nullptr);
     int32_t result = CAudioEffect::LocalPlayStart(flags);
     std::lock_guard<std::recursive_mutex> hold(lock_);
     std::vector<IAudioEffect*> members = GetMembers();
@@ -798,4 +798,49 @@ int32_t CAudioEffChain::RemoveUnusedEffects(uint32_t flags)
     for (IAudioEffect* e : collected)
         RemoveEffect(e, true);
     return GetEffectCount();
+}
+
+int32_t CAudioEffChain::AddEffectByType(int32_t type)
+{
+    EffectFormat copy = format_;
+    IAudioEffect* created = CreateAudioEffect(type, &copy, 0);
+    if (created == nullptr)
+        return AE_ERR_FAILED;
+    const int32_t r = AddEffect(created);
+    if (r < 0)
+        created->Release();
+    return r;
+}
+
+IAudioEffect* CAudioEffChain::ReplaceEffect(IAudioEffect* old, int32_t type)
+{
+    if (old == nullptr)
+        return nullptr;
+    EffectFormat copy = format_;
+    IAudioEffect* created = CreateAudioEffect(type, &copy, 0);
+    if (created == nullptr)
+        return nullptr;
+    if (ReplaceEffectWith(old, created, true, true) == nullptr)
+    {
+        created->Release();
+        return nullptr;
+    }
+    return created;
+}
+
+IAudioEffect* CAudioEffChain::ReplaceEffectAt(int32_t index, IAudioEffect* fresh)
+{
+    IAudioEffect* old = GetEffectAt(index);
+    if (old == nullptr || fresh == nullptr)
+        return nullptr;
+    return ReplaceEffectWith(old, fresh, true, true) != nullptr ? fresh : nullptr;
+}
+
+int32_t CAudioEffChain::GetBandCount()
+{
+    int32_t bands = 0;
+    for (IAudioEffect* e : GetMembers())
+        if (e->IsActive())
+            bands += e->GetBandCount();
+    return bands;
 }

@@ -43,6 +43,10 @@ public:
     IAudioEffect* FindNextEffect(int32_t type, uint32_t flags) override;
     IAudioEffect* ReplaceEffectWith(IAudioEffect* old, IAudioEffect* fresh, bool releaseOld,
                                     bool deferred) override;
+    int32_t AddEffectByType(int32_t type) override;
+    IAudioEffect* ReplaceEffect(IAudioEffect* old, int32_t type) override;
+    IAudioEffect* ReplaceEffectAt(int32_t index, IAudioEffect* fresh) override;
+    int32_t GetBandCount() override;
     int32_t SwapEffects(IAudioEffect* a, IAudioEffect* b) override;
     int32_t ApplyEffectOrder() override;
     int32_t SetEffectOrder(const int32_t* types, int32_t count) override;
@@ -75,7 +79,7 @@ protected:
 private:
     // Positions the caller's cursor on a member; false when it is not one.
     bool SeekMember(IAudioEffect* effect);
-    int32_t SetupChannels();
+    int32_t SetupChannels(const EffectFormat* input, const EffectFormat* output) override;
     void PrepareForPlay(IAudioEffect* effect, IAudioEffect* formatSource);
     bool MarkDeferred(IAudioEffect* effect, int32_t removedBefore);
 

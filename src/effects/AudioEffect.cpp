@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -34,7 +35,16 @@ CAudioEffect::~CAudioEffect()
         DeinitializeEffect();
     if (twin_ != nullptr)
         twin_->Release();
+    if (source_ != nullptr)
+        source_->Release();
     DeletePresets(-1);
+    if (dataBuffers_)
+    {
+        dataBuffers_->BeginIteration(false);
+        for (CAEDataBuffer* b = dataBuffers_->GetFirst(); b != nullptr; b = dataBuffers_->GetFirst())
+            delete dataBuffers_->RemoveCurrent(false);
+        dataBuffers_->EndIteration(false);
+    }
 }
 
 int64_t CAudioEffect::GetPosition(int32_t kind)
@@ -99,8 +109,9 @@ int32_t CAudioEffect::Release(bool forced)
 
 void CAudioEffect::Reset()
 {
-    for (auto& p : parameters_)
-        p->value.store(p->defaultValue);
+    ResetParameters();
+    ClearDataBuffers();
+    OnReset();
     if (IsActive())
         ParameterChanged(-1);
     SetStateFlag(EFFECT_WAS_RESETED);
@@ -457,6 +468,8 @@ void CAudioEffect::CopyCommonSettings(CAudioEffect& from)
     effectFlags_.store((effectFlags_.load() & ~sharedFlags) | (from.GetEffectFlags() & sharedFlags));
     mode_.store(fromMode);
     format_ = from.format_;
+    settingsVersion_ = from.settingsVersion_;
+    CopyDataBuffersFrom(&from, -1);
 }
 
 // Takes over the settings of the effect of this type in a chain (or of a single effect of
@@ -523,11 +536,72 @@ IAudioEffect* CAudioEffect::Clone(uint32_t flags)
 
 int64_t CAudioEffect::Dispatch(int32_t code, void* pointer, void* target, int32_t size, float value)
 {
-    (void)pointer;
-    (void)target;
-    (void)value;
     switch (code)
     {
+    case 8: return OnPrepareEffect(0, pointer, target);
+    case 10: return OnDispatchRequest(0, pointer, target);
+    case 15:
+    {
+        if (pointer != nullptr || target != nullptr || size < 1 || size > 65536 || value <= -0.1f)
+            return -1;
+        const int32_t list = static_cast<int32_t>(std::lround(value));
+        for (int32_t i = 0; i < GetPresetCount(list); ++i)
+        {
+            const AudioEffectPreset* p = GetPreset(i, list);
+            for (size_t k = 0; p != nullptr && k < p->ids.size(); ++k)
+                if (p->ids[k] == 16649 && p->values[k] > 0.0f &&
+                    ((static_cast<uint32_t>(size) & static_cast<uint32_t>(std::lround(p->values[k]))) & 0xFFFFu) != 0)
+                    return i;
+        }
+        return -1;
+    }
+    case 19:
+    {
+        const EffectParameter* p = FindParameter(size);
+        return p != nullptr ? p->automationLink : -1;
+    }
+    case 20:
+        if (EffectParameter* p = FindParameter(size))
+            p->automationLink = static_cast<int32_t>(value);
+        return 0;
+    case 21:
+        return size >= 0 && size < GetParameterCount() ? parameters_[static_cast<size_t>(size)]->automationLink : -1;
+    case 38:
+    {
+        // The program's file path.
+        if (pointer == nullptr || size <= 0)
+            return 0;
+        char path[4096];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n <= 0 || n >= size)
+            return 0;
+        path[n] = '\0';
+        std::memcpy(pointer, path, static_cast<size_t>(n) + 1);
+        return reinterpret_cast<int64_t>(pointer);
+    }
+    case 48:
+    {
+        if (pointer == nullptr || target == nullptr || size < 0)
+            return 0;
+        const int32_t id = *static_cast<const int32_t*>(pointer);
+        const AudioEffectPreset* p = GetPreset(size, static_cast<int32_t>(std::lround(value)));
+        for (size_t k = 0; p != nullptr && k < p->ids.size(); ++k)
+            if (p->ids[k] == id)
+            {
+                *static_cast<float*>(target) = p->values[k];
+                return reinterpret_cast<int64_t>(static_cast<IAudioEffect*>(this));
+            }
+        return 0;
+    }
+    case 50:
+    {
+        if (GetEffectClass() != AE_CLASS_CHAIN)
+            return 0;
+        const int32_t group = static_cast<int32_t>(format_.groupWord >> 16);
+        if (group != size)
+            format_.groupWord = (format_.groupWord & 0xFFFFu) | (static_cast<uint32_t>(size) << 16);
+        return group;
+    }
     case 9: return DeinitializeEffect();
     case 11: return reinterpret_cast<int64_t>(twin_);
     case 12:

@@ -13,6 +13,7 @@
 
 class IAudioEffect;
 class CNotifyAccess;
+class CMultiSelectAccess;
 struct HostInfo; // the host information record of the host services
 
 #pragma pack(push, 4)
@@ -175,8 +176,15 @@ public:
     uint8_t CallEffectFirstChar(IAudioEffect* effect, int32_t ignored, int32_t value) override;
     int64_t HostCommand(int32_t kind, void* object, void* record, int32_t length, int32_t on) override;
 
+    // The multi-select object of id 30, whose track cache the track change handler empties.
+    CMultiSelectAccess* GetTrackCacheOwner();
+
 private:
     int32_t Resolve(int32_t slot) { return slot < 0 ? GetThreadSlot() : slot; }
+    // The playback engine's stop of playback and recording, with a reason.
+    static void StopOutput(int32_t reason);
+    // ".lnk" shortcut folders inside a path resolved in place.
+    static void ResolveShortcutFolders(char* path);
 
     void* access_[kHostAccessIds] = {};
     CNotifyAccess* notify_ = nullptr;

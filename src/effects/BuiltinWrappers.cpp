@@ -65,7 +65,7 @@ int32_t CTavFXWrapper::ProcessInPlace(void*, int32_t, EffectChannelBuffers*)
     return 0;
 }
 
-int32_t CTavFXWrapper::OnAttach(const void*)
+int32_t CTavFXWrapper::OnAttach(void*, IAudioEffect*)
 {
     return AE_ERR_FAILED;
 }

@@ -35,7 +35,7 @@ public:
     int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override;
     // Switching the block on the project's master channel needs the project model: until it
     // is joined, no owner is accepted (-2).
-    int32_t OnAttach(const void* owner);
+    int32_t OnAttach(void* owner, IAudioEffect* ownerChain) override;
 
 protected:
     IAudioEffect* CloneNew() override { return new CTavFXWrapper(type_, &format_); }

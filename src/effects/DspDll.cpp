@@ -3,8 +3,9 @@
 #include "effects/AudioEffect.h"
 #include "effects/ElfNeeded.h"
 #include "platform/base/WinFormat.h"
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/Module.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ constexpr int32_t kEffectIds = 1024;
 
 struct DspDllEntry
 {
-    void* module = nullptr;
+    HMODULE module = nullptr;
     DspDllMainFn create = nullptr;
     DspDllLiveEffectsFn live = nullptr;
     int32_t loadCount = 0;
@@ -81,14 +82,20 @@ std::string ProgramFolder()
 }
 
 // The one place that loads a module: an absolute path, a trusted folder, a file not writable
-// by everyone. The kernel stand-in has no LoadLibrary yet; this is its seam.
-void* LoadModuleFile(const std::string& path)
+// by everyone; the kernel's LoadLibrary takes absolute paths only and counts the loads.
+HMODULE LoadModuleFile(const std::string& path)
 {
     struct stat st{};
     if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_mode & S_IWOTH) != 0 || !IsTrustedFolder(path.substr(0, path.rfind('/'))))
         return nullptr;
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return LoadLibraryA(path.c_str());
+}
+
+template <class Fn>
+Fn DspDllExport(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(GetProcAddress(module, name));
 }
 
 bool IsQuietId(int32_t id)
@@ -258,7 +265,7 @@ IAudioEffect* CreateDspDllEffect(int32_t id, EffectFormat* format, int32_t flags
     {
         const std::string path = folder + "/" + GetDspDllFileName(id);
         lastPath = path;
-        void* module = LoadModuleFile(path);
+        HMODULE module = LoadModuleFile(path);
         if (module == nullptr)
         {
             struct stat st{};
@@ -272,14 +279,14 @@ IAudioEffect* CreateDspDllEffect(int32_t id, EffectFormat* format, int32_t flags
         {
             ++entry.loadCount;
             entry.module = module;
-            entry.create = reinterpret_cast<DspDllMainFn>(dlsym(module, kDspDllMainName));
-            entry.live = reinterpret_cast<DspDllLiveEffectsFn>(dlsym(module, kDspDllLiveEffectsName));
+            entry.create = DspDllExport<DspDllMainFn>(module, kDspDllMainName);
+            entry.live = DspDllExport<DspDllLiveEffectsFn>(module, kDspDllLiveEffectsName);
             std::lock_guard<std::mutex> hold(table->filterLock);
-            table->filters.emplace(id, reinterpret_cast<FilterDspDllMsgFn>(dlsym(module, kFilterDspDllMsgName)));
+            table->filters.emplace(id, DspDllExport<FilterDspDllMsgFn>(module, kFilterDspDllMsgName));
         }
         else
         {
-            dlclose(module); // one module per id; a copy in a later folder is not used
+            FreeLibrary(module); // one module per id; a copy in a later folder is not used
         }
         if (entry.module != nullptr && entry.create != nullptr)
         {
@@ -289,7 +296,7 @@ IAudioEffect* CreateDspDllEffect(int32_t id, EffectFormat* format, int32_t flags
             if (effect == nullptr)
             {
                 attemptCode = major != table->hostMajor ? DSPDLL_ERR_WRONG_MAJOR : error;
-                info = DspDllLoadInfo{major, minor, path, errno};
+                info = DspDllLoadInfo{major, minor, path, static_cast<int32_t>(GetLastError())};
                 haveInfo = true;
             }
         }
@@ -297,7 +304,7 @@ IAudioEffect* CreateDspDllEffect(int32_t id, EffectFormat* format, int32_t flags
     if (effect == nullptr)
     {
         if (!haveInfo)
-            info = DspDllLoadInfo{0, 0, lastPath, errno};
+            info = DspDllLoadInfo{0, 0, lastPath, static_cast<int32_t>(GetLastError())};
         int32_t code = 0;
         if (entry.module != nullptr)
             code = entry.create == nullptr ? 11 : (attemptCode == 0 ? 15 : attemptCode);
@@ -353,7 +360,7 @@ int32_t FreeAllDspDll()
             continue;
         }
         for (int32_t n = 0; n < entry.loadCount; ++n)
-            dlclose(entry.module);
+            FreeLibrary(entry.module);
         entry.module = nullptr;
         entry.create = nullptr;
         entry.live = nullptr;

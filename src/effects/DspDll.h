@@ -17,7 +17,7 @@ struct DspDllLoadInfo
     int32_t major = 0;
     int32_t minor = 0;
     std::string path;
-    int32_t errorCode = 0; // errno when the record was made
+    int32_t errorCode = 0; // the system's last error when the record was made
 };
 
 // Base name of the module that serves an effect type ("" when none).

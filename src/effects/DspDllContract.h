@@ -7,6 +7,11 @@
 //   DspDllLiveEffects   optional; the number of the module's effects still alive. A module
 //                       without it is never unloaded, since the host cannot tell whether an
 //                       effect of it still lives.
+//
+// The effects a module creates follow the host's reference contract: Release with the last
+// reference deletes the effect, except that an effect flagged EFFECT_STATIC (a chain took it
+// out while audio threads may still hold it) only drops to 0 references until a forced
+// Release.
 #pragma once
 
 #include "effects/IAudioEffect.h"

@@ -46,6 +46,7 @@ public:
     void GetPosition(int32_t* x, int32_t* y) const;
     bool HasPosition() const { return x_ != kEditorPositionNotSet && y_ != kEditorPositionNotSet; }
     IEffectEditorWindow* GetWindow() const { return window_; }
+    IEffectEditorWindow** GetWindowSlot() { return &window_; }
     int32_t GetKind() const { return kind_; }
     void Clear();
     bool IsVisible() const { return window_ != nullptr && window_->IsVisible(); }

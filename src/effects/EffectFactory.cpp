@@ -3,6 +3,7 @@
 #include "effects/AudioHost.h"
 #include "effects/BuiltinWrappers.h"
 #include "effects/DspDll.h"
+#include "model/ProjectStore.h"
 
 const char* GetEffectTypeName(int32_t type)
 {
@@ -217,4 +218,32 @@ IAudioEffect* CreateAudioEffect(int32_t type, const EffectFormat* format, int32_
     if (format != nullptr && format->sampleRate > 0)
         effect->SetFormatValue(1, format->sampleRate);
     return effect;
+}
+
+IAudioEffect* CreateEffectChainFromTypes(const int32_t* types, int32_t count, const EffectFormat* format,
+                                         IAudioHost* host)
+{
+    if (types == nullptr || count <= 0)
+        return nullptr;
+    EffectFormat record = format != nullptr ? *format : EffectFormat{};
+    if (host != nullptr)
+        record.host = host;
+    IAudioEffect* chain = CreateAudioEffect(1, &record, 0);
+    if (chain == nullptr)
+        return nullptr;
+    if (chain->GetContextKind() == -1 && record.contextKind != -1)
+        chain->SetFormatFromSource(&record, 0, true);
+    // While the project loader loads a project, the effects are created as loading ones.
+    const bool loading = g_ProjectStore != nullptr && (g_ProjectStore->sb_Flags & 0x80000000u) != 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (types[i] == 0)
+            continue;
+        IAudioEffect* effect = CreateAudioEffect(types[i], &record, loading ? 0x20 : 0);
+        if (effect == nullptr)
+            continue; // a failed id is left out; the chain still comes back
+        if (effect->GetEffectClass() == AE_CLASS_PROXY || chain->AddEffect(effect) < 0)
+            effect->Release();
+    }
+    return chain;
 }

@@ -108,6 +108,7 @@ int32_t CAudioEffect::LocalPlayStart(int32_t flags)
         {
             if (!(flags & 1))
                 UpdateLatency(false);
+            ReserveChannelStreams();
             SetStateFlag(EFFECT_LOCAL_PLAYING);
             if (IsActive() && CanProcessAlone() && StartCalc() < 0)
                 ClearStateFlag(EFFECT_LOCAL_PLAYING);
@@ -128,7 +129,7 @@ int32_t CAudioEffect::LocalPlayStop()
         ClearStateFlag(EFFECT_HAS_ASYNCH_FILL_FUNC);
         startPosition_ = -1;
         for (auto& stream : channelStreams_)
-            stream.Restart();
+            RestartStream(*stream);
         inputFormat_ = 0;
         hostFormat_ = 0;
         ClearStateFlag(EFFECT_LOCAL_PLAYING);
@@ -147,6 +148,7 @@ int32_t CAudioEffect::AllocateResources()
     if (hook < 0)
         return hook;
     SetStateFlag(EFFECT_ALLOCATED);
+    ApplyPendingChanges();
     const int32_t channels = format_.channelCount >= 1 && format_.channelCount <= 32 ? format_.channelCount : 1;
     SetChannelBufferCount(channels, format_.blockSize > 0 ? format_.blockSize : 0);
     return hook;
@@ -183,6 +185,9 @@ int32_t CAudioEffect::StopCalc()
     if (!TestStateFlag(EFFECT_CALC_STARTED))
         return 0;
     const int32_t hook = OnStop();
+    // Kept bytes become unread again, so a restart sees the overlap it needs.
+    for (auto& stream : channelStreams_)
+        RewindRead(*stream);
     ClearStateFlag(EFFECT_CALC_STARTED | EFFECT_RESTART_PENDING | EFFECT_RESTART_RESET);
     return hook;
 }

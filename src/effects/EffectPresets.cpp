@@ -282,3 +282,39 @@ int32_t CAudioEffect::SetStateBlob(const int32_t* blob)
     }
     return 0;
 }
+
+AudioEffectPreset* CAudioEffect::CreatePreset(const char* name, const float* values, const int32_t* ids,
+                                              int32_t count)
+{
+    if (name == nullptr || values == nullptr || count < 1)
+        return nullptr;
+    return NewPresetRecord(name, values, ids, count);
+}
+
+int32_t CAudioEffect::InsertPreset(int32_t position, const char* name, const float* values, const int32_t* ids,
+                                   int32_t count, int32_t list)
+{
+    if (name == nullptr)
+        return AE_ERR_NO_PRESET_NAME;
+    if (values == nullptr || count < 1 || list < 0 || list > 1)
+        return AE_ERR_NO_PRESET_VALUES;
+    if (!presets_[list] || position < 0 || position >= presets_[list]->GetCount())
+        return AddPreset(name, values, ids, count, list);
+    AudioEffectPreset* preset = CreatePreset(name, values, ids, count);
+    if (preset == nullptr)
+        return AE_ERR_FAILED;
+    CMRList<AudioEffectPreset>& presets = *presets_[list];
+    presets.BeginIteration(false);
+    presets.GetFirst();
+    for (int32_t i = 0; i < position; ++i)
+        presets.GetNext();
+    presets.InsertAfterCurrent(preset);
+    presets.EndIteration(false);
+    return 0;
+}
+
+int32_t CAudioEffect::InsertPresetForAll(int32_t position, const char* name, const float* values, int32_t count,
+                                         int32_t list)
+{
+    return InsertPreset(position, name, values, nullptr, count, list);
+}

@@ -49,19 +49,32 @@ int32_t CAudioEffect::SetChannelBufferCount(int32_t count, int32_t capacity)
     if (count <= 0)
         return 0;
     count = std::min(count, 32);
-    if (static_cast<int32_t>(channelStreams_.size()) != count)
-        channelStreams_.resize(static_cast<size_t>(count));
+    while (static_cast<int32_t>(channelStreams_.size()) < count)
+        channelStreams_.push_back(std::make_unique<EffectStreamBuffer>());
+    channelStreams_.resize(static_cast<size_t>(count));
     if (capacity > 0)
         for (auto& stream : channelStreams_)
-            stream.Reserve(capacity * 2); // a raised capacity is doubled
+            if (stream->capacity < capacity * 2) // a raised capacity is doubled
+                GetWriteRegion(*stream, capacity * 2, 0, host_);
     return count;
 }
 
-CAEStreamBuffer* CAudioEffect::GetChannelStream(int32_t index)
+void CAudioEffect::ReserveChannelStreams()
+{
+    const int32_t block = std::max(format_.blockSize, 0);
+    const int32_t needed = 2 * block + std::max(GetLatency(false, false), 0);
+    if (needed <= 0)
+        return;
+    for (auto& stream : channelStreams_)
+        if (stream->capacity - GetKept(*stream) - GetUnread(*stream) < needed)
+            GetWriteRegion(*stream, needed, 0, host_);
+}
+
+EffectStreamBuffer* CAudioEffect::GetChannelStream(int32_t index)
 {
     if (index < 0 || index >= static_cast<int32_t>(channelStreams_.size()))
         return nullptr;
-    return &channelStreams_[static_cast<size_t>(index)];
+    return channelStreams_[static_cast<size_t>(index)].get();
 }
 
 int32_t CAudioEffect::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames, bool* blockAligned)
@@ -144,7 +157,7 @@ int32_t CAudioEffect::ReadChannelBuffersInto(uint8_t* buffer, int32_t length, Ef
         uint8_t* dest = set != nullptr ? set->GetChannel(static_cast<int32_t>(i)) : (i == 0 ? buffer : nullptr);
         if (dest == nullptr)
             continue;
-        const uint8_t* src = channelStreams_[i].ReadStream(length);
+        const uint8_t* src = ReadStream(*channelStreams_[i], length, host_);
         if (src == nullptr)
         {
             result = AE_ERR_BLOCK;
@@ -216,7 +229,7 @@ int32_t CAudioEffect::ProcessBuffered(void* buffer, int32_t length, EffectChanne
                     result = calc;
                     continue;
                 }
-                stream.ReleaseStream(length);
+                ReleaseStream(*stream, length, 1.0, 1);
             }
             outputPosition_ += length;
             SetState(before);
@@ -226,7 +239,7 @@ int32_t CAudioEffect::ProcessBuffered(void* buffer, int32_t length, EffectChanne
             // Switched off or bypassed: the caller's buffer already carries the input; the
             // waiting bytes are given up so the stream stays level.
             for (auto& stream : channelStreams_)
-                stream.ReleaseStream(std::min(stream.GetFill(), length));
+                ReleaseStream(*stream, std::min(GetUnread(*stream), length), 1.0, 1);
             outputPosition_ += length;
         }
     }
@@ -245,7 +258,7 @@ int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t bloc
         if (inputPosition_ > 0)
             SetStateFlag(EFFECT_WARMUP);
         for (auto& stream : channelStreams_)
-            stream.Restart();
+            RestartStream(*stream);
         OnStart();
         currentBlockLength_ = 0;
         inputPosition_ = outputPosition_ = referencePosition_ = 0;
@@ -288,7 +301,7 @@ int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t bloc
     for (int32_t c = 0; c < channels && c < static_cast<int32_t>(channelStreams_.size()); ++c)
     {
         const uint8_t* data = set != nullptr ? set->GetChannel(c) : buffer;
-        const int32_t r = channelStreams_[static_cast<size_t>(c)].WriteStream(data, block);
+        const int32_t r = WriteStream(*channelStreams_[static_cast<size_t>(c)], data, block, 0, host_);
         if (r < 0)
             pushed = r;
     }
@@ -303,10 +316,10 @@ int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t bloc
         {
             set->ApplyOffset(v);
             if (dry > 0)
-                set->CopyIn(*spare, dry);
+                spare->CopyIn(set, nullptr, 0, dry);
             result = ProcessBuffered(nullptr, bytes - v, set);
             if (dry > 0)
-                set->CopyOut(*spare, dry);
+                set->CopyIn(spare, nullptr, 0, dry);
             set->RemoveOffset(v);
         }
         else
@@ -341,7 +354,7 @@ int32_t CAudioEffect::Process(void* buffer, int32_t length, int32_t blockLength,
         {
             ResetLatency(true);
             for (auto& stream : channelStreams_)
-                stream.Restart();
+                RestartStream(*stream);
             format_.processingThreadSlot = 0;
         }
         return 0;
@@ -372,7 +385,7 @@ int32_t CAudioEffect::Process(void* buffer, int32_t length, int32_t blockLength,
     const int32_t block = blockLength < 0 ? bytes : blockLength;
     // Sized in GlobalPlayStart from the format's block size; grows here only when a caller
     // hands a larger block than announced.
-    if (static_cast<int32_t>(channelStreams_.size()) < channels || channelStreams_[0].GetCapacity() < block)
+    if (static_cast<int32_t>(channelStreams_.size()) < channels || channelStreams_[0]->capacity < block)
         SetChannelBufferCount(std::max(channels, static_cast<int32_t>(channelStreams_.size())), block);
     switch (format_.flags & AE_KIND_MASK)
     {
@@ -400,9 +413,10 @@ int32_t CAudioEffect::Process(void* buffer, int32_t length, int32_t blockLength,
     case AE_KIND_BUFFERED:
     {
         for (int32_t c = 0; c < channels; ++c)
-            channelStreams_[static_cast<size_t>(c)].WriteStream(set != nullptr ? set->GetChannel(c) : buffer, block);
+            WriteStream(*channelStreams_[static_cast<size_t>(c)], set != nullptr ? set->GetChannel(c) : buffer, block, 0,
+                        host_);
         for (int32_t c = 0; c < channels; ++c)
-            if (channelStreams_[static_cast<size_t>(c)].GetFill() < GetLatency(false, false))
+            if (GetUnread(*channelStreams_[static_cast<size_t>(c)]) < GetLatency(false, false))
                 return 0;
         const int32_t r = ProcessBuffered(buffer, bytes, set);
         return r < 0 ? r : bytes;

@@ -1,10 +1,12 @@
 // Thread slots of the effect lists: 0 for every thread that is not an audio thread, 1 for the
-// "Play" thread, 33 for the audio callback, 33+n for render workers.
+// "Play" thread, 33 for the audio callback, 1+k and 33+k for render workers.
 //
-// The platform layer's GetCurrentThreadSlot is not built yet; until it is, the effects library
-// keeps the slot of the calling thread itself (thread-local, 0 by default). The audio threads
-// name their slot once when they start.
+// The slot comes from the run-time services (osal GetCurrentThreadSlot): the owners of the
+// audio threads record their thread ids there when they start them, so every library of the
+// program (and an effect module that asks its host) sees one answer per thread.
 #pragma once
+
+#include "osal/ThreadSlots.h"
 
 #include <cstdint>
 
@@ -14,10 +16,10 @@ constexpr int32_t kNonAudioSlot = 0;
 constexpr int32_t kMaxCursorSlot = 64; // slots 0..64 have their own list cursors
 
 // The slot of the calling thread. Any thread; lock-free.
-int32_t CurrentThreadSlot();
-
-// Names the calling thread's slot (an audio thread at its start; tests). Any thread.
-void SetCurrentThreadSlot(int32_t slot);
+inline int32_t CurrentThreadSlot()
+{
+    return ::GetCurrentThreadSlot();
+}
 } // namespace halmora::effects
 
 // Answers which slot the calling thread has; the audio host implements it for the lists of

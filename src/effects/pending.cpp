@@ -17,179 +17,178 @@ void DspDllModuleNotBuilt(int32_t effectTypeId)
 }
 } // namespace halmora::effects
 
-// Needs: MySpace play/stop toggle of the playback engine.
+// Needs: the playback engine's play/stop toggle (MySpace), not built.
 void CAudioHost::TogglePlayback(IAudioEffect*)
 {
     HALMORA_PENDING("CAudioHost::TogglePlayback");
 }
 
-// Needs: studio buffer size setting.
+// Needs: the "StudioBuffer" setting, which has no row in the settings table yet.
 int32_t CAudioHost::GetStudioBufferSize()
 {
     HALMORA_PENDING("CAudioHost::GetStudioBufferSize");
     return 0;
 }
 
-// Needs: effect window titles.
+// Needs: effect windows (CDspFXWindow) and the effect dialog titles, not built.
 void CAudioHost::SetEffectWindowTitle(void*, int32_t, int32_t, IAudioEffect*, const char*)
 {
     HALMORA_PENDING("CAudioHost::SetEffectWindowTitle");
 }
 
-// Needs: destructive effect options dialog.
+// Needs: the options dialog of destructive effect processing (bounce dialogs), not built.
 void CAudioHost::ShowDestructiveEffectOptions()
 {
     HALMORA_PENDING("CAudioHost::ShowDestructiveEffectOptions");
 }
 
-// Needs: main frame.
+// Needs: the main frame window, not built.
 void CAudioHost::SendMainFrameMessage(uint32_t, uint64_t, int64_t)
 {
     HALMORA_PENDING("CAudioHost::SendMainFrameMessage");
 }
 
-// Needs: effect help.
+// Needs: the effect help ids and the program's help, not built.
 void CAudioHost::ShowEffectHelp(int32_t)
 {
     HALMORA_PENDING("CAudioHost::ShowEffectHelp");
 }
 
-// Needs: shortcut folders in paths.
-bool CAudioHost::ResolveShortcutPath(char* path)
-{
-    HALMORA_PENDING("CAudioHost::ResolveShortcutPath");
-    return path != nullptr;
-}
-
-// Needs: host feature query.
+// Needs: the host services for settings and effect windows, not built.
 bool CAudioHost::IsHostFeatureSupported(int32_t)
 {
     HALMORA_PENDING("CAudioHost::IsHostFeatureSupported");
     return false;
 }
 
-// Needs: open project marks.
+// Needs: the opened-for-an-effect mark of projects (project access), not built.
 void CAudioHost::ClearEffectProjectMarks()
 {
     HALMORA_PENDING("CAudioHost::ClearEffectProjectMarks");
 }
 
-// Needs: tutorial.
+// Needs: the range message, the web settings file and the video player, not built.
 void CAudioHost::ShowTutorial(int32_t)
 {
     HALMORA_PENDING("CAudioHost::ShowTutorial");
 }
 
-// Needs: program-wide host values.
+// Needs: the host services for program-wide values, not built.
 void CAudioHost::SetHostValue(int32_t, int64_t*, double*, const char*, int64_t)
 {
     HALMORA_PENDING("CAudioHost::SetHostValue");
 }
 
-// Needs: program-wide host values.
+// Needs: the host services for program-wide values, not built.
 int64_t CAudioHost::GetHostValue(int32_t, int32_t*, double*, char*, int32_t)
 {
     HALMORA_PENDING("CAudioHost::GetHostValue");
     return 0;
 }
 
-// Needs: mixer channel records.
+// Needs: the skinned mixer's channel records, not built.
 void CAudioHost::RefreshTrackChannelControls(void*, IAudioEffect*)
 {
     HALMORA_PENDING("CAudioHost::RefreshTrackChannelControls");
 }
 
-// Needs: track effect slots.
+// Needs: the track dialogs' Advanced Dynamics switch, not built.
 bool CAudioHost::SwitchAdvancedDynamics(IAudioEffect*, void*, int32_t)
 {
     HALMORA_PENDING("CAudioHost::SwitchAdvancedDynamics");
     return false;
 }
 
-// Needs: object peak search.
+// Needs: the owner lookup of effects and the peak search of the edit operations, not built.
 float CAudioHost::GetObjectPeakLevel(IAudioEffect*)
 {
     HALMORA_PENDING("CAudioHost::GetObjectPeakLevel");
     return -200.0f;
 }
 
-// Needs: effect preset folders.
+// Needs: the plug-in browser's preset folders, not built.
 bool CAudioHost::GetEffectPresetFolder(const char*, const char*, char*)
 {
     HALMORA_PENDING("CAudioHost::GetEffectPresetFolder");
     return false;
 }
 
-// Needs: program paths.
-void CAudioHost::GetHostPath(char*, int32_t, int32_t)
-{
-    HALMORA_PENDING("CAudioHost::GetHostPath");
-}
-
-// Needs: user-interface font.
+// Needs: the application's user-interface fonts, not built.
 void CAudioHost::GetHostFontName(char* buffer, int32_t size, uint32_t)
 {
     HALMORA_PENDING("CAudioHost::GetHostFontName");
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
 }
 
-// Needs: user-interface language.
+// Needs: the host services' language numbers, not built.
 int32_t CAudioHost::GetLanguageNumber()
 {
     HALMORA_PENDING("CAudioHost::GetLanguageNumber");
     return 0;
 }
 
-// Needs: host information record.
+// Needs: the host services' information record, not built.
 void CAudioHost::GetHostInfo(HostInfo*)
 {
     HALMORA_PENDING("CAudioHost::GetHostInfo");
 }
 
-// Needs: host options.
+// Needs: the host services' option queries, not built.
 bool CAudioHost::IsHostOptionEnabled(int32_t)
 {
     HALMORA_PENDING("CAudioHost::IsHostOptionEnabled");
     return false;
 }
 
-// Needs: desktop work area.
+// Needs: the data model's desktop work area, not built.
 void CAudioHost::GetDesktopWorkArea(HostRect*)
 {
     HALMORA_PENDING("CAudioHost::GetDesktopWorkArea");
 }
 
-// Needs: main frame.
+// Needs: the main frame window, not built.
 void* CAudioHost::GetMainFrameWindow()
 {
     HALMORA_PENDING("CAudioHost::GetMainFrameWindow");
     return nullptr;
 }
 
-// Needs: effect windows.
+// Needs: the effect windows and their host services, not built.
 void* CAudioHost::EffectWindowCommand(int32_t, void*, void*, uint32_t, int32_t)
 {
     HALMORA_PENDING("CAudioHost::EffectWindowCommand");
     return nullptr;
 }
 
-// Needs: noise sample manager.
+// Needs: the effect data files' noise sample manager, not built.
 void* CAudioHost::CreateNoiseSampleManager()
 {
     HALMORA_PENDING("CAudioHost::CreateNoiseSampleManager");
     return nullptr;
 }
 
-// Needs: popup menus.
+// Needs: the host services' popup menus, not built.
 bool CAudioHost::ShowPopupMenu(void*, uint32_t, int32_t, int32_t, void*, const char**, int32_t)
 {
     HALMORA_PENDING("CAudioHost::ShowPopupMenu");
     return false;
 }
 
-// Needs: host commands.
+// Needs: the host services' commands, not built.
 int64_t CAudioHost::HostCommand(int32_t, void*, void*, int32_t, int32_t)
 {
     HALMORA_PENDING("CAudioHost::HostCommand");
     return 0;
+}
+
+// Needs: the playback engine's StopOutput.
+void CAudioHost::StopOutput(int32_t)
+{
+    HALMORA_PENDING("StopOutput");
+}
+
+// Needs: shortcut folders in paths (the data model's ".lnk" resolution).
+void CAudioHost::ResolveShortcutFolders(char*)
+{
+    HALMORA_PENDING("ResolveShortcutFolders");
 }

@@ -1,9 +1,12 @@
+#include "effects/AudioEffect.h"
 #include "effects/AudioHost.h"
 #include "effects/NotifyAccess.h"
 #include "effects/ThreadSlot.h"
+#include "platform/kernel/Threads.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 TEST(AudioHost, AccessObjectsExistFromTheStart)
@@ -16,8 +19,11 @@ TEST(AudioHost, AccessObjectsExistFromTheStart)
     // An audio thread gets the same object and makes nothing.
     void* fromAudio = nullptr;
     std::thread audio([&] {
-        halmora::effects::SetCurrentThreadSlot(33);
+        SetAsioBufferSwitchThreadId(GetCurrentThreadId());
+        EXPECT_EQ(host.GetThreadSlot(), 33);
+        EXPECT_TRUE(host.IsAsioThread());
         fromAudio = host.GetAccess(15);
+        SetAsioBufferSwitchThreadId(0);
     });
     audio.join();
     EXPECT_EQ(fromAudio, notify);
@@ -38,4 +44,21 @@ TEST(AudioHost, ThreadQueries)
     void* object = ::operator new(8);
     host.FreeHostObject(&object);
     EXPECT_EQ(object, nullptr);
+}
+
+TEST(AudioHost, PathChecksAndFirstChar)
+{
+    CAudioHost& host = CAudioHost::Instance();
+    EXPECT_FALSE(host.ResolveShortcutPath(nullptr));
+    std::string longPath(300, 'a');
+    EXPECT_FALSE(host.ResolveShortcutPath(longPath.data()));
+    char path[260] = "/tmp/some/folder";
+    EXPECT_TRUE(host.ResolveShortcutPath(path));
+    EXPECT_STREQ(path, "/tmp/some/folder");
+    char untouched[8] = "keep";
+    host.GetHostPath(untouched, 0, 5); // other values leave the buffer alone
+    EXPECT_STREQ(untouched, "keep");
+    CAudioEffect effect(0, 0);
+    EXPECT_EQ(host.CallEffectFirstChar(&effect, 0, 0), 1);
+    EXPECT_EQ(host.CallEffectFirstChar(nullptr, 0, 0), 1);
 }

@@ -93,7 +93,7 @@ TEST_F(ChainFixture, InsertRemoveReplaceSwapOrder)
 
 TEST_F(ChainFixture, ChannelCountRuleRefusesAndReleases)
 {
-    chain->SetChainChannelCountWord(2);
+    chain->SetChainChannelCount(2);
     EXPECT_EQ(chain->AddEffect(new TestGain(1.0f)), AE_ERR_NOT_POSSIBLE);
     EXPECT_EQ(chain->GetEffectCount(), 0);
     auto* multi = new TestGain(1.0f);

@@ -2,6 +2,9 @@
 #include "effects/DspDll.h"
 #include "effects/ElfNeeded.h"
 
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Threads.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -78,8 +81,18 @@ TEST_F(DspDllFixture, ModuleFromTheProgramFolderJoinsAChainAndProcesses)
     chain->SetFormatValue(5, AE_SF_FLOAT_MONO);
     ASSERT_EQ(chain->LocalPlayStart(0), 0);
     std::vector<float> block(32, 2.0f);
+    // Processed on the "Play" thread: the module asks its host and gets the slot that the
+    // run-time services give this thread, not a copy of its own.
+    SetPlayThreadId(GetCurrentThreadId());
     EXPECT_EQ(chain->Process(block.data(), 128, -1, nullptr, nullptr), 128);
+    SetPlayThreadId(0);
     EXPECT_FLOAT_EQ(block[31], 1.0f);
+    const std::string modulePath = std::string(HALMORA_TEST_DSP_FOLDER) + "/DSP_Volume.so";
+    HMODULE module = GetModuleHandleA(modulePath.c_str());
+    ASSERT_NE(module, nullptr);
+    auto lastSlot = reinterpret_cast<int32_t (*)()>(GetProcAddress(module, "TestModuleLastThreadSlot"));
+    ASSERT_NE(lastSlot, nullptr);
+    EXPECT_EQ(lastSlot(), 1);
     // A module with a live effect stays loaded.
     EXPECT_EQ(FreeAllDspDll(), 1);
     chain->Release();

@@ -146,7 +146,7 @@ BlockShape RunBlock(CAudioEffect& e, EffectChannelBuffers* spare)
     for (auto& s : block)
         s = 100;
     EffectChannelBuffers set;
-    set.AttachChannel(block, 400);
+    set.AttachChannel(0, block, 400);
     EXPECT_EQ(e.Process(nullptr, 400, -1, &set, spare), 400);
     BlockShape shape{0, 0, 0};
     for (int16_t s : block)
@@ -166,6 +166,10 @@ TEST(AudioEffect, AsynchronousSilenceAndWarmUp)
     e.SetFormatValue(4, AE_SF_INT16_MONO);
     e.SetFormatValue(5, AE_SF_INT16_MONO);
     ASSERT_EQ(e.LocalPlayStart(0), 0);
+    // The streams are sized for the latency and two blocks before processing starts.
+    ASSERT_NE(e.GetChannelStream(0), nullptr);
+    const int32_t reserved = e.GetChannelStream(0)->capacity;
+    EXPECT_GE(reserved, 1000 + 2 * 400);
     EXPECT_EQ(e.GetLatency(true, true), 1000);
     // A fresh stream: 400, 400 and 200 bytes of silence, none after.
     EXPECT_EQ(RunBlock(e, nullptr), (BlockShape{200, 0, 0}));
@@ -177,12 +181,13 @@ TEST(AudioEffect, AsynchronousSilenceAndWarmUp)
     // unprocessed input instead of silence.
     int16_t spareData[200];
     EffectChannelBuffers spare;
-    spare.AttachChannel(spareData, 400);
+    spare.AttachChannel(0, spareData, 400);
     e.SetStateFlag(EFFECT_RESTART_REQUEST);
     EXPECT_EQ(RunBlock(e, &spare), (BlockShape{0, 200, 0}));
     EXPECT_TRUE(e.TestStateFlag(EFFECT_WARMUP));
     EXPECT_EQ(RunBlock(e, &spare), (BlockShape{0, 200, 0}));
     EXPECT_EQ(RunBlock(e, &spare), (BlockShape{0, 100, 100}));
+    EXPECT_EQ(e.GetChannelStream(0)->capacity, reserved); // no growth on the audio path
     EXPECT_EQ(RunBlock(e, &spare), (BlockShape{0, 0, 200}));
     EXPECT_FALSE(e.TestStateFlag(EFFECT_WARMUP));
 }

@@ -16,6 +16,8 @@ public:
         live.fetch_add(1);
     }
     ~TestGain() override { live.fetch_sub(1); }
+    // A further parameter (ranges 0..1) for tests that need an effect's parameter by id.
+    void AddParameterForTest(int32_t id, float value) { AddParameter(id, "Mode", 0.0f, 1.0f, value); }
     int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers*) override
     {
         auto* s = static_cast<float*>(buffer);

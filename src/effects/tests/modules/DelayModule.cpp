@@ -10,31 +10,23 @@ constexpr int32_t kDelayFrames = 64;
 class DelayEffect : public TestModuleEffect
 {
 public:
-    explicit DelayEffect(const EffectFormat* format) : TestModuleEffect(41, format), ring_(kDelayFrames, 0.0f) {}
-    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
+    explicit DelayEffect(const EffectFormat* format)
+        : TestModuleEffect(41, "Delay", format), ring_(kDelayFrames, 0.0f)
     {
-        if (latency != nullptr)
-            *latency = kDelayFrames;
-        if (tail != nullptr)
-            *tail = 0;
-        if (aligned != nullptr)
-            *aligned = false;
-        return 0;
     }
-    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
+    int32_t ModuleLatencyFrames() override { return kDelayFrames; }
+    void ProcessSamples(int32_t channel, float* s, int32_t count) override
     {
-        auto* s = reinterpret_cast<float*>(set != nullptr ? set->GetChannel(0) : static_cast<uint8_t*>(buffer));
-        for (int32_t i = 0; i < length / 4; ++i)
+        if (channel != 0)
+            return;
+        for (int32_t i = 0; i < count; ++i)
         {
             const float out = ring_[static_cast<size_t>(pos_)];
             ring_[static_cast<size_t>(pos_)] = s[i];
             s[i] = out;
             pos_ = (pos_ + 1) % kDelayFrames;
         }
-        return 0;
     }
-
-protected:
     IAudioEffect* CloneNew() override { return new DelayEffect(&format_); }
 
 private:

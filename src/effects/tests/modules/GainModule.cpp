@@ -1,29 +1,29 @@
 // Test module: a gain effect with one parameter (id 0, factor 0..4), float samples in place.
 #include "TestModule.h"
+#include "effects/AudioHost.h"
+
+#include <atomic>
 
 namespace
 {
+// The thread slot the host reported to the last processing call.
+std::atomic<int32_t> gainModuleLastSlot{-1};
+
 class GainEffect : public TestModuleEffect
 {
 public:
-    explicit GainEffect(const EffectFormat* format) : TestModuleEffect(195, format)
+    explicit GainEffect(const EffectFormat* format) : TestModuleEffect(195, "Volume", format)
     {
         AddParameter(0, "Gain", 0.0f, 4.0f, 1.0f);
     }
-    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
+    void ProcessSamples(int32_t, float* samples, int32_t count) override
     {
+        if (IAudioHost* host = GetHost())
+            gainModuleLastSlot.store(host->GetThreadSlot());
         const float gain = GetParameterValueById(0);
-        const int32_t channels = set != nullptr ? set->GetChannelCount() : 1;
-        for (int32_t c = 0; c < channels; ++c)
-        {
-            auto* s = reinterpret_cast<float*>(set != nullptr ? set->GetChannel(c) : static_cast<uint8_t*>(buffer));
-            for (int32_t i = 0; i < length / 4; ++i)
-                s[i] *= gain;
-        }
-        return 0;
+        for (int32_t i = 0; i < count; ++i)
+            samples[i] *= gain;
     }
-
-protected:
     IAudioEffect* CloneNew() override { return new GainEffect(&format_); }
 };
 } // namespace
@@ -37,3 +37,8 @@ TEST_MODULE_EXPORT IAudioEffect* DspDllMain(int32_t, EffectFormat* format, int32
 }
 
 TEST_MODULE_LIVE_COUNT
+
+TEST_MODULE_EXPORT int32_t TestModuleLastThreadSlot()
+{
+    return gainModuleLastSlot.load();
+}
