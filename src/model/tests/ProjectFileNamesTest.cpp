@@ -1,6 +1,7 @@
 #include "SampleStoreTestSupport.h"
 #include "StoreFixture.h"
 
+#include "model/FileNames.h"
 #include "model/ProjectFileNames.h"
 
 #include <gtest/gtest.h>
