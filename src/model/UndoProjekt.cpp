@@ -472,8 +472,6 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
         else
         {
             track = FindTrackByIdentity(projekt, stepTrack);
-            if (track && isInPlace(track))
-                track = nullptr;
             if (!track)
             {
                 for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t))
@@ -485,7 +483,8 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
                 if (track)
                     track->si_Identifier = kNewTrackSerial;
             }
-            if (track && track != current && !(svc.mixerChannelFlags(track) & kChannelKeepsData))
+            if (track && !isInPlace(track) && track != current &&
+                !(svc.mixerChannelFlags(track) & kChannelKeepsData))
             {
                 RemoveLocked(track, nullptr, 0);
                 InsertNodeAfterLocked(&projekt->pi_Tracks, track, previous, nullptr, 0);
