@@ -748,6 +748,9 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags,
     const int32_t listIndex = SelectedUndoList(projekt);
     if (listIndex == 1 && CrossfadeUndoOff())
         return nullptr;
+    // A project record made outside CreateProjekt may come with zeroed undo lists.
+    if (!projekt->pi_Undo[listIndex].lh_TailPred)
+        InitListLocked(&projekt->pi_Undo[listIndex], &projekt->pi_UndoCount[listIndex], 0);
     DropRedoSteps(projekt, listIndex);
     MergeWithPrevious(projekt, listIndex, label, flags, key, target);
     TrimUndoList(projekt, listIndex);

@@ -39,16 +39,19 @@ struct BurnerTestState
     bool exportFails = false;
     std::string exportTarget;
     int32_t sourceWord = 0;
+    std::string builtIn;  // path id 70
+    int configReads = 0;
 };
 BurnerTestState* g_burnerTest = nullptr;
 
 void BurnerTestProgramPath(UINT id, char* buffer)
 {
-    const std::string path = id == CD_BURNER_PATH_ID ? g_burnerTest->folder + "/missing/yqcdr" : g_burnerTest->folder + "/Audio/";
+    const std::string path = id == CD_BURNER_PATH_ID ? g_burnerTest->builtIn : g_burnerTest->folder + "/Audio/";
     std::snprintf(buffer, MAX_PATH, "%s", path.c_str());
 }
 void BurnerTestConfig(const char* key, char* buffer, int32_t size)
 {
+    ++g_burnerTest->configReads;
     std::snprintf(buffer, static_cast<size_t>(size), "%s", std::string(key) == "BurnerPath" ? g_burnerTest->burner.c_str() : "");
 }
 void BurnerTestTemp(char* buffer) { std::snprintf(buffer, MAX_PATH, "%s", g_burnerTest->tempFolder.c_str()); }
@@ -98,6 +101,7 @@ protected:
         state_.folder.pop_back();
         state_.tempFolder = state_.folder + "/";
         state_.burner = folder_.Write("burner", "#!/bin/sh\n");
+        state_.builtIn = state_.folder + "/missing/yqcdr";
         g_burnerTest = &state_;
         BurnerServices services{};
         services.programPath = BurnerTestProgramPath;
@@ -165,6 +169,16 @@ TEST_F(CdBurnerTest, BurnerAloneWithLabel)
     ASSERT_EQ(state_.started.size(), 2u);
     EXPECT_EQ(state_.started[0], state_.burner);
     EXPECT_EQ(state_.started[1], "\"" + state_.burner + "\"  \"My Disc\"");
+}
+
+TEST_F(CdBurnerTest, BuiltInBurnerNeedsNoLookup)
+{
+    state_.builtIn = folder_.Write("yqcdr", "");
+    HandOffToCdBurner(nullptr, nullptr, 0, 0);
+    EXPECT_EQ(state_.configReads, 0);
+    ASSERT_EQ(state_.started.size(), 2u);
+    EXPECT_EQ(state_.started[0], state_.builtIn);
+    EXPECT_EQ(state_.started[1], "\"" + state_.builtIn + "\" ");
 }
 
 TEST_F(CdBurnerTest, BackupListsEveryFileInTheExchangeFile)

@@ -370,6 +370,36 @@ TEST_F(UndoProjektTest, RestoreOrdersTracksLikeTheStep)
     EXPECT_EQ(TrackNames(), (std::vector<std::string>{"Track 2", "Track 3", "Track 1"}));
 }
 
+TEST_F(UndoProjektTest, PartialRestoresKeepTheTracks)
+{
+    AddObject(Track(0), 0, 10, "first");
+    CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
+    AddObject(Track(0), 20, 30, "second");
+    CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
+    const LONG changes = zez_->pi_Changes;
+
+    // Objects only: names stay, objects come back, project fields stay.
+    std::strcpy(Track(0)->si_Name, "Track X");
+    zez_->pi_UndoPosition[0] = 1;
+    EXPECT_EQ(RestoreUndoProjekt(zez_, RESTORE_OBJECTS_ONLY), 0);
+    EXPECT_EQ(Track(0)->si_ObjectCount, 1);
+    EXPECT_STREQ(Track(0)->si_Name, "Track X");
+    EXPECT_EQ(zez_->pi_Changes, changes);
+
+    // A full restore takes the name and the change counter of the step.
+    EXPECT_EQ(RestoreUndoProjekt(zez_, 0), 0);
+    EXPECT_STREQ(Track(0)->si_Name, "Track 1");
+    EXPECT_EQ(zez_->pi_Changes, 1);
+}
+
+TEST_F(UndoProjektTest, ZeroedUndoListsAreSetUpOnFirstUse)
+{
+    ProjektInfo* bare = MakeProjekt(PI_KIND_ZEZ);
+    ASSERT_EQ(bare->pi_Undo[0].lh_TailPred, nullptr);
+    EXPECT_NE(CreateUndoProjekt(bare, 0, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(bare->pi_UndoCount[0], 1);
+}
+
 TEST_F(UndoProjektTest, CrossfadeListIsSeparate)
 {
     CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
