@@ -71,7 +71,7 @@ bool NotFlagged(AutomationCurve*) { return false; }
 int32_t CurveZero(AutomationCurve*, int64_t) { return 0; }
 void WriteNothing(AutomationCurve*, int64_t, int32_t) {}
 int32_t NoSend(SampleInfo*, AutomationCurve*) { return -1; }
-bool NoCurveControl(SampleInfo*, AutomationCurve*, int32_t*, int32_t*) { return false; }
+int32_t NoCurveControl(SampleInfo*, AutomationCurve*, int32_t*, int32_t*) { return 0; }
 // Without the mixer's fader law: gain 0 .. 65536 over the whole fader.
 double GainToFaderDefault(double gain) { return gain / 65536.0; }
 double FaderToGainDefault(double fader) { return fader * 65536.0; }
@@ -93,11 +93,14 @@ SampleInfo* NextTrack(SampleInfo* track) { return static_cast<SampleInfo*>(GetSu
 
 bool IsPairedCurveId(int32_t id) { return id >= 0x104B0001 && id <= 0x104B0004; }
 
-// The control a curve moves: kind and sub-index, or false when the curve moves none.
-bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int32_t* subIndex, int32_t* send)
+// The control a curve moves: kind and sub-index, or false when the curve moves none. `scaled`
+// tells whether the curve's values map onto the control (all but the other curves).
+bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int32_t* subIndex, int32_t* send,
+                  bool* scaled)
 {
     *send = -1;
     *subIndex = 0;
+    *scaled = true;
     if (curve->ac_Id == kCurveIdVolume)
         *kind = MIXER_VOLUME;
     else if (curve->ac_Id == kCurveIdPan)
@@ -113,7 +116,15 @@ bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int3
         *subIndex = *send;
     }
     else
-        return Services().curveControl(track, curve, kind, subIndex);
+    {
+        const int32_t which = Services().curveControl(track, curve, kind, subIndex);
+        if (which == halmora::model::kCurveOther)
+        {
+            *scaled = false;
+            return curve->ac_Id == track->si_CurrentCurveId;
+        }
+        return which == halmora::model::kCurvePluginParameter;
+    }
     return true;
 }
 
@@ -136,7 +147,7 @@ double CurveToControl(AutomationCurve* curve, int32_t value, bool send)
 }
 
 // The control's normalised value back to a curve value.
-int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool known)
+int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool scaled)
 {
     MixerServices& svc = Services();
     double value = 0.0;
@@ -150,7 +161,7 @@ int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool known)
     }
     else if (send)
         value = x * 131072.0 - 32768.0;
-    else if (known)
+    else if (scaled)
         value = x * 65536.0 - 32768.0;
     return static_cast<int32_t>(std::lround(value));
 }
@@ -161,16 +172,16 @@ bool IsTouched(const MixerControlState* state)
 }
 
 // One curve of one track: expiry, touch release, then either capture or read.
-bool FollowCurve(ProjektInfo* play, SampleInfo* track, int32_t trackIndex, AutomationCurve* curve, int32_t mode,
-                 int64_t position, bool redrawDue, uint32_t now)
+bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, int32_t mode, int64_t position,
+                 bool redrawDue, uint32_t now)
 {
     MixerServices& svc = Services();
     int32_t kind = 0;
     int32_t subIndex = 0;
     int32_t send = -1;
-    if (!CurveAddress(track, curve, &kind, &subIndex, &send))
+    bool scaled = true;
+    if (!CurveAddress(track, curve, &kind, &subIndex, &send, &scaled))
         return false;
-    const bool known = kind != MIXER_VOLUME || curve->ac_Id == kCurveIdVolume;
 
     const int64_t rate = play->pi_SampleRate > 0 ? play->pi_SampleRate : 44100;
     if (curve->ac_CapturedPosition >= 0 && position - curve->ac_CapturedPosition > rate)
@@ -184,7 +195,6 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, int32_t trackIndex, Autom
     const int32_t count = svc.parameterControls(play, track, kind, subIndex, controls, kMaxFollowControls, false);
     SControl* main = count > 0 ? controls[0] : nullptr;
     MixerControlState* state = main ? svc.controlState(main) : nullptr;
-    (void)trackIndex;
 
     if (mode == static_cast<int32_t>(AUTOMATION_TOUCH) && state && (state->mode & kControlTouched) &&
         now - state->lastTouchMs > kTouchReleaseMs)
@@ -224,7 +234,7 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, int32_t trackIndex, Autom
     }
     if (!state)
         return false;
-    const int32_t value = ControlToCurve(curve, state->value, send >= 0, known);
+    const int32_t value = ControlToCurve(curve, state->value, send >= 0, scaled);
     svc.writeCurveValue(curve, position, value);
     curve->ac_CapturedValue = value;
     curve->ac_CapturedPosition = position;
@@ -591,8 +601,7 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
         }
         const bool scaleReadMode =
             halmora::model::Hooks().factorSetting(halmora::model::kSettingScaleAutomationInReadMode) > 1;
-        int32_t index = 0;
-        for (SampleInfo* track = FirstTrack(playObject); track; track = NextTrack(track), ++index)
+        for (SampleInfo* track = FirstTrack(playObject); track; track = NextTrack(track))
         {
             int32_t mode = static_cast<int32_t>(track->si_AutomationMode);
             if (mode == 0 || (track->si_AutomationMode & AUTOMATION_OFF))
@@ -612,7 +621,7 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
                     curve->ac_Flags &= ~kCurveChanged;
                     redrawTrack = true;
                 }
-                if (FollowCurve(playObject, track, index, curve, mode, position, redrawDue, now) && redrawDue)
+                if (FollowCurve(playObject, track, curve, mode, position, redrawDue, now) && redrawDue)
                     redrawTrack = true;
             }
             if (redrawTrack)

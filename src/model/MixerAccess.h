@@ -137,8 +137,9 @@ struct MixerServices
     void (*writeCurveValue)(AutomationCurve* curve, int64_t position, int32_t value);
     // The send a curve belongs to (-1: not a send level).
     int32_t (*curveSendIndex)(SampleInfo* track, AutomationCurve* curve);
-    // Kind and sub-index of the control of a plug-in parameter or other curve; false: none.
-    bool (*curveControl)(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int32_t* subIndex);
+    // Kind and sub-index of the control of a plug-in parameter or other curve: 0 none,
+    // kCurvePluginParameter or kCurveOther (followed only while it is the track's current curve).
+    int32_t (*curveControl)(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int32_t* subIndex);
     double (*gainToFaderValue)(double gain);
     double (*faderValueToGain)(double fader);
     double (*faderPosToGainValue)(double value);
@@ -151,5 +152,7 @@ MixerServices InstallMixerServices(const MixerServices& services);
 MixerServices DefaultMixerServices();
 
 constexpr int32_t kFeatureMixerCopyPaste = 129;
+constexpr int32_t kCurvePluginParameter = 1;
+constexpr int32_t kCurveOther = 2;
 constexpr int32_t kSettingScaleAutomationInReadMode = 137;
 } // namespace halmora::model

@@ -188,6 +188,32 @@ TEST_F(MixerAccessTest, ReadModeMovesTheControlsAlongTheCurves)
     EXPECT_EQ(knob_->sets.size(), 1u);
 }
 
+TEST_F(MixerAccessTest, PairedCurvesMoveTheSubKnobs)
+{
+    struct Case
+    {
+        int32_t id;
+        int32_t sub;
+    };
+    for (const Case c : {Case{0x104B0001, 1}, Case{0x104B0003, 1}, Case{0x104B0002, 2}, Case{0x104B0004, 2}})
+    {
+        AutomationCurve curve = Curve(c.id);
+        mixer_.curves[track_] = {&curve};
+        mixer_.curveValues[&curve] = 16384;
+        FakeMixer::Control& knob = mixer_.controls[{track_, MIXER_PAN, c.sub}];
+        knob.state.value = 0.0;
+        FollowAutomation(zez_, 10, false);
+        EXPECT_EQ(knob.state.value, 0.75) << std::hex << c.id;
+        // Written back, the same value comes out.
+        track_->si_AutomationMode = AUTOMATION_WRITE;
+        track_->si_CurrentCurveId = c.id;
+        FollowAutomation(zez_, 20, false);
+        ASSERT_FALSE(mixer_.written.empty());
+        EXPECT_EQ(std::get<2>(mixer_.written.back()), 16384);
+        track_->si_AutomationMode = AUTOMATION_READ;
+    }
+}
+
 TEST_F(MixerAccessTest, ForceModifierWritesTheMovedFaderIntoTheVolumeCurve)
 {
     mixer_.modifier = true;
