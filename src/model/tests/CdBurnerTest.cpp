@@ -210,6 +210,28 @@ TEST_F(CdBurnerTest, WithoutExchangeFileTheFilesGoOnTheCommandLine)
                                      "/song.zez\",\"" + state_.folder + "/take.wav\"\"");
 }
 
+TEST_F(CdBurnerTest, BurnListTakesExistingFilesOnly)
+{
+    const std::string plain = folder_.Write("a b.wav", "");
+    const std::string quoted = folder_.Write("x\" burnzez \".wav", "");
+    std::string commandLine = "burner ";
+    AddFileToBurnList(plain.c_str(), commandLine, nullptr);
+    AddFileToBurnList(quoted.c_str(), commandLine, nullptr); // would break out of its quotes
+    AddFileToBurnList((state_.folder + "/missing.wav").c_str(), commandLine, nullptr);
+    AddFileToBurnList(state_.folder.c_str(), commandLine, nullptr); // a folder
+    AddFileToBurnList(nullptr, commandLine, nullptr);
+    EXPECT_EQ(commandLine, "burner ,\"" + plain + "\"");
+
+    const std::string list = state_.folder + "/list.txt";
+    FILE* exchange = std::fopen(list.c_str(), "w");
+    ASSERT_NE(exchange, nullptr);
+    AddFileToBurnList(plain.c_str(), commandLine, exchange);
+    AddFileToBurnList(quoted.c_str(), commandLine, exchange);
+    std::fclose(exchange);
+    EXPECT_EQ(ReadLines(list), (std::vector<std::string>{plain, quoted}));
+    EXPECT_EQ(commandLine, "burner ,\"" + plain + "\"");
+}
+
 TEST_F(CdBurnerTest, TheRealProgramGetsItsArgumentsWithoutAShell)
 {
     const std::string record = state_.folder + "/args.txt";
