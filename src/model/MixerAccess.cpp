@@ -268,12 +268,12 @@ DWORD CopyPartsOfKind(int32_t kind)
 }
 } // namespace mixer_access_detail
 
-using namespace mixer_access_detail;
 
 namespace halmora::model
 {
 MixerServices DefaultMixerServices()
 {
+    using namespace mixer_access_detail;
     MixerServices s{};
     s.clockMs = ClockDefault;
     s.mixerViewKinds = NoViewKinds;
@@ -333,6 +333,7 @@ MixerServices DefaultMixerServices()
 
 MixerServices InstallMixerServices(const MixerServices& services)
 {
+    using namespace mixer_access_detail;
     MixerServices& current = mixer_access_detail::Services();
     const MixerServices previous = current;
     const MixerServices defaults = DefaultMixerServices();
@@ -353,6 +354,7 @@ MixerServices InstallMixerServices(const MixerServices& services)
 
 void SetMixerParameter(ProjektInfo* projekt, int32_t kind, int32_t index, int32_t subIndex, double value, DWORD flags)
 {
+    using namespace mixer_access_detail;
     if (projekt)
         Services().setViewParameter(projekt, 0, nullptr, kind, index, subIndex, value, flags);
 }
@@ -362,7 +364,7 @@ void SetTrackMixerParameter(SampleInfo* track, int32_t kind, int32_t index, int3
 {
     if (!track)
         return;
-    MixerServices& svc = Services();
+    MixerServices& svc = mixer_access_detail::Services();
     ProjektInfo* projekt = track->si_Projekt;
     if (viewKind >= 0)
     {
@@ -378,15 +380,17 @@ void SetTrackMixerParameter(SampleInfo* track, int32_t kind, int32_t index, int3
 
 SControl* FindMasterControl(ProjektInfo* projekt, int32_t kind, int32_t index, int32_t subIndex)
 {
+    using namespace mixer_access_detail;
     return projekt ? Services().findControl(projekt, 0, kind, index, subIndex) : nullptr;
 }
 
-void* GetProjektControlObject(ProjektInfo* projekt) { return Services().controlObject(projekt); }
-bool HasDefaultControlObject() { return Services().controlObject(nullptr) != nullptr; }
-ProjektInfo* GetPlayProjektAlways() { return Services().playProjekt(0); }
+void* GetProjektControlObject(ProjektInfo* projekt) { return mixer_access_detail::Services().controlObject(projekt); }
+bool HasDefaultControlObject() { return mixer_access_detail::Services().controlObject(nullptr) != nullptr; }
+ProjektInfo* GetPlayProjektAlways() { return mixer_access_detail::Services().playProjekt(0); }
 
 void ResetControlAutomationState(SControl* control)
 {
+    using namespace mixer_access_detail;
     if (!control)
         return;
     MixerServices& svc = Services();
@@ -397,6 +401,7 @@ void ResetControlAutomationState(SControl* control)
 
 bool IsMixerMasterSwitchOn(ProjektInfo* projekt)
 {
+    using namespace mixer_access_detail;
     MixerServices& svc = Services();
     if (!projekt || !svc.hasMainMixerView(projekt))
         return false;
@@ -410,6 +415,7 @@ bool IsMixerMasterSwitchOn(ProjektInfo* projekt)
 
 void ToggleMixerMasterSwitch(ProjektInfo* projekt)
 {
+    using namespace mixer_access_detail;
     MixerServices& svc = Services();
     if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ || !svc.hasMainMixerView(projekt) ||
         !svc.hasMasterChannel(projekt))
@@ -445,6 +451,7 @@ void ToggleMixerMasterSwitch(ProjektInfo* projekt)
 
 void ResetChannelValues(ProjektInfo* projekt)
 {
+    using namespace mixer_access_detail;
     if (!projekt)
         return;
     MixerServices& svc = Services();
@@ -485,6 +492,7 @@ void ResetChannelValues(ProjektInfo* projekt)
 
 void FreeAllTrackRoutes(ProjektInfo* projekt)
 {
+    using namespace mixer_access_detail;
     MixerServices& svc = Services();
     if (!projekt || !svc.hasMasterChannel(projekt))
         return;
@@ -495,6 +503,7 @@ void FreeAllTrackRoutes(ProjektInfo* projekt)
 
 void ResetMasterAndEffects(ProjektInfo* projekt)
 {
+    using namespace mixer_access_detail;
     MixerServices& svc = Services();
     if (!projekt || !svc.hasMasterChannel(projekt))
         return;
@@ -512,6 +521,7 @@ void ResetMasterAndEffects(ProjektInfo* projekt)
 
 void ResetMixerToDefaults(ProjektInfo* projekt)
 {
+    using namespace mixer_access_detail;
     if (!projekt)
         return;
     ResetChannelValues(projekt);
@@ -523,6 +533,7 @@ void ResetMixerToDefaults(ProjektInfo* projekt)
 
 bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
 {
+    using namespace mixer_access_detail;
     MixerServices& svc = Services();
     if (!projekt)
         return false;
@@ -585,6 +596,7 @@ bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
 
 void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
 {
+    using namespace mixer_access_detail;
     // One attempt: a pass still running elsewhere means this one is skipped.
     if (!TryEnterCounted(&g_followClaim, 0, 0))
         return;
@@ -632,4 +644,4 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
     LeaveCounted(&g_followClaim);
 }
 
-int64_t GetLastFollowPosition() { return g_lastFollowPosition.load(std::memory_order_relaxed); }
+int64_t GetLastFollowPosition() { return mixer_access_detail::g_lastFollowPosition.load(std::memory_order_relaxed); }

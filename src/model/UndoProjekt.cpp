@@ -568,12 +568,12 @@ void RestoreProjectFields(ProjektInfo* projekt, ProjektInfo* step)
 }
 } // namespace undo_detail
 
-using namespace undo_detail;
 
 namespace halmora::model
 {
 UndoServices DefaultUndoServices()
 {
+    using namespace undo_detail;
     UndoServices s{};
     s.clockMs = ClockDefault;
     s.timeOfDay = TimeOfDayDefault;
@@ -619,6 +619,7 @@ UndoServices DefaultUndoServices()
 
 UndoServices InstallUndoServices(const UndoServices& services)
 {
+    using namespace undo_detail;
     UndoServices& current = undo_detail::Services();
     const UndoServices previous = current;
     const UndoServices defaults = DefaultUndoServices();
@@ -637,7 +638,7 @@ UndoServices InstallUndoServices(const UndoServices& services)
     return previous;
 }
 
-void ResetUndoMergeMemory() { g_merge = MergeMemory{}; }
+void ResetUndoMergeMemory() { undo_detail::g_merge = undo_detail::MergeMemory{}; }
 
 int32_t CopyTrackObjectsPlain(ProjektInfo* step, SampleInfo* source, SampleInfo* target, SampleInfo*, int64_t start,
                               int64_t end, DWORD, ProjektInfo* sourceProjekt)
@@ -679,6 +680,7 @@ void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, Sampl
 
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex)
 {
+    using namespace undo_detail;
     if (!step)
     {
         ReportInternalFailure("No ProjektInfo in DeleteUndoProjekt", "Intern_Undo", __LINE__, 0);
@@ -706,6 +708,7 @@ int32_t SelectedUndoList(const ProjektInfo* projekt) { return (projekt->pi_Flags
 
 ProjektInfo* GetUndoStepAt(ProjektInfo* projekt, int32_t listIndex, int32_t position)
 {
+    using namespace undo_detail;
     if (!projekt || listIndex < 0 || listIndex > 1 || position < 0)
         return nullptr;
     ListNode* node = GetHead(&projekt->pi_Undo[listIndex]);
@@ -716,6 +719,7 @@ ProjektInfo* GetUndoStepAt(ProjektInfo* projekt, int32_t listIndex, int32_t posi
 
 void DropRedoSteps(ProjektInfo* projekt, int32_t listIndex)
 {
+    using namespace undo_detail;
     if (!projekt || listIndex < 0 || listIndex > 1)
         return;
     UndoServices& svc = undo_detail::Services();
@@ -734,6 +738,7 @@ void DropRedoSteps(ProjektInfo* projekt, int32_t listIndex)
 
 ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags, int32_t key, const void* target)
 {
+    using namespace undo_detail;
     if (!projekt)
         return nullptr;
     if (!UndoSwitchedOn() && !(flags & UNDO_FORCE))
@@ -786,6 +791,7 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags,
 
 int32_t UndoProjekt(ProjektInfo* projekt, DWORD flags)
 {
+    using namespace undo_detail;
     if (!projekt)
         return 0;
     UndoServices& svc = undo_detail::Services();
@@ -827,6 +833,7 @@ int32_t UndoProjekt(ProjektInfo* projekt, DWORD flags)
 
 int32_t RedoProjekt(ProjektInfo* projekt)
 {
+    using namespace undo_detail;
     if (!projekt)
         return 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
@@ -851,6 +858,7 @@ int32_t RedoProjekt(ProjektInfo* projekt)
 
 int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
 {
+    using namespace undo_detail;
     if (!projekt)
         return 0;
     UndoServices& svc = undo_detail::Services();

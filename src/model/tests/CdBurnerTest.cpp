@@ -82,7 +82,7 @@ bool BurnerTestExport(ProjektInfo*, const char* target, int32_t, int32_t, bool, 
 void BurnerTestExtension(int32_t, char* extension) { std::strcpy(extension, ".mp3"); }
 int32_t BurnerTestSourceWord(PlayListEntry*) { return g_burnerTest->sourceWord; }
 
-std::vector<std::string> ReadLines(const std::string& path)
+std::vector<std::string> BurnerReadLines(const std::string& path)
 {
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -194,7 +194,7 @@ TEST_F(CdBurnerTest, BackupListsEveryFileInTheExchangeFile)
     ASSERT_EQ(state_.started.size(), 2u);
     EXPECT_EQ(state_.started[1], "\"" + state_.burner + "\" /burnzez /backup /loadfilesfrom=\"" + exchange +
                                      "\" /deletetextfile \"Backup\"");
-    EXPECT_EQ(ReadLines(exchange), (std::vector<std::string>{state_.folder + "/song.zez", state_.folder + "/take.wav",
+    EXPECT_EQ(BurnerReadLines(exchange), (std::vector<std::string>{state_.folder + "/song.zez", state_.folder + "/take.wav",
                                                              state_.folder + "/song.ASC"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(CdBurnerTest, BurnListTakesExistingFilesOnly)
     AddFileToBurnList(plain.c_str(), commandLine, exchange);
     AddFileToBurnList(quoted.c_str(), commandLine, exchange);
     std::fclose(exchange);
-    EXPECT_EQ(ReadLines(list), (std::vector<std::string>{plain, quoted}));
+    EXPECT_EQ(BurnerReadLines(list), (std::vector<std::string>{plain, quoted}));
     EXPECT_EQ(commandLine, "burner ,\"" + plain + "\"");
 }
 
@@ -244,7 +244,7 @@ TEST_F(CdBurnerTest, TheRealProgramGetsItsArgumentsWithoutAShell)
     HandOffToCdBurner(nullptr, "Disc\" /deletetextfile $(touch pwned)", 0, 0);
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadLines(record), (std::vector<std::string>{"Disc /deletetextfile $(touch pwned)"}));
+    EXPECT_EQ(BurnerReadLines(record), (std::vector<std::string>{"Disc /deletetextfile $(touch pwned)"}));
     EXPECT_FALSE(std::filesystem::exists(state_.folder + "/pwned"));
 }
 
@@ -270,7 +270,7 @@ TEST_F(CdBurnerTest, AudioDiscUsesTheProjectNameAndPutsTheTargetFirst)
     // The target folder is offered first; a folder is not a file of the exchange list.
     ASSERT_EQ(state_.offered.size(), 3u);
     EXPECT_EQ(state_.offered[0], state_.exportTarget);
-    EXPECT_EQ(ReadLines(exchange), (std::vector<std::string>{state_.exported[0], state_.exported[1]}));
+    EXPECT_EQ(BurnerReadLines(exchange), (std::vector<std::string>{state_.exported[0], state_.exported[1]}));
 }
 
 TEST_F(CdBurnerTest, AudioDiscEndsWithoutStartingTheBurner)

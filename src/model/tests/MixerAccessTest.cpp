@@ -40,8 +40,8 @@ struct FakeMixer
 };
 FakeMixer* g_mixer = nullptr;
 
-SControl* AsHandle(FakeMixer::Control* control) { return reinterpret_cast<SControl*>(control); }
-FakeMixer::Control* FromHandle(SControl* control) { return reinterpret_cast<FakeMixer::Control*>(control); }
+SControl* MixerTestHandle(FakeMixer::Control* control) { return reinterpret_cast<SControl*>(control); }
+FakeMixer::Control* MixerTestControl(SControl* control) { return reinterpret_cast<FakeMixer::Control*>(control); }
 
 uint32_t MixerTestClock() { return g_mixer->now; }
 const int32_t kMixerTestViews[] = {1, 2, 3, 0};
@@ -50,12 +50,12 @@ void MixerTestSetView(ProjektInfo*, int32_t view, SampleInfo*, int32_t kind, int
 {
     g_mixer->viewSets.emplace_back(view, kind, flags);
 }
-MixerControlState* MixerTestState(SControl* c) { return &FromHandle(c)->state; }
+MixerControlState* MixerTestState(SControl* c) { return &MixerTestControl(c)->state; }
 void MixerTestSetValue(SControl* c, double value, DWORD flags)
 {
-    FromHandle(c)->sets.emplace_back(value, flags);
+    MixerTestControl(c)->sets.emplace_back(value, flags);
     if (value >= 0)
-        FromHandle(c)->state.value = value;
+        MixerTestControl(c)->state.value = value;
 }
 int32_t MixerTestControls(ProjektInfo*, SampleInfo* track, int32_t kind, int32_t sub, SControl** out, int32_t,
                           bool indicators)
@@ -63,7 +63,7 @@ int32_t MixerTestControls(ProjektInfo*, SampleInfo* track, int32_t kind, int32_t
     auto it = g_mixer->controls.find({track, kind, sub});
     if (indicators || it == g_mixer->controls.end())
         return 0;
-    out[0] = AsHandle(&it->second);
+    out[0] = MixerTestHandle(&it->second);
     return 1;
 }
 AutomationCurve* MixerTestNextCurve(SampleInfo* track, AutomationCurve* after)
@@ -83,7 +83,7 @@ void MixerTestWrite(AutomationCurve* curve, int64_t position, int32_t value)
 }
 bool MixerTestModifier() { return g_mixer->modifier; }
 bool MixerTestFeature(int32_t feature) { return feature == kFeatureMixerCopyPaste && g_mixer->copyFeature; }
-SControl* MixerTestFocus(ProjektInfo*, int32_t) { return g_mixer->focused ? AsHandle(g_mixer->focused) : nullptr; }
+SControl* MixerTestFocus(ProjektInfo*, int32_t) { return g_mixer->focused ? MixerTestHandle(g_mixer->focused) : nullptr; }
 void MixerTestAddress(SControl*, int32_t* kind, int32_t* index, int32_t* sub, DWORD* flags)
 {
     *kind = g_mixer->focusedKind;

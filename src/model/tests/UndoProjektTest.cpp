@@ -35,7 +35,7 @@ void UndoTestMenuText(int32_t command, char* buffer, int32_t size)
 SampleInfo* g_undoTestMaster = nullptr;
 DWORD UndoTestChannelFlags(SampleInfo* track) { return track == g_undoTestMaster ? 0x20000 : 0; }
 
-using ObjectState = std::tuple<LONG, int64_t, int64_t, std::string, LONG>;
+using UndoObjectState = std::tuple<LONG, int64_t, int64_t, std::string, LONG>;
 
 class UndoProjektTest : public StoreFixture
 {
@@ -118,13 +118,13 @@ protected:
         return object;
     }
 
-    std::vector<std::vector<ObjectState>> Objects()
+    std::vector<std::vector<UndoObjectState>> Objects()
     {
-        std::vector<std::vector<ObjectState>> all;
+        std::vector<std::vector<UndoObjectState>> all;
         for (ListNode* t = GetHead(&zez_->pi_Tracks); t; t = GetSucc(t))
         {
             auto* track = static_cast<SampleInfo*>(t);
-            std::vector<ObjectState> objects;
+            std::vector<UndoObjectState> objects;
             for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
             {
                 auto* object = static_cast<PlayListEntry*>(o);
