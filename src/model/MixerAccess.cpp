@@ -268,7 +268,6 @@ DWORD CopyPartsOfKind(int32_t kind)
 }
 } // namespace mixer_access_detail
 
-
 namespace halmora::model
 {
 MixerServices DefaultMixerServices()

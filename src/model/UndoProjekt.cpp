@@ -568,7 +568,6 @@ void RestoreProjectFields(ProjektInfo* projekt, ProjektInfo* step)
 }
 } // namespace undo_detail
 
-
 namespace halmora::model
 {
 UndoServices DefaultUndoServices()
