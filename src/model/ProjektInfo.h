@@ -46,7 +46,9 @@ struct ProjektInfo : ListNode
     MarkerListEntry pi_BaseTempo;    // in no list; set by the tempo map
     ListHeader pi_Undo[2];           // undo steps, newest first
     LONG pi_UndoCount[2];
-    LONG pi_UndoPosition[2];
+    LONG pi_UndoPosition[2];         // steps undone; the step at this index is shown
+    LONG pi_UndoKept;                // undo step: never removed by trimming (recorded takes)
+    LONG pi_UndoChanges;             // change counter when the last step was made
     LONG pi_VisibleStartChannels[PANE_COUNT];
     LONG pi_VisibleEndChannels[PANE_COUNT];
     LONG pi_ViewWord1;               // -1 at creation
@@ -212,6 +214,7 @@ constexpr DWORD PI_F_RAM = 0x1;
 constexpr DWORD PI_F_READ_ONLY = 0x10;
 constexpr DWORD PI_F_READ_ONLY2 = 0x20;
 constexpr DWORD PI_F_XFADE_EDITOR = 0x20000;
+constexpr DWORD PI_F_CUT_MODE = 0x100000;       // source/destination cut mode
 constexpr DWORD PI_F_CHILD = 0x40000;
 constexpr DWORD PI_F_OWN_OUTPUT_FOLDER = 0x80000;
 constexpr DWORD PI_F_FOLDER_SET = 0x1000000;
@@ -232,11 +235,14 @@ constexpr DWORD PI_GRID_QUARTERS = 0x4;
 
 // pi_DrawLock
 constexpr DWORD PI_DL_UNDO_STEP = 0x2; // an undo step also suppresses wave-header rewrites
+constexpr DWORD PI_DL_UNDO_KEEP = 0x10000;  // restored with a full undo step
 constexpr DWORD PI_DL_REOPEN_WRITABLE = 0x8000000;
 constexpr DWORD PI_DL_OVERVIEW_PENDING = 0x10000000;
 
 // pi_PathFlags
 constexpr DWORD PI_P_OVERVIEW_BLOCKED = 0x2000;
+constexpr DWORD PI_P_GROUPING_SUSPENDED = 0x1000;
+constexpr DWORD PI_P_UNDO_CLEARED = 0x20;    // cleared by every undo restore
 constexpr DWORD PI_P_TEMPO_GRID = 0x800000;
 constexpr DWORD PI_P_ANSI_CHANGES = 0x1000000;   // folder, name or source change under the ANSI code page
 constexpr DWORD PI_P_CLOSING = 0x2000000;

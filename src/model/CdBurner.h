@@ -1,0 +1,82 @@
+// Hand-off to the outside disc-burning program: it is started alone, with every file a project
+// needs (project backup), or with the exported CD tracks of a project (audio disc). What to
+// burn travels in an exchange text file (one path a line) named on its command line, or, when
+// that file cannot be made, on the command line itself; a burner that already runs gets the
+// files through the program-link messages instead.
+//
+// The burner is started without a shell: its path is the program and the rest of the command
+// line is split into its arguments, so no project path or label can change what runs.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct ProjektInfo;
+struct PlayListEntry;
+struct SampleInfo;
+
+constexpr const char* CD_BURNER_EXCHANGE_FILE = "YQCDRExchange.txt";
+constexpr UINT CD_BURNER_PATH_ID = 70;
+constexpr UINT CD_INSTALL_CONFIG_ID = 73;
+
+// project null and mode 0: start the burner alone (with the label, when given). A project and
+// mode 0: burn a project backup. A project and a mode: burn an audio disc of its CD tracks in
+// the export format.
+void HandOffToCdBurner(ProjektInfo* projekt, const char* label, int32_t exportFormat, int32_t exportMode);
+
+// Adds one existing file (not a folder): a line of the exchange file, or `,"path"` on the
+// command line without one.
+void AddFileToBurnList(const char* path, std::string& commandLine, FILE* exchange);
+// Adds every file of a wave project (written to disk first).
+void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, FILE* exchange);
+
+namespace halmora::model
+{
+// Services of other subsystems the hand-off calls; neutral defaults until their owners
+// install them (a null member keeps its default).
+struct BurnerServices
+{
+    void (*stopOutput)(int32_t flags);                 // StopOutput of the engine
+    void (*pumpMessages)();
+    void (*programPath)(UINT id, char* buffer);         // GetProgramPath, MAX_PATH
+    // A value of section "install" of the install configuration file (path id 73).
+    void (*installConfigValue)(const char* key, char* buffer, int32_t size);
+    // The path a registry entry of an installed program names; false when none.
+    bool (*installedProgramPath)(const char* entry, char* buffer);
+    // The program's temporary folder, with a trailing separator.
+    void (*tempFolder)(char* buffer);
+    // Saving: a virtual project through its save command, a wave project, a MIDI project.
+    bool (*saveProjekt)(ProjektInfo* projekt);
+    bool (*saveWaveProjekt)(ProjektInfo* projekt, const char* path);
+    bool (*exportMidiFile)(ProjektInfo* projekt, const char* path);
+    void (*commitWaveProjektEdit)(ProjektInfo* projekt);
+    void (*reopenSampleFile)(SampleInfo* sample);
+    // The virtual project uses the wave project. Default: an object plays one of its tracks.
+    bool (*isSampleUsedInProjekt)(ProjektInfo* wave, ProjektInfo* projekt);
+    void (*addNoiseSampleFiles)(ProjektInfo* projekt, std::string& commandLine, FILE* exchange);
+    // Audio disc: the source format word of an object (1 MP3, 7 Ogg Vorbis), the extension of
+    // an export format, the export of the CD tracks with playlist and tags (false: failed).
+    int32_t (*firstTrackExtensionWord)(PlayListEntry* object);
+    void (*formatFileExtension)(int32_t format, char* extension);
+    bool (*writePlaylistAndTags)(ProjektInfo* projekt, const char* targetPath, int32_t format, int32_t mode,
+                                 bool reuse, std::vector<std::string>& files);
+    void (*redrawProject)(ProjektInfo* projekt);
+    // Offers the files to a burner that already runs (link codes 503, 504, 506); true when
+    // one took them, and then nothing is started.
+    bool (*offerToRunningBurner)(const std::vector<std::string>& files);
+    // Starts the program with the command line; false when it could not be started.
+    bool (*startProgram)(const char* program, const char* commandLine);
+};
+BurnerServices InstallBurnerServices(const BurnerServices& services);
+BurnerServices DefaultBurnerServices();
+
+// The burner found by the lookup order (path id 70, the install configuration's registry
+// entry and "BurnerPath", the registry entries of earlier burners); path id 70 when none exists.
+std::string FindCdBurner();
+} // namespace halmora::model
