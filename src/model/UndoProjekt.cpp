@@ -1,5 +1,7 @@
 #include "model/UndoProjekt.h"
 
+#include "model/ProjektClose.h"
+
 #include "model/CurrentProject.h"
 #include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
@@ -679,27 +681,11 @@ void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, Sampl
 
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex)
 {
-    using namespace undo_detail;
-    if (!step)
-    {
-        ReportInternalFailure("No ProjektInfo in DeleteUndoProjekt", "Intern_Undo", __LINE__, 0);
-        return;
-    }
-    UndoServices& svc = undo_detail::Services();
-    svc.freeProjectExtras(step);
-    while (ListNode* node = RemHeadLocked(&step->pi_Tracks, &step->pi_Mode, 0))
-    {
-        auto* track = static_cast<SampleInfo*>(node);
-        track->si_Projekt = nullptr;
-        svc.freeChannelEngineData(track, 0x10001000);
-        DeleteSample(step, track, 0x1000);
-    }
-    FreeBlockList(&step->pi_BlockList);
-    FreeMarkerList(&step->pi_Markers[0], &step->pi_MarkerCount[0]);
-    FreeMarkerList(&step->pi_Markers[1], &step->pi_MarkerCount[1]);
-    if (projekt && step->ln_Succ)
-        RemoveLocked(step, &projekt->pi_UndoCount[listIndex], 0);
-    MyGlobalFreeMemPtr(step, sizeof(ProjektInfo), UNDO_STEP_MEM_TYPE);
+    // One way to free a step: what undo itself hangs on a step first, then the project code's
+    // deletion of the step's records. A step not linked into a list is only freed.
+    if (step)
+        undo_detail::Services().freeProjectExtras(step);
+    DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
 }
 } // namespace halmora::model
 

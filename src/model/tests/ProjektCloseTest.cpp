@@ -11,6 +11,8 @@
 #include "model/SampleInfo.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -210,6 +212,10 @@ TEST_F(ProjektCloseTest, DeletedProjectIsNeitherCurrentNorActiveAfterwards)
     DeleteProjekt(zez);
     EXPECT_EQ(GetCurrentProject(), nullptr);
     EXPECT_EQ(GetActiveProject(), nullptr);
+    // Let the posted display reset run here, not in a later test that counts them.
+    QEventLoop loop;
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 TEST_F(ProjektCloseTest, DeletedProjectTakesOnlyItsOwnFiles)
