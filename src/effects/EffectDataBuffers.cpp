@@ -247,7 +247,8 @@ void CAudioEffect::ClearDataBuffers()
         if (b->data == nullptr)
             continue;
         std::memset(b->data, 0, static_cast<size_t>(b->size));
-        std::memcpy(b->data, b->initial.data(), std::min(b->initial.size(), static_cast<size_t>(b->size)));
+        if (!b->initial.empty())
+            std::memcpy(b->data, b->initial.data(), std::min(b->initial.size(), static_cast<size_t>(b->size)));
     }
     dataBuffers_->EndIteration(false);
 }
@@ -293,7 +294,8 @@ bool CAudioEffect::ResetDisplayData()
     if (b->data != nullptr)
     {
         std::memset(b->data, 0, static_cast<size_t>(b->size));
-        std::memcpy(b->data, b->initial.data(), std::min(b->initial.size(), static_cast<size_t>(b->size)));
+        if (!b->initial.empty())
+            std::memcpy(b->data, b->initial.data(), std::min(b->initial.size(), static_cast<size_t>(b->size)));
         if (b->size >= kDisplayRecordBackPointer + static_cast<int32_t>(sizeof b))
             std::memcpy(b->data + kDisplayRecordBackPointer, &b, sizeof b);
     }
