@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace halmora;
@@ -42,12 +43,15 @@ TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
 {
     std::vector<float> left(64, 1.0f), right(64, 2.0f);
     const float* outputs[2] = {left.data(), right.data()};
-    std::vector<float> a(2 * 512, 9.0f), b(2 * 512, 9.0f);
-    ChannelRenderBuffer bufferA, bufferB;
-    bufferA.data = a.data();
-    bufferA.capacityFrames = 512;
-    bufferB.data = b.data();
-    bufferB.capacityFrames = 512;
+    // Render buffers with stale memory: the distribution arms them and never reads the stale part.
+    RenderBuffer bufferA, bufferB;
+    for (RenderBuffer* buffer : {&bufferA, &bufferB})
+    {
+        ASSERT_TRUE(RenderBufferAlloc(buffer, 512 * 8));
+        std::fill_n(reinterpret_cast<float*>(buffer->rb_Memory), 2 * 512, 9.0f);
+    }
+    const auto* a = reinterpret_cast<const float*>(bufferA.rb_Memory);
+    const auto* b = reinterpret_cast<const float*>(bufferB.rb_Memory);
     const InstrumentInputEntry plain{4, 0, 0};     // slot 3, pair 0
     const InstrumentInputEntry rightBoth{4, 0, 0x20};
     InstrumentTarget targets[2];
@@ -60,11 +64,11 @@ TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
     targets[1].entryCount = 1;
     targets[1].inputDelay = 100; // below the latency: delay 0
     DistributeInstrumentOutputs(3, outputs, 2, 256, 64, targets, 2);
-    EXPECT_EQ(bufferA.validFrames, 164);
+    EXPECT_EQ(bufferA.rb_ValidFrames, 164);
     EXPECT_EQ(a[0], 0.0f);          // the delay is zeroed, not stale
     EXPECT_EQ(a[2 * 100], 1.0f);
     EXPECT_EQ(a[2 * 100 + 1], 2.0f);
-    EXPECT_EQ(bufferB.validFrames, 64);
+    EXPECT_EQ(bufferB.rb_ValidFrames, 64);
     EXPECT_EQ(b[0], 2.0f);
     EXPECT_EQ(b[1], 2.0f);
     EXPECT_TRUE(targets[0].receivedSignal && targets[1].receivedSignal);
@@ -74,4 +78,24 @@ TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
     EXPECT_EQ(a[2 * 100], 2.0f);
     DistributeInstrumentOutputs(5, outputs, 2, 256, 64, targets, 1);
     EXPECT_EQ(a[2 * 100], 2.0f);
+
+    // A channel's own slot buffer, empty, is allocated on its first delivery; one too small
+    // for the delay is left alone.
+    MixerChannel channel;
+    InitMixerChannel(&channel);
+    targets[0].input = GetChannelRenderBuffer(&channel, 0);
+    targets[0].receivedSignal = false;
+    DistributeInstrumentOutputs(3, outputs, 2, 256, 64, targets, 1);
+    ASSERT_NE(channel.mc_RenderBuffers[0].rb_Memory, nullptr);
+    EXPECT_EQ(channel.mc_RenderBuffers[0].rb_ValidFrames, 164);
+    EXPECT_EQ(reinterpret_cast<const float*>(channel.mc_RenderBuffers[0].rb_Data)[2 * 163 + 1], 2.0f);
+    EXPECT_EQ(GetChannelRenderBuffer(&channel, kChannelRenderBuffers), nullptr);
+    // A copy of the record takes the settings, never the source's buffers (no double owner).
+    MixerChannel copy;
+    InitMixerChannel(&copy);
+    CopyMixerChannel(&copy, &channel);
+    EXPECT_EQ(copy.mc_RenderBuffers[0].rb_Memory, nullptr);
+    EXPECT_EQ(copy.mc_Volume, channel.mc_Volume);
+    FreeChannelRenderBuffers(&channel);
+    EXPECT_EQ(channel.mc_RenderBuffers[0].rb_Memory, nullptr);
 }
