@@ -8,6 +8,7 @@
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +99,109 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
     return 1;
 }
 
+int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t ahead, int32_t frames,
+                            int32_t* firstFrames, int64_t* secondStart)
+{
+    int64_t p = position + std::max(ahead, 0);
+    *firstFrames = frames;
+    *secondStart = -1;
+    if (ahead <= 0 || !(env.multiCpuExtension & 0x8))
+        return p;
+    if (env.unitMode == 0 && env.cycleEnd > env.cycleStart)
+    {
+        const int64_t length = env.cycleEnd - env.cycleStart;
+        if (p >= env.cycleEnd)
+            p -= ((p - env.cycleEnd) / length + 1) * length;
+        if (p + frames > env.cycleEnd && p < env.cycleEnd)
+        {
+            *firstFrames = static_cast<int32_t>(env.cycleEnd - p);
+            *secondStart = env.cycleStart;
+        }
+    }
+    else if ((env.unitMode == 2048 || env.unitMode == 2048 + 0x400000) && env.rangeEnd > 0 && p < env.rangeEnd &&
+             p + frames > env.rangeEnd)
+    {
+        *firstFrames = static_cast<int32_t>(env.rangeEnd - p);
+        *secondStart = env.rangeSecondStart;
+    }
+    return p;
+}
+
+namespace
+{
+// The track's objects for `frames` frames from `position` into buffer (frame offset `at`),
+// split where render-ahead wraps and limited by a punch window.
+int32_t RenderTrackSourceSpan(const TrackBlockEnv& env, const PlaybackTrack& t, const TrackSilenceView& silence,
+                              int64_t blockPosition, int64_t position, int32_t frames, int32_t* written)
+{
+    const bool mono = t.objectView.channels == 1;
+    const int32_t c = mono ? 1 : 2;
+    int32_t first = frames;
+    int64_t secondStart = -1;
+    position = RenderAheadPosition(env, position, t.absorbedLatency, frames, &first, &secondStart);
+    int32_t count = first, resume = -1;
+    // The punch window belongs to the project timeline of the block, not to the render-ahead.
+    if (!LimitToPunchWindow(env.silencing, silence, env.punch, blockPosition, &count, &resume))
+        return 1;
+    if (!RenderTrackObjects(env, t, t.trackBuffer, position, count, written))
+        return 0;
+    if (resume > 0 && resume < frames)
+    {
+        // From the punch-out on the track plays again within the block.
+        std::memset(t.trackBuffer + static_cast<int64_t>(*written) * c, 0,
+                    sizeof(float) * static_cast<size_t>(resume - *written) * c);
+        float* part = t.trackBuffer + static_cast<int64_t>(resume) * c;
+        int32_t tail = 0;
+        if (!RenderTrackObjects(env, t, part, position + resume, frames - resume, &tail))
+            return 0;
+        if (tail == 0)
+            std::memset(part, 0, sizeof(float) * static_cast<size_t>(frames - resume) * c);
+        FillUnwrittenFrames(part, 0, frames - resume, &tail, 0, mono);
+        *written = frames;
+        return 1;
+    }
+    if (secondStart >= 0 && first < frames && count == first)
+    {
+        // The wrapped part, from the cycle (or range) start, in the same block.
+        if (*written < first)
+        {
+            ClearBlockFrames(t.trackBuffer, first - *written, *written, 0x400 | (mono ? 0x200 : 0));
+            *written = first;
+        }
+        float* part = t.trackBuffer + static_cast<int64_t>(first) * c;
+        int32_t tail = 0;
+        if (!RenderTrackObjects(env, t, part, secondStart, frames - first, &tail))
+            return 0;
+        if (tail > 0)
+        {
+            FillUnwrittenFrames(part, 0, frames - first, &tail, 0, mono);
+            *written = frames;
+        }
+    }
+    return 1;
+}
+
+// A member of a linked pair hears one side when exactly one of the pair's channels is marked:
+// the marked channel keeps the right side, the partner's mark keeps the left. Returns false
+// when the member is not handled (it then gives no output unless it is stereo).
+bool ApplyLinkedPairSides(const PlaybackTrack& t, float* buffer, int32_t frames)
+{
+    if (!(t.silence.userFlags & TrackUserLinkedPair) || !t.pairPartner || !t.channel || !t.pairPartner->channel)
+        return false;
+    const bool own = (t.channel->mc_Flags & MC_F_TRACK) != 0;
+    const bool partner = (t.pairPartner->channel->mc_Flags & MC_F_TRACK) != 0;
+    if (own && !partner)
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[2 * i] = 0.0f;
+    else if (partner && !own)
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[2 * i + 1] = 0.0f;
+    else if (!own && !partner)
+        return false;
+    return true;
+}
+} // namespace
+
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer, int64_t position,
                          int32_t frames)
 {
@@ -115,56 +219,62 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
     if (env.positionReset)
         ResetChannelLevels(t.channel);
 
-    int32_t written = 0;
-    if (renders && !TrackSkipsObjects(env.silencing, silence))
-    {
-        int32_t count = frames, resume = -1;
-        if (LimitToPunchWindow(env.silencing, silence, env.punch, position, &count, &resume))
-        {
-            if (!RenderTrackObjects(env, t, t.trackBuffer, position, count, &written))
-                return 0;
-            if (resume > 0 && resume < frames)
-            {
-                // From the punch-out on the track plays again within the block.
-                const int32_t c = mono ? 1 : 2;
-                std::memset(t.trackBuffer + static_cast<int64_t>(written) * c, 0,
-                            sizeof(float) * static_cast<size_t>(resume - written) * c);
-                float* part = t.trackBuffer + static_cast<int64_t>(resume) * c;
-                int32_t tail = 0;
-                if (!RenderTrackObjects(env, t, part, position + resume, frames - resume, &tail))
-                    return 0;
-                if (tail == 0)
-                    std::memset(part, 0, sizeof(float) * static_cast<size_t>(frames - resume) * c);
-                FillUnwrittenFrames(part, 0, frames - resume, &tail, 0, mono);
-                written = frames;
-            }
-        }
-    }
-    FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
-    if (written > 0 && fadePending && !(state & TrackStateForceRender))
-        ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
-    // No source audio: the processing still runs on silence so that effect tails ring out,
-    // unless the track sleeps.
-    int32_t skip = 0, asleep = 0;
-    CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
-    if (skip && asleep)
-        return 1;
-
     TrackRenderContext x;
-    x.channel = t.channel;
-    x.master = env.master;
-    x.buffer = t.trackBuffer;
-    x.frames = frames;
-    x.channels = mono ? 1 : 2;
-    x.position = position;
-    x.sampleRate = env.objects.sampleRate;
-    x.extraChannels = t.objectView.extraChannels;
-    x.monoTrack = mono;
-    if (t.channel && env.master && !(state & 0x200))
+    // Each pass renders and processes the block; passes with a pending absorption only prime
+    // the track's effects with the span the track absorbs, the pass with none is the block.
+    for (;;)
     {
-        RunChannelOrder(x);
-        if (x.channels == 1)
-            x.channels = RunChannelStep(x, kStepStereoExpand);
+        int32_t w = t.pendingAbsorption;
+        if (w > t.absorbedLatency || w < 0)
+            w = t.pendingAbsorption = 0;
+        const int32_t q = w % frames;
+        const int32_t from = w > 0 && q != 0 ? frames - q : 0;
+        int32_t written = 0;
+        if (renders && !TrackSkipsObjects(env.silencing, silence))
+        {
+            const int32_t c = mono ? 1 : 2;
+            if (from > 0)
+                ClearBlockFrames(t.trackBuffer, from, 0, 0x400 | (mono ? 0x200 : 0));
+            int32_t part = 0;
+            float* const full = t.trackBuffer;
+            t.trackBuffer = full + static_cast<int64_t>(from) * c;
+            const int32_t ok = RenderTrackSourceSpan(env, t, silence, position + from, position + from - w,
+                                                     frames - from, &part);
+            t.trackBuffer = full;
+            if (!ok)
+                return 0;
+            written = part > 0 ? from + part : 0;
+        }
+        FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
+        if (written > 0 && fadePending && !(state & TrackStateForceRender) && w == 0)
+            ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
+        // No source audio: the processing still runs on silence so that effect tails ring
+        // out, unless the track sleeps.
+        int32_t skip = 0, asleep = 0;
+        CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
+        if (skip && asleep && w == 0)
+            return 1;
+
+        x = TrackRenderContext{};
+        x.channel = t.channel;
+        x.master = env.master;
+        x.buffer = t.trackBuffer;
+        x.frames = frames;
+        x.channels = mono ? 1 : 2;
+        x.position = position - w;
+        x.sampleRate = env.objects.sampleRate;
+        x.extraChannels = t.objectView.extraChannels;
+        x.monoTrack = mono;
+        if (t.channel && env.master && !(state & 0x200) && !(skip && asleep))
+        {
+            RunChannelOrder(x);
+            if (x.channels == 1)
+                x.channels = RunChannelStep(x, kStepStereoExpand);
+        }
+        if (w == 0)
+            break;
+        t.pendingAbsorption = w - (q != 0 ? q : frames);
+        ResetChannelLevels(t.channel);
     }
     if (x.channels == 2)
     {
@@ -182,10 +292,15 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
             MeasureAndQueueLevels(measure, t.trackBuffer, 0, frames, &t.peakLeft, &t.peakRight);
         }
     }
-    if (x.channels != 2 || noOutput || t.routeMuted || !unitBuffer)
+    const bool pairHandled = x.channels == 2 && ApplyLinkedPairSides(t, t.trackBuffer, frames);
+    // Only stereo tracks and handled pair members (a half of a linked mono pair) are output.
+    if (x.channels != 2 || (t.silence.channels != 2 && !pairHandled) || noOutput || t.routeMuted || !unitBuffer)
         return 1;
     if (!TrackHasPlayableContent(env.silencing, silence))
         return 1;
+    // A channel whose stereo pan is not part of its order string is panned on the way out.
+    if (t.channel && (t.channel->mc_PanFlags & MC_PAN_SKIP_STEREO_PAN) && x.channels == 2)
+        PanStage(x, true, nullptr);
     MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
     return 1;
 }

@@ -37,6 +37,18 @@ struct PlaybackTrack
     float peakLeft = 0.0f;
     float peakRight = 0.0f;
     int64_t displayDelay = 0;       // the unit's output latency minus the track's latency
+    // Latency the track absorbs (set by the latency compensation): its objects are rendered
+    // this many frames ahead of the block. pendingAbsorption > 0 (at most absorbedLatency)
+    // primes the track's effects with that span first; it counts down to 0.
+    int32_t absorbedLatency = 0;
+    int32_t pendingAbsorption = 0;
+    // For a member of a linked track pair (user flag TrackUserLinkedPair): the previous track
+    // of the list, whose channel decides which side of this track is heard.
+    const PlaybackTrack* pairPartner = nullptr;
+};
+enum : uint32_t
+{
+    TrackUserLinkedPair = 0x1000,
 };
 
 // Engine state bits of a track kept by the block renderer.
@@ -61,7 +73,22 @@ struct TrackBlockEnv
     int64_t clockPosition = 0;     // the unit's engine clock position of the block
     float playFactor = 1.0f;
     bool bouncing = false;
+    // Where render-ahead wraps: unit mode 0 cycle playback between cycleStart and cycleEnd (the
+    // smaller range start and the larger range end of the play context); 2048 (or 2048 +
+    // 0x400000) range playback, which continues at rangeSecondStart after rangeEnd.
+    int32_t unitMode = -1;
+    int64_t cycleStart = 0;
+    int64_t cycleEnd = 0;
+    int64_t rangeEnd = 0;
+    int64_t rangeSecondStart = 0;
+    int32_t multiCpuExtension = 111; // setting "MultiCPUExtension15100": bit 3 wraps render-ahead
 };
+
+// The render position of a block of a track rendered `ahead` frames early, and the frames of
+// its first part (the rest continues at *secondStart). Without wrapping, *firstFrames is
+// frames.
+int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t ahead, int32_t frames,
+                            int32_t* firstFrames, int64_t* secondStart);
 
 // Writes the track's source for frames frames from position into buffer (stereo, or mono for
 // a mono track) and counts the frames written in *written (the first writer replaces). Returns

@@ -272,3 +272,139 @@ TEST(TrackRender, ProcessedBlockFeedsTheMeters)
     EXPECT_EQ(events, 11);
     EXPECT_EQ(e.position, 5100 + 11 * 102);
 }
+
+namespace
+{
+// Frame p of the source holds p on both sides.
+class RampReader : public ObjectSourceReader
+{
+public:
+    int32_t Channels() const override { return 2; }
+    int64_t LengthFrames() const override { return 1 << 24; }
+    int32_t Read(int64_t position, int32_t frames, float* destination) override
+    {
+        ++reads;
+        for (int32_t i = 0; i < frames; ++i)
+            destination[2 * i] = destination[2 * i + 1] = static_cast<float>(position + i);
+        return 1;
+    }
+    int32_t reads = 0;
+};
+class RampHost : public ObjectRenderHost
+{
+public:
+    ObjectSourceReader* SourceOf(const PlayListEntry&) override { return &reader; }
+    RampReader reader;
+};
+} // namespace
+
+TEST(TrackRender, RenderAheadWrapsAtTheCycleEndAndRangeEnd)
+{
+    TrackFixture f;
+    RampHost ramp;
+    f.env.objects.host = &ramp;
+    f.AddObject(0, 1 << 20);
+    f.channel->mc_Order[0] = 0; // no processing: the unit hears the source
+    f.track.absorbedLatency = 100;
+    f.env.unitMode = 0;
+    f.env.cycleStart = 1000;
+    f.env.cycleEnd = 2000;
+    // Block [1850, 1914) is rendered from 1950: 50 frames up to the cycle end, then from 1000.
+    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 1850, 64), 1);
+    EXPECT_EQ(f.unit[0], 1950.0f);
+    EXPECT_EQ(f.unit[2 * 49], 1999.0f);
+    EXPECT_EQ(f.unit[2 * 50], 1000.0f);
+    EXPECT_EQ(f.unit[2 * 63 + 1], 1013.0f);
+    // A render position beyond the cycle end moves back by whole cycles.
+    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 3920, 8);
+    EXPECT_EQ(f.unit[0], 1020.0f);
+    // Without bit 3 of the setting the track is rendered ahead without wrapping.
+    f.env.multiCpuExtension = 0;
+    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 1850, 64);
+    EXPECT_EQ(f.unit[2 * 63], 2013.0f);
+    // Range playback continues at the range's second start.
+    f.env.multiCpuExtension = 111;
+    f.env.unitMode = 2048;
+    f.env.rangeEnd = 5000;
+    f.env.rangeSecondStart = 7000;
+    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 4880, 64);
+    EXPECT_EQ(f.unit[2 * 19], 4999.0f);
+    EXPECT_EQ(f.unit[2 * 20], 7000.0f);
+}
+
+TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
+{
+    TrackFixture f;
+    RampHost ramp;
+    f.env.objects.host = &ramp;
+    f.AddObject(0, 1 << 20);
+    // A processor that remembers the last value it saw: the priming passes feed it.
+    struct LastValue : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+        {
+            ++calls;
+            last = block[(frames - 1) * channels];
+            return 1;
+        }
+        int32_t calls = 0;
+        float last = -1.0f;
+    } insert;
+    f.channel->mc_Flags |= MC_F_INSERTS_ON;
+    f.channel->mc_Plugins = &insert;
+    f.channel->mc_Order[0] = kStepInsertsA;
+    f.channel->mc_Order[1] = 0;
+    f.track.absorbedLatency = 200;
+    f.track.pendingAbsorption = 150; // 150 = 64 + 64 + 22: a part-block pass, then two whole ones
+    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 1000, 64), 1);
+    EXPECT_EQ(insert.calls, 4);
+    EXPECT_EQ(f.track.pendingAbsorption, 0);
+    EXPECT_EQ(f.unit[0], 1200.0f) << "the real pass is rendered ahead by the whole latency";
+    EXPECT_EQ(insert.last, 1263.0f);
+    f.channel->mc_Plugins = nullptr;
+}
+
+TEST(TrackRender, LinkedPairHalvesKeepTheirSide)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.channel->mc_Order[0] = 0;
+    MixerChannel partnerChannel;
+    InitMixerChannel(&partnerChannel);
+    PlaybackTrack partner;
+    partner.channel = &partnerChannel;
+    f.track.silence.userFlags |= TrackUserLinkedPair;
+    f.track.silence.channels = 1; // a half of a linked mono pair
+    f.track.pairPartner = &partner;
+    f.track.silence.linked = &partner.silence;
+    struct Case
+    {
+        bool own, other;
+        float left, right;
+    } cases[] = {{true, false, 0.0f, 1.0f}, {false, true, 1.0f, 0.0f}, {true, true, 1.0f, 1.0f}, {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.own * 2 + c.other);
+        f.channel->mc_Flags = c.own ? (f.channel->mc_Flags | MC_F_TRACK) : (f.channel->mc_Flags & ~MC_F_TRACK);
+        partnerChannel.mc_Flags = c.other ? MC_F_TRACK : 0;
+        std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+        RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 16);
+        EXPECT_EQ(f.unit[0], c.left);
+        EXPECT_EQ(f.unit[1], c.right);
+    }
+}
+
+TEST(TrackRender, ChannelWithoutPanStepIsPannedOnTheWayOut)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.channel->mc_Order[0] = 0;
+    f.channel->mc_PanFlags = MC_PAN_SKIP_STEREO_PAN;
+    f.channel->mc_Pan = 32768.0f; // hard right
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 512);
+    EXPECT_EQ(f.unit[2 * 500], 0.0f);
+    EXPECT_GT(f.unit[2 * 500 + 1], 0.9f);
+}
