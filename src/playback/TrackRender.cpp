@@ -1,14 +1,18 @@
 #include "playback/TrackRender.h"
 
+#include "model/EngineLocks.h"
 #include "model/PlayListEntry.h"
+#include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
+#include "playback/SampleConvert.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -36,7 +40,29 @@ void WriteTestSignal(int32_t kind, float amplitude, int32_t sampleRate, float* b
             buffer[static_cast<int64_t>(i) * c + k] = v;
     }
 }
+std::atomic<int32_t> g_skippedObjectRenders{0};
+
+// The record unit's input block into the track buffer as float; a mono track takes the left
+// side. `scratch` holds frames stereo frames.
+void CopyRecordInput(const RecordInputView& in, float* buffer, float* scratch, int32_t frames, bool mono)
+{
+    const int32_t n = std::min(frames, in.frames);
+    float* out = mono ? scratch : buffer;
+    switch (in.format)
+    {
+    case 4: Int24ToFloat(out, static_cast<const uint8_t*>(in.block), n * 6); break;
+    case 5: Int32ToFloat(out, static_cast<const int32_t*>(in.block), n * 8); break;
+    default: Pcm16ToFloat(out, static_cast<const int16_t*>(in.block), n * 2); break;
+    }
+    if (mono)
+        for (int32_t i = 0; i < n; ++i)
+            buffer[i] = scratch[2 * i];
+    if (n < frames)
+        ClearBlockFrames(buffer, frames - n, n, 0x400 | (mono ? 0x200 : 0));
+}
 } // namespace
+
+int32_t GetSkippedObjectRenders() { return g_skippedObjectRenders.load(std::memory_order_relaxed); }
 
 void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flags)
 {
@@ -83,6 +109,17 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
         if (v >= 100 && v < 200)
             return 1;
     }
+    if (env.armedRecording && (t.silence.userFlags & TrackRecordArmed))
+    {
+        // The armed track plays what comes in, never its objects.
+        if (t.recordInput && t.recordInput->block && t.objectBuffer)
+        {
+            CopyRecordInput(*t.recordInput, buffer, t.objectBuffer, frames, c == 1);
+            if (written)
+                *written = frames;
+        }
+        return 1;
+    }
     for (int32_t i = 0; i < t.objectCount; ++i)
     {
         PlayListEntry* o = t.objects[i];
@@ -91,9 +128,18 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
         // An object whose source is the playing project itself would render into itself.
         if (o->ple_SourceProjekt && o->ple_SourceProjekt == env.objects.playProject)
             continue;
+        // An object that another thread works on (an edit, a deletion) is skipped for this block
+        // rather than waited for.
+        if (!TryEnterCounted(&o->ple_Access, 0, 0))
+        {
+            g_skippedObjectRenders.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         const PlayListEntry* next = i + 1 < t.objectCount ? t.objects[i + 1] : nullptr;
-        if (!RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames, 0,
-                                   position, written))
+        const int32_t ok = RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames,
+                                                 0, position, written);
+        LeaveCounted(&o->ple_Access);
+        if (!ok)
             return 0;
     }
     return 1;

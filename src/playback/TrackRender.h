@@ -15,6 +15,15 @@ struct PlayListEntry;
 
 namespace halmora
 {
+// The live input of a record-armed track: the record unit's current input block (advanced once
+// per block by the unit), interleaved stereo in the input format.
+struct RecordInputView
+{
+    const void* block = nullptr; // null: the unit has no current block
+    int32_t format = 0;          // 0 16-bit, 4 packed 24-bit, 5 32-bit
+    int32_t frames = 0;          // frames the block holds
+};
+
 // The engine's view of a track for one block. Set up by the playback preparation.
 struct PlaybackTrack
 {
@@ -45,6 +54,7 @@ struct PlaybackTrack
     // For a member of a linked track pair (user flag TrackUserLinkedPair): the previous track
     // of the list, whose channel decides which side of this track is heard.
     const PlaybackTrack* pairPartner = nullptr;
+    const RecordInputView* recordInput = nullptr; // the track's record unit, or null
 };
 enum : uint32_t
 {
@@ -82,7 +92,11 @@ struct TrackBlockEnv
     int64_t rangeEnd = 0;
     int64_t rangeSecondStart = 0;
     int32_t multiCpuExtension = 111; // setting "MultiCPUExtension15100": bit 3 wraps render-ahead
+    bool armedRecording = false;     // settings word Flags bit 3: record-armed tracks monitor their input
 };
+
+// Objects skipped because another thread held them (display-only, any thread).
+int32_t GetSkippedObjectRenders();
 
 // The render position of a block of a track rendered `ahead` frames early, and the frames of
 // its first part (the rest continues at *secondStart). Without wrapping, *firstFrames is
@@ -91,8 +105,10 @@ int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t 
                             int32_t* firstFrames, int64_t* secondStart);
 
 // Writes the track's source for frames frames from position into buffer (stereo, or mono for
-// a mono track) and counts the frames written in *written (the first writer replaces). Returns
-// 1, or 0 when an object render failed.
+// a mono track) and counts the frames written in *written (the first writer replaces): a test
+// signal, the live input of a record-armed track while recording is armed (no objects then;
+// silence without a record unit), or the objects. An object that another thread holds is
+// skipped for the block and counted. Returns 1, or 0 when an object render failed.
 int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track, float* buffer,
                            int64_t position, int32_t frames, int32_t* written);
 

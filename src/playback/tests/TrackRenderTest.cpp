@@ -408,3 +408,61 @@ TEST(TrackRender, ChannelWithoutPanStepIsPannedOnTheWayOut)
     EXPECT_EQ(f.unit[2 * 500], 0.0f);
     EXPECT_GT(f.unit[2 * 500 + 1], 0.9f);
 }
+
+TEST(TrackRender, ArmedTrackMonitorsItsInputInsteadOfObjects)
+{
+    TrackFixture f;
+    RampHost ramp;
+    f.env.objects.host = &ramp;
+    f.AddObject(0, 100000);
+    f.env.armedRecording = true;
+    f.track.silence.userFlags |= TrackRecordArmed;
+    // No record unit: silence and no object read.
+    std::vector<float> b(2 * 8, 5.0f);
+    int32_t written = 0;
+    ASSERT_EQ(RenderTrackObjects(f.env, f.track, b.data(), 0, 8, &written), 1);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ramp.reader.reads, 0);
+    // 16-bit and 32-bit input blocks are converted; a mono track takes the left side.
+    const int16_t pcm16[8] = {16384, -16384, 8192, 0, 0, 0, 0, 0};
+    const int32_t pcm32[4] = {1 << 30, -(1 << 30), 0, 0};
+    RecordInputView in16{pcm16, 0, 4}, in32{pcm32, 5, 2};
+    f.track.recordInput = &in16;
+    ASSERT_EQ(RenderTrackObjects(f.env, f.track, b.data(), 0, 4, &written), 1);
+    EXPECT_EQ(written, 4);
+    EXPECT_EQ(b[0], 0.5f);
+    EXPECT_EQ(b[1], -0.5f);
+    EXPECT_EQ(b[2], 0.25f);
+    f.track.recordInput = &in32;
+    f.track.objectView.channels = 1;
+    std::fill(b.begin(), b.end(), 5.0f);
+    RenderTrackObjects(f.env, f.track, b.data(), 0, 4, &written);
+    EXPECT_EQ(b[0], 0.5f);
+    EXPECT_EQ(b[1], 0.0f);
+    EXPECT_EQ(b[3], 0.0f) << "frames the input block lacks are silence";
+    EXPECT_EQ(ramp.reader.reads, 0);
+    // Armed but recording not armed: the objects play.
+    f.env.armedRecording = false;
+    f.track.objectView.channels = 2;
+    written = 0;
+    RenderTrackObjects(f.env, f.track, b.data(), 10, 4, &written);
+    EXPECT_EQ(b[0], 10.0f);
+}
+
+TEST(TrackRender, ObjectHeldByAnotherThreadIsSkippedAndCounted)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.objects[0].ple_Access = 1; // an edit holds the object
+    const int32_t before = GetSkippedObjectRenders();
+    std::vector<float> b(2 * 8, 5.0f);
+    int32_t written = 0;
+    ASSERT_EQ(RenderTrackObjects(f.env, f.track, b.data(), 0, 8, &written), 1);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(GetSkippedObjectRenders(), before + 1);
+    EXPECT_EQ(f.objects[0].ple_Access, 1) << "the holder's claim is left as it was";
+    f.objects[0].ple_Access = 0;
+    RenderTrackObjects(f.env, f.track, b.data(), 0, 8, &written);
+    EXPECT_EQ(written, 8);
+    EXPECT_EQ(f.objects[0].ple_Access, 0);
+}
