@@ -276,7 +276,7 @@ TEST(TrackRender, ProcessedBlockFeedsTheMeters)
 namespace
 {
 // Frame p of the source holds p on both sides.
-class RampReader : public ObjectSourceReader
+class TrackRampReader : public ObjectSourceReader
 {
 public:
     int32_t Channels() const override { return 2; }
@@ -290,18 +290,18 @@ public:
     }
     int32_t reads = 0;
 };
-class RampHost : public ObjectRenderHost
+class TrackRampHost : public ObjectRenderHost
 {
 public:
     ObjectSourceReader* SourceOf(const PlayListEntry&) override { return &reader; }
-    RampReader reader;
+    TrackRampReader reader;
 };
 } // namespace
 
 TEST(TrackRender, RenderAheadWrapsAtTheCycleEndAndRangeEnd)
 {
     TrackFixture f;
-    RampHost ramp;
+    TrackRampHost ramp;
     f.env.objects.host = &ramp;
     f.AddObject(0, 1 << 20);
     f.channel->mc_Order[0] = 0; // no processing: the unit hears the source
@@ -338,7 +338,7 @@ TEST(TrackRender, RenderAheadWrapsAtTheCycleEndAndRangeEnd)
 TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
 {
     TrackFixture f;
-    RampHost ramp;
+    TrackRampHost ramp;
     f.env.objects.host = &ramp;
     f.AddObject(0, 1 << 20);
     // A processor that remembers the last value it saw: the priming passes feed it.
@@ -412,7 +412,7 @@ TEST(TrackRender, ChannelWithoutPanStepIsPannedOnTheWayOut)
 TEST(TrackRender, ArmedTrackMonitorsItsInputInsteadOfObjects)
 {
     TrackFixture f;
-    RampHost ramp;
+    TrackRampHost ramp;
     f.env.objects.host = &ramp;
     f.AddObject(0, 100000);
     f.env.armedRecording = true;

@@ -1,0 +1,68 @@
+// Operations on the sections of mixer channels and objects outside playback: resetting a
+// channel's built-in sections, freeing a channel's engine data, the object equaliser and
+// dynamics records and their shared distortion tables, and the data model's hooks that release
+// and copy an object's records. Main thread (set-up); none of this runs on a render thread.
+#pragma once
+
+#include "playback/MixerChannel.h"
+#include "playback/ObjectRender.h"
+
+#include <cstdint>
+
+struct PlayListEntry;
+
+namespace halmora::model
+{
+struct ModelNeighbours;
+}
+
+namespace halmora
+{
+// Distortion tables: 32768 16-bit values followed by an int32 reference count. A table is
+// shared between records (object copies for undo); the last release frees it.
+constexpr int32_t kDistortionTableValues = 32768;
+int16_t* AllocDistortionTable(); // reference count 1; null when memory is short
+void RetainDistortionTable(int16_t* table);
+// Drops the record's reference and clears its pointer.
+void ReleaseDistortionTable(DynamicsRecord* record);
+
+// Switches dynamics, distortion and equaliser of a track channel off and back to their
+// defaults (the master track's channel takes ResetMasterSections). The owners of the effect
+// objects, plug-in arrays and graphs reset those themselves.
+void ResetChannelSections(MixerChannel* channel);
+void ResetMasterSections(MixerChannel* master);
+
+// Flags of FreeChannelEngineData.
+enum : uint32_t
+{
+    FreeEngineRenderBuffers = 0x40000, // with FreeEngineRecord: also the render buffers
+    FreeEngineRecord = 0x10000000,     // the record itself goes: settings block, scratch
+};
+// Releases a channel's engine data: the distortion table, and with FreeEngineRecord the record's
+// engine memory (marking it as being freed). The master track's channel is left alone unless
+// FreeEngineRecord or `force` is given.
+void FreeChannelEngineData(MixerChannel* channel, uint32_t flags, bool force);
+
+// Object equaliser (ObjectEqBlock): created with the default bands; its last settings unset.
+ObjectEqBlock* EnsureObjectEq(PlayListEntry* object);
+void FreeObjectEq(PlayListEntry* object);
+// The object's equaliser, or a default one of the calling thread (re-initialised each call).
+const EqRecord* GetObjectEqOrDefault(const PlayListEntry* object);
+// Frees the object equaliser when its editor is not open, its display flag is clear, no band
+// is active, its output gain is within 0.0001 of 0 and every band has its default.
+void ReleaseObjectEqIfNeutral(PlayListEntry* object, bool editorOpen);
+
+// The object's dynamics record. Existing: that one. Otherwise mode 0: null; -1: the shared
+// default record (never stored); 1: a new record copied from source (or the defaults) without
+// distortion table, prepared for the rate; 2: the same sharing the source's table. New records
+// are stored in the object.
+DynamicsRecord* GetObjectDynamics(PlayListEntry* object, int32_t mode, const DynamicsRecord* source,
+                                  int32_t sampleRate);
+// Frees the distortion table when distortion is off with amount 0, then the record when neither
+// section is on and it equals the defaults.
+void ReleaseObjectDynamicsIfDefault(PlayListEntry* object);
+
+// Installs the release and copy hooks of object equalisers and dynamics into the data model's
+// neighbour table (program start, before other threads run).
+void InstallObjectSectionHooks(halmora::model::ModelNeighbours& neighbours);
+} // namespace halmora
