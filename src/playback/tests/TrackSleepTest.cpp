@@ -1,4 +1,5 @@
 #include "playback/MixerChannel.h"
+#include "playback/InstrumentRender.h"
 #include "playback/TrackSleep.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,77 @@ TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
     EXPECT_EQ(copy.mc_Volume, channel.mc_Volume);
     FreeChannelRenderBuffers(&channel);
     EXPECT_EQ(channel.mc_RenderBuffers[0].rb_Memory, nullptr);
+}
+
+namespace
+{
+class ChunkInstrument : public InstrumentBlockHost
+{
+public:
+    bool IsRenderable() override { return renderable; }
+    int32_t PrepareBlockSize(int32_t) override { return hostBlock; }
+    int32_t MaximumBlockSize() override { return 4096; }
+    int32_t MidiEventLimit() override { return eventLimit; }
+    void DeliverMidi(int32_t chunkStart, int32_t, int32_t) override { midiStarts.push_back(chunkStart); }
+    int32_t FillOutputBuffers(int32_t offset, int32_t frames) override
+    {
+        chunks.push_back(frames);
+        for (int32_t i = 0; i < frames; ++i)
+            left[offset + i] = right[offset + i] = 1.0f;
+        return static_cast<int32_t>(chunks.size()) != failChunk;
+    }
+    uint32_t& Flags() override { return flags; }
+    const float* const* Outputs() override { return outputs; }
+    int32_t OutputCount() override { return 2; }
+    int32_t Latency() override { return 0; }
+
+    bool renderable = true;
+    int32_t hostBlock = 512;
+    int32_t eventLimit = 0;
+    int32_t failChunk = -1;
+    uint32_t flags = 0;
+    std::vector<int32_t> chunks, midiStarts;
+    std::vector<float> left = std::vector<float>(1024), right = std::vector<float>(1024);
+    const float* outputs[2] = {left.data(), right.data()};
+};
+} // namespace
+
+TEST(InstrumentBlock, ChunksEventLimitsAndFailedChunks)
+{
+    RenderBuffer input;
+    const InstrumentInputEntry entry{1, 0, 0};
+    InstrumentTarget target;
+    target.input = &input;
+    target.entries = &entry;
+    target.entryCount = 1;
+
+    ChunkInstrument plain;
+    ASSERT_EQ(RenderInstrumentBlock(plain, 0, 100, 1000, 1, &target, 1), 1);
+    EXPECT_EQ(plain.chunks, (std::vector<int32_t>{512, 488}));
+    EXPECT_EQ(plain.midiStarts, (std::vector<int32_t>{100, 612}));
+    EXPECT_EQ(plain.flags, 0u);
+    EXPECT_EQ(input.rb_ValidFrames, 1000);
+
+    // An event limit caps chunks at "VSTAutoBufferSize" and marks the instrument.
+    ChunkInstrument limited;
+    limited.eventLimit = 16;
+    RenderInstrumentBlock(limited, 0, 0, 600, 1, &target, 1, 256);
+    EXPECT_EQ(limited.chunks, (std::vector<int32_t>{256, 256, 88}));
+    EXPECT_EQ(limited.flags, kInstrumentEventLimitedBlock);
+
+    // One failed chunk: nothing of the block is delivered.
+    RenderBuffer empty;
+    target.input = &empty;
+    target.receivedSignal = false;
+    ChunkInstrument failing;
+    failing.failChunk = 1;
+    EXPECT_EQ(RenderInstrumentBlock(failing, 0, 0, 1000, 1, &target, 1), 0);
+    EXPECT_EQ(failing.chunks.size(), 2u);
+    EXPECT_EQ(empty.rb_ValidFrames, 0);
+    EXPECT_FALSE(target.receivedSignal);
+
+    ChunkInstrument disabled;
+    disabled.renderable = false;
+    EXPECT_EQ(RenderInstrumentBlock(disabled, 0, 0, 100, 1, &target, 1), 0);
+    EXPECT_TRUE(disabled.chunks.empty());
 }
