@@ -244,6 +244,31 @@ void ProcessEqWithCrossfade(int32_t sampleRate, EqRecord& eq, float* buffer, int
     eq.Flags() |= EQ_F_COPY_CURRENT;
 }
 
+int32_t ProcessChannelBufferEq(MixerChannel* channel, int32_t sampleRate, int32_t renderSlot, float* destination,
+                               int32_t frames, int32_t offset, uint32_t mode, float* temp)
+{
+    if (!channel || !destination || !temp || frames < 1)
+        return 0;
+    if (!(mode & kSideChainKeepTemp))
+    {
+        RenderBuffer& source =
+            channel->mc_RenderBuffers[renderSlot == 0 ? kSideChainSlotMain : kSideChainSlotOther];
+        if (!source.rb_Data)
+            return 0;
+        std::memset(temp, 0, sizeof(float) * static_cast<size_t>(frames) * 2);
+        RenderBufferRead(&source, temp, frames, MixReplace | MixForceFloat, nullptr, offset);
+        EqRecord& eq2 = channel->mc_Eq2;
+        if (eq2.Flags() & EQ_F_EQ2_ON)
+        {
+            EqRecord* last = channel->mc_SettingsBlock ? &channel->mc_SettingsBlock->lastEq2 : nullptr;
+            const bool roomy = channel->mc_Scratch.buffer && frames <= channel->mc_Scratch.maxFrames;
+            ProcessEqWithCrossfade(sampleRate, eq2, temp, frames, 2, last, roomy ? channel->mc_Scratch.buffer : nullptr);
+        }
+    }
+    ExtractStereoChannel(destination, temp, frames, static_cast<int32_t>(mode & ~kSideChainKeepTemp));
+    return 1;
+}
+
 void ApplyMasterMono(const TrackRenderContext& x, float* buffer, int32_t frames)
 {
     if (x.master && (x.master->mc_Flags & MC_F_MONO) && buffer && frames > 0)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct MixerChannel;
+
 namespace halmora
 {
 struct EqRecord;
@@ -33,6 +35,22 @@ void ApplyMasterMono16(const TrackRenderContext& context, int16_t* buffer, int32
 // crossfade). `last` takes the current settings.
 void ProcessEqWithCrossfade(int32_t sampleRate, EqRecord& eq, float* buffer, int32_t frames,
                             int32_t channels, EqRecord* last, float* scratch);
+
+// Render slots whose buffers of a track's channel 0 feed the side-chain input of hosted
+// plug-ins: slot 35 while rendering in slot 0, 36 in the other slots.
+constexpr int32_t kSideChainSlotMain = 35;
+constexpr int32_t kSideChainSlotOther = 36;
+// Mode bit of ProcessChannelBufferEq: keep what the previous call put into `temp`.
+constexpr uint32_t kSideChainKeepTemp = 0x20000;
+
+// The side-chain input of a hosted plug-in: unless the mode has kSideChainKeepTemp, the frames
+// from frame `offset` of the channel's side-chain render buffer are read into temp (frames * 2 +
+// 4 floats, the render thread's own) and, when the second equaliser is on (EQ_F_EQ2_ON), run
+// through it with its own copy of the last settings; then ExtractStereoChannel of temp with the
+// mode (without the keep bit) goes into destination. Frames the buffer does not hold are
+// silence. Returns 0 when a buffer is missing.
+int32_t ProcessChannelBufferEq(MixerChannel* channel, int32_t sampleRate, int32_t renderSlot, float* destination,
+                               int32_t frames, int32_t offset, uint32_t mode, float* temp);
 
 // The mean of both sides on both sides when the master's mono bit is set.
 void ApplyMasterMono(const TrackRenderContext& context, float* buffer, int32_t frames);
