@@ -129,6 +129,19 @@ void VolumeStage16(TrackRenderContext& x, int16_t* block, int32_t c, bool second
 
 void SetChannelEqFilters16(const EqFilterSet16& filters) { g_channelEqFilters16 = filters; }
 
+void ProcessEq16(EqRecord& eq, int16_t* block, int32_t frames, int32_t channels)
+{
+    if (!block || frames < 1)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    EqFilterState states[4];
+    for (int32_t b = 0; b < 4; ++b)
+        states[b] = eq.filters[b].state;
+    EqCascade16(g_channelEqFilters16, states, eq.bands, 4, block, frames, c, eq.outputGain, c);
+    for (int32_t b = 0; b < 4; ++b)
+        eq.filters[b].state = states[b];
+}
+
 namespace
 {
 // Channel i of a multichannel track with its mono buffer, or false when either is missing.
@@ -410,15 +423,7 @@ int32_t RunChannelOrder16(TrackRenderContext& x, int16_t* block)
         {
         case kStepEq:
             if (!(ch.mc_Flags & MC_F_EQ_OFF) && v == 0)
-            {
-                EqFilterState states[4];
-                for (int32_t b = 0; b < 4; ++b)
-                    states[b] = ch.mc_Eq.filters[b].state;
-                EqCascade16(g_channelEqFilters16, states, ch.mc_Eq.bands, 4, block, x.frames, c,
-                            ch.mc_Eq.outputGain, c);
-                for (int32_t b = 0; b < 4; ++b)
-                    ch.mc_Eq.filters[b].state = states[b];
-            }
+                ProcessEq16(ch.mc_Eq, block, x.frames, c);
             break;
         case kStepDynamics:
             if (c == 2 && v == 0 && (ch.mc_Dyn.flags & DYN_F_DYN_ON) && DynamicsActive(ch.mc_Dyn))

@@ -61,6 +61,8 @@ void ApplyMasterMono(const TrackRenderContext& context, float* buffer, int32_t f
 using EqCoefficientDesignFn = void (*)(int32_t sampleRate, EqRecord& eq);
 void SetChannelEqImplementation(const EqFilterSetFloat& filters, EqCoefficientDesignFn design);
 void SetChannelEqFilters16(const EqFilterSet16& filters);
+// One pass of an equaliser record over a 16-bit block with the installed 16-bit filters.
+void ProcessEq16(EqRecord& eq, int16_t* block, int32_t frames, int32_t channels);
 
 // The dynamics and distortion tests of the channel step.
 struct DynamicsRecord;

@@ -209,6 +209,95 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& o, Obj
     return reader->Read(position, frames, buffer);
 }
 
+void RunObjectStages16(const ObjectRenderEnv& env, PlayListEntry& o, int16_t* buffer, int32_t frames, int32_t channels,
+                       const uint8_t* order, float* scratch)
+{
+    if (!buffer || frames < 1 || !order)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    const int32_t values = frames * c;
+    const bool bypassed = (o.ple_Flags2 & ObjectEffectsBypassed) != 0;
+    for (int32_t i = 0; order[i] != 0 && order[i] != kStepEffects; ++i)
+    {
+        const uint8_t code = order[i];
+        switch (code)
+        {
+        case kStepEq:
+            if ((o.ple_Flags2 & ObjectEqOn) && o.ple_EqBlock)
+                ProcessEq16(o.ple_EqBlock->eq, buffer, frames, c);
+            break;
+        case kStepDynamics:
+            if (c == 2 && o.ple_DynamicsBlock && !bypassed && (o.ple_DynamicsBlock->dyn.flags & DYN_F_DYN_ON) &&
+                DynamicsActive(o.ple_DynamicsBlock->dyn))
+                Dynamics16(o.ple_DynamicsBlock->dyn.params, buffer, frames);
+            break;
+        case kStepDistortion:
+            if (o.ple_DynamicsBlock && !bypassed && (o.ple_DynamicsBlock->dyn.flags & DYN_F_DIST_ON) &&
+                DistortionActive(o.ple_DynamicsBlock->dyn))
+            {
+                const DynamicsRecord& d = o.ple_DynamicsBlock->dyn;
+                Distortion16(d.distortionTable, d.distortionAmount, buffer, frames, c);
+            }
+            break;
+        case kStepInsertsA:
+        case kStepInsertsB:
+            if (ChannelInsert* inserts = env.host && !bypassed && scratch ? env.host->InsertsOf(o) : nullptr)
+            {
+                uint64_t flags = code == kStepInsertsA ? 0x10020ull : 0x20020ull;
+                if (c == 1)
+                    flags |= 0x1000ull;
+                Pcm16ToFloat(scratch, buffer, values);
+                if (inserts->Process(scratch, frames, c, flags))
+                    for (int32_t v = 0; v < values; ++v)
+                        buffer[v] = static_cast<int16_t>(std::lrint(std::clamp(scratch[v] * 32768.0f, -32768.0f, 32767.0f)));
+            }
+            break;
+        case kStepVolumePost:
+            if (o.ple_Gain != 0xFFFF)
+                ScaleBlock(buffer, 0, values, o.ple_Gain);
+            break;
+        case kStepPan:
+            if (c == 2)
+            {
+                const uint32_t mode = static_cast<uint32_t>(o.ple_PanMode);
+                const float a = o.ple_Pan;  // 2^-15 units
+                const float b = o.ple_Pan2; // -1..1
+                // 16.16 factors of the side gains.
+                auto fixed = [](float gain) { return static_cast<int32_t>(gain * 65536.0f); };
+                if ((mode & PanModeMask) == PanModeMask)
+                    SwapStereoChannels16(buffer, frames);
+                if (mode & PanBalance)
+                {
+                    ApplyBalance16(buffer, frames, a * (1.0f / 32768.0f));
+                    if (b != 0.0f)
+                        Crossfeed16(buffer, frames, static_cast<int32_t>(b * -32767.0f), 2);
+                }
+                else if (mode & PanDual)
+                    DualPan16(buffer, frames, a * (1.0f / 32768.0f), b, 0);
+                else if (mode & PanTwoGains)
+                {
+                    if (a != 0.0f)
+                        ScaleFixed16(buffer, frames, fixed(a * (1.0f / 32768.0f) + 1.0f), 2);
+                    if (b != 0.0f)
+                        ScaleFixed16(buffer + 1, frames, fixed(b + 1.0f), 2);
+                }
+                else
+                {
+                    if (b != 0.0f)
+                        Crossfeed16(buffer, frames, static_cast<int32_t>(b * -32767.0f), 2);
+                    if (a > 0.0f)
+                        ScaleFixed16(buffer, frames, fixed(1.0f - a * (1.0f / 32768.0f)), 2);
+                    else if (a < 0.0f)
+                        ScaleFixed16(buffer + 1, frames, fixed(1.0f + a * (1.0f / 32768.0f)), 2);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 bool IsObjectSilent(const PlayListEntry& o, const ObjectTrackView& track)
 {
     const bool bothMuted = (o.ple_Flags & ObjectFlagMuteLeft) && (o.ple_Flags & ObjectFlagMuteRight);

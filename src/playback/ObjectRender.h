@@ -147,6 +147,12 @@ int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& object,
                            const ObjectTrackView& track, float* buffer, int32_t frames,
                            int64_t sourcePosition, bool mainRead);
 
+// The 16-bit engine's walk of the same codes on a 16-bit block (stereo, or mono with channels
+// 1): equaliser, dynamics (stereo blocks), distortion, the object's inserts (through `scratch`,
+// frames * 2 floats, as float; skipped without it), post gain and the pan record's tools.
+void RunObjectStages16(const ObjectRenderEnv& env, PlayListEntry& object, int16_t* buffer, int32_t frames,
+                       int32_t channels, const uint8_t* order, float* scratch);
+
 // Renders the part of the object inside block [blockStart, blockStart + blockLength) into the
 // track block. objectBuffer holds blockLength stereo frames of scratch; trackBuffer receives
 // the object at frame trackOffset + (position - blockStart). next is the following object on

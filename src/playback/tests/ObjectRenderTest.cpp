@@ -493,3 +493,86 @@ TEST(ObjectRender, SourceIsReadAheadByTheChainLatency)
     f.Render(o, 0, 64, &written);
     EXPECT_EQ(f.trackBuffer[0], 100.0f);
 }
+
+TEST(ObjectStages16, EqualiserGainPanToolsAndInsertsOnSixteenBitBlocks)
+{
+    EngineFormatGuard format{kEngine16Bit};
+    TestHost host;
+    ObjectRenderEnv env;
+    env.host = &host;
+    PlayListEntry o = MakeObject(0, 1000);
+    std::vector<int16_t> b(2 * 8);
+    auto fill = [&](int16_t l, int16_t r) {
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            b[2 * i] = l;
+            b[2 * i + 1] = r;
+        }
+    };
+    const uint8_t post[] = {kStepVolumePost, 0};
+    o.ple_Gain = 32768; // about half
+    fill(16000, -16000);
+    RunObjectStages16(env, o, b.data(), 8, 2, post, nullptr);
+    EXPECT_NEAR(b[0], 8000, 1);
+    EXPECT_NEAR(b[1], -8000, 1);
+
+    // Pan record: both mode bits swap the sides; a positive value scales the left side.
+    o.ple_Gain = 0xFFFF;
+    const uint8_t pan[] = {kStepPan, 0};
+    o.ple_PanMode = PanModeMask;
+    fill(1000, 2000);
+    RunObjectStages16(env, o, b.data(), 8, 2, pan, nullptr);
+    EXPECT_EQ(b[0], 2000);
+    EXPECT_EQ(b[1], 1000);
+    o.ple_PanMode = 0;
+    o.ple_Pan = 16384.0f; // left at half
+    fill(1000, 2000);
+    RunObjectStages16(env, o, b.data(), 8, 2, pan, nullptr);
+    EXPECT_EQ(b[0], 500);
+    EXPECT_EQ(b[1], 2000);
+    o.ple_PanMode = PanTwoGains;
+    o.ple_Pan = 0.0f;
+    o.ple_Pan2 = -0.5f; // right x 0.5
+    fill(1000, 2000);
+    RunObjectStages16(env, o, b.data(), 8, 2, pan, nullptr);
+    EXPECT_EQ(b[0], 1000);
+    EXPECT_EQ(b[1], 1000);
+    o.ple_PanMode = 0;
+    o.ple_Pan2 = 0.0f;
+
+    // The equaliser's output gain when the object's equaliser is on.
+    ObjectEqBlock eq;
+    InitEqBands(eq.eq.bands, 4);
+    eq.eq.outputGain = -6.0f;
+    o.ple_EqBlock = &eq;
+    const uint8_t eqStep[] = {kStepEq, 0};
+    fill(16000, 16000);
+    RunObjectStages16(env, o, b.data(), 8, 2, eqStep, nullptr);
+    EXPECT_EQ(b[0], 16000) << "the switch is off";
+    o.ple_Flags2 |= ObjectEqOn;
+    RunObjectStages16(env, o, b.data(), 8, 2, eqStep, nullptr);
+    EXPECT_NEAR(b[0], 16000 * 0.501, 20);
+    o.ple_EqBlock = nullptr;
+
+    // Inserts see the block as float through the scratch space; none without it.
+    struct Halve : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t flags) override
+        {
+            lastFlags = flags;
+            for (int32_t i = 0; i < frames * channels; ++i)
+                block[i] *= 0.5f;
+            return 1;
+        }
+        uint64_t lastFlags = 0;
+    } halve;
+    host.inserts[&o] = &halve;
+    const uint8_t inserts[] = {kStepInsertsA, 0};
+    std::vector<float> scratch(2 * 8);
+    fill(1000, 1000);
+    RunObjectStages16(env, o, b.data(), 8, 2, inserts, nullptr);
+    EXPECT_EQ(b[0], 1000);
+    RunObjectStages16(env, o, b.data(), 4, 1, inserts, scratch.data());
+    EXPECT_EQ(b[0], 500);
+    EXPECT_EQ(halve.lastFlags, 0x10020ull | 0x1000ull);
+}
