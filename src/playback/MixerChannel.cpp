@@ -206,6 +206,20 @@ void FreeChannelRenderBuffers(MixerChannel* channel)
         RenderBufferFree(&b);
 }
 
+int32_t PrepareChannelRenderBuffer(MixerChannel* channel, int32_t slot, int32_t frames)
+{
+    RenderBuffer* b = GetChannelRenderBuffer(channel, slot);
+    if (!b || frames < 1)
+        return 0;
+    RenderBufferReserve(b, frames * 8, false);
+    if (!b->rb_Memory && !RenderBufferAlloc(b, b->rb_Capacity))
+        return 0;
+    b->rb_Data = b->rb_Memory;
+    b->rb_ValidFrames = 0;
+    b->rb_FrameBytes = 8;
+    return 1;
+}
+
 RenderBuffer* GetChannelRenderBuffer(MixerChannel* channel, int32_t slot)
 {
     if (!channel || slot < 0 || slot >= kChannelRenderBuffers)

@@ -238,6 +238,9 @@ void FreeChannelEngine(MixerChannel* channel);
 // Set-up thread (after playback, or when the record is freed): frees the memory of the 59
 // render buffers.
 void FreeChannelRenderBuffers(MixerChannel* channel);
+// Set-up thread (allocates): memory for `frames` stereo float frames in slot k's buffer, kept
+// when it is large enough. Returns 1, or 0 when memory is short.
+int32_t PrepareChannelRenderBuffer(MixerChannel* channel, int32_t slot, int32_t frames);
 // Slot k's buffer of the channel, or null for a slot out of range.
 RenderBuffer* GetChannelRenderBuffer(MixerChannel* channel, int32_t slot);
 // Any thread between blocks: forget the stage memory so that the next block starts without a

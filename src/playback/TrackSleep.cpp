@@ -111,8 +111,9 @@ void DistributeInstrumentOutputs(int32_t slot, const float* const* outputs, int3
                     continue;
                 const int32_t delay = std::max(0, target.inputDelay - latency);
                 const int32_t needed = delay + frames;
-                // An empty input buffer is armed (and allocated on its first use) for the block.
-                if (b->rb_ValidFrames == 0 && !RenderBufferEnsure(b, needed * kFrameBytes))
+                // An empty input buffer is armed for the block. Its memory comes from the set-up
+                // (PrepareChannelRenderBuffer): the render path never allocates.
+                if (b->rb_ValidFrames == 0 && (!b->rb_Memory || !RenderBufferEnsure(b, 0)))
                     continue;
                 if (b->rb_FrameBytes == 0)
                     b->rb_FrameBytes = kFrameBytes;

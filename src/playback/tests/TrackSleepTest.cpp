@@ -49,6 +49,7 @@ TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
     for (RenderBuffer* buffer : {&bufferA, &bufferB})
     {
         ASSERT_TRUE(RenderBufferAlloc(buffer, 512 * 8));
+        buffer->rb_Capacity = 512 * 8;
         std::fill_n(reinterpret_cast<float*>(buffer->rb_Memory), 2 * 512, 9.0f);
     }
     const auto* a = reinterpret_cast<const float*>(bufferA.rb_Memory);
@@ -80,12 +81,15 @@ TEST(InstrumentDistribution, DelaysPairsAndSideSelection)
     DistributeInstrumentOutputs(5, outputs, 2, 256, 64, targets, 1);
     EXPECT_EQ(a[2 * 100], 2.0f);
 
-    // A channel's own slot buffer, empty, is allocated on its first delivery; one too small
-    // for the delay is left alone.
+    // A channel's own slot buffer gets its memory in the set-up, never on the render path.
     MixerChannel channel;
     InitMixerChannel(&channel);
     targets[0].input = GetChannelRenderBuffer(&channel, 0);
     targets[0].receivedSignal = false;
+    DistributeInstrumentOutputs(3, outputs, 2, 256, 64, targets, 1);
+    EXPECT_EQ(channel.mc_RenderBuffers[0].rb_Memory, nullptr);
+    EXPECT_FALSE(targets[0].receivedSignal);
+    ASSERT_EQ(PrepareChannelRenderBuffer(&channel, 0, 1024), 1);
     DistributeInstrumentOutputs(3, outputs, 2, 256, 64, targets, 1);
     ASSERT_NE(channel.mc_RenderBuffers[0].rb_Memory, nullptr);
     EXPECT_EQ(channel.mc_RenderBuffers[0].rb_ValidFrames, 164);
@@ -143,6 +147,7 @@ TEST(InstrumentBlock, ChunksEventLimitsAndFailedChunks)
     target.entries = &entry;
     target.entryCount = 1;
 
+    ASSERT_TRUE(RenderBufferAlloc(&input, 1024 * 8));
     ChunkInstrument plain;
     ASSERT_EQ(RenderInstrumentBlock(plain, 0, 100, 1000, 1, &target, 1), 1);
     EXPECT_EQ(plain.chunks, (std::vector<int32_t>{512, 488}));
@@ -159,6 +164,7 @@ TEST(InstrumentBlock, ChunksEventLimitsAndFailedChunks)
 
     // One failed chunk: nothing of the block is delivered.
     RenderBuffer empty;
+    ASSERT_TRUE(RenderBufferAlloc(&empty, 1024 * 8));
     target.input = &empty;
     target.receivedSignal = false;
     ChunkInstrument failing;
