@@ -74,6 +74,41 @@ void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flag
                 frameBytes * static_cast<size_t>(frames));
 }
 
+void ExtendChannelBuffers(MixerChannel* const* extraChannels, int32_t count, int32_t slot, int32_t frames)
+{
+    if (!extraChannels || frames < 1)
+        return;
+    constexpr int32_t kMonoFrame = static_cast<int32_t>(sizeof(float));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderBuffer* b = GetChannelRenderBuffer(extraChannels[i], slot);
+        if (!b || !b->rb_Memory)
+            continue;
+        if (b->rb_ValidFrames == 0)
+            RenderBufferEnsure(b, 0);
+        if (b->rb_FrameBytes == 0)
+            b->rb_FrameBytes = kMonoFrame;
+        const int64_t room = b->rb_Capacity - (b->rb_Data - b->rb_Memory);
+        if (b->rb_FrameBytes != kMonoFrame || b->rb_ValidFrames >= frames ||
+            static_cast<int64_t>(frames) * kMonoFrame > room)
+            continue;
+        auto* data = reinterpret_cast<float*>(b->rb_Data);
+        std::memset(data + b->rb_ValidFrames, 0, sizeof(float) * static_cast<size_t>(frames - b->rb_ValidFrames));
+        b->rb_ValidFrames = frames;
+    }
+}
+
+void GetChannelBufferViews(MixerChannel* const* extraChannels, int32_t count, int32_t slot, ChannelBufferView* views)
+{
+    for (int32_t i = 0; views && i < count; ++i)
+    {
+        RenderBuffer* b = extraChannels ? GetChannelRenderBuffer(extraChannels[i], slot) : nullptr;
+        const bool usable = b && b->rb_Data && b->rb_FrameBytes == static_cast<int32_t>(sizeof(float));
+        views[i].data = usable ? reinterpret_cast<const float*>(b->rb_Data) : nullptr;
+        views[i].validFrames = usable ? b->rb_ValidFrames : 0;
+    }
+}
+
 void FillUnwrittenFrames(float* buffer, int32_t offset, int32_t frames, int32_t* written, int32_t extra,
                          bool mono)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "playback/LevelEvents.h"
+#include "playback/MixBuffer.h"
 #include "playback/ObjectRender.h"
 #include "playback/TrackSilencing.h"
 #include "playback/TrackSleep.h"
@@ -119,6 +120,14 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track,
 // when its source failed (the track then gives nothing this block).
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& track, float* unitBuffer,
                          int64_t position, int32_t frames);
+
+// Makes the mono float buffers of render slot `slot` of a track's extra channels valid up to
+// frames frames: an empty buffer is armed, and every buffer large enough gets the frames from
+// its old valid length up to frames zeroed. Buffers without memory (none was prepared) are left
+// alone. Render thread of the track.
+void ExtendChannelBuffers(MixerChannel* const* extraChannels, int32_t count, int32_t slot, int32_t frames);
+// The silence-test views of the same buffers (count entries).
+void GetChannelBufferViews(MixerChannel* const* extraChannels, int32_t count, int32_t slot, ChannelBufferView* views);
 
 // Zeroes frames [first, first + frames) of a block: flag 0x200 mono (one value a frame), 0x400
 // float whatever the engine resolution.

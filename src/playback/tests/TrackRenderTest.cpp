@@ -466,3 +466,34 @@ TEST(TrackRender, ObjectHeldByAnotherThreadIsSkippedAndCounted)
     EXPECT_EQ(written, 8);
     EXPECT_EQ(f.objects[0].ple_Access, 0);
 }
+
+TEST(TrackRender, ExtraChannelBuffersAreExtendedWithSilence)
+{
+    MixerChannel a, b, c;
+    for (MixerChannel* ch : {&a, &b, &c})
+        InitMixerChannel(ch);
+    ASSERT_TRUE(RenderBufferAlloc(&a.mc_RenderBuffers[2], 64 * 4));
+    ASSERT_TRUE(RenderBufferAlloc(&b.mc_RenderBuffers[2], 16 * 4)); // too small for the block
+    a.mc_RenderBuffers[2].rb_FrameBytes = 4;
+    auto* da = reinterpret_cast<float*>(a.mc_RenderBuffers[2].rb_Memory);
+    std::fill_n(da, 64, 3.0f);
+    a.mc_RenderBuffers[2].rb_Data = a.mc_RenderBuffers[2].rb_Memory;
+    a.mc_RenderBuffers[2].rb_ValidFrames = 10; // ten frames delivered, the rest is stale
+    MixerChannel* extra[3] = {&a, &b, &c};
+    ExtendChannelBuffers(extra, 3, 2, 32);
+    EXPECT_EQ(a.mc_RenderBuffers[2].rb_ValidFrames, 32);
+    EXPECT_EQ(da[9], 3.0f);
+    EXPECT_EQ(da[10], 0.0f);
+    EXPECT_EQ(da[31], 0.0f);
+    EXPECT_EQ(da[32], 3.0f);
+    EXPECT_EQ(b.mc_RenderBuffers[2].rb_ValidFrames, 0);
+    EXPECT_EQ(c.mc_RenderBuffers[2].rb_Memory, nullptr) << "no memory is made on the render path";
+
+    ChannelBufferView views[3];
+    GetChannelBufferViews(extra, 3, 2, views);
+    EXPECT_EQ(views[0].validFrames, 32);
+    EXPECT_EQ(views[2].data, nullptr);
+    EXPECT_FALSE(AreTrackInputsSilent(views, 3, 32));
+    std::fill_n(da, 10, 0.0f);
+    EXPECT_TRUE(AreTrackInputsSilent(views, 3, 32));
+}
