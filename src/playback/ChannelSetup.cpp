@@ -105,6 +105,25 @@ ProcessFormat MakeTrackProcessFormat(const FormatEnv& env, const MixerChannel* c
     return f;
 }
 
+ProcessFormat MakeObjectProcessFormat(const FormatEnv& env, const MixerChannel* channel, int32_t extraChannels,
+                                      bool monoTrack)
+{
+    ProcessFormat f = MakeTrackProcessFormat(env, channel, extraChannels, monoTrack, false);
+    f.mode = 4;
+    f.masterTrack = 0;
+    return f;
+}
+
+ProcessFormat MakeProcessFormat(const FormatEnv& env, const MixerChannel* channel, const PlayListEntry* object,
+                                int32_t extraChannels, bool monoTrack, bool lowLatency)
+{
+    if (object)
+        return MakeObjectDefaultFormat(env);
+    if (channel)
+        return MakeTrackProcessFormat(env, channel, extraChannels, monoTrack, lowLatency);
+    return MakeOutputProcessFormat(env);
+}
+
 ProcessFormat MakeObjectDefaultFormat(const FormatEnv& env)
 {
     ProcessFormat f;

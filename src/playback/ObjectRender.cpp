@@ -448,6 +448,13 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         return 1;
     const int64_t S = blockStart, E = blockStart + blockLength;
     const int64_t start = o.ple_StartZeit, end = o.ple_EndZeit;
+    if (env.tailCheck)
+    {
+        if (env.host->ObjectHasEffectTail(o))
+            o.ple_Handles |= ObjectEngineHasTail;
+        else
+            o.ple_Handles &= ~ObjectEngineHasTail;
+    }
     const int64_t T = (o.ple_Handles & ObjectEngineHasTail) && env.forward && env.tailFrames > 0 ? env.tailFrames : 0;
     int64_t effectiveEnd = end;
     if (next && !(next->ple_Flags & ObjectFlagCrossfadeLeft) && next->ple_StartZeit > start)

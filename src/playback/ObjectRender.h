@@ -48,6 +48,9 @@ public:
     // True when the object's effect chain holds effects after its fade stage (the fades then
     // run inside the chain, order code 71).
     virtual bool ChainHasEffectsAfterFades(const PlayListEntry& /*object*/) { return false; }
+    // True when an effect of the object keeps sounding after its end: an object without
+    // plug-in array does; otherwise an entry that reports a tail (the plug-in host decides).
+    virtual bool ObjectHasEffectTail(const PlayListEntry& /*object*/) { return true; }
     // Renders the audible tracks of a nested project, frames stereo frames from position, added
     // into the zeroed buffer. Returns 1, or 0 (silence stays).
     virtual int32_t RenderNestedProject(const ProjektInfo* /*nested*/, float* /*buffer*/,
@@ -84,6 +87,7 @@ struct ObjectRenderEnv
     int32_t tailFrames = 0;    // "MilliSecondsAfterObject" in frames, for objects with a tail
     bool forward = true;
     bool curvesOff = false;    // the project's curve switch is negative
+    bool tailCheck = false;    // ask the host whether the object has a tail (else its flag decides)
 };
 
 // Object flag bits read here (besides the fade bits of ObjectFades.h).

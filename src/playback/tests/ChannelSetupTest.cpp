@@ -76,6 +76,18 @@ TEST(ProcessFormats, TrackObjectAndOutput)
     EXPECT_EQ(d.mode, 4);
     EXPECT_EQ(d.kind, 16);
     EXPECT_EQ(d.maxBlockBytes, 0);
+
+    // An object's chain on a track: the track's format, never low latency nor master.
+    c->mc_Flags |= MC_F_MASTER_TRACK;
+    ProcessFormat ot = MakeObjectProcessFormat(env, c.get(), 0, false);
+    EXPECT_EQ(ot.mode, 4);
+    EXPECT_EQ(ot.kind, 128);
+    EXPECT_EQ(ot.lowLatency, 0);
+    EXPECT_EQ(ot.masterTrack, 0);
+    EXPECT_EQ(MakeProcessFormat(env, c.get(), nullptr, 0, false, false).masterTrack, 1);
+    PlayListEntry object{};
+    EXPECT_EQ(MakeProcessFormat(env, c.get(), &object, 0, false, false).kind, 16);
+    EXPECT_EQ(MakeProcessFormat(env, nullptr, nullptr, 0, false, false).mode, 0);
 }
 
 TEST(PlaybackSetup, ResetsSectionsAndStartsAndStopsProcessors)

@@ -349,6 +349,19 @@ TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
     EXPECT_EQ(written, 150);     // the tail is rendered behind the end
     EXPECT_EQ(f.Left(111), 0.0f); // the tail reads no source, only the effects' output
     EXPECT_EQ(insert.ended, 1);
+
+    // With the tail check the host decides, and the object's flag follows.
+    struct NoTailHost : TestHost
+    {
+        bool ObjectHasEffectTail(const PlayListEntry&) override { return false; }
+    } noTail;
+    noTail.readers[&o] = &pulses;
+    f.env.host = &noTail;
+    f.env.tailCheck = true;
+    written = 0;
+    f.Render(o, 0, 200, &written);
+    EXPECT_EQ(written, 100);
+    EXPECT_FALSE(o.ple_Handles & ObjectEngineHasTail);
 }
 
 TEST(ObjectRender, NestedProjectsNeverRecurseWithoutEnd)
