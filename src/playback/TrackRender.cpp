@@ -346,6 +346,11 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
         x.sampleRate = env.objects.sampleRate;
         x.extraChannels = t.objectView.extraChannels;
         x.monoTrack = mono;
+        x.routing = env.routing;
+        x.routeTargets = env.routeTargets;
+        x.trackIndex = t.index;
+        x.masterTrack = env.masterTrack;
+        x.routeContextFlags = env.routeContextFlags;
         if (t.channel && env.master && !(state & 0x200) && !(skip && asleep))
         {
             RunChannelOrder(x);
@@ -375,14 +380,28 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
     }
     const bool pairHandled = x.channels == 2 && ApplyLinkedPairSides(t, t.trackBuffer, frames);
     // Only stereo tracks and handled pair members (a half of a linked mono pair) are output.
-    if (x.channels != 2 || (t.silence.channels != 2 && !pairHandled) || noOutput || t.routeMuted || !unitBuffer)
+    if (x.channels != 2 || (t.silence.channels != 2 && !pairHandled) || noOutput || t.routeMuted)
         return 1;
     if (!TrackHasPlayableContent(env.silencing, silence))
         return 1;
     // A channel whose stereo pan is not part of its order string is panned on the way out.
     if (t.channel && (t.channel->mc_PanFlags & MC_PAN_SKIP_STEREO_PAN) && x.channels == 2)
         PanStage(x, true, nullptr);
-    MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
+    if (t.busTarget >= 0)
+    {
+        // A track routed to a bus feeds the bus's input, aligned to it; never the units.
+        if (env.routing && env.routeTargets)
+        {
+            RouteSource source;
+            source.buffer = t.trackBuffer;
+            source.frames = frames;
+            source.contextFlags = env.routeContextFlags;
+            MixIntoRouteTarget(*env.routing, t.index, t.busTarget, source, *env.routeTargets, t.routeGain);
+        }
+        return 1;
+    }
+    if (unitBuffer)
+        MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
     return 1;
 }
 } // namespace halmora

@@ -4,6 +4,7 @@
 // buffers come prepared for the largest block.
 #pragma once
 
+#include "playback/ChannelRouting.h"
 #include "playback/LevelEvents.h"
 #include "playback/MixBuffer.h"
 #include "playback/ObjectRender.h"
@@ -56,6 +57,8 @@ struct PlaybackTrack
     // of the list, whose channel decides which side of this track is heard.
     const PlaybackTrack* pairPartner = nullptr;
     const RecordInputView* recordInput = nullptr; // the track's record unit, or null
+    int32_t index = -1;     // the track's index in the project's latency graph
+    int32_t busTarget = -1; // the submix bus its main output goes to (-1: the units)
 };
 enum : uint32_t
 {
@@ -94,6 +97,11 @@ struct TrackBlockEnv
     int64_t rangeSecondStart = 0;
     int32_t multiCpuExtension = 111; // setting "MultiCPUExtension15100": bit 3 wraps render-ahead
     bool armedRecording = false;     // settings word Flags bit 3: record-armed tracks monitor their input
+    // Routing into buses (sends and main outputs); without them tracks reach the units only.
+    const LatencyProject* routing = nullptr;
+    RouteTargets* routeTargets = nullptr;
+    int32_t masterTrack = -1;
+    uint32_t routeContextFlags = 0; // RB_F_WORKERS (+ RB_F_BOUNCE) while render workers run
 };
 
 // Objects skipped because another thread held them (display-only, any thread).
@@ -113,8 +121,10 @@ int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t 
 int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track, float* buffer,
                            int64_t position, int32_t frames, int32_t* written);
 
-// Renders, processes and outputs one track for one block: the processed block is added into
-// unitBuffer (stereo, frames frames) with the route gain when the track has output. A track
+// Renders, processes and outputs one track for one block: the processed block goes to the
+// track's submix bus (busTarget, through the routing) or is added into unitBuffer (stereo,
+// frames frames), with the route gain, when the track has output; the send steps of its order
+// string deliver through the same routing. A track
 // without source audio still runs its processing (effect tails) until it has been silent for
 // the release length; then it sleeps until its input carries signal again. Returns 1, or 0
 // when its source failed (the track then gives nothing this block).
