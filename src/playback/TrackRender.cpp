@@ -283,6 +283,39 @@ bool ApplyLinkedPairSides(const PlaybackTrack& t, float* buffer, int32_t frames)
 }
 } // namespace
 
+int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* nested, PlaybackTrack* tracks,
+                                  int32_t count, float* buffer, int64_t position, int32_t frames)
+{
+    if (!buffer || frames < 1)
+        return 1;
+    std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(frames) * 2);
+    if (!tracks)
+        return 1;
+    TrackBlockEnv local = env;
+    local.objects.playProject = nested;
+    int32_t result = 1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        PlaybackTrack& t = tracks[i];
+        TrackSilenceView silence = t.silence;
+        silence.objectCount = t.objectCount;
+        if (!t.trackBuffer || frames > t.capacityFrames || IsTrackSilenced(local.silencing, silence, -1))
+            continue;
+        int32_t written = 0;
+        if (!RenderTrackObjects(local, t, t.trackBuffer, position, frames, &written))
+            result = 0;
+        if (written <= 0)
+            continue;
+        const bool mono = t.objectView.channels == 1;
+        FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
+        if (mono)
+            MixSampleBuffer(buffer, t.trackBuffer, 0, frames, 0, MixMonoToBoth | MixForceFloat, 1.0f);
+        else
+            MixBufferAdd(buffer, t.trackBuffer, frames * 2);
+    }
+    return result;
+}
+
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer, int64_t position,
                          int32_t frames)
 {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 struct PlayListEntry;
+struct ProjektInfo;
 
 namespace halmora
 {
@@ -120,6 +121,14 @@ int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t 
 // skipped for the block and counted. Returns 1, or 0 when an object render failed.
 int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track, float* buffer,
                            int64_t position, int32_t frames, int32_t* written);
+
+// A nested project as the source of an object: every track of it that is not silenced renders
+// its source (objects, no channel processing) for frames frames from position, and the tracks
+// are added into buffer (stereo, zeroed first). The nested project is the play project of its
+// tracks' objects, so an object that names it is skipped. The tracks' own buffers serve as
+// scratch. Returns 1, or 0 when a track's render failed (the rest still adds).
+int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* nested, PlaybackTrack* tracks,
+                                  int32_t count, float* buffer, int64_t position, int32_t frames);
 
 // Renders, processes and outputs one track for one block: the processed block goes to the
 // track's submix bus (busTarget, through the routing) or is added into unitBuffer (stereo,

@@ -497,3 +497,63 @@ TEST(TrackRender, ExtraChannelBuffersAreExtendedWithSilence)
     std::fill_n(da, 10, 0.0f);
     EXPECT_TRUE(AreTrackInputsSilent(views, 3, 32));
 }
+
+TEST(TrackRender, NestedProjectMixesItsAudibleTracks)
+{
+    EngineFormatGuard format{kEngineFloat};
+    auto nested = std::make_unique<ProjektInfo>();
+    nested->pi_Kind = PI_KIND_ZEZ;
+    struct NestedHost : ObjectRenderHost
+    {
+        ObjectSourceReader* SourceOf(const PlayListEntry& o) override
+        {
+            return o.ple_SourceProjekt ? nullptr : &reader;
+        }
+        int32_t RenderNestedProject(const ProjektInfo* p, float* buffer, int64_t position, int32_t frames) override
+        {
+            return RenderNestedProjectTracks(*env, p, tracks, 3, buffer, position, frames);
+        }
+        ConstantReader reader;
+        const TrackBlockEnv* env = nullptr;
+        PlaybackTrack* tracks = nullptr;
+    } host;
+    TrackBlockEnv env;
+    env.objects.host = &host;
+    host.env = &env;
+
+    // Three tracks of the nested project: stereo, mono, and a muted one; the stereo track also
+    // holds an object that names the nested project itself.
+    PlayListEntry plain{}, self{};
+    plain.ple_EndZeit = self.ple_EndZeit = 1000;
+    plain.ple_Volume = plain.ple_Gain = self.ple_Volume = self.ple_Gain = 65535;
+    self.ple_SourceProjekt = nested.get();
+    PlayListEntry* stereoObjects[2] = {&plain, &self};
+    PlayListEntry* otherObjects[1] = {&plain};
+    std::vector<std::vector<float>> buffers(6, std::vector<float>(2 * 64));
+    PlaybackTrack tracks[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        tracks[i].objects = i == 0 ? stereoObjects : otherObjects;
+        tracks[i].objectCount = i == 0 ? 2 : 1;
+        tracks[i].trackBuffer = buffers[2 * i].data();
+        tracks[i].objectBuffer = buffers[2 * i + 1].data();
+        tracks[i].capacityFrames = 64;
+    }
+    tracks[1].objectView.channels = 1;
+    tracks[2].silence.userFlags = TrackMute;
+    host.tracks = tracks;
+
+    // An object of the outer project plays the nested project.
+    PlayListEntry outer{};
+    outer.ple_EndZeit = 1000;
+    outer.ple_Volume = outer.ple_Gain = 65535;
+    outer.ple_SourceProjekt = nested.get();
+    std::vector<float> objectBuffer(2 * 64), trackBuffer(2 * 64, 0.0f);
+    ObjectTrackView view;
+    int32_t written = 0;
+    ASSERT_EQ(RenderObjectIntoTrack(env.objects, outer, nullptr, view, objectBuffer.data(), trackBuffer.data(), 32, 0,
+                                    0, &written),
+              1);
+    EXPECT_EQ(trackBuffer[0], 2.0f) << "stereo 1 + mono 1 on both sides; the muted track adds nothing";
+    EXPECT_EQ(trackBuffer[2 * 31 + 1], 2.0f);
+}
