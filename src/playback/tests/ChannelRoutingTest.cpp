@@ -224,3 +224,31 @@ TEST(ChannelRouting, TrackBlockFeedsItsSendsAndItsBus)
     EXPECT_EQ(quiet.Track(2).rb_ValidFrames, 0);
     FreeChannelEngine(&channel);
 }
+
+TEST(ChannelRouting, ChannelTargetsAreTheTracksRenderBuffers)
+{
+    EngineFormatGuard guard(kEngineFloat);
+    LatencyProject p = Graph();
+    p.tracks[0].routes = {LatencyRoute{2, 0x200, 1.0f}, LatencyRoute{1, 0x200 | ROUTE_TO_UNIT, 1.0f}};
+    std::vector<MixerChannel> channels(6);
+    std::vector<MixerChannel*> table;
+    for (MixerChannel& c : channels)
+    {
+        InitMixerChannel(&c);
+        table.push_back(&c);
+    }
+    ASSERT_EQ(PrepareChannelRenderBuffer(&channels[2], kMainInputSlot, 1024), 1);
+    RenderBuffer unit1;
+    RenderBufferReserve(&unit1, 4096 * 8, false);
+    RenderBuffer* units[2] = {nullptr, &unit1};
+    ChannelRouteTargets targets(table.data(), 6, units, 2);
+    EXPECT_EQ(targets.TrackBuffer(6, 0), nullptr);
+    EXPECT_EQ(targets.TrackBuffer(2, kChannelRenderBuffers), nullptr);
+    EXPECT_EQ(targets.UnitBuffer(0), nullptr);
+    std::vector<float> block(2 * kFrames, 0.0f);
+    block[0] = 1.0f;
+    RouteSource source{block.data(), 0, kFrames, false, 0};
+    EXPECT_EQ(MixChannelSends(p, 0, 0x200, source, targets, 5), 2);
+    EXPECT_EQ(RoutedLeftAt(channels[2].mc_RenderBuffers[kMainInputSlot], 384), 1.0f);
+    EXPECT_EQ(RoutedLeftAt(unit1, 1000 - 128), 1.0f);
+}
