@@ -9,7 +9,8 @@
 //                 Per-channel formats (sample code 5) hand the channels as an
 //                 EffectChannelBuffers set instead. The flag word is the plug-in array's and
 //                 means nothing to an effect object.
-//   Latency    -> GetLatencySamples(false, false).
+//   Latency    -> GetLatencySamples(false, false) of the chain's insert stages;
+//                 TrailingLatency -> the same of its later stages (0 for a single effect).
 //   Start      -> EffectFormat from the ProcessFormat field by field (kind -> flags, block
 //                 bytes -> blockSize, maximum block bytes -> minBlockSize, rate, channels,
 //                 low latency, real time -> prepareAtStart, sample code -> sampleFormatWord,
@@ -45,6 +46,9 @@ public:
     virtual int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t flags) = 0;
     // Any thread. Latency in frames at the project rate.
     virtual int32_t Latency() const { return 0; }
+    // Any thread. Latency of later stages of an object's chain that Latency() does not count;
+    // the object path catches up with it step by step (see RenderObjectSourceCompensated).
+    virtual int32_t TrailingLatency() const { return 0; }
     // Set-up thread. Starts (or restarts) processing with the format; 1 started, 0 refused.
     virtual int32_t Start(const ProcessFormat& /*format*/) { return 1; }
     // Set-up thread. Ends processing; the next Start begins from a clean state.

@@ -437,6 +437,57 @@ int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& o, const O
     return 1;
 }
 
+int32_t RenderObjectSourceCompensated(const ObjectRenderEnv& env, PlayListEntry& o, const ObjectTrackView& track,
+                                      float* buffer, int32_t frames, int64_t sourcePosition, bool mainRead)
+{
+    ObjectLatencyState* state = env.host ? env.host->LatencyStateOf(o) : nullptr;
+    const ChannelInsert* inserts = env.host ? env.host->InsertsOf(o) : nullptr;
+    auto latencyNow = [&]() {
+        return ObjectChainLatency(env, o) + (state && state->carried > 0 ? state->carried : 0);
+    };
+    const int32_t c = track.channels == 1 ? 1 : 2;
+    int64_t latency = latencyNow();
+    int64_t position = sourcePosition;
+    float* span = buffer;
+    int32_t spanFrames = frames;
+    // Each pass renders the span; a latency change moves what was rendered and renders the gap.
+    for (int32_t pass = 0; pass < 64; ++pass)
+    {
+        const int32_t ok = RenderObjectSource(env, o, track, span, spanFrames, position + latency, mainRead);
+        if (!env.latencyCompensation || !state || !ok)
+            return ok;
+        const int64_t now = latencyNow();
+        const int32_t reported = inserts && !(o.ple_Flags & ObjectFlagBypassed) && !(o.ple_Flags2 & ObjectEffectsBypassed)
+                                     ? std::max(inserts->TrailingLatency(), 0)
+                                     : 0;
+        int64_t g = now - latency;
+        if (g < frames && state->carried < reported)
+        {
+            const int64_t add = std::min<int64_t>(reported - state->carried, frames - g);
+            state->carried += static_cast<int32_t>(add);
+            g += add;
+        }
+        else if (state->carried > reported)
+            state->carried = reported;
+        if (g <= 0)
+        {
+            state->lastCompensated = static_cast<int32_t>(now);
+            return 1;
+        }
+        if (g > frames)
+            return 0;
+        o.ple_Handles &= ~ObjectEngineSilent;
+        const int32_t gap = static_cast<int32_t>(g);
+        std::memmove(buffer, buffer + static_cast<int64_t>(gap) * c, sizeof(float) * static_cast<size_t>(frames - gap) * c);
+        // The gap is rendered at the latency the chain has now.
+        span = buffer + static_cast<int64_t>(frames - gap) * c;
+        spanFrames = gap;
+        position = sourcePosition + (frames - gap);
+        latency = latencyNow();
+    }
+    return 1;
+}
+
 int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, const PlayListEntry* next,
                               const ObjectTrackView& track, float* objectBuffer, float* trackBuffer,
                               int32_t blockLength, int32_t trackOffset, int64_t blockStart,
@@ -469,13 +520,12 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
     const float volume = static_cast<float>(o.ple_Volume) / 65535.0f;
     const bool shapeFadeOut = fadeOut != 0 && (track.userFlags & TrackUserShapeFadeOut) && plain;
 
-    const int64_t latency = ObjectChainLatency(env, o);
     // Body: one read per block.
     const int64_t bodyFrom = std::max(S, start), bodyTo = std::min(end, E);
     if (bodyTo > bodyFrom &&
-        !RenderObjectSource(env, o, track, objectBuffer + (bodyFrom - S) * c,
-                            static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start) + latency,
-                            true))
+        !RenderObjectSourceCompensated(env, o, track, objectBuffer + (bodyFrom - S) * c,
+                                       static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start),
+                                       true))
         return 0;
 
     float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;
@@ -514,7 +564,7 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         segment(effectiveEnd, std::min(end + T, E), [&](float* p, int32_t h, int64_t i) {
             if (plain && shapeFadeOut)
                 return;
-            if (!RenderObjectSource(env, o, track, p, h, o.ple_SourceStart + (i - start) + latency, false))
+            if (!RenderObjectSourceCompensated(env, o, track, p, h, o.ple_SourceStart + (i - start), false))
                 failed = true;
             else if (plain)
             {

@@ -589,3 +589,57 @@ TEST(ObjectStages16, EqualiserGainPanToolsAndInsertsOnSixteenBitBlocks)
     EXPECT_EQ(b[0], 500);
     EXPECT_EQ(halve.lastFlags, 0x10020ull | 0x1000ull);
 }
+
+TEST(ObjectRender, ChainLatencyGrowthJumpsTheSourceAhead)
+{
+    // A plug-in that takes on latency while it processes its first block, with a trailing
+    // stage of its chain whose latency is carried.
+    struct GrowingLatency : ChannelInsert
+    {
+        int32_t Process(float*, int32_t, int32_t, uint64_t) override
+        {
+            latency = 10;
+            return 1;
+        }
+        int32_t Latency() const override { return latency; }
+        int32_t TrailingLatency() const override { return reported; }
+        int32_t latency = 0;
+        int32_t reported = 0;
+    };
+    struct StateHost : TestHost
+    {
+        ObjectLatencyState* LatencyStateOf(const PlayListEntry&) override { return &state; }
+        ObjectLatencyState state;
+    };
+    for (int32_t reported : {0, 6})
+    {
+        SCOPED_TRACE(reported);
+        RenderFixture f;
+        StateHost host;
+        f.env.host = &host;
+        f.env.latencyCompensation = true;
+        GrowingLatency insert;
+        insert.reported = reported;
+        SignalReader ramp(2, 100000, [](int64_t p, int32_t) { return static_cast<float>(p); });
+        PlayListEntry o = MakeObject(0, 10000);
+        host.readers[&o] = &ramp;
+        host.inserts[&o] = &insert;
+        int32_t written = 0;
+        ASSERT_EQ(f.Render(o, 0, 64, &written), 1);
+        // The latency grew by 10 (and the trailing latency is caught up with): the span jumped.
+        EXPECT_EQ(f.Left(0), static_cast<float>(10 + reported));
+        EXPECT_EQ(f.Left(63), static_cast<float>(10 + reported + 63));
+        EXPECT_EQ(host.state.carried, reported);
+        EXPECT_EQ(host.state.lastCompensated, 10 + reported);
+        // The next block reads ahead by the whole latency and does not jump again.
+        written = 0;
+        f.Render(o, 64, 64, &written);
+        EXPECT_EQ(f.Left(0), static_cast<float>(64 + 10 + reported));
+        // Without compensation the read is ahead by the current latency only.
+        f.env.latencyCompensation = false;
+        host.state = ObjectLatencyState{};
+        written = 0;
+        f.Render(o, 128, 64, &written);
+        EXPECT_EQ(f.Left(0), 138.0f);
+    }
+}
