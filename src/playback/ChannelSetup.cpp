@@ -152,6 +152,27 @@ ProcessFormat MakeOutputProcessFormat(const FormatEnv& env)
     return f;
 }
 
+void ResetProjectLevelMemory(PlaybackTrack* tracks, int32_t trackCount, ObjectRenderHost* host,
+                             int32_t multiCpuExtension)
+{
+    for (int32_t t = 0; tracks && t < trackCount; ++t)
+    {
+        PlaybackTrack& track = tracks[t];
+        if (track.absorbedLatency <= 0 || !(multiCpuExtension & 0x8))
+            for (int32_t i = 0; track.objects && i < track.objectCount; ++i)
+            {
+                PlayListEntry* o = track.objects[i];
+                if (!o)
+                    continue;
+                if (ChannelInsert* inserts = host ? host->InsertsOf(*o) : nullptr)
+                    inserts->Stop();
+                if (o->ple_EqBlock)
+                    o->ple_EqBlock->last.outputGain = kUnsetValue;
+            }
+        ResetChannelLevels(track.channel);
+    }
+}
+
 void PrepareObjectChain(const FormatEnv& env, PlayListEntry& o, ObjectRenderHost* host)
 {
     if (o.ple_EqBlock)

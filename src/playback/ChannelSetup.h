@@ -80,6 +80,12 @@ int32_t PreparePlaybackChannels(const FormatEnv& env, PlaybackTrack* tracks, int
 // After playback: stops every processor that PreparePlaybackChannels started.
 void StopPlaybackChannels(PlaybackTrack* tracks, int32_t trackCount, MixerChannel* master,
                           ObjectRenderHost* host);
+// When playback starts over (a jump, a loop wrap): tracks that absorb no latency, or all tracks
+// unless bit 3 of "MultiCPUExtension15100" is set, stop their objects' processors and forget
+// the objects' level memory; every track's channel forgets its remembered levels. Runs on the
+// unit's render thread between blocks: a processor's Stop must not block there.
+void ResetProjectLevelMemory(PlaybackTrack* tracks, int32_t trackCount, ObjectRenderHost* host,
+                             int32_t multiCpuExtension);
 // The object part of the preparation.
 void PrepareObjectChain(const FormatEnv& env, PlayListEntry& object, ObjectRenderHost* host);
 } // namespace halmora
