@@ -352,8 +352,10 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
             int32_t part = 0;
             float* const full = t.trackBuffer;
             t.trackBuffer = full + static_cast<int64_t>(from) * c;
-            const int32_t ok = RenderTrackSourceSpan(env, t, silence, position + from, position + from - w,
-                                                     frames - from, &part);
+            // The primed span ends where the block's own render position begins: its first
+            // frame (at frame `from`) plays the block position + G - w.
+            const int32_t ok = RenderTrackSourceSpan(env, t, silence, position + from, position - w, frames - from,
+                                                     &part);
             t.trackBuffer = full;
             if (!ok)
                 return 0;

@@ -348,10 +348,12 @@ TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
         {
             ++calls;
             last = block[(frames - 1) * channels];
+            lasts.push_back(last);
             return 1;
         }
         int32_t calls = 0;
         float last = -1.0f;
+        std::vector<float> lasts;
     } insert;
     f.channel->mc_Flags |= MC_F_INSERTS_ON;
     f.channel->mc_Plugins = &insert;
@@ -364,6 +366,8 @@ TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
     EXPECT_EQ(f.track.pendingAbsorption, 0);
     EXPECT_EQ(f.unit[0], 1200.0f) << "the real pass is rendered ahead by the whole latency";
     EXPECT_EQ(insert.last, 1263.0f);
+    // The primed spans run without a gap up to the block's own render position.
+    EXPECT_EQ(insert.lasts, (std::vector<float>{1071.0f, 1135.0f, 1199.0f, 1263.0f}));
     f.channel->mc_Plugins = nullptr;
 }
 
