@@ -1,5 +1,6 @@
 #include "playback/ObjectRender.h"
 
+#include "model/AutomationCurve.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
@@ -109,18 +110,31 @@ int32_t ReadObjectSpan(const ObjectRenderEnv& env, const PlayListEntry& o, Objec
     return count > 0 ? ReadObjectSource(env, o, reader, buffer, position, static_cast<int32_t>(count)) : 1;
 }
 
-void ShapeFadeIn(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart, int64_t length)
+// The object's active custom fade curve of a kind, or null.
+const AutomationCurve* ActiveFadeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, int32_t kind)
+{
+    const AutomationCurve* curve = env.host ? env.host->ObjectCurve(o, kind) : nullptr;
+    return curve && (curve->ac_Flags & kFadeCurveActive) ? curve : nullptr;
+}
+
+void ShapeFadeIn(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart,
+                 int64_t length)
 {
     if (o.ple_Handles & ObjectEngineNoFadeInShape)
         ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+    else if (const AutomationCurve* curve = ActiveFadeCurve(env, o, kFadeInCurve))
+        ApplyObjectFadeCurve(b, n * c, fromStart, fromStart + n, length, o, curve, kFadeInCurve, c);
     else
         FadeInShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
 }
 
-void ShapeFadeOut(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart, int64_t length)
+void ShapeFadeOut(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t n,
+                  int64_t fromStart, int64_t length)
 {
     if (o.ple_Handles & ObjectEngineNoFadeOutShape)
         ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+    else if (const AutomationCurve* curve = ActiveFadeCurve(env, o, kFadeOutCurve))
+        ApplyObjectFadeCurve(b, n * c, fromStart, fromStart + n, length, o, curve, kFadeOutCurve, c);
     else
         FadeOutShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
 }
@@ -544,7 +558,7 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         if (!plain)
             return;
         ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
-        ShapeFadeIn(o, p, c, h, i - start, fadeIn);
+        ShapeFadeIn(env, o, p, c, h, i - start, fadeIn);
     });
     segment(start + fadeIn, std::min(effectiveEnd - fadeOut, effectiveEnd + T), [&](float* p, int32_t h, int64_t i) {
         if (!plain)
@@ -557,7 +571,7 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
                 if (!shapeFadeOut)
                     return;
                 ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
-                ShapeFadeOut(o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
+                ShapeFadeOut(env, o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
             });
     bool failed = false;
     if (T > 0)

@@ -47,8 +47,9 @@ public:
     virtual ObjectSourceReader* SourceOf(const PlayListEntry& object) = 0;
     // The object's plug-in array as the engine runs it (order codes 70 and 38), or null.
     virtual ChannelInsert* InsertsOf(const PlayListEntry& /*object*/) { return nullptr; }
-    // The object's curve of a kind (0 volume, 1 pan) when it is active, else null. Point
-    // positions count from the object's start.
+    // The object's curve of a kind (0 volume, 1 pan, 17 and 18 the custom fade-in and fade-out
+    // curves) when it is active, else null. Point positions count from the object's start (the
+    // fade-out curve's from the object's end backwards).
     virtual const AutomationCurve* ObjectCurve(const PlayListEntry& /*object*/, int32_t /*kind*/)
     {
         return nullptr;

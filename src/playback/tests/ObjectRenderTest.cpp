@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -65,9 +66,11 @@ public:
     bool ChainHasEffectsAfterFades(const PlayListEntry&) override { return effectsAfterFades; }
     const AutomationCurve* ObjectCurve(const PlayListEntry&, int32_t kind) override
     {
-        return kind == 0 ? volumeCurve : nullptr;
+        return kind == 0 ? volumeCurve : kind == kFadeInCurve ? fadeInCurve : kind == kFadeOutCurve ? fadeOutCurve : nullptr;
     }
     const AutomationCurve* volumeCurve = nullptr;
+    const AutomationCurve* fadeInCurve = nullptr;
+    const AutomationCurve* fadeOutCurve = nullptr;
     int32_t RenderNestedProject(const ProjektInfo* nested, float* buffer, int64_t position,
                                 int32_t frames) override
     {
@@ -642,4 +645,43 @@ TEST(ObjectRender, ChainLatencyGrowthJumpsTheSourceAhead)
         f.Render(o, 128, 64, &written);
         EXPECT_EQ(f.Left(0), 138.0f);
     }
+}
+
+TEST(ObjectRender, CustomFadeCurvesShapeTheFades)
+{
+    RenderFixture f;
+    // One point at the fade's middle with value 0 (half gain) on each curve.
+    AutomationCurve in{}, out{};
+    RubberListEntry inPoint{}, outPoint{};
+    for (auto [curve, point] : {std::pair{&in, &inPoint}, std::pair{&out, &outPoint}})
+    {
+        InitList(&curve->ac_Points, &curve->ac_PointCount);
+        curve->ac_Flags = kFadeCurveActive;
+        point->rle_Position = 500;
+        point->rle_Value = 0.0f;
+        AddTailLocked(&curve->ac_Points, &point->rle_Node, &curve->ac_PointCount, -2);
+    }
+    PlayListEntry o = MakeObject(0, 4000);
+    o.ple_FadeInLen = 1000;
+    o.ple_FadeOutLen = 1000;
+    f.host.readers[&o] = &f.constant;
+    f.host.fadeInCurve = &in;
+    f.host.fadeOutCurve = &out;
+    int32_t written = 0;
+    f.Render(o, 0, 4000, &written);
+    // Fade-in: silent before the point, then linear from half to unity at the fade's end.
+    EXPECT_EQ(f.Left(250), 0.0f);
+    EXPECT_NEAR(f.Left(500), 0.5f, 1e-3f);
+    EXPECT_NEAR(f.Right(750), 0.75f, 1e-3f);
+    EXPECT_NEAR(f.Left(2000), 1.0f, 1e-3f);
+    // Fade-out: the point counts back from the end; unity before it, then down to silence.
+    EXPECT_NEAR(f.Left(3250), 1.0f, 1e-3f);
+    EXPECT_NEAR(f.Left(3500), 0.5f, 1e-3f);
+    EXPECT_NEAR(f.Right(3750), 0.25f, 1e-3f);
+    EXPECT_NEAR(f.Left(3999), 0.0f, 1e-3f);
+    // An inactive curve leaves the bend shape in charge.
+    in.ac_Flags = 0;
+    written = 0;
+    f.Render(o, 0, 1000, &written);
+    EXPECT_NEAR(f.Left(500), FadeGain(0.5f, 1.0f, o.ple_FadeInCurve, false), 1e-3f);
 }
