@@ -296,6 +296,48 @@ int32_t ProcessChannelBufferEq(MixerChannel* channel, int32_t sampleRate, int32_
     return 1;
 }
 
+void ProcessTrackEq(TrackRenderContext& x, EqRecord& eq, EqRecord* last, float* scratch, const EqAutomation* a)
+{
+    if (!x.buffer || x.frames < 1)
+        return;
+    const int32_t c = x.channels == 1 ? 1 : 2;
+    const bool grouped = (x.mode & ContextModeGroupedPass) != 0;
+    const bool automated = a && a->enabled && a->host && a->curves;
+    const int32_t sub = !automated || grouped || a->subBlockFrames <= 0 ? x.frames : a->subBlockFrames;
+    const int32_t parameters = automated ? a->host->ParameterCount() : 0;
+    for (int32_t start = 0; start < x.frames; start += sub)
+    {
+        const int32_t n = std::min(sub, x.frames - start);
+        bool seen = false;
+        for (int32_t i = 0; automated && i < a->curveCount; ++i)
+        {
+            EqAutomationCurve& curve = a->curves[i];
+            if (!curve.active || curve.parameter < 0 || curve.parameter >= parameters)
+                continue;
+            seen = true;
+            float value;
+            if (curve.hasCurrentValue)
+                value = curve.currentValue;
+            else if (x.renderSlot == 0 || x.object || !grouped || (x.mode & ContextModeSecondPass) ||
+                     curve.lastApplied == kUnsetValue)
+                value = a->host->CurveValueAt(curve.curve, x.position + start + n - a->latency);
+            else
+                value = curve.lastApplied; // a grouped pass of another slot repeats what slot 0 wrote
+            a->host->SetParameter(eq, curve.parameter, value);
+            curve.lastApplied = value;
+        }
+        if (seen)
+        {
+            eq.Flags() |= EQ_F_AUTOMATED;
+            if (!last || last->outputGain == kUnsetValue)
+                eq.Flags() |= EQ_F_NEW_COEFFICIENTS;
+        }
+        else
+            eq.Flags() &= ~EQ_F_AUTOMATED;
+        ProcessEqWithCrossfade(x.sampleRate, eq, x.buffer + static_cast<int64_t>(start) * c, n, c, last, scratch);
+    }
+}
+
 void ApplyMasterMono(const TrackRenderContext& x, float* buffer, int32_t frames)
 {
     if (x.master && (x.master->mc_Flags & MC_F_MONO) && buffer && frames > 0)
@@ -335,9 +377,8 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
         else if (!(ch.mc_Flags & MC_F_EQ_OFF) && e == 0)
         {
             SetFlagIf(ch.mc_Eq.Flags(), EQ_F_CONTEXT_MODE, grouped);
-            ProcessEqWithCrossfade(x.sampleRate, ch.mc_Eq, x.buffer, x.frames, x.channels,
-                                   ch.mc_SettingsBlock ? &ch.mc_SettingsBlock->lastEq : nullptr,
-                                   ch.mc_Scratch.buffer);
+            ProcessTrackEq(x, ch.mc_Eq, ch.mc_SettingsBlock ? &ch.mc_SettingsBlock->lastEq : nullptr,
+                           ch.mc_Scratch.buffer, x.eqAutomation);
         }
         break;
     case kStepDynamics:

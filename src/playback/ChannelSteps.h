@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct AutomationCurve;
 struct MixerChannel;
 
 namespace halmora
@@ -28,6 +29,47 @@ int32_t RunChannelOrder(TrackRenderContext& context);
 // no equaliser crossfade and no step 39, 105 or 106.
 int32_t RunChannelOrder16(TrackRenderContext& context, int16_t* block);
 void ApplyMasterMono16(const TrackRenderContext& context, int16_t* buffer, int32_t frames);
+
+// An automation curve of a channel's equaliser (plug-in slot -2): the section parameter it
+// drives and what it last wrote.
+struct EqAutomationCurve
+{
+    const AutomationCurve* curve = nullptr;
+    int32_t parameter = 0;
+    bool active = true;            // the curve's flag bit 1
+    bool hasCurrentValue = false;  // a control moves the parameter now: its value wins
+    float currentValue = 0.0f;
+    float lastApplied = -131072.0f; // none yet
+};
+
+// The section-parameter and curve services of the routing and curve code.
+class EqParameterHost
+{
+public:
+    virtual ~EqParameterHost() = default;
+    virtual int32_t ParameterCount() = 0; // parameters of the equaliser section
+    virtual void SetParameter(EqRecord& eq, int32_t parameter, float value) = 0;
+    virtual float CurveValueAt(const AutomationCurve* curve, int64_t position) = 0;
+};
+
+// Equaliser automation of a track for one block.
+struct EqAutomation
+{
+    EqAutomationCurve* curves = nullptr;
+    int32_t curveCount = 0;
+    EqParameterHost* host = nullptr;
+    bool enabled = false;     // the track's record state lets automation play
+    int64_t latency = 0;      // curves are read this much earlier (the track's input latencies)
+    int32_t subBlockFrames = 256; // "VSTAutoBufferSize"; 0 or less: the whole block
+};
+
+// The equaliser step with automation: the block is processed in sub-blocks; before each, every
+// active curve of a parameter the section has writes its value (the current value, else the
+// curve at the sub-block's end minus the latency; in a grouped pass outside slot 0 the last
+// value written). With automation the record is marked automated (and asks for new
+// coefficients when no last settings exist); each sub-block then runs ProcessEqWithCrossfade.
+void ProcessTrackEq(TrackRenderContext& context, EqRecord& eq, EqRecord* last, float* scratch,
+                    const EqAutomation* automation);
 
 // One equaliser pass of record `eq` over `frames` frames; when `last` holds settings other than
 // the current ones, the first min(frames, 1000) frames crossfade linearly from the old settings'

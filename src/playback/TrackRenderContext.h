@@ -14,6 +14,7 @@ using ::MixerChannel;
 struct CurveEnv;
 struct LatencyProject;
 class RouteTargets;
+struct EqAutomation;
 
 // Mode flag bits of the context.
 enum : uint32_t
@@ -58,5 +59,6 @@ struct TrackRenderContext
     int32_t trackIndex = -1;
     int32_t masterTrack = -1;
     uint32_t routeContextFlags = 0; // RB_F_WORKERS, RB_F_BOUNCE while they apply
+    const EqAutomation* eqAutomation = nullptr; // the channel equaliser's automation, or none
 };
 } // namespace halmora
