@@ -1,6 +1,9 @@
 #include "playback/ChannelRecords.h"
 
+#include "model/ExecListOps.h"
 #include "model/ModelNeighbours.h"
+#include "model/ProjektInfo.h"
+#include "model/SampleInfo.h"
 #include "model/PlayListEntry.h"
 #include "playback/EngineFormat.h"
 
@@ -246,6 +249,74 @@ void ReleaseObjectDynamicsIfDefault(PlayListEntry* object)
     if (DynamicsRecordsDiffer(&d, &DefaultDynamics(), 0xFFFFFFFFu))
         return;
     ReleaseDynamicsHook(object);
+}
+
+MixerChannel* GetMasterChannel(ProjektInfo* project, int32_t bus, bool force)
+{
+    if (!project || (project->pi_Kind == PI_KIND_WAVE && !force) || (bus > 0 && bus != 65535))
+        return nullptr;
+    if (!project->pi_MasterChannel)
+    {
+        auto* master = new (std::nothrow) MixerChannel;
+        if (!master)
+            return nullptr;
+        InitMixerChannel(master);
+        project->pi_MasterChannel = master;
+    }
+    return project->pi_MasterChannel;
+}
+
+MixerChannel* GetMasterChannelForOutput(ProjektInfo* project, int32_t output)
+{
+    MixerChannel* master = project ? project->pi_MasterChannel : nullptr;
+    return master && master->mc_Output == output ? master : nullptr;
+}
+
+ChannelInsert*** GetMasterFxChain(ProjektInfo* project, int32_t** count)
+{
+    MixerChannel* master = project ? project->pi_MasterChannel : nullptr;
+    if (count)
+        *count = master ? &master->mc_EffectCount : nullptr;
+    return master ? &master->mc_Effects : nullptr;
+}
+
+void PrepareProjectDynamics(ProjektInfo* project, bool freeEngine)
+{
+    if (!project)
+        return;
+    const int32_t rate = project->pi_SampleRate;
+    auto prepare = [&](MixerChannel* channel) {
+        if (!channel)
+            return;
+        if (freeEngine)
+            FreeChannelEngineData(channel, 0, false);
+        ReleaseDistortionTable(&channel->mc_Dyn);
+        channel->mc_Dyn.params.Prepare(rate, 0, GetEngineSampleFormat(), true);
+    };
+    for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
+        prepare(static_cast<SampleInfo*>(node)->si_MixerChannel);
+    if (MixerChannel* master = project->pi_MasterChannel)
+    {
+        prepare(master);
+        master->mc_DxChains[0] = master->mc_DxChains[1] = nullptr;
+    }
+}
+
+void FreeProjectChannels(ProjektInfo* project)
+{
+    if (!project)
+        return;
+    for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
+        FreeChannelEngineData(static_cast<SampleInfo*>(node)->si_MixerChannel,
+                              FreeEngineRecord | FreeEngineRenderBuffers, true);
+    if (MixerChannel* master = project->pi_MasterChannel)
+    {
+        ReleaseDistortionTable(&master->mc_Dyn);
+        master->mc_Flags |= MC_F_FREEING;
+        FreeChannelEngine(master);
+        delete master;
+        project->pi_MasterChannel = nullptr;
+    }
 }
 
 void InstallObjectSectionHooks(halmora::model::ModelNeighbours& n)

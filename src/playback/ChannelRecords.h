@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct PlayListEntry;
+struct ProjektInfo;
 
 namespace halmora::model
 {
@@ -61,6 +62,21 @@ DynamicsRecord* GetObjectDynamics(PlayListEntry* object, int32_t mode, const Dyn
 // Frees the distortion table when distortion is off with amount 0, then the record when neither
 // section is on and it equals the defaults.
 void ReleaseObjectDynamicsIfDefault(PlayListEntry* object);
+
+// The master channel of a project: null without a project, for a wave project unless forced,
+// or for a bus index above 0 other than 65535; made (InitMixerChannel, the master-track mark
+// off) on first use. Main thread.
+MixerChannel* GetMasterChannel(ProjektInfo* project, int32_t bus, bool force);
+// The master when it plays to `output`, else null.
+MixerChannel* GetMasterChannelForOutput(ProjektInfo* project, int32_t output);
+// The address of the master's effect object array and, through count, of their number; null
+// (and a null count) without a master.
+ChannelInsert*** GetMasterFxChain(ProjektInfo* project, int32_t** count);
+// Prepares the dynamics of every track channel and of the master for the project's rate (with
+// freeEngine the channels' engine data is freed first); distortion tables are dropped.
+void PrepareProjectDynamics(ProjektInfo* project, bool freeEngine);
+// Project deletion: frees the engine data of every track channel and the master record.
+void FreeProjectChannels(ProjektInfo* project);
 
 // Installs the release and copy hooks of object equalisers and dynamics into the data model's
 // neighbour table (program start, before other threads run).

@@ -1,6 +1,10 @@
 #include "model/ModelNeighbours.h"
+#include "model/ExecListOps.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektInfo.h"
+#include "model/SampleInfo.h"
 #include "playback/ChannelRecords.h"
+#include "playback/EngineFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +143,49 @@ TEST(ChannelRecords, ObjectEqualiserLifecycleAndModelHooks)
     EXPECT_EQ(copy.ple_EqBlock, nullptr);
     ReleaseObjectEqIfNeutral(&object, false);
     EXPECT_EQ(object.ple_EqBlock, nullptr);
+}
+
+TEST(ChannelRecords, MasterChannelOfAProjectAndItsRelease)
+{
+    ProjektInfo wave{}, project{};
+    wave.pi_Kind = PI_KIND_WAVE;
+    project.pi_Kind = PI_KIND_ZEZ;
+    project.pi_SampleRate = 48000;
+    InitList(&project.pi_Tracks, nullptr);
+    EXPECT_EQ(GetMasterChannel(nullptr, 0, false), nullptr);
+    EXPECT_EQ(GetMasterChannel(&wave, 0, false), nullptr);
+    EXPECT_EQ(GetMasterChannel(&project, 1, false), nullptr);
+    MixerChannel* master = GetMasterChannel(&project, 0, false);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(GetMasterChannel(&project, 65535, false), master) << "the same record on every call";
+    EXPECT_EQ(master->mc_Volume, 32767.0f);
+    master->mc_Output = 3;
+    EXPECT_EQ(GetMasterChannelForOutput(&project, 3), master);
+    EXPECT_EQ(GetMasterChannelForOutput(&project, 2), nullptr);
+    int32_t* count = nullptr;
+    EXPECT_EQ(GetMasterFxChain(&project, &count), &master->mc_Effects);
+    EXPECT_EQ(count, &master->mc_EffectCount);
+    EXPECT_EQ(GetMasterFxChain(&wave, &count), nullptr);
+    EXPECT_EQ(count, nullptr);
+
+    // A track channel and the master are prepared for the project's rate.
+    SampleInfo track{};
+    MixerChannel channel;
+    InitMixerChannel(&channel);
+    channel.mc_Dyn.distortionTable = AllocDistortionTable();
+    track.si_MixerChannel = &channel;
+    AddTailLocked(&project.pi_Tracks, &track, nullptr, -2);
+    PrepareProjectDynamics(&project, false);
+    EXPECT_EQ(channel.mc_Dyn.distortionTable, nullptr);
+    DynamicsParams reference;
+    reference.Prepare(48000, 2, GetEngineSampleFormat(), true);
+    EXPECT_EQ(channel.mc_Dyn.params.attackSamples, reference.attackSamples);
+    ASSERT_EQ(PrepareChannelEngine(&channel, 64), 1);
+    FreeProjectChannels(&project);
+    EXPECT_EQ(project.pi_MasterChannel, nullptr);
+    EXPECT_EQ(channel.mc_SettingsBlock, nullptr);
+    EXPECT_TRUE(channel.mc_Flags & MC_F_FREEING);
+    GetMasterChannel(&wave, 0, true);
+    ASSERT_NE(wave.pi_MasterChannel, nullptr) << "forced on a wave project";
+    FreeProjectChannels(&wave);
 }
