@@ -251,6 +251,67 @@ void ReleaseObjectDynamicsIfDefault(PlayListEntry* object)
     ReleaseDynamicsHook(object);
 }
 
+MixerChannel& DefaultTrackChannel()
+{
+    static MixerChannel* const record = [] {
+        auto* c = new MixerChannel; // lives for the program: channels copy it at any time
+        InitMixerChannel(c);
+        return c;
+    }();
+    return *record;
+}
+
+MixerChannel& DefaultMasterChannel()
+{
+    static MixerChannel* const record = [] {
+        auto* c = new MixerChannel;
+        InitMixerChannel(c);
+        return c;
+    }();
+    return *record;
+}
+
+void InitTrackChannelDefaults(MixerChannel* channel, uint32_t flags, float centerReductionDb)
+{
+    if (!channel)
+        return;
+    const uint32_t masterMark = channel->mc_Flags & MC_F_MASTER_TRACK;
+    const int32_t output = channel->mc_Output;
+    // The engine data is freed here: the default record carries none, and forgetting the
+    // pointers would lose the memory.
+    ReleaseDistortionTable(&channel->mc_Dyn);
+    FreeChannelEngine(channel);
+    FreeChannelRenderBuffers(channel);
+    CopyMixerChannel(channel, &DefaultTrackChannel());
+    channel->mc_Output = output;
+    channel->mc_Flags = masterMark | MC_F_TRACK | MC_F_EQ_OFF;
+    channel->mc_SettingsBlock = nullptr;
+    channel->mc_LinkedProject = nullptr;
+    channel->mc_Plugins = nullptr;
+    channel->mc_Routes = nullptr;
+    channel->mc_Scratch = ChannelScratch{};
+    channel->mc_Dyn.distortionTable = nullptr;
+    if (!(flags & kKeepCenterReduction))
+        channel->mc_CenterReduction = CenterReductionFromDb(centerReductionDb, channel->mc_CenterReduction);
+}
+
+void InitMasterChannelDefaults(MixerChannel* master, int32_t defaultOutput, bool firstTrackKind2)
+{
+    if (!master)
+        return;
+    const uint32_t masterMark = master->mc_Flags & MC_F_MASTER_TRACK;
+    ReleaseDistortionTable(&master->mc_Dyn);
+    FreeChannelEngine(master);
+    CopyMixerChannel(master, &DefaultMasterChannel());
+    master->mc_Flags = (master->mc_Flags & ~(MC_F_MASTER_TRACK | MC_F_FIRST_TRACK_KIND2)) | masterMark |
+                       (firstTrackKind2 ? MC_F_FIRST_TRACK_KIND2 : 0u);
+    master->mc_Volume2 = master->mc_Volume;
+    master->mc_Output = defaultOutput;
+    master->mc_SettingsBlock = nullptr;
+    master->mc_Scratch = ChannelScratch{};
+    master->mc_Dyn.distortionTable = nullptr;
+}
+
 MixerChannel* GetMasterChannel(ProjektInfo* project, int32_t bus, bool force)
 {
     if (!project || (project->pi_Kind == PI_KIND_WAVE && !force) || (bus > 0 && bus != 65535))

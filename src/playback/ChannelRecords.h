@@ -63,6 +63,25 @@ DynamicsRecord* GetObjectDynamics(PlayListEntry* object, int32_t mode, const Dyn
 // section is on and it equals the defaults.
 void ReleaseObjectDynamicsIfDefault(PlayListEntry* object);
 
+// The program-wide default records that new channels copy (made by InitMixerChannel on first
+// use and kept for the program's life). Main thread.
+MixerChannel& DefaultTrackChannel();
+MixerChannel& DefaultMasterChannel();
+
+// Flags of InitTrackChannelDefaults.
+constexpr uint32_t kKeepCenterReduction = 0x100000;
+// A track channel back to the defaults: the master-track mark and the output are kept, the rest
+// comes from the default track record; the engine data is freed (not just forgotten), the
+// plug-ins, routes and linked project are unset; flags get MC_F_TRACK and MC_F_EQ_OFF. Unless
+// flags hold kKeepCenterReduction, the centre reduction follows the setting
+// "DefaultValueCenterChannelReduction" (centerReductionDb). The template copy (mode 1) and the
+// rebuild of the effect chain belong to the track dialogs and the plug-in host.
+void InitTrackChannelDefaults(MixerChannel* channel, uint32_t flags, float centerReductionDb);
+// The master of a new project: the default master record (keeping the master-track mark), the
+// second volume equal to the first, the default master output, and MC_F_FIRST_TRACK_KIND2 when
+// the project's first track asks for it.
+void InitMasterChannelDefaults(MixerChannel* master, int32_t defaultOutput, bool firstTrackKind2);
+
 // The master channel of a project: null without a project, for a wave project unless forced,
 // or for a bus index above 0 other than 65535; made (InitMixerChannel, the master-track mark
 // off) on first use. Main thread.

@@ -189,3 +189,37 @@ TEST(ChannelRecords, MasterChannelOfAProjectAndItsRelease)
     ASSERT_NE(wave.pi_MasterChannel, nullptr) << "forced on a wave project";
     FreeProjectChannels(&wave);
 }
+
+TEST(ChannelRecords, TrackAndMasterDefaults)
+{
+    MixerChannel channel;
+    InitMixerChannel(&channel);
+    channel.mc_Flags |= MC_F_MASTER_TRACK | MC_F_MONO;
+    channel.mc_Output = 4;
+    channel.mc_Volume = -100.0f;
+    channel.mc_Eq.bands[0].gain = 5.0f;
+    ASSERT_EQ(PrepareChannelEngine(&channel, 64), 1);
+    ASSERT_EQ(PrepareChannelRenderBuffer(&channel, 0, 64), 1);
+    InitTrackChannelDefaults(&channel, 0, -3.0f);
+    EXPECT_EQ(channel.mc_Output, 4);
+    EXPECT_EQ(channel.mc_Flags, uint32_t{MC_F_MASTER_TRACK | MC_F_TRACK | MC_F_EQ_OFF});
+    EXPECT_EQ(channel.mc_Volume, 32767.0f);
+    EXPECT_EQ(channel.mc_Eq.bands[0].gain, 0.0f);
+    EXPECT_EQ(channel.mc_SettingsBlock, nullptr);
+    EXPECT_EQ(channel.mc_RenderBuffers[0].rb_Memory, nullptr);
+    EXPECT_EQ(channel.mc_CenterReduction, 9570); // -3 dB
+    channel.mc_CenterReduction = 5;
+    InitTrackChannelDefaults(&channel, kKeepCenterReduction, -6.0f);
+    EXPECT_EQ(channel.mc_CenterReduction, 0) << "the default record's value; the setting is not read";
+    InitTrackChannelDefaults(&channel, 0, -6.0f);
+    EXPECT_EQ(channel.mc_CenterReduction, 16384);
+
+    MixerChannel master;
+    InitMixerChannel(&master);
+    master.mc_Volume = 1000.0f;
+    InitMasterChannelDefaults(&master, 2, true);
+    EXPECT_EQ(master.mc_Volume, 32767.0f);
+    EXPECT_EQ(master.mc_Volume2, 32767.0f);
+    EXPECT_EQ(master.mc_Output, 2);
+    EXPECT_TRUE(master.mc_Flags & MC_F_FIRST_TRACK_KIND2);
+}
