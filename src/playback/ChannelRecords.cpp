@@ -312,6 +312,32 @@ void InitMasterChannelDefaults(MixerChannel* master, int32_t defaultOutput, bool
     master->mc_Dyn.distortionTable = nullptr;
 }
 
+void ApplyChannelToMaster(MixerChannel* master, MixerChannel* source, uint32_t flags)
+{
+    if (!master || !source || master == source)
+        return;
+    master->mc_Flags = (source->mc_Flags & ~MC_F_MASTER_TRACK) | (master->mc_Flags & MC_F_MASTER_TRACK);
+    // The equaliser's settings and filter states; the master's own copy of the last settings
+    // (engine data) stays.
+    master->mc_Eq = source->mc_Eq;
+    master->mc_Volume = source->mc_Volume;
+    master->mc_Volume2 = source->mc_Volume2;
+    if (!(flags & ApplyKeepMasterOutput))
+        master->mc_Output = source->mc_Output;
+    if (flags & ApplyMoveChains)
+    {
+        master->mc_Plugins = source->mc_Plugins;
+        source->mc_Plugins = nullptr;
+        master->mc_DxChains[0] = source->mc_DxChains[0];
+        master->mc_DxChains[1] = source->mc_DxChains[1];
+        source->mc_DxChains[0] = source->mc_DxChains[1] = nullptr;
+        master->mc_Effects = source->mc_Effects;
+        master->mc_EffectCount = source->mc_EffectCount;
+        source->mc_Effects = nullptr;
+        source->mc_EffectCount = 0;
+    }
+}
+
 MixerChannel* GetMasterChannel(ProjektInfo* project, int32_t bus, bool force)
 {
     if (!project || (project->pi_Kind == PI_KIND_WAVE && !force) || (bus > 0 && bus != 65535))

@@ -82,6 +82,20 @@ void InitTrackChannelDefaults(MixerChannel* channel, uint32_t flags, float cente
 // the project's first track asks for it.
 void InitMasterChannelDefaults(MixerChannel* master, int32_t defaultOutput, bool firstTrackKind2);
 
+// Flags of ApplyChannelToMaster.
+enum : uint32_t
+{
+    ApplyKeepMasterOutput = 0x1,     // also: take over the chains
+    ApplyMoveChains = 0x2000000,     // hand the chains over instead of duplicating them
+    ApplyTakeChains = 0x4000000,
+};
+// The master takes a channel's settings: its flags (the master keeps its own master-track
+// mark), its equaliser, both volumes and, unless ApplyKeepMasterOutput, its output. With
+// ApplyMoveChains the source's plug-in array and effect objects move to the master (the
+// source's pointers become null). Duplicating chains (clones of effects and graphs) is the
+// effect side's; without the move the master keeps its own chains.
+void ApplyChannelToMaster(MixerChannel* master, MixerChannel* source, uint32_t flags);
+
 // The master channel of a project: null without a project, for a wave project unless forced,
 // or for a bus index above 0 other than 65535; made (InitMixerChannel, the master-track mark
 // off) on first use. Main thread.

@@ -223,3 +223,32 @@ TEST(ChannelRecords, TrackAndMasterDefaults)
     EXPECT_EQ(master.mc_Output, 2);
     EXPECT_TRUE(master.mc_Flags & MC_F_FIRST_TRACK_KIND2);
 }
+
+TEST(ChannelRecords, ChannelAppliedToTheMaster)
+{
+    MixerChannel master, source;
+    InitMixerChannel(&master);
+    InitMixerChannel(&source);
+    master.mc_Flags |= MC_F_MASTER_TRACK;
+    master.mc_Output = 1;
+    source.mc_Flags = MC_F_INSERTS_ON | MC_F_MONO;
+    source.mc_Eq.outputGain = 2.0f;
+    source.mc_Volume = 100.0f;
+    source.mc_Volume2 = 200.0f;
+    source.mc_Output = 5;
+    ChannelInsert* effects[1] = {nullptr};
+    source.mc_Effects = effects;
+    source.mc_EffectCount = 1;
+    ApplyChannelToMaster(&master, &source, ApplyKeepMasterOutput);
+    EXPECT_EQ(master.mc_Flags, uint32_t{MC_F_INSERTS_ON | MC_F_MONO | MC_F_MASTER_TRACK});
+    EXPECT_EQ(master.mc_Eq.outputGain, 2.0f);
+    EXPECT_EQ(master.mc_Volume2, 200.0f);
+    EXPECT_EQ(master.mc_Output, 1);
+    EXPECT_EQ(master.mc_Effects, nullptr) << "no move: the master keeps its own chains";
+    ApplyChannelToMaster(&master, &source, ApplyMoveChains);
+    EXPECT_EQ(master.mc_Output, 5);
+    EXPECT_EQ(master.mc_Effects, effects);
+    EXPECT_EQ(master.mc_EffectCount, 1);
+    EXPECT_EQ(source.mc_Effects, nullptr);
+    EXPECT_EQ(source.mc_EffectCount, 0);
+}
