@@ -112,4 +112,15 @@ bool MixIntoRouteTarget(const LatencyProject& project, int32_t track, int32_t ta
     const uint32_t replace = own && (bus.busState & TRACK_PLUGIN_ONLY) ? MixReplace : 0u;
     return DeliverRoute(targets.TrackBuffer(number, kMainInputSlot), delay, source, gain, replace);
 }
+RenderBuffer* ChannelRouteTargets::TrackBuffer(int32_t track, int32_t slot)
+{
+    if (!channels_ || track < 0 || track >= trackCount_)
+        return nullptr;
+    return GetChannelRenderBuffer(channels_[track], slot);
+}
+
+RenderBuffer* ChannelRouteTargets::UnitBuffer(int32_t unit)
+{
+    return units_ && unit >= 0 && unit < unitCount_ ? units_[unit] : nullptr;
+}
 } // namespace halmora

@@ -4,11 +4,12 @@
 // target buffers serialise producers by their own lock word while workers are active.
 //
 // The routing records are handed in as the latency graph's tracks and routes; the buffers come
-// through RouteTargets until the mixer channels carry render buffers of their own. Pan, stereo
-// tools, send-level curves and surround buses are not applied here yet.
+// through RouteTargets, which ChannelRouteTargets answers from the tracks' mixer channels. Pan,
+// stereo tools, send-level curves and surround buses are not applied here yet.
 #pragma once
 
 #include "playback/LatencyCompensation.h"
+#include "playback/MixerChannel.h"
 #include "playback/RenderBuffer.h"
 
 #include <cstdint>
@@ -26,6 +27,26 @@ public:
     virtual ~RouteTargets() = default;
     virtual RenderBuffer* TrackBuffer(int32_t track, int32_t slot) = 0;
     virtual RenderBuffer* UnitBuffer(int32_t unit) = 0;
+};
+
+// The render buffers of the project's tracks (channel 0 of track i, entry `slot` of its
+// mc_RenderBuffers) and of the units in use. The tables are borrowed; set up before playback.
+class ChannelRouteTargets final : public RouteTargets
+{
+public:
+    ChannelRouteTargets(MixerChannel* const* trackChannels, int32_t trackCount, RenderBuffer* const* unitBuffers,
+                        int32_t unitCount)
+        : channels_(trackChannels), trackCount_(trackCount), units_(unitBuffers), unitCount_(unitCount)
+    {
+    }
+    RenderBuffer* TrackBuffer(int32_t track, int32_t slot) override;
+    RenderBuffer* UnitBuffer(int32_t unit) override;
+
+private:
+    MixerChannel* const* channels_;
+    int32_t trackCount_;
+    RenderBuffer* const* units_;
+    int32_t unitCount_;
 };
 
 struct RouteSource

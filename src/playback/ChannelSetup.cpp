@@ -105,6 +105,25 @@ ProcessFormat MakeTrackProcessFormat(const FormatEnv& env, const MixerChannel* c
     return f;
 }
 
+ProcessFormat MakeObjectProcessFormat(const FormatEnv& env, const MixerChannel* channel, int32_t extraChannels,
+                                      bool monoTrack)
+{
+    ProcessFormat f = MakeTrackProcessFormat(env, channel, extraChannels, monoTrack, false);
+    f.mode = 4;
+    f.masterTrack = 0;
+    return f;
+}
+
+ProcessFormat MakeProcessFormat(const FormatEnv& env, const MixerChannel* channel, const PlayListEntry* object,
+                                int32_t extraChannels, bool monoTrack, bool lowLatency)
+{
+    if (object)
+        return MakeObjectDefaultFormat(env);
+    if (channel)
+        return MakeTrackProcessFormat(env, channel, extraChannels, monoTrack, lowLatency);
+    return MakeOutputProcessFormat(env);
+}
+
 ProcessFormat MakeObjectDefaultFormat(const FormatEnv& env)
 {
     ProcessFormat f;
@@ -131,6 +150,27 @@ ProcessFormat MakeOutputProcessFormat(const FormatEnv& env)
     f.realTime = env.playing && !env.renderWorker ? 1 : 0;
     f.sampleCode = SampleCode(env, false);
     return f;
+}
+
+void ResetProjectLevelMemory(PlaybackTrack* tracks, int32_t trackCount, ObjectRenderHost* host,
+                             int32_t multiCpuExtension)
+{
+    for (int32_t t = 0; tracks && t < trackCount; ++t)
+    {
+        PlaybackTrack& track = tracks[t];
+        if (track.absorbedLatency <= 0 || !(multiCpuExtension & 0x8))
+            for (int32_t i = 0; track.objects && i < track.objectCount; ++i)
+            {
+                PlayListEntry* o = track.objects[i];
+                if (!o)
+                    continue;
+                if (ChannelInsert* inserts = host ? host->InsertsOf(*o) : nullptr)
+                    inserts->Stop();
+                if (o->ple_EqBlock)
+                    o->ple_EqBlock->last.outputGain = kUnsetValue;
+            }
+        ResetChannelLevels(track.channel);
+    }
 }
 
 void PrepareObjectChain(const FormatEnv& env, PlayListEntry& o, ObjectRenderHost* host)

@@ -55,11 +55,20 @@ struct FormatEnv
 // string has code 200 before code 75 too (its processors see the channel before the expansion).
 ProcessFormat MakeTrackProcessFormat(const FormatEnv& env, const MixerChannel* channel,
                                      int32_t extraChannels, bool monoTrack, bool lowLatency);
+// An object's chain on a track (mode 4): the track's format without low latency and without
+// the master-track mark.
+ProcessFormat MakeObjectProcessFormat(const FormatEnv& env, const MixerChannel* channel, int32_t extraChannels,
+                                      bool monoTrack);
 // Default of an object's chain (mode 4): kind 16, maximum 0, one channel.
 ProcessFormat MakeObjectDefaultFormat(const FormatEnv& env);
 // The master output chain (mode 0): 200 frames worth of maximum bytes when the engine block has
 // at least 500 frames, else 0; 44100 when the project has no rate.
 ProcessFormat MakeOutputProcessFormat(const FormatEnv& env);
+
+// The format for an object's chain (object given: its default), a track's channel (channel
+// given) or the master output (neither).
+ProcessFormat MakeProcessFormat(const FormatEnv& env, const MixerChannel* channel, const PlayListEntry* object,
+                                int32_t extraChannels, bool monoTrack, bool lowLatency);
 
 // Before playback: resets the run state of every track channel (dynamics, equaliser histories,
 // the remembered levels so that the first block does not ramp), of the master and of every
@@ -71,6 +80,12 @@ int32_t PreparePlaybackChannels(const FormatEnv& env, PlaybackTrack* tracks, int
 // After playback: stops every processor that PreparePlaybackChannels started.
 void StopPlaybackChannels(PlaybackTrack* tracks, int32_t trackCount, MixerChannel* master,
                           ObjectRenderHost* host);
+// When playback starts over (a jump, a loop wrap): tracks that absorb no latency, or all tracks
+// unless bit 3 of "MultiCPUExtension15100" is set, stop their objects' processors and forget
+// the objects' level memory; every track's channel forgets its remembered levels. Runs on the
+// unit's render thread between blocks: a processor's Stop must not block there.
+void ResetProjectLevelMemory(PlaybackTrack* tracks, int32_t trackCount, ObjectRenderHost* host,
+                             int32_t multiCpuExtension);
 // The object part of the preparation.
 void PrepareObjectChain(const FormatEnv& env, PlayListEntry& object, ObjectRenderHost* host);
 } // namespace halmora

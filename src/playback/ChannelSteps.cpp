@@ -1,5 +1,6 @@
 #include "playback/ChannelSteps.h"
 
+#include "playback/ChannelRouting.h"
 #include "playback/EngineFormat.h"
 #include "playback/GainKernels.h"
 #include "playback/KernelUtil.h"
@@ -91,6 +92,19 @@ void ProcessAsFloat16(ChannelInsert& insert, MixerChannel& ch, int16_t* block, i
                 std::lrint(kernel::ClampForInt(tmp[i] * 32768.0f, -32768.0f, 32767.0f))));
 }
 
+// Delivers the block to the sends of one route kind of the context's track.
+void RunSendStep(const TrackRenderContext& x, uint32_t kind)
+{
+    if (!x.routing || !x.routeTargets || x.trackIndex < 0)
+        return;
+    RouteSource source;
+    source.buffer = x.buffer;
+    source.frames = x.frames;
+    source.mono = x.channels == 1;
+    source.contextFlags = x.routeContextFlags;
+    MixChannelSends(*x.routing, x.trackIndex, kind, source, *x.routeTargets, x.masterTrack);
+}
+
 void MonoMean16(int16_t* b, int32_t frames)
 {
     for (int32_t i = 0; i < frames; ++i)
@@ -128,6 +142,19 @@ void VolumeStage16(TrackRenderContext& x, int16_t* block, int32_t c, bool second
 } // namespace
 
 void SetChannelEqFilters16(const EqFilterSet16& filters) { g_channelEqFilters16 = filters; }
+
+void ProcessEq16(EqRecord& eq, int16_t* block, int32_t frames, int32_t channels)
+{
+    if (!block || frames < 1)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    EqFilterState states[4];
+    for (int32_t b = 0; b < 4; ++b)
+        states[b] = eq.filters[b].state;
+    EqCascade16(g_channelEqFilters16, states, eq.bands, 4, block, frames, c, eq.outputGain, c);
+    for (int32_t b = 0; b < 4; ++b)
+        eq.filters[b].state = states[b];
+}
 
 namespace
 {
@@ -244,6 +271,73 @@ void ProcessEqWithCrossfade(int32_t sampleRate, EqRecord& eq, float* buffer, int
     eq.Flags() |= EQ_F_COPY_CURRENT;
 }
 
+int32_t ProcessChannelBufferEq(MixerChannel* channel, int32_t sampleRate, int32_t renderSlot, float* destination,
+                               int32_t frames, int32_t offset, uint32_t mode, float* temp)
+{
+    if (!channel || !destination || !temp || frames < 1)
+        return 0;
+    if (!(mode & kSideChainKeepTemp))
+    {
+        RenderBuffer& source =
+            channel->mc_RenderBuffers[renderSlot == 0 ? kSideChainSlotMain : kSideChainSlotOther];
+        if (!source.rb_Data)
+            return 0;
+        std::memset(temp, 0, sizeof(float) * static_cast<size_t>(frames) * 2);
+        RenderBufferRead(&source, temp, frames, MixReplace | MixForceFloat, nullptr, offset);
+        EqRecord& eq2 = channel->mc_Eq2;
+        if (eq2.Flags() & EQ_F_EQ2_ON)
+        {
+            EqRecord* last = channel->mc_SettingsBlock ? &channel->mc_SettingsBlock->lastEq2 : nullptr;
+            const bool roomy = channel->mc_Scratch.buffer && frames <= channel->mc_Scratch.maxFrames;
+            ProcessEqWithCrossfade(sampleRate, eq2, temp, frames, 2, last, roomy ? channel->mc_Scratch.buffer : nullptr);
+        }
+    }
+    ExtractStereoChannel(destination, temp, frames, static_cast<int32_t>(mode & ~kSideChainKeepTemp));
+    return 1;
+}
+
+void ProcessTrackEq(TrackRenderContext& x, EqRecord& eq, EqRecord* last, float* scratch, const EqAutomation* a)
+{
+    if (!x.buffer || x.frames < 1)
+        return;
+    const int32_t c = x.channels == 1 ? 1 : 2;
+    const bool grouped = (x.mode & ContextModeGroupedPass) != 0;
+    const bool automated = a && a->enabled && a->host && a->curves;
+    const int32_t sub = !automated || grouped || a->subBlockFrames <= 0 ? x.frames : a->subBlockFrames;
+    const int32_t parameters = automated ? a->host->ParameterCount() : 0;
+    for (int32_t start = 0; start < x.frames; start += sub)
+    {
+        const int32_t n = std::min(sub, x.frames - start);
+        bool seen = false;
+        for (int32_t i = 0; automated && i < a->curveCount; ++i)
+        {
+            EqAutomationCurve& curve = a->curves[i];
+            if (!curve.active || curve.parameter < 0 || curve.parameter >= parameters)
+                continue;
+            seen = true;
+            float value;
+            if (curve.hasCurrentValue)
+                value = curve.currentValue;
+            else if (x.renderSlot == 0 || x.object || !grouped || (x.mode & ContextModeSecondPass) ||
+                     curve.lastApplied == kUnsetValue)
+                value = a->host->CurveValueAt(curve.curve, x.position + start + n - a->latency);
+            else
+                value = curve.lastApplied; // a grouped pass of another slot repeats what slot 0 wrote
+            a->host->SetParameter(eq, curve.parameter, value);
+            curve.lastApplied = value;
+        }
+        if (seen)
+        {
+            eq.Flags() |= EQ_F_AUTOMATED;
+            if (!last || last->outputGain == kUnsetValue)
+                eq.Flags() |= EQ_F_NEW_COEFFICIENTS;
+        }
+        else
+            eq.Flags() &= ~EQ_F_AUTOMATED;
+        ProcessEqWithCrossfade(x.sampleRate, eq, x.buffer + static_cast<int64_t>(start) * c, n, c, last, scratch);
+    }
+}
+
 void ApplyMasterMono(const TrackRenderContext& x, float* buffer, int32_t frames)
 {
     if (x.master && (x.master->mc_Flags & MC_F_MONO) && buffer && frames > 0)
@@ -283,9 +377,8 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
         else if (!(ch.mc_Flags & MC_F_EQ_OFF) && e == 0)
         {
             SetFlagIf(ch.mc_Eq.Flags(), EQ_F_CONTEXT_MODE, grouped);
-            ProcessEqWithCrossfade(x.sampleRate, ch.mc_Eq, x.buffer, x.frames, x.channels,
-                                   ch.mc_SettingsBlock ? &ch.mc_SettingsBlock->lastEq : nullptr,
-                                   ch.mc_Scratch.buffer);
+            ProcessTrackEq(x, ch.mc_Eq, ch.mc_SettingsBlock ? &ch.mc_SettingsBlock->lastEq : nullptr,
+                           ch.mc_Scratch.buffer, x.eqAutomation);
         }
         break;
     case kStepDynamics:
@@ -335,8 +428,19 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
                 if (ch.mc_Effects[i])
                     ch.mc_Effects[i]->Process(x.buffer, x.frames, x.channels, 0);
         break;
+    case kStepSendMode0:
+    case kStepSendMode2:
+        // The master's bypass and a grouped first pass (slot 0) hold these sends back.
+        if (!(x.master->mc_Flags & MC_F_MASTER_BYPASS) && !(grouped && x.renderSlot == 0))
+            RunSendStep(x, code == kStepSendMode0 ? 0u : 2u);
+        break;
+    case kStepSend1024:
+    case kStepSend512:
+        if (!(grouped && x.renderSlot == 0))
+            RunSendStep(x, code == kStepSend1024 ? 0x400u : 0x200u);
+        break;
     default:
-        // 39 changes nothing itself; the sends (73, 74, 105, 106) belong to the routing.
+        // 39 changes nothing itself.
         break;
     }
 
@@ -385,15 +489,7 @@ int32_t RunChannelOrder16(TrackRenderContext& x, int16_t* block)
         {
         case kStepEq:
             if (!(ch.mc_Flags & MC_F_EQ_OFF) && v == 0)
-            {
-                EqFilterState states[4];
-                for (int32_t b = 0; b < 4; ++b)
-                    states[b] = ch.mc_Eq.filters[b].state;
-                EqCascade16(g_channelEqFilters16, states, ch.mc_Eq.bands, 4, block, x.frames, c,
-                            ch.mc_Eq.outputGain, c);
-                for (int32_t b = 0; b < 4; ++b)
-                    ch.mc_Eq.filters[b].state = states[b];
-            }
+                ProcessEq16(ch.mc_Eq, block, x.frames, c);
             break;
         case kStepDynamics:
             if (c == 2 && v == 0 && (ch.mc_Dyn.flags & DYN_F_DYN_ON) && DynamicsActive(ch.mc_Dyn))

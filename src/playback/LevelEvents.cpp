@@ -32,6 +32,66 @@ bool LevelEventRing::Pop(LevelEvent* event)
     return true;
 }
 
+MainLevelEventList::MainLevelEventList(int32_t capacity)
+    : events_(new (std::nothrow) LevelEvent[capacity > 0 ? capacity : 1]),
+      capacity_(events_ ? (capacity > 0 ? capacity : 1) : 0)
+{
+}
+
+void MainLevelEventList::Push(const LevelEvent& event)
+{
+    if (capacity_ == 0)
+        return;
+    while (lock_.test_and_set(std::memory_order_acquire))
+    {
+    }
+    if (count_ == capacity_)
+    {
+        // Full: the oldest event goes back to the pool.
+        head_ = (head_ + 1) % capacity_;
+        --count_;
+        ++dropped_;
+    }
+    events_[(head_ + count_) % capacity_] = event;
+    ++count_;
+    lock_.clear(std::memory_order_release);
+}
+
+bool MainLevelEventList::Pop(LevelEvent* event)
+{
+    if (!event)
+        return false;
+    while (lock_.test_and_set(std::memory_order_acquire))
+    {
+    }
+    const bool any = count_ > 0;
+    if (any)
+    {
+        *event = events_[head_];
+        head_ = (head_ + 1) % capacity_;
+        --count_;
+    }
+    lock_.clear(std::memory_order_release);
+    return any;
+}
+
+bool QueueLevelEvent(const LevelEventLists& lists, int32_t slot, const LevelEvent& event)
+{
+    // Slot 0 (no render slot) has its own locked list: sharing the play thread's list would have
+    // two producers on a list that only one of them locks.
+    if (slot <= 0)
+    {
+        if (!lists.main)
+            return false;
+        lists.main->Push(event);
+        return true;
+    }
+    const int32_t i = slot - 1;
+    if (!lists.rings || i >= lists.ringCount || !lists.rings[i])
+        return false;
+    return lists.rings[i]->Push(event);
+}
+
 int32_t LevelChunkFrames(int32_t n)
 {
     if (n < 100)

@@ -39,6 +39,36 @@ private:
     std::atomic<uint32_t> head_{0}, tail_{0};
 };
 
+// The level list of threads without a render slot (the main thread and helpers): several
+// producers, so it is locked; it keeps at most `capacity` events and drops the oldest when full.
+// Never used by a render thread.
+class MainLevelEventList
+{
+public:
+    explicit MainLevelEventList(int32_t capacity = 15000); // allocates
+    void Push(const LevelEvent& event);
+    bool Pop(LevelEvent* event);
+    int32_t Dropped() const { return dropped_; }
+
+private:
+    std::unique_ptr<LevelEvent[]> events_;
+    int32_t capacity_;
+    int32_t head_ = 0, count_ = 0, dropped_ = 0;
+    std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
+};
+
+// The level lists of a project: one ring per render thread slot (slot s >= 1 owns ring s - 1)
+// and the locked main list for slot 0.
+struct LevelEventLists
+{
+    LevelEventRing* const* rings = nullptr;
+    int32_t ringCount = 0;
+    MainLevelEventList* main = nullptr;
+};
+// Appends an event to the list of the calling thread's slot. False when there is no list for
+// the slot or its ring is full (render threads never wait for the consumer).
+bool QueueLevelEvent(const LevelEventLists& lists, int32_t slot, const LevelEvent& event);
+
 // Chunk length of the measurement of an n-frame block: n below 100, n / 16 from 1600 on,
 // else n / (n / 100).
 int32_t LevelChunkFrames(int32_t frames);

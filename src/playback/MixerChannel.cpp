@@ -34,6 +34,9 @@ void InitMixerChannel(MixerChannel* channel)
 {
     if (!channel)
         return;
+    // The record's assignment keeps the render buffers (engine data); clearing the whole record
+    // frees them too.
+    FreeChannelRenderBuffers(channel);
     *channel = MixerChannel{};
     InitEqBands(channel->mc_Eq.bands, 4);
     InitEqBands(channel->mc_Eq2.bands, 4);
@@ -64,9 +67,8 @@ void DetachMixerChannelCopy(MixerChannel* channel, int32_t sampleRate, bool prep
     channel->mc_Routes = nullptr;
     channel->mc_Effects = nullptr;
     channel->mc_EffectCount = 0;
-    // The engine data belongs to the source record; the copy prepares its own.
-    for (ChannelRenderBuffer& b : channel->mc_RenderBuffers)
-        b = ChannelRenderBuffer{};
+    // The engine data belongs to the source record; the copy prepares its own (its render
+    // buffers were never copied).
     channel->mc_SettingsBlock = nullptr;
     channel->mc_Scratch = ChannelScratch{};
 }
@@ -194,6 +196,35 @@ void FreeChannelEngine(MixerChannel* channel)
     channel->mc_SettingsBlock = nullptr;
     delete[] channel->mc_Scratch.buffer;
     channel->mc_Scratch = ChannelScratch{};
+}
+
+void FreeChannelRenderBuffers(MixerChannel* channel)
+{
+    if (!channel)
+        return;
+    for (RenderBuffer& b : channel->mc_RenderBuffers)
+        RenderBufferFree(&b);
+}
+
+int32_t PrepareChannelRenderBuffer(MixerChannel* channel, int32_t slot, int32_t frames)
+{
+    RenderBuffer* b = GetChannelRenderBuffer(channel, slot);
+    if (!b || frames < 1)
+        return 0;
+    RenderBufferReserve(b, frames * 8, false);
+    if (!b->rb_Memory && !RenderBufferAlloc(b, b->rb_Capacity))
+        return 0;
+    b->rb_Data = b->rb_Memory;
+    b->rb_ValidFrames = 0;
+    b->rb_FrameBytes = 8;
+    return 1;
+}
+
+RenderBuffer* GetChannelRenderBuffer(MixerChannel* channel, int32_t slot)
+{
+    if (!channel || slot < 0 || slot >= kChannelRenderBuffers)
+        return nullptr;
+    return &channel->mc_RenderBuffers[slot];
 }
 
 void ResetChannelLevels(MixerChannel* channel)

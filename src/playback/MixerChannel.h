@@ -10,6 +10,7 @@
 #include "playback/ChannelDynamics.h"
 #include "playback/ChannelEq.h"
 #include "playback/ChannelInsert.h"
+#include "playback/RenderBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -114,17 +115,25 @@ enum : uint8_t
 constexpr int32_t kOrderLength = 20;
 extern const uint8_t kDefaultChannelOrder[kOrderLength];
 
-// One render buffer of a channel (one per render slot): the float block the processing reads.
-struct ChannelRenderBuffer
-{
-    float* data = nullptr;
-    int32_t capacityFrames = 0;
-    int32_t validFrames = 0;
-    int64_t position = -1;
-    uint8_t spare[40] = {};
-};
-static_assert(sizeof(ChannelRenderBuffer) == 64);
 constexpr int32_t kChannelRenderBuffers = 59;
+
+// The render buffers of a channel, one per render slot (slots 35 and 36 of channel 0 feed the
+// side-chain input of hosted plug-ins). They are engine data of the record that holds them:
+// copying a channel record copies its settings and leaves the target's buffers as they are,
+// so that no two records ever own one allocation.
+struct ChannelRenderBuffers
+{
+    RenderBuffer slots[kChannelRenderBuffers];
+
+    ChannelRenderBuffers() = default;
+    ChannelRenderBuffers(const ChannelRenderBuffers&) {}
+    ChannelRenderBuffers& operator=(const ChannelRenderBuffers&) { return *this; }
+
+    RenderBuffer& operator[](int32_t slot) { return slots[slot]; }
+    const RenderBuffer& operator[](int32_t slot) const { return slots[slot]; }
+    RenderBuffer* begin() { return slots; }
+    RenderBuffer* end() { return slots + kChannelRenderBuffers; }
+};
 
 // What the volume, pan and equaliser stages remember between blocks. kUnsetValue means none:
 // the next block starts without a ramp.
@@ -178,7 +187,7 @@ struct MixerChannel
     float mc_Volume2;           // kUnsetValue: none
     int32_t mc_Number;
     float mc_AltVolume;
-    halmora::ChannelRenderBuffer mc_RenderBuffers[halmora::kChannelRenderBuffers];
+    halmora::ChannelRenderBuffers mc_RenderBuffers;
     halmora::ChannelStageMemory* mc_SettingsBlock;
     ProjektInfo* mc_LinkedProject;
     int32_t mc_Output;
@@ -226,6 +235,14 @@ int32_t CenterReductionFromDb(float db, int32_t current);
 int32_t PrepareChannelEngine(MixerChannel* channel, int32_t maxFrames);
 // Set-up thread: frees what PrepareChannelEngine allocated.
 void FreeChannelEngine(MixerChannel* channel);
+// Set-up thread (after playback, or when the record is freed): frees the memory of the 59
+// render buffers.
+void FreeChannelRenderBuffers(MixerChannel* channel);
+// Set-up thread (allocates): memory for `frames` stereo float frames in slot k's buffer, kept
+// when it is large enough. Returns 1, or 0 when memory is short.
+int32_t PrepareChannelRenderBuffer(MixerChannel* channel, int32_t slot, int32_t frames);
+// Slot k's buffer of the channel, or null for a slot out of range.
+RenderBuffer* GetChannelRenderBuffer(MixerChannel* channel, int32_t slot);
 // Any thread between blocks: forget the stage memory so that the next block starts without a
 // ramp (position jumps, stop).
 void ResetChannelLevels(MixerChannel* channel);

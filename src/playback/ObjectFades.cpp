@@ -1,6 +1,9 @@
 #include "playback/ObjectFades.h"
 
+#include "model/AutomationCurve.h"
+#include "model/ExecListOps.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberListEntry.h"
 #include "playback/GainKernels.h"
 #include "playback/KernelUtil.h"
 #include "playback/MixBuffer.h"
@@ -232,5 +235,58 @@ void ApplyObjectFades(const PlayListEntry& o, float* buffer, int64_t sourcePosit
     }
     if (run(FadeSegmentAfterEnd) && span(e, INT64_MAX, &first, &n))
         std::memset(buffer + (first - a) * c, 0, sizeof(float) * static_cast<size_t>(n) * c);
+}
+void ApplyObjectFadeCurve(float* buffer, int32_t countLimit, int64_t from, int64_t to, int64_t fadeLength,
+                          const PlayListEntry& o, const AutomationCurve* curve, int32_t kind, int32_t channels)
+{
+    if (!buffer || !curve || fadeLength <= 0 || to <= from || countLimit < 1)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    const bool fadeIn = kind == kFadeInCurve;
+    const int32_t volume = static_cast<int32_t>(o.ple_Volume);
+    // One piece [p0, p1) from v0 to v1 applied where it overlaps the requested range.
+    auto apply = [&](int64_t p0, int64_t p1, float v0, float v1) {
+        const int64_t a = std::max(p0, from), b = std::min(p1, to);
+        if (b <= a)
+            return;
+        auto at = [&](int64_t x) {
+            return p1 > p0 ? v0 + (v1 - v0) * static_cast<float>(static_cast<double>(x - p0) / static_cast<double>(p1 - p0))
+                           : v0;
+        };
+        const float va = at(a), vb = at(b);
+        const int64_t first = (a - from) * c;
+        const int64_t count = std::min<int64_t>((b - a) * c, countLimit - first);
+        if (count < 1)
+            return;
+        const int32_t qa = static_cast<int32_t>((va + 32768.0f) / 4.0f);
+        const int32_t qb = static_cast<int32_t>((vb + 32768.0f) / 4.0f);
+        if (qa == qb)
+            ScaleBlockFloat(buffer + first, static_cast<int32_t>(count),
+                            static_cast<float>(static_cast<double>(volume) * qa / 16384.0 / 65535.0));
+        else
+            RampGainFloat(buffer + first, static_cast<int32_t>(count), qa, qb, volume, c == 1 ? 1 : 2);
+    };
+    const float before = fadeIn ? -32768.0f : 32767.0f;
+    // The fade-out's far end is silence: a curve that ends above it must not jump back to unity
+    // at the object's end.
+    const float farEnd = fadeIn ? 32767.0f : -32768.0f;
+    const RubberListEntry* prev = nullptr;
+    int64_t prevPos = 0;
+    // Fade-in points in list order; fade-out points from the far end, mirrored into the fade.
+    const ListNode* node = fadeIn ? GetHead(&curve->ac_Points) : GetTail(&curve->ac_Points);
+    for (; node; node = fadeIn ? GetSucc(node) : GetPred(node))
+    {
+        const auto* e = reinterpret_cast<const RubberListEntry*>(node);
+        const int64_t pos = fadeIn ? e->rle_Position : fadeLength - e->rle_Position;
+        if (!prev)
+            apply(INT64_MIN / 4, pos, before, before);
+        else
+            apply(prevPos, pos, prev->rle_Value, e->rle_Value);
+        prev = e;
+        prevPos = pos;
+    }
+    if (!prev)
+        return;
+    apply(prevPos, fadeLength, prev->rle_Value, farEnd);
 }
 } // namespace halmora

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+struct AutomationCurve;
 struct PlayListEntry;
 
 namespace halmora
@@ -61,6 +62,20 @@ void FadeInShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& ob
                    int32_t fadeLength, int32_t position, int32_t count, int32_t channels);
 void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& object,
                     int32_t fadeLength, int32_t position, int32_t count, int32_t channels);
+
+// Custom fade curves (the object's curves of kind 17, fade-in, and 18, fade-out, active with
+// curve flag 0x2). Point values are in the curve scale (-32768 silence .. 32767 unity). A
+// fade-in curve's positions count from the object's start; a fade-out curve's count back from
+// the object's end. Before the first point the fade-in is silent and the fade-out at unity;
+// after the last point both move linearly to their far end at the fade length (unity for the
+// fade-in, silence for the fade-out).
+constexpr int32_t kFadeInCurve = 17;
+constexpr int32_t kFadeOutCurve = 18;
+constexpr uint32_t kFadeCurveActive = 0x2;
+// Applies the curve to frames [from, to) of the fade (frames from the fade's start in time
+// order), whose first frame is at buffer; at most countLimit values are touched.
+void ApplyObjectFadeCurve(float* buffer, int32_t countLimit, int64_t from, int64_t to, int64_t fadeLength,
+                          const PlayListEntry& object, const AutomationCurve* curve, int32_t kind, int32_t channels);
 
 // Segments of ApplyObjectFades.
 enum : int32_t

@@ -1,5 +1,6 @@
 #include "playback/ObjectRender.h"
 
+#include "model/AutomationCurve.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
@@ -109,18 +110,31 @@ int32_t ReadObjectSpan(const ObjectRenderEnv& env, const PlayListEntry& o, Objec
     return count > 0 ? ReadObjectSource(env, o, reader, buffer, position, static_cast<int32_t>(count)) : 1;
 }
 
-void ShapeFadeIn(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart, int64_t length)
+// The object's active custom fade curve of a kind, or null.
+const AutomationCurve* ActiveFadeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, int32_t kind)
+{
+    const AutomationCurve* curve = env.host ? env.host->ObjectCurve(o, kind) : nullptr;
+    return curve && (curve->ac_Flags & kFadeCurveActive) ? curve : nullptr;
+}
+
+void ShapeFadeIn(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart,
+                 int64_t length)
 {
     if (o.ple_Handles & ObjectEngineNoFadeInShape)
         ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+    else if (const AutomationCurve* curve = ActiveFadeCurve(env, o, kFadeInCurve))
+        ApplyObjectFadeCurve(b, n * c, fromStart, fromStart + n, length, o, curve, kFadeInCurve, c);
     else
         FadeInShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
 }
 
-void ShapeFadeOut(const PlayListEntry& o, float* b, int32_t c, int32_t n, int64_t fromStart, int64_t length)
+void ShapeFadeOut(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t n,
+                  int64_t fromStart, int64_t length)
 {
     if (o.ple_Handles & ObjectEngineNoFadeOutShape)
         ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+    else if (const AutomationCurve* curve = ActiveFadeCurve(env, o, kFadeOutCurve))
+        ApplyObjectFadeCurve(b, n * c, fromStart, fromStart + n, length, o, curve, kFadeOutCurve, c);
     else
         FadeOutShape(b, 0, o, static_cast<int32_t>(length * c), static_cast<int32_t>(fromStart * c), n * c, c);
 }
@@ -207,6 +221,95 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& o, Obj
         return 1;
     }
     return reader->Read(position, frames, buffer);
+}
+
+void RunObjectStages16(const ObjectRenderEnv& env, PlayListEntry& o, int16_t* buffer, int32_t frames, int32_t channels,
+                       const uint8_t* order, float* scratch)
+{
+    if (!buffer || frames < 1 || !order)
+        return;
+    const int32_t c = channels == 1 ? 1 : 2;
+    const int32_t values = frames * c;
+    const bool bypassed = (o.ple_Flags2 & ObjectEffectsBypassed) != 0;
+    for (int32_t i = 0; order[i] != 0 && order[i] != kStepEffects; ++i)
+    {
+        const uint8_t code = order[i];
+        switch (code)
+        {
+        case kStepEq:
+            if ((o.ple_Flags2 & ObjectEqOn) && o.ple_EqBlock)
+                ProcessEq16(o.ple_EqBlock->eq, buffer, frames, c);
+            break;
+        case kStepDynamics:
+            if (c == 2 && o.ple_DynamicsBlock && !bypassed && (o.ple_DynamicsBlock->dyn.flags & DYN_F_DYN_ON) &&
+                DynamicsActive(o.ple_DynamicsBlock->dyn))
+                Dynamics16(o.ple_DynamicsBlock->dyn.params, buffer, frames);
+            break;
+        case kStepDistortion:
+            if (o.ple_DynamicsBlock && !bypassed && (o.ple_DynamicsBlock->dyn.flags & DYN_F_DIST_ON) &&
+                DistortionActive(o.ple_DynamicsBlock->dyn))
+            {
+                const DynamicsRecord& d = o.ple_DynamicsBlock->dyn;
+                Distortion16(d.distortionTable, d.distortionAmount, buffer, frames, c);
+            }
+            break;
+        case kStepInsertsA:
+        case kStepInsertsB:
+            if (ChannelInsert* inserts = env.host && !bypassed && scratch ? env.host->InsertsOf(o) : nullptr)
+            {
+                uint64_t flags = code == kStepInsertsA ? 0x10020ull : 0x20020ull;
+                if (c == 1)
+                    flags |= 0x1000ull;
+                Pcm16ToFloat(scratch, buffer, values);
+                if (inserts->Process(scratch, frames, c, flags))
+                    for (int32_t v = 0; v < values; ++v)
+                        buffer[v] = static_cast<int16_t>(std::lrint(std::clamp(scratch[v] * 32768.0f, -32768.0f, 32767.0f)));
+            }
+            break;
+        case kStepVolumePost:
+            if (o.ple_Gain != 0xFFFF)
+                ScaleBlock(buffer, 0, values, o.ple_Gain);
+            break;
+        case kStepPan:
+            if (c == 2)
+            {
+                const uint32_t mode = static_cast<uint32_t>(o.ple_PanMode);
+                const float a = o.ple_Pan;  // 2^-15 units
+                const float b = o.ple_Pan2; // -1..1
+                // 16.16 factors of the side gains.
+                auto fixed = [](float gain) { return static_cast<int32_t>(gain * 65536.0f); };
+                if ((mode & PanModeMask) == PanModeMask)
+                    SwapStereoChannels16(buffer, frames);
+                if (mode & PanBalance)
+                {
+                    ApplyBalance16(buffer, frames, a * (1.0f / 32768.0f));
+                    if (b != 0.0f)
+                        Crossfeed16(buffer, frames, static_cast<int32_t>(b * -32767.0f), 2);
+                }
+                else if (mode & PanDual)
+                    DualPan16(buffer, frames, a * (1.0f / 32768.0f), b, 0);
+                else if (mode & PanTwoGains)
+                {
+                    if (a != 0.0f)
+                        ScaleFixed16(buffer, frames, fixed(a * (1.0f / 32768.0f) + 1.0f), 2);
+                    if (b != 0.0f)
+                        ScaleFixed16(buffer + 1, frames, fixed(b + 1.0f), 2);
+                }
+                else
+                {
+                    if (b != 0.0f)
+                        Crossfeed16(buffer, frames, static_cast<int32_t>(b * -32767.0f), 2);
+                    if (a > 0.0f)
+                        ScaleFixed16(buffer, frames, fixed(1.0f - a * (1.0f / 32768.0f)), 2);
+                    else if (a < 0.0f)
+                        ScaleFixed16(buffer + 1, frames, fixed(1.0f + a * (1.0f / 32768.0f)), 2);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 bool IsObjectSilent(const PlayListEntry& o, const ObjectTrackView& track)
@@ -348,6 +451,57 @@ int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& o, const O
     return 1;
 }
 
+int32_t RenderObjectSourceCompensated(const ObjectRenderEnv& env, PlayListEntry& o, const ObjectTrackView& track,
+                                      float* buffer, int32_t frames, int64_t sourcePosition, bool mainRead)
+{
+    ObjectLatencyState* state = env.host ? env.host->LatencyStateOf(o) : nullptr;
+    const ChannelInsert* inserts = env.host ? env.host->InsertsOf(o) : nullptr;
+    auto latencyNow = [&]() {
+        return ObjectChainLatency(env, o) + (state && state->carried > 0 ? state->carried : 0);
+    };
+    const int32_t c = track.channels == 1 ? 1 : 2;
+    int64_t latency = latencyNow();
+    int64_t position = sourcePosition;
+    float* span = buffer;
+    int32_t spanFrames = frames;
+    // Each pass renders the span; a latency change moves what was rendered and renders the gap.
+    for (int32_t pass = 0; pass < 64; ++pass)
+    {
+        const int32_t ok = RenderObjectSource(env, o, track, span, spanFrames, position + latency, mainRead);
+        if (!env.latencyCompensation || !state || !ok)
+            return ok;
+        const int64_t now = latencyNow();
+        const int32_t reported = inserts && !(o.ple_Flags & ObjectFlagBypassed) && !(o.ple_Flags2 & ObjectEffectsBypassed)
+                                     ? std::max(inserts->TrailingLatency(), 0)
+                                     : 0;
+        int64_t g = now - latency;
+        if (g < frames && state->carried < reported)
+        {
+            const int64_t add = std::min<int64_t>(reported - state->carried, frames - g);
+            state->carried += static_cast<int32_t>(add);
+            g += add;
+        }
+        else if (state->carried > reported)
+            state->carried = reported;
+        if (g <= 0)
+        {
+            state->lastCompensated = static_cast<int32_t>(now);
+            return 1;
+        }
+        if (g > frames)
+            return 0;
+        o.ple_Handles &= ~ObjectEngineSilent;
+        const int32_t gap = static_cast<int32_t>(g);
+        std::memmove(buffer, buffer + static_cast<int64_t>(gap) * c, sizeof(float) * static_cast<size_t>(frames - gap) * c);
+        // The gap is rendered at the latency the chain has now.
+        span = buffer + static_cast<int64_t>(frames - gap) * c;
+        spanFrames = gap;
+        position = sourcePosition + (frames - gap);
+        latency = latencyNow();
+    }
+    return 1;
+}
+
 int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, const PlayListEntry* next,
                               const ObjectTrackView& track, float* objectBuffer, float* trackBuffer,
                               int32_t blockLength, int32_t trackOffset, int64_t blockStart,
@@ -359,6 +513,13 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         return 1;
     const int64_t S = blockStart, E = blockStart + blockLength;
     const int64_t start = o.ple_StartZeit, end = o.ple_EndZeit;
+    if (env.tailCheck)
+    {
+        if (env.host->ObjectHasEffectTail(o))
+            o.ple_Handles |= ObjectEngineHasTail;
+        else
+            o.ple_Handles &= ~ObjectEngineHasTail;
+    }
     const int64_t T = (o.ple_Handles & ObjectEngineHasTail) && env.forward && env.tailFrames > 0 ? env.tailFrames : 0;
     int64_t effectiveEnd = end;
     if (next && !(next->ple_Flags & ObjectFlagCrossfadeLeft) && next->ple_StartZeit > start)
@@ -373,13 +534,12 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
     const float volume = static_cast<float>(o.ple_Volume) / 65535.0f;
     const bool shapeFadeOut = fadeOut != 0 && (track.userFlags & TrackUserShapeFadeOut) && plain;
 
-    const int64_t latency = ObjectChainLatency(env, o);
     // Body: one read per block.
     const int64_t bodyFrom = std::max(S, start), bodyTo = std::min(end, E);
     if (bodyTo > bodyFrom &&
-        !RenderObjectSource(env, o, track, objectBuffer + (bodyFrom - S) * c,
-                            static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start) + latency,
-                            true))
+        !RenderObjectSourceCompensated(env, o, track, objectBuffer + (bodyFrom - S) * c,
+                                       static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start),
+                                       true))
         return 0;
 
     float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;
@@ -398,7 +558,7 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         if (!plain)
             return;
         ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
-        ShapeFadeIn(o, p, c, h, i - start, fadeIn);
+        ShapeFadeIn(env, o, p, c, h, i - start, fadeIn);
     });
     segment(start + fadeIn, std::min(effectiveEnd - fadeOut, effectiveEnd + T), [&](float* p, int32_t h, int64_t i) {
         if (!plain)
@@ -411,14 +571,14 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
                 if (!shapeFadeOut)
                     return;
                 ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
-                ShapeFadeOut(o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
+                ShapeFadeOut(env, o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
             });
     bool failed = false;
     if (T > 0)
         segment(effectiveEnd, std::min(end + T, E), [&](float* p, int32_t h, int64_t i) {
             if (plain && shapeFadeOut)
                 return;
-            if (!RenderObjectSource(env, o, track, p, h, o.ple_SourceStart + (i - start) + latency, false))
+            if (!RenderObjectSourceCompensated(env, o, track, p, h, o.ple_SourceStart + (i - start), false))
                 failed = true;
             else if (plain)
             {

@@ -30,6 +30,14 @@ public:
     virtual int32_t Read(int64_t position, int32_t frames, float* destination) = 0;
 };
 
+// What the object path remembers of its chain's latency between blocks (the object's
+// extension): the latency carried towards what the chain reports, and the last one compensated.
+struct ObjectLatencyState
+{
+    int32_t carried = 0;
+    int32_t lastCompensated = 0;
+};
+
 // What the object renderer asks of the rest of the engine.
 class ObjectRenderHost
 {
@@ -39,8 +47,9 @@ public:
     virtual ObjectSourceReader* SourceOf(const PlayListEntry& object) = 0;
     // The object's plug-in array as the engine runs it (order codes 70 and 38), or null.
     virtual ChannelInsert* InsertsOf(const PlayListEntry& /*object*/) { return nullptr; }
-    // The object's curve of a kind (0 volume, 1 pan) when it is active, else null. Point
-    // positions count from the object's start.
+    // The object's curve of a kind (0 volume, 1 pan, 17 and 18 the custom fade-in and fade-out
+    // curves) when it is active, else null. Point positions count from the object's start (the
+    // fade-out curve's from the object's end backwards).
     virtual const AutomationCurve* ObjectCurve(const PlayListEntry& /*object*/, int32_t /*kind*/)
     {
         return nullptr;
@@ -48,6 +57,12 @@ public:
     // True when the object's effect chain holds effects after its fade stage (the fades then
     // run inside the chain, order code 71).
     virtual bool ChainHasEffectsAfterFades(const PlayListEntry& /*object*/) { return false; }
+    // The object's latency memory, or null (the object is then read ahead by its chain's
+    // current latency only).
+    virtual ObjectLatencyState* LatencyStateOf(const PlayListEntry& /*object*/) { return nullptr; }
+    // True when an effect of the object keeps sounding after its end: an object without
+    // plug-in array does; otherwise an entry that reports a tail (the plug-in host decides).
+    virtual bool ObjectHasEffectTail(const PlayListEntry& /*object*/) { return true; }
     // Renders the audible tracks of a nested project, frames stereo frames from position, added
     // into the zeroed buffer. Returns 1, or 0 (silence stays).
     virtual int32_t RenderNestedProject(const ProjektInfo* /*nested*/, float* /*buffer*/,
@@ -84,6 +99,8 @@ struct ObjectRenderEnv
     int32_t tailFrames = 0;    // "MilliSecondsAfterObject" in frames, for objects with a tail
     bool forward = true;
     bool curvesOff = false;    // the project's curve switch is negative
+    bool tailCheck = false;    // ask the host whether the object has a tail (else its flag decides)
+    bool latencyCompensation = false; // the project compensates plug-in latency
 };
 
 // Object flag bits read here (besides the fade bits of ObjectFades.h).
@@ -146,6 +163,19 @@ bool IsObjectSilent(const PlayListEntry& object, const ObjectTrackView& track);
 int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& object,
                            const ObjectTrackView& track, float* buffer, int32_t frames,
                            int64_t sourcePosition, bool mainRead);
+
+// The 16-bit engine's walk of the same codes on a 16-bit block (stereo, or mono with channels
+// 1): equaliser, dynamics (stereo blocks), distortion, the object's inserts (through `scratch`,
+// frames * 2 floats, as float; skipped without it), post gain and the pan record's tools.
+void RunObjectStages16(const ObjectRenderEnv& env, PlayListEntry& object, int16_t* buffer, int32_t frames,
+                       int32_t channels, const uint8_t* order, float* scratch);
+
+// Reads and processes the source ahead by the object chain's latency (plus the latency it
+// carries). With latency compensation, a chain whose latency grew during the block, or whose
+// trailing latency is not yet carried, makes the span jump ahead: its first G frames are
+// dropped and G more are rendered behind; a growth beyond the block fails (0).
+int32_t RenderObjectSourceCompensated(const ObjectRenderEnv& env, PlayListEntry& object, const ObjectTrackView& track,
+                                      float* buffer, int32_t frames, int64_t sourcePosition, bool mainRead);
 
 // Renders the part of the object inside block [blockStart, blockStart + blockLength) into the
 // track block. objectBuffer holds blockLength stereo frames of scratch; trackBuffer receives

@@ -197,4 +197,32 @@ int32_t FeedObjectSource(SourceJob& job)
     job.outputFrame += n + cut;
     return 1;
 }
+int32_t UnitRenderCallback(UnitSourceJob& job)
+{
+    if (!job.renderer)
+        return 0;
+    if (job.sampleKind != 6 && job.sampleKind != 7)
+        return -1;
+    job.flags &= ~SourceJobCleared;
+    const int32_t channels = job.sampleKind == 7 ? 2 : 1;
+    const int32_t frames = job.buffer ? job.bufferBytes / (4 * channels) : 0;
+    if (job.automationParameter >= 0 || job.automationCount > 0)
+    {
+        const double rate = std::fabs(job.rate) < 1e-6 ? 1.0 : job.rate;
+        job.renderer->PrepareAutomation(static_cast<int64_t>(static_cast<double>(job.enginePosition) / rate));
+    }
+    if (frames < 1)
+        return 1;
+    std::memset(job.buffer, 0, sizeof(float) * static_cast<size_t>(frames) * channels);
+    const int32_t piece = job.pieceFrames > 0 ? job.pieceFrames : frames;
+    int64_t position = job.enginePosition;
+    for (int32_t done = 0; done < frames; done += piece)
+    {
+        const int32_t n = std::min(piece, frames - done);
+        position = job.renderer->RenderSpan(job.buffer + static_cast<int64_t>(done) * channels, channels, position, n,
+                                            job.forward);
+    }
+    job.enginePosition = position;
+    return 1;
+}
 } // namespace halmora

@@ -69,4 +69,36 @@ int32_t ObjectSourceCallback(SourceJob& job);
 int32_t FeedObjectSource(SourceJob& job);
 // Adds frames to the job's counter and returns the new value; -1 without a job.
 int64_t AdvanceJobCounter(SourceJob* job, int64_t frames);
+
+// The play window of an audio-out unit as the varispeed effect pulls it: the span renderers
+// of the unit (forward or backward) behind a seam.
+class UnitSpanRenderer
+{
+public:
+    virtual ~UnitSpanRenderer() = default;
+    // Renders frames frames of `channels` interleaved float channels from position into the
+    // zeroed buffer; returns the position after the span.
+    virtual int64_t RenderSpan(float* buffer, int32_t channels, int64_t position, int32_t frames, bool forward) = 0;
+    // Prepares the effect's automation for the position (at the job's rate).
+    virtual void PrepareAutomation(int64_t /*position*/) {}
+};
+
+// The source job of a unit's varispeed effect.
+struct UnitSourceJob
+{
+    UnitSpanRenderer* renderer = nullptr; // the payload; null: none
+    int32_t sampleKind = 7;               // 6 mono float, 7 stereo float
+    float* buffer = nullptr;
+    int32_t bufferBytes = 0;
+    uint32_t flags = 0;
+    int64_t enginePosition = 0;
+    int32_t pieceFrames = 1024;           // the unit's block frames
+    bool forward = true;                  // the window's speed is above 0
+    int32_t automationParameter = -1;     // the job carries automation when >= 0 ...
+    int32_t automationCount = 0;          // ... or when above 0
+    double rate = 1.0;
+};
+
+// 1 filled; -1 for a sample kind other than 6 or 7; 0 without payload.
+int32_t UnitRenderCallback(UnitSourceJob& job);
 } // namespace halmora

@@ -1,13 +1,18 @@
 #include "playback/TrackRender.h"
 
+#include "model/EngineLocks.h"
 #include "model/PlayListEntry.h"
+#include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
+#include "playback/SampleConvert.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -35,7 +40,29 @@ void WriteTestSignal(int32_t kind, float amplitude, int32_t sampleRate, float* b
             buffer[static_cast<int64_t>(i) * c + k] = v;
     }
 }
+std::atomic<int32_t> g_skippedObjectRenders{0};
+
+// The record unit's input block into the track buffer as float; a mono track takes the left
+// side. `scratch` holds frames stereo frames.
+void CopyRecordInput(const RecordInputView& in, float* buffer, float* scratch, int32_t frames, bool mono)
+{
+    const int32_t n = std::min(frames, in.frames);
+    float* out = mono ? scratch : buffer;
+    switch (in.format)
+    {
+    case 4: Int24ToFloat(out, static_cast<const uint8_t*>(in.block), n * 6); break;
+    case 5: Int32ToFloat(out, static_cast<const int32_t*>(in.block), n * 8); break;
+    default: Pcm16ToFloat(out, static_cast<const int16_t*>(in.block), n * 2); break;
+    }
+    if (mono)
+        for (int32_t i = 0; i < n; ++i)
+            buffer[i] = scratch[2 * i];
+    if (n < frames)
+        ClearBlockFrames(buffer, frames - n, n, 0x400 | (mono ? 0x200 : 0));
+}
 } // namespace
+
+int32_t GetSkippedObjectRenders() { return g_skippedObjectRenders.load(std::memory_order_relaxed); }
 
 void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flags)
 {
@@ -45,6 +72,41 @@ void ClearBlockFrames(void* buffer, int32_t frames, int32_t first, uint32_t flag
     const size_t frameBytes = value * ((flags & 0x200) ? 1 : 2);
     std::memset(static_cast<uint8_t*>(buffer) + frameBytes * static_cast<size_t>(first), 0,
                 frameBytes * static_cast<size_t>(frames));
+}
+
+void ExtendChannelBuffers(MixerChannel* const* extraChannels, int32_t count, int32_t slot, int32_t frames)
+{
+    if (!extraChannels || frames < 1)
+        return;
+    constexpr int32_t kMonoFrame = static_cast<int32_t>(sizeof(float));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderBuffer* b = GetChannelRenderBuffer(extraChannels[i], slot);
+        if (!b || !b->rb_Memory)
+            continue;
+        if (b->rb_ValidFrames == 0)
+            RenderBufferEnsure(b, 0);
+        if (b->rb_FrameBytes == 0)
+            b->rb_FrameBytes = kMonoFrame;
+        const int64_t room = b->rb_Capacity - (b->rb_Data - b->rb_Memory);
+        if (b->rb_FrameBytes != kMonoFrame || b->rb_ValidFrames >= frames ||
+            static_cast<int64_t>(frames) * kMonoFrame > room)
+            continue;
+        auto* data = reinterpret_cast<float*>(b->rb_Data);
+        std::memset(data + b->rb_ValidFrames, 0, sizeof(float) * static_cast<size_t>(frames - b->rb_ValidFrames));
+        b->rb_ValidFrames = frames;
+    }
+}
+
+void GetChannelBufferViews(MixerChannel* const* extraChannels, int32_t count, int32_t slot, ChannelBufferView* views)
+{
+    for (int32_t i = 0; views && i < count; ++i)
+    {
+        RenderBuffer* b = extraChannels ? GetChannelRenderBuffer(extraChannels[i], slot) : nullptr;
+        const bool usable = b && b->rb_Data && b->rb_FrameBytes == static_cast<int32_t>(sizeof(float));
+        views[i].data = usable ? reinterpret_cast<const float*>(b->rb_Data) : nullptr;
+        views[i].validFrames = usable ? b->rb_ValidFrames : 0;
+    }
 }
 
 void FillUnwrittenFrames(float* buffer, int32_t offset, int32_t frames, int32_t* written, int32_t extra,
@@ -82,6 +144,17 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
         if (v >= 100 && v < 200)
             return 1;
     }
+    if (env.armedRecording && (t.silence.userFlags & TrackRecordArmed))
+    {
+        // The armed track plays what comes in, never its objects.
+        if (t.recordInput && t.recordInput->block && t.objectBuffer)
+        {
+            CopyRecordInput(*t.recordInput, buffer, t.objectBuffer, frames, c == 1);
+            if (written)
+                *written = frames;
+        }
+        return 1;
+    }
     for (int32_t i = 0; i < t.objectCount; ++i)
     {
         PlayListEntry* o = t.objects[i];
@@ -90,12 +163,157 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
         // An object whose source is the playing project itself would render into itself.
         if (o->ple_SourceProjekt && o->ple_SourceProjekt == env.objects.playProject)
             continue;
+        // An object that another thread works on (an edit, a deletion) is skipped for this block
+        // rather than waited for.
+        if (!TryEnterCounted(&o->ple_Access, 0, 0))
+        {
+            g_skippedObjectRenders.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
         const PlayListEntry* next = i + 1 < t.objectCount ? t.objects[i + 1] : nullptr;
-        if (!RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames, 0,
-                                   position, written))
+        const int32_t ok = RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames,
+                                                 0, position, written);
+        LeaveCounted(&o->ple_Access);
+        if (!ok)
             return 0;
     }
     return 1;
+}
+
+int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t ahead, int32_t frames,
+                            int32_t* firstFrames, int64_t* secondStart)
+{
+    int64_t p = position + std::max(ahead, 0);
+    *firstFrames = frames;
+    *secondStart = -1;
+    if (ahead <= 0 || !(env.multiCpuExtension & 0x8))
+        return p;
+    if (env.unitMode == 0 && env.cycleEnd > env.cycleStart)
+    {
+        const int64_t length = env.cycleEnd - env.cycleStart;
+        if (p >= env.cycleEnd)
+            p -= ((p - env.cycleEnd) / length + 1) * length;
+        if (p + frames > env.cycleEnd && p < env.cycleEnd)
+        {
+            *firstFrames = static_cast<int32_t>(env.cycleEnd - p);
+            *secondStart = env.cycleStart;
+        }
+    }
+    else if ((env.unitMode == 2048 || env.unitMode == 2048 + 0x400000) && env.rangeEnd > 0 && p < env.rangeEnd &&
+             p + frames > env.rangeEnd)
+    {
+        *firstFrames = static_cast<int32_t>(env.rangeEnd - p);
+        *secondStart = env.rangeSecondStart;
+    }
+    return p;
+}
+
+namespace
+{
+// The track's objects for `frames` frames from `position` into buffer (frame offset `at`),
+// split where render-ahead wraps and limited by a punch window.
+int32_t RenderTrackSourceSpan(const TrackBlockEnv& env, const PlaybackTrack& t, const TrackSilenceView& silence,
+                              int64_t blockPosition, int64_t position, int32_t frames, int32_t* written)
+{
+    const bool mono = t.objectView.channels == 1;
+    const int32_t c = mono ? 1 : 2;
+    int32_t first = frames;
+    int64_t secondStart = -1;
+    position = RenderAheadPosition(env, position, t.absorbedLatency, frames, &first, &secondStart);
+    int32_t count = first, resume = -1;
+    // The punch window belongs to the project timeline of the block, not to the render-ahead.
+    if (!LimitToPunchWindow(env.silencing, silence, env.punch, blockPosition, &count, &resume))
+        return 1;
+    if (!RenderTrackObjects(env, t, t.trackBuffer, position, count, written))
+        return 0;
+    if (resume > 0 && resume < frames)
+    {
+        // From the punch-out on the track plays again within the block.
+        std::memset(t.trackBuffer + static_cast<int64_t>(*written) * c, 0,
+                    sizeof(float) * static_cast<size_t>(resume - *written) * c);
+        float* part = t.trackBuffer + static_cast<int64_t>(resume) * c;
+        int32_t tail = 0;
+        if (!RenderTrackObjects(env, t, part, position + resume, frames - resume, &tail))
+            return 0;
+        if (tail == 0)
+            std::memset(part, 0, sizeof(float) * static_cast<size_t>(frames - resume) * c);
+        FillUnwrittenFrames(part, 0, frames - resume, &tail, 0, mono);
+        *written = frames;
+        return 1;
+    }
+    if (secondStart >= 0 && first < frames && count == first)
+    {
+        // The wrapped part, from the cycle (or range) start, in the same block.
+        if (*written < first)
+        {
+            ClearBlockFrames(t.trackBuffer, first - *written, *written, 0x400 | (mono ? 0x200 : 0));
+            *written = first;
+        }
+        float* part = t.trackBuffer + static_cast<int64_t>(first) * c;
+        int32_t tail = 0;
+        if (!RenderTrackObjects(env, t, part, secondStart, frames - first, &tail))
+            return 0;
+        if (tail > 0)
+        {
+            FillUnwrittenFrames(part, 0, frames - first, &tail, 0, mono);
+            *written = frames;
+        }
+    }
+    return 1;
+}
+
+// A member of a linked pair hears one side when exactly one of the pair's channels is marked:
+// the marked channel keeps the right side, the partner's mark keeps the left. Returns false
+// when the member is not handled (it then gives no output unless it is stereo).
+bool ApplyLinkedPairSides(const PlaybackTrack& t, float* buffer, int32_t frames)
+{
+    if (!(t.silence.userFlags & TrackUserLinkedPair) || !t.pairPartner || !t.channel || !t.pairPartner->channel)
+        return false;
+    const bool own = (t.channel->mc_Flags & MC_F_TRACK) != 0;
+    const bool partner = (t.pairPartner->channel->mc_Flags & MC_F_TRACK) != 0;
+    if (own && !partner)
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[2 * i] = 0.0f;
+    else if (partner && !own)
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[2 * i + 1] = 0.0f;
+    else if (!own && !partner)
+        return false;
+    return true;
+}
+} // namespace
+
+int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* nested, PlaybackTrack* tracks,
+                                  int32_t count, float* buffer, int64_t position, int32_t frames)
+{
+    if (!buffer || frames < 1)
+        return 1;
+    std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(frames) * 2);
+    if (!tracks)
+        return 1;
+    TrackBlockEnv local = env;
+    local.objects.playProject = nested;
+    int32_t result = 1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        PlaybackTrack& t = tracks[i];
+        TrackSilenceView silence = t.silence;
+        silence.objectCount = t.objectCount;
+        if (!t.trackBuffer || frames > t.capacityFrames || IsTrackSilenced(local.silencing, silence, -1))
+            continue;
+        int32_t written = 0;
+        if (!RenderTrackObjects(local, t, t.trackBuffer, position, frames, &written))
+            result = 0;
+        if (written <= 0)
+            continue;
+        const bool mono = t.objectView.channels == 1;
+        FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
+        if (mono)
+            MixSampleBuffer(buffer, t.trackBuffer, 0, frames, 0, MixMonoToBoth | MixForceFloat, 1.0f);
+        else
+            MixBufferAdd(buffer, t.trackBuffer, frames * 2);
+    }
+    return result;
 }
 
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer, int64_t position,
@@ -115,56 +333,69 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
     if (env.positionReset)
         ResetChannelLevels(t.channel);
 
-    int32_t written = 0;
-    if (renders && !TrackSkipsObjects(env.silencing, silence))
-    {
-        int32_t count = frames, resume = -1;
-        if (LimitToPunchWindow(env.silencing, silence, env.punch, position, &count, &resume))
-        {
-            if (!RenderTrackObjects(env, t, t.trackBuffer, position, count, &written))
-                return 0;
-            if (resume > 0 && resume < frames)
-            {
-                // From the punch-out on the track plays again within the block.
-                const int32_t c = mono ? 1 : 2;
-                std::memset(t.trackBuffer + static_cast<int64_t>(written) * c, 0,
-                            sizeof(float) * static_cast<size_t>(resume - written) * c);
-                float* part = t.trackBuffer + static_cast<int64_t>(resume) * c;
-                int32_t tail = 0;
-                if (!RenderTrackObjects(env, t, part, position + resume, frames - resume, &tail))
-                    return 0;
-                if (tail == 0)
-                    std::memset(part, 0, sizeof(float) * static_cast<size_t>(frames - resume) * c);
-                FillUnwrittenFrames(part, 0, frames - resume, &tail, 0, mono);
-                written = frames;
-            }
-        }
-    }
-    FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
-    if (written > 0 && fadePending && !(state & TrackStateForceRender))
-        ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
-    // No source audio: the processing still runs on silence so that effect tails ring out,
-    // unless the track sleeps.
-    int32_t skip = 0, asleep = 0;
-    CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
-    if (skip && asleep)
-        return 1;
-
     TrackRenderContext x;
-    x.channel = t.channel;
-    x.master = env.master;
-    x.buffer = t.trackBuffer;
-    x.frames = frames;
-    x.channels = mono ? 1 : 2;
-    x.position = position;
-    x.sampleRate = env.objects.sampleRate;
-    x.extraChannels = t.objectView.extraChannels;
-    x.monoTrack = mono;
-    if (t.channel && env.master && !(state & 0x200))
+    // Each pass renders and processes the block; passes with a pending absorption only prime
+    // the track's effects with the span the track absorbs, the pass with none is the block.
+    for (;;)
     {
-        RunChannelOrder(x);
-        if (x.channels == 1)
-            x.channels = RunChannelStep(x, kStepStereoExpand);
+        int32_t w = t.pendingAbsorption;
+        if (w > t.absorbedLatency || w < 0)
+            w = t.pendingAbsorption = 0;
+        const int32_t q = w % frames;
+        const int32_t from = w > 0 && q != 0 ? frames - q : 0;
+        int32_t written = 0;
+        if (renders && !TrackSkipsObjects(env.silencing, silence))
+        {
+            const int32_t c = mono ? 1 : 2;
+            if (from > 0)
+                ClearBlockFrames(t.trackBuffer, from, 0, 0x400 | (mono ? 0x200 : 0));
+            int32_t part = 0;
+            float* const full = t.trackBuffer;
+            t.trackBuffer = full + static_cast<int64_t>(from) * c;
+            // The primed span ends where the block's own render position begins: its first
+            // frame (at frame `from`) plays the block position + G - w.
+            const int32_t ok = RenderTrackSourceSpan(env, t, silence, position + from, position - w, frames - from,
+                                                     &part);
+            t.trackBuffer = full;
+            if (!ok)
+                return 0;
+            written = part > 0 ? from + part : 0;
+        }
+        FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
+        if (written > 0 && fadePending && !(state & TrackStateForceRender) && w == 0)
+            ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
+        // No source audio: the processing still runs on silence so that effect tails ring
+        // out, unless the track sleeps.
+        int32_t skip = 0, asleep = 0;
+        CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
+        if (skip && asleep && w == 0)
+            return 1;
+
+        x = TrackRenderContext{};
+        x.channel = t.channel;
+        x.master = env.master;
+        x.buffer = t.trackBuffer;
+        x.frames = frames;
+        x.channels = mono ? 1 : 2;
+        x.position = position - w;
+        x.sampleRate = env.objects.sampleRate;
+        x.extraChannels = t.objectView.extraChannels;
+        x.monoTrack = mono;
+        x.routing = env.routing;
+        x.routeTargets = env.routeTargets;
+        x.trackIndex = t.index;
+        x.masterTrack = env.masterTrack;
+        x.routeContextFlags = env.routeContextFlags;
+        if (t.channel && env.master && !(state & 0x200) && !(skip && asleep))
+        {
+            RunChannelOrder(x);
+            if (x.channels == 1)
+                x.channels = RunChannelStep(x, kStepStereoExpand);
+        }
+        if (w == 0)
+            break;
+        t.pendingAbsorption = w - (q != 0 ? q : frames);
+        ResetChannelLevels(t.channel);
     }
     if (x.channels == 2)
     {
@@ -182,11 +413,30 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
             MeasureAndQueueLevels(measure, t.trackBuffer, 0, frames, &t.peakLeft, &t.peakRight);
         }
     }
-    if (x.channels != 2 || noOutput || t.routeMuted || !unitBuffer)
+    const bool pairHandled = x.channels == 2 && ApplyLinkedPairSides(t, t.trackBuffer, frames);
+    // Only stereo tracks and handled pair members (a half of a linked mono pair) are output.
+    if (x.channels != 2 || (t.silence.channels != 2 && !pairHandled) || noOutput || t.routeMuted)
         return 1;
     if (!TrackHasPlayableContent(env.silencing, silence))
         return 1;
-    MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
+    // A channel whose stereo pan is not part of its order string is panned on the way out.
+    if (t.channel && (t.channel->mc_PanFlags & MC_PAN_SKIP_STEREO_PAN) && x.channels == 2)
+        PanStage(x, true, nullptr);
+    if (t.busTarget >= 0)
+    {
+        // A track routed to a bus feeds the bus's input, aligned to it; never the units.
+        if (env.routing && env.routeTargets)
+        {
+            RouteSource source;
+            source.buffer = t.trackBuffer;
+            source.frames = frames;
+            source.contextFlags = env.routeContextFlags;
+            MixIntoRouteTarget(*env.routing, t.index, t.busTarget, source, *env.routeTargets, t.routeGain);
+        }
+        return 1;
+    }
+    if (unitBuffer)
+        MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
     return 1;
 }
 } // namespace halmora

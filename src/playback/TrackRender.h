@@ -4,7 +4,9 @@
 // buffers come prepared for the largest block.
 #pragma once
 
+#include "playback/ChannelRouting.h"
 #include "playback/LevelEvents.h"
+#include "playback/MixBuffer.h"
 #include "playback/ObjectRender.h"
 #include "playback/TrackSilencing.h"
 #include "playback/TrackSleep.h"
@@ -12,9 +14,19 @@
 #include <cstdint>
 
 struct PlayListEntry;
+struct ProjektInfo;
 
 namespace halmora
 {
+// The live input of a record-armed track: the record unit's current input block (advanced once
+// per block by the unit), interleaved stereo in the input format.
+struct RecordInputView
+{
+    const void* block = nullptr; // null: the unit has no current block
+    int32_t format = 0;          // 0 16-bit, 4 packed 24-bit, 5 32-bit
+    int32_t frames = 0;          // frames the block holds
+};
+
 // The engine's view of a track for one block. Set up by the playback preparation.
 struct PlaybackTrack
 {
@@ -37,6 +49,21 @@ struct PlaybackTrack
     float peakLeft = 0.0f;
     float peakRight = 0.0f;
     int64_t displayDelay = 0;       // the unit's output latency minus the track's latency
+    // Latency the track absorbs (set by the latency compensation): its objects are rendered
+    // this many frames ahead of the block. pendingAbsorption > 0 (at most absorbedLatency)
+    // primes the track's effects with that span first; it counts down to 0.
+    int32_t absorbedLatency = 0;
+    int32_t pendingAbsorption = 0;
+    // For a member of a linked track pair (user flag TrackUserLinkedPair): the previous track
+    // of the list, whose channel decides which side of this track is heard.
+    const PlaybackTrack* pairPartner = nullptr;
+    const RecordInputView* recordInput = nullptr; // the track's record unit, or null
+    int32_t index = -1;     // the track's index in the project's latency graph
+    int32_t busTarget = -1; // the submix bus its main output goes to (-1: the units)
+};
+enum : uint32_t
+{
+    TrackUserLinkedPair = 0x1000,
 };
 
 // Engine state bits of a track kept by the block renderer.
@@ -61,21 +88,65 @@ struct TrackBlockEnv
     int64_t clockPosition = 0;     // the unit's engine clock position of the block
     float playFactor = 1.0f;
     bool bouncing = false;
+    // Where render-ahead wraps: unit mode 0 cycle playback between cycleStart and cycleEnd (the
+    // smaller range start and the larger range end of the play context); 2048 (or 2048 +
+    // 0x400000) range playback, which continues at rangeSecondStart after rangeEnd.
+    int32_t unitMode = -1;
+    int64_t cycleStart = 0;
+    int64_t cycleEnd = 0;
+    int64_t rangeEnd = 0;
+    int64_t rangeSecondStart = 0;
+    int32_t multiCpuExtension = 111; // setting "MultiCPUExtension15100": bit 3 wraps render-ahead
+    bool armedRecording = false;     // settings word Flags bit 3: record-armed tracks monitor their input
+    // Routing into buses (sends and main outputs); without them tracks reach the units only.
+    const LatencyProject* routing = nullptr;
+    RouteTargets* routeTargets = nullptr;
+    int32_t masterTrack = -1;
+    uint32_t routeContextFlags = 0; // RB_F_WORKERS (+ RB_F_BOUNCE) while render workers run
 };
 
+// Objects skipped because another thread held them (display-only, any thread).
+int32_t GetSkippedObjectRenders();
+
+// The render position of a block of a track rendered `ahead` frames early, and the frames of
+// its first part (the rest continues at *secondStart). Without wrapping, *firstFrames is
+// frames.
+int64_t RenderAheadPosition(const TrackBlockEnv& env, int64_t position, int32_t ahead, int32_t frames,
+                            int32_t* firstFrames, int64_t* secondStart);
+
 // Writes the track's source for frames frames from position into buffer (stereo, or mono for
-// a mono track) and counts the frames written in *written (the first writer replaces). Returns
-// 1, or 0 when an object render failed.
+// a mono track) and counts the frames written in *written (the first writer replaces): a test
+// signal, the live input of a record-armed track while recording is armed (no objects then;
+// silence without a record unit), or the objects. An object that another thread holds is
+// skipped for the block and counted. Returns 1, or 0 when an object render failed.
 int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track, float* buffer,
                            int64_t position, int32_t frames, int32_t* written);
 
-// Renders, processes and outputs one track for one block: the processed block is added into
-// unitBuffer (stereo, frames frames) with the route gain when the track has output. A track
+// A nested project as the source of an object: every track of it that is not silenced renders
+// its source (objects, no channel processing) for frames frames from position, and the tracks
+// are added into buffer (stereo, zeroed first). The nested project is the play project of its
+// tracks' objects, so an object that names it is skipped. The tracks' own buffers serve as
+// scratch. Returns 1, or 0 when a track's render failed (the rest still adds).
+int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* nested, PlaybackTrack* tracks,
+                                  int32_t count, float* buffer, int64_t position, int32_t frames);
+
+// Renders, processes and outputs one track for one block: the processed block goes to the
+// track's submix bus (busTarget, through the routing) or is added into unitBuffer (stereo,
+// frames frames), with the route gain, when the track has output; the send steps of its order
+// string deliver through the same routing. A track
 // without source audio still runs its processing (effect tails) until it has been silent for
 // the release length; then it sleeps until its input carries signal again. Returns 1, or 0
 // when its source failed (the track then gives nothing this block).
 int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& track, float* unitBuffer,
                          int64_t position, int32_t frames);
+
+// Makes the mono float buffers of render slot `slot` of a track's extra channels valid up to
+// frames frames: an empty buffer is armed, and every buffer large enough gets the frames from
+// its old valid length up to frames zeroed. Buffers without memory (none was prepared) are left
+// alone. Render thread of the track.
+void ExtendChannelBuffers(MixerChannel* const* extraChannels, int32_t count, int32_t slot, int32_t frames);
+// The silence-test views of the same buffers (count entries).
+void GetChannelBufferViews(MixerChannel* const* extraChannels, int32_t count, int32_t slot, ChannelBufferView* views);
 
 // Zeroes frames [first, first + frames) of a block: flag 0x200 mono (one value a frame), 0x400
 // float whatever the engine resolution.

@@ -12,6 +12,9 @@ namespace halmora
 {
 using ::MixerChannel;
 struct CurveEnv;
+struct LatencyProject;
+class RouteTargets;
+struct EqAutomation;
 
 // Mode flag bits of the context.
 enum : uint32_t
@@ -48,5 +51,14 @@ struct TrackRenderContext
     const CurveEnv* panCurveEnv = nullptr;
     int64_t volumeCurveLatency = 0;
     int64_t panCurveLatency = 0;
+    // Routing of the send steps (73, 74, 105, 106): the latency graph of the project, where
+    // routed audio goes, this track's index in the graph and the master bus track's. Without a
+    // graph or targets the send steps deliver nothing.
+    const LatencyProject* routing = nullptr;
+    RouteTargets* routeTargets = nullptr;
+    int32_t trackIndex = -1;
+    int32_t masterTrack = -1;
+    uint32_t routeContextFlags = 0; // RB_F_WORKERS, RB_F_BOUNCE while they apply
+    const EqAutomation* eqAutomation = nullptr; // the channel equaliser's automation, or none
 };
 } // namespace halmora

@@ -95,15 +95,15 @@ void DistributeInstrumentOutputs(int32_t slot, const float* const* outputs, int3
 {
     if (!outputs || frames < 1 || !targets)
         return;
+    constexpr int32_t kFrameBytes = 2 * sizeof(float); // input buffers hold stereo float frames
     const int32_t pairs = (outputCount + 1) / 2;
     for (int32_t n = 0; n < pairs; ++n)
         for (int32_t t = 0; t < targetCount; ++t)
         {
             InstrumentTarget& target = targets[t];
-            ChannelRenderBuffer* b = target.input;
-            if (!b || !b->data)
+            RenderBuffer* b = target.input;
+            if (!b)
                 continue;
-            constexpr int32_t c = 2; // input buffers are stereo; a mono track takes both sides
             for (int32_t e = 0; e < target.entryCount; ++e)
             {
                 const InstrumentInputEntry& entry = target.entries[e];
@@ -111,18 +111,27 @@ void DistributeInstrumentOutputs(int32_t slot, const float* const* outputs, int3
                     continue;
                 const int32_t delay = std::max(0, target.inputDelay - latency);
                 const int32_t needed = delay + frames;
-                if (needed > b->capacityFrames)
+                // An empty input buffer is armed for the block. Its memory comes from the set-up
+                // (PrepareChannelRenderBuffer): the render path never allocates.
+                if (b->rb_ValidFrames == 0 && (!b->rb_Memory || !RenderBufferEnsure(b, 0)))
                     continue;
-                // Frames the buffer does not hold yet are zeroed first, so every write adds
-                // (a replacing write of one side would leave the other side stale).
-                if (b->validFrames < needed)
+                if (b->rb_FrameBytes == 0)
+                    b->rb_FrameBytes = kFrameBytes;
+                const int64_t room = b->rb_Data ? b->rb_Capacity - (b->rb_Data - b->rb_Memory) : 0;
+                if (b->rb_FrameBytes != kFrameBytes || static_cast<int64_t>(needed) * kFrameBytes > room)
+                    continue;
+                auto* data = reinterpret_cast<float*>(b->rb_Data);
+                // Frames the buffer does not hold yet are zeroed first and every write adds: a
+                // replacing write of one side would leave the other side stale.
+                if (b->rb_ValidFrames < needed)
                 {
-                    const int32_t from = std::max(b->validFrames, 0);
-                    std::memset(b->data + static_cast<int64_t>(from) * c, 0,
-                                sizeof(float) * static_cast<size_t>(needed - from) * c);
-                    b->validFrames = needed;
+                    const int32_t from = std::max(b->rb_ValidFrames, 0);
+                    std::memset(data + static_cast<int64_t>(from) * 2, 0,
+                                static_cast<size_t>(needed - from) * kFrameBytes);
+                    b->rb_ValidFrames = needed;
                 }
-                float* dst = b->data + static_cast<int64_t>(delay) * c;
+                float* dst = data + static_cast<int64_t>(delay) * 2;
+                const bool bothSides = target.mono || (entry.flags & 0x30);
                 for (int32_t m = 0; m < 2; ++m)
                 {
                     int32_t source = 2 * n + m;
@@ -130,19 +139,11 @@ void DistributeInstrumentOutputs(int32_t slot, const float* const* outputs, int3
                         source = 2 * n;
                     else if (entry.flags & 0x20)
                         source = 2 * n + 1;
-                    const float* src = source < outputCount ? outputs[source] : nullptr;
-                    const bool bothSides = target.mono || (entry.flags & 0x30);
-                    if (src)
-                        for (int32_t i = 0; i < frames; ++i)
-                        {
-                            if (bothSides)
-                            {
-                                dst[2 * i] += src[i];
-                                dst[2 * i + 1] += src[i];
-                            }
-                            else
-                                dst[2 * i + m] += src[i];
-                        }
+                    if (source < outputCount && outputs[source])
+                        MixSampleBuffer(dst, outputs[source], 0, frames, 0,
+                                        MixNoSrcOffset | MixNoDstOffset | MixForceFloat |
+                                            (bothSides ? MixMonoToBoth : m == 0 ? MixMonoToLeft : MixMonoToRight),
+                                        1.0f);
                     target.receivedSignal = true;
                     if (bothSides)
                         break;

@@ -8,7 +8,7 @@
 
 namespace halmora
 {
-struct ChannelRenderBuffer;
+struct RenderBuffer;
 
 // Sleep state of one track, kept with its curve block.
 struct TrackSleepState
@@ -41,7 +41,7 @@ struct InstrumentInputEntry
 // A track as the distribution sees it.
 struct InstrumentTarget
 {
-    ChannelRenderBuffer* input = nullptr; // the track's main render buffer (stereo frames)
+    RenderBuffer* input = nullptr; // the track's main render buffer (stereo float frames)
     const InstrumentInputEntry* entries = nullptr;
     int32_t entryCount = 0;
     int32_t inputDelay = 0; // the track's "InputDelay"

@@ -1,5 +1,7 @@
 #include "playback/VolumePanStages.h"
 
+#include "playback/EngineFormat.h"
+
 #include "playback/CurveStages.h"
 #include "playback/GainKernels.h"
 #include "playback/LevelKernels.h"
@@ -170,6 +172,30 @@ void DualPanFloat(float* buffer, int32_t frames, float a, float b, int32_t depth
         buffer[2 * i] = l * k[0] + r * k[1];
         buffer[2 * i + 1] = l * k[2] + r * k[3];
     }
+}
+
+void DualPan16(int16_t* buffer, int32_t frames, float a, float b, int32_t depth)
+{
+    float k[4];
+    if (!buffer || frames < 1 || !DualPanCoefficients(a, b, depth, k))
+        return;
+    int32_t clipped = 0;
+    auto saturate = [&clipped](float v) {
+        if (v > 32767.0f || v < -32768.0f)
+        {
+            ++clipped;
+            return static_cast<int16_t>(v > 0.0f ? 32767 : -32768);
+        }
+        return static_cast<int16_t>(v);
+    };
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const float l = buffer[2 * i], r = buffer[2 * i + 1];
+        buffer[2 * i] = saturate(l * k[0] + r * k[1]);
+        buffer[2 * i + 1] = saturate(l * k[2] + r * k[3]);
+    }
+    if (clipped)
+        GetClipCounters().gainStage.fetch_add(clipped, std::memory_order_relaxed);
 }
 
 int32_t StereoTools(const PanRecord& record, float* buffer, int32_t frames, bool post, bool curve)

@@ -57,6 +57,8 @@ int32_t StereoTools(const PanRecord& record, float* buffer, int32_t frames, bool
 // depth A; false when a = -1 and b = 1 (nothing to do).
 bool DualPanCoefficients(float a, float b, int32_t depth, float coefficients[4]);
 void DualPanFloat(float* buffer, int32_t frames, float a, float b, int32_t depth);
+// The same on 16-bit stereo frames; results saturate (counted as gain-stage clips).
+void DualPan16(int16_t* buffer, int32_t frames, float a, float b, int32_t depth);
 
 // Engine states of a track's mute change.
 enum : uint32_t

@@ -1,10 +1,14 @@
+#include "model/PlayListEntry.h"
 #include "playback/ChannelRouting.h"
+#include "playback/MixerChannel.h"
+#include "playback/TrackRender.h"
 
 #include "EngineFormatGuard.h"
 #include "playback/EngineFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -148,4 +152,103 @@ TEST(ChannelRouting, MainOutputIntoSubmixBusOnly)
     EXPECT_EQ(RoutedLeftAt(targets.Track(3), 384), 0.25f);
     ASSERT_TRUE(MixIntoRouteTarget(p, 0, -2, source, targets, 1.0f)); // own input, own delay 0
     EXPECT_EQ(RoutedLeftAt(targets.Track(0), 0), 1.0f);
+}
+
+namespace
+{
+class RoutedConstantReader : public ObjectSourceReader
+{
+public:
+    int32_t Channels() const override { return 2; }
+    int64_t LengthFrames() const override { return 1 << 20; }
+    int32_t Read(int64_t, int32_t frames, float* destination) override
+    {
+        std::fill_n(destination, 2 * frames, 1.0f);
+        return 1;
+    }
+};
+class RoutedHost : public ObjectRenderHost
+{
+public:
+    ObjectSourceReader* SourceOf(const PlayListEntry&) override { return &reader; }
+    RoutedConstantReader reader;
+};
+} // namespace
+
+TEST(ChannelRouting, TrackBlockFeedsItsSendsAndItsBus)
+{
+    EngineFormatGuard guard(kEngineFloat);
+    LatencyProject p = Graph();
+    p.tracks[0].routes = {LatencyRoute{2, 0, 0.5f}};
+    TestTargets targets;
+    RoutedHost host;
+    MixerChannel channel, master;
+    InitMixerChannel(&channel);
+    InitMixerChannel(&master);
+    ASSERT_EQ(PrepareChannelEngine(&channel, 64), 1);
+    channel.mc_Order[0] = kStepSendMode0;
+    channel.mc_Order[1] = 0;
+    PlayListEntry o{};
+    o.ple_EndZeit = 1000;
+    o.ple_Volume = o.ple_Gain = 65535;
+    PlayListEntry* objects[1] = {&o};
+    std::vector<float> trackBuffer(2 * 64), objectBuffer(2 * 64), unit(2 * 64, 0.0f);
+    PlaybackTrack t;
+    t.channel = &channel;
+    t.objects = objects;
+    t.objectCount = 1;
+    t.trackBuffer = trackBuffer.data();
+    t.objectBuffer = objectBuffer.data();
+    t.capacityFrames = 64;
+    t.index = 0;
+    t.busTarget = 3;
+    t.routeGain = 0.25f;
+    TrackBlockEnv env;
+    env.objects.host = &host;
+    env.master = &master;
+    env.routing = &p;
+    env.routeTargets = &targets;
+    env.masterTrack = 5;
+    ASSERT_EQ(RenderTrackBlock(env, t, unit.data(), 0, kFrames), 1);
+    const RenderBuffer& aux = targets.Track(2);
+    ASSERT_GT(aux.rb_ValidFrames, kFrames);
+    EXPECT_EQ(RoutedLeftAt(aux, aux.rb_ValidFrames - 1), 0.5f);
+    EXPECT_EQ(RoutedLeftAt(targets.Track(3), 384), 0.25f);
+    EXPECT_EQ(unit[0], 0.0f) << "a track on a bus never reaches the units";
+
+    // The master's bypass holds the send back.
+    master.mc_Flags |= MC_F_MASTER_BYPASS;
+    TestTargets quiet;
+    env.routeTargets = &quiet;
+    RenderTrackBlock(env, t, unit.data(), kFrames, kFrames);
+    EXPECT_EQ(quiet.Track(2).rb_ValidFrames, 0);
+    FreeChannelEngine(&channel);
+}
+
+TEST(ChannelRouting, ChannelTargetsAreTheTracksRenderBuffers)
+{
+    EngineFormatGuard guard(kEngineFloat);
+    LatencyProject p = Graph();
+    p.tracks[0].routes = {LatencyRoute{2, 0x200, 1.0f}, LatencyRoute{1, 0x200 | ROUTE_TO_UNIT, 1.0f}};
+    std::vector<MixerChannel> channels(6);
+    std::vector<MixerChannel*> table;
+    for (MixerChannel& c : channels)
+    {
+        InitMixerChannel(&c);
+        table.push_back(&c);
+    }
+    ASSERT_EQ(PrepareChannelRenderBuffer(&channels[2], kMainInputSlot, 1024), 1);
+    RenderBuffer unit1;
+    RenderBufferReserve(&unit1, 4096 * 8, false);
+    RenderBuffer* units[2] = {nullptr, &unit1};
+    ChannelRouteTargets targets(table.data(), 6, units, 2);
+    EXPECT_EQ(targets.TrackBuffer(6, 0), nullptr);
+    EXPECT_EQ(targets.TrackBuffer(2, kChannelRenderBuffers), nullptr);
+    EXPECT_EQ(targets.UnitBuffer(0), nullptr);
+    std::vector<float> block(2 * kFrames, 0.0f);
+    block[0] = 1.0f;
+    RouteSource source{block.data(), 0, kFrames, false, 0};
+    EXPECT_EQ(MixChannelSends(p, 0, 0x200, source, targets, 5), 2);
+    EXPECT_EQ(RoutedLeftAt(channels[2].mc_RenderBuffers[kMainInputSlot], 384), 1.0f);
+    EXPECT_EQ(RoutedLeftAt(unit1, 1000 - 128), 1.0f);
 }

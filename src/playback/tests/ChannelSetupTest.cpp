@@ -76,6 +76,18 @@ TEST(ProcessFormats, TrackObjectAndOutput)
     EXPECT_EQ(d.mode, 4);
     EXPECT_EQ(d.kind, 16);
     EXPECT_EQ(d.maxBlockBytes, 0);
+
+    // An object's chain on a track: the track's format, never low latency nor master.
+    c->mc_Flags |= MC_F_MASTER_TRACK;
+    ProcessFormat ot = MakeObjectProcessFormat(env, c.get(), 0, false);
+    EXPECT_EQ(ot.mode, 4);
+    EXPECT_EQ(ot.kind, 128);
+    EXPECT_EQ(ot.lowLatency, 0);
+    EXPECT_EQ(ot.masterTrack, 0);
+    EXPECT_EQ(MakeProcessFormat(env, c.get(), nullptr, 0, false, false).masterTrack, 1);
+    PlayListEntry object{};
+    EXPECT_EQ(MakeProcessFormat(env, c.get(), &object, 0, false, false).kind, 16);
+    EXPECT_EQ(MakeProcessFormat(env, nullptr, nullptr, 0, false, false).mode, 0);
 }
 
 TEST(PlaybackSetup, ResetsSectionsAndStartsAndStopsProcessors)
@@ -129,4 +141,38 @@ TEST(PlaybackSetup, ResetsSectionsAndStartsAndStopsProcessors)
     EXPECT_EQ(masterEffect.stops, 1);
     EXPECT_EQ(host.objectInsert.stops, 1);
     FreeChannelEngine(channel.get());
+}
+
+TEST(PlaybackSetup, StartingOverForgetsLevelsAndStopsObjectChainsOfUnabsorbedTracks)
+{
+    MixerChannel channels[2];
+    PlaybackTrack tracks[2];
+    ObjectEqBlock eq[2];
+    PlayListEntry objects[2] = {};
+    PlayListEntry* lists[2][1] = {{&objects[0]}, {&objects[1]}};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        InitMixerChannel(&channels[i]);
+        PrepareChannelEngine(&channels[i], 64);
+        channels[i].mc_SettingsBlock->lastFader = 100.0f;
+        eq[i].last.outputGain = 1.0f;
+        objects[i].ple_EqBlock = &eq[i];
+        tracks[i].channel = &channels[i];
+        tracks[i].objects = lists[i];
+        tracks[i].objectCount = 1;
+    }
+    tracks[1].absorbedLatency = 256; // rendered ahead: its objects keep their chains running
+    InsertHost host;
+    ResetProjectLevelMemory(tracks, 2, &host, 111);
+    EXPECT_EQ(host.objectInsert.stops, 1);
+    EXPECT_EQ(eq[0].last.outputGain, kUnsetValue);
+    EXPECT_EQ(eq[1].last.outputGain, 1.0f);
+    EXPECT_EQ(channels[0].mc_SettingsBlock->lastFader, kUnsetValue);
+    EXPECT_EQ(channels[1].mc_SettingsBlock->lastFader, kUnsetValue);
+    // Without bit 3 of the setting every track starts over.
+    ResetProjectLevelMemory(tracks, 2, &host, 0);
+    EXPECT_EQ(host.objectInsert.stops, 3);
+    EXPECT_EQ(eq[1].last.outputGain, kUnsetValue);
+    for (MixerChannel& c : channels)
+        FreeChannelEngine(&c);
 }

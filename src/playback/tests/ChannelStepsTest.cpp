@@ -1,5 +1,6 @@
 #include "playback/ChannelInsert.h"
 #include "playback/ChannelSteps.h"
+#include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
@@ -472,4 +473,99 @@ TEST(ChannelSteps, ExtraChannelsRunTheirOwnSections)
     EXPECT_EQ(buffers[2][10], 1.0f); // unchanged fader: unity
     for (auto& e : extra)
         FreeChannelEngine(e.get());
+}
+
+TEST(ChannelSteps, SideChainInputComesFromTheChannelsRenderBufferThroughTheSecondEq)
+{
+    ChannelFixture f(64);
+    MixerChannel& ch = *f.channel;
+    std::vector<float> temp(64 * 2 + 4), out(64 * 2, 9.0f);
+    // No side-chain buffer yet: nothing to read.
+    EXPECT_EQ(ProcessChannelBufferEq(&ch, 44100, 0, out.data(), 16, 0, 1, temp.data()), 0);
+
+    // Slot 35 serves render slot 0, slot 36 the others; frames it lacks are silence.
+    std::vector<float> frames(2 * 40);
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        frames[2 * i] = 0.5f;
+        frames[2 * i + 1] = -0.25f;
+    }
+    ASSERT_EQ(RenderBufferEnsure(&ch.mc_RenderBuffers[kSideChainSlotMain], 64 * 8), 2);
+    ch.mc_RenderBuffers[kSideChainSlotMain].rb_FrameBytes = 8;
+    ASSERT_EQ(RenderBufferMix(&ch.mc_RenderBuffers[kSideChainSlotMain], 0, frames.data(), 0, 40, MixForceFloat,
+                              nullptr),
+              1);
+    ASSERT_EQ(ProcessChannelBufferEq(&ch, 44100, 0, out.data(), 16, 30, 1, temp.data()), 1);
+    EXPECT_EQ(out[0], 0.5f);  // mode 1: the left side, one value a frame
+    EXPECT_EQ(out[9], 0.5f);
+    EXPECT_EQ(out[10], 0.0f); // frame 40 onwards is not held
+    EXPECT_EQ(ProcessChannelBufferEq(&ch, 44100, 3, out.data(), 16, 0, 1, temp.data()), 0) << "slot 36 is empty";
+
+    // The second equaliser runs when switched on; the keep bit reuses the last temp block.
+    ch.mc_Eq2.outputGain = -6.0f;
+    ch.mc_Eq2.Flags() |= EQ_F_EQ2_ON;
+    ProcessChannelBufferEq(&ch, 44100, 0, out.data(), 8, 0, 2, temp.data());
+    const float g = static_cast<int32_t>(std::pow(10.0f, -6.0f / 20.0f) * 65535.1f) / 65535.0f;
+    EXPECT_NEAR(out[0], -0.25f * g, 1e-6f);
+    ch.mc_RenderBuffers[kSideChainSlotMain].rb_ValidFrames = 0;
+    ProcessChannelBufferEq(&ch, 44100, 0, out.data(), 8, 0, 1 | kSideChainKeepTemp, temp.data());
+    EXPECT_NEAR(out[0], 0.5f * g, 1e-6f);
+}
+
+TEST(ChannelSteps, EqAutomationWritesItsParametersPerSubBlock)
+{
+    ChannelFixture f(512);
+    // Parameter 0 is the output gain; the curve is 0 dB before position 1300 and -6 dB after.
+    struct GainParameters : EqParameterHost
+    {
+        int32_t ParameterCount() override { return 1; }
+        void SetParameter(EqRecord& eq, int32_t, float value) override
+        {
+            eq.outputGain = value;
+            ++writes;
+        }
+        float CurveValueAt(const AutomationCurve*, int64_t position) override
+        {
+            lastPosition = position;
+            return position < 1300 ? 0.0f : -6.0f;
+        }
+        int32_t writes = 0;
+        int64_t lastPosition = -1;
+    } host;
+    EqAutomationCurve curves[2];
+    curves[1].parameter = 5; // the section has no such parameter: skipped
+    EqAutomation automation;
+    automation.curves = curves;
+    automation.curveCount = 2;
+    automation.host = &host;
+    automation.enabled = true;
+    automation.subBlockFrames = 256;
+    automation.latency = 40;
+    f.context.position = 1000;
+    EqRecord& eq = f.channel->mc_Eq;
+    ProcessTrackEq(f.context, eq, nullptr, nullptr, &automation);
+    // First sub-block: the curve at 1000 + 256 - 40 (0 dB); the second at 1472 (-6 dB).
+    EXPECT_EQ(host.writes, 2);
+    EXPECT_EQ(host.lastPosition, 1000 + 512 - 40);
+    const float g = static_cast<int32_t>(std::pow(10.0f, -6.0f / 20.0f) * 65535.1f) / 65535.0f;
+    EXPECT_NEAR(f.block[2 * 255], 0.5f, 1e-6f);
+    EXPECT_NEAR(f.block[2 * 256], 0.5f * g, 1e-6f);
+    EXPECT_TRUE(eq.Flags() & EQ_F_AUTOMATED);
+    EXPECT_TRUE(curves[1].lastApplied == kUnsetValue);
+
+    // A grouped pass of another render slot repeats the values slot 0 wrote, in one block.
+    f.Refill(0.5f);
+    f.context.mode = ContextModeGroupedPass;
+    f.context.renderSlot = 2;
+    curves[0].lastApplied = 0.0f;
+    ProcessTrackEq(f.context, eq, nullptr, nullptr, &automation);
+    EXPECT_EQ(host.writes, 3);
+    EXPECT_NEAR(f.block[2 * 511], 0.5f, 1e-6f);
+
+    // Automation off: nothing is written and the record is no longer marked.
+    automation.enabled = false;
+    f.context.mode = 0;
+    ProcessTrackEq(f.context, eq, nullptr, nullptr, &automation);
+    EXPECT_EQ(host.writes, 3);
+    EXPECT_FALSE(eq.Flags() & EQ_F_AUTOMATED);
 }

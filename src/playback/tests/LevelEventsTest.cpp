@@ -63,3 +63,30 @@ TEST(LevelEvents, RingReportsFull)
     EXPECT_EQ(e.position, 1);
     EXPECT_TRUE(ring.Push(LevelEvent{3, 0, 0, 0}));
 }
+
+TEST(LevelEvents, SlotListsAndTheCappedMainList)
+{
+    LevelEventRing play(4), worker(4);
+    LevelEventRing* rings[2] = {&play, &worker};
+    MainLevelEventList main(3);
+    LevelEventLists lists{rings, 2, &main};
+    EXPECT_TRUE(QueueLevelEvent(lists, 1, LevelEvent{10, 0, 0, 0}));
+    EXPECT_TRUE(QueueLevelEvent(lists, 2, LevelEvent{20, 0, 0, 0}));
+    EXPECT_FALSE(QueueLevelEvent(lists, 3, LevelEvent{30, 0, 0, 0})) << "no list for the slot";
+    LevelEvent e;
+    ASSERT_TRUE(play.Pop(&e));
+    EXPECT_EQ(e.position, 10);
+    ASSERT_TRUE(worker.Pop(&e));
+    EXPECT_EQ(e.position, 20);
+    // Threads without a slot share the locked main list; past its cap the oldest goes.
+    for (int64_t p = 1; p <= 5; ++p)
+        EXPECT_TRUE(QueueLevelEvent(lists, 0, LevelEvent{p, 0, 0, 0}));
+    EXPECT_EQ(main.Dropped(), 2);
+    ASSERT_TRUE(main.Pop(&e));
+    EXPECT_EQ(e.position, 3);
+    ASSERT_TRUE(main.Pop(&e));
+    ASSERT_TRUE(main.Pop(&e));
+    EXPECT_EQ(e.position, 5);
+    EXPECT_FALSE(main.Pop(&e));
+    EXPECT_FALSE(play.Pop(&e)) << "nothing of slot 0 lands in the play thread's list";
+}

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -65,9 +66,11 @@ public:
     bool ChainHasEffectsAfterFades(const PlayListEntry&) override { return effectsAfterFades; }
     const AutomationCurve* ObjectCurve(const PlayListEntry&, int32_t kind) override
     {
-        return kind == 0 ? volumeCurve : nullptr;
+        return kind == 0 ? volumeCurve : kind == kFadeInCurve ? fadeInCurve : kind == kFadeOutCurve ? fadeOutCurve : nullptr;
     }
     const AutomationCurve* volumeCurve = nullptr;
+    const AutomationCurve* fadeInCurve = nullptr;
+    const AutomationCurve* fadeOutCurve = nullptr;
     int32_t RenderNestedProject(const ProjektInfo* nested, float* buffer, int64_t position,
                                 int32_t frames) override
     {
@@ -349,6 +352,19 @@ TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
     EXPECT_EQ(written, 150);     // the tail is rendered behind the end
     EXPECT_EQ(f.Left(111), 0.0f); // the tail reads no source, only the effects' output
     EXPECT_EQ(insert.ended, 1);
+
+    // With the tail check the host decides, and the object's flag follows.
+    struct NoTailHost : TestHost
+    {
+        bool ObjectHasEffectTail(const PlayListEntry&) override { return false; }
+    } noTail;
+    noTail.readers[&o] = &pulses;
+    f.env.host = &noTail;
+    f.env.tailCheck = true;
+    written = 0;
+    f.Render(o, 0, 200, &written);
+    EXPECT_EQ(written, 100);
+    EXPECT_FALSE(o.ple_Handles & ObjectEngineHasTail);
 }
 
 TEST(ObjectRender, NestedProjectsNeverRecurseWithoutEnd)
@@ -492,4 +508,180 @@ TEST(ObjectRender, SourceIsReadAheadByTheChainLatency)
     written = 0;
     f.Render(o, 0, 64, &written);
     EXPECT_EQ(f.trackBuffer[0], 100.0f);
+}
+
+TEST(ObjectStages16, EqualiserGainPanToolsAndInsertsOnSixteenBitBlocks)
+{
+    EngineFormatGuard format{kEngine16Bit};
+    TestHost host;
+    ObjectRenderEnv env;
+    env.host = &host;
+    PlayListEntry o = MakeObject(0, 1000);
+    std::vector<int16_t> b(2 * 8);
+    auto fill = [&](int16_t l, int16_t r) {
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            b[2 * i] = l;
+            b[2 * i + 1] = r;
+        }
+    };
+    const uint8_t post[] = {kStepVolumePost, 0};
+    o.ple_Gain = 32768; // about half
+    fill(16000, -16000);
+    RunObjectStages16(env, o, b.data(), 8, 2, post, nullptr);
+    EXPECT_NEAR(b[0], 8000, 1);
+    EXPECT_NEAR(b[1], -8000, 1);
+
+    // Pan record: both mode bits swap the sides; a positive value scales the left side.
+    o.ple_Gain = 0xFFFF;
+    const uint8_t pan[] = {kStepPan, 0};
+    o.ple_PanMode = PanModeMask;
+    fill(1000, 2000);
+    RunObjectStages16(env, o, b.data(), 8, 2, pan, nullptr);
+    EXPECT_EQ(b[0], 2000);
+    EXPECT_EQ(b[1], 1000);
+    o.ple_PanMode = 0;
+    o.ple_Pan = 16384.0f; // left at half
+    fill(1000, 2000);
+    RunObjectStages16(env, o, b.data(), 8, 2, pan, nullptr);
+    EXPECT_EQ(b[0], 500);
+    EXPECT_EQ(b[1], 2000);
+    o.ple_PanMode = PanTwoGains;
+    o.ple_Pan = 0.0f;
+    o.ple_Pan2 = -0.5f; // right x 0.5
+    fill(1000, 2000);
+    RunObjectStages16(env, o, b.data(), 8, 2, pan, nullptr);
+    EXPECT_EQ(b[0], 1000);
+    EXPECT_EQ(b[1], 1000);
+    o.ple_PanMode = 0;
+    o.ple_Pan2 = 0.0f;
+
+    // The equaliser's output gain when the object's equaliser is on.
+    ObjectEqBlock eq;
+    InitEqBands(eq.eq.bands, 4);
+    eq.eq.outputGain = -6.0f;
+    o.ple_EqBlock = &eq;
+    const uint8_t eqStep[] = {kStepEq, 0};
+    fill(16000, 16000);
+    RunObjectStages16(env, o, b.data(), 8, 2, eqStep, nullptr);
+    EXPECT_EQ(b[0], 16000) << "the switch is off";
+    o.ple_Flags2 |= ObjectEqOn;
+    RunObjectStages16(env, o, b.data(), 8, 2, eqStep, nullptr);
+    EXPECT_NEAR(b[0], 16000 * 0.501, 20);
+    o.ple_EqBlock = nullptr;
+
+    // Inserts see the block as float through the scratch space; none without it.
+    struct Halve : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t flags) override
+        {
+            lastFlags = flags;
+            for (int32_t i = 0; i < frames * channels; ++i)
+                block[i] *= 0.5f;
+            return 1;
+        }
+        uint64_t lastFlags = 0;
+    } halve;
+    host.inserts[&o] = &halve;
+    const uint8_t inserts[] = {kStepInsertsA, 0};
+    std::vector<float> scratch(2 * 8);
+    fill(1000, 1000);
+    RunObjectStages16(env, o, b.data(), 8, 2, inserts, nullptr);
+    EXPECT_EQ(b[0], 1000);
+    RunObjectStages16(env, o, b.data(), 4, 1, inserts, scratch.data());
+    EXPECT_EQ(b[0], 500);
+    EXPECT_EQ(halve.lastFlags, 0x10020ull | 0x1000ull);
+}
+
+TEST(ObjectRender, ChainLatencyGrowthJumpsTheSourceAhead)
+{
+    // A plug-in that takes on latency while it processes its first block, with a trailing
+    // stage of its chain whose latency is carried.
+    struct GrowingLatency : ChannelInsert
+    {
+        int32_t Process(float*, int32_t, int32_t, uint64_t) override
+        {
+            latency = 10;
+            return 1;
+        }
+        int32_t Latency() const override { return latency; }
+        int32_t TrailingLatency() const override { return reported; }
+        int32_t latency = 0;
+        int32_t reported = 0;
+    };
+    struct StateHost : TestHost
+    {
+        ObjectLatencyState* LatencyStateOf(const PlayListEntry&) override { return &state; }
+        ObjectLatencyState state;
+    };
+    for (int32_t reported : {0, 6})
+    {
+        SCOPED_TRACE(reported);
+        RenderFixture f;
+        StateHost host;
+        f.env.host = &host;
+        f.env.latencyCompensation = true;
+        GrowingLatency insert;
+        insert.reported = reported;
+        SignalReader ramp(2, 100000, [](int64_t p, int32_t) { return static_cast<float>(p); });
+        PlayListEntry o = MakeObject(0, 10000);
+        host.readers[&o] = &ramp;
+        host.inserts[&o] = &insert;
+        int32_t written = 0;
+        ASSERT_EQ(f.Render(o, 0, 64, &written), 1);
+        // The latency grew by 10 (and the trailing latency is caught up with): the span jumped.
+        EXPECT_EQ(f.Left(0), static_cast<float>(10 + reported));
+        EXPECT_EQ(f.Left(63), static_cast<float>(10 + reported + 63));
+        EXPECT_EQ(host.state.carried, reported);
+        EXPECT_EQ(host.state.lastCompensated, 10 + reported);
+        // The next block reads ahead by the whole latency and does not jump again.
+        written = 0;
+        f.Render(o, 64, 64, &written);
+        EXPECT_EQ(f.Left(0), static_cast<float>(64 + 10 + reported));
+        // Without compensation the read is ahead by the current latency only.
+        f.env.latencyCompensation = false;
+        host.state = ObjectLatencyState{};
+        written = 0;
+        f.Render(o, 128, 64, &written);
+        EXPECT_EQ(f.Left(0), 138.0f);
+    }
+}
+
+TEST(ObjectRender, CustomFadeCurvesShapeTheFades)
+{
+    RenderFixture f;
+    // One point at the fade's middle with value 0 (half gain) on each curve.
+    AutomationCurve in{}, out{};
+    RubberListEntry inPoint{}, outPoint{};
+    for (auto [curve, point] : {std::pair{&in, &inPoint}, std::pair{&out, &outPoint}})
+    {
+        InitList(&curve->ac_Points, &curve->ac_PointCount);
+        curve->ac_Flags = kFadeCurveActive;
+        point->rle_Position = 500;
+        point->rle_Value = 0.0f;
+        AddTailLocked(&curve->ac_Points, &point->rle_Node, &curve->ac_PointCount, -2);
+    }
+    PlayListEntry o = MakeObject(0, 4000);
+    o.ple_FadeInLen = 1000;
+    o.ple_FadeOutLen = 1000;
+    f.host.readers[&o] = &f.constant;
+    f.host.fadeInCurve = &in;
+    f.host.fadeOutCurve = &out;
+    int32_t written = 0;
+    f.Render(o, 0, 4000, &written);
+    // Fade-in: silent before the point, then linear from half to unity at the fade's end.
+    EXPECT_EQ(f.Left(250), 0.0f);
+    EXPECT_NEAR(f.Left(500), 0.5f, 1e-3f);
+    EXPECT_NEAR(f.Right(750), 0.75f, 1e-3f);
+    EXPECT_NEAR(f.Left(2000), 1.0f, 1e-3f);
+    // Fade-out: the point counts back from the end; unity before it, then down to silence.
+    EXPECT_NEAR(f.Left(3250), 1.0f, 1e-3f);
+    EXPECT_NEAR(f.Left(3500), 0.5f, 1e-3f);
+    EXPECT_NEAR(f.Right(3750), 0.25f, 1e-3f);
+    EXPECT_NEAR(f.Left(3999), 0.0f, 1e-3f);
+    // An inactive curve leaves the bend shape in charge.
+    in.ac_Flags = 0;
+    written = 0;
+    f.Render(o, 0, 1000, &written);
+    EXPECT_NEAR(f.Left(500), FadeGain(0.5f, 1.0f, o.ple_FadeInCurve, false), 1e-3f);
 }

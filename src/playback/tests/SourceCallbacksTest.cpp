@@ -125,3 +125,45 @@ TEST(SourceCallbacks, LoopWrapsAddLoopEndAndBeat)
     EXPECT_EQ(AdvanceJobCounter(&f.job, 300), 300);
     EXPECT_EQ(AdvanceJobCounter(nullptr, 300), -1);
 }
+
+TEST(SourceCallbacks, UnitWindowIsPulledInPiecesAndMovesTheEnginePosition)
+{
+    struct Window : UnitSpanRenderer
+    {
+        int64_t RenderSpan(float* buffer, int32_t channels, int64_t position, int32_t frames, bool forward) override
+        {
+            spans.push_back(frames);
+            for (int32_t i = 0; i < frames; ++i)
+                for (int32_t c = 0; c < channels; ++c)
+                    buffer[i * channels + c] = static_cast<float>(forward ? position + i : position - i);
+            return forward ? position + frames : position - frames;
+        }
+        void PrepareAutomation(int64_t position) override { automationAt = position; }
+        std::vector<int32_t> spans;
+        int64_t automationAt = -1;
+    } window;
+    std::vector<float> out(2 * 100, 7.0f);
+    UnitSourceJob job;
+    EXPECT_EQ(UnitRenderCallback(job), 0);
+    job.renderer = &window;
+    job.sampleKind = 5;
+    EXPECT_EQ(UnitRenderCallback(job), -1);
+    job.sampleKind = 7;
+    job.buffer = out.data();
+    job.bufferBytes = 100 * 8;
+    job.pieceFrames = 40;
+    job.enginePosition = 1000;
+    job.automationCount = 1;
+    job.rate = 2.0;
+    ASSERT_EQ(UnitRenderCallback(job), 1);
+    EXPECT_EQ(window.spans, (std::vector<int32_t>{40, 40, 20}));
+    EXPECT_EQ(out[2 * 99 + 1], 1099.0f);
+    EXPECT_EQ(job.enginePosition, 1100);
+    EXPECT_EQ(window.automationAt, 500);
+    job.forward = false;
+    job.sampleKind = 6; // mono: 4 bytes a frame
+    ASSERT_EQ(UnitRenderCallback(job), 1);
+    EXPECT_EQ(out[0], 1100.0f);
+    EXPECT_EQ(out[199], 901.0f);
+    EXPECT_EQ(job.enginePosition, 900);
+}

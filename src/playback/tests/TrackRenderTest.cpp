@@ -3,6 +3,7 @@
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRender.h"
+#include "playback/VolumePanStages.h"
 
 #include "EngineFormatGuard.h"
 
@@ -270,4 +271,293 @@ TEST(TrackRender, ProcessedBlockFeedsTheMeters)
     }
     EXPECT_EQ(events, 11);
     EXPECT_EQ(e.position, 5100 + 11 * 102);
+}
+
+namespace
+{
+// Frame p of the source holds p on both sides.
+class TrackRampReader : public ObjectSourceReader
+{
+public:
+    int32_t Channels() const override { return 2; }
+    int64_t LengthFrames() const override { return 1 << 24; }
+    int32_t Read(int64_t position, int32_t frames, float* destination) override
+    {
+        ++reads;
+        for (int32_t i = 0; i < frames; ++i)
+            destination[2 * i] = destination[2 * i + 1] = static_cast<float>(position + i);
+        return 1;
+    }
+    int32_t reads = 0;
+};
+class TrackRampHost : public ObjectRenderHost
+{
+public:
+    ObjectSourceReader* SourceOf(const PlayListEntry&) override { return &reader; }
+    TrackRampReader reader;
+};
+} // namespace
+
+TEST(TrackRender, RenderAheadWrapsAtTheCycleEndAndRangeEnd)
+{
+    TrackFixture f;
+    TrackRampHost ramp;
+    f.env.objects.host = &ramp;
+    f.AddObject(0, 1 << 20);
+    f.channel->mc_Order[0] = 0; // no processing: the unit hears the source
+    f.track.absorbedLatency = 100;
+    f.env.unitMode = 0;
+    f.env.cycleStart = 1000;
+    f.env.cycleEnd = 2000;
+    // Block [1850, 1914) is rendered from 1950: 50 frames up to the cycle end, then from 1000.
+    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 1850, 64), 1);
+    EXPECT_EQ(f.unit[0], 1950.0f);
+    EXPECT_EQ(f.unit[2 * 49], 1999.0f);
+    EXPECT_EQ(f.unit[2 * 50], 1000.0f);
+    EXPECT_EQ(f.unit[2 * 63 + 1], 1013.0f);
+    // A render position beyond the cycle end moves back by whole cycles.
+    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 3920, 8);
+    EXPECT_EQ(f.unit[0], 1020.0f);
+    // Without bit 3 of the setting the track is rendered ahead without wrapping.
+    f.env.multiCpuExtension = 0;
+    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 1850, 64);
+    EXPECT_EQ(f.unit[2 * 63], 2013.0f);
+    // Range playback continues at the range's second start.
+    f.env.multiCpuExtension = 111;
+    f.env.unitMode = 2048;
+    f.env.rangeEnd = 5000;
+    f.env.rangeSecondStart = 7000;
+    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 4880, 64);
+    EXPECT_EQ(f.unit[2 * 19], 4999.0f);
+    EXPECT_EQ(f.unit[2 * 20], 7000.0f);
+}
+
+TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
+{
+    TrackFixture f;
+    TrackRampHost ramp;
+    f.env.objects.host = &ramp;
+    f.AddObject(0, 1 << 20);
+    // A processor that remembers the last value it saw: the priming passes feed it.
+    struct LastValue : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+        {
+            ++calls;
+            last = block[(frames - 1) * channels];
+            lasts.push_back(last);
+            return 1;
+        }
+        int32_t calls = 0;
+        float last = -1.0f;
+        std::vector<float> lasts;
+    } insert;
+    f.channel->mc_Flags |= MC_F_INSERTS_ON;
+    f.channel->mc_Plugins = &insert;
+    f.channel->mc_Order[0] = kStepInsertsA;
+    f.channel->mc_Order[1] = 0;
+    f.track.absorbedLatency = 200;
+    f.track.pendingAbsorption = 150; // 150 = 64 + 64 + 22: a part-block pass, then two whole ones
+    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 1000, 64), 1);
+    EXPECT_EQ(insert.calls, 4);
+    EXPECT_EQ(f.track.pendingAbsorption, 0);
+    EXPECT_EQ(f.unit[0], 1200.0f) << "the real pass is rendered ahead by the whole latency";
+    EXPECT_EQ(insert.last, 1263.0f);
+    // The primed spans run without a gap up to the block's own render position.
+    EXPECT_EQ(insert.lasts, (std::vector<float>{1071.0f, 1135.0f, 1199.0f, 1263.0f}));
+    f.channel->mc_Plugins = nullptr;
+}
+
+TEST(TrackRender, LinkedPairHalvesKeepTheirSide)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.channel->mc_Order[0] = 0;
+    MixerChannel partnerChannel;
+    InitMixerChannel(&partnerChannel);
+    PlaybackTrack partner;
+    partner.channel = &partnerChannel;
+    f.track.silence.userFlags |= TrackUserLinkedPair;
+    f.track.silence.channels = 1; // a half of a linked mono pair
+    f.track.pairPartner = &partner;
+    f.track.silence.linked = &partner.silence;
+    struct Case
+    {
+        bool own, other;
+        float left, right;
+    } cases[] = {{true, false, 0.0f, 1.0f}, {false, true, 1.0f, 0.0f}, {true, true, 1.0f, 1.0f}, {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.own * 2 + c.other);
+        f.channel->mc_Flags = c.own ? (f.channel->mc_Flags | MC_F_TRACK) : (f.channel->mc_Flags & ~MC_F_TRACK);
+        partnerChannel.mc_Flags = c.other ? MC_F_TRACK : 0;
+        std::fill(f.unit.begin(), f.unit.end(), 0.0f);
+        RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 16);
+        EXPECT_EQ(f.unit[0], c.left);
+        EXPECT_EQ(f.unit[1], c.right);
+    }
+}
+
+TEST(TrackRender, ChannelWithoutPanStepIsPannedOnTheWayOut)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.channel->mc_Order[0] = 0;
+    f.channel->mc_PanFlags = MC_PAN_SKIP_STEREO_PAN;
+    f.channel->mc_Pan = 32768.0f; // hard right
+    RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 512);
+    EXPECT_EQ(f.unit[2 * 500], 0.0f);
+    EXPECT_GT(f.unit[2 * 500 + 1], 0.9f);
+}
+
+TEST(TrackRender, ArmedTrackMonitorsItsInputInsteadOfObjects)
+{
+    TrackFixture f;
+    TrackRampHost ramp;
+    f.env.objects.host = &ramp;
+    f.AddObject(0, 100000);
+    f.env.armedRecording = true;
+    f.track.silence.userFlags |= TrackRecordArmed;
+    // No record unit: silence and no object read.
+    std::vector<float> b(2 * 8, 5.0f);
+    int32_t written = 0;
+    ASSERT_EQ(RenderTrackObjects(f.env, f.track, b.data(), 0, 8, &written), 1);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ramp.reader.reads, 0);
+    // 16-bit and 32-bit input blocks are converted; a mono track takes the left side.
+    const int16_t pcm16[8] = {16384, -16384, 8192, 0, 0, 0, 0, 0};
+    const int32_t pcm32[4] = {1 << 30, -(1 << 30), 0, 0};
+    RecordInputView in16{pcm16, 0, 4}, in32{pcm32, 5, 2};
+    f.track.recordInput = &in16;
+    ASSERT_EQ(RenderTrackObjects(f.env, f.track, b.data(), 0, 4, &written), 1);
+    EXPECT_EQ(written, 4);
+    EXPECT_EQ(b[0], 0.5f);
+    EXPECT_EQ(b[1], -0.5f);
+    EXPECT_EQ(b[2], 0.25f);
+    f.track.recordInput = &in32;
+    f.track.objectView.channels = 1;
+    std::fill(b.begin(), b.end(), 5.0f);
+    RenderTrackObjects(f.env, f.track, b.data(), 0, 4, &written);
+    EXPECT_EQ(b[0], 0.5f);
+    EXPECT_EQ(b[1], 0.0f);
+    EXPECT_EQ(b[3], 0.0f) << "frames the input block lacks are silence";
+    EXPECT_EQ(ramp.reader.reads, 0);
+    // Armed but recording not armed: the objects play.
+    f.env.armedRecording = false;
+    f.track.objectView.channels = 2;
+    written = 0;
+    RenderTrackObjects(f.env, f.track, b.data(), 10, 4, &written);
+    EXPECT_EQ(b[0], 10.0f);
+}
+
+TEST(TrackRender, ObjectHeldByAnotherThreadIsSkippedAndCounted)
+{
+    TrackFixture f;
+    f.AddObject(0, 100000);
+    f.objects[0].ple_Access = 1; // an edit holds the object
+    const int32_t before = GetSkippedObjectRenders();
+    std::vector<float> b(2 * 8, 5.0f);
+    int32_t written = 0;
+    ASSERT_EQ(RenderTrackObjects(f.env, f.track, b.data(), 0, 8, &written), 1);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(GetSkippedObjectRenders(), before + 1);
+    EXPECT_EQ(f.objects[0].ple_Access, 1) << "the holder's claim is left as it was";
+    f.objects[0].ple_Access = 0;
+    RenderTrackObjects(f.env, f.track, b.data(), 0, 8, &written);
+    EXPECT_EQ(written, 8);
+    EXPECT_EQ(f.objects[0].ple_Access, 0);
+}
+
+TEST(TrackRender, ExtraChannelBuffersAreExtendedWithSilence)
+{
+    MixerChannel a, b, c;
+    for (MixerChannel* ch : {&a, &b, &c})
+        InitMixerChannel(ch);
+    ASSERT_TRUE(RenderBufferAlloc(&a.mc_RenderBuffers[2], 64 * 4));
+    ASSERT_TRUE(RenderBufferAlloc(&b.mc_RenderBuffers[2], 16 * 4)); // too small for the block
+    a.mc_RenderBuffers[2].rb_FrameBytes = 4;
+    auto* da = reinterpret_cast<float*>(a.mc_RenderBuffers[2].rb_Memory);
+    std::fill_n(da, 64, 3.0f);
+    a.mc_RenderBuffers[2].rb_Data = a.mc_RenderBuffers[2].rb_Memory;
+    a.mc_RenderBuffers[2].rb_ValidFrames = 10; // ten frames delivered, the rest is stale
+    MixerChannel* extra[3] = {&a, &b, &c};
+    ExtendChannelBuffers(extra, 3, 2, 32);
+    EXPECT_EQ(a.mc_RenderBuffers[2].rb_ValidFrames, 32);
+    EXPECT_EQ(da[9], 3.0f);
+    EXPECT_EQ(da[10], 0.0f);
+    EXPECT_EQ(da[31], 0.0f);
+    EXPECT_EQ(da[32], 3.0f);
+    EXPECT_EQ(b.mc_RenderBuffers[2].rb_ValidFrames, 0);
+    EXPECT_EQ(c.mc_RenderBuffers[2].rb_Memory, nullptr) << "no memory is made on the render path";
+
+    ChannelBufferView views[3];
+    GetChannelBufferViews(extra, 3, 2, views);
+    EXPECT_EQ(views[0].validFrames, 32);
+    EXPECT_EQ(views[2].data, nullptr);
+    EXPECT_FALSE(AreTrackInputsSilent(views, 3, 32));
+    std::fill_n(da, 10, 0.0f);
+    EXPECT_TRUE(AreTrackInputsSilent(views, 3, 32));
+}
+
+TEST(TrackRender, NestedProjectMixesItsAudibleTracks)
+{
+    EngineFormatGuard format{kEngineFloat};
+    auto nested = std::make_unique<ProjektInfo>();
+    nested->pi_Kind = PI_KIND_ZEZ;
+    struct NestedHost : ObjectRenderHost
+    {
+        ObjectSourceReader* SourceOf(const PlayListEntry& o) override
+        {
+            return o.ple_SourceProjekt ? nullptr : &reader;
+        }
+        int32_t RenderNestedProject(const ProjektInfo* p, float* buffer, int64_t position, int32_t frames) override
+        {
+            return RenderNestedProjectTracks(*env, p, tracks, 3, buffer, position, frames);
+        }
+        ConstantReader reader;
+        const TrackBlockEnv* env = nullptr;
+        PlaybackTrack* tracks = nullptr;
+    } host;
+    TrackBlockEnv env;
+    env.objects.host = &host;
+    host.env = &env;
+
+    // Three tracks of the nested project: stereo, mono, and a muted one; the stereo track also
+    // holds an object that names the nested project itself.
+    PlayListEntry plain{}, self{};
+    plain.ple_EndZeit = self.ple_EndZeit = 1000;
+    plain.ple_Volume = plain.ple_Gain = self.ple_Volume = self.ple_Gain = 65535;
+    self.ple_SourceProjekt = nested.get();
+    PlayListEntry* stereoObjects[2] = {&plain, &self};
+    PlayListEntry* otherObjects[1] = {&plain};
+    std::vector<std::vector<float>> buffers(6, std::vector<float>(2 * 64));
+    PlaybackTrack tracks[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        tracks[i].objects = i == 0 ? stereoObjects : otherObjects;
+        tracks[i].objectCount = i == 0 ? 2 : 1;
+        tracks[i].trackBuffer = buffers[2 * i].data();
+        tracks[i].objectBuffer = buffers[2 * i + 1].data();
+        tracks[i].capacityFrames = 64;
+    }
+    tracks[1].objectView.channels = 1;
+    tracks[2].silence.userFlags = TrackMute;
+    host.tracks = tracks;
+
+    // An object of the outer project plays the nested project.
+    PlayListEntry outer{};
+    outer.ple_EndZeit = 1000;
+    outer.ple_Volume = outer.ple_Gain = 65535;
+    outer.ple_SourceProjekt = nested.get();
+    std::vector<float> objectBuffer(2 * 64), trackBuffer(2 * 64, 0.0f);
+    ObjectTrackView view;
+    int32_t written = 0;
+    ASSERT_EQ(RenderObjectIntoTrack(env.objects, outer, nullptr, view, objectBuffer.data(), trackBuffer.data(), 32, 0,
+                                    0, &written),
+              1);
+    EXPECT_EQ(trackBuffer[0], 2.0f) << "stereo 1 + mono 1 on both sides; the muted track adds nothing";
+    EXPECT_EQ(trackBuffer[2 * 31 + 1], 2.0f);
 }
