@@ -76,12 +76,12 @@ ProjektInfo* FindProjektOfTrack(const SampleInfo* track)
 
 namespace
 {
-// The folder with one trailing separator (a "/" added unless it ends in "/" or "\").
+// The folder without its trailing separators: "/a", "/a/" and "/a\" name one folder.
 std::string ProjectOpenFolderKey(const char* folder)
 {
     std::string text = folder ? folder : "";
-    if (!text.empty() && text.back() != '/' && text.back() != '\\')
-        text += '/';
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
     return text;
 }
 } // namespace

@@ -67,6 +67,7 @@ TEST_F(ProjectFileNamesTest, OpenWaveProjectByNameAndFolder)
         {"Song.wav", "", "/a/", nullptr},        // without a source the name stays as it is
         {"clip.hdp", "", "/a", clip},            // "clip.hdp" also names "clip"; separators do not count
         {"Tune.mp3", "/src/t.mp3", "/b/", tune},
+        {"clip", "", "/a\\", clip},            // a folder written with a backslash
         {"Song.HDP", "", "/b/", nullptr},        // another folder
         {"Song.HDP", "", "/c/", nullptr},        // a virtual project is no wave project
         {nullptr, "", "/a/", nullptr},
