@@ -5,10 +5,12 @@
 #include "model/FileNames.h"
 #include "model/ModelNeighbours.h"
 #include "model/Notifications.h"
+#include "model/PathRoutines.h"
 #include "model/ProjectFileCalls.h"
 #include "model/ProjectRename.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
+#include "model/ProjektNames.h"
 #include "model/Prompts.h"
 #include "model/SampleCancel.h"
 #include "model/SampleInfo.h"
@@ -60,27 +62,17 @@ bool IsFolder(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The folder with a trailing separator (StripTrailingSeparator in add mode).
 std::string WithSeparator(const char* folder)
 {
-    std::string f = folder ? folder : "";
-    if (!f.empty() && f.back() != '/')
-        f += '/';
-    return f;
+    char path[MAX_PATH + 1] = {}; // room for the separator
+    halmora::Format(path, MAX_PATH, "%s", folder ? folder : "");
+    StripTrailingSeparator(path, 0);
+    return path;
 }
 
 // Creates a folder and its missing parents; true when it exists afterwards.
-bool MakeFolder(const std::string& folder)
-{
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (path.empty() || IsFolder(path))
-        return !path.empty();
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
-        return false;
-    return CreateDirectoryA(path.c_str(), nullptr) || IsFolder(path);
-}
+bool MakeFolder(const std::string& folder) { return CreateDirectoryPath(folder.c_str(), nullptr) != 0; }
 
 // The nearest folder of a path that exists (for the write-access check of a folder yet to make).
 std::string ExistingAncestor(const std::string& folder)
@@ -98,23 +90,9 @@ std::string ExistingAncestor(const std::string& folder)
     return path;
 }
 
-// The file that stands for a project and its name (display name).
-std::string StandingFile(ProjektInfo* p)
-{
-    if (p->pi_Kind == PI_KIND_WAVE)
-        if (auto* first = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks)); first && first->si_Extension)
-            return first->si_Extension->ext_FileName;
-    char path[MAX_PATH] = {};
-    JoinPath(p->pi_Folder, p->pi_Name, path);
-    return path;
-}
-
-std::string DisplayName(ProjektInfo* p)
-{
-    char name[MAX_PATH] = {};
-    SplitPath(StandingFile(p).c_str(), nullptr, name);
-    return name;
-}
+// The file that stands for a project and its name (copied: both names share one buffer).
+std::string StandingFile(ProjektInfo* p) { return GetProjektFileName(p, 0, 0); }
+std::string DisplayName(ProjektInfo* p) { return GetProjektDisplayName(p, 0, 0); }
 
 // Copies a file over another so that the target is replaced in one step: the old target
 // stays whole until the copy is complete.

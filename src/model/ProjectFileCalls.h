@@ -1,5 +1,6 @@
 // Calls of the data model into the registered project-file services (ProjectFileServices.h):
-// each runs the registered function, or the pending stand-in with its neutral answer.
+// each runs the registered function, else the data model's own function where one exists,
+// else the pending stand-in with its neutral answer.
 // Internal to the data model.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include "model/ExecListOps.h"
 #include "model/FileNames.h"
+#include "model/NewProjekt.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
@@ -71,6 +72,54 @@ ProjektInfo* FindProjektOfTrack(const SampleInfo* track)
                 return true;
         return false;
     });
+}
+
+namespace
+{
+// The folder without its trailing separators: "/a", "/a/" and "/a\" name one folder.
+std::string ProjectOpenFolderKey(const char* folder)
+{
+    std::string text = folder ? folder : "";
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+ProjektInfo* FindOpenWaveProjekt(const NewProjekt* request)
+{
+    if (!request || !request->np_Name || !g_ProjectStore)
+        return nullptr;
+    char name[MAX_PATH];
+    halmora::Format(name, sizeof name, "%s", request->np_Name);
+    const char* dot = std::strrchr(request->np_SourcePath, '.');
+    static const struct
+    {
+        const char* source;
+        const char* name;
+    } kOpenSourceExtensions[] = {{".wav", ".HDP"}, {".mp3", ".mp3"}, {".ogg", ".ogg"},
+                                 {".aif", ".aif"}, {".flac", ".flac"}, {".mus", ".MPG"}};
+    for (const auto& e : kOpenSourceExtensions)
+        if (dot && strcasecmp(dot, e.source) == 0)
+            SetFileExtension(name, e.name, 1);
+    // "clip.hdp" also stands for a project named "clip".
+    std::string bare = name;
+    const size_t nameDot = bare.rfind('.');
+    const bool hdp = nameDot != std::string::npos && strcasecmp(bare.c_str() + nameDot, ".hdp") == 0;
+    if (hdp)
+        bare.resize(nameDot);
+    const std::string folder = ProjectOpenFolderKey(request->np_ProjektDir);
+    // Only wave projects: a virtual project never stands for a source file.
+    const CountedList& waves = g_ProjectStore->sb_Projekts;
+    const ListNode* node = waves.cl_List.lh_Head;
+    for (int32_t i = 0; i < waves.cl_Count && node && node->ln_Succ; ++i, node = node->ln_Succ)
+    {
+        auto* p = static_cast<ProjektInfo*>(const_cast<ListNode*>(node));
+        const bool sameName = strcasecmp(p->pi_Name, name) == 0 || (hdp && strcasecmp(p->pi_Name, bare.c_str()) == 0);
+        if (sameName && strcasecmp(ProjectOpenFolderKey(p->pi_Folder).c_str(), folder.c_str()) == 0)
+            return p;
+    }
+    return nullptr;
 }
 
 int32_t OverviewFileFits(const SampleInfo* track, const char* overviewPath)

@@ -1,5 +1,6 @@
 // File names that depend on open projects: the overview family of a project, the project of
-// a track, whether an overview file fits its track, and the next free numbered name.
+// a track or of a file name, whether an overview file fits its track, and the next free
+// numbered name.
 // Main thread (they walk the lists of open projects).
 #pragma once
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 
+struct NewProjekt;
 struct ProjektInfo;
 struct SampleInfo;
 
@@ -16,6 +18,11 @@ void SetOverviewFileExtension(char* path, uint32_t flags, const ProjektInfo* pi)
 void SetOverviewFileExtensionByType(char* path, int32_t formatType, const ProjektInfo* pi);
 // The open project whose track list holds the track, or null.
 ProjektInfo* FindProjektOfTrack(const SampleInfo* track);
+// The open wave project (sb_Projekts) with the request's name and folder, or null. The name
+// takes the extension its source file stands for (".wav" gives ".HDP", ".mp3", ".ogg", ".aif",
+// ".flac" stay, ".mus" gives ".MPG"); "clip.hdp" also finds a project named "clip". Names and
+// folders compare ignoring case; a trailing separator of either folder does not count.
+ProjektInfo* FindOpenWaveProjekt(const NewProjekt* request);
 // 1 when the overview file at the path has the size expected for the track.
 int32_t OverviewFileFits(const SampleInfo* track, const char* overviewPath);
 // The next free name for a new file of a project (see the data-model documentation): the

@@ -2,7 +2,9 @@
 
 #include "model/ExecListOps.h"
 #include "model/FileNames.h"
+#include "model/ProjektClose.h"
 #include "model/ProjektInfo.h"
+#include "model/ProjektNames.h"
 #include "model/SiExtension.h"
 #include "model/SampleInfo.h"
 #include "osal/ProgramPaths.h"
@@ -283,21 +285,21 @@ void ActivateProjekt(ProjektInfo* p)
 {
     if (FileServices().activateProjekt)
         return FileServices().activateProjekt(p);
-    HALMORA_PENDING("ActivateProjekt");
+    ::ActivateProjekt(p, 0);
 }
 
 void DeleteUndoSteps(ProjektInfo* p)
 {
     if (FileServices().deleteUndoSteps)
         return FileServices().deleteUndoSteps(p);
-    HALMORA_PENDING("DeleteUndoSteps");
+    ::DeleteUndoSteps(p, 1, 0);
 }
 
 void CloseProjekt(ProjektInfo* p)
 {
     if (FileServices().closeProjekt)
         return FileServices().closeProjekt(p);
-    HALMORA_PENDING("CloseProjekt");
+    ::CloseProjekt(p, 1);
 }
 
 ProjektInfo* WriteWaveProjektCopy(ProjektInfo* user, ProjektInfo* wave, const char* path, bool decode)
@@ -470,16 +472,6 @@ bool LinkedViewFilePath(ProjektInfo* zez, char* path)
 {
     if (FileServices().linkedViewFilePath)
         return FileServices().linkedViewFilePath(zez, path);
-    HALMORA_PENDING("LinkedViewFilePath");
-    ProjektInfo* wave = zez ? zez->pi_Linked : nullptr;
-    if (!wave || !path)
-        return false;
-    const auto* first = static_cast<const SampleInfo*>(GetHead(&wave->pi_Tracks));
-    if (first && first->si_Extension)
-        halmora::Format(path, MAX_PATH, "%s", first->si_Extension->ext_FileName);
-    else
-        JoinPath(wave->pi_Folder, wave->pi_Name, path);
-    SetFileExtension(path, ".ZEZ", 1);
-    return path[0] != 0;
+    return path && GetLinkedViewFilePath(zez, path) != 0;
 }
 } // namespace halmora::model::filecalls

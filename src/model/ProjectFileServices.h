@@ -3,7 +3,8 @@
 // owners (project load and save, the disk cache, format readers, MIDI, mixer, curves, the
 // clip store and take manager, the application's dialogs) register their functions here at
 // start-up. An empty member means "not registered": the data model then uses the pending
-// stand-in documented beside the member (logged once, neutral answer). Tests register probes.
+// stand-in documented beside the member (logged once, neutral answer), or the data model's
+// own function where the member says "Default". Tests register probes.
 //
 // Threads: registered once before other threads run; read without a lock; main thread only,
 // except the block initialisers (any thread that creates the block).
@@ -81,8 +82,8 @@ struct ProjectFileServices
     std::function<bool(ProjektInfo* zez, ProjektInfo* wave)> isSampleUsedInProjekt;
     // Opens a project file (OpenZezFile); the project or null. Pending: null.
     std::function<ProjektInfo*(const char* path)> openZezFile;
-    // The path of the ZEZ file of a wave view (GetLinkedViewFilePath); false without a linked
-    // project. Pending stand-in: the linked project's file with the extension ".ZEZ".
+    // The path of the ZEZ file of a wave view; false without a linked project. Default:
+    // GetLinkedViewFilePath (the linked project's title with ".ZEZ" in the project files folder).
     std::function<bool(ProjektInfo* zez, char* path)> linkedViewFilePath;
     // Repaints the virtual projects that use a wave project. Pending: nothing.
     std::function<void(ProjektInfo*)> refreshZezsUsingSample;
@@ -132,13 +133,14 @@ struct ProjectFileServices
     // Drops the project's broadcast-system link record. Pending stand-in: the pointer cleared.
     std::function<void(ProjektInfo*)> dropBroadcastLink;
     std::function<void(const char* event)> recordUsageEvent;
+    // Brings the project's window forward. Default: ActivateProjekt with flags 0.
     std::function<void(ProjektInfo*)> activateProjekt;
 
     // ---- complete save: projects, undo, copies --------------------------------------------
-    // Deletes every step of undo list 0. Pending: nothing.
+    // Deletes every step of undo list 0. Default: DeleteUndoSteps with all set, list 0.
     std::function<void(ProjektInfo*)> deleteUndoSteps;
     // Closes a project (by-user 1); a wave project that objects still play stays open.
-    // Pending: nothing (the project stays open).
+    // Default: CloseProjekt with by-user 1.
     std::function<void(ProjektInfo*)> closeProjekt;
     // Writes the copy of a wave project at newPath and makes the objects of `user` play the
     // new project; the new project or null. decode: the decoding copy. Pending: null.

@@ -4,6 +4,7 @@
 #include "model/ProjektClose.h"
 #include "model/ProjektCreate.h"
 #include "model/ProjektInfo.h"
+#include "model/ProjektNames.h"
 #include "model/SampleInfo.h"
 #include "model/SampleRecords.h"
 #include "model/SampleStoreSeams.h"
@@ -99,7 +100,7 @@ ProjectLifeServices DefaultLifeServices()
     s.freeAraDocument = [](ProjektInfo*) {};
     s.freeOwnedRecords = [](ProjektInfo*) {};
     s.freeUndoStepRecords = [](ProjektInfo*) {};
-    s.deleteMasterCurveBlock = [](ProjektInfo*) {};
+    s.deleteMasterCurveBlock = FreeProjektCurveBlock;
     s.deleteWaveViewFiles = [](ProjektInfo*, ProjektInfo*) {};
     s.deleteSampleFileWithCompanions = [](const char* path) {
         std::error_code ec;

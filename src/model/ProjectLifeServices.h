@@ -158,8 +158,9 @@ struct ProjectLifeServices
     // object, spectrum and noise-sample managers, first further record, clip-store and take
     // tables. Default: nothing.
     void (*freeUndoStepRecords)(ProjektInfo* step);
-    // Frees the master curve block and clears pi_CurveBlock. Default: nothing (the block's
-    // owner installs its release).
+    // Frees the master curve block and clears pi_CurveBlock. Default: FreeProjektCurveBlock
+    // (the headers' points and the block; the curve code installs a release that also frees
+    // its curve-set objects in pcb_CurveSets).
     void (*deleteMasterCurveBlock)(ProjektInfo* projekt);
     // Deletes the view's ZEZ file and the ten effect-render variant files of the wave project a
     // wave view shows. Default: nothing.

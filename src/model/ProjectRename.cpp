@@ -10,6 +10,7 @@
 #include "model/ProjectFileCalls.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
+#include "model/ProjektNames.h"
 #include "model/Prompts.h"
 #include "model/NewProjekt.h"
 #include "model/SampleInfo.h"
@@ -67,14 +68,8 @@ std::string ProjectPath(const ProjektInfo* p)
     return path;
 }
 
-// The file that stands for a project: a wave project's first channel file, else folder and name.
-std::string StandingFile(ProjektInfo* p)
-{
-    if (p->pi_Kind == PI_KIND_WAVE)
-        if (auto* first = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks)); first && first->si_Extension)
-            return first->si_Extension->ext_FileName;
-    return ProjectPath(p);
-}
+// The file that stands for a project (copied: the name lives in a shared buffer).
+std::string StandingFile(ProjektInfo* p) { return GetProjektFileName(p, 0, 0); }
 
 void TakeFolderAndName(ProjektInfo* p, const char* path)
 {

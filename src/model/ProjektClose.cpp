@@ -10,7 +10,8 @@
 #include "model/ProjectLifeServices.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
-#include "model/ProjektLifeLists.h"
+#include "model/ProjektLists.h"
+#include "model/ProjektNames.h"
 #include "model/Prompts.h"
 #include "model/SampleInfo.h"
 #include "model/SiExtension.h"
@@ -28,7 +29,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using halmora::model::LifeServices;
-namespace life = halmora::model::life;
 
 constexpr NotifyType kNotifyProjectClosing = 64;
 constexpr UINT kTextFolderHoldsFiles = 2142;
@@ -136,12 +136,12 @@ void CloseProjektsInFolder(const std::string& folder)
         }
         if (!inside)
             return;
-        if (ProjektInfo* view = life::FindProjektByLinked(inside))
+        if (ProjektInfo* view = FindProjektByLinked(inside))
         {
             view->pi_Changes = 0;
             inside = view;
         }
-        if (!CloseProjekt(inside, 1) || life::IsProjekt(inside) || life::IsPLProjekt(inside))
+        if (!CloseProjekt(inside, 1) || IsProjekt(inside) || IsPLProjekt(inside))
             return; // kept open: do not spin on it
     }
 }
@@ -149,7 +149,7 @@ void CloseProjektsInFolder(const std::string& folder)
 
 int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
 {
-    if (!life::IsPLProjekt(pi) && !life::IsProjekt(pi))
+    if (!IsPLProjekt(pi) && !IsProjekt(pi))
         return 0;
     const auto& services = LifeServices();
     const bool hadDocument = pi->pi_Doc != nullptr;
@@ -254,7 +254,7 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
     for (int32_t i = 0; i < others; ++i)
     {
         auto* p = static_cast<ProjektInfo*>(GetHead(&waves.cl_List));
-        if (!p || !life::IsProjekt(p))
+        if (!p || !IsProjekt(p))
             return 0;
         CloseProjekt(p, 1);
     }

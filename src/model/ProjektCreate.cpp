@@ -7,12 +7,12 @@
 #include "model/InternalFailure.h"
 #include "model/Memory.h"
 #include "model/NewProjekt.h"
+#include "model/ProjectFileNames.h"
 #include "model/ProjectLifeServices.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektClose.h"
 #include "model/ProjektCreateSteps.h"
 #include "model/ProjektInfo.h"
-#include "model/ProjektLifeLists.h"
 #include "model/Prompts.h"
 #include "model/SampleRecords.h"
 #include "model/SampleStoreSeams.h"
@@ -353,7 +353,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request)
 
     if ((request->np_SampleFlags & NPS_HARD_DISK) && !(request->np_Options & NPO_NEVER_REUSE))
     {
-        ProjektInfo* open = halmora::model::life::FindOpenWaveProjekt(request);
+        ProjektInfo* open = FindOpenWaveProjekt(request);
         if (open && (open->pi_SampleFlags & NPS_REUSE_MATCH) == (request->np_SampleFlags & NPS_REUSE_MATCH))
             return open;
     }

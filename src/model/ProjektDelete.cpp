@@ -16,7 +16,8 @@
 #include "model/ProjectLifeServices.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
-#include "model/ProjektLifeLists.h"
+#include "model/ProjektLists.h"
+#include "model/ProjektNames.h"
 #include "model/SampleInfo.h"
 #include "model/SampleRecords.h"
 #include "model/SampleStoreSeams.h"
@@ -33,7 +34,6 @@
 namespace
 {
 using halmora::model::LifeServices;
-namespace life = halmora::model::life;
 
 constexpr const char* kDeleteSource = "Intern";
 constexpr int32_t kDeleteRecordMemType = 7;
@@ -138,14 +138,14 @@ void DeleteCloseUnusedWaveProjekts()
     {
         auto* p = static_cast<ProjektInfo*>(node);
         node = node->ln_Succ;
-        if (!life::IsProjekt(p))
+        if (!IsProjekt(p))
             break;
         if (IsWaveProjektInUse(p) || (p->pi_DrawLock & PI_DL_KEEP_OPEN) || (p->pi_Doc && services.dockedWindowOf(p)))
             continue;
         p->pi_DrawLock |= PI_DL_DELETING;
         CloseProjekt(p, 1);
         // The next one may have gone with it: compare the pointer before reading through it.
-        if (!life::IsProjekt(static_cast<ProjektInfo*>(node)))
+        if (!IsProjekt(static_cast<ProjektInfo*>(node)))
             break;
     }
 }
@@ -201,7 +201,7 @@ void DeleteProjekt(ProjektInfo* pi)
     }
     const auto& services = LifeServices();
     // A child of a virtual project outside sb_Projekts leaves no list and trims no pages.
-    const bool unlistedChild = (pi->pi_Flags & PI_F_CHILD) && !life::IsListedWaveProjekt(pi);
+    const bool unlistedChild = (pi->pi_Flags & PI_F_CHILD) && !IsListedWaveProjekt(pi);
 
     const bool clip = services.isClipProject(pi);
     services.releaseProjectReferences(pi, clip);
@@ -252,12 +252,12 @@ void DeleteProjekt(ProjektInfo* pi)
 
     if (pi->pi_Kind == PI_KIND_ZEZ)
     {
-        if (life::IsPLProjekt(pi))
+        if (IsPLProjekt(pi))
             RemoveLocked(pi, &g_ProjectStore->sb_PLProjekts.cl_Count, 0);
     }
     else if (!unlistedChild)
     {
-        if (life::IsListedWaveProjekt(pi))
+        if (IsListedWaveProjekt(pi))
             RemoveLocked(pi, &g_ProjectStore->sb_Projekts.cl_Count, 0);
         services.closeQueuedSourceProjekts(pi);
     }
@@ -340,7 +340,7 @@ void DeleteAllUndoSteps(ProjektInfo* pi)
 // ---- wave views, pages -------------------------------------------------------------------------
 void ReleaseLinkedWaveProjekt(ProjektInfo* zez)
 {
-    ProjektInfo* wave = life::GetLinkedProjekt(zez);
+    ProjektInfo* wave = GetLinkedProjekt(zez);
     if (!wave)
         return;
     if (wave->pi_SampleFlags & NPS_COMPRESSED)

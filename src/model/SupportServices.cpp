@@ -1,6 +1,7 @@
 #include "model/SupportServices.h"
 
 #include "model/ModelTypes.h"
+#include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 #include "model/SampleStoreSeams.h"
 
@@ -28,7 +29,12 @@ void SupportCopyRange(ProjektInfo*, RangeInfo* range, const RangeInfo* newRange,
         *range = *newRange;
 }
 void SupportNoRelocate(ProjektInfo*, int32_t, DWORD) {}
-void SupportNoTemplate(ProjektInfo*) {}
+// The insert template is a field of the project record: clearing it needs no owner.
+void SupportClearTemplate(ProjektInfo* projekt)
+{
+    if (projekt)
+        projekt->pi_InsertTemplate = nullptr;
+}
 void SupportNoChannelCopy(ProjektInfo*, SampleInfo*, SampleInfo*) {}
 void SupportNoObjectCopy(ProjektInfo*, SampleInfo*, SampleInfo*, int64_t, int64_t) {}
 bool SupportRecording()
@@ -82,7 +88,7 @@ SupportServices DefaultSupportServices()
     s.refreshProjectMixer = SupportNoMixer;
     s.updateRangeDisplay = SupportCopyRange;
     s.relocatePlayback = SupportNoRelocate;
-    s.clearInsertTemplate = SupportNoTemplate;
+    s.clearInsertTemplate = SupportClearTemplate;
     s.isDeclickerVisible = SupportFalse;
     s.copyChannelData = SupportNoChannelCopy;
     s.copyTrackObjects = SupportNoObjectCopy;

@@ -44,7 +44,7 @@ struct SupportServices
     void (*updateRangeDisplay)(ProjektInfo* projekt, RangeInfo* range, const RangeInfo* newRange, int32_t flags);
     // Restarts playback at the new range when this project plays. Default nothing.
     void (*relocatePlayback)(ProjektInfo* projekt, int32_t mode, DWORD flags);
-    // Clears the project's insert template (wave views). Default nothing.
+    // Clears the project's insert template (wave views). Default: pi_InsertTemplate = null.
     void (*clearInsertTemplate)(ProjektInfo* projekt);
     // The manual declicker window is visible. Default false.
     bool (*isDeclickerVisible)();

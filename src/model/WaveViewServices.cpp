@@ -3,8 +3,14 @@
 #include "model/ExecListOps.h"
 #include "model/FileLayer.h"
 #include "model/FileNames.h"
+#include "model/NewProjekt.h"
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjectFileNames.h"
+#include "model/ProjectRename.h"
+#include "model/ProjektClose.h"
+#include "model/ProjektCreate.h"
+#include "model/ProjektNames.h"
 #include "model/SampleRecords.h"
 #include "model/VPointer.h"
 #include "model/WaveViewDetail.h"
@@ -216,52 +222,53 @@ int32_t WaveServicesDeleteCompanions(const char* path, int32_t, int32_t)
         }
     return deleted > 0 ? 1 : 0;
 }
+// The open wave project by its name and folder: a lookup request that carries only these.
+ProjektInfo* WaveServicesFindOpen(const char* name, const char* folder, const char*)
+{
+    if (!name)
+        return nullptr;
+    char nameBuffer[MAX_PATH] = {};
+    char folderBuffer[MAX_PATH] = {};
+    std::snprintf(nameBuffer, sizeof nameBuffer, "%s", name);
+    std::snprintf(folderBuffer, sizeof folderBuffer, "%s", folder ? folder : "");
+    NewProjekt request{};
+    request.np_Name = nameBuffer;
+    request.np_ProjektDir = folderBuffer;
+    return FindOpenWaveProjekt(&request);
+}
+
+// The files take the names the project gives them under its own name.
+int32_t WaveServicesRenameProjectFiles(ProjektInfo* wave)
+{
+    if (!wave)
+        return 0;
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", wave->pi_Name);
+    return RenameProjectTrackFiles(wave, name);
+}
+
+int32_t WaveServicesRenameTrackFile(ProjektInfo* toProjekt, SampleInfo* track, int32_t index, int32_t level)
+{
+    if (!toProjekt)
+        return 0;
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", toProjekt->pi_Name);
+    return RenameTrackFileForProject(toProjekt, track, index, name, level);
+}
 } // namespace
 
 WaveViewServices DefaultWaveViewServices()
 {
     WaveViewServices s{};
-    s.createNewProject = [](NewProjekt*) -> ProjektInfo* { return nullptr; };
+    s.createNewProject = CreateNewProject;
     s.showCannotOpenNewProjectMessage = []() {};
-    s.closeProjekt = [](ProjektInfo*, int32_t) { return 0; };
-    s.isWaveProjektInUse = [](ProjektInfo* projekt) -> int32_t {
-        if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || (projekt->pi_SampleFlags & 0x8))
-            return 0;
-        for (ListNode* n = projekt->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
-            if (static_cast<SampleInfo*>(n)->si_Users > 0)
-                return 1;
-        return 0;
-    };
+    s.closeProjekt = CloseProjekt;
+    s.isWaveProjektInUse = [](ProjektInfo* projekt) { return IsWaveProjektInUse(projekt); };
     s.createUndoProjekt = [](ProjektInfo*, const char*, DWORD) {};
-    s.deleteUndoSteps = [](ProjektInfo*, int32_t) {};
+    s.deleteUndoSteps = [](ProjektInfo* projekt, int32_t all) { DeleteUndoSteps(projekt, all, 0); };
     s.findClipProjekt = []() -> ProjektInfo* { return nullptr; };
-    s.findProjektByLinked = [](ProjektInfo* wave) -> ProjektInfo* {
-        ProjektInfo* found = nullptr;
-        ForEachZez([&](ProjektInfo* zez) {
-            if (!found && zez->pi_Linked == wave)
-                found = zez;
-        });
-        return IsListedProjekt(wave) ? found : nullptr;
-    };
-    s.findOpenWaveProjekt = [](const char* name, const char* folder, const char* path) -> ProjektInfo* {
-        if (!g_ProjectStore)
-            return nullptr;
-        std::string bare = name ? name : "";
-        const size_t dot = bare.find_last_of('.');
-        if (dot != std::string::npos)
-            bare.erase(dot);
-        for (ListNode* n = g_ProjectStore->sb_Projekts.cl_List.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
-        {
-            auto* projekt = static_cast<ProjektInfo*>(n);
-            const bool sameName = name && (strcasecmp(projekt->pi_Name, name) == 0 ||
-                                           strcasecmp(projekt->pi_Name, bare.c_str()) == 0);
-            if (sameName && folder && strcasecmp(projekt->pi_Folder, folder) == 0)
-                return projekt;
-            if (path && *path && strcasecmp(FirstChannelFile(projekt), path) == 0)
-                return projekt;
-        }
-        return nullptr;
-    };
+    s.findProjektByLinked = [](ProjektInfo* wave) { return FindProjektByLinked(wave); };
+    s.findOpenWaveProjekt = WaveServicesFindOpen;
     s.findProjektByName = [](const char* path) -> ProjektInfo* {
         if (!g_ProjectStore || !path || !*path)
             return nullptr;
@@ -273,7 +280,7 @@ WaveViewServices DefaultWaveViewServices()
         }
         return nullptr;
     };
-    s.activateProjekt = [](ProjektInfo*, int32_t) {};
+    s.activateProjekt = ActivateProjekt;
     s.showProjekt = [](ProjektInfo*) {};
     s.updateWindowTitle = [](ProjektInfo*) {};
     s.findFreeGroupNumber = [](ProjektInfo* zez) -> SHORT {
@@ -338,9 +345,9 @@ WaveViewServices DefaultWaveViewServices()
         return 0;
     };
     s.deleteSampleFileWithCompanions = WaveServicesDeleteCompanions;
-    s.renameProjectTrackFiles = [](ProjektInfo*) { return 1; };
-    s.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) { return 1; };
-    s.createSampleLike = [](ProjektInfo*, SampleInfo*, int32_t) -> SampleInfo* { return nullptr; };
+    s.renameProjectTrackFiles = WaveServicesRenameProjectFiles;
+    s.renameTrackFileForProject = WaveServicesRenameTrackFile;
+    s.createSampleLike = CreateSampleLike;
     s.copyTrackContents = WaveServicesCopyTrack;
     s.deleteMarkersInRange = [](ProjektInfo*, int64_t, int64_t) {};
     s.copyMarkersBetweenProjects = [](ProjektInfo*, ProjektInfo*, int64_t) {};

@@ -2,10 +2,11 @@
 // data model need from code that lives elsewhere: project creation, closing and undo (other
 // parts of the data model, built beside these), the edit operations, project load and save,
 // the bounce, the arranger and the program-wide display and engine settings. Each member has
-// a default: neutral where the owner's work cannot be done here (no project, nothing bounced,
-// nothing to show), and a plain walk of the records where the answer is just a question about
-// them (is a track range free, which project plays a wave project). The owners install their
-// functions at start-up; tests install probes.
+// a default: the data model's own function where it exists (creating, closing, renaming,
+// undo-step deletion, identity), neutral where the owner's work cannot be done here (no
+// project, nothing bounced, nothing to show), and a plain walk of the records where the answer
+// is just a question about them (is a track range free, which project plays a wave project).
+// The owners install their functions at start-up; tests install probes.
 //
 // Threads: installed once before other threads run; read without a lock (main thread callers).
 #pragma once
@@ -35,24 +36,26 @@ struct WaveViewRenderRequest
 struct WaveViewServices
 {
     // ---- projects (creation, identity, closing, undo) -----------------------------------
-    ProjektInfo* (*createNewProject)(NewProjekt* request);            // default: null
+    ProjektInfo* (*createNewProject)(NewProjekt* request);            // default: CreateNewProject
     void (*showCannotOpenNewProjectMessage)();                        // default: nothing
-    // 1 when the project was closed (and freed). Default: 0, nothing closed.
+    // 1 when the project was closed (and freed). Default: CloseProjekt.
     int32_t (*closeProjekt)(ProjektInfo* projekt, int32_t byUser);
-    // 1 when a channel of a (non-MIDI) wave project is played by an object. Default: the
-    // channels' use counts.
+    // 1 when a channel of a (non-MIDI) wave project is played by an object. Default:
+    // IsWaveProjektInUse.
     int32_t (*isWaveProjektInUse)(ProjektInfo* projekt);
     void (*createUndoProjekt)(ProjektInfo* projekt, const char* label, DWORD flags); // default: nothing
-    void (*deleteUndoSteps)(ProjektInfo* projekt, int32_t all);                      // default: nothing
+    // Default: DeleteUndoSteps on undo list 0.
+    void (*deleteUndoSteps)(ProjektInfo* projekt, int32_t all);
     ProjektInfo* (*findClipProjekt)();                                 // default: null
-    // Default: the first ZEZ of sb_PLProjekts whose linked project is the wave project.
+    // Default: FindProjektByLinked.
     ProjektInfo* (*findProjektByLinked)(ProjektInfo* wave);
     // The open wave project named `name` (".HDP" name; "clip.hdp" also finds "clip") in
-    // `folder`, or whose first channel file is `path`. Default: a walk of sb_Projekts.
+    // `folder`; `path` is the file the caller means (an owner may look it up too). Default:
+    // FindOpenWaveProjekt with a request that carries name and folder.
     ProjektInfo* (*findOpenWaveProjekt)(const char* name, const char* folder, const char* path);
     // Default: the open wave project whose first channel file is the path (case-insensitive).
     ProjektInfo* (*findProjektByName)(const char* path);
-    void (*activateProjekt)(ProjektInfo* projekt, int32_t mode);       // default: nothing
+    void (*activateProjekt)(ProjektInfo* projekt, int32_t mode);       // default: ActivateProjekt
     void (*showProjekt)(ProjektInfo* projekt);                        // opens a document; default nothing
     void (*updateWindowTitle)(ProjektInfo* projekt);                  // default: nothing
 
@@ -106,12 +109,13 @@ struct WaveViewServices
     // a file that a track of an open project still uses is never deleted.
     int32_t (*deleteSampleFileWithCompanions)(const char* path, int32_t a, int32_t b);
     // Renames the files of a wave project's channels to the names the project gives them; 1
-    // or 0. Default: 1, the files keep their names.
+    // or 0. Default: RenameProjectTrackFiles under the project's own name.
     int32_t (*renameProjectTrackFiles)(ProjektInfo* wave);
     // Renames one track's file (level 0) or overview file (1) to the names of `toProjekt` at
-    // `index`; 1 or 0. Default: 1, the file keeps its name.
+    // `index`; 1 or 0. Default: RenameTrackFileForProject under that project's own name.
     int32_t (*renameTrackFileForProject)(ProjektInfo* toProjekt, SampleInfo* track, int32_t index, int32_t level);
-    // A new file-backed channel like the template (length, resolution, flags). Default: null.
+    // A new file-backed channel like the template (length, resolution, flags). Default:
+    // CreateSampleLike.
     SampleInfo* (*createSampleLike)(ProjektInfo* wave, SampleInfo* templateTrack, int32_t index);
     // Copies a channel's whole data into another of the same length; 1 or 0. Default: a
     // value-by-value copy through sample pointers.

@@ -305,8 +305,10 @@ TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
     EXPECT_TRUE(fs::exists(chosen + "/Take1.wav"));
 }
 
-TEST_F(CompleteSaveTest, WaveViewProjectFileLiesBesideItsWaveProject)
+TEST_F(CompleteSaveTest, WaveViewProjectFileLiesInTheProjectFilesFolder)
 {
+    const auto previousFolder = Seams().projectFilesFolder;
+    Seams().projectFilesFolder = [] { return "/projectfiles/"; };
     ProjektInfo* wave = Wave(project_ + "Audio/", "Take1.wav");
     ProjektInfo* view = MakeProjekt(PI_KIND_ZEZ);
     std::snprintf(view->pi_Folder, sizeof view->pi_Folder, "/views/");
@@ -320,10 +322,11 @@ TEST_F(CompleteSaveTest, WaveViewProjectFileLiesBesideItsWaveProject)
         return 1;
     };
     EXPECT_EQ(SaveWaveViewZez(view), 1);
-    EXPECT_EQ(savedAt, project_ + "Audio/Take1.ZEZ");
+    EXPECT_EQ(savedAt, "/projectfiles/Take1.ZEZ");
     EXPECT_STREQ(view->pi_Folder, "/views/");
     EXPECT_STREQ(view->pi_Name, "View.ZEZ");
     EXPECT_TRUE(view->pi_Flags & (1u << 27));
+    Seams().projectFilesFolder = previousFolder;
 }
 } // namespace
 } // namespace halmora::model::test

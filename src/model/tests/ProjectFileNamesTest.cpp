@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 
 #include "model/FileNames.h"
+#include "model/NewProjekt.h"
 #include "model/ProjectFileNames.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,54 @@ TEST_F(ProjectFileNamesTest, NumberedNamesSkipWhatExists)
     std::strcpy(name, "Mix.HDP");
     MakeNumberedFileName(nullptr, name, nullptr, ".HDP", 0);
     EXPECT_STREQ(name, "Mix02.HDP");
+}
+
+TEST_F(ProjectFileNamesTest, OpenWaveProjectByNameAndFolder)
+{
+    auto make = [this](LONG kind, const char* folder, const char* name) {
+        ProjektInfo* pi = MakeProjekt(kind);
+        std::strcpy(pi->pi_Folder, folder);
+        std::strcpy(pi->pi_Name, name);
+        return pi;
+    };
+    ProjektInfo* song = make(PI_KIND_WAVE, "/a/", "Song.HDP");
+    ProjektInfo* clip = make(PI_KIND_WAVE, "/a/", "clip");
+    ProjektInfo* tune = make(PI_KIND_WAVE, "/b", "Tune.mp3");
+    make(PI_KIND_ZEZ, "/c/", "Song.HDP");
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        const char* folder;
+        ProjektInfo* found;
+    };
+    const Case cases[] = {
+        {"Song.wav", "/src/x.WAV", "/a/", song}, // a wave source stands for the ".HDP" project
+        {"Song.wav", "", "/a/", nullptr},        // without a source the name stays as it is
+        {"clip.hdp", "", "/a", clip},            // "clip.hdp" also names "clip"; separators do not count
+        {"Tune.mp3", "/src/t.mp3", "/b/", tune},
+        {"clip", "", "/a\\", clip},            // a folder written with a backslash
+        {"Song.HDP", "", "/b/", nullptr},        // another folder
+        {"Song.HDP", "", "/c/", nullptr},        // a virtual project is no wave project
+        {nullptr, "", "/a/", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + " in " + c.folder);
+        char name[MAX_PATH] = {};
+        char folder[MAX_PATH] = {};
+        std::strcpy(folder, c.folder);
+        NewProjekt request{};
+        if (c.name)
+        {
+            std::strcpy(name, c.name);
+            request.np_Name = name;
+        }
+        request.np_ProjektDir = folder;
+        std::strcpy(request.np_SourcePath, c.source);
+        EXPECT_EQ(FindOpenWaveProjekt(&request), c.found);
+    }
+    EXPECT_EQ(FindOpenWaveProjekt(nullptr), nullptr);
 }
 
 TEST_F(ProjectFileNamesTest, OverviewFamilyAndFit)

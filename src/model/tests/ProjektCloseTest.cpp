@@ -8,6 +8,8 @@
 #include "model/Memory.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
+#include "model/ProjektNames.h"
+#include "model/StorePools.h"
 #include "model/SampleInfo.h"
 
 #include <QCoreApplication>
@@ -275,6 +277,23 @@ TEST_F(ProjektCloseTest, UndoStepsAreDeletedOldestFirst)
         DeleteProjekt(pi);
         EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
     }
+}
+
+TEST_F(ProjektCloseTest, MasterCurveBlockGoesWithTheProjectAndItsUndoSteps)
+{
+    const auto before = ModelLeakSnapshot::Take();
+    NewProjekt request = Request(PI_KIND_ZEZ, 2, 0, 0, "Curves.ZEZ");
+    ProjektInfo* zez = CreateProjekt(&request);
+    ASSERT_NE(zez, nullptr);
+    AutomationCurve* curve = GetProjektCurve(zez, 0, kCurveKindCreate | 1, 0);
+    ASSERT_NE(curve, nullptr);
+    for (int32_t i = 0; i < 4; ++i)
+        AddTailLocked(&curve->ac_Points, &CreateRubberListEntry(__FILE__, __LINE__)->rle_Node, &curve->ac_PointCount, 0);
+    // An undo step owns a block of its own.
+    ProjektInfo* step = AddUndoStep(zez);
+    ASSERT_NE(GetProjektCurveBlock(step, 1), nullptr);
+    DeleteProjekt(zez);
+    EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
 }
 
 TEST_F(ProjektCloseTest, NullArgumentsAreReportedAndIgnored)

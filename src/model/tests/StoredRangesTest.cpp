@@ -55,15 +55,18 @@ protected:
 
 TEST_F(StoredRangesTest, StoredLengthFromTheLeftEdge)
 {
-    Store("F2", 500000, 548000, 1, 3);
+    MarkerListEntry* stored = Store("F2", 500000, 548000, 1, 3);
+    projekt_->pi_InsertTemplate = stored;
     SelectMarkerRange(projekt_, 2);
     EXPECT_EQ(projekt_->pi_RangeInfo.ri_Left, 10000);
     EXPECT_EQ(projekt_->pi_RangeInfo.ri_Right, 58000);
     EXPECT_EQ(projekt_->pi_RangeInfo.ri_StartChannel, 1);
     EXPECT_EQ(projekt_->pi_RangeInfo.ri_EndChannel, 3);
     EXPECT_EQ(g_rangeRelocations, 1);
-    // The project is now the source of the next insertion.
+    // The project is now the source of the next insertion, and that takes the range: the old
+    // insert template is gone.
     EXPECT_EQ(store_->sb_InsertSource, projekt_);
+    EXPECT_EQ(projekt_->pi_InsertTemplate, nullptr);
 
     projekt_->pi_RangeInfo.ri_Left = 990000;
     SelectMarkerRange(projekt_, 2);

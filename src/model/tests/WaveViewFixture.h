@@ -46,6 +46,10 @@ protected:
             return zez;
         };
         s.importFileIntoZez = [](const char* path, int32_t) -> ProjektInfo* { return active_->OpenWave(path); };
+        // The channel files here are named "<title>_<n>.wav", not as a project names them:
+        // they keep their names when a channel moves.
+        s.renameProjectTrackFiles = [](ProjektInfo*) { return 1; };
+        s.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) { return 1; };
         InstallWaveViewServices(s);
     }
 
