@@ -8,9 +8,11 @@
 
 #include "model/MarkerListEntry.h"
 #include "model/ProjektInfo.h"
+#include "projectio/ZezCurves.h"
 #include "projectio/ZezFormat.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct ZezKeptRecord
     std::vector<BYTE> record;
     std::vector<ZezKeptChunk> chunks;
     size_t leading = 0; // chunks that stood before the record
+    size_t curvesAt = SIZE_MAX; // chunks that stood before the curves and lanes (SIZE_MAX: all)
 };
 
 struct ZezKeptState
@@ -37,6 +40,8 @@ struct ZezKeptState
     std::map<const MarkerListEntry*, std::vector<char>> isrc; // ISRC codes of markers
     std::map<const void*, ZezKeptRecord> records;             // by SampleInfo or PlayListEntry
     const void* masterTrack = nullptr;                        // the track written as "trcm"
+    std::map<const void*, std::vector<ZezTrackCurve>> trackCurves;   // by SampleInfo
+    std::map<const void*, std::vector<ZezObjectCurve>> objectCurves; // by PlayListEntry
 };
 
 // The state kept for a project, created on first use.

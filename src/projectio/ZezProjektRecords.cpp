@@ -4,6 +4,7 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -40,6 +41,7 @@ void ZprFreeTrack(SampleInfo* track)
     while (ListNode* node = RemHead_NoProtection(&track->si_Objects, &track->si_ObjectCount, -2))
         ZprFreeObject(static_cast<PlayListEntry*>(node));
     delete[] track->si_Name;
+    std::free(track->si_Lanes); // the lane table lives on the C heap
     delete track;
 }
 

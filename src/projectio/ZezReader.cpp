@@ -4,6 +4,9 @@
 // the file; no record is read past its chunk and no buffer is larger than its chunk.
 #include "projectio/ZezFile.h"
 
+#include "model/ExtensionBlocks.h"
+#include "projectio/ZezCurves.h"
+
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
 #include "platform/files/CodePage.h"
@@ -29,6 +32,7 @@ constexpr LONG kZrMaxWarningText = 65536;
 // Records in memory are larger than their smallest form in a file; a project with more objects
 // than this is taken as a damaged or hostile file rather than allocated.
 constexpr LONG kZrMaxObjects = 262144;
+constexpr LONG kZrMaxPoints = 4 * 1024 * 1024;
 
 // The reduced set of top-level chunks read from headers of another product line.
 bool ZrReducedModeReads(FOURCC id)
@@ -58,6 +62,8 @@ struct ZezReadContext
     bool havePendingWide = false;
     LONG objects = 0;
     LONG entries = 0; // markers and ranges
+    LONG points = 0;  // curve points
+    LONG version = ZEZ_SOFTWARE_VERSION; // of the file, from its header
 
     bool Fail(int status, const char* what)
     {
@@ -154,6 +160,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     p->pi_LoopRange.ri_Right = h.zh_LoopRight;
     if (ctx.result->reducedMode && h.zh_Tempo > 0.0f)
         p->pi_Tempo = h.zh_Tempo;
+    ctx.version = h.zh_SoftwareVersion;
     ZezKeptState& kept = ZezKeptChunksFor(p);
     kept.haveHeader = true;
     kept.header = h;
@@ -443,18 +450,107 @@ bool ZrChunkBytes(ZezReadContext& ctx, const MMCKINFO& ck, std::vector<BYTE>& by
     return true;
 }
 
+// A small record: min(chunk size, size) bytes into buffer; *got says how many.
+bool ZrSmall(ZezReadContext& ctx, const MMCKINFO& ck, BYTE* buffer, size_t size, size_t* got, const char* what)
+{
+    *got = ck.cksize < size ? ck.cksize : size;
+    if (!ZrRead(ctx, buffer, static_cast<LONG>(*got)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, what);
+    return true;
+}
+
+bool ZrCountPoint(ZezReadContext& ctx)
+{
+    if (++ctx.points > kZrMaxPoints)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many curve points");
+    return true;
+}
+
+// The curve chunks of an object; false when the load stops.
+bool ZrObjectCurveChunk(ZezReadContext& ctx, const MMCKINFO& ck, ZezObjectCurveReader& reader)
+{
+    BYTE b[ZEZ_OBJECT_POINT_WIDE_SIZE > ZEZ_OBJECT_CURVE_HEADER_SIZE ? ZEZ_OBJECT_POINT_WIDE_SIZE
+                                                                     : ZEZ_OBJECT_CURVE_HEADER_SIZE];
+    size_t n = 0;
+    if (ck.ckid == ZEZ_ID_OBJECT_CURVE)
+    {
+        if (!ZrSmall(ctx, ck, b, ZEZ_OBJECT_CURVE_HEADER_SIZE, &n, "orul"))
+            return false;
+        reader.Header(b, n);
+        return true;
+    }
+    const bool wide = ck.ckid == ZEZ_ID_OBJECT_POINT_WIDE;
+    if (!ZrCountPoint(ctx) ||
+        !ZrSmall(ctx, ck, b, wide ? ZEZ_OBJECT_POINT_WIDE_SIZE : ZEZ_OBJECT_POINT_SIZE, &n, "orup"))
+        return false;
+    reader.Point(b, n, wide);
+    return true;
+}
+
+bool ZrIsObjectCurveChunk(FOURCC id)
+{
+    return id == ZEZ_ID_OBJECT_CURVE || id == ZEZ_ID_OBJECT_POINT || id == ZEZ_ID_OBJECT_POINT_WIDE;
+}
+
+bool ZrTrackCurveChunk(ZezReadContext& ctx, const MMCKINFO& ck, SampleInfo* track, ZezTrackCurveReader& reader)
+{
+    BYTE b[ZEZ_CURVE_HEADER_SIZE];
+    size_t n = 0;
+    if (ck.ckid == ZEZ_ID_CURVE)
+    {
+        if (!ZrSmall(ctx, ck, b, ZEZ_CURVE_HEADER_SIZE, &n, "cntr"))
+            return false;
+        reader.Header(b, n);
+    }
+    else if (ck.ckid == ZEZ_ID_CURVE_POINT)
+    {
+        if (!ZrCountPoint(ctx) || !ZrSmall(ctx, ck, b, ZEZ_CURVE_EXACT_POINT_SIZE, &n, "rubb"))
+            return false;
+        reader.Point(b, n);
+    }
+    else
+    {
+        if (!ZrSmall(ctx, ck, b, ZEZ_LANE_SIZE, &n, "lane"))
+            return false;
+        DWORD flags = 0;
+        LONG height = 0, kind = TL_KIND_EMPTY;
+        std::memcpy(&flags, b, std::min<size_t>(n, 4));
+        if (n > 4)
+            std::memcpy(&height, b + 4, std::min<size_t>(n - 4, 4));
+        if (n > 8)
+            std::memcpy(&kind, b + 8, std::min<size_t>(n - 8, 4));
+        if (!AddZezLane(track, flags, height, kind))
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many lanes");
+    }
+    return true;
+}
+
+bool ZrIsTrackCurveChunk(FOURCC id)
+{
+    return id == ZEZ_ID_CURVE || id == ZEZ_ID_CURVE_POINT || id == ZEZ_ID_LANE;
+}
+
 bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
 {
     using namespace zez_object;
     using zez_bytes::Get;
     ZezKeptRecord kept;
     bool haveRecord = false;
+    std::vector<ZezObjectCurve> curves;
+    ZezObjectCurveReader curveReader(curves, ctx.version);
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
     {
         if (!ZrInside(ck, list))
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
-        if (ck.ckid == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+        if (ZrIsObjectCurveChunk(ck.ckid))
+        {
+            if (kept.curvesAt == SIZE_MAX)
+                kept.curvesAt = kept.chunks.size();
+            if (!ZrObjectCurveChunk(ctx, ck, curveReader))
+                return false;
+        }
+        else if (ck.ckid == ZEZ_ID_OBJECT_RECORD && !haveRecord)
         {
             if (!ZrChunkBytes(ctx, ck, kept.record))
                 return false;
@@ -501,7 +597,10 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     const int64_t fadeOut = std::max<int64_t>(Get<int64_t>(r, kFadeOut, 0), 0);
     ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
     ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
-    ZezKeptChunksFor(ctx.projekt).records[ple] = std::move(kept);
+    ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
+    state.records[ple] = std::move(kept);
+    if (!curves.empty())
+        state.objectCurves[ple] = std::move(curves);
     return true;
 }
 
@@ -515,12 +614,21 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
         SetZezMasterTrack(p, track);
     ZezKeptRecord kept;
     bool haveRecord = false;
+    std::vector<ZezTrackCurve> curves;
+    ZezTrackCurveReader curveReader(curves, ctx.version);
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
     {
         if (!ZrInside(ck, list))
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
-        if (ck.ckid == ZEZ_ID_TRACK_RECORD && !haveRecord)
+        if (ZrIsTrackCurveChunk(ck.ckid))
+        {
+            if (kept.curvesAt == SIZE_MAX)
+                kept.curvesAt = kept.chunks.size();
+            if (!ZrTrackCurveChunk(ctx, ck, track, curveReader))
+                return false;
+        }
+        else if (ck.ckid == ZEZ_ID_TRACK_RECORD && !haveRecord)
         {
             if (!ZrChunkBytes(ctx, ck, kept.record))
                 return false;
@@ -551,7 +659,10 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
     track->si_TrackFlags2 = Get<DWORD>(r, kTrackFlags2, 0);
     track->si_Number = Get<LONG>(r, kNumber, track->si_Number);
     track->si_Identifier = Get<int64_t>(r, kIdentifier, 0);
-    if (haveRecord || !kept.chunks.empty())
+    curveReader.Finish(track->si_TrackFlags);
+    if (!curves.empty())
+        ZezKeptChunksFor(p).trackCurves[track] = std::move(curves);
+    if (haveRecord || !kept.chunks.empty() || kept.curvesAt != SIZE_MAX)
         ZezKeptChunksFor(p).records[track] = std::move(kept);
     return true;
 }

@@ -249,7 +249,7 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
     header[385] = 0x3D; // 15681
     header[388] = 2;
     header[392] = 2;
-    // Short track records of an older version, and chunks of the mixer, curve and equaliser
+    // Short track records of an older version, and chunks of the mixer, plug-in and equaliser
     // code around them.
     Bytes trks = Form("LIST", "trks",
                       Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
@@ -257,7 +257,7 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
                                                                                Chunk("oequ", Bytes(84, 6))}))})),
                            Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
                            Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
-                           Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("cntr", Bytes(4, 2))}))}));
+                           Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("vstt", Bytes(4, 2))}))}));
     Bytes file = Form("RIFF", "QOLF",
                       Cat({Chunk("SZEZ", header), Form("LIST", "phys", Chunk("file", Bytes(520, 'p'))),
                            Chunk("mqui", Bytes(88, 'q')), Chunk("mgth", Bytes(9, 'g')), trks,
