@@ -1,5 +1,6 @@
 // Save, load and save again: what the model holds comes back equal, and the second file is
 // the first byte for byte; chunks of subsystems not built yet pass through unchanged.
+#include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
@@ -96,6 +97,30 @@ ProjektInfo* BuildProject()
     far->ple_SavedGroupNumber = 7;
     far->ple_Flags = PLE_F_LOCKED | PLE_F_CROSSFADE;
     AddZezObject(drums, 500000, 600000, 0, LongName(80).c_str());
+    // Curves with whole-number values (the file keeps whole numbers for track curves) and an
+    // exact volume curve; lanes below the track.
+    auto& curves = ZezTrackCurves(p, drums);
+    for (LONG id : {0, 0x10000003, 1, 0x20000001})
+    {
+        ZezTrackCurve c;
+        c.id = id;
+        c.flags = id == 0 ? ZEZ_CURVE_EXACT | 0x3 : 0x1;
+        c.subIndex = id == 0x20000001 ? 2 : -1;
+        std::snprintf(c.name, sizeof c.name, "Curve %d", static_cast<int>(id & 0xFF));
+        for (int i = 0; i < 3; ++i)
+            c.points.push_back({4400000000 + i * 1000, -100.0 * i + id % 7, 0x1, 0});
+        curves.push_back(c);
+    }
+    AddZezLane(drums, 0x1, 60, 0);
+    AddZezLane(drums, 0, 40, 0x10000003);
+    ZezObjectCurve pan;
+    pan.id = 1;
+    pan.points = {{0, 0.5, 0, 0}, {100, -1024.0, 0x2, 0}};
+    ZezObjectCurve stretch;
+    stretch.id = 23;
+    stretch.flags = ZEZ_CURVE_EXACT;
+    stretch.points = {{0, 1.0 / 3.0, 0, 99}};
+    ZezObjectCurves(p, far) = {pan, stretch};
     AddZezObject(voice, 0, 10, 3, "Breath");
     MarkerListEntry* range = AddZezRange(p, 4300000000, 4300000100, "Take 7");
     range->mle_TempoFlags = ZR_F2_TAKE;
@@ -134,6 +159,58 @@ void ExpectEqualTracks(ProjektInfo* a, ProjektInfo* b)
             EXPECT_EQ(m->ple_GroupNumber, n->ple_GroupNumber);
             EXPECT_EQ(m->ple_SavedGroupNumber, n->ple_SavedGroupNumber);
             EXPECT_EQ(m->ple_Flags, n->ple_Flags);
+            const auto* mc = FindZezObjectCurves(a, m);
+            const auto* nc = FindZezObjectCurves(b, n);
+            ASSERT_EQ(mc != nullptr, nc != nullptr);
+            if (mc)
+            {
+                ASSERT_EQ(mc->size(), nc->size());
+                for (size_t i = 0; i < mc->size(); ++i)
+                {
+                    EXPECT_EQ((*mc)[i].id, (*nc)[i].id);
+                    EXPECT_EQ((*mc)[i].flags, (*nc)[i].flags);
+                    ASSERT_EQ((*mc)[i].points.size(), (*nc)[i].points.size());
+                    for (size_t k = 0; k < (*mc)[i].points.size(); ++k)
+                    {
+                        EXPECT_EQ((*mc)[i].points[k].position, (*nc)[i].points[k].position);
+                        EXPECT_EQ((*mc)[i].points[k].value, (*nc)[i].points[k].value);
+                        EXPECT_EQ((*mc)[i].points[k].flags, (*nc)[i].points[k].flags);
+                        EXPECT_EQ((*mc)[i].points[k].extra, (*nc)[i].points[k].extra);
+                    }
+                }
+            }
+        }
+        const auto* sc = FindZezTrackCurves(a, s);
+        const auto* tc = FindZezTrackCurves(b, t);
+        ASSERT_EQ(sc != nullptr, tc != nullptr) << s->si_Name;
+        if (sc)
+        {
+            ASSERT_EQ(sc->size(), tc->size());
+            for (size_t i = 0; i < sc->size(); ++i)
+            {
+                const ZezTrackCurve& x = (*sc)[i];
+                const ZezTrackCurve& y = (*tc)[i];
+                EXPECT_EQ(x.id, y.id);
+                EXPECT_EQ(x.flags, y.flags);
+                EXPECT_EQ(x.subIndex, y.subIndex);
+                EXPECT_STREQ(x.name, y.name);
+                EXPECT_EQ(x.setting16, y.setting16);
+                EXPECT_EQ(x.setting96, y.setting96);
+                ASSERT_EQ(x.points.size(), y.points.size());
+                for (size_t k = 0; k < x.points.size(); ++k)
+                {
+                    EXPECT_EQ(x.points[k].position, y.points[k].position);
+                    EXPECT_EQ(x.points[k].value, y.points[k].value);
+                    EXPECT_EQ(x.points[k].flags, y.points[k].flags);
+                }
+            }
+        }
+        ASSERT_EQ(s->si_LaneCount, t->si_LaneCount);
+        for (LONG i = 0; i < s->si_LaneCount; ++i)
+        {
+            EXPECT_EQ(s->si_Lanes[i].tl_Flags, t->si_Lanes[i].tl_Flags);
+            EXPECT_EQ(s->si_Lanes[i].tl_Height, t->si_Lanes[i].tl_Height);
+            EXPECT_EQ(s->si_Lanes[i].tl_Kind, t->si_Lanes[i].tl_Kind);
         }
     }
 }
@@ -218,8 +295,9 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
                 auto inTrack = Children(first, t.data + 4, t.data + t.size);
                 ASSERT_EQ(inTrack.at(0).id, "trci");
                 EXPECT_EQ(inTrack[0].size, 872u);
-                ASSERT_EQ(inTrack.at(1).id, "LIST:objs");
-                auto objc = Children(first, inTrack[1].data + 4, inTrack[1].data + inTrack[1].size).at(0);
+                const Found& objs = inTrack.at(inTrack.size() - 2);
+                ASSERT_EQ(objs.id, "LIST:objs");
+                auto objc = Children(first, objs.data + 4, objs.data + objs.size).at(0);
                 ASSERT_EQ(objc.size, 488u);
                 EXPECT_EQ(Le32(first, objc.data + 8), 0u);
                 EXPECT_EQ(Le32(first, objc.data + 432) | (uint64_t{Le32(first, objc.data + 436)} << 32), 5000000000u);
