@@ -9,6 +9,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/ProjektInfo.h"
 #include "projectio/ZezCurves.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct ZezKeptState
     const void* masterTrack = nullptr;                        // the track written as "trcm"
     std::map<const void*, std::vector<ZezTrackCurve>> trackCurves;   // by SampleInfo
     std::map<const void*, std::vector<ZezObjectCurve>> objectCurves; // by PlayListEntry
+    std::vector<ZezFileRef> files;                     // the file table, by number
+    std::map<const void*, LONG> objectFiles;          // table number of an object's file
+    std::map<const void*, LONG> savedFileNumbers;     // numbers of the save in progress
 };
 
 // The state kept for a project, created on first use.

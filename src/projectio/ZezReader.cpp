@@ -6,6 +6,7 @@
 
 #include "model/ExtensionBlocks.h"
 #include "projectio/ZezCurves.h"
+#include "projectio/ZezFileList.h"
 
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
@@ -530,6 +531,37 @@ bool ZrIsTrackCurveChunk(FOURCC id)
     return id == ZEZ_ID_CURVE || id == ZEZ_ID_CURVE_POINT || id == ZEZ_ID_LANE;
 }
 
+bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    ZezFileListReader reader(ctx.projekt, ctx.options);
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "file entry passes its list");
+        BYTE b[sizeof(ZezFileEntry)] = {};
+        size_t n = 0;
+        if (ck.ckid == ZEZ_ID_FILE_LONG_NAME)
+        {
+            if (!ZrSmall(ctx, ck, b, ZEZ_FILE_LONG_NAME_MAX, &n, "ufil"))
+                return false;
+            reader.LongName(b, n);
+        }
+        else if (ck.ckid == ZEZ_ID_FILE)
+        {
+            if (ZezFileTable(ctx.projekt).size() >= static_cast<size_t>(kZrMaxObjects))
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many files");
+            if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
+                return false;
+            if (!reader.Entry(b, n))
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "a file of the project could not be loaded");
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "file list");
+    }
+    return true;
+}
+
 bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
 {
     using namespace zez_object;
@@ -598,6 +630,13 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
     ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
     ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
+    const LONG fileNumber = Get<LONG>(r, kFileNumber, -1);
+    if (fileNumber >= 0)
+    {
+        state.objectFiles[ple] = fileNumber;
+        if (static_cast<size_t>(fileNumber) < state.files.size() && state.files[static_cast<size_t>(fileNumber)].loaded)
+            ple->ple_SourceProjekt = state.files[static_cast<size_t>(fileNumber)].loaded;
+    }
     state.records[ple] = std::move(kept);
     if (!curves.empty())
         state.objectCurves[ple] = std::move(curves);
@@ -717,6 +756,11 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     {
         ctx.lastStep = ZEZ_STEP_TRACKS;
         return ZrTrackList(ctx, ck);
+    }
+    if (isList && key == ZEZ_ID_FILES)
+    {
+        ctx.lastStep = ZEZ_STEP_FILES;
+        return ZrFileList(ctx, ck);
     }
     if (isList && key == ZEZ_ID_RANGES)
     {

@@ -7,6 +7,7 @@
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezRecordBytes.h"
@@ -71,9 +72,10 @@ std::vector<BYTE> ZtwFreshObjectRecord()
     return r;
 }
 
-std::vector<BYTE> ZtwObjectRecord(const PlayListEntry* ple, const ZezKeptRecord* kept)
+std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple, const ZezKeptRecord* kept)
 {
     std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
+    Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
     const char* name = ple->ple_Name ? ple->ple_Name : "";
     // The 32-bit copies are what versions before 64-bit positions read.
     const bool startFits = ple->ple_SourceStart >= 0 && ple->ple_SourceStart <= 0xFFFFFFFFLL;
@@ -122,7 +124,7 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
     MMCKINFO list{};
     if (!ZtwList(file, &list, ZEZ_ID_OBJECTS))
         return false;
-    const std::vector<BYTE> record = ZtwObjectRecord(ple, own);
+    const std::vector<BYTE> record = ZtwObjectRecord(projekt, ple, own);
     const size_t leading = own ? own->leading : 0;
     const size_t end = own ? own->chunks.size() : 0;
     const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;

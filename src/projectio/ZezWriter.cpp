@@ -7,6 +7,7 @@
 #include "model/ModelHooks.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezSettings.h"
@@ -231,7 +232,12 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
     for (int step = ZEZ_STEP_FILES; step <= ZEZ_STEP_LAST; ++step)
     {
         if (step == ZEZ_STEP_FILES && template_)
+        {
+            NumberZezFiles(projekt);
             continue;
+        }
+        if (step == ZEZ_STEP_FILES && !WriteZezFileList(projekt, targetPath, file, 1, options))
+            return false;
         if ((step == ZEZ_STEP_MARKERS || step == ZEZ_STEP_CLIPSTORE || step == ZEZ_STEP_TAKES) && template_ &&
             !templateKeepsMarkers)
             continue;

@@ -331,7 +331,7 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
     // code around them.
     Bytes trks = Form("LIST", "trks",
                       Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
-                                                     Form("LIST", "objs", Cat({Chunk("objc", Bytes(30, 5)),
+                                                     Form("LIST", "objs", Cat({Chunk("objc", Cat({Bytes(4, 0), Bytes(26, 5)})),
                                                                                Chunk("oequ", Bytes(84, 6))}))})),
                            Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
                            Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
