@@ -11,6 +11,7 @@
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
+#include "projectio/ZezMidi.h"
 
 #include <cstdint>
 #include <cstddef>
@@ -46,6 +47,8 @@ struct ZezKeptState
     std::vector<ZezFileRef> files;                     // the file table, by number
     std::map<const void*, LONG> objectFiles;          // table number of an object's file
     std::map<const void*, LONG> savedFileNumbers;     // numbers of the save in progress
+    ZezMidiSequence sequence;                          // of a project that is a MIDI sequence
+    std::vector<ZezDrumMap> drumMaps;
 };
 
 // The state kept for a project, created on first use.

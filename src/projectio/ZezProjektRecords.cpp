@@ -121,6 +121,8 @@ void FreeZezProjekt(ProjektInfo* projekt)
     for (int i = 0; i < 2; ++i)
         ZprFreeList(&projekt->pi_Markers[i], &projekt->pi_MarkerCount[i]);
     ZprFreeList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
+    while (ListNode* node = RemHead_NoProtection(&projekt->pi_MidiList, nullptr, -2))
+        FreeZezProjekt(static_cast<ProjektInfo*>(node)); // embedded MIDI sequences
     ReleaseZezKeptChunks(projekt);
     delete projekt;
 }

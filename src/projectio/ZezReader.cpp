@@ -7,6 +7,7 @@
 #include "model/ExtensionBlocks.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
+#include "projectio/ZezMidi.h"
 
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
@@ -65,6 +66,7 @@ struct ZezReadContext
     LONG entries = 0; // markers and ranges
     LONG points = 0;  // curve points
     LONG version = ZEZ_SOFTWARE_VERSION; // of the file, from its header
+    ZezGrooveTable grooves;              // "mgtl", handed to the drum maps at the end
 
     bool Fail(int status, const char* what)
     {
@@ -732,6 +734,34 @@ bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
     return true;
 }
 
+// MIDI sequences, drum maps and groove templates, read from the chunk's bytes.
+bool ZrMidiChunk(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
+{
+    std::vector<BYTE> bytes;
+    if (!ZrChunkBytes(ctx, ck, bytes))
+        return false;
+    if (ck.ckid == FOURCC_LIST)
+        bytes.erase(bytes.begin(), bytes.begin() + std::min<size_t>(4, bytes.size())); // the form type
+    const char* failure = "MIDI chunk";
+    bool ok = true;
+    if (key == ZEZ_ID_MIDI)
+    {
+        ctx.lastStep = ZEZ_STEP_MIDI;
+        ok = ReadZezMidiSequences(ctx.projekt, bytes, &failure);
+    }
+    else if (key == ZEZ_ID_DRUMMAPS)
+    {
+        ctx.lastStep = ZEZ_STEP_DRUMMAPS;
+        ok = ReadZezDrumMaps(ctx.projekt, bytes, &failure);
+    }
+    else
+    {
+        ctx.lastStep = ZEZ_STEP_GROOVES;
+        ok = ReadZezGrooves(ctx.grooves, bytes, &failure);
+    }
+    return ok || ctx.Fail(ZEZ_LOAD_BAD_RECORD, failure);
+}
+
 bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
 {
     const bool isList = ck.ckid == FOURCC_LIST;
@@ -762,6 +792,8 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         ctx.lastStep = ZEZ_STEP_FILES;
         return ZrFileList(ctx, ck);
     }
+    if (key == ZEZ_ID_MIDI || key == ZEZ_ID_DRUMMAPS || key == ZEZ_ID_GROOVES)
+        return ZrMidiChunk(ctx, ck, key);
     if (isList && key == ZEZ_ID_RANGES)
     {
         ctx.lastStep = ZEZ_STEP_RANGES;
@@ -797,6 +829,7 @@ bool ZrWalk(ZezReadContext& ctx)
         return ctx.Fail(ZEZ_LOAD_ASCEND, "form end");
     if (!ctx.projekt)
         return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");
+    FinishZezDrumMaps(ctx.projekt, ctx.grooves);
     return true;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezMidi.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezTrackWriter.h"
@@ -241,6 +242,10 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
         if ((step == ZEZ_STEP_MARKERS || step == ZEZ_STEP_CLIPSTORE || step == ZEZ_STEP_TAKES) && template_ &&
             !templateKeepsMarkers)
             continue;
+        if (step == ZEZ_STEP_DRUMMAPS && !WriteZezDrumMaps(projekt, targetPath, file))
+            return false;
+        if (step == ZEZ_STEP_MIDI && !WriteZezMidiSequences(projekt, targetPath, file))
+            return false;
         if (step == ZEZ_STEP_TRACKS && !WriteZezTrackList(projekt, targetPath, file, options))
             return false;
         if (step == ZEZ_STEP_RANGES && !WriteZezRangeList(projekt, targetPath, file))
