@@ -632,6 +632,13 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
     ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
     ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
+    if (const LONG sequence = Get<LONG>(r, kMidiSequence, 0); sequence > 0)
+        for (ListNode* n = GetHead(&ctx.projekt->pi_MidiList); n; n = GetSucc(n))
+            if (ZezMidiSequenceData(static_cast<ProjektInfo*>(n)).number == sequence)
+            {
+                ple->ple_MidiProjekt = static_cast<ProjektInfo*>(n);
+                break;
+            }
     const LONG fileNumber = Get<LONG>(r, kFileNumber, -1);
     if (fileNumber >= 0)
     {

@@ -10,6 +10,7 @@
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezMidi.h"
 #include "projectio/ZezRecordBytes.h"
 
 #include <algorithm>
@@ -76,6 +77,8 @@ std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntr
 {
     std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
     Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
+    // The sequence list is written before the tracks, so its numbers are those of this save.
+    Put<LONG>(r, zez_object::kMidiSequence, ple->ple_MidiProjekt ? ZezMidiSequenceData(ple->ple_MidiProjekt).number : 0);
     const char* name = ple->ple_Name ? ple->ple_Name : "";
     // The 32-bit copies are what versions before 64-bit positions read.
     const bool startFits = ple->ple_SourceStart >= 0 && ple->ple_SourceStart <= 0xFFFFFFFFLL;

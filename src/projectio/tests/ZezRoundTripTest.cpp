@@ -4,6 +4,7 @@
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezMidi.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
@@ -121,7 +122,33 @@ ProjektInfo* BuildProject()
     stretch.flags = ZEZ_CURVE_EXACT;
     stretch.points = {{0, 1.0 / 3.0, 0, 99}};
     ZezObjectCurves(p, far) = {pan, stretch};
-    AddZezObject(voice, 0, 10, 3, "Breath");
+    // A MIDI sequence played by an object, and a drum map whose instruments use templates.
+    ProjektInfo* seq = AddZezMidiSequence(p, 96000, "Bass line");
+    seq->pi_Tempo = 97.25;
+    ZezMidiSequence& events = ZezMidiSequenceData(seq);
+    for (int i = 0; i < 4; ++i)
+    {
+        ZezMidiEvent e{};
+        e.zme_Units = static_cast<uint16_t>(i);
+        e.zme_Exact = i * 1.5;
+        e.zme_Value24 = i == 0 ? -1.0 : i * 0.25;
+        e.zme_Bytes[0] = 0x90;
+        e.zme_Bytes[1] = static_cast<BYTE>(36 + i);
+        events.events.push_back(e);
+    }
+    events.blocks.push_back({0, 2, 0, {0xF0, 0x01, 0xF7}});
+    AddZezObject(voice, 20, 30, 0, "Bass")->ple_MidiProjekt = seq;
+    ZezDrumMap kit;
+    kit.record[64] = 4;
+    std::memcpy(kit.record.data(), "Kit", 3);
+    for (auto& inst : kit.instruments)
+        inst = NewZezDrumInstrument();
+    kit.instruments[36].hasGroove = true;
+    kit.instruments[36].groove.name = "Swing 16";
+    kit.instruments[36].groove.points = {{0, 10, 1, 2}, {480, 20, 3, 4}};
+    kit.instruments[37].hasGroove = true;
+    kit.instruments[37].groove = kit.instruments[36].groove;
+    ZezDrumMaps(p).push_back(kit);
     MarkerListEntry* range = AddZezRange(p, 4300000000, 4300000100, "Take 7");
     range->mle_TempoFlags = ZR_F2_TAKE;
     range->mle_ChannelPair = -1;
@@ -269,6 +296,32 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
     ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
     ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
+    auto* seqA = static_cast<ProjektInfo*>(GetHead(&original->pi_MidiList));
+    auto* seqB = static_cast<ProjektInfo*>(GetHead(&loaded->pi_MidiList));
+    ASSERT_NE(seqB, nullptr);
+    EXPECT_STREQ(seqA->pi_Name, seqB->pi_Name);
+    EXPECT_EQ(seqA->pi_Length, seqB->pi_Length);
+    EXPECT_EQ(seqA->pi_Tempo, seqB->pi_Tempo);
+    const ZezMidiSequence& evA = ZezMidiSequenceData(seqA);
+    const ZezMidiSequence& evB = ZezMidiSequenceData(seqB);
+    ASSERT_EQ(evA.events.size(), evB.events.size());
+    EXPECT_EQ(std::memcmp(evA.events.data(), evB.events.data(), evA.events.size() * sizeof(ZezMidiEvent)), 0);
+    ASSERT_EQ(evB.blocks.size(), 1u);
+    EXPECT_EQ(evA.blocks[0].data, evB.blocks[0].data);
+    auto* bassA = static_cast<PlayListEntry*>(GetTail(&static_cast<SampleInfo*>(GetTail(&original->pi_Tracks))->si_Objects));
+    auto* bassB = static_cast<PlayListEntry*>(GetTail(&static_cast<SampleInfo*>(GetTail(&loaded->pi_Tracks))->si_Objects));
+    EXPECT_EQ(bassA->ple_MidiProjekt, seqA);
+    EXPECT_EQ(bassB->ple_MidiProjekt, seqB);
+    ASSERT_EQ(ZezDrumMaps(loaded).size(), 1u);
+    const ZezDrumMap& kitA = ZezDrumMaps(original)[0];
+    const ZezDrumMap& kitB = ZezDrumMaps(loaded)[0];
+    EXPECT_EQ(kitA.record, kitB.record);
+    for (int note = 0; note < ZEZ_DRUM_NOTES; ++note)
+    {
+        EXPECT_EQ(kitA.instruments[note].record, kitB.instruments[note].record) << note;
+        EXPECT_EQ(kitA.instruments[note].hasGroove, kitB.instruments[note].hasGroove) << note;
+        EXPECT_TRUE(kitA.instruments[note].groove.SameAs(kitB.instruments[note].groove)) << note;
+    }
 
     // The long name travels through the wide chunk; 127 bytes do not need it.
     auto top = TopLevel(first);
