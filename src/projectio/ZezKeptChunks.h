@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <map>
+#include <string>
 #include <vector>
 
 struct ZezKeptChunk
@@ -49,6 +50,7 @@ struct ZezKeptState
     std::map<const void*, LONG> savedFileNumbers;     // numbers of the save in progress
     ZezMidiSequence sequence;                          // of a project that is a MIDI sequence
     std::vector<ZezDrumMap> drumMaps;
+    std::string tocTexts[2];                           // "TOCC", "TOCW" of the list "INFO"
 };
 
 // The state kept for a project, created on first use.

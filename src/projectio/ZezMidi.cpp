@@ -8,6 +8,7 @@
 #include "model/PlayListEntry.h"
 #include "model/SampleInfo.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
@@ -21,32 +22,11 @@ namespace
 constexpr size_t kZmMaxDrumMaps = 256;
 constexpr size_t kZmGrooveNameMax = 399;
 
-struct ZmChunk
-{
-    FOURCC id;
-    const BYTE* data;
-    size_t size;
-};
+using ZmChunk = zez_walk::Chunk;
 
-// The children of a chunk's data; false when one passes its parent.
 bool ZmChildren(const BYTE* data, size_t size, std::vector<ZmChunk>& out)
 {
-    out.clear();
-    size_t pos = 0;
-    while (size - pos >= 8)
-    {
-        FOURCC id;
-        DWORD length;
-        std::memcpy(&id, data + pos, 4);
-        std::memcpy(&length, data + pos + 4, 4);
-        if (length > size - pos - 8)
-            return false;
-        out.push_back({id, data + pos + 8, length});
-        pos += 8 + static_cast<size_t>(length) + (length & 1);
-        if (pos > size) // the pad byte of the last child may be missing
-            pos = size;
-    }
-    return true;
+    return zez_walk::Children(data, size, out);
 }
 
 // Lays min(size, sizeof(T)) bytes over record.

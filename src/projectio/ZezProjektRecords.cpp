@@ -121,6 +121,9 @@ void FreeZezProjekt(ProjektInfo* projekt)
     for (int i = 0; i < 2; ++i)
         ZprFreeList(&projekt->pi_Markers[i], &projekt->pi_MarkerCount[i]);
     ZprFreeList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
+    for (char*& text : projekt->pi_InfoTexts)
+        delete[] text;
+    delete[] static_cast<BYTE*>(projekt->pi_BroadcastExtension);
     while (ListNode* node = RemHead_NoProtection(&projekt->pi_MidiList, nullptr, -2))
         FreeZezProjekt(static_cast<ProjektInfo*>(node)); // embedded MIDI sequences
     ReleaseZezKeptChunks(projekt);

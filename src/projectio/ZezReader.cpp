@@ -801,6 +801,23 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     }
     if (key == ZEZ_ID_MIDI || key == ZEZ_ID_DRUMMAPS || key == ZEZ_ID_GROOVES)
         return ZrMidiChunk(ctx, ck, key);
+    if (isList && key == MakeZezId("INFO"))
+    {
+        ctx.lastStep = ZEZ_STEP_INFO;
+        std::vector<BYTE> bytes;
+        if (!ZrChunkBytes(ctx, ck, bytes))
+            return false;
+        bytes.erase(bytes.begin(), bytes.begin() + std::min<size_t>(4, bytes.size()));
+        return ReadZezProjectTexts(ctx.projekt, bytes) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "INFO passes its list");
+    }
+    if (!isList && key == MakeZezId("broa"))
+    {
+        ctx.lastStep = ZEZ_STEP_BROADCAST_WAVE;
+        if (ctx.projekt->pi_BroadcastExtension)
+            return true;
+        size_t n = 0;
+        return ZrSmall(ctx, ck, ZezBroadcastExtension(ctx.projekt), ZEZ_BROADCAST_SIZE, &n, "broa");
+    }
     if (isList && key == ZEZ_ID_RANGES)
     {
         ctx.lastStep = ZEZ_STEP_RANGES;

@@ -242,6 +242,11 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
         if ((step == ZEZ_STEP_MARKERS || step == ZEZ_STEP_CLIPSTORE || step == ZEZ_STEP_TAKES) && template_ &&
             !templateKeepsMarkers)
             continue;
+        if (step == ZEZ_STEP_INFO && !WriteZezProjectTexts(projekt, targetPath, file))
+            return false;
+        // The extension travels as it is; a failure to write it does not fail the save.
+        if (step == ZEZ_STEP_BROADCAST_WAVE && projekt->pi_BroadcastExtension)
+            WriteZezChunk(file, targetPath, MakeZezId("broa"), projekt->pi_BroadcastExtension, ZEZ_BROADCAST_SIZE);
         if (step == ZEZ_STEP_DRUMMAPS && !WriteZezDrumMaps(projekt, targetPath, file))
             return false;
         if (step == ZEZ_STEP_MIDI && !WriteZezMidiSequences(projekt, targetPath, file))

@@ -135,7 +135,7 @@ TEST_F(ZezFiles, UsedFilesAreNumberedInProjectListOrder)
     EXPECT_EQ(ObjectFileNumbers(file), (std::vector<int32_t>{1, 0, 1, 2, -1}));
 
     // Read back without a loader: the entries stay in the table and the objects keep their
-    // numbers; a second save gives the same bytes.
+    // numbers; a second save writes the same list and numbers.
     ZezLoadResult result{};
     ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(loaded, nullptr) << result.failure;
@@ -144,7 +144,12 @@ TEST_F(ZezFiles, UsedFilesAreNumberedInProjectListOrder)
     auto* t = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks));
     EXPECT_EQ(GetZezObjectFile(loaded, static_cast<PlayListEntry*>(GetHead(&t->si_Objects))), 1);
     ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1);
-    EXPECT_EQ(ReadFile(path), file);
+    const Bytes again = ReadFile(path);
+    const std::vector<Found> filesAgain = FileList(again);
+    ASSERT_EQ(filesAgain.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(Slice(again, filesAgain[i]), Slice(file, files[i]));
+    EXPECT_EQ(ObjectFileNumbers(again), ObjectFileNumbers(file));
     FreeZezProjekt(loaded);
     FreeZezProjekt(p);
 }

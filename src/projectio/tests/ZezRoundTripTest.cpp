@@ -5,6 +5,7 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
+#include "projectio/ZezSettings.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
@@ -155,6 +156,12 @@ ProjektInfo* BuildProject()
     std::strcpy(ZezRangePath(range), "/audio/take7.wav");
     range->mle_Further = 5000000000;
     AddZezRange(p, 0, 10, "Outro")->mle_ChannelPair = 3;
+    SetZezProjectText(p, 0, "Song title");
+    SetZezProjectText(p, 1, LongName(300).c_str());
+    SetZezProjectText(p, 10, "Writer");
+    std::memcpy(ZezBroadcastExtension(p), "Description of the take", 23);
+    std::strcpy(p->pi_RecordFolder, "/recordings/today");
+    std::strcpy(p->pi_DiscTitle, "Album");
     return p;
 }
 
@@ -272,7 +279,7 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     ProjektInfo* original = BuildProject();
     const std::string path = dir_ / "Song.ZEZ";
     ASSERT_EQ(SaveZezFile(original, path.c_str(), 0), 1);
-    const Bytes first = ReadFile(path);
+    Bytes first = ReadFile(path);
 
     ZezLoadResult result{};
     ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
@@ -296,6 +303,13 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
     ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
     ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
+    for (int field = 0; field < ZEZ_INFO_FIELDS; ++field)
+        EXPECT_STREQ(GetZezProjectText(original, field), GetZezProjectText(loaded, field)) << field;
+    ASSERT_NE(loaded->pi_BroadcastExtension, nullptr);
+    EXPECT_EQ(std::memcmp(loaded->pi_BroadcastExtension, original->pi_BroadcastExtension, ZEZ_BROADCAST_SIZE), 0);
+    EXPECT_STREQ(loaded->pi_RecordFolder, "/recordings/today");
+    EXPECT_STREQ(loaded->pi_DiscTitle, "Album");
+    EXPECT_EQ(loaded->pi_Flags, original->pi_Flags);
     auto* seqA = static_cast<ProjektInfo*>(GetHead(&original->pi_MidiList));
     auto* seqB = static_cast<ProjektInfo*>(GetHead(&loaded->pi_MidiList));
     ASSERT_NE(seqB, nullptr);
@@ -359,7 +373,12 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     EXPECT_EQ(lists, (std::vector<std::string>{"LIST:trck", "LIST:trcm", "LIST:trck"}));
 
     ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1); // over the existing file, through "~"
-    const Bytes second = ReadFile(path);
+    Bytes second = ReadFile(path);
+    // The time of saving (settings offset 484) is the one field a second save may change.
+    for (Bytes* file : {&first, &second})
+        for (const Found& f : TopLevel(*file))
+            if (f.id == "PROI")
+                std::fill(file->begin() + static_cast<ptrdiff_t>(f.data + 484), file->begin() + static_cast<ptrdiff_t>(f.data + 488), 0);
     ASSERT_EQ(second.size(), first.size());
     auto diff = std::mismatch(first.begin(), first.end(), second.begin());
     EXPECT_TRUE(diff.first == first.end()) << "first difference at byte " << (diff.first - first.begin());
