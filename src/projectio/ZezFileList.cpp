@@ -256,7 +256,7 @@ void ZezFileListReader::LongName(const BYTE* bytes, size_t size)
     haveLongName_ = true;
 }
 
-bool ZezFileListReader::Entry(const BYTE* bytes, size_t size)
+ZezFileEntry ZezFileListReader::Prepare(const BYTE* bytes, size_t size)
 {
     ZezFileEntry e{};
     std::memcpy(&e, bytes, std::min(size, sizeof e));
@@ -280,6 +280,11 @@ bool ZezFileListReader::Entry(const BYTE* bytes, size_t size)
     const size_t nameLength = std::strlen(e.zf_Name);
     if (nameLength >= 4 && strcasecmp(e.zf_Name + nameLength - 4, ".MID") == 0)
         e.zf_Kind = ZEZ_FILE_MIDI;
+    return e;
+}
+
+bool ZezFileListReader::Load(const ZezFileEntry& e)
+{
     std::vector<ZezFileRef>& table = ZezFileTable(projekt_);
     ZezFileRef ref{e, nullptr};
     if (g_zezFileLoader &&

@@ -93,8 +93,10 @@ class ZezFileListReader
 public:
     ZezFileListReader(ProjektInfo* projekt, uint64_t loadOptions) : projekt_(projekt), options_(loadOptions) {}
     void LongName(const BYTE* bytes, size_t size);
-    // False when the referenced file could not be loaded.
-    bool Entry(const BYTE* bytes, size_t size);
+    // The entry of a "file" record as read, with its long name applied.
+    ZezFileEntry Prepare(const BYTE* bytes, size_t size);
+    // Loads the entry and adds it to the table; false when the referenced file could not be loaded.
+    bool Load(const ZezFileEntry& entry);
 
 private:
     ProjektInfo* projekt_;

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -76,6 +78,22 @@ struct ZezReadContext
     }
 };
 
+ZezLoadObserver g_zezLoadObserver;
+
+// Shows a load step; with mayCancel a cancel request of the user ends the load here.
+bool ZrStatus(ZezReadContext& ctx, const char* text, bool mayCancel)
+{
+    if (g_zezLoadObserver.status)
+        g_zezLoadObserver.status(text);
+    if (mayCancel && g_zezLoadObserver.cancelRequested && g_zezLoadObserver.cancelRequested())
+    {
+        ctx.result->status = ZEZ_LOAD_CANCELLED;
+        std::snprintf(ctx.result->failure, sizeof ctx.result->failure, "LoadZez: cancelled at %s", text);
+        return false;
+    }
+    return true;
+}
+
 bool ZrRead(ZezReadContext& ctx, void* buffer, LONG size)
 {
     return size == 0 || mmioRead(ctx.file, static_cast<HPSTR>(buffer), size) == size;
@@ -104,6 +122,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
 {
     if (ctx.projekt)
         return true; // a second header is ignored
+    ZrStatus(ctx, "Loading ZEZ", false);
     ZezHeader h = ZezHeaderDefaults();
     if (!ZrReadRecord(ctx, ck, &h, sizeof h, "SZEZ"))
         return false;
@@ -251,13 +270,14 @@ bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
     }
     ProjektInfo* p = ctx.projekt;
     MarkerListEntry* m = nullptr;
+    const int64_t tolerance = (ctx.options & ZEZ_LOAD_NEAR_MARKERS) ? 100 : 0;
     // Only markers at the same position can match; in a sorted list they sit near the tail.
     for (ListNode* node = GetTail(&p->pi_Markers[list]); node; node = GetPred(node))
     {
         auto* candidate = static_cast<MarkerListEntry*>(node);
-        if (candidate->mle_Position < r.zm_Position)
+        if (candidate->mle_Position < r.zm_Position - tolerance)
             break;
-        if (candidate->mle_Position == r.zm_Position &&
+        if (std::llabs(candidate->mle_Position - r.zm_Position) <= tolerance &&
             (candidate->mle_Flags & ZM_KIND_MASK) == (r.zm_TypeFlags & ZM_KIND_MASK) &&
             (candidate->mle_TempoFlags & ZM_FLAGS2_KIND_MASK) == (r.zm_Flags2 & ZM_FLAGS2_KIND_MASK) &&
             std::strcmp(candidate->mle_Name, name) == 0)
@@ -436,7 +456,11 @@ bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     if (!ZrRead(ctx, kept.data.data(), static_cast<LONG>(ck.cksize)))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "kept chunk");
     if (key == ZEZ_ID_SETTINGS && ctx.projekt)
+    {
+        if (ctx.projekt->pi_Kind == PI_KIND_ZEZ)
+            ZrStatus(ctx, "Loading Master", false);
         ApplyZezSettings(ctx.projekt, kept.data);
+    }
     ctx.kept.push_back(std::move(kept));
     return true;
 }
@@ -555,7 +579,10 @@ bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many files");
             if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
                 return false;
-            if (!reader.Entry(b, n))
+            const ZezFileEntry entry = reader.Prepare(b, n);
+            if (!ZrStatus(ctx, ZezLoadingFileText(entry.zf_Path).c_str(), true))
+                return false;
+            if (!reader.Load(entry))
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "a file of the project could not be loaded");
         }
         if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
@@ -731,6 +758,10 @@ bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
             // From the thousandth track on only a master track is still read, and only one.
             const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
             lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
+            char text[48];
+            std::snprintf(text, sizeof text, "Loading Track %d", static_cast<int>(std::min<LONG>(seen, ZEZ_MAX_TRACKS - 1) + 1));
+            if (read && !ZrStatus(ctx, text, true))
+                return false;
             if (read && !ZrTrack(ctx, ck, master))
                 return false;
             ++seen;
@@ -753,6 +784,7 @@ bool ZrMidiChunk(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     bool ok = true;
     if (key == ZEZ_ID_MIDI)
     {
+        ZrStatus(ctx, "Loading MIDI", false);
         ctx.lastStep = ZEZ_STEP_MIDI;
         ok = ReadZezMidiSequences(ctx.projekt, bytes, &failure);
     }
@@ -853,10 +885,85 @@ bool ZrWalk(ZezReadContext& ctx)
         return ctx.Fail(ZEZ_LOAD_ASCEND, "form end");
     if (!ctx.projekt)
         return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");
-    FinishZezDrumMaps(ctx.projekt, ctx.grooves);
     return true;
 }
+
+// The finishing steps of a load that the project file's own records need (the others belong
+// to the owners of mixer, routing, effects and instruments).
+void ZrFinish(ZezReadContext& ctx, const char* path)
+{
+    ProjektInfo* p = ctx.projekt;
+    FinishZezDrumMaps(p, ctx.grooves);
+    MakeZezTrackIdentifiersUnique(p);
+    // The project now has a file of its own: the folder and name it was read from.
+    const char* slash = std::strrchr(path, '/');
+    const size_t folder = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+    if (folder < sizeof p->pi_Folder && std::strlen(path + folder) < sizeof p->pi_Name)
+    {
+        std::memcpy(p->pi_Folder, path, folder);
+        p->pi_Folder[folder] = 0;
+        std::strcpy(p->pi_Name, path + folder);
+    }
+    const ZezKeptState* kept = FindZezKeptChunks(p);
+    if (kept && kept->haveHeader)
+        std::memcpy(p->pi_SavedPath, kept->header.zh_Path, sizeof p->pi_SavedPath);
+    p->pi_Named = 1;
+}
 } // namespace
+
+ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer)
+{
+    ZezLoadObserver old = g_zezLoadObserver;
+    g_zezLoadObserver = observer;
+    return old;
+}
+
+std::string ZezLoadingFileText(const char* path)
+{
+    std::string text = "Loading File ";
+    const std::string p = path ? path : "";
+    // Characters, not bytes: positions of the characters' first bytes.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < p.size(); ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() < 46)
+        return text + p;
+    return text + p.substr(0, starts[10]) + "..." + p.substr(starts[starts.size() - 32]);
+}
+
+void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt)
+{
+    std::vector<SampleInfo*> tracks;
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+        tracks.push_back(static_cast<SampleInfo*>(n));
+    auto low = [](int64_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id)); };
+    auto high = [](int64_t id) { return static_cast<int32_t>(static_cast<uint64_t>(id) >> 32); };
+    size_t from = 0;
+    int32_t prevLow = -1, prevHigh = -1;
+    for (; from < tracks.size(); ++from)
+    {
+        const int64_t id = tracks[from]->si_Identifier;
+        if (!(low(id) > prevLow || high(id) > prevHigh))
+            break;
+        prevLow = low(id);
+        prevHigh = high(id);
+    }
+    std::map<int64_t, int> carriers;
+    for (SampleInfo* t : tracks)
+        ++carriers[t->si_Identifier];
+    for (size_t i = from; i < tracks.size(); ++i)
+    {
+        int64_t& id = tracks[i]->si_Identifier;
+        while (carriers[id] > 1)
+        {
+            --carriers[id];
+            const uint32_t nextLow = static_cast<uint32_t>(id) + 1u;
+            id = static_cast<int64_t>((static_cast<uint64_t>(id) & 0xFFFFFFFF00000000ull) | nextLow);
+            ++carriers[id];
+        }
+    }
+}
 
 ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result)
 {
@@ -888,6 +995,13 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
     if (ctx.fileSize <= 0)
         ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "empty file");
     mmioClose(ctx.file, 0);
+    if (!ok && res.status == ZEZ_LOAD_CANCELLED && ctx.projekt)
+    {
+        // A cancel keeps what was read, without the finishing steps.
+        halmora::model::Hooks().writeLog(res.failure, 0);
+        ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+        return ctx.projekt;
+    }
     if (!ok)
     {
         if (res.status != ZEZ_LOAD_ABANDONED)
@@ -896,5 +1010,6 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
         return nullptr;
     }
     ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+    ZrFinish(ctx, name);
     return ctx.projekt;
 }

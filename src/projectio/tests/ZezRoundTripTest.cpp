@@ -89,8 +89,11 @@ ProjektInfo* BuildProject()
     SampleInfo* drums = AddZezTrack(p, "Drums");
     drums->si_TrackFlags = SIT_MUTE | SIT_SELECTED;
     drums->si_Identifier = 0x1122334455667788;
-    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    SampleInfo* master = AddZezTrack(p, "Master");
+    master->si_Identifier = 0x1122334455667789;
+    SetZezMasterTrack(p, master);
     SampleInfo* voice = AddZezTrack(p, "Voice");
+    voice->si_Identifier = 0x112233445566778A; // a load makes equal identifiers unique
     voice->si_TrackFlags2 = 0x100;
     PlayListEntry* far = AddZezObject(drums, 1000, 480000, 5000000000, "Far source");
     far->ple_FadeInLen = 441;

@@ -1,0 +1,137 @@
+// The loader's steps around the records: status texts and cancelling, marker matching
+// tolerance, and the finishing steps a loaded project gets.
+#include "projectio/ZezFile.h"
+#include "projectio/ZezProjektRecords.h"
+
+#include "model/ExecListOps.h"
+#include "model/ModelHooks.h"
+#include "ZezTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zeztest;
+
+namespace
+{
+void LoaderQuietBox(const char*) {}
+void LoaderQuietLog(const char*, int32_t) {}
+std::vector<std::string> g_statusTexts;
+int g_cancelAfter = -1;
+void RecordStatus(const char* text) { g_statusTexts.emplace_back(text); }
+bool CancelAtSecondTrack()
+{
+    return g_cancelAfter >= 0 && g_statusTexts.size() > static_cast<size_t>(g_cancelAfter);
+}
+
+class ZezLoader : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        halmora::model::ModelHooks hooks{};
+        hooks.messageBox = LoaderQuietBox;
+        hooks.writeLog = LoaderQuietLog;
+        old_ = halmora::model::InstallHooks(hooks);
+        g_statusTexts.clear();
+        g_cancelAfter = -1;
+        ZezLoadObserver observer;
+        observer.status = RecordStatus;
+        observer.cancelRequested = CancelAtSecondTrack;
+        oldObserver_ = SetZezLoadObserver(observer);
+    }
+    void TearDown() override
+    {
+        SetZezLoadObserver(oldObserver_);
+        halmora::model::InstallHooks(old_);
+    }
+    halmora::model::ModelHooks old_{};
+    ZezLoadObserver oldObserver_{};
+    TempDir dir_;
+};
+
+std::vector<int64_t> Identifiers(ProjektInfo* p)
+{
+    std::vector<int64_t> ids;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        ids.push_back(static_cast<SampleInfo*>(n)->si_Identifier);
+    return ids;
+}
+} // namespace
+
+TEST_F(ZezLoader, TrackIdentifiersAreMadeUnique)
+{
+    const struct
+    {
+        std::vector<int64_t> in, out;
+    } cases[] = {
+        {{5, 7, 7}, {5, 7, 8}},
+        {{5, 3, 3}, {5, 4, 3}},
+        {{1, 2, 3}, {1, 2, 3}},
+        {{0x100000005, 0x100000005, 0x100000006}, {0x100000005, 0x100000007, 0x100000006}},
+    };
+    for (const auto& c : cases)
+    {
+        ProjektInfo* p = NewZezProjekt(1000, 44100);
+        for (int64_t id : c.in)
+            AddZezTrack(p, "t")->si_Identifier = id;
+        MakeZezTrackIdentifiersUnique(p);
+        EXPECT_EQ(Identifiers(p), c.out);
+        FreeZezProjekt(p);
+    }
+}
+
+TEST_F(ZezLoader, StatusTextsCancelAndFinishing)
+{
+    EXPECT_EQ(ZezLoadingFileText("/a/b.wav"), "Loading File /a/b.wav");
+    const std::string sixty = "/0123456789/abcdefghijklmnopqrstuvwxyz/ABCDEFGHIJ/0123.wav";
+    ASSERT_EQ(sixty.size(), 58u);
+    EXPECT_EQ(ZezLoadingFileText(sixty.c_str()), "Loading File " + sixty.substr(0, 10) + "..." + sixty.substr(26));
+
+    ProjektInfo* p = NewZezProjekt(100000, 44100);
+    for (const char* name : {"One", "Two", "Three"})
+        AddZezTrack(p, name)->si_Identifier = 9;
+    AddZezMarker(p, 0, 1000, "Near");
+    const std::string path = dir_ / "Status.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    EXPECT_EQ(g_statusTexts, (std::vector<std::string>{"Loading ZEZ", "Loading Track 1", "Loading Track 2",
+                                                       "Loading Track 3", "Loading Master"}));
+    EXPECT_EQ(Identifiers(loaded), (std::vector<int64_t>{9, 10, 11}));
+    EXPECT_EQ(loaded->pi_Named, 1);
+    EXPECT_STREQ(loaded->pi_Name, "Status.ZEZ");
+    EXPECT_EQ(std::string(loaded->pi_Folder), dir_ / "");
+    FreeZezProjekt(loaded);
+
+    // A cancel at the second track returns what was read, without the finishing steps.
+    g_statusTexts.clear();
+    g_cancelAfter = 2;
+    loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(result.status, ZEZ_LOAD_CANCELLED);
+    EXPECT_EQ(loaded->pi_Mode, 1);
+    EXPECT_EQ(loaded->pi_Named, 0);
+    FreeZezProjekt(loaded);
+    FreeZezProjekt(p);
+}
+
+TEST_F(ZezLoader, NearMarkersMatchWithTheOption)
+{
+    ProjektInfo* p = NewZezProjekt(100000, 44100);
+    AddZezMarker(p, 0, 1000, "Near");
+    AddZezMarker(p, 0, 1050, "Near");
+    AddZezMarker(p, 0, 1200, "Near");
+    const std::string path = dir_ / "Near.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    for (const auto& [options, count] : {std::pair<uint64_t, LONG>{0, 3}, {ZEZ_LOAD_NEAR_MARKERS, 2}})
+    {
+        ZezLoadResult result{};
+        ProjektInfo* loaded = LoadZez(path.c_str(), options, &result);
+        ASSERT_NE(loaded, nullptr) << result.failure;
+        EXPECT_EQ(loaded->pi_MarkerCount[0], count) << options;
+        FreeZezProjekt(loaded);
+    }
+    FreeZezProjekt(p);
+}
