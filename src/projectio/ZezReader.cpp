@@ -630,6 +630,14 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     }
     if (!haveRecord)
         return true; // an object list without its record creates nothing
+    // Older files keep the state bits in the second flag word; they move to their own field.
+    constexpr DWORD kStateBits = 0x313300F0;
+    if (kept.record.size() >= kStateFlags + 4 && !(Get<DWORD>(kept.record, kStateFlags, 0) & 1))
+    {
+        const DWORD flags2 = Get<DWORD>(kept.record, kFlags2, 0);
+        zez_bytes::Put<DWORD>(kept.record, kStateFlags, (flags2 & kStateBits) | 1);
+        zez_bytes::Put<DWORD>(kept.record, kFlags2, flags2 & ~kStateBits);
+    }
     if (++ctx.objects > kZrMaxObjects)
         return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many objects");
     const std::vector<BYTE>& r = kept.record;

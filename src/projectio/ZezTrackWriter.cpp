@@ -77,6 +77,14 @@ std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntr
 {
     std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
     Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
+    if (ple->ple_SI && ple->ple_SI->si_Projekt && ple->ple_SI->si_Projekt != projekt)
+    {
+        // The number of the source track within its wave project.
+        LONG index = 0;
+        for (ListNode* n = GetHead(&ple->ple_SI->si_Projekt->pi_Tracks); n && n != ple->ple_SI; n = GetSucc(n))
+            ++index;
+        Put<LONG>(r, zez_object::kSourceTrack, index);
+    }
     // The sequence list is written before the tracks, so its numbers are those of this save.
     Put<LONG>(r, zez_object::kMidiSequence, ple->ple_MidiProjekt ? ZezMidiSequenceData(ple->ple_MidiProjekt).number : 0);
     const char* name = ple->ple_Name ? ple->ple_Name : "";

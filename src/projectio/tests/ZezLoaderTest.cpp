@@ -135,3 +135,46 @@ TEST_F(ZezLoader, NearMarkersMatchWithTheOption)
     }
     FreeZezProjekt(p);
 }
+
+TEST_F(ZezLoader, OlderObjectsMoveTheirStateBits)
+{
+    Bytes header(448, 0);
+    header[8] = 1;
+    header[16] = 0x44;
+    header[17] = 0xAC;
+    header[20] = 4;
+    Bytes objc(488, 0);
+    const uint32_t flags2 = 0x10000041; // 0x10000040 are state bits of the older layout
+    std::memcpy(objc.data() + 200, &flags2, 4);
+    objc[24] = 100; // end
+    const std::string path = dir_ / "old.ZEZ";
+    WriteFile(path, Form("RIFF", "QOLF",
+                         Cat({Chunk("SZEZ", header),
+                              Form("LIST", "trks", Form("LIST", "trck", Cat({Chunk("trci", Bytes(872, 0)),
+                                                                             Form("LIST", "objs", Chunk("objc", objc))})))})));
+    ZezLoadResult result{};
+    ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(p, nullptr) << result.failure;
+    auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    auto* object = static_cast<PlayListEntry*>(GetHead(&track->si_Objects));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->ple_Flags2, 0x1u);
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    const Bytes saved = ReadFile(path);
+    bool found = false;
+    for (const Found& f : TopLevel(saved))
+        if (f.id == "LIST:trks")
+        {
+            const Found t = Children(saved, f.data + 4, f.data + f.size).at(0);
+            for (const Found& c : Children(saved, t.data + 4, t.data + t.size))
+                if (c.id == "LIST:objs")
+                {
+                    const Found r = Children(saved, c.data + 4, c.data + c.size).at(0);
+                    EXPECT_EQ(Le32(saved, r.data + 472), 0x10000041u);
+                    EXPECT_EQ(Le32(saved, r.data + 200), 0x1u);
+                    found = true;
+                }
+        }
+    EXPECT_TRUE(found);
+    FreeZezProjekt(p);
+}
