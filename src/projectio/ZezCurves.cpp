@@ -52,33 +52,29 @@ bool ZcIsNamedKind(LONG kind)
     return kind == ZEZ_CURVE_VOLUME || kind == ZEZ_CURVE_PAN || kind == ZEZ_CURVE_KIND19;
 }
 
-// Inserts in position order; a point at the position of an existing one replaces it.
-void ZcInsertOrUpdate(std::vector<ZezCurvePoint>& points, const ZezCurvePoint& point)
+// Points are appended as read and put into position order once at the end, so that a file
+// with its points in reverse order costs no more than one in order. Equal positions keep the
+// order in which they were read.
+void ZcSortPoints(std::vector<ZezCurvePoint>& points)
 {
-    if (points.empty() || points.back().position < point.position)
-    {
-        points.push_back(point);
-        return;
-    }
-    auto at = std::lower_bound(points.begin(), points.end(), point.position,
-                               [](const ZezCurvePoint& p, int64_t pos) { return p.position < pos; });
-    if (at != points.end() && at->position == point.position)
-        *at = point;
-    else
-        points.insert(at, point);
+    if (!std::is_sorted(points.begin(), points.end(),
+                        [](const ZezCurvePoint& a, const ZezCurvePoint& b) { return a.position < b.position; }))
+        std::stable_sort(points.begin(), points.end(),
+                         [](const ZezCurvePoint& a, const ZezCurvePoint& b) { return a.position < b.position; });
 }
 
-// Appends while positions ascend, else inserts behind the points at or before the position.
-void ZcInsertOrdered(std::vector<ZezCurvePoint>& points, const ZezCurvePoint& point)
+// A track curve holds one point per position: the one read last.
+void ZcKeepLastAtEachPosition(std::vector<ZezCurvePoint>& points)
 {
-    if (points.empty() || points.back().position <= point.position)
+    ZcSortPoints(points);
+    size_t out = 0;
+    for (size_t i = 0; i < points.size(); ++i)
     {
-        points.push_back(point);
-        return;
+        if (i + 1 < points.size() && points[i + 1].position == points[i].position)
+            continue;
+        points[out++] = points[i];
     }
-    auto at = std::upper_bound(points.begin(), points.end(), point.position,
-                               [](int64_t pos, const ZezCurvePoint& p) { return pos < p.position; });
-    points.insert(at, point);
+    points.resize(out);
 }
 
 template <typename Map>
@@ -262,7 +258,7 @@ ZezTrackCurve* ZezTrackCurveReader::Find(LONG id)
     return nullptr;
 }
 
-void ZezTrackCurveReader::Header(const BYTE* b, size_t n)
+bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
 {
     const LONG kind = ZcGet<LONG>(b, n, 0, 0);
     const LONG identity = ZcGet<LONG>(b, n, 100, 0);
@@ -274,6 +270,8 @@ void ZezTrackCurveReader::Header(const BYTE* b, size_t n)
     ZezTrackCurve* c = Find(id);
     if (!c)
     {
+        if (curves_.size() >= ZEZ_MAX_CURVES)
+            return false;
         curves_.emplace_back();
         c = &curves_.back();
     }
@@ -302,6 +300,7 @@ void ZezTrackCurveReader::Header(const BYTE* b, size_t n)
     c->float108 = ZcGet<float>(b, n, 108, 0.0f);
     last_ = static_cast<size_t>(c - curves_.data());
     lastKind_ = kind;
+    return true;
 }
 
 void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
@@ -331,11 +330,13 @@ void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
     if (c->id != ZEZ_CURVE_VOLUME)
         value = std::min(value, 32767.0);
     pt.value = std::trunc(std::min(value, 2147483647.0));
-    ZcInsertOrUpdate(c->points, pt);
+    c->points.push_back(pt);
 }
 
 void ZezTrackCurveReader::Finish(DWORD trackFlags)
 {
+    for (ZezTrackCurve& c : curves_)
+        ZcKeepLastAtEachPosition(c.points);
     if (version_ <= 9200)
     {
         for (ZezTrackCurve& c : curves_)
@@ -365,15 +366,19 @@ size_t ZezObjectCurveReader::FindOrCreate(LONG id)
     for (size_t i = 0; i < curves_.size(); ++i)
         if (curves_[i].id == id)
             return i;
+    if (curves_.size() >= ZEZ_MAX_CURVES)
+        return SIZE_MAX;
     curves_.emplace_back();
     curves_.back().id = id;
     return curves_.size() - 1;
 }
 
-void ZezObjectCurveReader::Header(const BYTE* b, size_t n)
+bool ZezObjectCurveReader::Header(const BYTE* b, size_t n)
 {
     const LONG id = ZezObjectCurveFileKind(ZcGet<LONG>(b, n, 0, 0));
     last_ = FindOrCreate(id);
+    if (last_ == SIZE_MAX)
+        return false;
     ZezObjectCurve& c = curves_[last_];
     const LONG mode = ZcGet<LONG>(b, n, 12, -1);
     DWORD flags = ZcGet<DWORD>(b, n, 8, 0) & ~ZEZ_CURVE_EXACT;
@@ -389,12 +394,15 @@ void ZezObjectCurveReader::Header(const BYTE* b, size_t n)
     c.upper = ZcGet<float>(b, n, 88, 32767.0f);
     c.points.clear();
     c.setting16 = version_ >= 9801 ? ZcGet<LONG>(b, n, 16, -1) : -1;
+    return true;
 }
 
-void ZezObjectCurveReader::Point(const BYTE* b, size_t n, bool wide)
+bool ZezObjectCurveReader::Point(const BYTE* b, size_t n, bool wide)
 {
     const LONG id = ZezObjectCurveFileKind(ZcGet<LONG>(b, n, wide ? 12 : 16, 0));
     const size_t index = last_ < curves_.size() && curves_[last_].id == id ? last_ : FindOrCreate(id);
+    if (index == SIZE_MAX)
+        return false;
     ZezObjectCurve& c = curves_[index];
     ZezCurvePoint pt;
     pt.position = ZcGet<int64_t>(b, n, 0, 0);
@@ -413,7 +421,14 @@ void ZezObjectCurveReader::Point(const BYTE* b, size_t n, bool wide)
     }
     if (!(pt.value == pt.value))
         pt.value = 0.0;
-    ZcInsertOrdered(c.points, pt);
+    c.points.push_back(pt);
+    return true;
+}
+
+void ZezObjectCurveReader::Finish()
+{
+    for (ZezObjectCurve& c : curves_)
+        ZcSortPoints(c.points);
 }
 
 bool AddZezLane(SampleInfo* track, DWORD flags, LONG height, LONG kind)

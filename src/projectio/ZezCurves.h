@@ -42,6 +42,7 @@ constexpr LONG ZEZ_CURVE_PAN = 1;
 constexpr LONG ZEZ_CURVE_KIND19 = 19;
 constexpr LONG ZEZ_CURVE_NO_POINTS = 21;       // written without points
 constexpr LONG ZEZ_CURVE_UNNAMED = 4095;       // a curve the reader could not place; dropped
+constexpr size_t ZEZ_MAX_CURVES = 4096;        // per track or object; more is a damaged file
 
 struct ZezCurvePoint
 {
@@ -105,9 +106,11 @@ class ZezTrackCurveReader
 {
 public:
     ZezTrackCurveReader(std::vector<ZezTrackCurve>& curves, LONG version) : curves_(curves), version_(version) {}
-    void Header(const BYTE* bytes, size_t size);
+    // False when the track would get more than ZEZ_MAX_CURVES curves.
+    bool Header(const BYTE* bytes, size_t size);
     void Point(const BYTE* bytes, size_t size);
-    // After the track's last chunk: the fix-ups of older versions and dropping what had no place.
+    // After the track's last chunk: points into position order, the fix-ups of older versions
+    // and dropping what had no place.
     void Finish(DWORD trackFlags);
 
 private:
@@ -122,8 +125,10 @@ class ZezObjectCurveReader
 {
 public:
     ZezObjectCurveReader(std::vector<ZezObjectCurve>& curves, LONG version) : curves_(curves), version_(version) {}
-    void Header(const BYTE* bytes, size_t size);
-    void Point(const BYTE* bytes, size_t size, bool wide);
+    bool Header(const BYTE* bytes, size_t size);
+    bool Point(const BYTE* bytes, size_t size, bool wide);
+    // After the object's last chunk: points into position order.
+    void Finish();
 
 private:
     size_t FindOrCreate(LONG id);

@@ -20,6 +20,11 @@
 namespace
 {
 constexpr size_t kZmMaxDrumMaps = 256;
+// A sequence is a whole project in memory, an event several times its smallest chunk: both are
+// bounded so that a damaged file cannot ask for more memory than a real project uses.
+constexpr size_t kZmMaxSequences = 4096;
+constexpr size_t kZmMaxEvents = 4 * 1024 * 1024;
+constexpr size_t kZmMaxGrooves = 65536;
 constexpr size_t kZmGrooveNameMax = 399;
 
 using ZmChunk = zez_walk::Chunk;
@@ -144,7 +149,7 @@ bool ZmReadSysex(ZezMidiSequence& seq, const ZmChunk& sysx, const char** failure
     return true;
 }
 
-bool ZmReadSequence(ProjektInfo* projekt, const ZmChunk& mprj, const char** failure)
+bool ZmReadSequence(ProjektInfo* projekt, const ZmChunk& mprj, size_t* events, const char** failure)
 {
     std::vector<ZmChunk> children;
     if (!ZmChildren(mprj.data, mprj.size, children))
@@ -164,6 +169,8 @@ bool ZmReadSequence(ProjektInfo* projekt, const ZmChunk& mprj, const char** fail
                  data.events.size() < static_cast<size_t>(std::max<LONG>(h.zmh_EventCount, 0)))
         {
             // The stated count is not trusted for an allocation: events grow as they are read.
+            if (++*events > kZmMaxEvents)
+                return *failure = "too many MIDI events", false;
             ZezMidiEvent e{};
             e.zme_Exact = -1.0;
             e.zme_Value24 = -1.0;
@@ -381,9 +388,18 @@ bool ReadZezMidiSequences(ProjektInfo* projekt, const std::vector<BYTE>& mpli, c
     std::vector<ZmChunk> children;
     if (!ZmChildren(mpli.data(), mpli.size(), children))
         return *failure = "mpli passes its parent", false;
+    size_t sequences = 0, events = 0;
+    for (ListNode* n = GetHead(&projekt->pi_MidiList); n; n = GetSucc(n))
+        ++sequences;
     for (const ZmChunk& c : children)
-        if (c.id == ZEZ_ID_MIDI_SEQUENCE && !ZmReadSequence(projekt, c, failure))
+    {
+        if (c.id != ZEZ_ID_MIDI_SEQUENCE)
+            continue;
+        if (++sequences > kZmMaxSequences)
+            return *failure = "too many MIDI sequences", false;
+        if (!ZmReadSequence(projekt, c, &events, failure))
             return false;
+    }
     return true;
 }
 
@@ -428,6 +444,8 @@ bool ReadZezGrooves(ZezGrooveTable& table, const std::vector<BYTE>& mgtl, const 
     {
         if (c.id != ZEZ_ID_GROOVE)
             continue;
+        if (table.size() >= kZmMaxGrooves)
+            return *failure = "too many groove templates", false;
         ZezGroove g;
         LONG number = 0;
         if (!ZmReadGroove(c, g, &number, failure))

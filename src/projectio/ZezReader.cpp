@@ -503,15 +503,13 @@ bool ZrObjectCurveChunk(ZezReadContext& ctx, const MMCKINFO& ck, ZezObjectCurveR
     {
         if (!ZrSmall(ctx, ck, b, ZEZ_OBJECT_CURVE_HEADER_SIZE, &n, "orul"))
             return false;
-        reader.Header(b, n);
-        return true;
+        return reader.Header(b, n) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
     }
     const bool wide = ck.ckid == ZEZ_ID_OBJECT_POINT_WIDE;
     if (!ZrCountPoint(ctx) ||
         !ZrSmall(ctx, ck, b, wide ? ZEZ_OBJECT_POINT_WIDE_SIZE : ZEZ_OBJECT_POINT_SIZE, &n, "orup"))
         return false;
-    reader.Point(b, n, wide);
-    return true;
+    return reader.Point(b, n, wide) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
 }
 
 bool ZrIsObjectCurveChunk(FOURCC id)
@@ -527,7 +525,8 @@ bool ZrTrackCurveChunk(ZezReadContext& ctx, const MMCKINFO& ck, SampleInfo* trac
     {
         if (!ZrSmall(ctx, ck, b, ZEZ_CURVE_HEADER_SIZE, &n, "cntr"))
             return false;
-        reader.Header(b, n);
+        if (!reader.Header(b, n))
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many track curves");
     }
     else if (ck.ckid == ZEZ_ID_CURVE_POINT)
     {
@@ -628,6 +627,7 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
         if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object list");
     }
+    curveReader.Finish();
     if (!haveRecord)
         return true; // an object list without its record creates nothing
     // Older files keep the state bits in the second flag word; they move to their own field.
