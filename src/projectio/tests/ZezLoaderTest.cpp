@@ -2,6 +2,7 @@
 // tolerance, and the finishing steps a loaded project gets.
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezSettings.h"
 
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
@@ -176,5 +177,49 @@ TEST_F(ZezLoader, OlderObjectsMoveTheirStateBits)
                 }
         }
     EXPECT_TRUE(found);
+    FreeZezProjekt(p);
+}
+
+TEST_F(ZezLoader, ProjectTextsAndBroadcastExtension)
+{
+    ProjektInfo* p = NewZezProjekt(1000, 44100);
+    SetZezProjectText(p, 0, "Title");
+    SetZezProjectText(p, 8, "Artist");
+    SetZezProjectText(p, 9, "Composer");
+    SetZezProjectText(p, 1, std::string(500, 'c').c_str());
+    BYTE* bext = ZezBroadcastExtension(p);
+    bext[0] = 'D';
+    bext[601] = 0x7F;
+    const std::string path = dir_ / "Texts.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    const Bytes file = ReadFile(path);
+    std::vector<std::string> ids;
+    for (const Found& f : TopLevel(file))
+    {
+        if (f.id == "LIST:INFO")
+        {
+            const auto texts = Children(file, f.data + 4, f.data + f.size);
+            for (const Found& t : texts)
+                ids.push_back(t.id);
+            ASSERT_EQ(texts.size(), 4u);
+            EXPECT_EQ(Slice(file, texts[0]), (Bytes{'T', 'i', 't', 'l', 'e', 0}));
+            EXPECT_EQ(texts[1].size, 501u);
+        }
+        if (f.id == "broa")
+        {
+            EXPECT_EQ(f.size, 602u);
+            EXPECT_EQ(file[f.data + 601], 0x7F);
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"INAM", "ICMT", "IART", "TOCC"}));
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    EXPECT_STREQ(GetZezProjectText(loaded, 8), "Artist");
+    EXPECT_STREQ(GetZezProjectText(loaded, 9), "Composer");
+    EXPECT_EQ(std::strlen(GetZezProjectText(loaded, 1)), ZEZ_INFO_TEXT_MAX - 1); // read to 400 bytes
+    ASSERT_NE(loaded->pi_BroadcastExtension, nullptr);
+    EXPECT_EQ(static_cast<BYTE*>(loaded->pi_BroadcastExtension)[601], 0x7F);
+    FreeZezProjekt(loaded);
     FreeZezProjekt(p);
 }
