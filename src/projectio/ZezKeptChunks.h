@@ -12,10 +12,12 @@
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezMidi.h"
+#include "projectio/ZezViews.h"
 
 #include <cstdint>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ struct ZezKeptState
     ZezMidiSequence sequence;                          // of a project that is a MIDI sequence
     std::vector<ZezDrumMap> drumMaps;
     std::string tocTexts[2];                           // "TOCC", "TOCW" of the list "INFO"
+    std::unique_ptr<ZezViewSnapshots> views;           // stored view snapshots
 };
 
 // The state kept for a project, created on first use.

@@ -415,10 +415,10 @@ bool ZrRangeList(ZezReadContext& ctx, const MMCKINFO& list)
     return true;
 }
 
-// The stored views are kept as read (the data model has no place for them yet); a record
-// naming a pane or slot that does not exist makes the file unusable.
-bool ZrCheckViews(ZezReadContext& ctx, const MMCKINFO& list)
+// The stored views; a record naming a pane or slot that does not exist makes the file unusable.
+bool ZrViews(ZezReadContext& ctx, const MMCKINFO& list)
 {
+    ZezViewSnapshots& views = ZezViewSnapshotsOf(ctx.projekt);
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
     {
@@ -429,13 +429,12 @@ bool ZrCheckViews(ZezReadContext& ctx, const MMCKINFO& list)
             ZezViewSnapshotRecord r{};
             if (!ZrReadRecord(ctx, ck, &r, sizeof r, "stve"))
                 return false;
-            if (r.zv_Pane < 0 || r.zv_Pane >= 3 || r.zv_Slot < 0 || r.zv_Slot >= 4)
+            if (!ApplyZezViewRecord(views, r, ck.ckid == ZEZ_ID_VIEW_ZOOM))
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "view snapshot out of range");
         }
         if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "view list");
     }
-    mmioSeek(ctx.file, static_cast<LONG>(list.dwDataOffset), SEEK_SET);
     return true;
 }
 
@@ -447,8 +446,6 @@ bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     if (step == ZEZ_STEP_NONE)
         step = ctx.lastStep;
     ctx.lastStep = step;
-    if (ck.ckid == FOURCC_LIST && key == ZEZ_ID_VIEWS && !ZrCheckViews(ctx, ck))
-        return false;
     ZezKeptChunk kept{ck.ckid, step, {}};
     kept.data.resize(ck.cksize);
     // A list's data starts with its form type, which the descent has already passed.
@@ -857,6 +854,11 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
             return true;
         size_t n = 0;
         return ZrSmall(ctx, ck, ZezBroadcastExtension(ctx.projekt), ZEZ_BROADCAST_SIZE, &n, "broa");
+    }
+    if (isList && key == ZEZ_ID_VIEWS)
+    {
+        ctx.lastStep = ZEZ_STEP_VIEWS;
+        return ZrViews(ctx, ck);
     }
     if (isList && key == ZEZ_ID_RANGES)
     {

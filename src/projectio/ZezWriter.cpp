@@ -257,7 +257,7 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
             return false;
         if (step == ZEZ_STEP_MARKERS && !WriteZezMarkerLists(projekt, targetPath, file))
             return false;
-        if (step == ZEZ_STEP_VIEWS && !ZwHasKept(kept, ZEZ_ID_VIEWS) && !WriteZezViewSnapshots(projekt, targetPath, file))
+        if (step == ZEZ_STEP_VIEWS && !WriteZezViewSnapshots(projekt, targetPath, file))
             return false;
         if (step == ZEZ_STEP_SETTINGS && !ZwHasKept(kept, ZEZ_ID_SETTINGS))
         {
@@ -319,18 +319,18 @@ int WriteZezRangeList(ProjektInfo* projekt, const char* targetPath, HMMIO file)
 
 int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO file)
 {
-    (void)projekt; // the data model holds no stored views yet: every slot is written unused
+    const ZezKeptState* state = FindZezKeptChunks(projekt);
+    static const ZezViewSnapshots kUnused{};
+    const ZezViewSnapshots& views = state && state->views ? *state->views : kUnused;
     MMCKINFO ck{};
     if (!ZwCreate(file, &ck, ZEZ_ID_VIEWS, MMIO_CREATELIST))
         return 0;
-    for (LONG pane = 0; pane < 3; ++pane)
-        for (LONG slot = 0; slot < 4; ++slot)
-            for (FOURCC id : {ZEZ_ID_VIEW, ZEZ_ID_VIEW_ZOOM})
+    for (LONG pane = 0; pane < ZEZ_VIEW_PANES; ++pane)
+        for (LONG slot = 0; slot < ZEZ_VIEW_STORED_SLOTS; ++slot)
+            for (bool zoom : {false, true})
             {
-                ZezViewSnapshotRecord r{};
-                r.zv_Pane = pane;
-                r.zv_Slot = slot;
-                if (!WriteZezChunk(file, targetPath, id, &r, sizeof r))
+                const ZezViewSnapshotRecord r = BuildZezViewRecord(views, pane, slot, zoom);
+                if (!WriteZezChunk(file, targetPath, zoom ? ZEZ_ID_VIEW_ZOOM : ZEZ_ID_VIEW, &r, sizeof r))
                     return 0;
             }
     return ZwClose(file, &ck) ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
 #include "projectio/ZezSettings.h"
+#include "projectio/ZezViews.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
@@ -165,6 +166,10 @@ ProjektInfo* BuildProject()
     std::memcpy(ZezBroadcastExtension(p), "Description of the take", 23);
     std::strcpy(p->pi_RecordFolder, "/recordings/today");
     std::strcpy(p->pi_DiscTitle, "Album");
+    ZezViewSnapshots& views = ZezViewSnapshotsOf(p);
+    views.entry[0][0][1] = {1, 3, 100, 5000000000, 1, 0.5, 7.25, 3, 4};
+    views.entry[1][0][1] = {0, 2, 10, 20, 1, 1.5, 2.0, 5, 6};
+    views.entry[1][2][3] = {4, 4, 7, 9, 1, 0.0, 1.0, 0, 1};
     return p;
 }
 
@@ -306,6 +311,22 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
     ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
     ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
+    {
+        const ZezViewSnapshots& va = ZezViewSnapshotsOf(original);
+        const ZezViewSnapshots& vb = ZezViewSnapshotsOf(loaded);
+        for (int set = 0; set < ZEZ_VIEW_SETS; ++set)
+            for (int pane = 0; pane < ZEZ_VIEW_PANES; ++pane)
+                for (int slot = 0; slot < ZEZ_VIEW_STORED_SLOTS; ++slot)
+                {
+                    const ZezViewSnapshot& x = va.entry[set][pane][slot];
+                    const ZezViewSnapshot& y = vb.entry[set][pane][slot];
+                    EXPECT_TRUE(x.firstTrack == y.firstTrack && x.lastTrack == y.lastTrack &&
+                                x.firstSample == y.firstSample && x.lastSample == y.lastSample && x.used == y.used &&
+                                x.viewStart == y.viewStart && x.viewExtent == y.viewExtent &&
+                                x.paneValue1 == y.paneValue1 && x.paneValue2 == y.paneValue2)
+                        << set << " " << pane << " " << slot;
+                }
+    }
     for (int field = 0; field < ZEZ_INFO_FIELDS; ++field)
         EXPECT_STREQ(GetZezProjectText(original, field), GetZezProjectText(loaded, field)) << field;
     ASSERT_NE(loaded->pi_BroadcastExtension, nullptr);
@@ -374,6 +395,29 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
                 EXPECT_EQ(Le32(first, objc.data + 0), 0xFFFFFFFFu);
             }
     EXPECT_EQ(lists, (std::vector<std::string>{"LIST:trck", "LIST:trcm", "LIST:trck"}));
+    // View snapshots: pane 0, slot 1 is the third and fourth record; positions past 32 bits
+    // leave 0 and 0x10000000 in the 32-bit copies.
+    for (const Found& f : top)
+        if (f.id == "LIST:stvl")
+        {
+            const auto records = Children(first, f.data + 4, f.data + f.size);
+            ASSERT_EQ(records.size(), 24u);
+            const Found& stve = records[2];
+            EXPECT_EQ(stve.id, "stve");
+            EXPECT_EQ(Le32(first, stve.data + 4), 1u);
+            EXPECT_EQ(Le32(first, stve.data + 16), 0u);
+            EXPECT_EQ(Le32(first, stve.data + 20), 0x10000000u);
+            EXPECT_EQ(Le32(first, stve.data + 24), 1u);
+            EXPECT_EQ(Le32(first, stve.data + 32), 2u);  // the second set's last track
+            EXPECT_EQ(Le32(first, stve.data + 36), 10u); // its samples fit
+            EXPECT_EQ(Le32(first, stve.data + 80) | (uint64_t{Le32(first, stve.data + 84)} << 32), 5000000000u);
+            const Found& stvz = records[3];
+            EXPECT_EQ(stvz.id, "stvz");
+            EXPECT_EQ(Le32(first, stvz.data + 8), 0u);
+            EXPECT_EQ(Le32(first, stvz.data + 12), 2u);
+            EXPECT_EQ(Le32(first, stvz.data + 28), 0u); // no second set in "stvz"
+            EXPECT_EQ(Le32(first, stvz.data + 64), 5u);
+        }
 
     ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1); // over the existing file, through "~"
     Bytes second = ReadFile(path);
