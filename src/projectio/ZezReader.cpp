@@ -5,6 +5,7 @@
 #include "projectio/ZezFile.h"
 
 #include "model/ExtensionBlocks.h"
+#include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezMidi.h"
@@ -490,23 +491,24 @@ bool ZrCountPoint(ZezReadContext& ctx)
     return true;
 }
 
+// The track list is read whole and walked in memory: a project with much automation has
+// hundreds of thousands of small chunks, and each one through the multimedia layer costs
+// several calls. Every child is checked against its parent by the walk.
+using ZrChunk = zez_walk::Chunk;
+
+size_t ZrTake(const ZrChunk& c, size_t size) { return c.size < size ? c.size : size; }
+
 // The curve chunks of an object; false when the load stops.
-bool ZrObjectCurveChunk(ZezReadContext& ctx, const MMCKINFO& ck, ZezObjectCurveReader& reader)
+bool ZrObjectCurveChunk(ZezReadContext& ctx, const ZrChunk& c, ZezObjectCurveReader& reader)
 {
-    BYTE b[ZEZ_OBJECT_POINT_WIDE_SIZE > ZEZ_OBJECT_CURVE_HEADER_SIZE ? ZEZ_OBJECT_POINT_WIDE_SIZE
-                                                                     : ZEZ_OBJECT_CURVE_HEADER_SIZE];
-    size_t n = 0;
-    if (ck.ckid == ZEZ_ID_OBJECT_CURVE)
-    {
-        if (!ZrSmall(ctx, ck, b, ZEZ_OBJECT_CURVE_HEADER_SIZE, &n, "orul"))
-            return false;
-        return reader.Header(b, n) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
-    }
-    const bool wide = ck.ckid == ZEZ_ID_OBJECT_POINT_WIDE;
-    if (!ZrCountPoint(ctx) ||
-        !ZrSmall(ctx, ck, b, wide ? ZEZ_OBJECT_POINT_WIDE_SIZE : ZEZ_OBJECT_POINT_SIZE, &n, "orup"))
+    if (c.id == ZEZ_ID_OBJECT_CURVE)
+        return reader.Header(c.data, ZrTake(c, ZEZ_OBJECT_CURVE_HEADER_SIZE)) ||
+               ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
+    const bool wide = c.id == ZEZ_ID_OBJECT_POINT_WIDE;
+    if (!ZrCountPoint(ctx))
         return false;
-    return reader.Point(b, n, wide) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
+    return reader.Point(c.data, ZrTake(c, wide ? ZEZ_OBJECT_POINT_WIDE_SIZE : ZEZ_OBJECT_POINT_SIZE), wide) ||
+           ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
 }
 
 bool ZrIsObjectCurveChunk(FOURCC id)
@@ -514,43 +516,41 @@ bool ZrIsObjectCurveChunk(FOURCC id)
     return id == ZEZ_ID_OBJECT_CURVE || id == ZEZ_ID_OBJECT_POINT || id == ZEZ_ID_OBJECT_POINT_WIDE;
 }
 
-bool ZrTrackCurveChunk(ZezReadContext& ctx, const MMCKINFO& ck, SampleInfo* track, ZezTrackCurveReader& reader)
+bool ZrTrackCurveChunk(ZezReadContext& ctx, const ZrChunk& c, SampleInfo* track, ZezTrackCurveReader& reader)
 {
-    BYTE b[ZEZ_CURVE_HEADER_SIZE];
-    size_t n = 0;
-    if (ck.ckid == ZEZ_ID_CURVE)
+    if (c.id == ZEZ_ID_CURVE)
+        return reader.Header(c.data, ZrTake(c, ZEZ_CURVE_HEADER_SIZE)) ||
+               ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many track curves");
+    if (c.id == ZEZ_ID_CURVE_POINT)
     {
-        if (!ZrSmall(ctx, ck, b, ZEZ_CURVE_HEADER_SIZE, &n, "cntr"))
+        if (!ZrCountPoint(ctx))
             return false;
-        if (!reader.Header(b, n))
-            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many track curves");
+        reader.Point(c.data, ZrTake(c, ZEZ_CURVE_EXACT_POINT_SIZE));
+        return true;
     }
-    else if (ck.ckid == ZEZ_ID_CURVE_POINT)
-    {
-        if (!ZrCountPoint(ctx) || !ZrSmall(ctx, ck, b, ZEZ_CURVE_EXACT_POINT_SIZE, &n, "rubb"))
-            return false;
-        reader.Point(b, n);
-    }
-    else
-    {
-        if (!ZrSmall(ctx, ck, b, ZEZ_LANE_SIZE, &n, "lane"))
-            return false;
-        DWORD flags = 0;
-        LONG height = 0, kind = TL_KIND_EMPTY;
-        std::memcpy(&flags, b, std::min<size_t>(n, 4));
-        if (n > 4)
-            std::memcpy(&height, b + 4, std::min<size_t>(n - 4, 4));
-        if (n > 8)
-            std::memcpy(&kind, b + 8, std::min<size_t>(n - 8, 4));
-        if (!AddZezLane(track, flags, height, kind))
-            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many lanes");
-    }
-    return true;
+    BYTE b[ZEZ_LANE_SIZE] = {};
+    std::memcpy(b, c.data, ZrTake(c, ZEZ_LANE_SIZE));
+    DWORD flags;
+    LONG height, kind = TL_KIND_EMPTY;
+    std::memcpy(&flags, b, 4);
+    std::memcpy(&height, b + 4, 4);
+    if (c.size >= 12)
+        std::memcpy(&kind, b + 8, 4);
+    return AddZezLane(track, flags, height, kind) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many lanes");
 }
 
 bool ZrIsTrackCurveChunk(FOURCC id)
 {
     return id == ZEZ_ID_CURVE || id == ZEZ_ID_CURVE_POINT || id == ZEZ_ID_LANE;
+}
+
+bool ZrIsList(const ZrChunk& c, FOURCC type)
+{
+    FOURCC form = 0;
+    if (c.id != FOURCC_LIST || c.size < 4)
+        return false;
+    std::memcpy(&form, c.data, 4);
+    return form == type;
 }
 
 bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
@@ -587,7 +587,7 @@ bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
     return true;
 }
 
-bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
+bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* track)
 {
     using namespace zez_object;
     using zez_bytes::Get;
@@ -595,34 +595,26 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     bool haveRecord = false;
     std::vector<ZezObjectCurve> curves;
     ZezObjectCurveReader curveReader(curves, ctx.version);
-    MMCKINFO ck{};
-    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    std::vector<ZrChunk> children;
+    if (!zez_walk::Children(data, size, children))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
+    for (const ZrChunk& c : children)
     {
-        if (!ZrInside(ck, list))
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
-        if (ZrIsObjectCurveChunk(ck.ckid))
+        if (ZrIsObjectCurveChunk(c.id))
         {
             if (kept.curvesAt == SIZE_MAX)
                 kept.curvesAt = kept.chunks.size();
-            if (!ZrObjectCurveChunk(ctx, ck, curveReader))
+            if (!ZrObjectCurveChunk(ctx, c, curveReader))
                 return false;
         }
-        else if (ck.ckid == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+        else if (c.id == ZEZ_ID_OBJECT_RECORD && !haveRecord)
         {
-            if (!ZrChunkBytes(ctx, ck, kept.record))
-                return false;
+            kept.record.assign(c.data, c.data + c.size);
             haveRecord = true;
             kept.leading = kept.chunks.size();
         }
         else
-        {
-            ZezKeptChunk chunk{ck.ckid, 0, {}};
-            if (!ZrChunkBytes(ctx, ck, chunk.data))
-                return false;
-            kept.chunks.push_back(std::move(chunk));
-        }
-        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object list");
+            kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
     curveReader.Finish();
     if (!haveRecord)
@@ -684,7 +676,7 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     return true;
 }
 
-bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
+bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, bool master)
 {
     using namespace zez_track;
     using zez_bytes::Get;
@@ -696,39 +688,31 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
     bool haveRecord = false;
     std::vector<ZezTrackCurve> curves;
     ZezTrackCurveReader curveReader(curves, ctx.version);
-    MMCKINFO ck{};
-    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    std::vector<ZrChunk> children;
+    if (!zez_walk::Children(data, size, children))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
+    for (const ZrChunk& c : children)
     {
-        if (!ZrInside(ck, list))
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
-        if (ZrIsTrackCurveChunk(ck.ckid))
+        if (ZrIsTrackCurveChunk(c.id))
         {
             if (kept.curvesAt == SIZE_MAX)
                 kept.curvesAt = kept.chunks.size();
-            if (!ZrTrackCurveChunk(ctx, ck, track, curveReader))
+            if (!ZrTrackCurveChunk(ctx, c, track, curveReader))
                 return false;
         }
-        else if (ck.ckid == ZEZ_ID_TRACK_RECORD && !haveRecord)
+        else if (c.id == ZEZ_ID_TRACK_RECORD && !haveRecord)
         {
-            if (!ZrChunkBytes(ctx, ck, kept.record))
-                return false;
+            kept.record.assign(c.data, c.data + c.size);
             haveRecord = true;
             kept.leading = kept.chunks.size();
         }
-        else if (ck.ckid == FOURCC_LIST && ck.fccType == ZEZ_ID_OBJECTS)
+        else if (ZrIsList(c, ZEZ_ID_OBJECTS))
         {
-            if (!ZrObject(ctx, ck, track))
+            if (!ZrObject(ctx, c.data + 4, c.size - 4, track))
                 return false;
         }
         else
-        {
-            ZezKeptChunk chunk{ck.ckid, 0, {}};
-            if (!ZrChunkBytes(ctx, ck, chunk.data))
-                return false;
-            kept.chunks.push_back(std::move(chunk));
-        }
-        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+            kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
     const std::vector<BYTE>& r = kept.record;
     std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
@@ -749,30 +733,34 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
 
 bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
 {
+    // The list lies inside the form, which lies inside the file: its size is a real one.
+    if (list.cksize > static_cast<DWORD>(INT32_MAX))
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "track list too large");
+    std::vector<BYTE> bytes(list.cksize);
+    mmioSeek(ctx.file, static_cast<LONG>(list.dwDataOffset), SEEK_SET);
+    if (!ZrRead(ctx, bytes.data(), static_cast<LONG>(bytes.size())))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+    std::vector<ZrChunk> children;
+    if (bytes.size() < 4 || !zez_walk::Children(bytes.data() + 4, bytes.size() - 4, children))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
     LONG seen = 0;
     bool lateMaster = false;
-    MMCKINFO ck{};
-    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    for (const ZrChunk& c : children)
     {
-        if (!ZrInside(ck, list))
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
-        if (ck.ckid == FOURCC_LIST &&
-            (ck.fccType == ZEZ_ID_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK_OLD))
-        {
-            const bool master = ck.fccType != ZEZ_ID_TRACK;
-            // From the thousandth track on only a master track is still read, and only one.
-            const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
-            lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
-            char text[48];
-            std::snprintf(text, sizeof text, "Loading Track %d", static_cast<int>(std::min<LONG>(seen, ZEZ_MAX_TRACKS - 1) + 1));
-            if (read && !ZrStatus(ctx, text, true))
-                return false;
-            if (read && !ZrTrack(ctx, ck, master))
-                return false;
-            ++seen;
-        }
-        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+        const bool track = ZrIsList(c, ZEZ_ID_TRACK);
+        const bool master = ZrIsList(c, ZEZ_ID_MASTER_TRACK) || ZrIsList(c, ZEZ_ID_MASTER_TRACK_OLD);
+        if (!track && !master)
+            continue;
+        // From the thousandth track on only a master track is still read, and only one.
+        const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
+        lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
+        char text[48];
+        std::snprintf(text, sizeof text, "Loading Track %d", static_cast<int>(std::min<LONG>(seen, ZEZ_MAX_TRACKS - 1) + 1));
+        if (read && !ZrStatus(ctx, text, true))
+            return false;
+        if (read && !ZrTrack(ctx, c.data + 4, c.size - 4, master))
+            return false;
+        ++seen;
     }
     return true;
 }
