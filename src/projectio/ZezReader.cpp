@@ -814,6 +814,8 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         return ZrWarning(ctx, ck);
     if (ctx.result->reducedMode)
         return true; // the chunks of another product line are not kept
+    if (!ctx.projekt)
+        return ZrKeep(ctx, ck, key); // before the header nothing has a project to go into
     if (isList && key == ZEZ_ID_TRACKS && ctx.projekt->pi_Mode == 0)
     {
         ctx.lastStep = ZEZ_STEP_TRACKS;

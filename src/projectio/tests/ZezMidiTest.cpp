@@ -247,6 +247,16 @@ TEST_F(ZezMidi, ReaderBoundsEventsAndDerivesOlderFields)
     EXPECT_EQ(ev[2].zme_Value24, -1.0);
     FreeZezProjekt(p);
 
+    // MIDI chunks before the header have no project to go into: kept as they are.
+    for (const char* id : {"mpli", "mgtl", "broa"})
+    {
+        WriteFile(path, Form("RIFF", "QOLF", Cat({Chunk(id, mpli), Chunk("SZEZ", Header448())})));
+        ProjektInfo* early = LoadZez(path.c_str(), 0, &result);
+        ASSERT_NE(early, nullptr) << id << ": " << result.failure;
+        EXPECT_EQ(GetHead(&early->pi_MidiList), nullptr);
+        FreeZezProjekt(early);
+    }
+
     // A drum map followed by fewer than 128 chunks, and a sequence whose chunk passes its
     // container: both stop the load.
     Bytes cut = Form("LIST", "mdrl", Cat({Chunk("mdrm", Bytes(332, 0)), Chunk("mdri", Bytes(496, 0))}));
