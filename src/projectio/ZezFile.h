@@ -1,8 +1,11 @@
 // Writing and reading the project file of a multitrack project (".ZEZ").
 //
-// What is read into the data model today: the header, the marker lists, the range list.
-// Every other chunk (tracks and objects, settings, mixer, plug-ins, clip store, takes...) is
-// kept byte for byte with the project (ZezKeptChunks.h) and written back at its place.
+// What is read: the header, the file list (ZezFileList.h), tracks and objects with their
+// records, curves and lanes (ZezCurves.h), markers, ranges and view snapshots (ZezViews.h),
+// the project settings and texts (ZezSettings.h), embedded MIDI sequences, drum maps and
+// groove templates (ZezMidi.h). Chunks of subsystems not built yet (mixer, plug-ins, effect
+// chains, surround, clip store, takes...) are kept byte for byte with the project
+// (ZezKeptChunks.h) and written back at their place, so that a load and a save lose nothing.
 //
 // Threads: main thread.
 #pragma once

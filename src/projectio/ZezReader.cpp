@@ -1,5 +1,5 @@
-// The project file reader: walks the top-level chunks, reads the header, the warning texts,
-// the marker lists and the range list, and keeps every other chunk for the next save.
+// The project file reader: walks the top-level chunks, reads the records it knows into the
+// project and keeps every other chunk for the next save.
 // Every size comes from a chunk that the multimedia layer has checked against its parent and
 // the file; no record is read past its chunk and no buffer is larger than its chunk.
 #include "projectio/ZezFile.h"
