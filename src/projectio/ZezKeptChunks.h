@@ -61,3 +61,7 @@ ZezKeptState& ZezKeptChunksFor(const ProjektInfo* projekt);
 // The state kept for a project, or null.
 ZezKeptState* FindZezKeptChunks(const ProjektInfo* projekt);
 void ReleaseZezKeptChunks(const ProjektInfo* projekt);
+// Drops what is kept for one track or object (its record as read, curves, file reference).
+// Whoever frees a track or an object of a project read from a file calls this first, so that a
+// later record at the same address does not inherit them.
+void ForgetZezKeptRecord(const ProjektInfo* projekt, const void* trackOrObject);

@@ -1,6 +1,9 @@
 // The loader's steps around the records: status texts and cancelling, marker matching
 // tolerance, and the finishing steps a loaded project gets.
+#include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
+#include "projectio/ZezFileList.h"
+#include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSettings.h"
 
@@ -221,5 +224,21 @@ TEST_F(ZezLoader, ProjectTextsAndBroadcastExtension)
     ASSERT_NE(loaded->pi_BroadcastExtension, nullptr);
     EXPECT_EQ(static_cast<BYTE*>(loaded->pi_BroadcastExtension)[601], 0x7F);
     FreeZezProjekt(loaded);
+    FreeZezProjekt(p);
+}
+
+TEST_F(ZezLoader, ForgottenRecordsLeaveNothingBehind)
+{
+    ProjektInfo* p = NewZezProjekt(1000, 44100);
+    SampleInfo* track = AddZezTrack(p, "T");
+    PlayListEntry* object = AddZezObject(track, 0, 10, 0, "o");
+    ZezTrackCurves(p, track).push_back(ZezTrackCurve{});
+    ZezObjectCurves(p, object).push_back(ZezObjectCurve{});
+    SetZezObjectFile(p, object, AddZezFileReference(p, "/a/b.wav", ZEZ_FILE_WAVE));
+    ForgetZezKeptRecord(p, object);
+    ForgetZezKeptRecord(p, track);
+    EXPECT_EQ(FindZezTrackCurves(p, track), nullptr);
+    EXPECT_EQ(FindZezObjectCurves(p, object), nullptr);
+    EXPECT_EQ(GetZezObjectFile(p, object), -1);
     FreeZezProjekt(p);
 }
