@@ -2,6 +2,7 @@
 // user feels on every save (the "~" file is typed before it replaces the project file).
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
+#include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
 
@@ -58,6 +59,43 @@ void BM_LoadZez(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_LoadZez)->Arg(100)->Arg(1000)->Arg(5000);
+
+// An automated mix: 32 tracks with four curves of `points` points each.
+ProjektInfo* BenchCurveProject(int points)
+{
+    ProjektInfo* p = NewZezProjekt(48000LL * 3600, 48000);
+    for (int t = 0; t < 32; ++t)
+    {
+        SampleInfo* track = AddZezTrack(p, ("Track " + std::to_string(t)).c_str());
+        auto& curves = ZezTrackCurves(p, track);
+        for (LONG id : {0, 1, 0x10000001, 0x10000002})
+        {
+            ZezTrackCurve c;
+            c.id = id;
+            for (int i = 0; i < points; ++i)
+                c.points.push_back({480LL * i, static_cast<double>(i % 1000), 0x1, 0});
+            curves.push_back(c);
+        }
+        AddZezObject(track, 0, 48000LL * 60, 0, "Take");
+    }
+    return p;
+}
+
+void BM_LoadZezCurves(benchmark::State& state)
+{
+    ProjektInfo* p = BenchCurveProject(static_cast<int>(state.range(0)));
+    const std::string path = BenchPath();
+    SaveZezFile(p, path.c_str(), 0);
+    FreeZezProjekt(p);
+    for (auto _ : state)
+    {
+        ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+        benchmark::DoNotOptimize(loaded);
+        FreeZezProjekt(loaded);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadZezCurves)->Arg(100)->Arg(5000);
 
 void BM_CheckFile(benchmark::State& state)
 {

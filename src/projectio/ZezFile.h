@@ -1,8 +1,11 @@
 // Writing and reading the project file of a multitrack project (".ZEZ").
 //
-// What is read into the data model today: the header, the marker lists, the range list.
-// Every other chunk (tracks and objects, settings, mixer, plug-ins, clip store, takes...) is
-// kept byte for byte with the project (ZezKeptChunks.h) and written back at its place.
+// What is read: the header, the file list (ZezFileList.h), tracks and objects with their
+// records, curves and lanes (ZezCurves.h), markers, ranges and view snapshots (ZezViews.h),
+// the project settings and texts (ZezSettings.h), embedded MIDI sequences, drum maps and
+// groove templates (ZezMidi.h). Chunks of subsystems not built yet (mixer, plug-ins, effect
+// chains, surround, clip store, takes...) are kept byte for byte with the project
+// (ZezKeptChunks.h) and written back at their place, so that a load and a save lose nothing.
 //
 // Threads: main thread.
 #pragma once
@@ -11,6 +14,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <string>
 
 // Save options (ZezSaveFlags).
 constexpr DWORD ZEZ_SAVE_TEMPLATE = 0x1;        // no file list; markers, clip store, takes left out
@@ -50,6 +54,7 @@ enum ZezLoadStatus : int
     ZEZ_LOAD_ABANDONED = 6,     // a warning text of a newer version stopped the load
     ZEZ_LOAD_NO_HEADER = 7,
     ZEZ_LOAD_ASCEND = 8,        // the form could not be left
+    ZEZ_LOAD_CANCELLED = 9,     // the user cancelled; the project is returned as far as it was read
 };
 
 struct ZezLoadResult
@@ -64,7 +69,25 @@ struct ZezLoadResult
 
 // Load option bits.
 constexpr uint64_t ZEZ_LOAD_NO_BROADCAST_LINK = 0x100000000000; // bit 44
+constexpr uint64_t ZEZ_LOAD_NEAR_MARKERS = 0x100000000;        // bit 32: markers match within 100 samples
+
+// What a load shows while it runs, and how the user stops it (installed by the document code;
+// without one nothing is shown and nothing cancels).
+struct ZezLoadObserver
+{
+    void (*status)(const char* text) = nullptr;
+    bool (*cancelRequested)() = nullptr;
+};
+ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer); // returns the previous one
+// The status text of a file being loaded: "Loading File " and the path, a path of 46 characters
+// or more as its first 10 characters, "..." and its last 32.
+std::string ZezLoadingFileText(const char* path);
+// Makes the 64-bit track identifiers of the project unique, as a load finishes: from the first
+// track whose identifier does not grow over its predecessor's on, a track whose identifier
+// another track carries counts its low half up until it is unique.
+void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt);
 
 // Reads a project file. Returns the new project (release with FreeZezProjekt) or null; result
-// (optional) says why.
+// (optional) says why. A load the user cancels returns the project as far as it was read, with
+// status ZEZ_LOAD_CANCELLED, and skips the finishing steps.
 ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result);

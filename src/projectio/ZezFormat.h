@@ -213,6 +213,7 @@ constexpr size_t kFadeOut = 80;
 constexpr size_t kName30 = 120;
 constexpr size_t kFlags2 = 200;
 constexpr size_t kName128 = 204;
+constexpr size_t kMidiSequence = 408; // number of the MIDI sequence played, 0 for audio
 constexpr size_t kVersion = 412;
 constexpr size_t kSourceStart = 432;
 constexpr size_t kSourceEnd = 440;

@@ -29,3 +29,17 @@ void ReleaseZezKeptChunks(const ProjektInfo* projekt)
 {
     ZkcTable().erase(projekt);
 }
+
+void ForgetZezKeptRecord(const ProjektInfo* projekt, const void* trackOrObject)
+{
+    ZezKeptState* state = FindZezKeptChunks(projekt);
+    if (!state)
+        return;
+    state->records.erase(trackOrObject);
+    state->trackCurves.erase(trackOrObject);
+    state->objectCurves.erase(trackOrObject);
+    state->objectFiles.erase(trackOrObject);
+    state->savedFileNumbers.erase(trackOrObject);
+    if (state->masterTrack == trackOrObject)
+        state->masterTrack = nullptr;
+}

@@ -8,10 +8,17 @@
 
 #include "model/MarkerListEntry.h"
 #include "model/ProjektInfo.h"
+#include "projectio/ZezCurves.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
+#include "projectio/ZezMidi.h"
+#include "projectio/ZezViews.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 struct ZezKeptChunk
@@ -27,6 +34,7 @@ struct ZezKeptRecord
     std::vector<BYTE> record;
     std::vector<ZezKeptChunk> chunks;
     size_t leading = 0; // chunks that stood before the record
+    size_t curvesAt = SIZE_MAX; // chunks that stood before the curves and lanes (SIZE_MAX: all)
 };
 
 struct ZezKeptState
@@ -37,6 +45,15 @@ struct ZezKeptState
     std::map<const MarkerListEntry*, std::vector<char>> isrc; // ISRC codes of markers
     std::map<const void*, ZezKeptRecord> records;             // by SampleInfo or PlayListEntry
     const void* masterTrack = nullptr;                        // the track written as "trcm"
+    std::map<const void*, std::vector<ZezTrackCurve>> trackCurves;   // by SampleInfo
+    std::map<const void*, std::vector<ZezObjectCurve>> objectCurves; // by PlayListEntry
+    std::vector<ZezFileRef> files;                     // the file table, by number
+    std::map<const void*, LONG> objectFiles;          // table number of an object's file
+    std::map<const void*, LONG> savedFileNumbers;     // numbers of the save in progress
+    ZezMidiSequence sequence;                          // of a project that is a MIDI sequence
+    std::vector<ZezDrumMap> drumMaps;
+    std::string tocTexts[2];                           // "TOCC", "TOCW" of the list "INFO"
+    std::unique_ptr<ZezViewSnapshots> views;           // stored view snapshots
 };
 
 // The state kept for a project, created on first use.
@@ -44,3 +61,7 @@ ZezKeptState& ZezKeptChunksFor(const ProjektInfo* projekt);
 // The state kept for a project, or null.
 ZezKeptState* FindZezKeptChunks(const ProjektInfo* projekt);
 void ReleaseZezKeptChunks(const ProjektInfo* projekt);
+// Drops what is kept for one track or object (its record as read, curves, file reference).
+// Whoever frees a track or an object of a project read from a file calls this first, so that a
+// later record at the same address does not inherit them.
+void ForgetZezKeptRecord(const ProjektInfo* projekt, const void* trackOrObject);

@@ -4,6 +4,7 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -40,6 +41,7 @@ void ZprFreeTrack(SampleInfo* track)
     while (ListNode* node = RemHead_NoProtection(&track->si_Objects, &track->si_ObjectCount, -2))
         ZprFreeObject(static_cast<PlayListEntry*>(node));
     delete[] track->si_Name;
+    std::free(track->si_Lanes); // the lane table lives on the C heap
     delete track;
 }
 
@@ -119,6 +121,11 @@ void FreeZezProjekt(ProjektInfo* projekt)
     for (int i = 0; i < 2; ++i)
         ZprFreeList(&projekt->pi_Markers[i], &projekt->pi_MarkerCount[i]);
     ZprFreeList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
+    for (char*& text : projekt->pi_InfoTexts)
+        delete[] text;
+    delete[] static_cast<BYTE*>(projekt->pi_BroadcastExtension);
+    while (ListNode* node = RemHead_NoProtection(&projekt->pi_MidiList, nullptr, -2))
+        FreeZezProjekt(static_cast<ProjektInfo*>(node)); // embedded MIDI sequences
     ReleaseZezKeptChunks(projekt);
     delete projekt;
 }

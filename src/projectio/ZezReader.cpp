@@ -1,8 +1,14 @@
-// The project file reader: walks the top-level chunks, reads the header, the warning texts,
-// the marker lists and the range list, and keeps every other chunk for the next save.
+// The project file reader: walks the top-level chunks, reads the records it knows into the
+// project and keeps every other chunk for the next save.
 // Every size comes from a chunk that the multimedia layer has checked against its parent and
 // the file; no record is read past its chunk and no buffer is larger than its chunk.
 #include "projectio/ZezFile.h"
+
+#include "model/ExtensionBlocks.h"
+#include "projectio/ZezChunkWalk.h"
+#include "projectio/ZezCurves.h"
+#include "projectio/ZezFileList.h"
+#include "projectio/ZezMidi.h"
 
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
@@ -20,6 +26,8 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -29,6 +37,7 @@ constexpr LONG kZrMaxWarningText = 65536;
 // Records in memory are larger than their smallest form in a file; a project with more objects
 // than this is taken as a damaged or hostile file rather than allocated.
 constexpr LONG kZrMaxObjects = 262144;
+constexpr LONG kZrMaxPoints = 4 * 1024 * 1024;
 
 // The reduced set of top-level chunks read from headers of another product line.
 bool ZrReducedModeReads(FOURCC id)
@@ -58,6 +67,9 @@ struct ZezReadContext
     bool havePendingWide = false;
     LONG objects = 0;
     LONG entries = 0; // markers and ranges
+    LONG points = 0;  // curve points
+    LONG version = ZEZ_SOFTWARE_VERSION; // of the file, from its header
+    ZezGrooveTable grooves;              // "mgtl", handed to the drum maps at the end
 
     bool Fail(int status, const char* what)
     {
@@ -66,6 +78,22 @@ struct ZezReadContext
         return false;
     }
 };
+
+ZezLoadObserver g_zezLoadObserver;
+
+// Shows a load step; with mayCancel a cancel request of the user ends the load here.
+bool ZrStatus(ZezReadContext& ctx, const char* text, bool mayCancel)
+{
+    if (g_zezLoadObserver.status)
+        g_zezLoadObserver.status(text);
+    if (mayCancel && g_zezLoadObserver.cancelRequested && g_zezLoadObserver.cancelRequested())
+    {
+        ctx.result->status = ZEZ_LOAD_CANCELLED;
+        std::snprintf(ctx.result->failure, sizeof ctx.result->failure, "LoadZez: cancelled at %s", text);
+        return false;
+    }
+    return true;
+}
 
 bool ZrRead(ZezReadContext& ctx, void* buffer, LONG size)
 {
@@ -95,6 +123,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
 {
     if (ctx.projekt)
         return true; // a second header is ignored
+    ZrStatus(ctx, "Loading ZEZ", false);
     ZezHeader h = ZezHeaderDefaults();
     if (!ZrReadRecord(ctx, ck, &h, sizeof h, "SZEZ"))
         return false;
@@ -154,6 +183,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     p->pi_LoopRange.ri_Right = h.zh_LoopRight;
     if (ctx.result->reducedMode && h.zh_Tempo > 0.0f)
         p->pi_Tempo = h.zh_Tempo;
+    ctx.version = h.zh_SoftwareVersion;
     ZezKeptState& kept = ZezKeptChunksFor(p);
     kept.haveHeader = true;
     kept.header = h;
@@ -241,13 +271,14 @@ bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
     }
     ProjektInfo* p = ctx.projekt;
     MarkerListEntry* m = nullptr;
+    const int64_t tolerance = (ctx.options & ZEZ_LOAD_NEAR_MARKERS) ? 100 : 0;
     // Only markers at the same position can match; in a sorted list they sit near the tail.
     for (ListNode* node = GetTail(&p->pi_Markers[list]); node; node = GetPred(node))
     {
         auto* candidate = static_cast<MarkerListEntry*>(node);
-        if (candidate->mle_Position < r.zm_Position)
+        if (candidate->mle_Position < r.zm_Position - tolerance)
             break;
-        if (candidate->mle_Position == r.zm_Position &&
+        if (std::llabs(candidate->mle_Position - r.zm_Position) <= tolerance &&
             (candidate->mle_Flags & ZM_KIND_MASK) == (r.zm_TypeFlags & ZM_KIND_MASK) &&
             (candidate->mle_TempoFlags & ZM_FLAGS2_KIND_MASK) == (r.zm_Flags2 & ZM_FLAGS2_KIND_MASK) &&
             std::strcmp(candidate->mle_Name, name) == 0)
@@ -385,10 +416,10 @@ bool ZrRangeList(ZezReadContext& ctx, const MMCKINFO& list)
     return true;
 }
 
-// The stored views are kept as read (the data model has no place for them yet); a record
-// naming a pane or slot that does not exist makes the file unusable.
-bool ZrCheckViews(ZezReadContext& ctx, const MMCKINFO& list)
+// The stored views; a record naming a pane or slot that does not exist makes the file unusable.
+bool ZrViews(ZezReadContext& ctx, const MMCKINFO& list)
 {
+    ZezViewSnapshots& views = ZezViewSnapshotsOf(ctx.projekt);
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
     {
@@ -399,13 +430,12 @@ bool ZrCheckViews(ZezReadContext& ctx, const MMCKINFO& list)
             ZezViewSnapshotRecord r{};
             if (!ZrReadRecord(ctx, ck, &r, sizeof r, "stve"))
                 return false;
-            if (r.zv_Pane < 0 || r.zv_Pane >= 3 || r.zv_Slot < 0 || r.zv_Slot >= 4)
+            if (!ApplyZezViewRecord(views, r, ck.ckid == ZEZ_ID_VIEW_ZOOM))
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "view snapshot out of range");
         }
         if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "view list");
     }
-    mmioSeek(ctx.file, static_cast<LONG>(list.dwDataOffset), SEEK_SET);
     return true;
 }
 
@@ -417,8 +447,6 @@ bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     if (step == ZEZ_STEP_NONE)
         step = ctx.lastStep;
     ctx.lastStep = step;
-    if (ck.ckid == FOURCC_LIST && key == ZEZ_ID_VIEWS && !ZrCheckViews(ctx, ck))
-        return false;
     ZezKeptChunk kept{ck.ckid, step, {}};
     kept.data.resize(ck.cksize);
     // A list's data starts with its form type, which the descent has already passed.
@@ -426,7 +454,11 @@ bool ZrKeep(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     if (!ZrRead(ctx, kept.data.data(), static_cast<LONG>(ck.cksize)))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "kept chunk");
     if (key == ZEZ_ID_SETTINGS && ctx.projekt)
+    {
+        if (ctx.projekt->pi_Kind == PI_KIND_ZEZ)
+            ZrStatus(ctx, "Loading Master", false);
         ApplyZezSettings(ctx.projekt, kept.data);
+    }
     ctx.kept.push_back(std::move(kept));
     return true;
 }
@@ -443,36 +475,158 @@ bool ZrChunkBytes(ZezReadContext& ctx, const MMCKINFO& ck, std::vector<BYTE>& by
     return true;
 }
 
-bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
+// A small record: min(chunk size, size) bytes into buffer; *got says how many.
+bool ZrSmall(ZezReadContext& ctx, const MMCKINFO& ck, BYTE* buffer, size_t size, size_t* got, const char* what)
+{
+    *got = ck.cksize < size ? ck.cksize : size;
+    if (!ZrRead(ctx, buffer, static_cast<LONG>(*got)))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, what);
+    return true;
+}
+
+bool ZrCountPoint(ZezReadContext& ctx)
+{
+    if (++ctx.points > kZrMaxPoints)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many curve points");
+    return true;
+}
+
+// The track list is read whole and walked in memory: a project with much automation has
+// hundreds of thousands of small chunks, and each one through the multimedia layer costs
+// several calls. Every child is checked against its parent by the walk.
+using ZrChunk = zez_walk::Chunk;
+
+size_t ZrTake(const ZrChunk& c, size_t size) { return c.size < size ? c.size : size; }
+
+// The curve chunks of an object; false when the load stops.
+bool ZrObjectCurveChunk(ZezReadContext& ctx, const ZrChunk& c, ZezObjectCurveReader& reader)
+{
+    if (c.id == ZEZ_ID_OBJECT_CURVE)
+        return reader.Header(c.data, ZrTake(c, ZEZ_OBJECT_CURVE_HEADER_SIZE)) ||
+               ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
+    const bool wide = c.id == ZEZ_ID_OBJECT_POINT_WIDE;
+    if (!ZrCountPoint(ctx))
+        return false;
+    return reader.Point(c.data, ZrTake(c, wide ? ZEZ_OBJECT_POINT_WIDE_SIZE : ZEZ_OBJECT_POINT_SIZE), wide) ||
+           ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many object curves");
+}
+
+bool ZrIsObjectCurveChunk(FOURCC id)
+{
+    return id == ZEZ_ID_OBJECT_CURVE || id == ZEZ_ID_OBJECT_POINT || id == ZEZ_ID_OBJECT_POINT_WIDE;
+}
+
+bool ZrTrackCurveChunk(ZezReadContext& ctx, const ZrChunk& c, SampleInfo* track, ZezTrackCurveReader& reader)
+{
+    if (c.id == ZEZ_ID_CURVE)
+        return reader.Header(c.data, ZrTake(c, ZEZ_CURVE_HEADER_SIZE)) ||
+               ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many track curves");
+    if (c.id == ZEZ_ID_CURVE_POINT)
+    {
+        if (!ZrCountPoint(ctx))
+            return false;
+        reader.Point(c.data, ZrTake(c, ZEZ_CURVE_EXACT_POINT_SIZE));
+        return true;
+    }
+    BYTE b[ZEZ_LANE_SIZE] = {};
+    std::memcpy(b, c.data, ZrTake(c, ZEZ_LANE_SIZE));
+    DWORD flags;
+    LONG height, kind = TL_KIND_EMPTY;
+    std::memcpy(&flags, b, 4);
+    std::memcpy(&height, b + 4, 4);
+    if (c.size >= 12)
+        std::memcpy(&kind, b + 8, 4);
+    return AddZezLane(track, flags, height, kind) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many lanes");
+}
+
+bool ZrIsTrackCurveChunk(FOURCC id)
+{
+    return id == ZEZ_ID_CURVE || id == ZEZ_ID_CURVE_POINT || id == ZEZ_ID_LANE;
+}
+
+bool ZrIsList(const ZrChunk& c, FOURCC type)
+{
+    FOURCC form = 0;
+    if (c.id != FOURCC_LIST || c.size < 4)
+        return false;
+    std::memcpy(&form, c.data, 4);
+    return form == type;
+}
+
+bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
+{
+    ZezFileListReader reader(ctx.projekt, ctx.options);
+    MMCKINFO ck{};
+    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    {
+        if (!ZrInside(ck, list))
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "file entry passes its list");
+        BYTE b[sizeof(ZezFileEntry)] = {};
+        size_t n = 0;
+        if (ck.ckid == ZEZ_ID_FILE_LONG_NAME)
+        {
+            if (!ZrSmall(ctx, ck, b, ZEZ_FILE_LONG_NAME_MAX, &n, "ufil"))
+                return false;
+            reader.LongName(b, n);
+        }
+        else if (ck.ckid == ZEZ_ID_FILE)
+        {
+            if (ZezFileTable(ctx.projekt).size() >= static_cast<size_t>(kZrMaxObjects))
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many files");
+            if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
+                return false;
+            const ZezFileEntry entry = reader.Prepare(b, n);
+            if (!ZrStatus(ctx, ZezLoadingFileText(entry.zf_Path).c_str(), true))
+                return false;
+            if (!reader.Load(entry))
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "a file of the project could not be loaded");
+        }
+        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "file list");
+    }
+    return true;
+}
+
+bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* track)
 {
     using namespace zez_object;
     using zez_bytes::Get;
     ZezKeptRecord kept;
     bool haveRecord = false;
-    MMCKINFO ck{};
-    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    std::vector<ZezObjectCurve> curves;
+    ZezObjectCurveReader curveReader(curves, ctx.version);
+    std::vector<ZrChunk> children;
+    if (!zez_walk::Children(data, size, children))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
+    for (const ZrChunk& c : children)
     {
-        if (!ZrInside(ck, list))
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
-        if (ck.ckid == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+        if (ZrIsObjectCurveChunk(c.id))
         {
-            if (!ZrChunkBytes(ctx, ck, kept.record))
+            if (kept.curvesAt == SIZE_MAX)
+                kept.curvesAt = kept.chunks.size();
+            if (!ZrObjectCurveChunk(ctx, c, curveReader))
                 return false;
+        }
+        else if (c.id == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+        {
+            kept.record.assign(c.data, c.data + c.size);
             haveRecord = true;
             kept.leading = kept.chunks.size();
         }
         else
-        {
-            ZezKeptChunk chunk{ck.ckid, 0, {}};
-            if (!ZrChunkBytes(ctx, ck, chunk.data))
-                return false;
-            kept.chunks.push_back(std::move(chunk));
-        }
-        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object list");
+            kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
+    curveReader.Finish();
     if (!haveRecord)
         return true; // an object list without its record creates nothing
+    // Older files keep the state bits in the second flag word; they move to their own field.
+    constexpr DWORD kStateBits = 0x313300F0;
+    if (kept.record.size() >= kStateFlags + 4 && !(Get<DWORD>(kept.record, kStateFlags, 0) & 1))
+    {
+        const DWORD flags2 = Get<DWORD>(kept.record, kFlags2, 0);
+        zez_bytes::Put<DWORD>(kept.record, kStateFlags, (flags2 & kStateBits) | 1);
+        zez_bytes::Put<DWORD>(kept.record, kFlags2, flags2 & ~kStateBits);
+    }
     if (++ctx.objects > kZrMaxObjects)
         return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many objects");
     const std::vector<BYTE>& r = kept.record;
@@ -501,11 +655,28 @@ bool ZrObject(ZezReadContext& ctx, const MMCKINFO& list, SampleInfo* track)
     const int64_t fadeOut = std::max<int64_t>(Get<int64_t>(r, kFadeOut, 0), 0);
     ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
     ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
-    ZezKeptChunksFor(ctx.projekt).records[ple] = std::move(kept);
+    ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
+    if (const LONG sequence = Get<LONG>(r, kMidiSequence, 0); sequence > 0)
+        for (ListNode* n = GetHead(&ctx.projekt->pi_MidiList); n; n = GetSucc(n))
+            if (ZezMidiSequenceData(static_cast<ProjektInfo*>(n)).number == sequence)
+            {
+                ple->ple_MidiProjekt = static_cast<ProjektInfo*>(n);
+                break;
+            }
+    const LONG fileNumber = Get<LONG>(r, kFileNumber, -1);
+    if (fileNumber >= 0)
+    {
+        state.objectFiles[ple] = fileNumber;
+        if (static_cast<size_t>(fileNumber) < state.files.size() && state.files[static_cast<size_t>(fileNumber)].loaded)
+            ple->ple_SourceProjekt = state.files[static_cast<size_t>(fileNumber)].loaded;
+    }
+    state.records[ple] = std::move(kept);
+    if (!curves.empty())
+        state.objectCurves[ple] = std::move(curves);
     return true;
 }
 
-bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
+bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, bool master)
 {
     using namespace zez_track;
     using zez_bytes::Get;
@@ -515,32 +686,33 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
         SetZezMasterTrack(p, track);
     ZezKeptRecord kept;
     bool haveRecord = false;
-    MMCKINFO ck{};
-    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    std::vector<ZezTrackCurve> curves;
+    ZezTrackCurveReader curveReader(curves, ctx.version);
+    std::vector<ZrChunk> children;
+    if (!zez_walk::Children(data, size, children))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
+    for (const ZrChunk& c : children)
     {
-        if (!ZrInside(ck, list))
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
-        if (ck.ckid == ZEZ_ID_TRACK_RECORD && !haveRecord)
+        if (ZrIsTrackCurveChunk(c.id))
         {
-            if (!ZrChunkBytes(ctx, ck, kept.record))
+            if (kept.curvesAt == SIZE_MAX)
+                kept.curvesAt = kept.chunks.size();
+            if (!ZrTrackCurveChunk(ctx, c, track, curveReader))
                 return false;
+        }
+        else if (c.id == ZEZ_ID_TRACK_RECORD && !haveRecord)
+        {
+            kept.record.assign(c.data, c.data + c.size);
             haveRecord = true;
             kept.leading = kept.chunks.size();
         }
-        else if (ck.ckid == FOURCC_LIST && ck.fccType == ZEZ_ID_OBJECTS)
+        else if (ZrIsList(c, ZEZ_ID_OBJECTS))
         {
-            if (!ZrObject(ctx, ck, track))
+            if (!ZrObject(ctx, c.data + 4, c.size - 4, track))
                 return false;
         }
         else
-        {
-            ZezKeptChunk chunk{ck.ckid, 0, {}};
-            if (!ZrChunkBytes(ctx, ck, chunk.data))
-                return false;
-            kept.chunks.push_back(std::move(chunk));
-        }
-        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+            kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
     const std::vector<BYTE>& r = kept.record;
     std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
@@ -551,35 +723,75 @@ bool ZrTrack(ZezReadContext& ctx, const MMCKINFO& list, bool master)
     track->si_TrackFlags2 = Get<DWORD>(r, kTrackFlags2, 0);
     track->si_Number = Get<LONG>(r, kNumber, track->si_Number);
     track->si_Identifier = Get<int64_t>(r, kIdentifier, 0);
-    if (haveRecord || !kept.chunks.empty())
+    curveReader.Finish(track->si_TrackFlags);
+    if (!curves.empty())
+        ZezKeptChunksFor(p).trackCurves[track] = std::move(curves);
+    if (haveRecord || !kept.chunks.empty() || kept.curvesAt != SIZE_MAX)
         ZezKeptChunksFor(p).records[track] = std::move(kept);
     return true;
 }
 
 bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
 {
+    // The list lies inside the form, which lies inside the file: its size is a real one.
+    if (list.cksize > static_cast<DWORD>(INT32_MAX))
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "track list too large");
+    std::vector<BYTE> bytes(list.cksize);
+    mmioSeek(ctx.file, static_cast<LONG>(list.dwDataOffset), SEEK_SET);
+    if (!ZrRead(ctx, bytes.data(), static_cast<LONG>(bytes.size())))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+    std::vector<ZrChunk> children;
+    if (bytes.size() < 4 || !zez_walk::Children(bytes.data() + 4, bytes.size() - 4, children))
+        return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
     LONG seen = 0;
     bool lateMaster = false;
-    MMCKINFO ck{};
-    while (mmioDescend(ctx.file, &ck, &list, 0) == MMSYSERR_NOERROR)
+    for (const ZrChunk& c : children)
     {
-        if (!ZrInside(ck, list))
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
-        if (ck.ckid == FOURCC_LIST &&
-            (ck.fccType == ZEZ_ID_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK || ck.fccType == ZEZ_ID_MASTER_TRACK_OLD))
-        {
-            const bool master = ck.fccType != ZEZ_ID_TRACK;
-            // From the thousandth track on only a master track is still read, and only one.
-            const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
-            lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
-            if (read && !ZrTrack(ctx, ck, master))
-                return false;
-            ++seen;
-        }
-        if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track list");
+        const bool track = ZrIsList(c, ZEZ_ID_TRACK);
+        const bool master = ZrIsList(c, ZEZ_ID_MASTER_TRACK) || ZrIsList(c, ZEZ_ID_MASTER_TRACK_OLD);
+        if (!track && !master)
+            continue;
+        // From the thousandth track on only a master track is still read, and only one.
+        const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
+        lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
+        char text[48];
+        std::snprintf(text, sizeof text, "Loading Track %d", static_cast<int>(std::min<LONG>(seen, ZEZ_MAX_TRACKS - 1) + 1));
+        if (read && !ZrStatus(ctx, text, true))
+            return false;
+        if (read && !ZrTrack(ctx, c.data + 4, c.size - 4, master))
+            return false;
+        ++seen;
     }
     return true;
+}
+
+// MIDI sequences, drum maps and groove templates, read from the chunk's bytes.
+bool ZrMidiChunk(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
+{
+    std::vector<BYTE> bytes;
+    if (!ZrChunkBytes(ctx, ck, bytes))
+        return false;
+    if (ck.ckid == FOURCC_LIST)
+        bytes.erase(bytes.begin(), bytes.begin() + std::min<size_t>(4, bytes.size())); // the form type
+    const char* failure = "MIDI chunk";
+    bool ok = true;
+    if (key == ZEZ_ID_MIDI)
+    {
+        ZrStatus(ctx, "Loading MIDI", false);
+        ctx.lastStep = ZEZ_STEP_MIDI;
+        ok = ReadZezMidiSequences(ctx.projekt, bytes, &failure);
+    }
+    else if (key == ZEZ_ID_DRUMMAPS)
+    {
+        ctx.lastStep = ZEZ_STEP_DRUMMAPS;
+        ok = ReadZezDrumMaps(ctx.projekt, bytes, &failure);
+    }
+    else
+    {
+        ctx.lastStep = ZEZ_STEP_GROOVES;
+        ok = ReadZezGrooves(ctx.grooves, bytes, &failure);
+    }
+    return ok || ctx.Fail(ZEZ_LOAD_BAD_RECORD, failure);
 }
 
 bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
@@ -602,10 +814,41 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         return ZrWarning(ctx, ck);
     if (ctx.result->reducedMode)
         return true; // the chunks of another product line are not kept
+    if (!ctx.projekt)
+        return ZrKeep(ctx, ck, key); // before the header nothing has a project to go into
     if (isList && key == ZEZ_ID_TRACKS && ctx.projekt->pi_Mode == 0)
     {
         ctx.lastStep = ZEZ_STEP_TRACKS;
         return ZrTrackList(ctx, ck);
+    }
+    if (isList && key == ZEZ_ID_FILES)
+    {
+        ctx.lastStep = ZEZ_STEP_FILES;
+        return ZrFileList(ctx, ck);
+    }
+    if (key == ZEZ_ID_MIDI || key == ZEZ_ID_DRUMMAPS || key == ZEZ_ID_GROOVES)
+        return ZrMidiChunk(ctx, ck, key);
+    if (isList && key == MakeZezId("INFO"))
+    {
+        ctx.lastStep = ZEZ_STEP_INFO;
+        std::vector<BYTE> bytes;
+        if (!ZrChunkBytes(ctx, ck, bytes))
+            return false;
+        bytes.erase(bytes.begin(), bytes.begin() + std::min<size_t>(4, bytes.size()));
+        return ReadZezProjectTexts(ctx.projekt, bytes) || ctx.Fail(ZEZ_LOAD_BAD_RECORD, "INFO passes its list");
+    }
+    if (!isList && key == MakeZezId("broa"))
+    {
+        ctx.lastStep = ZEZ_STEP_BROADCAST_WAVE;
+        if (ctx.projekt->pi_BroadcastExtension)
+            return true;
+        size_t n = 0;
+        return ZrSmall(ctx, ck, ZezBroadcastExtension(ctx.projekt), ZEZ_BROADCAST_SIZE, &n, "broa");
+    }
+    if (isList && key == ZEZ_ID_VIEWS)
+    {
+        ctx.lastStep = ZEZ_STEP_VIEWS;
+        return ZrViews(ctx, ck);
     }
     if (isList && key == ZEZ_ID_RANGES)
     {
@@ -644,7 +887,83 @@ bool ZrWalk(ZezReadContext& ctx)
         return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");
     return true;
 }
+
+// The finishing steps of a load that the project file's own records need (the others belong
+// to the owners of mixer, routing, effects and instruments).
+void ZrFinish(ZezReadContext& ctx, const char* path)
+{
+    ProjektInfo* p = ctx.projekt;
+    FinishZezDrumMaps(p, ctx.grooves);
+    MakeZezTrackIdentifiersUnique(p);
+    // The project now has a file of its own: the folder and name it was read from.
+    const char* slash = std::strrchr(path, '/');
+    const size_t folder = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+    if (folder < sizeof p->pi_Folder && std::strlen(path + folder) < sizeof p->pi_Name)
+    {
+        std::memcpy(p->pi_Folder, path, folder);
+        p->pi_Folder[folder] = 0;
+        std::strcpy(p->pi_Name, path + folder);
+    }
+    const ZezKeptState* kept = FindZezKeptChunks(p);
+    if (kept && kept->haveHeader)
+        std::memcpy(p->pi_SavedPath, kept->header.zh_Path, sizeof p->pi_SavedPath);
+    p->pi_Named = 1;
+}
 } // namespace
+
+ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer)
+{
+    ZezLoadObserver old = g_zezLoadObserver;
+    g_zezLoadObserver = observer;
+    return old;
+}
+
+std::string ZezLoadingFileText(const char* path)
+{
+    std::string text = "Loading File ";
+    const std::string p = path ? path : "";
+    // Characters, not bytes: positions of the characters' first bytes.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < p.size(); ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() < 46)
+        return text + p;
+    return text + p.substr(0, starts[10]) + "..." + p.substr(starts[starts.size() - 32]);
+}
+
+void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt)
+{
+    std::vector<SampleInfo*> tracks;
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+        tracks.push_back(static_cast<SampleInfo*>(n));
+    auto low = [](int64_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id)); };
+    auto high = [](int64_t id) { return static_cast<int32_t>(static_cast<uint64_t>(id) >> 32); };
+    size_t from = 0;
+    int32_t prevLow = -1, prevHigh = -1;
+    for (; from < tracks.size(); ++from)
+    {
+        const int64_t id = tracks[from]->si_Identifier;
+        if (!(low(id) > prevLow || high(id) > prevHigh))
+            break;
+        prevLow = low(id);
+        prevHigh = high(id);
+    }
+    std::map<int64_t, int> carriers;
+    for (SampleInfo* t : tracks)
+        ++carriers[t->si_Identifier];
+    for (size_t i = from; i < tracks.size(); ++i)
+    {
+        int64_t& id = tracks[i]->si_Identifier;
+        while (carriers[id] > 1)
+        {
+            --carriers[id];
+            const uint32_t nextLow = static_cast<uint32_t>(id) + 1u;
+            id = static_cast<int64_t>((static_cast<uint64_t>(id) & 0xFFFFFFFF00000000ull) | nextLow);
+            ++carriers[id];
+        }
+    }
+}
 
 ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result)
 {
@@ -676,6 +995,13 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
     if (ctx.fileSize <= 0)
         ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "empty file");
     mmioClose(ctx.file, 0);
+    if (!ok && res.status == ZEZ_LOAD_CANCELLED && ctx.projekt)
+    {
+        // A cancel keeps what was read, without the finishing steps.
+        halmora::model::Hooks().writeLog(res.failure, 0);
+        ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+        return ctx.projekt;
+    }
     if (!ok)
     {
         if (res.status != ZEZ_LOAD_ABANDONED)
@@ -684,5 +1010,6 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
         return nullptr;
     }
     ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+    ZrFinish(ctx, name);
     return ctx.projekt;
 }

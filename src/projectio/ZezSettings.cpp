@@ -4,6 +4,8 @@
 #include "projectio/ZezRecordBytes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -21,6 +23,14 @@ constexpr size_t kZsTicks = 36;
 constexpr size_t kZsSamplesPerBeat32 = 40;
 constexpr size_t kZsSnapMode = 50;
 constexpr size_t kZsTimeUnit = 56;
+constexpr size_t kZsStateFlags = 188;
+constexpr size_t kZsSavedTime = 484;
+constexpr size_t kZsSetting488 = 488;   // 0..3
+constexpr size_t kZsSetting496 = 496;   // 0..1
+constexpr size_t kZsDiscCode = 540;     // char[16]
+constexpr size_t kZsDiscTitle = 556;    // char[128]
+constexpr size_t kZsRecordFolder = 780; // char[260]
+constexpr size_t kZsAutomation = 1168;  // 0..31
 constexpr size_t kZsVersion = 1084;
 constexpr size_t kZsMasterOutput = 1088;
 constexpr size_t kZsSamplesPerBeat = 1096;
@@ -71,6 +81,12 @@ std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>
     Put<LONG>(r, kZsSamplesPerBeat32, ZsWholeCopy(p->pi_SamplesPerBeat));
     Put<uint16_t>(r, kZsSnapMode, static_cast<uint16_t>(p->pi_SnapMode));
     Put<LONG>(r, kZsTimeUnit, p->pi_TimeUnit);
+    Put<DWORD>(r, kZsStateFlags, p->pi_Flags & ~0x20000u);
+    // The time of saving: the one field that differs between two saves of the same project.
+    Put<DWORD>(r, kZsSavedTime, static_cast<DWORD>(std::time(nullptr)));
+    zez_bytes::PutText(r, kZsDiscCode, 16, p->pi_UpcEan);
+    zez_bytes::PutText(r, kZsDiscTitle, 128, p->pi_DiscTitle);
+    zez_bytes::PutText(r, kZsRecordFolder, 260, p->pi_RecordFolder);
     Put<LONG>(r, kZsVersion, ZEZ_SOFTWARE_VERSION);
     Put<double>(r, kZsSamplesPerBeat, p->pi_SamplesPerBeat);
     Put<DWORD>(r, kZsFlags2, p->pi_Flags2);
@@ -79,8 +95,22 @@ std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>
     return r;
 }
 
-void ApplyZezSettings(ProjektInfo* p, const std::vector<BYTE>& r)
+void ApplyZezSettings(ProjektInfo* p, std::vector<BYTE>& r)
 {
+    if (Get<LONG>(r, kZsSetting488, 0) >= 4 || Get<LONG>(r, kZsSetting488, 0) < 0)
+        Put<LONG>(r, kZsSetting488, 0);
+    if (static_cast<DWORD>(Get<LONG>(r, kZsSetting496, 0)) > 1)
+        Put<LONG>(r, kZsSetting496, 0);
+    Put<LONG>(r, kZsAutomation, std::clamp<LONG>(Get<LONG>(r, kZsAutomation, 0), 0, 31));
+    const DWORD stateFlags = Get<DWORD>(r, kZsStateFlags, p->pi_Flags);
+    p->pi_Flags = ((stateFlags & ~0x30u) | (p->pi_Flags & 0x20000030u)) & 0xFBF1FFFFu;
+    const std::vector<char> code = zez_bytes::GetText(r, kZsDiscCode, 16);
+    const std::vector<char> title = zez_bytes::GetText(r, kZsDiscTitle, 128);
+    const std::vector<char> folder = zez_bytes::GetText(r, kZsRecordFolder, 260);
+    std::memcpy(p->pi_UpcEan, code.data(), sizeof p->pi_UpcEan);
+    std::memcpy(p->pi_DiscTitle, title.data(), sizeof p->pi_DiscTitle);
+    std::memcpy(p->pi_RecordFolder, folder.data(), std::min(sizeof p->pi_RecordFolder, folder.size()));
+    p->pi_RecordFolder[sizeof p->pi_RecordFolder - 1] = 0;
     p->pi_Displays = Get<LONG>(r, kZsPanes, p->pi_Displays);
     p->pi_ActivePane = Get<LONG>(r, kZsActivePane, p->pi_ActivePane);
     p->pi_DrawMode = Get<LONG>(r, kZsDrawMode, p->pi_DrawMode);

@@ -5,9 +5,12 @@
 
 #include "model/ExecListOps.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezMidi.h"
 #include "projectio/ZezRecordBytes.h"
 
 #include <algorithm>
@@ -70,9 +73,20 @@ std::vector<BYTE> ZtwFreshObjectRecord()
     return r;
 }
 
-std::vector<BYTE> ZtwObjectRecord(const PlayListEntry* ple, const ZezKeptRecord* kept)
+std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple, const ZezKeptRecord* kept)
 {
     std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
+    Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
+    if (ple->ple_SI && ple->ple_SI->si_Projekt && ple->ple_SI->si_Projekt != projekt)
+    {
+        // The number of the source track within its wave project.
+        LONG index = 0;
+        for (ListNode* n = GetHead(&ple->ple_SI->si_Projekt->pi_Tracks); n && n != ple->ple_SI; n = GetSucc(n))
+            ++index;
+        Put<LONG>(r, zez_object::kSourceTrack, index);
+    }
+    // The sequence list is written before the tracks, so its numbers are those of this save.
+    Put<LONG>(r, zez_object::kMidiSequence, ple->ple_MidiProjekt ? ZezMidiSequenceData(ple->ple_MidiProjekt).number : 0);
     const char* name = ple->ple_Name ? ple->ple_Name : "";
     // The 32-bit copies are what versions before 64-bit positions read.
     const bool startFits = ple->ple_SourceStart >= 0 && ple->ple_SourceStart <= 0xFFFFFFFFLL;
@@ -110,7 +124,7 @@ bool ZtwList(HMMIO file, MMCKINFO* ck, FOURCC type)
     return mmioCreateChunk(file, ck, MMIO_CREATELIST) == MMSYSERR_NOERROR;
 }
 
-bool ZtwObject(const ZezKeptState* kept, const PlayListEntry* ple, const char* path, HMMIO file)
+bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEntry* ple, const char* path, HMMIO file)
 {
     const ZezKeptRecord* own = nullptr;
     if (kept)
@@ -121,15 +135,20 @@ bool ZtwObject(const ZezKeptState* kept, const PlayListEntry* ple, const char* p
     MMCKINFO list{};
     if (!ZtwList(file, &list, ZEZ_ID_OBJECTS))
         return false;
-    const std::vector<BYTE> record = ZtwObjectRecord(ple, own);
+    const std::vector<BYTE> record = ZtwObjectRecord(projekt, ple, own);
     const size_t leading = own ? own->leading : 0;
+    const size_t end = own ? own->chunks.size() : 0;
+    const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;
+    const std::vector<ZezObjectCurve>* curves = kept ? FindZezObjectCurves(projekt, ple) : nullptr;
     return (!own || ZtwChunks(file, path, own->chunks, 0, leading)) &&
            WriteZezChunk(file, path, ZEZ_ID_OBJECT_RECORD, record.data(), static_cast<LONG>(record.size())) &&
-           (!own || ZtwChunks(file, path, own->chunks, leading, own->chunks.size())) &&
+           (!own || ZtwChunks(file, path, own->chunks, leading, curvesAt)) &&
+           (!curves || WriteZezObjectCurves(file, path, *curves)) &&
+           (!own || ZtwChunks(file, path, own->chunks, curvesAt, end)) &&
            mmioAscend(file, &list, 0) == MMSYSERR_NOERROR;
 }
 
-bool ZtwTrack(ProjektInfo* projekt, const SampleInfo* si, const char* path, HMMIO file, DWORD options)
+bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file, DWORD options)
 {
     const ZezKeptState* kept = FindZezKeptChunks(projekt);
     const ZezKeptRecord* own = nullptr;
@@ -144,14 +163,19 @@ bool ZtwTrack(ProjektInfo* projekt, const SampleInfo* si, const char* path, HMMI
         return false;
     const std::vector<BYTE> record = ZtwTrackRecord(si, own);
     const size_t leading = own ? own->leading : 0;
+    const size_t end = own ? own->chunks.size() : 0;
+    const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;
+    const std::vector<ZezTrackCurve>* curves = FindZezTrackCurves(projekt, si);
     if ((own && !ZtwChunks(file, path, own->chunks, 0, leading)) ||
         !WriteZezChunk(file, path, ZEZ_ID_TRACK_RECORD, record.data(), static_cast<LONG>(record.size())) ||
-        (own && !ZtwChunks(file, path, own->chunks, leading, own->chunks.size())))
+        (own && !ZtwChunks(file, path, own->chunks, leading, curvesAt)) ||
+        (curves && !WriteZezTrackCurves(file, path, *curves)) || !WriteZezTrackLanes(file, path, si) ||
+        (own && !ZtwChunks(file, path, own->chunks, curvesAt, end)))
         return false;
     if (!(options & ZEZ_SAVE_TEMPLATE))
     {
         for (ListNode* node = GetHead(&si->si_Objects); node; node = GetSucc(node))
-            if (!ZtwObject(kept, static_cast<const PlayListEntry*>(node), path, file))
+            if (!ZtwObject(projekt, kept, static_cast<const PlayListEntry*>(node), path, file))
                 return false;
     }
     return mmioAscend(file, &list, 0) == MMSYSERR_NOERROR;
@@ -180,7 +204,7 @@ int WriteZezTrackList(ProjektInfo* projekt, const char* path, HMMIO file, DWORD 
     if (!ZtwList(file, &list, ZEZ_ID_TRACKS))
         return 0;
     for (ListNode* node = GetHead(&projekt->pi_Tracks); node; node = GetSucc(node))
-        if (!ZtwTrack(projekt, static_cast<const SampleInfo*>(node), path, file, options))
+        if (!ZtwTrack(projekt, static_cast<SampleInfo*>(node), path, file, options))
             return 0;
     return mmioAscend(file, &list, 0) == MMSYSERR_NOERROR ? 1 : 0;
 }

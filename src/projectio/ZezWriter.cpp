@@ -7,7 +7,9 @@
 #include "model/ModelHooks.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezMidi.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezTrackWriter.h"
@@ -231,17 +233,31 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
     for (int step = ZEZ_STEP_FILES; step <= ZEZ_STEP_LAST; ++step)
     {
         if (step == ZEZ_STEP_FILES && template_)
+        {
+            NumberZezFiles(projekt);
             continue;
+        }
+        if (step == ZEZ_STEP_FILES && !WriteZezFileList(projekt, targetPath, file, 1, options))
+            return false;
         if ((step == ZEZ_STEP_MARKERS || step == ZEZ_STEP_CLIPSTORE || step == ZEZ_STEP_TAKES) && template_ &&
             !templateKeepsMarkers)
             continue;
+        if (step == ZEZ_STEP_INFO && !WriteZezProjectTexts(projekt, targetPath, file))
+            return false;
+        // The extension travels as it is; a failure to write it does not fail the save.
+        if (step == ZEZ_STEP_BROADCAST_WAVE && projekt->pi_BroadcastExtension)
+            WriteZezChunk(file, targetPath, MakeZezId("broa"), projekt->pi_BroadcastExtension, ZEZ_BROADCAST_SIZE);
+        if (step == ZEZ_STEP_DRUMMAPS && !WriteZezDrumMaps(projekt, targetPath, file))
+            return false;
+        if (step == ZEZ_STEP_MIDI && !WriteZezMidiSequences(projekt, targetPath, file))
+            return false;
         if (step == ZEZ_STEP_TRACKS && !WriteZezTrackList(projekt, targetPath, file, options))
             return false;
         if (step == ZEZ_STEP_RANGES && !WriteZezRangeList(projekt, targetPath, file))
             return false;
         if (step == ZEZ_STEP_MARKERS && !WriteZezMarkerLists(projekt, targetPath, file))
             return false;
-        if (step == ZEZ_STEP_VIEWS && !ZwHasKept(kept, ZEZ_ID_VIEWS) && !WriteZezViewSnapshots(projekt, targetPath, file))
+        if (step == ZEZ_STEP_VIEWS && !WriteZezViewSnapshots(projekt, targetPath, file))
             return false;
         if (step == ZEZ_STEP_SETTINGS && !ZwHasKept(kept, ZEZ_ID_SETTINGS))
         {
@@ -303,18 +319,18 @@ int WriteZezRangeList(ProjektInfo* projekt, const char* targetPath, HMMIO file)
 
 int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO file)
 {
-    (void)projekt; // the data model holds no stored views yet: every slot is written unused
+    const ZezKeptState* state = FindZezKeptChunks(projekt);
+    static const ZezViewSnapshots kUnused{};
+    const ZezViewSnapshots& views = state && state->views ? *state->views : kUnused;
     MMCKINFO ck{};
     if (!ZwCreate(file, &ck, ZEZ_ID_VIEWS, MMIO_CREATELIST))
         return 0;
-    for (LONG pane = 0; pane < 3; ++pane)
-        for (LONG slot = 0; slot < 4; ++slot)
-            for (FOURCC id : {ZEZ_ID_VIEW, ZEZ_ID_VIEW_ZOOM})
+    for (LONG pane = 0; pane < ZEZ_VIEW_PANES; ++pane)
+        for (LONG slot = 0; slot < ZEZ_VIEW_STORED_SLOTS; ++slot)
+            for (bool zoom : {false, true})
             {
-                ZezViewSnapshotRecord r{};
-                r.zv_Pane = pane;
-                r.zv_Slot = slot;
-                if (!WriteZezChunk(file, targetPath, id, &r, sizeof r))
+                const ZezViewSnapshotRecord r = BuildZezViewRecord(views, pane, slot, zoom);
+                if (!WriteZezChunk(file, targetPath, zoom ? ZEZ_ID_VIEW_ZOOM : ZEZ_ID_VIEW, &r, sizeof r))
                     return 0;
             }
     return ZwClose(file, &ck) ? 1 : 0;

@@ -129,6 +129,9 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     EXPECT_EQ(top[2].id, "yqvi");
     EXPECT_EQ(Slice(file, top[2]), warning);
     EXPECT_EQ(top[2].size, en.size() + 25);
+    EXPECT_EQ(top[3].id, "LIST:phys"); // empty: no object plays from a file
+    EXPECT_EQ(top[3].size, 4u);
+    top.erase(top.begin() + 3);
     EXPECT_EQ(top[3].id, "LIST:trks");
     EXPECT_EQ(top[4].id, "LIST:rngs");
     EXPECT_EQ(top[5].id, "LIST:crss");

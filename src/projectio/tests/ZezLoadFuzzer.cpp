@@ -36,7 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     ZezLoadResult result{};
-    FreeZezProjekt(LoadZez(path.c_str(), 0, &result));
+    if (ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result))
+    {
+        // Whatever a file brought in must also be written out again without harm.
+        static const std::string copy = path + ".copy.ZEZ";
+        SaveZezFile(loaded, copy.c_str(), 0);
+        FreeZezProjekt(loaded);
+    }
     WaveProjectFileContent content;
     FreeZezProjekt(LoadWaveProjectFile(path.c_str(), &content));
 

@@ -1,8 +1,12 @@
 // Save, load and save again: what the model holds comes back equal, and the second file is
 // the first byte for byte; chunks of subsystems not built yet pass through unchanged.
+#include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezMidi.h"
+#include "projectio/ZezSettings.h"
+#include "projectio/ZezViews.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
@@ -86,8 +90,11 @@ ProjektInfo* BuildProject()
     SampleInfo* drums = AddZezTrack(p, "Drums");
     drums->si_TrackFlags = SIT_MUTE | SIT_SELECTED;
     drums->si_Identifier = 0x1122334455667788;
-    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    SampleInfo* master = AddZezTrack(p, "Master");
+    master->si_Identifier = 0x1122334455667789;
+    SetZezMasterTrack(p, master);
     SampleInfo* voice = AddZezTrack(p, "Voice");
+    voice->si_Identifier = 0x112233445566778A; // a load makes equal identifiers unique
     voice->si_TrackFlags2 = 0x100;
     PlayListEntry* far = AddZezObject(drums, 1000, 480000, 5000000000, "Far source");
     far->ple_FadeInLen = 441;
@@ -96,13 +103,73 @@ ProjektInfo* BuildProject()
     far->ple_SavedGroupNumber = 7;
     far->ple_Flags = PLE_F_LOCKED | PLE_F_CROSSFADE;
     AddZezObject(drums, 500000, 600000, 0, LongName(80).c_str());
-    AddZezObject(voice, 0, 10, 3, "Breath");
+    // Curves with whole-number values (the file keeps whole numbers for track curves) and an
+    // exact volume curve; lanes below the track.
+    auto& curves = ZezTrackCurves(p, drums);
+    for (LONG id : {0, 0x10000003, 1, 0x20000001})
+    {
+        ZezTrackCurve c;
+        c.id = id;
+        c.flags = id == 0 ? ZEZ_CURVE_EXACT | 0x3 : 0x1;
+        c.subIndex = id == 0x20000001 ? 2 : -1;
+        std::snprintf(c.name, sizeof c.name, "Curve %d", static_cast<int>(id & 0xFF));
+        for (int i = 0; i < 3; ++i)
+            c.points.push_back({4400000000 + i * 1000, -100.0 * i + id % 7, 0x1, 0});
+        curves.push_back(c);
+    }
+    AddZezLane(drums, 0x1, 60, 0);
+    AddZezLane(drums, 0, 40, 0x10000003);
+    ZezObjectCurve pan;
+    pan.id = 1;
+    pan.points = {{0, 0.5, 0, 0}, {100, -1024.0, 0x2, 0}};
+    ZezObjectCurve stretch;
+    stretch.id = 23;
+    stretch.flags = ZEZ_CURVE_EXACT;
+    stretch.points = {{0, 1.0 / 3.0, 0, 99}};
+    ZezObjectCurves(p, far) = {pan, stretch};
+    // A MIDI sequence played by an object, and a drum map whose instruments use templates.
+    ProjektInfo* seq = AddZezMidiSequence(p, 96000, "Bass line");
+    seq->pi_Tempo = 97.25;
+    ZezMidiSequence& events = ZezMidiSequenceData(seq);
+    for (int i = 0; i < 4; ++i)
+    {
+        ZezMidiEvent e{};
+        e.zme_Units = static_cast<uint16_t>(i);
+        e.zme_Exact = i * 1.5;
+        e.zme_Value24 = i == 0 ? -1.0 : i * 0.25;
+        e.zme_Bytes[0] = 0x90;
+        e.zme_Bytes[1] = static_cast<BYTE>(36 + i);
+        events.events.push_back(e);
+    }
+    events.blocks.push_back({0, 2, 0, {0xF0, 0x01, 0xF7}});
+    AddZezObject(voice, 20, 30, 0, "Bass")->ple_MidiProjekt = seq;
+    ZezDrumMap kit;
+    kit.record[64] = 4;
+    std::memcpy(kit.record.data(), "Kit", 3);
+    for (auto& inst : kit.instruments)
+        inst = NewZezDrumInstrument();
+    kit.instruments[36].hasGroove = true;
+    kit.instruments[36].groove.name = "Swing 16";
+    kit.instruments[36].groove.points = {{0, 10, 1, 2}, {480, 20, 3, 4}};
+    kit.instruments[37].hasGroove = true;
+    kit.instruments[37].groove = kit.instruments[36].groove;
+    ZezDrumMaps(p).push_back(kit);
     MarkerListEntry* range = AddZezRange(p, 4300000000, 4300000100, "Take 7");
     range->mle_TempoFlags = ZR_F2_TAKE;
     range->mle_ChannelPair = -1;
     std::strcpy(ZezRangePath(range), "/audio/take7.wav");
     range->mle_Further = 5000000000;
     AddZezRange(p, 0, 10, "Outro")->mle_ChannelPair = 3;
+    SetZezProjectText(p, 0, "Song title");
+    SetZezProjectText(p, 1, LongName(300).c_str());
+    SetZezProjectText(p, 10, "Writer");
+    std::memcpy(ZezBroadcastExtension(p), "Description of the take", 23);
+    std::strcpy(p->pi_RecordFolder, "/recordings/today");
+    std::strcpy(p->pi_DiscTitle, "Album");
+    ZezViewSnapshots& views = ZezViewSnapshotsOf(p);
+    views.entry[0][0][1] = {1, 3, 100, 5000000000, 1, 0.5, 7.25, 3, 4};
+    views.entry[1][0][1] = {0, 2, 10, 20, 1, 1.5, 2.0, 5, 6};
+    views.entry[1][2][3] = {4, 4, 7, 9, 1, 0.0, 1.0, 0, 1};
     return p;
 }
 
@@ -134,6 +201,58 @@ void ExpectEqualTracks(ProjektInfo* a, ProjektInfo* b)
             EXPECT_EQ(m->ple_GroupNumber, n->ple_GroupNumber);
             EXPECT_EQ(m->ple_SavedGroupNumber, n->ple_SavedGroupNumber);
             EXPECT_EQ(m->ple_Flags, n->ple_Flags);
+            const auto* mc = FindZezObjectCurves(a, m);
+            const auto* nc = FindZezObjectCurves(b, n);
+            ASSERT_EQ(mc != nullptr, nc != nullptr);
+            if (mc)
+            {
+                ASSERT_EQ(mc->size(), nc->size());
+                for (size_t i = 0; i < mc->size(); ++i)
+                {
+                    EXPECT_EQ((*mc)[i].id, (*nc)[i].id);
+                    EXPECT_EQ((*mc)[i].flags, (*nc)[i].flags);
+                    ASSERT_EQ((*mc)[i].points.size(), (*nc)[i].points.size());
+                    for (size_t k = 0; k < (*mc)[i].points.size(); ++k)
+                    {
+                        EXPECT_EQ((*mc)[i].points[k].position, (*nc)[i].points[k].position);
+                        EXPECT_EQ((*mc)[i].points[k].value, (*nc)[i].points[k].value);
+                        EXPECT_EQ((*mc)[i].points[k].flags, (*nc)[i].points[k].flags);
+                        EXPECT_EQ((*mc)[i].points[k].extra, (*nc)[i].points[k].extra);
+                    }
+                }
+            }
+        }
+        const auto* sc = FindZezTrackCurves(a, s);
+        const auto* tc = FindZezTrackCurves(b, t);
+        ASSERT_EQ(sc != nullptr, tc != nullptr) << s->si_Name;
+        if (sc)
+        {
+            ASSERT_EQ(sc->size(), tc->size());
+            for (size_t i = 0; i < sc->size(); ++i)
+            {
+                const ZezTrackCurve& x = (*sc)[i];
+                const ZezTrackCurve& y = (*tc)[i];
+                EXPECT_EQ(x.id, y.id);
+                EXPECT_EQ(x.flags, y.flags);
+                EXPECT_EQ(x.subIndex, y.subIndex);
+                EXPECT_STREQ(x.name, y.name);
+                EXPECT_EQ(x.setting16, y.setting16);
+                EXPECT_EQ(x.setting96, y.setting96);
+                ASSERT_EQ(x.points.size(), y.points.size());
+                for (size_t k = 0; k < x.points.size(); ++k)
+                {
+                    EXPECT_EQ(x.points[k].position, y.points[k].position);
+                    EXPECT_EQ(x.points[k].value, y.points[k].value);
+                    EXPECT_EQ(x.points[k].flags, y.points[k].flags);
+                }
+            }
+        }
+        ASSERT_EQ(s->si_LaneCount, t->si_LaneCount);
+        for (LONG i = 0; i < s->si_LaneCount; ++i)
+        {
+            EXPECT_EQ(s->si_Lanes[i].tl_Flags, t->si_Lanes[i].tl_Flags);
+            EXPECT_EQ(s->si_Lanes[i].tl_Height, t->si_Lanes[i].tl_Height);
+            EXPECT_EQ(s->si_Lanes[i].tl_Kind, t->si_Lanes[i].tl_Kind);
         }
     }
 }
@@ -168,7 +287,7 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     ProjektInfo* original = BuildProject();
     const std::string path = dir_ / "Song.ZEZ";
     ASSERT_EQ(SaveZezFile(original, path.c_str(), 0), 1);
-    const Bytes first = ReadFile(path);
+    Bytes first = ReadFile(path);
 
     ZezLoadResult result{};
     ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
@@ -192,6 +311,55 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
     ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
     ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
+    {
+        const ZezViewSnapshots& va = ZezViewSnapshotsOf(original);
+        const ZezViewSnapshots& vb = ZezViewSnapshotsOf(loaded);
+        for (int set = 0; set < ZEZ_VIEW_SETS; ++set)
+            for (int pane = 0; pane < ZEZ_VIEW_PANES; ++pane)
+                for (int slot = 0; slot < ZEZ_VIEW_STORED_SLOTS; ++slot)
+                {
+                    const ZezViewSnapshot& x = va.entry[set][pane][slot];
+                    const ZezViewSnapshot& y = vb.entry[set][pane][slot];
+                    EXPECT_TRUE(x.firstTrack == y.firstTrack && x.lastTrack == y.lastTrack &&
+                                x.firstSample == y.firstSample && x.lastSample == y.lastSample && x.used == y.used &&
+                                x.viewStart == y.viewStart && x.viewExtent == y.viewExtent &&
+                                x.paneValue1 == y.paneValue1 && x.paneValue2 == y.paneValue2)
+                        << set << " " << pane << " " << slot;
+                }
+    }
+    for (int field = 0; field < ZEZ_INFO_FIELDS; ++field)
+        EXPECT_STREQ(GetZezProjectText(original, field), GetZezProjectText(loaded, field)) << field;
+    ASSERT_NE(loaded->pi_BroadcastExtension, nullptr);
+    EXPECT_EQ(std::memcmp(loaded->pi_BroadcastExtension, original->pi_BroadcastExtension, ZEZ_BROADCAST_SIZE), 0);
+    EXPECT_STREQ(loaded->pi_RecordFolder, "/recordings/today");
+    EXPECT_STREQ(loaded->pi_DiscTitle, "Album");
+    EXPECT_EQ(loaded->pi_Flags, original->pi_Flags);
+    auto* seqA = static_cast<ProjektInfo*>(GetHead(&original->pi_MidiList));
+    auto* seqB = static_cast<ProjektInfo*>(GetHead(&loaded->pi_MidiList));
+    ASSERT_NE(seqB, nullptr);
+    EXPECT_STREQ(seqA->pi_Name, seqB->pi_Name);
+    EXPECT_EQ(seqA->pi_Length, seqB->pi_Length);
+    EXPECT_EQ(seqA->pi_Tempo, seqB->pi_Tempo);
+    const ZezMidiSequence& evA = ZezMidiSequenceData(seqA);
+    const ZezMidiSequence& evB = ZezMidiSequenceData(seqB);
+    ASSERT_EQ(evA.events.size(), evB.events.size());
+    EXPECT_EQ(std::memcmp(evA.events.data(), evB.events.data(), evA.events.size() * sizeof(ZezMidiEvent)), 0);
+    ASSERT_EQ(evB.blocks.size(), 1u);
+    EXPECT_EQ(evA.blocks[0].data, evB.blocks[0].data);
+    auto* bassA = static_cast<PlayListEntry*>(GetTail(&static_cast<SampleInfo*>(GetTail(&original->pi_Tracks))->si_Objects));
+    auto* bassB = static_cast<PlayListEntry*>(GetTail(&static_cast<SampleInfo*>(GetTail(&loaded->pi_Tracks))->si_Objects));
+    EXPECT_EQ(bassA->ple_MidiProjekt, seqA);
+    EXPECT_EQ(bassB->ple_MidiProjekt, seqB);
+    ASSERT_EQ(ZezDrumMaps(loaded).size(), 1u);
+    const ZezDrumMap& kitA = ZezDrumMaps(original)[0];
+    const ZezDrumMap& kitB = ZezDrumMaps(loaded)[0];
+    EXPECT_EQ(kitA.record, kitB.record);
+    for (int note = 0; note < ZEZ_DRUM_NOTES; ++note)
+    {
+        EXPECT_EQ(kitA.instruments[note].record, kitB.instruments[note].record) << note;
+        EXPECT_EQ(kitA.instruments[note].hasGroove, kitB.instruments[note].hasGroove) << note;
+        EXPECT_TRUE(kitA.instruments[note].groove.SameAs(kitB.instruments[note].groove)) << note;
+    }
 
     // The long name travels through the wide chunk; 127 bytes do not need it.
     auto top = TopLevel(first);
@@ -218,17 +386,46 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
                 auto inTrack = Children(first, t.data + 4, t.data + t.size);
                 ASSERT_EQ(inTrack.at(0).id, "trci");
                 EXPECT_EQ(inTrack[0].size, 872u);
-                ASSERT_EQ(inTrack.at(1).id, "LIST:objs");
-                auto objc = Children(first, inTrack[1].data + 4, inTrack[1].data + inTrack[1].size).at(0);
+                const Found& objs = inTrack.at(inTrack.size() - 2);
+                ASSERT_EQ(objs.id, "LIST:objs");
+                auto objc = Children(first, objs.data + 4, objs.data + objs.size).at(0);
                 ASSERT_EQ(objc.size, 488u);
                 EXPECT_EQ(Le32(first, objc.data + 8), 0u);
                 EXPECT_EQ(Le32(first, objc.data + 432) | (uint64_t{Le32(first, objc.data + 436)} << 32), 5000000000u);
                 EXPECT_EQ(Le32(first, objc.data + 0), 0xFFFFFFFFu);
             }
     EXPECT_EQ(lists, (std::vector<std::string>{"LIST:trck", "LIST:trcm", "LIST:trck"}));
+    // View snapshots: pane 0, slot 1 is the third and fourth record; positions past 32 bits
+    // leave 0 and 0x10000000 in the 32-bit copies.
+    for (const Found& f : top)
+        if (f.id == "LIST:stvl")
+        {
+            const auto records = Children(first, f.data + 4, f.data + f.size);
+            ASSERT_EQ(records.size(), 24u);
+            const Found& stve = records[2];
+            EXPECT_EQ(stve.id, "stve");
+            EXPECT_EQ(Le32(first, stve.data + 4), 1u);
+            EXPECT_EQ(Le32(first, stve.data + 16), 0u);
+            EXPECT_EQ(Le32(first, stve.data + 20), 0x10000000u);
+            EXPECT_EQ(Le32(first, stve.data + 24), 1u);
+            EXPECT_EQ(Le32(first, stve.data + 32), 2u);  // the second set's last track
+            EXPECT_EQ(Le32(first, stve.data + 36), 10u); // its samples fit
+            EXPECT_EQ(Le32(first, stve.data + 80) | (uint64_t{Le32(first, stve.data + 84)} << 32), 5000000000u);
+            const Found& stvz = records[3];
+            EXPECT_EQ(stvz.id, "stvz");
+            EXPECT_EQ(Le32(first, stvz.data + 8), 0u);
+            EXPECT_EQ(Le32(first, stvz.data + 12), 2u);
+            EXPECT_EQ(Le32(first, stvz.data + 28), 0u); // no second set in "stvz"
+            EXPECT_EQ(Le32(first, stvz.data + 64), 5u);
+        }
 
     ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1); // over the existing file, through "~"
-    const Bytes second = ReadFile(path);
+    Bytes second = ReadFile(path);
+    // The time of saving (settings offset 484) is the one field a second save may change.
+    for (Bytes* file : {&first, &second})
+        for (const Found& f : TopLevel(*file))
+            if (f.id == "PROI")
+                std::fill(file->begin() + static_cast<ptrdiff_t>(f.data + 484), file->begin() + static_cast<ptrdiff_t>(f.data + 488), 0);
     ASSERT_EQ(second.size(), first.size());
     auto diff = std::mismatch(first.begin(), first.end(), second.begin());
     EXPECT_TRUE(diff.first == first.end()) << "first difference at byte " << (diff.first - first.begin());
@@ -249,15 +446,15 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
     header[385] = 0x3D; // 15681
     header[388] = 2;
     header[392] = 2;
-    // Short track records of an older version, and chunks of the mixer, curve and equaliser
+    // Short track records of an older version, and chunks of the mixer, plug-in and equaliser
     // code around them.
     Bytes trks = Form("LIST", "trks",
                       Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
-                                                     Form("LIST", "objs", Cat({Chunk("objc", Bytes(30, 5)),
+                                                     Form("LIST", "objs", Cat({Chunk("objc", Cat({Bytes(4, 0), Bytes(26, 5)})),
                                                                                Chunk("oequ", Bytes(84, 6))}))})),
                            Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
                            Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
-                           Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("cntr", Bytes(4, 2))}))}));
+                           Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("vstt", Bytes(4, 2))}))}));
     Bytes file = Form("RIFF", "QOLF",
                       Cat({Chunk("SZEZ", header), Form("LIST", "phys", Chunk("file", Bytes(520, 'p'))),
                            Chunk("mqui", Bytes(88, 'q')), Chunk("mgth", Bytes(9, 'g')), trks,

@@ -1,0 +1,10 @@
+// Functions of neighbours that projectio calls and whose owners are not built yet. Each moves
+// to its owner when the owner is built.
+#include "platform/base/Pending.h"
+#include "projectio/ZezCurves.h"
+
+float FaderPosToGainValue(float value)
+{
+    HALMORA_PENDING("FaderPosToGainValue");
+    return value;
+}
