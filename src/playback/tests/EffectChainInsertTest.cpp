@@ -10,10 +10,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 using namespace halmora;
+
+// Counts the allocations of the calling thread while counting is on: the render path of the
+// insert must make none.
+namespace effect_chain_insert_test
+{
+thread_local bool counting = false;
+thread_local int64_t allocations = 0;
+} // namespace effect_chain_insert_test
+
+void* operator new(std::size_t bytes)
+{
+    if (effect_chain_insert_test::counting)
+        ++effect_chain_insert_test::allocations;
+    if (void* p = std::malloc(bytes ? bytes : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -127,6 +154,13 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
     EXPECT_EQ(insert.TrailingLatency(), 0);
     EXPECT_TRUE(chain->TestStateFlag(EFFECT_GLOBAL_PLAYING | EFFECT_LOCAL_PLAYING));
 
+    // The counter sees allocations at all.
+    effect_chain_insert_test::allocations = 0;
+    effect_chain_insert_test::counting = true;
+    auto probe = std::make_unique<int>(1);
+    effect_chain_insert_test::counting = false;
+    ASSERT_EQ(effect_chain_insert_test::allocations, 1);
+
     constexpr int32_t kFrames = 16;
     std::vector<float> input, output;
     for (int32_t pass = 0; pass < 2; ++pass)
@@ -143,7 +177,11 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
         x.frames = kFrames;
         x.channels = 2;
         x.sampleRate = 48000;
+        effect_chain_insert_test::allocations = 0;
+        effect_chain_insert_test::counting = true;
         RunChannelStep(x, kStepEffects);
+        effect_chain_insert_test::counting = false;
+        EXPECT_EQ(effect_chain_insert_test::allocations, 0) << "block " << pass << " allocated";
         output.insert(output.end(), block.begin(), block.end());
     }
     for (int32_t f = 0; f < 2 * kFrames; ++f)
@@ -190,7 +228,12 @@ TEST(EffectChainInsert, PerChannelFormatsRunEachChannelAlone)
             for (int32_t c = 0; c < k.channels; ++c)
                 block[static_cast<size_t>(f * k.channels + c)] = static_cast<float>(100 * c + f + 1);
         const std::vector<float> input = block;
-        ASSERT_EQ(insert.Process(block.data(), kFrames, k.channels, 0), 1);
+        effect_chain_insert_test::allocations = 0;
+        effect_chain_insert_test::counting = true;
+        const int32_t processed = insert.Process(block.data(), kFrames, k.channels, 0);
+        effect_chain_insert_test::counting = false;
+        ASSERT_EQ(processed, 1);
+        EXPECT_EQ(effect_chain_insert_test::allocations, 0);
         for (int32_t f = 0; f < kFrames; ++f)
             for (int32_t c = 0; c < k.channels; ++c)
                 EXPECT_FLOAT_EQ(block[static_cast<size_t>(f * k.channels + c)],
