@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/EngineWiring.h"
 #include "osal/OsalStartup.h"
 #include "osal/ProgramPaths.h"
 #include "projectio/ZezRelocation.h"
@@ -66,6 +67,9 @@ int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
     char crashLog[MAX_PATH] = {};
     GetProgramPath(58, crashLog, MAX_PATH);
     std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(), crashLog);
+
+    // The engine libraries join the data model's seams before any project exists.
+    InstallEngineServices();
 
     if (info.action == CommandLineInfo::Action::Relocate) return RunRelocation(info, out, err);
 

@@ -14,8 +14,11 @@
 //   Start      -> EffectFormat from the ProcessFormat field by field (kind -> flags, block
 //                 bytes -> blockSize, maximum block bytes -> minBlockSize, rate, channels,
 //                 low latency, real time -> prepareAtStart, sample code -> sampleFormatWord,
-//                 mode -> contextKind), input and output format (4 and 5) set to 6 + float
-//                 engine, then GlobalPlayStart and LocalPlayStart(0); 0 from both is 1 here.
+//                 mode -> contextKind), input and output format (4 and 5) set to the float
+//                 code of the sample code (the blocks handed here are float in either engine),
+//                 then GlobalPlayStart and LocalPlayStart(0); 0 from both is 1 here. The
+//                 processing kind becomes in place: the block is processed where it is.
+//                 (playback/EffectChainInsert.h is this adapter.)
 //   Stop       -> LocalPlayStop, then GlobalPlayStop.
 //   ObjectEnded-> nothing for an effect object (a chain that pulls its source learns the end
 //                 from its source job).

@@ -393,9 +393,17 @@ void FreeProjectChannels(ProjektInfo* project)
 {
     if (!project)
         return;
+    bool masterIsTrackRecord = false;
     for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
-        FreeChannelEngineData(static_cast<SampleInfo*>(node)->si_MixerChannel,
-                              FreeEngineRecord | FreeEngineRenderBuffers, true);
+    {
+        MixerChannel* channel = static_cast<SampleInfo*>(node)->si_MixerChannel;
+        masterIsTrackRecord = masterIsTrackRecord || (channel && channel == project->pi_MasterChannel);
+        FreeChannelEngineData(channel, FreeEngineRecord | FreeEngineRenderBuffers, true);
+    }
+    // The master track's own record belongs to its track: its engine data went above, the
+    // record stays with the track.
+    if (masterIsTrackRecord)
+        project->pi_MasterChannel = nullptr;
     if (MixerChannel* master = project->pi_MasterChannel)
     {
         ReleaseDistortionTable(&master->mc_Dyn);

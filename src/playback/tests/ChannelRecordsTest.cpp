@@ -190,6 +190,26 @@ TEST(ChannelRecords, MasterChannelOfAProjectAndItsRelease)
     FreeProjectChannels(&wave);
 }
 
+// A master that is the master track's own record is left to its track: only its engine data goes.
+TEST(ChannelRecords, ProjectReleaseKeepsTheMasterTracksRecord)
+{
+    ProjektInfo project{};
+    project.pi_Kind = PI_KIND_ZEZ;
+    InitList(&project.pi_Tracks, nullptr);
+    SampleInfo track{};
+    MixerChannel channel;
+    InitMixerChannel(&channel);
+    channel.mc_Flags |= MC_F_MASTER_TRACK;
+    ASSERT_EQ(PrepareChannelEngine(&channel, 64), 1);
+    track.si_MixerChannel = &channel;
+    AddTailLocked(&project.pi_Tracks, &track, nullptr, -2);
+    project.pi_MasterChannel = &channel;
+    FreeProjectChannels(&project);
+    EXPECT_EQ(project.pi_MasterChannel, nullptr);
+    EXPECT_EQ(channel.mc_SettingsBlock, nullptr);
+    EXPECT_EQ(track.si_MixerChannel, &channel);
+}
+
 TEST(ChannelRecords, TrackAndMasterDefaults)
 {
     MixerChannel channel;

@@ -1,0 +1,13 @@
+// The one place where start-up hands the functions of the engine libraries (playback, effects)
+// to the data model's seams. Main thread, before other engine threads run.
+#pragma once
+
+namespace halmora::app
+{
+// Installs the playback engine's object-section hooks (object equaliser and dynamics release
+// and copy), the release of a project's mixer channels when the project is deleted, the
+// release of a track's channel engine data before an undo step frees the track, and the
+// master channel record of a virtual project without a master track. Calling it again
+// changes nothing.
+void InstallEngineServices();
+} // namespace halmora::app

@@ -1,0 +1,186 @@
+// The engine wiring of start-up: after it, deleting a project frees its mixer channels through
+// the data model's seams, and the object-section hooks are the playback engine's.
+#include "app/EngineWiring.h"
+
+#include "model/LeakCheck.h"
+#include "model/Memory.h"
+#include "model/ModelNeighbours.h"
+#include "model/NewProjekt.h"
+#include "model/PagedMemory.h"
+#include "model/PlayListEntry.h"
+#include "model/ProgramStart.h"
+#include "model/ProjectLifeServices.h"
+#include "model/ProjectStore.h"
+#include "model/ProjektClose.h"
+#include "model/ProjektCreate.h"
+#include "model/ProjektInfo.h"
+#include "model/Prompts.h"
+#include "model/SampleInfo.h"
+#include "model/SettingsTable.h"
+#include "model/StorePools.h"
+#include "platform/profile/PrivateProfile.h"
+#include "playback/ChannelRecords.h"
+#include "playback/MixerChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace halmora;
+using namespace halmora::model;
+
+class EngineWiringTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/halmora-enginewiring-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const char* old = std::getenv("HALMORA_MACHINE_REGISTRY_DIR");
+        hadMachineDir_ = old != nullptr;
+        if (old)
+            oldMachineDir_ = old;
+        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.c_str(), 1);
+        SetSettingsProgramProfile((dir_ / "program.ini").c_str());
+        previousStartup_ = InstallStartupServices(StartupServices{});
+        previousPrompts_ = InstallPromptBackend(&script_);
+        SetPromptMainThread();
+        InstallLifeServices(DefaultLifeServices());
+        InstallNeighbours(DefaultNeighbours());
+        ASSERT_NE(InitProgramData(), 0);
+    }
+    void TearDown() override
+    {
+        if (g_ProjectStore)
+        {
+            CloseAllProjekte(0, nullptr);
+            FreePagePool();
+            MyGlobalFreeMemPtr(g_ProjectStore, sizeof(ProjectStore), 0);
+            g_ProjectStore = nullptr;
+        }
+        SetStorePools(nullptr);
+        InstallLifeServices(DefaultLifeServices());
+        InstallNeighbours(DefaultNeighbours());
+        InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
+        InstallStartupServices(previousStartup_);
+        SetSettingsProgramProfile(nullptr);
+        halmora::profile::DropProfileCache();
+        if (hadMachineDir_)
+            ::setenv("HALMORA_MACHINE_REGISTRY_DIR", oldMachineDir_.c_str(), 1);
+        else
+            ::unsetenv("HALMORA_MACHINE_REGISTRY_DIR");
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    ProjektInfo* NewZez(LONG tracks)
+    {
+        NewProjekt request{};
+        request.np_Kind = PI_KIND_ZEZ;
+        request.np_Tracks = tracks;
+        request.np_Options = NPO_NO_MASTER_TRACK;
+        request.np_Bits = 16;
+        request.np_SampleRate = 44100;
+        request.np_Tempo = 120.0;
+        std::snprintf(name_, sizeof name_, "Song.ZEZ");
+        std::snprintf(folder_, sizeof folder_, "%s", dir_.c_str());
+        request.np_Name = name_;
+        request.np_ProjektDir = folder_;
+        return CreateProjekt(&request);
+    }
+
+    static int32_t TableReferences(const int16_t* table)
+    {
+        int32_t count = 0;
+        std::memcpy(&count, table + kDistortionTableValues, sizeof count);
+        return count;
+    }
+
+    fs::path dir_;
+    bool hadMachineDir_ = false;
+    std::string oldMachineDir_;
+    StartupServices previousStartup_{};
+    PromptBackend* previousPrompts_ = nullptr;
+    ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; }};
+    char name_[MAX_PATH] = "";
+    char folder_[MAX_PATH] = "";
+};
+
+// A project with channel engine data on its tracks and its master, created and deleted after
+// the wiring, gives every engine allocation back.
+TEST_F(EngineWiringTest, DeletingAProjectFreesItsChannels)
+{
+    app::InstallEngineServices();
+    app::InstallEngineServices(); // a second call must not make the release call itself
+
+    const auto before = ModelLeakSnapshot::Take();
+    ProjektInfo* pi = NewZez(2);
+    ASSERT_NE(pi, nullptr);
+    MixerChannel* master = pi->pi_MasterChannel;
+    ASSERT_NE(master, nullptr) << "a virtual project without master track gets its own master record";
+    ASSERT_EQ(PrepareChannelEngine(master, 256), 1);
+    master->mc_Dyn.distortionTable = AllocDistortionTable();
+    ASSERT_NE(master->mc_Dyn.distortionTable, nullptr);
+    int16_t* masterTable = master->mc_Dyn.distortionTable;
+    RetainDistortionTable(masterTable); // held here as well, to see the master let go of it
+
+    // The track channel records belong to the mixer: the test keeps one and lends it.
+    auto channel = std::make_unique<MixerChannel>();
+    InitMixerChannel(channel.get());
+    ASSERT_EQ(PrepareChannelEngine(channel.get(), 256), 1);
+    ASSERT_EQ(PrepareChannelRenderBuffer(channel.get(), 0, 256), 1);
+    channel->mc_Dyn.distortionTable = AllocDistortionTable();
+    auto* track = static_cast<SampleInfo*>(pi->pi_Tracks.lh_Head);
+    ASSERT_NE(track, nullptr);
+    track->si_MixerChannel = channel.get();
+
+    DeleteProjekt(pi);
+
+    EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
+    EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
+    EXPECT_EQ(channel->mc_Scratch.buffer, nullptr);
+    EXPECT_EQ(channel->mc_Dyn.distortionTable, nullptr);
+    EXPECT_EQ(channel->mc_RenderBuffers[0].rb_Memory, nullptr);
+    EXPECT_TRUE(channel->mc_Flags & MC_F_FREEING);
+    EXPECT_EQ(TableReferences(masterTable), 1) << "the master record was released with the project";
+    DynamicsRecord holder{};
+    holder.distortionTable = masterTable;
+    ReleaseDistortionTable(&holder);
+}
+
+// The object-section hooks and the undo step's engine-data release are the playback engine's.
+TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
+{
+    PlayListEntry object{};
+    ASSERT_NE(EnsureObjectEq(&object), nullptr);
+    Neighbours().freeEqBlock(&object);
+    EXPECT_NE(object.ple_EqBlock, nullptr) << "before the wiring the model's default keeps it";
+
+    app::InstallEngineServices();
+    Neighbours().freeEqBlock(&object);
+    EXPECT_EQ(object.ple_EqBlock, nullptr);
+
+    auto channel = std::make_unique<MixerChannel>();
+    InitMixerChannel(channel.get());
+    ASSERT_EQ(PrepareChannelEngine(channel.get(), 64), 1);
+    channel->mc_Dyn.distortionTable = AllocDistortionTable();
+    SampleInfo track{};
+    track.si_MixerChannel = channel.get();
+    LifeServices().freeChannelEngineData(&track, 0x2000);
+    EXPECT_EQ(channel->mc_Dyn.distortionTable, nullptr);
+    EXPECT_NE(channel->mc_SettingsBlock, nullptr) << "without the record flag the record stays";
+    LifeServices().freeChannelEngineData(&track, 0x10001000);
+    EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
+    LifeServices().freeChannelEngineData(nullptr, 0x10001000);
+}
+} // namespace
