@@ -3,6 +3,7 @@
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRender.h"
+#include "playback/VolumePanStages.h"
 
 #include "EngineFormatGuard.h"
 

@@ -1,0 +1,302 @@
+#include "playback/ProjectBlockRender.h"
+
+#include "playback/ChannelSteps.h"
+#include "playback/MixerChannel.h"
+#include "playback/RenderWorkers.h"
+#include "playback/TrackRenderContext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace halmora
+{
+namespace
+{
+constexpr int32_t kBlockChunkFrames = 128;
+constexpr uint32_t kMaxBlockItems = 0xffff;
+
+inline void BlockCpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until pred() holds, yielding now and then, for at most the render wait limit.
+template <class Pred>
+bool BlockWaitUntil(Pred pred)
+{
+    if (pred())
+        return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetRenderWaitLimitMs());
+    for (uint32_t spins = 1;; ++spins)
+    {
+        if (pred())
+            return true;
+        if ((spins & 63) == 0)
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return pred();
+            std::this_thread::yield();
+        }
+        else
+            BlockCpuRelax();
+    }
+}
+
+bool WaitForSource(const EngineProject& p, int32_t source, uint32_t serial)
+{
+    const EngineTrack& s = *p.tracks[static_cast<size_t>(source)];
+    return BlockWaitUntil([&] { return s.doneSerial.load(std::memory_order_acquire) == serial; });
+}
+
+// The source's output of this span delayed by `delay`, as a stereo frame pointer.
+const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
+{
+    return s.history + 2 * (static_cast<int64_t>(s.historyFrames - delay) + frame);
+}
+
+bool PullBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t n)
+{
+    float* buf = e.track->trackBuffer;
+    std::memset(buf, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+    for (int32_t k = 0; k < e.inputCount; ++k)
+    {
+        const EngineRoute& r = p.routes[static_cast<size_t>(e.firstInput + k)];
+        if (!WaitForSource(p, r.source, serial))
+            return false;
+        const float* h = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, 0);
+        const float g = r.gain;
+        for (int32_t i = 0; i < 2 * n; ++i)
+            buf[i] += g * h[i];
+    }
+    return true;
+}
+
+void ProcessEngineTrack(EngineProject& p, EngineTrack& e, int32_t n, bool mono)
+{
+    PlaybackTrack& t = *e.track;
+    float* buf = t.trackBuffer;
+    int32_t channels = mono ? 1 : 2;
+    if (t.channel && p.master && !e.plainSum)
+    {
+        TrackRenderContext x;
+        x.channel = t.channel;
+        x.master = p.master;
+        x.buffer = buf;
+        x.frames = n;
+        x.channels = channels;
+        x.position = p.block.start;
+        x.sampleRate = p.sampleRate;
+        x.extraChannels = t.objectView.extraChannels;
+        x.monoTrack = mono;
+        channels = RunChannelOrder(x);
+        if (channels == 1)
+            channels = RunChannelStep(x, kStepStereoExpand);
+    }
+    if (channels == 1)
+        for (int32_t i = n - 1; i >= 0; --i)
+            buf[2 * i] = buf[2 * i + 1] = buf[i];
+}
+
+void AppendHistory(EngineTrack& e, int32_t n)
+{
+    if (e.historyFrames > 0)
+    {
+        float* h = e.history;
+        std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames), sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
+        std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), e.track->trackBuffer,
+                    sizeof(float) * 2 * static_cast<size_t>(n));
+    }
+    e.lastFrames = n;
+}
+
+// Sources, processing and the history of one track.
+bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    PlaybackTrack& t = *e.track;
+    const int32_t n = p.block.frames;
+    const bool mono = !e.bus && t.objectView.channels == 1;
+    bool ok = true;
+    int32_t written = 0;
+    if (e.bus)
+    {
+        ok = PullBusInputs(p, e, serial, n);
+        written = n;
+    }
+    else if (!e.silenced && t.objectCount > 0)
+    {
+        ok = RenderTrackObjects(p.env, t, t.trackBuffer, p.block.start, n, &written) == 1;
+        FillUnwrittenFrames(t.trackBuffer, 0, n, &written, 0, mono);
+    }
+    if (!ok || written == 0)
+        std::memset(t.trackBuffer, 0, sizeof(float) * static_cast<size_t>(n) * (mono ? 1 : 2));
+    ProcessEngineTrack(p, e, n, mono);
+    // A muted track's processing still runs (its effects keep their state), its output is silent.
+    if (e.silenced)
+        std::memset(t.trackBuffer, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+    AppendHistory(e, n);
+    e.doneSerial.store(serial, std::memory_order_release);
+    return ok;
+}
+
+// One chunk of frames of every unit's sum, sources in their fixed order.
+bool MixUnitChunk(EngineProject& p, int32_t chunk, uint32_t serial)
+{
+    const BlockClaimState& b = p.block;
+    const int32_t a = chunk * b.chunkFrames;
+    const int32_t count = std::min(b.chunkFrames, b.frames - a);
+    for (const EngineRoute& r : p.outputs)
+        if (!WaitForSource(p, r.source, serial))
+            return false;
+    for (int32_t u = 0; u < b.unitTargetCount; ++u)
+    {
+        float* dst = b.unitTargets[u];
+        if (!dst)
+            continue;
+        dst += 2 * (static_cast<int64_t>(b.offset) + a);
+        std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(count));
+        for (const EngineRoute& r : p.outputs)
+        {
+            if (r.target != u)
+                continue;
+            const float* h = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
+            const float g = r.gain;
+            for (int32_t i = 0; i < 2 * count; ++i)
+                dst[i] += g * h[i];
+        }
+    }
+    return true;
+}
+} // namespace
+
+int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t /*worker*/)
+{
+    BlockClaimState& b = p.block;
+    int32_t rendered = 0;
+    for (;;)
+    {
+        uint64_t v = b.claim.load(std::memory_order_acquire);
+        uint32_t item = 0;
+        for (;;)
+        {
+            if (static_cast<uint32_t>(v >> 32) != serial)
+                return rendered;
+            item = static_cast<uint32_t>(v & 0xffff);
+            if (item >= static_cast<uint32_t>((v >> 16) & 0xffff))
+                return rendered;
+            if (b.claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                break;
+        }
+        const int32_t i = static_cast<int32_t>(item);
+        const bool ok = i < b.trackItems ? RenderEngineTrack(p, p.order[static_cast<size_t>(i)], serial)
+                                         : MixUnitChunk(p, i - b.trackItems, serial);
+        if (!ok)
+            b.failed.store(true, std::memory_order_relaxed);
+        b.completed.fetch_add(1, std::memory_order_acq_rel);
+        ++rendered;
+    }
+}
+
+int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
+{
+    BlockClaimState& b = p.block;
+    if (r.frames < 1 || r.frames > p.maxFrames || r.offset < 0)
+        return 0;
+    if (p.stalled)
+    {
+        // A worker overran the previous block: nothing may touch the tracks until it is done.
+        const int32_t items = b.itemCount;
+        if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= items; }))
+            return 0;
+        p.stalled = false;
+    }
+    const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
+    for (auto& e : p.tracks)
+    {
+        TrackSilenceView view = e->track->silence;
+        view.objectCount = e->track->objectCount;
+        e->silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
+    }
+    bool anyTarget = false;
+    for (int32_t u = 0; u < r.unitTargetCount; ++u)
+        anyTarget = anyTarget || (r.unitTargets && r.unitTargets[u]);
+    const int32_t chunks = anyTarget ? (r.frames + kBlockChunkFrames - 1) / kBlockChunkFrames : 0;
+    const uint32_t items = static_cast<uint32_t>(trackCount + chunks);
+    if (items > kMaxBlockItems)
+        return 0;
+
+    uint32_t serial = b.serial + 1;
+    if (serial == 0)
+        serial = 1;
+    b.serial = serial;
+    b.itemCount = static_cast<int32_t>(items);
+    b.trackItems = trackCount;
+    b.chunkFrames = kBlockChunkFrames;
+    b.start = r.start;
+    b.frames = r.frames;
+    b.offset = r.offset;
+    b.unitTargets = r.unitTargets;
+    b.unitTargetCount = r.unitTargets ? r.unitTargetCount : 0;
+    b.completed.store(0, std::memory_order_relaxed);
+    b.failed.store(false, std::memory_order_relaxed);
+    b.claim.store(static_cast<uint64_t>(serial) << 32 | static_cast<uint64_t>(items) << 16,
+                  std::memory_order_release);
+
+    // A project with one track always renders on the calling thread.
+    if (trackCount >= 2 && GetPlayWorkerCount() > 0)
+        PostPlayWorkerJobs(&p, serial);
+    ClaimAndRenderTracks(p, serial, 0);
+    if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= static_cast<int32_t>(items); }))
+    {
+        p.stalled = true;
+        CountRenderWorkerHang();
+        return 0;
+    }
+    return b.failed.load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+void ResetRenderJumpLog(RenderJumpLog& log)
+{
+    log.previousEnd = -1;
+    for (RenderJump& j : log.ring)
+        j = RenderJump{};
+    log.index = 0;
+    log.frozen = false;
+}
+
+bool NoteRenderedBlock(RenderJumpLog& log, int64_t start, int32_t frames)
+{
+    bool jump = false;
+    if (log.previousEnd != -1 && start != log.previousEnd && !log.frozen)
+    {
+        log.ring[log.index] = RenderJump{log.previousEnd, start};
+        log.index = log.index >= 9 ? 0 : log.index + 1;
+        jump = true;
+    }
+    log.previousEnd = start + frames;
+    return jump;
+}
+
+void ResetPeakHolds(PeakHolds& holds) { holds = PeakHolds{}; }
+
+double TrackPeakHold(PeakHolds& holds, float leftPeak, float rightPeak, int64_t position)
+{
+    auto side = [&](float peak, double& db, int64_t& at) {
+        const double v = peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak) / 32767.0) : -100.0;
+        if (v > db)
+        {
+            db = v;
+            if (position >= 0)
+                at = position;
+        }
+        return v;
+    };
+    side(leftPeak, holds.leftDb, holds.leftPosition);
+    return side(rightPeak, holds.rightDb, holds.rightPosition);
+}
+} // namespace halmora
