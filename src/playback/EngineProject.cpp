@@ -124,6 +124,7 @@ void FreeEngineProject(EngineProject& project)
     project.routes.clear();
     project.outputs.clear();
     project.order.clear();
+    project.items.clear();
 }
 
 void ResetEngineHistories(EngineProject& project)
@@ -199,6 +200,20 @@ int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetu
     p.routes = std::move(busRoutes);
     p.outputs = std::move(unitRoutes);
 
+    for (int32_t idx : p.order)
+    {
+        EngineTrack& t = *p.tracks[static_cast<size_t>(idx)];
+        int32_t inputs = 0;
+        for (const EngineRoute& r : p.routes)
+            inputs += r.target == idx ? 1 : 0;
+        t.chunkedInputs = t.bus && inputs >= kChunkedBusInputs;
+        if (t.chunkedInputs)
+            for (int32_t c = 0; c < kSumParts; ++c)
+                p.items.push_back(EngineItem{ItemBusPart, idx, c});
+        p.items.push_back(EngineItem{ItemTrack, idx, 0});
+    }
+    for (int32_t c = 0; c < kSumParts; ++c)
+        p.items.push_back(EngineItem{ItemUnitPart, 0, c});
     for (int32_t i = 0; i < n; ++i)
     {
         EngineTrack& t = *p.tracks[static_cast<size_t>(i)];

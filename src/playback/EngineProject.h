@@ -49,6 +49,8 @@ struct EngineTrack
     int32_t firstInput = 0;    // its inputs in EngineProject::routes
     int32_t inputCount = 0;
     int32_t lastFrames = 0;    // frames of the previous span (the history shifts by them)
+    bool chunkedInputs = false; // a bus whose input sum is shared out in frame parts
+    std::atomic<int32_t> partsDone{0}; // parts of its input sum finished this block
     bool silenced = false;     // this block (set by the block renderer)
     std::atomic<uint32_t> doneSerial{0}; // the block serial once its output is complete
 };
@@ -65,8 +67,6 @@ struct BlockClaimState
     std::atomic<bool> failed{false};   // an item gave up waiting for its sources
     uint32_t serial = 0;
     int32_t itemCount = 0;
-    int32_t trackItems = 0;
-    int32_t chunkFrames = 128;
     // The request.
     int64_t start = 0;
     int32_t frames = 0;
@@ -74,6 +74,24 @@ struct BlockClaimState
     float* const* unitTargets = nullptr;
     int32_t unitTargetCount = 0;
 };
+
+// One unit of work of a block, in claim order.
+enum : int32_t
+{
+    ItemTrack = 0,     // sources, processing and history of a track
+    ItemBusPart = 1,   // a frame part of a bus's input sum
+    ItemUnitPart = 2,  // a frame part of the output units' sums
+};
+struct EngineItem
+{
+    int32_t kind = ItemTrack;
+    int32_t track = 0;
+    int32_t part = 0;
+};
+// Sums are shared out in this many frame parts (part c of n frames: [c n / k, (c + 1) n / k)).
+constexpr int32_t kSumParts = 8;
+// Buses with at least this many inputs have their input sum shared out.
+constexpr int32_t kChunkedBusInputs = 8;
 
 // Describes one track of a project to PrepareEngineProject.
 struct EngineTrackSetup
@@ -99,6 +117,7 @@ struct EngineProject
     std::vector<EngineRoute> routes;   // bus inputs, grouped by target
     std::vector<EngineRoute> outputs;  // unit inputs, sorted by unit then source
     std::vector<int32_t> order;        // tracks by order level, then list order
+    std::vector<EngineItem> items;     // the claim order of a block
     std::vector<int32_t> unitOutputLatency;
     int32_t unitCount = 1;
     LatencyProject graph;              // the routing graph the latency walk saw

@@ -15,7 +15,6 @@ namespace halmora
 {
 namespace
 {
-constexpr int32_t kBlockChunkFrames = 128;
 constexpr uint32_t kMaxBlockItems = 0xffff;
 
 inline void BlockCpuRelax()
@@ -59,21 +58,48 @@ const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
     return s.history + 2 * (static_cast<int64_t>(s.historyFrames - delay) + frame);
 }
 
-bool PullBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t n)
+// Frames [first, first + count) of part c of a block of n frames.
+void SumPartRange(int32_t n, int32_t part, int32_t* first, int32_t* count)
 {
-    float* buf = e.track->trackBuffer;
-    std::memset(buf, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+    const int32_t a = static_cast<int32_t>(static_cast<int64_t>(n) * part / kSumParts);
+    const int32_t e = static_cast<int32_t>(static_cast<int64_t>(n) * (part + 1) / kSumParts);
+    *first = a;
+    *count = e - a;
+}
+
+// Sums frames [a, a + count) of a bus's inputs into its track buffer, sources in their order.
+bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
+{
+    float* buf = e.track->trackBuffer + 2 * static_cast<int64_t>(a);
+    std::memset(buf, 0, sizeof(float) * 2 * static_cast<size_t>(count));
     for (int32_t k = 0; k < e.inputCount; ++k)
     {
         const EngineRoute& r = p.routes[static_cast<size_t>(e.firstInput + k)];
         if (!WaitForSource(p, r.source, serial))
             return false;
-        const float* h = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, 0);
+        const float* h = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
         const float g = r.gain;
-        for (int32_t i = 0; i < 2 * n; ++i)
+        for (int32_t i = 0; i < 2 * count; ++i)
             buf[i] += g * h[i];
     }
     return true;
+}
+
+bool RenderBusPart(EngineProject& p, int32_t index, int32_t part, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    int32_t a = 0, count = 0;
+    SumPartRange(p.block.frames, part, &a, &count);
+    const bool ok = count < 1 || SumBusInputs(p, e, serial, a, count);
+    e.partsDone.fetch_add(1, std::memory_order_acq_rel);
+    return ok;
+}
+
+bool PullBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t n)
+{
+    if (!e.chunkedInputs)
+        return SumBusInputs(p, e, serial, 0, n);
+    return BlockWaitUntil([&] { return e.partsDone.load(std::memory_order_acquire) >= kSumParts; });
 }
 
 void ProcessEngineTrack(EngineProject& p, EngineTrack& e, int32_t n, bool mono)
@@ -144,12 +170,14 @@ bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
     return ok;
 }
 
-// One chunk of frames of every unit's sum, sources in their fixed order.
-bool MixUnitChunk(EngineProject& p, int32_t chunk, uint32_t serial)
+// One frame part of every unit's sum, sources in their fixed order.
+bool MixUnitPart(EngineProject& p, int32_t part, uint32_t serial)
 {
     const BlockClaimState& b = p.block;
-    const int32_t a = chunk * b.chunkFrames;
-    const int32_t count = std::min(b.chunkFrames, b.frames - a);
+    int32_t a = 0, count = 0;
+    SumPartRange(b.frames, part, &a, &count);
+    if (count < 1 || b.unitTargetCount < 1)
+        return true;
     for (const EngineRoute& r : p.outputs)
         if (!WaitForSource(p, r.source, serial))
             return false;
@@ -172,6 +200,19 @@ bool MixUnitChunk(EngineProject& p, int32_t chunk, uint32_t serial)
     }
     return true;
 }
+
+bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
+{
+    switch (item.kind)
+    {
+    case ItemTrack:
+        return RenderEngineTrack(p, item.track, serial);
+    case ItemBusPart:
+        return RenderBusPart(p, item.track, item.part, serial);
+    default:
+        return MixUnitPart(p, item.part, serial);
+    }
+}
 } // namespace
 
 int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t /*worker*/)
@@ -193,8 +234,7 @@ int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t /*worker
                 break;
         }
         const int32_t i = static_cast<int32_t>(item);
-        const bool ok = i < b.trackItems ? RenderEngineTrack(p, p.order[static_cast<size_t>(i)], serial)
-                                         : MixUnitChunk(p, i - b.trackItems, serial);
+        const bool ok = RenderBlockItem(p, p.items[static_cast<size_t>(i)], serial);
         if (!ok)
             b.failed.store(true, std::memory_order_relaxed);
         b.completed.fetch_add(1, std::memory_order_acq_rel);
@@ -221,12 +261,9 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
         TrackSilenceView view = e->track->silence;
         view.objectCount = e->track->objectCount;
         e->silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
+        e->partsDone.store(0, std::memory_order_relaxed);
     }
-    bool anyTarget = false;
-    for (int32_t u = 0; u < r.unitTargetCount; ++u)
-        anyTarget = anyTarget || (r.unitTargets && r.unitTargets[u]);
-    const int32_t chunks = anyTarget ? (r.frames + kBlockChunkFrames - 1) / kBlockChunkFrames : 0;
-    const uint32_t items = static_cast<uint32_t>(trackCount + chunks);
+    const uint32_t items = static_cast<uint32_t>(p.items.size());
     if (items > kMaxBlockItems)
         return 0;
 
@@ -235,8 +272,6 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
         serial = 1;
     b.serial = serial;
     b.itemCount = static_cast<int32_t>(items);
-    b.trackItems = trackCount;
-    b.chunkFrames = kBlockChunkFrames;
     b.start = r.start;
     b.frames = r.frames;
     b.offset = r.offset;

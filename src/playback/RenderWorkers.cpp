@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <semaphore>
 #include <thread>
 
@@ -12,6 +13,7 @@ namespace halmora
 namespace
 {
 constexpr int32_t kMaxPlayWorkers = 30;
+constexpr int32_t kPlayWorkerPollMicros = 200;
 
 struct PlayWorkerJob
 {
@@ -22,10 +24,25 @@ struct PlayWorkerJob
 struct PlayWorker
 {
     std::thread thread;
-    std::counting_semaphore<64> wake{0};
+    std::binary_semaphore wake{0};
     std::atomic<int32_t> state{PlayWorkerNotRunning};
     PlayWorkerJob job; // written by the block thread before the state becomes Posted
 };
+
+// Ending (the ending flag is set): wakes the worker until it has left its loop, then joins it.
+// A polling worker goes to sleep after its poll and is woken then.
+void EndPlayWorker(PlayWorker& w)
+{
+    while (w.thread.joinable() && w.state.load(std::memory_order_acquire) != PlayWorkerNotRunning)
+    {
+        int32_t sleeping = PlayWorkerSleeping;
+        if (w.state.compare_exchange_strong(sleeping, PlayWorkerIdle, std::memory_order_acq_rel))
+            w.wake.release();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (w.thread.joinable())
+        w.thread.join();
+}
 
 struct PlayWorkerTable
 {
@@ -33,6 +50,14 @@ struct PlayWorkerTable
     int32_t created = 0;
     std::atomic<int32_t> active{0};
     std::atomic<bool> ending{false};
+
+    // Workers still running at program end are ended and joined with the table.
+    ~PlayWorkerTable()
+    {
+        ending.store(true, std::memory_order_release);
+        for (int32_t i = 0; i < created; ++i)
+            EndPlayWorker(workers[i]);
+    }
 };
 
 PlayWorkerTable& Workers()
@@ -54,6 +79,28 @@ void RunPlayWorkerJob(PlayWorker& w, int32_t index)
     w.state.store(PlayWorkerIdle, std::memory_order_release);
 }
 
+inline void PlayWorkerRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// After a job the worker polls its state word for a short while: blocks of a bounce follow each
+// other closely, and a job picked up this way costs no wake-up. Then it sleeps on its semaphore.
+bool PollForNextJob(PlayWorker& w)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(kPlayWorkerPollMicros);
+    for (uint32_t spins = 1;; ++spins)
+    {
+        if (w.state.load(std::memory_order_acquire) == PlayWorkerPosted)
+            return true;
+        if ((spins & 63) == 0 && std::chrono::steady_clock::now() > limit)
+            return false;
+        PlayWorkerRelax();
+    }
+}
+
 void PlayMultiCpuThreadProc(int32_t index)
 {
     PlayWorkerTable& table = Workers();
@@ -61,7 +108,13 @@ void PlayMultiCpuThreadProc(int32_t index)
     t_PlayWorkerSlot = index + 1;
     for (;;)
     {
-        w.wake.acquire();
+        if (!PollForNextJob(w) && !table.ending.load(std::memory_order_acquire))
+        {
+            int32_t idle = PlayWorkerIdle;
+            // Only a sleeping worker is woken through the semaphore, so its count stays 0 or 1.
+            if (w.state.compare_exchange_strong(idle, PlayWorkerSleeping, std::memory_order_acq_rel))
+                w.wake.acquire();
+        }
         if (table.ending.load(std::memory_order_acquire))
             break;
         if (w.state.load(std::memory_order_acquire) == PlayWorkerPosted)
@@ -116,11 +169,7 @@ void StopPlayMultiCpuThreads()
     PlayWorkerTable& table = Workers();
     table.ending.store(true, std::memory_order_release);
     for (int32_t i = 0; i < table.created; ++i)
-    {
-        table.workers[i].wake.release();
-        if (table.workers[i].thread.joinable())
-            table.workers[i].thread.join();
-    }
+        EndPlayWorker(table.workers[i]);
     table.created = 0;
     table.active.store(0, std::memory_order_release);
     table.ending.store(false, std::memory_order_release);
@@ -139,11 +188,20 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial)
         PlayWorker& w = table.workers[i];
         // A worker still busy with an earlier block is left alone: it will find nothing of this
         // block to claim anyway, and the block does not depend on it.
-        if (w.state.load(std::memory_order_acquire) != PlayWorkerIdle)
+        int32_t state = w.state.load(std::memory_order_acquire);
+        if (state != PlayWorkerIdle && state != PlayWorkerSleeping)
             continue;
         w.job = PlayWorkerJob{project, serial};
-        w.state.store(PlayWorkerPosted, std::memory_order_release);
-        w.wake.release();
+        if (w.state.compare_exchange_strong(state, PlayWorkerPosted, std::memory_order_acq_rel))
+        {
+            if (state == PlayWorkerSleeping)
+                w.wake.release();
+            continue;
+        }
+        // It went to sleep meanwhile (Idle -> Sleeping): post once more.
+        state = PlayWorkerSleeping;
+        if (w.state.compare_exchange_strong(state, PlayWorkerPosted, std::memory_order_acq_rel))
+            w.wake.release();
     }
 }
 

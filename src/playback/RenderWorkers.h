@@ -20,6 +20,7 @@ enum : int32_t
     PlayWorkerIdle = 1,
     PlayWorkerBusy = 2,
     PlayWorkerPosted = 3,
+    PlayWorkerSleeping = 4, // idle and waiting on its semaphore
 };
 
 // What decides the number of workers (settings "EnablePlaybackMultiCPU" and

@@ -118,7 +118,8 @@ public:
     }
 
     // A track playing `signal` (stereo interleaved) from position 0, or a bus without objects.
-    int32_t AddTrack(const std::vector<float>& signal, int32_t latency = 0, bool bus = false)
+    int32_t AddTrack(const std::vector<float>& signal, int32_t latency = 0, bool bus = false,
+                     ObjectSourceReader* shared = nullptr)
     {
         auto t = std::make_unique<OfflineTrack>();
         InitMixerChannel(&t->channel);
@@ -134,12 +135,12 @@ public:
         {
             t->reader.data = signal;
             t->object.ple_StartZeit = 0;
-            t->object.ple_EndZeit = static_cast<int64_t>(signal.size() / 2);
+            t->object.ple_EndZeit = shared ? shared->LengthFrames() : static_cast<int64_t>(signal.size() / 2);
             t->object.ple_Volume = 65535;
             t->object.ple_Gain = 65535;
             t->track.objects = t->list;
             t->track.objectCount = 1;
-            host_.readers[&t->object] = &t->reader;
+            host_.readers[&t->object] = shared ? shared : &t->reader;
         }
         if (latency > 0)
         {
