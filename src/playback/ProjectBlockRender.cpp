@@ -4,6 +4,8 @@
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
 #include "playback/TrackRenderContext.h"
+#include "playback/BounceState.h"
+#include "playback/VolumePanStages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -140,6 +142,30 @@ void AppendHistory(EngineTrack& e, int32_t n)
     e.lastFrames = n;
 }
 
+// The track's play state for this block: silenced or not, and whether a mute fade starts (not
+// during a bounce, which switches hard).
+void UpdateTrackPlayState(const EngineProject& p, EngineTrack& e, bool bouncing)
+{
+    uint32_t& state = e.track->silence.engineState;
+    state &= ~(TrackStateBecameSilent | TrackStateBecameAudible);
+    TrackSilenceView view = e.track->silence;
+    view.objectCount = e.track->objectCount;
+    e.silenced = !e.bus && IsTrackSilenced(p.env.silencing, view, -1) != 0;
+    const bool was = (state & TrackStateSilent) != 0;
+    if (e.silenced)
+    {
+        if (!bouncing && !was)
+            state |= TrackStateBecameSilent;
+        state |= TrackStateSilent;
+    }
+    else
+    {
+        if (!bouncing && was)
+            state |= TrackStateBecameAudible;
+        state &= ~TrackStateSilent;
+    }
+}
+
 // Sources, processing and the history of one track.
 bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
 {
@@ -147,6 +173,8 @@ bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
     PlaybackTrack& t = *e.track;
     const int32_t n = p.block.frames;
     const bool mono = !e.bus && t.objectView.channels == 1;
+    const uint32_t state = t.silence.engineState;
+    const bool fadeOut = (state & TrackStateBecameSilent) != 0;
     bool ok = true;
     int32_t written = 0;
     if (e.bus)
@@ -154,17 +182,18 @@ bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
         ok = PullBusInputs(p, e, serial, n);
         written = n;
     }
-    else if (!e.silenced && t.objectCount > 0)
+    else if ((!e.silenced || fadeOut) && t.objectCount > 0)
     {
         ok = RenderTrackObjects(p.env, t, t.trackBuffer, p.block.start, n, &written) == 1;
         FillUnwrittenFrames(t.trackBuffer, 0, n, &written, 0, mono);
     }
     if (!ok || written == 0)
         std::memset(t.trackBuffer, 0, sizeof(float) * static_cast<size_t>(n) * (mono ? 1 : 2));
+    else if (state & (TrackStateBecameSilent | TrackStateBecameAudible))
+        ApplyMuteFade(state, t.trackBuffer, n, mono ? 1 : 2);
+    // A silenced track's source is silent; its processing still runs so that effect tails ring
+    // out, as with any track that has no audio.
     ProcessEngineTrack(p, e, n, mono);
-    // A muted track's processing still runs (its effects keep their state), its output is silent.
-    if (e.silenced)
-        std::memset(t.trackBuffer, 0, sizeof(float) * 2 * static_cast<size_t>(n));
     AppendHistory(e, n);
     e.doneSerial.store(serial, std::memory_order_release);
     return ok;
@@ -256,11 +285,10 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
         p.stalled = false;
     }
     const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
+    const bool bouncing = GetBounceStateWord() != 0;
     for (auto& e : p.tracks)
     {
-        TrackSilenceView view = e->track->silence;
-        view.objectCount = e->track->objectCount;
-        e->silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
+        UpdateTrackPlayState(p, *e, bouncing);
         e->partsDone.store(0, std::memory_order_relaxed);
     }
     const uint32_t items = static_cast<uint32_t>(p.items.size());

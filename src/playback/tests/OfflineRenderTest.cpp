@@ -222,3 +222,40 @@ TEST(OfflineRender, JumpLogAndPeakHolds)
     EXPECT_EQ(holds.rightPosition, 100); // a negative position keeps the old one
     EXPECT_NEAR(holds.rightDb, 0.0, 1e-9);
 }
+
+TEST(OfflineRender, MuteFadesOutAndInOutsideABounce)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(512);
+    const int32_t t = p.AddTrack(std::vector<float>(2 * 4096, 0.5f));
+    p.RouteToUnit(t, 1.0f);
+    ASSERT_EQ(p.Prepare(4096), 1);
+    std::vector<float> out(2 * 512);
+    float* targets[1] = {out.data()};
+    ProjectBlockRequest r;
+    r.frames = 512;
+    r.unitTargets = targets;
+    r.unitTargetCount = 1;
+    uint32_t& user = p.tracks[0]->track.silence.userFlags;
+    const uint32_t& state = p.tracks[0]->track.silence.engineState;
+
+    ASSERT_EQ(RenderProjectBlock(p.engine, r), 1);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    user |= TrackMute;
+    r.start = 512;
+    ASSERT_EQ(RenderProjectBlock(p.engine, r), 1);
+    EXPECT_TRUE(state & TrackStateBecameSilent);
+    EXPECT_GT(out[0], 0.4f);      // the fade starts at the old level
+    EXPECT_LT(out[2 * 200], 0.2f);
+    EXPECT_EQ(out[2 * 300], 0.0f); // silent after 256 frames
+    r.start = 1024;
+    ASSERT_EQ(RenderProjectBlock(p.engine, r), 1);
+    EXPECT_FALSE(state & TrackStateBecameSilent); // only in the block where it happened
+    EXPECT_EQ(out[0], 0.0f);
+    user &= ~TrackMute;
+    r.start = 1536;
+    ASSERT_EQ(RenderProjectBlock(p.engine, r), 1);
+    EXPECT_TRUE(state & TrackStateBecameAudible);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 400], 0.5f);
+}
