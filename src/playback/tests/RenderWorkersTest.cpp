@@ -1,3 +1,4 @@
+#include "playback/ProjectBlockRender.h"
 #include "playback/RenderWorkers.h"
 
 #include "EngineFormatGuard.h"
@@ -5,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace halmora;
 using halmora::offline::OfflineProject;
@@ -95,4 +99,59 @@ TEST(RenderWorkers, WorkerCountFromSettings)
         EXPECT_EQ(PlayWorkerCountFor(s), c.expected) << c.enable << " " << c.maxThreads << " " << c.processors;
     }
     EXPECT_EQ(GetWorkerThreadSlot(), 0);
+}
+
+namespace
+{
+// An insert that stalls its thread while `slow` is set.
+class StallingInsert : public ChannelInsert
+{
+public:
+    std::atomic<bool> slow{true};
+    int32_t Process(float*, int32_t, int32_t, uint64_t) override
+    {
+        if (slow.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return 1;
+    }
+};
+} // namespace
+
+TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(256);
+    const int32_t t = p.AddTrack(WorkerNoise(4096, 3));
+    const int32_t bus = p.AddTrack({}, 0, true);
+    StallingInsert stall;
+    MixerChannel& ch = p.tracks[static_cast<size_t>(t)]->channel;
+    ch.mc_Plugins = &stall;
+    ch.mc_Flags |= MC_F_INSERTS_ON;
+    p.RouteToBus(t, bus);
+    p.RouteToUnit(bus, 1.0f);
+    ASSERT_EQ(p.Prepare(4096), 1);
+    std::vector<float> out(2 * 256);
+    float* targets[1] = {out.data()};
+    ProjectBlockRequest r;
+    r.frames = 256;
+    r.unitTargets = targets;
+    r.unitTargetCount = 1;
+
+    const int32_t hangs = GetRenderWorkerHangs();
+    SetRenderWaitLimitMs(20);
+    StartPlayMultiCpuThreads(1);
+    // Whichever thread renders the slow track, the other gives up waiting for it: no result.
+    EXPECT_EQ(RenderProjectBlock(p.engine, r), 0);
+    stall.slow = false;
+    // The next blocks wait (bounded) for a straggler before touching any track.
+    int32_t result = 0;
+    for (int32_t i = 0; i < 50 && result == 0; ++i)
+    {
+        r.start += 256;
+        result = RenderProjectBlock(p.engine, r);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(GetRenderWorkerHangs(), hangs);
+    StopPlayMultiCpuThreads();
+    SetRenderWaitLimitMs(2000);
 }
