@@ -64,6 +64,8 @@ TEST(PlayState, UnitsPortsAndPositions)
     unit->aou_PlayPosition = -1;
 
     SetMultiUnitWord(1);
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+        GetAudioOutUnit(i)->aou_Master = 0; // an earlier bounce may have left unit 0 the master
     EXPECT_EQ(GetActiveAudioOutUnit(project.get(), 0), nullptr); // no master unit
     GetAudioOutUnit(3)->aou_Master = 1;
     EXPECT_EQ(GetActiveAudioOutUnit(project.get(), 0), GetAudioOutUnit(3));
