@@ -111,6 +111,92 @@ bool OrderEngineTracks(EngineProject& p, std::vector<EngineRoute>& busRoutes, st
         p.message = kFeedbackRoutingMessage;
     return false;
 }
+// Groups, partial sums, the inputs of buses and units, and the claim order.
+bool BuildEngineGroups(EngineProject& p, int32_t maxFrames)
+{
+    const int32_t n = static_cast<int32_t>(p.tracks.size());
+    std::vector<int32_t> groupOf(static_cast<size_t>(n), -1);
+    int32_t plain = 0;
+    for (const auto& t : p.tracks)
+        plain += t->bus ? 0 : 1;
+    const int32_t size = std::clamp(plain / 32, 1, 16);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (p.tracks[static_cast<size_t>(i)]->bus)
+            continue;
+        if (p.groups.empty() || static_cast<int32_t>(p.groups.back()->tracks.size()) >= size)
+            p.groups.push_back(std::make_unique<EngineGroup>());
+        p.groups.back()->tracks.push_back(i);
+        groupOf[static_cast<size_t>(i)] = static_cast<int32_t>(p.groups.size()) - 1;
+    }
+    // Partials: per group and target, in group order; routes of bus sources stay direct.
+    auto addRoutes = [&](const std::vector<EngineRoute>& routes, bool toUnit) {
+        for (size_t k = 0; k < routes.size(); ++k)
+        {
+            const EngineRoute& r = routes[k];
+            const int32_t g = groupOf[static_cast<size_t>(r.source)];
+            if (g < 0)
+                continue;
+            EnginePartial* part = nullptr;
+            for (int32_t idx : p.groups[static_cast<size_t>(g)]->partials)
+                if (p.partials[static_cast<size_t>(idx)].target == r.target && p.partials[static_cast<size_t>(idx)].toUnit == toUnit)
+                    part = &p.partials[static_cast<size_t>(idx)];
+            if (!part)
+            {
+                p.groups[static_cast<size_t>(g)]->partials.push_back(static_cast<int32_t>(p.partials.size()));
+                p.partials.emplace_back();
+                part = &p.partials.back();
+                part->group = g;
+                part->target = r.target;
+                part->toUnit = toUnit;
+            }
+            part->routes.push_back(static_cast<int32_t>(k));
+        }
+    };
+    addRoutes(p.routes, false);
+    addRoutes(p.outputs, true);
+    for (EnginePartial& part : p.partials)
+    {
+        part.buffer.reset(new (std::nothrow) float[2 * static_cast<size_t>(maxFrames)]());
+        if (!part.buffer)
+            return false;
+    }
+    p.unitPartials.assign(static_cast<size_t>(p.unitCount), {});
+    p.unitDirect.assign(static_cast<size_t>(p.unitCount), {});
+    for (size_t k = 0; k < p.partials.size(); ++k)
+    {
+        const EnginePartial& part = p.partials[k];
+        if (part.toUnit)
+            p.unitPartials[static_cast<size_t>(part.target)].push_back(static_cast<int32_t>(k));
+        else
+            p.tracks[static_cast<size_t>(part.target)]->partialInputs.push_back(static_cast<int32_t>(k));
+    }
+    for (size_t k = 0; k < p.routes.size(); ++k)
+        if (groupOf[static_cast<size_t>(p.routes[k].source)] < 0)
+            p.tracks[static_cast<size_t>(p.routes[k].target)]->directInputs.push_back(static_cast<int32_t>(k));
+    for (size_t k = 0; k < p.outputs.size(); ++k)
+        if (groupOf[static_cast<size_t>(p.outputs[k].source)] < 0)
+            p.unitDirect[static_cast<size_t>(p.outputs[k].target)].push_back(static_cast<int32_t>(k));
+
+    // Claim order: the groups (all at level 0), then the buses by level with their input parts,
+    // then the parts of the unit sums.
+    for (size_t g = 0; g < p.groups.size(); ++g)
+        p.items.push_back(EngineItem{ItemGroup, static_cast<int32_t>(g), 0});
+    for (int32_t idx : p.order)
+    {
+        EngineTrack& t = *p.tracks[static_cast<size_t>(idx)];
+        if (!t.bus)
+            continue;
+        t.chunkedInputs = static_cast<int32_t>(t.partialInputs.size() + t.directInputs.size()) >= kChunkedBusInputs;
+        if (t.chunkedInputs)
+            for (int32_t c = 0; c < kSumParts; ++c)
+                p.items.push_back(EngineItem{ItemBusPart, idx, c});
+        p.items.push_back(EngineItem{ItemTrack, idx, 0});
+    }
+    for (int32_t c = 0; c < kSumParts; ++c)
+        p.items.push_back(EngineItem{ItemUnitPart, 0, c});
+    return true;
+}
 } // namespace
 
 void FreeEngineProject(EngineProject& project)
@@ -125,6 +211,10 @@ void FreeEngineProject(EngineProject& project)
     project.outputs.clear();
     project.order.clear();
     project.items.clear();
+    project.groups.clear();
+    project.partials.clear();
+    project.unitPartials.clear();
+    project.unitDirect.clear();
 }
 
 void ResetEngineHistories(EngineProject& project)
@@ -200,32 +290,14 @@ int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetu
     p.routes = std::move(busRoutes);
     p.outputs = std::move(unitRoutes);
 
-    for (int32_t idx : p.order)
+    if (!BuildEngineGroups(p, maxFrames))
     {
-        EngineTrack& t = *p.tracks[static_cast<size_t>(idx)];
-        int32_t inputs = 0;
-        for (const EngineRoute& r : p.routes)
-            inputs += r.target == idx ? 1 : 0;
-        t.chunkedInputs = t.bus && inputs >= kChunkedBusInputs;
-        if (t.chunkedInputs)
-            for (int32_t c = 0; c < kSumParts; ++c)
-                p.items.push_back(EngineItem{ItemBusPart, idx, c});
-        p.items.push_back(EngineItem{ItemTrack, idx, 0});
+        FreeEngineProject(p);
+        return 0;
     }
-    for (int32_t c = 0; c < kSumParts; ++c)
-        p.items.push_back(EngineItem{ItemUnitPart, 0, c});
     for (int32_t i = 0; i < n; ++i)
     {
         EngineTrack& t = *p.tracks[static_cast<size_t>(i)];
-        t.firstInput = 0;
-        t.inputCount = 0;
-        for (size_t k = 0; k < p.routes.size(); ++k)
-            if (p.routes[k].target == i)
-            {
-                if (t.inputCount == 0)
-                    t.firstInput = static_cast<int32_t>(k);
-                ++t.inputCount;
-            }
         int32_t d = 0;
         for (const EngineRoute& r : p.routes)
             if (r.source == i)

@@ -46,8 +46,8 @@ struct EngineTrack
     int32_t historyFrames = 0; // D: the largest delay of the routes reading this track
     float* history = nullptr;  // (D + block) stereo frames; the track buffer itself when D is 0
     std::unique_ptr<float[]> historyMemory;
-    int32_t firstInput = 0;    // its inputs in EngineProject::routes
-    int32_t inputCount = 0;
+    std::vector<int32_t> partialInputs; // a bus's inputs: group partial sums, in group order,
+    std::vector<int32_t> directInputs;  // then routes from buses (EngineProject::routes)
     int32_t lastFrames = 0;    // frames of the previous span (the history shifts by them)
     bool chunkedInputs = false; // a bus whose input sum is shared out in frame parts
     std::atomic<int32_t> partsDone{0}; // parts of its input sum finished this block
@@ -78,7 +78,8 @@ struct BlockClaimState
 // One unit of work of a block, in claim order.
 enum : int32_t
 {
-    ItemTrack = 0,     // sources, processing and history of a track
+    ItemTrack = 0,     // sources, processing and history of a bus track
+    ItemGroup = 3,     // a group of tracks with the partial sums of their routes
     ItemBusPart = 1,   // a frame part of a bus's input sum
     ItemUnitPart = 2,  // a frame part of the output units' sums
 };
@@ -92,6 +93,25 @@ struct EngineItem
 constexpr int32_t kSumParts = 8;
 // Buses with at least this many inputs have their input sum shared out.
 constexpr int32_t kChunkedBusInputs = 8;
+
+// Tracks that are not buses are rendered in fixed groups of consecutive tracks; the thread
+// that renders a group also sums the group's routes into one partial buffer per target, so a bus
+// or unit sum reads a few partials instead of every track's buffer on another processor. The
+// grouping depends on the project only, so the sums stay the same with any number of workers.
+struct EnginePartial
+{
+    int32_t group = 0;
+    int32_t target = 0;
+    bool toUnit = false;
+    std::vector<int32_t> routes; // into EngineProject::routes or ::outputs (toUnit)
+    std::unique_ptr<float[]> buffer; // maxFrames stereo frames
+};
+struct EngineGroup
+{
+    std::vector<int32_t> tracks;
+    std::vector<int32_t> partials;
+    std::atomic<uint32_t> doneSerial{0};
+};
 
 // Describes one track of a project to PrepareEngineProject.
 struct EngineTrackSetup
@@ -118,6 +138,10 @@ struct EngineProject
     std::vector<EngineRoute> outputs;  // unit inputs, sorted by unit then source
     std::vector<int32_t> order;        // tracks by order level, then list order
     std::vector<EngineItem> items;     // the claim order of a block
+    std::vector<std::unique_ptr<EngineGroup>> groups;
+    std::vector<EnginePartial> partials;
+    std::vector<std::vector<int32_t>> unitPartials; // per unit: partials in group order
+    std::vector<std::vector<int32_t>> unitDirect;   // per unit: routes from buses (::outputs)
     std::vector<int32_t> unitOutputLatency;
     int32_t unitCount = 1;
     LatencyProject graph;              // the routing graph the latency walk saw

@@ -69,22 +69,51 @@ void SumPartRange(int32_t n, int32_t part, int32_t* first, int32_t* count)
     *count = e - a;
 }
 
-// Sums frames [a, a + count) of a bus's inputs into its track buffer, sources in their order.
-bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
+bool WaitForGroup(const EngineProject& p, int32_t group, uint32_t serial)
 {
-    float* buf = e.track->trackBuffer + 2 * static_cast<int64_t>(a);
-    std::memset(buf, 0, sizeof(float) * 2 * static_cast<size_t>(count));
-    for (int32_t k = 0; k < e.inputCount; ++k)
+    const EngineGroup& g = *p.groups[static_cast<size_t>(group)];
+    return BlockWaitUntil([&] { return g.doneSerial.load(std::memory_order_acquire) == serial; });
+}
+
+void AddScaled(float* dst, const float* src, float gain, int32_t values)
+{
+    for (int32_t i = 0; i < values; ++i)
+        dst[i] += gain * src[i];
+}
+
+void AddValues(float* dst, const float* src, int32_t values)
+{
+    for (int32_t i = 0; i < values; ++i)
+        dst[i] += src[i];
+}
+
+// Frames [a, a + count) of a sum: the group partials in group order, then the direct routes in
+// source order, into dst (replaced).
+bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partials, const std::vector<int32_t>& direct,
+                     const std::vector<EngineRoute>& routes, uint32_t serial, float* dst, int32_t a, int32_t count)
+{
+    std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(count));
+    for (int32_t k : partials)
     {
-        const EngineRoute& r = p.routes[static_cast<size_t>(e.firstInput + k)];
+        const EnginePartial& part = p.partials[static_cast<size_t>(k)];
+        if (!WaitForGroup(p, part.group, serial))
+            return false;
+        AddValues(dst, part.buffer.get() + 2 * static_cast<int64_t>(a), 2 * count);
+    }
+    for (int32_t k : direct)
+    {
+        const EngineRoute& r = routes[static_cast<size_t>(k)];
         if (!WaitForSource(p, r.source, serial))
             return false;
-        const float* h = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
-        const float g = r.gain;
-        for (int32_t i = 0; i < 2 * count; ++i)
-            buf[i] += g * h[i];
+        AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a), r.gain, 2 * count);
     }
     return true;
+}
+
+bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
+{
+    return SumTargetInputs(p, e.partialInputs, e.directInputs, p.routes, serial,
+                           e.track->trackBuffer + 2 * static_cast<int64_t>(a), a, count);
 }
 
 bool RenderBusPart(EngineProject& p, int32_t index, int32_t part, uint32_t serial)
@@ -199,35 +228,46 @@ bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
     return ok;
 }
 
-// One frame part of every unit's sum, sources in their fixed order.
+// One frame part of every unit's sum.
 bool MixUnitPart(EngineProject& p, int32_t part, uint32_t serial)
 {
     const BlockClaimState& b = p.block;
     int32_t a = 0, count = 0;
     SumPartRange(b.frames, part, &a, &count);
-    if (count < 1 || b.unitTargetCount < 1)
+    if (count < 1)
         return true;
-    for (const EngineRoute& r : p.outputs)
-        if (!WaitForSource(p, r.source, serial))
-            return false;
-    for (int32_t u = 0; u < b.unitTargetCount; ++u)
+    for (int32_t u = 0; u < b.unitTargetCount && u < p.unitCount; ++u)
     {
         float* dst = b.unitTargets[u];
-        if (!dst)
-            continue;
-        dst += 2 * (static_cast<int64_t>(b.offset) + a);
-        std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(count));
-        for (const EngineRoute& r : p.outputs)
-        {
-            if (r.target != u)
-                continue;
-            const float* h = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
-            const float g = r.gain;
-            for (int32_t i = 0; i < 2 * count; ++i)
-                dst[i] += g * h[i];
-        }
+        if (dst && !SumTargetInputs(p, p.unitPartials[static_cast<size_t>(u)], p.unitDirect[static_cast<size_t>(u)],
+                                    p.outputs, serial, dst + 2 * (static_cast<int64_t>(b.offset) + a), a, count))
+            return false;
     }
     return true;
+}
+
+// The tracks of a group, then the group's partial sums of their routes.
+bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineGroup& g = *p.groups[static_cast<size_t>(index)];
+    bool ok = true;
+    for (int32_t t : g.tracks)
+        ok = RenderEngineTrack(p, t, serial) && ok;
+    const int32_t n = p.block.frames;
+    for (int32_t k : g.partials)
+    {
+        EnginePartial& part = p.partials[static_cast<size_t>(k)];
+        float* dst = part.buffer.get();
+        std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+        const std::vector<EngineRoute>& routes = part.toUnit ? p.outputs : p.routes;
+        for (int32_t r : part.routes)
+        {
+            const EngineRoute& route = routes[static_cast<size_t>(r)];
+            AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0), route.gain, 2 * n);
+        }
+    }
+    g.doneSerial.store(serial, std::memory_order_release);
+    return ok;
 }
 
 bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
@@ -236,6 +276,8 @@ bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
     {
     case ItemTrack:
         return RenderEngineTrack(p, item.track, serial);
+    case ItemGroup:
+        return RenderEngineGroup(p, item.track, serial);
     case ItemBusPart:
         return RenderBusPart(p, item.track, item.part, serial);
     default:

@@ -33,14 +33,15 @@ TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
     EngineFormatGuard format(kEngineFloat);
     constexpr int64_t kLength = 6000;
     OfflineProject p(256);
-    // Three levels of buses with latencies, forty tracks with sends into all of them.
+    // Three levels of buses with latencies, seventy tracks (rendered in groups of two) with sends
+    // into all of them.
     const int32_t b1 = p.AddTrack({}, 17, true);
     const int32_t b2 = p.AddTrack({}, 0, true);
     const int32_t b3 = p.AddTrack({}, 40, true);
     p.RouteToBus(b1, b2, 0.7f);
     p.RouteToBus(b2, b3, 0.9f);
     p.RouteToUnit(b3, 0.8f);
-    for (int32_t i = 0; i < 40; ++i)
+    for (int32_t i = 0; i < 70; ++i)
     {
         const int32_t t = p.AddTrack(WorkerNoise(kLength, 100u + static_cast<uint32_t>(i)), (i * 7) % 50);
         if (i % 3 == 0)
