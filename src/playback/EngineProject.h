@@ -3,11 +3,11 @@
 // the latency-compensating delay of every route and the order in which tracks must render.
 //
 // Routed audio is pulled, not pushed: every track keeps a short history of its processed output
-// (as long as the largest delay any of its routes needs), and a bus or an output unit sums its
-// sources from those histories in one fixed order (target, then source track, then route). The
-// sum of a frame is therefore the same whichever thread rendered which track, so a block comes
-// out bit-identical with any number of render workers; a push into shared buffers under locks
-// would add in the order the threads happen to finish.
+// (as long as the largest delay any of its routes needs); fixed groups of tracks sum their routes
+// into partial buffers, and a bus or an output unit sums its partials and the routes of buses in
+// one fixed order. The sum of a frame is therefore the same whichever thread rendered which
+// track, so a block comes out bit-identical with any number of render workers; a push into
+// shared buffers under locks would add in the order the threads happen to finish.
 //
 // Set-up thread (allocates); the render threads only read the prepared tables and write the
 // buffers of the tracks they claimed.

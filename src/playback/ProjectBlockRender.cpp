@@ -179,7 +179,7 @@ void UpdateTrackPlayState(const EngineProject& p, EngineTrack& e, bool bouncing)
     state &= ~(TrackStateBecameSilent | TrackStateBecameAudible);
     TrackSilenceView view = e.track->silence;
     view.objectCount = e.track->objectCount;
-    e.silenced = !e.bus && IsTrackSilenced(p.env.silencing, view, -1) != 0;
+    e.silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
     const bool was = (state & TrackStateSilent) != 0;
     if (e.silenced)
     {
@@ -208,8 +208,9 @@ bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
     int32_t written = 0;
     if (e.bus)
     {
+        // A silenced bus still waits for its inputs: their parts write into its buffer.
         ok = PullBusInputs(p, e, serial, n);
-        written = n;
+        written = e.silenced && !fadeOut ? 0 : n;
     }
     else if ((!e.silenced || fadeOut) && t.objectCount > 0)
     {

@@ -259,3 +259,17 @@ TEST(OfflineRender, MuteFadesOutAndInOutsideABounce)
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[2 * 400], 0.5f);
 }
+
+TEST(OfflineRender, MutedBusIsSilentInABounce)
+{
+    EngineFormatGuard format(kEngineFloat);
+    RoutedProject r;
+    r.p.tracks[static_cast<size_t>(r.tb)]->track.silence.userFlags |= TrackMute;
+    const std::vector<float> out = r.p.Bounce(6, 512, 0, 0x8);
+    ASSERT_EQ(out.size(), 2u * 6 * 512);
+    for (int64_t k = 0; k < 3000; ++k)
+    {
+        const size_t i = static_cast<size_t>(2 * k);
+        ASSERT_NEAR(out[i], 0.75f * r.d[i] + 0.5f * r.a[i], 1e-6) << k; // without bus B
+    }
+}
