@@ -5,6 +5,7 @@
 #include "model/ProjektLifeLists.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
+#include "playback/BounceUnits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -104,8 +105,11 @@ void SetOutputDeviceCounts(int32_t waveOut, int32_t extra)
 int32_t GetAudioOutUnitCount(uint32_t /*flags*/)
 {
     const PlayStateStore& s = PlayStore();
-    return std::min(s.waveOutDevices.load(std::memory_order_acquire) + s.extraDevices.load(std::memory_order_acquire),
-                    kAudioOutUnitCount);
+    int32_t n = std::min(s.waveOutDevices.load(std::memory_order_acquire) + s.extraDevices.load(std::memory_order_acquire),
+                         kAudioOutUnitCount);
+    if (GetBounceStateWord() & BounceMultiUnit)
+        n = std::max(n, GetBounceUnitCount());
+    return n;
 }
 
 AudioOutUnit* GetActiveAudioOutUnit(const ProjektInfo* project, uint32_t countFlags)

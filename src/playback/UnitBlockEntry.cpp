@@ -2,6 +2,7 @@
 
 #include "playback/AudioOutUnit.h"
 #include "playback/EngineProject.h"
+#include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"
 
 #include <algorithm>
@@ -16,6 +17,35 @@ void ClearUnitFrames(float* buffer, int32_t first, int32_t count)
 {
     if (buffer && count > 0)
         std::memset(buffer + 2 * static_cast<int64_t>(first), 0, sizeof(float) * 2 * static_cast<size_t>(count));
+}
+
+// Where a render of the unit goes: its own buffer and, for the master unit of a multi-unit
+// bounce, the buffers of the other open units of the same project at the same frame. Returns
+// the unit's own index among them.
+int32_t CollectUnitTargets(AudioOutUnit& unit, float* buffer, float** targets)
+{
+    const EngineProject& p = *unit.aou_Engine;
+    const int32_t own = unit.aou_Port >= 0 && unit.aou_Port < p.unitCount ? unit.aou_Port : 0;
+    targets[own] = buffer;
+    if (!GetPlayStateWords().multiUnit || !unit.aou_Master || !unit.aou_WorkBuffer)
+        return own;
+    const int64_t at = buffer - unit.aou_WorkBuffer.get();
+    for (int32_t u = 0; u < p.unitCount; ++u)
+    {
+        AudioOutUnit* o = GetAudioOutUnit(u);
+        if (u != own && o != &unit && o->aou_Engine == unit.aou_Engine && o->aou_State != UnitClosed &&
+            o->aou_Port == u && o->aou_WorkBuffer)
+            targets[u] = o->aou_WorkBuffer.get() + at;
+    }
+    return own;
+}
+
+void ClearUnitTargets(AudioOutUnit& unit, float* buffer, int32_t first, int32_t count)
+{
+    float* targets[kAudioOutUnitCount] = {};
+    CollectUnitTargets(unit, buffer, targets);
+    for (float* t : targets)
+        ClearUnitFrames(t, first, count);
 }
 
 // Moves the play position Q on by l frames of a forward block.
@@ -82,8 +112,7 @@ int32_t RenderWindowSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int64
         return frames == 0 ? 1 : 0;
     EngineProject& p = *w.project;
     float* targets[kAudioOutUnitCount] = {};
-    const int32_t index = unit.aou_Port >= 0 && unit.aou_Port < p.unitCount ? unit.aou_Port : 0;
-    targets[index] = buffer;
+    CollectUnitTargets(unit, buffer, targets);
     NoteRenderedBlock(unit.aou_JumpLog, position, frames);
     ProjectBlockRequest r;
     r.start = position;
@@ -101,7 +130,7 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
     if (unit.aou_EndState != UnitRunning)
     {
         // The range end was rendered: later blocks are silence.
-        ClearUnitFrames(buffer, 0, n);
+        ClearUnitTargets(unit, buffer, 0, n);
         return 1;
     }
     int32_t c = 0;
@@ -126,7 +155,7 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
     {
         unit.aou_EndState = UnitEndRendered;
         w.position = w.loopStart;
-        ClearUnitFrames(buffer, c, n - c);
+        ClearUnitTargets(unit, buffer, c, n - c);
         return 1;
     }
     // The loop wraps.
@@ -208,7 +237,7 @@ int32_t FillUnitBlock(PlayWindow& w, AudioOutUnit& unit, float* block, int32_t n
         pending -= k;
         unit.aou_LatencyFill = pending;
     }
-    ClearUnitFrames(block, 0, n);
+    ClearUnitTargets(unit, block, 0, n);
     return RenderSourceBlock(unit, w, block, n, 0);
 }
 

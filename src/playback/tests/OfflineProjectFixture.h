@@ -164,9 +164,10 @@ public:
         setup[static_cast<size_t>(track)].outputBus = bus;
         tracks[static_cast<size_t>(track)]->track.routeGain = gain;
     }
-    void RouteToUnit(int32_t track, float gain)
+    void RouteToUnit(int32_t track, float gain, int32_t unit = 0)
     {
         setup[static_cast<size_t>(track)].outputBus = -1;
+        setup[static_cast<size_t>(track)].outputUnit = unit;
         tracks[static_cast<size_t>(track)]->track.routeGain = gain;
     }
     void Send(int32_t track, int32_t bus, float gain)

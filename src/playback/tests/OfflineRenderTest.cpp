@@ -1,6 +1,7 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
+#include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"
 
 #include "EngineFormatGuard.h"
@@ -272,4 +273,46 @@ TEST(OfflineRender, MutedBusIsSilentInABounce)
         const size_t i = static_cast<size_t>(2 * k);
         ASSERT_NEAR(out[i], 0.75f * r.d[i] + 0.5f * r.a[i], 1e-6) << k; // without bus B
     }
+}
+
+TEST(OfflineRender, MultiUnitBounceRendersEveryUsedOutput)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(256);
+    p.engine.unitCount = 3;
+    const std::vector<float> x = Impulses(1000, {{3, 1.0f}});
+    const std::vector<float> y = Impulses(1000, {{7, 0.5f}});
+    p.RouteToUnit(p.AddTrack(x), 1.0f, 0);
+    p.RouteToUnit(p.AddTrack(y), 1.0f, 2); // output 1 is not used
+    ASSERT_EQ(p.Prepare(1000), 1);
+    UnitOpenSettings settings;
+    settings.block.studioBuffer = 256;
+    settings.playMode = 0x8;
+    ASSERT_EQ(OpenBounceOutputUnits(&p.engine, nullptr, kStartMultiUnitBounce, kBounceOptionMultiUnit, settings), 1);
+    EXPECT_EQ(GetBounceUnitCount(), 3);
+    EXPECT_EQ(GetAudioOutUnit(1)->aou_State, UnitClosed);
+    AudioOutUnit* master = GetAudioOutUnit(0);
+    AudioOutUnit* second = GetAudioOutUnit(2);
+    EXPECT_EQ(master->aou_Master, 1);
+    EXPECT_EQ(second->aou_Master, 0);
+    ASSERT_EQ(RenderUnitBlock(master, 0, true), 1);
+    EXPECT_EQ(master->aou_WorkBuffer[6], 1.0f);
+    EXPECT_EQ(master->aou_WorkBuffer[14], 0.0f);
+    EXPECT_EQ(second->aou_WorkBuffer[14], 0.5f);
+    EXPECT_EQ(second->aou_WorkBuffer[6], 0.0f);
+    CloseBounceOutputUnits(&p.engine);
+    EXPECT_EQ(GetBounceUnitCount(), 0);
+
+    // Nothing routed to any output: no unit, yet the bounce opens.
+    OfflineProject empty(256);
+    empty.engine.unitCount = 2;
+    empty.AddTrack(x);
+    empty.setup[0].outputUnit = -1;
+    ASSERT_EQ(empty.Prepare(1000), 1);
+    ASSERT_EQ(OpenBounceOutputUnits(&empty.engine, nullptr, kStartMultiUnitBounce, kBounceOptionMultiUnit, settings), 1);
+    EXPECT_EQ(GetBounceUnitCount(), 1);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State, UnitClosed);
+    CloseBounceOutputUnits(&empty.engine);
+    SetMultiUnitWord(0);
+    SetActiveBounceFlags(0);
 }
