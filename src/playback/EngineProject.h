@@ -1,0 +1,172 @@
+// The engine's prepared view of a virtual project for one playback or bounce: its tracks with
+// their buffers, the routing graph (main outputs into buses or output units, sends into buses),
+// the latency-compensating delay of every route and the order in which tracks must render.
+//
+// Routed audio is pulled, not pushed: every track keeps a short history of its processed output
+// (as long as the largest delay any of its routes needs); fixed groups of tracks sum their routes
+// into partial buffers, and a bus or an output unit sums its partials and the routes of buses in
+// one fixed order. The sum of a frame is therefore the same whichever thread rendered which
+// track, so a block comes out bit-identical with any number of render workers; a push into
+// shared buffers under locks would add in the order the threads happen to finish.
+//
+// Set-up thread (allocates); the render threads only read the prepared tables and write the
+// buffers of the tracks they claimed.
+#pragma once
+
+#include "playback/LatencyCompensation.h"
+#include "playback/TrackRender.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halmora
+{
+// A route as the renderer pulls it.
+struct EngineRoute
+{
+    int32_t source = 0; // track
+    int32_t target = 0; // bus track, or output unit with toUnit
+    bool toUnit = false;
+    float gain = 1.0f;
+    int32_t delay = 0;  // frames the source's output is delayed on this route
+};
+
+struct EngineTrack
+{
+    PlaybackTrack* track = nullptr; // channel, objects, buffers (borrowed)
+    bool bus = false;               // sums its inputs before its own objects
+    bool plainSum = false;          // a bus that only sums (no channel processing)
+
+    // Prepared.
+    int32_t inputLatency = 0;  // frames its input is late against the project position
+    int32_t outputLatency = 0; // inputLatency plus its channel's plug-in latency
+    int32_t historyFrames = 0; // D: the largest delay of the routes reading this track
+    float* history = nullptr;  // (D + block) stereo frames; the track buffer itself when D is 0
+    std::unique_ptr<float[]> historyMemory;
+    std::vector<int32_t> partialInputs; // a bus's inputs: group partial sums, in group order,
+    std::vector<int32_t> directInputs;  // then routes from buses (EngineProject::routes)
+    int32_t lastFrames = 0;    // frames of the previous span (the history shifts by them)
+    bool chunkedInputs = false; // a bus whose input sum is shared out in frame parts
+    std::atomic<int32_t> partsDone{0}; // parts of its input sum finished this block
+    bool silenced = false;     // this block (set by the block renderer)
+    std::atomic<uint32_t> doneSerial{0}; // the block serial once its output is complete
+};
+
+// The claim state of one block: the dispatcher fills it before it posts the block to the
+// render workers; every thread then claims items (tracks in order, then frame chunks of the unit
+// sums) until none is left. The claim word carries the block serial and the item count beside
+// the next item, so a worker that wakes late for an earlier block claims nothing of the current
+// one and never reads the block's other fields.
+struct BlockClaimState
+{
+    std::atomic<uint64_t> claim{0};    // serial << 32 | item count << 16 | next item
+    std::atomic<int32_t> completed{0}; // items finished this block
+    std::atomic<bool> failed{false};   // an item gave up waiting for its sources
+    uint32_t serial = 0;
+    int32_t itemCount = 0;
+    // The request.
+    int64_t start = 0;
+    int32_t frames = 0;
+    int32_t offset = 0;
+    float* const* unitTargets = nullptr;
+    int32_t unitTargetCount = 0;
+};
+
+// One unit of work of a block, in claim order.
+enum : int32_t
+{
+    ItemTrack = 0,     // sources, processing and history of a bus track
+    ItemGroup = 3,     // a group of tracks with the partial sums of their routes
+    ItemBusPart = 1,   // a frame part of a bus's input sum
+    ItemUnitPart = 2,  // a frame part of the output units' sums
+};
+struct EngineItem
+{
+    int32_t kind = ItemTrack;
+    int32_t track = 0;
+    int32_t part = 0;
+};
+// Sums are shared out in this many frame parts (part c of n frames: [c n / k, (c + 1) n / k)).
+constexpr int32_t kSumParts = 8;
+// Buses with at least this many inputs have their input sum shared out.
+constexpr int32_t kChunkedBusInputs = 8;
+
+// Tracks that are not buses are rendered in fixed groups of consecutive tracks; the thread
+// that renders a group also sums the group's routes into one partial buffer per target, so a bus
+// or unit sum reads a few partials instead of every track's buffer on another processor. The
+// grouping depends on the project only, so the sums stay the same with any number of workers.
+struct EnginePartial
+{
+    int32_t group = 0;
+    int32_t target = 0;
+    bool toUnit = false;
+    std::vector<int32_t> routes; // into EngineProject::routes or ::outputs (toUnit)
+    std::unique_ptr<float[]> buffer; // maxFrames stereo frames
+};
+struct EngineGroup
+{
+    std::vector<int32_t> tracks;
+    std::vector<int32_t> partials;
+    std::atomic<uint32_t> doneSerial{0};
+};
+
+// Describes one track of a project to PrepareEngineProject.
+struct EngineTrackSetup
+{
+    PlaybackTrack* track = nullptr;
+    bool bus = false;
+    int32_t outputBus = -1;  // bus track fed by the main output; -1: the output unit below
+    int32_t outputUnit = 0;  // -1: no main output
+    struct Send
+    {
+        int32_t bus = -1;
+        float gain = 1.0f;
+        bool off = false;
+    };
+    std::vector<Send> sends;
+    // Plug-in latency of the channel; -1: ask the channel's insert chain.
+    int32_t pluginLatency = -1;
+};
+
+struct EngineProject
+{
+    std::vector<std::unique_ptr<EngineTrack>> tracks;
+    std::vector<EngineRoute> routes;   // bus inputs, grouped by target
+    std::vector<EngineRoute> outputs;  // unit inputs, sorted by unit then source
+    std::vector<int32_t> order;        // tracks by order level, then list order
+    std::vector<EngineItem> items;     // the claim order of a block
+    std::vector<std::unique_ptr<EngineGroup>> groups;
+    std::vector<EnginePartial> partials;
+    std::vector<std::vector<int32_t>> unitPartials; // per unit: partials in group order
+    std::vector<std::vector<int32_t>> unitDirect;   // per unit: routes from buses (::outputs)
+    std::vector<int32_t> unitOutputLatency;
+    int32_t unitCount = 1;
+    LatencyProject graph;              // the routing graph the latency walk saw
+    TrackBlockEnv env;                 // per-block values of the track renderer
+    MixerChannel* master = nullptr;
+    int32_t projectLatency = 0;
+    int32_t highestLevel = 0;
+    int32_t maxFrames = 0;
+    int32_t sampleRate = 44100;
+    int64_t length = 0;                // project length in samples
+    int64_t rangeStart = 0, rangeEnd = 0; // the play range (loop); empty: the whole project
+    uint32_t playMode = 0;             // PlayMode bits: 0x40 loop, 0x10 reverse, ...
+    std::string message;               // the feedback message, empty when none
+    BlockClaimState block;
+    bool stalled = false; // a block was given up while items were still rendering
+};
+
+// Set-up thread. Builds the routing tables, runs the latency compensation and the feedback
+// check over them (a route that closes a loop is cut and project.message says so), sizes the
+// histories for blocks of up to maxFrames and orders the tracks. Every track buffer must hold
+// maxFrames stereo frames. Returns 1, or 0 for bad input or when memory is short.
+int32_t PrepareEngineProject(EngineProject& project, const std::vector<EngineTrackSetup>& setup,
+                             int32_t maxFrames);
+// Set-up thread: frees the histories.
+void FreeEngineProject(EngineProject& project);
+// Clears the histories (a position jump or a new playback: no delayed audio carries over).
+void ResetEngineHistories(EngineProject& project);
+} // namespace halmora

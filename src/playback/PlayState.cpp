@@ -1,0 +1,264 @@
+#include "playback/PlayState.h"
+
+#include "model/CurrentProject.h"
+#include "model/ProjektInfo.h"
+#include "model/ProjektLifeLists.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/BounceState.h"
+#include "playback/BounceUnits.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace halmora
+{
+namespace
+{
+struct PlayStateStore
+{
+    std::atomic<int32_t> playing{0}, preparing{0}, firstBuffers{0}, stopPending{0}, stopInProgress{0},
+        recordClockUnit{0}, multiUnit{0}, displaySuppressed{0};
+    std::atomic<ProjektInfo*> playProject{nullptr};
+    std::atomic<int32_t> waveOutDevices{0}, extraDevices{0};
+    int32_t portMap[kAudioOutUnitCount] = {};
+    std::atomic<bool> mapsBuilt{false};
+    std::mutex mapLock;
+};
+
+PlayStateStore& PlayStore()
+{
+    static PlayStateStore store;
+    return store;
+}
+
+struct SpeedRecord
+{
+    std::mutex lock;
+    std::atomic<double> current{1.0}, target{1.0}, rampStart{1.0};
+    bool rampPending = false;
+    std::atomic<double> lowLatencyFraction{1.0};
+    std::atomic<LowLatencyModeQuery> lowLatencyQuery{nullptr};
+};
+
+SpeedRecord& Speed()
+{
+    static SpeedRecord record;
+    return record;
+}
+
+bool PlayProjectStillOpen(const ProjektInfo* p)
+{
+    return p && (model::life::IsPLProjekt(p) || model::life::IsProjekt(p));
+}
+
+int32_t PlayStateLowLatencyMode(const ProjektInfo* project)
+{
+    const LowLatencyModeQuery q = Speed().lowLatencyQuery.load(std::memory_order_acquire);
+    return q && project ? q(project) : 0;
+}
+} // namespace
+
+PlayStateWords GetPlayStateWords()
+{
+    PlayStateStore& s = PlayStore();
+    PlayStateWords w;
+    w.playing = s.playing.load(std::memory_order_acquire);
+    w.preparing = s.preparing.load(std::memory_order_acquire);
+    w.firstBuffers = s.firstBuffers.load(std::memory_order_acquire);
+    w.stopPending = s.stopPending.load(std::memory_order_acquire);
+    w.stopInProgress = s.stopInProgress.load(std::memory_order_acquire);
+    w.recordClockUnit = s.recordClockUnit.load(std::memory_order_acquire);
+    w.multiUnit = s.multiUnit.load(std::memory_order_acquire);
+    w.displaySuppressed = s.displaySuppressed.load(std::memory_order_acquire);
+    return w;
+}
+void SetPlaying(int32_t value) { PlayStore().playing.store(value, std::memory_order_release); }
+void SetPreparing(int32_t value) { PlayStore().preparing.store(value, std::memory_order_release); }
+void SetFirstBuffersState(int32_t value) { PlayStore().firstBuffers.store(value, std::memory_order_release); }
+void SetPlaybackStopPending(int32_t value) { PlayStore().stopPending.store(value, std::memory_order_release); }
+void SetMultiUnitWord(int32_t value) { PlayStore().multiUnit.store(value, std::memory_order_release); }
+
+ProjektInfo* SetPlayProjekt(ProjektInfo* project)
+{
+    return PlayStore().playProject.exchange(project, std::memory_order_acq_rel);
+}
+
+ProjektInfo* GetPlayProjekt(uint32_t flags)
+{
+    PlayStateStore& s = PlayStore();
+    ProjektInfo* stored = s.playProject.load(std::memory_order_acquire);
+    const bool busy = s.preparing.load(std::memory_order_acquire) || s.playing.load(std::memory_order_acquire) ||
+                      GetBounceStateWord() != 0;
+    if (busy || ((flags & 1) && stored))
+        return PlayProjectStillOpen(stored) ? stored : nullptr;
+    return GetCurrentProject();
+}
+
+void SetOutputDeviceCounts(int32_t waveOut, int32_t extra)
+{
+    PlayStore().waveOutDevices.store(std::max(waveOut, 0), std::memory_order_release);
+    PlayStore().extraDevices.store(std::max(extra, 0), std::memory_order_release);
+    PlayStore().mapsBuilt.store(false, std::memory_order_release);
+}
+
+int32_t GetAudioOutUnitCount(uint32_t /*flags*/)
+{
+    const PlayStateStore& s = PlayStore();
+    int32_t n = std::min(s.waveOutDevices.load(std::memory_order_acquire) + s.extraDevices.load(std::memory_order_acquire),
+                         kAudioOutUnitCount);
+    if (GetBounceStateWord() & BounceMultiUnit)
+        n = std::max(n, GetBounceUnitCount());
+    return n;
+}
+
+AudioOutUnit* GetActiveAudioOutUnit(const ProjektInfo* project, uint32_t countFlags)
+{
+    if (!project)
+        return nullptr;
+    if (PlayStore().multiUnit.load(std::memory_order_acquire) == 0)
+        return GetAudioOutUnit(0);
+    const int32_t n = GetAudioOutUnitCount(countFlags);
+    for (int32_t i = 0; i < n; ++i)
+        if (GetAudioOutUnit(i)->aou_Master)
+            return GetAudioOutUnit(i);
+    return nullptr;
+}
+
+int64_t GetPlayPosition(const ProjektInfo* project, uint32_t flags)
+{
+    if (!project)
+        return 0;
+    const AudioOutUnit* unit = GetActiveAudioOutUnit(project, 32);
+    if (unit && (unit->aou_PlayPosition >= 0 || (flags & 1)))
+        return unit->aou_PlayPosition;
+    if (!unit && (flags & 1))
+        return 0;
+    return project->pi_RangeInfo.ri_Left;
+}
+
+void BuildOutputPortMaps()
+{
+    PlayStateStore& s = PlayStore();
+    std::lock_guard<std::mutex> guard(s.mapLock);
+    const int32_t ports = GetAudioOutUnitCount(0);
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+        s.portMap[i] = i < ports ? i : -1;
+    s.mapsBuilt.store(true, std::memory_order_release);
+}
+
+int32_t GetPortDeviceIndex(int32_t port)
+{
+    if (port < 0)
+        return port;
+    PlayStateStore& s = PlayStore();
+    if (!s.mapsBuilt.load(std::memory_order_acquire))
+        BuildOutputPortMaps();
+    const int32_t entry = port < kAudioOutUnitCount ? s.portMap[port] : -1;
+    if (entry >= 0)
+        return entry;
+    return std::max(s.portMap[0], 0);
+}
+
+AudioOutUnit* FindUnitForPort(int32_t device)
+{
+    if (PlayStore().multiUnit.load(std::memory_order_acquire) == 0)
+        return GetAudioOutUnit(0);
+    PlayStateStore& s = PlayStore();
+    if (!s.mapsBuilt.load(std::memory_order_acquire))
+        BuildOutputPortMaps();
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+        if (s.portMap[i] == device)
+            return GetAudioOutUnit(i);
+    return nullptr;
+}
+
+AudioOutUnit* FindRunningUnitForPort(int32_t port)
+{
+    if (port < 0 || !PlayStore().playing.load(std::memory_order_acquire))
+        return nullptr;
+    const int32_t n = GetAudioOutUnitCount(0);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        AudioOutUnit* u = GetAudioOutUnit(i);
+        if (u->aou_Port == port && u->aou_State != UnitClosed)
+            return u;
+    }
+    return nullptr;
+}
+
+int32_t IsPortUnitRunning(int32_t port) { return FindRunningUnitForPort(port) ? 1 : 0; }
+
+int32_t FindIntInArray(int32_t value, const int32_t* array, int32_t count)
+{
+    for (int32_t i = 0; array && i < count; ++i)
+        if (array[i] == value)
+            return i;
+    return -1;
+}
+int32_t IsIntInArray(int32_t value, const int32_t* array, int32_t count)
+{
+    return FindIntInArray(value, array, count) >= 0 ? 1 : 0;
+}
+
+int32_t GetProjektSampleRate(const ProjektInfo* project) { return project ? project->pi_SampleRate : 1; }
+
+void SetLowLatencyModeQuery(LowLatencyModeQuery query)
+{
+    Speed().lowLatencyQuery.store(query, std::memory_order_release);
+}
+
+int32_t SetSpeedTarget(double factor)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.target.store(factor, std::memory_order_release);
+    if (!r.rampPending)
+    {
+        r.rampStart.store(factor, std::memory_order_release);
+        r.current.store(factor, std::memory_order_release);
+    }
+    return 1;
+}
+
+void SetSpeedRampPending(bool pending)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.rampPending = pending;
+}
+
+void SetPlayFactor(double factor, int32_t /*source*/)
+{
+    SpeedRecord& r = Speed();
+    ProjektInfo* play = PlayStore().playProject.load(std::memory_order_acquire);
+    if (play && PlayStateLowLatencyMode(play) != 0)
+    {
+        // Low-latency monitoring runs the engine only forwards, backwards or not at all; the
+        // fraction is kept for the position display and the scrub logic.
+        r.lowLatencyFraction.store(factor, std::memory_order_release);
+        factor = factor > 0.001 ? 1.0 : factor < -0.001 ? -1.0 : 0.0;
+    }
+    else
+        r.lowLatencyFraction.store(1.0, std::memory_order_release);
+    SetSpeedTarget(factor);
+}
+
+double GetPlayFactor(int32_t kind)
+{
+    SpeedRecord& r = Speed();
+    if (kind == 4)
+        return 1.0;
+    if (kind == 1)
+        return r.lowLatencyFraction.load(std::memory_order_acquire);
+    if (kind == 2)
+    {
+        ProjektInfo* play = GetPlayProjekt(0);
+        if (play && PlayStateLowLatencyMode(play) != 0)
+            return r.lowLatencyFraction.load(std::memory_order_acquire);
+    }
+    return r.current.load(std::memory_order_acquire);
+}
+
+void ReversePlayDirection() { SetSpeedTarget(-Speed().current.load(std::memory_order_acquire)); }
+} // namespace halmora

@@ -1,0 +1,408 @@
+#include "playback/ProjectBlockRender.h"
+
+#include "playback/ChannelSteps.h"
+#include "playback/MixerChannel.h"
+#include "playback/RenderWorkers.h"
+#include "playback/TrackRenderContext.h"
+#include "playback/BounceState.h"
+#include "playback/VolumePanStages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace halmora
+{
+namespace
+{
+constexpr uint32_t kMaxBlockItems = 0xffff;
+
+inline void BlockCpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until pred() holds, yielding now and then, for at most the render wait limit.
+template <class Pred>
+bool BlockWaitUntil(Pred pred)
+{
+    if (pred())
+        return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetRenderWaitLimitMs());
+    for (uint32_t spins = 1;; ++spins)
+    {
+        if (pred())
+            return true;
+        if ((spins & 63) == 0)
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return pred();
+            std::this_thread::yield();
+        }
+        else
+            BlockCpuRelax();
+    }
+}
+
+bool WaitForSource(const EngineProject& p, int32_t source, uint32_t serial)
+{
+    const EngineTrack& s = *p.tracks[static_cast<size_t>(source)];
+    return BlockWaitUntil([&] { return s.doneSerial.load(std::memory_order_acquire) == serial; });
+}
+
+// The source's output of this span delayed by `delay`, as a stereo frame pointer.
+const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
+{
+    return s.history + 2 * (static_cast<int64_t>(s.historyFrames - delay) + frame);
+}
+
+// Frames [first, first + count) of part c of a block of n frames.
+void SumPartRange(int32_t n, int32_t part, int32_t* first, int32_t* count)
+{
+    const int32_t a = static_cast<int32_t>(static_cast<int64_t>(n) * part / kSumParts);
+    const int32_t e = static_cast<int32_t>(static_cast<int64_t>(n) * (part + 1) / kSumParts);
+    *first = a;
+    *count = e - a;
+}
+
+bool WaitForGroup(const EngineProject& p, int32_t group, uint32_t serial)
+{
+    const EngineGroup& g = *p.groups[static_cast<size_t>(group)];
+    return BlockWaitUntil([&] { return g.doneSerial.load(std::memory_order_acquire) == serial; });
+}
+
+void AddScaled(float* dst, const float* src, float gain, int32_t values)
+{
+    for (int32_t i = 0; i < values; ++i)
+        dst[i] += gain * src[i];
+}
+
+void AddValues(float* dst, const float* src, int32_t values)
+{
+    for (int32_t i = 0; i < values; ++i)
+        dst[i] += src[i];
+}
+
+// Frames [a, a + count) of a sum: the group partials in group order, then the direct routes in
+// source order, into dst (replaced).
+bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partials, const std::vector<int32_t>& direct,
+                     const std::vector<EngineRoute>& routes, uint32_t serial, float* dst, int32_t a, int32_t count)
+{
+    std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(count));
+    for (int32_t k : partials)
+    {
+        const EnginePartial& part = p.partials[static_cast<size_t>(k)];
+        if (!WaitForGroup(p, part.group, serial))
+            return false;
+        AddValues(dst, part.buffer.get() + 2 * static_cast<int64_t>(a), 2 * count);
+    }
+    for (int32_t k : direct)
+    {
+        const EngineRoute& r = routes[static_cast<size_t>(k)];
+        if (!WaitForSource(p, r.source, serial))
+            return false;
+        AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a), r.gain, 2 * count);
+    }
+    return true;
+}
+
+bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
+{
+    return SumTargetInputs(p, e.partialInputs, e.directInputs, p.routes, serial,
+                           e.track->trackBuffer + 2 * static_cast<int64_t>(a), a, count);
+}
+
+bool RenderBusPart(EngineProject& p, int32_t index, int32_t part, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    int32_t a = 0, count = 0;
+    SumPartRange(p.block.frames, part, &a, &count);
+    const bool ok = count < 1 || SumBusInputs(p, e, serial, a, count);
+    e.partsDone.fetch_add(1, std::memory_order_acq_rel);
+    return ok;
+}
+
+bool PullBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t n)
+{
+    if (!e.chunkedInputs)
+        return SumBusInputs(p, e, serial, 0, n);
+    return BlockWaitUntil([&] { return e.partsDone.load(std::memory_order_acquire) >= kSumParts; });
+}
+
+void ProcessEngineTrack(EngineProject& p, EngineTrack& e, int32_t n, bool mono)
+{
+    PlaybackTrack& t = *e.track;
+    float* buf = t.trackBuffer;
+    int32_t channels = mono ? 1 : 2;
+    if (t.channel && p.master && !e.plainSum)
+    {
+        TrackRenderContext x;
+        x.channel = t.channel;
+        x.master = p.master;
+        x.buffer = buf;
+        x.frames = n;
+        x.channels = channels;
+        x.position = p.block.start;
+        x.sampleRate = p.sampleRate;
+        x.extraChannels = t.objectView.extraChannels;
+        x.monoTrack = mono;
+        channels = RunChannelOrder(x);
+        if (channels == 1)
+            channels = RunChannelStep(x, kStepStereoExpand);
+    }
+    if (channels == 1)
+        for (int32_t i = n - 1; i >= 0; --i)
+            buf[2 * i] = buf[2 * i + 1] = buf[i];
+}
+
+void AppendHistory(EngineTrack& e, int32_t n)
+{
+    if (e.historyFrames > 0)
+    {
+        float* h = e.history;
+        std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames), sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
+        std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), e.track->trackBuffer,
+                    sizeof(float) * 2 * static_cast<size_t>(n));
+    }
+    e.lastFrames = n;
+}
+
+// The track's play state for this block: silenced or not, and whether a mute fade starts (not
+// during a bounce, which switches hard).
+void UpdateTrackPlayState(const EngineProject& p, EngineTrack& e, bool bouncing)
+{
+    uint32_t& state = e.track->silence.engineState;
+    state &= ~(TrackStateBecameSilent | TrackStateBecameAudible);
+    TrackSilenceView view = e.track->silence;
+    view.objectCount = e.track->objectCount;
+    e.silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
+    const bool was = (state & TrackStateSilent) != 0;
+    if (e.silenced)
+    {
+        if (!bouncing && !was)
+            state |= TrackStateBecameSilent;
+        state |= TrackStateSilent;
+    }
+    else
+    {
+        if (!bouncing && was)
+            state |= TrackStateBecameAudible;
+        state &= ~TrackStateSilent;
+    }
+}
+
+// Sources, processing and the history of one track.
+bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    PlaybackTrack& t = *e.track;
+    const int32_t n = p.block.frames;
+    const bool mono = !e.bus && t.objectView.channels == 1;
+    const uint32_t state = t.silence.engineState;
+    const bool fadeOut = (state & TrackStateBecameSilent) != 0;
+    bool ok = true;
+    int32_t written = 0;
+    if (e.bus)
+    {
+        // A silenced bus still waits for its inputs: their parts write into its buffer.
+        ok = PullBusInputs(p, e, serial, n);
+        written = e.silenced && !fadeOut ? 0 : n;
+    }
+    else if ((!e.silenced || fadeOut) && t.objectCount > 0)
+    {
+        ok = RenderTrackObjects(p.env, t, t.trackBuffer, p.block.start, n, &written) == 1;
+        FillUnwrittenFrames(t.trackBuffer, 0, n, &written, 0, mono);
+    }
+    if (!ok || written == 0)
+        std::memset(t.trackBuffer, 0, sizeof(float) * static_cast<size_t>(n) * (mono ? 1 : 2));
+    else if (state & (TrackStateBecameSilent | TrackStateBecameAudible))
+        ApplyMuteFade(state, t.trackBuffer, n, mono ? 1 : 2);
+    // A silenced track's source is silent; its processing still runs so that effect tails ring
+    // out, as with any track that has no audio.
+    ProcessEngineTrack(p, e, n, mono);
+    AppendHistory(e, n);
+    e.doneSerial.store(serial, std::memory_order_release);
+    return ok;
+}
+
+// One frame part of every unit's sum.
+bool MixUnitPart(EngineProject& p, int32_t part, uint32_t serial)
+{
+    const BlockClaimState& b = p.block;
+    int32_t a = 0, count = 0;
+    SumPartRange(b.frames, part, &a, &count);
+    if (count < 1)
+        return true;
+    for (int32_t u = 0; u < b.unitTargetCount && u < p.unitCount; ++u)
+    {
+        float* dst = b.unitTargets[u];
+        if (dst && !SumTargetInputs(p, p.unitPartials[static_cast<size_t>(u)], p.unitDirect[static_cast<size_t>(u)],
+                                    p.outputs, serial, dst + 2 * (static_cast<int64_t>(b.offset) + a), a, count))
+            return false;
+    }
+    return true;
+}
+
+// The tracks of a group, then the group's partial sums of their routes.
+bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineGroup& g = *p.groups[static_cast<size_t>(index)];
+    bool ok = true;
+    for (int32_t t : g.tracks)
+        ok = RenderEngineTrack(p, t, serial) && ok;
+    const int32_t n = p.block.frames;
+    for (int32_t k : g.partials)
+    {
+        EnginePartial& part = p.partials[static_cast<size_t>(k)];
+        float* dst = part.buffer.get();
+        std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+        const std::vector<EngineRoute>& routes = part.toUnit ? p.outputs : p.routes;
+        for (int32_t r : part.routes)
+        {
+            const EngineRoute& route = routes[static_cast<size_t>(r)];
+            AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0), route.gain, 2 * n);
+        }
+    }
+    g.doneSerial.store(serial, std::memory_order_release);
+    return ok;
+}
+
+bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
+{
+    switch (item.kind)
+    {
+    case ItemTrack:
+        return RenderEngineTrack(p, item.track, serial);
+    case ItemGroup:
+        return RenderEngineGroup(p, item.track, serial);
+    case ItemBusPart:
+        return RenderBusPart(p, item.track, item.part, serial);
+    default:
+        return MixUnitPart(p, item.part, serial);
+    }
+}
+} // namespace
+
+int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t /*worker*/)
+{
+    BlockClaimState& b = p.block;
+    int32_t rendered = 0;
+    for (;;)
+    {
+        uint64_t v = b.claim.load(std::memory_order_acquire);
+        uint32_t item = 0;
+        for (;;)
+        {
+            if (static_cast<uint32_t>(v >> 32) != serial)
+                return rendered;
+            item = static_cast<uint32_t>(v & 0xffff);
+            if (item >= static_cast<uint32_t>((v >> 16) & 0xffff))
+                return rendered;
+            if (b.claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                break;
+        }
+        const int32_t i = static_cast<int32_t>(item);
+        const bool ok = RenderBlockItem(p, p.items[static_cast<size_t>(i)], serial);
+        if (!ok)
+            b.failed.store(true, std::memory_order_relaxed);
+        b.completed.fetch_add(1, std::memory_order_acq_rel);
+        ++rendered;
+    }
+}
+
+int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
+{
+    BlockClaimState& b = p.block;
+    if (r.frames < 1 || r.frames > p.maxFrames || r.offset < 0)
+        return 0;
+    if (p.stalled)
+    {
+        // A worker overran the previous block: nothing may touch the tracks until it is done.
+        const int32_t items = b.itemCount;
+        if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= items; }))
+            return 0;
+        p.stalled = false;
+    }
+    const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
+    const bool bouncing = GetBounceStateWord() != 0;
+    for (auto& e : p.tracks)
+    {
+        UpdateTrackPlayState(p, *e, bouncing);
+        e->partsDone.store(0, std::memory_order_relaxed);
+    }
+    const uint32_t items = static_cast<uint32_t>(p.items.size());
+    if (items > kMaxBlockItems)
+        return 0;
+
+    uint32_t serial = b.serial + 1;
+    if (serial == 0)
+        serial = 1;
+    b.serial = serial;
+    b.itemCount = static_cast<int32_t>(items);
+    b.start = r.start;
+    b.frames = r.frames;
+    b.offset = r.offset;
+    b.unitTargets = r.unitTargets;
+    b.unitTargetCount = r.unitTargets ? r.unitTargetCount : 0;
+    b.completed.store(0, std::memory_order_relaxed);
+    b.failed.store(false, std::memory_order_relaxed);
+    b.claim.store(static_cast<uint64_t>(serial) << 32 | static_cast<uint64_t>(items) << 16,
+                  std::memory_order_release);
+
+    // A project with one track always renders on the calling thread.
+    if (trackCount >= 2 && GetPlayWorkerCount() > 0)
+        PostPlayWorkerJobs(&p, serial);
+    ClaimAndRenderTracks(p, serial, 0);
+    if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= static_cast<int32_t>(items); }))
+    {
+        p.stalled = true;
+        CountRenderWorkerHang();
+        return 0;
+    }
+    return b.failed.load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+void ResetRenderJumpLog(RenderJumpLog& log)
+{
+    log.previousEnd = -1;
+    for (RenderJump& j : log.ring)
+        j = RenderJump{};
+    log.index = 0;
+    log.frozen = false;
+}
+
+bool NoteRenderedBlock(RenderJumpLog& log, int64_t start, int32_t frames)
+{
+    bool jump = false;
+    if (log.previousEnd != -1 && start != log.previousEnd && !log.frozen)
+    {
+        log.ring[log.index] = RenderJump{log.previousEnd, start};
+        log.index = log.index >= 9 ? 0 : log.index + 1;
+        jump = true;
+    }
+    log.previousEnd = start + frames;
+    return jump;
+}
+
+void ResetPeakHolds(PeakHolds& holds) { holds = PeakHolds{}; }
+
+double TrackPeakHold(PeakHolds& holds, float leftPeak, float rightPeak, int64_t position)
+{
+    auto side = [&](float peak, double& db, int64_t& at) {
+        const double v = peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak) / 32767.0) : -100.0;
+        if (v > db)
+        {
+            db = v;
+            if (position >= 0)
+                at = position;
+        }
+        return v;
+    };
+    side(leftPeak, holds.leftDb, holds.leftPosition);
+    return side(rightPeak, holds.rightDb, holds.rightPosition);
+}
+} // namespace halmora

@@ -1,0 +1,60 @@
+// One block of a virtual project: the per-track play states, then every track in order level
+// (a bus after everything that feeds it), on the calling thread alone or shared with the
+// render workers, and last the sums into the output units. Block thread (the "Play" thread or
+// the bounce's thread); nothing here allocates, locks or touches files.
+#pragma once
+
+#include "playback/EngineProject.h"
+
+#include <cstdint>
+
+namespace halmora
+{
+// One contiguous span of the block.
+struct ProjectBlockRequest
+{
+    int64_t start = 0;   // project position of the first frame
+    int32_t frames = 0;  // at most the project's maxFrames
+    int32_t offset = 0;  // first frame in the unit targets
+    float* const* unitTargets = nullptr; // per unit a stereo float buffer (replaced), or null
+    int32_t unitTargetCount = 0;
+};
+
+// Renders the span. Returns 1, or 0 without tracks' buffers, for a bad request, when a track's
+// source failed, or when a wait for a worker ran over its limit (the block is then given up;
+// the next block first waits for that worker).
+int32_t RenderProjectBlock(EngineProject& project, const ProjectBlockRequest& request);
+
+// Any render thread, with the block's serial: claims items of the block until none is left.
+// `worker` is 0 for the block thread, else the worker's number. Returns the items rendered.
+int32_t ClaimAndRenderTracks(EngineProject& project, uint32_t serial, int32_t worker);
+
+// The render jump log: where a block did not start where the previous one ended.
+struct RenderJump
+{
+    int64_t previousEnd = -1;
+    int64_t newStart = -1;
+};
+struct RenderJumpLog
+{
+    int64_t previousEnd = -1;
+    RenderJump ring[10];
+    int32_t index = 0;
+    bool frozen = false;
+};
+// At playback start: previous end -1, every entry -1, index 0, unfrozen.
+void ResetRenderJumpLog(RenderJumpLog& log);
+// Records a block [start, start + frames): a jump entry when it does not follow the previous
+// block (the eleventh jump overwrites the first). True when it was a jump.
+bool NoteRenderedBlock(RenderJumpLog& log, int64_t start, int32_t frames);
+
+// Peak holds of the master output: dB maxima with the positions where they were reached.
+struct PeakHolds
+{
+    double leftDb = -100.0, rightDb = -100.0;
+    int64_t leftPosition = -1, rightPosition = -1;
+};
+void ResetPeakHolds(PeakHolds& holds);
+// Peaks on the 16-bit scale; a negative position keeps the old one. Returns the right side's dB.
+double TrackPeakHold(PeakHolds& holds, float leftPeak, float rightPeak, int64_t position);
+} // namespace halmora

@@ -1,0 +1,158 @@
+#include "playback/ProjectBlockRender.h"
+#include "playback/RenderWorkers.h"
+
+#include "EngineFormatGuard.h"
+#include "OfflineProjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace halmora;
+using halmora::offline::OfflineProject;
+
+namespace
+{
+std::vector<float> WorkerNoise(int64_t length, uint32_t seed)
+{
+    std::vector<float> v(2 * static_cast<size_t>(length));
+    for (float& x : v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 25);
+    }
+    return v;
+}
+} // namespace
+
+TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
+{
+    EngineFormatGuard format(kEngineFloat);
+    constexpr int64_t kLength = 6000;
+    OfflineProject p(256);
+    // Three levels of buses with latencies, seventy tracks (rendered in groups of two) with sends
+    // into all of them.
+    const int32_t b1 = p.AddTrack({}, 17, true);
+    const int32_t b2 = p.AddTrack({}, 0, true);
+    const int32_t b3 = p.AddTrack({}, 40, true);
+    p.RouteToBus(b1, b2, 0.7f);
+    p.RouteToBus(b2, b3, 0.9f);
+    p.RouteToUnit(b3, 0.8f);
+    for (int32_t i = 0; i < 70; ++i)
+    {
+        const int32_t t = p.AddTrack(WorkerNoise(kLength, 100u + static_cast<uint32_t>(i)), (i * 7) % 50);
+        if (i % 3 == 0)
+            p.RouteToBus(t, b1, 0.3f);
+        else
+            p.RouteToUnit(t, 0.2f + 0.01f * static_cast<float>(i));
+        p.Send(t, i % 2 ? b2 : b3, 0.05f * static_cast<float>(i % 5 + 1));
+    }
+    ASSERT_EQ(p.Prepare(kLength, 500, 5000), 1);
+    const std::vector<float> single = p.Bounce(30, 256, 0, 0);
+    ASSERT_EQ(single.size(), 2u * 30 * 256);
+    double energy = 0.0;
+    for (float v : single)
+        energy += static_cast<double>(v) * v;
+    EXPECT_GT(energy, 1.0);
+    for (int32_t workers : {1, 3, 7})
+    {
+        const std::vector<float> shared = p.Bounce(30, 256, workers, 0);
+        ASSERT_EQ(shared.size(), single.size()) << workers;
+        EXPECT_EQ(std::memcmp(shared.data(), single.data(), sizeof(float) * single.size()), 0)
+            << workers << " workers";
+    }
+    StopPlayMultiCpuThreads();
+    EXPECT_EQ(GetPlayWorkerCount(), 0);
+    EXPECT_EQ(GetRenderWorkerHangs(), 0);
+}
+
+TEST(RenderWorkers, WorkerCountFromSettings)
+{
+    struct Case
+    {
+        int32_t enable, maxThreads, processors;
+        bool off, bouncing;
+        int32_t tracks, expected;
+    };
+    const Case cases[] = {
+        {-1, 3, 8, false, false, 10, 2},
+        {-1, 3, 1, false, false, 10, 0},  // one processor
+        {-1, 3, 8, true, false, 10, 0},   // switched off in the options
+        {0, 3, 8, false, false, 10, 0},
+        {2, 3, 8, false, true, 10, 0},    // off while a bounce runs
+        {2, 3, 8, false, false, 10, 2},
+        {-1, 64, 64, false, false, 10, 30},
+        {-1, 8, 4, false, false, 10, 3},
+        {-1, 3, 8, false, false, 2, 0},   // two tracks or fewer
+    };
+    for (const Case& c : cases)
+    {
+        PlayWorkerSettings s;
+        s.enableMultiCpu = c.enable;
+        s.maxThreads = c.maxThreads;
+        s.processors = c.processors;
+        s.multiCpuSwitchedOff = c.off;
+        s.bouncing = c.bouncing;
+        s.trackCount = c.tracks;
+        EXPECT_EQ(PlayWorkerCountFor(s), c.expected) << c.enable << " " << c.maxThreads << " " << c.processors;
+    }
+    EXPECT_EQ(GetWorkerThreadSlot(), 0);
+}
+
+namespace
+{
+// An insert that stalls its thread while `slow` is set.
+class StallingInsert : public ChannelInsert
+{
+public:
+    std::atomic<bool> slow{true};
+    int32_t Process(float*, int32_t, int32_t, uint64_t) override
+    {
+        if (slow.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return 1;
+    }
+};
+} // namespace
+
+TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(256);
+    const int32_t t = p.AddTrack(WorkerNoise(4096, 3));
+    const int32_t bus = p.AddTrack({}, 0, true);
+    StallingInsert stall;
+    MixerChannel& ch = p.tracks[static_cast<size_t>(t)]->channel;
+    ch.mc_Plugins = &stall;
+    ch.mc_Flags |= MC_F_INSERTS_ON;
+    p.RouteToBus(t, bus);
+    p.RouteToUnit(bus, 1.0f);
+    ASSERT_EQ(p.Prepare(4096), 1);
+    std::vector<float> out(2 * 256);
+    float* targets[1] = {out.data()};
+    ProjectBlockRequest r;
+    r.frames = 256;
+    r.unitTargets = targets;
+    r.unitTargetCount = 1;
+
+    const int32_t hangs = GetRenderWorkerHangs();
+    SetRenderWaitLimitMs(20);
+    StartPlayMultiCpuThreads(1);
+    // Whichever thread renders the slow track, the other gives up waiting for it: no result.
+    EXPECT_EQ(RenderProjectBlock(p.engine, r), 0);
+    stall.slow = false;
+    // The next blocks wait (bounded) for a straggler before touching any track.
+    int32_t result = 0;
+    for (int32_t i = 0; i < 50 && result == 0; ++i)
+    {
+        r.start += 256;
+        result = RenderProjectBlock(p.engine, r);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(GetRenderWorkerHangs(), hangs);
+    StopPlayMultiCpuThreads();
+    SetRenderWaitLimitMs(2000);
+}
