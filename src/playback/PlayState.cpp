@@ -2,7 +2,7 @@
 
 #include "model/CurrentProject.h"
 #include "model/ProjektInfo.h"
-#include "model/ProjektLifeLists.h"
+#include "model/ProjektLists.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
@@ -49,7 +49,7 @@ SpeedRecord& Speed()
 
 bool PlayProjectStillOpen(const ProjektInfo* p)
 {
-    return p && (model::life::IsPLProjekt(p) || model::life::IsProjekt(p));
+    return p && IsProjektOrPLProjekt(p);
 }
 
 int32_t PlayStateLowLatencyMode(const ProjektInfo* project)
