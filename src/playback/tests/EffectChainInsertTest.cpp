@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -21,14 +22,15 @@ using namespace halmora;
 // insert must make none.
 namespace effect_chain_insert_test
 {
-thread_local bool counting = false;
-thread_local int64_t allocations = 0;
+// Atomics: the compiler must not keep either in a register across an allocation.
+thread_local std::atomic<bool> counting{false};
+thread_local std::atomic<int64_t> allocations{0};
 } // namespace effect_chain_insert_test
 
 void* operator new(std::size_t bytes)
 {
     if (effect_chain_insert_test::counting)
-        ++effect_chain_insert_test::allocations;
+        effect_chain_insert_test::allocations.fetch_add(1);
     if (void* p = std::malloc(bytes ? bytes : 1))
         return p;
     throw std::bad_alloc();
@@ -38,6 +40,38 @@ void operator delete(void* p) noexcept
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+// Every other plain form too, so that no allocation of this program is made by one allocator
+// and released by another (the sanitizers' own forms would otherwise pair with our free).
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    if (effect_chain_insert_test::counting)
+        effect_chain_insert_test::allocations.fetch_add(1);
+    return std::malloc(bytes ? bytes : 1);
+}
+void* operator new[](std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept
+{
+    return ::operator new(bytes, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
@@ -157,9 +191,11 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
     // The counter sees allocations at all.
     effect_chain_insert_test::allocations = 0;
     effect_chain_insert_test::counting = true;
-    auto probe = std::make_unique<int>(1);
+    // A direct call: a new-expression whose result is unused may be left out by the compiler.
+    void* probe = ::operator new(sizeof(int));
     effect_chain_insert_test::counting = false;
-    ASSERT_EQ(effect_chain_insert_test::allocations, 1);
+    ::operator delete(probe);
+    ASSERT_EQ(effect_chain_insert_test::allocations.load(), 1);
 
     constexpr int32_t kFrames = 16;
     std::vector<float> input, output;
@@ -181,7 +217,7 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
         effect_chain_insert_test::counting = true;
         RunChannelStep(x, kStepEffects);
         effect_chain_insert_test::counting = false;
-        EXPECT_EQ(effect_chain_insert_test::allocations, 0) << "block " << pass << " allocated";
+        EXPECT_EQ(effect_chain_insert_test::allocations.load(), 0) << "block " << pass << " allocated";
         output.insert(output.end(), block.begin(), block.end());
     }
     for (int32_t f = 0; f < 2 * kFrames; ++f)
@@ -233,7 +269,7 @@ TEST(EffectChainInsert, PerChannelFormatsRunEachChannelAlone)
         const int32_t processed = insert.Process(block.data(), kFrames, k.channels, 0);
         effect_chain_insert_test::counting = false;
         ASSERT_EQ(processed, 1);
-        EXPECT_EQ(effect_chain_insert_test::allocations, 0);
+        EXPECT_EQ(effect_chain_insert_test::allocations.load(), 0);
         for (int32_t f = 0; f < kFrames; ++f)
             for (int32_t c = 0; c < k.channels; ++c)
                 EXPECT_FLOAT_EQ(block[static_cast<size_t>(f * k.channels + c)],

@@ -26,9 +26,12 @@ class SampleSourceReaderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pools_ = std::make_unique<StorePools>();
-        halmora::model::InitStorePools(pools_.get());
-        halmora::model::SetStorePools(pools_.get());
+        // Pool blocks are never given back (as in the program), so the pools live to the end of
+        // the test program and their blocks stay reachable.
+        static auto* keptPools = new std::vector<std::unique_ptr<StorePools>>;
+        keptPools->push_back(std::make_unique<StorePools>());
+        halmora::model::InitStorePools(keptPools->back().get());
+        halmora::model::SetStorePools(keptPools->back().get());
         store_ = std::make_unique<ProjectStore>();
         InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
         InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
@@ -62,7 +65,6 @@ protected:
         return si;
     }
 
-    std::unique_ptr<StorePools> pools_;
     std::unique_ptr<ProjectStore> store_;
     std::vector<SampleInfo*> samples_;
 };
