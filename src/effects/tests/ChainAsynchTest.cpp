@@ -198,4 +198,48 @@ TEST(ChainAsynch, RestartInARunningStreamWarmsUpOverTheSumOnce)
     }
     SetPlayThreadId(0);
 }
+
+// Passes its input through unchanged; with its tail unreported it delays by looking ahead.
+class PassThroughLatency : public TestLatencyEffect
+{
+public:
+    explicit PassThroughLatency(int32_t latencyFrames) : TestLatencyEffect(latencyFrames, 0, -1) {}
+    int32_t ProcessInPlace(void*, int32_t, EffectChannelBuffers*) override { return 0; }
+};
+
+TEST(ChainAsynch, DeliveredDelayIsTheReportedLatency)
+{
+    auto* chain = new CAudioEffChain();
+    chain->AddEffect(new PassThroughLatency(500));
+    chain->AddEffect(new PassThroughLatency(250));
+    EffectFormat f;
+    f.flags = AE_KIND_ASYNCH;
+    f.blockSize = kBlockBytes;
+    f.channelCount = 1;
+    ASSERT_EQ(chain->GlobalPlayStart(&f), 0);
+    chain->SetFormatValue(4, AE_SF_INT16_MONO);
+    chain->SetFormatValue(5, AE_SF_INT16_MONO);
+    ASSERT_EQ(chain->LocalPlayStart(0), 0);
+    const int32_t delay = chain->GetLatencySamples(false, false);
+    EXPECT_EQ(delay, 750);
+    // A ramp of frame numbers (from 1) comes out as the same ramp, later by the latency.
+    std::vector<int16_t> out;
+    int16_t next = 1;
+    for (int32_t b = 0; b < 10; ++b)
+    {
+        int16_t block[kBlockBytes / 2];
+        for (auto& s : block)
+            s = next++;
+        EffectChannelBuffers set;
+        set.AttachChannel(0, block, kBlockBytes);
+        ASSERT_EQ(chain->Process(nullptr, kBlockBytes, -1, &set, nullptr), kBlockBytes);
+        out.insert(out.end(), block, block + kBlockBytes / 2);
+    }
+    int32_t wrong = 0;
+    for (size_t n = 0; n < out.size(); ++n)
+        wrong += out[n] != (static_cast<int32_t>(n) < delay ? 0 : static_cast<int16_t>(n + 1 - delay));
+    EXPECT_EQ(wrong, 0) << "first frame out " << out[static_cast<size_t>(delay)];
+    chain->GlobalPlayStop();
+    chain->Release();
+}
 } // namespace chain_asynch_test
