@@ -99,7 +99,12 @@ int32_t CAudioEffect::UpdateLatency(bool force)
     GetLatencyInfo(&frames, &tail, &aligned);
     queriedLatency_ = frames;
     latencyFrames_ = frames;
-    tailFrames_ = tail >= 0 ? tail : frames;
+    // An unreported tail means a plain effect (or a derived chain of class 3) looks ahead
+    // through its channel buffers: its output is held back by the whole latency. A chain
+    // holds nothing back of its own: its latency is its members', who delay (and silence) in
+    // their own processing, so holding its stream back as well would delay twice.
+    const int32_t cls = GetEffectClass();
+    tailFrames_ = tail >= 0 ? tail : (cls == AE_CLASS_PLAIN || cls == 3) ? frames : 0;
     latencyBlockAligned_ = aligned;
     reportedLatency_ = frames;
     const int32_t frameBytes = SampleFormatFrameBytes(hostFormat_);

@@ -48,18 +48,21 @@ private:
     float offset_;
 };
 
+// The tail is 0 unless given; -1 leaves it unreported, as an effect that looks ahead through
+// its channel buffers does.
 class TestLatencyEffect : public CAudioEffect
 {
 public:
-    TestLatencyEffect(int32_t latencyFrames, int16_t marker)
-        : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), latency_(latencyFrames), marker_(marker)
+    TestLatencyEffect(int32_t latencyFrames, int16_t marker, int32_t tailFrames = 0)
+        : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), latency_(latencyFrames), tail_(tailFrames),
+          marker_(marker)
     {
         SetEffectType(502);
     }
     int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
     {
         *latency = latency_;
-        *tail = 0;
+        *tail = tail_;
         *aligned = false;
         return 0;
     }
@@ -73,6 +76,7 @@ public:
 
 private:
     int32_t latency_;
+    int32_t tail_;
     int16_t marker_;
 };
 
