@@ -1,6 +1,7 @@
 // The container, the header and the records of the project file, checked byte for byte with
 // a RIFF walker of the test's own, and the reader's handling of short, long, foreign and
 // broken files.
+#include "model/ProjektClose.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
@@ -83,7 +84,7 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     p->pi_ScrollPanes[2].value = 1.5;
     const std::string path = dir_ / "Song.ZEZ";
     Bytes file = Save(p, path);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes expected(448, 0);
     Poke64(expected, 0, 1234567);
@@ -163,7 +164,7 @@ TEST_F(ZezContainer, MarkerAndRangeRecordsAreWrittenByteForByte)
     std::strcpy(ZezRangePath(r), "/takes/t1.wav");
     r->mle_Further = 77;
     Bytes file = Save(p, dir_ / "records.ZEZ");
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes marker;
     Put64(marker, 0x123456789);
@@ -232,7 +233,7 @@ TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
     EXPECT_EQ(p->pi_SampleRate, 44100);
     EXPECT_EQ(result.tracksToCreate, 2);
     EXPECT_EQ(result.masterPosition, -1);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes longHeader = HeaderBytes(700, 1500, 96000);
     longHeader.resize(600, 0xEE); // a newer version's surplus
@@ -243,7 +244,7 @@ TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
     EXPECT_EQ(result.tracksToCreate, 999);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("maximum of 999 tracks"), std::string::npos);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezContainer, RangeEdgesAndMasterTrackFromTheHeader)
@@ -278,7 +279,7 @@ TEST_F(ZezContainer, RangeEdgesAndMasterTrackFromTheHeader)
         EXPECT_EQ(result.tracksToCreate, c.wantTracks) << c.tracks << "/" << c.flags;
         EXPECT_EQ(result.masterPosition, c.wantMaster) << c.tracks << "/" << c.flags;
         EXPECT_EQ(p->pi_RangeInfo.ri_Left, c.wantLeft);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }
 
@@ -355,7 +356,7 @@ TEST_F(ZezContainer, WarningTextOfANewerVersionStopsTheLoad)
         ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
         EXPECT_EQ(p != nullptr, c.loads) << c.limit << "/" << c.severity;
         EXPECT_EQ(g_messages.size(), c.shown);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }
 
@@ -385,7 +386,7 @@ TEST_F(ZezContainer, ShortRecordsLoadWithDefaults)
     EXPECT_EQ(p->pi_Tempo, 120.0);
     EXPECT_EQ(p->pi_TicksPerBeat, 384);
     EXPECT_EQ(p->pi_StandardPitch, 440.0f);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
@@ -401,7 +402,7 @@ TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
     ASSERT_NE(p, nullptr) << result.failure;
     EXPECT_EQ(p->pi_Mode, 1000);
     EXPECT_NE(GetZezMasterTrack(p), nullptr);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
@@ -417,7 +418,7 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     object->ple_FadeInLen = 100;
     object->ple_FadeOutLen = -1; // sign-extended to 64 bits
     Bytes file = Save(p, dir_ / "track.ZEZ");
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes trci(872, 0);
     auto putF = [](Bytes& b, size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
@@ -522,6 +523,6 @@ TEST_F(ZezContainer, ObjectFadesAndMirrorBitsAreCheckedOnLoad)
         EXPECT_EQ(object->ple_FadeInLen, c.wantIn) << c.fadeIn;
         EXPECT_EQ(object->ple_FadeOutLen, c.wantOut) << c.fadeOut;
         EXPECT_EQ(object->ple_Flags, c.wantFlags);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }

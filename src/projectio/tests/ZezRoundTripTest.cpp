@@ -1,5 +1,6 @@
 // Save, load and save again: what the model holds comes back equal, and the second file is
 // the first byte for byte; chunks of subsystems not built yet pass through unchanged.
+#include "model/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
@@ -430,8 +431,8 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     auto diff = std::mismatch(first.begin(), first.end(), second.begin());
     EXPECT_TRUE(diff.first == first.end()) << "first difference at byte " << (diff.first - first.begin());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Song~.ZEZ"));
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(original);
+    DeleteProjekt(loaded);
+    DeleteProjekt(original);
 }
 
 TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
@@ -497,7 +498,7 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
         EXPECT_NE(f.id, "LIST:crss");
         EXPECT_NE(f.id, "take");
     }
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezRoundTrip, MarkerAlreadyPresentIsUpdatedNotDoubled)
@@ -507,11 +508,11 @@ TEST_F(ZezRoundTrip, MarkerAlreadyPresentIsUpdatedNotDoubled)
     AddZezMarker(p, 0, 50, "Verse"); // the file holds it twice; the load keeps one
     const std::string path = dir_ / "dup.ZEZ";
     ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
     ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->pi_MarkerCount[0], 1);
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
 }
 
 TEST_F(ZezRoundTrip, OldTakeRangesAndBeatMarkersAreRecognised)
@@ -529,7 +530,7 @@ TEST_F(ZezRoundTrip, OldTakeRangesAndBeatMarkersAreRecognised)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Entries(&p->pi_RangeList).at(0)->mle_TempoFlags, ZR_F2_TAKE);
     EXPECT_EQ(Entries(&p->pi_Markers[0]).at(0)->mle_Flags, 0x40000u);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezRoundTrip, FailedSaveLeavesTheOldFileAlone)
@@ -543,5 +544,5 @@ TEST_F(ZezRoundTrip, FailedSaveLeavesTheOldFileAlone)
     AddZezMarker(p, 0, 7, "new");
     EXPECT_EQ(SaveZezFile(p, path.c_str(), 0), 0);
     EXPECT_EQ(ReadFile(path), before);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
