@@ -882,19 +882,23 @@ bool ZrWalk(ZezReadContext& ctx)
     form.fccType = ZEZ_FORM;
     if (mmioDescend(ctx.file, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
         return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "no QOLF form");
-    if (static_cast<int64_t>(form.dwDataOffset) + form.cksize > ctx.fileSize)
-        return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "form passes the end of the file");
+    // A file that ends before the size its form claims still loads when it ends between two
+    // chunks: the next chunk header cannot be read and the walk ends there. A chunk that the
+    // end of the file cuts inside itself stays a failure.
+    const bool formCut = static_cast<int64_t>(form.dwDataOffset) + form.cksize > ctx.fileSize;
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &form, 0) == MMSYSERR_NOERROR)
     {
         if (!ZrInside(ck, form))
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk passes its parent");
+        if (static_cast<int64_t>(ck.dwDataOffset) + ck.cksize > ctx.fileSize)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk passes the end of the file");
         if (!ZrTopLevel(ctx, ck))
             return false;
         if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk end");
     }
-    if (mmioAscend(ctx.file, &form, 0) != MMSYSERR_NOERROR)
+    if (!formCut && mmioAscend(ctx.file, &form, 0) != MMSYSERR_NOERROR)
         return ctx.Fail(ZEZ_LOAD_ASCEND, "form end");
     if (!ctx.projekt)
         return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");

@@ -294,8 +294,6 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
     Bytes view(104, 0);
     view[0] = 3; // pane 3 does not exist
     Bytes badView = ProjectFile({header, Form("LIST", "stvl", Chunk("stve", view))});
-    Bytes badSize = ProjectFile({header});
-    Poke32(badSize, 4, 0x7FFFFFF0); // the form claims far more than the file holds
     struct Case
     {
         const char* name;
@@ -306,8 +304,7 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
         {"wrongform", wrongForm, ZEZ_LOAD_NOT_PROJECT},
         {"listfirst", listFirst, ZEZ_LOAD_LIST_FIRST},
         {"noheader", noHeader, ZEZ_LOAD_NO_HEADER},
-        {"badsize", badSize, ZEZ_LOAD_NOT_PROJECT},
-        {"truncated", truncated, ZEZ_LOAD_NOT_PROJECT},
+        {"truncated", truncated, ZEZ_LOAD_SHORT_READ}, // cut inside the range chunk
         {"badview", badView, ZEZ_LOAD_BAD_RECORD},
     };
     for (const Case& c : cases)
@@ -318,6 +315,69 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
         EXPECT_EQ(LoadZez(path.c_str(), 0, &result), nullptr) << c.name;
         EXPECT_EQ(result.status, c.status) << c.name;
     }
+}
+
+// A file may end before the size its form claims: when it ends between two chunks the walk
+// stops there and the project loads with what came before; a chunk cut inside itself fails.
+TEST_F(ZezContainer, FileEndingBetweenChunksLoadsAndAChunkCutInsideItselfFails)
+{
+    ProjektInfo* p = NewZezProjekt(1000, 44100);
+    AddZezTrack(p, "One");
+    AddZezTrack(p, "Two");
+    AddZezMarker(p, 0, 10, "Verse");
+    AddZezRange(p, 0, 10, "Intro");
+    const std::string whole = dir_ / "whole.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, whole.c_str(), 0), 1);
+    DeleteProjekt(p);
+    const Bytes file = ReadFile(whole);
+    const std::vector<Found> top = TopLevel(file);
+    auto after = [&](const std::string& id) {
+        for (const Found& f : top)
+            if (f.id == id)
+                return f.data + f.size + (f.size & 1);
+        throw std::runtime_error("no chunk " + id);
+    };
+    const size_t tracksEnd = after("LIST:trks");
+    ASSERT_LT(tracksEnd + 8, file.size());
+    auto cut = [&](size_t size) { return Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(size)); };
+    Bytes onlyHeader = ProjectFile({Chunk("SZEZ", HeaderBytes(100, 2, 44100))});
+    Poke32(onlyHeader, 4, 0x7FFFFFF0); // the form claims far more than the file holds
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+        LONG tracks;
+    };
+    const Case cases[] = {
+        {"claims-more", onlyHeader, true, 0},
+        {"after-tracks", cut(tracksEnd), true, 2},
+        {"inside-next-header", cut(tracksEnd + 5), true, 2},
+        {"inside-next-chunk", cut(tracksEnd + 12), false, 0},
+        {"inside-tracks", cut(tracksEnd - 20), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = dir_ / (std::string(c.name) + ".ZEZ");
+        WriteFile(path, c.bytes);
+        ZezLoadResult result{};
+        ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.name << ": " << result.failure;
+        if (!loaded)
+        {
+            EXPECT_EQ(result.status, ZEZ_LOAD_SHORT_READ) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.status, ZEZ_LOAD_OK) << c.name;
+        EXPECT_EQ(loaded->pi_Mode, c.tracks) << c.name;
+        DeleteProjekt(loaded);
+    }
+    // The whole file still has what the cut ones lost.
+    ProjektInfo* full = LoadZez(whole.c_str(), 0, nullptr);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->pi_MarkerCount[0] + full->pi_RangeCount, 2);
+    DeleteProjekt(full);
 }
 
 TEST_F(ZezContainer, WarningTextOfANewerVersionStopsTheLoad)

@@ -11,7 +11,10 @@
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
+#include "model/LeakCheck.h"
 #include "model/ModelHooks.h"
+#include "model/ProjectStore.h"
+#include "model/ProjektLists.h"
 #include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +436,39 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Song~.ZEZ"));
     DeleteProjekt(loaded);
     DeleteProjekt(original);
+}
+
+// A loaded project is an ordinary model project: listed with the virtual projects, and
+// DeleteProjekt alone gives back every record and byte the load took (tracks, objects, curves,
+// markers with their extensions, ranges with their paths, texts, MIDI sequences, kept state).
+TEST_F(ZezRoundTrip, DeleteProjektFreesALoadedProjectCompletely)
+{
+    const std::string path = dir_ / "Full.ZEZ";
+    ProjektInfo* original = BuildProject();
+    ASSERT_EQ(SaveZezFile(original, path.c_str(), 0), 1);
+    DeleteProjekt(original);
+
+    const LONG listed = g_ProjectStore->sb_PLProjekts.cl_Count;
+    const auto before = halmora::model::ModelLeakSnapshot::Take();
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    EXPECT_TRUE(IsPLProjekt(loaded));
+    EXPECT_EQ(loaded->pi_Mode, 3);
+    EXPECT_EQ(loaded->pi_MarkerCount[0], 4);
+    EXPECT_EQ(loaded->pi_RangeCount, 2);
+    EXPECT_FALSE(IsListEmpty(&loaded->pi_MidiList));
+    EXPECT_NE(loaded->pi_BroadcastExtension, nullptr);
+    EXPECT_STREQ(loaded->pi_InfoTexts[0], "Song title");
+    EXPECT_NE(GetZezMasterTrack(loaded), nullptr);
+    EXPECT_FALSE(ZezTrackCurves(loaded, static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks))).empty());
+    EXPECT_NE(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
+
+    const ProjektInfo* gone = loaded;
+    DeleteProjekt(loaded);
+    EXPECT_EQ(g_ProjectStore->sb_PLProjekts.cl_Count, listed);
+    EXPECT_EQ(FindZezKeptChunks(gone), nullptr);
+    EXPECT_EQ(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
 }
 
 TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
