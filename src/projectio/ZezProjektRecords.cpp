@@ -67,7 +67,10 @@ ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate, LONG kind)
     request.np_Name = name;
     request.np_ProjektDir = folder;
     // The file's own tracks are added one by one, its master track among them.
-    request.np_Options = NPO_NO_MASTER_TRACK | NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE;
+    // The file brings its own routing; the files it names exist already, and deleting the
+    // project never takes them along.
+    request.np_Options = NPO_NO_MASTER_TRACK | NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE | NPO_NO_DEFAULT_ROUTING;
+    request.np_SampleFlags = NPS_FILES_EXIST;
     request.np_ExtraFlags = NS_OPT_NO_CODING_HISTORY | NS_OPT_NO_CREATE_MESSAGE;
     if (request.np_Kind == PI_KIND_WAVE)
         request.np_Options |= NPO_NOT_LISTED; // the sample store lists it once it has tracks

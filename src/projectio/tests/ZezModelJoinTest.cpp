@@ -8,6 +8,7 @@
 #include "model/ProjektClose.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezFile.h"
+#include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 #include "ZezTestSupport.h"
 
@@ -59,6 +60,37 @@ TEST_F(ZezModelJoin, InstallingTwiceKeepsOneReleaseInTheChain)
     EXPECT_TRUE(halmora::model::FileServices().openZezFile);
     halmora::model::InstallLifeServices(halmora::model::DefaultLifeServices());
     InstallProjectFileServices();
+}
+
+// A track the edit code deletes alone takes what was kept for it and its objects along.
+TEST_F(ZezModelJoin, DeletingOneTrackForgetsWhatWasKeptForItAndItsObjects)
+{
+    ProjektInfo* p = NewZezProjekt(48000, 48000);
+    ASSERT_NE(p, nullptr);
+    AddZezObject(AddZezTrack(p, "Drums"), 0, 4800, 0, "Loop");
+    AddZezObject(AddZezTrack(p, "Voice"), 0, 4800, 0, "Line");
+    const std::string path = dir_ / "Two.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    DeleteProjekt(p);
+
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    auto* drums = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks));
+    auto* voice = static_cast<SampleInfo*>(GetSucc(drums));
+    const void* loop = GetHead(&drums->si_Objects);
+    const void* line = GetHead(&voice->si_Objects);
+    const ZezKeptState* kept = FindZezKeptChunks(loaded);
+    ASSERT_NE(kept, nullptr);
+    for (const void* record : {static_cast<const void*>(drums), loop, static_cast<const void*>(voice), line})
+        ASSERT_EQ(kept->records.count(record), 1u);
+
+    RemoveLocked(drums, &loaded->pi_Mode, 0);
+    DeleteOneSample(loaded, drums, 0, 0);
+    EXPECT_EQ(kept->records.count(drums), 0u);
+    EXPECT_EQ(kept->records.count(loop), 0u);
+    EXPECT_EQ(kept->records.count(voice), 1u);
+    EXPECT_EQ(kept->records.count(line), 1u);
+    DeleteProjekt(loaded);
 }
 
 // The complete save writes a real project file through the registered save; the file in the
