@@ -45,7 +45,7 @@ MarkerListEntry* ZprNewEntry(LONG kind, int64_t position, const char* name)
 }
 
 // Appends an entry the pool could hand out; null (no memory) stays null for the caller.
-MarkerListEntry* ZprListOrDrop(MarkerListEntry* entry, ListHeader* list, LONG* count)
+MarkerListEntry* ZprAppend(MarkerListEntry* entry, ListHeader* list, LONG* count)
 {
     if (entry)
         AddTailLocked(list, entry, count, -2);
@@ -147,7 +147,7 @@ void FreeZezOwnedRecords(ProjektInfo* projekt)
 
 MarkerListEntry* AddZezMarker(ProjektInfo* projekt, int list, int64_t position, const char* name)
 {
-    return ZprListOrDrop(ZprNewEntry(MLE_KIND_MARKER, position, name), &projekt->pi_Markers[list & 1],
+    return ZprAppend(ZprNewEntry(MLE_KIND_MARKER, position, name), &projekt->pi_Markers[list & 1],
                          &projekt->pi_MarkerCount[list & 1]);
 }
 
@@ -156,7 +156,7 @@ MarkerListEntry* AddZezRange(ProjektInfo* projekt, int64_t start, int64_t end, c
     MarkerListEntry* range = ZprNewEntry(MLE_KIND_RANGE, start, name);
     if (range)
         range->mle_End = end;
-    return ZprListOrDrop(range, &projekt->pi_RangeList, &projekt->pi_RangeCount);
+    return ZprAppend(range, &projekt->pi_RangeList, &projekt->pi_RangeCount);
 }
 
 void SetZezMarkerName(MarkerListEntry* marker, const char* name)
