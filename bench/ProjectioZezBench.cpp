@@ -1,6 +1,11 @@
 // Saving and loading a project file with many markers and ranges, and typing it: the costs a
 // user feels on every save (the "~" file is typed before it replaces the project file).
+#include "model/ExecListOps.h"
+#include "model/ProjectStore.h"
+#include "model/ProjektClose.h"
+#include "model/StorePools.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
@@ -21,8 +26,32 @@ std::string BenchPath()
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/halmora-zezbench-" + std::to_string(getpid()) + ".ZEZ";
 }
 
+// The data model as start-up leaves it: store, pools and projectio's releases.
+void BenchModel()
+{
+    static const bool ready = [] {
+        static auto* store = new ProjectStore{};
+        halmora::model::InitStorePools(&store->sb_Pools);
+        halmora::model::SetStorePools(&store->sb_Pools);
+        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
+        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+        g_ProjectStore = store;
+        InstallProjectFileServices();
+        return true;
+    }();
+    (void)ready;
+}
+
+void BenchFree(ProjektInfo* p)
+{
+    if (p)
+        DeleteProjekt(p);
+}
+
 ProjektInfo* BenchProject(int markers)
 {
+    BenchModel();
     ProjektInfo* p = NewZezProjekt(48000LL * 3600, 48000);
     for (int i = 0; i < markers; ++i)
     {
@@ -40,7 +69,7 @@ void BM_SaveZez(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(SaveZezFile(p, path.c_str(), 0));
     std::remove(path.c_str());
-    FreeZezProjekt(p);
+    BenchFree(p);
 }
 BENCHMARK(BM_SaveZez)->Arg(100)->Arg(5000);
 
@@ -49,12 +78,12 @@ void BM_LoadZez(benchmark::State& state)
     ProjektInfo* p = BenchProject(static_cast<int>(state.range(0)));
     const std::string path = BenchPath();
     SaveZezFile(p, path.c_str(), 0);
-    FreeZezProjekt(p);
+    BenchFree(p);
     for (auto _ : state)
     {
         ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
         benchmark::DoNotOptimize(loaded);
-        FreeZezProjekt(loaded);
+        BenchFree(loaded);
     }
     std::remove(path.c_str());
 }
@@ -63,6 +92,7 @@ BENCHMARK(BM_LoadZez)->Arg(100)->Arg(1000)->Arg(5000);
 // An automated mix: 32 tracks with four curves of `points` points each.
 ProjektInfo* BenchCurveProject(int points)
 {
+    BenchModel();
     ProjektInfo* p = NewZezProjekt(48000LL * 3600, 48000);
     for (int t = 0; t < 32; ++t)
     {
@@ -86,12 +116,12 @@ void BM_LoadZezCurves(benchmark::State& state)
     ProjektInfo* p = BenchCurveProject(static_cast<int>(state.range(0)));
     const std::string path = BenchPath();
     SaveZezFile(p, path.c_str(), 0);
-    FreeZezProjekt(p);
+    BenchFree(p);
     for (auto _ : state)
     {
         ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
         benchmark::DoNotOptimize(loaded);
-        FreeZezProjekt(loaded);
+        BenchFree(loaded);
     }
     std::remove(path.c_str());
 }
@@ -102,7 +132,7 @@ void BM_CheckFile(benchmark::State& state)
     ProjektInfo* p = BenchProject(100);
     const std::string path = BenchPath();
     SaveZezFile(p, path.c_str(), 0);
-    FreeZezProjekt(p);
+    BenchFree(p);
     for (auto _ : state)
     {
         char name[MAX_PATH + 1];

@@ -1,5 +1,7 @@
 #include "app/EngineWiring.h"
 
+#include "projectio/ProjectFileServicesInstall.h"
+
 #include "model/ModelNeighbours.h"
 #include "model/ProjectLifeServices.h"
 #include "model/ProjektInfo.h"
@@ -35,20 +37,27 @@ void* EngineMakeSeparateMasterChannel(ProjektInfo* projekt)
 
 void InstallEngineServices()
 {
-    halmora::model::ModelNeighbours neighbours{};
+    // Installed already (the member only the engine sets is ours): a second chain link would
+    // make the releases call each other.
+    if (halmora::model::LifeServices().freeChannelEngineData == EngineFreeChannelEngineData)
+    {
+        InstallProjectFileServices();
+        return;
+    }
+    // Start from what is installed, so that the functions other owners put in stay.
+    halmora::model::ModelNeighbours neighbours = halmora::model::Neighbours();
     InstallObjectSectionHooks(neighbours);
     halmora::model::InstallNeighbours(neighbours);
 
     const halmora::model::ProjectLifeServices& current = halmora::model::LifeServices();
-    halmora::model::ProjectLifeServices life{};
-    // Installed twice, the chain would call itself.
-    if (current.freeProjectParts != EngineFreeProjectParts)
-    {
-        g_engineWiringPreviousParts = current.freeProjectParts;
-        life.freeProjectParts = EngineFreeProjectParts;
-    }
+    halmora::model::ProjectLifeServices life = current;
+    g_engineWiringPreviousParts = current.freeProjectParts;
+    life.freeProjectParts = EngineFreeProjectParts;
     life.freeChannelEngineData = EngineFreeChannelEngineData;
     life.makeSeparateMasterChannel = EngineMakeSeparateMasterChannel;
     halmora::model::InstallLifeServices(life);
+
+    // The project file's releases chain in front of the engine's.
+    InstallProjectFileServices();
 }
 } // namespace halmora::app

@@ -2,6 +2,7 @@
 #include "projectio/WaveProjectFile.h"
 
 #include "model/ExecListOps.h"
+#include "model/ProjektClose.h"
 #include "model/SampleInfo.h"
 #include "model/SiExtension.h"
 #include "platform/files/Mmio.h"
@@ -258,8 +259,13 @@ ProjektInfo* LoadWaveProjectFile(const char* path, WaveProjectFileContent* conte
     p = LoadZez(path, 0, &result);
     if (!p)
         return nullptr;
-    p->pi_Kind = PI_KIND_WAVE;
-    p->pi_Flags &= ~PI_F_ZEZ;
+    // The reader makes a wave project from the leading "SHDP" or "SRAP"; a virtual project is
+    // listed as one and must not change its kind.
+    if (p->pi_Kind != PI_KIND_WAVE)
+    {
+        DeleteProjekt(p);
+        return nullptr;
+    }
     p->pi_Length = content->header.wh_Length;
     p->pi_SampleRate = content->header.wh_SampleRate;
     p->pi_SampleFlags = content->header.wh_StorageFlags;

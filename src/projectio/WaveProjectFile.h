@@ -56,5 +56,5 @@ struct WaveProjectFileContent
 
 // Reads a ".HDP" or ".rap" file into a project of kind 1 (markers, ranges and the chunks kept
 // for saving) and content. Null on a failure. The tracks are created by the sample store
-// from content. Release with FreeZezProjekt.
+// from content. Release with DeleteProjekt.
 ProjektInfo* LoadWaveProjectFile(const char* path, WaveProjectFileContent* content);

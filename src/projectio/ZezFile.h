@@ -87,7 +87,7 @@ std::string ZezLoadingFileText(const char* path);
 // another track carries counts its low half up until it is unique.
 void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt);
 
-// Reads a project file. Returns the new project (release with FreeZezProjekt) or null; result
+// Reads a project file. Returns the new project (release with DeleteProjekt) or null; result
 // (optional) says why. A load the user cancels returns the project as far as it was read, with
 // status ZEZ_LOAD_CANCELLED, and skips the finishing steps.
 ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* result);

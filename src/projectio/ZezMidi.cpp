@@ -182,6 +182,11 @@ bool ZmReadSequence(ProjektInfo* projekt, const ZmChunk& mprj, size_t* events, c
             return false;
     }
     ProjektInfo* seq = AddZezMidiSequence(projekt, static_cast<uint32_t>(h.zmh_Length), h.zmh_Name);
+    if (!seq)
+    {
+        *failure = "no memory for a MIDI sequence";
+        return false;
+    }
     seq->pi_Numerator = h.zmh_Numerator;
     seq->pi_Denominator = h.zmh_Denominator;
     seq->pi_Tempo = h.zmh_Tempo;
@@ -277,7 +282,9 @@ LONG ZezDrumMapNumber(const ZezDrumMap& map) { return ZmField<LONG>(map.record, 
 
 ProjektInfo* AddZezMidiSequence(ProjektInfo* projekt, int64_t length, const char* name)
 {
-    ProjektInfo* seq = NewZezProjekt(length, 44100);
+    ProjektInfo* seq = NewZezSequenceRecord(length, 44100);
+    if (!seq)
+        return nullptr;
     seq->pi_SampleFlags = SI_MIDI;
     std::strncpy(seq->pi_Name, name ? name : "", sizeof seq->pi_Name - 1);
     std::strcpy(seq->pi_DataExtension, ".MID");

@@ -1,6 +1,7 @@
 // The project's text fields ("INFO") and its broadcast-wave extension ("broa").
 #include "projectio/ZezSettings.h"
 
+#include "model/Memory.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezFile.h"
@@ -42,13 +43,18 @@ void SetZezProjectText(ProjektInfo* projekt, int field, const char* text)
         ZezKeptChunksFor(projekt).tocTexts[field - kZptModelFields] = text ? text : "";
         return;
     }
-    delete[] projekt->pi_InfoTexts[field];
+    // The texts live in the model's allocator: the project's owned records free them.
+    if (projekt->pi_InfoTexts[field])
+        MyFree(projekt->pi_InfoTexts[field], halmora::model::kMemTypeGeneral);
     projekt->pi_InfoTexts[field] = nullptr;
     if (!text || !text[0])
         return;
     const size_t n = std::strlen(text);
-    projekt->pi_InfoTexts[field] = new char[n + 1];
-    std::memcpy(projekt->pi_InfoTexts[field], text, n + 1);
+    auto* copy = static_cast<char*>(MyMalloc(static_cast<int64_t>(n + 1), halmora::model::kMemTypeGeneral));
+    if (!copy)
+        return;
+    std::memcpy(copy, text, n + 1);
+    projekt->pi_InfoTexts[field] = copy;
 }
 
 int WriteZezProjectTexts(ProjektInfo* projekt, const char* path, HMMIO file)
@@ -90,6 +96,12 @@ bool ReadZezProjectTexts(ProjektInfo* projekt, const std::vector<BYTE>& info)
 BYTE* ZezBroadcastExtension(ProjektInfo* projekt)
 {
     if (!projekt->pi_BroadcastExtension)
-        projekt->pi_BroadcastExtension = new BYTE[ZEZ_BROADCAST_SIZE]{};
+    {
+        void* image = MyMalloc(ZEZ_BROADCAST_SIZE, halmora::model::kMemTypeGeneral);
+        if (!image)
+            return nullptr;
+        std::memset(image, 0, ZEZ_BROADCAST_SIZE);
+        projekt->pi_BroadcastExtension = image;
+    }
     return static_cast<BYTE*>(projekt->pi_BroadcastExtension);
 }

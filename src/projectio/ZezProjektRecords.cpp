@@ -1,175 +1,194 @@
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
+#include "model/Memory.h"
+#include "model/NewProjekt.h"
+#include "model/ObjectRecords.h"
+#include "model/PoolRecords.h"
+#include "model/ProjektClose.h"
+#include "model/ProjektCreate.h"
+#include "model/SampleRecords.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace
 {
-// Cuts a UTF-8 text to at most max bytes without splitting a character.
-size_t ZprCutLength(const char* text, size_t max)
-{
-    size_t n = std::strlen(text);
-    if (n <= max)
-        return n;
-    while (max > 0 && (static_cast<unsigned char>(text[max]) & 0xC0) == 0x80)
-        --max;
-    return max;
-}
+// The memory types the model frees these records with.
+constexpr int32_t kZprProjektMemType = 7;
+constexpr int32_t kZprMarkerMemType = 1;
+// What a track of a virtual project holds itself: a few placeholder values, 32-bit.
+constexpr int64_t kZprTrackValues = 10;
+constexpr LONG kZprTrackBits = 32;
 
-void ZprFreeMarker(MarkerListEntry* marker)
+// Blocks of the model's allocator that are not zero-filled by it are cleared here.
+void* ZprAllocCleared(int32_t size, int32_t type)
 {
-    if (marker->mle_Name && marker->mle_Name != marker->mle_NameBuffer)
-        delete[] marker->mle_Name;
-    delete[] reinterpret_cast<BYTE*>(marker->mle_Extension);
-    delete[] marker->mle_FilePath;
-    delete marker;
-}
-
-void ZprFreeObject(PlayListEntry* object)
-{
-    if (object->ple_Name && object->ple_Name != object->ple_NameBuffer)
-        delete[] object->ple_Name;
-    delete object;
-}
-
-void ZprFreeTrack(SampleInfo* track)
-{
-    while (ListNode* node = RemHead_NoProtection(&track->si_Objects, &track->si_ObjectCount, -2))
-        ZprFreeObject(static_cast<PlayListEntry*>(node));
-    delete[] track->si_Name;
-    std::free(track->si_Lanes); // the lane table lives on the C heap
-    delete track;
-}
-
-// Sets a name that lives in an inline buffer when it fits, else in a LONG_NAME_SIZE buffer.
-void ZprSetName(char*& field, char* inlineBuffer, const char* name)
-{
-    size_t n = ZprCutLength(name ? name : "", LONG_NAME_SIZE - 1);
-    if (n >= static_cast<size_t>(INLINE_NAME_SIZE))
-    {
-        if (field == inlineBuffer || !field)
-            field = new char[LONG_NAME_SIZE];
-    }
-    else if (field != inlineBuffer)
-    {
-        delete[] field;
-        field = inlineBuffer;
-    }
-    std::memmove(field, name ? name : "", n);
-    field[n] = 0;
-}
-
-void ZprFreeList(ListHeader* list, LONG* count)
-{
-    while (ListNode* node = RemHead_NoProtection(list, count, -2))
-        ZprFreeMarker(static_cast<MarkerListEntry*>(node));
+    void* block = MyGlobalAllocMemPtr(size, type);
+    if (block)
+        std::memset(block, 0, static_cast<size_t>(size));
+    return block;
 }
 
 MarkerListEntry* ZprNewEntry(LONG kind, int64_t position, const char* name)
 {
-    auto* marker = new MarkerListEntry{};
+    MarkerListEntry* marker = CreateMarkerListEntry();
+    if (!marker)
+        return nullptr;
     marker->mle_Kind = kind;
     marker->mle_Position = position;
     marker->mle_SegmentEnd = -1;
     marker->mle_OriginalTime = -1;
-    marker->mle_Name = marker->mle_NameBuffer;
     SetZezMarkerName(marker, name ? name : "");
     return marker;
 }
+
+// Appends an entry the pool could hand out; null (no memory) stays null for the caller.
+MarkerListEntry* ZprAppend(MarkerListEntry* entry, ListHeader* list, LONG* count)
+{
+    if (entry)
+        AddTailLocked(list, entry, count, -2);
+    return entry;
+}
 } // namespace
 
-ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate)
+ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate, LONG kind)
 {
-    auto* projekt = new ProjektInfo{};
-    projekt->pi_Kind = PI_KIND_ZEZ;
-    projekt->pi_Flags = PI_F_ZEZ;
-    projekt->pi_Length = length;
-    projekt->pi_SampleRate = sampleRate;
-    projekt->pi_Tempo = 120.0;
-    projekt->pi_Numerator = 4;
-    projekt->pi_Denominator = 4;
-    projekt->pi_TicksPerBeat = 384;
-    projekt->pi_StandardPitch = 440.0f;
-    projekt->pi_Displays = 1;
-    std::strcpy(projekt->pi_DataExtension, ".ZEZ");
-    InitList(&projekt->pi_Tracks, &projekt->pi_Mode);
-    InitList(&projekt->pi_BlockList, &projekt->pi_BlockCount);
-    for (int i = 0; i < 2; ++i)
-    {
-        InitList(&projekt->pi_Markers[i], &projekt->pi_MarkerCount[i]);
-        InitList(&projekt->pi_Undo[i], &projekt->pi_UndoCount[i]);
-    }
-    InitList(&projekt->pi_MidiList, nullptr);
-    InitList(&projekt->pi_Children, &projekt->pi_ChildCount);
-    InitList(&projekt->pi_MidiSources, &projekt->pi_MidiSourceCount);
-    InitList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
+    char name[] = "";
+    char folder[] = "";
+    NewProjekt request{};
+    request.np_Kind = kind == PI_KIND_WAVE ? PI_KIND_WAVE : PI_KIND_ZEZ;
+    request.np_Length = length;
+    request.np_SampleRate = sampleRate;
+    request.np_Bits = kZprTrackBits;
+    request.np_Tracks = 0;
+    request.np_Tempo = 120.0;
+    request.np_Name = name;
+    request.np_ProjektDir = folder;
+    // The file's own tracks are added one by one, its master track among them.
+    // The file brings its own routing; the files it names exist already, and deleting the
+    // project never takes them along.
+    request.np_Options = NPO_NO_MASTER_TRACK | NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE | NPO_NO_DEFAULT_ROUTING;
+    request.np_SampleFlags = NPS_FILES_EXIST;
+    request.np_ExtraFlags = NS_OPT_NO_CODING_HISTORY | NS_OPT_NO_CREATE_MESSAGE;
+    if (request.np_Kind == PI_KIND_WAVE)
+        request.np_Options |= NPO_NOT_LISTED; // the sample store lists it once it has tracks
+    ProjektInfo* projekt = CreateProjekt(&request);
+    if (!projekt)
+        return nullptr;
+    if (projekt->pi_Kind == PI_KIND_ZEZ)
+        projekt->pi_Length = length;
     projekt->pi_RangeInfo.ri_StartChannel = -1;
-    projekt->pi_RestartPosition = -1;
     return projekt;
 }
 
-void FreeZezProjekt(ProjektInfo* projekt)
+ProjektInfo* NewZezSequenceRecord(int64_t length, LONG sampleRate)
+{
+    auto* seq = static_cast<ProjektInfo*>(ZprAllocCleared(sizeof(ProjektInfo), kZprProjektMemType));
+    if (!seq)
+        return nullptr;
+    seq->pi_Kind = PI_KIND_ZEZ;
+    seq->pi_Flags = PI_F_ZEZ;
+    seq->pi_Length = length;
+    seq->pi_SampleRate = sampleRate;
+    seq->pi_Tempo = 120.0;
+    seq->pi_Numerator = 4;
+    seq->pi_Denominator = 4;
+    seq->pi_TicksPerBeat = 384;
+    seq->pi_StandardPitch = 440.0f;
+    seq->pi_Displays = 1;
+    std::strcpy(seq->pi_DataExtension, ".ZEZ");
+    InitList(&seq->pi_Tracks, &seq->pi_Mode);
+    InitList(&seq->pi_BlockList, &seq->pi_BlockCount);
+    for (int i = 0; i < 2; ++i)
+    {
+        InitList(&seq->pi_Markers[i], &seq->pi_MarkerCount[i]);
+        InitList(&seq->pi_Undo[i], &seq->pi_UndoCount[i]);
+    }
+    InitList(&seq->pi_MidiList, nullptr);
+    InitList(&seq->pi_Children, &seq->pi_ChildCount);
+    InitList(&seq->pi_MidiSources, &seq->pi_MidiSourceCount);
+    InitList(&seq->pi_RangeList, &seq->pi_RangeCount);
+    InitList(&seq->pi_DrumMaps, &seq->pi_DrumMapCount);
+    seq->pi_RangeInfo.ri_StartChannel = -1;
+    seq->pi_RestartPosition = -1;
+    return seq;
+}
+
+void FreeZezSequenceRecord(ProjektInfo* sequence)
+{
+    if (!sequence)
+        return;
+    FreeZezOwnedRecords(sequence);
+    FreeMarkerList(&sequence->pi_Markers[0], &sequence->pi_MarkerCount[0]);
+    FreeMarkerList(&sequence->pi_Markers[1], &sequence->pi_MarkerCount[1]);
+    ReleaseZezKeptChunks(sequence);
+    MyGlobalFreeMemPtr(sequence, sizeof(ProjektInfo), kZprProjektMemType);
+}
+
+void FreeZezOwnedRecords(ProjektInfo* projekt)
 {
     if (!projekt)
         return;
-    while (ListNode* node = RemHead_NoProtection(&projekt->pi_Tracks, &projekt->pi_Mode, -2))
-        ZprFreeTrack(static_cast<SampleInfo*>(node));
-    for (int i = 0; i < 2; ++i)
-        ZprFreeList(&projekt->pi_Markers[i], &projekt->pi_MarkerCount[i]);
-    ZprFreeList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
+    FreeMarkerList(&projekt->pi_RangeList, &projekt->pi_RangeCount);
     for (char*& text : projekt->pi_InfoTexts)
-        delete[] text;
-    delete[] static_cast<BYTE*>(projekt->pi_BroadcastExtension);
+    {
+        if (text)
+            MyFree(text, halmora::model::kMemTypeGeneral);
+        text = nullptr;
+    }
+    if (projekt->pi_BroadcastExtension)
+        MyFree(projekt->pi_BroadcastExtension, halmora::model::kMemTypeGeneral);
+    projekt->pi_BroadcastExtension = nullptr;
     while (ListNode* node = RemHead_NoProtection(&projekt->pi_MidiList, nullptr, -2))
-        FreeZezProjekt(static_cast<ProjektInfo*>(node)); // embedded MIDI sequences
-    ReleaseZezKeptChunks(projekt);
-    delete projekt;
+        FreeZezSequenceRecord(static_cast<ProjektInfo*>(node));
 }
 
 MarkerListEntry* AddZezMarker(ProjektInfo* projekt, int list, int64_t position, const char* name)
 {
-    MarkerListEntry* marker = ZprNewEntry(MLE_KIND_MARKER, position, name);
-    AddTailLocked(&projekt->pi_Markers[list & 1], marker, &projekt->pi_MarkerCount[list & 1], -2);
-    return marker;
+    return ZprAppend(ZprNewEntry(MLE_KIND_MARKER, position, name), &projekt->pi_Markers[list & 1],
+                         &projekt->pi_MarkerCount[list & 1]);
 }
 
 MarkerListEntry* AddZezRange(ProjektInfo* projekt, int64_t start, int64_t end, const char* name)
 {
     MarkerListEntry* range = ZprNewEntry(MLE_KIND_RANGE, start, name);
-    range->mle_End = end;
-    AddTailLocked(&projekt->pi_RangeList, range, &projekt->pi_RangeCount, -2);
-    return range;
+    if (range)
+        range->mle_End = end;
+    return ZprAppend(range, &projekt->pi_RangeList, &projekt->pi_RangeCount);
 }
 
 void SetZezMarkerName(MarkerListEntry* marker, const char* name)
 {
-    ZprSetName(marker->mle_Name, marker->mle_NameBuffer, name);
+    SetMarkerName(marker, name ? name : "");
 }
 
 BYTE* ZezMarkerCdExtension(MarkerListEntry* marker)
 {
     if (!marker->mle_Extension)
-        marker->mle_Extension = reinterpret_cast<MarkerExtension*>(new BYTE[ZEZ_CD_EXTENSION_SIZE]{});
+        marker->mle_Extension =
+            static_cast<MarkerExtension*>(ZprAllocCleared(ZEZ_CD_EXTENSION_SIZE, kZprMarkerMemType));
     return reinterpret_cast<BYTE*>(marker->mle_Extension);
 }
 
 char* ZezRangePath(MarkerListEntry* range)
 {
     if (!range->mle_FilePath)
-        range->mle_FilePath = new char[PROJEKT_PATH_SIZE]{};
+        range->mle_FilePath = static_cast<char*>(ZprAllocCleared(PROJEKT_PATH_SIZE, kZprMarkerMemType));
     return range->mle_FilePath;
 }
 
 SampleInfo* AddZezTrack(ProjektInfo* projekt, const char* name)
 {
-    auto* track = new SampleInfo{};
-    InitList(&track->si_BlockList, &track->si_Blocks);
-    InitList(&track->si_Objects, &track->si_ObjectCount);
-    InitList(&track->si_CurvePoints, &track->si_CurvePointCount);
+    NewSample request{};
+    request.ns_Length = kZprTrackValues;
+    request.ns_Bits = kZprTrackBits;
+    request.ns_Flags = SI_KIND_MEMORY | NPS_ZEZ_TRACK;
+    char fileName[MAX_PATH] = "";
+    SampleInfo* track = CreateSample(projekt, &request, fileName, 1);
+    if (!track)
+        return nullptr;
     track->si_Projekt = projekt;
     track->si_Index = projekt->pi_Mode;
     track->si_Number = projekt->pi_Mode + 1;
@@ -182,10 +201,7 @@ SampleInfo* AddZezTrack(ProjektInfo* projekt, const char* name)
 
 void SetZezTrackName(SampleInfo* track, const char* name)
 {
-    size_t n = ZprCutLength(name ? name : "", LONG_NAME_SIZE - 1);
-    delete[] track->si_Name;
-    track->si_Name = new char[n + 4]{};
-    std::memcpy(track->si_Name, name ? name : "", n);
+    SetTrackName(track, name ? name : "");
 }
 
 void SetZezMasterTrack(ProjektInfo* projekt, SampleInfo* track)
@@ -201,28 +217,17 @@ SampleInfo* GetZezMasterTrack(ProjektInfo* projekt)
 
 PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64_t sourceStart, const char* name)
 {
-    auto* object = new PlayListEntry{};
+    PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    if (!object)
+        return nullptr;
     object->ple_Kind = PLE_KIND_OBJECT;
-    object->ple_RefCount = 1;
     object->ple_StartZeit = start;
     object->ple_EndZeit = end;
     object->ple_SavedEnd = end;
     object->ple_SourceStart = sourceStart;
     object->ple_SourceEnd = sourceStart + (end - start);
-    object->ple_LowerLimit = -30000;
-    object->ple_UpperLimit = 30000;
-    object->ple_Colour = 0xFFFFFF;
-    object->ple_Volume = 65535;
-    object->ple_Gain = 65535;
-    object->ple_RecordTrack = -1;
-    object->ple_StretchFactor = 1.0f;
-    object->ple_Handles = PLE_H_DEFAULT;
-    object->ple_CurrentCurveId = -1;
-    object->ple_ShortSetting = 32767;
     object->ple_OriginalTime = -1;
     object->ple_RecordPos = -1;
-    object->ple_Name = object->ple_NameBuffer;
-    InitList(&object->ple_Curves, &object->ple_CurveCount);
     SetZezObjectName(object, name);
     AddTailLocked(&track->si_Objects, object, &track->si_ObjectCount, -2);
     return object;
@@ -230,5 +235,5 @@ PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64
 
 void SetZezObjectName(PlayListEntry* object, const char* name)
 {
-    ZprSetName(object->ple_Name, object->ple_NameBuffer, name);
+    SetPlayListEntryName(object, name ? name : "");
 }

@@ -1,7 +1,8 @@
-// Creating and releasing the in-memory records that the project file reader fills: a
-// multitrack project with its marker and range lists. The data model does not yet offer its
-// own creation calls for these; until it does, the reader and the tests use these, and a
-// project made here is released with FreeZezProjekt.
+// The records the project file reader fills, made by the data model: projects through
+// CreateProjekt, tracks through CreateSample, objects from the object pool, markers and
+// ranges from the marker pool. A project made here is an ordinary model project:
+// DeleteProjekt frees it with everything the reader attached, once InstallProjectFileServices
+// (projectio/ProjectFileServicesInstall.h) has put projectio's releases into the model's seams.
 //
 // Threads: main thread.
 #pragma once
@@ -11,11 +12,18 @@
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 
-// A zero-filled project of kind 2 with empty lists (no tracks).
-ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate);
-// Releases the project, its tracks and their objects, its markers and ranges (with their
-// names, CD extensions and paths) and what the project file reader kept for it.
-void FreeZezProjekt(ProjektInfo* projekt);
+// A listed project of kind 2 (ZEZ) without tracks and without a master track of the model's
+// making (the file names its own), or an unlisted kind-1 project for a wave project file.
+// Null when the model cannot make it.
+ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate, LONG kind = PI_KIND_ZEZ);
+// An embedded MIDI sequence record (kind 2, no tracks, listed nowhere); its owner frees it
+// with FreeZezSequenceRecord (the project's owned records do that for pi_MidiList).
+ProjektInfo* NewZezSequenceRecord(int64_t length, LONG sampleRate);
+void FreeZezSequenceRecord(ProjektInfo* sequence);
+
+// What the reader attached to a project besides tracks and markers: named ranges, info texts,
+// broadcast-wave image and embedded MIDI sequences. Part of the project's owned records.
+void FreeZezOwnedRecords(ProjektInfo* projekt);
 
 // A marker (MLE_KIND_MARKER) appended to marker list 0 or 1.
 MarkerListEntry* AddZezMarker(ProjektInfo* projekt, int list, int64_t position, const char* name);

@@ -12,6 +12,7 @@
 
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
+#include "model/ProjektClose.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezKeptChunks.h"
@@ -143,6 +144,8 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     if (length < 0 || length > MAX_PROJEKT_LENGTH)
         length = 44100;
     ProjektInfo* p = NewZezProjekt(length, h.zh_SampleRate);
+    if (!p)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for the project");
     ctx.projekt = p;
 
     LONG tracks = h.zh_TrackCount;
@@ -292,6 +295,8 @@ bool ZrMarker(ZezReadContext& ctx, const MMCKINFO& ck, int list)
         if (++ctx.entries > kZrMaxObjects)
             return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many markers");
         m = AddZezMarker(p, list, r.zm_Position, name);
+        if (!m)
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for a marker");
         Remove_NoProtection(m, &p->pi_MarkerCount[list], -2);
         ZrInsertSorted(&p->pi_Markers[list], &p->pi_MarkerCount[list], m);
     }
@@ -395,6 +400,8 @@ bool ZrRangeList(ZezReadContext& ctx, const MMCKINFO& list)
             if (++ctx.entries > kZrMaxObjects)
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many ranges");
             MarkerListEntry* range = AddZezRange(ctx.projekt, r.zr_Start, r.zr_End, r.zr_Name);
+            if (!range)
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for a range");
             range->mle_FirstTrack = r.zr_FirstTrack;
             range->mle_LastTrack = r.zr_LastTrack;
             range->mle_AnchorOffset = r.zr_Attribute80;
@@ -642,6 +649,8 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     if (!name[0])
         name = zez_bytes::GetText(r, kName30, 30);
     PlayListEntry* ple = AddZezObject(track, start, end, sourceStart, name.data());
+    if (!ple)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for an object");
     ple->ple_SourceEnd = sourceEnd;
     ple->ple_Flags = Get<DWORD>(r, kFlags, 0);
     ple->ple_Flags2 = Get<DWORD>(r, kFlags2, 0);
@@ -682,6 +691,8 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, bool master)
     using zez_bytes::Get;
     ProjektInfo* p = ctx.projekt;
     SampleInfo* track = AddZezTrack(p, "");
+    if (!track)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for a track");
     if (master)
         SetZezMasterTrack(p, track);
     ZezKeptRecord kept;
@@ -807,7 +818,9 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     if (!ctx.projekt && (key == MakeZezId("SHDP") || key == MakeZezId("SRAP")))
     {
         // A wave project file: its own reader fills in what its header holds.
-        ctx.projekt = NewZezProjekt(44100, 44100);
+        ctx.projekt = NewZezProjekt(44100, 44100, PI_KIND_WAVE);
+        if (!ctx.projekt)
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for the project");
         return ZrKeep(ctx, ck, key);
     }
     if (key == ZEZ_ID_WARNING)
@@ -869,19 +882,23 @@ bool ZrWalk(ZezReadContext& ctx)
     form.fccType = ZEZ_FORM;
     if (mmioDescend(ctx.file, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
         return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "no QOLF form");
-    if (static_cast<int64_t>(form.dwDataOffset) + form.cksize > ctx.fileSize)
-        return ctx.Fail(ZEZ_LOAD_NOT_PROJECT, "form passes the end of the file");
+    // A file that ends before the size its form claims still loads when it ends between two
+    // chunks: the next chunk header cannot be read and the walk ends there. A chunk that the
+    // end of the file cuts inside itself stays a failure.
+    const bool formCut = static_cast<int64_t>(form.dwDataOffset) + form.cksize > ctx.fileSize;
     MMCKINFO ck{};
     while (mmioDescend(ctx.file, &ck, &form, 0) == MMSYSERR_NOERROR)
     {
         if (!ZrInside(ck, form))
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk passes its parent");
+        if (static_cast<int64_t>(ck.dwDataOffset) + ck.cksize > ctx.fileSize)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk passes the end of the file");
         if (!ZrTopLevel(ctx, ck))
             return false;
         if (mmioAscend(ctx.file, &ck, 0) != MMSYSERR_NOERROR)
             return ctx.Fail(ZEZ_LOAD_SHORT_READ, "chunk end");
     }
-    if (mmioAscend(ctx.file, &form, 0) != MMSYSERR_NOERROR)
+    if (!formCut && mmioAscend(ctx.file, &form, 0) != MMSYSERR_NOERROR)
         return ctx.Fail(ZEZ_LOAD_ASCEND, "form end");
     if (!ctx.projekt)
         return ctx.Fail(ZEZ_LOAD_NO_HEADER, "no project header");
@@ -1006,7 +1023,8 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
     {
         if (res.status != ZEZ_LOAD_ABANDONED)
             halmora::model::Hooks().writeLog(res.failure, 0);
-        FreeZezProjekt(ctx.projekt);
+        if (ctx.projekt)
+            DeleteProjekt(ctx.projekt);
         return nullptr;
     }
     ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);

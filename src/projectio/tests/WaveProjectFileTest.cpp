@@ -1,3 +1,4 @@
+#include "model/ProjektClose.h"
 #include "projectio/WaveProjectFile.h"
 
 #include "model/ExecListOps.h"
@@ -27,8 +28,7 @@ struct WaveFixture
 
     WaveFixture(int64_t length, int channels, LONG bits, LONG valueSize)
     {
-        projekt = NewZezProjekt(length, 48000);
-        projekt->pi_Kind = PI_KIND_WAVE;
+        projekt = NewZezProjekt(length, 48000, PI_KIND_WAVE);
         projekt->pi_SampleFlags = SI_MEM_RAM;
         for (int t = 0; t < channels; ++t)
         {
@@ -59,7 +59,7 @@ struct WaveFixture
         while (RemHead_NoProtection(&projekt->pi_Tracks, &projekt->pi_Mode, -2))
         {
         }
-        FreeZezProjekt(projekt);
+        DeleteProjekt(projekt);
     }
 };
 
@@ -110,7 +110,7 @@ TEST(WaveProjectFile, RamProjectCarriesItsAudioTrackByTrack)
     ASSERT_EQ(content.audio.size(), 2u);
     EXPECT_EQ(content.audio[0], wave.audio[0]);
     EXPECT_EQ(content.audio[1], wave.audio[1]);
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
 }
 
 TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
@@ -146,7 +146,7 @@ TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(content.partLengths.size(), 1u);
     EXPECT_EQ(content.partLengths[0], (std::vector<int64_t>{0x7FFF0000, 0x7FFF0000, 1234}));
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
     wave.tracks[0]->si_Extension = nullptr;
 
     // An unchanged read-only disk project is not written at all.

@@ -1,6 +1,7 @@
 // The container, the header and the records of the project file, checked byte for byte with
 // a RIFF walker of the test's own, and the reader's handling of short, long, foreign and
 // broken files.
+#include "model/ProjektClose.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
@@ -83,7 +84,7 @@ TEST_F(ZezContainer, HeaderAndWarningTextsAreWrittenByteForByte)
     p->pi_ScrollPanes[2].value = 1.5;
     const std::string path = dir_ / "Song.ZEZ";
     Bytes file = Save(p, path);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes expected(448, 0);
     Poke64(expected, 0, 1234567);
@@ -163,7 +164,7 @@ TEST_F(ZezContainer, MarkerAndRangeRecordsAreWrittenByteForByte)
     std::strcpy(ZezRangePath(r), "/takes/t1.wav");
     r->mle_Further = 77;
     Bytes file = Save(p, dir_ / "records.ZEZ");
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes marker;
     Put64(marker, 0x123456789);
@@ -232,7 +233,7 @@ TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
     EXPECT_EQ(p->pi_SampleRate, 44100);
     EXPECT_EQ(result.tracksToCreate, 2);
     EXPECT_EQ(result.masterPosition, -1);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes longHeader = HeaderBytes(700, 1500, 96000);
     longHeader.resize(600, 0xEE); // a newer version's surplus
@@ -243,7 +244,7 @@ TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
     EXPECT_EQ(result.tracksToCreate, 999);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("maximum of 999 tracks"), std::string::npos);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezContainer, RangeEdgesAndMasterTrackFromTheHeader)
@@ -278,7 +279,7 @@ TEST_F(ZezContainer, RangeEdgesAndMasterTrackFromTheHeader)
         EXPECT_EQ(result.tracksToCreate, c.wantTracks) << c.tracks << "/" << c.flags;
         EXPECT_EQ(result.masterPosition, c.wantMaster) << c.tracks << "/" << c.flags;
         EXPECT_EQ(p->pi_RangeInfo.ri_Left, c.wantLeft);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }
 
@@ -293,8 +294,6 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
     Bytes view(104, 0);
     view[0] = 3; // pane 3 does not exist
     Bytes badView = ProjectFile({header, Form("LIST", "stvl", Chunk("stve", view))});
-    Bytes badSize = ProjectFile({header});
-    Poke32(badSize, 4, 0x7FFFFFF0); // the form claims far more than the file holds
     struct Case
     {
         const char* name;
@@ -305,8 +304,7 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
         {"wrongform", wrongForm, ZEZ_LOAD_NOT_PROJECT},
         {"listfirst", listFirst, ZEZ_LOAD_LIST_FIRST},
         {"noheader", noHeader, ZEZ_LOAD_NO_HEADER},
-        {"badsize", badSize, ZEZ_LOAD_NOT_PROJECT},
-        {"truncated", truncated, ZEZ_LOAD_NOT_PROJECT},
+        {"truncated", truncated, ZEZ_LOAD_SHORT_READ}, // cut inside the range chunk
         {"badview", badView, ZEZ_LOAD_BAD_RECORD},
     };
     for (const Case& c : cases)
@@ -317,6 +315,69 @@ TEST_F(ZezContainer, BrokenFilesFailWithTheirReason)
         EXPECT_EQ(LoadZez(path.c_str(), 0, &result), nullptr) << c.name;
         EXPECT_EQ(result.status, c.status) << c.name;
     }
+}
+
+// A file may end before the size its form claims: when it ends between two chunks the walk
+// stops there and the project loads with what came before; a chunk cut inside itself fails.
+TEST_F(ZezContainer, FileEndingBetweenChunksLoadsAndAChunkCutInsideItselfFails)
+{
+    ProjektInfo* p = NewZezProjekt(1000, 44100);
+    AddZezTrack(p, "One");
+    AddZezTrack(p, "Two");
+    AddZezMarker(p, 0, 10, "Verse");
+    AddZezRange(p, 0, 10, "Intro");
+    const std::string whole = dir_ / "whole.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, whole.c_str(), 0), 1);
+    DeleteProjekt(p);
+    const Bytes file = ReadFile(whole);
+    const std::vector<Found> top = TopLevel(file);
+    auto after = [&](const std::string& id) {
+        for (const Found& f : top)
+            if (f.id == id)
+                return f.data + f.size + (f.size & 1);
+        throw std::runtime_error("no chunk " + id);
+    };
+    const size_t tracksEnd = after("LIST:trks");
+    ASSERT_LT(tracksEnd + 8, file.size());
+    auto cut = [&](size_t size) { return Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(size)); };
+    Bytes onlyHeader = ProjectFile({Chunk("SZEZ", HeaderBytes(100, 2, 44100))});
+    Poke32(onlyHeader, 4, 0x7FFFFFF0); // the form claims far more than the file holds
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+        LONG tracks;
+    };
+    const Case cases[] = {
+        {"claims-more", onlyHeader, true, 0},
+        {"after-tracks", cut(tracksEnd), true, 2},
+        {"inside-next-header", cut(tracksEnd + 5), true, 2},
+        {"inside-next-chunk", cut(tracksEnd + 12), false, 0},
+        {"inside-tracks", cut(tracksEnd - 20), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = dir_ / (std::string(c.name) + ".ZEZ");
+        WriteFile(path, c.bytes);
+        ZezLoadResult result{};
+        ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.name << ": " << result.failure;
+        if (!loaded)
+        {
+            EXPECT_EQ(result.status, ZEZ_LOAD_SHORT_READ) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.status, ZEZ_LOAD_OK) << c.name;
+        EXPECT_EQ(loaded->pi_Mode, c.tracks) << c.name;
+        DeleteProjekt(loaded);
+    }
+    // The whole file still has what the cut ones lost.
+    ProjektInfo* full = LoadZez(whole.c_str(), 0, nullptr);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->pi_MarkerCount[0] + full->pi_RangeCount, 2);
+    DeleteProjekt(full);
 }
 
 TEST_F(ZezContainer, WarningTextOfANewerVersionStopsTheLoad)
@@ -355,7 +416,7 @@ TEST_F(ZezContainer, WarningTextOfANewerVersionStopsTheLoad)
         ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
         EXPECT_EQ(p != nullptr, c.loads) << c.limit << "/" << c.severity;
         EXPECT_EQ(g_messages.size(), c.shown);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }
 
@@ -385,7 +446,7 @@ TEST_F(ZezContainer, ShortRecordsLoadWithDefaults)
     EXPECT_EQ(p->pi_Tempo, 120.0);
     EXPECT_EQ(p->pi_TicksPerBeat, 384);
     EXPECT_EQ(p->pi_StandardPitch, 440.0f);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
@@ -401,7 +462,7 @@ TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
     ASSERT_NE(p, nullptr) << result.failure;
     EXPECT_EQ(p->pi_Mode, 1000);
     EXPECT_NE(GetZezMasterTrack(p), nullptr);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
@@ -417,7 +478,7 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     object->ple_FadeInLen = 100;
     object->ple_FadeOutLen = -1; // sign-extended to 64 bits
     Bytes file = Save(p, dir_ / "track.ZEZ");
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     Bytes trci(872, 0);
     auto putF = [](Bytes& b, size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
@@ -522,6 +583,6 @@ TEST_F(ZezContainer, ObjectFadesAndMirrorBitsAreCheckedOnLoad)
         EXPECT_EQ(object->ple_FadeInLen, c.wantIn) << c.fadeIn;
         EXPECT_EQ(object->ple_FadeOutLen, c.wantOut) << c.fadeOut;
         EXPECT_EQ(object->ple_Flags, c.wantFlags);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }

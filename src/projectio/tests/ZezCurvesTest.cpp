@@ -1,6 +1,7 @@
 // Track curves, object curves and lanes in the project file: the records byte for byte (read
 // back with the test's own RIFF walker), the numbering of curves in the file, and the
 // reader's rules for older, short and stray records.
+#include "model/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
@@ -284,8 +285,8 @@ TEST_F(ZezCurves, CurveLaneAndPointRecordsAreWrittenByteForByte)
     EXPECT_EQ((*backObject)[2].id, 0);
     EXPECT_EQ((*backObject)[2].flags, ZEZ_CURVE_EXACT);
     EXPECT_EQ((*backObject)[2].points.at(0).value, -300.5);
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(p);
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezCurves, ReaderPlacesPointsByKindAndVersion)
@@ -346,7 +347,7 @@ TEST_F(ZezCurves, ReaderPlacesPointsByKindAndVersion)
                     got.back().second.push_back(pt.value);
             }
         EXPECT_EQ(got, c.expected) << c.what;
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }
 

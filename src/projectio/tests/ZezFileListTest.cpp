@@ -1,5 +1,6 @@
 // The file list of the project file: which files are written and how they are numbered, the
 // record byte for byte, the long-name chunk, and the reader's table with the loader seam.
+#include "model/ProjektClose.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
@@ -33,13 +34,14 @@ protected:
         old_ = halmora::model::InstallHooks(hooks);
         store_ = std::make_unique<ProjectStore>();
         InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
+        InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
         oldStore_ = g_ProjectStore;
         g_ProjectStore = store_.get();
     }
     void TearDown() override
     {
         while (ListNode* n = RemHead_NoProtection(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count, -2))
-            FreeZezProjekt(static_cast<ProjektInfo*>(n));
+            DeleteProjekt(static_cast<ProjektInfo*>(n));
         g_ProjectStore = oldStore_;
         halmora::model::InstallHooks(old_);
         SetZezReferencedFileLoader(nullptr);
@@ -48,8 +50,7 @@ protected:
     // A wave project in the program-wide list.
     ProjektInfo* Wave(const std::string& folder, const std::string& name, DWORD sampleFlags)
     {
-        ProjektInfo* w = NewZezProjekt(1000, 44100);
-        w->pi_Kind = PI_KIND_WAVE;
+        ProjektInfo* w = NewZezProjekt(1000, 44100, PI_KIND_WAVE);
         w->pi_SampleFlags = sampleFlags;
         std::snprintf(w->pi_Folder, sizeof w->pi_Folder, "%s", folder.c_str());
         std::snprintf(w->pi_Name, sizeof w->pi_Name, "%s", name.c_str());
@@ -150,8 +151,8 @@ TEST_F(ZezFiles, UsedFilesAreNumberedInProjectListOrder)
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(Slice(again, filesAgain[i]), Slice(file, files[i]));
     EXPECT_EQ(ObjectFileNumbers(again), ObjectFileNumbers(file));
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(p);
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezFiles, LongNamesAndTheLoaderSeam)
@@ -192,7 +193,7 @@ TEST_F(ZezFiles, LongNamesAndTheLoaderSeam)
     EXPECT_STREQ(ZezFileTable(loaded)[0].entry.zf_Name, "t\xC3\xB6ne.wav"); // split again from the path
     auto* t = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks));
     EXPECT_EQ(static_cast<PlayListEntry*>(GetHead(&t->si_Objects))->ple_SourceProjekt, wave);
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
 
     // Kinds and options the reader derives, and a file the loader cannot load.
     auto entry = [](const char* path, const char* name) {
@@ -220,11 +221,11 @@ TEST_F(ZezFiles, LongNamesAndTheLoaderSeam)
     loaded = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(loaded, nullptr) << result.failure;
     EXPECT_EQ(ZezFileTable(loaded)[0].entry.zf_Kind, ZEZ_FILE_MIDI);
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
     WriteFile(path, Form("RIFF", "QOLF",
                          Cat({Chunk("SZEZ", header), Form("LIST", "phys", Cat({Chunk("file", midiBytes),
                                                                               Chunk("file", brokenBytes)}))})));
     EXPECT_EQ(LoadZez(path.c_str(), 0, &result), nullptr);
     EXPECT_EQ(result.status, ZEZ_LOAD_BAD_RECORD);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }

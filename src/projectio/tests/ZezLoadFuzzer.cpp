@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the project file reader: every outcome must be a project or a
 // failure status, never a crash, a hang or a huge allocation.
 #include "platform/files/Mmio.h"
+#include "model/ProjektClose.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/WaveProjectFile.h"
@@ -8,7 +9,11 @@
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRelocation.h"
 
+#include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
+#include "model/ProjectStore.h"
+#include "model/StorePools.h"
+#include "projectio/ProjectFileServicesInstall.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hooks.messageBox = FuzzQuiet;
         hooks.writeLog = FuzzQuietLog;
         halmora::model::InstallHooks(hooks);
+        // The data model as start-up leaves it: store, pools and projectio's releases.
+        static auto* store = new ProjectStore{};
+        halmora::model::InitStorePools(&store->sb_Pools);
+        halmora::model::SetStorePools(&store->sb_Pools);
+        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
+        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+        g_ProjectStore = store;
+        InstallProjectFileServices();
         return "/tmp/halmora-zez-fuzz-" + std::to_string(getpid()) + ".ZEZ";
     }();
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -41,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Whatever a file brought in must also be written out again without harm.
         static const std::string copy = path + ".copy.ZEZ";
         SaveZezFile(loaded, copy.c_str(), 0);
-        FreeZezProjekt(loaded);
+        DeleteProjekt(loaded);
     }
     WaveProjectFileContent content;
-    FreeZezProjekt(LoadWaveProjectFile(path.c_str(), &content));
+    if (ProjektInfo* wave = LoadWaveProjectFile(path.c_str(), &content))
+        DeleteProjekt(wave);
 
     char name[MAX_PATH + 1];
     std::snprintf(name, sizeof name, "%s", path.c_str());

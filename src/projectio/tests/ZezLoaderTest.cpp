@@ -1,5 +1,6 @@
 // The loader's steps around the records: status texts and cancelling, marker matching
 // tolerance, and the finishing steps a loaded project gets.
+#include "model/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
@@ -80,7 +81,7 @@ TEST_F(ZezLoader, TrackIdentifiersAreMadeUnique)
             AddZezTrack(p, "t")->si_Identifier = id;
         MakeZezTrackIdentifiersUnique(p);
         EXPECT_EQ(Identifiers(p), c.out);
-        FreeZezProjekt(p);
+        DeleteProjekt(p);
     }
 }
 
@@ -107,7 +108,7 @@ TEST_F(ZezLoader, StatusTextsCancelAndFinishing)
     EXPECT_EQ(loaded->pi_Named, 1);
     EXPECT_STREQ(loaded->pi_Name, "Status.ZEZ");
     EXPECT_EQ(std::string(loaded->pi_Folder), dir_ / "");
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
 
     // A cancel at the second track returns what was read, without the finishing steps.
     g_statusTexts.clear();
@@ -117,8 +118,8 @@ TEST_F(ZezLoader, StatusTextsCancelAndFinishing)
     EXPECT_EQ(result.status, ZEZ_LOAD_CANCELLED);
     EXPECT_EQ(loaded->pi_Mode, 1);
     EXPECT_EQ(loaded->pi_Named, 0);
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(p);
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezLoader, NearMarkersMatchWithTheOption)
@@ -135,9 +136,9 @@ TEST_F(ZezLoader, NearMarkersMatchWithTheOption)
         ProjektInfo* loaded = LoadZez(path.c_str(), options, &result);
         ASSERT_NE(loaded, nullptr) << result.failure;
         EXPECT_EQ(loaded->pi_MarkerCount[0], count) << options;
-        FreeZezProjekt(loaded);
+        DeleteProjekt(loaded);
     }
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezLoader, OlderObjectsMoveTheirStateBits)
@@ -180,7 +181,7 @@ TEST_F(ZezLoader, OlderObjectsMoveTheirStateBits)
                 }
         }
     EXPECT_TRUE(found);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezLoader, ProjectTextsAndBroadcastExtension)
@@ -223,8 +224,8 @@ TEST_F(ZezLoader, ProjectTextsAndBroadcastExtension)
     EXPECT_EQ(std::strlen(GetZezProjectText(loaded, 1)), ZEZ_INFO_TEXT_MAX - 1); // read to 400 bytes
     ASSERT_NE(loaded->pi_BroadcastExtension, nullptr);
     EXPECT_EQ(static_cast<BYTE*>(loaded->pi_BroadcastExtension)[601], 0x7F);
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(p);
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezLoader, ForgottenRecordsLeaveNothingBehind)
@@ -240,5 +241,5 @@ TEST_F(ZezLoader, ForgottenRecordsLeaveNothingBehind)
     EXPECT_EQ(FindZezTrackCurves(p, track), nullptr);
     EXPECT_EQ(FindZezObjectCurves(p, object), nullptr);
     EXPECT_EQ(GetZezObjectFile(p, object), -1);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }

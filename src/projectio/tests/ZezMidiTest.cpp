@@ -1,6 +1,7 @@
 // MIDI sequences, drum maps and groove templates in the project file: the records byte for
 // byte (with the test's own RIFF walker), which of them are written, and the reader's rules
 // for counts, older events and cut drum maps.
+#include "model/ProjektClose.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezMidi.h"
 #include "projectio/ZezProjektRecords.h"
@@ -212,8 +213,8 @@ TEST_F(ZezMidi, SequencesDrumMapsAndGroovesAreWrittenByteForByte)
     EXPECT_EQ(backSeq->pi_Tempo, 101.5);
     EXPECT_EQ(ZezMidiSequenceData(backSeq).events.size(), 2u);
     EXPECT_EQ(ZezMidiSequenceData(backSeq).blocks.at(0).data, (std::vector<BYTE>{0xF0, 0x7E, 0xF7}));
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(p);
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezMidi, ReaderBoundsEventsAndDerivesOlderFields)
@@ -245,7 +246,7 @@ TEST_F(ZezMidi, ReaderBoundsEventsAndDerivesOlderFields)
     ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[2].zme_Exact, 3.25);
     EXPECT_EQ(ev[2].zme_Value24, -1.0);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 
     // MIDI chunks before the header have no project to go into: kept as they are.
     for (const char* id : {"mpli", "mgtl", "broa"})
@@ -254,7 +255,7 @@ TEST_F(ZezMidi, ReaderBoundsEventsAndDerivesOlderFields)
         ProjektInfo* early = LoadZez(path.c_str(), 0, &result);
         ASSERT_NE(early, nullptr) << id << ": " << result.failure;
         EXPECT_EQ(GetHead(&early->pi_MidiList), nullptr);
-        FreeZezProjekt(early);
+        DeleteProjekt(early);
     }
 
     // A drum map followed by fewer than 128 chunks, and a sequence whose chunk passes its
@@ -268,6 +269,6 @@ TEST_F(ZezMidi, ReaderBoundsEventsAndDerivesOlderFields)
         ProjektInfo* bad = LoadZez(path.c_str(), 0, &result);
         EXPECT_EQ(bad, nullptr) << chunk.size();
         EXPECT_EQ(result.status, ZEZ_LOAD_BAD_RECORD) << result.failure;
-        FreeZezProjekt(bad);
+        DeleteProjekt(bad);
     }
 }

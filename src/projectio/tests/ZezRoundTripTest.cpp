@@ -1,5 +1,6 @@
 // Save, load and save again: what the model holds comes back equal, and the second file is
 // the first byte for byte; chunks of subsystems not built yet pass through unchanged.
+#include "model/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
@@ -10,7 +11,10 @@
 #include "projectio/ZezProjektRecords.h"
 
 #include "model/ExecListOps.h"
+#include "model/LeakCheck.h"
 #include "model/ModelHooks.h"
+#include "model/ProjectStore.h"
+#include "model/ProjektLists.h"
 #include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -430,8 +434,41 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
     auto diff = std::mismatch(first.begin(), first.end(), second.begin());
     EXPECT_TRUE(diff.first == first.end()) << "first difference at byte " << (diff.first - first.begin());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Song~.ZEZ"));
-    FreeZezProjekt(loaded);
-    FreeZezProjekt(original);
+    DeleteProjekt(loaded);
+    DeleteProjekt(original);
+}
+
+// A loaded project is an ordinary model project: listed with the virtual projects, and
+// DeleteProjekt alone gives back every record and byte the load took (tracks, objects, curves,
+// markers with their extensions, ranges with their paths, texts, MIDI sequences, kept state).
+TEST_F(ZezRoundTrip, DeleteProjektFreesALoadedProjectCompletely)
+{
+    const std::string path = dir_ / "Full.ZEZ";
+    ProjektInfo* original = BuildProject();
+    ASSERT_EQ(SaveZezFile(original, path.c_str(), 0), 1);
+    DeleteProjekt(original);
+
+    const LONG listed = g_ProjectStore->sb_PLProjekts.cl_Count;
+    const auto before = halmora::model::ModelLeakSnapshot::Take();
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    EXPECT_TRUE(IsPLProjekt(loaded));
+    EXPECT_EQ(loaded->pi_Mode, 3);
+    EXPECT_EQ(loaded->pi_MarkerCount[0], 4);
+    EXPECT_EQ(loaded->pi_RangeCount, 2);
+    EXPECT_FALSE(IsListEmpty(&loaded->pi_MidiList));
+    EXPECT_NE(loaded->pi_BroadcastExtension, nullptr);
+    EXPECT_STREQ(loaded->pi_InfoTexts[0], "Song title");
+    EXPECT_NE(GetZezMasterTrack(loaded), nullptr);
+    EXPECT_FALSE(ZezTrackCurves(loaded, static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks))).empty());
+    EXPECT_NE(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
+
+    const ProjektInfo* gone = loaded;
+    DeleteProjekt(loaded);
+    EXPECT_EQ(g_ProjectStore->sb_PLProjekts.cl_Count, listed);
+    EXPECT_EQ(FindZezKeptChunks(gone), nullptr);
+    EXPECT_EQ(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
 }
 
 TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
@@ -497,7 +534,7 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
         EXPECT_NE(f.id, "LIST:crss");
         EXPECT_NE(f.id, "take");
     }
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezRoundTrip, MarkerAlreadyPresentIsUpdatedNotDoubled)
@@ -507,11 +544,11 @@ TEST_F(ZezRoundTrip, MarkerAlreadyPresentIsUpdatedNotDoubled)
     AddZezMarker(p, 0, 50, "Verse"); // the file holds it twice; the load keeps one
     const std::string path = dir_ / "dup.ZEZ";
     ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
     ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->pi_MarkerCount[0], 1);
-    FreeZezProjekt(loaded);
+    DeleteProjekt(loaded);
 }
 
 TEST_F(ZezRoundTrip, OldTakeRangesAndBeatMarkersAreRecognised)
@@ -529,7 +566,7 @@ TEST_F(ZezRoundTrip, OldTakeRangesAndBeatMarkersAreRecognised)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Entries(&p->pi_RangeList).at(0)->mle_TempoFlags, ZR_F2_TAKE);
     EXPECT_EQ(Entries(&p->pi_Markers[0]).at(0)->mle_Flags, 0x40000u);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
 
 TEST_F(ZezRoundTrip, FailedSaveLeavesTheOldFileAlone)
@@ -543,5 +580,5 @@ TEST_F(ZezRoundTrip, FailedSaveLeavesTheOldFileAlone)
     AddZezMarker(p, 0, 7, "new");
     EXPECT_EQ(SaveZezFile(p, path.c_str(), 0), 0);
     EXPECT_EQ(ReadFile(path), before);
-    FreeZezProjekt(p);
+    DeleteProjekt(p);
 }
