@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/testing/CountingAllocator.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -68,20 +70,13 @@ void BM_ChainOverhead(benchmark::State& state)
 BENCHMARK(BM_ChainOverhead)->ArgsProduct({{1, 4, 16, 32}, {64, 128, 1024, 4096}});
 
 // Every heap allocation of the program is counted, so a block that allocates shows up.
-void* operator new(size_t size)
+namespace
+{
+void CountBenchAllocation()
 {
     benchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
+} // namespace
+HALMORA_COUNTING_ALLOCATOR(CountBenchAllocation)
 
 BENCHMARK_MAIN();

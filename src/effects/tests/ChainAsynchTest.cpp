@@ -11,30 +11,25 @@
 #include <new>
 #include <vector>
 
+#include "platform/testing/CountingAllocator.h"
+
+#include <atomic>
+
 // Counts the allocations of the calling thread while counting is on: the processing path of
 // a chain must make none.
 namespace chain_asynch_test
 {
-thread_local bool counting = false;
-thread_local int64_t allocations = 0;
+// Atomics: the compiler must not keep either in a register across an allocation.
+thread_local std::atomic<bool> counting{false};
+thread_local std::atomic<int64_t> allocations{0};
+void CountAllocation()
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace chain_asynch_test
 
-void* operator new(std::size_t bytes)
-{
-    if (chain_asynch_test::counting)
-        ++chain_asynch_test::allocations;
-    if (void* p = std::malloc(bytes ? bytes : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+HALMORA_COUNTING_ALLOCATOR(chain_asynch_test::CountAllocation)
 
 namespace chain_asynch_test
 {
@@ -124,7 +119,7 @@ StreamShape RunBlocks(RunningChain& run, int32_t blocks, EffectChannelBuffers* s
         counting = true;
         const int32_t produced = run.chain->Process(nullptr, kBlockBytes, -1, &set, spare);
         counting = false;
-        shape.allocations += allocations;
+        shape.allocations += allocations.load();
         EXPECT_EQ(produced, kBlockBytes);
         for (int16_t s : block)
         {

@@ -7,6 +7,7 @@
 #include "playback/TrackRenderContext.h"
 
 #include "EngineFormatGuard.h"
+#include "platform/testing/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -25,56 +26,14 @@ namespace effect_chain_insert_test
 // Atomics: the compiler must not keep either in a register across an allocation.
 thread_local std::atomic<bool> counting{false};
 thread_local std::atomic<int64_t> allocations{0};
+void CountAllocation()
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace effect_chain_insert_test
 
-void* operator new(std::size_t bytes)
-{
-    if (effect_chain_insert_test::counting)
-        effect_chain_insert_test::allocations.fetch_add(1);
-    if (void* p = std::malloc(bytes ? bytes : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-// Every other plain form too, so that no allocation of this program is made by one allocator
-// and released by another (the sanitizers' own forms would otherwise pair with our free).
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
-{
-    if (effect_chain_insert_test::counting)
-        effect_chain_insert_test::allocations.fetch_add(1);
-    return std::malloc(bytes ? bytes : 1);
-}
-void* operator new[](std::size_t bytes)
-{
-    return ::operator new(bytes);
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept
-{
-    return ::operator new(bytes, tag);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+HALMORA_COUNTING_ALLOCATOR(effect_chain_insert_test::CountAllocation)
 
 namespace
 {

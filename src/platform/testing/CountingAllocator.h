@@ -1,0 +1,33 @@
+// Replaces the program's global allocation functions with ones that call `onAllocate()` before
+// every allocation, for tests and benchmarks that show a path allocates nothing. Use it once per
+// program, at namespace scope. Every plain form is replaced: with only some of them, memory from
+// the sanitizers' own forms would be released by ours (or the other way round).
+#pragma once
+
+#include <cstdlib>
+#include <new>
+
+#define HALMORA_COUNTING_ALLOCATOR(onAllocate)                                                      \
+    void* operator new(std::size_t bytes)                                                           \
+    {                                                                                               \
+        onAllocate();                                                                               \
+        if (void* p = std::malloc(bytes ? bytes : 1))                                               \
+            return p;                                                                               \
+        throw std::bad_alloc();                                                                     \
+    }                                                                                               \
+    void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept                           \
+    {                                                                                               \
+        onAllocate();                                                                               \
+        return std::malloc(bytes ? bytes : 1);                                                      \
+    }                                                                                               \
+    void* operator new[](std::size_t bytes) { return ::operator new(bytes); }                       \
+    void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept                     \
+    {                                                                                               \
+        return ::operator new(bytes, tag);                                                          \
+    }                                                                                               \
+    void operator delete(void* p) noexcept { std::free(p); }                                        \
+    void operator delete(void* p, std::size_t) noexcept { std::free(p); }                           \
+    void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }                 \
+    void operator delete[](void* p) noexcept { std::free(p); }                                      \
+    void operator delete[](void* p, std::size_t) noexcept { std::free(p); }                         \
+    void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
