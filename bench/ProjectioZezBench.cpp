@@ -111,6 +111,55 @@ ProjektInfo* BenchCurveProject(int points)
     return p;
 }
 
+// The size a large session reaches: 999 tracks sharing `objects` objects, saved and loaded.
+// Both should stay linear in the number of objects.
+ProjektInfo* BenchSession(int objects)
+{
+    BenchModel();
+    constexpr int kTracks = 999;
+    ProjektInfo* p = NewZezProjekt(48000LL * 3600, 48000);
+    SampleInfo* tracks[kTracks] = {};
+    for (int t = 0; t < kTracks; ++t)
+        tracks[t] = AddZezTrack(p, ("Track " + std::to_string(t + 1)).c_str());
+    for (int i = 0; i < objects; ++i)
+    {
+        const int64_t start = 48000LL * (i / kTracks);
+        AddZezObject(tracks[i % kTracks], start, start + 40000, 48000LL * i, "Take");
+    }
+    return p;
+}
+
+void BM_SaveZezSession(benchmark::State& state)
+{
+    ProjektInfo* p = BenchSession(static_cast<int>(state.range(0)));
+    const std::string path = BenchPath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaveZezFile(p, path.c_str(), 0));
+    state.counters["objects"] = static_cast<double>(state.range(0));
+    std::remove(path.c_str());
+    BenchFree(p);
+}
+BENCHMARK(BM_SaveZezSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadZezSession(benchmark::State& state)
+{
+    ProjektInfo* p = BenchSession(static_cast<int>(state.range(0)));
+    const std::string path = BenchPath();
+    SaveZezFile(p, path.c_str(), 0);
+    BenchFree(p);
+    for (auto _ : state)
+    {
+        ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+        benchmark::DoNotOptimize(loaded);
+        state.PauseTiming();
+        BenchFree(loaded);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(state.range(0));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadZezSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_LoadZezCurves(benchmark::State& state)
 {
     ProjektInfo* p = BenchCurveProject(static_cast<int>(state.range(0)));
