@@ -59,14 +59,15 @@ void DuplicateMonoInPlace(float* b, int32_t frames)
         b[2 * i] = b[2 * i + 1] = b[i];
 }
 
-int32_t RunInsertStep(TrackRenderContext& x, int32_t a, int32_t e)
+int32_t RunInsertStep(TrackRenderContext& x, int32_t a, int32_t e, uint64_t stage)
 {
     MixerChannel& ch = *x.channel;
     // DirectX graphs (index 1 for code 38, 0 for 70) are not hosted on this platform; the
-    // plug-in array runs whatever A says.
+    // plug-in array runs whatever A says, but only the group of this code: the default order
+    // holds both codes, and the whole array at each would run every plug-in twice a block.
     if (ch.mc_Plugins)
     {
-        uint64_t flags = 0;
+        uint64_t flags = stage;
         if (a != 0)
             flags |= InsertFlagGrouped;
         if (e != 0)
@@ -180,8 +181,9 @@ void RunExtraChannelsEq(TrackRenderContext& x, int32_t e)
     }
 }
 
-// Each extra channel's inserts see its mono buffer spread to stereo; the left side comes back.
-void RunExtraChannelsInserts(TrackRenderContext& x, int32_t e)
+// Each extra channel's inserts (the group of this code) see its mono buffer spread to stereo;
+// the left side comes back.
+void RunExtraChannelsInserts(TrackRenderContext& x, int32_t e, uint64_t stage)
 {
     for (int32_t i = 0; i < x.extraChannels && e == 0; ++i)
     {
@@ -194,7 +196,7 @@ void RunExtraChannelsInserts(TrackRenderContext& x, int32_t e)
             continue;
         for (int32_t f = 0; f < x.frames; ++f)
             tmp[2 * f] = tmp[2 * f + 1] = b[f];
-        if (c->mc_Plugins->Process(tmp, x.frames, 2, 0))
+        if (c->mc_Plugins->Process(tmp, x.frames, 2, stage))
             ExtractStereoChannel(b, tmp, x.frames, 1);
     }
 }
@@ -401,9 +403,9 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
     case kStepInsertsA:
     case kStepInsertsB:
         if (x.extraChannels > 0)
-            RunExtraChannelsInserts(x, e);
+            RunExtraChannelsInserts(x, e, InsertStageFlag(code));
         else
-            RunInsertStep(x, a, e);
+            RunInsertStep(x, a, e, InsertStageFlag(code));
         break;
     case kStepStereoExpand:
     case kStepPan:
@@ -502,7 +504,8 @@ int32_t RunChannelOrder16(TrackRenderContext& x, int16_t* block)
         case kStepInsertsA:
         case kStepInsertsB:
             if (ch.mc_Plugins)
-                ProcessAsFloat16(*ch.mc_Plugins, ch, block, x.frames, c, c == 1 ? InsertFlagMono : 0);
+                ProcessAsFloat16(*ch.mc_Plugins, ch, block, x.frames, c,
+                                 InsertStageFlag(order[i]) | (c == 1 ? InsertFlagMono : 0));
             break;
         case kStepStereoExpand:
         case kStepPan:

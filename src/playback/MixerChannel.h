@@ -115,6 +115,24 @@ enum : uint8_t
 constexpr int32_t kOrderLength = 20;
 extern const uint8_t kDefaultChannelOrder[kOrderLength];
 
+// Which part of the channel's plug-in array (mc_Plugins) an insert step runs. One array holds
+// the pre-fader plug-ins (placed before the volume stage) and the others; code 70 runs only the
+// pre-fader group and code 38 only the others, so that each plug-in runs once a block on its
+// own side of the fader. The steps hand one of these bits with the array's flag word; an insert
+// that stands for the array must run only the selected group, as the array's block operation
+// does. (An insert that ignores them runs at both codes of an order string that holds both.)
+enum : uint64_t
+{
+    InsertFlagPreFaderOnly = 0x10000,
+    InsertFlagPostFaderOnly = 0x20000,
+};
+// The selection bit of an insert code: pre-fader for 70 (and 0, which runs as 70), the others
+// for 38.
+constexpr uint64_t InsertStageFlag(uint8_t code)
+{
+    return code == kStepInsertsB ? InsertFlagPostFaderOnly : InsertFlagPreFaderOnly;
+}
+
 constexpr int32_t kChannelRenderBuffers = 59;
 
 // The render buffers of a channel, one per render slot (slots 35 and 36 of channel 0 feed the
@@ -182,7 +200,7 @@ struct MixerChannel
     halmora::EqRecord mc_Eq2;
     halmora::DynamicsRecord mc_Dyn;
     void* mc_DxChains[2];
-    halmora::ChannelInsert* mc_Plugins;  // the insert chain of codes 38 and 70 (borrowed)
+    halmora::ChannelInsert* mc_Plugins;  // plug-in array: pre-fader group at 70, the rest at 38 (borrowed)
     float mc_Volume;            // curve scale: gain = (value + 32768) / 65535
     float mc_Volume2;           // kUnsetValue: none
     int32_t mc_Number;

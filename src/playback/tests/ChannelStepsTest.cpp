@@ -42,6 +42,30 @@ private:
     int id_;
 };
 
+// A plug-in array that holds one plug-in of gain 2, pre-fader or not. Like the array's block
+// operation it runs the plug-in only when the step's selection names its group (with no
+// selection, every plug-in runs), and it notes how often it ran and the level it heard.
+class OnePluginArray : public ChannelInsert
+{
+public:
+    explicit OnePluginArray(bool preFader) : preFader_(preFader) {}
+    int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t flags) override
+    {
+        if (((flags & InsertFlagPreFaderOnly) && !preFader_) || ((flags & InsertFlagPostFaderOnly) && preFader_))
+            return 1;
+        ++runs;
+        heard = block[0];
+        for (int32_t i = 0; i < frames * channels; ++i)
+            block[i] *= 2.0f;
+        return 1;
+    }
+    int32_t runs = 0;
+    float heard = 0.0f;
+
+private:
+    bool preFader_;
+};
+
 struct ChannelFixture
 {
     std::unique_ptr<MixerChannel> channel = std::make_unique<MixerChannel>();
@@ -187,6 +211,37 @@ TEST(ChannelSteps, InsertsOffSkipsDynamicsAndEffectsButNotPlugins)
     RunChannelStep(f.context, kStepInsertsA);
     EXPECT_EQ(log, (std::vector<int>{1}));
     EXPECT_NE(inserts.lastFlags & InsertFlagGrouped, 0u); // A = 1 with inserts off
+}
+
+TEST(ChannelSteps, DefaultOrderRunsEachPluginOnceABlockOnItsSideOfTheFader)
+{
+    // The default order holds both insert codes (70 before the fader, 38 after it and the pan);
+    // a plug-in runs at one of them only, whichever engine walks the order.
+    for (const bool preFader : {true, false})
+    {
+        SCOPED_TRACE(preFader ? "pre-fader plug-in" : "post-fader plug-in");
+        ChannelFixture f(64);
+        OnePluginArray array(preFader);
+        f.channel->mc_Plugins = &array;
+        f.channel->mc_Flags |= MC_F_INSERTS_ON;
+        f.channel->mc_PanFlags |= MC_PAN_SKIP_STEREO_PAN;
+        f.channel->mc_Volume = -32768.0f + 65535.0f * 0.25f; // gain 0.25
+        const float heard = preFader ? 0.5f : 0.125f;
+        for (int32_t block = 1; block <= 3; ++block)
+        {
+            f.Refill(0.5f);
+            ASSERT_EQ(RunChannelOrder(f.context), 2);
+            EXPECT_EQ(array.runs, block);
+            EXPECT_NEAR(array.heard, heard, 1e-5f);
+            EXPECT_NEAR(f.block[10], 0.5f * 2.0f * 0.25f, 1e-5f);
+        }
+        EngineFormatGuard sixteen(kEngine16Bit);
+        std::vector<int16_t> block16(128, 16384);
+        ASSERT_EQ(RunChannelOrder16(f.context, block16.data()), 2);
+        EXPECT_EQ(array.runs, 4);
+        EXPECT_NEAR(array.heard, heard, 1e-3f);
+        EXPECT_NEAR(block16[10], 8192, 2);
+    }
 }
 
 TEST(ChannelSteps, MonoBlockExpandsAndPans)
@@ -460,6 +515,7 @@ TEST(ChannelSteps, ExtraChannelsRunTheirOwnSections)
     extra[2]->mc_Flags |= MC_F_INSERTS_ON;
     RunChannelStep(f.context, kStepEq);
     RunChannelStep(f.context, kStepInsertsA);
+    EXPECT_EQ(twice.lastFlags & (InsertFlagPreFaderOnly | InsertFlagPostFaderOnly), InsertFlagPreFaderOnly);
     EXPECT_EQ(buffers[0][10], 0.5f);
     EXPECT_NEAR(buffers[1][10], 0.5f * 1.99526f, 1e-4f);
     EXPECT_EQ(buffers[2][10], 1.0f);
