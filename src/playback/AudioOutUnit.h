@@ -9,6 +9,7 @@
 #pragma once
 
 #include "playback/ProjectBlockRender.h"
+#include "playback/UnitBlockEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,10 @@ struct AudioOutUnit
     BufferPositionEntry aou_PositionRing[kMaxUnitBlocks];
     int32_t aou_LoopFillFrames = 0;
     double aou_Speed = 1.0;         // the unit's play speed (the varispeed record)
+    // The rate converter: made when the unit opens (the block thread allocates nothing), used
+    // from the first block whose speed is not 1 on, for as long as the unit stays open.
+    std::unique_ptr<UnitVarispeed> aou_SpeedEffect;
+    bool aou_SpeedEffectInUse = false;
     RenderJumpLog aou_JumpLog;
 };
 

@@ -203,6 +203,8 @@ int32_t IsIntInArray(int32_t value, const int32_t* array, int32_t count)
 
 int32_t GetProjektSampleRate(const ProjektInfo* project) { return project ? project->pi_SampleRate : 1; }
 
+int32_t GetLowLatencyMonitorMode(const ProjektInfo* project) { return PlayStateLowLatencyMode(project); }
+
 void SetLowLatencyModeQuery(LowLatencyModeQuery query)
 {
     Speed().lowLatencyQuery.store(query, std::memory_order_release);
