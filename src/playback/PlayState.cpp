@@ -7,6 +7,9 @@
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
 
+#include "osal/TimeUnits.h"
+#include "platform/kernel/Time.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -45,6 +48,34 @@ SpeedRecord& Speed()
 {
     static SpeedRecord record;
     return record;
+}
+
+constexpr int32_t kClockEvents = 64;
+constexpr int64_t kNoClockEvent = -1000001;
+
+// One clock event, published under a sequence count so a reader never pairs the clock position
+// of one event with the play position of another.
+struct ClockEvent
+{
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<int64_t> clock{kNoClockEvent}, play{0};
+};
+
+struct EngineClock
+{
+    std::atomic<uint32_t> timeBase{0};
+    std::atomic<double> offsetMs{0.0};
+    std::atomic<int32_t> rate{0};
+    std::atomic<int64_t> stopPosition{-1};
+    ClockEvent events[kClockEvents];
+    std::atomic<uint32_t> next{0};
+    std::atomic<PlayRangeStartRule> rangeRule{nullptr};
+};
+
+EngineClock& Clock()
+{
+    static EngineClock clock;
+    return clock;
 }
 
 bool PlayProjectStillOpen(const ProjektInfo* p)
@@ -263,4 +294,160 @@ double GetPlayFactor(int32_t kind)
 }
 
 void ReversePlayDirection() { SetSpeedTarget(-Speed().current.load(std::memory_order_acquire)); }
+
+void UpdateMultiUnitMode(const ProjektInfo* project)
+{
+    if (!project)
+        return;
+    SetMultiUnitWord(project->pi_Kind != PI_KIND_WAVE && project->pi_OutputMode != 1 ? 1 : 0);
+}
+
+int32_t IsVarispeedSlaved(const ProjektInfo* /*project*/) { return 0; }
+
+void SetPlayRangeStartRule(PlayRangeStartRule rule) { Clock().rangeRule.store(rule, std::memory_order_release); }
+
+int64_t GetPlayRangeStart(const ProjektInfo* project, uint32_t playFlags)
+{
+    if (!project)
+        return 0;
+    if (playFlags & kPlayUseComputedRange)
+        if (const PlayRangeStartRule rule = Clock().rangeRule.load(std::memory_order_acquire))
+            return rule(project, playFlags & ~0x10u);
+    return std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+}
+
+int32_t GetTrackOutputPort(const UnitUseTrack& track) { return track.routedToBus ? -1 : track.outputPort; }
+
+int32_t IsTrackOnPort(const UnitUseProject& project, const UnitUseTrack& track, int32_t port)
+{
+    return project.outputMode == 1 || GetTrackOutputPort(track) == port ? 1 : 0;
+}
+
+int32_t IsUnitUsedByProject(const UnitUseProject* project, int32_t unit, bool onlyActive, bool pairs)
+{
+    if (!project)
+        return 1;
+    const int32_t d = pairs ? unit * 2 : unit;
+    if (project->outputMode <= 1)
+    {
+        if (unit == 0)
+            return 1;
+    }
+    else if (onlyActive)
+    {
+        const AudioOutUnit* u = GetAudioOutUnit(d);
+        return u && u->aou_State != UnitClosed ? 1 : 0;
+    }
+    else
+    {
+        for (const UnitUseTrack& t : project->tracks)
+        {
+            if (!t.routedToBus && !t.masterBus)
+            {
+                if (t.extraChannels > 0)
+                {
+                    if (project->multiUnitBounce)
+                        continue;
+                    for (int32_t port : t.speakerPorts)
+                        if (port >= 0 && (pairs ? port == unit : port / 2 == d))
+                            return 1;
+                    if (t.panFollowsMaster && project->masterOutput == d)
+                        return 1;
+                }
+                else if (GetTrackOutputPort(t) == d && t.rendersObjects)
+                    return 1;
+            }
+            if (t.rendersObjects && std::find(t.routeUnits.begin(), t.routeUnits.end(), d) != t.routeUnits.end())
+                return 1;
+        }
+    }
+    if (project->clickActive && project->clickDevice == d)
+        return 1;
+    if (project->sendsTimeCode && project->timeCodeDevice >= 0 && project->timeCodeDevice / 2 == d)
+        return 1;
+    return 0;
+}
+
+void StartEngineClock(const AudioOutUnit* unit)
+{
+    if (!unit)
+        return;
+    EngineClock& c = Clock();
+    c.rate.store(unit->aou_SampleRate, std::memory_order_relaxed);
+    c.timeBase.store(timeGetTime(), std::memory_order_release);
+}
+
+void SetEngineClockOffsetMs(double ms) { Clock().offsetMs.store(ms, std::memory_order_relaxed); }
+
+int64_t GetEngineClockPosition()
+{
+    EngineClock& c = Clock();
+    const int32_t rate = c.rate.load(std::memory_order_relaxed);
+    if (rate <= 0)
+        return 0;
+    // The millisecond counter wraps; the unsigned difference does not mind.
+    const uint32_t elapsed = timeGetTime() - c.timeBase.load(std::memory_order_acquire);
+    return MsToSamplesAtRate(rate, static_cast<double>(elapsed) + c.offsetMs.load(std::memory_order_relaxed));
+}
+
+void QueueClockEvent(int64_t clockPosition, int64_t playPosition)
+{
+    EngineClock& c = Clock();
+    ClockEvent& e = c.events[c.next.fetch_add(1, std::memory_order_relaxed) % kClockEvents];
+    e.sequence.fetch_add(1, std::memory_order_acq_rel); // odd: being written
+    e.clock.store(clockPosition, std::memory_order_relaxed);
+    e.play.store(playPosition, std::memory_order_relaxed);
+    e.sequence.fetch_add(1, std::memory_order_release);
+}
+
+void ClearClockEvents()
+{
+    for (ClockEvent& e : Clock().events)
+    {
+        e.sequence.fetch_add(1, std::memory_order_acq_rel);
+        e.clock.store(kNoClockEvent, std::memory_order_relaxed);
+        e.play.store(0, std::memory_order_relaxed);
+        e.sequence.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void SetClockStopPosition(int64_t clockPosition) { Clock().stopPosition.store(clockPosition, std::memory_order_release); }
+int64_t GetClockStopPosition() { return Clock().stopPosition.load(std::memory_order_acquire); }
+
+int64_t GetClockEventValueAt(int64_t t)
+{
+    EngineClock& c = Clock();
+    const int64_t stop = c.stopPosition.load(std::memory_order_acquire);
+    if (stop != -1 && t > stop)
+        return 0;
+    int64_t bestClock = 0, bestPlay = 0;
+    bool found = false;
+    for (ClockEvent& e : c.events)
+    {
+        int64_t clock = kNoClockEvent, play = 0;
+        for (int32_t tries = 0; tries < 8; ++tries)
+        {
+            const uint32_t before = e.sequence.load(std::memory_order_acquire);
+            if (before & 1)
+                continue;
+            clock = e.clock.load(std::memory_order_relaxed);
+            play = e.play.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (e.sequence.load(std::memory_order_relaxed) == before)
+                break;
+            clock = kNoClockEvent; // kept changing: skip it this time
+        }
+        if (clock == kNoClockEvent || clock >= t)
+            continue;
+        if (!found || clock > bestClock)
+        {
+            bestClock = clock;
+            bestPlay = play;
+            found = true;
+        }
+    }
+    return found ? bestPlay : 0;
+}
+
+int64_t GetClockEventValue() { return GetClockEventValueAt(GetEngineClockPosition()); }
 } // namespace halmora

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct ProjektInfo;
 
@@ -72,4 +73,65 @@ double GetPlayFactor(int32_t kind);
 int32_t SetSpeedTarget(double factor);
 void SetSpeedRampPending(bool pending);
 void ReversePlayDirection();
+
+// MultiUnitWord from the project: the unit array plays a project that is not a wave project
+// and whose output mode is not single output. Nothing without a project.
+void UpdateMultiUnitMode(const ProjektInfo* project);
+// The Play dialog asks it; varispeed is never slaved.
+int32_t IsVarispeedSlaved(const ProjektInfo* project);
+
+// The start of the play range: with play flag 0x8000000 the start the play-range rule gives for
+// the flags without bit 4 (when its owner installed it), else the lesser end of the marked range.
+constexpr uint32_t kPlayUseComputedRange = 0x8000000;
+using PlayRangeStartRule = int64_t (*)(const ProjektInfo* project, uint32_t playFlags);
+void SetPlayRangeStartRule(PlayRangeStartRule rule);
+int64_t GetPlayRangeStart(const ProjektInfo* project, uint32_t playFlags);
+
+// Whether a unit carries a project's output, over the project's output view (filled by the
+// owner of the track routing from its records).
+struct UnitUseTrack
+{
+    bool routedToBus = false;  // its main output goes into a bus
+    bool masterBus = false;    // the master bus track
+    int32_t outputPort = 0;
+    bool rendersObjects = true; // TrackSkipsObjects is false
+    int32_t extraChannels = 0;
+    std::vector<int32_t> speakerPorts; // surround speakers' output ports (-1 none)
+    bool panFollowsMaster = false;     // its surround pan also feeds the master's port
+    std::vector<int32_t> routeUnits;   // ports of its active output route slots
+};
+struct UnitUseProject
+{
+    int32_t outputMode = 1; // 1 single output, 2 multi-output
+    std::vector<UnitUseTrack> tracks;
+    int32_t masterOutput = 0;
+    int32_t clickDevice = -1; // "MetronomAudioDev"
+    bool clickActive = false;
+    bool sendsTimeCode = false;
+    int32_t timeCodeDevice = -1; // "sync_SMPTEOut_OutDevNum"
+    bool multiUnitBounce = false; // a bounce with option bit 44 runs
+};
+// 1 without a project. `pairs`: units address stereo pairs (unit d is port pair d x 2).
+// onlyActive asks the unit's state only.
+int32_t IsUnitUsedByProject(const UnitUseProject* project, int32_t unit, bool onlyActive, bool pairs);
+// The output port of a track; -1 for a track routed into a bus.
+int32_t GetTrackOutputPort(const UnitUseTrack& track);
+int32_t IsTrackOnPort(const UnitUseProject& project, const UnitUseTrack& track, int32_t port);
+
+// The engine clock: started by the device layer when output starts, it runs in samples of the
+// starting unit's rate. Clock events tie a clock position to the play position that becomes
+// audible then; the block thread queues them, any thread reads the value. Lock-free.
+void StartEngineClock(const AudioOutUnit* unit);
+// Milliseconds added to the elapsed time (the device's output latency).
+void SetEngineClockOffsetMs(double ms);
+int64_t GetEngineClockPosition();
+// Block thread. The oldest of the 64 kept events is overwritten.
+void QueueClockEvent(int64_t clockPosition, int64_t playPosition);
+void ClearClockEvents();
+// -1: none. Past it the clock value is 0 (the units are stopped there).
+void SetClockStopPosition(int64_t clockPosition);
+int64_t GetClockStopPosition();
+// The play position audible at clock position t (GetClockEventValue asks the clock).
+int64_t GetClockEventValueAt(int64_t t);
+int64_t GetClockEventValue();
 } // namespace halmora
