@@ -181,9 +181,9 @@ public:
         engine.rangeEnd = rangeEnd;
         return PrepareEngineProject(engine, setup, maxFrames_);
     }
-    // Bounces `blocks` blocks of `frames` frames with `workers` render workers; playMode 0 loops
-    // the range, 0x8 stops at its end.
-    std::vector<float> Bounce(int32_t blocks, int32_t frames, int32_t workers, uint32_t playMode)
+    // Bounces `blocks` blocks of `frames` frames with `workers` render workers per job set;
+    // playMode 0 loops the range, 0x8 stops at its end.
+    std::vector<float> Bounce(int32_t blocks, int32_t frames, int32_t workers, uint32_t playMode, int32_t sets = 1)
     {
         std::vector<float> out;
         for (auto& t : tracks)
@@ -192,7 +192,7 @@ public:
             if (t->insert)
                 t->insert->Clear();
         }
-        StartPlayMultiCpuThreads(workers);
+        StartPlayMultiCpuThreads(workers, sets, true);
         UnitOpenSettings settings;
         settings.block.studioBuffer = frames;
         settings.playMode = playMode;
