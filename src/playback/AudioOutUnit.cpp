@@ -117,6 +117,17 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
             return 0;
         }
     }
+    unit->aou_PreRenderFrames = std::min(std::max(settings.preRenderFrames, 0), engine->maxFrames);
+    unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
+    unit->aou_PreRenderPosition = -1;
+    if (unit->aou_PreRenderFrames > 0)
+    {
+        unit->aou_PreRender.reset(new (std::nothrow) float[2 * static_cast<size_t>(engine->maxFrames)]());
+        if (!unit->aou_PreRender)
+            unit->aou_PreRenderFrames = 0; // renders without the buffer
+    }
+    else
+        unit->aou_PreRender.reset();
     ResetRenderJumpLog(unit->aou_JumpLog);
     return 1;
 }
@@ -135,6 +146,8 @@ int32_t PreLoadRenderUnit(AudioOutUnit* unit)
     unit->aou_FramesSent = 0;
     unit->aou_LatencyFill = e.projectLatency;
     unit->aou_FillBufferIndex = unit->aou_BufferCount - 1;
+    unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
+    unit->aou_PreRenderPosition = -1;
     if (unit->aou_SpeedEffect && unit->aou_SpeedEffect->LocallyStarted())
         unit->aou_SpeedEffect->Stop();
     ResetEngineHistories(e);
@@ -157,6 +170,9 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
         return;
     unit->aou_WorkBuffer.reset();
     unit->aou_WorkBufferBytes = 0;
+    unit->aou_PreRender.reset();
+    unit->aou_PreRenderFrames = unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
+    unit->aou_PreRenderPosition = -1;
     if (unit->aou_SpeedEffect)
         unit->aou_SpeedEffect->Stop();
     unit->aou_SpeedEffect.reset();

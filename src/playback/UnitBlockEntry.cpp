@@ -188,16 +188,62 @@ int32_t RenderWindowSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int64
     if (!w.project || frames < 1)
         return frames == 0 ? 1 : 0;
     EngineProject& p = *w.project;
+    // Frames rendered ahead serve the span when it starts where they do; after a jump they are
+    // stale and dropped.
+    if (unit.aou_PreRenderLeft > 0)
+    {
+        if (unit.aou_PreRenderPosition != position)
+            unit.aou_PreRenderLeft = 0;
+        else
+        {
+            const int32_t k = std::min(frames, unit.aou_PreRenderLeft);
+            std::memcpy(buffer + 2 * static_cast<int64_t>(offset),
+                        unit.aou_PreRender.get() + 2 * static_cast<int64_t>(unit.aou_PreRenderRead),
+                        sizeof(float) * 2 * static_cast<size_t>(k));
+            unit.aou_PreRenderRead += k;
+            unit.aou_PreRenderLeft -= k;
+            unit.aou_PreRenderPosition += k;
+            if (k == frames)
+                return 1;
+            position += k;
+            frames -= k;
+            offset += k;
+        }
+    }
     float* targets[kAudioOutUnitCount] = {};
     CollectUnitTargets(unit, buffer, targets);
-    NoteRenderedBlock(unit.aou_JumpLog, position, frames);
     ProjectBlockRequest r;
     r.start = position;
     r.frames = frames;
     r.offset = offset;
     r.unitTargets = targets;
     r.unitTargetCount = p.unitCount;
-    return RenderProjectBlock(p, r);
+    // Short forward spans are widened to the render-ahead block, up to the range end. Not for
+    // the master of several units: the others' frames have no place to wait.
+    const bool single = !GetPlayStateWords().multiUnit || !unit.aou_Master;
+    int32_t widened = 0;
+    if (single && unit.aou_PreRender && frames < unit.aou_PreRenderFrames && w.speed > 0 && offset == 0 &&
+        position + frames < unit.aou_RangeEnd)
+        widened = static_cast<int32_t>(std::min<int64_t>(unit.aou_PreRenderFrames, unit.aou_RangeEnd - position));
+    if (widened <= frames)
+    {
+        NoteRenderedBlock(unit.aou_JumpLog, position, frames);
+        return RenderProjectBlock(p, r);
+    }
+    float* ahead = unit.aou_PreRender.get();
+    float* own[kAudioOutUnitCount] = {};
+    CollectUnitTargets(unit, ahead, own);
+    r.frames = widened;
+    r.offset = 0;
+    r.unitTargets = own;
+    NoteRenderedBlock(unit.aou_JumpLog, position, widened);
+    if (!RenderProjectBlock(p, r))
+        return 0;
+    std::memcpy(buffer + 2 * static_cast<int64_t>(offset), ahead, sizeof(float) * 2 * static_cast<size_t>(frames));
+    unit.aou_PreRenderRead = frames;
+    unit.aou_PreRenderLeft = widened - frames;
+    unit.aou_PreRenderPosition = position + frames;
+    return 1;
 }
 
 int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int32_t n)

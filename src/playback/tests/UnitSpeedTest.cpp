@@ -49,10 +49,11 @@ struct SpeedProject
         return k < 0 || k >= kLength ? 0.0f : signal[static_cast<size_t>(2 * k + c)];
     }
     // Opens unit 0 without a device and without a bounce, rewound to the range.
-    AudioOutUnit* Open(uint32_t playMode, int32_t frames = 256)
+    AudioOutUnit* Open(uint32_t playMode, int32_t frames = 256, int32_t preRender = 0)
     {
         UnitOpenSettings s;
         s.block.studioBuffer = frames;
+        s.preRenderFrames = preRender;
         s.playMode = playMode;
         AudioOutUnit* u = GetAudioOutUnit(0);
         EXPECT_EQ(OpenAudioOutUnit(u, &p.engine, nullptr, -1, nullptr, 0, s), 1);
@@ -324,4 +325,35 @@ TEST(UnitSpeed, MonitoringAndSoloLevels)
     ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
     EXPECT_FLOAT_EQ(u->aou_WorkBuffer[2 * 7], r.At(256 + 7, 0));
     SetUnitLevelSettings(UnitLevelSettings{});
+}
+
+TEST(UnitSpeed, RenderAheadServesShortSpansAndIsDroppedAfterAJump)
+{
+    EngineFormatGuard format(kEngineFloat);
+    FactoryGuard factory(nullptr);
+    SpeedProject r(100, 1000);
+    AudioOutUnit* u = r.Open(0, 64, 256);
+    ASSERT_TRUE(u->aou_PreRender);
+    int64_t expected = 100;
+    for (int32_t b = 0; b < 40; ++b)
+    {
+        if (b == 21)
+        {
+            // A jump: the frames kept ahead belong elsewhere.
+            EXPECT_GT(u->aou_PreRenderLeft, 0);
+            u->aou_RenderPosition = 500;
+            expected = 500;
+        }
+        ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+        if (b == 0)
+            EXPECT_EQ(u->aou_PreRenderLeft, 192);
+        for (int32_t i = 0; i < 64; ++i)
+        {
+            const int64_t k = 100 + (expected - 100 + i) % 900;
+            ASSERT_FLOAT_EQ(u->aou_WorkBuffer[static_cast<size_t>(2 * i)], r.At(k, 0)) << b << " " << i;
+        }
+        expected = 100 + (expected - 100 + 64) % 900;
+    }
+    // Widening never passes the range end: the block before it is rendered as it is.
+    EXPECT_LE(u->aou_PreRenderPosition + u->aou_PreRenderLeft, 1000);
 }
