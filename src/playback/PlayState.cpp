@@ -3,12 +3,14 @@
 #include "model/CurrentProject.h"
 #include "model/ProjektInfo.h"
 #include "model/ProjektLists.h"
+#include "model/SettingsTable.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
 
 #include "osal/TimeUnits.h"
 #include "platform/kernel/Time.h"
+#include "platform/msg/WindowTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -450,4 +452,39 @@ int64_t GetClockEventValueAt(int64_t t)
 }
 
 int64_t GetClockEventValue() { return GetClockEventValueAt(GetEngineClockPosition()); }
+
+int32_t IsPlayToggleKey(int32_t key)
+{
+    if (key != 32)
+        return 0;
+    constexpr int32_t kOptimizeForVisuallyImpaired = 222;
+    constexpr int kShiftKey = 0x10;
+    if ((GetFactorSetting(kOptimizeForVisuallyImpaired) & 16) && !(msg::AsyncKeyState(kShiftKey) & 0x8000))
+        return 0;
+    return 1;
+}
+
+int32_t ScrollBarStep(int32_t code, int32_t thumb, void* scrollBar, ScrollThumbSetter setThumb, int32_t max,
+                      int32_t value, int32_t step)
+{
+    if (!scrollBar || !setThumb)
+        return 0;
+    int32_t v = value;
+    switch (code)
+    {
+    case 0: if (v < max) ++v; break;
+    case 1: if (v > 0) --v; break;
+    case 2: if (v <= max - step) v += step; break;
+    case 3: if (v >= step) v -= step; break;
+    case 4:
+    case 5:
+        setThumb(scrollBar, thumb);
+        return max - thumb;
+    case 6: v = max; break;
+    case 7: v = 0; break;
+    default: return value;
+    }
+    setThumb(scrollBar, max - v);
+    return v;
+}
 } // namespace halmora

@@ -134,4 +134,16 @@ int64_t GetClockStopPosition();
 // The play position audible at clock position t (GetClockEventValue asks the clock).
 int64_t GetClockEventValueAt(int64_t t);
 int64_t GetClockEventValue();
+
+// 1 for the space bar (key code 32), unless "OptimizeForVisuallyImpaired" has bit 4 and Shift
+// is not held; else 0.
+int32_t IsPlayToggleKey(int32_t key);
+
+// A vertical scroll bar of a playback dialog that shows `value` inverted (thumb at max - value).
+// setThumb moves (and redraws) the thumb; without it there is no scroll bar and the result is 0.
+// Codes as the window system sends them: 0/1 line up/down, 2/3 page up/down by step, 4/5 thumb
+// (result max - thumb), 6 top, 7 bottom; other codes keep the value and the thumb.
+using ScrollThumbSetter = void (*)(void* scrollBar, int32_t thumb);
+int32_t ScrollBarStep(int32_t code, int32_t thumb, void* scrollBar, ScrollThumbSetter setThumb, int32_t max,
+                      int32_t value, int32_t step);
 } // namespace halmora

@@ -19,7 +19,13 @@
 using namespace halmora;
 
 // Counts the allocations of the calling thread while counting is on: the render path of the
-// insert must make none.
+// insert must make none. The thread sanitizer brings its own operators: there the count is
+// not kept and the check is skipped.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define EFFECT_CHAIN_INSERT_TEST_TSAN 1
+#endif
+#endif
 namespace effect_chain_insert_test
 {
 // Atomics: the compiler must not keep either in a register across an allocation.
@@ -27,6 +33,7 @@ thread_local std::atomic<bool> counting{false};
 thread_local std::atomic<int64_t> allocations{0};
 } // namespace effect_chain_insert_test
 
+#ifndef EFFECT_CHAIN_INSERT_TEST_TSAN
 void* operator new(std::size_t bytes)
 {
     if (effect_chain_insert_test::counting)
@@ -75,6 +82,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
+#endif
 
 namespace
 {
@@ -188,6 +196,9 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
     EXPECT_EQ(insert.TrailingLatency(), 0);
     EXPECT_TRUE(chain->TestStateFlag(EFFECT_GLOBAL_PLAYING | EFFECT_LOCAL_PLAYING));
 
+#ifdef EFFECT_CHAIN_INSERT_TEST_TSAN
+    GTEST_SKIP() << "allocations are not counted under the thread sanitizer";
+#endif
     // The counter sees allocations at all.
     effect_chain_insert_test::allocations = 0;
     effect_chain_insert_test::counting = true;

@@ -212,3 +212,33 @@ TEST(PlayState, ClockEventsGiveTheAudiblePosition)
     StartEngineClock(nullptr); // nothing happens
     u->aou_SampleRate = rate;
 }
+
+namespace
+{
+void PlayStateTestSetThumb(void* bar, int32_t thumb) { *static_cast<int32_t*>(bar) = thumb; }
+} // namespace
+
+TEST(PlayState, PlayToggleKeyAndInvertedScrollBars)
+{
+    // The settings table is not loaded here: "OptimizeForVisuallyImpaired" reads 0.
+    EXPECT_EQ(IsPlayToggleKey(32), 1);
+    EXPECT_EQ(IsPlayToggleKey(13), 0);
+
+    struct Case
+    {
+        int32_t code, value, result, thumb;
+    };
+    // max 10, step 3, thumb argument 4; thumb -1: not moved.
+    const Case cases[] = {
+        {0, 5, 6, 4},  {0, 10, 10, 0}, {1, 5, 4, 6},  {1, 0, 0, 10}, {2, 5, 8, 2}, {2, 8, 8, 2},
+        {3, 5, 2, 8},  {3, 2, 2, 8},   {4, 5, 6, 4},  {5, 5, 6, 4},  {6, 5, 10, 0}, {7, 5, 0, 10},
+        {8, 5, 5, -1},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t bar = -1;
+        EXPECT_EQ(ScrollBarStep(c.code, 4, &bar, &PlayStateTestSetThumb, 10, c.value, 3), c.result) << c.code;
+        EXPECT_EQ(bar, c.thumb) << c.code;
+    }
+    EXPECT_EQ(ScrollBarStep(0, 4, nullptr, &PlayStateTestSetThumb, 10, 5, 3), 0);
+}
