@@ -1,5 +1,7 @@
 #include "playback/UnitBlockEntry.h"
 
+#include "osal/PathUtils.h"
+#include "platform/base/WinFormat.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/EngineProject.h"
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace halmora
 {
@@ -57,6 +60,18 @@ void ClearUnitTargets(AudioOutUnit& unit, float* buffer, int32_t first, int32_t 
 }
 
 std::atomic<UnitVarispeedFactory> g_UnitVarispeedFactory{nullptr};
+
+struct LatencyStatusRecord
+{
+    std::mutex lock;
+    char text[64] = {};
+    uint32_t stamp = 0;
+};
+LatencyStatusRecord& LatencyStatus()
+{
+    static LatencyStatusRecord record;
+    return record;
+}
 std::atomic<int32_t> g_SoloOutputDevice{-1};
 std::atomic<float> g_SoloVolume{1.0f}, g_MonitoringVolume{1.0f};
 
@@ -590,5 +605,41 @@ float UnitMonitoringGain(const UnitLevelSettings& settings, bool bouncing, int32
     if (soloTracks > 0)
         g *= settings.soloVolume;
     return std::isfinite(g) ? g : 1.0f;
+}
+
+void SetLatencyStatus(int32_t latency, int32_t sampleRate, uint32_t now)
+{
+    LatencyStatusRecord& r = LatencyStatus();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.text[0] = 0;
+    if (latency == 0)
+        return;
+    const int32_t rate = sampleRate < 1 ? 44100 : sampleRate;
+    const LONG ms = static_cast<LONG>(static_cast<int64_t>(latency) * 1000 / rate);
+    halmora::Format(r.text, sizeof(r.text), "Plugin Latency %ld smpl (%ld ms)", static_cast<LONG>(latency), ms);
+    r.stamp = now;
+}
+
+void GetLatencyStatusText(char* text, int32_t size)
+{
+    if (!text || size < 1)
+        return;
+    LatencyStatusRecord& r = LatencyStatus();
+    std::lock_guard<std::mutex> guard(r.lock);
+    text[0] = 0;
+    StrCatBounded(text, r.text, size);
+}
+
+void AppendLatencyStatus(int32_t time, char* text, int32_t size)
+{
+    if (!text)
+        return;
+    LatencyStatusRecord& r = LatencyStatus();
+    std::lock_guard<std::mutex> guard(r.lock);
+    // The millisecond counter wraps: compare by difference.
+    if (!r.text[0] || static_cast<int32_t>(static_cast<uint32_t>(time) - r.stamp) >= 4000)
+        return;
+    StrCatBounded(text, "  ", size);
+    StrCatBounded(text, r.text, size);
 }
 } // namespace halmora

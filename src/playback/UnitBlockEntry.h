@@ -98,6 +98,16 @@ int32_t FillUnitBlock(PlayWindow& window, AudioOutUnit& unit, float* block, int3
 // project or when the render failed (the positions then stay where they were).
 int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice);
 
+// The latency status of the playback status line: "Plugin Latency %ld smpl (%ld ms)" while the
+// prepared project has plug-in latency, stamped with the time it was set (milliseconds of
+// timeGetTime); latency 0 clears it. Set-up thread; read by the status line.
+void SetLatencyStatus(int32_t latency, int32_t sampleRate, uint32_t now);
+// Copies the text (empty when none) into text (size bytes, always terminated).
+void GetLatencyStatusText(char* text, int32_t size);
+// Appends two blanks and the latency status to text (each bounded by size bytes) while `time`
+// is less than 4000 ms after the status was set; nothing without text or status.
+void AppendLatencyStatus(int32_t time, char* text, int32_t size);
+
 // Copies count stereo frames from frame `from` to frame `to`, value by value in ascending
 // order: with to > from the copied frames repeat every (to - from) frames.
 void RepeatBlockFrames(float* buffer, int32_t count, int32_t from, int32_t to);

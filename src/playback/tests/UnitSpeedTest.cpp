@@ -357,3 +357,29 @@ TEST(UnitSpeed, RenderAheadServesShortSpansAndIsDroppedAfterAJump)
     // Widening never passes the range end: the block before it is rendered as it is.
     EXPECT_LE(u->aou_PreRenderPosition + u->aou_PreRenderLeft, 1000);
 }
+
+TEST(UnitSpeed, LatencyStatusIsAppendedForFourSeconds)
+{
+    SetLatencyStatus(441, 44100, 1000);
+    char text[64];
+    GetLatencyStatusText(text, sizeof(text));
+    EXPECT_STREQ(text, "Plugin Latency 441 smpl (10 ms)");
+    char line[80] = "Play";
+    AppendLatencyStatus(1000 + 3999, line, sizeof(line));
+    EXPECT_STREQ(line, "Play  Plugin Latency 441 smpl (10 ms)");
+    char late[80] = "Play";
+    AppendLatencyStatus(1000 + 4000, late, sizeof(late));
+    EXPECT_STREQ(late, "Play");
+    // Bounded by the size; a rate below 1 counts as 44100.
+    SetLatencyStatus(882, 0, 0);
+    char small[12] = "Play";
+    AppendLatencyStatus(5, small, sizeof(small));
+    EXPECT_STREQ(small, "Play  Plugi");
+    AppendLatencyStatus(5, nullptr, 10);
+    SetLatencyStatus(0, 44100, 0);
+    GetLatencyStatusText(text, sizeof(text));
+    EXPECT_STREQ(text, "");
+    char none[16] = "Play";
+    AppendLatencyStatus(5, none, sizeof(none));
+    EXPECT_STREQ(none, "Play");
+}
