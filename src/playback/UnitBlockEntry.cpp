@@ -60,6 +60,16 @@ void ClearUnitTargets(AudioOutUnit& unit, float* buffer, int32_t first, int32_t 
 }
 
 std::atomic<UnitVarispeedFactory> g_UnitVarispeedFactory{nullptr};
+std::atomic<int32_t (*)(const ProjektInfo*)> g_RecordingState{nullptr};
+std::atomic<void (*)(ProjektInfo*, int64_t, int64_t, int32_t)> g_ProjectGrown{nullptr};
+
+bool ProjectPlaying() { return GetPlayStateWords().playing != 0; }
+
+// The loop ends at the project end in record-extend mode while the project plays.
+bool AtRecordExtendEnd(const AudioOutUnit& unit, const PlayWindow& w)
+{
+    return (unit.aou_PlayMode & kPlayRecordExtend) && w.loopEnd >= w.project->length && ProjectPlaying();
+}
 
 struct LatencyStatusRecord
 {
@@ -184,7 +194,8 @@ int32_t UpdatePlayWindow(AudioOutUnit& unit, PlayWindow& w)
     w.loopEnd = e;
     // A range that stops playback is extended by the latency so that plug-in tails are heard.
     const uint32_t f = unit.aou_PlayMode & ~0x10u;
-    if (f != 0 && !(f & kPlayNoLatencyExtension))
+    if (f != 0 && (f != kPlayRecordExtend || AtRecordExtendEnd(unit, w)) && !(f & kPlayNoLatencyExtension) &&
+        GetLowLatencyMonitorMode(unit.aou_Projekt) != 1)
         w.loopEnd += p.projectLatency;
     if (w.speed < 0)
     {
@@ -272,8 +283,27 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
         return 1;
     }
     int32_t c = 0;
-    const int64_t d = w.loopEnd - w.position;
+    int64_t d = w.loopEnd - w.position;
     const int32_t rest = n - c;
+    if (rest >= d && AtRecordExtendEnd(unit, w))
+    {
+        // A recording past the project end: the project grows by a minute.
+        const auto stateOf = g_RecordingState.load(std::memory_order_acquire);
+        const int32_t state = stateOf ? stateOf(unit.aou_Projekt) : 0;
+        if (state != 0)
+        {
+            EngineProject& p = *w.project;
+            const int64_t old = p.length;
+            p.length += static_cast<int64_t>(std::max(p.sampleRate, 1)) * 60;
+            if (unit.aou_RangeEnd == old)
+                unit.aou_RangeEnd = p.length;
+            if (const auto grown = g_ProjectGrown.load(std::memory_order_acquire))
+                grown(unit.aou_Projekt, old, p.length, state);
+            if (!UpdatePlayWindow(unit, w))
+                return 0;
+            d = w.loopEnd - w.position;
+        }
+    }
     if (rest < d)
     {
         if (!RenderWindowSpan(unit, w, buffer, w.position, rest, c))
@@ -289,7 +319,7 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
         unit.aou_LoopCarry += static_cast<int32_t>(d);
         c += static_cast<int32_t>(d);
     }
-    if (unit.aou_PlayMode & kPlayStopAtRangeEnd)
+    if ((unit.aou_PlayMode & kPlayStopAtRangeEnd) || AtRecordExtendEnd(unit, w))
     {
         unit.aou_EndState = UnitEndRendered;
         w.position = w.loopStart;
@@ -573,6 +603,12 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     unit->aou_LastFillBufferIndex = unit->aou_FillBufferIndex;
     unit->aou_RenderPosition = w.position;
     return 1;
+}
+
+void SetRecordExtendHooks(const RecordExtendHooks& hooks)
+{
+    g_RecordingState.store(hooks.recordingState, std::memory_order_release);
+    g_ProjectGrown.store(hooks.projectGrown, std::memory_order_release);
 }
 
 void SetUnitVarispeedFactory(UnitVarispeedFactory factory)

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+struct ProjektInfo;
+
 namespace halmora
 {
 struct AudioOutUnit;
@@ -62,6 +64,19 @@ float UnitMonitoringGain(const UnitLevelSettings& settings, bool bouncing, int32
 constexpr uint32_t kPlayStopAtRangeEnd = 0x615F788;
 // Play flags without the latency extension of the range end.
 constexpr uint32_t kPlayNoLatencyExtension = 0x840;
+
+// Record-extend mode: the project grows while a recording runs past its end.
+constexpr uint32_t kPlayRecordExtend = 0x400000;
+
+// The record engine's side of record-extend. recordingState: 0 none, 1 recording, 2 counting
+// in. projectGrown is told the old and new length of the project (block thread: it must not
+// block; it passes the change on to the main thread).
+struct RecordExtendHooks
+{
+    int32_t (*recordingState)(const ProjektInfo* project) = nullptr;
+    void (*projectGrown)(ProjektInfo* project, int64_t oldLength, int64_t newLength, int32_t state) = nullptr;
+};
+void SetRecordExtendHooks(const RecordExtendHooks& hooks);
 
 struct PlayWindow
 {

@@ -138,6 +138,11 @@ struct FactoryGuard
 };
 
 int32_t LowLatencyOn(const ProjektInfo*) { return 1; }
+
+int32_t g_RecordingState = 0;
+std::vector<std::pair<int64_t, int64_t>> g_Grown;
+int32_t RecordingState(const ProjektInfo*) { return g_RecordingState; }
+void ProjectGrown(ProjektInfo*, int64_t oldLength, int64_t newLength, int32_t) { g_Grown.emplace_back(oldLength, newLength); }
 } // namespace unitspeed_test
 
 using namespace unitspeed_test;
@@ -382,4 +387,45 @@ TEST(UnitSpeed, LatencyStatusIsAppendedForFourSeconds)
     char none[16] = "Play";
     AppendLatencyStatus(5, none, sizeof(none));
     EXPECT_STREQ(none, "Play");
+}
+
+TEST(UnitSpeed, RecordExtendGrowsTheProjectWhileRecording)
+{
+    EngineFormatGuard format(kEngineFloat);
+    FactoryGuard factory(nullptr);
+    RecordExtendHooks hooks;
+    hooks.recordingState = RecordingState;
+    hooks.projectGrown = ProjectGrown;
+    SetRecordExtendHooks(hooks);
+    SetPlaying(1);
+    for (int32_t recording : {1, 0})
+    {
+        SCOPED_TRACE(recording);
+        g_RecordingState = recording;
+        g_Grown.clear();
+        SpeedProject r;
+        AudioOutUnit* u = r.Open(kPlayRecordExtend);
+        for (int32_t b = 0; b < 14; ++b)
+            ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+        if (recording)
+        {
+            // Past the end at block 12: one minute more, playback goes on.
+            ASSERT_EQ(g_Grown.size(), 1u);
+            EXPECT_EQ(g_Grown[0].first, 3000);
+            EXPECT_EQ(g_Grown[0].second, 3000 + 44100 * 60);
+            EXPECT_EQ(r.p.engine.length, 3000 + 44100 * 60);
+            EXPECT_EQ(u->aou_EndState, UnitRunning);
+            EXPECT_EQ(u->aou_RenderPosition, 14 * 256);
+        }
+        else
+        {
+            // Without a recording the project end stops playback.
+            EXPECT_TRUE(g_Grown.empty());
+            EXPECT_EQ(r.p.engine.length, 3000);
+            EXPECT_EQ(u->aou_EndState, UnitEndPlayed);
+            EXPECT_FLOAT_EQ(u->aou_WorkBuffer[0], 0.0f);
+        }
+    }
+    SetPlaying(0);
+    SetRecordExtendHooks(RecordExtendHooks{});
 }
