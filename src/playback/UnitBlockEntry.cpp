@@ -118,7 +118,18 @@ private:
     bool failed_ = false;
 };
 
-// Moves the play position Q back by l frames of a backward block.
+std::atomic<PlayedSpanReporter> g_PlayedSpanReporter{nullptr};
+
+void ReportPlayedSpan(AudioOutUnit& u, int64_t start, int64_t frames, bool on)
+{
+    if (!on)
+        return;
+    if (const PlayedSpanReporter report = g_PlayedSpanReporter.load(std::memory_order_acquire))
+        report(&u, start, frames);
+}
+
+// Moves the play position Q back by l frames of a backward block. Backward spans are always
+// reported.
 void MovePlayPositionBack(AudioOutUnit& u, int64_t l)
 {
     if (u.aou_EndState != UnitRunning && u.aou_EndState != UnitEndRendered)
@@ -127,11 +138,14 @@ void MovePlayPositionBack(AudioOutUnit& u, int64_t l)
     const int64_t s = u.aou_RangeStart, e = u.aou_RangeEnd;
     if (q - l >= s)
     {
+        ReportPlayedSpan(u, q, l, true);
         u.aou_BlockPosition = q - l;
         return;
     }
     if (q - s < 0)
         q = s;
+    else
+        ReportPlayedSpan(u, q, q - s, true);
     if (u.aou_EndState == UnitEndRendered)
     {
         u.aou_EndState = UnitEndPlayed;
@@ -141,11 +155,18 @@ void MovePlayPositionBack(AudioOutUnit& u, int64_t l)
     // A block longer than the loop passes it several times: what is left after the last full
     // pass counts back from the loop end.
     const int64_t g = std::max<int64_t>(e - s, 1);
-    u.aou_BlockPosition = e - (l - (q - s)) % g;
+    const int64_t r = (l - (q - s)) % g;
+    u.aou_BlockPosition = e - r;
+    // Whole passes after the first span: counted from what is left of the block, so the spans
+    // add up to what was played.
+    for (int64_t i = (l - (q - s)) / g; i > 0; --i)
+        ReportPlayedSpan(u, e, g, true);
+    if (r != 0)
+        ReportPlayedSpan(u, e, r, true);
 }
 
-// Moves the play position Q on by l frames of a forward block.
-void AdvancePlayPosition(AudioOutUnit& u, int64_t l)
+// Moves the play position Q on by l frames of a forward block and reports what it played.
+void AdvancePlayPosition(AudioOutUnit& u, int64_t l, bool reports)
 {
     if (u.aou_EndState != UnitRunning && u.aou_EndState != UnitEndRendered)
         return;
@@ -153,11 +174,14 @@ void AdvancePlayPosition(AudioOutUnit& u, int64_t l)
     const int64_t s = u.aou_RangeStart, e = u.aou_RangeEnd;
     if (q + l <= e)
     {
+        ReportPlayedSpan(u, q, l, reports);
         u.aou_BlockPosition = q + l;
         return;
     }
     if (e - q < 0)
         q = e;
+    else
+        ReportPlayedSpan(u, q, e - q, reports);
     if (u.aou_EndState == UnitEndRendered)
     {
         u.aou_EndState = UnitEndPlayed;
@@ -165,7 +189,12 @@ void AdvancePlayPosition(AudioOutUnit& u, int64_t l)
         return;
     }
     const int64_t g = std::max<int64_t>(e - s, 1);
-    u.aou_BlockPosition = s + (q + l - e) % g;
+    const int64_t r = (q + l - e) % g;
+    u.aou_BlockPosition = s + r;
+    for (int64_t i = (q + l - e) / g; i > 0; --i)
+        ReportPlayedSpan(u, s, g, reports);
+    if (r != 0)
+        ReportPlayedSpan(u, s, r, reports);
 }
 } // namespace
 
@@ -581,9 +610,14 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     double s = unit->aou_Speed;
     if (!std::isfinite(s))
         s = 1.0;
-    // Low-latency monitoring runs the engine forwards, backwards or not at all, never still.
+    bool reports = true;
+    // Low-latency monitoring runs the engine forwards, backwards or not at all, never still;
+    // what it plays standing still is not a played span.
     if (std::fabs(s) < 1e-6 && GetLowLatencyMonitorMode(unit->aou_Projekt) != 0)
+    {
         s = (unit->aou_PlayMode & 0x10u) ? -1.0 : 1.0;
+        reports = false;
+    }
     w.speed = s;
     w.firstTrack = unit->aou_FirstTrack;
     w.trackCount = unit->aou_LastTrack;
@@ -598,11 +632,16 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     if (s < 0)
         MovePlayPositionBack(*unit, l);
     else
-        AdvancePlayPosition(*unit, l);
+        AdvancePlayPosition(*unit, l, reports);
     unit->aou_FramesSent += n;
     unit->aou_LastFillBufferIndex = unit->aou_FillBufferIndex;
     unit->aou_RenderPosition = w.position;
     return 1;
+}
+
+void SetPlayedSpanReporter(PlayedSpanReporter reporter)
+{
+    g_PlayedSpanReporter.store(reporter, std::memory_order_release);
 }
 
 void SetRecordExtendHooks(const RecordExtendHooks& hooks)

@@ -65,6 +65,11 @@ constexpr uint32_t kPlayStopAtRangeEnd = 0x615F788;
 // Play flags without the latency extension of the range end.
 constexpr uint32_t kPlayNoLatencyExtension = 0x840;
 
+// Where the played spans go (the position display's clock events): the project spans a
+// unit's block played, reported as the play position moves. Block thread: must not block.
+using PlayedSpanReporter = void (*)(AudioOutUnit* unit, int64_t start, int64_t frames);
+void SetPlayedSpanReporter(PlayedSpanReporter reporter);
+
 // Record-extend mode: the project grows while a recording runs past its end.
 constexpr uint32_t kPlayRecordExtend = 0x400000;
 

@@ -139,6 +139,9 @@ struct FactoryGuard
 
 int32_t LowLatencyOn(const ProjektInfo*) { return 1; }
 
+std::vector<std::pair<int64_t, int64_t>> g_Spans;
+void NoteSpan(AudioOutUnit*, int64_t start, int64_t frames) { g_Spans.emplace_back(start, frames); }
+
 int32_t g_RecordingState = 0;
 std::vector<std::pair<int64_t, int64_t>> g_Grown;
 int32_t RecordingState(const ProjektInfo*) { return g_RecordingState; }
@@ -428,4 +431,43 @@ TEST(UnitSpeed, RecordExtendGrowsTheProjectWhileRecording)
     }
     SetPlaying(0);
     SetRecordExtendHooks(RecordExtendHooks{});
+}
+
+TEST(UnitSpeed, PlayedSpansFollowThePlayPosition)
+{
+    EngineFormatGuard format(kEngineFloat);
+    FactoryGuard factory(nullptr);
+    SetPlayedSpanReporter(NoteSpan);
+    using Spans = std::vector<std::pair<int64_t, int64_t>>;
+    {
+        // Range 0..1000 looping, blocks of 256 (the play position is moved to 900 first).
+        SpeedProject r(0, 1000);
+        AudioOutUnit* u = r.Open(0);
+        u->aou_BlockPosition = 900;
+        g_Spans.clear();
+        ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+        EXPECT_EQ(g_Spans, (Spans{{900, 100}, {0, 156}}));
+        EXPECT_EQ(u->aou_BlockPosition, 156);
+        // Half speed: half a block is played.
+        u->aou_Speed = 0.5;
+        g_Spans.clear();
+        ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+        EXPECT_EQ(g_Spans, (Spans{{156, 128}}));
+    }
+    {
+        // A loop shorter than the block is passed whole several times; backwards too. The spans
+        // add up to the block.
+        SpeedProject r(600, 700);
+        AudioOutUnit* u = r.Open(0);
+        g_Spans.clear();
+        ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+        EXPECT_EQ(g_Spans, (Spans{{600, 100}, {600, 100}, {600, 56}}));
+        EXPECT_EQ(u->aou_BlockPosition, 656);
+        u->aou_Speed = -1.0;
+        g_Spans.clear();
+        ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+        EXPECT_EQ(g_Spans, (Spans{{656, 56}, {700, 100}, {700, 100}}));
+        EXPECT_EQ(u->aou_BlockPosition, 700);
+    }
+    SetPlayedSpanReporter(nullptr);
 }
