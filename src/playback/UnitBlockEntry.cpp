@@ -4,6 +4,7 @@
 #include "platform/base/WinFormat.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
+#include "playback/ChannelSetup.h"
 #include "playback/EngineProject.h"
 #include "playback/MixBuffer.h"
 #include "playback/PlayState.h"
@@ -119,6 +120,17 @@ private:
 };
 
 std::atomic<PlayedSpanReporter> g_PlayedSpanReporter{nullptr};
+
+// Playback starts over at a loop wrap: level memories and object processors forget the end of
+// the loop. Not while a worker still renders a block that was given up: it owns its track.
+void ResetWrapLevelMemory(EngineProject& p)
+{
+    if (p.stalled)
+        return;
+    for (auto& e : p.tracks)
+        if (e && e->track)
+            ResetProjectLevelMemory(e->track, 1, p.env.objects.host, p.env.multiCpuExtension);
+}
 
 void ReportPlayedSpan(AudioOutUnit& u, int64_t start, int64_t frames, bool on)
 {
@@ -357,6 +369,7 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
     }
     // The loop wraps.
     unit.aou_Options |= UnitOptionPositionJumped;
+    ResetWrapLevelMemory(*w.project);
     w.position = w.loopStart;
     const int32_t r = n - c;
     const int64_t loop = w.loopEnd - w.loopStart;
@@ -438,6 +451,7 @@ int32_t RenderBackwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int
         return 1;
     }
     unit.aou_Options |= UnitOptionPositionJumped;
+    ResetWrapLevelMemory(*w.project);
     w.position = w.loopEnd;
     const int32_t r = n - c;
     const int64_t loop = w.loopEnd - w.loopStart;

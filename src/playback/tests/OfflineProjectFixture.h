@@ -45,10 +45,16 @@ class SignalHost : public ObjectRenderHost
 {
 public:
     std::map<const PlayListEntry*, ObjectSourceReader*> readers;
+    std::map<const PlayListEntry*, ChannelInsert*> inserts;
     ObjectSourceReader* SourceOf(const PlayListEntry& o) override
     {
         auto it = readers.find(&o);
         return it == readers.end() ? nullptr : it->second;
+    }
+    ChannelInsert* InsertsOf(const PlayListEntry& o) override
+    {
+        auto it = inserts.find(&o);
+        return it == inserts.end() ? nullptr : it->second;
     }
 };
 
@@ -211,6 +217,8 @@ public:
         StartPlayMultiCpuThreads(0);
         return out;
     }
+
+    SignalHost& Host() { return host_; }
 
     EngineProject engine;
     std::vector<std::unique_ptr<OfflineTrack>> tracks;

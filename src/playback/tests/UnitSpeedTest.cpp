@@ -471,3 +471,38 @@ TEST(UnitSpeed, PlayedSpansFollowThePlayPosition)
     }
     SetPlayedSpanReporter(nullptr);
 }
+
+namespace unitspeed_test
+{
+// An object insert that passes audio through and counts its stops.
+class StopCountingInsert : public ChannelInsert
+{
+public:
+    int32_t Process(float*, int32_t, int32_t, uint64_t) override { return 1; }
+    void Stop() override { ++stops; }
+    int32_t stops = 0;
+};
+} // namespace unitspeed_test
+
+TEST(UnitSpeed, ALoopWrapStartsTheObjectsOver)
+{
+    EngineFormatGuard format(kEngineFloat);
+    FactoryGuard factory(nullptr);
+    SpeedProject r(1000, 1300);
+    StopCountingInsert insert;
+    r.p.Host().inserts[&r.p.tracks[0]->object] = &insert;
+    AudioOutUnit* u = r.Open(0);
+    ASSERT_EQ(RenderUnitBlock(u, 0, true), 1); // 1000..1256
+    EXPECT_EQ(insert.stops, 0);
+    ASSERT_EQ(RenderUnitBlock(u, 0, true), 1); // wraps at 1300
+    EXPECT_EQ(insert.stops, 1);
+    EXPECT_TRUE(u->aou_Options & UnitOptionPositionJumped);
+    // The audio is unchanged by it.
+    EXPECT_FLOAT_EQ(u->aou_WorkBuffer[2 * 44], r.At(1000, 0));
+    // Backwards too: from 1212 down through the loop start, then 1256 down to it exactly.
+    u->aou_Speed = -1.0;
+    ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+    EXPECT_EQ(insert.stops, 2);
+    ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
+    EXPECT_EQ(insert.stops, 3);
+}
