@@ -13,6 +13,7 @@
 #include "platform/msg/WindowTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 
@@ -37,11 +38,31 @@ PlayStateStore& PlayStore()
     return store;
 }
 
+struct UnitSpeedEntry
+{
+    AudioOutUnit* unit = nullptr; // null: the slot is empty
+    int64_t position = 0;         // frames played since registration
+    double factor = 1.0;
+    int32_t direction = 1;
+    bool directionChanged = false;
+    bool factorChanged = false;
+};
+struct SpeedChange
+{
+    int64_t position = 0;
+    double factor = 1.0;
+};
+constexpr int32_t kKeptSpeedChanges = 10;
+
 struct SpeedRecord
 {
     std::mutex lock;
-    std::atomic<double> current{1.0}, target{1.0}, rampStart{1.0};
+    std::atomic<double> current{1.0}, target{1.0}, rampStart{1.0}; // rampStart: the base factor
     bool rampPending = false;
+    UnitSpeedEntry entries[kAudioOutUnitCount];
+    int32_t used = 0;
+    SpeedChange changes[kKeptSpeedChanges + 1];
+    int32_t changeCount = 0;
     std::atomic<double> lowLatencyFraction{1.0};
     std::atomic<LowLatencyModeQuery> lowLatencyQuery{nullptr};
 };
@@ -248,7 +269,7 @@ int32_t SetSpeedTarget(double factor)
     SpeedRecord& r = Speed();
     std::lock_guard<std::mutex> guard(r.lock);
     r.target.store(factor, std::memory_order_release);
-    if (!r.rampPending)
+    if (!r.rampPending && r.used == 0)
     {
         r.rampStart.store(factor, std::memory_order_release);
         r.current.store(factor, std::memory_order_release);
@@ -486,5 +507,220 @@ int32_t ScrollBarStep(int32_t code, int32_t thumb, void* scrollBar, ScrollThumbS
     }
     setThumb(scrollBar, max - v);
     return v;
+}
+
+namespace
+{
+// Callers hold the record's lock.
+UnitSpeedEntry* FindUnitSpeedLocked(SpeedRecord& r, const AudioOutUnit* unit)
+{
+    for (UnitSpeedEntry& e : r.entries)
+        if (unit && e.unit == unit)
+            return &e;
+    return nullptr;
+}
+
+void DropAllSpeedEntriesLocked(SpeedRecord& r)
+{
+    for (UnitSpeedEntry& e : r.entries)
+        e = UnitSpeedEntry{};
+    r.used = 0;
+    r.changeCount = 0;
+    const double t = r.target.load(std::memory_order_acquire);
+    r.rampStart.store(t, std::memory_order_release);
+    r.current.store(t, std::memory_order_release);
+}
+
+void RemoveSpeedChangeLocked(SpeedRecord& r, int32_t i)
+{
+    r.rampStart.store(r.changes[i].factor, std::memory_order_release);
+    for (int32_t k = i + 1; k < r.changeCount; ++k)
+        r.changes[k - 1] = r.changes[k];
+    --r.changeCount;
+}
+
+void QueueSpeedChangeLocked(SpeedRecord& r, double factor, int64_t position)
+{
+    while (r.changeCount > kKeptSpeedChanges)
+        RemoveSpeedChangeLocked(r, 0);
+    r.changes[r.changeCount++] = SpeedChange{position, factor};
+}
+
+double SpeedAtPositionLocked(SpeedRecord& r, int64_t p, int64_t oldest)
+{
+    double f = r.rampStart.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < r.changeCount;)
+    {
+        const SpeedChange c = r.changes[i];
+        if (c.position > p)
+            break;
+        f = c.factor;
+        if (oldest >= 0 && c.position < oldest)
+            RemoveSpeedChangeLocked(r, i);
+        else
+            ++i;
+    }
+    return f;
+}
+} // namespace
+
+bool RegisterUnitSpeed(AudioOutUnit* unit)
+{
+    if (!unit)
+        return false;
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    UnitSpeedEntry* slot = FindUnitSpeedLocked(r, unit);
+    if (!slot)
+    {
+        for (UnitSpeedEntry& e : r.entries)
+            if (!e.unit)
+            {
+                slot = &e;
+                break;
+            }
+        if (!slot)
+            return false; // one slot per unit: cannot happen
+        const double c = r.current.load(std::memory_order_acquire);
+        *slot = UnitSpeedEntry{};
+        slot->unit = unit;
+        slot->factor = c;
+        slot->direction = c >= 0 ? 1 : -1;
+        ++r.used;
+    }
+    return true;
+}
+
+bool UnregisterUnitSpeed(AudioOutUnit* unit)
+{
+    if (!unit)
+        return false;
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.used == 0)
+        return false;
+    UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    if (e)
+    {
+        *e = UnitSpeedEntry{};
+        --r.used;
+    }
+    if (r.used == 0)
+        DropAllSpeedEntriesLocked(r);
+    return e != nullptr;
+}
+
+bool ClearSpeedEntries()
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const bool had = r.used > 0;
+    if (had)
+        DropAllSpeedEntriesLocked(r);
+    return had;
+}
+
+double GetUnitSpeed(const AudioOutUnit* unit)
+{
+    if (!unit)
+        return 1.0;
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    return e ? e->factor : r.current.load(std::memory_order_acquire);
+}
+
+double GetSpeedCurrent() { return Speed().current.load(std::memory_order_acquire); }
+
+int32_t UnitDirectionChanged(const AudioOutUnit* unit)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    return e && e->directionChanged ? 1 : 0;
+}
+
+int32_t UnitSpeedChanged(const AudioOutUnit* unit)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    return e && e->factorChanged ? 1 : 0;
+}
+
+int32_t QueueSpeedChange(double factor, int64_t position)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    QueueSpeedChangeLocked(r, factor, position);
+    return 1;
+}
+
+double SpeedAtPosition(int64_t p, int64_t oldest)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return SpeedAtPositionLocked(r, p, oldest);
+}
+
+int32_t GetQueuedSpeedChanges()
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.changeCount;
+}
+
+bool AdvanceUnitSpeed(AudioOutUnit* unit)
+{
+    SpeedRecord& r = Speed();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.used == 0)
+    {
+        r.current.store(r.target.load(std::memory_order_acquire), std::memory_order_release);
+        return false;
+    }
+    int64_t lo = 0, hi = 0;
+    bool any = false;
+    for (const UnitSpeedEntry& x : r.entries)
+        if (x.unit)
+        {
+            lo = any ? std::min(lo, x.position) : x.position;
+            hi = any ? std::max(hi, x.position) : x.position;
+            any = true;
+        }
+    UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    if (!e)
+        return false;
+    const double target = r.target.load(std::memory_order_acquire);
+    if (e->position == hi && r.current.load(std::memory_order_acquire) != target)
+    {
+        r.current.store(target, std::memory_order_release);
+        if (r.used > 1)
+            QueueSpeedChangeLocked(r, target, hi);
+        else
+            r.rampStart.store(target, std::memory_order_release);
+    }
+    const double f = SpeedAtPositionLocked(r, e->position, lo);
+    const double old = e->factor;
+    e->factorChanged = f != old;
+    e->directionChanged = false;
+    if (f < 0 && e->direction >= 0)
+    {
+        e->direction = -1;
+        e->directionChanged = true;
+    }
+    else if (f > 0 && e->direction < 0)
+    {
+        e->direction = 1;
+        e->directionChanged = true;
+    }
+    if (e->directionChanged || (e->factorChanged && std::fabs(f) < 0.001))
+        unit->aou_FadeFlags |= 0x10;
+    if (e->factorChanged && std::fabs(old) < 0.001)
+        unit->aou_FadeFlags |= 0x4;
+    e->factor = f;
+    e->position += unit->aou_CurrentBlockFrames;
+    unit->aou_Speed = f;
+    return true;
 }
 } // namespace halmora

@@ -74,6 +74,32 @@ int32_t SetSpeedTarget(double factor);
 void SetSpeedRampPending(bool pending);
 void ReversePlayDirection();
 
+// Per-unit speeds: a speed change reaches every registered unit at the same played position.
+// The unit that has played furthest adopts a new target first and queues it at its position;
+// the others adopt it when their own position reaches that point; a change leaves the queue
+// once the slowest unit has passed it. While units are registered a new target is pending until
+// the leading unit adopts it. Main thread registers; the "Play" thread advances once per block
+// (under the record's lock, which the main thread holds only briefly). Nothing allocates.
+bool RegisterUnitSpeed(AudioOutUnit* unit);
+bool UnregisterUnitSpeed(AudioOutUnit* unit);
+// Drops every entry; the factors become the target. True when there were entries.
+bool ClearSpeedEntries();
+// The unit's factor, or the current factor for a unit without an entry; 1.0 without a unit.
+double GetUnitSpeed(const AudioOutUnit* unit);
+double GetSpeedCurrent();
+int32_t UnitDirectionChanged(const AudioOutUnit* unit);
+int32_t UnitSpeedChanged(const AudioOutUnit* unit);
+// Once per block the unit played: adopts the factor in force at its position (and sets its fade
+// bits: out on a direction change or a change to standstill, in on leaving standstill), then
+// counts the block. Also stores the factor in the unit (aou_Speed). False without an entry.
+bool AdvanceUnitSpeed(AudioOutUnit* unit);
+// The queue of changes (at most 10 kept before one is added; dropped ones become the base).
+int32_t QueueSpeedChange(double factor, int64_t position);
+// The factor in force at position p; with oldest >= 0 changes every unit has passed (below
+// oldest) leave the queue.
+double SpeedAtPosition(int64_t p, int64_t oldest);
+int32_t GetQueuedSpeedChanges();
+
 // MultiUnitWord from the project: the unit array plays a project that is not a wave project
 // and whose output mode is not single output. Nothing without a project.
 void UpdateMultiUnitMode(const ProjektInfo* project);

@@ -242,3 +242,83 @@ TEST(PlayState, PlayToggleKeyAndInvertedScrollBars)
     }
     EXPECT_EQ(ScrollBarStep(0, 4, nullptr, &PlayStateTestSetThumb, 10, 5, 3), 0);
 }
+
+TEST(PlayState, SpeedChangesReachEveryUnitAtTheSamePlayedPosition)
+{
+    AudioOutUnit* a = GetAudioOutUnit(3);
+    AudioOutUnit* b = GetAudioOutUnit(4);
+    a->aou_CurrentBlockFrames = b->aou_CurrentBlockFrames = 256;
+    a->aou_FadeFlags = b->aou_FadeFlags = 0;
+    SetSpeedTarget(1.0);
+    ASSERT_TRUE(RegisterUnitSpeed(a));
+    ASSERT_TRUE(RegisterUnitSpeed(b));
+    EXPECT_TRUE(RegisterUnitSpeed(a)); // again: the same entry
+    EXPECT_FALSE(RegisterUnitSpeed(nullptr));
+    for (int32_t i = 0; i < 3; ++i)
+        AdvanceUnitSpeed(a); // a has played 768 frames
+    AdvanceUnitSpeed(b);     // b 256
+
+    // While units are registered a new target waits for the leading unit.
+    SetSpeedTarget(0.5);
+    EXPECT_EQ(GetSpeedCurrent(), 1.0);
+    EXPECT_EQ(GetUnitSpeed(b), 1.0);
+    ASSERT_TRUE(AdvanceUnitSpeed(a)); // a leads: adopts 0.5 at 768 and queues it there
+    EXPECT_EQ(GetSpeedCurrent(), 0.5);
+    EXPECT_EQ(GetUnitSpeed(a), 0.5);
+    EXPECT_EQ(a->aou_Speed, 0.5);
+    EXPECT_EQ(UnitSpeedChanged(a), 1);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 1);
+    for (int64_t played : {256, 512})
+    {
+        AdvanceUnitSpeed(b);
+        EXPECT_EQ(GetUnitSpeed(b), 1.0) << played;
+    }
+    AdvanceUnitSpeed(b); // b reaches 768
+    EXPECT_EQ(GetUnitSpeed(b), 0.5);
+    EXPECT_EQ(UnitSpeedChanged(b), 1);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 1); // b stands at it, not past it
+    AdvanceUnitSpeed(a);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 0); // every unit has passed it
+    EXPECT_EQ(UnitSpeedChanged(a), 0);
+    EXPECT_EQ(UnitDirectionChanged(a), 0);
+    EXPECT_EQ(a->aou_FadeFlags, 0u);
+
+    // Standstill fades out, leaving it fades in; a direction change fades out.
+    SetSpeedTarget(0.0005);
+    AdvanceUnitSpeed(a);
+    AdvanceUnitSpeed(b);
+    AdvanceUnitSpeed(b);
+    EXPECT_EQ(a->aou_FadeFlags & 0x10, 0x10u);
+    EXPECT_EQ(b->aou_FadeFlags & 0x10, 0x10u);
+    a->aou_FadeFlags = b->aou_FadeFlags = 0;
+    SetSpeedTarget(-1.0);
+    AdvanceUnitSpeed(a);
+    EXPECT_EQ(a->aou_FadeFlags, 0x14u);
+    EXPECT_EQ(UnitDirectionChanged(a), 1);
+
+    // Unregistering the last unit drops the queue; the factors become the target.
+    EXPECT_TRUE(UnregisterUnitSpeed(a));
+    EXPECT_FALSE(UnregisterUnitSpeed(a));
+    EXPECT_TRUE(UnregisterUnitSpeed(b));
+    EXPECT_EQ(GetSpeedCurrent(), -1.0);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 0);
+    EXPECT_FALSE(ClearSpeedEntries());
+    EXPECT_FALSE(AdvanceUnitSpeed(a));
+    EXPECT_EQ(GetUnitSpeed(a), -1.0);
+    EXPECT_EQ(GetUnitSpeed(nullptr), 1.0);
+
+    // At most ten changes stay queued before one is added; dropped ones become the base.
+    for (int32_t i = 1; i <= 12; ++i)
+        QueueSpeedChange(0.1 * i, 10 * i);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 11);
+    EXPECT_DOUBLE_EQ(SpeedAtPosition(15, -1), 0.1);
+    EXPECT_DOUBLE_EQ(SpeedAtPosition(45, -1), 0.4);
+    EXPECT_DOUBLE_EQ(SpeedAtPosition(45, 40), 0.4); // changes below 40 leave the queue
+    EXPECT_EQ(GetQueuedSpeedChanges(), 9);
+    RegisterUnitSpeed(a);
+    UnregisterUnitSpeed(a);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 0);
+    SetSpeedTarget(1.0);
+    a->aou_Speed = b->aou_Speed = 1.0;
+    a->aou_FadeFlags = b->aou_FadeFlags = 0;
+}
