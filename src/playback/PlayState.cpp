@@ -78,26 +78,26 @@ constexpr int64_t kNoClockEvent = -1000001;
 
 // One clock event, published under a sequence count so a reader never pairs the clock position
 // of one event with the play position of another.
-struct ClockEvent
+struct PlayClockEvent
 {
     std::atomic<uint32_t> sequence{0};
     std::atomic<int64_t> clock{kNoClockEvent}, play{0};
 };
 
-struct EngineClock
+struct PlayStateClock
 {
     std::atomic<uint32_t> timeBase{0};
     std::atomic<double> offsetMs{0.0};
     std::atomic<int32_t> rate{0};
     std::atomic<int64_t> stopPosition{-1};
-    ClockEvent events[kClockEvents];
+    PlayClockEvent events[kClockEvents];
     std::atomic<uint32_t> next{0};
     std::atomic<PlayRangeStartRule> rangeRule{nullptr};
 };
 
-EngineClock& Clock()
+PlayStateClock& PlayClock()
 {
-    static EngineClock clock;
+    static PlayStateClock clock;
     return clock;
 }
 
@@ -327,14 +327,14 @@ void UpdateMultiUnitMode(const ProjektInfo* project)
 
 int32_t IsVarispeedSlaved(const ProjektInfo* /*project*/) { return 0; }
 
-void SetPlayRangeStartRule(PlayRangeStartRule rule) { Clock().rangeRule.store(rule, std::memory_order_release); }
+void SetPlayRangeStartRule(PlayRangeStartRule rule) { PlayClock().rangeRule.store(rule, std::memory_order_release); }
 
 int64_t GetPlayRangeStart(const ProjektInfo* project, uint32_t playFlags)
 {
     if (!project)
         return 0;
     if (playFlags & kPlayUseComputedRange)
-        if (const PlayRangeStartRule rule = Clock().rangeRule.load(std::memory_order_acquire))
+        if (const PlayRangeStartRule rule = PlayClock().rangeRule.load(std::memory_order_acquire))
             return rule(project, playFlags & ~0x10u);
     return std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
 }
@@ -395,16 +395,16 @@ void StartEngineClock(const AudioOutUnit* unit)
 {
     if (!unit)
         return;
-    EngineClock& c = Clock();
+    PlayStateClock& c = PlayClock();
     c.rate.store(unit->aou_SampleRate, std::memory_order_relaxed);
     c.timeBase.store(timeGetTime(), std::memory_order_release);
 }
 
-void SetEngineClockOffsetMs(double ms) { Clock().offsetMs.store(ms, std::memory_order_relaxed); }
+void SetEngineClockOffsetMs(double ms) { PlayClock().offsetMs.store(ms, std::memory_order_relaxed); }
 
 int64_t GetEngineClockPosition()
 {
-    EngineClock& c = Clock();
+    PlayStateClock& c = PlayClock();
     const int32_t rate = c.rate.load(std::memory_order_relaxed);
     if (rate <= 0)
         return 0;
@@ -415,8 +415,8 @@ int64_t GetEngineClockPosition()
 
 void QueueClockEvent(int64_t clockPosition, int64_t playPosition)
 {
-    EngineClock& c = Clock();
-    ClockEvent& e = c.events[c.next.fetch_add(1, std::memory_order_relaxed) % kClockEvents];
+    PlayStateClock& c = PlayClock();
+    PlayClockEvent& e = c.events[c.next.fetch_add(1, std::memory_order_relaxed) % kClockEvents];
     e.sequence.fetch_add(1, std::memory_order_acq_rel); // odd: being written
     e.clock.store(clockPosition, std::memory_order_relaxed);
     e.play.store(playPosition, std::memory_order_relaxed);
@@ -425,7 +425,7 @@ void QueueClockEvent(int64_t clockPosition, int64_t playPosition)
 
 void ClearClockEvents()
 {
-    for (ClockEvent& e : Clock().events)
+    for (PlayClockEvent& e : PlayClock().events)
     {
         e.sequence.fetch_add(1, std::memory_order_acq_rel);
         e.clock.store(kNoClockEvent, std::memory_order_relaxed);
@@ -434,18 +434,18 @@ void ClearClockEvents()
     }
 }
 
-void SetClockStopPosition(int64_t clockPosition) { Clock().stopPosition.store(clockPosition, std::memory_order_release); }
-int64_t GetClockStopPosition() { return Clock().stopPosition.load(std::memory_order_acquire); }
+void SetClockStopPosition(int64_t clockPosition) { PlayClock().stopPosition.store(clockPosition, std::memory_order_release); }
+int64_t GetClockStopPosition() { return PlayClock().stopPosition.load(std::memory_order_acquire); }
 
 int64_t GetClockEventValueAt(int64_t t)
 {
-    EngineClock& c = Clock();
+    PlayStateClock& c = PlayClock();
     const int64_t stop = c.stopPosition.load(std::memory_order_acquire);
     if (stop != -1 && t > stop)
         return 0;
     int64_t bestClock = 0, bestPlay = 0;
     bool found = false;
-    for (ClockEvent& e : c.events)
+    for (PlayClockEvent& e : c.events)
     {
         int64_t clock = kNoClockEvent, play = 0;
         for (int32_t tries = 0; tries < 8; ++tries)

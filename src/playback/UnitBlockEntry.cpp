@@ -64,12 +64,12 @@ std::atomic<UnitVarispeedFactory> g_UnitVarispeedFactory{nullptr};
 std::atomic<int32_t (*)(const ProjektInfo*)> g_RecordingState{nullptr};
 std::atomic<void (*)(ProjektInfo*, int64_t, int64_t, int32_t)> g_ProjectGrown{nullptr};
 
-bool ProjectPlaying() { return GetPlayStateWords().playing != 0; }
+bool UnitEntryProjectPlaying() { return GetPlayStateWords().playing != 0; }
 
 // The loop ends at the project end in record-extend mode while the project plays.
 bool AtRecordExtendEnd(const AudioOutUnit& unit, const PlayWindow& w)
 {
-    return (unit.aou_PlayMode & kPlayRecordExtend) && w.loopEnd >= w.project->length && ProjectPlaying();
+    return (unit.aou_PlayMode & kPlayRecordExtend) && w.loopEnd >= w.project->length && UnitEntryProjectPlaying();
 }
 
 struct LatencyStatusRecord
@@ -78,7 +78,7 @@ struct LatencyStatusRecord
     char text[64] = {};
     uint32_t stamp = 0;
 };
-LatencyStatusRecord& LatencyStatus()
+LatencyStatusRecord& UnitLatencyStatus()
 {
     static LatencyStatusRecord record;
     return record;
@@ -698,7 +698,7 @@ float UnitMonitoringGain(const UnitLevelSettings& settings, bool bouncing, int32
 
 void SetLatencyStatus(int32_t latency, int32_t sampleRate, uint32_t now)
 {
-    LatencyStatusRecord& r = LatencyStatus();
+    LatencyStatusRecord& r = UnitLatencyStatus();
     std::lock_guard<std::mutex> guard(r.lock);
     r.text[0] = 0;
     if (latency == 0)
@@ -713,7 +713,7 @@ void GetLatencyStatusText(char* text, int32_t size)
 {
     if (!text || size < 1)
         return;
-    LatencyStatusRecord& r = LatencyStatus();
+    LatencyStatusRecord& r = UnitLatencyStatus();
     std::lock_guard<std::mutex> guard(r.lock);
     text[0] = 0;
     StrCatBounded(text, r.text, size);
@@ -723,7 +723,7 @@ void AppendLatencyStatus(int32_t time, char* text, int32_t size)
 {
     if (!text)
         return;
-    LatencyStatusRecord& r = LatencyStatus();
+    LatencyStatusRecord& r = UnitLatencyStatus();
     std::lock_guard<std::mutex> guard(r.lock);
     // The millisecond counter wraps: compare by difference.
     if (!r.text[0] || static_cast<int32_t>(static_cast<uint32_t>(time) - r.stamp) >= 4000)
