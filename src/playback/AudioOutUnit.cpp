@@ -94,6 +94,10 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_Window = window;
     unit->aou_BufferCount = std::clamp(settings.bufferNumber, 1, kMaxUnitBlocks);
     unit->aou_Speed = 1.0;
+    unit->aou_SpeedEffectInUse = false;
+    if (!unit->aou_SpeedEffect)
+        if (const UnitVarispeedFactory make = GetUnitVarispeedFactory())
+            unit->aou_SpeedEffect = make(unit->aou_SampleRate);
 
     // The render engine's spans never exceed what its track buffers were prepared for.
     const int32_t n = std::min(UnitBlockFramesFor(settings.block), engine->maxFrames);
@@ -113,6 +117,17 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
             return 0;
         }
     }
+    unit->aou_PreRenderFrames = std::min(std::max(settings.preRenderFrames, 0), engine->maxFrames);
+    unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
+    unit->aou_PreRenderPosition = -1;
+    if (unit->aou_PreRenderFrames > 0)
+    {
+        unit->aou_PreRender.reset(new (std::nothrow) float[2 * static_cast<size_t>(engine->maxFrames)]());
+        if (!unit->aou_PreRender)
+            unit->aou_PreRenderFrames = 0; // renders without the buffer
+    }
+    else
+        unit->aou_PreRender.reset();
     ResetRenderJumpLog(unit->aou_JumpLog);
     return 1;
 }
@@ -131,6 +146,10 @@ int32_t PreLoadRenderUnit(AudioOutUnit* unit)
     unit->aou_FramesSent = 0;
     unit->aou_LatencyFill = e.projectLatency;
     unit->aou_FillBufferIndex = unit->aou_BufferCount - 1;
+    unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
+    unit->aou_PreRenderPosition = -1;
+    if (unit->aou_SpeedEffect && unit->aou_SpeedEffect->LocallyStarted())
+        unit->aou_SpeedEffect->Stop();
     ResetEngineHistories(e);
     ResetRenderJumpLog(unit->aou_JumpLog);
     unit->aou_State = UnitPreloaded;
@@ -151,6 +170,13 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
         return;
     unit->aou_WorkBuffer.reset();
     unit->aou_WorkBufferBytes = 0;
+    unit->aou_PreRender.reset();
+    unit->aou_PreRenderFrames = unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
+    unit->aou_PreRenderPosition = -1;
+    if (unit->aou_SpeedEffect)
+        unit->aou_SpeedEffect->Stop();
+    unit->aou_SpeedEffect.reset();
+    unit->aou_SpeedEffectInUse = false;
     unit->aou_Engine = nullptr;
     unit->aou_Projekt = nullptr;
     unit->aou_Options &= ~0x100u;

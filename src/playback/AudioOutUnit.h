@@ -9,6 +9,7 @@
 #pragma once
 
 #include "playback/ProjectBlockRender.h"
+#include "playback/UnitBlockEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,17 @@ struct AudioOutUnit
     BufferPositionEntry aou_PositionRing[kMaxUnitBlocks];
     int32_t aou_LoopFillFrames = 0;
     double aou_Speed = 1.0;         // the unit's play speed (the varispeed record)
+    // The rate converter: made when the unit opens (the block thread allocates nothing), used
+    // from the first block whose speed is not 1 on, for as long as the unit stays open.
+    std::unique_ptr<UnitVarispeed> aou_SpeedEffect;
+    bool aou_SpeedEffectInUse = false;
+    // Rendering ahead: a span shorter than aou_PreRenderFrames is widened to it and the frames
+    // beyond the span are kept for the next span, which must start where they start.
+    std::unique_ptr<float[]> aou_PreRender;
+    int32_t aou_PreRenderFrames = 0; // 0: off
+    int32_t aou_PreRenderLeft = 0;
+    int32_t aou_PreRenderRead = 0;
+    int64_t aou_PreRenderPosition = -1; // project position of the next kept frame
     RenderJumpLog aou_JumpLog;
 };
 
@@ -132,6 +144,9 @@ struct UnitOpenSettings
     BlockLengthSettings block;
     int32_t bufferNumber = 4; // "BufferNumber", at most 10 blocks are kept
     uint32_t playMode = 0;    // the project's PlayMode word
+    // Frames of a render-ahead block ("MultiCPUExtension15100" bit 2); 0 off. At most the
+    // project's block frames.
+    int32_t preRenderFrames = 0;
 };
 
 // Main thread. Opens `unit` to render `engine` (prepared) for `project` (may be null in tests).

@@ -1,7 +1,9 @@
 #include "playback/EngineProject.h"
 
+#include "platform/kernel/Time.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
+#include "playback/UnitBlockEntry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -276,6 +278,7 @@ int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetu
     p.projectLatency = 0;
     for (const EngineRoute& r : unitRoutes)
         p.projectLatency = std::max(p.projectLatency, p.tracks[static_cast<size_t>(r.source)]->outputLatency);
+    SetLatencyStatus(p.projectLatency, p.sampleRate, timeGetTime());
     // Every unit plays as late as the latest signal of the project, so outputs stay aligned.
     p.unitOutputLatency.assign(static_cast<size_t>(p.unitCount), p.projectLatency);
 

@@ -157,6 +157,7 @@ struct EngineProject
     std::string message;               // the feedback message, empty when none
     BlockClaimState block;
     bool stalled = false; // a block was given up while items were still rendering
+    int32_t soloTracks = 0; // soloed tracks of the last block (the monitoring level reads it)
 };
 
 // Set-up thread. Builds the routing tables, runs the latency compensation and the feedback

@@ -329,11 +329,15 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     }
     const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
     const bool bouncing = GetBounceStateWord() != 0;
+    int32_t solo = 0;
     for (auto& e : p.tracks)
     {
+        if (e->track->silence.userFlags & TrackSolo)
+            ++solo;
         UpdateTrackPlayState(p, *e, bouncing);
         e->partsDone.store(0, std::memory_order_relaxed);
     }
+    p.soloTracks = solo;
     const uint32_t items = static_cast<uint32_t>(p.items.size());
     if (items > kMaxBlockItems)
         return 0;

@@ -1,19 +1,29 @@
 #include "playback/RenderWorkers.h"
 
+#include "model/ModelHooks.h"
 #include "playback/ProjectBlockRender.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <semaphore>
 #include <thread>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace halmora
 {
 namespace
 {
 constexpr int32_t kMaxPlayWorkers = 30;
+constexpr int32_t kPlayWorkerTableSize = kMaxPlayWorkers * kMaxPlayWorkerSets;
 constexpr int32_t kPlayWorkerPollMicros = 200;
+// "Highest" above the normal threads of the process, as a nice value.
+constexpr int32_t kPlayWorkerRaisedNice = -5;
 
 struct PlayWorkerJob
 {
@@ -26,7 +36,9 @@ struct PlayWorker
     std::thread thread;
     std::binary_semaphore wake{0};
     std::atomic<int32_t> state{PlayWorkerNotRunning};
+    std::atomic<int32_t> tid{0}; // the system's id of the thread, for its priority
     PlayWorkerJob job; // written by the block thread before the state becomes Posted
+    char name[16] = {};
 };
 
 // Ending (the ending flag is set): wakes the worker until it has left its loop, then joins it.
@@ -44,19 +56,22 @@ void EndPlayWorker(PlayWorker& w)
         w.thread.join();
 }
 
+// Worker w of set s is entry s * kMaxPlayWorkers + w.
 struct PlayWorkerTable
 {
-    PlayWorker workers[kMaxPlayWorkers];
-    int32_t created = 0;
-    std::atomic<int32_t> active{0};
+    PlayWorker workers[kPlayWorkerTableSize];
+    std::atomic<int32_t> active{0};    // per set
+    std::atomic<int32_t> activeSets{1};
+    uint32_t nextSet = 0;              // block thread
     std::atomic<bool> ending{false};
+    std::atomic<bool> priorityRefused{false};
 
     // Workers still running at program end are ended and joined with the table.
     ~PlayWorkerTable()
     {
         ending.store(true, std::memory_order_release);
-        for (int32_t i = 0; i < created; ++i)
-            EndPlayWorker(workers[i]);
+        for (PlayWorker& w : workers)
+            EndPlayWorker(w);
     }
 };
 
@@ -75,7 +90,7 @@ void RunPlayWorkerJob(PlayWorker& w, int32_t index)
     const PlayWorkerJob job = w.job;
     w.state.store(PlayWorkerBusy, std::memory_order_release);
     if (job.project)
-        ClaimAndRenderTracks(*job.project, job.serial, index + 1);
+        ClaimAndRenderTracks(*job.project, job.serial, index % kMaxPlayWorkers + 1);
     w.state.store(PlayWorkerIdle, std::memory_order_release);
 }
 
@@ -105,7 +120,10 @@ void PlayMultiCpuThreadProc(int32_t index)
 {
     PlayWorkerTable& table = Workers();
     PlayWorker& w = table.workers[index];
-    t_PlayWorkerSlot = index + 1;
+    t_PlayWorkerSlot = index % kMaxPlayWorkers + 1;
+    w.tid.store(static_cast<int32_t>(syscall(SYS_gettid)), std::memory_order_release);
+    if (w.name[0])
+        pthread_setname_np(pthread_self(), w.name);
     for (;;)
     {
         if (!PollForNextJob(w) && !table.ending.load(std::memory_order_acquire))
@@ -122,7 +140,34 @@ void PlayMultiCpuThreadProc(int32_t index)
     }
     w.state.store(PlayWorkerNotRunning, std::memory_order_release);
 }
+
+// Raises a worker's priority, or sets it back to normal. Raising needs a right the process may
+// lack: then the workers run at normal priority, which is logged once.
+void SetPlayWorkerPriority(PlayWorkerTable& table, PlayWorker& w, bool raised)
+{
+    const int32_t tid = w.tid.load(std::memory_order_acquire);
+    if (tid <= 0)
+        return;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), raised ? kPlayWorkerRaisedNice : 0) == 0 || !raised)
+        return;
+    if (!table.priorityRefused.exchange(true, std::memory_order_acq_rel))
+        model::Hooks().writeLog("Render workers run at normal priority: raising it was refused.", 0);
+}
 } // namespace
+
+void FormatPlayWorkerName(char* name, int32_t size, int32_t index, int32_t perSet)
+{
+    if (!name || size < 1)
+        return;
+    const int32_t n = std::max(perSet, 1);
+    std::snprintf(name, static_cast<size_t>(size), "PlayMCPU%02d-%02d", index + 1, index / n + 1);
+}
+
+int32_t PlayWorkerPriorityRefused() { return Workers().priorityRefused.load(std::memory_order_acquire) ? 1 : 0; }
+
+int32_t GetPlayWorkerSetCount() { return Workers().activeSets.load(std::memory_order_acquire); }
+
+int32_t PlayWorkerSetsFor(const PlayWorkerSettings& s) { return s.enableMultiCpu == 4 ? 1 : kMaxPlayWorkerSets; }
 
 int32_t PlayWorkerCountFor(const PlayWorkerSettings& s)
 {
@@ -139,39 +184,67 @@ int32_t PlayWorkerCountFor(const PlayWorkerSettings& s)
     return std::min({n, s.processors - 1, kMaxPlayWorkers});
 }
 
-int32_t StartPlayMultiCpuThreads(int32_t count)
+int32_t StartPlayMultiCpuThreads(int32_t count, int32_t sets, bool bouncing)
 {
     PlayWorkerTable& table = Workers();
     count = std::clamp(count, 0, kMaxPlayWorkers);
+    sets = std::clamp(sets, 1, kMaxPlayWorkerSets);
     table.ending.store(false, std::memory_order_release);
-    while (table.created < count)
+    int32_t perSet = count;
+    for (int32_t s = 0; s < sets && count > 0; ++s)
     {
-        PlayWorker& w = table.workers[table.created];
-        w.state.store(PlayWorkerIdle, std::memory_order_release);
-        try
+        int32_t ready = 0;
+        for (int32_t w = 0; w < count; ++w)
         {
-            w.thread = std::thread(PlayMultiCpuThreadProc, table.created);
+            const int32_t index = s * kMaxPlayWorkers + w;
+            PlayWorker& worker = table.workers[index];
+            if (!worker.thread.joinable())
+            {
+                FormatPlayWorkerName(worker.name, sizeof(worker.name), s * count + w, count);
+                worker.state.store(PlayWorkerIdle, std::memory_order_release);
+                try
+                {
+                    worker.thread = std::thread(PlayMultiCpuThreadProc, index);
+                }
+                catch (...)
+                {
+                    worker.state.store(PlayWorkerNotRunning, std::memory_order_release);
+                    break;
+                }
+            }
+            ++ready;
         }
-        catch (...)
-        {
-            w.state.store(PlayWorkerNotRunning, std::memory_order_release);
-            break;
-        }
-        ++table.created;
+        perSet = std::min(perSet, ready);
     }
-    const int32_t active = std::min(count, table.created);
-    table.active.store(active, std::memory_order_release);
-    return active;
+    table.active.store(perSet, std::memory_order_release);
+    table.activeSets.store(sets, std::memory_order_release);
+    table.nextSet = 0;
+    if (perSet > 0)
+    {
+        // The new threads publish their ids first.
+        for (int32_t s = 0; s < sets; ++s)
+            for (int32_t w = 0; w < perSet; ++w)
+            {
+                PlayWorker& worker = table.workers[s * kMaxPlayWorkers + w];
+                for (int32_t i = 0; i < 100 && worker.tid.load(std::memory_order_acquire) == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                SetPlayWorkerPriority(table, worker, !bouncing);
+            }
+    }
+    return perSet;
 }
 
 void StopPlayMultiCpuThreads()
 {
     PlayWorkerTable& table = Workers();
     table.ending.store(true, std::memory_order_release);
-    for (int32_t i = 0; i < table.created; ++i)
-        EndPlayWorker(table.workers[i]);
-    table.created = 0;
+    for (PlayWorker& w : table.workers)
+    {
+        EndPlayWorker(w);
+        w.tid.store(0, std::memory_order_release);
+    }
     table.active.store(0, std::memory_order_release);
+    table.activeSets.store(1, std::memory_order_release);
     table.ending.store(false, std::memory_order_release);
 }
 
@@ -183,9 +256,12 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial)
 {
     PlayWorkerTable& table = Workers();
     const int32_t n = table.active.load(std::memory_order_acquire);
+    const int32_t sets = table.activeSets.load(std::memory_order_acquire);
+    const int32_t set = static_cast<int32_t>(table.nextSet % static_cast<uint32_t>(std::max(sets, 1)));
+    table.nextSet = static_cast<uint32_t>(set + 1);
     for (int32_t i = 0; i < n; ++i)
     {
-        PlayWorker& w = table.workers[i];
+        PlayWorker& w = table.workers[set * kMaxPlayWorkers + i];
         // A worker still busy with an earlier block is left alone: it will find nothing of this
         // block to claim anyway, and the block does not depend on it.
         int32_t state = w.state.load(std::memory_order_acquire);

@@ -2,6 +2,11 @@
 // stops them), each idle on its own semaphore until the block thread posts it a job, then
 // claiming tracks of the block with the block thread until none is left.
 //
+// Workers come in job sets of equal size; blocks use the sets in turn, so a worker that still
+// finishes the previous block never holds back the next one. Each worker has a name for
+// debuggers ("PlayMCPU%02d-%02d": its number and its set; the system allows 15 characters)
+// and runs at a raised priority outside a bounce when the process may raise it.
+//
 // Mended against the original design: workers do not suspend themselves (a thread suspended
 // from outside can hold a lock); the job is published through the worker's state word with
 // release/acquire ordering; and every wait of the block thread is bounded in time.
@@ -35,19 +40,29 @@ struct PlayWorkerSettings
     int32_t trackCount = 0;       // 2 or fewer: no workers
 };
 
-// Main thread. The number of workers a playback uses under these settings (0 to 30).
+// Main thread. The number of workers per job set a playback uses under these settings (0 to 30).
 int32_t PlayWorkerCountFor(const PlayWorkerSettings& settings);
-// Main thread. Creates the missing workers so that `count` exist (at most 30) and makes the
-// first `count` the active ones; returns the active count (fewer when a thread could not be
-// created). count 0 leaves the workers idle.
-int32_t StartPlayMultiCpuThreads(int32_t count);
+// Job sets under these settings: 1 with "EnablePlaybackMultiCPU" 4, else 16.
+int32_t PlayWorkerSetsFor(const PlayWorkerSettings& settings);
+constexpr int32_t kMaxPlayWorkerSets = 16;
+// Main thread. Creates the missing workers so that `count` per set exist in `sets` sets (at
+// most 30 and 16) and makes them the active ones; returns the active count per set (fewer when
+// a thread could not be created: every set then has the workers the last set could get).
+// count 0 leaves the workers idle. Active workers get the raised priority unless `bouncing`.
+int32_t StartPlayMultiCpuThreads(int32_t count, int32_t sets = 1, bool bouncing = false);
+int32_t GetPlayWorkerSetCount();
+// The name worker `index` (0-based over all sets) of a table with `perSet` workers per set gets.
+void FormatPlayWorkerName(char* name, int32_t size, int32_t index, int32_t perSet);
+// 1 after a priority change was refused (logged once), else 0.
+int32_t PlayWorkerPriorityRefused();
 // Main thread, while no block renders: ends and joins every worker.
 void StopPlayMultiCpuThreads();
+// Active workers per set.
 int32_t GetPlayWorkerCount();
-// 1-based number of the calling thread among the workers, 0 for any other thread.
+// 1-based number of the calling thread within its job set, 0 for any other thread.
 int32_t GetWorkerThreadSlot();
 
-// Block thread. Posts the project's current block to every active worker.
+// Block thread. Posts the project's current block to every active worker of the next job set.
 void PostPlayWorkerJobs(EngineProject* project, uint32_t serial);
 
 // Bounded waits of the block thread (milliseconds); blocks that run over it are given up and

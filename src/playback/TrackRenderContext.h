@@ -61,4 +61,14 @@ struct TrackRenderContext
     uint32_t routeContextFlags = 0; // RB_F_WORKERS, RB_F_BOUNCE while they apply
     const EqAutomation* eqAutomation = nullptr; // the channel equaliser's automation, or none
 };
+
+// Clears a context in place to the state of a new one, with no render slot (-1), for callers
+// that keep one across blocks (effect chains). Nothing for a null context.
+inline void InitTrackRenderContext(TrackRenderContext* context)
+{
+    if (!context)
+        return;
+    *context = TrackRenderContext{};
+    context->renderSlot = -1;
+}
 } // namespace halmora

@@ -7,6 +7,20 @@
 #include <cstdlib>
 #include <new>
 
+// The thread sanitizer brings its own allocation functions, which cannot be replaced: there
+// nothing is counted and a test checks HALMORA_COUNTING_ALLOCATOR_ACTIVE to skip its count.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HALMORA_COUNTING_ALLOCATOR_ACTIVE 0
+#endif
+#endif
+#ifndef HALMORA_COUNTING_ALLOCATOR_ACTIVE
+#define HALMORA_COUNTING_ALLOCATOR_ACTIVE 1
+#endif
+
+#if !HALMORA_COUNTING_ALLOCATOR_ACTIVE
+#define HALMORA_COUNTING_ALLOCATOR(onAllocate)
+#else
 #define HALMORA_COUNTING_ALLOCATOR(onAllocate)                                                      \
     void* operator new(std::size_t bytes)                                                           \
     {                                                                                               \
@@ -31,3 +45,4 @@
     void operator delete[](void* p) noexcept { std::free(p); }                                      \
     void operator delete[](void* p, std::size_t) noexcept { std::free(p); }                         \
     void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#endif

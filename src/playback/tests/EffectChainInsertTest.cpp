@@ -20,7 +20,8 @@
 using namespace halmora;
 
 // Counts the allocations of the calling thread while counting is on: the render path of the
-// insert must make none.
+// insert must make none. The thread sanitizer brings its own operators: there the count is
+// not kept and the check is skipped.
 namespace effect_chain_insert_test
 {
 // Atomics: the compiler must not keep either in a register across an allocation.
@@ -147,6 +148,9 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
     EXPECT_EQ(insert.TrailingLatency(), 0);
     EXPECT_TRUE(chain->TestStateFlag(EFFECT_GLOBAL_PLAYING | EFFECT_LOCAL_PLAYING));
 
+#if !HALMORA_COUNTING_ALLOCATOR_ACTIVE
+    GTEST_SKIP() << "allocations are not counted under the thread sanitizer";
+#endif
     // The counter sees allocations at all.
     effect_chain_insert_test::allocations = 0;
     effect_chain_insert_test::counting = true;

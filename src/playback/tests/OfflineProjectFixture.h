@@ -45,10 +45,16 @@ class SignalHost : public ObjectRenderHost
 {
 public:
     std::map<const PlayListEntry*, ObjectSourceReader*> readers;
+    std::map<const PlayListEntry*, ChannelInsert*> inserts;
     ObjectSourceReader* SourceOf(const PlayListEntry& o) override
     {
         auto it = readers.find(&o);
         return it == readers.end() ? nullptr : it->second;
+    }
+    ChannelInsert* InsertsOf(const PlayListEntry& o) override
+    {
+        auto it = inserts.find(&o);
+        return it == inserts.end() ? nullptr : it->second;
     }
 };
 
@@ -181,9 +187,9 @@ public:
         engine.rangeEnd = rangeEnd;
         return PrepareEngineProject(engine, setup, maxFrames_);
     }
-    // Bounces `blocks` blocks of `frames` frames with `workers` render workers; playMode 0 loops
-    // the range, 0x8 stops at its end.
-    std::vector<float> Bounce(int32_t blocks, int32_t frames, int32_t workers, uint32_t playMode)
+    // Bounces `blocks` blocks of `frames` frames with `workers` render workers per job set;
+    // playMode 0 loops the range, 0x8 stops at its end.
+    std::vector<float> Bounce(int32_t blocks, int32_t frames, int32_t workers, uint32_t playMode, int32_t sets = 1)
     {
         std::vector<float> out;
         for (auto& t : tracks)
@@ -192,7 +198,7 @@ public:
             if (t->insert)
                 t->insert->Clear();
         }
-        StartPlayMultiCpuThreads(workers);
+        StartPlayMultiCpuThreads(workers, sets, true);
         UnitOpenSettings settings;
         settings.block.studioBuffer = frames;
         settings.playMode = playMode;
@@ -211,6 +217,8 @@ public:
         StartPlayMultiCpuThreads(0);
         return out;
     }
+
+    SignalHost& Host() { return host_; }
 
     EngineProject engine;
     std::vector<std::unique_ptr<OfflineTrack>> tracks;

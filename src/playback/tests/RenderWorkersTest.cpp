@@ -9,7 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace halmora;
 using halmora::offline::OfflineProject;
@@ -64,6 +70,10 @@ TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
         EXPECT_EQ(std::memcmp(shared.data(), single.data(), sizeof(float) * single.size()), 0)
             << workers << " workers";
     }
+    // Blocks taking the job sets in turn.
+    const std::vector<float> rotated = p.Bounce(30, 256, 3, 0, kMaxPlayWorkerSets);
+    ASSERT_EQ(rotated.size(), single.size());
+    EXPECT_EQ(std::memcmp(rotated.data(), single.data(), sizeof(float) * single.size()), 0) << "16 job sets";
     StopPlayMultiCpuThreads();
     EXPECT_EQ(GetPlayWorkerCount(), 0);
     EXPECT_EQ(GetRenderWorkerHangs(), 0);
@@ -155,4 +165,50 @@ TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
     EXPECT_GE(GetRenderWorkerHangs(), hangs);
     StopPlayMultiCpuThreads();
     SetRenderWaitLimitMs(2000);
+}
+
+TEST(RenderWorkers, JobSetsNamesAndPriority)
+{
+    PlayWorkerSettings s;
+    EXPECT_EQ(PlayWorkerSetsFor(s), 16);
+    s.enableMultiCpu = 4;
+    EXPECT_EQ(PlayWorkerSetsFor(s), 1);
+    char name[16];
+    FormatPlayWorkerName(name, sizeof(name), 0, 3);
+    EXPECT_STREQ(name, "PlayMCPU01-01");
+    FormatPlayWorkerName(name, sizeof(name), 7, 3);
+    EXPECT_STREQ(name, "PlayMCPU08-03");
+    FormatPlayWorkerName(name, sizeof(name), 479, 30);
+    EXPECT_STREQ(name, "PlayMCPU480-16");
+
+    StopPlayMultiCpuThreads();
+    ASSERT_EQ(StartPlayMultiCpuThreads(2, 3), 2);
+    EXPECT_EQ(GetPlayWorkerCount(), 2);
+    EXPECT_EQ(GetPlayWorkerSetCount(), 3);
+    // Every worker carries its name; with the right to raise the priority they run raised,
+    // without it the refusal is noted and they run normally.
+    std::map<std::string, int32_t> named;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string n;
+        std::getline(comm, n);
+        if (n.rfind("PlayMCPU", 0) == 0)
+            named[n] = std::stoi(task.path().filename().string());
+    }
+    ASSERT_EQ(named.size(), 6u);
+    EXPECT_TRUE(named.count("PlayMCPU01-01") && named.count("PlayMCPU06-03"));
+    for (const auto& [n, tid] : named)
+    {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        EXPECT_EQ(nice, PlayWorkerPriorityRefused() ? 0 : -5) << n;
+    }
+    // During a bounce they run at normal priority.
+    StartPlayMultiCpuThreads(2, 3, true);
+    for (const auto& [n, tid] : named)
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), 0) << n;
+    StopPlayMultiCpuThreads();
+    EXPECT_EQ(GetPlayWorkerCount(), 0);
+    EXPECT_EQ(GetPlayWorkerSetCount(), 1);
 }

@@ -3,6 +3,7 @@
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRender.h"
+#include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
 
 #include "EngineFormatGuard.h"
@@ -560,4 +561,21 @@ TEST(TrackRender, NestedProjectMixesItsAudibleTracks)
               1);
     EXPECT_EQ(trackBuffer[0], 2.0f) << "stereo 1 + mono 1 on both sides; the muted track adds nothing";
     EXPECT_EQ(trackBuffer[2 * 31 + 1], 2.0f);
+}
+
+TEST(TrackRender, InitTrackRenderContextClearsInPlace)
+{
+    InitTrackRenderContext(nullptr);
+    MixerChannel channel{};
+    TrackRenderContext c;
+    c.channel = &channel;
+    c.frames = 512;
+    c.trackIndex = 4;
+    c.renderSlot = 7;
+    InitTrackRenderContext(&c);
+    EXPECT_EQ(c.channel, nullptr);
+    EXPECT_EQ(c.frames, 0);
+    EXPECT_EQ(c.trackIndex, -1);
+    EXPECT_EQ(c.renderSlot, -1);
+    EXPECT_EQ(c.channels, 2);
 }
