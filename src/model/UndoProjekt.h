@@ -102,7 +102,8 @@ struct UndoServices
     bool (*hasCdTrackMarkers)(ProjektInfo* projekt);
     // Switches the source/destination cut mode. Default: toggles project flag 0x100000.
     void (*toggleCutMode)(ProjektInfo* projekt);
-    // Plug-in states are saved before a restore; deletions are deferred during it.
+    // Plug-in states are saved before a restore; deletions are deferred during it (default: the
+    // data model's deferred deletion list).
     void (*savePluginStates)(ProjektInfo* projekt);
     void (*beginPluginDeferral)();
     void (*endPluginDeferral)();

@@ -5,6 +5,7 @@
 #include "model/Memory.h"
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektClose.h"
 #include "model/Prompts.h"
 #include "model/SettingsTable.h"
 #include "model/TempoMap.h"
@@ -414,4 +415,35 @@ TEST_F(UndoProjektTest, CrossfadeListIsSeparate)
     EXPECT_EQ(zez_->pi_Changes, changes + 1); // counted before the crossfade test
 }
 } // namespace
+} // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+std::vector<int32_t> g_undoTestDeferrals;
+int g_undoTestPlugin = 0;
+// Rebuilding a track's settings during a restore deletes a plug-in (as a replaced insert does).
+void UndoTestSettingsDeletePlugin(SampleInfo*, SampleInfo*, DWORD selection, DWORD)
+{
+    if (selection == 0x242000)
+        g_undoTestDeferrals.push_back(DeferPluginDeletion(&g_undoTestPlugin));
+}
+} // namespace
+
+TEST_F(UndoProjektTest, PluginDeletionsWaitUntilTheRestoreIsOver)
+{
+    const UndoServices previous = InstallUndoServices(UndoServices{});
+    UndoServices services = previous;
+    services.copyTrackSettings = UndoTestSettingsDeletePlugin;
+    InstallUndoServices(services);
+    g_undoTestDeferrals.clear();
+    CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
+    CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
+    UndoProjekt(zez_, 0);
+    InstallUndoServices(previous);
+    // Deferred (1) for each of the three tracks while the restore ran; off again afterwards.
+    EXPECT_EQ(g_undoTestDeferrals, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(DeferPluginDeletion(&g_undoTestPlugin), 0);
+}
 } // namespace halmora::model::test
