@@ -682,11 +682,15 @@ void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, Sampl
 
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex)
 {
-    // One way to free a step: what undo itself hangs on a step first, then the project code's
-    // deletion of the step's records. A step not linked into a list is only freed.
+    // One way to free a step: the project code's deletion, which also releases what undo hangs
+    // on a step. A step not linked into a list is only freed.
+    DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
+}
+
+void ReleaseUndoStepExtras(ProjektInfo* step)
+{
     if (step)
         undo_detail::Services().freeProjectExtras(step);
-    DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
 }
 } // namespace halmora::model
 

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -445,5 +446,50 @@ TEST_F(UndoProjektTest, PluginDeletionsWaitUntilTheRestoreIsOver)
     // Deferred (1) for each of the three tracks while the restore ran; off again afterwards.
     EXPECT_EQ(g_undoTestDeferrals, (std::vector<int32_t>{1, 1, 1}));
     EXPECT_EQ(DeferPluginDeletion(&g_undoTestPlugin), 0);
+}
+} // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+std::vector<ProjektInfo*> g_undoTestExtrasFreed;
+void UndoTestFreeExtras(ProjektInfo* step) { g_undoTestExtrasFreed.push_back(step); }
+} // namespace
+
+// Whatever road deletes a step, what other subsystems copied into it is released with it.
+TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
+{
+    const UndoServices previous = InstallUndoServices(UndoServices{});
+    UndoServices services = previous;
+    services.freeProjectExtras = UndoTestFreeExtras;
+    InstallUndoServices(services);
+    struct Road
+    {
+        const char* what;
+        void (*deleteSteps)(ProjektInfo*);
+    };
+    const Road roads[] = {
+        {"DeleteUndoSteps, all", [](ProjektInfo* p) { DeleteUndoSteps(p, 1, 0); }},
+        {"DeleteAllUndoSteps", [](ProjektInfo* p) { DeleteAllUndoSteps(p); }},
+        {"the undo code's own", [](ProjektInfo* p) {
+             while (auto* step = static_cast<ProjektInfo*>(GetHead(&p->pi_Undo[0])))
+                 FreeUndoStepPlain(step, p, 0);
+         }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.what);
+        g_undoTestExtrasFreed.clear();
+        std::vector<ProjektInfo*> steps;
+        for (int32_t i = 0; i < 3; ++i)
+            steps.push_back(CreateUndoProjekt(zez_, 0, 0, 0, nullptr));
+        road.deleteSteps(zez_);
+        EXPECT_EQ(zez_->pi_UndoCount[0], 0);
+        std::sort(steps.begin(), steps.end());
+        std::sort(g_undoTestExtrasFreed.begin(), g_undoTestExtrasFreed.end());
+        EXPECT_EQ(g_undoTestExtrasFreed, steps) << "each step once";
+    }
+    InstallUndoServices(previous);
 }
 } // namespace halmora::model::test
