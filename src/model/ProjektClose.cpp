@@ -18,6 +18,7 @@
 #include "osal/ProgramText.h"
 #include "platform/base/WinFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +124,9 @@ void CloseFree(ProjektInfo* pi, int32_t byUser)
 // shows one, when there is one).
 void CloseProjektsInFolder(const std::string& folder)
 {
+    // A project that stays open (in use, or its window kept) is tried once; the walk goes on
+    // with the others instead of stopping at it.
+    std::vector<const ProjektInfo*> tried;
     for (int32_t guard = 0; guard < 100000; ++guard)
     {
         ProjektInfo* inside = nullptr;
@@ -131,18 +135,19 @@ void CloseProjektsInFolder(const std::string& folder)
         for (int32_t i = 0; i < waves.cl_Count && node && node->ln_Succ && !inside; ++i, node = node->ln_Succ)
         {
             auto* p = const_cast<ProjektInfo*>(static_cast<const ProjektInfo*>(node));
-            if (strncasecmp(p->pi_Folder, folder.c_str(), folder.size()) == 0)
+            if (strncasecmp(p->pi_Folder, folder.c_str(), folder.size()) == 0
+                && std::find(tried.begin(), tried.end(), p) == tried.end())
                 inside = p;
         }
         if (!inside)
             return;
+        tried.push_back(inside);
         if (ProjektInfo* view = FindProjektByLinked(inside))
         {
             view->pi_Changes = 0;
             inside = view;
         }
-        if (!CloseProjekt(inside, 1) || IsProjekt(inside) || IsPLProjekt(inside))
-            return; // kept open: do not spin on it
+        CloseProjekt(inside, 1);
     }
 }
 } // namespace
@@ -251,12 +256,16 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
             AddTailLocked(&waves.cl_List, p, &waves.cl_Count, -2);
         others = static_cast<int32_t>(rest.size());
     }
+    // Walk on past a project that stays open (one still played by a spared virtual project):
+    // taking the head again would close it over and over and leave the others open.
+    auto* p = static_cast<ProjektInfo*>(GetHead(&waves.cl_List));
     for (int32_t i = 0; i < others; ++i)
     {
-        auto* p = static_cast<ProjektInfo*>(GetHead(&waves.cl_List));
         if (!p || !IsProjekt(p))
             return 0;
+        auto* next = static_cast<ProjektInfo*>(GetSucc(p));
         CloseProjekt(p, 1);
+        p = next;
     }
     return IsListEmpty(&waves.cl_List) && IsListEmpty(&zezs.cl_List) ? 1 : 0;
 }

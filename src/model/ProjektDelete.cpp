@@ -23,6 +23,7 @@
 #include "model/SampleStoreSeams.h"
 #include "model/SiExtension.h"
 #include "model/TempoMap.h"
+#include "model/UndoProjekt.h"
 #include "platform/files/FileApi.h"
 
 #include <algorithm>
@@ -290,6 +291,9 @@ void DeleteUndoProjekt(ProjektInfo* step, ProjektInfo* pi, int32_t listIndex)
         return;
     }
     const auto& services = LifeServices();
+    // The step's copies of other subsystems' data go whichever road deletes the step: trimming,
+    // merging, dropped redo steps, or the deletion of its project.
+    halmora::model::ReleaseUndoStepExtras(step);
     services.freeUndoStepRecords(step);
     for (int32_t index = 0; ListNode* node = RemHeadLocked(&step->pi_Tracks, &step->pi_Mode, 0); ++index)
     {

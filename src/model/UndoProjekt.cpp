@@ -80,7 +80,6 @@ void PerTrackNothing(ProjektInfo*, ProjektInfo*, DWORD) {}
 void FreeExtrasNothing(ProjektInfo*) {}
 bool NoCdMarkers(ProjektInfo*) { return false; }
 void ToggleCutModeDefault(ProjektInfo* projekt) { projekt->pi_Flags ^= PI_F_CUT_MODE; }
-void VoidNothing() {}
 void EngineDataNothing(SampleInfo*, DWORD) {}
 DWORD NoChannelFlags(SampleInfo*) { return 0; }
 void PaneNothing(ProjektInfo*, int32_t) {}
@@ -594,8 +593,10 @@ UndoServices DefaultUndoServices()
     s.hasCdTrackMarkers = NoCdMarkers;
     s.toggleCutMode = ToggleCutModeDefault;
     s.savePluginStates = ProjektNothing;
-    s.beginPluginDeferral = VoidNothing;
-    s.endPluginDeferral = VoidNothing;
+    // The deferral list is the data model's own: plug-ins deleted while tracks are rebuilt wait
+    // until the restore is over.
+    s.beginPluginDeferral = BeginDeferredPluginDeletion;
+    s.endPluginDeferral = FlushDeferredPluginDeletion;
     s.clearTrackCurve = TrackNothing;
     s.freeChannelEngineData = EngineDataNothing;
     s.mixerChannelFlags = NoChannelFlags;
@@ -681,11 +682,15 @@ void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, Sampl
 
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex)
 {
-    // One way to free a step: what undo itself hangs on a step first, then the project code's
-    // deletion of the step's records. A step not linked into a list is only freed.
+    // One way to free a step: the project code's deletion, which also releases what undo hangs
+    // on a step. A step not linked into a list is only freed.
+    DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
+}
+
+void ReleaseUndoStepExtras(ProjektInfo* step)
+{
     if (step)
         undo_detail::Services().freeProjectExtras(step);
-    DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
 }
 } // namespace halmora::model
 
@@ -877,6 +882,18 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
         if (svc.hasCdTrackMarkers(step) != svc.hasCdTrackMarkers(projekt))
             changed = 1;
         svc.beginPluginDeferral();
+        // Deferral ends with the restore, also when a service throws out of it: left on, every
+        // later plug-in deletion would wait for a flush that never comes.
+        struct DeferralEnd
+        {
+            UndoServices& services;
+            bool done = false;
+            ~DeferralEnd()
+            {
+                if (!done)
+                    services.endPluginDeferral();
+            }
+        } deferralEnd{svc};
         if (full)
             RestoreProjectFields(projekt, step);
 
@@ -919,6 +936,7 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
             svc.reselectCrossfadeObjects(projekt, crossfade[0], crossfade[1]);
         svc.afterRestoreNotify(projekt);
         svc.setObjectEditorObject(projekt, editorObject);
+        deferralEnd.done = true;
         svc.endPluginDeferral();
         NotifyProjectChanged(projekt, nullptr, kNotifyUndoDone, -1);
     }

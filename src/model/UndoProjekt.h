@@ -102,7 +102,8 @@ struct UndoServices
     bool (*hasCdTrackMarkers)(ProjektInfo* projekt);
     // Switches the source/destination cut mode. Default: toggles project flag 0x100000.
     void (*toggleCutMode)(ProjektInfo* projekt);
-    // Plug-in states are saved before a restore; deletions are deferred during it.
+    // Plug-in states are saved before a restore; deletions are deferred during it (default: the
+    // data model's deferred deletion list).
     void (*savePluginStates)(ProjektInfo* projekt);
     void (*beginPluginDeferral)();
     void (*endPluginDeferral)();
@@ -156,4 +157,7 @@ int32_t CopyTrackObjectsPlain(ProjektInfo* step, SampleInfo* source, SampleInfo*
 void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track, int64_t start,
                               int64_t end, DWORD selector);
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex);
+// What the undo code's owners copied into a step (take table, clip-store table, managers):
+// released by DeleteUndoProjekt, however the step comes to be deleted.
+void ReleaseUndoStepExtras(ProjektInfo* step);
 } // namespace halmora::model

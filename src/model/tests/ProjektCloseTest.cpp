@@ -143,6 +143,44 @@ TEST_F(ProjektCloseTest, NewProjectFolderGoesWithItsProjectUnlessTheUserKeepsIt)
     EXPECT_EQ(g_ProjectStore->sb_Projekts.cl_Count, 0);
 }
 
+TEST_F(ProjektCloseTest, DeletedFolderClosesEveryWaveProjectInsideNotOnlyThoseBeforeOneInUse)
+{
+    const std::string gone = dir_ / "Gone";
+    Touch(gone + "/take.wav");
+    ProjektInfo* pi = NewZezInFolder(gone);
+    ASSERT_NE(pi, nullptr);
+    NewProjekt first = Request(PI_KIND_WAVE, 1, 1000, NPS_RAM, "Used.RAP");
+    std::snprintf(folder_, sizeof folder_, "%s/", gone.c_str());
+    ProjektInfo* used = CreateProjekt(&first);
+    NewProjekt second = Request(PI_KIND_WAVE, 1, 1000, NPS_RAM, "Free.RAP");
+    std::snprintf(folder_, sizeof folder_, "%s/", gone.c_str());
+    ProjektInfo* kept = CreateProjekt(&second);
+    ASSERT_TRUE(used && kept);
+    Tracks(used).at(0)->si_Users = 1;
+    // Kept open when the last virtual project goes: only the folder's own walk closes it.
+    kept->pi_DrawLock |= PI_DL_KEEP_OPEN;
+    script_.Expect(PromptKind::ThreeButton, "contains additional files", Answer(1));
+    EXPECT_EQ(CloseProjekt(pi, 1), 1);
+    EXPECT_EQ(g_ProjectStore->sb_Projekts.cl_Count, 1) << "only the project in use stays";
+    EXPECT_EQ(static_cast<ProjektInfo*>(GetHead(&g_ProjectStore->sb_Projekts.cl_List)), used);
+    Tracks(used).at(0)->si_Users = 0;
+    EXPECT_EQ(CloseProjekt(used, 1), 1);
+}
+
+TEST_F(ProjektCloseTest, CloseAllWalksPastAWaveProjectThatStaysOpen)
+{
+    ProjektInfo* older = NewRamWave("Older.RAP");
+    ProjektInfo* newer = NewRamWave("Newer.RAP");
+    ASSERT_TRUE(older && newer);
+    // Closed newest first: the newer one, still played, heads the walk and stays.
+    Tracks(newer).at(0)->si_Users = 1;
+    EXPECT_EQ(CloseAllProjekte(0, nullptr), 0);
+    EXPECT_EQ(g_ProjectStore->sb_Projekts.cl_Count, 1);
+    EXPECT_EQ(static_cast<ProjektInfo*>(GetHead(&g_ProjectStore->sb_Projekts.cl_List)), newer);
+    Tracks(newer).at(0)->si_Users = 0;
+    EXPECT_EQ(CloseAllProjekte(0, nullptr), 1);
+}
+
 TEST_F(ProjektCloseTest, StoredFolderThatReachesElsewhereIsNeverRemoved)
 {
     const std::string outside = dir_ / "Outside";

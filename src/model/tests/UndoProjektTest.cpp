@@ -5,6 +5,7 @@
 #include "model/Memory.h"
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektClose.h"
 #include "model/Prompts.h"
 #include "model/SettingsTable.h"
 #include "model/TempoMap.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -414,4 +416,80 @@ TEST_F(UndoProjektTest, CrossfadeListIsSeparate)
     EXPECT_EQ(zez_->pi_Changes, changes + 1); // counted before the crossfade test
 }
 } // namespace
+} // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+std::vector<int32_t> g_undoTestDeferrals;
+int g_undoTestPlugin = 0;
+// Rebuilding a track's settings during a restore deletes a plug-in (as a replaced insert does).
+void UndoTestSettingsDeletePlugin(SampleInfo*, SampleInfo*, DWORD selection, DWORD)
+{
+    if (selection == 0x242000)
+        g_undoTestDeferrals.push_back(DeferPluginDeletion(&g_undoTestPlugin));
+}
+} // namespace
+
+TEST_F(UndoProjektTest, PluginDeletionsWaitUntilTheRestoreIsOver)
+{
+    const UndoServices previous = InstallUndoServices(UndoServices{});
+    UndoServices services = previous;
+    services.copyTrackSettings = UndoTestSettingsDeletePlugin;
+    InstallUndoServices(services);
+    g_undoTestDeferrals.clear();
+    CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
+    CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
+    UndoProjekt(zez_, 0);
+    InstallUndoServices(previous);
+    // Deferred (1) for each of the three tracks while the restore ran; off again afterwards.
+    EXPECT_EQ(g_undoTestDeferrals, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(DeferPluginDeletion(&g_undoTestPlugin), 0);
+}
+} // namespace halmora::model::test
+
+namespace halmora::model::test
+{
+namespace
+{
+std::vector<ProjektInfo*> g_undoTestExtrasFreed;
+void UndoTestFreeExtras(ProjektInfo* step) { g_undoTestExtrasFreed.push_back(step); }
+} // namespace
+
+// Whatever road deletes a step, what other subsystems copied into it is released with it.
+TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
+{
+    const UndoServices previous = InstallUndoServices(UndoServices{});
+    UndoServices services = previous;
+    services.freeProjectExtras = UndoTestFreeExtras;
+    InstallUndoServices(services);
+    struct Road
+    {
+        const char* what;
+        void (*deleteSteps)(ProjektInfo*);
+    };
+    const Road roads[] = {
+        {"DeleteUndoSteps, all", [](ProjektInfo* p) { DeleteUndoSteps(p, 1, 0); }},
+        {"DeleteAllUndoSteps", [](ProjektInfo* p) { DeleteAllUndoSteps(p); }},
+        {"the undo code's own", [](ProjektInfo* p) {
+             while (auto* step = static_cast<ProjektInfo*>(GetHead(&p->pi_Undo[0])))
+                 FreeUndoStepPlain(step, p, 0);
+         }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.what);
+        g_undoTestExtrasFreed.clear();
+        std::vector<ProjektInfo*> steps;
+        for (int32_t i = 0; i < 3; ++i)
+            steps.push_back(CreateUndoProjekt(zez_, 0, 0, 0, nullptr));
+        road.deleteSteps(zez_);
+        EXPECT_EQ(zez_->pi_UndoCount[0], 0);
+        std::sort(steps.begin(), steps.end());
+        std::sort(g_undoTestExtrasFreed.begin(), g_undoTestExtrasFreed.end());
+        EXPECT_EQ(g_undoTestExtrasFreed, steps) << "each step once";
+    }
+    InstallUndoServices(previous);
+}
 } // namespace halmora::model::test
