@@ -4,6 +4,7 @@
 #include "projectio/ZezTrackWriter.h"
 
 #include "model/ExecListOps.h"
+#include "model/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
@@ -14,6 +15,7 @@
 #include "projectio/ZezRecordBytes.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -73,7 +75,10 @@ std::vector<BYTE> ZtwFreshObjectRecord()
     return r;
 }
 
-std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple, const ZezKeptRecord* kept)
+// Nothing when the object's source track is not a track of its own wave project: such an
+// object cannot be numbered, and the save fails rather than point it at another track.
+std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple,
+                                                 const ZezKeptRecord* kept)
 {
     std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
     Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
@@ -81,8 +86,14 @@ std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntr
     {
         // The number of the source track within its wave project.
         LONG index = 0;
-        for (ListNode* n = GetHead(&ple->ple_SI->si_Projekt->pi_Tracks); n && n != ple->ple_SI; n = GetSucc(n))
+        ListNode* n = GetHead(&ple->ple_SI->si_Projekt->pi_Tracks);
+        for (; n && n != ple->ple_SI; n = GetSucc(n))
             ++index;
+        if (!n)
+        {
+            halmora::model::Hooks().messageBox("Trouble with PI and SI number in SaveObject !");
+            return std::nullopt;
+        }
         Put<LONG>(r, zez_object::kSourceTrack, index);
     }
     // The sequence list is written before the tracks, so its numbers are those of this save.
@@ -135,7 +146,10 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
     MMCKINFO list{};
     if (!ZtwList(file, &list, ZEZ_ID_OBJECTS))
         return false;
-    const std::vector<BYTE> record = ZtwObjectRecord(projekt, ple, own);
+    const std::optional<std::vector<BYTE>> numbered = ZtwObjectRecord(projekt, ple, own);
+    if (!numbered)
+        return false;
+    const std::vector<BYTE>& record = *numbered;
     const size_t leading = own ? own->leading : 0;
     const size_t end = own ? own->chunks.size() : 0;
     const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;
