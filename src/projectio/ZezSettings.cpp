@@ -104,6 +104,7 @@ std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>
     zez_bytes::PutText(r, kZsDiscTitle, 128, p->pi_DiscTitle);
     zez_bytes::PutText(r, kZsRecordFolder, 260, p->pi_RecordFolder);
     Put<LONG>(r, kZsVersion, ZEZ_SOFTWARE_VERSION);
+    Put<LONG>(r, kZsConstant119, 119);
     Put<double>(r, kZsSamplesPerBeat, p->pi_SamplesPerBeat);
     Put<DWORD>(r, kZsFlags2, p->pi_Flags2);
     Put<float>(r, kZsPitch, p->pi_StandardPitch);

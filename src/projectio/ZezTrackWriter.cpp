@@ -61,7 +61,6 @@ std::vector<BYTE> ZtwFreshObjectRecord()
 {
     std::vector<BYTE> r(ZEZ_OBJECT_RECORD_SIZE, 0);
     Put<LONG>(r, 164, -1);
-    std::fill(r.begin() + 176, r.begin() + 192, BYTE{0xFF});
     Put<float>(r, 192, -1.0f);
     Put<float>(r, 196, -1.0f);
     Put<float>(r, 336, 1.0f);
@@ -115,6 +114,9 @@ std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, con
     Put<DWORD>(r, zez_object::kFlags2, ple->ple_Flags2);
     PutText(r, zez_object::kName128, 128, name);
     Put<LONG>(r, zez_object::kVersion, ZEZ_SOFTWARE_VERSION);
+    // Reserved: a reader fills it with 0xFF before reading, but it is written as zero.
+    Put<int64_t>(r, zez_object::kReserved176, 0);
+    Put<int64_t>(r, zez_object::kReserved176 + 8, 0);
     Put<int64_t>(r, zez_object::kSourceStart, ple->ple_SourceStart);
     Put<int64_t>(r, zez_object::kSourceEnd, ple->ple_SourceEnd);
     return r;

@@ -177,6 +177,7 @@ TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
     EXPECT_EQ(second[top2[5].data + 2000], 0x5A);
     EXPECT_EQ(Le32(second, top2[5].data + 1084), 15681u); // the project's own fields are filled in
     EXPECT_EQ(Le32(second, top2[5].data + 20), 48000u);
+    EXPECT_EQ(Le32(second, top2[5].data + 1564), 119u); // the structure revision of this version
     wave.tracks[0]->si_Extension = nullptr;
 
     // An unchanged read-only disk project is not written at all.

@@ -581,8 +581,7 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     Poke64(objc, 80, static_cast<uint64_t>(-1));
     std::memcpy(objc.data() + 120, "Riff", 4);
     putF(objc, 152, 0.0f);
-    Poke32(objc, 164, 0xFFFFFFFF);
-    std::fill(objc.begin() + 176, objc.begin() + 192, 0xFF);
+    Poke32(objc, 164, 0xFFFFFFFF); // 176..191 reserved: zero
     putF(objc, 192, -1.0f);
     putF(objc, 196, -1.0f);
     std::memcpy(objc.data() + 204, "Riff", 4);
