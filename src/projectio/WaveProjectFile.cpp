@@ -11,6 +11,7 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,7 +72,7 @@ bool WpfKept(ProjektInfo* p, const char* path, HMMIO file, bool mp3TagOnly)
         return true;
     for (const ZezKeptChunk& chunk : kept->chunks)
     {
-        if ((chunk.id == kWpfMp3Tag) != mp3TagOnly || chunk.id == kWpfSplit)
+        if ((chunk.id == kWpfMp3Tag) != mp3TagOnly || chunk.id == kWpfSplit || chunk.id == ZEZ_ID_SETTINGS)
             continue;
         bool ok;
         if (chunk.id == FOURCC_LIST && chunk.data.size() >= 4)
@@ -89,6 +90,24 @@ bool WpfKept(ProjektInfo* p, const char* path, HMMIO file, bool mp3TagOnly)
             return false;
     }
     return true;
+}
+
+// The chunks every wave project file carries after its markers: the stored views and the
+// settings record (the one read from the file with the project's fields, or a new one).
+bool WpfViewsAndSettings(ProjektInfo* p, const char* path, HMMIO file)
+{
+    if (!WriteZezViewSnapshots(p, path, file))
+        return false;
+    const std::vector<BYTE>* read = nullptr;
+    if (const ZezKeptState* kept = FindZezKeptChunks(p))
+        for (const ZezKeptChunk& chunk : kept->chunks)
+            if (chunk.id == ZEZ_ID_SETTINGS)
+            {
+                read = &chunk.data;
+                break;
+            }
+    const std::vector<BYTE> settings = BuildZezSettings(p, read);
+    return WriteZezChunk(file, path, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size()));
 }
 
 // Writes exactly bytes of the track's audio: its memory blocks in order, then silence.
@@ -157,7 +176,8 @@ int WriteHdpFile(ProjektInfo* p, const char* path, HMMIO file, int forced)
     MMCKINFO form{};
     if (!WpfBegin(p, path, file, &form, true) || !WpfKept(p, path, file, true))
         return 0;
-    if (!WriteZezRangeList(p, path, file) || !WriteZezMarkerLists(p, path, file) || !WpfKept(p, path, file, false))
+    if (!WriteZezRangeList(p, path, file) || !WriteZezMarkerLists(p, path, file) ||
+        !WpfViewsAndSettings(p, path, file) || !WpfKept(p, path, file, false))
         return 0;
     WriteSplitFileChunks(p, file, path); // does not fail the file
     return mmioAscend(file, &form, 0) == MMSYSERR_NOERROR ? 1 : 0;
@@ -185,7 +205,8 @@ int WriteRapFile(ProjektInfo* p, const char* path, HMMIO file)
     }
     if (mmioAscend(file, &data, 0) != MMSYSERR_NOERROR)
         return 0;
-    if (!WriteZezRangeList(p, path, file) || !WriteZezMarkerLists(p, path, file) || !WpfKept(p, path, file, false))
+    if (!WriteZezRangeList(p, path, file) || !WriteZezMarkerLists(p, path, file) ||
+        !WpfViewsAndSettings(p, path, file) || !WpfKept(p, path, file, false))
         return 0;
     return mmioAscend(file, &form, 0) == MMSYSERR_NOERROR ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "model/ExecListOps.h"
 #include "model/FileNames.h"
 #include "model/ProjectStore.h"
+#include "model/ProjektNames.h"
 #include "model/SampleInfo.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -58,9 +60,10 @@ uint16_t ZflKindOf(const ProjektInfo* wave)
 ZezFileEntry ZflEntryForWave(const ProjektInfo* wave)
 {
     ZezFileEntry e{};
-    char path[2 * MAX_PATH] = {};
-    std::snprintf(path, sizeof path, "%s%s", wave->pi_Folder, wave->pi_Name);
-    ZflCopy(e.zf_Path, sizeof e.zf_Path, path, std::strlen(path));
+    // The file the wave project stands for: its channel file when it was opened from one,
+    // else folder and name joined (a folder may be stored without its trailing separator).
+    const std::string path = GetProjektFileName(const_cast<ProjektInfo*>(wave), 0, 0);
+    ZflCopy(e.zf_Path, sizeof e.zf_Path, path.c_str(), path.size());
     char name[MAX_PATH] = {};
     ZflCopy(name, sizeof name, wave->pi_Name, std::strlen(wave->pi_Name));
     SetFileExtensionHxP(name, wave->pi_SampleFlags);

@@ -211,6 +211,7 @@ constexpr size_t kSavedGroup = 64;
 constexpr size_t kFadeIn = 72;         // 64-bit
 constexpr size_t kFadeOut = 80;
 constexpr size_t kName30 = 120;
+constexpr size_t kReserved176 = 176;  // 16 bytes, written as zero
 constexpr size_t kFlags2 = 200;
 constexpr size_t kName128 = 204;
 constexpr size_t kMidiSequence = 408; // number of the MIDI sequence played, 0 for audio

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -302,18 +303,24 @@ std::vector<ZezDrumMap>& ZezDrumMaps(const ProjektInfo* projekt) { return ZezKep
 
 int WriteZezMidiSequences(ProjektInfo* projekt, const char* path, HMMIO file)
 {
-    std::vector<ProjektInfo*> used;
+    // Every sequence is numbered by its place in the list, also those left out as unused:
+    // the numbers of the written ones may have gaps, and objects refer to them by number.
+    std::vector<std::pair<ProjektInfo*, LONG>> used;
+    LONG number = 0;
     for (ListNode* n = GetHead(&projekt->pi_MidiList); n; n = GetSucc(n))
-        if (ZmSequenceUsed(projekt, static_cast<ProjektInfo*>(n)))
-            used.push_back(static_cast<ProjektInfo*>(n));
+    {
+        auto* seq = static_cast<ProjektInfo*>(n);
+        ZezMidiSequenceData(seq).number = ++number;
+        if (ZmSequenceUsed(projekt, seq))
+            used.emplace_back(seq, number);
+    }
     if (used.empty())
         return 1;
     MMCKINFO mpli{};
     if (!ZmCreate(file, &mpli, ZEZ_ID_MIDI))
         return 0;
-    LONG number = 0;
-    for (ProjektInfo* seq : used)
-        if (!ZmWriteSequence(seq, ZezMidiSequenceData(seq), ++number, path, file))
+    for (const auto& [seq, seqNumber] : used)
+        if (!ZmWriteSequence(seq, ZezMidiSequenceData(seq), seqNumber, path, file))
             return 0;
     return ZmClose(file, &mpli) ? 1 : 0;
 }

@@ -3,6 +3,9 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezRecordBytes.h"
 
+#include "model/ExecListOps.h"
+#include "model/SampleInfo.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -23,6 +26,8 @@ constexpr size_t kZsTicks = 36;
 constexpr size_t kZsSamplesPerBeat32 = 40;
 constexpr size_t kZsSnapMode = 50;
 constexpr size_t kZsTimeUnit = 56;
+constexpr size_t kZsPaneViews = 88;     // per pane 32 bytes: upper, lower value, first, last sample
+constexpr size_t kZsPaneViewStride = 32;
 constexpr size_t kZsStateFlags = 188;
 constexpr size_t kZsSavedTime = 484;
 constexpr size_t kZsSetting488 = 488;   // 0..3
@@ -81,6 +86,17 @@ std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>
     Put<LONG>(r, kZsSamplesPerBeat32, ZsWholeCopy(p->pi_SamplesPerBeat));
     Put<uint16_t>(r, kZsSnapMode, static_cast<uint16_t>(p->pi_SnapMode));
     Put<LONG>(r, kZsTimeUnit, p->pi_TimeUnit);
+    // The view of the panes travels as the first track has it; the reader gives it to all.
+    if (const auto* first = static_cast<const SampleInfo*>(GetHead(&p->pi_Tracks)))
+        for (int pane = 0; pane < PANE_COUNT; ++pane)
+        {
+            const PaneViewState& v = first->si_Panes[pane];
+            const size_t at = kZsPaneViews + kZsPaneViewStride * static_cast<size_t>(pane);
+            Put<LONG>(r, at, ZsWholeCopy(v.valueMax));
+            Put<LONG>(r, at + 4, ZsWholeCopy(v.valueMin));
+            Put<int64_t>(r, at + 8, v.firstSample);
+            Put<int64_t>(r, at + 16, v.lastSample);
+        }
     Put<DWORD>(r, kZsStateFlags, p->pi_Flags & ~0x20000u);
     // The time of saving: the one field that differs between two saves of the same project.
     Put<DWORD>(r, kZsSavedTime, static_cast<DWORD>(std::time(nullptr)));
@@ -88,6 +104,7 @@ std::vector<BYTE> BuildZezSettings(const ProjektInfo* p, const std::vector<BYTE>
     zez_bytes::PutText(r, kZsDiscTitle, 128, p->pi_DiscTitle);
     zez_bytes::PutText(r, kZsRecordFolder, 260, p->pi_RecordFolder);
     Put<LONG>(r, kZsVersion, ZEZ_SOFTWARE_VERSION);
+    Put<LONG>(r, kZsConstant119, 119);
     Put<double>(r, kZsSamplesPerBeat, p->pi_SamplesPerBeat);
     Put<DWORD>(r, kZsFlags2, p->pi_Flags2);
     Put<float>(r, kZsPitch, p->pi_StandardPitch);
@@ -130,6 +147,22 @@ void ApplyZezSettings(ProjektInfo* p, std::vector<BYTE>& r)
     p->pi_SamplesPerBeat = samplesPerBeat > 0.0 ? samplesPerBeat : Get<LONG>(r, kZsSamplesPerBeat32, 0);
     p->pi_SnapMode = Get<uint16_t>(r, kZsSnapMode, 0);
     p->pi_TimeUnit = Get<LONG>(r, kZsTimeUnit, p->pi_TimeUnit);
+    // Every track takes the stored pane views; a vertical range only when it is one.
+    for (ListNode* node = GetHead(&p->pi_Tracks); node; node = GetSucc(node))
+        for (int pane = 0; pane < PANE_COUNT; ++pane)
+        {
+            PaneViewState& v = static_cast<SampleInfo*>(node)->si_Panes[pane];
+            const size_t at = kZsPaneViews + kZsPaneViewStride * static_cast<size_t>(pane);
+            const LONG upper = Get<LONG>(r, at, 0);
+            const LONG lower = Get<LONG>(r, at + 4, 0);
+            if (at + 8 <= r.size() && lower < upper)
+            {
+                v.valueMax = static_cast<float>(upper);
+                v.valueMin = static_cast<float>(lower);
+            }
+            v.firstSample = Get<int64_t>(r, at + 8, v.firstSample);
+            v.lastSample = Get<int64_t>(r, at + 16, v.lastSample);
+        }
     p->pi_Flags2 = Get<DWORD>(r, kZsFlags2, p->pi_Flags2);
     const float pitch = Get<float>(r, kZsPitch, 0.0f);
     p->pi_StandardPitch = pitch < 1.0f ? 440.0f : pitch;

@@ -4,6 +4,7 @@
 #include "projectio/ZezTrackWriter.h"
 
 #include "model/ExecListOps.h"
+#include "model/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
@@ -14,6 +15,7 @@
 #include "projectio/ZezRecordBytes.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -59,7 +61,6 @@ std::vector<BYTE> ZtwFreshObjectRecord()
 {
     std::vector<BYTE> r(ZEZ_OBJECT_RECORD_SIZE, 0);
     Put<LONG>(r, 164, -1);
-    std::fill(r.begin() + 176, r.begin() + 192, BYTE{0xFF});
     Put<float>(r, 192, -1.0f);
     Put<float>(r, 196, -1.0f);
     Put<float>(r, 336, 1.0f);
@@ -73,7 +74,10 @@ std::vector<BYTE> ZtwFreshObjectRecord()
     return r;
 }
 
-std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple, const ZezKeptRecord* kept)
+// Nothing when the object's source track is not a track of its own wave project: such an
+// object cannot be numbered, and the save fails rather than point it at another track.
+std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple,
+                                                 const ZezKeptRecord* kept)
 {
     std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
     Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
@@ -81,8 +85,14 @@ std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntr
     {
         // The number of the source track within its wave project.
         LONG index = 0;
-        for (ListNode* n = GetHead(&ple->ple_SI->si_Projekt->pi_Tracks); n && n != ple->ple_SI; n = GetSucc(n))
+        ListNode* n = GetHead(&ple->ple_SI->si_Projekt->pi_Tracks);
+        for (; n && n != ple->ple_SI; n = GetSucc(n))
             ++index;
+        if (!n)
+        {
+            halmora::model::Hooks().messageBox("Trouble with PI and SI number in SaveObject !");
+            return std::nullopt;
+        }
         Put<LONG>(r, zez_object::kSourceTrack, index);
     }
     // The sequence list is written before the tracks, so its numbers are those of this save.
@@ -104,6 +114,9 @@ std::vector<BYTE> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntr
     Put<DWORD>(r, zez_object::kFlags2, ple->ple_Flags2);
     PutText(r, zez_object::kName128, 128, name);
     Put<LONG>(r, zez_object::kVersion, ZEZ_SOFTWARE_VERSION);
+    // Reserved: a reader fills it with 0xFF before reading, but it is written as zero.
+    Put<int64_t>(r, zez_object::kReserved176, 0);
+    Put<int64_t>(r, zez_object::kReserved176 + 8, 0);
     Put<int64_t>(r, zez_object::kSourceStart, ple->ple_SourceStart);
     Put<int64_t>(r, zez_object::kSourceEnd, ple->ple_SourceEnd);
     return r;
@@ -135,7 +148,10 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
     MMCKINFO list{};
     if (!ZtwList(file, &list, ZEZ_ID_OBJECTS))
         return false;
-    const std::vector<BYTE> record = ZtwObjectRecord(projekt, ple, own);
+    const std::optional<std::vector<BYTE>> numbered = ZtwObjectRecord(projekt, ple, own);
+    if (!numbered)
+        return false;
+    const std::vector<BYTE>& record = *numbered;
     const size_t leading = own ? own->leading : 0;
     const size_t end = own ? own->chunks.size() : 0;
     const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;

@@ -6,6 +6,8 @@
 #include "model/SiExtension.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
+#include "projectio/ZezFormat.h"
+#include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 #include "ZezTestSupport.h"
 
@@ -72,6 +74,14 @@ bool WriteWith(int (*writer)(ProjektInfo*, const char*, HMMIO), ProjektInfo* p, 
     return mmioClose(file, 0) == MMSYSERR_NOERROR && ok == 1;
 }
 
+std::vector<std::string> WaveFileIds(const std::vector<Found>& chunks)
+{
+    std::vector<std::string> ids;
+    for (const Found& f : chunks)
+        ids.push_back(f.id);
+    return ids;
+}
+
 int WriteHdpForced(ProjektInfo* p, const char* path, HMMIO file) { return WriteHdpFile(p, path, file, 1); }
 } // namespace
 
@@ -90,6 +100,7 @@ TEST(WaveProjectFile, RamProjectCarriesItsAudioTrackByTrack)
     EXPECT_EQ(top[0].size, 824u);
     EXPECT_EQ(Le32(file, top[0].data + 8), 2u);
     EXPECT_EQ(Le32(file, top[0].data + 820), 4u);
+    EXPECT_EQ(WaveFileIds(top), (std::vector<std::string>{"SRAP", "data", "LIST:rngs", "LIST:crss", "LIST:crsd", "LIST:stvl", "PROI"}));
     EXPECT_EQ(top[1].id, "data");
     ASSERT_EQ(top[1].size, 4000u);
     EXPECT_EQ(Bytes(file.begin() + static_cast<ptrdiff_t>(top[1].data), file.begin() + static_cast<ptrdiff_t>(top[1].data) + 2000),
@@ -140,6 +151,10 @@ TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
     EXPECT_EQ(Le32(file, top[0].data + 32), 32u);
     EXPECT_EQ(Le32(file, top[0].data + 28), SI_FILE | WH_SPLIT_FILE);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + top[0].data + 40)), "/audio/long.wav");
+    // Ranges, markers, the stored views and the settings follow the header in every file.
+    const std::vector<std::string> order = {"SHDP", "LIST:rngs", "LIST:crss", "LIST:crsd", "LIST:stvl", "PROI", "lwav"};
+    EXPECT_EQ(WaveFileIds(top), order);
+    EXPECT_EQ(top[5].size, 2352u);
 
     WaveProjectFileContent content;
     ProjektInfo* loaded = LoadWaveProjectFile(path.c_str(), &content);
@@ -147,6 +162,22 @@ TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
     ASSERT_EQ(content.partLengths.size(), 1u);
     EXPECT_EQ(content.partLengths[0], (std::vector<int64_t>{0x7FFF0000, 0x7FFF0000, 1234}));
     DeleteProjekt(loaded);
+
+    // A settings record read with the project is written in its place, once, keeping the fields
+    // the project does not own.
+    ZezKeptChunk read{ZEZ_ID_SETTINGS, 0, std::vector<BYTE>(2352, 0)};
+    read.data[2000] = 0x5A;
+    ZezKeptChunksFor(wave.projekt).chunks.push_back(read);
+    const std::string again = dir / "again.HDP";
+    ASSERT_TRUE(WriteWith(WriteHdpForced, wave.projekt, again));
+    Bytes second = ReadFile(again);
+    auto top2 = TopLevel(second);
+    EXPECT_EQ(WaveFileIds(top2), order);
+    ASSERT_EQ(top2.size(), order.size());
+    EXPECT_EQ(second[top2[5].data + 2000], 0x5A);
+    EXPECT_EQ(Le32(second, top2[5].data + 1084), 15681u); // the project's own fields are filled in
+    EXPECT_EQ(Le32(second, top2[5].data + 20), 48000u);
+    EXPECT_EQ(Le32(second, top2[5].data + 1564), 119u); // the structure revision of this version
     wave.tracks[0]->si_Extension = nullptr;
 
     // An unchanged read-only disk project is not written at all.

@@ -7,11 +7,14 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 
+#include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zeztest;
 
@@ -218,6 +221,69 @@ TEST_F(ZezContainer, MarkerAndRangeRecordsAreWrittenByteForByte)
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges[0].id, "rnge");
     EXPECT_EQ(Slice(file, ranges[0]), range);
+}
+
+TEST_F(ZezContainer, SettingsCarryThePaneViewsOfTheFirstTrackAndGiveThemToEveryTrack)
+{
+    ProjektInfo* p = NewZezProjekt(1000, 44100);
+    SampleInfo* first = AddZezTrack(p, "A");
+    SampleInfo* second = AddZezTrack(p, "B");
+    first->si_Panes[0].valueMax = 32767.0f;
+    first->si_Panes[0].valueMin = -32768.0f;
+    first->si_Panes[0].firstSample = 100;
+    first->si_Panes[0].lastSample = 0x200000000;
+    first->si_Panes[2].valueMax = 12.0f;
+    first->si_Panes[2].valueMin = 12.0f; // no range: not given to the tracks on loading
+    first->si_Panes[2].lastSample = 7;
+    second->si_Panes[0].valueMax = 5.0f; // only the first track's views are stored
+    second->si_Panes[0].lastSample = 9;
+    const std::string path = dir_ / "panes.ZEZ";
+    const Bytes file = Save(p, path);
+    DeleteProjekt(p);
+
+    Bytes expected(176 - 88, 0);
+    Poke32(expected, 0, 32767);
+    Poke32(expected, 4, static_cast<uint32_t>(-32768));
+    Poke64(expected, 8, 100);
+    Poke64(expected, 16, 0x200000000);
+    Poke32(expected, 64, 12);
+    Poke32(expected, 68, 12);
+    Poke64(expected, 80, 7);
+    bool seen = false;
+    for (const Found& f : TopLevel(file))
+        if (f.id == "PROI")
+        {
+            ASSERT_EQ(f.size, 2352u);
+            EXPECT_EQ(Bytes(file.begin() + static_cast<ptrdiff_t>(f.data + 88), file.begin() + static_cast<ptrdiff_t>(f.data + 176)),
+                      expected);
+            seen = true;
+        }
+    ASSERT_TRUE(seen);
+
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    int tracks = 0;
+    for (ListNode* n = GetHead(&loaded->pi_Tracks); n; n = GetSucc(n), ++tracks)
+    {
+        const SampleInfo* t = static_cast<SampleInfo*>(n);
+        EXPECT_EQ(t->si_Panes[0].valueMax, 32767.0f);
+        EXPECT_EQ(t->si_Panes[0].valueMin, -32768.0f);
+        EXPECT_EQ(t->si_Panes[0].firstSample, 100);
+        EXPECT_EQ(t->si_Panes[0].lastSample, 0x200000000);
+        EXPECT_EQ(t->si_Panes[2].valueMax, 0.0f);
+        EXPECT_EQ(t->si_Panes[2].lastSample, 7);
+    }
+    EXPECT_EQ(tracks, 2);
+    // Saved again, the record is the same but for the range that was not one.
+    Poke32(expected, 64, 0);
+    Poke32(expected, 68, 0);
+    const Bytes again = Save(loaded, dir_ / "again.ZEZ");
+    for (const Found& f : TopLevel(again))
+        if (f.id == "PROI")
+            EXPECT_EQ(Bytes(again.begin() + static_cast<ptrdiff_t>(f.data + 88), again.begin() + static_cast<ptrdiff_t>(f.data + 176)),
+                      expected);
+    DeleteProjekt(loaded);
 }
 
 TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
@@ -515,8 +581,7 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     Poke64(objc, 80, static_cast<uint64_t>(-1));
     std::memcpy(objc.data() + 120, "Riff", 4);
     putF(objc, 152, 0.0f);
-    Poke32(objc, 164, 0xFFFFFFFF);
-    std::fill(objc.begin() + 176, objc.begin() + 192, 0xFF);
+    Poke32(objc, 164, 0xFFFFFFFF); // 176..191 reserved: zero
     putF(objc, 192, -1.0f);
     putF(objc, 196, -1.0f);
     std::memcpy(objc.data() + 204, "Riff", 4);
@@ -546,6 +611,45 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     ASSERT_EQ(inObject.size(), 1u);
     EXPECT_EQ(inObject[0].id, "objc");
     EXPECT_EQ(Slice(file, inObject[0]), objc);
+}
+
+TEST_F(ZezContainer, ObjectWhoseSourceTrackIsNotInItsWaveProjectFailsTheSave)
+{
+    // The source track claims a wave project that does not hold it: the object cannot be
+    // numbered, and the save fails instead of pointing the object at another track.
+    ProjektInfo* wave = NewZezProjekt(1000, 44100, PI_KIND_WAVE);
+    AddZezTrack(wave, "W");
+    ProjektInfo* elsewhere = NewZezProjekt(1000, 44100, PI_KIND_WAVE);
+    SampleInfo* stray = AddZezTrack(elsewhere, "S");
+    ProjektInfo* p = NewZezProjekt(100, 44100);
+    PlayListEntry* object = AddZezObject(AddZezTrack(p, "T"), 0, 10, 0, "o");
+    object->ple_SI = stray;
+    stray->si_Projekt = wave;
+    EXPECT_EQ(SaveZezFile(p, (dir_ / "stray.ZEZ").c_str(), 0), 0);
+    EXPECT_NE(std::find(g_messages.begin(), g_messages.end(), "Trouble with PI and SI number in SaveObject !"),
+              g_messages.end());
+
+    // Its own wave project numbers it: the second track is number 1.
+    SampleInfo* second = AddZezTrack(wave, "W2");
+    object->ple_SI = second;
+    const Bytes file = Save(p, dir_ / "numbered.ZEZ");
+    bool seen = false;
+    for (const Found& f : TopLevel(file))
+        if (f.id == "LIST:trks")
+            for (const Found& t : Children(file, f.data + 4, f.data + f.size))
+                for (const Found& c : Children(file, t.data + 4, t.data + t.size))
+                    if (c.id == "LIST:objs")
+                    {
+                        const Found objc = Children(file, c.data + 4, c.data + c.size).at(0);
+                        EXPECT_EQ(Le32(file, objc.data + 4), 1u);
+                        seen = true;
+                    }
+    EXPECT_TRUE(seen);
+    object->ple_SI = nullptr;
+    stray->si_Projekt = elsewhere;
+    DeleteProjekt(p);
+    DeleteProjekt(elsewhere);
+    DeleteProjekt(wave);
 }
 
 TEST_F(ZezContainer, ObjectFadesAndMirrorBitsAreCheckedOnLoad)

@@ -102,7 +102,7 @@ int RecordingLoader(ProjektInfo*, const ZezFileEntry* entry, LONG, uint64_t opti
 TEST_F(ZezFiles, UsedFilesAreNumberedInProjectListOrder)
 {
     ProjektInfo* unused = Wave("/audio/", "unused.wav", 0x2);
-    ProjektInfo* drums = Wave("/audio/", "drums.wav", 0x2);
+    ProjektInfo* drums = Wave("/audio", "drums.wav", 0x2); // folder kept without its separator
     const std::string longFolder = "/" + std::string(140, 'f') + "/";
     ProjektInfo* voice = Wave(longFolder, "voice.wav", 0x1);
     (void)unused;

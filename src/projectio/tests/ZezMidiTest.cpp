@@ -127,7 +127,8 @@ TEST_F(ZezMidi, SequencesDrumMapsAndGroovesAreWrittenByteForByte)
     ASSERT_GE(ids.size(), order.size());
     EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 8), order);
 
-    // "mpli": the used sequence only, numbered 1.
+    // "mpli": the used sequence only, numbered by its place in the list (the unused one before
+    // it keeps number 1 without being written); its object refers to it by that number.
     const auto sequences = ChildrenOf(file, *TopChunk(file, top, "mpli"), false);
     ASSERT_EQ(sequences.size(), 1u);
     const auto parts = ChildrenOf(file, sequences[0], false);
@@ -135,8 +136,16 @@ TEST_F(ZezMidi, SequencesDrumMapsAndGroovesAreWrittenByteForByte)
     EXPECT_EQ(parts[0].id, "mphd");
     ASSERT_EQ(parts[0].size, 304u);
     const size_t h = parts[0].data;
-    EXPECT_EQ(Le32(file, h), 1u);
+    EXPECT_EQ(Le32(file, h), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + h + 4)), "Groove 1");
+    {
+        const auto tracks = ChildrenOf(file, *TopChunk(file, top, "LIST:trks"), true);
+        ASSERT_EQ(tracks.size(), 1u);
+        const auto inTrack = ChildrenOf(file, tracks[0], true);
+        const auto object = ChildrenOf(file, inTrack.back(), true);
+        ASSERT_EQ(object.at(0).id, "objc");
+        EXPECT_EQ(Le32(file, object[0].data + 408), 2u);
+    }
     EXPECT_EQ(Le32(file, h + 264), 3u);
     EXPECT_EQ(Le32(file, h + 268), 8u);
     double tempo;
@@ -213,6 +222,9 @@ TEST_F(ZezMidi, SequencesDrumMapsAndGroovesAreWrittenByteForByte)
     EXPECT_EQ(backSeq->pi_Tempo, 101.5);
     EXPECT_EQ(ZezMidiSequenceData(backSeq).events.size(), 2u);
     EXPECT_EQ(ZezMidiSequenceData(backSeq).blocks.at(0).data, (std::vector<BYTE>{0xF0, 0x7E, 0xF7}));
+    auto* backTrack = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks));
+    ASSERT_NE(backTrack, nullptr);
+    EXPECT_EQ(static_cast<PlayListEntry*>(GetHead(&backTrack->si_Objects))->ple_MidiProjekt, backSeq);
     DeleteProjekt(loaded);
     DeleteProjekt(p);
 }
