@@ -195,8 +195,11 @@ int32_t CAudioEffChain::InsertEffect(IAudioEffect* effect, IAudioEffect* anchor,
         return AE_ERR_FAILED;
     std::lock_guard<std::recursive_mutex> hold(lock_);
     StopCalc();
-    if (GetChainChannelCount() >= 2 && effect->GetEffectClass() != AE_CLASS_PROXY &&
-        !effect->TestEffectFlags(AE_FLAG_MULTICHANNEL))
+    // Only plain effects and derived chains of class 3 are tied to a channel count; sub-chains
+    // and the other classes adapt to the chain.
+    const int32_t effectClass = effect->GetEffectClass();
+    if (GetEffectClass() == AE_CLASS_CHAIN && GetChainChannelCount() >= 2 &&
+        (effectClass == AE_CLASS_PLAIN || effectClass == 3) && !effect->TestEffectFlags(AE_FLAG_MULTICHANNEL))
     {
         effect->Release(); // the caller's reference passes to the chain in every case
         return AE_ERR_NOT_POSSIBLE;
@@ -453,7 +456,15 @@ int32_t CAudioEffChain::SwapEffects(IAudioEffect* a, IAudioEffect* b)
 {
     if (a == nullptr || b == nullptr)
         return AE_ERR_FAILED;
+    if (GetEffectClass() == 3)
+        return AE_ERR_NOT_POSSIBLE;
+    // Only plain members and derived chains of class 3 take part; sub-chains and the other
+    // classes keep their places (and are skipped when the next member is looked for).
     std::vector<IAudioEffect*> members = GetMembers();
+    std::erase_if(members, [](IAudioEffect* e) {
+        const int32_t cls = e->GetEffectClass();
+        return cls != AE_CLASS_PLAIN && cls != 3;
+    });
     auto ia = std::find(members.begin(), members.end(), a);
     auto ib = std::find(members.begin(), members.end(), b);
     if (ia == members.end() || ib == members.end())
@@ -623,7 +634,11 @@ int32_t CAudioEffChain::GlobalPlayStart(EffectFormat* format)
         copy = *format;
         copy.flags &= ~0xEu;
         const uint32_t kind = copy.flags & AE_KIND_MASK;
-        if (kind != AE_KIND_PULL && kind != AE_KIND_IN_PLACE && kind != AE_KIND_BUFFERED && kind != AE_KIND_ASYNCH)
+        // A channel-buffer kind mixed with a pull or in-place kind is a kind conflict; any
+        // other word that names not exactly one kind is malformed.
+        if ((kind & (AE_KIND_BUFFERED | AE_KIND_ASYNCH)) != 0 && (kind & (AE_KIND_PULL | AE_KIND_IN_PLACE)) != 0)
+            result = AE_ERR_KIND;
+        else if (kind != AE_KIND_PULL && kind != AE_KIND_IN_PLACE && kind != AE_KIND_BUFFERED && kind != AE_KIND_ASYNCH)
             result = AE_ERR_KIND_BITS;
     }
     std::vector<IAudioEffect*> members = GetMembers();
@@ -689,14 +704,16 @@ int32_t CAudioEffChain::LocalPlayStart(int32_t flags)
 int32_t CAudioEffChain::LocalPlayStop()
 {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    // Every member is stopped; the first failure is answered and the chain stays playing.
+    int32_t result = 0;
     for (IAudioEffect* e : GetMembers())
         if (e->TestStateFlag(EFFECT_LOCAL_PLAYING))
         {
             const int32_t r = e->LocalPlayStop();
-            if (r < 0)
-                return r;
+            if (r < 0 && result >= 0)
+                result = r;
         }
-    return CAudioEffect::LocalPlayStop();
+    return result < 0 ? result : CAudioEffect::LocalPlayStop();
 }
 
 int32_t CAudioEffChain::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames, bool* blockAligned)
