@@ -88,11 +88,33 @@ int32_t CAudioEffect::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames
     return 0;
 }
 
+// Whether the effect would calculate now: processing enabled and, before its calculation
+// started, not bypassed (unless it can run bypassed) and able to process alone.
+bool CAudioEffect::CalculatesNow()
+{
+    if (!IsProcessingEnabled())
+        return false;
+    if (TestStateFlag(EFFECT_CALC_STARTED))
+        return true;
+    if (IsBypassed() && QueryCapability(4) == 0)
+        return false;
+    return CanProcessAlone();
+}
+
 int32_t CAudioEffect::UpdateLatency(bool force)
 {
-    (void)force;
     const int32_t oldFrames = latencyFrames_;
     const int32_t oldBytes = latencyBytes_;
+    // An effect that does not calculate delays nothing: its latency stays undetermined (0 to
+    // the engine's delay compensation and to a chain's sum) unless the query is forced.
+    latencyFrames_ = latencyBytes_ = tailFrames_ = tailBytes_ = kUndetermined;
+    latencyBlockAligned_ = false;
+    if (!force && !TestModeBits(512) && !CalculatesNow())
+    {
+        if (oldFrames != latencyFrames_ || oldBytes != latencyBytes_)
+            extraLatency_ = kUndetermined;
+        return latencyFrames_;
+    }
     int32_t frames = 0;
     int32_t tail = -1;
     bool aligned = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace chain_rules_test
@@ -194,17 +195,34 @@ TEST(ChainRules, BypassedEffectStartsItsCalculationOnlyWhenItCanRunBypassed)
     EXPECT_EQ(TestGain::live.load(), 0);
 }
 
-// An asynchronous effect with 500 frames of latency (1000 bytes of 16-bit mono) that is
-// bypassed hands its input through delayed by that latency, as it reports: the engine's delay
-// compensation stays right whether it calculates or not.
-TEST(ChainRules, BypassedAsynchronousEffectKeepsItsLatency)
+// An asynchronous effect with 500 frames of latency (1000 bytes of 16-bit mono). Switched off
+// or bypassed from the start it does not calculate: it reports no latency and hands its input
+// on at once. Bypassed in a running stream it hands its input on delayed by the latency it
+// reported, so that the engine's delay compensation stays right.
+TEST(ChainRules, LatencyOfAnAsynchronousEffectThatDoesNotCalculate)
 {
     constexpr int32_t kLatency = 500;
     constexpr int32_t kFrames = 200; // blocks of 400 bytes
     constexpr int32_t kBlocks = 12;
-    for (const int32_t bypassFrom : {0, 4})
+    struct Case
+    {
+        const char* name;
+        bool off;
+        int32_t bypassFrom; // block index; -1: never
+        int32_t delay;
+    };
+    const Case cases[] = {
+        {"off from the start", true, -1, 0},
+        {"bypassed from the start", false, 0, 0},
+        {"bypassed in a running stream", false, 4, kLatency},
+    };
+    for (const Case& c : cases)
     {
         auto* e = new TestLatencyEffect(kLatency, 7, -1);
+        if (c.off)
+            e->SetActive(false);
+        if (c.bypassFrom == 0)
+            e->SetBypass(true);
         EffectFormat f;
         f.flags = AE_KIND_ASYNCH;
         f.blockSize = kFrames * 2;
@@ -213,24 +231,58 @@ TEST(ChainRules, BypassedAsynchronousEffectKeepsItsLatency)
         e->SetFormatValue(4, AE_SF_INT16_MONO);
         e->SetFormatValue(5, AE_SF_INT16_MONO);
         ASSERT_EQ(e->LocalPlayStart(0), 0);
+        EXPECT_EQ(e->GetLatencySamples(false, false), c.delay) << c.name;
         std::vector<int16_t> out;
         for (int32_t b = 0; b < kBlocks; ++b)
         {
-            if (b == bypassFrom)
+            if (b == c.bypassFrom)
                 e->SetBypass(true);
             std::vector<int16_t> block(kFrames);
             for (int32_t i = 0; i < kFrames; ++i)
                 block[static_cast<size_t>(i)] = static_cast<int16_t>(1000 + b * kFrames + i);
-            EXPECT_EQ(e->Process(block.data(), kFrames * 2, -1, nullptr, nullptr), kFrames * 2);
+            EXPECT_EQ(e->Process(block.data(), kFrames * 2, -1, nullptr, nullptr), kFrames * 2) << c.name;
             out.insert(out.end(), block.begin(), block.end());
         }
-        for (int32_t k = bypassFrom * kFrames; k < kBlocks * kFrames; ++k)
+        EXPECT_EQ(e->GetLatencySamples(false, false), c.delay) << c.name;
+        const int32_t from = std::max(c.bypassFrom, 0) * kFrames;
+        int32_t wrong = 0;
+        for (int32_t k = from; k < kBlocks * kFrames; ++k)
         {
-            const int16_t expected = k < kLatency ? 0 : static_cast<int16_t>(1000 + k - kLatency);
-            ASSERT_EQ(out[static_cast<size_t>(k)], expected) << "bypassed from block " << bypassFrom << ", frame " << k;
+            const int16_t expected = k < c.delay ? 0 : static_cast<int16_t>(1000 + k - c.delay);
+            if (out[static_cast<size_t>(k)] != expected && wrong++ == 0)
+                ADD_FAILURE() << c.name << ": frame " << k << " is " << out[static_cast<size_t>(k)] << ", not "
+                              << expected;
         }
         e->GlobalPlayStop();
         e->Release();
     }
+}
+
+// A chain's latency is the sum over the members that calculate: a switched-off member adds
+// nothing.
+TEST(ChainRules, SwitchedOffMemberAddsNoLatencyToTheChain)
+{
+    auto* chain = new CAudioEffChain();
+    auto* on = new TestLatencyEffect(100, 7);
+    auto* off = new TestLatencyEffect(300, 8);
+    off->SetActive(false);
+    chain->AddEffect(on);
+    chain->AddEffect(off);
+    EffectFormat f;
+    f.flags = AE_KIND_ASYNCH;
+    f.blockSize = 400;
+    f.channelCount = 1;
+    ASSERT_EQ(chain->GlobalPlayStart(&f), 0);
+    chain->SetFormatValue(4, AE_SF_INT16_MONO);
+    chain->SetFormatValue(5, AE_SF_INT16_MONO);
+    ASSERT_EQ(chain->LocalPlayStart(0), 0);
+    EXPECT_EQ(chain->GetLatencySamples(true, false), 100);
+    EXPECT_EQ(off->GetLatencySamples(false, false), 0);
+    // Switched on, it calculates and its latency counts again.
+    off->SetActive(true);
+    EXPECT_EQ(off->GetLatencySamples(false, false), 300);
+    EXPECT_EQ(chain->GetLatencySamples(true, false), 400);
+    chain->GlobalPlayStop();
+    chain->Release();
 }
 } // namespace chain_rules_test
