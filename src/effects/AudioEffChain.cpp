@@ -204,6 +204,15 @@ int32_t CAudioEffChain::InsertEffect(IAudioEffect* effect, IAudioEffect* anchor,
         effect->Release(); // the caller's reference passes to the chain in every case
         return AE_ERR_NOT_POSSIBLE;
     }
+    // A sub-chain (or another effect that is not plain or of class 3) that is a member already
+    // moves: it leaves its old place and the chain gives up the reference it held there.
+    const bool movable = GetEffectClass() == AE_CLASS_CHAIN && effectClass != AE_CLASS_PLAIN && effectClass != 3;
+    if (movable && effect != anchor && SeekMember(effect))
+    {
+        RemoveEffect(effect, false);
+        if (effect->GetRefCount() > 1)
+            effect->Release();
+    }
     if (effect->GetHost() == nullptr)
         effect->SetHost(GetHost());
     PrepareForPlay(effect, nullptr);
@@ -273,10 +282,10 @@ int32_t CAudioEffChain::RemoveEffectsByType(const int32_t* types, int32_t count,
 {
     if (types == nullptr)
         return AE_ERR_RANGE;
+    // One member a listed type: a type listed twice removes two.
     for (int32_t i = 0; i < count; ++i)
-        while (IAudioEffect* e = FindEffect(types[i], 64))
-            if (RemoveEffect(e, release) < 0)
-                break;
+        if (IAudioEffect* e = FindEffect(types[i], 64))
+            RemoveEffect(e, release);
     return 0;
 }
 

@@ -146,6 +146,47 @@ TEST(ChainRules, SwapExchangesPlainMembersAndSkipsSubChains)
     EXPECT_EQ(TestGain::live.load(), 0);
 }
 
+TEST(ChainRules, InsertingAMemberSubChainMovesIt)
+{
+    auto* chain = new CAudioEffChain();
+    auto* a = new TestGain(1.0f, 510);
+    auto* sub = new CAudioEffChain();
+    chain->AddEffect(a);
+    chain->AddEffect(sub);
+    sub->Clone(0); // the caller's new reference, passed to the chain by the insertion
+    EXPECT_EQ(chain->InsertEffect(sub, nullptr, false), 0);
+    EXPECT_EQ(Types(*chain), (std::vector<int32_t>{1, 510}));
+    EXPECT_EQ(sub->GetRefCount(), 1);
+    chain->Release();
+    EXPECT_EQ(TestGain::live.load(), 0);
+}
+
+TEST(ChainRules, RemoveEffectsByTypeRemovesOneMemberAListedType)
+{
+    struct Case
+    {
+        std::vector<int32_t> types;
+        std::vector<int32_t> left;
+    };
+    const Case cases[] = {
+        {{510}, {511, 510}},
+        {{510, 510}, {511}},
+        {{511, 512}, {510, 510}},
+    };
+    for (const Case& c : cases)
+    {
+        auto* chain = new CAudioEffChain();
+        chain->AddEffect(new TestGain(1.0f, 510));
+        chain->AddEffect(new TestGain(1.0f, 511));
+        chain->AddEffect(new TestGain(1.0f, 510));
+        EXPECT_EQ(chain->RemoveEffectsByType(c.types.data(), static_cast<int32_t>(c.types.size()), true), 0);
+        EXPECT_EQ(Types(*chain), c.left);
+        EXPECT_EQ(chain->RemoveEffectsByType(nullptr, 1, true), AE_ERR_RANGE);
+        chain->Release();
+    }
+    EXPECT_EQ(TestGain::live.load(), 0);
+}
+
 TEST(ChainRules, LocalStopStopsEveryMemberAndAnswersTheFirstFailure)
 {
     auto* chain = new CAudioEffChain();
