@@ -749,9 +749,12 @@ int32_t CAudioEffChain::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFram
 // thread's cursor, so a member that asks the chain something meanwhile does not move it.
 int32_t CAudioEffChain::ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set)
 {
+    // Members that work through channel buffers take every block also while switched off or
+    // bypassed: they hand their waiting input on, so the chain keeps the latency it reported.
+    const bool streamed = (format_.flags & (AE_KIND_BUFFERED | AE_KIND_ASYNCH)) != 0;
     BeginEffectWalk();
     for (IAudioEffect* e = list_.GetFirst(); e != nullptr; e = list_.GetNext())
-        if ((e->GetMode() & (AE_MODE_BYPASS | AE_MODE_OFF)) == 0)
+        if (streamed || (e->GetMode() & (AE_MODE_BYPASS | AE_MODE_OFF)) == 0)
             e->Process(buffer, length, -1, set, nullptr);
     EndEffectWalk();
     return 0;

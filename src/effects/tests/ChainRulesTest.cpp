@@ -326,4 +326,54 @@ TEST(ChainRules, SwitchedOffMemberAddsNoLatencyToTheChain)
     chain->GlobalPlayStop();
     chain->Release();
 }
+// Members bypassed in a running asynchronous chain still delay by their latency: the chain's
+// output stays where its reported latency says (a skipped member would let the input through
+// early).
+TEST(ChainRules, BypassedMembersKeepTheLatencyOfARunningChain)
+{
+    constexpr int32_t kFrames = 200;
+    constexpr int32_t kBlocks = 12;
+    constexpr int32_t kBypassFrom = 4;
+    auto* chain = new CAudioEffChain();
+    auto* first = new TestLatencyEffect(100, 7, -1);
+    auto* second = new TestLatencyEffect(200, 8, -1);
+    chain->AddEffect(first);
+    chain->AddEffect(second);
+    EffectFormat f;
+    f.flags = AE_KIND_ASYNCH;
+    f.blockSize = kFrames * 2;
+    f.channelCount = 1;
+    ASSERT_EQ(chain->GlobalPlayStart(&f), 0);
+    chain->SetFormatValue(4, AE_SF_INT16_MONO);
+    chain->SetFormatValue(5, AE_SF_INT16_MONO);
+    ASSERT_EQ(chain->LocalPlayStart(0), 0);
+    const int32_t latency = chain->GetLatencySamples(false, false);
+    EXPECT_EQ(latency, 300);
+    std::vector<int16_t> out;
+    for (int32_t b = 0; b < kBlocks; ++b)
+    {
+        if (b == kBypassFrom)
+        {
+            first->SetBypass(true);
+            second->SetBypass(true);
+        }
+        std::vector<int16_t> block(kFrames);
+        for (int32_t i = 0; i < kFrames; ++i)
+            block[static_cast<size_t>(i)] = static_cast<int16_t>(1000 + b * kFrames + i);
+        EffectChannelBuffers set;
+        set.AttachChannel(0, block.data(), kFrames * 2);
+        EXPECT_EQ(chain->Process(nullptr, kFrames * 2, -1, &set, nullptr), kFrames * 2);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    // What the members calculated before the bypass leaves first; the input follows it.
+    int32_t wrong = 0;
+    for (int32_t k = kBypassFrom * kFrames + latency; k < kBlocks * kFrames; ++k)
+    {
+        const auto expected = static_cast<int16_t>(1000 + k - latency);
+        if (out[static_cast<size_t>(k)] != expected && wrong++ == 0)
+            ADD_FAILURE() << "frame " << k << " is " << out[static_cast<size_t>(k)] << ", not " << expected;
+    }
+    chain->GlobalPlayStop();
+    chain->Release();
+}
 } // namespace chain_rules_test
