@@ -376,4 +376,20 @@ TEST(ChainRules, BypassedMembersKeepTheLatencyOfARunningChain)
     chain->GlobalPlayStop();
     chain->Release();
 }
+TEST(ChainRules, ReportedLatencyIsTheLargerOfLatencyAndReportedTail)
+{
+    struct Case
+    {
+        int32_t latency;
+        int32_t tail; // -1: not reported
+        int32_t reported;
+    };
+    const Case cases[] = {{100, 300, 300}, {300, 100, 300}, {200, -1, 200}, {0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        TestLatencyEffect e(c.latency, 7, c.tail);
+        EXPECT_EQ(e.UpdateReportedLatency(), c.reported) << c.latency << "/" << c.tail;
+        EXPECT_EQ(e.GetReportedLatency(false), c.reported) << c.latency << "/" << c.tail;
+    }
+}
 } // namespace chain_rules_test
