@@ -195,11 +195,23 @@ int32_t CAudioEffChain::InsertEffect(IAudioEffect* effect, IAudioEffect* anchor,
         return AE_ERR_FAILED;
     std::lock_guard<std::recursive_mutex> hold(lock_);
     StopCalc();
-    if (GetChainChannelCount() >= 2 && effect->GetEffectClass() != AE_CLASS_PROXY &&
-        !effect->TestEffectFlags(AE_FLAG_MULTICHANNEL))
+    // Only plain effects and derived chains of class 3 are tied to a channel count; sub-chains
+    // and the other classes adapt to the chain.
+    const int32_t effectClass = effect->GetEffectClass();
+    if (GetEffectClass() == AE_CLASS_CHAIN && GetChainChannelCount() >= 2 &&
+        (effectClass == AE_CLASS_PLAIN || effectClass == 3) && !effect->TestEffectFlags(AE_FLAG_MULTICHANNEL))
     {
         effect->Release(); // the caller's reference passes to the chain in every case
         return AE_ERR_NOT_POSSIBLE;
+    }
+    // A sub-chain (or another effect that is not plain or of class 3) that is a member already
+    // moves: it leaves its old place and the chain gives up the reference it held there.
+    const bool movable = GetEffectClass() == AE_CLASS_CHAIN && effectClass != AE_CLASS_PLAIN && effectClass != 3;
+    if (movable && effect != anchor && SeekMember(effect))
+    {
+        RemoveEffect(effect, false);
+        if (effect->GetRefCount() > 1)
+            effect->Release();
     }
     if (effect->GetHost() == nullptr)
         effect->SetHost(GetHost());
@@ -270,10 +282,10 @@ int32_t CAudioEffChain::RemoveEffectsByType(const int32_t* types, int32_t count,
 {
     if (types == nullptr)
         return AE_ERR_RANGE;
+    // One member a listed type: a type listed twice removes two.
     for (int32_t i = 0; i < count; ++i)
-        while (IAudioEffect* e = FindEffect(types[i], 64))
-            if (RemoveEffect(e, release) < 0)
-                break;
+        if (IAudioEffect* e = FindEffect(types[i], 64))
+            RemoveEffect(e, release);
     return 0;
 }
 
@@ -453,7 +465,15 @@ int32_t CAudioEffChain::SwapEffects(IAudioEffect* a, IAudioEffect* b)
 {
     if (a == nullptr || b == nullptr)
         return AE_ERR_FAILED;
+    if (GetEffectClass() == 3)
+        return AE_ERR_NOT_POSSIBLE;
+    // Only plain members and derived chains of class 3 take part; sub-chains and the other
+    // classes keep their places (and are skipped when the next member is looked for).
     std::vector<IAudioEffect*> members = GetMembers();
+    std::erase_if(members, [](IAudioEffect* e) {
+        const int32_t cls = e->GetEffectClass();
+        return cls != AE_CLASS_PLAIN && cls != 3;
+    });
     auto ia = std::find(members.begin(), members.end(), a);
     auto ib = std::find(members.begin(), members.end(), b);
     if (ia == members.end() || ib == members.end())
@@ -623,7 +643,11 @@ int32_t CAudioEffChain::GlobalPlayStart(EffectFormat* format)
         copy = *format;
         copy.flags &= ~0xEu;
         const uint32_t kind = copy.flags & AE_KIND_MASK;
-        if (kind != AE_KIND_PULL && kind != AE_KIND_IN_PLACE && kind != AE_KIND_BUFFERED && kind != AE_KIND_ASYNCH)
+        // A channel-buffer kind mixed with a pull or in-place kind is a kind conflict; any
+        // other word that names not exactly one kind is malformed.
+        if ((kind & (AE_KIND_BUFFERED | AE_KIND_ASYNCH)) != 0 && (kind & (AE_KIND_PULL | AE_KIND_IN_PLACE)) != 0)
+            result = AE_ERR_KIND;
+        else if (kind != AE_KIND_PULL && kind != AE_KIND_IN_PLACE && kind != AE_KIND_BUFFERED && kind != AE_KIND_ASYNCH)
             result = AE_ERR_KIND_BITS;
     }
     std::vector<IAudioEffect*> members = GetMembers();
@@ -689,14 +713,16 @@ int32_t CAudioEffChain::LocalPlayStart(int32_t flags)
 int32_t CAudioEffChain::LocalPlayStop()
 {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    // Every member is stopped; the first failure is answered and the chain stays playing.
+    int32_t result = 0;
     for (IAudioEffect* e : GetMembers())
         if (e->TestStateFlag(EFFECT_LOCAL_PLAYING))
         {
             const int32_t r = e->LocalPlayStop();
-            if (r < 0)
-                return r;
+            if (r < 0 && result >= 0)
+                result = r;
         }
-    return CAudioEffect::LocalPlayStop();
+    return result < 0 ? result : CAudioEffect::LocalPlayStop();
 }
 
 int32_t CAudioEffChain::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames, bool* blockAligned)
@@ -723,9 +749,12 @@ int32_t CAudioEffChain::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFram
 // thread's cursor, so a member that asks the chain something meanwhile does not move it.
 int32_t CAudioEffChain::ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set)
 {
+    // Members that work through channel buffers take every block also while switched off or
+    // bypassed: they hand their waiting input on, so the chain keeps the latency it reported.
+    const bool streamed = (format_.flags & (AE_KIND_BUFFERED | AE_KIND_ASYNCH)) != 0;
     BeginEffectWalk();
     for (IAudioEffect* e = list_.GetFirst(); e != nullptr; e = list_.GetNext())
-        if ((e->GetMode() & (AE_MODE_BYPASS | AE_MODE_OFF)) == 0)
+        if (streamed || (e->GetMode() & (AE_MODE_BYPASS | AE_MODE_OFF)) == 0)
             e->Process(buffer, length, -1, set, nullptr);
     EndEffectWalk();
     return 0;

@@ -481,6 +481,8 @@ protected:
     int32_t DeinitializeEffect();
     int32_t ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t blockLength, EffectChannelBuffers* set,
                           EffectChannelBuffers* spare);
+    bool CalculatesNow();
+    int32_t PassThroughChannelBuffers(uint8_t* buffer, int32_t length, int32_t channels, EffectChannelBuffers* set);
     int32_t ReadChannelBuffersInto(uint8_t* buffer, int32_t length, EffectChannelBuffers* set);
 
     std::recursive_mutex lock_;

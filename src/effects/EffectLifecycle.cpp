@@ -110,7 +110,9 @@ int32_t CAudioEffect::LocalPlayStart(int32_t flags)
                 UpdateLatency(false);
             ReserveChannelStreams();
             SetStateFlag(EFFECT_LOCAL_PLAYING);
-            if (IsActive() && CanProcessAlone() && StartCalc() < 0)
+            // A bypassed effect starts its calculation only when it can run bypassed.
+            const bool mayRun = !IsBypassed() || QueryCapability(4) != 0;
+            if (IsActive() && mayRun && CanProcessAlone() && StartCalc() < 0)
                 ClearStateFlag(EFFECT_LOCAL_PLAYING);
         }
     }

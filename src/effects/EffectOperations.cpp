@@ -7,6 +7,7 @@
 #include "platform/base/Pending.h"
 #include "platform/base/WinFormat.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -454,7 +455,8 @@ int32_t CAudioEffect::UpdateReportedLatency()
     int32_t tail = -1;
     bool aligned = false;
     GetLatencyInfo(&frames, &tail, &aligned);
-    reportedLatency_ = frames;
+    // A reported tail longer than the latency is what the effect holds back at the end.
+    reportedLatency_ = std::max(frames, tail);
     return reportedLatency_;
 }
 

@@ -88,11 +88,33 @@ int32_t CAudioEffect::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames
     return 0;
 }
 
+// Whether the effect would calculate now: processing enabled and, before its calculation
+// started, not bypassed (unless it can run bypassed) and able to process alone.
+bool CAudioEffect::CalculatesNow()
+{
+    if (!IsProcessingEnabled())
+        return false;
+    if (TestStateFlag(EFFECT_CALC_STARTED))
+        return true;
+    if (IsBypassed() && QueryCapability(4) == 0)
+        return false;
+    return CanProcessAlone();
+}
+
 int32_t CAudioEffect::UpdateLatency(bool force)
 {
-    (void)force;
     const int32_t oldFrames = latencyFrames_;
     const int32_t oldBytes = latencyBytes_;
+    // An effect that does not calculate delays nothing: its latency stays undetermined (0 to
+    // the engine's delay compensation and to a chain's sum) unless the query is forced.
+    latencyFrames_ = latencyBytes_ = tailFrames_ = tailBytes_ = kUndetermined;
+    latencyBlockAligned_ = false;
+    if (!force && !TestModeBits(512) && !CalculatesNow())
+    {
+        if (oldFrames != latencyFrames_ || oldBytes != latencyBytes_)
+            extraLatency_ = kUndetermined;
+        return latencyFrames_;
+    }
     int32_t frames = 0;
     int32_t tail = -1;
     bool aligned = false;
@@ -241,15 +263,51 @@ int32_t CAudioEffect::ProcessBuffered(void* buffer, int32_t length, EffectChanne
         }
         else
         {
-            // Switched off or bypassed: the caller's buffer already carries the input; the
-            // waiting bytes are given up so the stream stays level.
-            for (auto& stream : channelStreams_)
-                ReleaseStream(*stream, std::min(GetUnread(*stream), length), 1.0, 1);
-            outputPosition_ += length;
+            result = PassThroughChannelBuffers(static_cast<uint8_t*>(buffer), length, channels, set);
         }
     }
     processDepth_.fetch_sub(1);
     return result;
+}
+
+// Switched off or bypassed: the waiting input leaves unprocessed and in stream order, so the
+// output keeps the delay the effect reports (the caller's buffer holds newer input than the
+// stream hands out). What the streams cannot give is silence. Streams that are not level,
+// or not one a channel, deliver nothing.
+int32_t CAudioEffect::PassThroughChannelBuffers(uint8_t* buffer, int32_t length, int32_t channels,
+                                                EffectChannelBuffers* set)
+{
+    if (TestStateFlag(EFFECT_CALC_STARTED) && !TestStateFlag(EFFECT_SUSPENDED))
+        StopCalc();
+    if (channelStreams_.empty())
+        return AE_ERR_NULL;
+    for (auto& stream : channelStreams_)
+        RewindRead(*stream);
+    const int32_t fill = GetUnread(*channelStreams_[0]);
+    if (static_cast<int32_t>(channelStreams_.size()) != channels)
+        return 0;
+    for (auto& stream : channelStreams_)
+        if (GetUnread(*stream) != fill)
+            return 0;
+    const int32_t take = std::min(fill, length);
+    for (size_t i = 0; i < channelStreams_.size(); ++i)
+    {
+        EffectStreamBuffer& stream = *channelStreams_[i];
+        uint8_t* dest = set != nullptr ? set->GetChannel(static_cast<int32_t>(i)) : (i == 0 ? buffer : nullptr);
+        const uint8_t* src = take > 0 ? ReadStream(stream, take, host_) : nullptr;
+        if (dest != nullptr)
+        {
+            if (src != nullptr)
+                std::memcpy(dest, src, static_cast<size_t>(take));
+            const int32_t from = src != nullptr ? take : 0;
+            std::memset(dest + from, 0, static_cast<size_t>(length - from));
+        }
+        if (src != nullptr)
+            ReleaseStream(stream, take, 1.0, 1);
+    }
+    outputPosition_ += take;
+    inputPosition_ = outputPosition_ + GetUnread(*channelStreams_[0]);
+    return 0;
 }
 
 int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t block, EffectChannelBuffers* set,
