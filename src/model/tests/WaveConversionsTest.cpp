@@ -2,8 +2,10 @@
 // project files, on small wave projects with real files.
 #include "WaveViewFixture.h"
 
+#include "model/AutomationCurve.h"
 #include "model/FileNames.h"
 #include "model/PagedMemory.h"
+#include "model/ProjectFileServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 
@@ -166,6 +168,48 @@ TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
     EXPECT_EQ(objects[0]->ple_SourceEnd, 2000);
     EXPECT_EQ(zez->pi_Changes, 0);
     EXPECT_EQ(undoLabels_, (std::vector<std::string>{"song_1.wav:New project"}));
+}
+
+TEST_F(WaveConversionsTest, RenderedViewDropsItsVolumeAndPanCurves)
+{
+    // The render carries the curves into the file; kept on the view they would act twice.
+    struct Case
+    {
+        int32_t volumePoints;
+        int32_t panPoints;
+        std::vector<int32_t> flattened; // curve ids made constant over the whole view
+    };
+    const Case cases[] = {{3, 0, {0}}, {0, 2, {1}}, {1, 1, {0, 1}}, {0, 0, {}}};
+    for (const Case& c : cases)
+    {
+        ProjektInfo* wave = MakeWave("curves", 1, 500);
+        ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+        ASSERT_NE(zez, nullptr);
+        WaveViewServices s{};
+        s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+        InstallWaveViewServices(s);
+        static AutomationCurve volume{};
+        static AutomationCurve pan{};
+        volume.ac_PointCount = c.volumePoints;
+        pan.ac_PointCount = c.panPoints;
+        static std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> cleared;
+        cleared.clear();
+        ProjectFileServices f{};
+        f.findTrackCurve = [](SampleInfo*, int32_t id, int32_t) { return id == 0 ? &volume : id == 1 ? &pan : nullptr; };
+        f.curveValueAt = [](ProjektInfo*, SampleInfo*, int64_t, int32_t) { return 5; };
+        f.clearCurveRange = [](ProjektInfo*, SampleInfo*, int64_t from, int64_t to, int32_t id, AutomationCurve*) {
+            cleared.push_back({id, {from, to}});
+        };
+        f.insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*) {};
+        const ProjectFileServices previous = RegisterProjectFileServices(f);
+
+        EXPECT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
+        RegisterProjectFileServices(previous);
+        std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> expected;
+        for (int32_t id : c.flattened)
+            expected.push_back({id, {0, 500}});
+        EXPECT_EQ(cleared, expected) << "volume points " << c.volumePoints << ", pan points " << c.panPoints;
+    }
 }
 
 TEST_F(WaveConversionsTest, RenderToAnotherPathKeepsTheWaveAndTheUsersOtherProjects)
