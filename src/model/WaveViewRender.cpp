@@ -222,6 +222,15 @@ void WaveRenderClearView(ProjektInfo* zez, ProjektInfo* oldWave)
             services.deleteSampleFileWithCompanions(path.c_str(), 0, 0);
     }
 }
+// The saved view of the old file: reopened, it would apply the view's edits a second time to
+// the rendered audio. Its name always ends in ".ZEZ", so it is never the audio itself.
+void WaveRenderDeleteViewFile(ProjektInfo* zez)
+{
+    char path[MAX_PATH] = "";
+    if (halmora::model::filecalls::LinkedViewFilePath(zez, path) && *path && WaveRenderExists(path))
+        DeleteFileChecked(path, 0, 0);
+}
+
 // The rendered file already carries the view's volume and pan curves: left on the view's track
 // they would act a second time on the new file.
 void WaveRenderFlattenCurves(ProjektInfo* zez)
@@ -301,6 +310,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     services.copyRangesBetweenProjects(zez, rendered);
     rendered->pi_RangeInfo = zez->pi_RangeInfo;
     services.deleteUndoSteps(zez, 1);
+    WaveRenderDeleteViewFile(zez);
     WaveRenderClearView(zez, wave);
 
     DWORD rememberedLock = 0;

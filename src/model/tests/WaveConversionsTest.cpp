@@ -212,6 +212,36 @@ TEST_F(WaveConversionsTest, RenderedViewDropsItsVolumeAndPanCurves)
     }
 }
 
+TEST_F(WaveConversionsTest, RenderedViewDeletesItsSavedViewFileOnly)
+{
+    // The saved view describes edits the new file already holds; a copy render keeps it.
+    for (const int32_t asCopy : {0, 1})
+    {
+        ProjektInfo* wave = MakeWave("viewed", 1, 300);
+        ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+        ASSERT_NE(zez, nullptr);
+        WaveViewServices s{};
+        s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+        InstallWaveViewServices(s);
+        static std::string viewFile;
+        viewFile = dir_ / "viewed.ZEZ";
+        WriteWholeFile(viewFile, "saved view");
+        WriteWholeFile(dir_ / "other.ZEZ", "another view");
+        ProjectFileServices f{};
+        f.linkedViewFilePath = [](ProjektInfo*, char* path) {
+            std::snprintf(path, MAX_PATH, "%s", viewFile.c_str());
+            return true;
+        };
+        const ProjectFileServices previous = RegisterProjectFileServices(f);
+        const std::string target = dir_ / ("copy" + std::to_string(asCopy) + ".wav");
+        EXPECT_EQ(ApplyWaveView(zez, asCopy ? target.c_str() : nullptr, asCopy), 1);
+        RegisterProjectFileServices(previous);
+        EXPECT_EQ(std::filesystem::exists(viewFile), asCopy != 0) << "as copy " << asCopy;
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "other.ZEZ"));
+        std::filesystem::remove(viewFile);
+    }
+}
+
 TEST_F(WaveConversionsTest, RenderToAnotherPathKeepsTheWaveAndTheUsersOtherProjects)
 {
     ProjektInfo* wave = MakeWave("orig", 1, 600);
