@@ -137,8 +137,11 @@ void WaveInsertFades(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sourc
     if (!WaveServices().autoFadesOn(zez) || (source->pi_SampleFlags & 0x2018) || (flags & kInsertNoDefaultFades))
         return;
     const int64_t rate = zez->pi_SampleRate;
-    int64_t fadeIn = static_cast<int64_t>(Setting("CrossFadeTime", 35)) * rate / 1000;
-    int64_t fadeOut = fadeMode == 2 ? fadeIn : static_cast<int64_t>(Setting("CrossFadeOutTime", 35)) * rate / 1000;
+    const int32_t fadeInTime = Setting("CrossFadeTime", 35);
+    int64_t fadeIn = static_cast<int64_t>(fadeInTime) * rate / 1000;
+    // Without a fade-out time of its own the fade-out is as long as the fade-in.
+    int64_t fadeOut =
+        fadeMode == 2 ? fadeIn : static_cast<int64_t>(Setting("CrossFadeOutTime", fadeInTime)) * rate / 1000;
     if (object->ple_SourceEnd - fadeOut < object->ple_SourceStart + fadeIn)
         fadeIn = fadeOut = (object->ple_SourceEnd - object->ple_SourceStart) / 2;
     object->ple_FadeInLen = static_cast<LONG>(fadeIn);
