@@ -444,6 +444,30 @@ TEST_F(WaveConversionsTest, JoinRefusesMismatchesAndLinksTheRightChannel)
     EXPECT_TRUE(std::filesystem::exists(dir_ / "R_1.wav")) << "the moved channel's file is the left project's now";
 }
 
+TEST_F(WaveConversionsTest, LinkedChannelTakesItsFileAndOverviewToTheLeftProjectsNames)
+{
+    ProjektInfo* left = MakeWave("L", 1, 100);
+    ProjektInfo* right = MakeWave("R", 1, 100);
+    auto* moved = static_cast<SampleInfo*>(right->pi_Tracks.lh_Head);
+    SampleInfo* overview = NewChannelFile(dir_ / "R_1.ovw", 1, 44100);
+    ASSERT_NE(overview, nullptr);
+    moved->si_Linked = overview;
+    static std::vector<std::pair<int32_t, int32_t>> renames; // index, level
+    renames.clear();
+    WaveViewServices s{};
+    s.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t index, int32_t level) {
+        renames.emplace_back(index, level);
+        return 1;
+    };
+    InstallWaveViewServices(s);
+    script_.Expect(PromptKind::ThreeButton, "Link Project", Answer(1));
+    ASSERT_EQ(JoinMonoWaveProjekts(right, left), 1);
+    // The moved channel (index 1) with its overview, then the left channel's own file (index 0).
+    EXPECT_EQ(renames, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 1}, {0, 0}}));
+    moved->si_Linked = nullptr;
+    DeleteSample(nullptr, overview, 0);
+}
+
 TEST_F(WaveConversionsTest, DeletingChosenProjectsTakesOnlyTheirFiles)
 {
     for (const char* name : {"a.HDP", "b.HDP", "c.HDP", "a_notes.txt"})
