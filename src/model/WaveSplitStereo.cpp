@@ -281,10 +281,21 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     }
     char name[MAX_PATH];
     SplitStereoUniqueName(wave, name);
+    // The renames of the split replace existing files without asking: the command asks first,
+    // like the split from a virtual project, rather than lose a file of the user's.
+    char remaining[MAX_PATH];
+    std::snprintf(remaining, sizeof remaining, "%s", wave->pi_Name);
+    if (!SplitStereoCheckClash(wave, name) || !SplitStereoCheckRemaining(wave, remaining))
+        return 0;
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
         WaveServices().showCannotOpenNewProjectMessage();
+        return 0;
+    }
+    if (!SplitStereoRenameRemaining(wave, remaining))
+    {
+        WaveServices().closeProjekt(created, 0);
         return 0;
     }
     if (!SplitStereoMove(wave, created))

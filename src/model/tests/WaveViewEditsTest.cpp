@@ -99,6 +99,28 @@ TEST_F(WaveViewEditsTest, SplitStereoAsksBeforeTheRemainingChannelTakesAUsersFil
     EXPECT_EQ(ReadWholeFile(dir_ / "pair.wav"), "the user's");
 }
 
+TEST_F(WaveViewEditsTest, BothSplitsAskBeforeReplacingAFileAndCancelKeepsEverything)
+{
+    // The one-channel names of the new project ("pair1.wav") and of the project that stays
+    // ("pair.wav"), through the split of a virtual project's objects and the wave command.
+    for (const char* clash : {"pair1.wav", "pair.wav"})
+        for (const bool command : {false, true})
+        {
+            SCOPED_TRACE(std::string(clash) + (command ? " command" : " split"));
+            ProjektInfo* wave = MakeWave("pair", 2, 50);
+            WriteWholeFile(dir_ / clash, "the user's");
+            script_.Expect(PromptKind::TwoButton, "Error while renaming Wave File", Answer(0));
+            if (command)
+                EXPECT_EQ(SplitStereoWaveProjektCommand(wave), 0);
+            else
+                EXPECT_EQ(SplitStereoWaveProjekt(wave, 0), nullptr);
+            EXPECT_EQ(wave->pi_Mode, 2);
+            EXPECT_EQ(ReadWholeFile(dir_ / clash), "the user's");
+            std::filesystem::remove(dir_ / clash);
+            Close(wave);
+        }
+}
+
 TEST_F(WaveViewEditsTest, SyncWritesMetadataBehindTheAudioAndKeepsItReadable)
 {
     ProjektInfo* wave = MakeWave("tagged", 1, 800);
