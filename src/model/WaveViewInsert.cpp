@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace
 {
@@ -28,6 +29,7 @@ using namespace halmora::model;
 using namespace halmora::model::waveview;
 
 constexpr int32_t kSettingNoFadesOnLoading = 309;
+constexpr int32_t kSettingObjectNameFromMetadata = 164;
 
 // The mode-flag bit of each default stretch mode 1..12 (modes 2 and 6 set none).
 DWORD WaveInsertStretchBit(int32_t mode)
@@ -105,6 +107,14 @@ std::string WaveInsertObjectName(ProjektInfo* source, const WaveInsertRange& ran
     std::string file = FirstChannelFile(source);
     if (file.empty())
         file = source->pi_Name;
+    const size_t extensionAt = file.find_last_of('.');
+    if (extensionAt != std::string::npos && strcasecmp(file.c_str() + extensionAt, ".mp3") == 0 &&
+        Hooks().factorSetting(kSettingObjectNameFromMetadata) > 0)
+    {
+        char title[MAX_PATH] = "";
+        if (WaveServices().metadataTitle(file.c_str(), title) && *title)
+            return title;
+    }
     const size_t slash = file.find_last_of('/');
     if (slash != std::string::npos)
         file.erase(0, slash + 1);
