@@ -105,7 +105,11 @@ int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
         RemoveLocked(channel, &right->pi_Mode, 0);
         AddTailLocked(&left->pi_Tracks, channel, &left->pi_Mode, 0);
         channel->si_Projekt = left;
-        services.renameTrackFileForProject(left, channel, index++, 0);
+        services.renameTrackFileForProject(left, channel, index, 0);
+        // The channel's overview file follows it, or it would keep the right project's name.
+        if (channel->si_Linked)
+            services.renameTrackFileForProject(left, channel, index, 1);
+        ++index;
     }
     SampleInfo* leftFirst = FirstTrack(left);
     if (leftFirst->si_Flags & SI_WAVE_FILE)

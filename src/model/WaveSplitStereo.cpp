@@ -2,6 +2,7 @@
 // project; objects that played that channel follow it.
 #include "model/WaveView.h"
 
+#include "model/FileLayer.h"
 #include "model/FileNames.h"
 #include "model/ModelNeighbours.h"
 #include "model/NewProjekt.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace
 {
@@ -79,6 +81,78 @@ int32_t SplitStereoCheckClash(ProjektInfo* wave, char* name)
     return 0;
 }
 
+// 1 when the channels that stay can take the names of a project with one channel less
+// without replacing a file (the rename of those files replaces without asking). On a clash
+// the user may choose another name for the remaining project (`name` changes) or cancel (0).
+int32_t SplitStereoCheckRemaining(ProjektInfo* wave, char* name)
+{
+    SampleInfo* first = FirstTrack(wave);
+    if (!first || !(first->si_Flags & SI_FILE) || !first->si_Extension)
+        return 1;
+    for (int32_t attempt = 0; attempt < 2; ++attempt)
+    {
+        char projectPath[MAX_PATH];
+        JoinPath(wave->pi_Folder, name, projectPath);
+        char oldOut[MAX_PATH] = "";
+        char newOut[MAX_PATH] = "";
+        bool clear = true;
+        int32_t index = 0;
+        for (ListNode* n = wave->pi_Tracks.lh_Head; clear && n && n->ln_Succ && n->ln_Succ->ln_Succ;
+             n = n->ln_Succ, ++index)
+        {
+            auto* track = static_cast<SampleInfo*>(n);
+            if (!(track->si_Flags & SI_FILE) || !track->si_Extension)
+                continue;
+            char channelPath[MAX_PATH];
+            BuildChannelFileName(projectPath, index, channelPath, track->si_Flags & SI_WAVE_FILE ? 0x20 : 0,
+                                 wave->pi_Mode - 1);
+            clear = CheckRenameTarget(track->si_Extension->ext_FileName, channelPath, FALSE, oldOut, newOut) != 0;
+        }
+        if (clear && strcasecmp(name, wave->pi_Name) != 0)
+        {
+            char oldProject[MAX_PATH];
+            JoinPath(wave->pi_Folder, wave->pi_Name, oldProject);
+            clear = CheckRenameTarget(oldProject, projectPath, FALSE, oldOut, newOut) != 0;
+        }
+        if (clear)
+            return 1;
+        if (attempt == 1)
+            return 0;
+        char text[3 * MAX_PATH];
+        std::snprintf(text, sizeof text,
+                      Text(334, "Error while renaming Wave File. Can't rename:\n%s in\n%s\nReason:File exist"), oldOut,
+                      newOut);
+        if (ShowMessageDialogText(text, Text(604, "New File Name"), Text(21368, "&Cancel"), nullptr, 0, nullptr) != 1)
+            return 0;
+        char folder[MAX_PATH];
+        char chosen[MAX_PATH];
+        std::snprintf(folder, sizeof folder, "%s", wave->pi_Folder);
+        std::snprintf(chosen, sizeof chosen, "%s", name);
+        char result[MAX_PATH] = "";
+        if (!FileRequesterDialog(21293, folder, chosen, reinterpret_cast<const char*>(uintptr_t{21265}),
+                                 kFileRequestSave, nullptr, result, nullptr) || !*chosen)
+            return 0;
+        SetFileExtensionHdp(chosen, 1);
+        std::snprintf(name, MAX_PATH, "%s", chosen);
+    }
+    return 0;
+}
+
+// The remaining project takes the name the user chose for it; its project file follows.
+bool SplitStereoRenameRemaining(ProjektInfo* wave, const char* name)
+{
+    if (strcasecmp(name, wave->pi_Name) == 0)
+        return true;
+    char oldProject[MAX_PATH];
+    char newProject[MAX_PATH];
+    JoinPath(wave->pi_Folder, wave->pi_Name, oldProject);
+    JoinPath(wave->pi_Folder, name, newProject);
+    if (MyRenameFile(oldProject, newProject, 1, 0) != -1)
+        return false;
+    std::snprintf(wave->pi_Name, sizeof wave->pi_Name, "%s", name);
+    return true;
+}
+
 ProjektInfo* SplitStereoCreate(ProjektInfo* wave, char* name)
 {
     NewProjekt request{};
@@ -143,10 +217,19 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     SplitStereoUniqueName(wave, name);
     if (!SplitStereoCheckClash(wave, name))
         return nullptr;
+    char remaining[MAX_PATH];
+    std::snprintf(remaining, sizeof remaining, "%s", wave->pi_Name);
+    if (!SplitStereoCheckRemaining(wave, remaining))
+        return nullptr;
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
         WaveServices().showCannotOpenNewProjectMessage();
+        return nullptr;
+    }
+    if (!SplitStereoRenameRemaining(wave, remaining))
+    {
+        WaveServices().closeProjekt(created, 0);
         return nullptr;
     }
     created->pi_Displays = wave->pi_Displays;
@@ -198,10 +281,21 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     }
     char name[MAX_PATH];
     SplitStereoUniqueName(wave, name);
+    // The renames of the split replace existing files without asking: the command asks first,
+    // like the split from a virtual project, rather than lose a file of the user's.
+    char remaining[MAX_PATH];
+    std::snprintf(remaining, sizeof remaining, "%s", wave->pi_Name);
+    if (!SplitStereoCheckClash(wave, name) || !SplitStereoCheckRemaining(wave, remaining))
+        return 0;
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
         WaveServices().showCannotOpenNewProjectMessage();
+        return 0;
+    }
+    if (!SplitStereoRenameRemaining(wave, remaining))
+    {
+        WaveServices().closeProjekt(created, 0);
         return 0;
     }
     if (!SplitStereoMove(wave, created))

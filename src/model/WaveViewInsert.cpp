@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace
 {
@@ -28,6 +29,7 @@ using namespace halmora::model;
 using namespace halmora::model::waveview;
 
 constexpr int32_t kSettingNoFadesOnLoading = 309;
+constexpr int32_t kSettingObjectNameFromMetadata = 164;
 
 // The mode-flag bit of each default stretch mode 1..12 (modes 2 and 6 set none).
 DWORD WaveInsertStretchBit(int32_t mode)
@@ -105,6 +107,14 @@ std::string WaveInsertObjectName(ProjektInfo* source, const WaveInsertRange& ran
     std::string file = FirstChannelFile(source);
     if (file.empty())
         file = source->pi_Name;
+    const size_t extensionAt = file.find_last_of('.');
+    if (extensionAt != std::string::npos && strcasecmp(file.c_str() + extensionAt, ".mp3") == 0 &&
+        Hooks().factorSetting(kSettingObjectNameFromMetadata) > 0)
+    {
+        char title[MAX_PATH] = "";
+        if (WaveServices().metadataTitle(file.c_str(), title) && *title)
+            return title;
+    }
     const size_t slash = file.find_last_of('/');
     if (slash != std::string::npos)
         file.erase(0, slash + 1);
@@ -137,8 +147,11 @@ void WaveInsertFades(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sourc
     if (!WaveServices().autoFadesOn(zez) || (source->pi_SampleFlags & 0x2018) || (flags & kInsertNoDefaultFades))
         return;
     const int64_t rate = zez->pi_SampleRate;
-    int64_t fadeIn = static_cast<int64_t>(Setting("CrossFadeTime", 35)) * rate / 1000;
-    int64_t fadeOut = fadeMode == 2 ? fadeIn : static_cast<int64_t>(Setting("CrossFadeOutTime", 35)) * rate / 1000;
+    const int32_t fadeInTime = Setting("CrossFadeTime", 35);
+    int64_t fadeIn = static_cast<int64_t>(fadeInTime) * rate / 1000;
+    // Without a fade-out time of its own the fade-out is as long as the fade-in.
+    int64_t fadeOut =
+        fadeMode == 2 ? fadeIn : static_cast<int64_t>(Setting("CrossFadeOutTime", fadeInTime)) * rate / 1000;
     if (object->ple_SourceEnd - fadeOut < object->ple_SourceStart + fadeIn)
         fadeIn = fadeOut = (object->ple_SourceEnd - object->ple_SourceStart) / 2;
     object->ple_FadeInLen = static_cast<LONG>(fadeIn);

@@ -4,6 +4,7 @@
 // file as it was, a failed rename leaves both.
 #include "model/WaveView.h"
 
+#include "model/AutomationCurve.h"
 #include "model/EngineLocks.h"
 #include "model/FileLayer.h"
 #include "model/FileNames.h"
@@ -11,7 +12,9 @@
 #include "model/ObjectRecords.h"
 #include "model/PagedMemory.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjectFileCalls.h"
 #include "model/SampleRecords.h"
+#include "model/TrackObjectBlocks.h"
 #include "model/WaveViewDetail.h"
 
 #include "platform/files/FileApi.h"
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 namespace
 {
@@ -218,6 +222,30 @@ void WaveRenderClearView(ProjektInfo* zez, ProjektInfo* oldWave)
             services.deleteSampleFileWithCompanions(path.c_str(), 0, 0);
     }
 }
+// The saved view of the old file: reopened, it would apply the view's edits a second time to
+// the rendered audio. Its name always ends in ".ZEZ", so it is never the audio itself.
+void WaveRenderDeleteViewFile(ProjektInfo* zez)
+{
+    char path[MAX_PATH] = "";
+    if (halmora::model::filecalls::LinkedViewFilePath(zez, path) && *path && WaveRenderExists(path))
+        DeleteFileChecked(path, 0, 0);
+}
+
+// The rendered file already carries the view's volume and pan curves: left on the view's track
+// they would act a second time on the new file.
+void WaveRenderFlattenCurves(ProjektInfo* zez)
+{
+    namespace fc = halmora::model::filecalls;
+    SampleInfo* track = FirstTrack(zez);
+    if (!track)
+        return;
+    for (const auto& [id, value] : {std::pair{kCurveIdVolume, 0x7FFF}, std::pair{kCurveIdPan, 0}})
+    {
+        const AutomationCurve* curve = fc::FindTrackCurve(track, id, 0);
+        if (curve && curve->ac_PointCount > 0)
+            SetCurveRangeToValue(zez, track, 0, zez->pi_Length, id, value);
+    }
+}
 } // namespace
 
 int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
@@ -282,6 +310,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     services.copyRangesBetweenProjects(zez, rendered);
     rendered->pi_RangeInfo = zez->pi_RangeInfo;
     services.deleteUndoSteps(zez, 1);
+    WaveRenderDeleteViewFile(zez);
     WaveRenderClearView(zez, wave);
 
     DWORD rememberedLock = 0;
@@ -298,6 +327,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
         renderedFirst->si_Extension->ext_SavedTimeValid = 0;
     rendered->pi_DrawLock |= 0x4000;
     services.closeProjekt(rendered, 0);
+    WaveRenderFlattenCurves(zez);
 
     std::string newFile = renderPath;
     if (inPlace)

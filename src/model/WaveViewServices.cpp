@@ -367,6 +367,7 @@ WaveViewServices DefaultWaveViewServices()
     s.rateAdoption = []() { return false; };
     s.alternateDisplay = []() { return false; };
     s.buildSampleOverview = [](ProjektInfo*) {};
+    s.metadataTitle = [](const char*, char*) { return false; };
     s.defaultWritableDirectory = [](char* output) {
         const char* home = std::getenv("HOME");
         std::snprintf(output, MAX_PATH, "%s/", home && *home ? home : "/tmp");
@@ -437,6 +438,7 @@ WaveViewServices InstallWaveViewServices(const WaveViewServices& services)
     HALMORA_TAKE_SERVICE(rateAdoption);
     HALMORA_TAKE_SERVICE(alternateDisplay);
     HALMORA_TAKE_SERVICE(buildSampleOverview);
+    HALMORA_TAKE_SERVICE(metadataTitle);
     HALMORA_TAKE_SERVICE(defaultWritableDirectory);
     HALMORA_TAKE_SERVICE(redrawAllProjectViews);
 #undef HALMORA_TAKE_SERVICE

@@ -155,6 +155,9 @@ struct WaveViewServices
     void (*redrawAllProjectViews)();                   // default nothing
     // Builds the overview of the project's first track (over its whole length). Default nothing.
     void (*buildSampleOverview)(ProjektInfo* projekt);
+    // The title in a compressed file's metadata (MAX_PATH characters into `title`); false when
+    // the file has none. Owned by the file-format readers. Default: false.
+    bool (*metadataTitle)(const char* path, char* title);
 };
 
 const WaveViewServices& WaveServices();

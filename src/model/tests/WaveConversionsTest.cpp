@@ -2,8 +2,10 @@
 // project files, on small wave projects with real files.
 #include "WaveViewFixture.h"
 
+#include "model/AutomationCurve.h"
 #include "model/FileNames.h"
 #include "model/PagedMemory.h"
+#include "model/ProjectFileServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 
@@ -166,6 +168,78 @@ TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
     EXPECT_EQ(objects[0]->ple_SourceEnd, 2000);
     EXPECT_EQ(zez->pi_Changes, 0);
     EXPECT_EQ(undoLabels_, (std::vector<std::string>{"song_1.wav:New project"}));
+}
+
+TEST_F(WaveConversionsTest, RenderedViewDropsItsVolumeAndPanCurves)
+{
+    // The render carries the curves into the file; kept on the view they would act twice.
+    struct Case
+    {
+        int32_t volumePoints;
+        int32_t panPoints;
+        std::vector<int32_t> flattened; // curve ids made constant over the whole view
+    };
+    const Case cases[] = {{3, 0, {0}}, {0, 2, {1}}, {1, 1, {0, 1}}, {0, 0, {}}};
+    for (const Case& c : cases)
+    {
+        ProjektInfo* wave = MakeWave("curves", 1, 500);
+        ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+        ASSERT_NE(zez, nullptr);
+        WaveViewServices s{};
+        s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+        InstallWaveViewServices(s);
+        static AutomationCurve volume{};
+        static AutomationCurve pan{};
+        volume.ac_PointCount = c.volumePoints;
+        pan.ac_PointCount = c.panPoints;
+        static std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> cleared;
+        cleared.clear();
+        ProjectFileServices f{};
+        f.findTrackCurve = [](SampleInfo*, int32_t id, int32_t) { return id == 0 ? &volume : id == 1 ? &pan : nullptr; };
+        f.curveValueAt = [](ProjektInfo*, SampleInfo*, int64_t, int32_t) { return 5; };
+        f.clearCurveRange = [](ProjektInfo*, SampleInfo*, int64_t from, int64_t to, int32_t id, AutomationCurve*) {
+            cleared.push_back({id, {from, to}});
+        };
+        f.insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*) {};
+        const ProjectFileServices previous = RegisterProjectFileServices(f);
+
+        EXPECT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
+        RegisterProjectFileServices(previous);
+        std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> expected;
+        for (int32_t id : c.flattened)
+            expected.push_back({id, {0, 500}});
+        EXPECT_EQ(cleared, expected) << "volume points " << c.volumePoints << ", pan points " << c.panPoints;
+    }
+}
+
+TEST_F(WaveConversionsTest, RenderedViewDeletesItsSavedViewFileOnly)
+{
+    // The saved view describes edits the new file already holds; a copy render keeps it.
+    for (const int32_t asCopy : {0, 1})
+    {
+        ProjektInfo* wave = MakeWave("viewed", 1, 300);
+        ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
+        ASSERT_NE(zez, nullptr);
+        WaveViewServices s{};
+        s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
+        InstallWaveViewServices(s);
+        static std::string viewFile;
+        viewFile = dir_ / "viewed.ZEZ";
+        WriteWholeFile(viewFile, "saved view");
+        WriteWholeFile(dir_ / "other.ZEZ", "another view");
+        ProjectFileServices f{};
+        f.linkedViewFilePath = [](ProjektInfo*, char* path) {
+            std::snprintf(path, MAX_PATH, "%s", viewFile.c_str());
+            return true;
+        };
+        const ProjectFileServices previous = RegisterProjectFileServices(f);
+        const std::string target = dir_ / ("copy" + std::to_string(asCopy) + ".wav");
+        EXPECT_EQ(ApplyWaveView(zez, asCopy ? target.c_str() : nullptr, asCopy), 1);
+        RegisterProjectFileServices(previous);
+        EXPECT_EQ(std::filesystem::exists(viewFile), asCopy != 0) << "as copy " << asCopy;
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "other.ZEZ"));
+        std::filesystem::remove(viewFile);
+    }
 }
 
 TEST_F(WaveConversionsTest, RenderToAnotherPathKeepsTheWaveAndTheUsersOtherProjects)
@@ -368,6 +442,30 @@ TEST_F(WaveConversionsTest, JoinRefusesMismatchesAndLinksTheRightChannel)
     EXPECT_EQ(ReadValues(second), PatternValues(1200, 0));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "R.HDP"));
     EXPECT_TRUE(std::filesystem::exists(dir_ / "R_1.wav")) << "the moved channel's file is the left project's now";
+}
+
+TEST_F(WaveConversionsTest, LinkedChannelTakesItsFileAndOverviewToTheLeftProjectsNames)
+{
+    ProjektInfo* left = MakeWave("L", 1, 100);
+    ProjektInfo* right = MakeWave("R", 1, 100);
+    auto* moved = static_cast<SampleInfo*>(right->pi_Tracks.lh_Head);
+    SampleInfo* overview = NewChannelFile(dir_ / "R_1.ovw", 1, 44100);
+    ASSERT_NE(overview, nullptr);
+    moved->si_Linked = overview;
+    static std::vector<std::pair<int32_t, int32_t>> renames; // index, level
+    renames.clear();
+    WaveViewServices s{};
+    s.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t index, int32_t level) {
+        renames.emplace_back(index, level);
+        return 1;
+    };
+    InstallWaveViewServices(s);
+    script_.Expect(PromptKind::ThreeButton, "Link Project", Answer(1));
+    ASSERT_EQ(JoinMonoWaveProjekts(right, left), 1);
+    // The moved channel (index 1) with its overview, then the left channel's own file (index 0).
+    EXPECT_EQ(renames, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 1}, {0, 0}}));
+    moved->si_Linked = nullptr;
+    DeleteSample(nullptr, overview, 0);
 }
 
 TEST_F(WaveConversionsTest, DeletingChosenProjectsTakesOnlyTheirFiles)

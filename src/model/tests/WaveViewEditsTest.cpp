@@ -74,6 +74,53 @@ TEST_F(WaveViewEditsTest, SplitStereoStopsOnANameClashOrAWrongCount)
     EXPECT_EQ(SplitStereoWaveProjektCommand(wave), 0);
 }
 
+TEST_F(WaveViewEditsTest, SplitStereoAsksBeforeTheRemainingChannelTakesAUsersFileName)
+{
+    // The channel that stays is renamed to the one-channel name "pair.wav"; that rename replaces
+    // without asking, so the split must ask first.
+    ProjektInfo* wave = MakeWave("pair", 2, 100);
+    WriteWholeFile(dir_ / "pair.wav", "the user's");
+    script_.Expect(PromptKind::TwoButton, "Error while renaming Wave File", Answer(0));
+    EXPECT_EQ(SplitStereoWaveProjekt(wave, 0), nullptr);
+    EXPECT_EQ(wave->pi_Mode, 2);
+    EXPECT_STREQ(wave->pi_Name, "pair.HDP");
+    EXPECT_EQ(ReadWholeFile(dir_ / "pair.wav"), "the user's");
+
+    // "New File Name": the remaining project takes the chosen name, with the ".HDP" extension.
+    script_.Expect(PromptKind::TwoButton, "Error while renaming Wave File", Answer(1));
+    PromptAnswer chosen = Answer(1);
+    chosen.path = dir_ / "duo.wav";
+    script_.Expect(PromptKind::FileDialog, "", chosen);
+    ProjektInfo* created = SplitStereoWaveProjekt(wave, 0);
+    ASSERT_NE(created, nullptr);
+    EXPECT_STREQ(wave->pi_Name, "duo.HDP");
+    EXPECT_EQ(wave->pi_Mode, 1);
+    EXPECT_EQ(created->pi_Mode, 1);
+    EXPECT_EQ(ReadWholeFile(dir_ / "pair.wav"), "the user's");
+}
+
+TEST_F(WaveViewEditsTest, BothSplitsAskBeforeReplacingAFileAndCancelKeepsEverything)
+{
+    // The one-channel names of the new project ("pair1.wav") and of the project that stays
+    // ("pair.wav"), through the split of a virtual project's objects and the wave command.
+    for (const char* clash : {"pair1.wav", "pair.wav"})
+        for (const bool command : {false, true})
+        {
+            SCOPED_TRACE(std::string(clash) + (command ? " command" : " split"));
+            ProjektInfo* wave = MakeWave("pair", 2, 50);
+            WriteWholeFile(dir_ / clash, "the user's");
+            script_.Expect(PromptKind::TwoButton, "Error while renaming Wave File", Answer(0));
+            if (command)
+                EXPECT_EQ(SplitStereoWaveProjektCommand(wave), 0);
+            else
+                EXPECT_EQ(SplitStereoWaveProjekt(wave, 0), nullptr);
+            EXPECT_EQ(wave->pi_Mode, 2);
+            EXPECT_EQ(ReadWholeFile(dir_ / clash), "the user's");
+            std::filesystem::remove(dir_ / clash);
+            Close(wave);
+        }
+}
+
 TEST_F(WaveViewEditsTest, SyncWritesMetadataBehindTheAudioAndKeepsItReadable)
 {
     ProjektInfo* wave = MakeWave("tagged", 1, 800);

@@ -2,9 +2,14 @@
 // range edits.
 #include "WaveViewFixture.h"
 
+#include "model/ModelHooks.h"
 #include "model/PagedMemory.h"
+#include "model/SampleStoreSeams.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace halmora::model::test
 {
@@ -101,6 +106,83 @@ TEST_F(WaveViewInsertTest, DefaultFadesLongerThanTheObjectShareItsLength)
     PlayListEntry* plain = Insert(zez, wave, 5000, 0, 0, kInsertNoDefaultFades);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->ple_FadeInLen, 0);
+}
+
+TEST_F(WaveViewInsertTest, DefaultFadeOutFollowsTheFadeInTimeUnlessItHasItsOwn)
+{
+    WaveViewServices s{};
+    s.autoFadesOn = [](ProjektInfo*) { return true; };
+    InstallWaveViewServices(s);
+    struct Case
+    {
+        int32_t fadeInMs;
+        int32_t fadeOutMs; // -1: not set
+        LONG fadeIn;
+        LONG fadeOut;
+    };
+    static Case current{};
+    const Case cases[] = {{50, -1, 2205, 2205}, {50, 20, 2205, 882}, {-1, -1, 1543, 1543}, {-1, 10, 1543, 441}};
+    auto& seams = Seams();
+    const auto previous = seams.getSetting;
+    seams.getSetting = [](const char* key, int32_t fallback) {
+        if (std::strcmp(key, "CrossFadeTime") == 0 && current.fadeInMs >= 0)
+            return current.fadeInMs;
+        if (std::strcmp(key, "CrossFadeOutTime") == 0 && current.fadeOutMs >= 0)
+            return current.fadeOutMs;
+        return fallback;
+    };
+    ProjektInfo* wave = MakeWave("long", 1, 44100);
+    wave->pi_RangeInfo.ri_Right = 44100;
+    ProjektInfo* zez = MakeZez(1);
+    int64_t position = 0;
+    for (const Case& c : cases)
+    {
+        current = c;
+        PlayListEntry* o = Insert(zez, wave, position, 0);
+        position += 100000;
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->ple_FadeInLen, c.fadeIn) << c.fadeInMs << " / " << c.fadeOutMs;
+        EXPECT_EQ(o->ple_FadeOutLen, c.fadeOut) << c.fadeInMs << " / " << c.fadeOutMs;
+    }
+    seams.getSetting = previous;
+}
+
+TEST_F(WaveViewInsertTest, AnMp3SourceNamesTheObjectFromItsMetadataWhenTheSettingAsks)
+{
+    WaveViewServices s{};
+    s.metadataTitle = [](const char* path, char* title) {
+        std::snprintf(title, MAX_PATH, "Tagged %s", std::strrchr(path, '.'));
+        return true;
+    };
+    InstallWaveViewServices(s);
+    static int32_t fromMetadata = 1;
+    ModelHooks hooks{};
+    hooks.factorSetting = [](int32_t id) { return id == 164 ? fromMetadata : 0; };
+    const ModelHooks previous = InstallHooks(hooks);
+    struct Case
+    {
+        const char* file;
+        int32_t setting;
+        const char* name;
+    };
+    const Case cases[] = {{"song.mp3", 1, "Tagged .mp3"}, {"song.MP3", 1, "Tagged .MP3"},
+                          {"song.mp3", 0, "song"},        {"song.wav", 1, "song"}};
+    ProjektInfo* zez = MakeZez(1);
+    int64_t position = 0;
+    for (const Case& c : cases)
+    {
+        ProjektInfo* wave = MakeWave("song", 1, 10);
+        wave->pi_RangeInfo.ri_Right = 10;
+        auto* channel = static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head);
+        std::snprintf(channel->si_Extension->ext_FileName, sizeof channel->si_Extension->ext_FileName, "%s",
+                      (dir_ / c.file).c_str());
+        fromMetadata = c.setting;
+        PlayListEntry* o = Insert(zez, wave, position, 0);
+        position += 100;
+        ASSERT_NE(o, nullptr);
+        EXPECT_STREQ(GetPlayListEntryName(o, 0), c.name) << c.file << " " << c.setting;
+    }
+    InstallHooks(previous);
 }
 
 TEST_F(WaveViewInsertTest, ObjectsAreOrderedByStartWithNewOnesFirstOnEqualStarts)
