@@ -1,5 +1,7 @@
 #include "model/CdBurner.h"
 
+#include "model/ServiceTables.h"
+
 #include "model/ExecListOps.h"
 #include "model/FileLayer.h"
 #include "model/FileNames.h"
@@ -348,21 +350,7 @@ BurnerServices DefaultBurnerServices()
 
 BurnerServices InstallBurnerServices(const BurnerServices& services)
 {
-    BurnerServices& current = burner_detail::Services();
-    const BurnerServices previous = current;
-    const BurnerServices defaults = DefaultBurnerServices();
-    using Fn = void (*)();
-    constexpr size_t kCount = sizeof(BurnerServices) / sizeof(Fn);
-    static_assert(sizeof(BurnerServices) % sizeof(Fn) == 0);
-    Fn in[kCount];
-    Fn def[kCount];
-    std::memcpy(in, &services, sizeof(in));
-    std::memcpy(def, &defaults, sizeof(def));
-    for (size_t i = 0; i < kCount; ++i)
-        if (!in[i])
-            in[i] = def[i];
-    std::memcpy(&current, in, sizeof(in));
-    return previous;
+    return InstallServiceTable(burner_detail::Services(), services, DefaultBurnerServices());
 }
 
 std::string FindCdBurner()

@@ -1,5 +1,7 @@
 #include "model/MixerAccess.h"
 
+#include "model/ServiceTables.h"
+
 #include "model/AutomationCurve.h"
 #include "model/CurrentProject.h"
 #include "model/EngineLocks.h"
@@ -332,22 +334,7 @@ MixerServices DefaultMixerServices()
 
 MixerServices InstallMixerServices(const MixerServices& services)
 {
-    using namespace mixer_access_detail;
-    MixerServices& current = mixer_access_detail::Services();
-    const MixerServices previous = current;
-    const MixerServices defaults = DefaultMixerServices();
-    using Fn = void (*)();
-    constexpr size_t kCount = sizeof(MixerServices) / sizeof(Fn);
-    static_assert(sizeof(MixerServices) % sizeof(Fn) == 0);
-    Fn in[kCount];
-    Fn def[kCount];
-    std::memcpy(in, &services, sizeof(in));
-    std::memcpy(def, &defaults, sizeof(def));
-    for (size_t i = 0; i < kCount; ++i)
-        if (!in[i])
-            in[i] = def[i];
-    std::memcpy(&current, in, sizeof(in));
-    return previous;
+    return InstallServiceTable(mixer_access_detail::Services(), services, DefaultMixerServices());
 }
 } // namespace halmora::model
 

@@ -1,5 +1,7 @@
 #include "model/UndoProjekt.h"
 
+#include "model/ServiceTables.h"
+
 #include "model/ProjektClose.h"
 
 #include "model/CurrentProject.h"
@@ -621,23 +623,7 @@ UndoServices DefaultUndoServices()
 
 UndoServices InstallUndoServices(const UndoServices& services)
 {
-    using namespace undo_detail;
-    UndoServices& current = undo_detail::Services();
-    const UndoServices previous = current;
-    const UndoServices defaults = DefaultUndoServices();
-    // Every member is a function pointer: a null one keeps its default.
-    constexpr size_t kCount = sizeof(UndoServices) / sizeof(void (*)());
-    static_assert(sizeof(UndoServices) % sizeof(void (*)()) == 0);
-    using Fn = void (*)();
-    Fn in[kCount];
-    Fn def[kCount];
-    std::memcpy(in, &services, sizeof(in));
-    std::memcpy(def, &defaults, sizeof(def));
-    for (size_t i = 0; i < kCount; ++i)
-        if (!in[i])
-            in[i] = def[i];
-    std::memcpy(&current, in, sizeof(in));
-    return previous;
+    return InstallServiceTable(undo_detail::Services(), services, DefaultUndoServices());
 }
 
 void ResetUndoMergeMemory() { undo_detail::g_merge = undo_detail::MergeMemory{}; }
