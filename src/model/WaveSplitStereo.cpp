@@ -32,14 +32,37 @@ void SplitStereoUniqueName(ProjektInfo* wave, char* name)
         extension = title.substr(dot);
         title.erase(dot);
     }
-    if (title.size() > 20)
-        title.resize(20);
+    if (title.size() > 20) title.resize(20);
     for (int32_t n = 1; n < 100000; ++n)
     {
         std::snprintf(name, MAX_PATH, "%s%d%s", title.c_str(), static_cast<int>(n), extension.c_str());
-        if (!WaveServices().findOpenWaveProjekt(name, wave->pi_Folder, nullptr))
-            return;
+        if (!WaveServices().findOpenWaveProjekt(name, wave->pi_Folder, nullptr)) return;
     }
+}
+
+// Says which rename would replace a file and lets the user choose another name for the project
+// (`name` changes); 0 when the user cancels.
+int32_t SplitStereoAskNewName(ProjektInfo* wave, char* name, const char* oldOut, const char* newOut)
+{
+    char text[3 * MAX_PATH];
+    std::snprintf(text, sizeof text,
+                  Text(334, "Error while renaming Wave File. Can't rename:\n%s in\n%s\nReason:File exist"),
+                  oldOut, newOut);
+    if (ShowMessageDialogText(text, Text(604, "New File Name"), Text(21368, "&Cancel"), nullptr, 0,
+                              nullptr) != 1)
+        return 0;
+    char folder[MAX_PATH];
+    char chosen[MAX_PATH];
+    std::snprintf(folder, sizeof folder, "%s", wave->pi_Folder);
+    std::snprintf(chosen, sizeof chosen, "%s", name);
+    char result[MAX_PATH] = "";
+    if (!FileRequesterDialog(21293, folder, chosen, reinterpret_cast<const char*>(uintptr_t{21265}),
+                             kFileRequestSave, nullptr, result, nullptr) ||
+        !*chosen)
+        return 0;
+    SetFileExtensionHdp(chosen, 1);
+    std::snprintf(name, MAX_PATH, "%s", chosen);
+    return 1;
 }
 
 // 1 when the last channel's file can take the name it gets in the new project; on a clash the
@@ -47,8 +70,7 @@ void SplitStereoUniqueName(ProjektInfo* wave, char* name)
 int32_t SplitStereoCheckClash(ProjektInfo* wave, char* name)
 {
     SampleInfo* last = LastTrack(wave);
-    if (!last || !(last->si_Flags & SI_FILE) || !last->si_Extension)
-        return 1;
+    if (!last || !(last->si_Flags & SI_FILE) || !last->si_Extension) return 1;
     for (int32_t attempt = 0; attempt < 2; ++attempt)
     {
         char projectPath[MAX_PATH];
@@ -57,26 +79,9 @@ int32_t SplitStereoCheckClash(ProjektInfo* wave, char* name)
         BuildChannelFileName(projectPath, 0, channelPath, last->si_Flags & SI_WAVE_FILE ? 0x20 : 0, 1);
         char oldOut[MAX_PATH];
         char newOut[MAX_PATH];
-        if (CheckRenameTarget(last->si_Extension->ext_FileName, channelPath, FALSE, oldOut, newOut))
-            return 1;
-        if (attempt == 1)
-            return 0;
-        char text[3 * MAX_PATH];
-        std::snprintf(text, sizeof text,
-                      Text(334, "Error while renaming Wave File. Can't rename:\n%s in\n%s\nReason:File exist"), oldOut,
-                      newOut);
-        if (ShowMessageDialogText(text, Text(604, "New File Name"), Text(21368, "&Cancel"), nullptr, 0, nullptr) != 1)
-            return 0;
-        char folder[MAX_PATH];
-        char chosen[MAX_PATH];
-        std::snprintf(folder, sizeof folder, "%s", wave->pi_Folder);
-        std::snprintf(chosen, sizeof chosen, "%s", name);
-        char result[MAX_PATH] = "";
-        if (!FileRequesterDialog(21293, folder, chosen, reinterpret_cast<const char*>(uintptr_t{21265}),
-                                 kFileRequestSave, nullptr, result, nullptr) || !*chosen)
-            return 0;
-        SetFileExtensionHdp(chosen, 1);
-        std::snprintf(name, MAX_PATH, "%s", chosen);
+        if (CheckRenameTarget(last->si_Extension->ext_FileName, channelPath, FALSE, oldOut, newOut)) return 1;
+        if (attempt == 1) return 0;
+        if (!SplitStereoAskNewName(wave, name, oldOut, newOut)) return 0;
     }
     return 0;
 }
@@ -87,8 +92,7 @@ int32_t SplitStereoCheckClash(ProjektInfo* wave, char* name)
 int32_t SplitStereoCheckRemaining(ProjektInfo* wave, char* name)
 {
     SampleInfo* first = FirstTrack(wave);
-    if (!first || !(first->si_Flags & SI_FILE) || !first->si_Extension)
-        return 1;
+    if (!first || !(first->si_Flags & SI_FILE) || !first->si_Extension) return 1;
     for (int32_t attempt = 0; attempt < 2; ++attempt)
     {
         char projectPath[MAX_PATH];
@@ -101,12 +105,12 @@ int32_t SplitStereoCheckRemaining(ProjektInfo* wave, char* name)
              n = n->ln_Succ, ++index)
         {
             auto* track = static_cast<SampleInfo*>(n);
-            if (!(track->si_Flags & SI_FILE) || !track->si_Extension)
-                continue;
+            if (!(track->si_Flags & SI_FILE) || !track->si_Extension) continue;
             char channelPath[MAX_PATH];
             BuildChannelFileName(projectPath, index, channelPath, track->si_Flags & SI_WAVE_FILE ? 0x20 : 0,
                                  wave->pi_Mode - 1);
-            clear = CheckRenameTarget(track->si_Extension->ext_FileName, channelPath, FALSE, oldOut, newOut) != 0;
+            clear =
+                CheckRenameTarget(track->si_Extension->ext_FileName, channelPath, FALSE, oldOut, newOut) != 0;
         }
         if (clear && strcasecmp(name, wave->pi_Name) != 0)
         {
@@ -114,26 +118,9 @@ int32_t SplitStereoCheckRemaining(ProjektInfo* wave, char* name)
             JoinPath(wave->pi_Folder, wave->pi_Name, oldProject);
             clear = CheckRenameTarget(oldProject, projectPath, FALSE, oldOut, newOut) != 0;
         }
-        if (clear)
-            return 1;
-        if (attempt == 1)
-            return 0;
-        char text[3 * MAX_PATH];
-        std::snprintf(text, sizeof text,
-                      Text(334, "Error while renaming Wave File. Can't rename:\n%s in\n%s\nReason:File exist"), oldOut,
-                      newOut);
-        if (ShowMessageDialogText(text, Text(604, "New File Name"), Text(21368, "&Cancel"), nullptr, 0, nullptr) != 1)
-            return 0;
-        char folder[MAX_PATH];
-        char chosen[MAX_PATH];
-        std::snprintf(folder, sizeof folder, "%s", wave->pi_Folder);
-        std::snprintf(chosen, sizeof chosen, "%s", name);
-        char result[MAX_PATH] = "";
-        if (!FileRequesterDialog(21293, folder, chosen, reinterpret_cast<const char*>(uintptr_t{21265}),
-                                 kFileRequestSave, nullptr, result, nullptr) || !*chosen)
-            return 0;
-        SetFileExtensionHdp(chosen, 1);
-        std::snprintf(name, MAX_PATH, "%s", chosen);
+        if (clear) return 1;
+        if (attempt == 1) return 0;
+        if (!SplitStereoAskNewName(wave, name, oldOut, newOut)) return 0;
     }
     return 0;
 }
@@ -141,14 +128,12 @@ int32_t SplitStereoCheckRemaining(ProjektInfo* wave, char* name)
 // The remaining project takes the name the user chose for it; its project file follows.
 bool SplitStereoRenameRemaining(ProjektInfo* wave, const char* name)
 {
-    if (strcasecmp(name, wave->pi_Name) == 0)
-        return true;
+    if (strcasecmp(name, wave->pi_Name) == 0) return true;
     char oldProject[MAX_PATH];
     char newProject[MAX_PATH];
     JoinPath(wave->pi_Folder, wave->pi_Name, oldProject);
     JoinPath(wave->pi_Folder, name, newProject);
-    if (MyRenameFile(oldProject, newProject, 1, 0) != -1)
-        return false;
+    if (MyRenameFile(oldProject, newProject, 1, 0) != -1) return false;
     std::snprintf(wave->pi_Name, sizeof wave->pi_Name, "%s", name);
     return true;
 }
@@ -206,8 +191,7 @@ bool SplitStereoMove(ProjektInfo* wave, ProjektInfo* created)
 
 ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
 {
-    if (!wave || wave->pi_Kind != PI_KIND_WAVE)
-        return nullptr;
+    if (!wave || wave->pi_Kind != PI_KIND_WAVE) return nullptr;
     if (wave->pi_Mode != 2 && wave->pi_Mode != 4 && wave->pi_Mode != 8)
     {
         Message(21239, "Wrong track count!");
@@ -215,12 +199,10 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     }
     char name[MAX_PATH];
     SplitStereoUniqueName(wave, name);
-    if (!SplitStereoCheckClash(wave, name))
-        return nullptr;
+    if (!SplitStereoCheckClash(wave, name)) return nullptr;
     char remaining[MAX_PATH];
     std::snprintf(remaining, sizeof remaining, "%s", wave->pi_Name);
-    if (!SplitStereoCheckRemaining(wave, remaining))
-        return nullptr;
+    if (!SplitStereoCheckRemaining(wave, remaining)) return nullptr;
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
@@ -234,8 +216,7 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     }
     created->pi_Displays = wave->pi_Displays;
     created->pi_DrawMode = wave->pi_DrawMode;
-    if (!SplitStereoMove(wave, created))
-        return nullptr;
+    if (!SplitStereoMove(wave, created)) return nullptr;
     created->pi_ActivePane = 1;
     WaveServices().commitWaveProjektEdit(created);
     Neighbours().redrawProjectView(wave);
@@ -245,30 +226,30 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
 void RepointObjectsToSplitChannel(ProjektInfo*, ProjektInfo* created)
 {
     SampleInfo* channel = FirstTrack(created);
-    if (!channel || channel->si_Users <= 0)
-        return;
-    ForEachZez([&](ProjektInfo* zez) {
-        bool touched = false;
-        for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
-            for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o; o = NextObject(o))
-                if (o->ple_SI == channel)
-                {
-                    o->ple_SourceProjekt = created;
-                    touched = true;
-                }
-        if (touched)
+    if (!channel || channel->si_Users <= 0) return;
+    ForEachZez(
+        [&](ProjektInfo* zez)
         {
-            ++zez->pi_Changes;
-            // Undo steps would bring back objects that name the old project for this channel.
-            WaveServices().deleteUndoSteps(zez, 1);
-        }
-    });
+            bool touched = false;
+            for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
+                for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o; o = NextObject(o))
+                    if (o->ple_SI == channel)
+                    {
+                        o->ple_SourceProjekt = created;
+                        touched = true;
+                    }
+            if (touched)
+            {
+                ++zez->pi_Changes;
+                // Undo steps would bring back objects that name the old project for this channel.
+                WaveServices().deleteUndoSteps(zez, 1);
+            }
+        });
 }
 
 int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
 {
-    if (!wave || wave->pi_Kind != PI_KIND_WAVE)
-        return 0;
+    if (!wave || wave->pi_Kind != PI_KIND_WAVE) return 0;
     if (WaveServices().isWaveProjektInUse(wave))
     {
         ShowProjektUsedInZezMessage();
@@ -285,8 +266,7 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     // like the split from a virtual project, rather than lose a file of the user's.
     char remaining[MAX_PATH];
     std::snprintf(remaining, sizeof remaining, "%s", wave->pi_Name);
-    if (!SplitStereoCheckClash(wave, name) || !SplitStereoCheckRemaining(wave, remaining))
-        return 0;
+    if (!SplitStereoCheckClash(wave, name) || !SplitStereoCheckRemaining(wave, remaining)) return 0;
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
@@ -298,8 +278,7 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
         WaveServices().closeProjekt(created, 0);
         return 0;
     }
-    if (!SplitStereoMove(wave, created))
-        return 0;
+    if (!SplitStereoMove(wave, created)) return 0;
     wave->pi_Internal = created->pi_Internal = 0;
     WaveServices().commitWaveProjektEdit(wave);
     WaveServices().commitWaveProjektEdit(created);
@@ -309,8 +288,7 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
 
 int32_t SplitObjectsStereoProjects(ProjektInfo* zez)
 {
-    if (!zez || !g_ProjectStore)
-        return 0;
+    if (!zez || !g_ProjectStore) return 0;
     ListNode* node = g_ProjectStore->sb_Projekts.cl_List.lh_Head;
     while (node && node->ln_Succ)
     {
@@ -318,13 +296,13 @@ int32_t SplitObjectsStereoProjects(ProjektInfo* zez)
         auto* wave = static_cast<ProjektInfo*>(node);
         bool selected = false;
         for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ && !selected; t = t->ln_Succ)
-            for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o && !selected; o = NextObject(o))
+            for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o && !selected;
+                 o = NextObject(o))
                 selected = o->ple_SourceProjekt == wave && (o->ple_Flags & PLE_F_SELECTED);
         if (wave->pi_Mode == 2 && selected)
         {
             ProjektInfo* created = SplitStereoWaveProjekt(wave, 0);
-            if (!created)
-                return 0;
+            if (!created) return 0;
             RepointObjectsToSplitChannel(wave, created);
         }
         node = next;
