@@ -159,13 +159,34 @@ void PanLawGains(float t, int32_t depth, float* left, float* right)
     }
 }
 
-void RampStereoGains(const float* source, float* destination, int32_t count, float l0, float l1,
-                     float r0, float r1, int32_t replace)
+namespace gainkernels_body
+{
+HALMORA_KERNEL_BODY void RampStereo(const float* source, float* destination, int32_t count, float l0,
+                                    float l1, float r0, float r1, int32_t replace)
 {
     if (!source || !destination || count < 1) return;
     const float ls = (l1 - l0) * kQ15 / count, rs = (r1 - r0) * kQ15 / count;
     l0 *= kQ15;
     r0 *= kQ15;
+    if (ls == 0.0f && rs == 0.0f)
+    {
+        // Steady gains (a fixed pan): i * ls is the same zero for every frame, so one gain per
+        // side gives the bits of the ramp below, in a loop that vectorises better.
+        const float gl = l0 + 0.0f * ls, gr = r0 + 0.0f * rs;
+        if (replace)
+            for (int32_t i = 0; i < count; ++i)
+            {
+                destination[2 * i] = source[2 * i] * gl;
+                destination[2 * i + 1] = source[2 * i + 1] * gr;
+            }
+        else
+            for (int32_t i = 0; i < count; ++i)
+            {
+                destination[2 * i] += source[2 * i] * gl;
+                destination[2 * i + 1] += source[2 * i + 1] * gr;
+            }
+        return;
+    }
     if (replace)
         for (int32_t i = 0; i < count; ++i)
         {
@@ -178,6 +199,28 @@ void RampStereoGains(const float* source, float* destination, int32_t count, flo
             destination[2 * i] += source[2 * i] * (l0 + i * ls);
             destination[2 * i + 1] += source[2 * i + 1] * (r0 + i * rs);
         }
+}
+
+HALMORA_TARGET_AVX2 void RampStereoAvx2(const float* source, float* destination, int32_t count, float l0,
+                                        float l1, float r0, float r1, int32_t replace)
+{
+    RampStereo(source, destination, count, l0, l1, r0, r1, replace);
+}
+} // namespace gainkernels_body
+
+void RampStereoGains(const float* source, float* destination, int32_t count, float l0, float l1,
+                     float r0, float r1, int32_t replace)
+{
+    if (kernel::CpuHasAvx2())
+        gainkernels_body::RampStereoAvx2(source, destination, count, l0, l1, r0, r1, replace);
+    else
+        gainkernels_body::RampStereo(source, destination, count, l0, l1, r0, r1, replace);
+}
+
+void RampStereoGainsPlain(const float* source, float* destination, int32_t count, float l0, float l1,
+                          float r0, float r1, int32_t replace)
+{
+    gainkernels_body::RampStereo(source, destination, count, l0, l1, r0, r1, replace);
 }
 
 void RampStereoGains16(const int16_t* source, int16_t* destination, int32_t count, float l0,

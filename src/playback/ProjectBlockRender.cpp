@@ -1,6 +1,7 @@
 #include "playback/ProjectBlockRender.h"
 
 #include "playback/ChannelSteps.h"
+#include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
 #include "playback/TrackRenderContext.h"
@@ -75,18 +76,6 @@ bool WaitForGroup(const EngineProject& p, int32_t group, uint32_t serial)
     return BlockWaitUntil([&] { return g.doneSerial.load(std::memory_order_acquire) == serial; });
 }
 
-void AddScaled(float* dst, const float* src, float gain, int32_t values)
-{
-    for (int32_t i = 0; i < values; ++i)
-        dst[i] += gain * src[i];
-}
-
-void AddValues(float* dst, const float* src, int32_t values)
-{
-    for (int32_t i = 0; i < values; ++i)
-        dst[i] += src[i];
-}
-
 // Frames [a, a + count) of a sum: the group partials in group order, then the direct routes in
 // source order, into dst (replaced).
 bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partials, const std::vector<int32_t>& direct,
@@ -98,14 +87,14 @@ bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partial
         const EnginePartial& part = p.partials[static_cast<size_t>(k)];
         if (!WaitForGroup(p, part.group, serial))
             return false;
-        AddValues(dst, part.buffer.get() + 2 * static_cast<int64_t>(a), 2 * count);
+        MixBufferAdd(dst, part.buffer.get() + 2 * static_cast<int64_t>(a), 2 * count);
     }
     for (int32_t k : direct)
     {
         const EngineRoute& r = routes[static_cast<size_t>(k)];
         if (!WaitForSource(p, r.source, serial))
             return false;
-        AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a), r.gain, 2 * count);
+        MixBufferAddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a), 2 * count, r.gain);
     }
     return true;
 }
@@ -264,7 +253,7 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
         for (int32_t r : part.routes)
         {
             const EngineRoute& route = routes[static_cast<size_t>(r)];
-            AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0), route.gain, 2 * n);
+            MixBufferAddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0), 2 * n, route.gain);
         }
     }
     g.doneSerial.store(serial, std::memory_order_release);
