@@ -173,17 +173,43 @@ HALMORA_KERNEL_BODY void RampStereo(const float* source, float* destination, int
         // Steady gains (a fixed pan): i * ls is the same zero for every frame, so one gain per
         // side gives the bits of the ramp below, in a loop that vectorises better.
         const float gl = l0 + 0.0f * ls, gr = r0 + 0.0f * rs;
-        if (replace)
-            for (int32_t i = 0; i < count; ++i)
+        const int64_t values = 2 * static_cast<int64_t>(count);
+        int64_t k = 0;
+        // Pan runs in place: the vectoriser's overlap check refuses a source that is the
+        // destination, so whole chunks are read before they are written here. Buffers that
+        // overlap otherwise keep the frame-by-frame order.
+        const uintptr_t s = reinterpret_cast<uintptr_t>(source), d = reinterpret_cast<uintptr_t>(destination);
+        const uintptr_t bytes = static_cast<uintptr_t>(values) * sizeof(float);
+        if (s == d || s + bytes <= d || d + bytes <= s)
+        {
+            constexpr int32_t kChunk = 16;
+            float g[kChunk];
+            for (int32_t j = 0; j < kChunk; ++j)
+                g[j] = (j & 1) ? gr : gl;
+            for (; k + kChunk <= values; k += kChunk)
             {
-                destination[2 * i] = source[2 * i] * gl;
-                destination[2 * i + 1] = source[2 * i + 1] * gr;
+                float t[kChunk];
+                for (int32_t j = 0; j < kChunk; ++j)
+                    t[j] = source[k + j] * g[j];
+                if (replace)
+                    for (int32_t j = 0; j < kChunk; ++j)
+                        destination[k + j] = t[j];
+                else
+                    for (int32_t j = 0; j < kChunk; ++j)
+                        destination[k + j] += t[j];
+            }
+        }
+        if (replace)
+            for (; k < values; k += 2)
+            {
+                destination[k] = source[k] * gl;
+                destination[k + 1] = source[k + 1] * gr;
             }
         else
-            for (int32_t i = 0; i < count; ++i)
+            for (; k < values; k += 2)
             {
-                destination[2 * i] += source[2 * i] * gl;
-                destination[2 * i + 1] += source[2 * i + 1] * gr;
+                destination[k] += source[k] * gl;
+                destination[k + 1] += source[k + 1] * gr;
             }
         return;
     }

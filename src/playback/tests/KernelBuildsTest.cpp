@@ -134,7 +134,7 @@ TEST(KernelBuilds, StereoGainsMatchTheRampAndTheBaselineBuildBitForBit)
         const std::vector<float> in = KernelBuildsInput(seed);
         const std::vector<float> start = KernelBuildsInput(seed + 100);
         for (const Gains& g : table)
-            for (int32_t count : {1, 3, 4, 17, 131})
+            for (int32_t count : {1, 3, 4, 8, 17, 131})
                 for (int32_t replace : {0, 1})
                 {
                     std::vector<float> ref = start, plain = start, out = start;
@@ -146,6 +146,12 @@ TEST(KernelBuilds, StereoGainsMatchTheRampAndTheBaselineBuildBitForBit)
                     if (avx2)
                         EXPECT_EQ(KernelBuildsBits(out), KernelBuildsBits(plain))
                             << g.l0 << ">" << g.l1 << " " << g.r0 << ">" << g.r1 << " count " << count;
+                    // In place, as the pan stages run it.
+                    std::vector<float> inPlaceRef = in, inPlace = in;
+                    KernelBuildsRampReference(in.data(), inPlaceRef.data(), count, g.l0, g.l1, g.r0, g.r1, replace != 0);
+                    RampStereoGains(inPlace.data(), inPlace.data(), count, g.l0, g.l1, g.r0, g.r1, replace);
+                    EXPECT_EQ(KernelBuildsBits(inPlace), KernelBuildsBits(inPlaceRef))
+                        << "in place " << g.l0 << ">" << g.l1 << " count " << count;
                 }
     }
 }
