@@ -230,6 +230,18 @@ HALMORA_KERNEL_BODY void AddScaled(float* dst, const float* src, int32_t count, 
     for (int32_t i = 0; i < count; ++i) dst[i] += gain * src[i];
 }
 
+HALMORA_KERNEL_BODY void AddToZero(float* dst, const float* src, int32_t count)
+{
+    if (!dst || !src) return;
+    for (int32_t i = 0; i < count; ++i) dst[i] = 0.0f + src[i];
+}
+
+HALMORA_KERNEL_BODY void AddScaledToZero(float* dst, const float* src, int32_t count, float gain)
+{
+    if (!dst || !src) return;
+    for (int32_t i = 0; i < count; ++i) dst[i] = 0.0f + gain * src[i];
+}
+
 HALMORA_KERNEL_BODY void Scale(float* buffer, int32_t count, float gain)
 {
     if (!buffer || count < 1 || IsUnityGain(gain)) return;
@@ -276,6 +288,11 @@ HALMORA_TARGET_AVX2 void AddScaledAvx2(float* dst, const float* src, int32_t cou
 {
     AddScaled(dst, src, count, gain);
 }
+HALMORA_TARGET_AVX2 void AddToZeroAvx2(float* dst, const float* src, int32_t count) { AddToZero(dst, src, count); }
+HALMORA_TARGET_AVX2 void AddScaledToZeroAvx2(float* dst, const float* src, int32_t count, float gain)
+{
+    AddScaledToZero(dst, src, count, gain);
+}
 HALMORA_TARGET_AVX2 void ScaleAvx2(float* buffer, int32_t count, float gain) { Scale(buffer, count, gain); }
 HALMORA_TARGET_AVX2 int32_t CleanAvx2(float* values, int32_t count, int32_t stride)
 {
@@ -311,6 +328,32 @@ void MixBufferAddScaled(float* dst, const float* src, int32_t count, float gain)
         mixbuffer_body::AddScaledAvx2(dst, src, count, gain);
     else
         mixbuffer_body::AddScaled(dst, src, count, gain);
+}
+
+void MixBufferAddToZero(float* dst, const float* src, int32_t count)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::AddToZeroAvx2(dst, src, count);
+    else
+        mixbuffer_body::AddToZero(dst, src, count);
+}
+
+void MixBufferAddScaledToZero(float* dst, const float* src, int32_t count, float gain)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::AddScaledToZeroAvx2(dst, src, count, gain);
+    else
+        mixbuffer_body::AddScaledToZero(dst, src, count, gain);
+}
+
+void MixBufferAddToZeroPlain(float* dst, const float* src, int32_t count)
+{
+    mixbuffer_body::AddToZero(dst, src, count);
+}
+
+void MixBufferAddScaledToZeroPlain(float* dst, const float* src, int32_t count, float gain)
+{
+    mixbuffer_body::AddScaledToZero(dst, src, count, gain);
 }
 
 void MixBufferAddPlain(float* dst, const float* src, int32_t count) { mixbuffer_body::Add(dst, src, count); }

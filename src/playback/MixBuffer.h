@@ -43,6 +43,11 @@ void MixSampleBuffer(void* dst, const void* src, int32_t offset, int32_t count, 
 // only when they are identical).
 void MixBufferAdd(float* dst, const float* src, int32_t count);
 void MixBufferAddScaled(float* dst, const float* src, int32_t count, float gain);
+// The same sums into a cleared buffer without clearing it first: dst[i] = 0 + src[i] and
+// dst[i] = 0 + gain * src[i], which keeps the bits of a clear-then-add (a negative zero becomes
+// a positive one).
+void MixBufferAddToZero(float* dst, const float* src, int32_t count);
+void MixBufferAddScaledToZero(float* dst, const float* src, int32_t count, float gain);
 
 // Copies valid frames of an engine channel buffer (stereo, engine resolution) into a block
 // buffer at a frame offset: n = min(count, validFrames) frames at unity gain, replacing when
@@ -113,4 +118,6 @@ int32_t CleanFloatBlockPlain(float* values, int32_t count, int32_t stride);
 void ScaleBlockFloatPlain(float* buffer, int32_t count, float gain);
 void MixBufferAddPlain(float* dst, const float* src, int32_t count);
 void MixBufferAddScaledPlain(float* dst, const float* src, int32_t count, float gain);
+void MixBufferAddToZeroPlain(float* dst, const float* src, int32_t count);
+void MixBufferAddScaledToZeroPlain(float* dst, const float* src, int32_t count, float gain);
 } // namespace halmora

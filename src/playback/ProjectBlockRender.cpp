@@ -81,22 +81,43 @@ bool WaitForGroup(const EngineProject& p, int32_t group, uint32_t serial)
 bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partials, const std::vector<int32_t>& direct,
                      const std::vector<EngineRoute>& routes, uint32_t serial, float* dst, int32_t a, int32_t count)
 {
-    std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(count));
+    // The first input writes the sum (as if added to zeros); a sum without inputs is cleared.
+    const int32_t values = 2 * count;
+    bool first = true;
+    bool ok = true;
     for (int32_t k : partials)
     {
         const EnginePartial& part = p.partials[static_cast<size_t>(k)];
         if (!WaitForGroup(p, part.group, serial))
-            return false;
-        MixBufferAdd(dst, part.buffer.get() + 2 * static_cast<int64_t>(a), 2 * count);
+        {
+            ok = false;
+            break;
+        }
+        const float* src = part.buffer.get() + 2 * static_cast<int64_t>(a);
+        if (first)
+            MixBufferAddToZero(dst, src, values);
+        else
+            MixBufferAdd(dst, src, values);
+        first = false;
     }
-    for (int32_t k : direct)
+    for (size_t i = 0; ok && i < direct.size(); ++i)
     {
-        const EngineRoute& r = routes[static_cast<size_t>(k)];
+        const EngineRoute& r = routes[static_cast<size_t>(direct[i])];
         if (!WaitForSource(p, r.source, serial))
-            return false;
-        MixBufferAddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a), 2 * count, r.gain);
+        {
+            ok = false;
+            break;
+        }
+        const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
+        if (first)
+            MixBufferAddScaledToZero(dst, src, values, r.gain);
+        else
+            MixBufferAddScaled(dst, src, values, r.gain);
+        first = false;
     }
-    return true;
+    if (first)
+        std::memset(dst, 0, sizeof(float) * static_cast<size_t>(values));
+    return ok;
 }
 
 bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
@@ -248,13 +269,21 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
     {
         EnginePartial& part = p.partials[static_cast<size_t>(k)];
         float* dst = part.buffer.get();
-        std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
         const std::vector<EngineRoute>& routes = part.toUnit ? p.outputs : p.routes;
+        // The first route writes the sum (as if added to zeros); a sum without routes is cleared.
+        bool first = true;
         for (int32_t r : part.routes)
         {
             const EngineRoute& route = routes[static_cast<size_t>(r)];
-            MixBufferAddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0), 2 * n, route.gain);
+            const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0);
+            if (first)
+                MixBufferAddScaledToZero(dst, src, 2 * n, route.gain);
+            else
+                MixBufferAddScaled(dst, src, 2 * n, route.gain);
+            first = false;
         }
+        if (first)
+            std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
     }
     g.doneSerial.store(serial, std::memory_order_release);
     return ok;

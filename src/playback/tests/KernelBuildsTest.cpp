@@ -85,6 +85,26 @@ TEST(KernelBuilds, CleanScaleAndAddMatchTheBaselineBuildBitForBit)
                 MixBufferAddScaledPlain(b.data(), other.data(), count, g);
                 EXPECT_EQ(KernelBuildsBits(a), KernelBuildsBits(b)) << "add scaled " << g << " count " << count;
             }
+            for (float g : kKernelBuildsGains)
+            {
+                // Writing into a buffer is adding into a cleared one.
+                std::vector<float> cleared(in.size(), 0.0f), a = in, b = in;
+                MixBufferAddScaledPlain(cleared.data(), other.data(), count, g);
+                MixBufferAddScaledToZero(a.data(), other.data(), count, g);
+                MixBufferAddScaledToZeroPlain(b.data(), other.data(), count, g);
+                cleared.resize(static_cast<size_t>(count)), a.resize(static_cast<size_t>(count)), b.resize(static_cast<size_t>(count));
+                EXPECT_EQ(KernelBuildsBits(a), KernelBuildsBits(cleared)) << "to zero " << g << " count " << count;
+                EXPECT_EQ(KernelBuildsBits(b), KernelBuildsBits(cleared)) << "to zero " << g << " count " << count;
+            }
+            {
+                std::vector<float> cleared(in.size(), 0.0f), a = in, b = in;
+                MixBufferAddPlain(cleared.data(), other.data(), count);
+                MixBufferAddToZero(a.data(), other.data(), count);
+                MixBufferAddToZeroPlain(b.data(), other.data(), count);
+                cleared.resize(static_cast<size_t>(count)), a.resize(static_cast<size_t>(count)), b.resize(static_cast<size_t>(count));
+                EXPECT_EQ(KernelBuildsBits(a), KernelBuildsBits(cleared)) << "to zero " << count;
+                EXPECT_EQ(KernelBuildsBits(b), KernelBuildsBits(cleared)) << "to zero " << count;
+            }
             std::vector<float> a = in, b = in;
             MixBufferAdd(a.data(), other.data(), count);
             MixBufferAddPlain(b.data(), other.data(), count);
