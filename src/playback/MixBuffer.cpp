@@ -283,6 +283,18 @@ HALMORA_KERNEL_BODY int32_t Clean(float* values, int32_t count, int32_t stride)
     return zeros;
 }
 
+HALMORA_KERNEL_BODY void CleanValues(float* values, int32_t count)
+{
+    if (!values || count < 1) return;
+    uint32_t* v = reinterpret_cast<uint32_t*>(values);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint32_t e = v[i] & 0x7F800000u;
+        v[i] = e < (80u << 23) || e == 0x7F800000u ? 0u : v[i];
+    }
+}
+
+HALMORA_TARGET_AVX2 void CleanValuesAvx2(float* values, int32_t count) { CleanValues(values, count); }
 HALMORA_TARGET_AVX2 void AddAvx2(float* dst, const float* src, int32_t count) { Add(dst, src, count); }
 HALMORA_TARGET_AVX2 void AddScaledAvx2(float* dst, const float* src, int32_t count, float gain)
 {
@@ -551,6 +563,16 @@ int32_t CleanFloatBlock(float* values, int32_t count, int32_t stride)
     return kernel::CpuHasAvx2() ? mixbuffer_body::CleanAvx2(values, count, stride)
                                 : mixbuffer_body::Clean(values, count, stride);
 }
+
+void CleanFloatValues(float* values, int32_t count)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::CleanValuesAvx2(values, count);
+    else
+        mixbuffer_body::CleanValues(values, count);
+}
+
+void CleanFloatValuesPlain(float* values, int32_t count) { mixbuffer_body::CleanValues(values, count); }
 
 int32_t CleanFloatBlockPlain(float* values, int32_t count, int32_t stride)
 {

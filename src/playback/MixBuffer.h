@@ -111,10 +111,13 @@ void ReverseRenderedSpan(void* buffer, int32_t first, int32_t count, int32_t cha
 // values, one every `stride` values, to 0. Returns the number of values that are 0 afterwards
 // (zeros found plus values cleaned), so count means the block is silent.
 int32_t CleanFloatBlock(float* values, int32_t count, int32_t stride);
+// The same clean of count contiguous values, for callers that do not need the count of zeros.
+void CleanFloatValues(float* values, int32_t count);
 
 // The same kernels built for the x86-64 baseline only, whatever the processor: tests hold the
 // dispatched kernels above against these, bit for bit.
 int32_t CleanFloatBlockPlain(float* values, int32_t count, int32_t stride);
+void CleanFloatValuesPlain(float* values, int32_t count);
 void ScaleBlockFloatPlain(float* buffer, int32_t count, float gain);
 void MixBufferAddPlain(float* dst, const float* src, int32_t count);
 void MixBufferAddScaledPlain(float* dst, const float* src, int32_t count, float gain);

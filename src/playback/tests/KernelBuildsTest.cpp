@@ -74,6 +74,15 @@ TEST(KernelBuilds, CleanScaleAndAddMatchTheBaselineBuildBitForBit)
                 EXPECT_EQ(CleanFloatBlock(a.data(), n, stride), CleanFloatBlockPlain(b.data(), n, stride));
                 EXPECT_EQ(KernelBuildsBits(a), KernelBuildsBits(b)) << count << " stride " << stride;
             }
+            {
+                // Without the count of zeros, dispatched and baseline, the same clean.
+                std::vector<float> a = in, b = in, c = in;
+                CleanFloatBlockPlain(a.data(), count, 1);
+                CleanFloatValues(b.data(), count);
+                CleanFloatValuesPlain(c.data(), count);
+                EXPECT_EQ(KernelBuildsBits(b), KernelBuildsBits(a)) << count;
+                EXPECT_EQ(KernelBuildsBits(c), KernelBuildsBits(a)) << count;
+            }
             for (float g : kKernelBuildsGains)
             {
                 std::vector<float> a = in, b = in;
