@@ -37,6 +37,13 @@ std::vector<uint32_t> KernelBuildsBits(const std::vector<float>& v)
     return bits;
 }
 
+// The bits of the first count values.
+std::vector<uint32_t> KernelBuildsHead(std::vector<float> v, int32_t count)
+{
+    v.resize(static_cast<size_t>(count));
+    return KernelBuildsBits(v);
+}
+
 // 2 * 131 values: the awkward ones first, then reproducible noise over many magnitudes.
 std::vector<float> KernelBuildsInput(uint32_t seed)
 {
@@ -101,18 +108,16 @@ TEST(KernelBuilds, CleanScaleAndAddMatchTheBaselineBuildBitForBit)
                 MixBufferAddScaledPlain(cleared.data(), other.data(), count, g);
                 MixBufferAddScaledToZero(a.data(), other.data(), count, g);
                 MixBufferAddScaledToZeroPlain(b.data(), other.data(), count, g);
-                cleared.resize(static_cast<size_t>(count)), a.resize(static_cast<size_t>(count)), b.resize(static_cast<size_t>(count));
-                EXPECT_EQ(KernelBuildsBits(a), KernelBuildsBits(cleared)) << "to zero " << g << " count " << count;
-                EXPECT_EQ(KernelBuildsBits(b), KernelBuildsBits(cleared)) << "to zero " << g << " count " << count;
+                EXPECT_EQ(KernelBuildsHead(a, count), KernelBuildsHead(cleared, count)) << g << " " << count;
+                EXPECT_EQ(KernelBuildsHead(b, count), KernelBuildsHead(cleared, count)) << g << " " << count;
             }
             {
                 std::vector<float> cleared(in.size(), 0.0f), a = in, b = in;
                 MixBufferAddPlain(cleared.data(), other.data(), count);
                 MixBufferAddToZero(a.data(), other.data(), count);
                 MixBufferAddToZeroPlain(b.data(), other.data(), count);
-                cleared.resize(static_cast<size_t>(count)), a.resize(static_cast<size_t>(count)), b.resize(static_cast<size_t>(count));
-                EXPECT_EQ(KernelBuildsBits(a), KernelBuildsBits(cleared)) << "to zero " << count;
-                EXPECT_EQ(KernelBuildsBits(b), KernelBuildsBits(cleared)) << "to zero " << count;
+                EXPECT_EQ(KernelBuildsHead(a, count), KernelBuildsHead(cleared, count)) << "to zero " << count;
+                EXPECT_EQ(KernelBuildsHead(b, count), KernelBuildsHead(cleared, count)) << "to zero " << count;
             }
             std::vector<float> a = in, b = in;
             MixBufferAdd(a.data(), other.data(), count);
@@ -177,7 +182,8 @@ TEST(KernelBuilds, StereoGainsMatchTheRampAndTheBaselineBuildBitForBit)
                             << g.l0 << ">" << g.l1 << " " << g.r0 << ">" << g.r1 << " count " << count;
                     // In place, as the pan stages run it.
                     std::vector<float> inPlaceRef = in, inPlace = in;
-                    KernelBuildsRampReference(in.data(), inPlaceRef.data(), count, g.l0, g.l1, g.r0, g.r1, replace != 0);
+                    KernelBuildsRampReference(in.data(), inPlaceRef.data(), count, g.l0, g.l1, g.r0, g.r1,
+                                              replace != 0);
                     RampStereoGains(inPlace.data(), inPlace.data(), count, g.l0, g.l1, g.r0, g.r1, replace);
                     EXPECT_EQ(KernelBuildsBits(inPlace), KernelBuildsBits(inPlaceRef))
                         << "in place " << g.l0 << ">" << g.l1 << " count " << count;
