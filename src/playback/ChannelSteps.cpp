@@ -46,7 +46,7 @@ void CopyEqSettings(EqRecord& to, const EqRecord& from)
 
 void CleanContextBlock(TrackRenderContext& x)
 {
-    CleanFloatBlock(x.buffer, x.frames * x.channels, 1);
+    CleanFloatValues(x.buffer, x.frames * x.channels);
 }
 
 void SetFlagIf(int32_t& flags, int32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }

@@ -159,13 +159,60 @@ void PanLawGains(float t, int32_t depth, float* left, float* right)
     }
 }
 
-void RampStereoGains(const float* source, float* destination, int32_t count, float l0, float l1,
-                     float r0, float r1, int32_t replace)
+namespace gainkernels_body
+{
+HALMORA_KERNEL_BODY void RampStereo(const float* source, float* destination, int32_t count, float l0,
+                                    float l1, float r0, float r1, int32_t replace)
 {
     if (!source || !destination || count < 1) return;
     const float ls = (l1 - l0) * kQ15 / count, rs = (r1 - r0) * kQ15 / count;
     l0 *= kQ15;
     r0 *= kQ15;
+    if (ls == 0.0f && rs == 0.0f)
+    {
+        // Steady gains (a fixed pan): i * ls is the same zero for every frame, so one gain per
+        // side gives the bits of the ramp below, in a loop that vectorises better.
+        const float gl = l0 + 0.0f * ls, gr = r0 + 0.0f * rs;
+        const int64_t values = 2 * static_cast<int64_t>(count);
+        int64_t k = 0;
+        // Pan runs in place: the vectoriser's overlap check refuses a source that is the
+        // destination, so whole chunks are read before they are written here. Buffers that
+        // overlap otherwise keep the frame-by-frame order.
+        const uintptr_t s = reinterpret_cast<uintptr_t>(source), d = reinterpret_cast<uintptr_t>(destination);
+        const uintptr_t bytes = static_cast<uintptr_t>(values) * sizeof(float);
+        if (s == d || s + bytes <= d || d + bytes <= s)
+        {
+            constexpr int32_t kChunk = 16;
+            float g[kChunk];
+            for (int32_t j = 0; j < kChunk; ++j)
+                g[j] = (j & 1) ? gr : gl;
+            for (; k + kChunk <= values; k += kChunk)
+            {
+                float t[kChunk];
+                for (int32_t j = 0; j < kChunk; ++j)
+                    t[j] = source[k + j] * g[j];
+                if (replace)
+                    for (int32_t j = 0; j < kChunk; ++j)
+                        destination[k + j] = t[j];
+                else
+                    for (int32_t j = 0; j < kChunk; ++j)
+                        destination[k + j] += t[j];
+            }
+        }
+        if (replace)
+            for (; k < values; k += 2)
+            {
+                destination[k] = source[k] * gl;
+                destination[k + 1] = source[k + 1] * gr;
+            }
+        else
+            for (; k < values; k += 2)
+            {
+                destination[k] += source[k] * gl;
+                destination[k + 1] += source[k + 1] * gr;
+            }
+        return;
+    }
     if (replace)
         for (int32_t i = 0; i < count; ++i)
         {
@@ -178,6 +225,28 @@ void RampStereoGains(const float* source, float* destination, int32_t count, flo
             destination[2 * i] += source[2 * i] * (l0 + i * ls);
             destination[2 * i + 1] += source[2 * i + 1] * (r0 + i * rs);
         }
+}
+
+HALMORA_TARGET_AVX2 void RampStereoAvx2(const float* source, float* destination, int32_t count, float l0,
+                                        float l1, float r0, float r1, int32_t replace)
+{
+    RampStereo(source, destination, count, l0, l1, r0, r1, replace);
+}
+} // namespace gainkernels_body
+
+void RampStereoGains(const float* source, float* destination, int32_t count, float l0, float l1,
+                     float r0, float r1, int32_t replace)
+{
+    if (kernel::CpuHasAvx2())
+        gainkernels_body::RampStereoAvx2(source, destination, count, l0, l1, r0, r1, replace);
+    else
+        gainkernels_body::RampStereo(source, destination, count, l0, l1, r0, r1, replace);
+}
+
+void RampStereoGainsPlain(const float* source, float* destination, int32_t count, float l0, float l1,
+                          float r0, float r1, int32_t replace)
+{
+    gainkernels_body::RampStereo(source, destination, count, l0, l1, r0, r1, replace);
 }
 
 void RampStereoGains16(const int16_t* source, int16_t* destination, int32_t count, float l0,

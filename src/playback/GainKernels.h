@@ -43,6 +43,9 @@ void PanLawGains(float t, int32_t depth, float* left, float* right);
 // 32768 unity); replace when `replace` is not 0. The 16-bit twin truncates and saturates.
 void RampStereoGains(const float* source, float* destination, int32_t count, float l0, float l1,
                      float r0, float r1, int32_t replace);
+// The same for the x86-64 baseline only, for tests against the dispatched kernel.
+void RampStereoGainsPlain(const float* source, float* destination, int32_t count, float l0, float l1,
+                          float r0, float r1, int32_t replace);
 void RampStereoGains16(const int16_t* source, int16_t* destination, int32_t count, float l0,
                        float l1, float r0, float r1, int32_t replace);
 

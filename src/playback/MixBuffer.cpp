@@ -216,16 +216,163 @@ void MixSampleBuffer(void* dstV, const void* srcV, int32_t offset, int32_t count
         MixStereo16(dst, src, count, gain, replace);
 }
 
-void MixBufferAdd(float* dst, const float* src, int32_t count)
+namespace mixbuffer_body
+{
+HALMORA_KERNEL_BODY void Add(float* dst, const float* src, int32_t count)
 {
     if (!dst || !src) return;
     for (int32_t i = 0; i < count; ++i) dst[i] += src[i];
 }
 
-void MixBufferAddScaled(float* dst, const float* src, int32_t count, float gain)
+HALMORA_KERNEL_BODY void AddScaled(float* dst, const float* src, int32_t count, float gain)
 {
     if (!dst || !src) return;
     for (int32_t i = 0; i < count; ++i) dst[i] += gain * src[i];
+}
+
+HALMORA_KERNEL_BODY void AddToZero(float* dst, const float* src, int32_t count)
+{
+    if (!dst || !src) return;
+    for (int32_t i = 0; i < count; ++i) dst[i] = 0.0f + src[i];
+}
+
+HALMORA_KERNEL_BODY void AddScaledToZero(float* dst, const float* src, int32_t count, float gain)
+{
+    if (!dst || !src) return;
+    for (int32_t i = 0; i < count; ++i) dst[i] = 0.0f + gain * src[i];
+}
+
+HALMORA_KERNEL_BODY void Scale(float* buffer, int32_t count, float gain)
+{
+    if (!buffer || count < 1 || IsUnityGain(gain)) return;
+    if (gain == 0.0f)
+    {
+        std::memset(buffer, 0, static_cast<size_t>(count) * sizeof(float));
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) buffer[i] *= gain;
+}
+
+// Bit operations only, so that the contiguous loop vectorises.
+HALMORA_KERNEL_BODY uint32_t CleanBits(uint32_t bits, int32_t& zeros)
+{
+    const uint32_t e = bits & 0x7F800000u;
+    const bool bad = e < (80u << 23) || e == 0x7F800000u;
+    const uint32_t out = bad ? 0u : bits;
+    zeros += (out & 0x7FFFFFFFu) == 0;
+    return out;
+}
+
+HALMORA_KERNEL_BODY int32_t Clean(float* values, int32_t count, int32_t stride)
+{
+    if (!values || count < 1) return 0;
+    // Every value is looked at: NaN or infinity anywhere in the block would otherwise reach
+    // the filters and the device.
+    int32_t zeros = 0;
+    if (stride <= 1)
+    {
+        uint32_t* v = reinterpret_cast<uint32_t*>(values);
+        for (int32_t i = 0; i < count; ++i) v[i] = CleanBits(v[i], zeros);
+        return zeros;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        float& v = values[static_cast<int64_t>(i) * stride];
+        v = std::bit_cast<float>(CleanBits(FloatBits(v), zeros));
+    }
+    return zeros;
+}
+
+HALMORA_KERNEL_BODY void CleanValues(float* values, int32_t count)
+{
+    if (!values || count < 1) return;
+    uint32_t* v = reinterpret_cast<uint32_t*>(values);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint32_t e = v[i] & 0x7F800000u;
+        v[i] = e < (80u << 23) || e == 0x7F800000u ? 0u : v[i];
+    }
+}
+
+HALMORA_TARGET_AVX2 void CleanValuesAvx2(float* values, int32_t count) { CleanValues(values, count); }
+HALMORA_TARGET_AVX2 void AddAvx2(float* dst, const float* src, int32_t count) { Add(dst, src, count); }
+HALMORA_TARGET_AVX2 void AddScaledAvx2(float* dst, const float* src, int32_t count, float gain)
+{
+    AddScaled(dst, src, count, gain);
+}
+HALMORA_TARGET_AVX2 void AddToZeroAvx2(float* dst, const float* src, int32_t count) { AddToZero(dst, src, count); }
+HALMORA_TARGET_AVX2 void AddScaledToZeroAvx2(float* dst, const float* src, int32_t count, float gain)
+{
+    AddScaledToZero(dst, src, count, gain);
+}
+HALMORA_TARGET_AVX2 void ScaleAvx2(float* buffer, int32_t count, float gain) { Scale(buffer, count, gain); }
+HALMORA_TARGET_AVX2 int32_t CleanAvx2(float* values, int32_t count, int32_t stride)
+{
+    return Clean(values, count, stride);
+}
+
+bool DetectCpuAvx2()
+{
+#if HALMORA_KERNEL_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const bool gMixBufferCpuAvx2 = DetectCpuAvx2();
+} // namespace mixbuffer_body
+
+bool kernel::CpuHasAvx2() { return mixbuffer_body::gMixBufferCpuAvx2; }
+
+void MixBufferAdd(float* dst, const float* src, int32_t count)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::AddAvx2(dst, src, count);
+    else
+        mixbuffer_body::Add(dst, src, count);
+}
+
+void MixBufferAddScaled(float* dst, const float* src, int32_t count, float gain)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::AddScaledAvx2(dst, src, count, gain);
+    else
+        mixbuffer_body::AddScaled(dst, src, count, gain);
+}
+
+void MixBufferAddToZero(float* dst, const float* src, int32_t count)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::AddToZeroAvx2(dst, src, count);
+    else
+        mixbuffer_body::AddToZero(dst, src, count);
+}
+
+void MixBufferAddScaledToZero(float* dst, const float* src, int32_t count, float gain)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::AddScaledToZeroAvx2(dst, src, count, gain);
+    else
+        mixbuffer_body::AddScaledToZero(dst, src, count, gain);
+}
+
+void MixBufferAddToZeroPlain(float* dst, const float* src, int32_t count)
+{
+    mixbuffer_body::AddToZero(dst, src, count);
+}
+
+void MixBufferAddScaledToZeroPlain(float* dst, const float* src, int32_t count, float gain)
+{
+    mixbuffer_body::AddScaledToZero(dst, src, count, gain);
+}
+
+void MixBufferAddPlain(float* dst, const float* src, int32_t count) { mixbuffer_body::Add(dst, src, count); }
+
+void MixBufferAddScaledPlain(float* dst, const float* src, int32_t count, float gain)
+{
+    mixbuffer_body::AddScaled(dst, src, count, gain);
 }
 
 int32_t MixChannelBufferInto(bool monoTrack, void* dst, int32_t offset, int32_t count,
@@ -289,14 +436,13 @@ bool AreTrackInputsSilent(const ChannelBufferView* channels, int32_t channelCoun
 
 void ScaleBlockFloat(float* buffer, int32_t count, float gain)
 {
-    if (!buffer || count < 1 || IsUnityGain(gain)) return;
-    if (gain == 0.0f)
-    {
-        std::memset(buffer, 0, static_cast<size_t>(count) * sizeof(float));
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) buffer[i] *= gain;
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::ScaleAvx2(buffer, count, gain);
+    else
+        mixbuffer_body::Scale(buffer, count, gain);
 }
+
+void ScaleBlockFloatPlain(float* buffer, int32_t count, float gain) { mixbuffer_body::Scale(buffer, count, gain); }
 
 void ScaleBlock(void* buffer, int32_t valueOffset, int32_t count, int32_t gain)
 {
@@ -414,28 +560,22 @@ void ReverseRenderedSpan(void* buffer, int32_t first, int32_t count, int32_t cha
 
 int32_t CleanFloatBlock(float* values, int32_t count, int32_t stride)
 {
-    if (!values || count < 1) return 0;
-    // Every value is looked at: NaN or infinity anywhere in the block would otherwise reach
-    // the filters and the device. Bit operations only, so that the contiguous loop vectorises.
-    auto clean = [](uint32_t bits, int32_t& zeros) {
-        const uint32_t e = bits & 0x7F800000u;
-        const bool bad = e < (80u << 23) || e == 0x7F800000u;
-        const uint32_t out = bad ? 0u : bits;
-        zeros += (out & 0x7FFFFFFFu) == 0;
-        return out;
-    };
-    int32_t zeros = 0;
-    if (stride <= 1)
-    {
-        uint32_t* v = reinterpret_cast<uint32_t*>(values);
-        for (int32_t i = 0; i < count; ++i) v[i] = clean(v[i], zeros);
-        return zeros;
-    }
-    for (int32_t i = 0; i < count; ++i)
-    {
-        float& v = values[static_cast<int64_t>(i) * stride];
-        v = std::bit_cast<float>(clean(FloatBits(v), zeros));
-    }
-    return zeros;
+    return kernel::CpuHasAvx2() ? mixbuffer_body::CleanAvx2(values, count, stride)
+                                : mixbuffer_body::Clean(values, count, stride);
+}
+
+void CleanFloatValues(float* values, int32_t count)
+{
+    if (kernel::CpuHasAvx2())
+        mixbuffer_body::CleanValuesAvx2(values, count);
+    else
+        mixbuffer_body::CleanValues(values, count);
+}
+
+void CleanFloatValuesPlain(float* values, int32_t count) { mixbuffer_body::CleanValues(values, count); }
+
+int32_t CleanFloatBlockPlain(float* values, int32_t count, int32_t stride)
+{
+    return mixbuffer_body::Clean(values, count, stride);
 }
 } // namespace halmora

@@ -43,6 +43,11 @@ void MixSampleBuffer(void* dst, const void* src, int32_t offset, int32_t count, 
 // only when they are identical).
 void MixBufferAdd(float* dst, const float* src, int32_t count);
 void MixBufferAddScaled(float* dst, const float* src, int32_t count, float gain);
+// The same sums into a cleared buffer without clearing it first: dst[i] = 0 + src[i] and
+// dst[i] = 0 + gain * src[i], which keeps the bits of a clear-then-add (a negative zero becomes
+// a positive one).
+void MixBufferAddToZero(float* dst, const float* src, int32_t count);
+void MixBufferAddScaledToZero(float* dst, const float* src, int32_t count, float gain);
 
 // Copies valid frames of an engine channel buffer (stereo, engine resolution) into a block
 // buffer at a frame offset: n = min(count, validFrames) frames at unity gain, replacing when
@@ -106,4 +111,16 @@ void ReverseRenderedSpan(void* buffer, int32_t first, int32_t count, int32_t cha
 // values, one every `stride` values, to 0. Returns the number of values that are 0 afterwards
 // (zeros found plus values cleaned), so count means the block is silent.
 int32_t CleanFloatBlock(float* values, int32_t count, int32_t stride);
+// The same clean of count contiguous values, for callers that do not need the count of zeros.
+void CleanFloatValues(float* values, int32_t count);
+
+// The same kernels built for the x86-64 baseline only, whatever the processor: tests hold the
+// dispatched kernels above against these, bit for bit.
+int32_t CleanFloatBlockPlain(float* values, int32_t count, int32_t stride);
+void CleanFloatValuesPlain(float* values, int32_t count);
+void ScaleBlockFloatPlain(float* buffer, int32_t count, float gain);
+void MixBufferAddPlain(float* dst, const float* src, int32_t count);
+void MixBufferAddScaledPlain(float* dst, const float* src, int32_t count, float gain);
+void MixBufferAddToZeroPlain(float* dst, const float* src, int32_t count);
+void MixBufferAddScaledToZeroPlain(float* dst, const float* src, int32_t count, float gain);
 } // namespace halmora

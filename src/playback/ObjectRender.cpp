@@ -336,7 +336,7 @@ void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer
     const int32_t values = frames * c;
     const bool plain = ObjectChainIsPlain(env, o);
     const bool bypassed = (o.ple_Flags2 & ObjectEffectsBypassed) != 0;
-    CleanFloatBlock(buffer, values, 1);
+    CleanFloatValues(buffer, values);
     for (int32_t i = 0; order[i] != 0 && order[i] != kStepEffects; ++i)
     {
         switch (order[i])
@@ -351,7 +351,7 @@ void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer
                 DynamicsActive(o.ple_DynamicsBlock->dyn))
             {
                 DynamicsFloat(o.ple_DynamicsBlock->dyn.params, buffer, values, c);
-                CleanFloatBlock(buffer, values, 1);
+                CleanFloatValues(buffer, values);
             }
             break;
         case kStepDistortion:
@@ -360,7 +360,7 @@ void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer
             {
                 const DynamicsRecord& d = o.ple_DynamicsBlock->dyn;
                 DistortionFloat(d.distortionTable, d.distortionAmount, buffer, frames, c);
-                CleanFloatBlock(buffer, values, 1);
+                CleanFloatValues(buffer, values);
             }
             break;
         case kStepInsertsA:

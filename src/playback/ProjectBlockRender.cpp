@@ -1,6 +1,7 @@
 #include "playback/ProjectBlockRender.h"
 
 #include "playback/ChannelSteps.h"
+#include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
 #include "playback/TrackRenderContext.h"
@@ -75,39 +76,48 @@ bool WaitForGroup(const EngineProject& p, int32_t group, uint32_t serial)
     return BlockWaitUntil([&] { return g.doneSerial.load(std::memory_order_acquire) == serial; });
 }
 
-void AddScaled(float* dst, const float* src, float gain, int32_t values)
-{
-    for (int32_t i = 0; i < values; ++i)
-        dst[i] += gain * src[i];
-}
-
-void AddValues(float* dst, const float* src, int32_t values)
-{
-    for (int32_t i = 0; i < values; ++i)
-        dst[i] += src[i];
-}
-
 // Frames [a, a + count) of a sum: the group partials in group order, then the direct routes in
 // source order, into dst (replaced).
 bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partials, const std::vector<int32_t>& direct,
                      const std::vector<EngineRoute>& routes, uint32_t serial, float* dst, int32_t a, int32_t count)
 {
-    std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(count));
+    // The first input writes the sum (as if added to zeros); a sum without inputs is cleared.
+    const int32_t values = 2 * count;
+    bool first = true;
+    bool ok = true;
     for (int32_t k : partials)
     {
         const EnginePartial& part = p.partials[static_cast<size_t>(k)];
         if (!WaitForGroup(p, part.group, serial))
-            return false;
-        AddValues(dst, part.buffer.get() + 2 * static_cast<int64_t>(a), 2 * count);
+        {
+            ok = false;
+            break;
+        }
+        const float* src = part.buffer.get() + 2 * static_cast<int64_t>(a);
+        if (first)
+            MixBufferAddToZero(dst, src, values);
+        else
+            MixBufferAdd(dst, src, values);
+        first = false;
     }
-    for (int32_t k : direct)
+    for (size_t i = 0; ok && i < direct.size(); ++i)
     {
-        const EngineRoute& r = routes[static_cast<size_t>(k)];
+        const EngineRoute& r = routes[static_cast<size_t>(direct[i])];
         if (!WaitForSource(p, r.source, serial))
-            return false;
-        AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a), r.gain, 2 * count);
+        {
+            ok = false;
+            break;
+        }
+        const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
+        if (first)
+            MixBufferAddScaledToZero(dst, src, values, r.gain);
+        else
+            MixBufferAddScaled(dst, src, values, r.gain);
+        first = false;
     }
-    return true;
+    if (first)
+        std::memset(dst, 0, sizeof(float) * static_cast<size_t>(values));
+    return ok;
 }
 
 bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
@@ -259,13 +269,21 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
     {
         EnginePartial& part = p.partials[static_cast<size_t>(k)];
         float* dst = part.buffer.get();
-        std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
         const std::vector<EngineRoute>& routes = part.toUnit ? p.outputs : p.routes;
+        // The first route writes the sum (as if added to zeros); a sum without routes is cleared.
+        bool first = true;
         for (int32_t r : part.routes)
         {
             const EngineRoute& route = routes[static_cast<size_t>(r)];
-            AddScaled(dst, DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0), route.gain, 2 * n);
+            const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0);
+            if (first)
+                MixBufferAddScaledToZero(dst, src, 2 * n, route.gain);
+            else
+                MixBufferAddScaled(dst, src, 2 * n, route.gain);
+            first = false;
         }
+        if (first)
+            std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
     }
     g.doneSerial.store(serial, std::memory_order_release);
     return ok;
