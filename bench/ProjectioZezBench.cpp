@@ -62,20 +62,21 @@ ProjektInfo* BenchProject(int markers)
     return p;
 }
 
-void BM_SaveZez(benchmark::State& state)
+// Saves the project `build` makes, over and over.
+void RunSave(benchmark::State& state, ProjektInfo* (*build)(int))
 {
-    ProjektInfo* p = BenchProject(static_cast<int>(state.range(0)));
+    ProjektInfo* p = build(static_cast<int>(state.range(0)));
     const std::string path = BenchPath();
     for (auto _ : state)
         benchmark::DoNotOptimize(SaveZezFile(p, path.c_str(), 0));
     std::remove(path.c_str());
     BenchFree(p);
 }
-BENCHMARK(BM_SaveZez)->Arg(100)->Arg(5000);
 
-void BM_LoadZez(benchmark::State& state)
+// Loads the saved project `build` makes, over and over; freeing it is not timed.
+void RunLoad(benchmark::State& state, ProjektInfo* (*build)(int))
 {
-    ProjektInfo* p = BenchProject(static_cast<int>(state.range(0)));
+    ProjektInfo* p = build(static_cast<int>(state.range(0)));
     const std::string path = BenchPath();
     SaveZezFile(p, path.c_str(), 0);
     BenchFree(p);
@@ -83,9 +84,22 @@ void BM_LoadZez(benchmark::State& state)
     {
         ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
         benchmark::DoNotOptimize(loaded);
+        state.PauseTiming();
         BenchFree(loaded);
+        state.ResumeTiming();
     }
     std::remove(path.c_str());
+}
+
+void BM_SaveZez(benchmark::State& state)
+{
+    RunSave(state, BenchProject);
+}
+BENCHMARK(BM_SaveZez)->Arg(100)->Arg(5000);
+
+void BM_LoadZez(benchmark::State& state)
+{
+    RunLoad(state, BenchProject);
 }
 BENCHMARK(BM_LoadZez)->Arg(100)->Arg(1000)->Arg(5000);
 
@@ -131,48 +145,21 @@ ProjektInfo* BenchSession(int objects)
 
 void BM_SaveZezSession(benchmark::State& state)
 {
-    ProjektInfo* p = BenchSession(static_cast<int>(state.range(0)));
-    const std::string path = BenchPath();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SaveZezFile(p, path.c_str(), 0));
+    RunSave(state, BenchSession);
     state.counters["objects"] = static_cast<double>(state.range(0));
-    std::remove(path.c_str());
-    BenchFree(p);
 }
 BENCHMARK(BM_SaveZezSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadZezSession(benchmark::State& state)
 {
-    ProjektInfo* p = BenchSession(static_cast<int>(state.range(0)));
-    const std::string path = BenchPath();
-    SaveZezFile(p, path.c_str(), 0);
-    BenchFree(p);
-    for (auto _ : state)
-    {
-        ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
-        benchmark::DoNotOptimize(loaded);
-        state.PauseTiming();
-        BenchFree(loaded);
-        state.ResumeTiming();
-    }
+    RunLoad(state, BenchSession);
     state.counters["objects"] = static_cast<double>(state.range(0));
-    std::remove(path.c_str());
 }
 BENCHMARK(BM_LoadZezSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadZezCurves(benchmark::State& state)
 {
-    ProjektInfo* p = BenchCurveProject(static_cast<int>(state.range(0)));
-    const std::string path = BenchPath();
-    SaveZezFile(p, path.c_str(), 0);
-    BenchFree(p);
-    for (auto _ : state)
-    {
-        ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
-        benchmark::DoNotOptimize(loaded);
-        BenchFree(loaded);
-    }
-    std::remove(path.c_str());
+    RunLoad(state, BenchCurveProject);
 }
 BENCHMARK(BM_LoadZezCurves)->Arg(100)->Arg(5000);
 
