@@ -1,5 +1,7 @@
 #include "model/EmptyObjects.h"
 
+#include "model/ServiceTables.h"
+
 #include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
 #include "model/ObjectRecords.h"
@@ -42,17 +44,7 @@ EmptyObjectServices DefaultEmptyObjectServices()
 
 EmptyObjectServices InstallEmptyObjectServices(const EmptyObjectServices& services)
 {
-    EmptyObjectServices& current = EmptyStorage();
-    const EmptyObjectServices previous = current;
-    const EmptyObjectServices d = DefaultEmptyObjectServices();
-    current.defaults = services.defaults ? services.defaults : d.defaults;
-    current.findFreeGroupNumber = services.findFreeGroupNumber ? services.findFreeGroupNumber : d.findFreeGroupNumber;
-    current.initObject = services.initObject ? services.initObject : d.initObject;
-    current.setProjectLength = services.setProjectLength ? services.setProjectLength : d.setProjectLength;
-    current.refreshRangeViews = services.refreshRangeViews ? services.refreshRangeViews : d.refreshRangeViews;
-    current.refreshArranger = services.refreshArranger ? services.refreshArranger : d.refreshArranger;
-    current.redrawTrack = services.redrawTrack ? services.redrawTrack : d.redrawTrack;
-    return previous;
+    return InstallServiceTable(EmptyStorage(), services, DefaultEmptyObjectServices());
 }
 } // namespace halmora::model
 

@@ -1,5 +1,7 @@
 #include "model/SupportServices.h"
 
+#include "model/ServiceTables.h"
+
 #include "model/ModelTypes.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
@@ -68,11 +70,6 @@ SupportServices& SupportStorage()
     return services;
 }
 
-template <typename T>
-void SupportKeep(T& current, T installed, T fallback)
-{
-    current = installed ? installed : fallback;
-}
 } // namespace
 
 SupportServices DefaultSupportServices()
@@ -111,36 +108,6 @@ const SupportServices& Support() { return SupportStorage(); }
 
 SupportServices InstallSupportServices(const SupportServices& services)
 {
-    SupportServices& current = SupportStorage();
-    const SupportServices previous = current;
-    const SupportServices d = DefaultSupportServices();
-    SupportKeep(current.hideSplashWindow, services.hideSplashWindow, d.hideSplashWindow);
-    SupportKeep(current.releaseMouseCapture, services.releaseMouseCapture, d.releaseMouseCapture);
-    SupportKeep(current.mainFrameWindow, services.mainFrameWindow, d.mainFrameWindow);
-    SupportKeep(current.isForegroundProcess, services.isForegroundProcess, d.isForegroundProcess);
-    SupportKeep(current.programOptions, services.programOptions, d.programOptions);
-    SupportKeep(current.zoomKeyHeldInArranger, services.zoomKeyHeldInArranger, d.zoomKeyHeldInArranger);
-    SupportKeep(current.bringDocumentToFront, services.bringDocumentToFront, d.bringDocumentToFront);
-    SupportKeep(current.refreshProjectMixer, services.refreshProjectMixer, d.refreshProjectMixer);
-    SupportKeep(current.updateRangeDisplay, services.updateRangeDisplay, d.updateRangeDisplay);
-    SupportKeep(current.relocatePlayback, services.relocatePlayback, d.relocatePlayback);
-    SupportKeep(current.clearInsertTemplate, services.clearInsertTemplate, d.clearInsertTemplate);
-    SupportKeep(current.isDeclickerVisible, services.isDeclickerVisible, d.isDeclickerVisible);
-    SupportKeep(current.copyChannelData, services.copyChannelData, d.copyChannelData);
-    SupportKeep(current.copyTrackObjects, services.copyTrackObjects, d.copyTrackObjects);
-    SupportKeep(current.isRecording, services.isRecording, d.isRecording);
-    SupportKeep(current.audioOutUnits, services.audioOutUnits, d.audioOutUnits);
-    SupportKeep(current.recordUnits, services.recordUnits, d.recordUnits);
-    SupportKeep(current.readerFormatFlags, services.readerFormatFlags, d.readerFormatFlags);
-    SupportKeep(current.sampleBitResolution, services.sampleBitResolution, d.sampleBitResolution);
-    SupportKeep(current.skinColourFile, services.skinColourFile, d.skinColourFile);
-    SupportKeep(current.measureTextWidth, services.measureTextWidth, d.measureTextWidth);
-    SupportKeep(current.clientWidth, services.clientWidth, d.clientWidth);
-    SupportKeep(current.measureTextInFont, services.measureTextInFont, d.measureTextInFont);
-    SupportKeep(current.systemMetric, services.systemMetric, d.systemMetric);
-    SupportKeep(current.programDpi, services.programDpi, d.programDpi);
-    SupportKeep(current.isJapaneseUI, services.isJapaneseUI, d.isJapaneseUI);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    return previous;
+    return InstallServiceTable(SupportStorage(), services, DefaultSupportServices());
 }
 } // namespace halmora::model
