@@ -45,7 +45,7 @@ int32_t OpenBounceOutputUnits(EngineProject* engine, ProjektInfo* project, uint6
         int32_t last = -1;
         for (int32_t j = 0; j < engine->unitCount; ++j)
         {
-            if (engine->unitPartials[static_cast<size_t>(j)].empty() && engine->unitDirect[static_cast<size_t>(j)].empty())
+            if (engine->unitSums[static_cast<size_t>(j)].empty() && engine->unitDirect[static_cast<size_t>(j)].empty())
                 continue;
             AudioOutUnit* unit = GetAudioOutUnit(j);
             unit->aou_Master = last < 0 ? 1 : 0;

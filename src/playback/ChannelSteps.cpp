@@ -365,8 +365,7 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
         a = x.groupValue;
     else if (x.extraChannels == 0)
         d = 1;
-    GetClipCounters().mix.store(0, std::memory_order_relaxed);
-    GetClipCounters().gainStage.store(0, std::memory_order_relaxed);
+    ResetClipCountersIfSet();
     if (fromZero)
         CleanContextBlock(x);
 

@@ -35,6 +35,16 @@ struct ClipCounters
     std::atomic<int32_t> gainStage{0};
 };
 ClipCounters& GetClipCounters();
+// Sets both counters back to 0. Every channel pass does this on every render thread: a counter
+// that is already 0 is only read, so the threads do not fight over the counters' cache line.
+inline void ResetClipCountersIfSet()
+{
+    ClipCounters& c = GetClipCounters();
+    if (c.mix.load(std::memory_order_relaxed) != 0)
+        c.mix.store(0, std::memory_order_relaxed);
+    if (c.gainStage.load(std::memory_order_relaxed) != 0)
+        c.gainStage.store(0, std::memory_order_relaxed);
+}
 
 // Render thread, once at its start: flush denormal results and operands to zero (FTZ and DAZ
 // in MXCSR on x86-64), so that decaying filter and reverb tails never fall onto the slow

@@ -121,7 +121,7 @@ bool BuildEngineGroups(EngineProject& p, int32_t maxFrames)
     int32_t plain = 0;
     for (const auto& t : p.tracks)
         plain += t->bus ? 0 : 1;
-    const int32_t size = std::clamp(plain / 32, 1, 16);
+    const int32_t size = std::clamp(plain / 32, 4, 16);
     for (int32_t i = 0; i < n; ++i)
     {
         if (p.tracks[static_cast<size_t>(i)]->bus)
@@ -163,15 +163,24 @@ bool BuildEngineGroups(EngineProject& p, int32_t maxFrames)
         if (!part.buffer)
             return false;
     }
-    p.unitPartials.assign(static_cast<size_t>(p.unitCount), {});
+    p.unitSums.assign(static_cast<size_t>(p.unitCount), {});
     p.unitDirect.assign(static_cast<size_t>(p.unitCount), {});
+    // Routes come sorted by target and source, so each target's partials come in group order.
     for (size_t k = 0; k < p.partials.size(); ++k)
     {
-        const EnginePartial& part = p.partials[k];
-        if (part.toUnit)
-            p.unitPartials[static_cast<size_t>(part.target)].push_back(static_cast<int32_t>(k));
-        else
-            p.tracks[static_cast<size_t>(part.target)]->partialInputs.push_back(static_cast<int32_t>(k));
+        EnginePartial& part = p.partials[k];
+        std::vector<int32_t>& inputs = part.toUnit ? p.unitSums[static_cast<size_t>(part.target)]
+                                                   : p.tracks[static_cast<size_t>(part.target)]->sumInputs;
+        EngineSum* last = inputs.empty() ? nullptr : p.sums[static_cast<size_t>(inputs.back())].get();
+        if (!last || p.partials[static_cast<size_t>(last->partials.front())].group / kGroupsPerSum !=
+                         part.group / kGroupsPerSum)
+        {
+            inputs.push_back(static_cast<int32_t>(p.sums.size()));
+            p.sums.push_back(std::make_unique<EngineSum>());
+            last = p.sums.back().get();
+        }
+        last->partials.push_back(static_cast<int32_t>(k));
+        part.sum = inputs.back();
     }
     for (size_t k = 0; k < p.routes.size(); ++k)
         if (groupOf[static_cast<size_t>(p.routes[k].source)] < 0)
@@ -189,10 +198,13 @@ bool BuildEngineGroups(EngineProject& p, int32_t maxFrames)
         EngineTrack& t = *p.tracks[static_cast<size_t>(idx)];
         if (!t.bus)
             continue;
-        t.chunkedInputs = static_cast<int32_t>(t.partialInputs.size() + t.directInputs.size()) >= kChunkedBusInputs;
+        t.chunkedInputs = static_cast<int32_t>(t.sumInputs.size() + t.directInputs.size()) >= kChunkedBusInputs;
         if (t.chunkedInputs)
+        {
+            p.chunkedBuses.push_back(idx);
             for (int32_t c = 0; c < kSumParts; ++c)
                 p.items.push_back(EngineItem{ItemBusPart, idx, c});
+        }
         p.items.push_back(EngineItem{ItemTrack, idx, 0});
     }
     for (int32_t c = 0; c < kSumParts; ++c)
@@ -214,8 +226,10 @@ void FreeEngineProject(EngineProject& project)
     project.order.clear();
     project.items.clear();
     project.groups.clear();
+    project.chunkedBuses.clear();
     project.partials.clear();
-    project.unitPartials.clear();
+    project.sums.clear();
+    project.unitSums.clear();
     project.unitDirect.clear();
 }
 

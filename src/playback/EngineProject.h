@@ -4,8 +4,8 @@
 //
 // Routed audio is pulled, not pushed: every track keeps a short history of its processed output
 // (as long as the largest delay any of its routes needs); fixed groups of tracks sum their routes
-// into partial buffers, and a bus or an output unit sums its partials and the routes of buses in
-// one fixed order. The sum of a frame is therefore the same whichever thread rendered which
+// into partial buffers, the partials of a few neighbouring groups are added up, and a bus or an
+// output unit sums those and the routes of buses, all in one fixed order. The sum of a frame is therefore the same whichever thread rendered which
 // track, so a block comes out bit-identical with any number of render workers; a push into
 // shared buffers under locks would add in the order the threads happen to finish.
 //
@@ -34,7 +34,8 @@ struct EngineRoute
     int32_t delay = 0;  // frames the source's output is delayed on this route
 };
 
-struct EngineTrack
+// Aligned to a cache line: neighbouring tracks are rendered by different threads.
+struct alignas(64) EngineTrack
 {
     PlaybackTrack* track = nullptr; // channel, objects, buffers (borrowed)
     bool bus = false;               // sums its inputs before its own objects
@@ -46,14 +47,25 @@ struct EngineTrack
     int32_t historyFrames = 0; // D: the largest delay of the routes reading this track
     float* history = nullptr;  // (D + block) stereo frames; the track buffer itself when D is 0
     std::unique_ptr<float[]> historyMemory;
-    std::vector<int32_t> partialInputs; // a bus's inputs: group partial sums, in group order,
-    std::vector<int32_t> directInputs;  // then routes from buses (EngineProject::routes)
+    std::vector<int32_t> sumInputs;    // a bus's inputs: sums of group partials, in group order,
+    std::vector<int32_t> directInputs; // then routes from buses (EngineProject::routes)
     int32_t lastFrames = 0;    // frames of the previous span (the history shifts by them)
     bool chunkedInputs = false; // a bus whose input sum is shared out in frame parts
     std::atomic<int32_t> partsDone{0}; // parts of its input sum finished this block
     bool silenced = false;     // this block (set by the block renderer)
     std::atomic<uint32_t> doneSerial{0}; // the block serial once its output is complete
 };
+
+// The groups of a block are shared out to the rendering threads in fixed contiguous shares
+// (share k to the block thread's k-th helper, the same every block), so a group's buffers and
+// records stay in the caches of the processor that rendered them the block before. A thread
+// takes its share from the front; one that runs out takes groups of others from the back.
+// The word of a share: serial << 32 | front << 16 | end (item indices).
+struct alignas(64) BlockShare
+{
+    std::atomic<uint64_t> word{0};
+};
+constexpr int32_t kMaxBlockShares = 32;
 
 // The claim state of one block: the dispatcher fills it before it posts the block to the
 // render workers; every thread then claims items (tracks in order, then frame chunks of the unit
@@ -62,12 +74,18 @@ struct EngineTrack
 // one and never reads the block's other fields.
 struct BlockClaimState
 {
-    std::atomic<uint64_t> claim{0};    // serial << 32 | item count << 16 | next item
-    std::atomic<int32_t> completed{0}; // items finished this block
+    BlockShare shares[kMaxBlockShares];
+    // The words every thread writes while the block renders, each on its own cache line, apart
+    // from the request that they only read.
+    alignas(64) std::atomic<uint64_t> claim{0}; // serial << 32 | item count << 16 | next item
+    alignas(64) std::atomic<int32_t> completed{0}; // items finished this block
     std::atomic<bool> failed{false};   // an item gave up waiting for its sources
-    uint32_t serial = 0;
+    std::atomic<int32_t> soloTracks{0}; // soloed tracks rendered so far
+    // The request, written by the block thread before it posts the block.
+    alignas(64) uint32_t serial = 0;
     int32_t itemCount = 0;
-    // The request.
+    std::atomic<int32_t> shareCount{0}; // shares of this block's groups (a late worker may read it)
+    bool bouncing = false;
     int64_t start = 0;
     int32_t frames = 0;
     int32_t offset = 0;
@@ -103,6 +121,7 @@ struct EnginePartial
     int32_t group = 0;
     int32_t target = 0;
     bool toUnit = false;
+    int32_t sum = 0;             // the EngineSum it goes into
     std::vector<int32_t> routes; // into EngineProject::routes or ::outputs (toUnit)
     std::unique_ptr<float[]> buffer; // maxFrames stereo frames
 };
@@ -110,8 +129,18 @@ struct EngineGroup
 {
     std::vector<int32_t> tracks;
     std::vector<int32_t> partials;
-    std::atomic<uint32_t> doneSerial{0};
 };
+// The partials of up to kGroupsPerSum consecutive groups for one target, added in group order by
+// the thread that finishes the last of those groups (into the first partial's buffer). Mostly
+// one thread rendered them all, so a bus or unit sum reads a quarter as many buffers from other
+// processors. The grouping is fixed, so the sums stay the same with any number of workers.
+struct alignas(64) EngineSum
+{
+    std::vector<int32_t> partials;        // in group order
+    std::atomic<uint64_t> arrivals{0};    // serial << 32 | partials finished this block
+    std::atomic<uint32_t> doneSerial{0};  // the block serial once the sum is complete
+};
+constexpr int32_t kGroupsPerSum = 4;
 
 // Describes one track of a project to PrepareEngineProject.
 struct EngineTrackSetup
@@ -139,8 +168,10 @@ struct EngineProject
     std::vector<int32_t> order;        // tracks by order level, then list order
     std::vector<EngineItem> items;     // the claim order of a block
     std::vector<std::unique_ptr<EngineGroup>> groups;
+    std::vector<int32_t> chunkedBuses; // buses whose input sum is shared out in frame parts
     std::vector<EnginePartial> partials;
-    std::vector<std::vector<int32_t>> unitPartials; // per unit: partials in group order
+    std::vector<std::unique_ptr<EngineSum>> sums;
+    std::vector<std::vector<int32_t>> unitSums;     // per unit: sums in group order
     std::vector<std::vector<int32_t>> unitDirect;   // per unit: routes from buses (::outputs)
     std::vector<int32_t> unitOutputLatency;
     int32_t unitCount = 1;

@@ -70,30 +70,30 @@ void SumPartRange(int32_t n, int32_t part, int32_t* first, int32_t* count)
     *count = e - a;
 }
 
-bool WaitForGroup(const EngineProject& p, int32_t group, uint32_t serial)
+bool WaitForSum(const EngineProject& p, int32_t sum, uint32_t serial)
 {
-    const EngineGroup& g = *p.groups[static_cast<size_t>(group)];
-    return BlockWaitUntil([&] { return g.doneSerial.load(std::memory_order_acquire) == serial; });
+    const EngineSum& s = *p.sums[static_cast<size_t>(sum)];
+    return BlockWaitUntil([&] { return s.doneSerial.load(std::memory_order_acquire) == serial; });
 }
 
-// Frames [a, a + count) of a sum: the group partials in group order, then the direct routes in
-// source order, into dst (replaced).
-bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partials, const std::vector<int32_t>& direct,
+// Frames [a, a + count) of a sum: the sums of group partials in group order, then the direct
+// routes in source order, into dst (replaced).
+bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& sums, const std::vector<int32_t>& direct,
                      const std::vector<EngineRoute>& routes, uint32_t serial, float* dst, int32_t a, int32_t count)
 {
     // The first input writes the sum (as if added to zeros); a sum without inputs is cleared.
     const int32_t values = 2 * count;
     bool first = true;
     bool ok = true;
-    for (int32_t k : partials)
+    for (int32_t k : sums)
     {
-        const EnginePartial& part = p.partials[static_cast<size_t>(k)];
-        if (!WaitForGroup(p, part.group, serial))
+        if (!WaitForSum(p, k, serial))
         {
             ok = false;
             break;
         }
-        const float* src = part.buffer.get() + 2 * static_cast<int64_t>(a);
+        const EngineSum& sum = *p.sums[static_cast<size_t>(k)];
+        const float* src = p.partials[static_cast<size_t>(sum.partials.front())].buffer.get() + 2 * static_cast<int64_t>(a);
         if (first)
             MixBufferAddToZero(dst, src, values);
         else
@@ -122,7 +122,7 @@ bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& partial
 
 bool SumBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t a, int32_t count)
 {
-    return SumTargetInputs(p, e.partialInputs, e.directInputs, p.routes, serial,
+    return SumTargetInputs(p, e.sumInputs, e.directInputs, p.routes, serial,
                            e.track->trackBuffer + 2 * static_cast<int64_t>(a), a, count);
 }
 
@@ -212,6 +212,11 @@ bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
     PlaybackTrack& t = *e.track;
     const int32_t n = p.block.frames;
     const bool mono = !e.bus && t.objectView.channels == 1;
+    // The play state is updated by the thread that renders the track: the block thread touching
+    // every track first would pull each track's records away from the processor rendering it.
+    UpdateTrackPlayState(p, e, p.block.bouncing);
+    if (t.silence.userFlags & TrackSolo)
+        p.block.soloTracks.fetch_add(1, std::memory_order_relaxed);
     const uint32_t state = t.silence.engineState;
     const bool fadeOut = (state & TrackStateBecameSilent) != 0;
     bool ok = true;
@@ -250,11 +255,30 @@ bool MixUnitPart(EngineProject& p, int32_t part, uint32_t serial)
     for (int32_t u = 0; u < b.unitTargetCount && u < p.unitCount; ++u)
     {
         float* dst = b.unitTargets[u];
-        if (dst && !SumTargetInputs(p, p.unitPartials[static_cast<size_t>(u)], p.unitDirect[static_cast<size_t>(u)],
+        if (dst && !SumTargetInputs(p, p.unitSums[static_cast<size_t>(u)], p.unitDirect[static_cast<size_t>(u)],
                                     p.outputs, serial, dst + 2 * (static_cast<int64_t>(b.offset) + a), a, count))
             return false;
     }
     return true;
+}
+
+// A group's partial for the sum is complete. The last of the sum's partials adds them up, in
+// group order, into the first one's buffer.
+void ArriveAtSum(EngineProject& p, int32_t index, uint32_t serial, int32_t n)
+{
+    EngineSum& s = *p.sums[static_cast<size_t>(index)];
+    const uint64_t tag = static_cast<uint64_t>(serial) << 32;
+    uint64_t v = s.arrivals.load(std::memory_order_acquire);
+    uint64_t next = 0;
+    do
+        next = (v & ~uint64_t{0xffffffff}) == tag ? v + 1 : tag | 1;
+    while (!s.arrivals.compare_exchange_weak(v, next, std::memory_order_acq_rel, std::memory_order_acquire));
+    if (static_cast<uint32_t>(next) < s.partials.size())
+        return;
+    float* dst = p.partials[static_cast<size_t>(s.partials.front())].buffer.get();
+    for (size_t i = 1; i < s.partials.size(); ++i)
+        MixBufferAdd(dst, p.partials[static_cast<size_t>(s.partials[i])].buffer.get(), 2 * n);
+    s.doneSerial.store(serial, std::memory_order_release);
 }
 
 // The tracks of a group, then the group's partial sums of their routes.
@@ -284,8 +308,8 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
         }
         if (first)
             std::memset(dst, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+        ArriveAtSum(p, part.sum, serial, n);
     }
-    g.doneSerial.store(serial, std::memory_order_release);
     return ok;
 }
 
@@ -305,31 +329,84 @@ bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
 }
 } // namespace
 
-int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t /*worker*/)
+namespace
+{
+// The front item of a share for its owner, or the last one for a thread that ran out of its own.
+bool TakeFromShare(BlockShare& share, uint32_t serial, bool front, uint32_t* item)
+{
+    uint64_t v = share.word.load(std::memory_order_acquire);
+    for (;;)
+    {
+        if (static_cast<uint32_t>(v >> 32) != serial)
+            return false;
+        const uint32_t first = static_cast<uint32_t>(v >> 16) & 0xffff;
+        const uint32_t end = static_cast<uint32_t>(v) & 0xffff;
+        if (first >= end)
+            return false;
+        const uint64_t next = front ? v + (uint64_t{1} << 16) : v - 1;
+        if (share.word.compare_exchange_weak(v, next, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            *item = front ? first : end - 1;
+            return true;
+        }
+    }
+}
+
+// Items after the shares, in claim order.
+bool TakeNextItem(BlockClaimState& b, uint32_t serial, uint32_t* item)
+{
+    uint64_t v = b.claim.load(std::memory_order_acquire);
+    for (;;)
+    {
+        if (static_cast<uint32_t>(v >> 32) != serial)
+            return false;
+        *item = static_cast<uint32_t>(v & 0xffff);
+        if (*item >= static_cast<uint32_t>((v >> 16) & 0xffff))
+            return false;
+        if (b.claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return true;
+    }
+}
+
+void RenderClaimedItem(EngineProject& p, uint32_t item, uint32_t serial)
+{
+    BlockClaimState& b = p.block;
+    if (!RenderBlockItem(p, p.items[item], serial))
+        b.failed.store(true, std::memory_order_relaxed);
+    b.completed.fetch_add(1, std::memory_order_acq_rel);
+}
+} // namespace
+
+int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t worker)
 {
     BlockClaimState& b = p.block;
     int32_t rendered = 0;
-    for (;;)
-    {
-        uint64_t v = b.claim.load(std::memory_order_acquire);
-        uint32_t item = 0;
-        for (;;)
+    uint32_t item = 0;
+    // A share is only taken from after the serial in its word matched, so a late worker of an
+    // earlier block never takes a group of this one.
+    const int32_t shares = std::clamp(b.shareCount.load(std::memory_order_relaxed), 0, kMaxBlockShares);
+    if (worker >= 0 && worker < shares)
+        while (TakeFromShare(b.shares[worker], serial, true, &item))
         {
-            if (static_cast<uint32_t>(v >> 32) != serial)
-                return rendered;
-            item = static_cast<uint32_t>(v & 0xffff);
-            if (item >= static_cast<uint32_t>((v >> 16) & 0xffff))
-                return rendered;
-            if (b.claim.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-                break;
+            RenderClaimedItem(p, item, serial);
+            ++rendered;
         }
-        const int32_t i = static_cast<int32_t>(item);
-        const bool ok = RenderBlockItem(p, p.items[static_cast<size_t>(i)], serial);
-        if (!ok)
-            b.failed.store(true, std::memory_order_relaxed);
-        b.completed.fetch_add(1, std::memory_order_acq_rel);
+    for (int32_t k = 1; k <= shares; ++k)
+    {
+        BlockShare& other = b.shares[(std::max(worker, 0) + k) % shares];
+        while (TakeFromShare(other, serial, false, &item))
+        {
+            RenderClaimedItem(p, item, serial);
+            ++rendered;
+        }
+    }
+    // Every group is taken (and being rendered) before anyone starts on the sums that wait for them.
+    while (TakeNextItem(b, serial, &item))
+    {
+        RenderClaimedItem(p, item, serial);
         ++rendered;
     }
+    return rendered;
 }
 
 int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
@@ -346,16 +423,10 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
         p.stalled = false;
     }
     const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
-    const bool bouncing = GetBounceStateWord() != 0;
-    int32_t solo = 0;
-    for (auto& e : p.tracks)
-    {
-        if (e->track->silence.userFlags & TrackSolo)
-            ++solo;
-        UpdateTrackPlayState(p, *e, bouncing);
-        e->partsDone.store(0, std::memory_order_relaxed);
-    }
-    p.soloTracks = solo;
+    b.bouncing = GetBounceStateWord() != 0;
+    b.soloTracks.store(0, std::memory_order_relaxed);
+    for (int32_t bus : p.chunkedBuses)
+        p.tracks[static_cast<size_t>(bus)]->partsDone.store(0, std::memory_order_relaxed);
     const uint32_t items = static_cast<uint32_t>(p.items.size());
     if (items > kMaxBlockItems)
         return 0;
@@ -372,11 +443,23 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     b.unitTargetCount = r.unitTargets ? r.unitTargetCount : 0;
     b.completed.store(0, std::memory_order_relaxed);
     b.failed.store(false, std::memory_order_relaxed);
-    b.claim.store(static_cast<uint64_t>(serial) << 32 | static_cast<uint64_t>(items) << 16,
-                  std::memory_order_release);
 
     // A project with one track always renders on the calling thread.
-    if (trackCount >= 2 && GetPlayWorkerCount() > 0)
+    const int32_t workers = trackCount >= 2 ? GetPlayWorkerCount() : 0;
+    // The groups lead the claim order and are shared out; the rest is claimed in order.
+    const uint32_t groups = static_cast<uint32_t>(p.groups.size());
+    const uint32_t shares = static_cast<uint32_t>(std::clamp(workers + 1, 1, kMaxBlockShares));
+    b.shareCount.store(static_cast<int32_t>(shares), std::memory_order_relaxed);
+    for (uint32_t k = 0; k < shares; ++k)
+    {
+        const uint64_t first = uint64_t{groups} * k / shares;
+        const uint64_t end = uint64_t{groups} * (k + 1) / shares;
+        b.shares[k].word.store(static_cast<uint64_t>(serial) << 32 | first << 16 | end, std::memory_order_release);
+    }
+    b.claim.store(static_cast<uint64_t>(serial) << 32 | static_cast<uint64_t>(items) << 16 | groups,
+                  std::memory_order_release);
+
+    if (workers > 0)
         PostPlayWorkerJobs(&p, serial);
     ClaimAndRenderTracks(p, serial, 0);
     if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= static_cast<int32_t>(items); }))
@@ -385,6 +468,7 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
         CountRenderWorkerHang();
         return 0;
     }
+    p.soloTracks = b.soloTracks.load(std::memory_order_relaxed);
     return b.failed.load(std::memory_order_relaxed) ? 0 : 1;
 }
 

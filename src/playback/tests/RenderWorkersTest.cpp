@@ -39,7 +39,7 @@ TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
     EngineFormatGuard format(kEngineFloat);
     constexpr int64_t kLength = 6000;
     OfflineProject p(256);
-    // Three levels of buses with latencies, seventy tracks (rendered in groups of two) with sends
+    // Three levels of buses with latencies, seventy tracks (rendered in groups of four) with sends
     // into all of them.
     const int32_t b1 = p.AddTrack({}, 17, true);
     const int32_t b2 = p.AddTrack({}, 0, true);
@@ -77,6 +77,30 @@ TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
     StopPlayMultiCpuThreads();
     EXPECT_EQ(GetPlayWorkerCount(), 0);
     EXPECT_EQ(GetRenderWorkerHangs(), 0);
+}
+
+TEST(RenderWorkers, SoloedTracksAreCountedWhoeverRendersThem)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(256);
+    const int32_t bus = p.AddTrack({}, 0, true);
+    p.RouteToUnit(bus, 1.0f);
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        const int32_t t = p.AddTrack(WorkerNoise(2048, 7u + static_cast<uint32_t>(i)));
+        p.Send(t, bus, 0.5f);
+        if (i % 9 == 4)
+            p.tracks[static_cast<size_t>(t)]->track.silence.userFlags |= TrackSolo;
+    }
+    p.tracks[static_cast<size_t>(bus)]->track.silence.userFlags |= TrackSolo;
+    ASSERT_EQ(p.Prepare(2048), 1);
+    for (int32_t workers : {0, 3})
+    {
+        p.engine.soloTracks = 0;
+        ASSERT_EQ(p.Bounce(4, 256, workers, 0x8).size(), 2u * 4 * 256);
+        EXPECT_EQ(p.engine.soloTracks, 5) << workers << " workers"; // four tracks and the bus
+    }
+    StopPlayMultiCpuThreads();
 }
 
 TEST(RenderWorkers, WorkerCountFromSettings)
