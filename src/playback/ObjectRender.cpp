@@ -75,7 +75,7 @@ int32_t StereoToMonoMode(uint32_t userFlags)
 }
 
 // Reads the source span of a non-bypassed read: loops wrap, a plain object stops at the end of
-// its source region and the rest stays silent.
+// its source region and the rest is silent. Every frame of the span is written.
 int32_t ReadObjectSpan(const ObjectRenderEnv& env, const PlayListEntry& o, ObjectSourceReader* reader,
                        float* buffer, int32_t frames, int64_t position, int32_t n)
 {
@@ -107,6 +107,7 @@ int32_t ReadObjectSpan(const ObjectRenderEnv& env, const PlayListEntry& o, Objec
     if (reader)
         limit = std::min(limit, reader->LengthFrames());
     const int64_t count = std::clamp<int64_t>(limit - position, 0, frames);
+    ZeroFrames(buffer + count * n, frames - count, n);
     return count > 0 ? ReadObjectSource(env, o, reader, buffer, position, static_cast<int32_t>(count)) : 1;
 }
 
@@ -413,8 +414,10 @@ int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& o, const O
         return 0;
     const int32_t c = track.channels == 1 ? 1 : 2;
     const int32_t n = NestedSource(o) ? 2 : (reader->Channels() == 1 ? 1 : 2);
-    ZeroFrames(buffer, frames, 2);
-    if (mainRead && !ReadObjectSpan(env, o, reader, buffer, frames, sourcePosition, n))
+    // A read writes every frame, so only a span without one (an effect tail) is cleared first.
+    if (!mainRead)
+        ZeroFrames(buffer, frames, 2);
+    else if (!ReadObjectSpan(env, o, reader, buffer, frames, sourcePosition, n))
         return 0;
     if (n == 2 && c == 1)
         ExtractStereoChannel(buffer, buffer, frames, StereoToMonoMode(track.userFlags));

@@ -324,6 +324,28 @@ TEST(ObjectRender, SineSourceOnMonoTrackAndSideMutes)
     EXPECT_EQ(b[2 * 110 + 1], 0.0f);
 }
 
+TEST(ObjectRender, ReadPastTheSourceEndIsSilentInAReusedBuffer)
+{
+    RenderFixture f;
+    SignalReader stereo(2, 1000, [](int64_t, int32_t) { return 0.5f; });
+    SignalReader mono(1, 1000, [](int64_t, int32_t) { return 0.5f; });
+    for (SignalReader* reader : {&stereo, &mono})
+    {
+        PlayListEntry o = MakeObject(0, 1000);
+        f.host.readers[&o] = reader;
+        // The buffer still holds the previous block; the source ends 40 frames into this one.
+        std::vector<float> b(2 * 64, 9.0f);
+        f.track.channels = 2;
+        ASSERT_EQ(RenderObjectSource(f.env, o, f.track, b.data(), 64, 960, true), 1);
+        for (int32_t i = 0; i < 2 * 64; ++i)
+            ASSERT_EQ(b[static_cast<size_t>(i)], i < 2 * 40 ? 0.5f : 0.0f) << reader->Channels() << " " << i;
+        // A span without a read (an effect tail) is silent too.
+        std::fill(b.begin(), b.end(), 9.0f);
+        ASSERT_EQ(RenderObjectSource(f.env, o, f.track, b.data(), 64, 0, false), 1);
+        EXPECT_EQ(std::count(b.begin(), b.end(), 0.0f), 2 * 64);
+    }
+}
+
 TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
 {
     struct HalfGain : ChannelInsert
