@@ -71,7 +71,8 @@ void BM_OfflineRender(benchmark::State& state)
         state.SkipWithError("prepare failed");
         return;
     }
-    StartPlayMultiCpuThreads(workers);
+    // As a bounce with the default settings runs: 16 job sets.
+    StartPlayMultiCpuThreads(workers, PlayWorkerSetsFor(PlayWorkerSettings{}));
     UnitOpenSettings settings;
     settings.block.studioBuffer = kBenchFrames;
     if (OpenBounceOutputUnits(&p.engine, nullptr, 0, 0, settings) != 1)

@@ -1,6 +1,7 @@
 #include "playback/RenderWorkers.h"
 
 #include "model/ModelHooks.h"
+#include "platform/kernel/Threads.h"
 #include "playback/ProjectBlockRender.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ struct PlayWorkerTable
     PlayWorker workers[kPlayWorkerTableSize];
     std::atomic<int32_t> active{0};    // per set
     std::atomic<int32_t> activeSets{1};
-    uint32_t nextSet = 0;              // block thread
+    int32_t currentSet = 0;            // block thread
     std::atomic<bool> ending{false};
     std::atomic<bool> priorityRefused{false};
 
@@ -116,11 +117,26 @@ bool PollForNextJob(PlayWorker& w)
     }
 }
 
+// Pins the calling worker to its processor: the k-th of those the process may run on. Where
+// the system refuses, the worker runs wherever the scheduler puts it.
+void PinPlayWorker(int32_t w)
+{
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    const int32_t k = PlayWorkerProcessor(w, static_cast<int32_t>(info.dwNumberOfProcessors));
+    uint64_t mask = info.dwActiveProcessorMask;
+    for (int32_t i = 0; i < k && mask != 0; ++i)
+        mask &= mask - 1;
+    if (k >= 0 && mask != 0)
+        SetThreadAffinityMask(GetCurrentThread(), static_cast<DWORD_PTR>(mask & (~mask + 1)));
+}
+
 void PlayMultiCpuThreadProc(int32_t index)
 {
     PlayWorkerTable& table = Workers();
     PlayWorker& w = table.workers[index];
     t_PlayWorkerSlot = index % kMaxPlayWorkers + 1;
+    PinPlayWorker(index % kMaxPlayWorkers);
     w.tid.store(static_cast<int32_t>(syscall(SYS_gettid)), std::memory_order_release);
     if (w.name[0])
         pthread_setname_np(pthread_self(), w.name);
@@ -154,6 +170,19 @@ void SetPlayWorkerPriority(PlayWorkerTable& table, PlayWorker& w, bool raised)
         model::Hooks().writeLog("Render workers run at normal priority: raising it was refused.", 0);
 }
 } // namespace
+
+int32_t PlayWorkerProcessor(int32_t w, int32_t processors)
+{
+    if (w < 0 || processors <= 1)
+        return -1;
+    if (processors == 2)
+        return 1;
+    if (processors == 3)
+        return w == 1 ? 1 : 2;
+    // Masks 8, 4, 2, then 8 << (w - 2): processors 3, 2, 1, 4, 5, ...
+    const int32_t k = w == 0 ? 3 : w == 1 ? 2 : w == 2 ? 1 : w + 1;
+    return k < processors ? k : -1;
+}
 
 void FormatPlayWorkerName(char* name, int32_t size, int32_t index, int32_t perSet)
 {
@@ -218,7 +247,7 @@ int32_t StartPlayMultiCpuThreads(int32_t count, int32_t sets, bool bouncing)
     }
     table.active.store(perSet, std::memory_order_release);
     table.activeSets.store(sets, std::memory_order_release);
-    table.nextSet = 0;
+    table.currentSet = 0;
     if (perSet > 0)
     {
         // The new threads publish their ids first.
@@ -256,9 +285,18 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial)
 {
     PlayWorkerTable& table = Workers();
     const int32_t n = table.active.load(std::memory_order_acquire);
-    const int32_t sets = table.activeSets.load(std::memory_order_acquire);
-    const int32_t set = static_cast<int32_t>(table.nextSet % static_cast<uint32_t>(std::max(sets, 1)));
-    table.nextSet = static_cast<uint32_t>(set + 1);
+    const int32_t sets = std::max(table.activeSets.load(std::memory_order_acquire), 1);
+    int32_t set = table.currentSet % sets;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const int32_t state = table.workers[set * kMaxPlayWorkers + i].state.load(std::memory_order_acquire);
+        if (state != PlayWorkerIdle && state != PlayWorkerSleeping)
+        {
+            set = (set + 1) % sets;
+            break;
+        }
+    }
+    table.currentSet = set;
     for (int32_t i = 0; i < n; ++i)
     {
         PlayWorker& w = table.workers[set * kMaxPlayWorkers + i];

@@ -2,10 +2,14 @@
 // stops them), each idle on its own semaphore until the block thread posts it a job, then
 // claiming tracks of the block with the block thread until none is left.
 //
-// Workers come in job sets of equal size; blocks use the sets in turn, so a worker that still
-// finishes the previous block never holds back the next one. Each worker has a name for
-// debuggers ("PlayMCPU%02d-%02d": its number and its set; the system allows 15 characters)
-// and runs at a raised priority outside a bounce when the process may raise it.
+// Workers come in job sets of equal size. A block goes to the set of the previous block while
+// all of that set's workers are idle (they are then still polling and take it without a
+// wake-up), else to the next set, so a worker that still finishes the previous block never
+// holds back the next one. Worker w of every set is pinned to the same processor, so the
+// groups of tracks it renders keep their memory in that processor's caches from block to block.
+// Each worker has a name for debuggers ("PlayMCPU%02d-%02d": its number and its set; the system
+// allows 15 characters) and runs at a raised priority outside a bounce when the process may
+// raise it.
 //
 // Mended against the original design: workers do not suspend themselves (a thread suspended
 // from outside can hold a lock); the job is published through the worker's state word with
@@ -51,6 +55,10 @@ constexpr int32_t kMaxPlayWorkerSets = 16;
 // count 0 leaves the workers idle. Active workers get the raised priority unless `bouncing`.
 int32_t StartPlayMultiCpuThreads(int32_t count, int32_t sets = 1, bool bouncing = false);
 int32_t GetPlayWorkerSetCount();
+// The processor worker w (0-based within its set) is pinned to when the process may run on
+// `processors` processors: an index among those processors (processor 0 stays with the "Play"
+// thread), or -1 for none.
+int32_t PlayWorkerProcessor(int32_t w, int32_t processors);
 // The name worker `index` (0-based over all sets) of a table with `perSet` workers per set gets.
 void FormatPlayWorkerName(char* name, int32_t size, int32_t index, int32_t perSet);
 // 1 after a priority change was refused (logged once), else 0.

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 using namespace halmora;
@@ -191,6 +192,22 @@ TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
     SetRenderWaitLimitMs(2000);
 }
 
+TEST(RenderWorkers, WorkersArePinnedAwayFromTheFirstProcessor)
+{
+    struct Case
+    {
+        int32_t w, processors, expected;
+    };
+    const Case cases[] = {
+        {0, 1, -1}, {0, 2, 1}, {4, 2, 1},              // one or two processors
+        {0, 3, 2},  {1, 3, 1}, {2, 3, 2},              // three: masks 4, 2, 4
+        {0, 4, 3},  {1, 4, 2}, {2, 4, 1}, {3, 4, -1},  // masks 8, 4, 2, then 8 << (w - 2)
+        {3, 8, 4},  {6, 8, 7}, {7, 8, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlayWorkerProcessor(c.w, c.processors), c.expected) << c.w << " of " << c.processors;
+}
+
 TEST(RenderWorkers, JobSetsNamesAndPriority)
 {
     PlayWorkerSettings s;
@@ -227,6 +244,28 @@ TEST(RenderWorkers, JobSetsNamesAndPriority)
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
         EXPECT_EQ(nice, PlayWorkerPriorityRefused() ? 0 : -5) << n;
+    }
+    // Worker w of every set runs on the processor given for w, counted among those the process
+    // may run on.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    const int32_t processors = CPU_COUNT(&allowed);
+    for (const auto& [n, tid] : named)
+    {
+        const int32_t k = PlayWorkerProcessor((std::stoi(n.substr(8, 2)) - 1) % 2, processors);
+        cpu_set_t pinned;
+        ASSERT_EQ(sched_getaffinity(tid, sizeof(pinned), &pinned), 0);
+        if (k < 0)
+        {
+            EXPECT_EQ(CPU_COUNT(&pinned), processors) << n;
+            continue;
+        }
+        int32_t cpu = -1;
+        for (int32_t i = 0, seen = 0; i < CPU_SETSIZE && cpu < 0; ++i)
+            if (CPU_ISSET(i, &allowed) && seen++ == k)
+                cpu = i;
+        EXPECT_EQ(CPU_COUNT(&pinned), 1) << n;
+        EXPECT_TRUE(CPU_ISSET(cpu, &pinned)) << n << " on processor " << cpu;
     }
     // During a bounce they run at normal priority.
     StartPlayMultiCpuThreads(2, 3, true);
