@@ -208,7 +208,7 @@ int32_t PlayWorkerCountFor(const PlayWorkerSettings& s)
     if (s.trackCount <= 2)
         v = 0;
     const int32_t n = s.maxThreads - 1;
-    if (s.processors <= 1 || v == 0 || n < 1)
+    if (s.processors <= 1 || v == 0 || n < 1 || s.hyperThreadingTest == 1)
         return 0;
     return std::min({n, s.processors - 1, kMaxPlayWorkers});
 }

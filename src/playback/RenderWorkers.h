@@ -40,6 +40,7 @@ struct PlayWorkerSettings
     int32_t maxThreads = 3;       // threads per set including the block thread
     int32_t processors = 1;
     bool multiCpuSwitchedOff = false; // the program options forbid it
+    int32_t hyperThreadingTest = -1;  // the start-up test's result (-1 not run); 1 forbids workers
     bool bouncing = false;
     int32_t trackCount = 0;       // 2 or fewer: no workers
 };

@@ -111,6 +111,7 @@ TEST(RenderWorkers, WorkerCountFromSettings)
         int32_t enable, maxThreads, processors;
         bool off, bouncing;
         int32_t tracks, expected;
+        int32_t hyperThreadingTest = -1;
     };
     const Case cases[] = {
         {-1, 3, 8, false, false, 10, 2},
@@ -122,6 +123,8 @@ TEST(RenderWorkers, WorkerCountFromSettings)
         {-1, 64, 64, false, false, 10, 30},
         {-1, 8, 4, false, false, 10, 3},
         {-1, 3, 8, false, false, 2, 0},   // two tracks or fewer
+        {-1, 3, 8, false, false, 10, 0, 1}, // the hyper-threading test forbids workers
+        {-1, 3, 8, false, false, 10, 2, 0},
     };
     for (const Case& c : cases)
     {
@@ -132,6 +135,7 @@ TEST(RenderWorkers, WorkerCountFromSettings)
         s.multiCpuSwitchedOff = c.off;
         s.bouncing = c.bouncing;
         s.trackCount = c.tracks;
+        s.hyperThreadingTest = c.hyperThreadingTest;
         EXPECT_EQ(PlayWorkerCountFor(s), c.expected) << c.enable << " " << c.maxThreads << " " << c.processors;
     }
     EXPECT_EQ(GetWorkerThreadSlot(), 0);
