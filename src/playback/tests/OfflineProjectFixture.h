@@ -20,6 +20,19 @@
 
 namespace halmora::offline
 {
+// Stereo interleaved noise from a linear congruential generator: the same for every seed on
+// every run, peaks below `peak`.
+inline std::vector<float> Noise(int64_t length, uint32_t seed, float peak = 0.5f)
+{
+    std::vector<float> v(2 * static_cast<size_t>(length));
+    for (float& x : v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) * (peak / static_cast<float>(1 << 23));
+    }
+    return v;
+}
+
 // Plays a stereo signal (interleaved) from source position 0; silence outside it.
 class SignalReader : public ObjectSourceReader
 {

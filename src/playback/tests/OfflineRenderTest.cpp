@@ -12,6 +12,7 @@
 #include <cmath>
 
 using namespace halmora;
+using halmora::offline::Noise;
 using halmora::offline::OfflineProject;
 
 namespace
@@ -27,16 +28,6 @@ std::vector<float> Impulses(int64_t length, std::initializer_list<std::pair<int6
     return v;
 }
 
-std::vector<float> Noise(int64_t length, uint32_t seed)
-{
-    std::vector<float> v(2 * static_cast<size_t>(length));
-    for (float& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 24);
-    }
-    return v;
-}
 
 // Tracks A (latency 64) into bus B (latency 32) and by a send into aux bus C; track D to the
 // output and by a send into B; both buses to the output. What reaches the output must line up

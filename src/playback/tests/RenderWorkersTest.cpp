@@ -23,16 +23,7 @@ using halmora::offline::OfflineProject;
 
 namespace
 {
-std::vector<float> WorkerNoise(int64_t length, uint32_t seed)
-{
-    std::vector<float> v(2 * static_cast<size_t>(length));
-    for (float& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 25);
-    }
-    return v;
-}
+std::vector<float> WorkerNoise(int64_t length, uint32_t seed) { return offline::Noise(length, seed, 0.25f); }
 } // namespace
 
 TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
