@@ -181,7 +181,7 @@ void MixSegmentIntoTrack(float* track, const float* object, int32_t s, int32_t h
         ZeroFrames(track + static_cast<int64_t>(w) * c, s - w, c);
     const int32_t added = std::clamp(w - s, 0, h);
     MixBufferAdd(dst, src, added * c);
-    if (h > added)
+    if (h > added && dst != src)
         std::memcpy(dst + added * c, src + added * c, sizeof(float) * static_cast<size_t>(h - added) * c);
     w = std::max(w, s + h);
 }
@@ -537,6 +537,15 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
     const float volume = static_cast<float>(o.ple_Volume) / 65535.0f;
     const bool shapeFadeOut = fadeOut != 0 && (track.userFlags & TrackUserShapeFadeOut) && plain;
 
+    float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;
+    const bool mix = !(o.ple_Flags2 & ObjectNotMixed) && track.extraChannels == 0;
+    // The first object of a block whose frames nothing has written yet renders straight into
+    // the track block when its segments follow each other without overlapping (only a fade-in
+    // longer than the object reaches into its effect tail): every frame it writes is then one it
+    // replaces, and a copy would only move the same values.
+    if (mix && written && *written == 0 && (T == 0 || start + fadeIn <= effectiveEnd))
+        objectBuffer = trackBlock;
+
     // Body: one read per block.
     const int64_t bodyFrom = std::max(S, start), bodyTo = std::min(end, E);
     if (bodyTo > bodyFrom &&
@@ -545,8 +554,6 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
                                        true))
         return 0;
 
-    float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;
-    const bool mix = !(o.ple_Flags2 & ObjectNotMixed) && track.extraChannels == 0;
     auto segment = [&](int64_t from, int64_t to, auto shape) {
         const int64_t i = std::max(from, S), last = std::min(to, E);
         if (last <= i)

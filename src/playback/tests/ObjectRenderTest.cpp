@@ -346,6 +346,64 @@ TEST(ObjectRender, ReadPastTheSourceEndIsSilentInAReusedBuffer)
     }
 }
 
+TEST(ObjectRender, FirstObjectRendersStraightIntoTheTrackWithTheSameResult)
+{
+    // Adds a constant, so that an effect tail read from silence is not silent.
+    struct Offset : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+        {
+            for (int32_t i = 0; i < frames * channels; ++i)
+                block[i] += 0.125f;
+            return 1;
+        }
+    } offset;
+    struct Case
+    {
+        int64_t start, end, fadeIn, fadeOut;
+        bool tail;
+        int32_t channels;
+    };
+    const Case cases[] = {
+        {40, 4000, 0, 0, false, 2},   // the body fills the rest of the block
+        {40, 300, 100, 100, false, 2}, // fades and a gap behind the object
+        {40, 200, 0, 0, true, 2},     // an effect tail behind the end
+        {40, 100, 150, 0, true, 2},   // a fade-in longer than the object reaches into the tail
+        {40, 4000, 64, 0, false, 1},  // mono track from a stereo source
+    };
+    SignalReader sine(2, 1 << 16, [](int64_t p, int32_t c) { return static_cast<float>(std::sin(0.01 * p + c)); });
+    for (const Case& c : cases)
+    {
+        RenderFixture f(512);
+        f.track.channels = c.channels;
+        f.env.tailFrames = 64;
+        PlayListEntry o = MakeObject(c.start, c.end);
+        o.ple_FadeInLen = c.fadeIn;
+        o.ple_FadeOutLen = c.fadeOut;
+        f.host.readers[&o] = &sine;
+        if (c.tail)
+        {
+            o.ple_Handles |= ObjectEngineHasTail;
+            f.host.inserts[&o] = &offset;
+        }
+        // Once as the first object of the block, once behind a frame an earlier object wrote
+        // (which goes through the object buffer); from frame 1 on both must agree.
+        std::vector<float> out[2];
+        int32_t written[2] = {0, 1};
+        for (int32_t run = 0; run < 2; ++run)
+        {
+            std::fill(f.objectBuffer.begin(), f.objectBuffer.end(), 3.0f);
+            std::fill(f.trackBuffer.begin(), f.trackBuffer.end(), -7.0f);
+            ASSERT_EQ(f.Render(o, 0, 512, &written[run]), 1);
+            out[run] = f.trackBuffer;
+        }
+        ASSERT_EQ(written[0], written[1]) << c.start << "-" << c.end;
+        for (int32_t i = c.channels; i < written[0] * c.channels; ++i)
+            ASSERT_EQ(out[0][static_cast<size_t>(i)], out[1][static_cast<size_t>(i)])
+                << c.start << "-" << c.end << " fade-in " << c.fadeIn << " value " << i;
+    }
+}
+
 TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
 {
     struct HalfGain : ChannelInsert
