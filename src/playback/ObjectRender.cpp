@@ -553,6 +553,12 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
                                        static_cast<int32_t>(bodyTo - bodyFrom), o.ple_SourceStart + (bodyFrom - start),
                                        true))
         return 0;
+    // A fade-in longer than the object reaches behind its end, into its tail, where nothing was
+    // read: it shapes silence there, not what the buffer held from an earlier block.
+    const int64_t unreadFrom = std::max(bodyTo, S);
+    const int64_t fadeInTo = std::min({start + fadeIn, effectiveEnd + T, E});
+    if (fadeInTo > unreadFrom)
+        ZeroFrames(objectBuffer + (unreadFrom - S) * c, fadeInTo - unreadFrom, c);
 
     auto segment = [&](int64_t from, int64_t to, auto shape) {
         const int64_t i = std::max(from, S), last = std::min(to, E);

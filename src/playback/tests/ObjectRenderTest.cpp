@@ -404,6 +404,39 @@ TEST(ObjectRender, FirstObjectRendersStraightIntoTheTrackWithTheSameResult)
     }
 }
 
+TEST(ObjectRender, FadeInPastTheObjectEndShapesSilence)
+{
+    struct Offset : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+        {
+            for (int32_t i = 0; i < frames * channels; ++i)
+                block[i] += 0.125f;
+            return 1;
+        }
+    } offset;
+    RenderFixture f(512);
+    f.env.tailFrames = 64;
+    f.track.userFlags = 0;
+    PlayListEntry o = MakeObject(40, 100);
+    o.ple_FadeInLen = 150; // reaches 90 frames behind the end, into the tail
+    o.ple_Handles |= ObjectEngineHasTail;
+    f.host.readers[&o] = &f.constant;
+    f.host.inserts[&o] = &offset;
+    // Whatever the object buffer held before, the block comes out the same.
+    std::vector<float> out[2];
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        std::fill(f.objectBuffer.begin(), f.objectBuffer.end(), run ? -5.0f : 3.0f);
+        int32_t written = 0;
+        ASSERT_EQ(f.Render(o, 0, 512, &written), 1);
+        EXPECT_EQ(written, 164);
+        out[run] = f.trackBuffer;
+    }
+    for (size_t i = 0; i < 2 * 164; ++i)
+        ASSERT_EQ(out[0][i], out[1][i]) << "value " << i;
+}
+
 TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
 {
     struct HalfGain : ChannelInsert
