@@ -346,18 +346,23 @@ TEST(ObjectRender, ReadPastTheSourceEndIsSilentInAReusedBuffer)
     }
 }
 
+namespace
+{
+// Adds a constant, so that an effect tail read from silence is not silent.
+struct OffsetInsert : ChannelInsert
+{
+    int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+    {
+        for (int32_t i = 0; i < frames * channels; ++i)
+            block[i] += 0.125f;
+        return 1;
+    }
+};
+} // namespace
+
 TEST(ObjectRender, FirstObjectRendersStraightIntoTheTrackWithTheSameResult)
 {
-    // Adds a constant, so that an effect tail read from silence is not silent.
-    struct Offset : ChannelInsert
-    {
-        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
-        {
-            for (int32_t i = 0; i < frames * channels; ++i)
-                block[i] += 0.125f;
-            return 1;
-        }
-    } offset;
+    OffsetInsert offset;
     struct Case
     {
         int64_t start, end, fadeIn, fadeOut;
@@ -406,15 +411,7 @@ TEST(ObjectRender, FirstObjectRendersStraightIntoTheTrackWithTheSameResult)
 
 TEST(ObjectRender, FadeInPastTheObjectEndShapesSilence)
 {
-    struct Offset : ChannelInsert
-    {
-        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
-        {
-            for (int32_t i = 0; i < frames * channels; ++i)
-                block[i] += 0.125f;
-            return 1;
-        }
-    } offset;
+    OffsetInsert offset;
     RenderFixture f(512);
     f.env.tailFrames = 64;
     f.track.userFlags = 0;
