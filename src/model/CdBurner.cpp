@@ -215,7 +215,7 @@ void AddHardDiskChannels(ProjektInfo* projekt, std::string& commandLine, FILE* e
     AddFileToBurnList(hxp, commandLine, exchange);
 }
 
-// Step 4: every file a project backup needs.
+// Every file a project backup needs.
 void AddBackupFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchange)
 {
     BurnerServices& svc = Services();
@@ -243,7 +243,7 @@ void AddBackupFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchan
     AddWithExtension(ProjektFilePath(projekt), SetFileExtensionAsc, commandLine, exchange);
 }
 
-// Step 5.2: the one-track question about compressed sources; false when cancelled.
+// The one-track question about compressed sources; false when cancelled.
 bool AskReuseCompressedSources(ProjektInfo* projekt, bool& reuse)
 {
     SampleInfo* only = nullptr;
@@ -274,7 +274,7 @@ bool AskReuseCompressedSources(ProjektInfo* projekt, bool& reuse)
     return true;
 }
 
-// Step 5: returns false when the hand-off ends here (cancelled, failed, or a running burner
+// Returns false when the hand-off ends here (cancelled, failed, or a running burner
 // took the files).
 bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, int32_t mode,
                       std::string& commandLine)

@@ -360,7 +360,7 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
 
 namespace
 {
-// Step 1 of the assignment: the record itself.
+// The first part of the assignment: the record itself.
 void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayListEntry* source, DWORD flags)
 {
     const ObjectLinks links = SaveObjectLinks(target);

@@ -246,7 +246,7 @@ int32_t InitProgramData()
     using namespace halmora::model;
     const StartupServices& services = StartupServiceStorage();
 
-    // 1. The store. The allocation mode decides where its memory comes from, so it is read first.
+    // The store. The allocation mode decides where its memory comes from, so it is read first.
     g_ProjectStore = nullptr;
     LoadAllocationMode(SettingsProgramProfile());
     auto* store = static_cast<ProjectStore*>(MyGlobalAllocMemPtr(sizeof(ProjectStore), 0));
@@ -267,7 +267,7 @@ int32_t InitProgramData()
     g_ProjectStore = store;
     SetStorePools(&store->sb_Pools);
 
-    // 2 to 4. Folders and outside programs.
+    // Folders and outside programs.
     ProgramStartPaths& paths = g_StartPaths;
     std::memset(&paths, 0, sizeof paths);
     StartSetFolders(paths);
@@ -280,22 +280,22 @@ int32_t InitProgramData()
     GetProgramPath(87, buffer, MAX_PATH);
     StartCopyPath(paths.metronomWave2, buffer);
 
-    // 5. Two pages of sample memory stay reserved for the whole run.
+    // Two pages of sample memory stay reserved for the whole run.
     if (!services.reserveStartPages())
         return 0;
 
-    // 6. Display colours and mouse-wheel presets ("Default (Vertical Scrolling)").
+    // Display colours and mouse-wheel presets ("Default (Vertical Scrolling)").
     services.resetColoursToDefaults(1);
     services.resetMouseWheelActions(0);
 
-    // 7. Devices.
+    // Devices.
     services.countWaveDevices(&store->sb_WaveInDevCount, &store->sb_WaveOutDevCount);
     services.initDeviceUnits();
 
-    // 8. The program's flag word.
+    // The program's flag word.
     g_ProgramFlags4 = static_cast<DWORD>(ReadSettingsInt(nullptr, "Factors", "Flags4", 0x40000));
 
-    // 9 and 11 around 10: the engine's own start-up, then the encoders.
+    // The encoders are looked for before the engine starts; the display defaults come last.
     StartFindEncoders(paths);
     services.startEngine();
     return services.initDisplayDefaults();

@@ -63,7 +63,7 @@ bool CloseFolderIsRemovable(const std::string& folder)
     return depth >= 2 && fs::is_directory(fs::symlink_status(plain, ec)) && !ec;
 }
 
-// Step 6: whether the new folder of a closed virtual project goes with it.
+// Whether the new folder of a closed virtual project goes with it.
 bool CloseAskDeleteFolder(const char* folder)
 {
     if (!FolderHoldsForeignFiles(folder))
@@ -87,7 +87,7 @@ bool CloseAskDeleteFolder(const char* folder)
     }
 }
 
-// Step 7: saves a hard-disk wave project, frees the project, announces its path when asked.
+// Saves a hard-disk wave project, frees the project, announces its path when asked.
 void CloseFree(ProjektInfo* pi, int32_t byUser)
 {
     const auto& services = LifeServices();
@@ -120,7 +120,7 @@ void CloseFree(ProjektInfo* pi, int32_t byUser)
     services.announceClosed(path);
 }
 
-// Step 8: the wave projects inside a deleted folder close first (through the wave view that
+// The wave projects inside a deleted folder close first (through the wave view that
 // shows one, when there is one).
 void CloseProjektsInFolder(const std::string& folder)
 {

@@ -117,7 +117,7 @@ const char* CreateExtensionOf(const char* path)
     return dot && (!slash || dot > slash) ? dot : nullptr;
 }
 
-// Step 4: asks for room on the drive; 2 lets the user choose another place.
+// Asks for room on the drive; 2 lets the user choose another place.
 bool CreateHasDiskSpace(NewProjekt* request, char* nameBuffer)
 {
     const auto& services = halmora::model::LifeServices();
@@ -148,7 +148,7 @@ bool CreateHasDiskSpace(NewProjekt* request, char* nameBuffer)
     }
 }
 
-// Steps 5 to 8: the record with its lists and start values.
+// The record with its lists and start values.
 ProjektInfo* CreateProjektRecord(NewProjekt* request)
 {
     auto* pi = static_cast<ProjektInfo*>(MyGlobalAllocMemPtr(sizeof(ProjektInfo), kProjektRecordMemType));
@@ -220,7 +220,7 @@ ProjektInfo* CreateProjektRecord(NewProjekt* request)
     return pi;
 }
 
-// Steps 9 and 10: folder, name and the path check.
+// Folder, name and the path check.
 void CreateSetNames(ProjektInfo* pi, const NewProjekt* request)
 {
     std::snprintf(pi->pi_Folder, sizeof pi->pi_Folder, "%s", request->np_ProjektDir ? request->np_ProjektDir : "");
@@ -236,7 +236,7 @@ void CreateSetNames(ProjektInfo* pi, const NewProjekt* request)
         pi->pi_PathFlags |= PI_P_ANSI_CHANGES;
 }
 
-// Step 11: what the kind adds, and the listing.
+// What the kind adds, and the listing.
 void CreateByKind(ProjektInfo* pi, NewProjekt* request)
 {
     const auto& services = halmora::model::LifeServices();
@@ -281,7 +281,7 @@ void CreateByKind(ProjektInfo* pi, NewProjekt* request)
         request->np_ExtraFlags |= NS_OPT_READ_ONLY;
 }
 
-// Steps 13 and 14: after the tracks.
+// What follows the tracks.
 void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
 {
     const auto& services = halmora::model::LifeServices();

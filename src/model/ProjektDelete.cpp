@@ -72,7 +72,7 @@ void DeleteCollectTrackFiles(const ProjektInfo* pi, std::vector<std::string>& fi
     }
 }
 
-// Step 8 and 10: what goes at the end. A project made over existing files keeps them.
+// What goes at the end. A project made over existing files keeps them.
 DeleteFiles DeleteRememberFiles(ProjektInfo* pi)
 {
     DeleteFiles files;
@@ -129,7 +129,7 @@ void DeleteRemoveFiles(const DeleteFiles& files)
         DeleteFileA(files.wavCompanion.c_str());
 }
 
-// Step 16: the wave projects that no object plays any more close with the virtual project.
+// The wave projects that no object plays any more close with the virtual project.
 void DeleteCloseUnusedWaveProjekts()
 {
     const auto& services = LifeServices();

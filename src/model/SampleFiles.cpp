@@ -208,7 +208,7 @@ HMMIO SampleFilesCreateInSubFolder(SampleInfo* sample, ProjektInfo* projekt, cha
     return h;
 }
 
-// Step 7 of creating a file: a plain handle for a large-capable wave file, else the file
+// Opening a created file: a plain handle for a large-capable wave file, else the file
 // layer at the name (or in the folder for headerless files).
 void SampleFilesCreate(SampleInfo* sample, ProjektInfo* projekt, DWORD& flags, char* fileName)
 {

@@ -544,7 +544,7 @@ void TmMoveMarker(ProjektInfo* p, MarkerListEntry* s, MarkerListEntry* prev, con
         TmReinsert(p, s, np, prev, F != 0 || prev == &p->pi_BaseTempo);
 }
 
-// Steps 4.4 to 4.11 for one pending tempo marker; returns the new previous marker.
+// Places one pending tempo marker; returns the new previous marker.
 MarkerListEntry* TmPlaceMarker(ProjektInfo* p, MarkerListEntry* s, MarkerListEntry* prev, TmRun& run, bool toBar)
 {
     const double R = TmRate(p);

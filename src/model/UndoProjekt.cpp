@@ -206,7 +206,7 @@ void CarryCrossfadeFlag(SampleInfo* target, const SampleInfo* source)
 }
 
 // ---- making a step ---------------------------------------------------------------------------
-// Merge test and merge memory (steps 6 and 7); returns the key as stored.
+// Merge test and merge memory; returns the key as stored.
 int32_t MergeWithPrevious(ProjektInfo* projekt, int32_t listIndex, int32_t label, DWORD flags, int32_t key,
                           const void* target)
 {
@@ -253,7 +253,7 @@ int32_t MergeWithPrevious(ProjektInfo* projekt, int32_t listIndex, int32_t label
     return d;
 }
 
-// Step 8: at most one step goes, never one with the kept mark when its neighbour can go.
+// Trimming: at most one step goes, never one with the kept mark when its neighbour can go.
 void TrimUndoList(ProjektInfo* projekt, int32_t listIndex)
 {
     if (projekt->pi_UndoCount[listIndex] < UndoLevels() + 2)
@@ -331,7 +331,7 @@ void BuildStepLabel(ProjektInfo* step, int32_t label)
     halmora::model::CopyNameBounded(step->pi_Description, sizeof(step->pi_Description), whole.c_str());
 }
 
-// Steps 13 to 15: one length-only track per project track, then the track data side by side.
+// Restoring the tracks: one length-only track per project track, then the track data side by side.
 bool CopyTracksIntoStep(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex)
 {
     UndoServices& svc = Services();
@@ -398,7 +398,7 @@ void UnlinkAndDeleteTrack(ProjektInfo* projekt, SampleInfo* track)
     Services().deleteTrack(projekt, track);
 }
 
-// Step 12: as many tracks as the step, deleting first the ones the step does not know.
+// As many tracks as the step, deleting first the ones the step does not know.
 bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
 {
     UndoServices& svc = Services();
@@ -453,7 +453,7 @@ bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
     return false;
 }
 
-// Step 13: the project's tracks in the order of the step's.
+// The project's tracks in the order of the step's.
 void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
 {
     UndoServices& svc = Services();
@@ -516,7 +516,7 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
     }
 }
 
-// Step 14: track data and objects back from the step, pair by pair.
+// Track data and objects back from the step, pair by pair.
 bool RestoreTrackPairs(ProjektInfo* projekt, ProjektInfo* step, DWORD flags, int32_t listIndex)
 {
     UndoServices& svc = Services();

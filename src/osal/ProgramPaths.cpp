@@ -159,7 +159,7 @@ const char* WorkingFolderKey(unsigned id)
 
 bool InRange(unsigned id, unsigned a, unsigned b) { return id >= a && id <= b; }
 
-// Step 1 of the working folders: the folder a project gives this id, or empty.
+// The first choice of the working folders: the folder a project gives this id, or empty.
 std::string ProjectOverride(unsigned id, ProjektInfo* project, bool commonTail, bool& recordRule)
 {
     recordRule = false;
@@ -187,7 +187,7 @@ std::string ProjectOverride(unsigned id, ProjektInfo* project, bool commonTail, 
     return {};
 }
 
-// Steps 1 to 3 of the working folders; `setting` is the result without project or folder.
+// The working folders before the fallbacks; `setting` is the result without project or folder.
 std::string WorkingFolder(unsigned id, const std::string& setting, ProjektInfo* project, const char* folder,
                           bool commonTail)
 {

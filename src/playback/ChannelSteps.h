@@ -26,7 +26,7 @@ int32_t RunChannelOrder(TrackRenderContext& context);
 // The 16-bit engine: walks the order string on a 16-bit block (stereo, or mono for a mono
 // track) and returns the channel count after it. Inserts and effect objects see the block as
 // float through the channel's scratch space; the dynamics run on stereo blocks only; there is
-// no equaliser crossfade and no step 39, 105 or 106.
+// no equaliser crossfade and no order code 39, 105 or 106.
 int32_t RunChannelOrder16(TrackRenderContext& context, int16_t* block);
 void ApplyMasterMono16(const TrackRenderContext& context, int16_t* buffer, int32_t frames);
 

@@ -60,7 +60,7 @@ int32_t GetProjektSampleRate(const ProjektInfo* project);
 
 // Play speed. The speed record's writers serialise on its lock; renderers read the current
 // factor atomically.
-// Low-latency monitoring (Part of the monitoring set-up) tells the speed setter whether it is on.
+// Low-latency monitoring (set up with the monitoring) tells the speed setter whether it is on.
 using LowLatencyModeQuery = int32_t (*)(const ProjektInfo* project);
 void SetLowLatencyModeQuery(LowLatencyModeQuery query);
 // The installed query's answer for the project; 0 without a project or query.
