@@ -1,6 +1,9 @@
 #include "model/ModelNeighbours.h"
 
+#include "model/PlayListEntry.h"
 #include "model/SampleInfo.h"
+#include "model/TrackRouteTable.h"
+#include "platform/base/Pending.h"
 
 namespace halmora::model
 {
@@ -24,7 +27,7 @@ ModelNeighbours DefaultNeighbours()
     n.clearObjectEditorFor = [](PlayListEntry*) {};
     n.removeDxGraph = [](PlayListEntry*, int32_t, bool) {};
     n.freeObjectCurves = [](PlayListEntry*) {};
-    n.freeRouteTable = [](PlayListEntry*) {};
+    n.freeRouteTable = [](PlayListEntry* object) { FreeTrackRouteTable(&object->ple_RouteTable); };
     n.destroySurroundPan = [](PlayListEntry*) {};
     n.freeEqBlock = [](PlayListEntry*) {};
     n.releaseDynamics = [](PlayListEntry*) {};
@@ -36,8 +39,12 @@ ModelNeighbours DefaultNeighbours()
     n.copyDxGraph = [](PlayListEntry*, const PlayListEntry*, int32_t) {};
     n.copyPluginArray = [](ProjektInfo*, PlayListEntry*, PlayListEntry*, DWORD, SampleInfo*, ProjektInfo*) {};
     n.copyEffectChain = [](PlayListEntry*, const PlayListEntry*, DWORD) {};
-    n.copyRouteTable = [](PlayListEntry*, const PlayListEntry*) {};
+    n.copyRouteTable = [](PlayListEntry* target, const PlayListEntry* source) {
+        CopyTrackRouteTable(&target->ple_RouteTable, source->ple_RouteTable);
+    };
     n.copySurroundPan = [](PlayListEntry*, const PlayListEntry*) {};
+    n.retainSurroundPanner = [](PanSurTrack*) { HALMORA_PENDING("RetainSurroundPanner"); };
+    n.releaseSurroundPanner = [](PanSurTrack*) { HALMORA_PENDING("ReleaseSurroundPanner"); };
     n.nextObjectCurve = [](PlayListEntry*, AutomationCurve*) -> AutomationCurve* { return nullptr; };
     n.curveId = [](const AutomationCurve*) { return -1; };
     n.objectCurve = [](ProjektInfo*, PlayListEntry*, int32_t, bool) -> AutomationCurve* { return nullptr; };
@@ -121,6 +128,10 @@ ModelNeighbours InstallNeighbours(const ModelNeighbours& services)
         g_modelNeighbours.copyRouteTable = services.copyRouteTable;
     if (services.copySurroundPan)
         g_modelNeighbours.copySurroundPan = services.copySurroundPan;
+    if (services.retainSurroundPanner)
+        g_modelNeighbours.retainSurroundPanner = services.retainSurroundPanner;
+    if (services.releaseSurroundPanner)
+        g_modelNeighbours.releaseSurroundPanner = services.releaseSurroundPanner;
     if (services.nextObjectCurve)
         g_modelNeighbours.nextObjectCurve = services.nextObjectCurve;
     if (services.curveId)

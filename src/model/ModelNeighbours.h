@@ -15,6 +15,7 @@ struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
 struct AutomationCurve;
+struct PanSurTrack;
 
 namespace halmora::model
 {
@@ -53,6 +54,9 @@ struct ModelNeighbours
     void (*copyEffectChain)(PlayListEntry* target, const PlayListEntry* source, DWORD copyFlags);
     void (*copyRouteTable)(PlayListEntry* target, const PlayListEntry* source);
     void (*copySurroundPan)(PlayListEntry* target, const PlayListEntry* source);
+    // The reference count of a route's own surround panner (route tables share panners).
+    void (*retainSurroundPanner)(PanSurTrack* panner);
+    void (*releaseSurroundPanner)(PanSurTrack* panner);
 
     // ---- curves of objects --------------------------------------------------------------
     // The curve after `after` (null: the first) in the object's curve list. Default: none.

@@ -3,6 +3,7 @@
 #include "model/ServiceTables.h"
 
 #include "model/ProjektClose.h"
+#include "model/ProjectLifeServices.h"
 
 #include "model/CurrentProject.h"
 #include "model/EngineLocks.h"
@@ -82,7 +83,6 @@ void PerTrackNothing(ProjektInfo*, ProjektInfo*, DWORD) {}
 void FreeExtrasNothing(ProjektInfo*) {}
 bool NoCdMarkers(ProjektInfo*) { return false; }
 void ToggleCutModeDefault(ProjektInfo* projekt) { projekt->pi_Flags ^= PI_F_CUT_MODE; }
-void EngineDataNothing(SampleInfo*, DWORD) {}
 DWORD NoChannelFlags(SampleInfo*) { return 0; }
 void PaneNothing(ProjektInfo*, int32_t) {}
 void CommandNothing(int32_t) {}
@@ -600,7 +600,6 @@ UndoServices DefaultUndoServices()
     s.beginPluginDeferral = BeginDeferredPluginDeletion;
     s.endPluginDeferral = FlushDeferredPluginDeletion;
     s.clearTrackCurve = TrackNothing;
-    s.freeChannelEngineData = EngineDataNothing;
     s.mixerChannelFlags = NoChannelFlags;
     s.resetMixerLayout = ProjektNothing;
     s.updateMixerState = ProjektNothing;
@@ -889,7 +888,7 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
             FreeTrackObjects(&track->si_Objects, &track->si_ObjectCount, 0);
             if (!(flags & (RESTORE_OBJECTS_ONLY | RESTORE_KEEP_SETTINGS)) &&
                 !(svc.mixerChannelFlags(track) & kChannelKeepsData))
-                svc.freeChannelEngineData(track, 0x2000);
+                halmora::model::LifeServices().freeChannelEngineData(track, 0x2000);
         }
         if (full)
         {

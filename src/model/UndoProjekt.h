@@ -107,10 +107,10 @@ struct UndoServices
     void (*savePluginStates)(ProjektInfo* projekt);
     void (*beginPluginDeferral)();
     void (*endPluginDeferral)();
-    // Track engine data: the volume curve points, the channel engine data, the flags of the
-    // first mixer channel record (bit 17: the channel keeps its data).
+    // Track engine data: the volume curve points and the flags of the first mixer channel
+    // record (bit 17: the channel keeps its data). The channel engine data is freed through the
+    // one slot the engine installs, ProjectLifeServices::freeChannelEngineData.
     void (*clearTrackCurve)(SampleInfo* track);
-    void (*freeChannelEngineData)(SampleInfo* track, DWORD flags);
     DWORD (*mixerChannelFlags)(SampleInfo* track);
     void (*resetMixerLayout)(ProjektInfo* projekt);
     void (*updateMixerState)(ProjektInfo* projekt);

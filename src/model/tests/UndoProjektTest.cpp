@@ -6,6 +6,7 @@
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektClose.h"
+#include "model/ProjectLifeServices.h"
 #include "model/Prompts.h"
 #include "model/SettingsTable.h"
 #include "model/TempoMap.h"
@@ -36,6 +37,8 @@ void UndoTestMenuText(int32_t command, char* buffer, int32_t size)
 }
 SampleInfo* g_undoTestMaster = nullptr;
 DWORD UndoTestChannelFlags(SampleInfo* track) { return track == g_undoTestMaster ? 0x20000 : 0; }
+std::vector<std::pair<SampleInfo*, DWORD>> g_undoTestEngineFrees;
+void UndoTestFreeEngineData(SampleInfo* track, DWORD flags) { g_undoTestEngineFrees.emplace_back(track, flags); }
 
 using UndoObjectState = std::tuple<LONG, int64_t, int64_t, std::string, LONG>;
 
@@ -380,18 +383,31 @@ TEST_F(UndoProjektTest, PartialRestoresKeepTheTracks)
     CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
     const LONG changes = zez_->pi_Changes;
 
-    // Objects only: names stay, objects come back, project fields stay.
+    // The engine's one release of channel data is what a restore calls.
+    ProjectLifeServices life = LifeServices();
+    const ProjectLifeServices previousLife = life;
+    life.freeChannelEngineData = UndoTestFreeEngineData;
+    InstallLifeServices(life);
+    g_undoTestEngineFrees.clear();
+
+    // Objects only: names stay, objects come back, project fields stay, channels keep their data.
     std::strcpy(Track(0)->si_Name, "Track X");
     zez_->pi_UndoPosition[0] = 1;
     EXPECT_EQ(RestoreUndoProjekt(zez_, RESTORE_OBJECTS_ONLY), 0);
     EXPECT_EQ(Track(0)->si_ObjectCount, 1);
     EXPECT_STREQ(Track(0)->si_Name, "Track X");
     EXPECT_EQ(zez_->pi_Changes, changes);
+    EXPECT_TRUE(g_undoTestEngineFrees.empty());
 
-    // A full restore takes the name and the change counter of the step.
+    // A full restore takes the name and the change counter of the step and frees the engine
+    // data of every track's channel.
     EXPECT_EQ(RestoreUndoProjekt(zez_, 0), 0);
     EXPECT_STREQ(Track(0)->si_Name, "Track 1");
     EXPECT_EQ(zez_->pi_Changes, 1);
+    InstallLifeServices(previousLife);
+    ASSERT_EQ(g_undoTestEngineFrees.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g_undoTestEngineFrees[static_cast<size_t>(i)], std::make_pair(Track(i), DWORD{0x2000}));
 }
 
 TEST_F(UndoProjektTest, ZeroedUndoListsAreSetUpOnFirstUse)
