@@ -84,11 +84,11 @@ TEST(EffectStateBlob, RoundTripsParametersAndMode)
     EXPECT_EQ(static_cast<uint32_t>(blob[6]), 0x80000000u); // the maximum
     EXPECT_EQ(blob[8], 0);
     ThreeParameters b;
-    EXPECT_EQ(b.SetStateBlob(blob), 0);
+    EXPECT_EQ(b.SetStateBlob(blob, n), 0);
     EXPECT_TRUE(b.IsBypassed());
     for (int32_t id = 0; id < 3; ++id)
         EXPECT_FLOAT_EQ(b.GetParameterValueById(id), a.GetParameterValueById(id));
-    EXPECT_EQ(b.SetStateBlob(nullptr), AE_ERR_NULL);
+    EXPECT_EQ(b.SetStateBlob(nullptr, 5), AE_ERR_NULL);
     const int32_t shortBlob[] = {4, 3, 0, 0};
-    EXPECT_EQ(b.SetStateBlob(shortBlob), AE_ERR_FAILED);
+    EXPECT_EQ(b.SetStateBlob(shortBlob, 4), AE_ERR_FAILED);
 }
