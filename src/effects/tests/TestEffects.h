@@ -5,6 +5,16 @@
 #include "effects/AudioEffChain.h"
 
 #include <atomic>
+#include <cstdint>
+
+// Allocations of the calling thread while counting is on. The effects tests replace the
+// allocation functions once (ChainAsynchTest.cpp); processing paths must not allocate.
+namespace effects_test_alloc
+{
+// Atomics: the compiler must not keep either in a register across an allocation.
+inline thread_local std::atomic<bool> counting{false};
+inline thread_local std::atomic<int64_t> allocations{0};
+} // namespace effects_test_alloc
 
 class TestGain : public CAudioEffect
 {
@@ -43,6 +53,9 @@ public:
             s[i] += offset_;
         return 0;
     }
+
+protected:
+    IAudioEffect* CloneNew() override { return new TestOffset(offset_, GetEffectType()); }
 
 private:
     float offset_;
