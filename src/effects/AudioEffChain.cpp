@@ -765,7 +765,10 @@ int32_t CAudioEffChain::LocalPlayStart(int32_t flags)
     }
     if (result < 0)
     {
-        // Roll back the members started before the failing one, last first.
+        // Roll back the members started before the failing one, last first; the failing one
+        // gives up the render context it may have been given.
+        if (linked && started > 0)
+            members[started - 1]->SetRenderContext(nullptr, -1, nullptr);
         for (size_t i = started > 0 ? started - 1 : 0; i-- > 0;)
             members[i]->LocalPlayStop();
         CAudioEffect::LocalPlayStop();
