@@ -500,6 +500,8 @@ protected:
     uint32_t GetProcessingKind() const noexcept { return format_.flags & AE_KIND_MASK; }
     // Forgets the render context, its fill function and a connected source.
     void DropRenderContext();
+    // The effect a kind-5 render context reads from (a linked member: its chain), or null.
+    IAudioEffect* GetContextSource();
     // The live render context, or null.
     EffectRenderContext* LiveContext() noexcept { return contextLive_ ? context_.get() : nullptr; }
     // Makes the render context record (with its marker list) when there is none yet.

@@ -40,28 +40,32 @@ void MoveMarkerList(CMRList<TAEMarker>* from, CMRList<TAEMarker>* to)
     from->EndIteration(true);
 }
 
-IAudioEffect* CAudioEffect::FindContextEffect(int32_t kind)
+IAudioEffect* CAudioEffect::GetContextSource()
 {
     EffectRenderContext* context = LiveContext();
-    if (context == nullptr)
+    if (context == nullptr || !context->hasSource || context->source.kind != 5)
+        return nullptr;
+    return context->source.link;
+}
+
+IAudioEffect* CAudioEffect::FindContextEffect(int32_t kind)
+{
+    if (LiveContext() == nullptr)
         return nullptr;
     if (GetEffectClass() == AE_CLASS_CHAIN && format_.contextKind == kind)
         return this;
-    if (kind == 5 && context->hasSource && context->source.kind == 5 && context->source.link != nullptr)
-        return context->source.link->FindContextEffect(kind);
-    return nullptr;
+    IAudioEffect* source = kind == 5 ? GetContextSource() : nullptr;
+    return source != nullptr ? source->FindContextEffect(kind) : nullptr;
 }
 
 IAudioEffect* CAudioEffect::FindContextChain(int32_t kind)
 {
-    EffectRenderContext* context = LiveContext();
-    if (context == nullptr)
+    if (LiveContext() == nullptr)
         return nullptr;
     if (GetEffectClass() == AE_CLASS_CHAIN && format_.contextKind == kind)
         return this;
-    if (context->hasSource && context->source.kind == 5 && context->source.link != nullptr)
-        return context->source.link->FindContextChain(kind);
-    return nullptr;
+    IAudioEffect* source = GetContextSource();
+    return source != nullptr ? source->FindContextChain(kind) : nullptr;
 }
 
 void CAudioEffect::SetAutomationTime(int64_t time)

@@ -323,9 +323,7 @@ TEST_F(ChainFixture, StateBlobRecreatesMembersInOrder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<int32_t> bad = blob;
-        if (c.word >= 0)
-            bad[static_cast<size_t>(c.word)] = c.value;
+        const std::vector<int32_t> bad = BlobWithWord(blob, c.word, c.value);
         CAudioEffChain target;
         EXPECT_EQ(target.SetStateBlob(bad.data(), c.count), AE_ERR_FAILED);
         EXPECT_EQ(target.GetEffectCount(), 0);

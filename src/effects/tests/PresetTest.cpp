@@ -149,9 +149,7 @@ TEST(EffectStateBlob, RefusesShortOrInconsistentBlobsAndAppliesNothing)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<int32_t> blob = good;
-        if (c.word >= 0)
-            blob[static_cast<size_t>(c.word)] = c.value;
+        const std::vector<int32_t> blob = BlobWithWord(good, c.word, c.value);
         WithExtraChunk target;
         EXPECT_EQ(target.SetStateBlob(blob.data(), c.count), AE_ERR_FAILED);
         EXPECT_FLOAT_EQ(target.GetParameterValueById(0), 0.0f);
