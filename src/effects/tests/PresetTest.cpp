@@ -72,6 +72,8 @@ TEST(EffectPresets, MarkersMatchingAndApplying)
     EXPECT_FLOAT_EQ(e.SetPresetTolerance(2.0f), 0.000001f);
 }
 
+namespace
+{
 // Three parameters and an extra chunk of settings that are no single number.
 struct WithExtraChunk : ThreeParameters
 {
@@ -87,6 +89,7 @@ struct WithExtraChunk : ThreeParameters
         return 0;
     }
 };
+} // namespace
 
 TEST(EffectStateBlob, RoundTripsParametersModeAndExtraChunk)
 {
