@@ -33,6 +33,8 @@ CAudioEffChain::CAudioEffChain(const EffectFormat* format)
 
 CAudioEffChain::~CAudioEffChain()
 {
+    if (inputBuffers_)
+        inputBuffers_->SetAttachedObject(nullptr);
     // Members still in the list were released by Release; what waits is freed now, forced:
     // nothing can walk a chain that is being destroyed.
     while (IAudioEffect* e = list_.GetFirst(0))
@@ -167,12 +169,8 @@ bool CAudioEffChain::TakeModified(bool clear, bool recursive)
     return modified;
 }
 
-void CAudioEffChain::PrepareForPlay(IAudioEffect* effect, IAudioEffect* formatSource)
+void CAudioEffChain::PrepareForPlay(IAudioEffect* effect, int32_t inputFormat, int32_t outputFormat)
 {
-    int32_t in = 0;
-    int32_t host = 0;
-    (formatSource != nullptr ? formatSource : this)->GetFormatValue(4, &in);
-    (formatSource != nullptr ? formatSource : this)->GetFormatValue(formatSource != nullptr ? 5 : 5, &host);
     if (TestStateFlag(EFFECT_GLOBAL_PLAYING) && !effect->TestStateFlag(EFFECT_GLOBAL_PLAYING))
     {
         EffectFormat copy = format_;
@@ -180,13 +178,48 @@ void CAudioEffChain::PrepareForPlay(IAudioEffect* effect, IAudioEffect* formatSo
     }
     if (TestStateFlag(EFFECT_LOCAL_PLAYING) && !effect->TestStateFlag(EFFECT_LOCAL_PLAYING))
     {
-        // In-place chains run every member in the chain's input format.
-        int32_t chainIn = 0;
-        GetFormatValue(4, &chainIn);
-        effect->SetFormatValue(4, chainIn);
-        effect->SetFormatValue(5, chainIn);
+        if (IsLinkedChain())
+        {
+            effect->SetFormatValue(4, inputFormat);
+            effect->SetFormatValue(5, outputFormat);
+            ConnectMember(effect);
+        }
+        else
+        {
+            // The other chains run every member in the chain's input format.
+            effect->SetFormatValue(4, inputFormat_);
+            effect->SetFormatValue(5, inputFormat_);
+        }
         effect->LocalPlayStart(0);
     }
+}
+
+void CAudioEffChain::GetJunctionFormats(IAudioEffect* anchor, bool after, int32_t& inputFormat,
+                                        int32_t& outputFormat)
+{
+    inputFormat = inputFormat_;
+    outputFormat = hostFormat_;
+    BeginEffectWalk();
+    IAudioEffect* side = anchor != nullptr && SeekMember(anchor) ? anchor : after ? list_.GetLast() : list_.GetFirst();
+    EndEffectWalk();
+    if (side == nullptr)
+        return;
+    side->GetFormatValue(after ? 5 : 4, &inputFormat);
+    outputFormat = inputFormat;
+}
+
+int32_t CAudioEffChain::ConnectMember(IAudioEffect* member)
+{
+    EffectRenderSource record;
+    record.kind = 5;
+    record.link = this;
+    record.member = member;
+    return member->SetRenderContext(&record, std::max<int64_t>(startPosition_, 0), &CAudioEffChain::FillFromChain);
+}
+
+bool CAudioEffChain::IsLinkedChain()
+{
+    return GetProcessingKind() == AE_KIND_PULL && TestStateFlag(EFFECT_HAS_ASYNCH_FILL_FUNC);
 }
 
 int32_t CAudioEffChain::InsertEffect(IAudioEffect* effect, IAudioEffect* anchor, bool after)
@@ -215,7 +248,10 @@ int32_t CAudioEffChain::InsertEffect(IAudioEffect* effect, IAudioEffect* anchor,
     }
     if (effect->GetHost() == nullptr)
         effect->SetHost(GetHost());
-    PrepareForPlay(effect, nullptr);
+    int32_t junctionIn = 0;
+    int32_t junctionOut = 0;
+    GetJunctionFormats(anchor, after, junctionIn, junctionOut);
+    PrepareForPlay(effect, junctionIn, junctionOut);
     if (anchor != nullptr && SeekMember(anchor))
     {
         if (!after)
@@ -272,6 +308,8 @@ int32_t CAudioEffChain::RemoveEffect(IAudioEffect* effect, bool release)
     EndEffectWalk();
     if (deferred)
         MarkDeferred(effect, removedBefore);
+    IAudioEffect* marking = effect;
+    markerMember_.compare_exchange_strong(marking, nullptr);
     if (release)
         effect->Release();
     SetStateFlag(EFFECT_MODIFIED);
@@ -446,7 +484,11 @@ IAudioEffect* CAudioEffChain::ReplaceEffectWith(IAudioEffect* old, IAudioEffect*
         SetStateFlag(EFFECT_MODIFIED);
         return done;
     }
-    PrepareForPlay(fresh, old);
+    int32_t oldIn = 0;
+    int32_t oldOut = 0;
+    old->GetFormatValue(4, &oldIn);
+    old->GetFormatValue(5, &oldOut);
+    PrepareForPlay(fresh, oldIn, oldOut);
     const int32_t removedBefore = list_.GetRemovedCount();
     list_.ReplaceCurrent(fresh, deferred);
     EndEffectWalk();
@@ -614,20 +656,34 @@ IAudioEffect* CAudioEffChain::Clone(uint32_t flags)
     return copy;
 }
 
-int32_t CAudioEffChain::SetupChannels(const EffectFormat*, const EffectFormat*)
+int32_t CAudioEffChain::SetupChannels(bool convert, int32_t inputFormat, int32_t processingFormat)
 {
-    int32_t in = 0;
-    GetFormatValue(4, &in);
-    if (in == 0)
+    if (inputFormat == 0)
+        inputFormat = inputFormat_;
+    else if (inputFormat_ == 0)
+        SetFormatValue(4, inputFormat);
+    if (processingFormat == 0)
+        processingFormat = hostFormat_;
+    else if (hostFormat_ == 0)
+        SetFormatValue(5, processingFormat);
+    if (inputFormat == 0 || processingFormat == 0)
         return AE_ERR_STATE;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    BeginEffectWalk();
-    for (IAudioEffect* e = list_.GetFirst(); e != nullptr; e = list_.GetNext())
+    // Converting between members is allowed where members pull from each other: each works in
+    // its own format and the last one hands the chain's processing format on.
+    const bool conversion = IsLinkedChain() || (convert && GetProcessingKind() == AE_KIND_PULL);
+    const std::vector<IAudioEffect*> members = GetMembers();
+    int32_t running = inputFormat;
+    for (size_t i = 0; i < members.size(); ++i)
     {
-        e->SetFormatValue(4, in);
-        e->SetFormatValue(5, in);
+        IAudioEffect* e = members[i];
+        e->SetFormatValue(4, running);
+        int32_t output = running;
+        if (conversion)
+            output = i + 1 == members.size() ? processingFormat : (e->GetSampleFormat(4) | running);
+        e->SetFormatValue(5, output);
+        running = output;
     }
-    EndEffectWalk();
     return 0;
 }
 
@@ -671,6 +727,7 @@ int32_t CAudioEffChain::GlobalPlayStart(EffectFormat* format)
 
 int32_t CAudioEffChain::GlobalPlayStop()
 {
+    markerMember_.store(nullptr);
     const bool nonAudio = halmora::effects::CurrentThreadSlot() == halmora::effects::kNonAudioSlot;
     int32_t result = 0;
     {
@@ -693,20 +750,30 @@ int32_t CAudioEffChain::GlobalPlayStop()
 
 int32_t CAudioEffChain::LocalPlayStart(int32_t flags)
 {
-    SetupChannels(nullptr, nullptr);
+    SetupChannels(false, 0, 0);
     int32_t result = CAudioEffect::LocalPlayStart(flags);
     std::lock_guard<std::recursive_mutex> hold(lock_);
     std::vector<IAudioEffect*> members = GetMembers();
+    const bool linked = IsLinkedChain();
     size_t started = 0;
     for (; started < members.size() && result >= 0; ++started)
-        result = members[started]->LocalPlayStart(flags);
+    {
+        if (linked)
+            result = ConnectMember(members[started]);
+        if (result >= 0)
+            result = members[started]->LocalPlayStart(flags);
+    }
     if (result < 0)
     {
-        // Roll back the members started before the failing one, last first.
+        // Roll back the members started before the failing one, last first; the failing one
+        // gives up the render context it may have been given.
+        if (linked && started > 0)
+            members[started - 1]->SetRenderContext(nullptr, -1, nullptr);
         for (size_t i = started > 0 ? started - 1 : 0; i-- > 0;)
             members[i]->LocalPlayStop();
         CAudioEffect::LocalPlayStop();
     }
+    InvalidateAutomation();
     return result;
 }
 
@@ -722,7 +789,10 @@ int32_t CAudioEffChain::LocalPlayStop()
             if (r < 0 && result >= 0)
                 result = r;
         }
-    return result < 0 ? result : CAudioEffect::LocalPlayStop();
+    if (result < 0)
+        return result;
+    markerMember_.store(nullptr);
+    return CAudioEffect::LocalPlayStop();
 }
 
 int32_t CAudioEffChain::GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames, bool* blockAligned)

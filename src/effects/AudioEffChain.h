@@ -8,6 +8,8 @@
 #include "effects/AudioEffect.h"
 #include "effects/MRList.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class CAudioEffChain : public CAudioEffect
@@ -51,6 +53,21 @@ public:
     int32_t ApplyEffectOrder() override;
     int32_t SetEffectOrder(const int32_t* types, int32_t count) override;
     IAudioEffect* Clone(uint32_t flags) override;
+    int32_t CopySettingsFrom(IAudioEffect* source, uint32_t flags) override;
+    const int32_t* GetStateBlob(int32_t* count) override;
+    int32_t SetStateBlob(const int32_t* blob, int32_t count) override;
+    EffectChannelBuffers* GetInputBuffers(bool create) override;
+    EffectChannelBuffers* GetWorkBuffers(int32_t count, int32_t size) override;
+    int32_t SetupChannels(bool convert, int32_t inputFormat, int32_t processingFormat) override;
+
+    // The fill handler of the members of a linked chain (audio threads): the member before the
+    // asking one produces into the asking member's output; the first member reads the chain's
+    // own input.
+    int32_t FillFromPrevious(EffectRenderContext* request) override;
+    // A linked chain pulls: every member gets its input from the member before it. Chains of
+    // the pull kind with a fill function are linked; the channel-buffer kinds run their members
+    // in place on the chain's block.
+    bool IsLinkedChain();
 
     int32_t GlobalPlayStart(EffectFormat* format) override;
     int32_t GlobalPlayStop() override;
@@ -58,6 +75,9 @@ public:
     int32_t LocalPlayStop() override;
     int32_t GetLatencyInfo(int32_t* latencyFrames, int32_t* tailFrames, bool* blockAligned) override;
     int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override;
+    // Linked chains: the last member produces the block (its input pulled through the chain);
+    // other chains calculate as the base does.
+    int32_t Calc(void* buffer, int32_t length, EffectRateRecord* rate, EffectChannelBuffers* set) override;
     int32_t GetObjectSize() override { return static_cast<int32_t>(sizeof(CAudioEffChain)); }
 
     // Releases the removed members that are no longer referenced and no longer inside a
@@ -79,13 +99,24 @@ protected:
 private:
     // Positions the caller's cursor on a member; false when it is not one.
     bool SeekMember(IAudioEffect* effect);
-    int32_t SetupChannels(const EffectFormat* input, const EffectFormat* output) override;
-    void PrepareForPlay(IAudioEffect* effect, IAudioEffect* formatSource);
+    // Brings an effect that joins a playing chain into play: linked chains connect it with the
+    // given input and output sample formats, other chains run it in the chain's input format.
+    void PrepareForPlay(IAudioEffect* effect, int32_t inputFormat, int32_t outputFormat);
+    // The sample format at the place where an effect is inserted (the anchor's side, else the
+    // head or the tail); the chain's own formats in an empty chain.
+    void GetJunctionFormats(IAudioEffect* anchor, bool after, int32_t& inputFormat, int32_t& outputFormat);
+    // Gives a member a render context whose input is the member before it.
+    int32_t ConnectMember(IAudioEffect* member);
+    static int32_t FillFromChain(EffectRenderContext* context);
     bool MarkDeferred(IAudioEffect* effect, int32_t removedBefore);
 
     CMRList<IAudioEffect> list_{false, true, false};
     std::vector<int32_t> order_;
     std::atomic<int32_t> selfSwitch_{0};
+    // The member whose fill collects markers (audio threads), or null.
+    std::atomic<IAudioEffect*> markerMember_{nullptr};
+    std::unique_ptr<EffectChannelBuffers> inputBuffers_;
+    std::unique_ptr<EffectChannelBuffers> workBuffers_;
 };
 
 // Whether a type belongs to a family key (0 every id, 4 none, ranges by key).

@@ -37,6 +37,7 @@ CAudioEffect::~CAudioEffect()
         twin_->Release();
     if (source_ != nullptr)
         source_->Release();
+    FreeMarkerList(contextMarkers_.get());
     DeletePresets(-1);
     if (dataBuffers_)
     {

@@ -12,6 +12,7 @@
 #include "effects/StreamBuffer.h"
 #include "effects/EffectEditor.h"
 #include "effects/IAudioEffect.h"
+#include "effects/RenderContext.h"
 
 #include <algorithm>
 #include <atomic>
@@ -91,7 +92,7 @@ public:
     void Reset() override;
     void ResetParameters() override;
     void ClearDataBuffers() override;
-    void* GetRenderContext() override { return renderContext_; }
+    void* GetRenderContext() override { return contextLive_ ? context_.get() : nullptr; }
     int32_t GetProcessDepth() override { return processDepth_.load(); }
     int32_t GetSuspendCount() override { return suspendCount_.load(); }
     bool SetActive(bool on, bool own = false, bool remember = false) override;
@@ -114,7 +115,7 @@ public:
     void SetFormatOption(const EffectFormat* format) override;
     void SetChannelCount(int32_t count) override { format_.channelCount = count; }
     IAudioEffect* GetInnerEffect() override { return nullptr; }
-    int32_t FillFromPrevious(void*) override { return 0; }
+    int32_t FillFromPrevious(EffectRenderContext*) override { return AE_ERR_NOT_A_CHAIN; }
 
     int32_t GetParameterCount() override { return static_cast<int32_t>(parameters_.size()); }
     const char* GetParameterNameById(int32_t id) override;
@@ -212,10 +213,7 @@ public:
     int32_t GetBlockSize() override;
     int32_t QueryCapability(int32_t) override { return 0; }
     int32_t GetBandCount() override;
-    int32_t SetupBlockSize(int32_t channels, int32_t blockSize) override
-    {
-        return SetChannelBufferCount(channels, blockSize);
-    }
+    int32_t SetupBlockSize(int32_t channels, int32_t blockBytes, int32_t sampleFormat, bool prepare) override;
     // A chain whose channel-count word is 2 or more takes only multichannel effects.
     int32_t GetChainChannelCount() override { return chainChannelCount_; }
     void SetChainChannelCount(int32_t count) override { chainChannelCount_ = count; }
@@ -289,14 +287,14 @@ public:
     int32_t CopySettingsFrom(IAudioEffect* source, uint32_t flags) override;
     IAudioEffect* Clone(uint32_t flags) override;
     IAudioEffect* GetReference(uint32_t flags) override { return (flags & 1) ? Clone(0) : this; }
-    EffectChannelBuffers* GetInputBuffers() override { return nullptr; }
-    EffectChannelBuffers* GetWorkBuffers() override { return nullptr; }
+    EffectChannelBuffers* GetInputBuffers(bool) override { return nullptr; }
+    EffectChannelBuffers* GetWorkBuffers(int32_t, int32_t) override { return nullptr; }
 
     int32_t GlobalPlayStart(EffectFormat* format) override;
     int32_t GlobalPlayStop() override;
     int32_t LocalPlayStart(int32_t flags) override;
     int32_t LocalPlayStop() override;
-    int32_t SetupChannels(const EffectFormat*, const EffectFormat*) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t SetupChannels(bool, int32_t, int32_t) override { return AE_ERR_NOT_A_CHAIN; }
     int32_t GetSampleFormat(int32_t kind) override;
     bool HasUnevenBuffers() override;
     int32_t AllocateResources() override;
@@ -304,15 +302,17 @@ public:
     int32_t StartCalc() override;
     int32_t StopCalc() override;
     int32_t ConnectInput(void* input) override { return OnConnectInput(input); }
-    int32_t SetRenderContext(void* context, EffectFillFn fill) override;
+    int32_t SetRenderContext(const EffectRenderSource* source, int64_t startFrame, EffectFillFn fill) override;
     int32_t ConnectSource(IAudioEffect* source) override;
     int32_t NotifySwitchOn(int32_t on) override { return OnSwitchOn(on); }
     int32_t GetBufferFill(int32_t channel) override;
 
     int32_t Process(void* buffer, int32_t length, int32_t blockLength, EffectChannelBuffers* set,
                     EffectChannelBuffers* spare) override;
-    int32_t ProcessBuffered(void* buffer, int32_t length, EffectChannelBuffers* set) override;
-    int32_t RenderOffline(void* buffer, int32_t length, EffectChannelBuffers* set) override;
+    int32_t ProcessBuffered(void* buffer, int32_t length, const EffectRenderSource* source,
+                            EffectChannelBuffers* set) override;
+    int32_t RenderOffline(void* buffer, int32_t length, const EffectRenderSource* source, int64_t startFrame,
+                          int32_t inputFormat, int32_t hostFormat, EffectFillFn fill) override;
     int32_t CopyMarkersTo(CMRList<TAEMarker>* list) override;
 
     int32_t GetLatencySamples(bool update, bool raw) override;
@@ -343,7 +343,7 @@ public:
     // effect until the next call or FreeStateBlob.
     const int32_t* GetStateBlob(int32_t* count) override;
     void FreeStateBlob() override { stateBlob_.clear(); }
-    int32_t SetStateBlob(const int32_t* blob) override;
+    int32_t SetStateBlob(const int32_t* blob, int32_t count) override;
 
     int32_t RefreshEditor() override { return editor_.Refresh(); }
     int32_t ReopenEditor(IAudioEffect* chain) override;
@@ -399,7 +399,9 @@ public:
     virtual int32_t SetExtraLatency(int32_t bytes);
     virtual int32_t GetExtraLatency() { return extraLatency_; }
     virtual int32_t ProcessInPlace(void*, int32_t, EffectChannelBuffers*) { return 0; }
-    virtual int32_t Calc(void* buffer, int32_t length, EffectChannelBuffers* set);
+    // Fetches the input and runs ProcessInPlace in state EFFECT_CALC; the base leaves the rate
+    // record as it is.
+    virtual int32_t Calc(void* buffer, int32_t length, EffectRateRecord* rate, EffectChannelBuffers* set);
     virtual int32_t OnAttach(void*, IAudioEffect*) { return -1; }
     virtual const char* FormatPresetName(int32_t number, const char* name, bool* flag, int32_t buffer);
     virtual const AudioEffectPreset* GetFlaggedPreset(int32_t list, int32_t* index);
@@ -483,7 +485,27 @@ protected:
                           EffectChannelBuffers* spare);
     bool CalculatesNow();
     int32_t PassThroughChannelBuffers(uint8_t* buffer, int32_t length, int32_t channels, EffectChannelBuffers* set);
+    int32_t CalculateBlock(void* buffer, int32_t block, int32_t length, int32_t channels, EffectChannelBuffers* set);
+    // Bytes of the host format that hold as many frames as effectBytes of the effect format.
+    int32_t HostBytes(int32_t effectBytes) const;
     int32_t ReadChannelBuffersInto(uint8_t* buffer, int32_t length, EffectChannelBuffers* set);
+    // The input of a block: from the fill function (pull kind) or the channel buffers; on
+    // failure the buffer and the set are silent for length bytes.
+    int32_t PullInput(void* buffer, int32_t length, EffectChannelBuffers* set);
+    // length bytes of the effect format through the render context's fill function.
+    int32_t PullFromFillFunction(void* buffer, int32_t length);
+    // Calls the fill function for inputBytes of the input format, without conversion.
+    int32_t FillRaw(void* buffer, int32_t inputBytes);
+    // The processing kind word of the format.
+    uint32_t GetProcessingKind() const noexcept { return format_.flags & AE_KIND_MASK; }
+    // Forgets the render context, its fill function and a connected source.
+    void DropRenderContext();
+    // The effect a kind-5 render context reads from (a linked member: its chain), or null.
+    IAudioEffect* GetContextSource();
+    // The live render context, or null.
+    EffectRenderContext* LiveContext() noexcept { return contextLive_ ? context_.get() : nullptr; }
+    // Makes the render context record (with its marker list) when there is none yet.
+    void MakeRenderContext();
 
     std::recursive_mutex lock_;
     std::atomic<int32_t> refCount_{1};
@@ -502,8 +524,14 @@ protected:
     int64_t startPosition_ = -1;
     int32_t currentBlockLength_ = 0;
     EffectFillFn fill_ = nullptr;
-    void* renderContext_ = nullptr;
-    IAudioEffect* source_ = nullptr; // a connected pull source (one reference)
+    // The render context is made once and kept for the effect's life, so dropping and making
+    // it again on a render thread (a restart at a new position) does not allocate.
+    std::unique_ptr<EffectRenderContext> context_;
+    std::unique_ptr<CMRList<TAEMarker>> contextMarkers_;
+    bool contextLive_ = false;
+    // The render source lent by the caller of the current processing call, or null.
+    const EffectRenderSource* renderSource_ = nullptr;
+    IAudioEffect* source_ = nullptr; // a source connected with ConnectSource (one reference)
     EffectFormat format_;
     std::atomic<int32_t> processDepth_{0};
     std::atomic<int32_t> suspendCount_{0};

@@ -50,6 +50,9 @@ int32_t CAudioEffect::GlobalPlayStart(EffectFormat* format)
     if (format->sampleRate > 0)
         sampleRate_ = format->sampleRate;
     SetStateFlag(EFFECT_GLOBAL_PLAYING);
+    // The render context of the pull kind is made here, in the set-up, not on a render thread.
+    if (kind == AE_KIND_PULL)
+        MakeRenderContext();
     int32_t result = 0;
     if (IsActive() || GetEffectType() == 24)
     {
@@ -128,7 +131,7 @@ int32_t CAudioEffect::LocalPlayStop()
     if (TestStateFlag(EFFECT_LOCAL_PLAYING))
     {
         StopCalc();
-        ClearStateFlag(EFFECT_HAS_ASYNCH_FILL_FUNC);
+        DropRenderContext();
         startPosition_ = -1;
         for (auto& stream : channelStreams_)
             RestartStream(*stream);

@@ -321,7 +321,7 @@ int32_t CAudioEffect::GetBlockSize()
     // The render context's block size is not kept apart from the format here: the format's
     // block size (bytes) in frames, else the host's studio buffer size.
     const int32_t frameBytes = SampleFormatFrameBytes(hostFormat_ != 0 ? hostFormat_ : inputFormat_);
-    if (renderContext_ != nullptr && format_.blockSize > 0 && frameBytes > 0)
+    if (LiveContext() != nullptr && format_.blockSize > 0 && frameBytes > 0)
         return format_.blockSize / frameBytes;
     const int32_t host = host_ != nullptr ? host_->GetStudioBufferSize() : 0;
     return host > 0 ? host : 0;
@@ -471,65 +471,6 @@ int32_t CAudioEffect::QueryLatency()
     return r < 0 ? r : frames;
 }
 
-// ---- render contexts and sources -----------------------------------------------------------
-
-IAudioEffect* CAudioEffect::FindContextEffect(int32_t kind)
-{
-    if (renderContext_ == nullptr)
-        return nullptr;
-    if (GetEffectClass() == AE_CLASS_CHAIN && format_.contextKind == kind)
-        return this;
-    if (kind == 5 && source_ != nullptr)
-        return source_->FindContextEffect(kind);
-    return nullptr;
-}
-
-IAudioEffect* CAudioEffect::FindContextChain(int32_t kind)
-{
-    if (GetEffectClass() == AE_CLASS_CHAIN && renderContext_ != nullptr && format_.contextKind == kind)
-        return this;
-    if (source_ != nullptr)
-        return source_->FindContextChain(kind);
-    return nullptr;
-}
-
-void CAudioEffect::SetAutomationTime(int64_t time)
-{
-    for (int32_t kind : {0, 3, 4})
-        if (IAudioEffect* chain = FindContextChain(kind))
-        {
-            chain->SetAutomationPosition(time);
-            return;
-        }
-}
-
-int32_t CAudioEffect::SetRenderContext(void* context, EffectFillFn fill)
-{
-    if (source_ != nullptr)
-    {
-        source_->Release();
-        source_ = nullptr;
-    }
-    renderContext_ = context;
-    fill_ = fill;
-    return 0;
-}
-
-int32_t CAudioEffect::ConnectSource(IAudioEffect* source)
-{
-    if (source == this)
-        return AE_ERR_RANGE;
-    SetRenderContext(nullptr, nullptr);
-    if (source == nullptr)
-        return 0;
-    source_ = source->Clone(0); // one reference while connected
-    format_.contextKind = 5;
-    if (TestEffectFlags(AE_FLAG_SOURCE_START))
-        startPosition_ = source->GetPosition(2);
-    OnConnectInput(source);
-    return 0;
-}
-
 int32_t CAudioEffect::GetBufferFill(int32_t channel)
 {
     EffectStreamBuffer* stream = GetChannelStream(channel);
@@ -547,34 +488,6 @@ bool CAudioEffect::HasUnevenBuffers()
         if (GetUnread(*stream) != first)
             return true;
     return false;
-}
-
-int32_t CAudioEffect::RenderOffline(void* buffer, int32_t length, EffectChannelBuffers* set)
-{
-    if (!TestStateFlag(EFFECT_LOCAL_PLAYING))
-    {
-        const int32_t r = LocalPlayStart(0);
-        if (r < 0)
-            return r;
-    }
-    return Process(buffer, length, -1, set, nullptr);
-}
-
-int32_t CAudioEffect::CopyMarkersTo(CMRList<TAEMarker>* list)
-{
-    if (list == nullptr)
-        return AE_ERR_NULL;
-    EffectStreamBuffer* stream = GetChannelStream(0);
-    if (stream == nullptr)
-        return 0;
-    const int32_t count = GetMarkers(*stream, 0, -1, nullptr, 0, 1);
-    if (count <= 0)
-        return 0;
-    std::vector<TAEMarker> markers(static_cast<size_t>(count));
-    const int32_t n = std::min(count, GetMarkers(*stream, 0, -1, markers.data(), count, 1));
-    for (int32_t i = 0; i < n; ++i)
-        list->AddTail(new TAEMarker(markers[static_cast<size_t>(i)]));
-    return n;
 }
 
 // ---- waiting, attaching, settings changes ------------------------------------------------------

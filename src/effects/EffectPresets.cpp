@@ -231,8 +231,12 @@ int32_t CAudioEffect::ApplyPreset(int32_t index, int32_t list)
 const int32_t* CAudioEffect::GetStateBlob(int32_t* count)
 {
     const int32_t c = GetParameterCount();
-    stateBlob_.assign(static_cast<size_t>(5 + 2 * c), 0);
-    stateBlob_[0] = 5 + 2 * c;
+    int32_t extraSize = 0;
+    const void* extra = GetExtraChunk(&extraSize);
+    const int32_t extraWords = extra != nullptr && extraSize > 0 ? 1 + (extraSize + 3) / 4 : 0;
+    const int32_t n = 5 + 2 * c + extraWords;
+    stateBlob_.assign(static_cast<size_t>(n), 0);
+    stateBlob_[0] = n;
     stateBlob_[1] = GetEffectType();
     stateBlob_[2] = static_cast<int32_t>(GetMode());
     stateBlob_[3] = c;
@@ -252,27 +256,45 @@ const int32_t* CAudioEffect::GetStateBlob(int32_t* count)
         stateBlob_[static_cast<size_t>(5 + 2 * i)] = i;
         stateBlob_[static_cast<size_t>(6 + 2 * i)] = static_cast<int32_t>(static_cast<uint32_t>(normalised));
     }
+    if (extraWords > 0)
+    {
+        stateBlob_[static_cast<size_t>(5 + 2 * c)] = extraSize;
+        std::memcpy(&stateBlob_[static_cast<size_t>(6 + 2 * c)], extra, static_cast<size_t>(extraSize));
+    }
     if (count != nullptr)
-        *count = stateBlob_[0];
+        *count = n;
     return stateBlob_.data();
 }
 
-int32_t CAudioEffect::SetStateBlob(const int32_t* blob)
+// Blobs come from settings files and copies: every word is checked against count before it is
+// read, and a blob whose words do not add up is refused before anything is applied.
+int32_t CAudioEffect::SetStateBlob(const int32_t* blob, int32_t count)
 {
     if (blob == nullptr)
         return AE_ERR_NULL;
-    if (blob[0] < 5)
+    if (count < 5 || blob[0] < 5 || blob[0] > count)
         return AE_ERR_FAILED;
+    const int32_t n = blob[0];
     const int32_t c = blob[3];
-    if (blob[1] != GetEffectType() || c != GetParameterCount() || blob[0] < 5 + blob[4])
+    if (c < 0 || static_cast<int64_t>(blob[4]) != 2 * static_cast<int64_t>(c) || 5 + static_cast<int64_t>(blob[4]) > n)
+        return AE_ERR_FAILED;
+    const int32_t extraAt = 5 + 2 * c;
+    int32_t extraSize = 0;
+    if (extraAt < n)
+    {
+        extraSize = blob[extraAt];
+        if (extraSize < 0 || n - extraAt - 1 != (static_cast<int64_t>(extraSize) + 3) / 4)
+            return AE_ERR_FAILED;
+    }
+    for (int32_t i = 0; i < c; ++i)
+        if (blob[5 + 2 * i] != i)
+            return AE_ERR_FAILED; // pairs out of order
+    // A blob of another effect type (or parameter count) applies nothing.
+    if (blob[1] != GetEffectType() || c != GetParameterCount())
         return 0;
     SetMode(static_cast<uint32_t>(blob[2]), true);
-    if (blob[4] < 2 * c)
-        return AE_ERR_FAILED;
     for (int32_t i = 0; i < c; ++i)
     {
-        if (blob[5 + 2 * i] != i)
-            return AE_ERR_FAILED;
         const EffectParameter* p = FindParameter(i);
         if (p == nullptr)
             continue;
@@ -280,7 +302,7 @@ int32_t CAudioEffect::SetStateBlob(const int32_t* blob)
         const double fraction = std::min(word, 2147483648.0) / 2147483648.0;
         SetParameterValue(i, static_cast<float>(p->minimum + (p->maximum - p->minimum) * fraction), true);
     }
-    return 0;
+    return extraSize > 0 ? SetExtraChunk(blob + extraAt + 1, extraSize) : 0;
 }
 
 AudioEffectPreset* CAudioEffect::CreatePreset(const char* name, const float* values, const int32_t* ids,

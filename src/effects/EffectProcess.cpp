@@ -54,7 +54,7 @@ int32_t CAudioEffect::SetChannelBufferCount(int32_t count, int32_t capacity)
     channelStreams_.resize(static_cast<size_t>(count));
     if (capacity > 0)
         for (auto& stream : channelStreams_)
-            if (stream->capacity < capacity * 2) // a raised capacity is doubled
+            if (stream->capacity < capacity) // a raised capacity is doubled
                 GetWriteRegion(*stream, capacity * 2, 0, host_);
     return count;
 }
@@ -195,13 +195,19 @@ int32_t CAudioEffect::ReadChannelBuffersInto(uint8_t* buffer, int32_t length, Ef
     return result;
 }
 
-int32_t CAudioEffect::Calc(void* buffer, int32_t length, EffectChannelBuffers* set)
+int32_t CAudioEffect::Calc(void* buffer, int32_t length, EffectRateRecord*, EffectChannelBuffers* set)
 {
     const bool setOk = set != nullptr && set->GetChannelCount() >= 1 && set->GetChannelBytes() >= length;
     if (set != nullptr ? !setOk : (buffer == nullptr || length <= 0))
         return AE_ERR_SAMPLE_FORMAT;
-    const uint32_t kind = format_.flags & AE_KIND_MASK;
-    if (kind == AE_KIND_BUFFERED || kind == AE_KIND_ASYNCH)
+    const uint32_t kind = GetProcessingKind();
+    if (kind == AE_KIND_PULL)
+    {
+        const int32_t fetched = PullInput(buffer, length, nullptr);
+        if (fetched < 0)
+            return fetched;
+    }
+    else if (kind == AE_KIND_BUFFERED || kind == AE_KIND_ASYNCH)
     {
         const int32_t fetched = ReadChannelBuffersInto(static_cast<uint8_t*>(buffer), length, set);
         if (fetched < 0)
@@ -209,7 +215,7 @@ int32_t CAudioEffect::Calc(void* buffer, int32_t length, EffectChannelBuffers* s
     }
     else if (kind != AE_KIND_IN_PLACE)
     {
-        return AE_ERR_FAILED; // the pull kind reads through a fill function, not built here
+        return AE_ERR_FAILED;
     }
     if (!TestEffectFlags(AE_FLAG_IN_PLACE))
         return AE_ERR_NOT_POSSIBLE;
@@ -220,7 +226,15 @@ int32_t CAudioEffect::Calc(void* buffer, int32_t length, EffectChannelBuffers* s
     return hook;
 }
 
-int32_t CAudioEffect::ProcessBuffered(void* buffer, int32_t length, EffectChannelBuffers* set)
+int32_t CAudioEffect::HostBytes(int32_t effectBytes) const
+{
+    if (hostFormat_ == 0 || effectFormat_ == 0 || hostFormat_ == effectFormat_)
+        return effectBytes;
+    return ConvertByteCount(effectBytes, hostFormat_, effectFormat_);
+}
+
+int32_t CAudioEffect::ProcessBuffered(void* buffer, int32_t length, const EffectRenderSource* source,
+                                      EffectChannelBuffers* set)
 {
     format_.processingThreadSlot = halmora::effects::CurrentThreadSlot();
     const int32_t channels = set != nullptr ? set->GetChannelCount() : 1;
@@ -232,64 +246,145 @@ int32_t CAudioEffect::ProcessBuffered(void* buffer, int32_t length, EffectChanne
         return AE_ERR_NULL;
     if (!TestEffectFlags(AE_FLAG_BUFFERED) || GetEffectClass() == AE_CLASS_PROXY)
         return AE_ERR_NOT_POSSIBLE;
-    const uint32_t kind = format_.flags & AE_KIND_MASK;
+    const uint32_t kind = GetProcessingKind();
+    const bool pull = kind == AE_KIND_PULL;
+    if (pull)
+        SetupBlockSize(channels, length, 0, false);
+    const EffectRenderSource* lentBefore = renderSource_;
+    if (source != nullptr)
+        renderSource_ = source;
     int32_t result = AE_ERR_STATE;
     const uint32_t st = GetState();
-    if (TestStateFlag(EFFECT_LOCAL_PLAYING) && (st == EFFECT_OPENED || st == EFFECT_CALC_ASYNCH))
-        result = (kind == AE_KIND_BUFFERED || kind == AE_KIND_ASYNCH) ? 0 : AE_ERR_KIND;
+    if (TestStateFlag(EFFECT_LOCAL_PLAYING) && (st == EFFECT_OPENED || st == EFFECT_CALC_ASYNCH) &&
+        (!pull || fill_ != nullptr))
+        result = (pull || kind == AE_KIND_BUFFERED || kind == AE_KIND_ASYNCH) ? 0 : AE_ERR_KIND;
     const int32_t depth = processDepth_.fetch_add(1) + 1;
     const bool calculate = IsProcessingEnabled() && depth == 1 && !TestStateFlag(EFFECT_STATIC) &&
                            !(state_.load() & 0x80000000u) && !IsBypassed();
+    // The pull kind works in the effect's own sample format and hands the caller's format back;
+    // a chain that calculates leaves that to its members. The channel-buffer kinds keep the
+    // caller's format in their streams.
+    const int32_t cls = GetEffectClass();
+    const bool convert = pull && hostFormat_ != 0 && effectFormat_ != 0 && hostFormat_ != effectFormat_ &&
+                         ((cls != AE_CLASS_CHAIN && cls != 4) || !calculate);
+    const int32_t block = convert ? ConvertByteCount(length, effectFormat_, hostFormat_) : length;
+    if (result == 0 && block == 0)
+        result = AE_ERR_NOT_POSSIBLE;
+    if (result == 0 && block > length)
+        result = AE_ERR_SAMPLE_FORMAT; // the caller's buffer cannot hold the effect's format
     if (result == 0)
     {
         if (calculate)
-        {
-            if (!TestStateFlag(EFFECT_CALC_STARTED))
-                StartCalc();
-            const uint32_t before = GetState();
-            SetState(EFFECT_CALC_ASYNCH);
-            const int32_t calc = Calc(buffer, length, set);
-            for (auto& stream : channelStreams_)
-            {
-                if (calc < 0)
-                {
-                    result = calc;
-                    continue;
-                }
-                ReleaseStream(*stream, length, 1.0, 1);
-            }
-            outputPosition_ += length;
-            SetState(before);
-        }
+            result = CalculateBlock(buffer, block, length, channels, set);
         else
-        {
-            result = PassThroughChannelBuffers(static_cast<uint8_t*>(buffer), length, channels, set);
-        }
+            result = PassThroughChannelBuffers(static_cast<uint8_t*>(buffer), block, channels, set);
     }
+    currentBlockLength_ = 0;
     processDepth_.fetch_sub(1);
+    if (convert && result >= 0)
+    {
+        int32_t converted = buffer != nullptr ? ConvertSampleFormatInPlace(buffer, length, effectFormat_, hostFormat_) : 0;
+        for (int32_t c = 0; set != nullptr && c < channels && converted >= 0; ++c)
+            converted = ConvertSampleFormatInPlace(set->GetChannel(c), length, effectFormat_, hostFormat_);
+        if (converted < 0)
+            result = converted;
+    }
+    if (pull && result < 0)
+    {
+        // Whatever the calculation left behind the block is not this block's output.
+        if (buffer != nullptr)
+            std::memset(buffer, 0, static_cast<size_t>(length));
+        if (set != nullptr)
+            set->ZeroChannels(length);
+    }
+    renderSource_ = lentBefore;
+    return result;
+}
+
+// The calculation of one block: block bytes of the effect format, length bytes of the caller's.
+int32_t CAudioEffect::CalculateBlock(void* buffer, int32_t block, int32_t length, int32_t channels,
+                                     EffectChannelBuffers* set)
+{
+    if (!TestStateFlag(EFFECT_CALC_STARTED))
+        StartCalc();
+    const uint32_t before = GetState();
+    SetState(EFFECT_CALC_ASYNCH);
+    for (auto& stream : channelStreams_)
+        MarkOutputPosition(*stream);
+    EffectRateRecord rate;
+    rate.channels = channels;
+    rate.host = host_;
+    currentBlockLength_ = block;
+    const int32_t calc = Calc(buffer, block, &rate, set);
+    if (EffectRenderContext* context = LiveContext())
+        context->output = nullptr;
+    // A changed rate (or a NaN) or a discard request drops the held input: the effect read more
+    // or less than it gave out.
+    const bool rateChanged = !(std::fabs(rate.factor - 1.0f) <= 0.000001f) || rate.discard != 0;
+    const uint32_t kind = GetProcessingKind();
+    const bool streamed = kind == AE_KIND_BUFFERED || kind == AE_KIND_ASYNCH;
+    const int32_t granule = std::max(SampleFormatFrameBytes(effectFormat_), 1);
+    int32_t result = channelStreams_.empty() ? std::min(calc, 0) : 0;
+    for (auto& stream : channelStreams_)
+    {
+        ClearMark(*stream);
+        if (rateChanged)
+        {
+            ReleaseStream(*stream, GetKept(*stream) + GetUnread(*stream), 1.0, 1);
+            continue;
+        }
+        const bool shortRead = streamed && (stream->bufferFlags & kStreamShortRead) != 0;
+        if (calc < 0)
+            result = shortRead ? AE_ERR_BLOCK : calc;
+        else if (shortRead)
+            result = AE_ERR_BLOCK;
+        if (result >= 0)
+            ReleaseStream(*stream, block, rate.factor, granule);
+    }
+    outputPosition_ += length;
+    SetState(before);
     return result;
 }
 
 // Switched off or bypassed: the waiting input leaves unprocessed and in stream order, so the
 // output keeps the delay the effect reports (the caller's buffer holds newer input than the
-// stream hands out). What the streams cannot give is silence. Streams that are not level,
-// or not one a channel, deliver nothing.
+// stream hands out). What the streams cannot give is pulled straight from the fill function
+// in the pull kind and silence in the others. Streams that are not level, or not one a
+// channel, deliver nothing: the channel-buffer kinds leave the caller's block as it is, the
+// pull kind (whose buffer holds no input) leaves silence.
 int32_t CAudioEffect::PassThroughChannelBuffers(uint8_t* buffer, int32_t length, int32_t channels,
                                                 EffectChannelBuffers* set)
 {
     if (TestStateFlag(EFFECT_CALC_STARTED) && !TestStateFlag(EFFECT_SUSPENDED))
         StopCalc();
+    const bool pull = GetProcessingKind() == AE_KIND_PULL;
+    const auto silence = [&]() {
+        if (buffer != nullptr)
+            std::memset(buffer, 0, static_cast<size_t>(length));
+        if (set != nullptr)
+            set->ZeroChannels(length);
+    };
     if (channelStreams_.empty())
+    {
+        if (pull)
+            silence();
         return AE_ERR_NULL;
+    }
     for (auto& stream : channelStreams_)
         RewindRead(*stream);
     const int32_t fill = GetUnread(*channelStreams_[0]);
-    if (static_cast<int32_t>(channelStreams_.size()) != channels)
-        return 0;
+    bool level = static_cast<int32_t>(channelStreams_.size()) == channels;
     for (auto& stream : channelStreams_)
-        if (GetUnread(*stream) != fill)
-            return 0;
+        level = level && GetUnread(*stream) == fill;
+    if (!level)
+    {
+        if (pull)
+            silence();
+        return 0;
+    }
     const int32_t take = std::min(fill, length);
+    int32_t result = 0;
+    int32_t pulled = 0;
     for (size_t i = 0; i < channelStreams_.size(); ++i)
     {
         EffectStreamBuffer& stream = *channelStreams_[i];
@@ -300,14 +395,22 @@ int32_t CAudioEffect::PassThroughChannelBuffers(uint8_t* buffer, int32_t length,
             if (src != nullptr)
                 std::memcpy(dest, src, static_cast<size_t>(take));
             const int32_t from = src != nullptr ? take : 0;
-            std::memset(dest + from, 0, static_cast<size_t>(length - from));
+            if (pull && set == nullptr && length > from)
+            {
+                result = PullInput(dest + from, length - from, nullptr);
+                pulled = result >= 0 ? length - from : 0;
+            }
+            else
+            {
+                std::memset(dest + from, 0, static_cast<size_t>(length - from));
+            }
         }
         if (src != nullptr)
             ReleaseStream(stream, take, 1.0, 1);
     }
-    outputPosition_ += take;
+    outputPosition_ += pull ? HostBytes(take + pulled) : take;
     inputPosition_ = outputPosition_ + GetUnread(*channelStreams_[0]);
-    return 0;
+    return result;
 }
 
 int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t block, EffectChannelBuffers* set,
@@ -380,7 +483,7 @@ int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t bloc
             set->ApplyOffset(v);
             if (dry > 0)
                 spare->CopyIn(set, nullptr, 0, dry);
-            result = ProcessBuffered(nullptr, bytes - v, set);
+            result = ProcessBuffered(nullptr, bytes - v, nullptr, set);
             if (dry > 0)
                 set->CopyIn(spare, nullptr, 0, dry);
             set->RemoveOffset(v);
@@ -389,7 +492,7 @@ int32_t CAudioEffect::ProcessAsynch(uint8_t* buffer, int32_t bytes, int32_t bloc
         {
             if (dry > 0)
                 std::memcpy(spare->GetChannel(0), buffer + v, static_cast<size_t>(dry));
-            result = ProcessBuffered(buffer + v, bytes - v, nullptr);
+            result = ProcessBuffered(buffer + v, bytes - v, nullptr, nullptr);
             if (dry > 0)
                 std::memcpy(buffer + v, spare->GetChannel(0), static_cast<size_t>(dry));
         }
@@ -445,11 +548,9 @@ int32_t CAudioEffect::Process(void* buffer, int32_t length, int32_t blockLength,
         if (!TestStateFlag(EFFECT_LOCAL_PLAYING))
             return 0;
     }
+    // Sized when play started; grows here only when a caller hands a larger block than announced.
+    SetupBlockSize(channels, bytes, 0, false);
     const int32_t block = blockLength < 0 ? bytes : blockLength;
-    // Sized in GlobalPlayStart from the format's block size; grows here only when a caller
-    // hands a larger block than announced.
-    if (static_cast<int32_t>(channelStreams_.size()) < channels || channelStreams_[0]->capacity < block)
-        SetChannelBufferCount(std::max(channels, static_cast<int32_t>(channelStreams_.size())), block);
     switch (format_.flags & AE_KIND_MASK)
     {
     case AE_KIND_IN_PLACE:
@@ -481,7 +582,7 @@ int32_t CAudioEffect::Process(void* buffer, int32_t length, int32_t blockLength,
         for (int32_t c = 0; c < channels; ++c)
             if (GetUnread(*channelStreams_[static_cast<size_t>(c)]) < GetLatency(false, false))
                 return 0;
-        const int32_t r = ProcessBuffered(buffer, bytes, set);
+        const int32_t r = ProcessBuffered(buffer, bytes, nullptr, set);
         return r < 0 ? r : bytes;
     }
     default: return AE_ERR_KIND;

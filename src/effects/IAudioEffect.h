@@ -17,6 +17,8 @@ class IAudioEffect;
 class EffectChannelBuffers;
 class IEffectEditorWindow;
 struct TAEMarker;
+struct EffectRenderSource;
+struct EffectRenderContext;
 template <class T>
 class CMRList;
 
@@ -36,8 +38,9 @@ struct EffectInfo
     uint8_t channelBuffers = 0;
 };
 
-// The fill callback of a render context: delivers input into the context's buffer.
-using EffectFillFn = int32_t (*)(void* context, void* buffer, int32_t length);
+// The fill function of a render context (effects/RenderContext.h): delivers the context's
+// length bytes of input into its output.
+using EffectFillFn = int32_t (*)(EffectRenderContext* context);
 
 class IAudioEffect
 {
@@ -78,7 +81,7 @@ public:
     virtual void SetFormatOption(const EffectFormat* format) = 0;
     virtual void SetChannelCount(int32_t count) = 0;
     virtual IAudioEffect* GetInnerEffect() = 0;
-    virtual int32_t FillFromPrevious(void* request) = 0;
+    virtual int32_t FillFromPrevious(EffectRenderContext* request) = 0;
 
     // Parameters (chains route them by effect type and occurrence).
     virtual int32_t GetParameterCount() = 0;
@@ -176,7 +179,9 @@ public:
     virtual int32_t GetBlockSize() = 0;
     virtual int32_t QueryCapability(int32_t code) = 0;
     virtual int32_t GetBandCount() = 0;
-    virtual int32_t SetupBlockSize(int32_t channels, int32_t blockSize) = 0;
+    // Sizes the channel buffers for blocks of blockBytes (of sampleFormat when the host format is
+    // not set); prepare: the set-up call before play. Answers the number of channel buffers.
+    virtual int32_t SetupBlockSize(int32_t channels, int32_t blockBytes, int32_t sampleFormat, bool prepare) = 0;
     virtual int32_t GetChainChannelCount() = 0;
     virtual void SetChainChannelCount(int32_t count) = 0;
 
@@ -252,15 +257,18 @@ public:
     virtual int32_t CopySettingsFrom(IAudioEffect* source, uint32_t flags) = 0;
     virtual IAudioEffect* Clone(uint32_t flags) = 0;
     virtual IAudioEffect* GetReference(uint32_t flags) = 0;
-    virtual EffectChannelBuffers* GetInputBuffers() = 0;
-    virtual EffectChannelBuffers* GetWorkBuffers() = 0;
+    // Chain operations: the input buffer set (create: made, or reset when it exists) and the
+    // work buffer set (with count and size above 0: channels 0..count-1 of size bytes).
+    virtual EffectChannelBuffers* GetInputBuffers(bool create) = 0;
+    virtual EffectChannelBuffers* GetWorkBuffers(int32_t count, int32_t size) = 0;
 
     // Play lifecycle.
     virtual int32_t GlobalPlayStart(EffectFormat* format) = 0;
     virtual int32_t GlobalPlayStop() = 0;
     virtual int32_t LocalPlayStart(int32_t flags) = 0;
     virtual int32_t LocalPlayStop() = 0;
-    virtual int32_t SetupChannels(const EffectFormat* input, const EffectFormat* output) = 0;
+    // Chain operation: connects the members' sample formats (0 takes the chain's).
+    virtual int32_t SetupChannels(bool convert, int32_t inputFormat, int32_t processingFormat) = 0;
     virtual int32_t GetSampleFormat(int32_t kind) = 0;
     virtual bool HasUnevenBuffers() = 0;
     virtual int32_t AllocateResources() = 0;
@@ -268,7 +276,9 @@ public:
     virtual int32_t StartCalc() = 0;
     virtual int32_t StopCalc() = 0;
     virtual int32_t ConnectInput(void* input) = 0;
-    virtual int32_t SetRenderContext(void* context, EffectFillFn fill) = 0;
+    // Makes a render context for the source (copied) from a start frame on: 0, -3 without a
+    // source or with a negative start, -16 for a source kind outside 0..5.
+    virtual int32_t SetRenderContext(const EffectRenderSource* source, int64_t startFrame, EffectFillFn fill) = 0;
     virtual int32_t ConnectSource(IAudioEffect* source) = 0;
     virtual int32_t NotifySwitchOn(int32_t on) = 0;
     virtual int32_t GetBufferFill(int32_t channel) = 0;
@@ -276,8 +286,14 @@ public:
     // Processing (audio threads). Lengths are bytes of the host sample format.
     virtual int32_t Process(void* buffer, int32_t length, int32_t blockLength, EffectChannelBuffers* set,
                             EffectChannelBuffers* spare) = 0;
-    virtual int32_t ProcessBuffered(void* buffer, int32_t length, EffectChannelBuffers* set) = 0;
-    virtual int32_t RenderOffline(void* buffer, int32_t length, EffectChannelBuffers* set) = 0;
+    // The calculation over the channel buffers, or, in the pull kind, over the input its fill
+    // function delivers; source (may be null) is lent to the effect for the call.
+    virtual int32_t ProcessBuffered(void* buffer, int32_t length, const EffectRenderSource* source,
+                                    EffectChannelBuffers* set) = 0;
+    // Renders a block in the pull kind: starts local play with a render context of the source
+    // from startFrame on when not playing, then ProcessBuffered. The buffer is silent on failure.
+    virtual int32_t RenderOffline(void* buffer, int32_t length, const EffectRenderSource* source, int64_t startFrame,
+                                  int32_t inputFormat, int32_t hostFormat, EffectFillFn fill) = 0;
     virtual int32_t CopyMarkersTo(CMRList<TAEMarker>* list) = 0;
 
     // Latency (2).
@@ -302,10 +318,11 @@ public:
     virtual int32_t RequestSettingsChange(uint32_t mask, int32_t value) = 0;
     virtual int32_t OnApplyPendingChanges(uint32_t maskA, uint32_t maskB) = 0;
 
-    // The state blob: type, mode and every parameter; owned by the effect.
+    // The state blob: type, mode and every parameter; owned by the effect. SetStateBlob reads
+    // at most count words and answers -2 for a blob that is short or does not add up.
     virtual const int32_t* GetStateBlob(int32_t* count) = 0;
     virtual void FreeStateBlob() = 0;
-    virtual int32_t SetStateBlob(const int32_t* blob) = 0;
+    virtual int32_t SetStateBlob(const int32_t* blob, int32_t count) = 0;
 
     // The editor window (main thread).
     virtual int32_t RefreshEditor() = 0;

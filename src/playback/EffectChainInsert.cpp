@@ -79,7 +79,7 @@ int32_t EffectChainInsert::Start(const ProcessFormat& format)
         const int32_t global = e->GlobalPlayStart(&copy);
         // Channel streams sized now, so the first block does not have to.
         if (global >= 0)
-            e->SetupBlockSize(channels, std::max(format.blockBytes, 4));
+            e->SetupBlockSize(channels, std::max(format.blockBytes, 4), sampleCode_, true);
         const int32_t local = global >= 0 ? e->LocalPlayStart(0) : global;
         if (global < 0 || local < 0)
         {

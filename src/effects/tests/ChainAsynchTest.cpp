@@ -15,17 +15,14 @@
 
 #include <atomic>
 
-// Counts the allocations of the calling thread while counting is on: the processing path of
-// a chain must make none.
+// Counts the allocations of the calling thread while counting is on (for every effects test):
+// the processing path of a chain must make none.
 namespace chain_asynch_test
 {
-// Atomics: the compiler must not keep either in a register across an allocation.
-thread_local std::atomic<bool> counting{false};
-thread_local std::atomic<int64_t> allocations{0};
 void CountAllocation()
 {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (effects_test_alloc::counting.load(std::memory_order_relaxed))
+        effects_test_alloc::allocations.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace chain_asynch_test
 
@@ -33,6 +30,8 @@ HALMORA_COUNTING_ALLOCATOR(chain_asynch_test::CountAllocation)
 
 namespace chain_asynch_test
 {
+using effects_test_alloc::allocations;
+using effects_test_alloc::counting;
 constexpr int16_t kInput = 100;
 constexpr int32_t kBlockBytes = 400; // 200 frames of 16-bit mono
 

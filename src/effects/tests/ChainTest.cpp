@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -260,4 +261,117 @@ TEST_F(ChainFixture, CopySettingsFromTheSameTypeInAChain)
     TestGain other(1.0f, 549);
     EXPECT_EQ(other.CopySettingsFrom(chain, 0), AE_ERR_NOT_IN_CHAIN);
     EXPECT_EQ(other.CopySettingsFrom(nullptr, 0), AE_ERR_NULL);
+}
+
+namespace
+{
+// The shape of a chain: each member's type and mode word, sub-chains in brackets.
+std::string Shape(IAudioEffect* chain)
+{
+    std::string shape;
+    for (int32_t i = 0; i < chain->GetEffectCount(); ++i)
+    {
+        IAudioEffect* e = chain->GetEffectAt(i);
+        shape += std::to_string(e->GetEffectType()) + ":" + std::to_string(e->GetMode());
+        if (e->GetEffectClass() == AE_CLASS_CHAIN)
+            shape += "[" + Shape(e) + "]";
+        shape += " ";
+    }
+    return shape;
+}
+} // namespace
+
+TEST_F(ChainFixture, StateBlobRecreatesMembersInOrder)
+{
+    chain->AddEffect(CreateAudioEffect(302, nullptr, 0));
+    IAudioEffect* sub = CreateAudioEffect(1, nullptr, 0);
+    sub->AddEffect(CreateAudioEffect(303, nullptr, 0));
+    sub->GetEffectAt(0)->SetMode(AE_MODE_BYPASS);
+    chain->AddEffect(sub);
+    chain->AddEffect(CreateAudioEffect(304, nullptr, 0));
+    chain->SetMode(AE_MODE_OFF_SAVED);
+    int32_t n = 0;
+    const int32_t* made = chain->GetStateBlob(&n);
+    ASSERT_NE(made, nullptr);
+    const std::vector<int32_t> blob(made, made + n);
+    EXPECT_EQ(blob[0], n);
+    EXPECT_EQ(blob[3], 3);
+
+    CAudioEffChain copy;
+    EXPECT_EQ(copy.SetStateBlob(blob.data(), n), 0);
+    EXPECT_EQ(Shape(&copy), Shape(chain));
+    EXPECT_EQ(copy.GetMode(), chain->GetMode());
+    // On a chain with members the recreated ones come after them.
+    EXPECT_EQ(copy.SetStateBlob(blob.data(), n), 0);
+    EXPECT_EQ(copy.GetEffectCount(), 6);
+
+    struct Case
+    {
+        const char* name;
+        int32_t word;
+        int32_t value;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"cut short", -1, 0, n - 1},
+        {"another type", 1, 5, n},
+        {"member count does not add up", 3, 4, n},
+        {"member lengths do not add up", 4, blob[4] + 1, n},
+        {"entry out of order", 5, 1, n},
+        {"entry longer than the blob", 6, n, n},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> bad = BlobWithWord(blob, c.word, c.value);
+        CAudioEffChain target;
+        EXPECT_EQ(target.SetStateBlob(bad.data(), c.count), AE_ERR_FAILED);
+        EXPECT_EQ(target.GetEffectCount(), 0);
+        EXPECT_EQ(target.GetMode(), 0u);
+    }
+    EXPECT_EQ(copy.SetStateBlob(nullptr, n), AE_ERR_NULL);
+}
+
+TEST_F(ChainFixture, CopySettingsFromMergesAnotherChain)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        std::vector<int32_t> types; // after the merge
+        float gain540;
+        bool keepsOwn540;
+    };
+    const Case cases[] = {
+        {"source settings, own extras kept in place", 0, {540, 542, 541}, 5.0f, true},
+        {"effects this chain lacks are left out", 8, {540, 541}, 5.0f, true},
+        {"source effects as they are", 4, {540, 542}, 5.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* target = new CAudioEffChain();
+        auto* own540 = new TestGain(1.0f, 540);
+        target->AddEffect(own540);
+        target->AddEffect(new TestGain(1.0f, 541));
+        auto* source = new CAudioEffChain();
+        source->AddEffect(new TestGain(5.0f, 540));
+        source->AddEffect(new TestGain(7.0f, 542));
+        EXPECT_EQ(target->CopySettingsFrom(source, c.flags), 0);
+        EXPECT_EQ(Types(*target), c.types);
+        EXPECT_FLOAT_EQ(target->GetEffectAt(0)->GetParameterValueById(0), c.gain540);
+        EXPECT_EQ(target->GetEffectAt(0) == own540, c.keepsOwn540);
+        EXPECT_EQ(Types(*source), (std::vector<int32_t>{540, 542})); // the source is not touched
+        source->Release();
+        target->Release();
+    }
+    // A single effect's settings go to the chain's effect of its type.
+    chain->AddEffect(new TestGain(1.0f, 541));
+    TestGain single(3.0f, 541);
+    EXPECT_EQ(chain->CopySettingsFrom(&single, 0), 0);
+    EXPECT_FLOAT_EQ(chain->GetEffectAt(0)->GetParameterValueById(0), 3.0f);
+    TestGain absent(3.0f, 549);
+    EXPECT_EQ(chain->CopySettingsFrom(&absent, 0), AE_ERR_NOT_IN_CHAIN);
+    EXPECT_EQ(chain->CopySettingsFrom(nullptr, 0), AE_ERR_NULL);
+    EXPECT_EQ(chain->CopySettingsFrom(chain, 0), 0);
 }

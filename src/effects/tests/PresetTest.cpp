@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,9 +72,28 @@ TEST(EffectPresets, MarkersMatchingAndApplying)
     EXPECT_FLOAT_EQ(e.SetPresetTolerance(2.0f), 0.000001f);
 }
 
-TEST(EffectStateBlob, RoundTripsParametersAndMode)
+namespace
 {
-    ThreeParameters a;
+// Three parameters and an extra chunk of settings that are no single number.
+struct WithExtraChunk : ThreeParameters
+{
+    std::string chunk;
+    const void* GetExtraChunk(int32_t* size) override
+    {
+        *size = static_cast<int32_t>(chunk.size());
+        return chunk.empty() ? nullptr : chunk.data();
+    }
+    int32_t SetExtraChunk(const void* data, int32_t size) override
+    {
+        chunk.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+        return 0;
+    }
+};
+} // namespace
+
+TEST(EffectStateBlob, RoundTripsParametersModeAndExtraChunk)
+{
+    WithExtraChunk a;
     a.SetParameterValueById(0, 1.0f);
     a.SetParameterValueById(1, -1.0f);
     a.SetParameterValueById(2, 0.5f);
@@ -83,12 +103,60 @@ TEST(EffectStateBlob, RoundTripsParametersAndMode)
     ASSERT_EQ(n, 11);
     EXPECT_EQ(static_cast<uint32_t>(blob[6]), 0x80000000u); // the maximum
     EXPECT_EQ(blob[8], 0);
-    ThreeParameters b;
-    EXPECT_EQ(b.SetStateBlob(blob), 0);
-    EXPECT_TRUE(b.IsBypassed());
+    a.chunk = "curve";
+    blob = a.GetStateBlob(&n);
+    ASSERT_EQ(n, 11 + 1 + 2); // the size word, then five bytes in two words
+    const std::vector<int32_t> copy(blob, blob + n);
+    WithExtraChunk b;
+    EXPECT_EQ(b.SetStateBlob(copy.data(), n), 0);
+    EXPECT_EQ(b.GetMode(), a.GetMode());
+    EXPECT_EQ(b.chunk, "curve");
     for (int32_t id = 0; id < 3; ++id)
         EXPECT_FLOAT_EQ(b.GetParameterValueById(id), a.GetParameterValueById(id));
-    EXPECT_EQ(b.SetStateBlob(nullptr), AE_ERR_NULL);
-    const int32_t shortBlob[] = {4, 3, 0, 0};
-    EXPECT_EQ(b.SetStateBlob(shortBlob), AE_ERR_FAILED);
+
+    // A blob of another type applies nothing.
+    ThreeParameters other;
+    std::vector<int32_t> foreign = copy;
+    foreign[1] = 77;
+    EXPECT_EQ(other.SetStateBlob(foreign.data(), n), 0);
+    EXPECT_FLOAT_EQ(other.GetParameterValueById(0), 0.0f);
+}
+
+TEST(EffectStateBlob, RefusesShortOrInconsistentBlobsAndAppliesNothing)
+{
+    WithExtraChunk source;
+    source.chunk = "curve";
+    source.SetParameterValueById(0, 1.0f);
+    int32_t n = 0;
+    const int32_t* made = source.GetStateBlob(&n);
+    const std::vector<int32_t> good(made, made + n);
+    struct Case
+    {
+        const char* name;
+        int32_t word;  // -1: none changed
+        int32_t value;
+        int32_t count; // words given
+    };
+    const Case cases[] = {
+        {"fewer words than a header", -1, 0, 4},
+        {"length beyond the words given", -1, 0, 13},
+        {"length below a header", 0, 4, 14},
+        {"negative parameter count", 3, -1, 14},
+        {"pair words do not match the count", 4, 4, 14},
+        {"pairs beyond the length", 0, 10, 14},
+        {"pairs out of order", 7, 2, 14},
+        {"extra chunk beyond the length", 11, 40, 14},
+        {"negative extra chunk size", 11, -5, 14},
+    };
+    EXPECT_EQ(WithExtraChunk().SetStateBlob(nullptr, 14), AE_ERR_NULL);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> blob = BlobWithWord(good, c.word, c.value);
+        WithExtraChunk target;
+        EXPECT_EQ(target.SetStateBlob(blob.data(), c.count), AE_ERR_FAILED);
+        EXPECT_FLOAT_EQ(target.GetParameterValueById(0), 0.0f);
+        EXPECT_TRUE(target.chunk.empty());
+        EXPECT_FALSE(target.TestStateFlag(EFFECT_MODIFIED));
+    }
 }

@@ -5,6 +5,17 @@
 #include "effects/AudioEffChain.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Allocations of the calling thread while counting is on. The effects tests replace the
+// allocation functions once (ChainAsynchTest.cpp); processing paths must not allocate.
+namespace effects_test_alloc
+{
+// Atomics: the compiler must not keep either in a register across an allocation.
+inline thread_local std::atomic<bool> counting{false};
+inline thread_local std::atomic<int64_t> allocations{0};
+} // namespace effects_test_alloc
 
 class TestGain : public CAudioEffect
 {
@@ -44,6 +55,9 @@ public:
         return 0;
     }
 
+protected:
+    IAudioEffect* CloneNew() override { return new TestOffset(offset_, GetEffectType()); }
+
 private:
     float offset_;
 };
@@ -79,6 +93,15 @@ private:
     int32_t tail_;
     int16_t marker_;
 };
+
+// A copy of a state blob with one word changed (word -1: none).
+inline std::vector<int32_t> BlobWithWord(const std::vector<int32_t>& blob, int32_t word, int32_t value)
+{
+    std::vector<int32_t> copy = blob;
+    if (word >= 0)
+        copy[static_cast<size_t>(word)] = value;
+    return copy;
+}
 
 // Starts an effect for in-place processing of float mono samples.
 inline EffectFormat InPlaceFloatFormat()

@@ -293,7 +293,7 @@ public:
     bool SupportsProcessingKind(uint32_t, bool) override { return false; }
     void SetFormatOption(const EffectFormat*) override {}
     IAudioEffect* GetInnerEffect() override { return nullptr; }
-    int32_t FillFromPrevious(void*) override { return 0; }
+    int32_t FillFromPrevious(EffectRenderContext*) override { return AE_ERR_NOT_A_CHAIN; }
     int32_t RemoveParameter(int32_t) override { return 0; }
     bool TestParameterFlagsById(int32_t, uint32_t) override { return false; }
     bool TestParameterFlags(int32_t, uint32_t) override { return false; }
@@ -346,7 +346,7 @@ public:
     int32_t GetBlockSize() override { return 0; }
     int32_t QueryCapability(int32_t) override { return 0; }
     int32_t GetBandCount() override { return 0; }
-    int32_t SetupBlockSize(int32_t, int32_t) override { return 0; }
+    int32_t SetupBlockSize(int32_t, int32_t, int32_t, bool) override { return 0; }
     int32_t GetChainChannelCount() override { return 0; }
     void SetChainChannelCount(int32_t) override {}
     int32_t AddEffect(IAudioEffect*) override { return AE_ERR_NOT_A_CHAIN; }
@@ -406,21 +406,24 @@ public:
     int32_t CopyDataBuffersFrom(IAudioEffect*, int32_t) override { return 0; }
     int32_t ExportDataBuffers(IAudioEffect*) override { return 0; }
     int32_t CopySettingsFrom(IAudioEffect*, uint32_t) override { return 0; }
-    EffectChannelBuffers* GetInputBuffers() override { return nullptr; }
-    EffectChannelBuffers* GetWorkBuffers() override { return nullptr; }
-    int32_t SetupChannels(const EffectFormat*, const EffectFormat*) override { return AE_ERR_NOT_A_CHAIN; }
+    EffectChannelBuffers* GetInputBuffers(bool) override { return nullptr; }
+    EffectChannelBuffers* GetWorkBuffers(int32_t, int32_t) override { return nullptr; }
+    int32_t SetupChannels(bool, int32_t, int32_t) override { return AE_ERR_NOT_A_CHAIN; }
     bool HasUnevenBuffers() override { return false; }
     int32_t AllocateResources() override { return 0; }
     int32_t FreeResources() override { return 0; }
     int32_t StartCalc() override { return 0; }
     int32_t StopCalc() override { return 0; }
     int32_t ConnectInput(void*) override { return 0; }
-    int32_t SetRenderContext(void*, EffectFillFn) override { return 0; }
-    int32_t ConnectSource(IAudioEffect*) override { return 0; }
+    int32_t SetRenderContext(const EffectRenderSource*, int64_t, EffectFillFn) override { return AE_ERR_KIND; }
+    int32_t ConnectSource(IAudioEffect*) override { return AE_ERR_KIND; }
     int32_t NotifySwitchOn(int32_t) override { return 0; }
     int32_t GetBufferFill(int32_t) override { return 0; }
-    int32_t ProcessBuffered(void*, int32_t, EffectChannelBuffers*) override { return 0; }
-    int32_t RenderOffline(void*, int32_t, EffectChannelBuffers*) override { return 0; }
+    int32_t ProcessBuffered(void*, int32_t, const EffectRenderSource*, EffectChannelBuffers*) override { return AE_ERR_KIND; }
+    int32_t RenderOffline(void*, int32_t, const EffectRenderSource*, int64_t, int32_t, int32_t, EffectFillFn) override
+    {
+        return AE_ERR_KIND;
+    }
     int32_t CopyMarkersTo(CMRList<TAEMarker>*) override { return 0; }
     int32_t GetTailLength() override { return 0; }
     int32_t QueryLatency() override { return 0; }
@@ -436,7 +439,7 @@ public:
     int32_t OnApplyPendingChanges(uint32_t, uint32_t) override { return 0; }
     const int32_t* GetStateBlob(int32_t*) override { return nullptr; }
     void FreeStateBlob() override {}
-    int32_t SetStateBlob(const int32_t*) override { return 0; }
+    int32_t SetStateBlob(const int32_t*, int32_t) override { return AE_ERR_FAILED; }
     int32_t RefreshEditor() override { return 0; }
     int32_t ReopenEditor(IAudioEffect*) override { return 0; }
     IEffectEditorWindow* AttachEditorWindow(IEffectEditorWindow*, IEffectEditorWindow**, int32_t, bool) override { return nullptr; }
