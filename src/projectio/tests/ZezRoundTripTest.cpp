@@ -485,11 +485,12 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
     header[392] = 2;
     // Short track records of an older version, and chunks of the mixer, plug-in and equaliser
     // code around them.
+    // The master track's record carries the master channel flag 0x20000, the others do not.
     Bytes trks = Form("LIST", "trks",
-                      Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
+                      Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 5)), Chunk("teq1", Bytes(16, 1)),
                                                      Form("LIST", "objs", Cat({Chunk("objc", Cat({Bytes(4, 0), Bytes(26, 5)})),
                                                                                Chunk("oequ", Bytes(84, 6))}))})),
-                           Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
+                           Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 2))})),
                            Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
                            Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("vstt", Bytes(4, 2))}))}));
     Bytes file = Form("RIFF", "QOLF",
