@@ -1,5 +1,6 @@
 #include "projectio/ZezProjektRecords.h"
 
+#include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
 #include "model/FileNames.h"
 #include "model/Memory.h"
@@ -268,4 +269,12 @@ PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64
 void SetZezObjectName(PlayListEntry* object, const char* name)
 {
     SetPlayListEntryName(object, name ? name : "");
+}
+
+void SetZezObjectSource(PlayListEntry* object, SampleInfo* sourceTrack)
+{
+    object->ple_SI = sourceTrack;
+    object->ple_SourceProjekt = sourceTrack->si_Projekt;
+    LockListAccess lock(true, 0);
+    ++sourceTrack->si_Users;
 }

@@ -54,4 +54,7 @@ bool IsZezMasterTrack(const ProjektInfo* projekt, const SampleInfo* track);
 // An object appended to the track's object list.
 PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64_t sourceStart, const char* name);
 void SetZezObjectName(PlayListEntry* object, const char* name);
+// The object plays from a track of a wave project: its source track and project, and the
+// track's use count that the object holds until it is freed.
+void SetZezObjectSource(PlayListEntry* object, SampleInfo* sourceTrack);
 void SetZezTrackName(SampleInfo* track, const char* name);

@@ -10,7 +10,6 @@
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezMidi.h"
 
-#include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
 #include "model/ModelHooks.h"
 #include "model/ProjektClose.h"
@@ -678,11 +677,9 @@ void ZrObjectSource(ZezReadContext& ctx, PlayListEntry* ple, const std::vector<B
     ListNode* n = GetHead(&wave->pi_Tracks);
     for (; n && index > 0; --index)
         n = GetSucc(n);
-    if (!n || index < 0)
-        return; // a track beyond its project: the object stays without a source track
-    ple->ple_SI = static_cast<SampleInfo*>(n);
-    LockListAccess lock(true, 0);
-    ++ple->ple_SI->si_Users;
+    if (n && index == 0)
+        SetZezObjectSource(ple, static_cast<SampleInfo*>(n));
+    // A track beyond its project leaves the object without a source track.
 }
 
 bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* track)
