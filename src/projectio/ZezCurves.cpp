@@ -333,6 +333,33 @@ void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
     c->points.push_back(pt);
 }
 
+bool ZezTrackCurveReader::ForeignPoint(const BYTE* b, size_t n)
+{
+    const LONG code = ZcGet<LONG>(b, n, 16, -1);
+    const LONG id = code == 0 ? ZEZ_CURVE_VOLUME : code == 30 ? ZEZ_CURVE_PAN : -1;
+    if (id < 0)
+        return true;
+    ZezTrackCurve* c = Find(id);
+    if (!c)
+    {
+        if (curves_.size() >= ZEZ_MAX_CURVES)
+            return false;
+        curves_.emplace_back();
+        c = &curves_.back();
+        c->id = id;
+        c->flags = 3; // shown and switched on, as the older files' curves were
+    }
+    ZezCurvePoint pt;
+    pt.position = ZcGet<int64_t>(b, n, 0, 0);
+    pt.flags = ZcGet<DWORD>(b, n, 12, 0) & 1u;
+    double value = std::max<double>(ZcGet<LONG>(b, n, 8, 0), -32768.0);
+    if (id != ZEZ_CURVE_VOLUME)
+        value = std::min(value, 32767.0);
+    pt.value = value;
+    c->points.push_back(pt);
+    return true;
+}
+
 void ZezTrackCurveReader::Finish(DWORD trackFlags)
 {
     for (ZezTrackCurve& c : curves_)

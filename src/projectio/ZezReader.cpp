@@ -133,6 +133,18 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
         return false;
     ZrTerminate(h.zh_Path, sizeof h.zh_Path);
     ctx.result->reducedMode = IsVersionedZezHeader(h.zh_HeaderFormat) ? 1 : 0;
+    if (ctx.result->reducedMode)
+    {
+        // The other product line's header shares only length, track count, rate, its creator
+        // code and its tempo with ours; everything else takes the defaults.
+        ZezHeader shared = ZezHeaderDefaults();
+        shared.zh_Length = h.zh_Length;
+        shared.zh_TrackCount = h.zh_TrackCount;
+        shared.zh_SampleRate = h.zh_SampleRate;
+        shared.zh_HeaderFormat = h.zh_HeaderFormat;
+        shared.zh_Tempo = h.zh_Tempo;
+        h = shared;
+    }
     if (h.zh_TrackCount > ZEZ_MAX_TRACKS)
     {
         char text[128];
@@ -583,9 +595,21 @@ bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
         {
             if (ZezFileTable(ctx.projekt).size() >= static_cast<size_t>(kZrMaxObjects))
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many files");
-            if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
-                return false;
-            const ZezFileEntry entry = reader.Prepare(b, n);
+            ZezFileEntry entry;
+            if (ctx.result->reducedMode)
+            {
+                // The other product line's record is larger and names its file differently.
+                std::vector<BYTE> foreign(ZEZ_FOREIGN_FILE_RECORD_SIZE, 0);
+                if (!ZrSmall(ctx, ck, foreign.data(), foreign.size(), &n, "file"))
+                    return false;
+                entry = reader.PrepareForeign(foreign.data(), n);
+            }
+            else
+            {
+                if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
+                    return false;
+                entry = reader.Prepare(b, n);
+            }
             if (!ZrStatus(ctx, ZezLoadingFileText(entry.zf_Path).c_str(), true))
                 return false;
             if (!reader.Load(entry))
@@ -694,8 +718,19 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     std::vector<ZrChunk> children;
     if (!zez_walk::Children(data, size, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
+    const bool reduced = ctx.result->reducedMode != 0;
     for (const ZrChunk& c : children)
     {
+        if (reduced)
+        {
+            // Of the other product line's object only its record is read.
+            if (c.id == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+            {
+                kept.record = ConvertForeignObjectRecord(c.data, c.size);
+                haveRecord = true;
+            }
+            continue;
+        }
         if (sends.Take(c, haveRecord, kept))
             continue;
         if (ZrIsObjectCurveChunk(c.id))
@@ -757,8 +792,23 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
     std::vector<ZrChunk> children;
     if (!zez_walk::Children(data, size, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
+    const bool reduced = ctx.result->reducedMode != 0;
     for (const ZrChunk& c : children)
     {
+        if (reduced)
+        {
+            // The other product line's track: its record, its objects and its curve points.
+            if (c.id == ZEZ_ID_TRACK_RECORD && !haveRecord)
+            {
+                kept.record = ConvertForeignTrackRecord(c.data, c.size);
+                haveRecord = true;
+            }
+            else if (ZrIsList(c, ZEZ_ID_OBJECTS) && !ZrObject(ctx, c.data + 4, c.size - 4, track))
+                return false;
+            else if (c.id == ZEZ_ID_CURVE_POINT && (!ZrCountPoint(ctx) || !curveReader.ForeignPoint(c.data, c.size)))
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many track curves");
+            continue;
+        }
         if (sends.Take(c, haveRecord, kept))
             continue;
         if (ZrIsTrackCurveChunk(c.id))
@@ -872,6 +922,51 @@ bool ZrMidiChunk(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     return ok || ctx.Fail(ZEZ_LOAD_BAD_RECORD, failure);
 }
 
+// The settings record of the other product line (848 bytes): the time display and the master
+// channel's two volumes are all this program takes from it.
+bool ZrReducedSettings(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    constexpr size_t kSize = 848;
+    std::vector<BYTE> r(kSize, 0);
+    if (!ZrReadRecord(ctx, ck, r.data(), kSize, "PROI"))
+        return false;
+    ProjektInfo* p = ctx.projekt;
+    p->pi_TimeUnit = 6;
+    LONG index = 0;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n), ++index)
+        if (index == ctx.result->masterPosition)
+        {
+            // Fader positions 0..1 in the curve scale.
+            ZezChannelFields& master = ZezChannelFieldsOf(p, static_cast<SampleInfo*>(n));
+            master.flags |= ZEZ_CHANNEL_MASTER;
+            master.volume = zez_bytes::Get<float>(r, 504, 0.5f) * 65535.0f - 32768.0f;
+            master.volume2 = zez_bytes::Get<float>(r, 508, 0.5f) * 65535.0f - 32768.0f;
+        }
+    return true;
+}
+
+// A file of the other product line: its tracks, objects, file table, settings and MIDI
+// sequences are read; the chunks of the owners not built yet (plug-ins, effect chains) and
+// everything else of that product line are left out, since this program writes its own form.
+bool ZrReducedTopLevel(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
+{
+    if (!ctx.projekt)
+        return true;
+    const bool isList = ck.ckid == FOURCC_LIST;
+    if (isList && key == ZEZ_ID_TRACKS && !ctx.tracksRead)
+    {
+        ctx.tracksRead = true;
+        return ZrTrackList(ctx, ck);
+    }
+    if (isList && key == ZEZ_ID_FILES)
+        return ZrFileList(ctx, ck);
+    if (!isList && key == ZEZ_ID_SETTINGS)
+        return ZrReducedSettings(ctx, ck);
+    if (key == ZEZ_ID_MIDI)
+        return ZrMidiChunk(ctx, ck, key);
+    return true;
+}
+
 bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
 {
     const bool isList = ck.ckid == FOURCC_LIST;
@@ -893,7 +988,7 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     if (key == ZEZ_ID_WARNING)
         return ZrWarning(ctx, ck);
     if (ctx.result->reducedMode)
-        return true; // the chunks of another product line are not kept
+        return ZrReducedTopLevel(ctx, ck, key);
     if (!ctx.projekt)
         return ZrKeep(ctx, ck, key); // before the header nothing has a project to go into
     if (isList && key == ZEZ_ID_TRACKS && !ctx.tracksRead)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,6 +35,75 @@ LONG ZrfFade(int64_t length, int64_t room)
     return length > room || length > INT32_MAX ? 0 : static_cast<LONG>(length);
 }
 } // namespace
+
+std::vector<BYTE> NewZezTrackRecord()
+{
+    std::vector<BYTE> r(ZEZ_TRACK_RECORD_SIZE, 0);
+    Put<float>(r, 4, 1.0f);
+    Put<float>(r, 8, 90.0f);
+    Put<float>(r, 12, 1.0f);
+    Put<float>(r, 28, -100.0f);
+    Put<float>(r, 32, -100.0f);
+    Put<LONG>(r, 92, 4);
+    Put<LONG>(r, zez_track::kAltVolume, -65535);
+    Put<LONG>(r, zez_track::kValues696, -1);
+    Put<LONG>(r, zez_track::kValues696 + 4, -1);
+    Put<LONG>(r, zez_track::kSetting784, -1);
+    for (int i = 0; i < 4; ++i)
+        Put<float>(r, zez_track::kFloats816 + 4 * i, -131072.0f);
+    return r;
+}
+
+std::vector<BYTE> NewZezObjectRecord()
+{
+    std::vector<BYTE> r(ZEZ_OBJECT_RECORD_SIZE, 0);
+    Put<LONG>(r, 164, -1);
+    Put<float>(r, zez_object::kFadeInShape, -1.0f);
+    Put<float>(r, zez_object::kFadeOutShape, -1.0f);
+    Put<float>(r, zez_object::kVolume, 1.0f);
+    Put<LONG>(r, 340, -1);
+    Put<LONG>(r, 344, -1);
+    Put<LONG>(r, zez_object::kGain, -65535);
+    Put<float>(r, zez_object::kStretchFactor, 1.0f);
+    Put<LONG>(r, 448, -1);
+    Put<LONG>(r, zez_object::kFileNumber, -1);
+    Put<DWORD>(r, zez_object::kStateFlags, 1);
+    return r;
+}
+
+std::vector<BYTE> ConvertForeignObjectRecord(const BYTE* data, size_t size)
+{
+    using namespace zez_object;
+    std::vector<BYTE> old(ZEZ_FOREIGN_OBJECT_RECORD_SIZE, 0);
+    std::memcpy(old.data(), data, std::min(size, old.size()));
+    std::vector<BYTE> r = NewZezObjectRecord();
+    // The front is the current layout's; the rest moved.
+    std::memcpy(r.data(), old.data(), 176);
+    const LONG sequence = Get<LONG>(old, 256, 0);
+    Put<float>(r, kVolume, sequence > 0 ? 1.0f : Get<float>(old, 188, 1.0f));
+    Put<LONG>(r, 340, Get<LONG>(old, 192, -1));
+    Put<LONG>(r, 344, Get<LONG>(old, 196, -1));
+    Put<float>(r, kPan, Get<float>(old, 200, 0.0f));
+    Put<LONG>(r, kStretchMode, Get<LONG>(old, 204, 0));
+    Put<LONG>(r, kMidiSequence, sequence);
+    // Only the selection, lock and loop bits mean the same; the older mute bit is both mutes.
+    const DWORD flags = Get<DWORD>(old, kFlags, 0);
+    Put<DWORD>(r, kFlags, (flags & 0x7Fu) | ((flags & 0x20000u) ? PLE_F_MUTE_RIGHT | PLE_F_MUTE_LEFT : 0u));
+    Put<int64_t>(r, kReserved176, 0);
+    Put<int64_t>(r, kReserved176 + 8, 0);
+    return r;
+}
+
+std::vector<BYTE> ConvertForeignTrackRecord(const BYTE* data, size_t size)
+{
+    // The fields this reader takes from it are those the current layout holds in the same
+    // place: channel flags, volume, track flags, both names and what lies between them. The
+    // rest of the older record is not read; its fields keep the defaults.
+    constexpr size_t kShared = zez_track::kName128 + 128;
+    std::vector<BYTE> r = NewZezTrackRecord();
+    std::memcpy(r.data(), data, std::min(size, kShared));
+    return r;
+}
 
 LONG ZezStretchModeOf(DWORD flags3)
 {

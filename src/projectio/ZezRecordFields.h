@@ -12,6 +12,18 @@
 #include <cstdint>
 #include <vector>
 
+// A track record ("trci", 872 bytes) and an object record ("objc", 488 bytes) as the writer
+// starts them: zero with the defaults a reader assumes for absent fields.
+std::vector<BYTE> NewZezTrackRecord();
+std::vector<BYTE> NewZezObjectRecord();
+
+// The records of the other product line's files in the current layout: its object record (296
+// bytes) converted field by field, its track record taken as the front of the current one.
+std::vector<BYTE> ConvertForeignObjectRecord(const BYTE* data, size_t size);
+std::vector<BYTE> ConvertForeignTrackRecord(const BYTE* data, size_t size);
+constexpr size_t ZEZ_FOREIGN_OBJECT_RECORD_SIZE = 296;
+constexpr size_t ZEZ_FOREIGN_TRACK_RECORD_SIZE = 428;
+
 // A track record's fields of the track itself (name, flag words, number, identifier, state word,
 // instrument). Reading leaves a field alone when the record is too short to hold it.
 void ReadZezTrackFields(SampleInfo* track, const std::vector<BYTE>& record);

@@ -24,51 +24,13 @@
 namespace
 {
 using zez_bytes::Put;
-using zez_bytes::PutText;
-
-constexpr float kZtwAbsent = -131072.0f;
-
-std::vector<BYTE> ZtwFreshTrackRecord()
-{
-    std::vector<BYTE> r(ZEZ_TRACK_RECORD_SIZE, 0);
-    Put<float>(r, 4, 1.0f);
-    Put<float>(r, 8, 90.0f);
-    Put<float>(r, 12, 1.0f);
-    Put<float>(r, 28, -100.0f);
-    Put<float>(r, 32, -100.0f);
-    Put<LONG>(r, 92, 4);
-    Put<LONG>(r, zez_track::kAltVolume, -65535);
-    Put<LONG>(r, zez_track::kValues696, -1);
-    Put<LONG>(r, zez_track::kValues696 + 4, -1);
-    Put<LONG>(r, zez_track::kSetting784, -1);
-    for (int i = 0; i < 4; ++i)
-        Put<float>(r, zez_track::kFloats816 + 4 * i, kZtwAbsent);
-    return r;
-}
-
-std::vector<BYTE> ZtwFreshObjectRecord()
-{
-    std::vector<BYTE> r(ZEZ_OBJECT_RECORD_SIZE, 0);
-    Put<LONG>(r, 164, -1);
-    Put<float>(r, zez_object::kFadeInShape, -1.0f);
-    Put<float>(r, zez_object::kFadeOutShape, -1.0f);
-    Put<float>(r, zez_object::kVolume, 1.0f);
-    Put<LONG>(r, 340, -1);
-    Put<LONG>(r, 344, -1);
-    Put<LONG>(r, zez_object::kGain, -65535);
-    Put<float>(r, zez_object::kStretchFactor, 1.0f);
-    Put<LONG>(r, 448, -1);
-    Put<LONG>(r, zez_object::kFileNumber, -1);
-    Put<DWORD>(r, zez_object::kStateFlags, 1);
-    return r;
-}
 
 // Nothing when the object's source track is not a track of its own wave project: such an
 // object cannot be numbered, and the save fails rather than point it at another track.
 std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple,
                                                  const ZezKeptRecord* kept)
 {
-    std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
+    std::vector<BYTE> r = kept ? kept->record : NewZezObjectRecord();
     Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
     if (ple->ple_SI && ple->ple_SI->si_Projekt && ple->ple_SI->si_Projekt != projekt)
     {
@@ -95,7 +57,7 @@ std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, con
 
 std::vector<BYTE> ZtwTrackRecord(const ProjektInfo* projekt, const SampleInfo* si, const ZezKeptRecord* kept)
 {
-    std::vector<BYTE> r = kept ? kept->record : ZtwFreshTrackRecord();
+    std::vector<BYTE> r = kept ? kept->record : NewZezTrackRecord();
     PutZezTrackFields(r, si);
     // A new track without kept channel fields gets a default channel's: the record reads back
     // as the same channel.

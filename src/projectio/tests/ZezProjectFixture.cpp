@@ -21,6 +21,11 @@ namespace zeztest
 {
 namespace
 {
+std::string FixtureJoin(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 std::vector<SampleInfo*> FixtureTracks(ProjektInfo* p)
 {
     std::vector<SampleInfo*> tracks;
@@ -263,7 +268,7 @@ bool WriteFixtureSources(const std::string& folder, LONG rate, std::vector<Fixtu
         s.channels = kinds[i].channels;
         s.rf64 = kinds[i].rf64;
         s.frequency = 220 + 110 * i;
-        s.path = folder + "/source" + std::to_string(i) + ".wav";
+        s.path = FixtureJoin(folder, "source" + std::to_string(i) + ".wav");
         const std::string tone = std::to_string(s.frequency);
         std::vector<std::string> argv;
         if (s.rf64)
@@ -282,7 +287,7 @@ bool WriteFixtureSources(const std::string& folder, LONG rate, std::vector<Fixtu
 
 ProjektInfo* BuildFixtureProject(const std::string& folder, LONG rate, const std::vector<FixtureSource>& sources)
 {
-    const std::string path = folder + "/Fixture.ZEZ";
+    const std::string path = FixtureJoin(folder, "Fixture.ZEZ");
     ProjektInfo* zez = NewZezProjektWithTracks(rate * 4, rate, kFixtureAudioTracks + 1, 0, path.c_str());
     if (!zez || sources.size() != kFixtureAudioTracks)
         return zez;
