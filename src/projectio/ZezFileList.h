@@ -4,9 +4,9 @@
 // in this list.
 //
 // The project's file table keeps the entries read from a file; an entry that the referenced
-// file loader (installed by the document code, which opens wave projects) has loaded carries
-// its wave project. Without a loader the entries stay in the table unresolved, the objects
-// keep their numbers, and the next save writes the entries that objects still use.
+// file loader (installed at start-up, ZezSourceFiles.h) has loaded carries its wave project. An
+// entry the loader could not open stays in the table unresolved, its objects keep their
+// numbers, and the next save writes the entries that objects still use.
 //
 // Threads: main thread.
 #pragma once
