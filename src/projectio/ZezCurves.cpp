@@ -258,6 +258,17 @@ ZezTrackCurve* ZezTrackCurveReader::Find(LONG id)
     return nullptr;
 }
 
+ZezTrackCurve* ZezTrackCurveReader::FindOrAdd(LONG id)
+{
+    if (ZezTrackCurve* c = Find(id))
+        return c;
+    if (curves_.size() >= ZEZ_MAX_CURVES)
+        return nullptr;
+    curves_.emplace_back();
+    curves_.back().id = id;
+    return &curves_.back();
+}
+
 bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
 {
     const LONG kind = ZcGet<LONG>(b, n, 0, 0);
@@ -267,14 +278,9 @@ bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
         id = identity;
     else if (ZcIsNamedKind(kind))
         id = kind;
-    ZezTrackCurve* c = Find(id);
+    ZezTrackCurve* c = FindOrAdd(id);
     if (!c)
-    {
-        if (curves_.size() >= ZEZ_MAX_CURVES)
-            return false;
-        curves_.emplace_back();
-        c = &curves_.back();
-    }
+        return false;
     *c = ZezTrackCurve{};
     c->id = id;
     DWORD flags = ZcGet<DWORD>(b, n, 8, 0);
@@ -342,11 +348,8 @@ bool ZezTrackCurveReader::ForeignPoint(const BYTE* b, size_t n)
     ZezTrackCurve* c = Find(id);
     if (!c)
     {
-        if (curves_.size() >= ZEZ_MAX_CURVES)
+        if (!(c = FindOrAdd(id)))
             return false;
-        curves_.emplace_back();
-        c = &curves_.back();
-        c->id = id;
         c->flags = 3; // shown and switched on, as the older files' curves were
     }
     ZezCurvePoint pt;

@@ -119,6 +119,8 @@ public:
 
 private:
     ZezTrackCurve* Find(LONG id);
+    // The curve, added when missing; null when the track has ZEZ_MAX_CURVES already.
+    ZezTrackCurve* FindOrAdd(LONG id);
     std::vector<ZezTrackCurve>& curves_;
     LONG version_;
     size_t last_ = SIZE_MAX;

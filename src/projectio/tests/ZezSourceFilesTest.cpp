@@ -56,6 +56,16 @@ protected:
         g_ProjectStore->sb_PageLimit = 0;
         halmora::model::InstallHooks(old_);
     }
+    // The fixture project over freshly written sources, saved as name; its path ("" on failure).
+    std::string SavedFixture(const std::string& name, std::vector<FixtureSource>* sources)
+    {
+        if (!WriteFixtureSources(dir_ / "", 44100, sources))
+            return "";
+        ProjektInfo* built = BuildFixtureProject(dir_ / "", 44100, *sources);
+        const std::string path = dir_ / name;
+        return built && SaveZezFile(built, path.c_str(), 0) ? path : "";
+    }
+
     halmora::model::ModelHooks old_{};
     TempDir dir_;
 };
@@ -115,11 +125,9 @@ TEST_F(ZezSources, WaveFilesOpenInPlaceOrAsFloatsAndAreFoundAgain)
 TEST_F(ZezSources, FixtureProjectLoadsWithItsSourcesAndEveryStoredField)
 {
     std::vector<FixtureSource> sources;
-    ASSERT_TRUE(WriteFixtureSources(dir_ / "", 44100, &sources));
-    ProjektInfo* built = BuildFixtureProject(dir_ / "", 44100, sources);
-    ASSERT_NE(built, nullptr);
-    const std::string first = dir_ / "First.ZEZ";
-    ASSERT_EQ(SaveZezFile(built, first.c_str(), 0), 1);
+    const std::string first = SavedFixture("First.ZEZ", &sources);
+    ASSERT_NE(first, "");
+    ProjektInfo* built = static_cast<ProjektInfo*>(GetHead(&g_ProjectStore->sb_PLProjekts.cl_List));
     ZezLoadResult result{};
     ProjektInfo* loaded = LoadZez(first.c_str(), 0, &result);
     ASSERT_NE(loaded, nullptr) << result.failure;
@@ -164,11 +172,8 @@ TEST_F(ZezSources, FixtureProjectLoadsWithItsSourcesAndEveryStoredField)
 TEST_F(ZezSources, MissingFileIsReportedAndTheLoadGoesOn)
 {
     std::vector<FixtureSource> sources;
-    ASSERT_TRUE(WriteFixtureSources(dir_ / "", 44100, &sources));
-    ProjektInfo* built = BuildFixtureProject(dir_ / "", 44100, sources);
-    ASSERT_NE(built, nullptr);
-    const std::string path = dir_ / "Gone.ZEZ";
-    ASSERT_EQ(SaveZezFile(built, path.c_str(), 0), 1);
+    const std::string path = SavedFixture("Gone.ZEZ", &sources);
+    ASSERT_NE(path, "");
     DeleteAllProjects();
     std::filesystem::remove(sources[2].path);
 
