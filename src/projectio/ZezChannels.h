@@ -25,6 +25,8 @@ constexpr FOURCC ZEZ_ID_SEND_TARGET = MakeZezId("xaux");
 constexpr DWORD ZEZ_SEND_RECORD_SIZE = 36;
 constexpr DWORD ZEZ_SEND_TARGET_SIZE = 140;
 constexpr DWORD ZEZ_CHANNEL_MASTER = 0x20000;  // channel flag of the master track
+constexpr DWORD ZEZ_CHANNEL_TRACK = 0x40;      // set on every track's channel when it is made
+constexpr DWORD ZEZ_CHANNEL_EQ_OFF = 0x400000; // the channel equaliser is off
 constexpr float ZEZ_UNSET_FLOAT = -131072.0f;  // an absent float of a record
 constexpr LONG ZEZ_EXACT_SEND_LEVEL_VERSION = 12091; // from here on a send's level is the float
 
@@ -52,7 +54,7 @@ private:
 // The channel fields of one track (values in the mixer channel's own scales).
 struct ZezChannelFields
 {
-    DWORD flags = 0;               // channel flags; ZEZ_CHANNEL_MASTER marks the master track
+    DWORD flags = ZEZ_CHANNEL_TRACK | ZEZ_CHANNEL_EQ_OFF; // ZEZ_CHANNEL_MASTER: the master track
     float volume = 32767.0f;       // curve scale: gain (value + 32768) / 65535
     float volume2 = ZEZ_UNSET_FLOAT; // second volume, master tracks only
     float pan = 0.0f;

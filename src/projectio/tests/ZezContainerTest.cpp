@@ -569,6 +569,7 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     Poke32(trci, 700, 0xFFFFFFFF);
     Poke32(trci, 784, 0xFFFFFFFF);
     // A track without a mixer channel is written with a default channel's values.
+    Poke32(trci, 0, 0x400040); // a track's channel, equaliser off
     Poke32(trci, 36, 32767);
     Poke32(trci, 316, 32767);
     putF(trci, 816, 32767.0f);

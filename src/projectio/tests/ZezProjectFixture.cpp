@@ -298,7 +298,7 @@ ProjektInfo* BuildFixtureProject(const std::string& folder, LONG rate, const std
         const bool master = i == kFixtureAudioTracks + 1;
         track->si_Identifier = 0x1000 + i;
         ZezChannelFields& fields = ZezChannelFieldsOf(zez, track);
-        fields.flags = master ? ZEZ_CHANNEL_MASTER : 0;
+        fields.flags = master ? ZEZ_CHANNEL_MASTER | ZEZ_CHANNEL_EQ_OFF : ZEZ_CHANNEL_TRACK | ZEZ_CHANNEL_EQ_OFF;
         fields.number = i + 1;
         fields.volume = 32767.0f - 2000.0f * (i % 4);
         fields.pan = i % 3 == 0 ? 0.0f : i % 3 == 1 ? -8192.0f : 8192.0f;
