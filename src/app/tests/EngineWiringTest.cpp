@@ -69,9 +69,7 @@ protected:
         if (g_ProjectStore)
         {
             CloseAllProjekte(0, nullptr);
-            FreePagePool();
-            MyGlobalFreeMemPtr(g_ProjectStore, sizeof(ProjectStore), 0);
-            g_ProjectStore = nullptr;
+            FreeProjectStore(); // the pages, the record pools' blocks and the store
         }
         SetStorePools(nullptr);
         InstallLifeServices(DefaultLifeServices());
