@@ -7,6 +7,7 @@
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 #include "playback/ChannelRecords.h"
+#include "routing/TrackChannels.h"
 
 namespace halmora::app
 {
@@ -57,7 +58,9 @@ void InstallEngineServices()
     life.makeSeparateMasterChannel = EngineMakeSeparateMasterChannel;
     halmora::model::InstallLifeServices(life);
 
-    // The project file's releases chain in front of the engine's.
+    // The tracks' mixer channels (made with projects, taken over from loaded project files,
+    // released with their tracks), then the project file's releases in front of both.
+    halmora::routing::InstallRoutingServices();
     InstallProjectFileServices();
 }
 } // namespace halmora::app

@@ -273,31 +273,138 @@ bool SampleFilesReadWaveHeader(SiExtension* ext)
     return true;
 }
 
-// The start of the "data" chunk of an RF64 file, read through its plain handle; -1 when
-// the file is no RF64 wave or has no data chunk.
-int64_t SampleFilesFindRf64Data(HANDLE h)
+uint16_t SampleFilesLe16(const unsigned char* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+uint32_t SampleFilesLe32(const unsigned char* b)
 {
-    auto readAt = [h](int64_t at, void* out, DWORD count) {
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+uint64_t SampleFilesLe64(const unsigned char* b)
+{
+    return SampleFilesLe32(b) | (static_cast<uint64_t>(SampleFilesLe32(b + 4)) << 32);
+}
+
+// The "fmt " record: the tag, or an extensible file's sub-format, and the value layout.
+bool SampleFilesParseFormat(const unsigned char* b, uint32_t size, WaveFileLayout* l)
+{
+    if (size < 16)
+        return false;
+    l->wl_FormatTag = SampleFilesLe16(b);
+    l->wl_Channels = SampleFilesLe16(b + 2);
+    l->wl_SampleRate = static_cast<int32_t>(SampleFilesLe32(b + 4));
+    l->wl_BlockAlign = SampleFilesLe16(b + 12);
+    l->wl_Bits = SampleFilesLe16(b + 14);
+    if (l->wl_FormatTag == 0xFFFE)
+        l->wl_FormatTag = size >= 40 ? SampleFilesLe16(b + 24) : 0;
+    return true;
+}
+
+// Walks the chunks of a wave file through its plain handle. Every size is checked against the
+// file before it is used; a file may end inside its last chunk (the data is then what is there).
+bool SampleFilesReadLayout(HANDLE h, WaveFileLayout* out)
+{
+    LARGE_INTEGER fileSize{};
+    if (!GetFileSizeEx(h, &fileSize))
+        return false;
+    auto readAt = [h](int64_t at, void* buffer, DWORD count) {
         LARGE_INTEGER pos{};
         pos.QuadPart = at;
         DWORD got = 0;
-        return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, out, count, &got, nullptr) && got == count;
+        return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, count, &got, nullptr) &&
+               got == count;
     };
-    char head[12];
-    if (!readAt(0, head, sizeof head) || std::memcmp(head, "RF64", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return -1;
+    unsigned char head[12];
+    if (!readAt(0, head, sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    WaveFileLayout l;
+    l.wl_Rf64 = std::memcmp(head, "RF64", 4) == 0;
+    if (!l.wl_Rf64 && std::memcmp(head, "RIFF", 4) != 0)
+        return false;
+    bool haveFormat = false, haveData = false;
+    int64_t ds64Data = -1;
     int64_t at = 12;
-    for (int32_t guard = 0; guard < 64; ++guard)
+    for (int32_t guard = 0; guard < 4096 && at + 8 <= fileSize.QuadPart && !(haveFormat && haveData); ++guard)
     {
         unsigned char chunk[8];
         if (!readAt(at, chunk, sizeof chunk))
-            return -1;
-        if (std::memcmp(chunk, "data", 4) == 0)
-            return at + 8;
-        const uint32_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (static_cast<uint32_t>(chunk[7]) << 24);
-        at += 8 + static_cast<int64_t>(size) + (size & 1);
+            return false;
+        const uint32_t size = SampleFilesLe32(chunk + 4);
+        int64_t bytes = size;
+        if (std::memcmp(chunk, "fmt ", 4) == 0)
+        {
+            unsigned char format[40] = {};
+            const DWORD take = std::min<uint32_t>(size, sizeof format);
+            if (!readAt(at + 8, format, take) || !SampleFilesParseFormat(format, size, &l))
+                return false;
+            haveFormat = true;
+        }
+        else if (std::memcmp(chunk, "ds64", 4) == 0 && size >= 16)
+        {
+            unsigned char sizes[16];
+            if (!readAt(at + 8, sizes, sizeof sizes))
+                return false;
+            ds64Data = static_cast<int64_t>(std::min<uint64_t>(SampleFilesLe64(sizes + 8), INT64_MAX / 2));
+        }
+        else if (std::memcmp(chunk, "data", 4) == 0)
+        {
+            // An RF64 file keeps the real size in "ds64" and 0xFFFFFFFF here.
+            if (l.wl_Rf64 && size == 0xFFFFFFFFu && ds64Data >= 0)
+                bytes = ds64Data;
+            l.wl_DataOffset = at + 8;
+            l.wl_DataBytes = std::min<int64_t>(bytes, fileSize.QuadPart - l.wl_DataOffset);
+            haveData = true;
+        }
+        at += 8 + bytes + (bytes & 1);
     }
-    return -1;
+    const bool integer = l.wl_FormatTag == 1 && l.wl_Bits >= 8 && l.wl_Bits <= 32;
+    const bool floats = l.wl_FormatTag == 3 && (l.wl_Bits == 32 || l.wl_Bits == 64);
+    if (!haveFormat || !haveData || (!integer && !floats) || l.wl_Bits % 8 != 0 || l.wl_Channels < 1 ||
+        l.wl_SampleRate < 1 || l.wl_BlockAlign != l.wl_Channels * (l.wl_Bits / 8))
+        return false;
+    l.wl_DataBytes -= l.wl_DataBytes % l.wl_BlockAlign;
+    *out = l;
+    return true;
+}
+} // namespace
+
+bool ReadWaveFileLayout(const char* path, WaveFileLayout* layout)
+{
+    if (!path || !layout)
+        return false;
+    HANDLE h = SampleFilesOpenPlain(path, false, OPEN_EXISTING);
+    if (!h)
+        return false;
+    const bool ok = SampleFilesReadLayout(h, layout);
+    CloseHandle(h);
+    return ok;
+}
+
+bool IsWaveLayoutPageable(const WaveFileLayout& layout)
+{
+    const bool values = (layout.wl_FormatTag == 1 && layout.wl_Bits == 16) ||
+                        (layout.wl_FormatTag == 3 && layout.wl_Bits == 32);
+    return values && layout.wl_Channels >= 1 && layout.wl_Channels <= 2;
+}
+
+namespace
+{
+// The length and bits of an existing wave file opened in place come from its header; a file
+// whose values the store cannot read in place, or whose channels differ from the request's,
+// is refused with a line in the program's log.
+bool SampleFilesInPlaceLayout(const char* fileName, DWORD flags, WaveFileLayout* layout)
+{
+    const char* why = nullptr;
+    if (!ReadWaveFileLayout(fileName, layout))
+        why = "no readable wave header";
+    else if (!IsWaveLayoutPageable(*layout))
+        why = "values that cannot be read in place";
+    else if (layout->wl_Channels != ((flags & SI_STEREO) ? 2 : 1))
+        why = "another channel count";
+    if (!why)
+        return true;
+    char text[MAX_PATH + 96];
+    halmora::Format(text, sizeof text, "OpenSampleMemFile: %s has %s", fileName, why);
+    halmora::model::Seams().writeProgramLog(text);
+    return false;
 }
 } // namespace
 
@@ -414,6 +521,19 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
 {
     if (!sample)
         return 0;
+    const bool wave = (flags & SI_WAVE_FILE) != 0;
+    const bool decoded = (flags & SI_DECODED) != 0;
+    // A wave file read in place says itself how long it is and how its values are stored; the
+    // request's length and bits are what the caller expected, the file is what there is.
+    WaveFileLayout layout;
+    const bool inPlace = wave && !decoded && !(flags & SI_PACKED_24);
+    if (inPlace)
+    {
+        if (!SampleFilesInPlaceLayout(fileName, flags, &layout))
+            return 0;
+        bits = layout.wl_Bits;
+        length = layout.wl_DataBytes / (layout.wl_Bits / 8);
+    }
     const int32_t fileValueSize = BitsToFileValueSize(bits);
     if (fileValueSize == 0)
         return 0;
@@ -427,10 +547,8 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
         SampleFilesReport("No SI->si_Extension", __LINE__);
         return 0;
     }
-    const bool wave = (flags & SI_WAVE_FILE) != 0;
     if (wave)
         SampleFilesSaveWriteTime(ext);
-    const bool decoded = (flags & SI_DECODED) != 0;
     const bool readOnlyAsked = (options & NS_OPT_READ_ONLY) != 0;
     if (decoded)
     {
@@ -458,7 +576,7 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
                 writable = false;
                 h = SampleFilesOpenPlain(ext->ext_FileName, false, OPEN_EXISTING);
             }
-            const int64_t dataStart = h ? SampleFilesFindRf64Data(h) : -1;
+            const int64_t dataStart = h && inPlace && layout.wl_Rf64 ? layout.wl_DataOffset : -1;
             if (dataStart >= 0)
             {
                 ext->ext_FileHandle = h;

@@ -23,3 +23,22 @@ int32_t ResizeSampleFile(SampleInfo* sample, int64_t target, int64_t previousByt
 void ReleaseSampleFile(SampleInfo* sample, ProjektInfo* projekt);
 // Writes back (and with finish, completes the file of) a sample's modified pages, then frees them.
 void FlushSamplePages(ProjektInfo* projekt, SampleInfo* sample);
+
+// The layout of a wave file as its header states it ("RIFF" or "RF64" with its "ds64" sizes).
+struct WaveFileLayout
+{
+    uint16_t wl_FormatTag = 0;  // 1 integer PCM, 3 float (an extensible file gives its sub-format)
+    int32_t wl_Channels = 0;
+    int32_t wl_Bits = 0;        // bits of one stored value
+    int32_t wl_SampleRate = 0;
+    int32_t wl_BlockAlign = 0;  // bytes of one frame
+    int64_t wl_DataOffset = 0;  // where the "data" chunk's values begin
+    int64_t wl_DataBytes = 0;   // bytes of whole frames, at most what the file holds
+    bool wl_Rf64 = false;
+};
+// Reads the header of a wave file; false when it is no wave file of integer or float values
+// with a "fmt " and a "data" chunk.
+bool ReadWaveFileLayout(const char* path, WaveFileLayout* layout);
+// True when the sample store reads the values in place: 16-bit integers or 32-bit floats, one
+// or two channels.
+bool IsWaveLayoutPageable(const WaveFileLayout& layout);

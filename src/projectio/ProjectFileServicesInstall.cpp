@@ -8,9 +8,11 @@
 #include "model/ProjectLifeServices.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
+#include "model/WaveViewServices.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezSourceFiles.h"
 
 namespace
 {
@@ -93,4 +95,10 @@ void InstallProjectFileServices()
     files.savePlayListProjekt = PfsSavePlayListProjekt;
     files.openZezFile = PfsOpenZezFile;
     halmora::model::RegisterProjectFileServices(files);
+
+    // A loaded project's objects play from the wave files its file table names.
+    halmora::model::WaveViewServices wave{};
+    wave.findProjektByName = FindProjektByName;
+    halmora::model::InstallWaveViewServices(wave);
+    SetZezReferencedFileLoader(LoadZezReferencedWave);
 }

@@ -258,6 +258,17 @@ ZezTrackCurve* ZezTrackCurveReader::Find(LONG id)
     return nullptr;
 }
 
+ZezTrackCurve* ZezTrackCurveReader::FindOrAdd(LONG id)
+{
+    if (ZezTrackCurve* c = Find(id))
+        return c;
+    if (curves_.size() >= ZEZ_MAX_CURVES)
+        return nullptr;
+    curves_.emplace_back();
+    curves_.back().id = id;
+    return &curves_.back();
+}
+
 bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
 {
     const LONG kind = ZcGet<LONG>(b, n, 0, 0);
@@ -267,14 +278,9 @@ bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
         id = identity;
     else if (ZcIsNamedKind(kind))
         id = kind;
-    ZezTrackCurve* c = Find(id);
+    ZezTrackCurve* c = FindOrAdd(id);
     if (!c)
-    {
-        if (curves_.size() >= ZEZ_MAX_CURVES)
-            return false;
-        curves_.emplace_back();
-        c = &curves_.back();
-    }
+        return false;
     *c = ZezTrackCurve{};
     c->id = id;
     DWORD flags = ZcGet<DWORD>(b, n, 8, 0);
@@ -331,6 +337,30 @@ void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
         value = std::min(value, 32767.0);
     pt.value = std::trunc(std::min(value, 2147483647.0));
     c->points.push_back(pt);
+}
+
+bool ZezTrackCurveReader::ForeignPoint(const BYTE* b, size_t n)
+{
+    const LONG code = ZcGet<LONG>(b, n, 16, -1);
+    const LONG id = code == 0 ? ZEZ_CURVE_VOLUME : code == 30 ? ZEZ_CURVE_PAN : -1;
+    if (id < 0)
+        return true;
+    ZezTrackCurve* c = Find(id);
+    if (!c)
+    {
+        if (!(c = FindOrAdd(id)))
+            return false;
+        c->flags = 3; // shown and switched on, as the older files' curves were
+    }
+    ZezCurvePoint pt;
+    pt.position = ZcGet<int64_t>(b, n, 0, 0);
+    pt.flags = ZcGet<DWORD>(b, n, 12, 0) & 1u;
+    double value = std::max<double>(ZcGet<LONG>(b, n, 8, 0), -32768.0);
+    if (id != ZEZ_CURVE_VOLUME)
+        value = std::min(value, 32767.0);
+    pt.value = value;
+    c->points.push_back(pt);
+    return true;
 }
 
 void ZezTrackCurveReader::Finish(DWORD trackFlags)

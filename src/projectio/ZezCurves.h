@@ -109,12 +109,18 @@ public:
     // False when the track would get more than ZEZ_MAX_CURVES curves.
     bool Header(const BYTE* bytes, size_t size);
     void Point(const BYTE* bytes, size_t size);
+    // A point of the other product line's files (32 bytes: position, integer value, flags of
+    // which bit 0 counts, and the curve it belongs to: 0 volume, 30 pan; other points are
+    // dropped). False when the track would get more than ZEZ_MAX_CURVES curves.
+    bool ForeignPoint(const BYTE* bytes, size_t size);
     // After the track's last chunk: points into position order, the fix-ups of older versions
     // and dropping what had no place.
     void Finish(DWORD trackFlags);
 
 private:
     ZezTrackCurve* Find(LONG id);
+    // The curve, added when missing; null when the track has ZEZ_MAX_CURVES already.
+    ZezTrackCurve* FindOrAdd(LONG id);
     std::vector<ZezTrackCurve>& curves_;
     LONG version_;
     size_t last_ = SIZE_MAX;

@@ -1,11 +1,16 @@
 // Writing and reading the project file of a multitrack project (".ZEZ").
 //
-// What is read: the header, the file list (ZezFileList.h), tracks and objects with their
-// records, curves and lanes (ZezCurves.h), markers, ranges and view snapshots (ZezViews.h),
+// What is read: the header, which makes the project with its tracks and master track through
+// the data model; the file list (ZezFileList.h), whose wave files become the sources of the
+// objects (ZezSourceFiles.h); tracks and objects with their records (ZezRecordFields.h), the
+// channel fields and sends of the tracks (ZezChannels.h, taken over by the routing code when the
+// load ends), curves and lanes (ZezCurves.h), markers, ranges and view snapshots (ZezViews.h),
 // the project settings and texts (ZezSettings.h), embedded MIDI sequences, drum maps and
-// groove templates (ZezMidi.h). Chunks of subsystems not built yet (mixer, plug-ins, effect
-// chains, surround, clip store, takes...) are kept byte for byte with the project
+// groove templates (ZezMidi.h). Chunks of subsystems not built yet (plug-ins, effect chains,
+// equalisers, surround, clip store, takes...) are kept byte for byte with the project
 // (ZezKeptChunks.h) and written back at their place, so that a load and a save lose nothing.
+// A file of the other product line (a versioned header) gives its tracks, objects, file table,
+// settings, curve points and MIDI sequences; it is saved in this program's own form.
 //
 // Threads: main thread.
 #pragma once
@@ -61,8 +66,8 @@ struct ZezLoadResult
 {
     int status;
     char failure[128];      // the load-log line of a failure
-    LONG tracksToCreate;    // from the header, the master track included
-    LONG masterPosition;    // 0-based index of the master track, -1 none or last
+    LONG tracksToCreate;    // the tracks the header made, the master track included
+    LONG masterPosition;    // 0-based index of the master track (a loaded project always has one)
     int reducedMode;        // header of another product line
     int warningsShown;
 };

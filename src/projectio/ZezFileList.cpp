@@ -161,6 +161,14 @@ std::vector<WCHAR> ZflLongName(const char* path)
     return wide;
 }
 
+// A name ending in ".MID" is a MIDI file whatever kind the record says.
+void ZflMarkMidi(ZezFileEntry& e)
+{
+    const size_t nameLength = std::strlen(e.zf_Name);
+    if (nameLength >= 4 && strcasecmp(e.zf_Name + nameLength - 4, ".MID") == 0)
+        e.zf_Kind = ZEZ_FILE_MIDI;
+}
+
 bool ZflEndsWithPair(const char* text, const char* stem)
 {
     // stem followed by a three-letter extension at the end of text.
@@ -280,9 +288,55 @@ ZezFileEntry ZezFileListReader::Prepare(const BYTE* bytes, size_t size)
         }
     }
     haveLongName_ = false;
-    const size_t nameLength = std::strlen(e.zf_Name);
-    if (nameLength >= 4 && strcasecmp(e.zf_Name + nameLength - 4, ".MID") == 0)
-        e.zf_Kind = ZEZ_FILE_MIDI;
+    ZflMarkMidi(e);
+    return e;
+}
+
+namespace
+{
+// A text field of a record: up to its size, ended at its first zero.
+std::string ZflText(const BYTE* record, size_t offset, size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(record + offset);
+    return std::string(text, strnlen(text, size));
+}
+
+std::string ZflJoin(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+}
+
+bool ZflExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+} // namespace
+
+ZezFileEntry ZezFileListReader::PrepareForeign(const BYTE* bytes, size_t size)
+{
+    std::vector<BYTE> r(ZEZ_FOREIGN_FILE_RECORD_SIZE, 0);
+    std::memcpy(r.data(), bytes, std::min(size, r.size()));
+    const std::string longFolder = ZflText(r.data(), 1520, 260);
+    const std::string firstFolder = longFolder.empty() ? ZflText(r.data(), 0, 258) : longFolder;
+    const std::string name = ZflText(r.data(), 520, 1000);
+    std::string path = ZflJoin(ZflText(r.data(), 260, 260), name);
+    const std::string alternative = ZflText(r.data(), 1780, 540);
+    if (!ZflExists(path) && !alternative.empty())
+    {
+        // The alternative name without its extension; a compressed source is named by its kind.
+        std::string title = alternative.substr(0, alternative.rfind('.'));
+        const std::string kind = title.size() >= 5 ? title.substr(title.size() - 4) : "";
+        if (strcasecmp(kind.c_str(), "_ogg") == 0 || strcasecmp(kind.c_str(), "_mp3") == 0)
+            path = ZflJoin(firstFolder, title.substr(0, title.size() - 4) + "." + kind.substr(1));
+        else
+            path = ZflJoin(firstFolder, alternative);
+    }
+    ZezFileEntry e = MakeZezFileEntry(path.c_str(), 0);
+    std::memcpy(&e.zf_Kind, r.data() + 258, sizeof e.zf_Kind);
+    ZflMarkMidi(e);
     return e;
 }
 

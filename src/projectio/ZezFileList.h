@@ -4,9 +4,9 @@
 // in this list.
 //
 // The project's file table keeps the entries read from a file; an entry that the referenced
-// file loader (installed by the document code, which opens wave projects) has loaded carries
-// its wave project. Without a loader the entries stay in the table unresolved, the objects
-// keep their numbers, and the next save writes the entries that objects still use.
+// file loader (installed at start-up, ZezSourceFiles.h) has loaded carries its wave project. An
+// entry the loader could not open stays in the table unresolved, its objects keep their
+// numbers, and the next save writes the entries that objects still use.
 //
 // Threads: main thread.
 #pragma once
@@ -37,6 +37,7 @@ constexpr FOURCC ZEZ_ID_FILES = MakeZezId("phys");
 constexpr FOURCC ZEZ_ID_FILE = MakeZezId("file");
 constexpr FOURCC ZEZ_ID_FILE_LONG_NAME = MakeZezId("ufil");
 constexpr DWORD ZEZ_FILE_LONG_NAME_MAX = 520; // bytes of "ufil" read
+constexpr size_t ZEZ_FOREIGN_FILE_RECORD_SIZE = 2320;
 
 constexpr uint16_t ZEZ_FILE_WAVE_DISK = 0;  // wave project with sample flag 0x2
 constexpr uint16_t ZEZ_FILE_WAVE = 1;
@@ -95,6 +96,11 @@ public:
     void LongName(const BYTE* bytes, size_t size);
     // The entry of a "file" record as read, with its long name applied.
     ZezFileEntry Prepare(const BYTE* bytes, size_t size);
+    // The entry of a "file" record of the other product line (ZEZ_FOREIGN_FILE_RECORD_SIZE
+    // bytes): the path is its second folder with its name; when that file does not exist, the
+    // first folder (the longer form when it has one) with the alternative name, where an
+    // alternative name ending in "_ogg" or "_mp3" stands for the ".ogg" or ".mp3" file.
+    ZezFileEntry PrepareForeign(const BYTE* bytes, size_t size);
     // Loads the entry and adds it to the table; false when the referenced file could not be loaded.
     bool Load(const ZezFileEntry& entry);
 

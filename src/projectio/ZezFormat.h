@@ -184,18 +184,37 @@ constexpr DWORD ZEZ_TRACK_RECORD_SIZE = 872;
 constexpr DWORD ZEZ_OBJECT_RECORD_SIZE = 488;
 namespace zez_track
 {
+constexpr size_t kChannelFlags = 0;
+constexpr size_t kVolume32 = 36;      // older integer copy of kVolume
 constexpr size_t kTrackFlags = 40;    // bit 0x200 cleared
 constexpr size_t kName30 = 44;
+constexpr size_t kPan2_32 = 76;       // older integer copy of kPan2
 constexpr size_t kNumber = 84;
+constexpr size_t kOutput = 88;        // the channel's main output
 constexpr size_t kName128 = 136;
-constexpr size_t kAltVolume = 316;    // -65535: absent
+constexpr size_t kAltVolume = 316;    // older integer copy of kAltVolumeF; -65535: absent
 constexpr size_t kTrackFlags2 = 320;  // bits 6 and 10..13 cleared
+constexpr size_t kRouteCount = 324;   // slots of the channel's route table
+constexpr size_t kOrder = 328;        // 20 bytes
+constexpr size_t kInstrument = 620;
+constexpr size_t kEqGain = 632;
+constexpr size_t kCenterReduction = 636;
+constexpr size_t kPan = 640;
+constexpr size_t kPanValueOld = 644;
+constexpr size_t kPanValue = 652;
 constexpr size_t kVersion = 664;
 constexpr size_t kExtraIndex = 672;
 constexpr size_t kIdentifier = 680;   // two 32-bit halves
 constexpr size_t kValues696 = 696;    // two values, -1 when absent
 constexpr size_t kSetting784 = 784;   // -1 when absent
-constexpr size_t kFloats816 = 816;    // four floats, -131072 when absent
+constexpr size_t kChannelNumber = 804;
+constexpr size_t kRouteFlags = 808;   // bit 0 is kept
+constexpr size_t kStateFlags = 812;   // the track's state word (bus kinds, routed to a bus)
+constexpr size_t kFloats816 = 816;    // four floats, -131072 when absent:
+constexpr size_t kVolume = 816;
+constexpr size_t kPan2 = 820;
+constexpr size_t kAltVolumeF = 824;
+constexpr size_t kVolume2 = 828;      // master tracks only
 } // namespace zez_track
 namespace zez_object
 {
@@ -212,13 +231,23 @@ constexpr size_t kFadeIn = 72;         // 64-bit
 constexpr size_t kFadeOut = 80;
 constexpr size_t kName30 = 120;
 constexpr size_t kReserved176 = 176;  // 16 bytes, written as zero
+constexpr size_t kFadeInShape = 192;  // float 0..1, -1 when absent
+constexpr size_t kFadeOutShape = 196; // float, 1 minus the shape
 constexpr size_t kFlags2 = 200;
 constexpr size_t kName128 = 204;
+constexpr size_t kVolume = 336;       // float, 1.0 = unity
+constexpr size_t kPan = 348;          // float
+constexpr size_t kStretchMode = 352;  // mode code
+constexpr size_t kGain = 356;         // 65535 = unity; -65535 when absent
+constexpr size_t kSendCount = 360;
+constexpr size_t kStretchFactor = 364; // float
 constexpr size_t kMidiSequence = 408; // number of the MIDI sequence played, 0 for audio
 constexpr size_t kVersion = 412;
 constexpr size_t kSourceStart = 432;
 constexpr size_t kSourceEnd = 440;
-constexpr size_t kStateFlags = 472;    // bit 0: the field is present
+constexpr size_t kShortSetting = 452; // 16-bit, sign-extended; negative: 32767
+constexpr size_t kSendFlags = 460;    // bit 0 is kept
+constexpr size_t kStateFlags = 472;    // the third flag word; bit 0: the field is present
 } // namespace zez_object
 constexpr FOURCC ZEZ_ID_TRACKS = MakeZezId("trks");
 constexpr FOURCC ZEZ_ID_SETTINGS = MakeZezId("PROI");

@@ -40,6 +40,5 @@ void ForgetZezKeptRecord(const ProjektInfo* projekt, const void* trackOrObject)
     state->objectCurves.erase(trackOrObject);
     state->objectFiles.erase(trackOrObject);
     state->savedFileNumbers.erase(trackOrObject);
-    if (state->masterTrack == trackOrObject)
-        state->masterTrack = nullptr;
+    state->channels.erase(trackOrObject);
 }

@@ -8,6 +8,7 @@
 
 #include "model/MarkerListEntry.h"
 #include "model/ProjektInfo.h"
+#include "projectio/ZezChannels.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
@@ -35,6 +36,7 @@ struct ZezKeptRecord
     std::vector<ZezKeptChunk> chunks;
     size_t leading = 0; // chunks that stood before the record
     size_t curvesAt = SIZE_MAX; // chunks that stood before the curves and lanes (SIZE_MAX: all)
+    size_t sendsAt = SIZE_MAX;  // chunks that stood before the send records (SIZE_MAX: none read)
 };
 
 struct ZezKeptState
@@ -44,7 +46,7 @@ struct ZezKeptState
     std::vector<ZezKeptChunk> chunks;      // in file order
     std::map<const MarkerListEntry*, std::vector<char>> isrc; // ISRC codes of markers
     std::map<const void*, ZezKeptRecord> records;             // by SampleInfo or PlayListEntry
-    const void* masterTrack = nullptr;                        // the track written as "trcm"
+    std::map<const void*, ZezChannelFields> channels;          // by SampleInfo
     std::map<const void*, std::vector<ZezTrackCurve>> trackCurves;   // by SampleInfo
     std::map<const void*, std::vector<ZezObjectCurve>> objectCurves; // by PlayListEntry
     std::vector<ZezFileRef> files;                     // the file table, by number

@@ -1,6 +1,8 @@
 #include "projectio/ZezProjektRecords.h"
 
+#include "model/EngineLocks.h"
 #include "model/ExecListOps.h"
+#include "model/FileNames.h"
 #include "model/Memory.h"
 #include "model/NewProjekt.h"
 #include "model/ObjectRecords.h"
@@ -53,23 +55,30 @@ MarkerListEntry* ZprAppend(MarkerListEntry* entry, ListHeader* list, LONG* count
 }
 } // namespace
 
-ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate, LONG kind)
+namespace
 {
-    char name[] = "";
-    char folder[] = "";
+ProjektInfo* ZprNewProjekt(int64_t length, LONG sampleRate, LONG kind, LONG tracks, LONG masterTrack, const char* path)
+{
+    char name[MAX_PATH] = "";
+    char folder[MAX_PATH] = "";
+    if (path)
+        SplitPath(path, folder, name);
     NewProjekt request{};
     request.np_Kind = kind == PI_KIND_WAVE ? PI_KIND_WAVE : PI_KIND_ZEZ;
     request.np_Length = length;
     request.np_SampleRate = sampleRate;
     request.np_Bits = kZprTrackBits;
-    request.np_Tracks = 0;
+    request.np_Tracks = tracks < 0 ? 0 : tracks;
+    request.np_MasterTrack = masterTrack;
     request.np_Tempo = 120.0;
     request.np_Name = name;
     request.np_ProjektDir = folder;
-    // The file's own tracks are added one by one, its master track among them.
     // The file brings its own routing; the files it names exist already, and deleting the
     // project never takes them along.
-    request.np_Options = NPO_NO_MASTER_TRACK | NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE | NPO_NO_DEFAULT_ROUTING;
+    request.np_Options = NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE | NPO_NO_DEFAULT_ROUTING;
+    // Without a track count the caller adds the tracks one by one, its master track among them.
+    if (tracks < 0)
+        request.np_Options |= NPO_NO_MASTER_TRACK;
     request.np_SampleFlags = NPS_FILES_EXIST;
     request.np_ExtraFlags = NS_OPT_NO_CODING_HISTORY | NS_OPT_NO_CREATE_MESSAGE;
     if (request.np_Kind == PI_KIND_WAVE)
@@ -81,6 +90,17 @@ ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate, LONG kind)
         projekt->pi_Length = length;
     projekt->pi_RangeInfo.ri_StartChannel = -1;
     return projekt;
+}
+} // namespace
+
+ProjektInfo* NewZezProjekt(int64_t length, LONG sampleRate, LONG kind)
+{
+    return ZprNewProjekt(length, sampleRate, kind, -1, 0, nullptr);
+}
+
+ProjektInfo* NewZezProjektWithTracks(int64_t length, LONG sampleRate, LONG tracks, LONG masterTrack, const char* path)
+{
+    return ZprNewProjekt(length, sampleRate, PI_KIND_ZEZ, tracks, masterTrack, path);
 }
 
 ProjektInfo* NewZezSequenceRecord(int64_t length, LONG sampleRate)
@@ -206,13 +226,26 @@ void SetZezTrackName(SampleInfo* track, const char* name)
 
 void SetZezMasterTrack(ProjektInfo* projekt, SampleInfo* track)
 {
-    ZezKeptChunksFor(projekt).masterTrack = track;
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+        if (ZezChannelFields* fields = FindZezChannelFields(projekt, static_cast<SampleInfo*>(n)))
+            fields->flags &= ~ZEZ_CHANNEL_MASTER;
+    if (track)
+        ZezChannelFieldsOf(projekt, track).flags |= ZEZ_CHANNEL_MASTER;
+}
+
+bool IsZezMasterTrack(const ProjektInfo* projekt, const SampleInfo* track)
+{
+    if (const ZezChannelFields* fields = FindZezChannelFields(projekt, track))
+        return (fields->flags & ZEZ_CHANNEL_MASTER) != 0;
+    return track->si_MixerChannel && track->si_MixerChannel == projekt->pi_MasterChannel;
 }
 
 SampleInfo* GetZezMasterTrack(ProjektInfo* projekt)
 {
-    const ZezKeptState* kept = FindZezKeptChunks(projekt);
-    return kept ? static_cast<SampleInfo*>(const_cast<void*>(kept->masterTrack)) : nullptr;
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+        if (IsZezMasterTrack(projekt, static_cast<SampleInfo*>(n)))
+            return static_cast<SampleInfo*>(n);
+    return nullptr;
 }
 
 PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64_t sourceStart, const char* name)
@@ -236,4 +269,12 @@ PlayListEntry* AddZezObject(SampleInfo* track, int64_t start, int64_t end, int64
 void SetZezObjectName(PlayListEntry* object, const char* name)
 {
     SetPlayListEntryName(object, name ? name : "");
+}
+
+void SetZezObjectSource(PlayListEntry* object, SampleInfo* sourceTrack)
+{
+    object->ple_SI = sourceTrack;
+    object->ple_SourceProjekt = sourceTrack->si_Projekt;
+    LockListAccess lock(true, 0);
+    ++sourceTrack->si_Users;
 }

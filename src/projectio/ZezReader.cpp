@@ -18,6 +18,7 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRecordFields.h"
 #include "projectio/ZezRecordBytes.h"
 #include "projectio/ZezSettings.h"
 
@@ -56,6 +57,7 @@ bool ZrReducedModeReads(FOURCC id)
 struct ZezReadContext
 {
     HMMIO file = nullptr;
+    const char* path = "";
     uint64_t options = 0;
     int64_t fileSize = 0;
     ProjektInfo* projekt = nullptr;
@@ -67,6 +69,7 @@ struct ZezReadContext
     std::vector<char> pendingWideName;
     bool havePendingWide = false;
     LONG objects = 0;
+    bool tracksRead = false;
     LONG entries = 0; // markers and ranges
     LONG points = 0;  // curve points
     LONG version = ZEZ_SOFTWARE_VERSION; // of the file, from its header
@@ -130,6 +133,18 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
         return false;
     ZrTerminate(h.zh_Path, sizeof h.zh_Path);
     ctx.result->reducedMode = IsVersionedZezHeader(h.zh_HeaderFormat) ? 1 : 0;
+    if (ctx.result->reducedMode)
+    {
+        // The other product line's header shares only length, track count, rate, its creator
+        // code and its tempo with ours; everything else takes the defaults.
+        ZezHeader shared = ZezHeaderDefaults();
+        shared.zh_Length = h.zh_Length;
+        shared.zh_TrackCount = h.zh_TrackCount;
+        shared.zh_SampleRate = h.zh_SampleRate;
+        shared.zh_HeaderFormat = h.zh_HeaderFormat;
+        shared.zh_Tempo = h.zh_Tempo;
+        h = shared;
+    }
     if (h.zh_TrackCount > ZEZ_MAX_TRACKS)
     {
         char text[128];
@@ -143,33 +158,33 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     int64_t length = h.zh_Length;
     if (length < 0 || length > MAX_PROJEKT_LENGTH)
         length = 44100;
-    ProjektInfo* p = NewZezProjekt(length, h.zh_SampleRate);
-    if (!p)
-        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for the project");
-    ctx.projekt = p;
-
+    // The header says how many tracks the project has and where its master track stands; the
+    // data model makes them (the master track with its master channel) and the track lists fill
+    // them in order.
     LONG tracks = h.zh_TrackCount;
-    LONG master = -1;
+    LONG masterTrack = 0; // 1-based; 0: after the others
     if (h.zh_SoftwareVersion >= ZEZ_MASTER_FLAGS_VERSION)
     {
-        if (h.zh_Flags & ZH_MASTER_NOT_COUNTED)
+        if ((h.zh_Flags & ZH_MASTER_NOT_COUNTED) && h.zh_MasterPosition > 0)
         {
-            if (h.zh_MasterPosition > 0)
-            {
-                master = h.zh_MasterPosition - 1;
-                tracks = h.zh_TrackCount + 1;
-            }
+            tracks = h.zh_TrackCount + 1;
+            masterTrack = std::min(h.zh_MasterPosition, tracks);
         }
-        else if ((h.zh_Flags & ZH_MASTER_COUNTED_OLD) && h.zh_TrackCount > 1)
+        else if (!(h.zh_Flags & ZH_MASTER_NOT_COUNTED) && (h.zh_Flags & ZH_MASTER_COUNTED_OLD) && h.zh_TrackCount > 1)
         {
             if (h.zh_MasterPosition > 0)
-                master = h.zh_MasterPosition - 1;
+                masterTrack = std::min(h.zh_MasterPosition, tracks);
             else
                 tracks = h.zh_TrackCount - 1;
         }
     }
+    ProjektInfo* p = NewZezProjektWithTracks(length, h.zh_SampleRate, tracks, masterTrack, ctx.path);
+    if (!p)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for the project");
+    ctx.projekt = p;
+    tracks = p->pi_Mode;
     ctx.result->tracksToCreate = tracks;
-    ctx.result->masterPosition = master;
+    ctx.result->masterPosition = masterTrack > 0 ? masterTrack - 1 : tracks - 1;
 
     for (int pane = 0; pane < 3; ++pane)
     {
@@ -580,9 +595,21 @@ bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
         {
             if (ZezFileTable(ctx.projekt).size() >= static_cast<size_t>(kZrMaxObjects))
                 return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many files");
-            if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
-                return false;
-            const ZezFileEntry entry = reader.Prepare(b, n);
+            ZezFileEntry entry;
+            if (ctx.result->reducedMode)
+            {
+                // The other product line's record is larger and names its file differently.
+                std::vector<BYTE> foreign(ZEZ_FOREIGN_FILE_RECORD_SIZE, 0);
+                if (!ZrSmall(ctx, ck, foreign.data(), foreign.size(), &n, "file"))
+                    return false;
+                entry = reader.PrepareForeign(foreign.data(), n);
+            }
+            else
+            {
+                if (!ZrSmall(ctx, ck, b, sizeof(ZezFileEntry), &n, "file"))
+                    return false;
+                entry = reader.Prepare(b, n);
+            }
             if (!ZrStatus(ctx, ZezLoadingFileText(entry.zf_Path).c_str(), true))
                 return false;
             if (!reader.Load(entry))
@@ -594,19 +621,118 @@ bool ZrFileList(ZezReadContext& ctx, const MMCKINFO& list)
     return true;
 }
 
+// The send records of a track or an object, each with the target description ("xaux") that
+// stood right before it. They are applied once the record (version, table size) is known.
+struct ZrSends
+{
+    std::vector<std::pair<const ZrChunk*, const ZrChunk*>> records;
+    const ZrChunk* target = nullptr;
+
+    // Takes the chunk when it belongs to the sends; a held description that no send follows is
+    // kept with the other chunks.
+    bool Take(const ZrChunk& c, bool afterRecord, ZezKeptRecord& kept)
+    {
+        const bool send = c.id == ZEZ_ID_SEND || c.id == ZEZ_ID_SEND_WIDE;
+        if (target && !send)
+            Release(kept);
+        if (send)
+        {
+            if (kept.sendsAt == SIZE_MAX)
+                kept.sendsAt = kept.chunks.size();
+            records.push_back({&c, target});
+            target = nullptr;
+            return true;
+        }
+        if (c.id == ZEZ_ID_SEND_TARGET && afterRecord)
+        {
+            target = &c;
+            return true;
+        }
+        return false;
+    }
+    void Release(ZezKeptRecord& kept)
+    {
+        if (target)
+            kept.chunks.push_back({target->id, 0, std::vector<BYTE>(target->data, target->data + target->size)});
+        target = nullptr;
+    }
+};
+
+// The route table of `slots` slots (none for 0) with the sends applied; its flag bit 0 from the
+// record. A slot count beyond any real table is taken as damage and cut.
+TrackRouteTable* ZrRouteTable(LONG slots, DWORD flags, const ZrSends& sends, LONG version)
+{
+    constexpr LONG kMaxSlots = 4096;
+    TrackRouteTable* table = nullptr;
+    slots = std::min(slots, kMaxSlots);
+    if (slots <= 0 || !ResizeTrackRouteTable(&table, slots))
+        return nullptr;
+    table->rt_Flags = flags & RT_BYPASS_SENDS;
+    for (const auto& [send, target] : sends.records)
+        ApplyZezSendRecord(&table, slots, send->data, send->size, version, target ? target->data : nullptr,
+                           target ? target->size : 0);
+    return table;
+}
+
+// The object's source: the wave project the file table loaded for its file number and the
+// track of it that the record names, or the embedded MIDI sequence it plays.
+void ZrObjectSource(ZezReadContext& ctx, PlayListEntry* ple, const std::vector<BYTE>& r)
+{
+    using namespace zez_object;
+    using zez_bytes::Get;
+    ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
+    if (const LONG sequence = Get<LONG>(r, kMidiSequence, 0); sequence > 0)
+        for (ListNode* n = GetHead(&ctx.projekt->pi_MidiList); n; n = GetSucc(n))
+            if (ZezMidiSequenceData(static_cast<ProjektInfo*>(n)).number == sequence)
+            {
+                ple->ple_MidiProjekt = static_cast<ProjektInfo*>(n);
+                break;
+            }
+    const LONG fileNumber = Get<LONG>(r, kFileNumber, -1);
+    if (fileNumber < 0)
+        return;
+    state.objectFiles[ple] = fileNumber;
+    ProjektInfo* wave =
+        static_cast<size_t>(fileNumber) < state.files.size() ? state.files[static_cast<size_t>(fileNumber)].loaded : nullptr;
+    if (!wave)
+        return;
+    ple->ple_SourceProjekt = wave;
+    LONG index = Get<LONG>(r, kSourceTrack, 0);
+    ListNode* n = GetHead(&wave->pi_Tracks);
+    for (; n && index > 0; --index)
+        n = GetSucc(n);
+    if (n && index == 0)
+        SetZezObjectSource(ple, static_cast<SampleInfo*>(n));
+    // A track beyond its project leaves the object without a source track.
+}
+
 bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* track)
 {
     using namespace zez_object;
     using zez_bytes::Get;
     ZezKeptRecord kept;
     bool haveRecord = false;
+    ZrSends sends;
     std::vector<ZezObjectCurve> curves;
     ZezObjectCurveReader curveReader(curves, ctx.version);
     std::vector<ZrChunk> children;
     if (!zez_walk::Children(data, size, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object chunk passes its list");
+    const bool reduced = ctx.result->reducedMode != 0;
     for (const ZrChunk& c : children)
     {
+        if (reduced)
+        {
+            // Of the other product line's object only its record is read.
+            if (c.id == ZEZ_ID_OBJECT_RECORD && !haveRecord)
+            {
+                kept.record = ConvertForeignObjectRecord(c.data, c.size);
+                haveRecord = true;
+            }
+            continue;
+        }
+        if (sends.Take(c, haveRecord, kept))
+            continue;
         if (ZrIsObjectCurveChunk(c.id))
         {
             if (kept.curvesAt == SIZE_MAX)
@@ -623,6 +749,7 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
         else
             kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
+    sends.Release(kept);
     curveReader.Finish();
     if (!haveRecord)
         return true; // an object list without its record creates nothing
@@ -637,73 +764,53 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     if (++ctx.objects > kZrMaxObjects)
         return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many objects");
     const std::vector<BYTE>& r = kept.record;
-    const int64_t start = Get<int64_t>(r, kStart, 0);
-    const int64_t end = Get<int64_t>(r, kEnd, 0);
-    int64_t sourceStart = Get<int64_t>(r, kSourceStart, 0);
-    if (sourceStart == 0)
-        sourceStart = Get<DWORD>(r, kSourceStart32, 0);
-    int64_t sourceEnd = Get<int64_t>(r, kSourceEnd, 0);
-    if (sourceEnd == 0)
-        sourceEnd = Get<DWORD>(r, kSourceEnd32, 0);
     std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
     if (!name[0])
         name = zez_bytes::GetText(r, kName30, 30);
-    PlayListEntry* ple = AddZezObject(track, start, end, sourceStart, name.data());
+    PlayListEntry* ple = AddZezObject(track, 0, 0, 0, name.data());
     if (!ple)
         return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for an object");
-    ple->ple_SourceEnd = sourceEnd;
-    ple->ple_Flags = Get<DWORD>(r, kFlags, 0);
-    ple->ple_Flags2 = Get<DWORD>(r, kFlags2, 0);
-    ple->ple_GroupNumber = static_cast<SHORT>(Get<DWORD>(r, kGroup, 0));
-    ple->ple_SavedGroupNumber = static_cast<SHORT>(Get<DWORD>(r, kSavedGroup, 0));
-    // The fade-switch mirror bits of the flag words are rebuilt by the fade code, not read.
-    ple->ple_Flags &= 0xE7E3FFFFu;
-    ple->ple_Flags2 &= ~0x2u;
-    // A fade longer than its object is dropped; a negative one is none.
-    const int64_t fadeIn = std::max<int64_t>(Get<int64_t>(r, kFadeIn, 0), 0);
-    const int64_t fadeOut = std::max<int64_t>(Get<int64_t>(r, kFadeOut, 0), 0);
-    ple->ple_FadeInLen = (start + fadeIn > end || fadeIn > INT32_MAX) ? 0 : static_cast<LONG>(fadeIn);
-    ple->ple_FadeOutLen = (end - fadeOut < start || fadeOut > INT32_MAX) ? 0 : static_cast<LONG>(fadeOut);
+    ReadZezObjectFields(ple, r);
+    const LONG version = Get<LONG>(r, kVersion, 0) > 0 ? Get<LONG>(r, kVersion, 0) : ctx.version;
+    ple->ple_RouteTable = ZrRouteTable(Get<LONG>(r, kSendCount, 0), Get<DWORD>(r, kSendFlags, 0), sends, version);
+    ZrObjectSource(ctx, ple, r);
     ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
-    if (const LONG sequence = Get<LONG>(r, kMidiSequence, 0); sequence > 0)
-        for (ListNode* n = GetHead(&ctx.projekt->pi_MidiList); n; n = GetSucc(n))
-            if (ZezMidiSequenceData(static_cast<ProjektInfo*>(n)).number == sequence)
-            {
-                ple->ple_MidiProjekt = static_cast<ProjektInfo*>(n);
-                break;
-            }
-    const LONG fileNumber = Get<LONG>(r, kFileNumber, -1);
-    if (fileNumber >= 0)
-    {
-        state.objectFiles[ple] = fileNumber;
-        if (static_cast<size_t>(fileNumber) < state.files.size() && state.files[static_cast<size_t>(fileNumber)].loaded)
-            ple->ple_SourceProjekt = state.files[static_cast<size_t>(fileNumber)].loaded;
-    }
     state.records[ple] = std::move(kept);
     if (!curves.empty())
         state.objectCurves[ple] = std::move(curves);
     return true;
 }
 
-bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, bool master)
+bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* track, bool master)
 {
-    using namespace zez_track;
-    using zez_bytes::Get;
     ProjektInfo* p = ctx.projekt;
-    SampleInfo* track = AddZezTrack(p, "");
-    if (!track)
-        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for a track");
-    if (master)
-        SetZezMasterTrack(p, track);
     ZezKeptRecord kept;
     bool haveRecord = false;
+    ZrSends sends;
     std::vector<ZezTrackCurve> curves;
     ZezTrackCurveReader curveReader(curves, ctx.version);
     std::vector<ZrChunk> children;
     if (!zez_walk::Children(data, size, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
+    const bool reduced = ctx.result->reducedMode != 0;
     for (const ZrChunk& c : children)
     {
+        if (reduced)
+        {
+            // The other product line's track: its record, its objects and its curve points.
+            if (c.id == ZEZ_ID_TRACK_RECORD && !haveRecord)
+            {
+                kept.record = ConvertForeignTrackRecord(c.data, c.size);
+                haveRecord = true;
+            }
+            else if (ZrIsList(c, ZEZ_ID_OBJECTS) && !ZrObject(ctx, c.data + 4, c.size - 4, track))
+                return false;
+            else if (c.id == ZEZ_ID_CURVE_POINT && (!ZrCountPoint(ctx) || !curveReader.ForeignPoint(c.data, c.size)))
+                return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "too many track curves");
+            continue;
+        }
+        if (sends.Take(c, haveRecord, kept))
+            continue;
         if (ZrIsTrackCurveChunk(c.id))
         {
             if (kept.curvesAt == SIZE_MAX)
@@ -725,15 +832,19 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, bool master)
         else
             kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
+    sends.Release(kept);
     const std::vector<BYTE>& r = kept.record;
-    std::vector<char> name = zez_bytes::GetText(r, kName128, 128);
-    if (!name[0])
-        name = zez_bytes::GetText(r, kName30, 30);
-    SetZezTrackName(track, name.data());
-    track->si_TrackFlags = Get<DWORD>(r, kTrackFlags, 0);
-    track->si_TrackFlags2 = Get<DWORD>(r, kTrackFlags2, 0);
-    track->si_Number = Get<LONG>(r, kNumber, track->si_Number);
-    track->si_Identifier = Get<int64_t>(r, kIdentifier, 0);
+    if (haveRecord)
+    {
+        ReadZezTrackFields(track, r);
+        ZezChannelFields& fields = ZezChannelFieldsOf(p, track);
+        fields = ZezChannelFieldsFromRecord(r, master);
+        // Which track is the master track the header has said when it made the tracks.
+        fields.flags = master ? fields.flags | ZEZ_CHANNEL_MASTER : fields.flags & ~ZEZ_CHANNEL_MASTER;
+        const LONG version = ZezTrackRecordVersion(r);
+        *fields.routes.address() = ZrRouteTable(zez_bytes::Get<LONG>(r, zez_track::kRouteCount, 0),
+                                                zez_bytes::Get<DWORD>(r, zez_track::kRouteFlags, 0), sends, version);
+    }
     curveReader.Finish(track->si_TrackFlags);
     if (!curves.empty())
         ZezKeptChunksFor(p).trackCurves[track] = std::move(curves);
@@ -754,22 +865,28 @@ bool ZrTrackList(ZezReadContext& ctx, const MMCKINFO& list)
     std::vector<ZrChunk> children;
     if (bytes.size() < 4 || !zez_walk::Children(bytes.data() + 4, bytes.size() - 4, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track passes the track list");
+    std::vector<SampleInfo*> tracks;
+    for (ListNode* n = GetHead(&ctx.projekt->pi_Tracks); n; n = GetSucc(n))
+        tracks.push_back(static_cast<SampleInfo*>(n));
     LONG seen = 0;
     bool lateMaster = false;
     for (const ZrChunk& c : children)
     {
-        const bool track = ZrIsList(c, ZEZ_ID_TRACK);
+        const bool plain = ZrIsList(c, ZEZ_ID_TRACK);
         const bool master = ZrIsList(c, ZEZ_ID_MASTER_TRACK) || ZrIsList(c, ZEZ_ID_MASTER_TRACK_OLD);
-        if (!track && !master)
+        if (!plain && !master)
             continue;
-        // From the thousandth track on only a master track is still read, and only one.
-        const bool read = seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster);
+        // From the thousandth track on only a master track is still read, and only one, into the
+        // last place; a list beyond the tracks the header made is skipped.
+        const LONG index = std::min<LONG>(seen, ZEZ_MAX_TRACKS - 1);
+        const bool read = (seen < ZEZ_MAX_TRACKS - 1 || (master && !lateMaster)) && static_cast<size_t>(index) < tracks.size();
         lateMaster |= read && master && seen >= ZEZ_MAX_TRACKS - 1;
         char text[48];
-        std::snprintf(text, sizeof text, "Loading Track %d", static_cast<int>(std::min<LONG>(seen, ZEZ_MAX_TRACKS - 1) + 1));
+        std::snprintf(text, sizeof text, "Loading Track %d", static_cast<int>(index + 1));
         if (read && !ZrStatus(ctx, text, true))
             return false;
-        if (read && !ZrTrack(ctx, c.data + 4, c.size - 4, master))
+        if (read && !ZrTrack(ctx, c.data + 4, c.size - 4, tracks[static_cast<size_t>(index)],
+                             index == ctx.result->masterPosition))
             return false;
         ++seen;
     }
@@ -805,6 +922,51 @@ bool ZrMidiChunk(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     return ok || ctx.Fail(ZEZ_LOAD_BAD_RECORD, failure);
 }
 
+// The settings record of the other product line (848 bytes): the time display and the master
+// channel's two volumes are all this program takes from it.
+bool ZrReducedSettings(ZezReadContext& ctx, const MMCKINFO& ck)
+{
+    constexpr size_t kSize = 848;
+    std::vector<BYTE> r(kSize, 0);
+    if (!ZrReadRecord(ctx, ck, r.data(), kSize, "PROI"))
+        return false;
+    ProjektInfo* p = ctx.projekt;
+    p->pi_TimeUnit = 6;
+    LONG index = 0;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n), ++index)
+        if (index == ctx.result->masterPosition)
+        {
+            // Fader positions 0..1 in the curve scale.
+            ZezChannelFields& master = ZezChannelFieldsOf(p, static_cast<SampleInfo*>(n));
+            master.flags |= ZEZ_CHANNEL_MASTER;
+            master.volume = zez_bytes::Get<float>(r, 504, 0.5f) * 65535.0f - 32768.0f;
+            master.volume2 = zez_bytes::Get<float>(r, 508, 0.5f) * 65535.0f - 32768.0f;
+        }
+    return true;
+}
+
+// A file of the other product line: its tracks, objects, file table, settings and MIDI
+// sequences are read; the chunks of the owners not built yet (plug-ins, effect chains) and
+// everything else of that product line are left out, since this program writes its own form.
+bool ZrReducedTopLevel(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
+{
+    if (!ctx.projekt)
+        return true;
+    const bool isList = ck.ckid == FOURCC_LIST;
+    if (isList && key == ZEZ_ID_TRACKS && !ctx.tracksRead)
+    {
+        ctx.tracksRead = true;
+        return ZrTrackList(ctx, ck);
+    }
+    if (isList && key == ZEZ_ID_FILES)
+        return ZrFileList(ctx, ck);
+    if (!isList && key == ZEZ_ID_SETTINGS)
+        return ZrReducedSettings(ctx, ck);
+    if (key == ZEZ_ID_MIDI)
+        return ZrMidiChunk(ctx, ck, key);
+    return true;
+}
+
 bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
 {
     const bool isList = ck.ckid == FOURCC_LIST;
@@ -826,12 +988,13 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     if (key == ZEZ_ID_WARNING)
         return ZrWarning(ctx, ck);
     if (ctx.result->reducedMode)
-        return true; // the chunks of another product line are not kept
+        return ZrReducedTopLevel(ctx, ck, key);
     if (!ctx.projekt)
         return ZrKeep(ctx, ck, key); // before the header nothing has a project to go into
-    if (isList && key == ZEZ_ID_TRACKS && ctx.projekt->pi_Mode == 0)
+    if (isList && key == ZEZ_ID_TRACKS && !ctx.tracksRead)
     {
         ctx.lastStep = ZEZ_STEP_TRACKS;
+        ctx.tracksRead = true; // a second track list is kept, not read over the first
         return ZrTrackList(ctx, ck);
     }
     if (isList && key == ZEZ_ID_FILES)
@@ -925,6 +1088,9 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     if (kept && kept->haveHeader)
         std::memcpy(p->pi_SavedPath, kept->header.zh_Path, sizeof p->pi_SavedPath);
     p->pi_Named = 1;
+    // The routing code gives the tracks their mixer channels from what the track lists held.
+    if (p->pi_Kind == PI_KIND_ZEZ)
+        GetZezChannelServices().takeOver(p);
 }
 } // namespace
 
@@ -997,6 +1163,7 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
     std::strncpy(name, path, MAX_PATH);
     name[MAX_PATH] = 0;
     ZezReadContext ctx;
+    ctx.path = name;
     ctx.options = loadOptions;
     ctx.result = &res;
     ctx.file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYWRITE | MMIO_ALLOCBUF);

@@ -12,74 +12,25 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
+#include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRecordBytes.h"
+#include "projectio/ZezRecordFields.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 namespace
 {
 using zez_bytes::Put;
-using zez_bytes::PutText;
-
-constexpr float kZtwAbsent = -131072.0f;
-
-std::vector<BYTE> ZtwFreshTrackRecord()
-{
-    std::vector<BYTE> r(ZEZ_TRACK_RECORD_SIZE, 0);
-    Put<float>(r, 4, 1.0f);
-    Put<float>(r, 8, 90.0f);
-    Put<float>(r, 12, 1.0f);
-    Put<float>(r, 28, -100.0f);
-    Put<float>(r, 32, -100.0f);
-    Put<LONG>(r, 92, 4);
-    Put<LONG>(r, zez_track::kAltVolume, -65535);
-    Put<LONG>(r, zez_track::kValues696, -1);
-    Put<LONG>(r, zez_track::kValues696 + 4, -1);
-    Put<LONG>(r, zez_track::kSetting784, -1);
-    for (int i = 0; i < 4; ++i)
-        Put<float>(r, zez_track::kFloats816 + 4 * i, kZtwAbsent);
-    return r;
-}
-
-std::vector<BYTE> ZtwTrackRecord(const SampleInfo* si, const ZezKeptRecord* kept)
-{
-    std::vector<BYTE> r = kept ? kept->record : ZtwFreshTrackRecord();
-    const char* name = si->si_Name ? si->si_Name : "";
-    Put<DWORD>(r, zez_track::kTrackFlags, si->si_TrackFlags & ~0x200u);
-    PutText(r, zez_track::kName30, 30, name);
-    Put<LONG>(r, zez_track::kNumber, si->si_Number);
-    PutText(r, zez_track::kName128, 128, name);
-    Put<DWORD>(r, zez_track::kTrackFlags2, si->si_TrackFlags2 & ~(0x40u | 0x3C00u));
-    Put<LONG>(r, zez_track::kVersion, ZEZ_SOFTWARE_VERSION);
-    Put<LONG>(r, zez_track::kExtraIndex, 0);
-    Put<int64_t>(r, zez_track::kIdentifier, si->si_Identifier);
-    return r;
-}
-
-std::vector<BYTE> ZtwFreshObjectRecord()
-{
-    std::vector<BYTE> r(ZEZ_OBJECT_RECORD_SIZE, 0);
-    Put<LONG>(r, 164, -1);
-    Put<float>(r, 192, -1.0f);
-    Put<float>(r, 196, -1.0f);
-    Put<float>(r, 336, 1.0f);
-    Put<LONG>(r, 340, -1);
-    Put<LONG>(r, 344, -1);
-    Put<LONG>(r, 356, -65535);
-    Put<float>(r, 364, 1.0f);
-    Put<LONG>(r, 448, -1);
-    Put<LONG>(r, zez_object::kFileNumber, -1);
-    Put<DWORD>(r, zez_object::kStateFlags, 1);
-    return r;
-}
 
 // Nothing when the object's source track is not a track of its own wave project: such an
 // object cannot be numbered, and the save fails rather than point it at another track.
 std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, const PlayListEntry* ple,
                                                  const ZezKeptRecord* kept)
 {
-    std::vector<BYTE> r = kept ? kept->record : ZtwFreshObjectRecord();
+    std::vector<BYTE> r = kept ? kept->record : NewZezObjectRecord();
     Put<LONG>(r, zez_object::kFileNumber, ZezObjectFileNumber(projekt, ple));
     if (ple->ple_SI && ple->ple_SI->si_Projekt && ple->ple_SI->si_Projekt != projekt)
     {
@@ -97,37 +48,65 @@ std::optional<std::vector<BYTE>> ZtwObjectRecord(const ProjektInfo* projekt, con
     }
     // The sequence list is written before the tracks, so its numbers are those of this save.
     Put<LONG>(r, zez_object::kMidiSequence, ple->ple_MidiProjekt ? ZezMidiSequenceData(ple->ple_MidiProjekt).number : 0);
-    const char* name = ple->ple_Name ? ple->ple_Name : "";
-    // The 32-bit copies are what versions before 64-bit positions read.
-    const bool startFits = ple->ple_SourceStart >= 0 && ple->ple_SourceStart <= 0xFFFFFFFFLL;
-    const bool endFits = ple->ple_SourceEnd >= 0 && ple->ple_SourceEnd <= 0xFFFFFFFFLL;
-    Put<DWORD>(r, zez_object::kSourceStart32, startFits ? static_cast<DWORD>(ple->ple_SourceStart) : 0);
-    Put<DWORD>(r, zez_object::kSourceEnd32, endFits ? static_cast<DWORD>(ple->ple_SourceEnd) : 0xFFFFFFFFu);
-    Put<int64_t>(r, zez_object::kStart, ple->ple_StartZeit);
-    Put<int64_t>(r, zez_object::kEnd, ple->ple_EndZeit);
-    Put<DWORD>(r, zez_object::kFlags, ple->ple_Flags);
-    Put<DWORD>(r, zez_object::kGroup, static_cast<uint16_t>(ple->ple_GroupNumber));
-    Put<DWORD>(r, zez_object::kSavedGroup, static_cast<uint16_t>(ple->ple_SavedGroupNumber));
-    Put<int64_t>(r, zez_object::kFadeIn, ple->ple_FadeInLen);
-    Put<int64_t>(r, zez_object::kFadeOut, ple->ple_FadeOutLen);
-    PutText(r, zez_object::kName30, 30, name);
-    Put<DWORD>(r, zez_object::kFlags2, ple->ple_Flags2);
-    PutText(r, zez_object::kName128, 128, name);
-    Put<LONG>(r, zez_object::kVersion, ZEZ_SOFTWARE_VERSION);
-    // Reserved: a reader fills it with 0xFF before reading, but it is written as zero.
-    Put<int64_t>(r, zez_object::kReserved176, 0);
-    Put<int64_t>(r, zez_object::kReserved176 + 8, 0);
-    Put<int64_t>(r, zez_object::kSourceStart, ple->ple_SourceStart);
-    Put<int64_t>(r, zez_object::kSourceEnd, ple->ple_SourceEnd);
+    PutZezObjectFields(r, ple);
+    const TrackRouteTable* sends = ple->ple_RouteTable;
+    Put<LONG>(r, zez_object::kSendCount, sends ? sends->rt_Count : 0);
+    Put<DWORD>(r, zez_object::kSendFlags, sends ? sends->rt_Flags : 0);
     return r;
 }
 
-bool ZtwChunks(HMMIO file, const char* path, const std::vector<ZezKeptChunk>& chunks, size_t from, size_t to)
+std::vector<BYTE> ZtwTrackRecord(const ProjektInfo* projekt, const SampleInfo* si, const ZezKeptRecord* kept)
 {
-    for (size_t i = from; i < to && i < chunks.size(); ++i)
-        if (!WriteZezKeptChunk(file, path, chunks[i]))
+    std::vector<BYTE> r = kept ? kept->record : NewZezTrackRecord();
+    PutZezTrackFields(r, si);
+    // A new track without kept channel fields gets a default channel's: the record reads back
+    // as the same channel.
+    const ZezChannelFields* fields = FindZezChannelFields(projekt, si);
+    if (fields || !kept)
+        PutZezChannelFields(r, fields ? *fields : ZezChannelFields{}, IsZezMasterTrack(projekt, si));
+    return r;
+}
+
+// A kept chunk list written with groups of chunks of ours inserted at their places (in the
+// order given when two share a place).
+struct ZtwInsert
+{
+    size_t at;
+    std::function<bool()> write;
+};
+
+bool ZtwEmit(HMMIO file, const char* path, const std::vector<ZezKeptChunk>& chunks, std::vector<ZtwInsert> inserts)
+{
+    for (ZtwInsert& insert : inserts)
+        insert.at = std::min(insert.at, chunks.size());
+    std::stable_sort(inserts.begin(), inserts.end(), [](const ZtwInsert& a, const ZtwInsert& b) { return a.at < b.at; });
+    size_t next = 0;
+    for (size_t i = 0; i <= chunks.size(); ++i)
+    {
+        for (; next < inserts.size() && inserts[next].at == i; ++next)
+            if (!inserts[next].write())
+                return false;
+        if (i < chunks.size() && !WriteZezKeptChunk(file, path, chunks[i]))
             return false;
+    }
     return true;
+}
+
+// Where sends go in a kept chunk list that held none: before the first of the chunks that
+// follow them in the writer's order, else at `fallback`.
+size_t ZtwSendsPlace(const ZezKeptRecord& own, size_t from, std::initializer_list<FOURCC> following, size_t fallback)
+{
+    if (own.sendsAt != SIZE_MAX)
+        return own.sendsAt;
+    for (size_t i = from; i < own.chunks.size(); ++i)
+    {
+        FOURCC key = own.chunks[i].id;
+        if (key == FOURCC_LIST && own.chunks[i].data.size() >= 4)
+            std::memcpy(&key, own.chunks[i].data.data(), 4);
+        if (std::find(following.begin(), following.end(), key) != following.end())
+            return i;
+    }
+    return fallback;
 }
 
 bool ZtwList(HMMIO file, MMCKINFO* ck, FOURCC type)
@@ -137,56 +116,73 @@ bool ZtwList(HMMIO file, MMCKINFO* ck, FOURCC type)
     return mmioCreateChunk(file, ck, MMIO_CREATELIST) == MMSYSERR_NOERROR;
 }
 
+const ZezKeptRecord* ZtwKept(const ZezKeptState* kept, const void* trackOrObject)
+{
+    if (!kept)
+        return nullptr;
+    auto it = kept->records.find(trackOrObject);
+    return it == kept->records.end() ? nullptr : &it->second;
+}
+
+// An object: its record, the kept chunks, its curves and after them its sends.
 bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEntry* ple, const char* path, HMMIO file)
 {
-    const ZezKeptRecord* own = nullptr;
-    if (kept)
-    {
-        auto it = kept->records.find(ple);
-        own = it == kept->records.end() ? nullptr : &it->second;
-    }
+    const ZezKeptRecord* own = ZtwKept(kept, ple);
     MMCKINFO list{};
     if (!ZtwList(file, &list, ZEZ_ID_OBJECTS))
         return false;
-    const std::optional<std::vector<BYTE>> numbered = ZtwObjectRecord(projekt, ple, own);
-    if (!numbered)
+    const std::optional<std::vector<BYTE>> record = ZtwObjectRecord(projekt, ple, own);
+    if (!record)
         return false;
-    const std::vector<BYTE>& record = *numbered;
-    const size_t leading = own ? own->leading : 0;
-    const size_t end = own ? own->chunks.size() : 0;
-    const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;
+    const ZezKeptRecord none;
+    const ZezKeptRecord& k = own ? *own : none;
+    const size_t leading = std::min(k.leading, k.chunks.size());
+    const size_t curvesAt = own ? std::clamp(k.curvesAt, leading, k.chunks.size()) : 0;
+    const size_t sendsAt = std::max(ZtwSendsPlace(k, curvesAt, {MakeZezId("tsur"), MakeZezId("trtx")}, k.chunks.size()),
+                                    curvesAt);
     const std::vector<ZezObjectCurve>* curves = kept ? FindZezObjectCurves(projekt, ple) : nullptr;
-    return (!own || ZtwChunks(file, path, own->chunks, 0, leading)) &&
-           WriteZezChunk(file, path, ZEZ_ID_OBJECT_RECORD, record.data(), static_cast<LONG>(record.size())) &&
-           (!own || ZtwChunks(file, path, own->chunks, leading, curvesAt)) &&
-           (!curves || WriteZezObjectCurves(file, path, *curves)) &&
-           (!own || ZtwChunks(file, path, own->chunks, curvesAt, end)) &&
+    return ZtwEmit(file, path, k.chunks,
+                   {{leading,
+                     [&] {
+                         return WriteZezChunk(file, path, ZEZ_ID_OBJECT_RECORD, record->data(),
+                                              static_cast<LONG>(record->size()));
+                     }},
+                    {curvesAt, [&] { return !curves || WriteZezObjectCurves(file, path, *curves); }},
+                    {sendsAt, [&] { return WriteZezSends(file, path, ple->ple_RouteTable); }}}) &&
            mmioAscend(file, &list, 0) == MMSYSERR_NOERROR;
 }
 
+// A track: its record, the kept chunks with the sends of its channel, its curves and lanes, then
+// its objects.
 bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file, DWORD options)
 {
     const ZezKeptState* kept = FindZezKeptChunks(projekt);
-    const ZezKeptRecord* own = nullptr;
-    if (kept)
-    {
-        auto it = kept->records.find(si);
-        own = it == kept->records.end() ? nullptr : &it->second;
-    }
-    const bool master = kept && kept->masterTrack == si;
+    const ZezKeptRecord* own = ZtwKept(kept, si);
+    const ZezChannelFields* fields = FindZezChannelFields(projekt, si);
     MMCKINFO list{};
-    if (!ZtwList(file, &list, master ? ZEZ_ID_MASTER_TRACK : ZEZ_ID_TRACK))
+    if (!ZtwList(file, &list, IsZezMasterTrack(projekt, si) ? ZEZ_ID_MASTER_TRACK : ZEZ_ID_TRACK))
         return false;
-    const std::vector<BYTE> record = ZtwTrackRecord(si, own);
-    const size_t leading = own ? own->leading : 0;
-    const size_t end = own ? own->chunks.size() : 0;
-    const size_t curvesAt = own ? std::clamp(own->curvesAt, leading, end) : 0;
+    const std::vector<BYTE> record = ZtwTrackRecord(projekt, si, own);
+    const ZezKeptRecord none;
+    const ZezKeptRecord& k = own ? *own : none;
+    const size_t leading = std::min(k.leading, k.chunks.size());
+    const size_t curvesAt = own ? std::clamp(k.curvesAt, leading, k.chunks.size()) : 0;
+    const size_t sendsAt = std::clamp(ZtwSendsPlace(k, leading,
+                                                    {MakeZezId("vaux"), MakeZezId("sfxc"), MakeZezId("surr"),
+                                                     MakeZezId("trky"), MakeZezId("tfxn")},
+                                                    curvesAt),
+                                      leading, curvesAt);
     const std::vector<ZezTrackCurve>* curves = FindZezTrackCurves(projekt, si);
-    if ((own && !ZtwChunks(file, path, own->chunks, 0, leading)) ||
-        !WriteZezChunk(file, path, ZEZ_ID_TRACK_RECORD, record.data(), static_cast<LONG>(record.size())) ||
-        (own && !ZtwChunks(file, path, own->chunks, leading, curvesAt)) ||
-        (curves && !WriteZezTrackCurves(file, path, *curves)) || !WriteZezTrackLanes(file, path, si) ||
-        (own && !ZtwChunks(file, path, own->chunks, curvesAt, end)))
+    if (!ZtwEmit(file, path, k.chunks,
+                 {{leading,
+                   [&] {
+                       return WriteZezChunk(file, path, ZEZ_ID_TRACK_RECORD, record.data(),
+                                            static_cast<LONG>(record.size()));
+                   }},
+                  {sendsAt, [&] { return !fields || WriteZezSends(file, path, fields->routes.get()); }},
+                  {curvesAt, [&] {
+                       return (!curves || WriteZezTrackCurves(file, path, *curves)) && WriteZezTrackLanes(file, path, si);
+                   }}}))
         return false;
     if (!(options & ZEZ_SAVE_TEMPLATE))
     {

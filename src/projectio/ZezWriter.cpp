@@ -11,6 +11,7 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
 #include "projectio/ZezOrder.h"
+#include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezTrackWriter.h"
 
@@ -75,12 +76,12 @@ ZezHeader ZwBuildHeader(ProjektInfo* projekt, const char* targetPath)
         h.zh_Flags = kept->header.zh_Flags & ZH_MASTER_NOT_COUNTED;
         h.zh_MasterPosition = kept->header.zh_MasterPosition;
     }
-    else if (kept && kept->masterTrack)
+    else
     {
         LONG index = 0;
         for (ListNode* node = GetHead(&projekt->pi_Tracks); node; node = GetSucc(node), ++index)
         {
-            if (node != kept->masterTrack)
+            if (!IsZezMasterTrack(projekt, static_cast<SampleInfo*>(node)))
                 continue;
             h.zh_Flags = ZH_MASTER_NOT_COUNTED;
             h.zh_TrackCount = projekt->pi_Mode - 1;
@@ -340,6 +341,10 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
 {
     if (!projekt || !file || !targetPath)
         return 0;
+    // The mixer channels' values come back into the kept channel fields first: the header
+    // names the master track by its channel.
+    if (projekt->pi_Kind == PI_KIND_ZEZ)
+        GetZezChannelServices().handBack(projekt);
     MMCKINFO form{};
     bool ok = ZwCreate(file, &form, ZEZ_FORM, MMIO_CREATERIFF) && ZwHeader(projekt, targetPath, file) &&
               ZwWarning(file, targetPath, "DE", kZwGermanWarning) &&

@@ -2,6 +2,8 @@
 // the data model's seams, and the object-section hooks are the playback engine's.
 #include "app/EngineWiring.h"
 
+#include "ZezProjectFixture.h"
+
 #include "model/LeakCheck.h"
 #include "model/Memory.h"
 #include "model/ModelNeighbours.h"
@@ -14,13 +16,16 @@
 #include "model/ProjektClose.h"
 #include "model/ProjektCreate.h"
 #include "model/ProjektInfo.h"
+#include "model/ProjektNames.h"
 #include "model/Prompts.h"
 #include "model/SampleInfo.h"
+#include "model/TrackRouteTable.h"
 #include "model/SettingsTable.h"
 #include "model/StorePools.h"
 #include "platform/profile/PrivateProfile.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
+#include "projectio/ZezFile.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +69,7 @@ protected:
         if (g_ProjectStore)
         {
             CloseAllProjekte(0, nullptr);
-            FreePagePool();
-            MyGlobalFreeMemPtr(g_ProjectStore, sizeof(ProjectStore), 0);
-            g_ProjectStore = nullptr;
+            FreeProjectStore(); // the pages, the record pools' blocks and the store
         }
         SetStorePools(nullptr);
         InstallLifeServices(DefaultLifeServices());
@@ -134,24 +137,22 @@ TEST_F(EngineWiringTest, DeletingAProjectFreesItsChannels)
     int16_t* masterTable = master->mc_Dyn.distortionTable;
     RetainDistortionTable(masterTable); // held here as well, to see the master let go of it
 
-    // The track channel records belong to the mixer: the test keeps one and lends it.
-    auto channel = std::make_unique<MixerChannel>();
-    InitMixerChannel(channel.get());
-    ASSERT_EQ(PrepareChannelEngine(channel.get(), 256), 1);
-    ASSERT_EQ(PrepareChannelRenderBuffer(channel.get(), 0, 256), 1);
-    channel->mc_Dyn.distortionTable = AllocDistortionTable();
+    // The track's channel record is its own, made with the project; its engine data and the
+    // record go with the track (the sanitizers see what would stay behind).
     auto* track = static_cast<SampleInfo*>(pi->pi_Tracks.lh_Head);
     ASSERT_NE(track, nullptr);
-    track->si_MixerChannel = channel.get();
+    MixerChannel* channel = track->si_MixerChannel;
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(PrepareChannelEngine(channel, 256), 1);
+    ASSERT_EQ(PrepareChannelRenderBuffer(channel, 0, 256), 1);
+    channel->mc_Dyn.distortionTable = AllocDistortionTable();
+    int32_t slot = -1;
+    ASSERT_NE(FindTrackRouteSlot(reinterpret_cast<TrackRouteTable**>(&channel->mc_Routes), 1, true, &slot, 0, -1),
+              nullptr);
 
     DeleteProjekt(pi);
 
     EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
-    EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
-    EXPECT_EQ(channel->mc_Scratch.buffer, nullptr);
-    EXPECT_EQ(channel->mc_Dyn.distortionTable, nullptr);
-    EXPECT_EQ(channel->mc_RenderBuffers[0].rb_Memory, nullptr);
-    EXPECT_TRUE(channel->mc_Flags & MC_F_FREEING);
     EXPECT_EQ(TableReferences(masterTable), 1) << "the master record was released with the project";
     DynamicsRecord holder{};
     holder.distortionTable = masterTable;
@@ -182,5 +183,74 @@ TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
     LifeServices().freeChannelEngineData(&track, 0x10001000);
     EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
     LifeServices().freeChannelEngineData(nullptr, 0x10001000);
+}
+// Start-up wired, a project saved over real wave files and loaded from its file alone plays from
+// those files through mixer channels that carry what was stored; a changed channel is saved.
+TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
+{
+    std::vector<zeztest::FixtureSource> sources;
+    if (!zeztest::WriteFixtureSources(dir_.string(), 48000, &sources))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    app::InstallEngineServices();
+    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), 48000, sources);
+    ASSERT_NE(built, nullptr);
+    const std::string first = (dir_ / "First.ZEZ").string();
+    ASSERT_EQ(SaveZezFile(built, first.c_str(), 0), 1);
+    zeztest::DeleteAllProjects();
+
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(first.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    std::vector<SampleInfo*> tracks;
+    for (ListNode* n = loaded->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+        tracks.push_back(static_cast<SampleInfo*>(n));
+    ASSERT_EQ(tracks.size(), static_cast<size_t>(zeztest::kFixtureAudioTracks + 2));
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const MixerChannel* channel = tracks[i]->si_MixerChannel;
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->mc_Volume, 32767.0f - 2000.0f * static_cast<float>(i % 4));
+        EXPECT_EQ(channel->mc_Number, static_cast<int32_t>(i) + 1);
+        EXPECT_EQ((channel->mc_Flags & MC_F_MASTER_TRACK) != 0, i + 1 == tracks.size());
+        if (i < static_cast<size_t>(zeztest::kFixtureAudioTracks))
+        {
+            const auto* object = static_cast<PlayListEntry*>(tracks[i]->si_Objects.lh_Head);
+            ASSERT_NE(object->ple_SI, nullptr);
+            EXPECT_STREQ(GetProjektFileName(object->ple_SI->si_Projekt, 0, 0), sources[i].path.c_str());
+        }
+    }
+    EXPECT_EQ(loaded->pi_MasterChannel, tracks.back()->si_MixerChannel);
+    const auto* sends = reinterpret_cast<const TrackRouteTable*>(tracks[0]->si_MixerChannel->mc_Routes);
+    ASSERT_NE(sends, nullptr);
+    EXPECT_EQ(sends->Entries()[0].tr_Target, zeztest::kFixtureBusTrack);
+    EXPECT_EQ(sends->Entries()[0].tr_Flags & ROUTE_KIND_MASK, 0u) << "a send is a route of kind 0";
+    EXPECT_EQ(sends->Entries()[0].tr_Gain, 0.5f);
+
+    // Saved and loaded again: every stored field of every track and object is the same.
+    const std::string second = (dir_ / "Second.ZEZ").string();
+    ASSERT_EQ(SaveZezFile(loaded, second.c_str(), 0), 1);
+    ProjektInfo* again = LoadZez(second.c_str(), 0, &result);
+    ASSERT_NE(again, nullptr) << result.failure;
+    zeztest::ExpectSameZezProject(loaded, again);
+
+    // A changed channel volume and a new send are what the next save stores.
+    MixerChannel* changed = static_cast<SampleInfo*>(again->pi_Tracks.lh_Head)->si_MixerChannel;
+    changed->mc_Volume = 1000.0f;
+    int32_t slot = -1;
+    FindTrackRouteSlot(reinterpret_cast<TrackRouteTable**>(&changed->mc_Routes), zeztest::kFixtureBusTrack - 1, true,
+                       &slot, 0, -1)
+        ->tr_Gain = 0.75f;
+    const std::string third = (dir_ / "Third.ZEZ").string();
+    ASSERT_EQ(SaveZezFile(again, third.c_str(), 0), 1);
+    ProjektInfo* last = LoadZez(third.c_str(), 0, &result);
+    ASSERT_NE(last, nullptr) << result.failure;
+    const MixerChannel* stored = static_cast<SampleInfo*>(last->pi_Tracks.lh_Head)->si_MixerChannel;
+    EXPECT_EQ(stored->mc_Volume, 1000.0f);
+    const auto* storedSends = reinterpret_cast<const TrackRouteTable*>(stored->mc_Routes);
+    ASSERT_NE(storedSends, nullptr);
+    EXPECT_EQ(storedSends->Entries()[slot].tr_Target, zeztest::kFixtureBusTrack - 1);
+    EXPECT_EQ(storedSends->Entries()[slot].tr_Gain, 0.75f);
+    zeztest::DeleteAllProjects();
 }
 } // namespace

@@ -216,6 +216,70 @@ TEST_F(SampleFilesTest, ExistingFileOpensWithItsValuesAndAccessRightsSwitchBack)
     EXPECT_EQ(garbage, nullptr) << "a file that is no wave leaves no sample";
 }
 
+// An existing wave file opened in place takes its length and bits from its own header (RF64
+// included), whatever the request expected; a file whose values cannot be read in place, or
+// whose channels differ from the request's, leaves no sample.
+TEST_F(SampleFilesTest, ExistingWaveFileTakesLengthAndBitsFromItsHeader)
+{
+    if (!SampleToolExists("sox") || !SampleToolExists("ffmpeg"))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> format; // sox's output options; empty: ffmpeg writes an RF64 file
+        DWORD flags;
+        int32_t bits; // 0: refused
+        int64_t values;
+    };
+    const Case cases[] = {
+        {"mono16.wav", {"-b", "16", "-c", "1"}, SI_ONE_CHANNEL, 16, 4800},
+        {"stereo16.wav", {"-b", "16", "-c", "2"}, SI_STEREO, 16, 9600},
+        {"stereo32f.wav", {"-e", "floating-point", "-b", "32", "-c", "2"}, SI_STEREO, 32, 9600},
+        {"rf64.wav", {}, SI_STEREO, 16, 9600},
+        {"mono24.wav", {"-b", "24", "-c", "1"}, SI_ONE_CHANNEL, 0, 0},
+        {"mono-as-stereo.wav", {"-b", "16", "-c", "1"}, SI_STEREO, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ / c.name;
+        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:sample_rate=48000:duration=0.1", "-ac", "2",
+                                         "-c:a", "pcm_s16le", "-rf64", "always", path};
+        if (!c.format.empty())
+        {
+            argv = {"sox", "-n", "-r", "48000"};
+            argv.insert(argv.end(), c.format.begin(), c.format.end());
+            argv.insert(argv.end(), {path, "synth", "0.1", "sine", "440"});
+        }
+        ASSERT_TRUE(SampleRunTool(argv)) << "cannot write " << path;
+        NewSample request{};
+        request.ns_Length = 7; // what the caller expected: the file knows better
+        request.ns_Bits = 8;
+        request.ns_Flags = SI_KIND_EXISTING_FILE | SI_FILE | SI_WAVE_FILE | c.flags;
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        SampleInfo* si = CreateSample(nullptr, &request, name, 0);
+        if (c.bits == 0)
+        {
+            EXPECT_EQ(si, nullptr);
+            continue;
+        }
+        ASSERT_NE(si, nullptr);
+        EXPECT_EQ(si->si_Bits, c.bits);
+        EXPECT_EQ(si->si_Length, c.values);
+        EXPECT_EQ(si->si_Channels, (c.flags & SI_STEREO) ? 2 : 1);
+        EXPECT_EQ((si->si_Flags & SI_PLAIN_HANDLE) != 0, c.format.empty()) << "RF64 goes through the plain handle";
+        // The first values as the file holds them.
+        const int32_t bytes = c.bits / 8 * 4;
+        std::string got(static_cast<size_t>(bytes), '\0');
+        ASSERT_EQ(ReadPosition(si, got.data(), bytes, 0, 1, 0), 1);
+        const std::string file = ReadWholeFile(path);
+        EXPECT_EQ(got, file.substr(static_cast<size_t>(si->si_Extension->ext_DataOffset), static_cast<size_t>(bytes)));
+        DeleteSample(nullptr, si, 0);
+    }
+}
+
 TEST_F(SampleFilesTest, ReadOnlyProjectBecomesWritableForEditing)
 {
     const std::string path = dir_ / "edit.wav";

@@ -274,7 +274,7 @@ TEST_F(ZezContainer, SettingsCarryThePaneViewsOfTheFirstTrackAndGiveThemToEveryT
         EXPECT_EQ(t->si_Panes[2].valueMax, 0.0f);
         EXPECT_EQ(t->si_Panes[2].lastSample, 7);
     }
-    EXPECT_EQ(tracks, 2);
+    EXPECT_EQ(tracks, 3); // and the master track a loaded project always has
     // Saved again, the record is the same but for the range that was not one.
     Poke32(expected, 64, 0);
     Poke32(expected, 68, 0);
@@ -297,8 +297,9 @@ TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
     ASSERT_NE(p, nullptr) << result.failure;
     EXPECT_EQ(p->pi_Length, 5000);
     EXPECT_EQ(p->pi_SampleRate, 44100);
-    EXPECT_EQ(result.tracksToCreate, 2);
-    EXPECT_EQ(result.masterPosition, -1);
+    EXPECT_EQ(result.tracksToCreate, 3); // two tracks and the master track after them
+    EXPECT_EQ(result.masterPosition, 2);
+    EXPECT_EQ(p->pi_Mode, 3);
     DeleteProjekt(p);
 
     Bytes longHeader = HeaderBytes(700, 1500, 96000);
@@ -307,7 +308,7 @@ TEST_F(ZezContainer, ShortHeaderTakesDefaultsAndLongHeaderIsCut)
     p = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(p, nullptr) << result.failure;
     EXPECT_EQ(p->pi_SampleRate, 96000);
-    EXPECT_EQ(result.tracksToCreate, 999);
+    EXPECT_EQ(result.tracksToCreate, 1000); // 999 and the master track
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_NE(g_messages[0].find("maximum of 999 tracks"), std::string::npos);
     DeleteProjekt(p);
@@ -325,9 +326,10 @@ TEST_F(ZezContainer, RangeEdgesAndMasterTrackFromTheHeader)
     };
     const Case cases[] = {
         {4, 2, 2, 0, 1234, 5, 1, 1234},              // 64-bit edge 0: the 32-bit copy
-        {4, 2, 0, 3000000000, 2013265920, 4, -1, 3000000000},
-        {5, 1, 0, 7, 7, 4, -1, 7},                   // older convention without a position
+        {4, 2, 0, 3000000000, 2013265920, 5, 4, 3000000000}, // the master track after the others
+        {5, 1, 0, 7, 7, 5, 4, 7},                    // older convention without a position
         {5, 1, 3, 7, 7, 5, 2, 7},
+        {3, 0, 0, 7, 7, 4, 3, 7},                    // no master in the file: the project gets one
     };
     const std::string path = dir_ / "edges.ZEZ";
     for (const Case& c : cases)
@@ -417,9 +419,9 @@ TEST_F(ZezContainer, FileEndingBetweenChunksLoadsAndAChunkCutInsideItselfFails)
         LONG tracks;
     };
     const Case cases[] = {
-        {"claims-more", onlyHeader, true, 0},
-        {"after-tracks", cut(tracksEnd), true, 2},
-        {"inside-next-header", cut(tracksEnd + 5), true, 2},
+        {"claims-more", onlyHeader, true, 3}, // the header's two tracks and a master track
+        {"after-tracks", cut(tracksEnd), true, 3},
+        {"inside-next-header", cut(tracksEnd + 5), true, 3},
         {"inside-next-chunk", cut(tracksEnd + 12), false, 0},
         {"inside-tracks", cut(tracksEnd - 20), false, 0},
     };
@@ -520,9 +522,10 @@ TEST_F(ZezContainer, TrackListsBeyondTheLimitOnlyGiveOneMasterTrack)
     Bytes lists;
     for (int i = 0; i < 1002; ++i)
         lists = Cat({lists, Form("LIST", "trck", Bytes())});
-    lists = Cat({lists, Form("LIST", "trcm", Bytes()), Form("LIST", "trcm", Bytes())});
+    const Bytes master = Form("LIST", "trcm", Chunk("trci", Bytes(4, 0)));
+    lists = Cat({lists, master, master});
     const std::string path = dir_ / "many.ZEZ";
-    WriteFile(path, ProjectFile({Chunk("SZEZ", HeaderBytes(100, 2, 44100)), Form("LIST", "trks", lists)}));
+    WriteFile(path, ProjectFile({Chunk("SZEZ", HeaderBytes(100, 1200, 44100)), Form("LIST", "trks", lists)}));
     ZezLoadResult result{};
     ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(p, nullptr) << result.failure;
@@ -558,7 +561,6 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     Poke32(trci, 84, 1);
     Poke32(trci, 92, 4);
     std::memcpy(trci.data() + 136, "Bass", 4);
-    Poke32(trci, 316, static_cast<uint32_t>(-65535));
     Poke32(trci, 320, 0x1);
     Poke32(trci, 664, 15681);
     Poke32(trci, 680, 9);
@@ -566,8 +568,14 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     Poke32(trci, 696, 0xFFFFFFFF);
     Poke32(trci, 700, 0xFFFFFFFF);
     Poke32(trci, 784, 0xFFFFFFFF);
-    for (int i = 0; i < 4; ++i)
-        putF(trci, 816 + 4 * i, -131072.0f);
+    // A track without a mixer channel is written with a default channel's values.
+    Poke32(trci, 0, 0x400040); // a track's channel, equaliser off
+    Poke32(trci, 36, 32767);
+    Poke32(trci, 316, 32767);
+    putF(trci, 816, 32767.0f);
+    putF(trci, 820, 0.0f);
+    putF(trci, 824, 32767.0f);
+    putF(trci, 828, -131072.0f); // the second volume is a master track's only
 
     Bytes objc(488, 0);
     Poke32(objc, 0, 0xFFFFFFFF); // no source file
@@ -582,18 +590,20 @@ TEST_F(ZezContainer, TrackAndObjectRecordsAreWrittenByteForByte)
     std::memcpy(objc.data() + 120, "Riff", 4);
     putF(objc, 152, 0.0f);
     Poke32(objc, 164, 0xFFFFFFFF); // 176..191 reserved: zero
-    putF(objc, 192, -1.0f);
-    putF(objc, 196, -1.0f);
+    putF(objc, 192, 0.0f); // the fade anchors: 0 and 1 - 0
+    putF(objc, 196, 1.0f);
     std::memcpy(objc.data() + 204, "Riff", 4);
     putF(objc, 336, 1.0f);
     Poke32(objc, 340, 0xFFFFFFFF);
     Poke32(objc, 344, 0xFFFFFFFF);
-    Poke32(objc, 356, static_cast<uint32_t>(-65535));
+    Poke32(objc, 352, 8);      // "Standard": no algorithm bit
+    Poke32(objc, 356, 65535);  // the gain
     putF(objc, 364, 1.0f);
     Poke32(objc, 412, 15681);
     Poke64(objc, 432, 0x100000000);
     Poke64(objc, 440, 0x10000000A);
     Poke32(objc, 448, 0xFFFFFFFF);
+    Poke32(objc, 452, 32767);
     Poke32(objc, 472, 1);
 
     std::vector<Found> track0;

@@ -37,6 +37,7 @@ protected:
         InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
         oldStore_ = g_ProjectStore;
         g_ProjectStore = store_.get();
+        oldLoader_ = SetZezReferencedFileLoader(nullptr);
     }
     void TearDown() override
     {
@@ -44,7 +45,7 @@ protected:
             DeleteProjekt(static_cast<ProjektInfo*>(n));
         g_ProjectStore = oldStore_;
         halmora::model::InstallHooks(old_);
-        SetZezReferencedFileLoader(nullptr);
+        SetZezReferencedFileLoader(oldLoader_);
     }
 
     // A wave project in the program-wide list.
@@ -67,6 +68,7 @@ protected:
     }
 
     halmora::model::ModelHooks old_{};
+    ZezReferencedFileLoader oldLoader_ = nullptr;
     std::unique_ptr<ProjectStore> store_;
     ProjectStore* oldStore_ = nullptr;
     TempDir dir_;

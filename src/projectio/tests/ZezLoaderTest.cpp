@@ -104,7 +104,8 @@ TEST_F(ZezLoader, StatusTextsCancelAndFinishing)
     ASSERT_NE(loaded, nullptr) << result.failure;
     EXPECT_EQ(g_statusTexts, (std::vector<std::string>{"Loading ZEZ", "Loading Track 1", "Loading Track 2",
                                                        "Loading Track 3", "Loading Master"}));
-    EXPECT_EQ(Identifiers(loaded), (std::vector<int64_t>{9, 10, 11}));
+    // The master track the header adds after the three keeps the identifier the model gave it.
+    EXPECT_EQ(Identifiers(loaded), (std::vector<int64_t>{9, 10, 11, 0}));
     EXPECT_EQ(loaded->pi_Named, 1);
     EXPECT_STREQ(loaded->pi_Name, "Status.ZEZ");
     EXPECT_EQ(std::string(loaded->pi_Folder), dir_ / "");
@@ -116,7 +117,10 @@ TEST_F(ZezLoader, StatusTextsCancelAndFinishing)
     loaded = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(result.status, ZEZ_LOAD_CANCELLED);
-    EXPECT_EQ(loaded->pi_Mode, 1);
+    ASSERT_EQ(loaded->pi_Mode, 4); // the header made the tracks; only the first list was read
+    auto* first = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks));
+    EXPECT_STREQ(first->si_Name, "One");
+    EXPECT_STRNE(static_cast<SampleInfo*>(GetSucc(first))->si_Name, "Two");
     EXPECT_EQ(loaded->pi_Named, 0);
     DeleteProjekt(loaded);
     DeleteProjekt(p);

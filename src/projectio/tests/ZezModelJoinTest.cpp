@@ -116,7 +116,7 @@ TEST_F(ZezModelJoin, CompleteSaveWritesAProjectFileThatLoadsBack)
 
     ProjektInfo* back = halmora::model::FileServices().openZezFile(written.c_str());
     ASSERT_NE(back, nullptr);
-    ASSERT_EQ(back->pi_Mode, 2);
+    ASSERT_EQ(back->pi_Mode, 3); // and the master track a loaded project always has
     auto* first = static_cast<SampleInfo*>(GetHead(&back->pi_Tracks));
     EXPECT_STREQ(first->si_Name, "Drums");
     EXPECT_EQ(first->si_ObjectCount, 1);

@@ -15,6 +15,7 @@
 #include "model/ModelHooks.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektLists.h"
+#include "ZezProjectFixture.h"
 #include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,90 +178,6 @@ ProjektInfo* BuildProject()
     return p;
 }
 
-void ExpectEqualTracks(ProjektInfo* a, ProjektInfo* b)
-{
-    ASSERT_EQ(a->pi_Mode, b->pi_Mode);
-    for (ListNode *x = GetHead(&a->pi_Tracks), *y = GetHead(&b->pi_Tracks); x && y; x = GetSucc(x), y = GetSucc(y))
-    {
-        auto* s = static_cast<SampleInfo*>(x);
-        auto* t = static_cast<SampleInfo*>(y);
-        EXPECT_STREQ(s->si_Name, t->si_Name);
-        EXPECT_EQ(s->si_TrackFlags, t->si_TrackFlags);
-        EXPECT_EQ(s->si_TrackFlags2, t->si_TrackFlags2);
-        EXPECT_EQ(s->si_Identifier, t->si_Identifier);
-        EXPECT_EQ(s->si_Number, t->si_Number);
-        EXPECT_EQ(GetZezMasterTrack(a) == s, GetZezMasterTrack(b) == t) << s->si_Name;
-        ASSERT_EQ(s->si_ObjectCount, t->si_ObjectCount);
-        for (ListNode *o = GetHead(&s->si_Objects), *q = GetHead(&t->si_Objects); o && q; o = GetSucc(o), q = GetSucc(q))
-        {
-            auto* m = static_cast<PlayListEntry*>(o);
-            auto* n = static_cast<PlayListEntry*>(q);
-            EXPECT_STREQ(m->ple_Name, n->ple_Name);
-            EXPECT_EQ(m->ple_StartZeit, n->ple_StartZeit);
-            EXPECT_EQ(m->ple_EndZeit, n->ple_EndZeit);
-            EXPECT_EQ(m->ple_SourceStart, n->ple_SourceStart);
-            EXPECT_EQ(m->ple_SourceEnd, n->ple_SourceEnd);
-            EXPECT_EQ(m->ple_FadeInLen, n->ple_FadeInLen);
-            EXPECT_EQ(m->ple_FadeOutLen, n->ple_FadeOutLen);
-            EXPECT_EQ(m->ple_GroupNumber, n->ple_GroupNumber);
-            EXPECT_EQ(m->ple_SavedGroupNumber, n->ple_SavedGroupNumber);
-            EXPECT_EQ(m->ple_Flags, n->ple_Flags);
-            const auto* mc = FindZezObjectCurves(a, m);
-            const auto* nc = FindZezObjectCurves(b, n);
-            ASSERT_EQ(mc != nullptr, nc != nullptr);
-            if (mc)
-            {
-                ASSERT_EQ(mc->size(), nc->size());
-                for (size_t i = 0; i < mc->size(); ++i)
-                {
-                    EXPECT_EQ((*mc)[i].id, (*nc)[i].id);
-                    EXPECT_EQ((*mc)[i].flags, (*nc)[i].flags);
-                    ASSERT_EQ((*mc)[i].points.size(), (*nc)[i].points.size());
-                    for (size_t k = 0; k < (*mc)[i].points.size(); ++k)
-                    {
-                        EXPECT_EQ((*mc)[i].points[k].position, (*nc)[i].points[k].position);
-                        EXPECT_EQ((*mc)[i].points[k].value, (*nc)[i].points[k].value);
-                        EXPECT_EQ((*mc)[i].points[k].flags, (*nc)[i].points[k].flags);
-                        EXPECT_EQ((*mc)[i].points[k].extra, (*nc)[i].points[k].extra);
-                    }
-                }
-            }
-        }
-        const auto* sc = FindZezTrackCurves(a, s);
-        const auto* tc = FindZezTrackCurves(b, t);
-        ASSERT_EQ(sc != nullptr, tc != nullptr) << s->si_Name;
-        if (sc)
-        {
-            ASSERT_EQ(sc->size(), tc->size());
-            for (size_t i = 0; i < sc->size(); ++i)
-            {
-                const ZezTrackCurve& x = (*sc)[i];
-                const ZezTrackCurve& y = (*tc)[i];
-                EXPECT_EQ(x.id, y.id);
-                EXPECT_EQ(x.flags, y.flags);
-                EXPECT_EQ(x.subIndex, y.subIndex);
-                EXPECT_STREQ(x.name, y.name);
-                EXPECT_EQ(x.setting16, y.setting16);
-                EXPECT_EQ(x.setting96, y.setting96);
-                ASSERT_EQ(x.points.size(), y.points.size());
-                for (size_t k = 0; k < x.points.size(); ++k)
-                {
-                    EXPECT_EQ(x.points[k].position, y.points[k].position);
-                    EXPECT_EQ(x.points[k].value, y.points[k].value);
-                    EXPECT_EQ(x.points[k].flags, y.points[k].flags);
-                }
-            }
-        }
-        ASSERT_EQ(s->si_LaneCount, t->si_LaneCount);
-        for (LONG i = 0; i < s->si_LaneCount; ++i)
-        {
-            EXPECT_EQ(s->si_Lanes[i].tl_Flags, t->si_Lanes[i].tl_Flags);
-            EXPECT_EQ(s->si_Lanes[i].tl_Height, t->si_Lanes[i].tl_Height);
-            EXPECT_EQ(s->si_Lanes[i].tl_Kind, t->si_Lanes[i].tl_Kind);
-        }
-    }
-}
-
 void ExpectEqualMarkers(const ListHeader* a, const ListHeader* b)
 {
     auto x = Entries(a), y = Entries(b);
@@ -311,7 +228,7 @@ TEST_F(ZezRoundTrip, ProjectComesBackEqualAndSavesToTheSameBytes)
         EXPECT_EQ(loaded->pi_ScrollPanes[pane].value, 0.25 * pane);
         EXPECT_EQ(loaded->pi_ScrollPanes[3 + pane].value, 4.0 + pane);
     }
-    ExpectEqualTracks(original, loaded);
+    ExpectSameZezProject(original, loaded);
     ExpectEqualMarkers(&original->pi_Markers[0], &loaded->pi_Markers[0]);
     ExpectEqualMarkers(&original->pi_Markers[1], &loaded->pi_Markers[1]);
     ExpectEqualMarkers(&original->pi_RangeList, &loaded->pi_RangeList);
@@ -485,11 +402,12 @@ TEST_F(ZezRoundTrip, ChunksOfOtherSubsystemsPassThroughAtTheirPlace)
     header[392] = 2;
     // Short track records of an older version, and chunks of the mixer, plug-in and equaliser
     // code around them.
+    // The master track's record carries the master channel flag 0x20000, the others do not.
     Bytes trks = Form("LIST", "trks",
-                      Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 3)), Chunk("teq1", Bytes(16, 1)),
+                      Cat({Form("LIST", "trck", Cat({Chunk("trci", Bytes(21, 5)), Chunk("teq1", Bytes(16, 1)),
                                                      Form("LIST", "objs", Cat({Chunk("objc", Cat({Bytes(4, 0), Bytes(26, 5)})),
                                                                                Chunk("oequ", Bytes(84, 6))}))})),
-                           Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 4))})),
+                           Form("LIST", "trcm", Cat({Chunk("xaux", Bytes(140, 7)), Chunk("trci", Bytes(20, 2))})),
                            Form("LIST", "trck", Chunk("trci", Bytes(24, 8))),
                            Form("LIST", "trck", Cat({Chunk("trci", Bytes(25, 9)), Chunk("vstt", Bytes(4, 2))}))}));
     Bytes file = Form("RIFF", "QOLF",

@@ -1,0 +1,217 @@
+// Opening the wave files of a project file as wave projects, and the referenced-file loader
+// that start-up installs.
+#include "projectio/ZezSourceFiles.h"
+
+#include "model/EngineLocks.h"
+#include "model/ExecListOps.h"
+#include "model/FileNames.h"
+#include "model/ModelHooks.h"
+#include "model/NewProjekt.h"
+#include "model/ProjectStore.h"
+#include "model/ProjektClose.h"
+#include "model/ProjektCreate.h"
+#include "model/ProjektNames.h"
+#include "model/SampleFiles.h"
+#include "model/SampleInfo.h"
+#include "model/VPointer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+bool ZsfIsFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A listed wave project of one track over the file (hard-disk, in place) or in memory (RAM),
+// named after the file so that its path is the file's.
+ProjektInfo* ZsfNewWaveProjekt(const char* path, const WaveFileLayout& layout, bool inMemory)
+{
+    char folder[MAX_PATH];
+    char name[MAX_PATH];
+    SplitPath(path, folder, name);
+    NewProjekt request{};
+    request.np_Kind = PI_KIND_WAVE;
+    request.np_Tracks = 1;
+    request.np_Length = layout.wl_DataBytes / layout.wl_BlockAlign;
+    request.np_Bits = inMemory ? 32 : layout.wl_Bits;
+    request.np_SampleRate = layout.wl_SampleRate;
+    request.np_Tempo = 120.0;
+    request.np_TicksPerBeat = 384;
+    request.np_Name = name;
+    request.np_ProjektDir = folder;
+    const DWORD channels = layout.wl_Channels == 2 ? SI_STEREO : SI_ONE_CHANNEL;
+    // A file opened in place exists and stays the user's: nothing is written at creation, and
+    // deleting the project never takes it along.
+    request.np_SampleFlags = (inMemory ? NPS_RAM : NPS_HARD_DISK | NPS_FILES_EXIST | SI_WAVE_FILE) | channels;
+    request.np_ExtraFlags = NS_OPT_NO_CODING_HISTORY | NS_OPT_NO_CREATE_MESSAGE;
+    request.np_Options = NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE;
+    std::snprintf(request.np_SourcePath, sizeof request.np_SourcePath, "%s", path);
+    ProjektInfo* wave = CreateProjekt(&request);
+    // Read from its file, the memory project has nothing to save.
+    if (wave && inMemory)
+        wave->pi_WritePending = 0;
+    return wave;
+}
+
+// One stored value as a float of full scale 1.0.
+float ZsfValue(const unsigned char* v, const WaveFileLayout& layout)
+{
+    switch (layout.wl_Bits)
+    {
+    case 8: return (static_cast<float>(v[0]) - 128.0f) / 128.0f; // 8-bit wave values are unsigned
+    case 16: return static_cast<float>(static_cast<int16_t>(v[0] | (v[1] << 8))) / 32768.0f;
+    case 24:
+    {
+        const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(v[0] | (v[1] << 8) | (v[2] << 16)) << 8) >> 8;
+        return static_cast<float>(x) / 8388608.0f;
+    }
+    default:
+    {
+        uint32_t bits = v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<uint32_t>(v[3]) << 24);
+        if (layout.wl_FormatTag == 3)
+        {
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }
+        return static_cast<float>(static_cast<int32_t>(bits)) / 2147483648.0f;
+    }
+    }
+}
+
+// Reads the file's values into the memory track, converted to floats.
+bool ZsfFillFromFile(SampleInfo* track, const char* path, const WaveFileLayout& layout)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in.seekg(layout.wl_DataOffset))
+        return false;
+    const int32_t bytes = layout.wl_Bits / 8;
+    const int64_t values = layout.wl_DataBytes / bytes;
+    if (values != track->si_Length)
+        return false;
+    VPointer* vp = CreateFloatPointer(track, 0, VP_WRITE, __FILE__, __LINE__, 1, nullptr);
+    if (!vp)
+        return false;
+    std::vector<unsigned char> buffer(static_cast<size_t>(bytes) * 16384);
+    bool ok = true;
+    for (int64_t done = 0; done < values && ok;)
+    {
+        const int64_t n = std::min<int64_t>(values - done, 16384);
+        ok = static_cast<bool>(in.read(reinterpret_cast<char*>(buffer.data()), n * bytes));
+        for (int64_t i = 0; i < n && ok; ++i)
+            WriteSampleRaw(vp, ZsfValue(buffer.data() + i * bytes, layout));
+        done += n;
+    }
+    FreeVPointer(vp, __FILE__, __LINE__);
+    return ok;
+}
+
+std::string ZsfJoin(const char* folder, const char* name)
+{
+    char joined[MAX_PATH];
+    JoinPath(folder, name, joined);
+    return joined;
+}
+
+void ZsfReport(const ZezFileEntry& entry, const std::string& why)
+{
+    char text[3 * MAX_PATH];
+    std::snprintf(text, sizeof text,
+                  "A file \"%s\" of the ZEZ can't be opened (%s).\nThe objects that play from it stay without "
+                  "their source.",
+                  entry.zf_Path[0] ? entry.zf_Path : entry.zf_Name, why.c_str());
+    halmora::model::Hooks().writeLog(text, 0);
+    halmora::model::Hooks().messageBox(text);
+}
+} // namespace
+
+ProjektInfo* FindProjektByName(const char* path)
+{
+    if (!g_ProjectStore || !path || !*path)
+        return nullptr;
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List); n; n = GetSucc(n))
+    {
+        auto* projekt = static_cast<ProjektInfo*>(n);
+        if (strcasecmp(GetProjektFileName(projekt, 0, 0), path) == 0)
+            return projekt;
+    }
+    return nullptr;
+}
+
+ProjektInfo* OpenWaveFileAsProjekt(const char* path, std::string* why)
+{
+    std::string local;
+    std::string& reason = why ? *why : local;
+    if (ProjektInfo* open = FindProjektByName(path))
+        return open;
+    if (!ZsfIsFile(path ? path : ""))
+    {
+        reason = "no such file";
+        return nullptr;
+    }
+    WaveFileLayout layout;
+    if (!ReadWaveFileLayout(path, &layout))
+    {
+        reason = "no wave file of integer or float values";
+        return nullptr;
+    }
+    if (layout.wl_Channels > 2)
+    {
+        reason = "more than two channels";
+        return nullptr;
+    }
+    const bool inMemory = !IsWaveLayoutPageable(layout);
+    if (inMemory && layout.wl_Bits == 64)
+    {
+        reason = "64-bit values";
+        return nullptr;
+    }
+    ProjektInfo* wave = ZsfNewWaveProjekt(path, layout, inMemory);
+    if (!wave)
+    {
+        reason = "the wave project could not be made";
+        return nullptr;
+    }
+    if (inMemory && !ZsfFillFromFile(static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks)), path, layout))
+    {
+        DeleteProjekt(wave);
+        reason = "the file could not be read";
+        return nullptr;
+    }
+    return wave;
+}
+
+int LoadZezReferencedWave(ProjektInfo* projekt, const ZezFileEntry* entry, LONG /*number*/, uint64_t /*loadOptions*/,
+                          ProjektInfo** loaded)
+{
+    *loaded = nullptr;
+    if (entry->zf_Kind == ZEZ_FILE_MIDI)
+    {
+        ZsfReport(*entry, "MIDI files are not read yet");
+        return 1;
+    }
+    // The path as saved; when the file is gone, the project file's own folder with its name
+    // (a project moved together with its files).
+    std::string path = entry->zf_Path[0] ? entry->zf_Path : ZsfJoin(entry->zf_Folder, entry->zf_Name);
+    if (!FindProjektByName(path.c_str()) && !ZsfIsFile(path) && projekt && projekt->pi_Folder[0])
+    {
+        const char* slash = std::strrchr(path.c_str(), '/');
+        const std::string here = ZsfJoin(projekt->pi_Folder, slash ? slash + 1 : path.c_str());
+        if (ZsfIsFile(here))
+            path = here;
+    }
+    std::string why;
+    *loaded = OpenWaveFileAsProjekt(path.c_str(), &why);
+    if (!*loaded)
+        ZsfReport(*entry, why);
+    return 1;
+}
