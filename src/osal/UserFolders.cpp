@@ -86,11 +86,13 @@ std::string XdgFolder(const char* variable, const char* homeFallback)
 }
 
 // Empty when `folder` (as resolved) is a writable folder, or can be made one; else what is
-// wrong, naming the variable it came from.
-std::string XdgFolderProblem(const char* variable, const char* homeFallback, const std::string& folder)
+// wrong, naming the variable it came from. configured: the install configuration named the
+// folder, so neither the variable nor HOME matter.
+std::string XdgFolderProblem(const char* variable, const char* homeFallback, const std::string& folder,
+                             bool configured)
 {
     const XdgBase b = XdgBaseOf(variable, homeFallback);
-    if (b.base.empty())
+    if (b.base.empty() && !configured)
         return std::string("HOME is not set (nor ") + variable + "): the user folders cannot be found";
     std::error_code ec;
     if (!IsFolder(folder)) fs::create_directories(folder, ec);
@@ -102,7 +104,8 @@ std::string XdgFolderProblem(const char* variable, const char* homeFallback, con
     if (!IsFolder(existing.string())) why = existing.string() + " is a file, not a folder";
     else if (ec) why = ec.message();
     else why = "no write access";
-    return "the user folder " + folder + " cannot be used (" + b.source + "): " + why;
+    return "the user folder " + folder + " cannot be used (" + (configured ? "install configuration" : b.source) +
+           "): " + why;
 }
 } // namespace
 
@@ -397,8 +400,9 @@ std::string UserFolderProblem()
     State& s = GetState();
     if (!s.contentResolved) ResolveContentFolder();
     if (!s.dataResolved) ResolveDataFolder();
-    std::string problem = XdgFolderProblem("XDG_CONFIG_HOME", ".config/", s.contentFolder);
-    if (problem.empty()) problem = XdgFolderProblem("XDG_DATA_HOME", ".local/share/", s.dataFolder);
+    const bool contentConfigured = s.contentFolder != Canonical(XdgFolder("XDG_CONFIG_HOME", ".config/"));
+    std::string problem = XdgFolderProblem("XDG_CONFIG_HOME", ".config/", s.contentFolder, contentConfigured);
+    if (problem.empty()) problem = XdgFolderProblem("XDG_DATA_HOME", ".local/share/", s.dataFolder, s.dataConfigured);
     return problem;
 }
 } // namespace halmora::osal
