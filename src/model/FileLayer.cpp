@@ -345,7 +345,7 @@ int32_t MyRenameFile(const char* oldPath, const char* newPath, LONG report, int3
         // move must leave both files as they were.
         SetFileAttributesA(newPath, FILE_ATTRIBUTE_NORMAL);
     }
-    if (MoveFileExA(oldPath, newPath, MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileExA(oldPath, newPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return -1;
 
     // Another file system: copy when the target has room for the file and its parts.
@@ -373,7 +373,7 @@ int32_t MyRenameFile(const char* oldPath, const char* newPath, LONG report, int3
     const std::string temporary = std::string(newPath) + ".renaming";
     const int64_t copied = temporary.size() < MAX_PATH ? LayerCopyFile(oldPath, temporary.c_str()) : -1;
     if (copied < 0 || MySetFileSize(nullptr, copied, temporary.c_str(), 1) != copied
-        || !MoveFileExA(temporary.c_str(), newPath, MOVEFILE_REPLACE_EXISTING))
+        || !MoveFileExA(temporary.c_str(), newPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         DeleteFileA(temporary.c_str());
         if (report)

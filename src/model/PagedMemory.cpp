@@ -8,6 +8,7 @@
 #include "model/Memory.h"
 #include "model/ModelHooks.h"
 #include "model/ModelTypes.h"
+#include "model/ProjectFileCalls.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
@@ -463,7 +464,7 @@ int32_t WritePosition(SampleInfo* si, const void* buffer, int64_t count, int64_t
 }
 
 int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position, int64_t count, int32_t report,
-                           int32_t /*extra*/, void* /*directWriter*/, int32_t /*packed*/)
+                           int32_t extra, void* /*directWriter*/, int32_t packed)
 {
     if (!si || !si->si_Extension)
         return 0;
@@ -471,7 +472,14 @@ int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position,
     SiExtension* ext = si->si_Extension;
     const char* data = static_cast<const char*>(buffer);
     if (si->si_Flags & SI_DECODED)
-        return 0; // written through the format's reader, which lives with the format code
+    {
+        // The format's reader writes its own file, in frames.
+        if (!ext->ext_Reader)
+            return -1;
+        const int64_t frame = static_cast<int64_t>(std::max<LONG>(si->si_Channels, 1)) *
+                              (packed ? 3 : std::max<LONG>(si->si_FileValueSize, 1));
+        return halmora::model::filecalls::WriteReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
+    }
     if (si->si_Flags & SI_PLAIN_HANDLE)
     {
         LARGE_INTEGER at{};

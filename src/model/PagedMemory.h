@@ -45,6 +45,8 @@ int64_t ReadSampleBytes(SampleInfo* si, void* buffer, int64_t count, int64_t pos
 int32_t ReadPosition(SampleInfo* si, void* buffer, int64_t count, int64_t position, int32_t kind, int32_t extra);
 int32_t WritePosition(SampleInfo* si, const void* buffer, int64_t count, int64_t position, int32_t ignored,
                       int32_t extra);
+// Writes count bytes at a data position of the sample's file; the bytes written. A decoded
+// sample is written by its format's reader (WriteReaderRawData): -1 when it cannot.
 int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position, int64_t count, int32_t report,
                            int32_t extra, void* directWriter, int32_t packed);
 // 1 when the first and the last byte of the value range both lie in pages of the sample.

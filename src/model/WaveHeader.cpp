@@ -148,6 +148,10 @@ bool WaveScanPlain(HANDLE h, WavePlainLayout& out)
     return false;
 }
 
+// A format other than PCM needs the extended form of the "fmt " chunk, with its extension size
+// (0); readers warn about or refuse the 16-byte form for it.
+DWORD WaveFmtChunkSize(const SampleFormatBlock& format) { return format.wFormatTag == WAVE_FORMAT_PCM ? 16 : 18; }
+
 void WaveReleaseKept(SiExtension* ext)
 {
     MyGlobalFreeMemPtr(ext->ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext->ext_KeptChunks)), 9);
@@ -362,20 +366,22 @@ void WriteNewWaveHeader(SampleInfo* si, HMMIO file, const char* path)
         HANDLE h = ext->ext_FileHandle;
         if (!h || h == INVALID_HANDLE_VALUE)
             return;
-        BYTE head[kLargeWaveDataOffset] = {};
+        const DWORD fmtSize = WaveFmtChunkSize(format);
+        const LONG dataOffset = kLargeWaveDataOffset + static_cast<LONG>(fmtSize - 16);
+        BYTE head[kLargeWaveDataOffset + 2] = {};
         WavePut32(head, FOURCC_RIFF);
-        WavePut32(head + 4, kLargeWaveDataOffset - 8);
+        WavePut32(head + 4, static_cast<uint32_t>(dataOffset - 8));
         WavePut32(head + 8, kWaveIdWave);
         WavePut32(head + 12, kWaveIdJunk);
         WavePut32(head + 16, kWaveDs64Size);
         WavePut32(head + 48, kWaveIdFmt);
-        WavePut32(head + 52, 16);
+        WavePut32(head + 52, fmtSize);
         std::memcpy(head + 56, &format, 16);
-        WavePut32(head + 72, kWaveIdData);
-        if (WaveWriteAt(h, 0, head, sizeof head))
+        WavePut32(head + dataOffset - 8, kWaveIdData);
+        if (WaveWriteAt(h, 0, head, static_cast<DWORD>(dataOffset)))
         {
             ext->ext_WaveFormat = format;
-            ext->ext_DataOffset = kLargeWaveDataOffset;
+            ext->ext_DataOffset = dataOffset;
         }
         return;
     }
@@ -387,11 +393,14 @@ void WriteNewWaveHeader(SampleInfo* si, HMMIO file, const char* path)
         return;
     ChunkRecord fmt{};
     fmt.ckid = kWaveIdFmt;
-    fmt.cksize = 16;
+    fmt.cksize = WaveFmtChunkSize(format);
     if (mmioCreateChunk(file, WaveCk(fmt), 0) != MMSYSERR_NOERROR)
         return;
     ext->ext_WaveFormat = format;
     if (MyWrite(file, &ext->ext_WaveFormat, 16, path, 1) != 16)
+        return;
+    const WORD noExtension = 0;
+    if (fmt.cksize > 16 && MyWrite(file, &noExtension, 2, path, 1) != 2)
         return;
     if (mmioAscend(file, WaveCk(fmt), 0) != MMSYSERR_NOERROR)
         return;

@@ -26,13 +26,15 @@ constexpr DWORD SI_NO_HEADER_SAVE = 0x80000;
 // Processing flag of a broadcast wave.
 constexpr DWORD SIP_BROADCAST = 0x1;
 
-// Data offset of a plain-handle (large) wave file as this layer creates it: "RIFF", a
-// 28-byte "JUNK" reserve that becomes "ds64", "fmt " and "data".
+// Data offset of a plain-handle (large) wave file of PCM values as this layer creates it:
+// "RIFF", a 28-byte "JUNK" reserve that becomes "ds64", "fmt " and "data". A float file's
+// "fmt " chunk has the 18-byte form (with its extension size), which puts the data 2 bytes
+// later.
 constexpr LONG kLargeWaveDataOffset = 80;
 
 // Writes the header of a new, empty file at the current position: the multimedia layout
-// (data offset 44) through `file`, or for a plain-handle sample the large layout (data
-// offset 80) through its plain handle. Decoded samples are skipped.
+// (data offset 44, 46 for floats) through `file`, or for a plain-handle sample the large
+// layout (data offset 80, 82 for floats) through its plain handle. Decoded samples are skipped.
 void WriteNewWaveHeader(SampleInfo* si, HMMIO file, const char* path);
 // Brings the header of the sample's file up to date. 1 when done or nothing to do, 0 when
 // the file could not be brought up to date (also for chunk records that do not describe the

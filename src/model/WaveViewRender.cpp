@@ -87,7 +87,7 @@ void WaveRenderDeleteRendered(const std::string& path)
 // Replaces `target` by `from` in one step; false leaves both as they were.
 bool WaveRenderReplace(const std::string& from, const std::string& target)
 {
-    return MoveFileExA(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExA(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 // Companions follow the renewed file: the temporary file's overviews take the place of the

@@ -85,7 +85,7 @@ int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
         ZsCannotCreate(temporary);
         return 0;
     }
-    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         ZsCannotCreate(target);
         return 0;

@@ -6,6 +6,7 @@
 #include "model/WaveHeader.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
+#include "platform/testing/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,31 @@ std::string Probe(const std::string& path)
                               "stream=codec_name,channels,sample_rate,duration_ts", "-of", "default=nw=1", path});
     return out ? *out : std::string("ffprobe failed");
 }
+
+// What the three outside tools make of a wave file: ffprobe's stream, soxi's warnings (none
+// may appear) and mediainfo's reading, with the form of the format block ("PcmWaveformat" is
+// the 16-byte form, "WaveFormatEx" the 18-byte one). False when a tool is missing.
+bool ExpectOutsideToolsRead(const std::string& path, const std::string& codec, int32_t channels, int64_t frames,
+                            bool isFloat)
+{
+    if (!SampleToolExists("ffprobe") || !SampleToolExists("soxi") || !SampleToolExists("mediainfo"))
+        return false;
+    EXPECT_EQ(Probe(path), "codec_name=" + codec + "\nsample_rate=48000\nchannels=" + std::to_string(channels) +
+                               "\nduration_ts=" + std::to_string(frames) + "\n");
+    const auto soxi = halmora::testing::RunTool({"soxi", path}, true);
+    EXPECT_TRUE(soxi);
+    if (soxi)
+    {
+        EXPECT_EQ(soxi->find("WARN"), std::string::npos) << *soxi;
+        EXPECT_NE(soxi->find("Channels       : " + std::to_string(channels)), std::string::npos) << *soxi;
+    }
+    const auto general = SampleRunTool({"mediainfo", "--Inform=General;%Format_Settings%", path});
+    const auto audio = SampleRunTool({"mediainfo", "--Inform=Audio;%Format%|%Format_Profile%|%Channel(s)%|%SamplingRate%", path});
+    EXPECT_EQ(general.value_or("mediainfo failed"), std::string(isFloat ? "WaveFormatEx" : "PcmWaveformat") + "\n");
+    EXPECT_EQ(audio.value_or("mediainfo failed"),
+              std::string("PCM|") + (isFloat ? "Float" : "") + "|" + std::to_string(channels) + "|48000\n");
+    return true;
+}
 } // namespace
 
 TEST(WaveHeader, SizesAndPadByteReadBackByOutsideTools)
@@ -95,38 +121,56 @@ TEST(WaveHeader, SizesAndPadByteReadBackByOutsideTools)
         {24, 1, 10, 40, "pcm_f32le", 3}, // 24-bit material is kept as float values
     };
     SampleTempDir dir;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.bits);
-        const std::string path = dir / ("t" + std::to_string(c.bits) + ".wav");
+    for (const bool plain : {false, true})
+        for (const Case& c : cases)
         {
-            auto s = MakeWaveSample(path, c.bits, c.channels, 48000);
-            ASSERT_EQ(s->ext.ext_DataOffset, 44);
-            const std::string data = Values(c.bits, c.dataSize);
-            WriteData(*s, data);
-            s->si.si_Length = c.frames * c.channels;
-            EXPECT_EQ(SaveWaveHeader(&s->si, nullptr, -1, 0), 1);
-        }
-        const std::string file = ReadWholeFile(path);
-        const size_t padded = c.dataSize + (c.dataSize & 1);
-        ASSERT_EQ(file.size(), 44 + padded);
-        EXPECT_EQ(file.substr(0, 4), "RIFF");
-        EXPECT_EQ(Le32(file, 4), file.size() - 8);
-        EXPECT_EQ(Le32(file, 40), c.dataSize);
-        uint16_t tag = 0, align = 0;
-        std::memcpy(&tag, file.data() + 20, 2);
-        std::memcpy(&align, file.data() + 32, 2);
-        EXPECT_EQ(tag, c.tag);
-        EXPECT_EQ(align, c.dataSize / c.frames);
+            SCOPED_TRACE(std::to_string(c.bits) + (plain ? " bits, plain handle" : " bits"));
+            const std::string path = dir / ("t" + std::to_string(c.bits) + (plain ? "p" : "") + ".wav");
+            // A float format has the 18-byte "fmt " chunk: its data starts 2 bytes later.
+            const int64_t extra = c.tag == 1 ? 0 : 2;
+            const int64_t dataOffset = (plain ? kLargeWaveDataOffset : 44) + extra;
+            {
+                auto s = MakeWaveSample(path, c.bits, c.channels, 48000, plain);
+                ASSERT_EQ(s->ext.ext_DataOffset, dataOffset);
+                const std::string data = Values(c.bits, c.dataSize);
+                if (plain)
+                {
+                    LARGE_INTEGER at{};
+                    at.QuadPart = dataOffset;
+                    DWORD written = 0;
+                    ASSERT_TRUE(SetFilePointerEx(s->ext.ext_FileHandle, at, nullptr, FILE_BEGIN));
+                    ASSERT_TRUE(WriteFile(s->ext.ext_FileHandle, data.data(), c.dataSize, &written, nullptr));
+                }
+                else
+                    WriteData(*s, data);
+                s->si.si_Length = c.frames * c.channels;
+                EXPECT_EQ(SaveWaveHeader(&s->si, nullptr, -1, 0), 1);
+                if (plain)
+                    CloseHandle(s->ext.ext_FileHandle);
+            }
+            const std::string file = ReadWholeFile(path);
+            const size_t padded = c.dataSize + (c.dataSize & 1);
+            ASSERT_EQ(file.size(), static_cast<size_t>(dataOffset) + padded);
+            EXPECT_EQ(file.substr(0, 4), "RIFF");
+            EXPECT_EQ(Le32(file, 4), file.size() - 8);
+            EXPECT_EQ(Le32(file, static_cast<size_t>(dataOffset) - 4), c.dataSize);
+            const size_t fmt = plain ? 48 : 12;
+            EXPECT_EQ(file.substr(fmt, 4), "fmt ");
+            EXPECT_EQ(Le32(file, fmt + 4), 16 + extra);
+            uint16_t tag = 0, align = 0;
+            std::memcpy(&tag, file.data() + fmt + 8, 2);
+            std::memcpy(&align, file.data() + fmt + 20, 2);
+            EXPECT_EQ(tag, c.tag);
+            EXPECT_EQ(align, c.dataSize / c.frames);
+            if (extra)
+                EXPECT_EQ(file.substr(fmt + 24, 2), std::string(2, '\0')) << "no extension bytes follow";
 
-        if (!SampleToolExists("ffprobe") || !SampleToolExists("sox"))
-            GTEST_SKIP() << "ffprobe or sox missing";
-        EXPECT_EQ(Probe(path), std::string("codec_name=") + c.codec + "\nsample_rate=48000\nchannels="
-                                   + std::to_string(c.channels) + "\nduration_ts=" + std::to_string(c.frames) + "\n");
-        auto raw = SampleRunTool({"sox", path, "-t", "raw", "-"});
-        ASSERT_TRUE(raw);
-        EXPECT_EQ(*raw, file.substr(44, c.dataSize)) << "sox reads the values exactly";
-    }
+            if (!ExpectOutsideToolsRead(path, c.codec, c.channels, c.frames, extra != 0))
+                GTEST_SKIP() << "ffprobe, soxi or mediainfo missing";
+            auto raw = SampleRunTool({"sox", path, "-t", "raw", "-"});
+            ASSERT_TRUE(raw);
+            EXPECT_EQ(*raw, file.substr(static_cast<size_t>(dataOffset), c.dataSize)) << "sox reads the values exactly";
+        }
 }
 
 TEST(WaveHeader, KeptChunksAreWrittenAndTheFileCutOnlyWhenClosing)
@@ -310,6 +354,11 @@ TEST(WaveHeader, PlainHandleFilePastFourGiBBecomesRf64AndBack)
         auto raw = SampleRunTool({"ffmpeg", "-v", "error", "-i", path, "-af", "atrim=end_sample=4", "-f", "s16le", "-"});
         ASSERT_TRUE(raw);
         EXPECT_EQ(*raw, first);
+    }
+    if (SampleToolExists("mediainfo"))
+    {
+        const auto info = SampleRunTool({"mediainfo", "--Inform=General;%Format%|%Format_Profile%", path});
+        EXPECT_EQ(info.value_or("mediainfo failed"), "Wave|RF64\n");
     }
 
     // Shortened and closed: cut behind the data and written as a plain RIFF file again.
