@@ -252,7 +252,8 @@ bool ResampleBlock(int32_t frames, const float* floatIn, float* floatOut, const 
         return false;
     // The history and the outputs are sized for the input capacity: a larger block is refused
     // instead of writing past them.
-    if (int64_t{frames} + 2 * info->halfLength + 2 > info->historyCapacity)
+    const int32_t capacity = info->historyCapacity - 2 * info->halfLength - 2;
+    if (frames > capacity || int64_t{frames} + std::max(info->fill[0], info->fill[1]) > info->historyCapacity)
         return false;
     if (!(floatIn && floatOut) && !(shortIn && shortOut))
         return false;
@@ -286,6 +287,11 @@ bool FlushResampler(float* floatOut, int16_t* shortOut, bool mono, ResampleInfo*
             ++produced;
         }
         StoreChannel(info, produced, floatOut, shortOut, channels, ch);
+        // The stream has ended: the next block starts a new one over silence.
+        std::fill(info->history[ch], info->history[ch] + H, 0.0f);
+        info->fill[ch] = H;
+        info->timeSteps[ch] = int64_t{H} * f->up;
+        info->time[ch] = H;
     }
     info->framesOut = produced;
     return true;

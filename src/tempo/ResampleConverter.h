@@ -78,7 +78,7 @@ bool ResampleBlock(int32_t frames, const float* floatIn, float* floatOut, const 
                    bool mono, ResampleInfo* info);
 // Ends the stream: the last half length of input still in the history comes out (the filter
 // runs on over silence). framesOut receives the frames written. Call once at the end of every
-// job and bounce; the state may then be freed or used for a new stream after InitResampler.
+// job and bounce; the next block starts a new stream.
 bool FlushResampler(float* floatOut, int16_t* shortOut, bool mono, ResampleInfo* info);
 
 // ---- the process-wide streaming interface of bouncing and CD import --------------------
