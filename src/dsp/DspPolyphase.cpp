@@ -2,6 +2,10 @@
 
 #include "dsp/DspArrays.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -25,6 +29,53 @@ double BesselI0(double x)
     }
     return sum;
 }
+
+// The dot product of one output: the taps of one phase against the input around the output's
+// position. Built for the x86-64 baseline and for AVX2 with FMA, picked once per process.
+__attribute__((always_inline)) inline float PolyphaseDotBody(const float* in, const float* taps, int32_t width)
+{
+    float acc[32] = {};
+    int32_t j = 0;
+    for (; j + 32 <= width; j += 32)
+        for (int32_t lane = 0; lane < 32; ++lane)
+            acc[lane] += in[j + lane] * taps[j + lane];
+    for (int32_t lane = 16; lane > 0; lane /= 2)
+        for (int32_t k = 0; k < lane; ++k)
+            acc[k] += acc[k + lane];
+    float sum = acc[0];
+    for (; j < width; ++j)
+        sum += in[j] * taps[j];
+    return sum;
+}
+
+float PolyphaseDotPlain(const float* in, const float* taps, int32_t width) { return PolyphaseDotBody(in, taps, width); }
+
+#if defined(__x86_64__) && defined(__clang__)
+__attribute__((target("avx2,fma"))) float PolyphaseDotAvx2(const float* in, const float* taps, int32_t width)
+{
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+    int32_t j = 0;
+    for (; j + 32 <= width; j += 32)
+    {
+        a0 = _mm256_fmadd_ps(_mm256_loadu_ps(in + j), _mm256_loadu_ps(taps + j), a0);
+        a1 = _mm256_fmadd_ps(_mm256_loadu_ps(in + j + 8), _mm256_loadu_ps(taps + j + 8), a1);
+        a2 = _mm256_fmadd_ps(_mm256_loadu_ps(in + j + 16), _mm256_loadu_ps(taps + j + 16), a2);
+        a3 = _mm256_fmadd_ps(_mm256_loadu_ps(in + j + 24), _mm256_loadu_ps(taps + j + 24), a3);
+    }
+    const __m256 s = _mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3));
+    __m128 h = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
+    h = _mm_add_ps(h, _mm_movehl_ps(h, h));
+    h = _mm_add_ss(h, _mm_shuffle_ps(h, h, 1));
+    float sum = _mm_cvtss_f32(h);
+    for (; j < width; ++j)
+        sum += in[j] * taps[j];
+    return sum;
+}
+const bool g_polyphaseAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+float PolyphaseDotAvx2(const float* in, const float* taps, int32_t width) { return PolyphaseDotBody(in, taps, width); }
+const bool g_polyphaseAvx2 = false;
+#endif
 } // namespace
 
 DspPolyphaseFilter::~DspPolyphaseFilter() { DspPolyphase_Free(this); }
@@ -97,26 +148,31 @@ int32_t DspPolyphase_Run(const DspPolyphaseFilter* f, const float* x, int32_t fi
     const int32_t width = 2 * H;
     const int64_t limit = int64_t{fill - H} * f->up; // positions below this read inside x
     int64_t t = *time;
+    if (t >= limit || maxOut < 1)
+        return 0;
+    // The position as a whole sample and a phase, advanced without a division per output.
+    int64_t whole = t / f->up;
+    int32_t phase = static_cast<int32_t>(t - whole * f->up);
+    const int32_t stepWhole = f->down / f->up;
+    const int32_t stepPhase = f->down % f->up;
+    const int64_t lastWhole = (limit - 1) / f->up;
+    const bool avx2 = g_polyphaseAvx2;
     int32_t n = 0;
-    while (n < maxOut && t < limit)
+    while (n < maxOut && (whole < lastWhole || (whole == lastWhole && phase <= (limit - 1) % f->up)))
     {
-        const int64_t whole = t / f->up;
-        const auto p = static_cast<int32_t>(t - whole * f->up);
         const float* in = x + (whole - H + 1);
-        const float* taps = f->taps + int64_t{p} * width;
-        float acc[8] = {};
-        int32_t j = 0;
-        for (; j + 8 <= width; j += 8)
-            for (int32_t lane = 0; lane < 8; ++lane)
-                acc[lane] += in[j + lane] * taps[j + lane];
-        float sum = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
-        for (; j < width; ++j)
-            sum += in[j] * taps[j];
-        out[int64_t{n} * stride] = sum;
+        const float* taps = f->taps + int64_t{phase} * width;
+        out[int64_t{n} * stride] = avx2 ? PolyphaseDotAvx2(in, taps, width) : PolyphaseDotPlain(in, taps, width);
         ++n;
-        t += f->down;
+        whole += stepWhole;
+        phase += stepPhase;
+        if (phase >= f->up)
+        {
+            phase -= f->up;
+            ++whole;
+        }
     }
-    *time = t;
+    *time = whole * f->up + phase;
     return n;
 }
 
