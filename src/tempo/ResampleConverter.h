@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-class CPOWrDither;
 
 namespace halmora
 {
+class CPOWrDither; // the playback engine's dither state
 // Quality levels 1..5 and their filter half lengths (1 and 2 are the standard converter's).
 int32_t ResampleHalfLengthOfQuality(int32_t quality);
 // The half length chosen by the streaming interface's option flags (0x80000: 1024, 0x40000:

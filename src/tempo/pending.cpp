@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-class CPOWrDither;
 struct ProjektInfo;
 struct PlayListEntry;
 
 namespace halmora
 {
+class CPOWrDither; // the playback engine's dither state
 // Needs: start-up to hand over the playback engine's dithered conversion. Until then the
 // bounce's 16-bit path rounds without dither.
 void TempoPendingDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither*, CPOWrDither*)
