@@ -61,6 +61,24 @@ void InterpolateAnchors(float* output, int32_t from, float fromValue, int32_t to
             output[t] = fromValue + (toValue - fromValue) * static_cast<float>(t - from) / static_cast<float>(to - from);
 }
 
+// The anchors of a block envelope: each new block average is written at its anchor bin and the
+// bins since the previous anchor are interpolated; the first interpolation starts from bin 10
+// at 0. Writes stay below `limit`.
+struct EnvelopeAnchors
+{
+    int32_t anchor = 10;
+    float value = 0.0f;
+
+    void Place(float* output, int32_t next, float average, int32_t limit)
+    {
+        if (next >= 0 && next < limit)
+            output[next] = average;
+        InterpolateAnchors(output, anchor, value, next, average, limit);
+        anchor = next;
+        value = average;
+    }
+};
+
 void CopyLowBins(const float* input, float* output, int32_t n)
 {
     for (int32_t i = 0; i <= n / 128; ++i)
@@ -172,8 +190,7 @@ void DspBlockEnvelope(const float* input, float* output, int32_t n, int32_t w)
         std::copy(input, input + half + 1, output);
         return;
     }
-    int32_t anchor = 10;
-    float value = 0.0f;
+    EnvelopeAnchors anchors;
     float sum = 0.0f;
     int32_t count = 0;
     int32_t length = 2 * w + 1;
@@ -182,12 +199,7 @@ void DspBlockEnvelope(const float* input, float* output, int32_t n, int32_t w)
         sum += input[j];
         if (++count < length)
             continue;
-        const float average = sum / static_cast<float>(2 * w);
-        const int32_t next = j - w / 2 - 1;
-        output[next] = average;
-        InterpolateAnchors(output, anchor, value, next, average, half + 1);
-        anchor = next;
-        value = average;
+        anchors.Place(output, j - w / 2 - 1, sum / static_cast<float>(2 * w), half + 1);
         // The next block starts with this block's last bin.
         sum = input[j];
         count = 1;
@@ -206,8 +218,7 @@ void DspGrowingBlockEnvelope(const float* input, float* output, int32_t n, int32
         std::copy(input, input + half + 1, output);
         return;
     }
-    int32_t anchor = 10;
-    float value = 0.0f;
+    EnvelopeAnchors anchors;
     float sum = 0.0f;
     int32_t count = 0;
     float length = static_cast<float>(w);
@@ -218,13 +229,7 @@ void DspGrowingBlockEnvelope(const float* input, float* output, int32_t n, int32
         const auto blockLength = static_cast<int32_t>(length);
         if (++count < blockLength)
             continue;
-        const float average = sum / static_cast<float>(blockLength);
-        const int32_t next = k - w / 2 - 1;
-        if (next >= 0 && next < n)
-            output[next] = average;
-        InterpolateAnchors(output, anchor, value, next, average, n);
-        anchor = next;
-        value = average;
+        anchors.Place(output, k - w / 2 - 1, sum / static_cast<float>(blockLength), n);
         sum = 0.0f;
         count = 0;
         length *= 1.09f;

@@ -334,6 +334,21 @@ int32_t ResampleBounceBlockFloat(const float* in, float* out, int32_t count)
     return info.framesOut * 8;
 }
 
+namespace
+{
+// The float output of the last bounce call x 1/32767, dithered to 16 bits; the bytes written.
+int32_t DitherBounceOutput(int16_t* out, CPOWrDither* ditherLeft, CPOWrDither* ditherRight)
+{
+    const ResampleInfo& info = GlobalResampleInfo();
+    float* output = GlobalResampleBuffers().floatOut;
+    const int32_t values = info.framesOut * 2;
+    for (int32_t i = 0; i < values; ++i)
+        output[i] *= static_cast<float>(1.0 / 32767.0);
+    g_ditherTo16(out, output, values, ditherLeft, ditherRight);
+    return info.framesOut * 4;
+}
+} // namespace
+
 int32_t ResampleBounceBlock16(const int16_t* in, int16_t* out, int32_t count, CPOWrDither* ditherLeft,
                               CPOWrDither* ditherRight)
 {
@@ -345,11 +360,7 @@ int32_t ResampleBounceBlock16(const int16_t* in, int16_t* out, int32_t count, CP
         b.floatIn[i] = static_cast<float>(in[i]);
     if (!ResampleBlock(count / 2, b.floatIn, b.floatOut, nullptr, nullptr, false, &info))
         return 0;
-    const int32_t values = info.framesOut * 2;
-    for (int32_t i = 0; i < values; ++i)
-        b.floatOut[i] *= static_cast<float>(1.0 / 32767.0);
-    g_ditherTo16(out, b.floatOut, values, ditherLeft, ditherRight);
-    return info.framesOut * 4;
+    return DitherBounceOutput(out, ditherLeft, ditherRight);
 }
 
 int32_t FlushBounceResamplerFloat(float* out)
@@ -368,11 +379,7 @@ int32_t FlushBounceResampler16(int16_t* out, CPOWrDither* ditherLeft, CPOWrDithe
     ResampleBuffers& b = GlobalResampleBuffers();
     if (!out || !b.floatOut || !FlushResampler(b.floatOut, nullptr, false, &info))
         return 0;
-    const int32_t values = info.framesOut * 2;
-    for (int32_t i = 0; i < values; ++i)
-        b.floatOut[i] *= static_cast<float>(1.0 / 32767.0);
-    g_ditherTo16(out, b.floatOut, values, ditherLeft, ditherRight);
-    return info.framesOut * 4;
+    return DitherBounceOutput(out, ditherLeft, ditherRight);
 }
 
 void FreeBounceResampler() { FreeResampler(&GlobalResampleInfo(), &GlobalResampleBuffers()); }
