@@ -69,7 +69,7 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // in: n frames, or null to end the stream. The output is in Output().
+    // in: n frames, or null to end the stream; the output frames of the call.
     int32_t Feed(const float* in, int32_t n)
     {
         if (kind_ == kStreamL3 || kind_ == kStreamL20)
@@ -80,14 +80,12 @@ public:
                 ResampleBlock(n, in, buffers_.floatOut, nullptr, nullptr, true, &info_);
             else
                 FlushResampler(buffers_.floatOut, nullptr, true, &info_);
-            std::copy(buffers_.floatOut, buffers_.floatOut + info_.framesOut, dst_.begin());
             return info_.framesOut;
         }
         size_t used = 0, done = 0;
         soxr_process(soxr_, in, in ? static_cast<size_t>(n) : 0, &used, dst_.data(), dst_.size(), &done);
         return static_cast<int32_t>(done);
     }
-    const float* Output() const { return dst_.data(); }
 
 private:
     Kind kind_;

@@ -388,10 +388,13 @@ int32_t DeliverOutput(DspResampler* c, float* dst, int32_t produced, int32_t max
 {
     maxOut = std::max(maxOut, 0);
     const int32_t fromPending = std::min(c->pendingFrames, maxOut);
-    std::memcpy(dst, c->pending, static_cast<size_t>(fromPending) * channels * sizeof(float));
     const int32_t stillPending = c->pendingFrames - fromPending;
-    std::memmove(c->pending, c->pending + fromPending * channels,
-                 static_cast<size_t>(stillPending) * channels * sizeof(float));
+    if (fromPending > 0)
+    {
+        std::memcpy(dst, c->pending, static_cast<size_t>(fromPending) * channels * sizeof(float));
+        std::memmove(c->pending, c->pending + fromPending * channels,
+                     static_cast<size_t>(stillPending) * channels * sizeof(float));
+    }
     const int32_t direct = stillPending > 0 ? 0 : std::min(produced, maxOut - fromPending);
     Interleave(c, dst + fromPending * channels, 0, direct, channels);
     const int32_t keep = produced - direct;

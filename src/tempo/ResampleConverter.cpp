@@ -73,8 +73,9 @@ bool AllocWork(ResampleInfo* info, ResampleBuffers* b)
 
 // Appends `frames` samples of one channel (every `stride`-th value from `in`) to its history,
 // converts what the history allows into the scratch and keeps the tail the next block needs.
+// Float output goes straight to its place in floatOut; 16-bit output through the scratch.
 int32_t ConvertChannel(ResampleInfo* info, int32_t ch, const float* floatIn, const int16_t* shortIn, int32_t frames,
-                       int32_t stride, int32_t offset)
+                       int32_t stride, int32_t offset, float* floatOut)
 {
     float* h = info->history[ch];
     const int32_t at = info->fill[ch];
@@ -83,7 +84,10 @@ int32_t ConvertChannel(ResampleInfo* info, int32_t ch, const float* floatIn, con
     info->fill[ch] += frames;
     const DspPolyphaseFilter* f = info->filters[ch];
     const int32_t produced =
-        DspPolyphase_Run(f, h, info->fill[ch], &info->timeSteps[ch], info->outputScratch, info->scratchCapacity, 1);
+        floatOut ? DspPolyphase_Run(f, h, info->fill[ch], &info->timeSteps[ch], floatOut + offset, info->scratchCapacity,
+                                    stride)
+                 : DspPolyphase_Run(f, h, info->fill[ch], &info->timeSteps[ch], info->outputScratch,
+                                    info->scratchCapacity, 1);
     const int64_t shift = info->timeSteps[ch] / f->up - f->halfLength;
     if (shift > 0)
     {
@@ -115,8 +119,9 @@ bool ConvertFrames(int32_t frames, const float* floatIn, float* floatOut, const 
     int32_t produced = 0;
     for (int32_t ch = 0; ch < channels; ++ch)
     {
-        produced = ConvertChannel(info, ch, floatIn, shortIn, frames, channels, ch);
-        StoreChannel(info, produced, floatOut, shortOut, channels, ch);
+        produced = ConvertChannel(info, ch, floatIn, shortIn, frames, channels, ch, floatOut);
+        if (!floatOut)
+            StoreChannel(info, produced, nullptr, shortOut, channels, ch);
     }
     info->framesOut = produced;
     return true;
