@@ -2,6 +2,14 @@
 
 #include "projectio/ProjectFileServicesInstall.h"
 
+#include "dsp/DspFFT.h"
+#include "dsp/DspHostRoutines.h"
+#include "model/WaveViewServices.h"
+#include "playback/PlayState.h"
+#include "playback/SampleConvert.h"
+#include "tempo/ResampleConverter.h"
+#include "tempo/ResampleProjekt.h"
+
 #include "model/ModelNeighbours.h"
 #include "model/ProjectLifeServices.h"
 #include "model/ProjektInfo.h"
@@ -34,6 +42,25 @@ void* EngineMakeSeparateMasterChannel(ProjektInfo* projekt)
 {
     return GetMasterChannel(projekt, 0, false);
 }
+
+ProjektInfo* EnginePlayProjekt() { return GetPlayProjekt(0); }
+
+void EngineDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither* left, CPOWrDither* right)
+{
+    FloatTo16BitDithered(destination, source, count, left, right, nullptr, 0, nullptr);
+}
+
+// The signal-processing layer: the FFT plans made once, the playing project for the effect
+// host, the rate conversion of wave projects and the bounce converter's dither.
+void InstallSignalServices()
+{
+    DspFFTPool_Init();
+    InstallDspHostServices({nullptr, EnginePlayProjekt, nullptr});
+    SetBounceDitherConversion(EngineDitherTo16);
+    halmora::model::WaveViewServices wave{};
+    wave.convertProjektSampleRate = CreateResampledProjektCopy;
+    halmora::model::InstallWaveViewServices(wave);
+}
 } // namespace
 
 void InstallEngineServices()
@@ -57,6 +84,7 @@ void InstallEngineServices()
     life.freeChannelEngineData = EngineFreeChannelEngineData;
     life.makeSeparateMasterChannel = EngineMakeSeparateMasterChannel;
     halmora::model::InstallLifeServices(life);
+    InstallSignalServices();
 
     // The tracks' mixer channels (made with projects, taken over from loaded project files,
     // released with their tracks), then the project file's releases in front of both.
