@@ -15,6 +15,7 @@
 
 #include "playback/LatencyCompensation.h"
 #include "playback/TrackRender.h"
+#include "playback/TrackRenderContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,14 +33,14 @@ struct EngineRoute
     bool toUnit = false;
     float gain = 1.0f;
     int32_t delay = 0;  // frames the source's output is delayed on this route
+    uint32_t sendPoint = 0; // a send: the SendPoint* step of the source it waits for; 0 main output
 };
 
 // Aligned to a cache line: neighbouring tracks are rendered by different threads.
 struct alignas(64) EngineTrack
 {
     PlaybackTrack* track = nullptr; // channel, objects, buffers (borrowed)
-    bool bus = false;               // sums its inputs before its own objects
-    bool plainSum = false;          // a bus that only sums (no channel processing)
+    bool bus = false;               // sums its inputs (it has no objects of its own)
 
     // Prepared.
     int32_t inputLatency = 0;  // frames its input is late against the project position
@@ -154,10 +155,18 @@ struct EngineTrackSetup
         int32_t bus = -1;
         float gain = 1.0f;
         bool off = false;
+        uint32_t point = SendPointPost; // the order step it is taken at (SendPoint*)
     };
     std::vector<Send> sends;
     // Plug-in latency of the channel; -1: ask the channel's insert chain.
     int32_t pluginLatency = -1;
+};
+
+// Peak holds of the master output: dB maxima with the positions where they were reached.
+struct PeakHolds
+{
+    double leftDb = -100.0, rightDb = -100.0;
+    int64_t leftPosition = -1, rightPosition = -1;
 };
 
 struct EngineProject
@@ -189,6 +198,12 @@ struct EngineProject
     BlockClaimState block;
     bool stalled = false; // a block was given up while items were still rendering
     int32_t soloTracks = 0; // soloed tracks of the last block (the monitoring level reads it)
+    int64_t positionStamp = 0; // where the last position reset happened
+    // The master's meters: the units' level queue (one producer, the block thread; null: none),
+    // the master's peak values (left of outputs 0 to 9, then right; 33000 a clip) and holds.
+    LevelEventRing* unitLevels = nullptr;
+    float masterPeaks[20] = {};
+    PeakHolds peakHolds;
 };
 
 // Set-up thread. Builds the routing tables, runs the latency compensation and the feedback

@@ -148,13 +148,23 @@ void MixStereo16(int16_t* dst, const int16_t* src, int32_t values, float gain, b
 bool ExponentsBelow(const float* values, int32_t count, int32_t step, uint32_t exponent)
 {
     if (!values || count < 1) return true;
+    const uint32_t limit = exponent << 23;
     uint32_t worst = 0;
     if (step <= 1)
-        for (int32_t i = 0; i < count; ++i) worst = std::max(worst, FloatBits(values[i]) & 0x7F800000u);
+    {
+        // In short runs that vectorise, stopping at the first run with signal: a block that
+        // sounds is told apart in its first values, only silence is read to the end.
+        constexpr int32_t kRun = 64;
+        for (int32_t at = 0; at < count && worst < limit; at += kRun)
+        {
+            const int32_t end = std::min(count, at + kRun);
+            for (int32_t i = at; i < end; ++i) worst = std::max(worst, FloatBits(values[i]) & 0x7F800000u);
+        }
+    }
     else
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count && worst < limit; ++i)
             worst = std::max(worst, FloatBits(values[static_cast<int64_t>(i) * step]) & 0x7F800000u);
-    return worst < (exponent << 23);
+    return worst < limit;
 }
 
 void ReverseFrames(uint8_t* base, int32_t count, int32_t frameBytes)

@@ -61,6 +61,13 @@ const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
     return s.history + 2 * (static_cast<int64_t>(s.historyFrames - delay) + frame);
 }
 
+// A send runs in a block only when its track's order string reached the send's point (a
+// bypassed master holds the sends back); main outputs always run.
+bool RouteRuns(const EngineProject& p, const EngineRoute& r)
+{
+    return r.sendPoint == 0 || (p.tracks[static_cast<size_t>(r.source)]->track->sendPoints & r.sendPoint) != 0;
+}
+
 // Frames [first, first + count) of part c of a block of n frames.
 void SumPartRange(int32_t n, int32_t part, int32_t* first, int32_t* count)
 {
@@ -108,6 +115,8 @@ bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& sums, c
             ok = false;
             break;
         }
+        if (!RouteRuns(p, r))
+            continue;
         const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
         if (first)
             MixBufferAddScaledToZero(dst, src, values, r.gain);
@@ -133,114 +142,6 @@ bool RenderBusPart(EngineProject& p, int32_t index, int32_t part, uint32_t seria
     SumPartRange(p.block.frames, part, &a, &count);
     const bool ok = count < 1 || SumBusInputs(p, e, serial, a, count);
     e.partsDone.fetch_add(1, std::memory_order_acq_rel);
-    return ok;
-}
-
-bool PullBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t n)
-{
-    if (!e.chunkedInputs)
-        return SumBusInputs(p, e, serial, 0, n);
-    return BlockWaitUntil([&] { return e.partsDone.load(std::memory_order_acquire) >= kSumParts; });
-}
-
-void ProcessEngineTrack(EngineProject& p, EngineTrack& e, int32_t n, bool mono)
-{
-    PlaybackTrack& t = *e.track;
-    float* buf = t.trackBuffer;
-    int32_t channels = mono ? 1 : 2;
-    if (t.channel && p.master && !e.plainSum)
-    {
-        TrackRenderContext x;
-        x.channel = t.channel;
-        x.master = p.master;
-        x.buffer = buf;
-        x.frames = n;
-        x.channels = channels;
-        x.position = p.block.start;
-        x.sampleRate = p.sampleRate;
-        x.extraChannels = t.objectView.extraChannels;
-        x.monoTrack = mono;
-        channels = RunChannelOrder(x);
-        if (channels == 1)
-            channels = RunChannelStep(x, kStepStereoExpand);
-    }
-    if (channels == 1)
-        for (int32_t i = n - 1; i >= 0; --i)
-            buf[2 * i] = buf[2 * i + 1] = buf[i];
-}
-
-void AppendHistory(EngineTrack& e, int32_t n)
-{
-    if (e.historyFrames > 0)
-    {
-        float* h = e.history;
-        std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames), sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
-        std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), e.track->trackBuffer,
-                    sizeof(float) * 2 * static_cast<size_t>(n));
-    }
-    e.lastFrames = n;
-}
-
-// The track's play state for this block: silenced or not, and whether a mute fade starts (not
-// during a bounce, which switches hard).
-void UpdateTrackPlayState(const EngineProject& p, EngineTrack& e, bool bouncing)
-{
-    uint32_t& state = e.track->silence.engineState;
-    state &= ~(TrackStateBecameSilent | TrackStateBecameAudible);
-    TrackSilenceView view = e.track->silence;
-    view.objectCount = e.track->objectCount;
-    e.silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
-    const bool was = (state & TrackStateSilent) != 0;
-    if (e.silenced)
-    {
-        if (!bouncing && !was)
-            state |= TrackStateBecameSilent;
-        state |= TrackStateSilent;
-    }
-    else
-    {
-        if (!bouncing && was)
-            state |= TrackStateBecameAudible;
-        state &= ~TrackStateSilent;
-    }
-}
-
-// Sources, processing and the history of one track.
-bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
-{
-    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
-    PlaybackTrack& t = *e.track;
-    const int32_t n = p.block.frames;
-    const bool mono = !e.bus && t.objectView.channels == 1;
-    // The play state is updated by the thread that renders the track: the block thread touching
-    // every track first would pull each track's records away from the processor rendering it.
-    UpdateTrackPlayState(p, e, p.block.bouncing);
-    if (t.silence.userFlags & TrackSolo)
-        p.block.soloTracks.fetch_add(1, std::memory_order_relaxed);
-    const uint32_t state = t.silence.engineState;
-    const bool fadeOut = (state & TrackStateBecameSilent) != 0;
-    bool ok = true;
-    int32_t written = 0;
-    if (e.bus)
-    {
-        // A silenced bus still waits for its inputs: their parts write into its buffer.
-        ok = PullBusInputs(p, e, serial, n);
-        written = e.silenced && !fadeOut ? 0 : n;
-    }
-    else if ((!e.silenced || fadeOut) && t.objectCount > 0)
-    {
-        ok = RenderTrackObjects(p.env, t, t.trackBuffer, p.block.start, n, &written) == 1;
-        FillUnwrittenFrames(t.trackBuffer, 0, n, &written, 0, mono);
-    }
-    if (!ok || written == 0)
-        std::memset(t.trackBuffer, 0, sizeof(float) * static_cast<size_t>(n) * (mono ? 1 : 2));
-    else if (state & (TrackStateBecameSilent | TrackStateBecameAudible))
-        ApplyMuteFade(state, t.trackBuffer, n, mono ? 1 : 2);
-    // A silenced track's source is silent; its processing still runs so that effect tails ring
-    // out, as with any track that has no audio.
-    ProcessEngineTrack(p, e, n, mono);
-    AppendHistory(e, n);
-    e.doneSerial.store(serial, std::memory_order_release);
     return ok;
 }
 
@@ -287,7 +188,7 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
     EngineGroup& g = *p.groups[static_cast<size_t>(index)];
     bool ok = true;
     for (int32_t t : g.tracks)
-        ok = RenderEngineTrack(p, t, serial) && ok;
+        ok = RenderTrackBlock(p, t, serial) && ok;
     const int32_t n = p.block.frames;
     for (int32_t k : g.partials)
     {
@@ -299,6 +200,8 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
         for (int32_t r : part.routes)
         {
             const EngineRoute& route = routes[static_cast<size_t>(r)];
+            if (!RouteRuns(p, route))
+                continue;
             const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0);
             if (first)
                 MixBufferAddScaledToZero(dst, src, 2 * n, route.gain);
@@ -318,7 +221,7 @@ bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
     switch (item.kind)
     {
     case ItemTrack:
-        return RenderEngineTrack(p, item.track, serial);
+        return RenderTrackBlock(p, item.track, serial);
     case ItemGroup:
         return RenderEngineGroup(p, item.track, serial);
     case ItemBusPart:
@@ -328,6 +231,14 @@ bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
     }
 }
 } // namespace
+
+bool PullBusInputs(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    if (!e.chunkedInputs)
+        return SumBusInputs(p, e, serial, 0, p.block.frames);
+    return BlockWaitUntil([&] { return e.partsDone.load(std::memory_order_acquire) >= kSumParts; });
+}
 
 namespace
 {
@@ -424,6 +335,15 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     }
     const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
     b.bouncing = GetBounceStateWord() != 0;
+    // The block's values every track reads; written before any thread renders.
+    TrackBlockEnv& env = p.env;
+    env.bouncing = b.bouncing;
+    env.silencing.bouncing = b.bouncing;
+    env.clockPosition = r.clock;
+    env.outputIndex = r.outputIndex;
+    env.positionReset = NotePositionReset(&p.positionStamp, r.start);
+    // At a reset the objects ask again whether their effects keep sounding after their end.
+    env.objects.tailCheck = env.positionReset;
     b.soloTracks.store(0, std::memory_order_relaxed);
     for (int32_t bus : p.chunkedBuses)
         p.tracks[static_cast<size_t>(bus)]->partsDone.store(0, std::memory_order_relaxed);
@@ -470,6 +390,15 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     }
     p.soloTracks = b.soloTracks.load(std::memory_order_relaxed);
     return b.failed.load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+bool NotePositionReset(int64_t* stored, int64_t start)
+{
+    constexpr int64_t kResetDistance = 44100;
+    if (*stored >= 1 && start > *stored && start - *stored < kResetDistance)
+        return false;
+    *stored = start;
+    return true;
 }
 
 void ResetRenderJumpLog(RenderJumpLog& log)
