@@ -253,7 +253,7 @@ void ResetEngineHistories(EngineProject& project)
 int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetup>& setup, int32_t maxFrames)
 {
     FreeEngineProject(p);
-    if (maxFrames < 1 || p.unitCount < 1 || p.unitCount > 128)
+    if (maxFrames < 1 || p.unitCount < 1 || p.unitCount > kMaxEngineUnits)
         return 0;
     for (const EngineTrackSetup& s : setup)
         if (!s.track || !s.track->trackBuffer || !s.track->objectBuffer || s.track->capacityFrames < maxFrames)

@@ -143,6 +143,9 @@ struct alignas(64) EngineSum
 };
 constexpr int32_t kGroupsPerSum = 4;
 
+// Output units a project may play to (unit numbers 0 to 127).
+constexpr int32_t kMaxEngineUnits = 128;
+
 // Describes one track of a project to PrepareEngineProject.
 struct EngineTrackSetup
 {

@@ -68,4 +68,19 @@ private:
     std::unique_ptr<SampleSourceReader[]> readers_;
     int32_t count_ = 0;
 };
+
+// The object renderer's host for the objects of one track: their sources are the track's
+// table of readers. The object services of owners not built yet (object plug-in arrays,
+// object curves, nested projects as sources) are absent: the preparation marks them pending
+// for the objects that have them, and such objects play their plain source (a nested project
+// plays silence).
+class SampleSourceHost final : public ObjectRenderHost
+{
+public:
+    explicit SampleSourceHost(SampleSourceTable& table) : table_(table) {}
+    ObjectSourceReader* SourceOf(const PlayListEntry& object) override { return table_.ReaderFor(object); }
+
+private:
+    SampleSourceTable& table_;
+};
 } // namespace halmora

@@ -156,6 +156,10 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
         }
         return 1;
     }
+    // The track's own sources, where it has them.
+    ObjectRenderEnv objects = env.objects;
+    if (t.host)
+        objects.host = t.host;
     for (int32_t i = 0; i < t.objectCount; ++i)
     {
         PlayListEntry* o = t.objects[i];
@@ -172,8 +176,8 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
             continue;
         }
         const PlayListEntry* next = i + 1 < t.objectCount ? t.objects[i + 1] : nullptr;
-        const int32_t ok = RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames,
-                                                 0, position, written);
+        const int32_t ok = RenderObjectIntoTrack(objects, *o, next, t.objectView, t.objectBuffer, buffer, frames, 0,
+                                                 position, written);
         LeaveCounted(&o->ple_Access);
         if (!ok)
             return 0;

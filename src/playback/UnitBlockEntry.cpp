@@ -166,7 +166,8 @@ void ResetWrapLevelMemory(EngineProject& p)
         return;
     for (auto& e : p.tracks)
         if (e && e->track)
-            ResetProjectLevelMemory(e->track, 1, p.env.objects.host, p.env.multiCpuExtension);
+            ResetProjectLevelMemory(e->track, 1, e->track->host ? e->track->host : p.env.objects.host,
+                                    p.env.multiCpuExtension);
 }
 
 void ReportPlayedSpan(AudioOutUnit& u, int64_t start, int64_t frames, bool on)
