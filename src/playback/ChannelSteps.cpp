@@ -406,8 +406,10 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
         break;
     case kStepVolume:
     case kStepVolumePost:
-        VolumeStage(x, code == kStepVolumePost);
-        CleanContextBlock(x);
+        // What a gain left behind is cleaned; a stage that changed nothing (no second volume)
+        // leaves nothing to clean.
+        if (VolumeStage(x, code == kStepVolumePost))
+            CleanContextBlock(x);
         break;
     case kStepEffects:
         if (d == 0)

@@ -297,6 +297,16 @@ HALMORA_KERNEL_BODY void CleanValues(float* values, int32_t count)
 {
     if (!values || count < 1) return;
     uint32_t* v = reinterpret_cast<uint32_t*>(values);
+    // Blocks are clean almost always: the block is only read, and written only when one of its
+    // values must change (a tiny one that is not already +0, or a NaN or infinity).
+    uint32_t dirty = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t e = static_cast<int32_t>(v[i] & 0x7F800000u);
+        dirty |= static_cast<uint32_t>((e < (80 << 23)) & (v[i] != 0u)) | static_cast<uint32_t>(e == 0x7F800000);
+    }
+    if (!dirty)
+        return;
     for (int32_t i = 0; i < count; ++i)
     {
         const uint32_t e = v[i] & 0x7F800000u;

@@ -254,10 +254,10 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
             view.objects = track->objects.data();
             view.objectCount = static_cast<int32_t>(track->objects.size());
             // Every reader pins a page: the pool grows by them before they open.
-            const int32_t pages = DistinctSources(track->objects);
+            const int32_t pages = DistinctSources(track->objects) * SampleSourceReader::kPinnedPages;
             ChangePageLimit(pages);
             playback.pinnedPages_ += pages;
-            if (track->sources.Open(track->objects.data(), view.objectCount) < pages)
+            if (track->sources.Open(track->objects.data(), view.objectCount) < pages / SampleSourceReader::kPinnedPages)
                 ReportUnopenedSource(record);
             view.host = &track->host;
             MarkPendingServices(track->objects);

@@ -276,7 +276,7 @@ TEST_F(ProjectPlaybackTest, ProjectOfManyTracksOpensEveryReader)
     }
     ASSERT_TRUE(Prepare());
     EXPECT_EQ(playback_->ReaderCount(), kTracks);
-    EXPECT_EQ(store_->sb_PageLimit, 8 + kTracks);
+    EXPECT_EQ(store_->sb_PageLimit, 8 + kTracks * SampleSourceReader::kPinnedPages);
     const std::vector<float> out = Bounce(1);
     ASSERT_EQ(out.size(), 2u * kBlock);
     EXPECT_NEAR(out[2 * 500], sum, 1e-5f);
