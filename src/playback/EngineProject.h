@@ -68,6 +68,18 @@ struct alignas(64) BlockShare
 };
 constexpr int32_t kMaxBlockShares = 32;
 
+// Until when a render worker sits out blocks (steady clock, ns), because it came late to a block
+// or lost its processor in the middle of an item (its own cache line: the worker writes it, the
+// block thread reads it when it shares out the next block).
+struct alignas(64) WorkerPunctuality
+{
+    std::atomic<int64_t> benchedUntil{0};
+    // The worker's own: benchings in a row (each sits out twice as long as the one before, up
+    // to kWorkerMaxBenchShift doublings) and the blocks it has helped with since the last one.
+    int32_t strikes = 0;
+    int32_t goodBlocks = 0;
+};
+
 // The claim state of one block: the dispatcher fills it before it posts the block to the
 // render workers; every thread then claims items (tracks in order, then frame chunks of the unit
 // sums) until none is left. The claim word carries the block serial and the item count beside
@@ -76,6 +88,7 @@ constexpr int32_t kMaxBlockShares = 32;
 struct BlockClaimState
 {
     BlockShare shares[kMaxBlockShares];
+    WorkerPunctuality punctuality[kMaxBlockShares]; // by thread number (0 the block thread)
     // The words every thread writes while the block renders, each on its own cache line, apart
     // from the request that they only read.
     alignas(64) std::atomic<uint64_t> claim{0}; // serial << 32 | item count << 16 | next item
@@ -86,6 +99,10 @@ struct BlockClaimState
     alignas(64) uint32_t serial = 0;
     int32_t itemCount = 0;
     std::atomic<int32_t> shareCount{0}; // shares of this block's groups (a late worker may read it)
+    // The share of each thread number (-1: none, it only takes from others'), and when the block
+    // was posted (steady clock, ns).
+    std::atomic<int32_t> shareOf[kMaxBlockShares] = {};
+    std::atomic<int64_t> postedAt{0};
     bool bouncing = false;
     int64_t start = 0;
     int32_t frames = 0;
@@ -93,6 +110,18 @@ struct BlockClaimState
     float* const* unitTargets = nullptr;
     int32_t unitTargetCount = 0;
 };
+
+// Workers are pinned to their processors. One that starts on a block this long after it was
+// posted, or that was not running for this long while it rendered an item, shares its processor
+// with another program: the block thread would wait for whatever it holds whenever it loses the
+// processor. It sits out the blocks for kWorkerBenchNs (taking nothing, its share goes to the
+// others), twice as long each time it is benched again soon, and then tries again.
+constexpr int64_t kWorkerLateNs = 200000;
+constexpr int64_t kWorkerPreemptedNs = 200000;
+constexpr int64_t kWorkerBenchNs = 50000000;
+constexpr int32_t kWorkerMaxBenchShift = 5;
+// After this many blocks in a row without being benched a worker's record is clean again.
+constexpr int32_t kWorkerCleanBlocks = 64;
 
 // One unit of work of a block, in claim order.
 enum : int32_t

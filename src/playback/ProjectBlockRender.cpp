@@ -14,11 +14,19 @@
 #include <cstring>
 #include <thread>
 
+#include <time.h>
+
 namespace halmora
 {
 namespace
 {
 constexpr uint32_t kMaxBlockItems = 0xffff;
+
+int64_t SteadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 inline void BlockCpuRelax()
 {
@@ -279,12 +287,41 @@ bool TakeNextItem(BlockClaimState& b, uint32_t serial, uint32_t* item)
     }
 }
 
-void RenderClaimedItem(EngineProject& p, uint32_t item, uint32_t serial)
+// Worker thread: sits out the blocks for a while (the longer, the more often it happened).
+void BenchWorker(WorkerPunctuality& w, int64_t now)
+{
+    const int32_t shift = std::min(w.strikes, kWorkerMaxBenchShift);
+    w.strikes = std::min(w.strikes + 1, kWorkerMaxBenchShift + 1);
+    w.goodBlocks = 0;
+    w.benchedUntil.store(now + (kWorkerBenchNs << shift), std::memory_order_relaxed);
+}
+
+// The processor time of the calling thread (ns).
+int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Renders an item. A worker that lost its processor while it rendered (the item took much
+// longer than the worker ran) shares it with another program: it is benched, takes nothing
+// more and gets no share for a while, so that the blocks do not wait for it again. False then.
+bool RenderClaimedItem(EngineProject& p, uint32_t item, uint32_t serial, int32_t thread)
 {
     BlockClaimState& b = p.block;
+    const int64_t wall = thread > 0 ? SteadyNowNs() : 0;
+    const int64_t cpu = thread > 0 ? ThreadCpuNs() : 0;
     if (!RenderBlockItem(p, p.items[item], serial))
         b.failed.store(true, std::memory_order_relaxed);
     b.completed.fetch_add(1, std::memory_order_acq_rel);
+    if (thread <= 0)
+        return true;
+    const int64_t now = SteadyNowNs();
+    if ((now - wall) - (ThreadCpuNs() - cpu) <= kWorkerPreemptedNs)
+        return true;
+    BenchWorker(b.punctuality[thread], now);
+    return false;
 }
 } // namespace
 
@@ -293,29 +330,51 @@ int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t worker)
     BlockClaimState& b = p.block;
     int32_t rendered = 0;
     uint32_t item = 0;
+    const int32_t thread = std::clamp(worker, 0, kMaxBlockShares - 1);
+    if (worker > 0)
+    {
+        // A worker that comes late, or is still benched, shares its processor with another
+        // program: it takes nothing, so that the block never waits for an item it holds while
+        // it is not running.
+        const int64_t now = SteadyNowNs();
+        WorkerPunctuality& w = b.punctuality[thread];
+        if (now < w.benchedUntil.load(std::memory_order_relaxed))
+            return -1;
+        if (now - b.postedAt.load(std::memory_order_acquire) > kWorkerLateNs)
+        {
+            BenchWorker(w, now);
+            return -1;
+        }
+        if (++w.goodBlocks >= kWorkerCleanBlocks)
+            w.strikes = 0;
+    }
     // A share is only taken from after the serial in its word matched, so a late worker of an
     // earlier block never takes a group of this one.
     const int32_t shares = std::clamp(b.shareCount.load(std::memory_order_relaxed), 0, kMaxBlockShares);
-    if (worker >= 0 && worker < shares)
-        while (TakeFromShare(b.shares[worker], serial, true, &item))
+    const int32_t own = b.shareOf[thread].load(std::memory_order_relaxed);
+    if (own >= 0 && own < shares)
+        while (TakeFromShare(b.shares[own], serial, true, &item))
         {
-            RenderClaimedItem(p, item, serial);
             ++rendered;
+            if (!RenderClaimedItem(p, item, serial, worker))
+                return -rendered;
         }
     for (int32_t k = 1; k <= shares; ++k)
     {
-        BlockShare& other = b.shares[(std::max(worker, 0) + k) % shares];
+        BlockShare& other = b.shares[(std::max(own, 0) + k) % shares];
         while (TakeFromShare(other, serial, false, &item))
         {
-            RenderClaimedItem(p, item, serial);
             ++rendered;
+            if (!RenderClaimedItem(p, item, serial, worker))
+                return -rendered;
         }
     }
     // Every group is taken (and being rendered) before anyone starts on the sums that wait for them.
     while (TakeNextItem(b, serial, &item))
     {
-        RenderClaimedItem(p, item, serial);
         ++rendered;
+        if (!RenderClaimedItem(p, item, serial, worker))
+            return -rendered;
     }
     return rendered;
 }
@@ -365,10 +424,21 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     b.failed.store(false, std::memory_order_relaxed);
 
     // A project with one track always renders on the calling thread.
-    const int32_t workers = trackCount >= 2 ? GetPlayWorkerCount() : 0;
-    // The groups lead the claim order and are shared out; the rest is claimed in order.
+    const int32_t workers = trackCount >= 2 ? std::min(GetPlayWorkerCount(), kMaxBlockShares - 1) : 0;
+    // The groups lead the claim order and are shared out, to the block thread and the workers
+    // that came in time for their last block; the rest is claimed in order.
     const uint32_t groups = static_cast<uint32_t>(p.groups.size());
-    const uint32_t shares = static_cast<uint32_t>(std::clamp(workers + 1, 1, kMaxBlockShares));
+    uint32_t shares = 1;
+    b.shareOf[0].store(0, std::memory_order_relaxed);
+    const int64_t now = workers > 0 ? SteadyNowNs() : 0;
+    uint64_t posted = 0;
+    for (int32_t w = 1; w <= workers; ++w)
+    {
+        const bool benched = now < b.punctuality[w].benchedUntil.load(std::memory_order_relaxed);
+        b.shareOf[w].store(benched ? -1 : static_cast<int32_t>(shares), std::memory_order_relaxed);
+        shares += benched ? 0 : 1;
+        posted |= benched ? 0 : uint64_t{1} << (w - 1);
+    }
     b.shareCount.store(static_cast<int32_t>(shares), std::memory_order_relaxed);
     for (uint32_t k = 0; k < shares; ++k)
     {
@@ -379,8 +449,11 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     b.claim.store(static_cast<uint64_t>(serial) << 32 | static_cast<uint64_t>(items) << 16 | groups,
                   std::memory_order_release);
 
-    if (workers > 0)
-        PostPlayWorkerJobs(&p, serial);
+    if (posted != 0)
+    {
+        b.postedAt.store(now, std::memory_order_release);
+        PostPlayWorkerJobs(&p, serial, posted);
+    }
     ClaimAndRenderTracks(p, serial, 0);
     if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= static_cast<int32_t>(items); }))
     {

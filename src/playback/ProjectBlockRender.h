@@ -38,7 +38,9 @@ bool PullBusInputs(EngineProject& project, int32_t index, uint32_t serial);
 bool NotePositionReset(int64_t* stored, int64_t start);
 
 // Any render thread, with the block's serial: claims items of the block until none is left.
-// `worker` is 0 for the block thread, else the worker's number. Returns the items rendered.
+// `worker` is 0 for the block thread, else the worker's number. Returns the items rendered, or
+// minus that for a worker that was benched (it sits out blocks for a while: its processor is
+// taken by another program).
 int32_t ClaimAndRenderTracks(EngineProject& project, uint32_t serial, int32_t worker);
 
 // The render jump log: where a block did not start where the previous one ended.
