@@ -163,23 +163,28 @@ public:
     }
 
 private:
+    // RIFF, "fmt " of 18 bytes (IEEE float, no extension), "fact" with the frame count, "data".
     bool WriteHeader()
     {
         auto u32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
         auto u16 = [](uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); };
-        uint8_t h[44];
+        uint8_t h[58];
         std::memcpy(h, "RIFF", 4);
-        u32(h + 4, 36 + bytes_);
+        u32(h + 4, 50 + bytes_);
         std::memcpy(h + 8, "WAVEfmt ", 8);
-        u32(h + 16, 16);
+        u32(h + 16, 18);
         u16(h + 20, 3); // IEEE float
         u16(h + 22, 2);
         u32(h + 24, kBenchRate);
         u32(h + 28, kBenchRate * 8);
         u16(h + 32, 8);
         u16(h + 34, 32);
-        std::memcpy(h + 36, "data", 4);
-        u32(h + 40, bytes_);
+        u16(h + 36, 0);
+        std::memcpy(h + 38, "fact", 4);
+        u32(h + 42, 4);
+        u32(h + 46, bytes_ / 8);
+        std::memcpy(h + 50, "data", 4);
+        u32(h + 54, bytes_);
         return std::fwrite(h, 1, sizeof h, file_) == sizeof h;
     }
     std::FILE* file_ = nullptr;
