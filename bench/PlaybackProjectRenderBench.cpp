@@ -7,24 +7,12 @@
 // The WAV files are looked for in $HALMORA_BENCH_WAV_DIR (default /tmp/halmora-bench-wav) as
 // t1.wav ... t64.wav; bench/project_render_vs_sox.sh writes them with sox, warms the cache,
 // times `sox -m` on the same files and runs this benchmark. The mix goes to mix.wav there.
-#include "model/ExecListOps.h"
-#include "model/NewProjekt.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/ProjektCreate.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/ChannelRecords.h"
 #include "playback/EngineFormat.h"
-#include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/RenderWorkers.h"
+#include "playback/tests/ModelProjectFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,13 +44,8 @@ std::string BenchWavDir()
 void StartBenchModel()
 {
     static auto* store = new ProjectStore{};
-    model::InitStorePools(&store->sb_Pools);
-    model::SetStorePools(&store->sb_Pools);
-    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-    store->sb_PageLimit = 8;
-    g_ProjectStore = store;
+    static auto* pools = new StorePools{};
+    modelproject::StartModelStore(*store, *pools);
 }
 
 // The project of the job, from the model's records: one track per file, its object playing the
@@ -75,64 +58,28 @@ struct BenchProject
 
     bool Build(const std::string& dir)
     {
-        char name[] = "bench";
-        char folder[] = "/tmp/";
-        NewProjekt request{};
-        request.np_Kind = PI_KIND_ZEZ;
-        request.np_Tracks = kBenchTracks;
-        request.np_SampleRate = kBenchRate;
-        request.np_Bits = 32;
-        request.np_Length = kBenchFrames;
-        request.np_Name = name;
-        request.np_ProjektDir = folder;
-        request.np_Options = NPO_NO_MASTER_TRACK | NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE | NPO_NO_DEFAULT_ROUTING;
-        request.np_SampleFlags = NPS_FILES_EXIST;
-        project = CreateProjekt(&request);
+        project = modelproject::NewChannelProject(kBenchTracks, kBenchRate, kBenchFrames, "/tmp/", channels);
         if (!project)
             return false;
-        project->pi_Length = kBenchFrames;
-        int32_t i = 0;
-        for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n), ++i)
+        for (int32_t i = 0; i < kBenchTracks; ++i)
         {
-            auto* track = static_cast<SampleInfo*>(n);
-            NewSample source{};
-            source.ns_Length = kBenchFrames;
-            source.ns_Bits = 16;
-            source.ns_Flags = SI_KIND_EXISTING_FILE | SI_FILE | SI_WAVE_FILE | SI_STEREO;
-            char file[MAX_PATH];
-            std::snprintf(file, sizeof file, "%s/t%d.wav", dir.c_str(), i + 1);
-            SampleInfo* si = CreateSample(nullptr, &source, file, 0);
+            SampleInfo* si = modelproject::OpenStereoWav(dir + "/t" + std::to_string(i + 1) + ".wav", kBenchFrames,
+                                                         kBenchRate);
             if (!si)
                 return false;
-            si->si_SampleRate = kBenchRate;
             sources.push_back(si);
-
-            channels.push_back(std::make_unique<MixerChannel>());
-            MixerChannel* c = channels.back().get();
-            InitMixerChannel(c);
-            InitTrackChannelDefaults(c, kKeepCenterReduction, 0.0f);
-            c->mc_Output = 0;
-            c->mc_Pan = static_cast<float>((i % 17) * 2048 - 16384);
-            track->si_MixerChannel = c;
-
-            PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
-            o->ple_StartZeit = 0;
-            o->ple_EndZeit = kBenchFrames;
-            o->ple_SourceEnd = kBenchFrames;
+            SampleInfo* track = modelproject::TrackAt(project, i);
+            track->si_MixerChannel->mc_Pan = static_cast<float>((i % 17) * 2048 - 16384);
+            PlayListEntry* o = modelproject::AddSourceObject(track, si, 0, kBenchFrames);
+            if (!o)
+                return false;
             o->ple_Volume = 16384 + (i * 977) % 32768;
-            o->ple_SI = si;
-            AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, -2);
         }
         return true;
     }
     ~BenchProject()
     {
-        if (project)
-        {
-            for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
-                static_cast<SampleInfo*>(n)->si_MixerChannel = nullptr;
-            DeleteProjekt(project);
-        }
+        modelproject::DeleteChannelProject(project);
         for (SampleInfo* s : sources)
             DeleteSample(nullptr, s, 0);
     }

@@ -25,6 +25,17 @@ void ForFadeFrames(int32_t first, int32_t d, bool rising, Apply apply)
     for (int32_t i = 0; i < d; ++i)
         apply(first + i, FadeGain(rising ? i : d - 1 - i, d));
 }
+
+// Fades the stereo frames [first, first + d) of a buffer of T values in place.
+template <typename T>
+void FadeInterleaved(void* buffer, int32_t first, int32_t d, bool rising)
+{
+    auto* v = static_cast<T*>(buffer);
+    ForFadeFrames(first, d, rising, [v](int32_t f, double g) {
+        v[2 * f] = static_cast<T>(v[2 * f] * g);
+        v[2 * f + 1] = static_cast<T>(v[2 * f + 1] * g);
+    });
+}
 } // namespace
 
 void FadeDeviceBuffer(uint32_t* fadeFlags, int32_t sampleType, void* buffer, int32_t frames)
@@ -40,32 +51,14 @@ void FadeDeviceBuffer(uint32_t* fadeFlags, int32_t sampleType, void* buffer, int
         switch (sampleType)
         {
         case kDeviceFloat:
-        {
-            auto* v = static_cast<float*>(buffer);
-            ForFadeFrames(first, d, in, [v](int32_t f, double g) {
-                v[2 * f] = static_cast<float>(v[2 * f] * g);
-                v[2 * f + 1] = static_cast<float>(v[2 * f + 1] * g);
-            });
+            FadeInterleaved<float>(buffer, first, d, in);
             break;
-        }
         case kDeviceInt16:
-        {
-            auto* v = static_cast<int16_t*>(buffer);
-            ForFadeFrames(first, d, in, [v](int32_t f, double g) {
-                v[2 * f] = static_cast<int16_t>(v[2 * f] * g);
-                v[2 * f + 1] = static_cast<int16_t>(v[2 * f + 1] * g);
-            });
+            FadeInterleaved<int16_t>(buffer, first, d, in);
             break;
-        }
         case kDeviceInt32:
-        {
-            auto* v = static_cast<int32_t*>(buffer);
-            ForFadeFrames(first, d, in, [v](int32_t f, double g) {
-                v[2 * f] = static_cast<int32_t>(v[2 * f] * g);
-                v[2 * f + 1] = static_cast<int32_t>(v[2 * f + 1] * g);
-            });
+            FadeInterleaved<int32_t>(buffer, first, d, in);
             break;
-        }
         case kDevicePacked24:
         {
             auto* b = static_cast<uint8_t*>(buffer);

@@ -1,17 +1,6 @@
 // A virtual project made with the data model's records (tracks with their mixer channels and
 // route tables, objects on WAV files that sox wrote) and rendered through the program's path:
 // the production preparation, the output units and the unit block entry.
-#include "model/ExecListOps.h"
-#include "model/NewProjekt.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/ProjektCreate.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
 #include "model/TrackObjectBlocks.h"
 #include "model/TrackRouteTable.h"
 #include "platform/testing/ToolRunner.h"
@@ -24,6 +13,7 @@
 #include "playback/ProjectPlayback.h"
 
 #include "EngineFormatGuard.h"
+#include "ModelProjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +45,8 @@ protected:
         // Pool blocks are never given back (as in the program): the pools outlive the test.
         static auto* keptPools = new std::vector<std::unique_ptr<StorePools>>;
         keptPools->push_back(std::make_unique<StorePools>());
-        model::InitStorePools(keptPools->back().get());
-        model::SetStorePools(keptPools->back().get());
         store_ = std::make_unique<ProjectStore>();
-        InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
-        InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
-        InitList(&store_->sb_Pages.cl_List, &store_->sb_Pages.cl_Count);
-        store_->sb_PageLimit = 8; // as start-up sets it
-        g_ProjectStore = store_.get();
+        modelproject::StartModelStore(*store_, *keptPools->back());
         dir_ = std::filesystem::temp_directory_path() /
                ("halmora-playback-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -73,12 +57,7 @@ protected:
         if (!store_)
             return;
         playback_.reset();
-        if (project_)
-        {
-            for (ListNode* n = GetHead(&project_->pi_Tracks); n; n = GetSucc(n))
-                static_cast<SampleInfo*>(n)->si_MixerChannel = nullptr; // the test's own
-            DeleteProjekt(project_);
-        }
+        modelproject::DeleteChannelProject(project_);
         for (SampleInfo* s : sources_)
             DeleteSample(nullptr, s, 0);
         for (auto& c : channels_)
@@ -96,17 +75,10 @@ protected:
                                       std::to_string(static_cast<double>(kFrames) / kRate), "sine",
                                       std::to_string(hz), "sine", std::to_string(hz * 3 / 2), "vol", "0.4"})
                         .has_value());
-        NewSample request{};
-        request.ns_Length = kFrames;
-        request.ns_Bits = 16;
-        request.ns_Flags = SI_KIND_EXISTING_FILE | SI_FILE | SI_WAVE_FILE | SI_STEREO;
-        char file[MAX_PATH];
-        std::snprintf(file, sizeof file, "%s", path.c_str());
-        SampleInfo* si = CreateSample(nullptr, &request, file, 0);
+        SampleInfo* si = modelproject::OpenStereoWav(path, kFrames, kRate);
         EXPECT_NE(si, nullptr) << path;
         if (si)
         {
-            si->si_SampleRate = kRate;
             sources_.push_back(si);
             values_[si] = RawValues(path);
         }
@@ -137,52 +109,14 @@ protected:
     // A virtual project of `tracks` tracks, each with a default track channel on unit 0.
     ProjektInfo* Project(int32_t tracks)
     {
-        char name[] = "render";
-        char folder[MAX_PATH];
-        std::snprintf(folder, sizeof folder, "%s/", dir_.c_str());
-        NewProjekt request{};
-        request.np_Kind = PI_KIND_ZEZ;
-        request.np_Tracks = tracks;
-        request.np_SampleRate = kRate;
-        request.np_Bits = 32;
-        request.np_Length = kFrames;
-        request.np_Name = name;
-        request.np_ProjektDir = folder;
-        request.np_Options = NPO_NO_MASTER_TRACK | NPO_NO_SPACE_CHECK | NPO_NEVER_REUSE | NPO_NO_DEFAULT_ROUTING;
-        request.np_SampleFlags = NPS_FILES_EXIST;
-        project_ = CreateProjekt(&request);
+        project_ = modelproject::NewChannelProject(tracks, kRate, kFrames, dir_.string() + "/", channels_);
         EXPECT_NE(project_, nullptr);
-        if (!project_)
-            return nullptr;
-        project_->pi_Length = kFrames;
-        for (ListNode* n = GetHead(&project_->pi_Tracks); n; n = GetSucc(n))
-        {
-            channels_.push_back(std::make_unique<MixerChannel>());
-            MixerChannel* c = channels_.back().get();
-            InitMixerChannel(c);
-            InitTrackChannelDefaults(c, kKeepCenterReduction, 0.0f);
-            c->mc_Output = 0;
-            static_cast<SampleInfo*>(n)->si_MixerChannel = c;
-        }
         return project_;
     }
-    SampleInfo* TrackAt(int32_t index)
+    SampleInfo* TrackAt(int32_t index) { return modelproject::TrackAt(project_, index); }
+    static PlayListEntry* AddObject(SampleInfo* track, SampleInfo* source, int64_t start, int64_t end)
     {
-        ListNode* n = GetHead(&project_->pi_Tracks);
-        for (int32_t i = 0; n && i < index; ++i)
-            n = GetSucc(n);
-        return static_cast<SampleInfo*>(n);
-    }
-    PlayListEntry* AddObject(SampleInfo* track, SampleInfo* source, int64_t start, int64_t end)
-    {
-        PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
-        o->ple_StartZeit = start;
-        o->ple_EndZeit = end;
-        o->ple_SourceStart = 0;
-        o->ple_SourceEnd = end - start;
-        o->ple_SI = source;
-        AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, -2);
-        return o;
+        return modelproject::AddSourceObject(track, source, start, end);
     }
     static TrackRoute* Route(MixerChannel* channel, int32_t target, uint32_t kind, float gain)
     {
