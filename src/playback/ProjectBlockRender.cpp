@@ -70,10 +70,11 @@ const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
 }
 
 // A send runs in a block only when its track's order string reached the send's point (a
-// bypassed master holds the sends back); main outputs always run.
+// bypassed master holds the sends back); a main output when the track gives output this block.
 bool RouteRuns(const EngineProject& p, const EngineRoute& r)
 {
-    return r.sendPoint == 0 || (p.tracks[static_cast<size_t>(r.source)]->track->sendPoints & r.sendPoint) != 0;
+    const PlaybackTrack& t = *p.tracks[static_cast<size_t>(r.source)]->track;
+    return r.sendPoint == 0 ? t.mainOutput : (t.sendPoints & r.sendPoint) != 0;
 }
 
 // Frames [first, first + count) of part c of a block of n frames.
@@ -340,7 +341,7 @@ int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t worker)
         WorkerPunctuality& w = b.punctuality[thread];
         if (now < w.benchedUntil.load(std::memory_order_relaxed))
             return -1;
-        if (now - b.postedAt.load(std::memory_order_acquire) > kWorkerLateNs)
+        if (now - b.postedAt.load(std::memory_order_acquire) > GetWorkerLateLimitNs())
         {
             BenchWorker(w, now);
             return -1;

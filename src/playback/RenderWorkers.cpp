@@ -2,6 +2,7 @@
 
 #include "model/ModelHooks.h"
 #include "platform/kernel/Threads.h"
+#include "playback/EngineProject.h"
 #include "playback/ProjectBlockRender.h"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ PlayWorkerTable& Workers()
 
 thread_local int32_t t_PlayWorkerSlot = 0;
 std::atomic<int32_t> g_RenderWaitLimitMs{2000};
+std::atomic<int64_t> g_WorkerLateLimitNs{kWorkerLateNs};
 std::atomic<int32_t> g_RenderWorkerHangs{0};
 
 // Returns false when the worker sits out blocks (its processor is taken): it then sleeps at
@@ -325,6 +327,9 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial, uint64_t worker
             w.wake.release();
     }
 }
+
+void SetWorkerLateLimitNs(int64_t ns) { g_WorkerLateLimitNs.store(std::max<int64_t>(ns, 0), std::memory_order_relaxed); }
+int64_t GetWorkerLateLimitNs() { return g_WorkerLateLimitNs.load(std::memory_order_relaxed); }
 
 void SetRenderWaitLimitMs(int32_t ms) { g_RenderWaitLimitMs.store(std::max(ms, 1), std::memory_order_relaxed); }
 int32_t GetRenderWaitLimitMs() { return g_RenderWaitLimitMs.load(std::memory_order_relaxed); }

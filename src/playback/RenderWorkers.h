@@ -79,6 +79,10 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial, uint64_t worker
 // counted. Settable for tests.
 void SetRenderWaitLimitMs(int32_t ms);
 int32_t GetRenderWaitLimitMs();
+// How late (ns after the block was posted) a worker may start on a block before it sits out
+// (kWorkerLateNs of EngineProject.h). Settable for tests that need the workers to take part.
+void SetWorkerLateLimitNs(int64_t ns);
+int64_t GetWorkerLateLimitNs();
 // Display-only counters: waits given up.
 int32_t GetRenderWorkerHangs();
 void CountRenderWorkerHang();

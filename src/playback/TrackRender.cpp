@@ -386,7 +386,7 @@ bool ApplyLinkedPairSides(const PlaybackTrack& t, float* buffer, int32_t frames)
 }
 
 // After the processing: the silence count of the sleep, the meters, the pair's sides and the
-// pan of a channel without pan step. True when the track gives output this block.
+// pan of a channel without pan step. True when the track's main output plays this block.
 bool FinishTrackOutput(const TrackBlockEnv& env, PlaybackTrack& t, const TrackSilenceView& silence, int32_t frames)
 {
     int32_t silent = 0;
@@ -549,8 +549,10 @@ bool RenderTrackBlock(EngineProject& p, int32_t index, uint32_t serial)
     else if (!TrackHasNoOwnAudio(silence))
         channels = RenderTrackPasses(env, e, position, n, &failed);
 
-    const bool output = channels == 2 && FinishTrackOutput(env, t, silence, n);
-    if (!output)
+    // A track without output this block still feeds its sends (their steps ran); a track that
+    // slept or failed gives silence.
+    t.mainOutput = channels == 2 && FinishTrackOutput(env, t, silence, n);
+    if (channels != 2)
         std::memset(t.trackBuffer, 0, sizeof(float) * 2 * static_cast<size_t>(n));
     AppendHistory(e, n);
     e.doneSerial.store(serial, std::memory_order_release);

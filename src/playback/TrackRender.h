@@ -61,8 +61,9 @@ struct PlaybackTrack
     const RecordInputView* recordInput = nullptr; // the track's record unit, or null
     ObjectRenderHost* host = nullptr; // where its objects' sources come from; null: the project's
     // Written by the track's render each block: the send points its order string reached
-    // (SendPoint* of TrackRenderContext.h), and whether it gives output (else its block is silence).
+    // (SendPoint* of TrackRenderContext.h), and whether its main output plays.
     uint32_t sendPoints = 0;
+    bool mainOutput = true;
 };
 enum : uint32_t
 {

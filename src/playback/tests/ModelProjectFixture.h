@@ -71,11 +71,13 @@ inline ProjektInfo* NewChannelProject(int32_t tracks, int32_t rate, int64_t leng
     return project;
 }
 
-// Deletes the project; the channels stay with their owner.
+// Deletes the project and the engine data of its channels (the master with it); the track
+// channels stay with their owner.
 inline void DeleteChannelProject(ProjektInfo* project)
 {
     if (!project)
         return;
+    FreeProjectChannels(project);
     for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
         static_cast<SampleInfo*>(n)->si_MixerChannel = nullptr;
     DeleteProjekt(project);

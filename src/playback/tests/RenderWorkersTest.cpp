@@ -170,6 +170,8 @@ TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
 
     const int32_t hangs = GetRenderWorkerHangs();
     SetRenderWaitLimitMs(20);
+    // The worker must take part however long it takes to wake (a loaded machine).
+    SetWorkerLateLimitNs(int64_t{1} << 40);
     StartPlayMultiCpuThreads(1);
     // Whichever thread renders the slow track, the other gives up waiting for it: no result.
     EXPECT_EQ(RenderProjectBlock(p.engine, r), 0);
@@ -185,6 +187,7 @@ TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
     EXPECT_GE(GetRenderWorkerHangs(), hangs);
     StopPlayMultiCpuThreads();
     SetRenderWaitLimitMs(2000);
+    SetWorkerLateLimitNs(kWorkerLateNs);
 }
 
 TEST(RenderWorkers, WorkersArePinnedAwayFromTheFirstProcessor)

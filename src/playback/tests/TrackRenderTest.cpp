@@ -642,6 +642,10 @@ TEST(TrackRender, SendsRunOnlyWhereTheOrderStringReachesTheirStep)
     f.p.Send(f.index, aux, 0.5f);
     ASSERT_TRUE(f.Prepare());
     EXPECT_FLOAT_EQ(f.Block(0, 64)[10], 0.5f);
+    // A track without output of its own still sends.
+    f.Track().output = -1;
+    EXPECT_FLOAT_EQ(f.Block(64, 64)[10], 0.5f);
+    f.Track().output = 0;
     // The master's bypass holds the post-fader sends back.
     f.p.Master().mc_Flags |= MC_F_MASTER_BYPASS;
     EXPECT_EQ(f.Block(64, 64)[10], 0.0f);
