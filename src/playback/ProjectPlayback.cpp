@@ -197,102 +197,88 @@ int32_t PlaybackProject::ReaderCount() const
     return n;
 }
 
-int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings& settings, PlaybackProject& playback)
+namespace
 {
-    ReleasePlaybackProject(playback);
-    if (!project || project->pi_Kind != PI_KIND_ZEZ || project->pi_Length <= 0 || settings.maxFrames < 1)
-        return 0;
-    MixerChannel* master = GetMasterChannel(project, 0, false);
-    if (!master)
-        return 0;
-    playback.project_ = project;
-    EngineProject& engine = playback.engine_;
+using TrackEntry = PlaybackProject::TrackEntry;
+
+// One track: its view, buffers, objects with their readers, and meters. Adds the pages its
+// readers pin to *pinnedPages. False when memory is short.
+bool PrepareTrackEntry(SampleInfo& record, int32_t index, const PlaybackSetupSettings& settings, TrackEntry& track,
+                       int32_t* pinnedPages)
+{
     const int32_t n = settings.maxFrames;
-
-    std::vector<SampleInfo*> records;
-    for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
-        records.push_back(static_cast<SampleInfo*>(node));
-    const int32_t count = static_cast<int32_t>(records.size());
-    // The master bus track mixes every track that plays to the master's output.
-    int32_t masterTrack = -1;
-    for (int32_t i = 0; i < count && masterTrack < 0; ++i)
-        if (records[static_cast<size_t>(i)]->si_MixerChannel &&
-            (records[static_cast<size_t>(i)]->si_MixerChannel->mc_Flags & MC_F_MASTER_TRACK))
-            masterTrack = i;
-
-    std::vector<EngineTrackSetup> setup(static_cast<size_t>(count));
-    int32_t units = std::clamp(master->mc_Output + 1, 1, kMaxEngineUnits);
-    const FormatEnv format = [&] {
-        FormatEnv f;
-        f.sampleRate = project->pi_SampleRate;
-        f.engineFormat = GetEngineSampleFormat();
-        f.engineBlockFrames = n;
-        return f;
-    }();
-    for (int32_t i = 0; i < count; ++i)
+    track.record = &record;
+    PlaybackTrack& view = track.view;
+    MakeTrackView(record, index, view);
+    track.buffers.reset(new (std::nothrow) float[4 * static_cast<size_t>(n)]());
+    if (!track.buffers || (view.channel && !PrepareChannelEngine(view.channel, n)))
+        return false;
+    view.trackBuffer = track.buffers.get();
+    view.objectBuffer = track.buffers.get() + 2 * static_cast<size_t>(n);
+    view.capacityFrames = n;
+    if (!(record.si_BusFlags & (TRACK_SUBMIX_BUS | TRACK_AUX_BUS)))
     {
-        SampleInfo& record = *records[static_cast<size_t>(i)];
-        auto track = std::make_unique<PlaybackProject::TrackEntry>();
-        track->record = &record;
-        PlaybackTrack& view = track->view;
-        MakeTrackView(record, i, view);
-        track->buffers.reset(new (std::nothrow) float[4 * static_cast<size_t>(n)]());
-        if (!track->buffers || (view.channel && !PrepareChannelEngine(view.channel, n)))
-        {
-            ReleasePlaybackProject(playback);
-            return 0;
-        }
-        view.trackBuffer = track->buffers.get();
-        view.objectBuffer = track->buffers.get() + 2 * static_cast<size_t>(n);
-        view.capacityFrames = n;
-        EngineTrackSetup& s = setup[static_cast<size_t>(i)];
-        s.track = &view;
-        s.bus = (record.si_BusFlags & (TRACK_SUBMIX_BUS | TRACK_AUX_BUS)) != 0 || i == masterTrack;
-        if (!s.bus)
-        {
-            CollectObjects(record, track->objects);
-            view.objects = track->objects.data();
-            view.objectCount = static_cast<int32_t>(track->objects.size());
-            // Every reader pins a page: the pool grows by them before they open.
-            const int32_t pages = DistinctSources(track->objects) * SampleSourceReader::kPinnedPages;
-            ChangePageLimit(pages);
-            playback.pinnedPages_ += pages;
-            if (track->sources.Open(track->objects.data(), view.objectCount) < pages / SampleSourceReader::kPinnedPages)
-                ReportUnopenedSource(record);
-            view.host = &track->host;
-            MarkPendingServices(track->objects);
-        }
-        // The main output: a bus track or a unit; a track on the master's output goes through
-        // the master bus track when the project has one.
-        const int32_t output = view.output;
-        if ((record.si_BusFlags & TRACK_BUS_OUTPUT) && output >= 0)
-            s.outputBus = output;
-        else if (masterTrack >= 0 && i != masterTrack && output == master->mc_Output && output >= 0 &&
-                 !(record.si_BusFlags & kStateDirectMasterDevice))
-            s.outputBus = masterTrack;
-        else
-        {
-            s.outputUnit = i == masterTrack && output < 0 ? master->mc_Output : output;
-            if (s.outputUnit >= kMaxEngineUnits)
-                s.outputUnit = -1;
-            units = std::max(units, s.outputUnit + 1);
-        }
-        if (view.channel)
-            ReadChannelRoutes(record, view.channel->mc_Routes, view, s);
-        if (settings.meters)
-        {
-            track->levels = std::make_unique<LevelEventRing>(settings.levelEvents);
-            view.levelQueue = track->levels.get();
-            if (TrackSettingsBlock* block = GetTrackSettingsBlock(&record, 1))
-                view.peakValues = reinterpret_cast<float*>(block) + kSettingsBlockPeaks;
-        }
-        PreparePlaybackChannels(format, &view, 1, nullptr, view.host);
-        playback.tracks_.push_back(std::move(track));
+        CollectObjects(record, track.objects);
+        view.objects = track.objects.data();
+        view.objectCount = static_cast<int32_t>(track.objects.size());
+        // Every reader pins pages: the pool grows by them before the readers open.
+        const int32_t sources = DistinctSources(track.objects);
+        ChangePageLimit(sources * SampleSourceReader::kPinnedPages);
+        *pinnedPages += sources * SampleSourceReader::kPinnedPages;
+        if (track.sources.Open(track.objects.data(), view.objectCount) < sources)
+            ReportUnopenedSource(record);
+        view.host = &track.host;
+        MarkPendingServices(track.objects);
     }
-    PreparePlaybackChannels(format, nullptr, 0, master, nullptr);
+    if (settings.meters)
+    {
+        track.levels.reset(new (std::nothrow) LevelEventRing(settings.levelEvents));
+        view.levelQueue = track.levels.get();
+        if (TrackSettingsBlock* block = GetTrackSettingsBlock(&record, 1))
+            view.peakValues = reinterpret_cast<float*>(block) + kSettingsBlockPeaks;
+    }
+    return true;
+}
 
+// Where a track's main output and sends go: a bus track or a unit; a track on the master's
+// output goes through the master bus track when the project has one. Raises *units to the units
+// the outputs need.
+void ConnectTrack(const SampleInfo& record, int32_t index, int32_t masterTrack, const MixerChannel& master,
+                  PlaybackTrack& view, EngineTrackSetup& s, int32_t* units)
+{
+    s.track = &view;
+    s.bus = (record.si_BusFlags & (TRACK_SUBMIX_BUS | TRACK_AUX_BUS)) != 0 || index == masterTrack;
+    const int32_t output = view.output;
+    if ((record.si_BusFlags & TRACK_BUS_OUTPUT) && output >= 0)
+        s.outputBus = output;
+    else if (masterTrack >= 0 && index != masterTrack && output == master.mc_Output && output >= 0 &&
+             !(record.si_BusFlags & kStateDirectMasterDevice))
+        s.outputBus = masterTrack;
+    else
+    {
+        s.outputUnit = index == masterTrack && output < 0 ? master.mc_Output : output;
+        if (s.outputUnit >= kMaxEngineUnits)
+            s.outputUnit = -1;
+        *units = std::max(*units, s.outputUnit + 1);
+    }
+    if (view.channel)
+        ReadChannelRoutes(record, view.channel->mc_Routes, view, s);
+}
+
+// The first track whose channel is the master bus, or -1.
+int32_t FindMasterTrack(const std::vector<SampleInfo*>& records)
+{
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]->si_MixerChannel && (records[i]->si_MixerChannel->mc_Flags & MC_F_MASTER_TRACK))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The engine's values of the project and of the settings.
+void SetEngineValues(ProjektInfo* project, MixerChannel* master, const PlaybackSetupSettings& settings,
+                     EngineProject& engine)
+{
     engine.master = master;
-    engine.unitCount = units;
     engine.sampleRate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
     engine.length = project->pi_Length;
     engine.rangeStart = settings.rangeStart;
@@ -303,25 +289,66 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
     env.objects.sampleRate = engine.sampleRate;
     env.objects.curvesOff = project->pi_CurveMode < 0;
     env.objects.latencyCompensation = true;
-    env.objects.tailFrames = static_cast<int32_t>(
-        static_cast<int64_t>(std::max(model::ReadSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 5000), 0)) *
-        engine.sampleRate / 1000);
-    env.testSignal = PlaybackSetting(247);         // "UseBouncingTestSignals"
-    env.multiCpuExtension = PlaybackSetting(135);  // "MultiCPUExtension15100"
+    const int32_t tailMs = model::ReadSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 5000);
+    env.objects.tailFrames = static_cast<int32_t>(static_cast<int64_t>(std::max(tailMs, 0)) * engine.sampleRate / 1000);
+    env.testSignal = PlaybackSetting(247);        // "UseBouncingTestSignals"
+    env.multiCpuExtension = PlaybackSetting(135); // "MultiCPUExtension15100"
     ChooseEngineSilenceThreshold(PlaybackSetting(318)); // "DenormalisationCheck"
+}
+} // namespace
+
+int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings& settings, PlaybackProject& playback)
+{
+    ReleasePlaybackProject(playback);
+    if (!project || project->pi_Kind != PI_KIND_ZEZ || project->pi_Length <= 0 || settings.maxFrames < 1)
+        return 0;
+    MixerChannel* master = GetMasterChannel(project, 0, false);
+    if (!master)
+        return 0;
+    playback.project_ = project;
+    std::vector<SampleInfo*> records;
+    for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
+        records.push_back(static_cast<SampleInfo*>(node));
+    const int32_t masterTrack = FindMasterTrack(records);
+    FormatEnv format;
+    format.sampleRate = project->pi_SampleRate;
+    format.engineFormat = GetEngineSampleFormat();
+    format.engineBlockFrames = settings.maxFrames;
+
+    std::vector<EngineTrackSetup> setup(records.size());
+    int32_t units = std::clamp(master->mc_Output + 1, 1, kMaxEngineUnits);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        auto track = std::make_unique<TrackEntry>();
+        const bool ok = PrepareTrackEntry(*records[i], static_cast<int32_t>(i), settings, *track, &playback.pinnedPages_);
+        playback.tracks_.push_back(std::move(track));
+        if (!ok)
+        {
+            ReleasePlaybackProject(playback);
+            return 0;
+        }
+        PlaybackTrack& view = playback.tracks_.back()->view;
+        ConnectTrack(*records[i], static_cast<int32_t>(i), masterTrack, *master, view, setup[i], &units);
+        PreparePlaybackChannels(format, &view, 1, nullptr, view.host);
+    }
+    PreparePlaybackChannels(format, nullptr, 0, master, nullptr);
+
+    EngineProject& engine = playback.engine_;
+    SetEngineValues(project, master, settings, engine);
+    engine.unitCount = units;
     if (settings.meters)
     {
-        playback.unitLevels_ = std::make_unique<LevelEventRing>(settings.levelEvents);
+        playback.unitLevels_.reset(new (std::nothrow) LevelEventRing(settings.levelEvents));
         engine.unitLevels = playback.unitLevels_.get();
     }
     if (!GetUnitOutputHost())
         HALMORA_PENDING("UnitOutputHost");
-    if (PrepareEngineProject(engine, setup, n) != 1)
+    if (PrepareEngineProject(engine, setup, settings.maxFrames) != 1)
     {
         ReleasePlaybackProject(playback);
         return 0;
     }
-    env.projectLatency = engine.projectLatency;
+    engine.env.projectLatency = engine.projectLatency;
     return 1;
 }
 

@@ -65,10 +65,11 @@ public:
     // The source readers opened for the project's objects.
     int32_t ReaderCount() const;
 
+    struct TrackEntry; // what the preparation keeps for a track
+
 private:
     friend int32_t PreparePlaybackProject(ProjektInfo*, const PlaybackSetupSettings&, PlaybackProject&);
     friend void ReleasePlaybackProject(PlaybackProject&);
-    struct TrackEntry;
     ProjektInfo* project_ = nullptr;
     std::vector<std::unique_ptr<TrackEntry>> tracks_;
     std::unique_ptr<LevelEventRing> unitLevels_;

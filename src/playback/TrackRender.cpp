@@ -394,7 +394,8 @@ bool FinishTrackOutput(const TrackBlockEnv& env, PlaybackTrack& t, const TrackSi
     MeterTrackBlock(env, t, t.trackBuffer, frames);
     const bool pairHandled = ApplyLinkedPairSides(t, t.trackBuffer, frames);
     // Only stereo tracks and handled pair members (a half of a linked mono pair) are output.
-    if ((t.silence.channels != 2 && !pairHandled) || t.output == -1 || (t.silence.engineState & TrackStateNoOutput))
+    if ((t.silence.channels != 2 && !pairHandled) || t.output == -1 || (t.silence.engineState & TrackStateNoOutput) ||
+        (t.silence.userFlags & TrackUserNoOutput) || (t.silence.state2 & TrackState2NoOutput))
         return false;
     if (!TrackHasPlayableContent(env.silencing, silence))
         return false;

@@ -68,6 +68,8 @@ struct PlaybackTrack
 enum : uint32_t
 {
     TrackUserLinkedPair = 0x1000,
+    TrackUserNoOutput = 0x80000,     // user flags: nothing of the track is mixed into buses or units
+    TrackState2NoOutput = 0x100000,  // state word (state2): the same
 };
 
 // Engine state bits of a track kept by the block renderer.
