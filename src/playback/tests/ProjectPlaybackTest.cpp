@@ -11,6 +11,7 @@
 #include "playback/LatencyCompensation.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"
+#include "playback/UnitFades.h"
 
 #include "EngineFormatGuard.h"
 #include "ModelProjectFixture.h"
@@ -218,9 +219,10 @@ TEST_F(ProjectPlaybackTest, ProjectOfManyTracksOpensEveryReader)
     EXPECT_EQ(store_->sb_PageLimit, 8);
 }
 
-// Tracks on the master's output play through the master bus track (whose effects run), and a
-// playing unit meters the tracks into their settings blocks and level queues.
-TEST_F(ProjectPlaybackTest, MasterBusTrackAndMetersOfAPlayingUnit)
+// Tracks on the master's output play through the master bus track (whose effects run); a
+// playing unit meters the tracks into their settings blocks and level queues, marks the clips
+// of a track driven past full scale, and fades its blocks at the start and at a stop.
+TEST_F(ProjectPlaybackTest, MasterBusTrackMetersClipsAndFadesOfAPlayingUnit)
 {
     struct Half : ChannelInsert
     {
@@ -235,7 +237,7 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackAndMetersOfAPlayingUnit)
     SampleInfo* b = Source("b.wav", 1000);
     ASSERT_TRUE(a && b && Project(3));
     AddObject(TrackAt(0), a, 0, kFrames);
-    AddObject(TrackAt(1), b, 0, kFrames);
+    AddObject(TrackAt(1), b, 0, kFrames)->ple_Volume = 4 * 65535; // b four times louder: it clips
     MixerChannel* masterTrack = TrackAt(2)->si_MixerChannel;
     masterTrack->mc_Flags |= MC_F_MASTER_TRACK | MC_F_INSERTS_ON;
     ChannelInsert* effects[1] = {&half};
@@ -249,10 +251,14 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackAndMetersOfAPlayingUnit)
     ASSERT_EQ(OpenAudioOutUnit(unit, &playback_->Engine(), project_, -1, nullptr, 0, settings), 1);
     ASSERT_EQ(PreLoadRenderUnit(unit), 1);
     unit->aou_Port = 0;
+    unit->aou_FadeFlags = UNIT_FADE_IN_NEXT; // as a start asks
     ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
     const float* w = unit->aou_WorkBuffer.get();
     for (int64_t k = 0; k < kBlock; ++k)
-        ASSERT_NEAR(w[2 * k + 1], 0.5f * (Value(a, k, 1) + Value(b, k, 1)), 1e-6f) << k;
+    {
+        const float fade = static_cast<float>(16383.0 / 16384.0 * static_cast<double>(k) / (kBlock - 1));
+        ASSERT_NEAR(w[2 * k + 1], fade * 0.5f * (Value(a, k, 1) + 4.0f * Value(b, k, 1)), 1e-5f) << k;
+    }
 
     const auto* peaks = reinterpret_cast<const float*>(GetTrackSettingsBlock(TrackAt(0), 0)) + 1608;
     float peak = 0.0f;
@@ -264,7 +270,16 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackAndMetersOfAPlayingUnit)
     while (playback_->TrackLevels(0)->Pop(&e))
         ++events;
     EXPECT_EQ(events, 11) << "1024 frames in chunks of 102";
+    const auto* loud = reinterpret_cast<const float*>(GetTrackSettingsBlock(TrackAt(1), 0)) + 1608;
+    EXPECT_EQ(loud[0], 33000.0f) << "the clip mark";
+    EXPECT_EQ(loud[10], 33000.0f);
     EXPECT_GT(playback_->Engine().masterPeaks[0], 0.0f);
+
+    // A stop fades the block out.
+    unit->aou_FadeFlags = UNIT_STOP_REQUESTED;
+    ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
+    EXPECT_EQ(w[2 * (kBlock - 1)], 0.0f);
+    EXPECT_NE(w[2], 0.0f);
     masterTrack->mc_Effects = nullptr;
     masterTrack->mc_EffectCount = 0;
     CloseAudioOutUnit(unit);
