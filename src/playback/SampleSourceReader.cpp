@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace halmora
 {
 namespace samplesource_body
@@ -91,6 +93,7 @@ private:
     SourceReadAhead() = default;
     void Run()
     {
+        pthread_setname_np(pthread_self(), "SourceReadAhead");
         while (!ending_.load(std::memory_order_acquire))
         {
             const uint32_t seen = signal_.load(std::memory_order_acquire);
