@@ -74,10 +74,11 @@ constexpr int32_t kMaxBlockShares = 32;
 struct alignas(64) WorkerPunctuality
 {
     std::atomic<int64_t> benchedUntil{0};
-    // The worker's own: benchings in a row (each sits out twice as long as the one before, up
-    // to kWorkerMaxBenchShift doublings) and the blocks it has helped with since the last one.
-    int32_t strikes = 0;
-    int32_t goodBlocks = 0;
+    // Benchings in a row (each sits out twice as long as the one before, up to
+    // kWorkerMaxBenchShift doublings) and the blocks helped with since the last one. Written by
+    // the workers of this number (one in each job set: they may overlap).
+    std::atomic<int32_t> strikes{0};
+    std::atomic<int32_t> goodBlocks{0};
 };
 
 // The claim state of one block: the dispatcher fills it before it posts the block to the

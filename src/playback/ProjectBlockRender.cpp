@@ -291,10 +291,10 @@ bool TakeNextItem(BlockClaimState& b, uint32_t serial, uint32_t* item)
 // Worker thread: sits out the blocks for a while (the longer, the more often it happened).
 void BenchWorker(WorkerPunctuality& w, int64_t now)
 {
-    const int32_t shift = std::min(w.strikes, kWorkerMaxBenchShift);
-    w.strikes = std::min(w.strikes + 1, kWorkerMaxBenchShift + 1);
-    w.goodBlocks = 0;
-    w.benchedUntil.store(now + (kWorkerBenchNs << shift), std::memory_order_relaxed);
+    const int32_t strikes = w.strikes.load(std::memory_order_relaxed);
+    w.strikes.store(std::min(strikes + 1, kWorkerMaxBenchShift + 1), std::memory_order_relaxed);
+    w.goodBlocks.store(0, std::memory_order_relaxed);
+    w.benchedUntil.store(now + (kWorkerBenchNs << std::min(strikes, kWorkerMaxBenchShift)), std::memory_order_relaxed);
 }
 
 // The processor time of the calling thread (ns).
@@ -346,8 +346,8 @@ int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t worker)
             BenchWorker(w, now);
             return -1;
         }
-        if (++w.goodBlocks >= kWorkerCleanBlocks)
-            w.strikes = 0;
+        if (w.goodBlocks.fetch_add(1, std::memory_order_relaxed) + 1 >= kWorkerCleanBlocks)
+            w.strikes.store(0, std::memory_order_relaxed);
     }
     // A share is only taken from after the serial in its word matched, so a late worker of an
     // earlier block never takes a group of this one.
