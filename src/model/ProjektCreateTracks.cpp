@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr DWORD kTrackTypeBus = 0x2;
-constexpr DWORD kTrackTypeAux = 0x4;
 constexpr DWORD kOverviewMask = 0x8AA03FDF;
 constexpr DWORD kOverviewAtOnce = 0x20000;   // sample flag 17
 constexpr int64_t kLargeChannel = 2646000;   // 60 seconds at 44.1 kHz
@@ -289,12 +287,12 @@ void SetDefaultTrackName(ProjektInfo* projekt, SampleInfo* track, int32_t index,
     track->si_Index = index;
     track->si_Number = number == -1 ? index : number;
     const LONG shown = track->si_Number + 1;
-    if ((track->si_TypeFlags & kTrackTypeBus) && services.isMasterChannel(projekt, track))
+    if ((track->si_TypeFlags & SITY_SUBMIX_BUS) && services.isMasterChannel(projekt, track))
     {
         SetTrackName(track, "Master");
         return;
     }
-    if ((track->si_TypeFlags & kTrackTypeBus) && !renameOnly)
+    if ((track->si_TypeFlags & SITY_SUBMIX_BUS) && !renameOnly)
     {
         char name[256];
         if (services.surroundBusName(projekt, track, index, name))
@@ -303,7 +301,7 @@ void SetDefaultTrackName(ProjektInfo* projekt, SampleInfo* track, int32_t index,
             TracksWriteName(track, "Bus %2ld", nullptr, services.busNumber(track));
         return;
     }
-    if ((track->si_TypeFlags & kTrackTypeAux) && !renameOnly)
+    if ((track->si_TypeFlags & SITY_AUX_BUS) && !renameOnly)
     {
         TracksWriteName(track, "AUX %2ld", nullptr, services.auxNumber(track));
         return;
@@ -393,7 +391,7 @@ bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
         track->si_SampleRate = pi->pi_SampleRate;
         if (v == masterIndex)
         {
-            track->si_TypeFlags |= kTrackTypeBus;
+            track->si_TypeFlags |= SITY_SUBMIX_BUS;
             pi->pi_MasterChannel = static_cast<MixerChannel*>(services.makeMasterChannel(pi, track));
         }
         SetDefaultTrackName(pi, track, v, 0, -1);

@@ -83,7 +83,7 @@ struct SampleInfo : ListNode
     DWORD si_Colour;           // -1 none
     DWORD si_TrackFlags;       // SIT_*
     DWORD si_TrackFlags2;      // SIT2_*
-    DWORD si_TypeFlags;        // SITY_*
+    DWORD si_TypeFlags;        // SITY_*: the track's state word (bus roles, engine marks)
     DWORD si_TrackKind;
     DWORD si_PlayState;
     DWORD si_State2;           // bit 8 colour data pending
@@ -156,7 +156,6 @@ struct SampleInfo : ListNode
     LONG si_RecInput;          // logical record input 0..255
     LONG si_RecChannelMode;    // SI_REC_*
     DWORD si_RecLock;          // bit 17: the track cannot record
-    DWORD si_BusFlags;         // bits 1 and 2: mixer bus; bit 9: excluded from bus recording
     LONG si_MidiRecObj;        // -1 none
     char si_RecordName[MAX_PATH];
     DWORD si_RecordExclusion;
@@ -228,7 +227,14 @@ constexpr DWORD SIT_FOLDER = 0x100000;
 constexpr DWORD SIT_SELECTED = 0x8000000;
 constexpr DWORD SIT_ECONOMY = 0x80000000;
 
-// si_TypeFlags
+// si_TypeFlags, the track's state word. The recording code knows it as the bus flags: bits 1
+// and 2 (mixer bus) and bit 9 (excluded from bus recording) are the same bits as below.
+constexpr DWORD SITY_OUTPUT_TO_BUS = 0x1; // the main output (mc_Output) is a bus track, else a unit
+constexpr DWORD SITY_SUBMIX_BUS = 0x2;
+constexpr DWORD SITY_AUX_BUS = 0x4;
+constexpr DWORD SITY_RECEIVES_NOTHING = 0x200; // sends to it are not rendered
+constexpr DWORD SITY_SURROUND_MASTER = 0x800;
+constexpr DWORD SITY_DIRECT_MASTER_DEVICE = 0x800000; // main output set to the master's device
 constexpr DWORD SITY_NO_SETTINGS_BLOCK = 0x40000000;
 
 // si_RecChannelMode

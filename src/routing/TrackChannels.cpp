@@ -155,7 +155,7 @@ MixerChannel* EnsureTrackChannel(ProjektInfo* /*projekt*/, SampleInfo* track)
 
 TrackRouteTable** ChannelRoutes(MixerChannel* channel)
 {
-    return reinterpret_cast<TrackRouteTable**>(&channel->mc_Routes);
+    return &channel->mc_Routes;
 }
 
 void TakeOverTrackChannels(ProjektInfo* projekt)

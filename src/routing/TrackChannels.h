@@ -20,9 +20,6 @@
 
 namespace halmora::routing
 {
-// Bit 0x1 of a track's state word: its main output is a bus track.
-constexpr DWORD kTrackOutputToBus = 0x1;
-
 // The track's channel record, made with the default track settings when it has none (null
 // when memory is short).
 MixerChannel* EnsureTrackChannel(ProjektInfo* projekt, SampleInfo* track);

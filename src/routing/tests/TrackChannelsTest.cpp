@@ -2,6 +2,7 @@
 // holds, handed back for the next save, and released with their tracks.
 #include "routing/TrackChannels.h"
 
+#include "model/SampleInfo.h"
 #include "model/ExecListOps.h"
 #include "model/LeakCheck.h"
 #include "model/ModelHooks.h"
@@ -86,7 +87,7 @@ TEST(TrackChannels, FieldsGoIntoTheChannelsAndComeBack)
     std::memcpy(f.order, order, sizeof order);
     int32_t slot = -1;
     FindTrackRouteSlot(f.routes.address(), 2, true, &slot, 0, -1)->tr_Gain = 0.25f;
-    tracks[0]->si_TypeFlags |= routing::kTrackOutputToBus;
+    tracks[0]->si_TypeFlags |= SITY_OUTPUT_TO_BUS;
     ZezChannelFieldsOf(p, tracks[1]).flags = MC_F_MASTER_TRACK; // not the master the header made
 
     routing::TakeOverTrackChannels(p);

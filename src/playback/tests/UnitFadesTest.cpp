@@ -1,0 +1,42 @@
+#include "playback/UnitFades.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace halmora;
+
+TEST(UnitFades, DeviceFadesTouchAtMost1024FramesInEveryFormat)
+{
+    constexpr int32_t kFrames = 1500;
+    {
+        std::vector<float> v(2 * kFrames, 1.0f);
+        uint32_t flags = UNIT_FADE_IN_NEXT;
+        FadeDeviceBuffer(&flags, kDeviceFloat, v.data(), kFrames);
+        EXPECT_EQ(v[0], 0.0f);
+        EXPECT_GT(v[2 * 1023], 0.999f);
+        EXPECT_LT(v[2 * 1000], v[2 * 1001]);
+        EXPECT_EQ(v[2 * 1024], 1.0f);
+        EXPECT_EQ(flags, 0u);
+    }
+    {
+        std::vector<int16_t> v(2 * kFrames, 20000);
+        uint32_t flags = UNIT_STOP_REQUESTED;
+        FadeDeviceBuffer(&flags, kDeviceInt16, v.data(), kFrames);
+        EXPECT_EQ(v[2 * (kFrames - 1024) - 1], 20000);
+        EXPECT_EQ(v[2 * kFrames - 1], 0);
+        EXPECT_EQ(flags, UNIT_FADE_IN_NEXT); // the next buffer fades in
+    }
+    {
+        // Packed 24-bit: -1000 in every sample, fading in over a short buffer of 3 frames.
+        std::vector<uint8_t> v;
+        for (int32_t i = 0; i < 6; ++i)
+            v.insert(v.end(), {0x18, 0xFC, 0xFF});
+        uint32_t flags = UNIT_FADE_IN_NEXT;
+        FadeDeviceBuffer(&flags, kDevicePacked24, v.data(), 3);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_EQ(v[2], 0);
+        const int32_t last = static_cast<int32_t>(v[15] << 8 | v[16] << 16 | v[17] << 24) >> 8;
+        EXPECT_EQ(last, -999);
+    }
+}
