@@ -166,8 +166,9 @@ TEST_F(SampleBlocksTest, VarispeedInterpolatesAndContinuesTheStream)
     EXPECT_EQ(std::vector<float>(ft, ft + 4), (std::vector<float>{0.0f, 0.5f, 0.0f, 1.0f}));
 
     // The record path's form reports the source frames it used.
+    const int16_t stereo[16] = {};
     int16_t out[8] = {};
-    EXPECT_EQ(RecordVarispeed16(out, source, 3, 2.0, 2), 6); // frames of both channels
-    EXPECT_EQ(RecordVarispeed16(out, source, 0, 2.0, 2), 0);
+    EXPECT_EQ(RecordVarispeed16(out, stereo, 3, 2.0, 2), 6); // frames of both channels
+    EXPECT_EQ(RecordVarispeed16(out, stereo, 0, 2.0, 2), 0);
 }
 } // namespace
