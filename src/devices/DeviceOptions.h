@@ -31,6 +31,15 @@ constexpr uint32_t kFlags4MultiProcessor = 0x80000000u;
 constexpr uint32_t kFlags4Default = 0x80160040u;
 inline bool IsAsioDeviceMode() { return OptionBit(4, kFlags4AsioDevice); }
 
+// Bits of the sync option word the device layer reads.
+constexpr uint32_t kSyncPositionSync = 0x903;
+constexpr uint32_t kSyncRecordStartPending = 0x80000;
+constexpr uint32_t kSyncPlaybackStartPending = 0x100000;
+constexpr uint32_t kSyncAppIn = 0x200000;
+constexpr uint32_t kSyncSmpteIn = 0x400000;
+constexpr uint32_t kSyncSmpteOut = 0x1000000;
+constexpr uint32_t kSyncAppOut = 0x4000000;
+
 // The wave-device buffer values of section "Factors".
 struct WaveBufferSettings
 {

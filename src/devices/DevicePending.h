@@ -10,6 +10,8 @@ HWND PendingSystemOptionsWindow();
 bool PendingIsFeatureEnabled(int32_t feature);
 void PendingClearSettingsChangedWarning();
 void PendingCheckRoutingAgainstDevices();
+void PendingReserveAudioDevice(int32_t device, bool output);
+void PendingReleaseAudioDevice(int32_t device, bool output);
 
 bool PendingRecordAsioInputs(const AsioInputBlock& block);
 bool PendingLostBufferMark(LostBufferMark* mark);
@@ -20,6 +22,10 @@ int32_t PendingIsTrackInputMonitored(SampleInfo* track, int32_t mode);
 int32_t PendingIsAsioQuickPunchMonitoring();
 bool PendingRecordingRuns();
 bool PendingRecordingActive();
+void PendingResetAudioTimecodeReader(int32_t rate);
+bool PendingReadAudioTimecode(const float* block, int32_t frames, double* frameMs, int32_t* offset);
+int32_t PendingTimecodeReaderInput();
+int64_t PendingSyncOffsetSamples(double rate);
 
 void PendingWomDone(HWAVEOUT device, WAVEHDR* header, int32_t noWake);
 int32_t PendingSendOneBuffer(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);

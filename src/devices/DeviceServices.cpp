@@ -88,13 +88,16 @@ DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s)
 
 void ResetDeviceServices()
 {
-    g_deviceApp = DeviceAppServices{&PendingSystemOptionsWindow, &PendingIsFeatureEnabled,
-                                    &PendingClearSettingsChangedWarning, &PendingCheckRoutingAgainstDevices};
+    g_deviceApp = DeviceAppServices{&PendingSystemOptionsWindow,         &PendingIsFeatureEnabled,
+                                    &PendingClearSettingsChangedWarning, &PendingCheckRoutingAgainstDevices,
+                                    &PendingReserveAudioDevice,          &PendingReleaseAudioDevice};
     g_deviceRecording = DeviceRecordingServices{&PendingRecordAsioInputs,      &PendingLostBufferMark,
                                                 &PendingPlaceLostBufferMarkers, &PendingMapRecordInput,
                                                 &PendingNeedsSoftwareMonitoring, &PendingIsTrackInputMonitored,
                                                 &PendingIsAsioQuickPunchMonitoring, &PendingRecordingRuns,
-                                                &PendingRecordingActive};
+                                                &PendingRecordingActive,         &PendingResetAudioTimecodeReader,
+                                                &PendingReadAudioTimecode,       &PendingTimecodeReaderInput,
+                                                &PendingSyncOffsetSamples};
     g_deviceEngine = DeviceEngineServices{&PendingWomDone,
                                           &PendingSendOneBuffer,
                                           &PendingIsOutputDeviceUsedByProject,

@@ -29,6 +29,9 @@ struct DeviceAppServices
     void (*clearSettingsChangedWarning)();
     // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the counts.
     void (*checkRoutingAgainstDevices)();
+    // The device manager of the broadcast links: an output device is reserved while open.
+    void (*reserveAudioDevice)(int32_t device, bool output);
+    void (*releaseAudioDevice)(int32_t device, bool output);
 };
 
 // One block of driver input for the record units (processing routine, record-input step).
@@ -76,6 +79,15 @@ struct DeviceRecordingServices
     // and not paused.
     bool (*recordingRuns)();
     bool (*recordingActive)();
+    // Main thread: the audio time-code reader starts over at the engine's rate.
+    void (*resetAudioTimecodeReader)(int32_t rate);
+    // Driver thread: one block of the time-code input channel (floats, stride 2); true when a
+    // frame was decoded: its time (ms, at the frame's start) and its offset in the block.
+    bool (*readAudioTimecode)(const float* block, int32_t frames, double* frameMs, int32_t* offset);
+    // The synchronisation settings the routine reads: the record input of the audio
+    // time-code reader (-1 none), and the sync offset (ms and samples) in samples at a rate.
+    int32_t (*timecodeReaderInput)();
+    int64_t (*syncOffsetSamples)(double rate);
 };
 
 // ---- the playback engine's parts the device layer needs and that are not built yet ------

@@ -24,6 +24,8 @@ bool PendingIsFeatureEnabled(int32_t)
 }
 void PendingClearSettingsChangedWarning() { HALMORA_PENDING("ClearSettingsChangedWarning"); }
 void PendingCheckRoutingAgainstDevices() { HALMORA_PENDING("CheckRoutingAgainstDevices"); }
+void PendingReserveAudioDevice(int32_t, bool) { HALMORA_PENDING("ReserveAudioDevice"); }
+void PendingReleaseAudioDevice(int32_t, bool) { HALMORA_PENDING("ReleaseAudioDevice"); }
 
 // ---- the recording engine ---------------------------------------------------------------
 bool PendingRecordAsioInputs(const AsioInputBlock&)
@@ -66,6 +68,22 @@ bool PendingRecordingActive()
 {
     HALMORA_PENDING("RecordingActive");
     return false;
+}
+void PendingResetAudioTimecodeReader(int32_t) { HALMORA_PENDING("ResetAudioTimecodeReader"); }
+bool PendingReadAudioTimecode(const float*, int32_t, double*, int32_t*)
+{
+    HALMORA_PENDING("ReadAudioTimecode");
+    return false;
+}
+int32_t PendingTimecodeReaderInput()
+{
+    HALMORA_PENDING("TimecodeReaderInput");
+    return -1;
+}
+int64_t PendingSyncOffsetSamples(double)
+{
+    HALMORA_PENDING("SyncOffsetSamples");
+    return 0;
 }
 
 // ---- the playback engine (completion entry, block sends, render workers) ------------------
