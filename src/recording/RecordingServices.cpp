@@ -1,0 +1,84 @@
+// The recording side of the device layer's recording table, and the table of this library's
+// own neighbours.
+#include "recording/AsioRecordInputs.h"
+#include "recording/RecordInputs.h"
+
+#include "devices/DeviceServices.h"
+
+namespace halmora
+{
+int64_t PendingFreeDiskSpace(const char*);
+int32_t PendingRecordFrameBytes(ProjektInfo*);
+int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
+ProjektInfo* PendingJamProject();
+bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
+RecordRange PendingEditRange(ProjektInfo*, int32_t);
+int64_t PendingMarkerPosition(ProjektInfo*, uint32_t);
+RecordRange PendingPlayRange();
+int64_t PendingRecordCacheBytes();
+SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
+void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
+void PendingResetTimecodeReader(int32_t);
+bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
+int32_t PendingReaderInput();
+int64_t PendingOffsetSamples(double);
+
+namespace
+{
+RecordQueryServices g_recordQueries;
+
+const bool g_recordQueriesReady = [] {
+    ResetRecordQueryServices();
+    return true;
+}();
+
+bool RecordingRunsForDevices() { return GetRecordSession().recordRunning.load(); }
+bool RecordingActiveForDevices()
+{
+    const RecordSessionState& s = GetRecordSession();
+    return s.recordRunning.load() && s.recordingOpen.load() && !s.recordPaused.load();
+}
+int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTrackInputMonitored(track, mode); }
+} // namespace
+
+const RecordQueryServices& RecordQueries() { return g_recordQueries; }
+
+RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
+{
+    const RecordQueryServices before = g_recordQueries;
+    constexpr size_t n = sizeof(RecordQueryServices) / sizeof(void (*)());
+    auto* dst = reinterpret_cast<void (**)()>(&g_recordQueries);
+    auto* src = reinterpret_cast<void (* const*)()>(&s);
+    for (size_t i = 0; i < n; ++i)
+        if (src[i])
+            dst[i] = src[i];
+    return before;
+}
+
+void ResetRecordQueryServices()
+{
+    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &PendingRecordFrameBytes, &PendingReadDeviceList,
+                                          &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
+                                          &PendingMarkerPosition, &PendingPlayRange,       &PendingRecordCacheBytes,
+                                          &PendingParentFolder};
+}
+
+void InstallRecordingServices()
+{
+    DeviceRecordingServices s{};
+    s.recordAsioInputs = &RecordAsioInputs;
+    s.lostBufferMark = &RecordLostBufferMark;
+    s.placeLostBufferMarkers = &PendingPlaceRecordErrorMarkers;
+    s.mapRecordInput = &MapRecordInput;
+    s.needsSoftwareMonitoring = &NeedsSoftwareMonitoring;
+    s.isTrackInputMonitored = &TrackMonitoredForDevices;
+    s.isAsioQuickPunchMonitoring = &IsAsioQuickPunchMonitoring;
+    s.recordingRuns = &RecordingRunsForDevices;
+    s.recordingActive = &RecordingActiveForDevices;
+    s.resetAudioTimecodeReader = &PendingResetTimecodeReader;
+    s.readAudioTimecode = &PendingReadTimecode;
+    s.timecodeReaderInput = &PendingReaderInput;
+    s.syncOffsetSamples = &PendingOffsetSamples;
+    InstallDeviceRecordingServices(s);
+}
+} // namespace halmora
