@@ -2,6 +2,9 @@
 
 #include "projectio/ProjectFileServicesInstall.h"
 
+#include "devices/DeviceInstall.h"
+#include "recording/RecordInputs.h"
+
 #include "model/ModelNeighbours.h"
 #include "model/ProjectLifeServices.h"
 #include "model/ProjektInfo.h"
@@ -59,5 +62,9 @@ void InstallEngineServices()
 
     // The project file's releases chain in front of the engine's.
     InstallProjectFileServices();
+
+    // The device layer and the record units join the data model's start-up.
+    halmora::InstallDeviceServices();
+    halmora::InstallRecordingServices();
 }
 } // namespace halmora::app

@@ -99,6 +99,8 @@ const RecordQueryServices& RecordQueries();
 RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& services);
 void ResetRecordQueryServices();
 
-// The record inputs' functions the device layer calls through its table (DeviceServices.h).
+// Start-up (main thread): the recording functions the device layer calls through its table
+// (DeviceServices.h), the record unit table for the data model's pointer test, and clearing the
+// units at the data model's start. Calling it again changes nothing.
 void InstallRecordingServices();
 } // namespace halmora

@@ -4,6 +4,8 @@
 #include "recording/RecordInputs.h"
 
 #include "devices/DeviceServices.h"
+#include "model/ProgramStart.h"
+#include "model/SupportServices.h"
 
 namespace halmora
 {
@@ -39,6 +41,14 @@ bool RecordingActiveForDevices()
     return s.recordRunning.load() && s.recordingOpen.load() && !s.recordPaused.load();
 }
 int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTrackInputMonitored(track, mode); }
+
+void (*g_recordingPreviousInitUnits)() = nullptr;
+void RecordingInitUnits()
+{
+    if (g_recordingPreviousInitUnits)
+        g_recordingPreviousInitUnits();
+    ClearRecordUnits();
+}
 } // namespace
 
 const RecordQueryServices& RecordQueries() { return g_recordQueries; }
@@ -80,5 +90,18 @@ void InstallRecordingServices()
     s.timecodeReaderInput = &PendingReaderInput;
     s.syncOffsetSamples = &PendingOffsetSamples;
     InstallDeviceRecordingServices(s);
+
+    halmora::model::SupportServices support = halmora::model::Support();
+    support.recordUnits = &RecordUnitTableBase;
+    halmora::model::InstallSupportServices(support);
+
+    // Installing returns what was installed (and puts the defaults in place meanwhile).
+    halmora::model::StartupServices start = halmora::model::InstallStartupServices(halmora::model::StartupServices{});
+    if (start.initDeviceUnits != &RecordingInitUnits)
+    {
+        g_recordingPreviousInitUnits = start.initDeviceUnits;
+        start.initDeviceUnits = &RecordingInitUnits;
+    }
+    halmora::model::InstallStartupServices(start);
 }
 } // namespace halmora
