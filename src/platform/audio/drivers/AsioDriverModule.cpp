@@ -119,8 +119,11 @@ public:
         }
         backend_->SetEventSink(&BuiltinAsioDriver::OnBackendEvent, this);
         const BackendFormat& f = backend_->Format();
-        rate_.store(f.rate);
-        preferred_.store(f.frames);
+        // A change the device made behind the host's back stays after a restart.
+        rate_.store(settings_.Real("rate.now", f.rate));
+        preferred_.store(static_cast<int32_t>(settings_.Int("buffer.now", f.frames)));
+        if (rate_.load() != f.rate)
+            backend_->SetRate(rate_.load());
         CopyText(name_, sizeof name_, settings_.Text("name", class_.defaultName));
         CopyText(error_, sizeof error_, "No error");
         return kAsioTrue;
