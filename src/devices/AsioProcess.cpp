@@ -159,7 +159,7 @@ int32_t ProcessBufferedUnit(WaveOutUnit* unit, float* mix, int32_t blockLength, 
                 else
                     std::memcpy(&v, read + 4 * k, 4);
                 if (fading)
-                    v *= std::max(0.0f, 1.0f - static_cast<float>(faded + (channels == 2 ? c : 0)) / fadeLength);
+                    v *= std::max(0.0f, 1.0f - static_cast<float>(faded + k) / fadeLength);
                 mix[2 * (frames + f) + c] += v;
             }
         if (fading)
