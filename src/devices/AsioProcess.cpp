@@ -531,7 +531,8 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             }
         }
         f.processedSamples.fetch_add(blockLength);
-        if (!dry && (PluginServices().hasPendingWork() || unitBufferDone))
+        const bool wake = PluginServices().hasPendingWork() || unitBufferDone;
+        if (!dry && wake)
             EngineServices().wakePlaybackThread();
         e.previousCallbackStart = start;
         AddAsioLoadSample(static_cast<int32_t>(elapsed), 0);
