@@ -4,6 +4,7 @@
 #include "platform/audio/AsioDriver.h"
 #include "playback/Dither.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,27 +30,75 @@ int32_t ConvertContainerBits(int32_t type)
 
 int32_t ConvertLittleTwin(int32_t type) { return type >= 0 && type < 16 ? type + 16 : type; }
 
+// Reverses the bytes of each sample from `in` into `out` (which may be the same block).
+__attribute__((always_inline)) inline void ConvertSwapSamplesAt(const uint8_t* in, uint8_t* out, int32_t samples,
+                                                                int32_t bytes)
+{
+    if (bytes == 2)
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            v = __builtin_bswap16(v);
+            std::memcpy(out + 2 * i, &v, 2);
+        }
+    else if (bytes == 4 && in == out)
+        // In place through one pointer, so that the loop is widened without an overlap test.
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            uint32_t v;
+            std::memcpy(&v, out + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(out + 4 * i, &v, 4);
+        }
+    else if (bytes == 4)
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            uint32_t v;
+            std::memcpy(&v, in + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(out + 4 * i, &v, 4);
+        }
+    else
+        for (int32_t i = 0; i < samples; ++i)
+            for (int32_t b = 0; b <= (bytes - 1) / 2; ++b)
+            {
+                const uint8_t lo = in[i * bytes + b], hi = in[i * bytes + bytes - 1 - b];
+                out[i * bytes + b] = hi;
+                out[i * bytes + bytes - 1 - b] = lo;
+            }
+}
+
+__attribute__((target("avx2"))) void ConvertSwapSamplesAvx2(const uint8_t* in, uint8_t* out, int32_t samples,
+                                                            int32_t bytes)
+{
+    ConvertSwapSamplesAt(in, out, samples, bytes);
+}
+bool ConvertHasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+void ConvertSwapSamples(const uint8_t* in, uint8_t* out, int32_t samples, int32_t bytes)
+{
+    if (ConvertHasAvx2())
+        ConvertSwapSamplesAvx2(in, out, samples, bytes);
+    else
+        ConvertSwapSamplesAt(in, out, samples, bytes);
+}
+
 // A big-endian block is swapped in the scratch copy; the little-endian twin is read from there.
 const uint8_t* ConvertSwappedSource(int32_t* type, const void* source, int32_t samples, void* scratch)
 {
     if (*type < 0 || *type >= 16)
         return static_cast<const uint8_t*>(source);
-    const int32_t bytes = GetAsioSampleBytes(*type);
     auto* out = static_cast<uint8_t*>(scratch);
-    const auto* in = static_cast<const uint8_t*>(source);
-    for (int32_t i = 0; i < samples; ++i)
-        for (int32_t b = 0; b < bytes; ++b)
-            out[i * bytes + b] = in[i * bytes + bytes - 1 - b];
+    ConvertSwapSamples(static_cast<const uint8_t*>(source), out, samples, GetAsioSampleBytes(*type));
     *type = ConvertLittleTwin(*type);
     return out;
 }
 
-void ConvertSwapInPlace(uint8_t* data, int32_t samples, int32_t bytes)
-{
-    for (int32_t i = 0; i < samples; ++i)
-        for (int32_t b = 0; b < bytes / 2; ++b)
-            std::swap(data[i * bytes + b], data[i * bytes + bytes - 1 - b]);
-}
+void ConvertSwapInPlace(uint8_t* data, int32_t samples, int32_t bytes) { ConvertSwapSamples(data, data, samples, bytes); }
 
 int32_t ConvertLoad32(const uint8_t* p)
 {
@@ -284,6 +333,163 @@ void ConvertWriteWord(int32_t type, uint8_t* d, int32_t i, double x)
 // The run of the noise table each converting thread starts from; the table's start is drawn
 // per block from a generator of the thread's own (the original drew it from rand()).
 thread_local DitherNoise t_convertNoise;
+
+// Whether every sample is exactly 0 (either sign): one pass without an early exit, so that it
+// runs as wide as the machine allows.
+template <int32_t Stride>
+__attribute__((always_inline)) inline bool ConvertAllZeroAt(const float* floats, int32_t samples)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < samples; ++i)
+    {
+        uint32_t v;
+        std::memcpy(&v, floats + static_cast<ptrdiff_t>(i) * Stride, 4);
+        bits |= v & 0x7FFFFFFFu;
+    }
+    return bits == 0;
+}
+bool ConvertAllZero(const float* floats, int32_t samples, int32_t stride)
+{
+    return stride == 2 ? ConvertAllZeroAt<2>(floats, samples) : ConvertAllZeroAt<1>(floats, samples);
+}
+
+// The plain writes of the little-endian types without dither noise, in loops the compiler
+// can widen (one per source stride); true when the type has one.
+template <int32_t Stride>
+__attribute__((always_inline)) inline bool ConvertFloatsFastAt(int32_t type, uint8_t* d, const float* f, int32_t samples)
+{
+    switch (type)
+    {
+    case kAsioInt16Lsb:
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            const float x = std::min(std::max(f[i * Stride] * 32768.0f, -32768.0f), 32767.0f);
+            const int16_t v = static_cast<int16_t>(x);
+            std::memcpy(d + 2 * i, &v, 2);
+        }
+        return true;
+    case kAsioInt32Lsb:
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            // Every float below 2^31 is at most 2^31 - 128, so only the top end needs a test.
+            const float x = std::max(f[i * Stride] * 2147483648.0f, -2147483648.0f);
+            const int32_t v = x >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(x);
+            std::memcpy(d + 4 * i, &v, 4);
+        }
+        return true;
+    case kAsioInt24Lsb:
+    {
+        auto word24 = [&](int32_t i) {
+            return static_cast<uint32_t>(static_cast<int32_t>(
+                std::min(std::max(f[i * Stride] * 8388608.0f, -8388608.0f), 8388607.0f)));
+        };
+        int32_t i = 0;
+        // Four samples make three whole words.
+        for (; i + 4 <= samples; i += 4)
+        {
+            const uint32_t a = word24(i), b = word24(i + 1), c = word24(i + 2), e = word24(i + 3);
+            const uint32_t w[3] = {(a & 0xFFFFFFu) | (b << 24), ((b >> 8) & 0xFFFFu) | (c << 16),
+                                   ((c >> 16) & 0xFFu) | (e << 8)};
+            std::memcpy(d + 3 * i, w, 12);
+        }
+        for (; i < samples; ++i)
+        {
+            const uint32_t v = word24(i);
+            d[3 * i] = static_cast<uint8_t>(v);
+            d[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+            d[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+        }
+        return true;
+    }
+    case kAsioFloat32Lsb:
+        if (Stride == 1)
+            std::memcpy(d, f, static_cast<size_t>(samples) * 4);
+        else
+            for (int32_t i = 0; i < samples; ++i) std::memcpy(d + 4 * i, f + i * Stride, 4);
+        return true;
+    default: return false;
+    }
+}
+// The loops once more for processors with AVX2, chosen at run time: eight samples a step.
+__attribute__((target("avx2"))) bool ConvertFloatsFastAvx2(int32_t type, uint8_t* d, const float* f, int32_t samples,
+                                                           int32_t stride)
+{
+    return stride == 2 ? ConvertFloatsFastAt<2>(type, d, f, samples) : ConvertFloatsFastAt<1>(type, d, f, samples);
+}
+__attribute__((target("avx2"))) bool ConvertToFloatsFastAvx2(int32_t type, const uint8_t* s, float* d, int32_t samples,
+                                                             int32_t step);
+
+bool ConvertFloatsFast(int32_t type, uint8_t* d, const float* f, int32_t samples, int32_t stride)
+{
+    if (ConvertHasAvx2())
+        return ConvertFloatsFastAvx2(type, d, f, samples, stride);
+    return stride == 2 ? ConvertFloatsFastAt<2>(type, d, f, samples) : ConvertFloatsFastAt<1>(type, d, f, samples);
+}
+
+// The reads of the little-endian types into floats, one loop per destination step.
+template <int32_t Step>
+__attribute__((always_inline)) inline bool ConvertToFloatsFastAt(int32_t type, const uint8_t* s, float* d, int32_t samples)
+{
+    switch (type)
+    {
+    case kAsioInt16Lsb:
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            int16_t v;
+            std::memcpy(&v, s + 2 * i, 2);
+            d[i * Step] = static_cast<float>(v) * kScale15;
+        }
+        return true;
+    case kAsioInt32Lsb:
+        for (int32_t i = 0; i < samples; ++i)
+        {
+            int32_t v;
+            std::memcpy(&v, s + 4 * i, 4);
+            d[i * Step] = static_cast<float>(v) * kScale31;
+        }
+        return true;
+    case kAsioInt24Lsb:
+    {
+        // Three words hold four samples; each lands in the top three bytes of a 32-bit value.
+        int32_t i = 0;
+        for (; i + 4 <= samples; i += 4)
+        {
+            uint32_t w[3];
+            std::memcpy(w, s + 3 * i, 12);
+            const uint32_t v[4] = {w[0] << 8, ((w[0] >> 16) & 0xFF00u) | (w[1] << 16),
+                                   ((w[1] >> 8) & 0xFFFF00u) | (w[2] << 24), w[2] & 0xFFFFFF00u};
+            for (int32_t k = 0; k < 4; ++k)
+                d[(i + k) * Step] = static_cast<float>(static_cast<int32_t>(v[k])) * kScale31;
+        }
+        for (; i < samples; ++i)
+        {
+            const uint32_t v = static_cast<uint32_t>(s[3 * i]) << 8 | static_cast<uint32_t>(s[3 * i + 1]) << 16 |
+                               static_cast<uint32_t>(s[3 * i + 2]) << 24;
+            d[i * Step] = static_cast<float>(static_cast<int32_t>(v)) * kScale31;
+        }
+        return true;
+    }
+    case kAsioFloat32Lsb:
+        if (Step == 1)
+            std::memcpy(d, s, static_cast<size_t>(samples) * 4);
+        else
+            for (int32_t i = 0; i < samples; ++i) std::memcpy(d + i * Step, s + 4 * i, 4);
+        return true;
+    default: return false;
+    }
+}
+__attribute__((target("avx2"))) bool ConvertToFloatsFastAvx2(int32_t type, const uint8_t* s, float* d, int32_t samples,
+                                                             int32_t step)
+{
+    return step == 2 ? ConvertToFloatsFastAt<2>(type, s, d, samples) : ConvertToFloatsFastAt<1>(type, s, d, samples);
+}
+
+bool ConvertToFloatsFast(int32_t type, const uint8_t* s, float* d, int32_t samples, int32_t step)
+{
+    if (ConvertHasAvx2())
+        return ConvertToFloatsFastAvx2(type, s, d, samples, step);
+    return step == 2 ? ConvertToFloatsFastAt<2>(type, s, d, samples) : ConvertToFloatsFastAt<1>(type, s, d, samples);
+}
 } // namespace
 
 int32_t GetAsioSampleBytes(int32_t type)
@@ -328,6 +534,8 @@ int32_t AsioToFloat(int32_t type, const void* source, float* destination, int32_
         return 0;
     const uint8_t* s = ConvertSwappedSource(&type, source, samples, scratch);
     const int32_t step = stereoDestination ? 2 : 1;
+    if (ConvertToFloatsFast(type, s, destination, samples, step))
+        return 1;
     for (int32_t i = 0; i < samples; ++i)
         destination[i * step] = ConvertSampleToFloat(type, s, i);
     return 1;
@@ -354,16 +562,8 @@ int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, in
     const int32_t stride = sourceStride == 2 ? 2 : 1;
     uint8_t* d = *destination;
 
-    bool silent = true;
-    for (int32_t i = 0; i < samples && silent; ++i)
-        silent = floats[i * stride] == 0.0f;
-    if (silent)
-    {
-        std::memset(d, 0, static_cast<size_t>(samples) * static_cast<size_t>(bytes));
-        *destination += static_cast<size_t>(samples) * static_cast<size_t>(bytes);
-        return 1;
-    }
-
+    // An all-zero block is written as zero bytes. Without a dither stage the integer types
+    // give zero bytes for it anyway, so the test is made only where it changes something.
     const int32_t word = ConvertWordLength(type);
     int32_t ditherBits = 24;
     if (OptionBit(2, 0x200) || OptionBit(6, 0x80000000u))
@@ -372,6 +572,13 @@ int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, in
         ditherBits = 32;
     const int32_t ditherType = GetDitherType();
     const bool ditherStage = word != 0 && ditherBits < word && ditherType != kDitherNone;
+    if ((ditherStage || word == 0) && ConvertAllZero(floats, samples, stride))
+    {
+        std::memset(d, 0, static_cast<size_t>(samples) * static_cast<size_t>(bytes));
+        *destination += static_cast<size_t>(samples) * static_cast<size_t>(bytes);
+        return 1;
+    }
+
     if (ditherStage && ditherType > kDitherTriangular && dither && scratch && scratch->integers &&
         samples * stride <= scratch->capacity)
     {
@@ -384,6 +591,13 @@ int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, in
         return IntToAsio(type, destination, scratch->integers, samples, ditherBits, stride);
     }
     const float* noise = ditherStage ? GetDitherNoiseTable() : nullptr;
+    if (!noise && ConvertFloatsFast(ConvertLittleTwin(type), d, floats, samples, stride))
+    {
+        if (type < 16)
+            ConvertSwapInPlace(d, samples, bytes);
+        *destination += static_cast<size_t>(samples) * static_cast<size_t>(bytes);
+        return 1;
+    }
     const double noiseScale = 1.0 / (std::pow(2.0, ditherBits - 16) * 32768.0 * 256.0);
     int32_t at = noise ? t_convertNoise.Next15() * 40000 / 32767 : 0;
     for (int32_t i = 0; i < samples; ++i)

@@ -4,6 +4,7 @@
 #include "AudioTestSupport.h"
 
 #include "platform/audio/core/AudioBackend.h"
+#include "platform/audio/core/WavFile.h"
 
 #include <jack/jack.h>
 
@@ -139,7 +140,18 @@ TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
     };
     ASSERT_EQ(host.driver->start(), kAsioOk);
 
-    const std::vector<float> signal = TestSignal(2 * 48000 * 10, 7);
+    // Ten seconds of stereo float from a WAV file.
+    halmora::audio::WavData wav{2, 48000, kAsioFloat32Lsb, {}};
+    const std::vector<float> generated = TestSignal(2 * 48000 * 10, 7);
+    wav.frames.resize(generated.size() * sizeof(float));
+    std::memcpy(wav.frames.data(), generated.data(), wav.frames.size());
+    ASSERT_TRUE(halmora::audio::WriteWavFile(root + "/ten.wav", wav));
+    halmora::audio::WavData read;
+    std::string why;
+    ASSERT_TRUE(halmora::audio::ReadWavFile(root + "/ten.wav", &read, &why)) << why;
+    std::vector<float> signal(read.frames.size() / sizeof(float));
+    std::memcpy(signal.data(), read.frames.data(), read.frames.size());
+    ASSERT_EQ(signal.size(), static_cast<size_t>(2 * 48000 * 10));
     JackTester tester;
     tester.signal = &signal;
     tester.wanted = 48000 * 10 + 4 * 1024;
