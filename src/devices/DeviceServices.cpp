@@ -2,6 +2,7 @@
 
 #include "devices/DevicePending.h"
 #include "model/PostRing.h"
+#include "model/ServiceTables.h"
 #include "model/SupportServices.h"
 #include "platform/base/WinFormat.h"
 
@@ -18,17 +19,6 @@ DevicePluginServices g_devicePlugins;
 DeviceMeteringServices g_deviceMetering;
 DeviceMidiServices g_deviceMidi;
 
-template <class Table>
-void ServicesMerge(Table& into, const Table& from)
-{
-    // Every member is a function pointer: copy the ones given.
-    constexpr size_t n = sizeof(Table) / sizeof(void (*)());
-    auto* dst = reinterpret_cast<void (**)()>(&into);
-    auto* src = reinterpret_cast<void (* const*)()>(&from);
-    for (size_t i = 0; i < n; ++i)
-        if (src[i])
-            dst[i] = src[i];
-}
 
 // Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
 constexpr int32_t kLostMarkSlots = 64;
@@ -49,42 +39,12 @@ const DevicePluginServices& PluginServices() { return g_devicePlugins; }
 const DeviceMeteringServices& MeteringServices() { return g_deviceMetering; }
 const DeviceMidiServices& MidiServices() { return g_deviceMidi; }
 
-DeviceAppServices InstallDeviceAppServices(const DeviceAppServices& s)
-{
-    const DeviceAppServices before = g_deviceApp;
-    ServicesMerge(g_deviceApp, s);
-    return before;
-}
-DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& s)
-{
-    const DeviceRecordingServices before = g_deviceRecording;
-    ServicesMerge(g_deviceRecording, s);
-    return before;
-}
-DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s)
-{
-    const DeviceEngineServices before = g_deviceEngine;
-    ServicesMerge(g_deviceEngine, s);
-    return before;
-}
-DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& s)
-{
-    const DevicePluginServices before = g_devicePlugins;
-    ServicesMerge(g_devicePlugins, s);
-    return before;
-}
-DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& s)
-{
-    const DeviceMeteringServices before = g_deviceMetering;
-    ServicesMerge(g_deviceMetering, s);
-    return before;
-}
-DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s)
-{
-    const DeviceMidiServices before = g_deviceMidi;
-    ServicesMerge(g_deviceMidi, s);
-    return before;
-}
+DeviceAppServices InstallDeviceAppServices(const DeviceAppServices& s) { return InstallServiceTableKeeping(g_deviceApp, s); }
+DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& s) { return InstallServiceTableKeeping(g_deviceRecording, s); }
+DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
+DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& s) { return InstallServiceTableKeeping(g_devicePlugins, s); }
+DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& s) { return InstallServiceTableKeeping(g_deviceMetering, s); }
+DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s) { return InstallServiceTableKeeping(g_deviceMidi, s); }
 
 void ResetDeviceServices()
 {

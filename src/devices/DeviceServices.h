@@ -6,6 +6,7 @@
 // thread" are called on real-time threads and must neither allocate, block nor log.
 #pragma once
 
+#include "model/ServiceTables.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/audio/WaveApi.h"
 #include "platform/base/WinTypes.h"
@@ -149,6 +150,12 @@ DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringService
 DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& services);
 // Every table back to its pending defaults (tests).
 void ResetDeviceServices();
+// Installs a table whose null members keep what is installed; returns what was installed.
+template <typename Table> Table InstallServiceTableKeeping(Table& current, const Table& services)
+{
+    const Table keep = current;
+    return halmora::model::InstallServiceTable(current, services, keep);
+}
 
 // The mended posts of the driver's thread: values instead of texts in a shared buffer.
 // Message kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the

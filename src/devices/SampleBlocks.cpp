@@ -208,8 +208,11 @@ void PanMono16(const int16_t* s, int16_t* t, int32_t count, int32_t pan, int32_t
         PanMono16AttenuateRight(s, t, frames, 32768 + pan, shift, overwrite);
 }
 
-void PanMono16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
-                       int32_t overwrite)
+namespace
+{
+// The attenuated side (0 left, 1 right) ramps from start to end as a Q15 factor.
+void BlocksPanRamp(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
+                   int32_t overwrite, int32_t side)
 {
     if (!s || !t || frames <= 0)
         return;
@@ -218,24 +221,22 @@ void PanMono16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t sta
     for (int32_t i = 0; i < frames; ++i, acc += step)
     {
         const int32_t v = s[i] >> shift;
-        BlocksPut(&t[2 * i], static_cast<int32_t>(((acc >> 16) * v) >> 15), overwrite);
-        BlocksPut(&t[2 * i + 1], v, overwrite);
+        BlocksPut(&t[2 * i + side], static_cast<int32_t>(((acc >> 16) * v) >> 15), overwrite);
+        BlocksPut(&t[2 * i + 1 - side], v, overwrite);
     }
+}
+} // namespace
+
+void PanMono16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
+                       int32_t overwrite)
+{
+    BlocksPanRamp(s, t, frames, start, end, shift, overwrite, 0);
 }
 
 void PanMono16RampRight(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
                         int32_t overwrite)
 {
-    if (!s || !t || frames <= 0)
-        return;
-    int64_t acc = static_cast<int64_t>(start) << 16;
-    const int64_t step = (static_cast<int64_t>(end - start) * 65536) / frames;
-    for (int32_t i = 0; i < frames; ++i, acc += step)
-    {
-        const int32_t v = s[i] >> shift;
-        BlocksPut(&t[2 * i], v, overwrite);
-        BlocksPut(&t[2 * i + 1], static_cast<int32_t>(((acc >> 16) * v) >> 15), overwrite);
-    }
+    BlocksPanRamp(s, t, frames, start, end, shift, overwrite, 1);
 }
 
 void PanMonoFloat(const float* s, float* t, int32_t count, int32_t pan)

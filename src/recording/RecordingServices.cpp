@@ -55,14 +55,7 @@ const RecordQueryServices& RecordQueries() { return g_recordQueries; }
 
 RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
 {
-    const RecordQueryServices before = g_recordQueries;
-    constexpr size_t n = sizeof(RecordQueryServices) / sizeof(void (*)());
-    auto* dst = reinterpret_cast<void (**)()>(&g_recordQueries);
-    auto* src = reinterpret_cast<void (* const*)()>(&s);
-    for (size_t i = 0; i < n; ++i)
-        if (src[i])
-            dst[i] = src[i];
-    return before;
+    return InstallServiceTableKeeping(g_recordQueries, s);
 }
 
 void ResetRecordQueryServices()

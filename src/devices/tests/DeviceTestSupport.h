@@ -17,6 +17,7 @@
 #include "platform/audio/AsioDriverRegistration.h"
 #include "platform/base/Guid.h"
 #include "platform/profile/Registry.h"
+#include "platform/profile/tests/TempConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,14 @@ inline BOOL CapturePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 inline HWND TestMainFrame() { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x5A5A0)); }
 
-class DeviceFixture : public ::testing::Test
+class DeviceFixture : public profiletest::TempConfig
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halmora-devices-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        for (const char* sub : {"/config", "/data", "/machine"})
-            std::filesystem::create_directories(root + sub);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        profiletest::TempConfig::SetUp();
+        std::filesystem::create_directories(root + "/data");
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", (root + "/machine").c_str(), 1);
         ASSERT_TRUE(halmora::audio::RegisterAsioDriverClasses(7));
 
         halmora::model::ResetSettingsTable();
@@ -116,8 +112,7 @@ protected:
         halmora::model::InstallHooks(savedHooks);
         halmora::model::SetSettingsProgramProfile(nullptr);
         halmora::model::ResetSettingsTable();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        profiletest::TempConfig::TearDown();
     }
 
     // Posts the routine left in the deferred ring and those posted at once, in order.
@@ -126,12 +121,6 @@ protected:
         FlushPostRing(0);
         std::lock_guard<std::mutex> lock(PostMutex());
         return std::exchange(Posts(), {});
-    }
-
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     // An entry of the machine's driver list.
@@ -161,7 +150,6 @@ protected:
         RegCloseKey(h);
     }
 
-    std::string root;
     IAsioDriverControl* control = nullptr;
     halmora::model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt: " << what; }};
     halmora::model::PromptBackend* savedPrompts = nullptr;

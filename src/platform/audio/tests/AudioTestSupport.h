@@ -5,6 +5,7 @@
 
 #include "platform/audio/AsioDriverClasses.h"
 #include "platform/audio/AsioDriverRegistration.h"
+#include "platform/profile/tests/TempConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,17 @@
 
 namespace audiotest
 {
-class TempConfig : public ::testing::Test
+// The profile's temporary configuration with the program's drivers registered in it.
+class TempConfig : public profiletest::TempConfig
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halmora-audio-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root + "/config");
-        std::filesystem::create_directories(root + "/machine");
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", (root + "/machine").c_str(), 1);
+        profiletest::TempConfig::SetUp();
         ASSERT_TRUE(halmora::audio::RegisterAsioDriverClasses(halmora::audio::kRegisterSimulatedAsio |
                                                                halmora::audio::kRegisterJackAsio |
                                                                halmora::audio::kRegisterAlsaAsio));
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::string root;
 };
 
 // A host of one driver object: creates it, sets the class's settings, makes buffers for all

@@ -2,6 +2,7 @@
 
 #include "platform/base/Guid.h"
 #include "platform/profile/Registry.h"
+#include "platform/profile/tests/TempConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,9 @@ namespace
 constexpr CLSID kTestClass = {0x6d2a4c10, 0x1f3e, 0x4a57, {0x9c, 0x11, 0x52, 0x0b, 0x7e, 0x33, 0x84, 0x01}};
 constexpr CLSID kOtherClass = {0x6d2a4c10, 0x1f3e, 0x4a57, {0x9c, 0x11, 0x52, 0x0b, 0x7e, 0x33, 0x84, 0x02}};
 
-class ClassTableTest : public ::testing::Test
+class ClassTableTest : public profiletest::TempConfig
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/halmora-com-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        std::filesystem::create_directories(root + "/config");
-        std::filesystem::create_directories(root + "/machine");
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", (root + "/machine").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
     static void Register(const CLSID& clsid, const std::string& path)
     {
         const std::string key = "CLSID\\" + halmora::FormatGuid(clsid) + "\\InprocServer32";
@@ -42,7 +28,6 @@ protected:
                        static_cast<DWORD>(path.size() + 1));
         RegCloseKey(hkey);
     }
-    std::string root;
 };
 
 TEST_F(ClassTableTest, CreatesAnObjectOfARegisteredClassFromAProgramModule)
