@@ -56,7 +56,8 @@ inline int16_t BlocksSaturate(int64_t v, int32_t* clips)
 inline int32_t BlocksLoad24(const uint8_t* p)
 {
     return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
-                                (static_cast<uint32_t>(p[2]) << 24)) >> 8;
+                                (static_cast<uint32_t>(p[2]) << 24)) >>
+           8;
 }
 inline void BlocksStore24(uint8_t* p, int32_t v)
 {
@@ -68,14 +69,16 @@ inline int16_t BlocksHigh16Of24(const uint8_t* p)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(p[1]) | (static_cast<uint16_t>(p[2]) << 8));
 }
-inline int16_t BlocksHigh16Of32(int32_t v) { return static_cast<int16_t>(v / 65536); }
+inline int16_t BlocksHigh16Of32(int32_t v)
+{
+    return static_cast<int16_t>(v / 65536);
+}
 
 // Q16 gain ramp in place: the gain accumulator in 32.32 fixed point.
 template <class Load, class Store>
 int64_t BlocksGainRamp(int32_t count, int32_t start, int32_t end, Load load, Store store)
 {
-    if (count <= 0)
-        return static_cast<int64_t>(start) << 32;
+    if (count <= 0) return static_cast<int64_t>(start) << 32;
     const double step = static_cast<double>(end - start) / count;
     const int64_t stepFixed = static_cast<int64_t>(std::llround(step * 4294967296.0));
     int64_t acc = static_cast<int64_t>(start) * 4294967296LL;
@@ -88,10 +91,10 @@ int64_t BlocksGainRamp(int32_t count, int32_t start, int32_t end, Load load, Sto
 }
 
 template <class Sample, class Load, class Store>
-void BlocksVarispeed(VarispeedState* st, int32_t count, int32_t increment, int32_t channels, Load load, Store store)
+void BlocksVarispeed(VarispeedState* st, int32_t count, int32_t increment, int32_t channels, Load load,
+                     Store store)
 {
-    if (!st || !st->source || !st->target || count <= 0)
-        return;
+    if (!st || !st->source || !st->target || count <= 0) return;
     auto* src = static_cast<const uint8_t*>(st->source);
     auto* dst = static_cast<uint8_t*>(st->target);
     int32_t f = st->fraction;
@@ -127,12 +130,12 @@ struct Blocks24
 VarispeedState g_recordVarispeed16;
 VarispeedState g_recordVarispeedWide;
 
-int32_t BlocksRecordVarispeed(VarispeedState* st, void* target, const void* source, int32_t count, double ratio,
-                              int32_t divisor, int32_t bytes, void (*mono)(VarispeedState*, int32_t, int32_t),
+int32_t BlocksRecordVarispeed(VarispeedState* st, void* target, const void* source, int32_t count,
+                              double ratio, int32_t divisor, int32_t bytes,
+                              void (*mono)(VarispeedState*, int32_t, int32_t),
                               void (*stereo)(VarispeedState*, int32_t, int32_t))
 {
-    if (count < 1)
-        return 0;
+    if (count < 1) return 0;
     st->source = source;
     st->target = target;
     const int32_t increment = static_cast<int32_t>(ratio * 65536.0);
@@ -165,7 +168,8 @@ void PanMono16Centre(const int16_t* s, int16_t* t, int32_t frames, int32_t shift
     }
 }
 
-void PanMono16AttenuateLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t g, int32_t shift, int32_t overwrite)
+void PanMono16AttenuateLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t g, int32_t shift,
+                            int32_t overwrite)
 {
     for (int32_t i = 0; i < frames; ++i)
     {
@@ -175,7 +179,8 @@ void PanMono16AttenuateLeft(const int16_t* s, int16_t* t, int32_t frames, int32_
     }
 }
 
-void PanMono16AttenuateRight(const int16_t* s, int16_t* t, int32_t frames, int32_t g, int32_t shift, int32_t overwrite)
+void PanMono16AttenuateRight(const int16_t* s, int16_t* t, int32_t frames, int32_t g, int32_t shift,
+                             int32_t overwrite)
 {
     for (int32_t i = 0; i < frames; ++i)
     {
@@ -185,7 +190,8 @@ void PanMono16AttenuateRight(const int16_t* s, int16_t* t, int32_t frames, int32
     }
 }
 
-void PanMono16OneSide(const int16_t* s, int16_t* t, int32_t frames, int32_t side, int32_t shift, int32_t overwrite)
+void PanMono16OneSide(const int16_t* s, int16_t* t, int32_t frames, int32_t side, int32_t shift,
+                      int32_t overwrite)
 {
     for (int32_t i = 0; i < frames; ++i)
         BlocksPut(&t[2 * i + (side ? 1 : 0)], s[i] >> shift, overwrite);
@@ -193,8 +199,7 @@ void PanMono16OneSide(const int16_t* s, int16_t* t, int32_t frames, int32_t side
 
 void PanMono16(const int16_t* s, int16_t* t, int32_t count, int32_t pan, int32_t shift, int32_t overwrite)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     const int32_t frames = count / 2;
     if (pan == 0)
         PanMono16Centre(s, t, frames, shift, overwrite);
@@ -214,8 +219,7 @@ namespace
 void BlocksPanRamp(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
                    int32_t overwrite, int32_t side)
 {
-    if (!s || !t || frames <= 0)
-        return;
+    if (!s || !t || frames <= 0) return;
     int64_t acc = static_cast<int64_t>(start) << 16;
     const int64_t step = (static_cast<int64_t>(end - start) * 65536) / frames;
     for (int32_t i = 0; i < frames; ++i, acc += step)
@@ -227,22 +231,21 @@ void BlocksPanRamp(const int16_t* s, int16_t* t, int32_t frames, int32_t start, 
 }
 } // namespace
 
-void PanMono16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
-                       int32_t overwrite)
+void PanMono16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end,
+                       int32_t shift, int32_t overwrite)
 {
     BlocksPanRamp(s, t, frames, start, end, shift, overwrite, 0);
 }
 
-void PanMono16RampRight(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
-                        int32_t overwrite)
+void PanMono16RampRight(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end,
+                        int32_t shift, int32_t overwrite)
 {
     BlocksPanRamp(s, t, frames, start, end, shift, overwrite, 1);
 }
 
 void PanMonoFloat(const float* s, float* t, int32_t count, int32_t pan)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     const int32_t frames = count / 2;
     float gl = 1.0f, gr = 1.0f;
     bool writeLeft = true, writeRight = true;
@@ -278,10 +281,10 @@ void BalanceStereo16Copy(const int16_t* s, int16_t* t, int32_t count, int32_t sh
     BlocksAddOverloads(clips[0], clips[1]);
 }
 
-void BalanceStereo16(const int16_t* s, int16_t* t, int32_t count, int32_t pan, int32_t shift, int32_t overwrite)
+void BalanceStereo16(const int16_t* s, int16_t* t, int32_t count, int32_t pan, int32_t shift,
+                     int32_t overwrite)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     if (pan == 0)
     {
         BalanceStereo16Copy(s, t, count, shift, overwrite);
@@ -293,18 +296,16 @@ void BalanceStereo16(const int16_t* s, int16_t* t, int32_t count, int32_t pan, i
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t v = s[i] >> shift;
-        if ((i & 1) == attenuated)
-            v = (g * v) >> 15;
+        if ((i & 1) == attenuated) v = (g * v) >> 15;
         BlocksPutSaturated(&t[i], v, overwrite, &clips[i & 1]);
     }
     BlocksAddOverloads(clips[0], clips[1]);
 }
 
-void BalanceStereo16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
-                             int32_t overwrite)
+void BalanceStereo16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end,
+                             int32_t shift, int32_t overwrite)
 {
-    if (!s || !t || frames <= 0)
-        return;
+    if (!s || !t || frames <= 0) return;
     int64_t acc = static_cast<int64_t>(start) << 16;
     const int64_t step = (static_cast<int64_t>(end - start) * 65536) / frames;
     for (int32_t i = 0; i < frames; ++i, acc += step)
@@ -314,47 +315,46 @@ void BalanceStereo16RampLeft(const int16_t* s, int16_t* t, int32_t frames, int32
     }
 }
 
-void BalanceStereo16RampRight(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end, int32_t shift,
-                              int32_t overwrite)
+void BalanceStereo16RampRight(const int16_t* s, int16_t* t, int32_t frames, int32_t start, int32_t end,
+                              int32_t shift, int32_t overwrite)
 {
-    if (!s || !t || frames <= 0)
-        return;
+    if (!s || !t || frames <= 0) return;
     int64_t acc = static_cast<int64_t>(start) << 16;
     const int64_t step = (static_cast<int64_t>(end - start) * 65536) / frames;
     int32_t clips = 0;
     for (int32_t i = 0; i < frames; ++i, acc += step)
     {
         BlocksPutSaturated(&t[2 * i], s[2 * i] >> shift, overwrite, &clips);
-        BlocksPut(&t[2 * i + 1], static_cast<int32_t>(((acc >> 16) * (s[2 * i + 1] >> shift)) >> 15), overwrite);
+        BlocksPut(&t[2 * i + 1], static_cast<int32_t>(((acc >> 16) * (s[2 * i + 1] >> shift)) >> 15),
+                  overwrite);
     }
     BlocksAddOverloads(clips, 0);
 }
 
 void CopyOrAddStereoFloat(const float* s, float* t, int32_t count, int32_t overwrite)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     if (overwrite)
         std::memmove(t, s, static_cast<size_t>(count) * sizeof(float));
     else
-        for (int32_t i = 0; i < count; ++i) t[i] += s[i];
+        for (int32_t i = 0; i < count; ++i)
+            t[i] += s[i];
 }
 
 void BalanceStereoFloat(const float* s, float* t, int32_t count, float pan, int32_t overwrite)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     if (std::fabs(pan) < 1e-6f)
     {
-        if (s != t)
-            CopyOrAddStereoFloat(s, t, count, overwrite);
+        if (s != t) CopyOrAddStereoFloat(s, t, count, overwrite);
         return;
     }
     const float g = (pan > 0 ? 32768.0f - pan : 32768.0f + pan) * (1.0f / 32768.0f);
     const int32_t attenuated = pan > 0 ? 0 : 1;
     if (s == t)
     {
-        for (int32_t i = attenuated; i < count; i += 2) t[i] *= g;
+        for (int32_t i = attenuated; i < count; i += 2)
+            t[i] *= g;
         return;
     }
     for (int32_t i = 0; i < count; ++i)
@@ -364,10 +364,10 @@ void BalanceStereoFloat(const float* s, float* t, int32_t count, float pan, int3
     }
 }
 
-void StereoGain16(const int16_t* s, int16_t* t, int32_t count, int32_t leftGain, int32_t rightGain, int32_t overwrite)
+void StereoGain16(const int16_t* s, int16_t* t, int32_t count, int32_t leftGain, int32_t rightGain,
+                  int32_t overwrite)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t g = (i & 1) ? rightGain : leftGain;
@@ -376,10 +376,10 @@ void StereoGain16(const int16_t* s, int16_t* t, int32_t count, int32_t leftGain,
     }
 }
 
-void StereoGainFloat(const float* s, float* t, int32_t count, int32_t leftGain, int32_t rightGain, int32_t overwrite)
+void StereoGainFloat(const float* s, float* t, int32_t count, int32_t leftGain, int32_t rightGain,
+                     int32_t overwrite)
 {
-    if (!s || !t || count <= 0)
-        return;
+    if (!s || !t || count <= 0) return;
     const float gl = leftGain * (1.0f / 32768.0f), gr = rightGain * (1.0f / 32768.0f);
     for (int32_t i = 0; i < count; ++i)
     {
@@ -390,8 +390,7 @@ void StereoGainFloat(const float* s, float* t, int32_t count, int32_t leftGain, 
 
 void StereoToDualMono16(int16_t* b, int32_t count)
 {
-    if (!b)
-        return;
+    if (!b) return;
     for (int32_t i = 0; i + 1 < count; i += 2)
         b[i] = b[i + 1] = static_cast<int16_t>((b[i] >> 1) + (b[i + 1] >> 1));
 }
@@ -443,8 +442,7 @@ int64_t GainRampScaled32(int32_t* b, int32_t count, int32_t start, int32_t end, 
 
 void ApplyGain16(int16_t* b, int32_t count, int32_t gain)
 {
-    if (!b || count <= 0)
-        return;
+    if (!b || count <= 0) return;
     int32_t clips[2] = {0, 0};
     for (int32_t i = 0; i < count; ++i)
         b[i] = BlocksSaturate((static_cast<int64_t>(gain) * b[i]) >> 16, &clips[i & 1]);
@@ -453,11 +451,13 @@ void ApplyGain16(int16_t* b, int32_t count, int32_t gain)
 
 void InvertPhase16(int16_t* b, int32_t count)
 {
-    for (int32_t i = 0; b && i < count; ++i) b[i] = static_cast<int16_t>(-b[i]);
+    for (int32_t i = 0; b && i < count; ++i)
+        b[i] = static_cast<int16_t>(-b[i]);
 }
 void InvertPhaseLeft16(int16_t* b, int32_t count)
 {
-    for (int32_t i = 0; b && i < count; i += 2) b[i] = static_cast<int16_t>(-b[i]);
+    for (int32_t i = 0; b && i < count; i += 2)
+        b[i] = static_cast<int16_t>(-b[i]);
 }
 void InvertPhase16Block(int16_t* b, int32_t count)
 {
@@ -521,11 +521,13 @@ void Deinterleave32(const int32_t* st, int32_t* l, int32_t* r, int32_t count)
 // ---- widening and peaks ------------------------------------------------------------------------
 void Signed8To16(const int8_t* s, int16_t* t, int32_t count, int32_t bits)
 {
-    for (int32_t i = 0; i < count; ++i) t[i] = static_cast<int16_t>(s[i] * (1 << (16 - bits)));
+    for (int32_t i = 0; i < count; ++i)
+        t[i] = static_cast<int16_t>(s[i] * (1 << (16 - bits)));
 }
 void Unsigned8To16(const uint8_t* s, int16_t* t, int32_t count, int32_t bits)
 {
-    for (int32_t i = 0; i < count; ++i) t[i] = static_cast<int16_t>((s[i] - 128) * (1 << (16 - bits)));
+    for (int32_t i = 0; i < count; ++i)
+        t[i] = static_cast<int16_t>((s[i] - 128) * (1 << (16 - bits)));
 }
 void PackedBitsTo16(const int16_t* s, int16_t* t, int32_t count, int32_t bits)
 {
@@ -534,13 +536,13 @@ void PackedBitsTo16(const int16_t* s, int16_t* t, int32_t count, int32_t bits)
         std::memmove(t, s, static_cast<size_t>(count) * 2);
         return;
     }
-    for (int32_t i = 0; i < count; ++i) t[i] = static_cast<int16_t>(s[i] * (1 << (16 - bits)));
+    for (int32_t i = 0; i < count; ++i)
+        t[i] = static_cast<int16_t>(s[i] * (1 << (16 - bits)));
 }
 
 namespace
 {
-template <class Value>
-int16_t BlocksPeak(int32_t count, Value value, int16_t* maximum, int16_t* minimum)
+template <class Value> int16_t BlocksPeak(int32_t count, Value value, int16_t* maximum, int16_t* minimum)
 {
     int32_t hi = -32768, lo = 32767;
     for (int32_t i = 0; i < count; ++i)
@@ -558,60 +560,63 @@ int16_t BlocksPeak(int32_t count, Value value, int16_t* maximum, int16_t* minimu
 
 int16_t Peak16(const int16_t* b, int32_t count, int16_t* maximum, int16_t* minimum)
 {
-    return BlocksPeak(count, [&](int32_t i) { return static_cast<int32_t>(b[i]); }, maximum, minimum);
+    return BlocksPeak(
+        count, [&](int32_t i) { return static_cast<int32_t>(b[i]); }, maximum, minimum);
 }
 int16_t Peak24(const uint8_t* b, int32_t count, int16_t* maximum, int16_t* minimum)
 {
-    return BlocksPeak(count, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of24(b + 3 * i)); }, maximum,
-                      minimum);
+    return BlocksPeak(
+        count, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of24(b + 3 * i)); }, maximum,
+        minimum);
 }
 int16_t Peak32(const int32_t* b, int32_t count, int16_t* maximum, int16_t* minimum)
 {
-    return BlocksPeak(count, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of32(b[i])); }, maximum, minimum);
+    return BlocksPeak(
+        count, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of32(b[i])); }, maximum, minimum);
 }
-void StereoPeaks24(const uint8_t* b, int32_t frames, int16_t* lmax, int16_t* lmin, int16_t* rmax, int16_t* rmin)
+void StereoPeaks24(const uint8_t* b, int32_t frames, int16_t* lmax, int16_t* lmin, int16_t* rmax,
+                   int16_t* rmin)
 {
-    BlocksPeak(frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of24(b + 6 * i)); }, lmax, lmin);
-    BlocksPeak(frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of24(b + 6 * i + 3)); }, rmax, rmin);
+    BlocksPeak(
+        frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of24(b + 6 * i)); }, lmax, lmin);
+    BlocksPeak(
+        frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of24(b + 6 * i + 3)); }, rmax, rmin);
 }
-void StereoPeaks32(const int32_t* b, int32_t frames, int16_t* lmax, int16_t* lmin, int16_t* rmax, int16_t* rmin)
+void StereoPeaks32(const int32_t* b, int32_t frames, int16_t* lmax, int16_t* lmin, int16_t* rmax,
+                   int16_t* rmin)
 {
-    BlocksPeak(frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of32(b[2 * i])); }, lmax, lmin);
-    BlocksPeak(frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of32(b[2 * i + 1])); }, rmax, rmin);
+    BlocksPeak(
+        frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of32(b[2 * i])); }, lmax, lmin);
+    BlocksPeak(
+        frames, [&](int32_t i) { return static_cast<int32_t>(BlocksHigh16Of32(b[2 * i + 1])); }, rmax, rmin);
 }
 
 // ---- varispeed ------------------------------------------------------------------------------------
 namespace
 {
-int32_t BlocksLoad16At(const uint8_t* p, int32_t i)
+template <typename T> int32_t BlocksLoadAt(const uint8_t* p, int32_t i)
 {
-    int16_t v;
-    std::memcpy(&v, p + 2 * i, 2);
+    T v;
+    std::memcpy(&v, p + sizeof(T) * i, sizeof(T));
     return v;
 }
-void BlocksStore16At(uint8_t* p, int32_t i, int64_t v)
+template <typename T> void BlocksStoreAt(uint8_t* p, int32_t i, int64_t v)
 {
-    const int16_t s = static_cast<int16_t>(v);
-    std::memcpy(p + 2 * i, &s, 2);
+    const T s = static_cast<T>(v);
+    std::memcpy(p + sizeof(T) * i, &s, sizeof(T));
 }
-int32_t BlocksLoad24At(const uint8_t* p, int32_t i) { return BlocksLoad24(p + 3 * i); }
-void BlocksStore24At(uint8_t* p, int32_t i, int64_t v) { BlocksStore24(p + 3 * i, static_cast<int32_t>(v)); }
-int32_t BlocksLoad32At(const uint8_t* p, int32_t i)
+int32_t BlocksLoad24At(const uint8_t* p, int32_t i)
 {
-    int32_t v;
-    std::memcpy(&v, p + 4 * i, 4);
-    return v;
+    return BlocksLoad24(p + 3 * i);
 }
-void BlocksStore32At(uint8_t* p, int32_t i, int64_t v)
+void BlocksStore24At(uint8_t* p, int32_t i, int64_t v)
 {
-    const int32_t s = static_cast<int32_t>(v);
-    std::memcpy(p + 4 * i, &s, 4);
+    BlocksStore24(p + 3 * i, static_cast<int32_t>(v));
 }
 
 void BlocksVarispeedFloat(VarispeedState* st, int32_t count, int32_t increment, int32_t channels)
 {
-    if (!st || !st->source || !st->target || count <= 0)
-        return;
+    if (!st || !st->source || !st->target || count <= 0) return;
     const auto* src = static_cast<const float*>(st->source);
     auto* dst = static_cast<float*>(st->target);
     int32_t f = st->fraction;
@@ -638,28 +643,52 @@ void BlocksVarispeedFloat(VarispeedState* st, int32_t count, int32_t increment, 
 }
 } // namespace
 
-void Varispeed16Mono(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeed<int16_t>(s, n, inc, 1, BlocksLoad16At, BlocksStore16At); }
-void Varispeed16Stereo(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeed<int16_t>(s, n, inc, 2, BlocksLoad16At, BlocksStore16At); }
-void Varispeed24Mono(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeed<Blocks24>(s, n, inc, 1, BlocksLoad24At, BlocksStore24At); }
-void Varispeed24Stereo(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeed<Blocks24>(s, n, inc, 2, BlocksLoad24At, BlocksStore24At); }
-void Varispeed32Mono(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeed<int32_t>(s, n, inc, 1, BlocksLoad32At, BlocksStore32At); }
-void Varispeed32Stereo(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeed<int32_t>(s, n, inc, 2, BlocksLoad32At, BlocksStore32At); }
-void VarispeedFloatMono(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeedFloat(s, n, inc, 1); }
-void VarispeedFloatStereo(VarispeedState* s, int32_t n, int32_t inc) { BlocksVarispeedFloat(s, n, inc, 2); }
+void Varispeed16Mono(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeed<int16_t>(s, n, inc, 1, BlocksLoadAt<int16_t>, BlocksStoreAt<int16_t>);
+}
+void Varispeed16Stereo(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeed<int16_t>(s, n, inc, 2, BlocksLoadAt<int16_t>, BlocksStoreAt<int16_t>);
+}
+void Varispeed24Mono(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeed<Blocks24>(s, n, inc, 1, BlocksLoad24At, BlocksStore24At);
+}
+void Varispeed24Stereo(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeed<Blocks24>(s, n, inc, 2, BlocksLoad24At, BlocksStore24At);
+}
+void Varispeed32Mono(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeed<int32_t>(s, n, inc, 1, BlocksLoadAt<int32_t>, BlocksStoreAt<int32_t>);
+}
+void Varispeed32Stereo(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeed<int32_t>(s, n, inc, 2, BlocksLoadAt<int32_t>, BlocksStoreAt<int32_t>);
+}
+void VarispeedFloatMono(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeedFloat(s, n, inc, 1);
+}
+void VarispeedFloatStereo(VarispeedState* s, int32_t n, int32_t inc)
+{
+    BlocksVarispeedFloat(s, n, inc, 2);
+}
 
 int32_t RecordVarispeed16(void* target, const void* source, int32_t count, double ratio, int32_t divisor)
 {
-    return BlocksRecordVarispeed(&g_recordVarispeed16, target, source, count, ratio, divisor, 2, Varispeed16Mono,
-                                 Varispeed16Stereo);
+    return BlocksRecordVarispeed(&g_recordVarispeed16, target, source, count, ratio, divisor, 2,
+                                 Varispeed16Mono, Varispeed16Stereo);
 }
 int32_t RecordVarispeed24(void* target, const void* source, int32_t count, double ratio, int32_t divisor)
 {
-    return BlocksRecordVarispeed(&g_recordVarispeedWide, target, source, count, ratio, divisor, 3, Varispeed24Mono,
-                                 Varispeed24Stereo);
+    return BlocksRecordVarispeed(&g_recordVarispeedWide, target, source, count, ratio, divisor, 3,
+                                 Varispeed24Mono, Varispeed24Stereo);
 }
 int32_t RecordVarispeed32(void* target, const void* source, int32_t count, double ratio, int32_t divisor)
 {
-    return BlocksRecordVarispeed(&g_recordVarispeedWide, target, source, count, ratio, divisor, 4, Varispeed32Mono,
-                                 Varispeed32Stereo);
+    return BlocksRecordVarispeed(&g_recordVarispeedWide, target, source, count, ratio, divisor, 4,
+                                 Varispeed32Mono, Varispeed32Stereo);
 }
 } // namespace halmora

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace halmora::audio
 {
@@ -82,28 +83,25 @@ int32_t WaveSampleType(const WAVEFORMATEX& f)
     WORD tag = f.wFormatTag;
     if (tag == WAVE_FORMAT_EXTENSIBLE)
     {
-        if (f.cbSize < 22)
-            return -1;
+        if (f.cbSize < 22) return -1;
         const auto& x = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(f);
-        if (x.Samples.wValidBitsPerSample > f.wBitsPerSample)
-            return -1;
+        if (x.Samples.wValidBitsPerSample > f.wBitsPerSample) return -1;
         tag = x.SubFormat == KSDATAFORMAT_SUBTYPE_PCM          ? WAVE_FORMAT_PCM
               : x.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT ? WAVE_FORMAT_IEEE_FLOAT
                                                                : WAVE_FORMAT_UNKNOWN;
     }
     if (tag == WAVE_FORMAT_PCM)
-        return f.wBitsPerSample == 16 ? kAsioInt16Lsb : f.wBitsPerSample == 24 ? kAsioInt24Lsb
-               : f.wBitsPerSample == 32                                     ? kAsioInt32Lsb
-                                                                            : -1;
-    if (tag == WAVE_FORMAT_IEEE_FLOAT)
-        return f.wBitsPerSample == 32 ? kAsioFloat32Lsb : -1;
+        return f.wBitsPerSample == 16   ? kAsioInt16Lsb
+               : f.wBitsPerSample == 24 ? kAsioInt24Lsb
+               : f.wBitsPerSample == 32 ? kAsioInt32Lsb
+                                        : -1;
+    if (tag == WAVE_FORMAT_IEEE_FLOAT) return f.wBitsPerSample == 32 ? kAsioFloat32Lsb : -1;
     return -1;
 }
 
 MMRESULT CheckWaveFormat(const WaveDeviceSpec& spec, const WAVEFORMATEX* f)
 {
-    if (!f)
-        return MMSYSERR_INVALPARAM;
+    if (!f) return MMSYSERR_INVALPARAM;
     const int32_t type = WaveSampleType(*f);
     if (type < 0 || f->nChannels < 1 || f->nChannels > spec.channels ||
         (f->nChannels > 2 && f->wFormatTag != WAVE_FORMAT_EXTENSIBLE) ||
@@ -127,8 +125,8 @@ class WaveStream
 public:
     WaveStream(bool capture, const WaveDeviceSpec& spec, const WAVEFORMATEX& format, DWORD_PTR callback,
                DWORD_PTR instance, DWORD flags)
-        : capture_(capture), spec_(spec), format_(format), type_(WaveSampleType(format)),
-          callback_(callback), instance_(instance), callbackKind_(flags & CALLBACK_TYPEMASK)
+        : capture_(capture), spec_(spec), format_(format), type_(WaveSampleType(format)), callback_(callback),
+          instance_(instance), callbackKind_(flags & CALLBACK_TYPEMASK)
     {
     }
 
@@ -149,8 +147,7 @@ public:
             return MMSYSERR_NODRIVER;
         }
         const BackendFormat& bf = backend_->Format();
-        if (static_cast<DWORD>(bf.rate) != format_.nSamplesPerSec)
-            return WAVERR_BADFORMAT;
+        if (static_cast<DWORD>(bf.rate) != format_.nSamplesPerSec) return WAVERR_BADFORMAT;
         deviceType_ = capture_ ? bf.inputType : bf.outputType;
         if (!backend_->Start(bf.frames, &WaveStream::OnPeriod, this, &why))
         {
@@ -165,13 +162,11 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (queueHead_)
-                return WAVERR_STILLPLAYING;
+            if (queueHead_) return WAVERR_STILLPLAYING;
         }
         backend_->Stop();
         const std::string file = spec_.settings.Text("captureFile", "");
-        if (!capture_ && !file.empty())
-            WriteCapture(file);
+        if (!capture_ && !file.empty()) WriteCapture(file);
         backend_->Close();
         Signal(capture_ ? WIM_CLOSE : WOM_CLOSE, 0);
         return MMSYSERR_NOERROR;
@@ -179,8 +174,7 @@ public:
 
     MMRESULT Prepare(LPWAVEHDR h, UINT size)
     {
-        if (!h || size < sizeof(WAVEHDR) || !h->lpData)
-            return MMSYSERR_INVALPARAM;
+        if (!h || size < sizeof(WAVEHDR) || !h->lpData) return MMSYSERR_INVALPARAM;
         std::lock_guard<std::mutex> lock(mutex_);
         h->dwFlags |= WHDR_PREPARED;
         return MMSYSERR_NOERROR;
@@ -188,29 +182,23 @@ public:
 
     MMRESULT Unprepare(LPWAVEHDR h, UINT size)
     {
-        if (!h || size < sizeof(WAVEHDR))
-            return MMSYSERR_INVALPARAM;
+        if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (h->dwFlags & WHDR_INQUEUE)
-            return WAVERR_STILLPLAYING;
+        if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
         h->dwFlags &= ~WHDR_PREPARED;
         return MMSYSERR_NOERROR;
     }
 
     MMRESULT Queue(LPWAVEHDR h, UINT size)
     {
-        if (!h || size < sizeof(WAVEHDR))
-            return MMSYSERR_INVALPARAM;
+        if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!(h->dwFlags & WHDR_PREPARED))
-            return WAVERR_UNPREPARED;
-        if (h->dwFlags & WHDR_INQUEUE)
-            return WAVERR_STILLPLAYING;
+        if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+        if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
         h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
         h->lpNext = nullptr;
         h->reserved = 0;
-        if (capture_)
-            h->dwBytesRecorded = 0;
+        if (capture_) h->dwBytesRecorded = 0;
         (queueHead_ ? queueTail_->lpNext : queueHead_) = h;
         queueTail_ = h;
         return MMSYSERR_NOERROR;
@@ -227,22 +215,17 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (capture_)
-                paused_ = true;
+            if (capture_) paused_ = true;
             while (queueHead_)
             {
                 LPWAVEHDR h = queueHead_;
-                if (!all && capture_ && h->dwBytesRecorded == 0)
-                    break;
+                if (!all && capture_ && h->dwBytesRecorded == 0) break;
                 queueHead_ = h->lpNext;
                 Finish(h);
-                if (!all)
-                    break;
+                if (!all) break;
             }
-            if (!queueHead_)
-                queueTail_ = nullptr;
-            if (all)
-                position_ = 0;
+            if (!queueHead_) queueTail_ = nullptr;
+            if (all) position_ = 0;
         }
         Dispatch(true);
         return MMSYSERR_NOERROR;
@@ -250,8 +233,7 @@ public:
 
     MMRESULT Position(LPMMTIME t, UINT size)
     {
-        if (!t || size < sizeof(MMTIME))
-            return MMSYSERR_INVALPARAM;
+        if (!t || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
         int64_t frames;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -259,8 +241,12 @@ public:
         }
         switch (t->wType)
         {
-        case TIME_SAMPLES: t->u.sample = static_cast<DWORD>(frames); break;
-        case TIME_MS: t->u.ms = static_cast<DWORD>(frames * 1000 / format_.nSamplesPerSec); break;
+        case TIME_SAMPLES:
+            t->u.sample = static_cast<DWORD>(frames);
+            break;
+        case TIME_MS:
+            t->u.ms = static_cast<DWORD>(frames * 1000 / format_.nSamplesPerSec);
+            break;
         default:
             t->wType = TIME_BYTES;
             t->u.cb = static_cast<DWORD>(frames * format_.nBlockAlign);
@@ -273,7 +259,10 @@ public:
     HANDLE Handle() { return reinterpret_cast<HANDLE>(this); }
 
 private:
-    static void OnPeriod(void* user, const BackendPeriod& period) { static_cast<WaveStream*>(user)->Period(period); }
+    static void OnPeriod(void* user, const BackendPeriod& period)
+    {
+        static_cast<WaveStream*>(user)->Period(period);
+    }
 
     void Period(const BackendPeriod& period)
     {
@@ -284,8 +273,9 @@ private:
             {
                 LPWAVEHDR h = queueHead_;
                 const DWORD used = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
-                const int32_t n = std::min<int32_t>(period.frames - frame,
-                                                    static_cast<int32_t>((h->dwBufferLength - used) / format_.nBlockAlign));
+                const int32_t n =
+                    std::min<int32_t>(period.frames - frame,
+                                      static_cast<int32_t>((h->dwBufferLength - used) / format_.nBlockAlign));
                 Move(period, frame, reinterpret_cast<uint8_t*>(h->lpData) + used, n);
                 frame += n;
                 position_ += n;
@@ -297,8 +287,7 @@ private:
                 if (h->dwBufferLength - now < format_.nBlockAlign)
                 {
                     queueHead_ = h->lpNext;
-                    if (!queueHead_)
-                        queueTail_ = nullptr;
+                    if (!queueHead_) queueTail_ = nullptr;
                     Finish(h);
                 }
             }
@@ -314,8 +303,8 @@ private:
         for (int32_t c = 0; c < format_.nChannels; ++c)
         {
             if (capture_)
-                ConvertSamples(deviceType_, period.inputs[c] + static_cast<size_t>(frame) * deviceBytes, deviceBytes, type_,
-                               block + c * bytes, format_.nBlockAlign, n);
+                ConvertSamples(deviceType_, period.inputs[c] + static_cast<size_t>(frame) * deviceBytes,
+                               deviceBytes, type_, block + c * bytes, format_.nBlockAlign, n);
             else
                 ConvertSamples(type_, block + c * bytes, format_.nBlockAlign, deviceType_,
                                period.outputs[c] + static_cast<size_t>(frame) * deviceBytes, deviceBytes, n);
@@ -339,8 +328,7 @@ private:
         const DWORD self = GetCurrentThreadId();
         if (dispatching_)
         {
-            if (wait && dispatcher_ != self)
-                idle_.wait(lock, [&] { return !dispatching_ && !doneHead_; });
+            if (wait && dispatcher_ != self) idle_.wait(lock, [&] { return !dispatching_ && !doneHead_; });
             return;
         }
         dispatching_ = true;
@@ -349,8 +337,7 @@ private:
         {
             LPWAVEHDR h = doneHead_;
             doneHead_ = h->lpNext;
-            if (!doneHead_)
-                doneTail_ = nullptr;
+            if (!doneHead_) doneTail_ = nullptr;
             h->lpNext = nullptr;
             lock.unlock();
             Signal(capture_ ? WIM_DATA : WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
@@ -366,8 +353,7 @@ private:
         switch (callbackKind_)
         {
         case CALLBACK_FUNCTION:
-            if (callback_)
-                reinterpret_cast<WAVECALLBACK>(callback_)(Handle(), message, instance_, param, 0);
+            if (callback_) reinterpret_cast<WAVECALLBACK>(callback_)(Handle(), message, instance_, param, 0);
             break;
         case CALLBACK_WINDOW:
             PostMessageA(reinterpret_cast<HWND>(callback_), message, reinterpret_cast<WPARAM>(Handle()),
@@ -380,7 +366,8 @@ private:
         case CALLBACK_EVENT:
             SetEvent(reinterpret_cast<HANDLE>(callback_));
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -436,19 +423,15 @@ MMRESULT OpenWaveStream(bool capture, HANDLE* handle, UINT id, const WAVEFORMATE
                         DWORD_PTR instance, DWORD flags)
 {
     const std::vector<WaveDeviceSpec>& list = WaveDeviceList(capture);
-    if (id == WAVE_MAPPER)
-        id = 0;
-    if (id >= list.size())
-        return list.empty() ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    if (id == WAVE_MAPPER) id = 0;
+    if (id >= list.size()) return list.empty() ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
     const DWORD kind = flags & CALLBACK_TYPEMASK;
-    if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION && kind != CALLBACK_WINDOW && kind != CALLBACK_THREAD &&
-        kind != CALLBACK_EVENT)
+    if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION && kind != CALLBACK_WINDOW &&
+        kind != CALLBACK_THREAD && kind != CALLBACK_EVENT)
         return MMSYSERR_INVALFLAG;
     const MMRESULT check = CheckWaveFormat(list[id], format);
-    if (check != MMSYSERR_NOERROR || (flags & WAVE_FORMAT_QUERY))
-        return check;
-    if (!handle)
-        return MMSYSERR_INVALPARAM;
+    if (check != MMSYSERR_NOERROR || (flags & WAVE_FORMAT_QUERY)) return check;
+    if (!handle) return MMSYSERR_INVALPARAM;
     auto stream = std::make_unique<WaveStream>(capture, list[id], *format, callback, instance, flags);
     {
         std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
@@ -468,11 +451,9 @@ MMRESULT OpenWaveStream(bool capture, HANDLE* handle, UINT id, const WAVEFORMATE
 MMRESULT CloseWaveStream(HANDLE handle)
 {
     WaveStream* stream = FindWaveStream(handle);
-    if (!stream)
-        return MMSYSERR_INVALHANDLE;
+    if (!stream) return MMSYSERR_INVALHANDLE;
     const MMRESULT closed = stream->Close();
-    if (closed != MMSYSERR_NOERROR)
-        return closed;
+    if (closed != MMSYSERR_NOERROR) return closed;
     {
         std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
         WaveStreams().erase(stream);
@@ -481,8 +462,7 @@ MMRESULT CloseWaveStream(HANDLE handle)
     return MMSYSERR_NOERROR;
 }
 
-template <class Fn>
-MMRESULT WithWaveStream(HANDLE handle, Fn fn)
+template <class Fn> MMRESULT WithWaveStream(HANDLE handle, Fn fn)
 {
     WaveStream* stream = FindWaveStream(handle);
     return stream ? fn(*stream) : MMSYSERR_INVALHANDLE;
@@ -552,51 +532,49 @@ int64_t ReadCapturedWaveOut(HWAVEOUT device, int32_t channel, int64_t firstFrame
 
 using halmora::audio::WaveStream;
 
-UINT waveOutGetNumDevs() { return static_cast<UINT>(halmora::audio::WaveDeviceList(false).size()); }
-UINT waveInGetNumDevs() { return static_cast<UINT>(halmora::audio::WaveDeviceList(true).size()); }
+UINT waveOutGetNumDevs()
+{
+    return static_cast<UINT>(halmora::audio::WaveDeviceList(false).size());
+}
+UINT waveInGetNumDevs()
+{
+    return static_cast<UINT>(halmora::audio::WaveDeviceList(true).size());
+}
+
+namespace
+{
+template <typename Caps> MMRESULT FillWaveCaps(bool input, UINT_PTR id, Caps* caps, UINT size)
+{
+    const auto& list = halmora::audio::WaveDeviceList(input);
+    if (!caps || size < sizeof(Caps)) return MMSYSERR_INVALPARAM;
+    if (id == WAVE_MAPPER || id == static_cast<UINT_PTR>(-1)) id = 0;
+    if (id >= list.size()) return MMSYSERR_BADDEVICEID;
+    *caps = Caps{};
+    caps->wMid = 0xFFFF;
+    caps->vDriverVersion = 0x0100;
+    halmora::audio::CopyDeviceName(caps->szPname, list[id].name);
+    caps->dwFormats = WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16 | WAVE_FORMAT_96S16;
+    caps->wChannels = static_cast<WORD>(list[id].channels);
+    if constexpr (std::is_same_v<Caps, WAVEOUTCAPSA>) caps->dwSupport = WAVECAPS_SAMPLEACCURATE;
+    return MMSYSERR_NOERROR;
+}
+} // namespace
 
 MMRESULT waveOutGetDevCapsA(UINT_PTR id, WAVEOUTCAPSA* caps, UINT size)
 {
-    const auto& list = halmora::audio::WaveDeviceList(false);
-    if (!caps || size < sizeof(WAVEOUTCAPSA))
-        return MMSYSERR_INVALPARAM;
-    if (id == WAVE_MAPPER || id == static_cast<UINT_PTR>(-1))
-        id = 0;
-    if (id >= list.size())
-        return MMSYSERR_BADDEVICEID;
-    *caps = WAVEOUTCAPSA{};
-    caps->wMid = 0xFFFF;
-    caps->vDriverVersion = 0x0100;
-    halmora::audio::CopyDeviceName(caps->szPname, list[id].name);
-    caps->dwFormats = WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16 | WAVE_FORMAT_96S16;
-    caps->wChannels = static_cast<WORD>(list[id].channels);
-    caps->dwSupport = WAVECAPS_SAMPLEACCURATE;
-    return MMSYSERR_NOERROR;
+    return FillWaveCaps(false, id, caps, size);
 }
-
 MMRESULT waveInGetDevCapsA(UINT_PTR id, WAVEINCAPSA* caps, UINT size)
 {
-    const auto& list = halmora::audio::WaveDeviceList(true);
-    if (!caps || size < sizeof(WAVEINCAPSA))
-        return MMSYSERR_INVALPARAM;
-    if (id == WAVE_MAPPER || id == static_cast<UINT_PTR>(-1))
-        id = 0;
-    if (id >= list.size())
-        return MMSYSERR_BADDEVICEID;
-    *caps = WAVEINCAPSA{};
-    caps->wMid = 0xFFFF;
-    caps->vDriverVersion = 0x0100;
-    halmora::audio::CopyDeviceName(caps->szPname, list[id].name);
-    caps->dwFormats = WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16 | WAVE_FORMAT_96S16;
-    caps->wChannels = static_cast<WORD>(list[id].channels);
-    return MMSYSERR_NOERROR;
+    return FillWaveCaps(true, id, caps, size);
 }
 
-MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX* pwfx, DWORD_PTR callback, DWORD_PTR instance,
-                     DWORD flags)
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX* pwfx, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags)
 {
     HANDLE handle = nullptr;
-    const MMRESULT r = halmora::audio::OpenWaveStream(false, phwo ? &handle : nullptr, id, pwfx, callback, instance, flags);
+    const MMRESULT r =
+        halmora::audio::OpenWaveStream(false, phwo ? &handle : nullptr, id, pwfx, callback, instance, flags);
     if (r == MMSYSERR_NOERROR && phwo && !(flags & WAVE_FORMAT_QUERY))
         *phwo = reinterpret_cast<HWAVEOUT>(handle);
     return r;
@@ -606,52 +584,106 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT id, const WAVEFORMATEX* pwfx, DWORD_PTR 
                     DWORD flags)
 {
     HANDLE handle = nullptr;
-    const MMRESULT r = halmora::audio::OpenWaveStream(true, phwi ? &handle : nullptr, id, pwfx, callback, instance, flags);
+    const MMRESULT r =
+        halmora::audio::OpenWaveStream(true, phwi ? &handle : nullptr, id, pwfx, callback, instance, flags);
     if (r == MMSYSERR_NOERROR && phwi && !(flags & WAVE_FORMAT_QUERY))
     {
         *phwi = reinterpret_cast<HWAVEIN>(handle);
         // An input device records only after waveInStart.
-        halmora::audio::WithWaveStream(handle, [](WaveStream& s) {
-            s.SetPaused(true);
-            return MMSYSERR_NOERROR;
-        });
+        halmora::audio::WithWaveStream(handle,
+                                       [](WaveStream& s)
+                                       {
+                                           s.SetPaused(true);
+                                           return MMSYSERR_NOERROR;
+                                       });
     }
     return r;
 }
 
-#define HALMORA_WAVE_CALL(handle, body) \
+#define HALMORA_WAVE_CALL(handle, body)                                                                      \
     halmora::audio::WithWaveStream(reinterpret_cast<HANDLE>(handle), [&](WaveStream& s) -> MMRESULT { body; })
 
-MMRESULT waveOutClose(HWAVEOUT hwo) { return halmora::audio::CloseWaveStream(reinterpret_cast<HANDLE>(hwo)); }
-MMRESULT waveInClose(HWAVEIN hwi) { return halmora::audio::CloseWaveStream(reinterpret_cast<HANDLE>(hwi)); }
-MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) { return HALMORA_WAVE_CALL(hwo, return s.Prepare(pwh, cbwh)); }
-MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) { return HALMORA_WAVE_CALL(hwo, return s.Unprepare(pwh, cbwh)); }
-MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh) { return HALMORA_WAVE_CALL(hwo, return s.Queue(pwh, cbwh)); }
-MMRESULT waveOutPause(HWAVEOUT hwo) { return HALMORA_WAVE_CALL(hwo, s.SetPaused(true); return MMSYSERR_NOERROR); }
-MMRESULT waveOutRestart(HWAVEOUT hwo) { return HALMORA_WAVE_CALL(hwo, s.SetPaused(false); return MMSYSERR_NOERROR); }
-MMRESULT waveOutReset(HWAVEOUT hwo) { return HALMORA_WAVE_CALL(hwo, return s.Reset(true)); }
-MMRESULT waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT cbmmt) { return HALMORA_WAVE_CALL(hwo, return s.Position(pmmt, cbmmt)); }
-MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) { return HALMORA_WAVE_CALL(hwi, return s.Prepare(pwh, cbwh)); }
-MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) { return HALMORA_WAVE_CALL(hwi, return s.Unprepare(pwh, cbwh)); }
-MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) { return HALMORA_WAVE_CALL(hwi, return s.Queue(pwh, cbwh)); }
-MMRESULT waveInStart(HWAVEIN hwi) { return HALMORA_WAVE_CALL(hwi, s.SetPaused(false); return MMSYSERR_NOERROR); }
-MMRESULT waveInStop(HWAVEIN hwi) { return HALMORA_WAVE_CALL(hwi, return s.Reset(false)); }
-MMRESULT waveInReset(HWAVEIN hwi) { return HALMORA_WAVE_CALL(hwi, return s.Reset(true)); }
-MMRESULT waveInGetPosition(HWAVEIN hwi, LPMMTIME pmmt, UINT cbmmt) { return HALMORA_WAVE_CALL(hwi, return s.Position(pmmt, cbmmt)); }
+MMRESULT waveOutClose(HWAVEOUT hwo)
+{
+    return halmora::audio::CloseWaveStream(reinterpret_cast<HANDLE>(hwo));
+}
+MMRESULT waveInClose(HWAVEIN hwi)
+{
+    return halmora::audio::CloseWaveStream(reinterpret_cast<HANDLE>(hwi));
+}
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Prepare(pwh, cbwh));
+}
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Unprepare(pwh, cbwh));
+}
+MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Queue(pwh, cbwh));
+}
+MMRESULT waveOutPause(HWAVEOUT hwo)
+{
+    return HALMORA_WAVE_CALL(hwo, s.SetPaused(true); return MMSYSERR_NOERROR);
+}
+MMRESULT waveOutRestart(HWAVEOUT hwo)
+{
+    return HALMORA_WAVE_CALL(hwo, s.SetPaused(false); return MMSYSERR_NOERROR);
+}
+MMRESULT waveOutReset(HWAVEOUT hwo)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Reset(true));
+}
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT cbmmt)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Position(pmmt, cbmmt));
+}
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Prepare(pwh, cbwh));
+}
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Unprepare(pwh, cbwh));
+}
+MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Queue(pwh, cbwh));
+}
+MMRESULT waveInStart(HWAVEIN hwi)
+{
+    return HALMORA_WAVE_CALL(hwi, s.SetPaused(false); return MMSYSERR_NOERROR);
+}
+MMRESULT waveInStop(HWAVEIN hwi)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Reset(false));
+}
+MMRESULT waveInReset(HWAVEIN hwi)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Reset(true));
+}
+MMRESULT waveInGetPosition(HWAVEIN hwi, LPMMTIME pmmt, UINT cbmmt)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Position(pmmt, cbmmt));
+}
 
 MMRESULT waveOutSetPitch(HWAVEOUT hwo, DWORD)
 {
     static std::atomic<bool> logged{false};
-    return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutSetPitch"); return MMSYSERR_NOTSUPPORTED);
+    return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutSetPitch");
+                             return MMSYSERR_NOTSUPPORTED);
 }
 MMRESULT waveOutMessage(HWAVEOUT hwo, UINT, DWORD_PTR, DWORD_PTR)
 {
     static std::atomic<bool> logged{false};
-    return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutMessage"); return MMSYSERR_NOTSUPPORTED);
+    return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutMessage");
+                             return MMSYSERR_NOTSUPPORTED);
 }
 MMRESULT waveInMessage(HWAVEIN hwi, UINT, DWORD_PTR, DWORD_PTR)
 {
     static std::atomic<bool> logged{false};
-    return HALMORA_WAVE_CALL(hwi, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveInMessage"); return MMSYSERR_NOTSUPPORTED);
+    return HALMORA_WAVE_CALL(hwi, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveInMessage");
+                             return MMSYSERR_NOTSUPPORTED);
 }
 #undef HALMORA_WAVE_CALL
