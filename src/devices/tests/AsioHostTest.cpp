@@ -246,9 +246,10 @@ TEST_F(AsioHostTest, TheForcedSecondStartResetsTheDriverOnce)
 
 // A plug-in host that makes the callback sleep: the stop must come back only after it.
 std::atomic<bool> g_sleepingInside{false};
+std::atomic<bool> g_sleepArmed{false};
 void SleepingBlockStarts(int64_t, int32_t, int32_t slot, bool)
 {
-    if (slot != -1)
+    if (slot != -1 || !g_sleepArmed.exchange(false))
         return;
     g_sleepingInside = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -258,10 +259,11 @@ void SleepingBlockStarts(int64_t, int32_t, int32_t slot, bool)
 TEST_F(AsioHostTest, StopDuringASleepingCallbackWaitsForItsEnd)
 {
     control->SetSetting("clock", "paced");
-    ASSERT_EQ(StartAsioDriver(), 1);
     DevicePluginServices plugins{};
     plugins.blockStarts = &SleepingBlockStarts;
     InstallDevicePluginServices(plugins);
+    ASSERT_EQ(StartAsioDriver(), 1);
+    g_sleepArmed = true;
     for (int i = 0; i < 400 && !g_sleepingInside.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(g_sleepingInside.load());

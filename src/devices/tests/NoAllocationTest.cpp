@@ -12,7 +12,7 @@ namespace
 {
 std::atomic<uint32_t> g_countedThread{0};
 std::atomic<int64_t> g_driverAllocations{0};
-void CountDriverThreadAllocation()
+[[maybe_unused]] void CountDriverThreadAllocation()
 {
     const uint32_t counted = g_countedThread.load(std::memory_order_relaxed);
     if (counted != 0 && counted == GetCurrentThreadId())

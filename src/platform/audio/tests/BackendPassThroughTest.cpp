@@ -21,6 +21,17 @@ namespace
 {
 using audiotest::TestHost;
 
+// The JACK server hands each cycle from client to client through its own process, which the
+// thread sanitizer cannot follow: every buffer would look raced.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HALMORA_UNDER_TSAN 1
+#endif
+#endif
+#ifndef HALMORA_UNDER_TSAN
+#define HALMORA_UNDER_TSAN 0
+#endif
+
 // A jackd of our own on the dummy back-end, stopped by its pid. It runs at 192 kHz, so the
 // 480,000 frames of a ten-second 48 kHz file pass in two and a half seconds; the samples do not
 // care which rate the server names.
@@ -123,6 +134,8 @@ class BackendPassThroughTest : public audiotest::TempConfig
 
 TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
 {
+    if (HALMORA_UNDER_TSAN)
+        GTEST_SKIP() << "the JACK server's hand-over between clients is invisible to the thread sanitizer";
     if (!HaveProgram("jackd"))
         GTEST_SKIP() << "jackd is not installed (scripts/packages.txt brings it)";
     const std::string server = "halmora-test-" + std::to_string(::getpid());
