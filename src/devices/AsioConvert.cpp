@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace halmora
 {
@@ -20,19 +21,31 @@ int32_t ConvertContainerBits(int32_t type)
 {
     switch (type)
     {
-    case kAsioInt32Msb16: case kAsioInt32Lsb16: return 16;
-    case kAsioInt32Msb18: case kAsioInt32Lsb18: return 18;
-    case kAsioInt32Msb20: case kAsioInt32Lsb20: return 20;
-    case kAsioInt32Msb24: case kAsioInt32Lsb24: return 24;
-    default: return 0;
+    case kAsioInt32Msb16:
+    case kAsioInt32Lsb16:
+        return 16;
+    case kAsioInt32Msb18:
+    case kAsioInt32Lsb18:
+        return 18;
+    case kAsioInt32Msb20:
+    case kAsioInt32Lsb20:
+        return 20;
+    case kAsioInt32Msb24:
+    case kAsioInt32Lsb24:
+        return 24;
+    default:
+        return 0;
     }
 }
 
-int32_t ConvertLittleTwin(int32_t type) { return type >= 0 && type < 16 ? type + 16 : type; }
+int32_t ConvertLittleTwin(int32_t type)
+{
+    return type >= 0 && type < 16 ? type + 16 : type;
+}
 
 // Reverses the bytes of each sample from `in` into `out` (which may be the same block).
-__attribute__((always_inline)) inline void ConvertSwapSamplesAt(const uint8_t* in, uint8_t* out, int32_t samples,
-                                                                int32_t bytes)
+__attribute__((always_inline)) inline void ConvertSwapSamplesAt(const uint8_t* in, uint8_t* out,
+                                                                int32_t samples, int32_t bytes)
 {
     if (bytes == 2)
         for (int32_t i = 0; i < samples; ++i)
@@ -90,15 +103,17 @@ void ConvertSwapSamples(const uint8_t* in, uint8_t* out, int32_t samples, int32_
 // A big-endian block is swapped in the scratch copy; the little-endian twin is read from there.
 const uint8_t* ConvertSwappedSource(int32_t* type, const void* source, int32_t samples, void* scratch)
 {
-    if (*type < 0 || *type >= 16)
-        return static_cast<const uint8_t*>(source);
+    if (*type < 0 || *type >= 16) return static_cast<const uint8_t*>(source);
     auto* out = static_cast<uint8_t*>(scratch);
     ConvertSwapSamples(static_cast<const uint8_t*>(source), out, samples, GetAsioSampleBytes(*type));
     *type = ConvertLittleTwin(*type);
     return out;
 }
 
-void ConvertSwapInPlace(uint8_t* data, int32_t samples, int32_t bytes) { ConvertSwapSamples(data, data, samples, bytes); }
+void ConvertSwapInPlace(uint8_t* data, int32_t samples, int32_t bytes)
+{
+    ConvertSwapSamples(data, data, samples, bytes);
+}
 
 int32_t ConvertLoad32(const uint8_t* p)
 {
@@ -123,9 +138,12 @@ float ConvertSampleToFloat(int32_t type, const uint8_t* s, int32_t i)
 {
     switch (type)
     {
-    case kAsioInt16Lsb: return static_cast<float>(ConvertLoad16(s + 2 * i)) * kScale15;
-    case kAsioInt24Lsb: return static_cast<float>(ConvertLoad24(s + 3 * i)) * kScale31;
-    case kAsioInt32Lsb: return static_cast<float>(ConvertLoad32(s + 4 * i)) * kScale31;
+    case kAsioInt16Lsb:
+        return static_cast<float>(ConvertLoad16(s + 2 * i)) * kScale15;
+    case kAsioInt24Lsb:
+        return static_cast<float>(ConvertLoad24(s + 3 * i)) * kScale31;
+    case kAsioInt32Lsb:
+        return static_cast<float>(ConvertLoad32(s + 4 * i)) * kScale31;
     case kAsioFloat32Lsb:
     {
         float f;
@@ -147,7 +165,8 @@ float ConvertSampleToFloat(int32_t type, const uint8_t* s, int32_t i)
     default:
     {
         const int32_t bits = ConvertContainerBits(type);
-        return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(ConvertLoad32(s + 4 * i)) << (32 - bits))) *
+        return static_cast<float>(
+                   static_cast<int32_t>(static_cast<uint32_t>(ConvertLoad32(s + 4 * i)) << (32 - bits))) *
                kScale31;
     }
     }
@@ -177,10 +196,18 @@ bool ConvertDeviceSample(int32_t type, const uint8_t* s, int32_t i, int32_t devi
     {
         switch (type)
         {
-        case kAsioInt16Lsb: *out = ConvertLoad16(s + 2 * i); return true;
-        case kAsioInt24Lsb: *out = ConvertLoad24(s + 3 * i) >> 16; return true;
-        case kAsioInt32Lsb: *out = ConvertLoad32(s + 4 * i) >> 16; return true;
-        case kAsioFloat32Lsb: case kAsioFloat64Lsb: case kAsioStereoFloat:
+        case kAsioInt16Lsb:
+            *out = ConvertLoad16(s + 2 * i);
+            return true;
+        case kAsioInt24Lsb:
+            *out = ConvertLoad24(s + 3 * i) >> 16;
+            return true;
+        case kAsioInt32Lsb:
+            *out = ConvertLoad32(s + 4 * i) >> 16;
+            return true;
+        case kAsioFloat32Lsb:
+        case kAsioFloat64Lsb:
+        case kAsioStereoFloat:
             *out = ConvertClip16(ConvertSampleToFloat(type, s, i));
             return true;
         default:
@@ -199,8 +226,13 @@ bool ConvertDeviceSample(int32_t type, const uint8_t* s, int32_t i, int32_t devi
     {
         switch (type)
         {
-        case kAsioInt32Lsb: *out = ConvertLoad32(s + 4 * i); return true;
-        case kAsioFloat32Lsb: case kAsioStereoFloat: *out = ConvertClip32(ConvertSampleToFloat(type, s, i)); return true;
+        case kAsioInt32Lsb:
+            *out = ConvertLoad32(s + 4 * i);
+            return true;
+        case kAsioFloat32Lsb:
+        case kAsioStereoFloat:
+            *out = ConvertClip32(ConvertSampleToFloat(type, s, i));
+            return true;
         case kAsioFloat64Lsb:
         {
             double d;
@@ -246,13 +278,11 @@ int32_t ConvertLoadDevice(const void* destination, int32_t index, int32_t device
 int32_t ConvertToDevice(bool mix, int32_t type, const uint8_t** source, void* destination, int32_t samples,
                         int32_t deviceBits, bool stereoDestination, void* scratch)
 {
-    if (!source || !*source || !destination || samples <= 0)
-        return 0;
+    if (!source || !*source || !destination || samples <= 0) return 0;
     const int32_t original = type;
     const uint8_t* s = ConvertSwappedSource(&type, *source, samples, scratch);
     int32_t probe = 0;
-    if (GetAsioSampleBytes(type) == 0 || !ConvertDeviceSample(type, s, 0, deviceBits, &probe))
-        return 0;
+    if (GetAsioSampleBytes(type) == 0 || !ConvertDeviceSample(type, s, 0, deviceBits, &probe)) return 0;
     // Type 128 gives both channels to a stereo 32-bit destination.
     const bool bothChannels = type == kAsioStereoFloat && deviceBits == 32 && stereoDestination;
     const int32_t step = stereoDestination && !bothChannels ? 2 : 1;
@@ -269,8 +299,7 @@ int32_t ConvertToDevice(bool mix, int32_t type, const uint8_t** source, void* de
         else
             ConvertDeviceSample(type, s, i, deviceBits, &v);
         const int32_t at = i * step;
-        if (mix)
-            v = ConvertLoadDevice(destination, at, deviceBits) / 2 + v / 2;
+        if (mix) v = ConvertLoadDevice(destination, at, deviceBits) / 2 + v / 2;
         ConvertStoreDevice(destination, at, deviceBits, v);
     }
     *source += static_cast<size_t>(samples) * static_cast<size_t>(GetAsioSampleBytes(original));
@@ -281,12 +310,20 @@ int32_t ConvertWordLength(int32_t type)
 {
     switch (ConvertLittleTwin(type))
     {
-    case kAsioInt16Lsb: case kAsioInt32Lsb16: return 16;
-    case kAsioInt24Lsb: case kAsioInt32Lsb24: return 24;
-    case kAsioInt32Lsb: return 32;
-    case kAsioInt32Lsb18: return 18;
-    case kAsioInt32Lsb20: return 20;
-    default: return 0;
+    case kAsioInt16Lsb:
+    case kAsioInt32Lsb16:
+        return 16;
+    case kAsioInt24Lsb:
+    case kAsioInt32Lsb24:
+        return 24;
+    case kAsioInt32Lsb:
+        return 32;
+    case kAsioInt32Lsb18:
+        return 18;
+    case kAsioInt32Lsb20:
+        return 20;
+    default:
+        return 0;
     }
 }
 
@@ -320,7 +357,9 @@ void ConvertWriteWord(int32_t type, uint8_t* d, int32_t i, double x)
         std::memcpy(d + 4 * i, &f, 4);
         return;
     }
-    case kAsioFloat64Lsb: std::memcpy(d + 8 * i, &x, 8); return;
+    case kAsioFloat64Lsb:
+        std::memcpy(d + 8 * i, &x, 8);
+        return;
     default:
     {
         const int32_t v = ConvertClip32(x) >> (32 - ConvertContainerBits(type));
@@ -353,10 +392,12 @@ bool ConvertAllZero(const float* floats, int32_t samples, int32_t stride)
     return stride == 2 ? ConvertAllZeroAt<2>(floats, samples) : ConvertAllZeroAt<1>(floats, samples);
 }
 
-// The plain writes of the little-endian types without dither noise, in loops the compiler
-// can widen (one per source stride); true when the type has one.
+// The plain writes of the little-endian integer types without dither noise, in loops the
+// compiler can widen (one per source stride); true when the type has one. The 32-bit float
+// type is copied by ConvertCopyFloats.
 template <int32_t Stride>
-__attribute__((always_inline)) inline bool ConvertFloatsFastAt(int32_t type, uint8_t* d, const float* f, int32_t samples)
+__attribute__((always_inline)) inline bool ConvertFloatsFastAt(int32_t type, uint8_t* d, const float* f,
+                                                               int32_t samples)
 {
     switch (type)
     {
@@ -379,7 +420,8 @@ __attribute__((always_inline)) inline bool ConvertFloatsFastAt(int32_t type, uin
         return true;
     case kAsioInt24Lsb:
     {
-        auto word24 = [&](int32_t i) {
+        auto word24 = [&](int32_t i)
+        {
             return static_cast<uint32_t>(static_cast<int32_t>(
                 std::min(std::max(f[i * Stride] * 8388608.0f, -8388608.0f), 8388607.0f)));
         };
@@ -401,34 +443,132 @@ __attribute__((always_inline)) inline bool ConvertFloatsFastAt(int32_t type, uin
         }
         return true;
     }
-    case kAsioFloat32Lsb:
-        if (Stride == 1)
-            std::memcpy(d, f, static_cast<size_t>(samples) * 4);
-        else
-            for (int32_t i = 0; i < samples; ++i) std::memcpy(d + 4 * i, f + i * Stride, 4);
-        return true;
-    default: return false;
+    default:
+        return false;
     }
 }
+// Explicit AVX2 loops for the packed integer types at stride 1, which the compiler does not
+// widen by itself; each answers how many samples it did (the rest go through the plain loop).
+// They clip and truncate as the plain loops do.
+__attribute__((target("avx2"))) int32_t ConvertFloatsTo16Avx2(uint8_t* d, const float* f, int32_t samples)
+{
+    const __m256 scale = _mm256_set1_ps(32768.0f), top = _mm256_set1_ps(32767.0f),
+                 bottom = _mm256_set1_ps(-32768.0f);
+    int32_t i = 0;
+    for (; i + 16 <= samples; i += 16)
+    {
+        const __m256 a =
+            _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(f + i), scale), top), bottom);
+        const __m256 b =
+            _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(f + i + 8), scale), top), bottom);
+        // The pack works per half: a0-3 b0-3 | a4-7 b4-7, put back in order by the permute.
+        const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+// Eight samples clipped to 24 bits, their low three bytes packed twelve to a half (words 0-2
+// and 4-6).
+__attribute__((target("avx2"), always_inline)) inline __m256i ConvertEightTo24Avx2(const float* at)
+{
+    const __m256 x =
+        _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(at), _mm256_set1_ps(8388608.0f)),
+                                    _mm256_set1_ps(8388607.0f)),
+                      _mm256_set1_ps(-8388608.0f));
+    const __m256i bytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return _mm256_shuffle_epi8(_mm256_cvttps_epi32(x), bytes);
+}
+__attribute__((target("avx2"))) int32_t ConvertFloatsTo24Avx2(uint8_t* d, const float* f, int32_t samples)
+{
+    // Sixteen samples make 48 bytes: the first eight's six words and the first two words of the
+    // second eight in one store, that one's other four words in a second.
+    const __m256i firstWords = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
+    const __m256i secondWords = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1);
+    int32_t i = 0;
+    for (; i + 16 <= samples; i += 16)
+    {
+        const __m256i a = _mm256_permutevar8x32_epi32(ConvertEightTo24Avx2(f + i), firstWords);
+        const __m256i b = _mm256_permutevar8x32_epi32(ConvertEightTo24Avx2(f + i + 8), secondWords);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * i), _mm256_blend_epi32(a, b, 0xC0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i + 32), _mm256_castsi256_si128(b));
+    }
+    return i;
+}
+__attribute__((target("avx2"))) int32_t Convert24ToFloatsAvx2(const uint8_t* s, float* d, int32_t samples)
+{
+    const __m256 scale = _mm256_set1_ps(kScale31);
+    // Each sample into the top three bytes of a word: the first half reads bytes 0-11 of its
+    // load, the second bytes 4-15 of a load that starts eight bytes on (so nothing is read past
+    // the 24 bytes of the eight samples).
+    const __m256i bytes = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, //
+                                           -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15);
+    int32_t i = 0;
+    for (; i + 8 <= samples; i += 8)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i + 8));
+        const __m256i v =
+            _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), bytes);
+        _mm256_storeu_ps(d + i, _mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
+    }
+    return i;
+}
+
 // The loops once more for processors with AVX2, chosen at run time: eight samples a step.
-__attribute__((target("avx2"))) bool ConvertFloatsFastAvx2(int32_t type, uint8_t* d, const float* f, int32_t samples,
+__attribute__((target("avx2"))) bool ConvertFloatsFastAvx2(int32_t type, uint8_t* d, const float* f,
+                                                           int32_t samples, int32_t stride)
+{
+    if (stride == 1 && (type == kAsioInt16Lsb || type == kAsioInt24Lsb))
+    {
+        const int32_t bytes = type == kAsioInt16Lsb ? 2 : 3;
+        const int32_t done = type == kAsioInt16Lsb ? ConvertFloatsTo16Avx2(d, f, samples)
+                                                   : ConvertFloatsTo24Avx2(d, f, samples);
+        return ConvertFloatsFastAt<1>(type, d + static_cast<size_t>(done) * bytes, f + done, samples - done);
+    }
+    return stride == 2 ? ConvertFloatsFastAt<2>(type, d, f, samples)
+                       : ConvertFloatsFastAt<1>(type, d, f, samples);
+}
+__attribute__((target("avx2"))) bool ConvertToFloatsFastAvx2(int32_t type, const uint8_t* s, float* d,
+                                                             int32_t samples, int32_t step);
+
+// The 32-bit float copy with the all-zero test in the same pass; true when every sample was
+// exactly 0 (of either sign).
+template <int32_t Stride>
+__attribute__((always_inline)) inline bool ConvertCopyFloatsAt(uint8_t* d, const float* f, int32_t samples)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < samples; ++i)
+    {
+        uint32_t v;
+        std::memcpy(&v, f + static_cast<ptrdiff_t>(i) * Stride, 4);
+        bits |= v & 0x7FFFFFFFu;
+        std::memcpy(d + 4 * i, &v, 4);
+    }
+    return bits == 0;
+}
+__attribute__((target("avx2"))) bool ConvertCopyFloatsAvx2(uint8_t* d, const float* f, int32_t samples,
                                                            int32_t stride)
 {
-    return stride == 2 ? ConvertFloatsFastAt<2>(type, d, f, samples) : ConvertFloatsFastAt<1>(type, d, f, samples);
+    return stride == 2 ? ConvertCopyFloatsAt<2>(d, f, samples) : ConvertCopyFloatsAt<1>(d, f, samples);
 }
-__attribute__((target("avx2"))) bool ConvertToFloatsFastAvx2(int32_t type, const uint8_t* s, float* d, int32_t samples,
-                                                             int32_t step);
+bool ConvertCopyFloats(uint8_t* d, const float* f, int32_t samples, int32_t stride)
+{
+    if (ConvertHasAvx2()) return ConvertCopyFloatsAvx2(d, f, samples, stride);
+    return stride == 2 ? ConvertCopyFloatsAt<2>(d, f, samples) : ConvertCopyFloatsAt<1>(d, f, samples);
+}
 
 bool ConvertFloatsFast(int32_t type, uint8_t* d, const float* f, int32_t samples, int32_t stride)
 {
-    if (ConvertHasAvx2())
-        return ConvertFloatsFastAvx2(type, d, f, samples, stride);
-    return stride == 2 ? ConvertFloatsFastAt<2>(type, d, f, samples) : ConvertFloatsFastAt<1>(type, d, f, samples);
+    if (ConvertHasAvx2()) return ConvertFloatsFastAvx2(type, d, f, samples, stride);
+    return stride == 2 ? ConvertFloatsFastAt<2>(type, d, f, samples)
+                       : ConvertFloatsFastAt<1>(type, d, f, samples);
 }
 
 // The reads of the little-endian types into floats, one loop per destination step.
 template <int32_t Step>
-__attribute__((always_inline)) inline bool ConvertToFloatsFastAt(int32_t type, const uint8_t* s, float* d, int32_t samples)
+__attribute__((always_inline)) inline bool ConvertToFloatsFastAt(int32_t type, const uint8_t* s, float* d,
+                                                                 int32_t samples)
 {
     switch (type)
     {
@@ -463,7 +603,8 @@ __attribute__((always_inline)) inline bool ConvertToFloatsFastAt(int32_t type, c
         }
         for (; i < samples; ++i)
         {
-            const uint32_t v = static_cast<uint32_t>(s[3 * i]) << 8 | static_cast<uint32_t>(s[3 * i + 1]) << 16 |
+            const uint32_t v = static_cast<uint32_t>(s[3 * i]) << 8 |
+                               static_cast<uint32_t>(s[3 * i + 1]) << 16 |
                                static_cast<uint32_t>(s[3 * i + 2]) << 24;
             d[i * Step] = static_cast<float>(static_cast<int32_t>(v)) * kScale31;
         }
@@ -473,22 +614,30 @@ __attribute__((always_inline)) inline bool ConvertToFloatsFastAt(int32_t type, c
         if (Step == 1)
             std::memcpy(d, s, static_cast<size_t>(samples) * 4);
         else
-            for (int32_t i = 0; i < samples; ++i) std::memcpy(d + i * Step, s + 4 * i, 4);
+            for (int32_t i = 0; i < samples; ++i)
+                std::memcpy(d + i * Step, s + 4 * i, 4);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
-__attribute__((target("avx2"))) bool ConvertToFloatsFastAvx2(int32_t type, const uint8_t* s, float* d, int32_t samples,
-                                                             int32_t step)
+__attribute__((target("avx2"))) bool ConvertToFloatsFastAvx2(int32_t type, const uint8_t* s, float* d,
+                                                             int32_t samples, int32_t step)
 {
-    return step == 2 ? ConvertToFloatsFastAt<2>(type, s, d, samples) : ConvertToFloatsFastAt<1>(type, s, d, samples);
+    if (step == 1 && type == kAsioInt24Lsb)
+    {
+        const int32_t done = Convert24ToFloatsAvx2(s, d, samples);
+        return ConvertToFloatsFastAt<1>(type, s + static_cast<size_t>(done) * 3, d + done, samples - done);
+    }
+    return step == 2 ? ConvertToFloatsFastAt<2>(type, s, d, samples)
+                     : ConvertToFloatsFastAt<1>(type, s, d, samples);
 }
 
 bool ConvertToFloatsFast(int32_t type, const uint8_t* s, float* d, int32_t samples, int32_t step)
 {
-    if (ConvertHasAvx2())
-        return ConvertToFloatsFastAvx2(type, s, d, samples, step);
-    return step == 2 ? ConvertToFloatsFastAt<2>(type, s, d, samples) : ConvertToFloatsFastAt<1>(type, s, d, samples);
+    if (ConvertHasAvx2()) return ConvertToFloatsFastAvx2(type, s, d, samples, step);
+    return step == 2 ? ConvertToFloatsFastAt<2>(type, s, d, samples)
+                     : ConvertToFloatsFastAt<1>(type, s, d, samples);
 }
 } // namespace
 
@@ -496,22 +645,38 @@ int32_t GetAsioSampleBytes(int32_t type)
 {
     switch (type)
     {
-    case kAsioInt16Msb: case kAsioInt16Lsb: return 2;
-    case kAsioInt24Msb: case kAsioInt24Lsb: return 3;
-    case kAsioInt32Msb: case kAsioInt32Lsb: case kAsioFloat32Msb: case kAsioFloat32Lsb:
-    case kAsioInt32Msb16: case kAsioInt32Msb18: case kAsioInt32Msb20: case kAsioInt32Msb24:
-    case kAsioInt32Lsb16: case kAsioInt32Lsb18: case kAsioInt32Lsb20: case kAsioInt32Lsb24: return 4;
-    case kAsioFloat64Lsb: return 8;
-    case kAsioStereoFloat: return 8;
-    default: return 0; // the big-endian 64-bit float and the DSD types are not converted
+    case kAsioInt16Msb:
+    case kAsioInt16Lsb:
+        return 2;
+    case kAsioInt24Msb:
+    case kAsioInt24Lsb:
+        return 3;
+    case kAsioInt32Msb:
+    case kAsioInt32Lsb:
+    case kAsioFloat32Msb:
+    case kAsioFloat32Lsb:
+    case kAsioInt32Msb16:
+    case kAsioInt32Msb18:
+    case kAsioInt32Msb20:
+    case kAsioInt32Msb24:
+    case kAsioInt32Lsb16:
+    case kAsioInt32Lsb18:
+    case kAsioInt32Lsb20:
+    case kAsioInt32Lsb24:
+        return 4;
+    case kAsioFloat64Lsb:
+        return 8;
+    case kAsioStereoFloat:
+        return 8;
+    default:
+        return 0; // the big-endian 64-bit float and the DSD types are not converted
     }
 }
 
-int32_t AddAsioToFloat(int32_t type, const void* source, float* destination, int32_t samples, bool stereoDestination,
-                       float gain, void* scratch)
+int32_t AddAsioToFloat(int32_t type, const void* source, float* destination, int32_t samples,
+                       bool stereoDestination, float gain, void* scratch)
 {
-    if (!source || !destination || samples <= 0 || GetAsioSampleBytes(type) == 0)
-        return 0;
+    if (!source || !destination || samples <= 0 || GetAsioSampleBytes(type) == 0) return 0;
     const uint8_t* s = ConvertSwappedSource(&type, source, samples, scratch);
     const int32_t step = stereoDestination ? 2 : 1;
     if (type == kAsioInt24Lsb)
@@ -527,22 +692,20 @@ int32_t AddAsioToFloat(int32_t type, const void* source, float* destination, int
     return 1;
 }
 
-int32_t AsioToFloat(int32_t type, const void* source, float* destination, int32_t samples, bool stereoDestination,
-                    void* scratch)
+int32_t AsioToFloat(int32_t type, const void* source, float* destination, int32_t samples,
+                    bool stereoDestination, void* scratch)
 {
-    if (!source || !destination || samples <= 0 || GetAsioSampleBytes(type) == 0)
-        return 0;
+    if (!source || !destination || samples <= 0 || GetAsioSampleBytes(type) == 0) return 0;
     const uint8_t* s = ConvertSwappedSource(&type, source, samples, scratch);
     const int32_t step = stereoDestination ? 2 : 1;
-    if (ConvertToFloatsFast(type, s, destination, samples, step))
-        return 1;
+    if (ConvertToFloatsFast(type, s, destination, samples, step)) return 1;
     for (int32_t i = 0; i < samples; ++i)
         destination[i * step] = ConvertSampleToFloat(type, s, i);
     return 1;
 }
 
-int32_t AsioToDeviceFormat(int32_t type, const uint8_t** source, void* destination, int32_t samples, int32_t deviceBits,
-                           bool stereoDestination, void* scratch)
+int32_t AsioToDeviceFormat(int32_t type, const uint8_t** source, void* destination, int32_t samples,
+                           int32_t deviceBits, bool stereoDestination, void* scratch)
 {
     return ConvertToDevice(false, type, source, destination, samples, deviceBits, stereoDestination, scratch);
 }
@@ -553,8 +716,8 @@ int32_t MixAsioIntoDeviceFormat(int32_t type, const uint8_t** source, void* dest
     return ConvertToDevice(true, type, source, destination, samples, deviceBits, stereoDestination, scratch);
 }
 
-int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, int32_t samples, int32_t sourceStride,
-                    CPOWrDither* dither, AsioDitherScratch* scratch)
+int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, int32_t samples,
+                    int32_t sourceStride, CPOWrDither* dither, AsioDitherScratch* scratch)
 {
     const int32_t bytes = GetAsioSampleBytes(type);
     if (!destination || !*destination || !floats || samples <= 0 || bytes == 0 || type == kAsioStereoFloat)
@@ -572,6 +735,15 @@ int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, in
         ditherBits = 32;
     const int32_t ditherType = GetDitherType();
     const bool ditherStage = word != 0 && ditherBits < word && ditherType != kDitherNone;
+    if (ConvertLittleTwin(type) == kAsioFloat32Lsb)
+    {
+        if (ConvertCopyFloats(d, floats, samples, stride))
+            std::memset(d, 0, static_cast<size_t>(samples) * 4);
+        else if (type < 16)
+            ConvertSwapInPlace(d, samples, 4);
+        *destination += static_cast<size_t>(samples) * 4;
+        return 1;
+    }
     if ((ditherStage || word == 0) && ConvertAllZero(floats, samples, stride))
     {
         std::memset(d, 0, static_cast<size_t>(samples) * static_cast<size_t>(bytes));
@@ -593,8 +765,7 @@ int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, in
     const float* noise = ditherStage ? GetDitherNoiseTable() : nullptr;
     if (!noise && ConvertFloatsFast(ConvertLittleTwin(type), d, floats, samples, stride))
     {
-        if (type < 16)
-            ConvertSwapInPlace(d, samples, bytes);
+        if (type < 16) ConvertSwapInPlace(d, samples, bytes);
         *destination += static_cast<size_t>(samples) * static_cast<size_t>(bytes);
         return 1;
     }
@@ -605,24 +776,22 @@ int32_t FloatToAsio(int32_t type, uint8_t** destination, const float* floats, in
         double x = floats[i * stride];
         if (noise)
         {
-            if (at >= 40000)
-                at = 0;
+            if (at >= 40000) at = 0;
             x += noise[at++] * noiseScale;
         }
         ConvertWriteWord(type, d, i, x);
     }
-    if (type < 16)
-        ConvertSwapInPlace(d, samples, bytes);
+    if (type < 16) ConvertSwapInPlace(d, samples, bytes);
     *destination += static_cast<size_t>(samples) * static_cast<size_t>(bytes);
     return 1;
 }
 
-int32_t IntToAsio(int32_t type, uint8_t** destination, const void* integers, int32_t samples, int32_t sourceBits,
-                  int32_t sourceStride)
+int32_t IntToAsio(int32_t type, uint8_t** destination, const void* integers, int32_t samples,
+                  int32_t sourceBits, int32_t sourceStride)
 {
     const int32_t bytes = GetAsioSampleBytes(type);
-    if (!destination || !*destination || !integers || samples <= 0 || bytes == 0 || type == kAsioStereoFloat ||
-        (sourceBits != 16 && sourceBits != 24 && sourceBits != 32))
+    if (!destination || !*destination || !integers || samples <= 0 || bytes == 0 ||
+        type == kAsioStereoFloat || (sourceBits != 16 && sourceBits != 24 && sourceBits != 32))
         return 0;
     const int32_t stride = sourceStride < 1 ? 1 : sourceStride;
     const auto* s = static_cast<const uint8_t*>(integers);
@@ -632,7 +801,8 @@ int32_t IntToAsio(int32_t type, uint8_t** destination, const void* integers, int
     {
         // The source at full 32-bit scale.
         const int32_t k = i * stride;
-        const int32_t v = sourceBits == 16 ? static_cast<int32_t>(static_cast<uint32_t>(ConvertLoad16(s + 2 * k)) << 16)
+        const int32_t v = sourceBits == 16
+                              ? static_cast<int32_t>(static_cast<uint32_t>(ConvertLoad16(s + 2 * k)) << 16)
                           : sourceBits == 24 ? ConvertLoad24(s + 3 * k)
                                              : ConvertLoad32(s + 4 * k);
         switch (little)
@@ -648,10 +818,13 @@ int32_t IntToAsio(int32_t type, uint8_t** destination, const void* integers, int
             d[3 * i + 1] = static_cast<uint8_t>(v >> 16);
             d[3 * i + 2] = static_cast<uint8_t>(v >> 24);
             break;
-        case kAsioInt32Lsb: std::memcpy(d + 4 * i, &v, 4); break;
+        case kAsioInt32Lsb:
+            std::memcpy(d + 4 * i, &v, 4);
+            break;
         case kAsioFloat32Lsb:
         {
-            const float f = sourceBits == 16 ? static_cast<float>(v >> 16) * kScale15 : static_cast<float>(v) * kScale31;
+            const float f =
+                sourceBits == 16 ? static_cast<float>(v >> 16) * kScale15 : static_cast<float>(v) * kScale31;
             std::memcpy(d + 4 * i, &f, 4);
             break;
         }
@@ -669,8 +842,7 @@ int32_t IntToAsio(int32_t type, uint8_t** destination, const void* integers, int
         }
         }
     }
-    if (type < 16)
-        ConvertSwapInPlace(d, samples, bytes);
+    if (type < 16) ConvertSwapInPlace(d, samples, bytes);
     *destination += static_cast<size_t>(samples) * static_cast<size_t>(bytes);
     return 1;
 }

@@ -257,4 +257,71 @@ TEST_F(AsioConvertTest, SilenceStaysSilentAndDitherStaysBelowTheLastBit)
     }
     EXPECT_GT(differing, 0);
 }
+
+// Blocks long enough for the wide loops (and an odd tail), read from both source strides and
+// written to both destination steps: every sample as the one-sample rule says, and nothing
+// written past the block.
+TEST_F(AsioConvertTest, LongBlocksFollowTheSampleRuleInEveryLoop)
+{
+    constexpr int32_t kCount = 37;
+    std::vector<float> source(2 * kCount);
+    const float edges[] = {1.5f, -1.5f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, 0.0f, 1e-9f, -1e-9f};
+    for (int32_t i = 0; i < 2 * kCount; ++i)
+        source[static_cast<size_t>(i)] = i < 9 ? edges[i] : std::sin(static_cast<float>(i) * 0.37f) * 0.9f;
+    struct Case
+    {
+        int32_t type;
+        int32_t bits;
+        bool big;
+    };
+    for (const Case c : {Case{kAsioInt16Lsb, 16, false}, Case{kAsioInt24Lsb, 24, false}, Case{kAsioInt32Lsb, 32, false},
+                         Case{kAsioInt24Msb, 24, true}})
+        for (const int32_t stride : {1, 2})
+        {
+            const int32_t size = c.bits / 8;
+            Bytes out(static_cast<size_t>(kCount * size + 8), 0xAA);
+            uint8_t* write = out.data();
+            ASSERT_EQ(FloatToAsio(c.type, &write, source.data(), kCount, stride, nullptr, nullptr), 1);
+            EXPECT_EQ(write, out.data() + kCount * size);
+            EXPECT_TRUE(std::all_of(out.end() - 8, out.end(), [](uint8_t b) { return b == 0xAA; }));
+            const double full = std::ldexp(1.0, c.bits - 1);
+            std::vector<float> expectedBack(kCount);
+            for (int32_t i = 0; i < kCount; ++i)
+            {
+                const double x = std::trunc(static_cast<double>(source[static_cast<size_t>(i * stride)]) * full);
+                const int64_t want = static_cast<int64_t>(std::clamp(x, -full, full - 1.0));
+                int64_t got = 0;
+                for (int32_t b = 0; b < size; ++b)
+                {
+                    const uint8_t byte = out[static_cast<size_t>(i * size + (c.big ? size - 1 - b : b))];
+                    got |= static_cast<int64_t>(byte) << (8 * b);
+                }
+                got = got >= full ? got - 2 * static_cast<int64_t>(full) : got;
+                ASSERT_EQ(got, want) << "type " << c.type << " stride " << stride << " sample " << i;
+                expectedBack[static_cast<size_t>(i)] = static_cast<float>(static_cast<double>(want) / full);
+            }
+            for (const bool stereo : {false, true})
+            {
+                const Bytes exact(out.begin(), out.end() - 8); // a read past the block shows up
+                std::vector<float> back(static_cast<size_t>(2 * kCount), 7.0f);
+                ASSERT_EQ(AsioToFloat(c.type, exact.data(), back.data(), kCount, stereo, scratch), 1);
+                for (int32_t i = 0; i < kCount; ++i)
+                    ASSERT_EQ(back[static_cast<size_t>(stereo ? 2 * i : i)], expectedBack[static_cast<size_t>(i)])
+                        << "type " << c.type << " sample " << i;
+                EXPECT_EQ(back[stereo ? 1 : kCount], 7.0f);
+            }
+        }
+
+    // 32-bit floats are copied bit for bit (a -0 among other samples too); a block of zeros of
+    // either sign is written as zero bytes.
+    source[3] = -0.0f;
+    std::vector<float> copy(kCount);
+    uint8_t* write = reinterpret_cast<uint8_t*>(copy.data());
+    ASSERT_EQ(FloatToAsio(kAsioFloat32Lsb, &write, source.data(), kCount, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(std::memcmp(copy.data(), source.data(), kCount * 4), 0);
+    const std::vector<float> negativeZeros(kCount, -0.0f);
+    write = reinterpret_cast<uint8_t*>(copy.data());
+    ASSERT_EQ(FloatToAsio(kAsioFloat32Lsb, &write, negativeZeros.data(), kCount, 1, nullptr, nullptr), 1);
+    EXPECT_TRUE(std::all_of(copy.begin(), copy.end(), [](float v) { return !std::signbit(v) && v == 0.0f; }));
+}
 } // namespace
