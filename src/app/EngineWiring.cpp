@@ -9,6 +9,8 @@
 #include "playback/SampleConvert.h"
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
+#include "devices/DeviceInstall.h"
+#include "recording/RecordInputs.h"
 
 #include "model/ModelNeighbours.h"
 #include "model/ProjectLifeServices.h"
@@ -90,5 +92,9 @@ void InstallEngineServices()
     // released with their tracks), then the project file's releases in front of both.
     halmora::routing::InstallRoutingServices();
     InstallProjectFileServices();
+
+    // The device layer and the record units join the data model's start-up.
+    halmora::InstallDeviceServices();
+    halmora::InstallRecordingServices();
 }
 } // namespace halmora::app
