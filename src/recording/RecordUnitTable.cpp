@@ -57,7 +57,7 @@ RecordUnit* GetTrackRecordUnit(ProjektInfo* project, SampleInfo* track)
     if (!track)
         return nullptr;
     const bool ownUnit = halmora::model::Hooks().factorSetting(kSettingMixerBusRecording) != 0 &&
-                         (track->si_BusFlags & 0x6) != 0 && project &&
+                         (track->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS)) != 0 && project &&
                          halmora::EngineServices().lowLatencyMonitorMode(project) != 0;
     int32_t index = 0;
     if (ownUnit && GetRecordInputCount() + track->si_Number < kRecordUnits)

@@ -108,7 +108,7 @@ TEST_F(RecordInputsTest, ATracksUnitAndTheSmallQueries)
     engine.lowLatencyMonitorMode = &LowLatency;
     InstallDeviceEngineServices(engine);
     ProjektInfo project{};
-    track.si_BusFlags = 0x2;
+    track.si_TypeFlags = SITY_SUBMIX_BUS;
     track.si_Number = 3;
     EXPECT_EQ(GetTrackRecordUnit(&project, &track), GetRecordUnit(4 + 3));
 
