@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,24 +168,29 @@ public:
     using CYqStringList::GetKeyAt;
 };
 
-// Keys with an object pointer each: key, zero, the 8 bytes of the pointer. With `owning`
-// the map deletes its objects when they are removed by key and when the map is emptied.
+// Keys with an object each: key, zero, and 8 bytes that name the entry's object slot. The
+// objects themselves sit in an array of aligned slots beside the pool, so every stored pointer
+// stays visible as a pointer (to leak checkers too) and a slot address never moves. With
+// `owning` the map deletes its objects when they are removed by key and when it is emptied.
 template <typename T>
 class CYqStringObjMap : public CYqStringList
 {
 public:
-    // The object slot of an entry. The pointer bytes in the pool need not be aligned, so the
-    // slot is read and written through this handle. An invalid slot reads null and ignores Set.
+    // The object slot of an entry; an invalid slot reads null and ignores Set.
     class Slot
     {
     public:
-        explicit Slot(char* where = nullptr) : m_where(where) {}
-        T* Get() const;
-        void Set(T* object) const;
+        explicit Slot(T** where = nullptr) : m_where(where) {}
+        T* Get() const { return m_where ? *m_where : nullptr; }
+        void Set(T* object) const
+        {
+            if (m_where)
+                *m_where = object;
+        }
         bool IsValid() const { return m_where != nullptr; }
 
     private:
-        char* m_where;
+        T** m_where;
     };
 
     CYqStringObjMap(bool caseInsensitive, bool owning) : CYqStringList(caseInsensitive), m_owning(owning) {}
@@ -194,6 +200,8 @@ public:
     void FreeAll() override
     {
         DeleteObjects();
+        m_slots.clear();
+        m_freeSlots.clear();
         CYqStringList::FreeAll();
     }
     char* LocateValue(char* entry, size_t keyLength, uint64_t* valueLength) const override
@@ -206,6 +214,7 @@ public:
     bool InsertBefore(const char*, int64_t, const char*, int64_t = -1) override { return false; }
     bool ReleaseBuffer() override { return false; }
     bool Remove(const char* key, int64_t length = -1) override;
+    bool RemoveAt(int32_t position) override;
 
     // Adds a key with its object; false for an unusable key or a null object.
     bool Add(const char* key, int64_t length, T* object);
@@ -220,33 +229,51 @@ public:
     void DeleteObjects();
 
     static T* UnsetMarker() { return reinterpret_cast<T*>(~uintptr_t{0}); }
-    static constexpr size_t kObjectSize = sizeof(T*);
+    static constexpr size_t kObjectSize = 8;
 
     // Walks the pool in pool order: fn(key, object).
     template <typename Fn>
     void ForEachInPoolOrder(Fn&& fn) const;
 
 private:
+    uint64_t SlotNumberAt(const char* where) const
+    {
+        uint64_t n = 0;
+        std::memcpy(&n, where, sizeof n);
+        return n;
+    }
+    T** SlotOfRecord(size_t record) const
+    {
+        const Record& r = m_records[record];
+        return const_cast<T**>(&m_slots[SlotNumberAt(m_pool.get() + r.offset + r.keyLength + 1)]);
+    }
+    uint64_t NewSlot(T* object)
+    {
+        if (!m_freeSlots.empty())
+        {
+            const uint64_t n = m_freeSlots.back();
+            m_freeSlots.pop_back();
+            m_slots[n] = object;
+            return n;
+        }
+        m_slots.push_back(object);
+        return m_slots.size() - 1;
+    }
+    void ForgetRecord(size_t record)
+    {
+        const Record& r = m_records[record];
+        const uint64_t n = SlotNumberAt(m_pool.get() + r.offset + r.keyLength + 1);
+        m_slots[n] = nullptr;
+        m_freeSlots.push_back(n);
+        RemoveRecord(static_cast<uint32_t>(record));
+    }
+
     bool m_owning;
+    std::deque<T*> m_slots; // a deque: slot addresses stay put as it grows
+    std::vector<uint64_t> m_freeSlots;
 };
 
 // ---- template members ----
-
-template <typename T>
-T* CYqStringObjMap<T>::Slot::Get() const
-{
-    T* object = nullptr;
-    if (m_where)
-        std::memcpy(&object, m_where, sizeof object);
-    return object;
-}
-
-template <typename T>
-void CYqStringObjMap<T>::Slot::Set(T* object) const
-{
-    if (m_where)
-        std::memcpy(m_where, &object, sizeof object);
-}
 
 template <typename T>
 bool CYqStringObjMap<T>::Add(const char* key, int64_t length, T* object)
@@ -255,9 +282,14 @@ bool CYqStringObjMap<T>::Add(const char* key, int64_t length, T* object)
     if (!object || !PrepareKey(key, length, k))
         return false;
     std::string entry(k.text, k.length);
+    const uint64_t slot = NewSlot(object);
     entry.push_back('\0');
-    entry.append(reinterpret_cast<const char*>(&object), sizeof object);
-    return AppendEntry(entry, kObjectSize);
+    entry.append(reinterpret_cast<const char*>(&slot), sizeof slot);
+    if (AppendEntry(entry, kObjectSize))
+        return true;
+    m_slots[slot] = nullptr;
+    m_freeSlots.push_back(slot);
+    return false;
 }
 
 template <typename T>
@@ -277,8 +309,7 @@ typename CYqStringObjMap<T>::Slot CYqStringObjMap<T>::GetOrAdd(const char* key, 
         if (record < 0)
             return Slot();
     }
-    const Record& r = m_records[static_cast<size_t>(record)];
-    return Slot(m_pool.get() + r.offset + r.keyLength + 1);
+    return Slot(SlotOfRecord(static_cast<size_t>(record)));
 }
 
 template <typename T>
@@ -288,19 +319,14 @@ T* CYqStringObjMap<T>::Lookup(const char* key, int64_t length) const
     if (m_records.empty() || !PrepareKey(key, length, k))
         return nullptr;
     const int64_t record = FindRecord(k);
-    if (record < 0)
-        return nullptr;
-    const Record& r = m_records[static_cast<size_t>(record)];
-    return Slot(m_pool.get() + r.offset + r.keyLength + 1).Get();
+    return record < 0 ? nullptr : *SlotOfRecord(static_cast<size_t>(record));
 }
 
 template <typename T>
 T* CYqStringObjMap<T>::GetAt(int32_t position) const
 {
-    char* value = nullptr;
-    if (!CYqStringList::GetKeyAt(position, &value))
-        return nullptr;
-    return Slot(value).Get();
+    const int64_t record = RecordOfPosition(position);
+    return record < 0 ? nullptr : *SlotOfRecord(static_cast<size_t>(record));
 }
 
 template <typename T>
@@ -312,13 +338,22 @@ bool CYqStringObjMap<T>::Remove(const char* key, int64_t length)
     const int64_t record = FindRecord(k);
     if (record < 0)
         return false;
-    const Record& r = m_records[static_cast<size_t>(record)];
-    T* object = Slot(m_pool.get() + r.offset + r.keyLength + 1).Get();
+    T* object = *SlotOfRecord(static_cast<size_t>(record));
     if (!object)
         return false;
     if (m_owning && object != UnsetMarker())
         delete object;
-    RemoveRecord(static_cast<uint32_t>(record));
+    ForgetRecord(static_cast<size_t>(record));
+    return true;
+}
+
+template <typename T>
+bool CYqStringObjMap<T>::RemoveAt(int32_t position)
+{
+    const int64_t record = RecordOfPosition(position);
+    if (record < 0)
+        return false;
+    ForgetRecord(static_cast<size_t>(record)); // the caller deletes the object it took out
     return true;
 }
 
@@ -327,13 +362,12 @@ void CYqStringObjMap<T>::DeleteObjects()
 {
     if (!m_owning)
         return;
-    ForEachInPoolOrder([](const char*, T* object) {
+    for (T*& object : m_slots)
+    {
         if (object && object != UnsetMarker())
             delete object;
-    });
-    // The pointers are gone: clear them so a later walk cannot delete them twice.
-    for (const Record& r : m_records)
-        Slot(m_pool.get() + r.offset + r.keyLength + 1).Set(nullptr);
+        object = nullptr;
+    }
 }
 
 template <typename T>
@@ -347,8 +381,7 @@ void CYqStringObjMap<T>::ForEachInPoolOrder(Fn&& fn) const
     while (p < end && *p)
     {
         const size_t keyLength = std::strlen(p);
-        T* object = Slot(const_cast<char*>(p) + keyLength + 1).Get();
-        fn(p, object);
+        fn(p, m_slots[SlotNumberAt(p + keyLength + 1)]);
         p += keyLength + 1 + kObjectSize;
     }
 }
