@@ -93,8 +93,7 @@ int32_t CYQLegacyIniFileSupport::ReadIniColor(COLORREF* destination, const char*
     int32_t rgb[3] = {};
     const int32_t n = ReadDecimalIntegers(value, ",", rgb, 3);
     if (destination)
-        *destination = RGB(static_cast<BYTE>(rgb[0] & 0xFF), static_cast<BYTE>(rgb[1] & 0xFF),
-                           static_cast<BYTE>(rgb[2] & 0xFF));
+        *destination = ParseColor(value);
     return (found && n == 3) ? 1 : 0;
 }
 
@@ -105,8 +104,7 @@ int32_t CYQLegacyIniFileSupport::ReadIniRect(RECT* destination, const char* def,
     const int32_t found = ReadIniString(value, def ? def : "", key, section, file, fallbackSection);
     int32_t v[4] = {};
     const int32_t n = ReadDecimalIntegers(value, ",", v, 4);
-    if (destination)
-        *destination = RECT{v[0], v[1], v[2], v[3]};
+    ParseRect(value, destination);
     return (found && n == 4) ? 1 : 0;
 }
 

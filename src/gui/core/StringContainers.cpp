@@ -88,6 +88,14 @@ int64_t CYqStringList::FindRecord(const PreparedKey& key) const
     return -1;
 }
 
+int64_t CYqStringList::FindKey(const char* key, int64_t length) const
+{
+    PreparedKey k;
+    if (m_records.empty() || !PrepareKey(key, length, k))
+        return -1;
+    return FindRecord(k);
+}
+
 bool CYqStringList::ReservePool(size_t needed)
 {
     needed = RoundUp4(needed);
@@ -292,10 +300,7 @@ bool CYqStringList::InsertBefore(const char* key, int64_t length, const char* be
 
 bool CYqStringList::Remove(const char* key, int64_t length)
 {
-    PreparedKey k;
-    if (m_records.empty() || !PrepareKey(key, length, k))
-        return false;
-    const int64_t record = FindRecord(k);
+    const int64_t record = FindKey(key, length);
     if (record < 0)
         return false;
     RemoveRecord(static_cast<uint32_t>(record));
@@ -309,10 +314,7 @@ void CYqStringList::RemoveAll()
 
 int32_t CYqStringList::Find(const char* key, int64_t length) const
 {
-    PreparedKey k;
-    if (m_records.empty() || !PrepareKey(key, length, k))
-        return -1;
-    const int64_t record = FindRecord(k);
+    const int64_t record = FindKey(key, length);
     return record < 0 ? -1 : PositionOfRecord(static_cast<uint32_t>(record));
 }
 
@@ -346,10 +348,7 @@ const char* CYqStringList::GetKeyAt(int32_t position, char** value) const
 
 char* CYqStringList::GetValue(const char* key, int64_t length) const
 {
-    PreparedKey k;
-    if (m_records.empty() || !PrepareKey(key, length, k))
-        return nullptr;
-    const int64_t record = FindRecord(k);
+    const int64_t record = FindKey(key, length);
     if (record < 0)
         return nullptr;
     const Record& r = m_records[static_cast<size_t>(record)];
@@ -369,10 +368,7 @@ int64_t CYqStringList::GetValueLength(const char* key, int64_t length) const
 
 bool CYqStringList::SetValue(const char* key, int64_t length, const char* value, int64_t valueLength)
 {
-    PreparedKey k;
-    if (m_records.empty() || !PrepareKey(key, length, k))
-        return false;
-    const int64_t record = FindRecord(k);
+    const int64_t record = FindKey(key, length);
     if (record < 0)
         return false;
     return ReplaceValueAt(static_cast<uint32_t>(record), value, valueLength);

@@ -116,6 +116,8 @@ protected:
     bool KeysEqual(const char* a, const char* b, size_t length) const;
     // Record number of a prepared key, or -1.
     int64_t FindRecord(const PreparedKey& key) const;
+    // Record number of a key, or -1 (also for an empty container or an unusable key).
+    int64_t FindKey(const char* key, int64_t length) const;
     bool ReservePool(size_t needed);
     // Appends an entry (key, zero, value part) at the end of the pool and registers it.
     bool AppendEntry(const std::string& entry, uint64_t valueLength);
@@ -315,10 +317,7 @@ typename CYqStringObjMap<T>::Slot CYqStringObjMap<T>::GetOrAdd(const char* key, 
 template <typename T>
 T* CYqStringObjMap<T>::Lookup(const char* key, int64_t length) const
 {
-    PreparedKey k;
-    if (m_records.empty() || !PrepareKey(key, length, k))
-        return nullptr;
-    const int64_t record = FindRecord(k);
+    const int64_t record = FindKey(key, length);
     return record < 0 ? nullptr : *SlotOfRecord(static_cast<size_t>(record));
 }
 
@@ -332,10 +331,7 @@ T* CYqStringObjMap<T>::GetAt(int32_t position) const
 template <typename T>
 bool CYqStringObjMap<T>::Remove(const char* key, int64_t length)
 {
-    PreparedKey k;
-    if (m_records.empty() || !PrepareKey(key, length, k))
-        return false;
-    const int64_t record = FindRecord(k);
+    const int64_t record = FindKey(key, length);
     if (record < 0)
         return false;
     T* object = *SlotOfRecord(static_cast<size_t>(record));
