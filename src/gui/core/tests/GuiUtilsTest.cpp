@@ -1,13 +1,11 @@
 #include "gui/core/CoreServices.h"
 #include "gui/core/GuiUtils.h"
 
-#include "GuiCoreTestSupport.h"
+#include "osal/tests/TempFolder.h"
 
 #include "platform/kernel/Time.h"
 
 #include <gtest/gtest.h>
-
-using guicore_test::TempFolder;
 
 namespace
 {
@@ -113,7 +111,7 @@ TEST_F(GuiUtilsTest, ValueReadersOnATableOfCases)
 
 TEST_F(GuiUtilsTest, ReaderCacheSharesReadersAndReloads)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     const std::string path = folder.Write("Skin.ini", "[s]\r\nv=1\r\n");
     CYQIniFileReader* first = GetIniReader(path.c_str());
     ASSERT_NE(first, nullptr);
@@ -125,7 +123,7 @@ TEST_F(GuiUtilsTest, ReaderCacheSharesReadersAndReloads)
     CYQIniFileReader* reloaded = GetIniReader(path.c_str(), true);
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(VersionOf(reloaded), "2");
-    EXPECT_EQ(GetIniReader(folder.Path("missing.ini").c_str()), nullptr);
+    EXPECT_EQ(GetIniReader((folder.Path() + "missing.ini").c_str()), nullptr);
     EXPECT_TRUE(SetReaderPinned(reloaded, true));
     EXPECT_FALSE(SetReaderPinned(nullptr, true));
     EXPECT_FALSE(SetReaderCacheLimit(0x7FFFF));
@@ -140,7 +138,7 @@ TEST_F(GuiUtilsTest, ReaderCacheSharesReadersAndReloads)
 
 TEST_F(GuiUtilsTest, ReaderCacheEvictsTheLeastRecentlyUsedByTheFullStamp)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     const std::string a = folder.Write("a.ini", BigIni(300000, "a1"));
     const std::string b = folder.Write("b.ini", BigIni(300000, "b1"));
     const std::string c = folder.Write("c.ini", BigIni(300000, "c1"));
@@ -208,10 +206,10 @@ TEST_F(GuiUtilsTest, InitReadsTheLibrarySection)
     controls.setDefaultLogFont = [](const LOGFONTA* f) { charSetSeen = f->lfCharSet; };
     controls.setOldSystemSwitch = [](BYTE on) -> BYTE { return std::exchange(switchSeen, on); };
 
-    TempFolder folder;
+    OsalTempFolder folder;
     folder.Write("lib.ini", "[library]\r\nforcefont=1\r\nasianfont=Noto Sans CJK JP\r\nasianfontsize=9\r\n"
                             "useJoystick=1\r\n");
-    EXPECT_TRUE(InitGUILibrary(folder.Folder().c_str(), "lib.ini", 0x2 | 0x8, 128));
+    EXPECT_TRUE(InitGUILibrary(folder.Path().c_str(), "lib.ini", 0x2 | 0x8, 128));
     EXPECT_EQ(charSetSeen, 128);
     EXPECT_EQ(switchSeen, 0); // the running system is not an old one
     EXPECT_EQ(GetLibraryFlags(), 0x2u | 0x8u | YQGUI_LIBFLAG_JOYSTICK);
@@ -223,21 +221,21 @@ TEST_F(GuiUtilsTest, InitReadsTheLibrarySection)
     EXPECT_EQ(GetLibraryFlags() & YQGUI_LIBFLAG_JOYSTICK, 0u);
 
     EXPECT_TRUE(InitGUILibrary("", nullptr, 0, 0));
-    EXPECT_FALSE(InitGUILibrary(folder.Folder().c_str(), "missing.ini", 0, 0));
+    EXPECT_FALSE(InitGUILibrary(folder.Path().c_str(), "missing.ini", 0, 0));
     EXPECT_NE(GetTimerObject(), nullptr);
     EXPECT_NE(GetStringAndIntTable(), nullptr);
 }
 
 TEST_F(GuiUtilsTest, SkinFilesResolveAgainstTheSearchFolders)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     folder.Write("main/a.ini", "x");
     folder.Write("extra/b.ini", "x");
-    const std::vector<std::string> search{folder.Path("none"), folder.Path("extra")};
-    EXPECT_EQ(ResolveSkinFile(folder.Path("main").c_str(), "a.ini", search), folder.Path("main/a.ini"));
-    EXPECT_EQ(ResolveSkinFile(folder.Path("main/sub/..").c_str(), "b.ini", search), folder.Path("extra/b.ini"));
-    EXPECT_EQ(ResolveSkinFile(folder.Path("main").c_str(), "c.ini", search), folder.Path("extra/c.ini"));
-    EXPECT_EQ(ResolveSkinFile(folder.Path("main").c_str(), "c.ini", {}), folder.Path("main/c.ini"));
+    const std::vector<std::string> search{(folder.Path() + "none"), (folder.Path() + "extra")};
+    EXPECT_EQ(ResolveSkinFile((folder.Path() + "main").c_str(), "a.ini", search), (folder.Path() + "main/a.ini"));
+    EXPECT_EQ(ResolveSkinFile((folder.Path() + "main/sub/..").c_str(), "b.ini", search), (folder.Path() + "extra/b.ini"));
+    EXPECT_EQ(ResolveSkinFile((folder.Path() + "main").c_str(), "c.ini", search), (folder.Path() + "extra/c.ini"));
+    EXPECT_EQ(ResolveSkinFile((folder.Path() + "main").c_str(), "c.ini", {}), (folder.Path() + "main/c.ini"));
 }
 
 TEST_F(GuiUtilsTest, FontFacesAndDialogFontMode)

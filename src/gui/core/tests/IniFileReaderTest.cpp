@@ -1,13 +1,11 @@
 #include "gui/core/IniFileReader.h"
 
-#include "GuiCoreTestSupport.h"
+#include "osal/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-using guicore_test::TempFolder;
 
 namespace
 {
@@ -19,13 +17,13 @@ std::string Value(CYQIniFileReader& r, const char* section, const char* key, con
 }
 
 // Opens a file of `text` and writes it back at once (force): the text a save produces.
-std::string RoundTrip(TempFolder& folder, const std::string& name, const std::string& text)
+std::string RoundTrip(OsalTempFolder& folder, const std::string& name, const std::string& text)
 {
     const std::string path = folder.Write(name, text);
     CYQIniFileReader reader;
     EXPECT_TRUE(reader.Open(path.c_str()));
     EXPECT_TRUE(reader.Save(nullptr, 0, "_out", true));
-    return TempFolder::Read(folder.Path(name.substr(0, name.find('.')) + "_out.ini"));
+    return OsalTempFolder::Read(folder.Path() + name.substr(0, name.find('.')) + "_out.ini");
 }
 } // namespace
 
@@ -119,7 +117,7 @@ TEST(IniFileReader, NameListsFollowTheProfileRules)
 
 TEST(IniFileReader, WriteBackKeepsCommentsAndDuplicatesInPlace)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     const std::string text = "; top comment\r\n"
                              "\r\n"
                              "[one]\r\n"
@@ -149,7 +147,7 @@ TEST(IniFileReader, WriteBackKeepsCommentsAndDuplicatesInPlace)
 
 TEST(IniFileReader, IncludesReadAndWriteBackAsDirectives)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     folder.Write("parts/colours.ini", "red=255 0 0\r\n[more]\r\nz=26\r\n");
     folder.Write("empty.ini", "");
     const std::string main = folder.Write("main.ini", "[s]\r\n"
@@ -169,7 +167,7 @@ TEST(IniFileReader, IncludesReadAndWriteBackAsDirectives)
     EXPECT_NE(r.GetWarnings()[0].find("missing.ini"), std::string::npos);
 
     ASSERT_TRUE(r.Save(nullptr, 0, "_out", true));
-    EXPECT_EQ(TempFolder::Read(folder.Path("main_out.ini")), "[s]\r\n"
+    EXPECT_EQ(OsalTempFolder::Read((folder.Path() + "main_out.ini")), "[s]\r\n"
                                                               "a=1\r\n"
                                                               "$include <parts/colours.ini>\r\n"
                                                               "c=3\r\n"
@@ -180,12 +178,12 @@ TEST(IniFileReader, IncludesReadAndWriteBackAsDirectives)
 
 TEST(IniFileReader, RefusesCyclesEscapesAndDeepNesting)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     folder.Write("skin/self.ini", "[s]\nk=1\n$include <self.ini>\n");
     folder.Write("skin/a.ini", "[s]\n$include <b.ini>\na=1\n");
     folder.Write("skin/b.ini", "$include <a.ini>\nb=1\n");
     folder.Write("outside.ini", "[s]\nsecret=1\n");
-    folder.Write("skin/escape.ini", "[s]\n$include <../outside.ini>\n$include <" + folder.Path("outside.ini") + ">\n");
+    folder.Write("skin/escape.ini", "[s]\n$include <../outside.ini>\n$include <" + (folder.Path() + "outside.ini") + ">\n");
     std::string chain;
     for (int i = 0; i <= CYQIniFileReader::kMaxIncludeDepth + 1; ++i)
         folder.Write("skin/d" + std::to_string(i) + ".ini",
@@ -206,17 +204,17 @@ TEST(IniFileReader, RefusesCyclesEscapesAndDeepNesting)
     for (const Case& c : cases)
     {
         CYQIniFileReader r;
-        ASSERT_TRUE(r.Open(folder.Path(c.file).c_str())) << c.file;
+        ASSERT_TRUE(r.Open((folder.Path() + c.file).c_str())) << c.file;
         ASSERT_EQ(r.GetWarnings().size(), c.warnings) << c.file;
         for (const std::string& w : r.GetWarnings())
             EXPECT_NE(w.find(c.reason), std::string::npos) << w;
     }
     CYQIniFileReader a;
-    ASSERT_TRUE(a.Open(folder.Path("skin/a.ini").c_str()));
+    ASSERT_TRUE(a.Open((folder.Path() + "skin/a.ini").c_str()));
     EXPECT_EQ(Value(a, "s", "a"), "1");
     EXPECT_EQ(Value(a, "s", "b"), "1");
     CYQIniFileReader escape;
-    ASSERT_TRUE(escape.Open(folder.Path("skin/escape.ini").c_str()));
+    ASSERT_TRUE(escape.Open((folder.Path() + "skin/escape.ini").c_str()));
     EXPECT_EQ(Value(escape, "s", "secret"), "<none>");
 
     // Text from memory has no folder: it includes nothing.
@@ -227,7 +225,7 @@ TEST(IniFileReader, RefusesCyclesEscapesAndDeepNesting)
 
 TEST(IniFileReader, OverlongLinesAreKeptButNotRead)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     const std::string longValue(CYQIniFileReader::kMaxLineLength, 'v');
     const std::string text = "[s]\r\nlong=" + longValue + "\r\nshort=1\r\n";
     const std::string path = folder.Write("long.ini", text);
@@ -237,12 +235,12 @@ TEST(IniFileReader, OverlongLinesAreKeptButNotRead)
     EXPECT_EQ(Value(r, "s", "short"), "1");
     EXPECT_EQ(r.GetWarnings().size(), 1u);
     ASSERT_TRUE(r.Save(nullptr, 0, "_out", true));
-    EXPECT_EQ(TempFolder::Read(folder.Path("long_out.ini")), text + "\r\n");
+    EXPECT_EQ(OsalTempFolder::Read((folder.Path() + "long_out.ini")), text + "\r\n");
 }
 
 TEST(IniFileReader, Utf16FilesAreReadAndSavedOnlyAsAnsiOnRequest)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     const std::u16string wide = u"[s]\r\nname=Gr\u00FC\u00DFe\r\n";
     std::string bytes = "\xFF\xFE";
     for (char16_t c : wide)
@@ -259,34 +257,34 @@ TEST(IniFileReader, Utf16FilesAreReadAndSavedOnlyAsAnsiOnRequest)
         ASSERT_TRUE(r.WriteProfileString("s", "added", "1"));
         EXPECT_FALSE(r.Save(nullptr, 0, nullptr, false)); // would be UTF-16: refused
     } // the automatic save writes nothing either
-    EXPECT_EQ(TempFolder::Read(path), bytes);
+    EXPECT_EQ(OsalTempFolder::Read(path), bytes);
     {
         CYQIniFileReader r;
         ASSERT_TRUE(r.Open(path.c_str()));
         ASSERT_TRUE(r.WriteProfileString("s", "added", "1"));
         ASSERT_TRUE(r.Save(nullptr, IniEncodingAnsi, nullptr, false));
     }
-    EXPECT_EQ(TempFolder::Read(path), "[s]\r\nname=Gr\xC3\xBC\xC3\x9F" "e\r\nadded=1\r\n\r\n");
+    EXPECT_EQ(OsalTempFolder::Read(path), "[s]\r\nname=Gr\xC3\xBC\xC3\x9F" "e\r\nadded=1\r\n\r\n");
 
     // A reader saves UTF-16 big-endian when asked, mark first.
     CYQIniFileReader big;
-    ASSERT_TRUE(big.Open(folder.Path("big.ini").c_str()));
+    ASSERT_TRUE(big.Open((folder.Path() + "big.ini").c_str()));
     ASSERT_TRUE(big.WriteProfileString("s", "k", "v"));
     ASSERT_TRUE(big.Save(nullptr, IniEncodingUtf16BE, nullptr, false));
-    EXPECT_EQ(TempFolder::Read(folder.Path("big.ini")).substr(0, 6), std::string("\xFE\xFF\0[\0s", 6));
+    EXPECT_EQ(OsalTempFolder::Read((folder.Path() + "big.ini")).substr(0, 6), std::string("\xFE\xFF\0[\0s", 6));
 }
 
 TEST(IniFileReader, SavesCreateFilesAndRefreshTheCache)
 {
-    TempFolder folder;
-    const std::string path = folder.Path("new.ini");
+    OsalTempFolder folder;
+    const std::string path = (folder.Path() + "new.ini");
     {
         CYQIniFileReader r;
         ASSERT_TRUE(r.Open(path.c_str()));
         EXPECT_TRUE(r.IsOpen());
         ASSERT_TRUE(r.WriteProfileString("s", "k", "v"));
     } // written by the destructor
-    EXPECT_EQ(TempFolder::Read(path), "[s]\r\nk=v\r\n\r\n");
+    EXPECT_EQ(OsalTempFolder::Read(path), "[s]\r\nk=v\r\n\r\n");
     {
         CYQIniFileReader r;
         ASSERT_TRUE(r.Open(path.c_str()));
@@ -309,7 +307,7 @@ TEST(IniFileReader, SavesCreateFilesAndRefreshTheCache)
 
 TEST(IniFileReader, EditsMergesAndIncludedValuesStayInMemory)
 {
-    TempFolder folder;
+    OsalTempFolder folder;
     folder.Write("inc.ini", "[shared]\r\nx=1\r\ny=2\r\n");
     const std::string path = folder.Write("edit.ini", "[own]\r\na=1\r\nb=2\r\n$include <inc.ini>\r\n");
     CYQIniFileReader r;
@@ -331,7 +329,7 @@ TEST(IniFileReader, EditsMergesAndIncludedValuesStayInMemory)
     EXPECT_EQ(Value(r, "shared", "x"), "changed");
 
     ASSERT_TRUE(r.Save(nullptr, 0, "_out", false));
-    EXPECT_EQ(TempFolder::Read(folder.Path("edit_out.ini")), "[own]\r\n"
+    EXPECT_EQ(OsalTempFolder::Read((folder.Path() + "edit_out.ini")), "[own]\r\n"
                                                               "a=10\r\n"
                                                               "\r\n"
                                                               "$include <inc.ini>\r\n"
@@ -344,12 +342,12 @@ TEST(IniFileReader, EditsMergesAndIncludedValuesStayInMemory)
                                                               "[fresh]\r\n"
                                                               "f=1\r\n"
                                                               "\r\n");
-    EXPECT_EQ(TempFolder::Read(folder.Path("inc.ini")), "[shared]\r\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(OsalTempFolder::Read((folder.Path() + "inc.ini")), "[shared]\r\nx=1\r\ny=2\r\n");
 
     // Deleting the included section's first key moves nothing into the main file.
     ASSERT_TRUE(r.WriteProfileString("shared", nullptr, nullptr));
     ASSERT_TRUE(r.Save(nullptr, 0, "_out2", false));
-    EXPECT_EQ(TempFolder::Read(folder.Path("edit_out2.ini")).find("$include"), std::string::npos);
+    EXPECT_EQ(OsalTempFolder::Read((folder.Path() + "edit_out2.ini")).find("$include"), std::string::npos);
 }
 
 TEST(IniFileReader, QueriesOnAClosedReaderAnswerNothing)

@@ -2,11 +2,9 @@
 #include "gui/core/GuiUtils.h"
 #include "gui/core/LegacyIniFileSupport.h"
 
-#include "GuiCoreTestSupport.h"
+#include "osal/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-using guicore_test::TempFolder;
 
 namespace
 {
@@ -35,7 +33,7 @@ protected:
     }
     void TearDown() override { halmora::gui::ResetCoreServices(); }
 
-    TempFolder folder;
+    OsalTempFolder folder;
     std::string path;
     CYQLegacyIniFileSupport support;
 };
