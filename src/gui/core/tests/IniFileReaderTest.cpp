@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -381,4 +383,39 @@ TEST(IniFileReader, LookupObserverSeesEveryKeyQuery)
     r.GetProfileInt("t", "n", 0);
     CYQIniFileReader::SetLookupObserver(nullptr);
     EXPECT_EQ(missed, (std::vector<std::string>{"s/absent", "t/n"}));
+}
+
+TEST(IniFileReader, ReadersOnSeveralThreadsShareTheCacheWhileOneSaves)
+{
+    OsalTempFolder folder;
+    const std::string shared = folder.Write("shared.ini", "[s]\r\nv=0\r\n");
+    folder.Write("inc.ini", "w=inc\r\n");
+    const std::string other = folder.Write("other.ini", "[s]\r\n$include <inc.ini>\r\n");
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop)
+            {
+                CYQIniFileReader a, b;
+                a.Open(shared.c_str());
+                b.Open(other.c_str());
+                if (Value(a, "s", "v").find_first_not_of("0123456789") != std::string::npos ||
+                    Value(b, "s", "w") != "inc")
+                    ++bad;
+            }
+        });
+    CYQIniFileReader writer;
+    ASSERT_TRUE(writer.Open(shared.c_str()));
+    for (int i = 1; i <= 200; ++i)
+    {
+        writer.WriteProfileString("s", "v", std::to_string(i).c_str());
+        ASSERT_TRUE(writer.Save(nullptr, 0, nullptr, false));
+    }
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(Value(writer, "s", "v"), "200");
 }
