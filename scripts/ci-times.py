@@ -74,12 +74,12 @@ def last_build(ninja_log):
 
 
 def test_times(build_dir):
-    """Seconds and folder of each CTest entry of the last run. (Reads CTest's log only: running
+    """Seconds, folder and result of each CTest entry of the last run. (Reads CTest's log only: running
     ctest, even to list tests, would replace that log.)"""
     log = os.path.join(build_dir, "Testing", "Temporary", "LastTest.log")
-    times, folders = {}, {}
+    times, folders, results = {}, {}, {}
     if not os.path.exists(log):
-        return times, folders
+        return times, folders, results
     current = None
     with open(log, errors="replace") as f:
         for line in f:
@@ -94,8 +94,12 @@ def test_times(build_dir):
             m = re.match(r"Test time =\s*([0-9.]+) sec", line)
             if m and current:
                 times[current] = float(m.group(1))
+                continue
+            m = re.match(r"Test (Passed|Failed)", line)
+            if m and current:
+                results[current] = m.group(1)
                 current = None
-    return times, folders
+    return times, folders, results
 
 
 def read_phases(build_dir):
@@ -125,7 +129,7 @@ def main():
         steps, build_span = last_build(ninja_log)
         for seconds, output, kind in steps:
             table[library_of(output)][kind] += seconds
-    times, folders = test_times(build_dir)
+    times, folders, results = test_times(build_dir)
     for name, seconds in times.items():
         table[library_of(folders.get(name, ""))]["test"] += seconds
 
@@ -153,6 +157,11 @@ def main():
         elapsed = time.time() - args.start
         share = 100.0 * elapsed / args.limit
         print(f"This run so far: {elapsed:.0f} s of the {args.limit:.0f} s limit ({share:.0f}%)")
+    if times:
+        # The last line restates CTest's verdict, so that the run still closes on it.
+        passed = sum(1 for r in results.values() if r == "Passed")
+        failed = sum(1 for r in results.values() if r == "Failed")
+        print(f"ctest: {passed} passed, {failed} failed")
     return 0
 
 
