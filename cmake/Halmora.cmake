@@ -44,59 +44,6 @@ endif()
 set(HALMORA_FUZZ_BUDGET 60 CACHE STRING
     "Seconds of fuzzing that all fuzz targets of one test run share")
 
-# Extra compile options of the test and benchmark programs only. The ci preset compiles them
-# without optimisation: most of a test's code is expanded assertions, costly to optimise and run
-# once, and CI builds the benchmarks only to keep them compiling. The libraries they test keep
-# the preset's optimisation.
-set(HALMORA_TEST_COMPILE_OPTIONS "" CACHE STRING
-    "Extra compile options of the test and benchmark programs")
-
-# Precompiled headers: the standard library headers that nearly every file includes, and
-# GoogleTest for the test programs, took about a third of all compile time (-ftime-trace). With
-# unity builds most targets have one or two files to compile, so a header precompiled per
-# target would not pay: one is built per kind of target and reused by all of that kind
-# (libraries: optimised, with fuzzer coverage; test and benchmark programs: with their own
-# options). Qt and Boost are left out: few libraries use them, and in the others they would
-# only hide a missing dependency.
-set(HALMORA_PCH_HEADERS <algorithm> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
-    <cstring> <filesystem> <functional> <map> <memory> <mutex> <optional> <string> <vector>)
-# Called once the packages are found, before the first library.
-function(halmora_precompiled_headers)
-  if(NOT HALMORA_PCH)
-    return()
-  endif()
-  set(carrier "${CMAKE_BINARY_DIR}/halmora_pch.cpp")
-  file(CONFIGURE OUTPUT "${carrier}" CONTENT "// Carries a shared precompiled header.\n")
-  # Objects of both kinds are position-independent, not PIE: a precompiled header must
-  # agree with its users, and Qt already asks for -fPIC.
-  add_library(halmora_pch_library STATIC "${carrier}")
-  target_compile_options(halmora_pch_library PRIVATE ${HALMORA_FUZZ_COMPILE_OPTIONS}
-                         -Xclang -fno-pch-timestamp)
-  target_link_libraries(halmora_pch_library PRIVATE halmora_warnings)
-  target_precompile_headers(halmora_pch_library PRIVATE ${HALMORA_PCH_HEADERS})
-  add_library(halmora_pch_program STATIC "${carrier}")
-  target_compile_options(halmora_pch_program PRIVATE ${HALMORA_TEST_COMPILE_OPTIONS}
-                         -Xclang -fno-pch-timestamp)
-  target_link_libraries(halmora_pch_program PRIVATE halmora_warnings)
-  set(program_headers ${HALMORA_PCH_HEADERS})
-  if(TARGET GTest::gtest)
-    target_link_libraries(halmora_pch_program PRIVATE GTest::gtest GTest::gmock)
-    list(APPEND program_headers <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
-  target_precompile_headers(halmora_pch_program PRIVATE ${program_headers})
-  set_target_properties(halmora_pch_library halmora_pch_program PROPERTIES UNITY_BUILD OFF)
-endfunction()
-
-# Gives a target the shared precompiled header of its kind (library or program).
-function(_halmora_use_pch target kind)
-  if(HALMORA_PCH)
-    target_precompile_headers(${target} REUSE_FROM halmora_pch_${kind})
-    if(kind STREQUAL "program")
-      target_compile_options(${target} PRIVATE -fPIC)
-    endif()
-  endif()
-endfunction()
-
 set(HALMORA_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(HALMORA_TEST_HOME "${CMAKE_BINARY_DIR}/testhome")
 # The environment of every test; each test program or fuzzer adds user folders of its own
@@ -140,7 +87,6 @@ function(halmora_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS} halmora_warnings)
   target_compile_options(${name} PRIVATE ${HALMORA_FUZZ_COMPILE_OPTIONS})
-  _halmora_use_pch(${name} library)
   target_compile_definitions(${name} PRIVATE
     HALMORA_RESOURCE_DIR_DEFAULT="${HALMORA_RESOURCE_DIR}")
   if(HALMORA_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt")
@@ -154,8 +100,6 @@ function(halmora_tests library)
   add_executable(${exe} ${A_SOURCES})
   target_link_libraries(${exe} PRIVATE ${library} ${A_DEPS} GTest::gtest GTest::gmock
                         GTest::gtest_main halmora_warnings)
-  target_compile_options(${exe} PRIVATE ${HALMORA_TEST_COMPILE_OPTIONS})
-  _halmora_use_pch(${exe} program)
   target_compile_definitions(${exe} PRIVATE
     HALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   _halmora_labels(labels ${library})
@@ -240,6 +184,4 @@ function(halmora_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark halmora_warnings)
-  target_compile_options(${name} PRIVATE ${HALMORA_TEST_COMPILE_OPTIONS})
-  _halmora_use_pch(${name} program)
 endfunction()
