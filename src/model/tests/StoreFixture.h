@@ -3,6 +3,7 @@
 // check looks at the records handed out and the bytes outside the pools.
 #pragma once
 
+#include "model/CurrentProject.h"
 #include "model/ExecListOps.h"
 #include "model/LeakCheck.h"
 #include "model/ModelNeighbours.h"
@@ -39,6 +40,9 @@ protected:
     {
         for (auto& projekt : projekts_)
         {
+            // Opening a view makes it the current project; a later test must not find it freed.
+            if (GetCurrentProject() == projekt.get())
+                SetCurrentProject(nullptr);
             while (ListNode* node = RemHeadLocked(&projekt->pi_Tracks, &projekt->pi_Mode, -2))
                 DeleteSample(projekt.get(), static_cast<SampleInfo*>(node), 0);
         }
