@@ -432,7 +432,15 @@ AsioError ASIOCreateBuffers(AsioBufferInfo* infos, int32_t count, int32_t size, 
     }
 }
 
-AsioError ASIODisposeBuffers() { return g_asioDriver ? g_asioDriver->disposeBuffers() : kAsioNotPresent; }
+// The driver's buffers are gone once this returns: the engine forgets their addresses, so a late
+// or stray callback finds no buffer to write instead of writing into freed memory.
+AsioError ASIODisposeBuffers()
+{
+    const AsioError result = g_asioDriver ? g_asioDriver->disposeBuffers() : kAsioNotPresent;
+    for (AsioBufferInfo& info : GetAsioEngine().bufferInfos)
+        info.buffers[0] = info.buffers[1] = nullptr;
+    return result;
+}
 AsioError ASIOControlPanel() { return g_asioDriver ? g_asioDriver->controlPanel() : kAsioNotPresent; }
 AsioError ASIOFuture(int32_t selector, void* argument)
 {

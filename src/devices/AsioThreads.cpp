@@ -180,7 +180,9 @@ void SetAsioPriorities(bool on)
     // The process has no priority class here; the main thread (the caller) takes its own.
     SetThreadPriority(GetCurrentThread(), GetAsioThreadPriority(AsioThreadRole::Main));
     g_boostActive.store(boost && on);
+    // The next callback thread sets itself up again; until then no processor is its own.
     GetAsioFlags().threadSetupPending.store(true);
+    g_callbackProcessor.store(-1);
     if (on && WaveInWorkerExists())
         ExitWaveInLayer();
 }
