@@ -164,6 +164,56 @@ TEST_F(ResampleProjektTest, EveryLayoutConvertsFullyWithItsFirstSampleInPlace)
     }
 }
 
+// The sinc method converts every channel of every layout on its own, also at a ratio the block
+// converter cannot take (48000 -> 44099 needs more than 1280 phases).
+TEST_F(ResampleProjektTest, SincMethodConvertsEveryChannelAtAnyRatio)
+{
+    const int64_t length = 12000;
+    struct Layout
+    {
+        int32_t tracks;
+        bool stereo;
+    };
+    for (const int32_t rate : {44100, 44099})
+        for (const Layout layout : {Layout{1, false}, Layout{1, true}, Layout{3, false}})
+        {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, " << layout.tracks << " tracks, stereo " << layout.stereo);
+            ProjektInfo* source = MakeWave(layout.tracks, layout.stereo, length, 48000);
+            ASSERT_NE(source, nullptr);
+            const int32_t channels = layout.stereo ? 2 : 1;
+            std::vector<SampleInfo*> tracks = Tracks(source);
+            for (size_t t = 0; t < tracks.size(); ++t)
+            {
+                std::vector<float> values(static_cast<size_t>(length * channels), 0.0f);
+                for (int32_t c = 0; c < channels; ++c)
+                    values[static_cast<size_t>((1000 + 2000 * (t * channels + c)) * channels + c)] = 20000.0f;
+                Fill(tracks[t], values);
+            }
+            ResampleInfo& settings = GlobalResampleInfo();
+            settings.sourceRate = 48000;
+            settings.targetRate = rate;
+            settings.quality = 2;
+            ProjektInfo* converted = ResampleProjektIntern(source, "converted.hdp", folder_, kResampleMethodSinc, 0,
+                                                           NPO_NO_OVERVIEW | NPO_NOT_LISTED);
+            ASSERT_NE(converted, nullptr);
+            made_.push_back(converted);
+            const double ratio = rate / 48000.0;
+            const std::vector<SampleInfo*> out = Tracks(converted);
+            ASSERT_EQ(out.size(), tracks.size());
+            EXPECT_EQ(converted->pi_SampleRate, rate);
+            for (size_t t = 0; t < out.size(); ++t)
+            {
+                EXPECT_EQ(out[t]->si_Length / channels, static_cast<int64_t>(static_cast<double>(length) * ratio));
+                const std::vector<float> values = Read(out[t]);
+                for (int32_t c = 0; c < channels; ++c)
+                    EXPECT_NEAR(static_cast<double>(PeakIndex(values, channels, c)),
+                                (1000.0 + 2000.0 * static_cast<double>(t * channels + c)) * ratio, 1.0)
+                        << "track " << t << " channel " << c;
+            }
+        }
+    EXPECT_EQ(ResampleProjektIntern(MakeWave(1, false, 100, 48000), "x.hdp", folder_, 7, 0, NPO_NOT_LISTED), nullptr);
+}
+
 TEST_F(ResampleProjektTest, EqualRatesNoTrackAndClampsGiveNothingOrClampedValues)
 {
     ProjektInfo* source = MakeWave(1, false, 1000, 48000);
