@@ -76,10 +76,12 @@ bool BuildSincKernel(SincKernel* kernel, const SincResampleGeometry& g, double r
         return false;
     float* centre = fine.data() + n;
     DspMakeHammingBell(centre, static_cast<int32_t>(n));
-    // The stopband begins at the lower Nyquist frequency: the cutoff lies half a transition band
-    // (3.3 / kernel length for a Hamming window) below it, moved down onto a zero crossing at
-    // the kernel's ends, where a Hamming window stops at 0.08, so that the kernel ends in 0.
-    const double target = scale * (0.5 - 0.825 / g.zeroCrossings);
+    // The cutoff lies at 0.95 of the lower Nyquist frequency (the roll-off of the block
+    // converter), or lower for a short kernel, so that the stopband begins at the Nyquist
+    // frequency at the latest (half a transition band, 3.3 / kernel length for a Hamming window,
+    // lies above the cutoff). It is moved down onto a zero crossing at the kernel's ends: a
+    // Hamming window stops at 0.08 there, and the kernel then ends in 0.
+    const double target = scale * std::min(0.475, 0.5 - 0.825 / g.zeroCrossings);
     double cutoff = std::floor(2.0 * half * target) / (2.0 * half);
     if (cutoff <= 0.0)
         cutoff = target;

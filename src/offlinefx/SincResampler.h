@@ -2,8 +2,9 @@
 // track into another track by any ratio (not only those the polyphase converter's phase count
 // allows). Every output is a band-limited interpolation of the input at its exact position
 // (output m lies on input m / ratio, the first output on the first input): a Hamming-windowed
-// sinc whose cutoff lies below the lower of the two Nyquist frequencies, tabulated at a number
-// of places per input sample and interpolated linearly between places. Five qualities choose
+// sinc with its cutoff at 0.95 of the lower of the two Nyquist frequencies (lower for short
+// kernels: the stopband begins at that Nyquist frequency), tabulated at a number of places per
+// input sample and interpolated linearly between places. Five qualities choose
 // the table size and the kernel length. Main thread (a long run shows the status-bar progress
 // and stops when the continue flag of model/SampleCancel.h is cleared); it allocates per run.
 #pragma once
