@@ -126,77 +126,57 @@ float SincInterpolate(const SincKernel& kernel, const float* x, double fraction)
     return a + (b - a) * between;
 }
 
-// Reads one channel (every step-th value) of a track in the 16-bit scale; silence beyond the
-// run's length or the track's data.
-class SincChannelReader
+// One channel (every step-th value) of a track, read or written in the 16-bit scale. Reading
+// gives silence beyond `count` values or the track's data; writing drops values beyond the track.
+class SincChannel
 {
 public:
-    SincChannelReader(SampleInfo* track, int64_t startFrame, int64_t length, int32_t step, int32_t offset)
-        : step_(step), index_(step * startFrame + offset), end_(track->si_Length), remaining_(length)
+    SincChannel(SampleInfo* track, int64_t startFrame, int64_t count, int32_t step, int32_t offset, DWORD access)
+        : step_(step), index_(step * startFrame + offset), end_(track->si_Length), remaining_(count)
     {
-        vp_ = CreateSamplePointer(track, index_, VP_READ, __FILE__, __LINE__, 1);
+        vp_ = CreateSamplePointer(track, index_, access, __FILE__, __LINE__, 1);
     }
-    ~SincChannelReader()
+    ~SincChannel()
     {
         if (vp_)
             FreeVPointer(vp_, __FILE__, __LINE__);
     }
-    SincChannelReader(const SincChannelReader&) = delete;
-    SincChannelReader& operator=(const SincChannelReader&) = delete;
+    SincChannel(const SincChannel&) = delete;
+    SincChannel& operator=(const SincChannel&) = delete;
     bool ok() const { return vp_ != nullptr; }
-    float Next()
+    float Read()
     {
         if (remaining_ <= 0 || index_ >= end_)
             return 0.0f;
         const float v = ReadSampleAsFloat(vp_);
         --remaining_;
-        index_ += step_;
-        if (step_ == 2 && index_ < end_)
-            AdvanceVPointer(vp_); // over the other channel's value
+        Step();
         return v;
     }
-
-private:
-    VPointer* vp_ = nullptr;
-    int32_t step_;
-    int64_t index_;
-    int64_t end_;
-    int64_t remaining_;
-};
-
-// Writes one channel of a track from the 16-bit scale; values beyond the track are dropped.
-class SincChannelWriter
-{
-public:
-    SincChannelWriter(SampleInfo* track, int64_t startFrame, int32_t step, int32_t offset)
-        : step_(step), index_(step * startFrame + offset), end_(track->si_Length)
-    {
-        vp_ = CreateSamplePointer(track, index_, VP_WRITE | VP_DERIVED, __FILE__, __LINE__, 1);
-    }
-    ~SincChannelWriter()
-    {
-        if (vp_)
-            FreeVPointer(vp_, __FILE__, __LINE__);
-    }
-    SincChannelWriter(const SincChannelWriter&) = delete;
-    SincChannelWriter& operator=(const SincChannelWriter&) = delete;
-    bool ok() const { return vp_ != nullptr; }
     void Write(const float* values, int32_t count)
     {
         for (int32_t i = 0; i < count && index_ < end_; ++i)
         {
             WriteSampleScaled(vp_, values[i]);
-            index_ += step_;
-            if (step_ == 2 && index_ < end_)
-                AdvanceVPointer(vp_);
+            Step();
         }
     }
 
 private:
+    // The read or write moved the pointer on by one value; step 2 moves it over the other
+    // channel's value too (not past the track's end, where the pointer would stay and count).
+    void Step()
+    {
+        index_ += step_;
+        if (step_ == 2 && index_ < end_)
+            AdvanceVPointer(vp_);
+    }
+
     VPointer* vp_ = nullptr;
     int32_t step_;
     int64_t index_;
     int64_t end_;
+    int64_t remaining_;
 };
 
 int32_t SincTableSizeOfQuality(int32_t quality, int32_t* factor)
@@ -263,8 +243,8 @@ int32_t ResampleChannelSinc(SampleInfo* source, SampleInfo* destination, int32_t
     SincFloats input, output;
     if (!input.Allocate(capacity) || !output.Allocate(outputCapacity))
         return 0;
-    SincChannelReader reader(source, sourceStart, length, step, offset);
-    SincChannelWriter writer(destination, destinationStart, step, offset);
+    SincChannel reader(source, sourceStart, length, step, offset, VP_READ);
+    SincChannel writer(destination, destinationStart, g.outputs, step, offset, VP_WRITE | VP_DERIVED);
     const bool progress = progressCount > 0;
     if (progress)
         BeginStatusProgress(0, length * progressCount, kResamplingTextId);
@@ -294,7 +274,7 @@ int32_t ResampleChannelSinc(SampleInfo* source, SampleInfo* destination, int32_t
         }
         const int64_t count = std::min<int64_t>(g.blockInputs, capacity - fill);
         for (int64_t i = 0; i < count; ++i)
-            x[fill++] = reader.Next();
+            x[fill++] = reader.Read();
         read += count;
         int32_t made = 0;
         while (m < g.outputs && made < outputCapacity)

@@ -1,5 +1,6 @@
-// A data model for the offline-processing tests: the project store with its pools (set up
-// once per test program, as in the program), and memory tracks that are deleted after each test.
+// A data model for the tests of offline processing and resampling: the project store with its
+// pools (set up once per test program, as in the program), and memory tracks that are deleted
+// after each test.
 #pragma once
 
 #include "model/ExecListOps.h"
@@ -29,6 +30,7 @@ protected:
         model::SetStorePools(&store->sb_Pools);
         InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
         InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
         g_ProjectStore = store;
     }
     void SetUp() override { ResetSampleCancelState(); }
