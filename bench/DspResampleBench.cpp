@@ -1,11 +1,21 @@
 // Quality and speed of the sample-rate converters beside soxr: THD+N of a 1 kHz tone at
 // -1 dBFS, rejection of aliases and images on a logarithmic sweep up to the input's Nyquist
 // frequency, and input frames per second, for 44.1 -> 48, 48 -> 44.1 and 96 -> 44.1 kHz. The
-// converters: the stream converter (L = 3 and 20), the polyphase converter at qualities 3 to 5
-// and soxr at HQ and VHQ. Quality figures are counters of each run (thdn_db, alias_db).
+// converters: the stream converter (L = 3 and 20), the polyphase converter at qualities 3 to 5,
+// the windowed-sinc channel resampler of the offline processing at qualities 1 to 5 (track to
+// track; its speed includes building its kernel table, which it does once per run) and soxr at
+// HQ and VHQ. Quality figures are counters of each run (thdn_db, alias_db).
 #include "dsp/DspFFT.h"
 #include "dsp/DspResampler.h"
 #include "dsp/DspWindows.h"
+#include "model/ExecListOps.h"
+#include "model/NewProjekt.h"
+#include "model/ProjectStore.h"
+#include "model/SampleInfo.h"
+#include "model/SampleRecords.h"
+#include "model/StorePools.h"
+#include "model/VPointer.h"
+#include "offlinefx/SincResampler.h"
 #include "tempo/ResampleConverter.h"
 
 #include <benchmark/benchmark.h>
@@ -30,11 +40,74 @@ enum Kind
     kPolyphase3,
     kPolyphase4,
     kPolyphase5,
+    kSinc1,
+    kSinc2,
+    kSinc3,
+    kSinc4,
+    kSinc5,
     kSoxrHQ,
     kSoxrVHQ,
 };
 const char* const kKindNames[] = {"stream_L3", "stream_L20", "polyphase_q3", "polyphase_q4", "polyphase_q5",
-                                  "soxr_HQ", "soxr_VHQ"};
+                                  "sinc_q1",   "sinc_q2",    "sinc_q3",      "sinc_q4",      "sinc_q5",
+                                  "soxr_HQ",   "soxr_VHQ"};
+
+bool IsSinc(Kind kind) { return kind >= kSinc1 && kind <= kSinc5; }
+
+// The sinc resampler works between tracks: float memory tracks of the data model.
+class SincTracks
+{
+public:
+    SincTracks(const std::vector<float>& in, int32_t from, int32_t to)
+        : from_(from), ratio_(static_cast<double>(to) / from)
+    {
+        source_ = Track(static_cast<int64_t>(in.size()));
+        halmora::SincResampleGeometry g;
+        halmora::SincResampleGeometryOf(static_cast<int64_t>(in.size()), ratio_, from, 3, &g);
+        destination_ = Track(g.outputs);
+        VPointer* vp = CreateVPointer(source_, 0, VP_WRITE, 4, __FILE__, __LINE__, 1, nullptr);
+        for (const float x : in)
+            WriteSampleRaw(vp, x);
+        FreeVPointer(vp, __FILE__, __LINE__);
+    }
+    ~SincTracks()
+    {
+        DeleteSample(nullptr, source_, 0);
+        DeleteSample(nullptr, destination_, 0);
+    }
+    SincTracks(const SincTracks&) = delete;
+    SincTracks& operator=(const SincTracks&) = delete;
+
+    void Run(Kind kind)
+    {
+        halmora::ResampleChannelSinc(source_, destination_, 0, 0, source_->si_Length, 0, 0, ratio_, from_,
+                                     1 + (kind - kSinc1), 1, 0);
+    }
+    std::vector<float> Output() const
+    {
+        std::vector<float> out(static_cast<size_t>(destination_->si_Length));
+        VPointer* vp = CreateVPointer(destination_, 0, VP_READ, 4, __FILE__, __LINE__, 1, nullptr);
+        for (float& x : out)
+            x = ReadSampleRaw(vp);
+        FreeVPointer(vp, __FILE__, __LINE__);
+        return out;
+    }
+
+private:
+    static SampleInfo* Track(int64_t frames)
+    {
+        NewSample request{};
+        request.ns_Length = frames;
+        request.ns_Bits = 32;
+        request.ns_Flags = SI_KIND_MEMORY | SI_MEM_RAM;
+        return CreateSample(nullptr, &request, nullptr, 0);
+    }
+
+    int32_t from_;
+    double ratio_;
+    SampleInfo* source_ = nullptr;
+    SampleInfo* destination_ = nullptr;
+};
 
 // One converter of a kind, set up once; Feed converts a block and returns the output frames.
 class Converter
@@ -100,6 +173,12 @@ private:
 // Converts a mono signal completely (the stream's end flushed where the converter has a flush).
 std::vector<float> Convert(Kind kind, const std::vector<float>& in, int32_t from, int32_t to)
 {
+    if (IsSinc(kind))
+    {
+        SincTracks tracks(in, from, to);
+        tracks.Run(kind);
+        return tracks.Output();
+    }
     std::vector<float> out;
     out.reserve(static_cast<size_t>(static_cast<double>(in.size()) * to / from) + 8192);
     const auto frames = static_cast<int32_t>(in.size());
@@ -203,8 +282,8 @@ std::vector<float> Sweep(int32_t frames, int32_t rate)
 // it goes up), relative to the energy of the tone, in dB. Blackman-Harris windows of 512
 // output frames from 1 kHz on; the sweep's frequency at a window is known; energy within
 // 1.2 kHz of it (while it lies below 0.95 of the lower Nyquist frequency) counts as the tone,
-// everything else as unwanted; windows in the transition band up to the lower Nyquist
-// frequency are left out.
+// everything else as unwanted; windows that reach into the transition band up to the lower
+// Nyquist frequency are left out.
 double AliasRejection(const std::vector<float>& y, int32_t frames, int32_t from, int32_t to)
 {
     const double f0 = 20.0, f1 = 0.999 * from / 2.0, T = static_cast<double>(frames) / from, k = std::log(f1 / f0);
@@ -218,7 +297,11 @@ double AliasRejection(const std::vector<float>& y, int32_t frames, int32_t from,
         if (f > f1 * 0.99)
             break;
         const double lowerNyquist = std::min(from, to) / 2.0;
-        if (f < 1000.0 || (f >= 0.95 * lowerNyquist && f <= lowerNyquist))
+        // The sweep's frequencies at the window's first and last frame: a window that reaches
+        // into the transition band from either side holds transition-band content.
+        const double fFirst = f0 * std::exp(static_cast<double>(start) / to / T * k);
+        const double fLast = f0 * std::exp((static_cast<double>(start) + n) / to / T * k);
+        if (f < 1000.0 || (fLast >= 0.95 * lowerNyquist && fFirst <= lowerNyquist))
             continue; // below the analysis' resolution, or in the filters' transition band
         DspMakeWindow(window.data(), n, kDspWindowBlackmanHarris, true, nullptr);
         for (int32_t i = 0; i < n; ++i)
@@ -249,6 +332,13 @@ void BM_Convert(benchmark::State& state)
     std::vector<float> tone(static_cast<size_t>(seconds * from));
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<float>(0.891 * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / from));
+    if (IsSinc(kind))
+    {
+        SincTracks tracks(tone, from, to);
+        for (auto _ : state)
+            tracks.Run(kind);
+    }
+    else
     {
         Converter converter(kind, from, to);
         const auto frames = static_cast<int32_t>(tone.size());
@@ -273,6 +363,13 @@ void Rates(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Convert)->Apply(Rates)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
+    static StorePools pools{};
+    static ProjectStore store{};
+    model::InitStorePools(&pools);
+    model::SetStorePools(&pools);
+    InitList(&store.sb_Projekts.cl_List, &store.sb_Projekts.cl_Count);
+    InitList(&store.sb_PLProjekts.cl_List, &store.sb_PLProjekts.cl_Count);
+    g_ProjectStore = &store;
     DspFFTPool_Init();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

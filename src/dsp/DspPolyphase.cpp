@@ -176,6 +176,11 @@ int32_t DspPolyphase_Run(const DspPolyphaseFilter* f, const float* x, int32_t fi
     return n;
 }
 
+float DspDotProduct(const float* a, const float* b, int32_t n)
+{
+    return g_polyphaseAvx2 ? PolyphaseDotAvx2(a, b, n) : PolyphaseDotPlain(a, b, n);
+}
+
 int32_t DspPolyphase_MaxOutputs(const DspPolyphaseFilter* f, int32_t inputs)
 {
     if (!f || f->down <= 0)

@@ -41,4 +41,7 @@ int32_t DspPolyphase_Run(const DspPolyphaseFilter* filter, const float* x, int32
                          int32_t maxOut, int32_t stride);
 // The most outputs a run over `inputs` new input samples can give.
 int32_t DspPolyphase_MaxOutputs(const DspPolyphaseFilter* filter, int32_t inputs);
+
+// The dot product of n floats that the filters run on (AVX2 with FMA where the processor has it).
+float DspDotProduct(const float* a, const float* b, int32_t n);
 } // namespace halmora

@@ -11,6 +11,7 @@
 #include "model/SampleStoreSeams.h"
 #include "model/WaveViewServices.h"
 #include "offlinefx/BlockTransfer.h"
+#include "offlinefx/SincResampler.h"
 #include "tempo/ResampleConverter.h"
 
 #include <algorithm>
@@ -132,6 +133,51 @@ bool ConvertStream(const ResampleStream& s, const ResampleInfo& settings, bool p
     return ok && SampleContinueFlag();
 }
 
+// The sinc method: each channel of each track on its own (both channels of an interleaved
+// track with step 2); tracks pair by index and must have the same layout. False when a run
+// failed or was cancelled.
+bool ConvertTracksSinc(const std::vector<SampleInfo*>& from, const std::vector<SampleInfo*>& to,
+                       const ResampleInfo& settings, double ratio, bool progress)
+{
+    const size_t n = std::min(from.size(), to.size());
+    int32_t runs = 0;
+    for (size_t i = 0; i < n; ++i)
+        runs += from[i]->si_Channels == 2 ? 2 : 1;
+    int32_t run = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int32_t channels = from[i]->si_Channels == 2 ? 2 : 1;
+        if ((to[i]->si_Channels == 2 ? 2 : 1) != channels)
+            return false;
+        for (int32_t channel = 0; channel < channels; ++channel)
+            if (!ResampleChannelSinc(from[i], to[i], run++, progress ? runs : 0, FramesOf(from[i]), 0, 0, ratio,
+                                     settings.sourceRate, settings.quality, channels, channel) ||
+                !SampleContinueFlag())
+                return false;
+    }
+    return true;
+}
+
+// The block method over every stream, with one status-bar progress over all their blocks.
+bool ConvertStreams(const std::vector<ResampleStream>& streams, const ResampleInfo& settings, bool progress)
+{
+    int64_t blocks = 0;
+    if (progress)
+    {
+        int64_t total = 0;
+        for (const ResampleStream& s : streams)
+            total += FramesOf(s.sourceLeft) / kProjectBlockFrames + 1;
+        BeginStatusProgress(0, total, kResamplingTextId);
+    }
+    bool ok = true;
+    for (const ResampleStream& s : streams)
+        if (ok)
+            ok = ConvertStream(s, settings, progress, &blocks);
+    if (progress)
+        CloseStatusProgress();
+    return ok;
+}
+
 void SetProjektSampleRate(ProjektInfo* projekt, int32_t rate)
 {
     projekt->pi_SampleRate = rate;
@@ -207,18 +253,18 @@ void ScaleMarkerPositions(ProjektInfo* projekt, double factor)
     }
 }
 
-ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const char* folder, int32_t bitsOverride,
-                                   DWORD flags)
+ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const char* folder, int32_t method,
+                                   int32_t bitsOverride, DWORD flags)
 {
     ResampleInfo& settings = GlobalResampleInfo();
-    if (!projekt)
+    if (!projekt || (method != kResampleMethodBlock && method != kResampleMethodSinc))
         return nullptr;
     const std::vector<SampleInfo*> sources = TracksOf(projekt);
     if (sources.empty() || settings.sourceRate == settings.targetRate || settings.sourceRate <= 0)
         return nullptr;
     // Qualities 1 and 2 belong to the standard converter, which is not built: they convert at
     // the polyphase converter's lowest quality instead of not at all.
-    if (settings.halfLength < 64)
+    if (method == kResampleMethodBlock && settings.halfLength < 64)
         settings.halfLength = 64;
     const double ratio = static_cast<double>(settings.targetRate) / settings.sourceRate;
     const RangeInfo& r = projekt->pi_RangeInfo;
@@ -237,21 +283,9 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     created->pi_Displays = projekt->pi_Displays;
     created->pi_DrawMode = projekt->pi_DrawMode;
     const bool progress = !HasRateTag(name);
-    const std::vector<ResampleStream> streams = StreamsOf(sources, TracksOf(created));
-    int64_t blocks = 0;
-    if (progress)
-    {
-        int64_t total = 0;
-        for (const ResampleStream& s : streams)
-            total += FramesOf(s.sourceLeft) / kProjectBlockFrames + 1;
-        BeginStatusProgress(0, total, kResamplingTextId);
-    }
-    bool ok = true;
-    for (const ResampleStream& s : streams)
-        if (ok)
-            ok = ConvertStream(s, settings, progress, &blocks);
-    if (progress)
-        CloseStatusProgress();
+    const bool ok = method == kResampleMethodSinc
+                        ? ConvertTracksSinc(sources, TracksOf(created), settings, ratio, progress)
+                        : ConvertStreams(StreamsOf(sources, TracksOf(created)), settings, progress);
     CopyTrackViews(projekt, created);
     if (!ok)
     {
@@ -285,7 +319,7 @@ ProjektInfo* ResampleProjekt(ProjektInfo* projekt, const char* name, const char*
     const RangeInfo saved = projekt->pi_RangeInfo;
     projekt->pi_RangeInfo.ri_Left = rangeStart;
     projekt->pi_RangeInfo.ri_Right = rangeEnd;
-    ProjektInfo* created = ResampleProjektIntern(projekt, name, folder, bitsOverride, flags);
+    ProjektInfo* created = ResampleProjektIntern(projekt, name, folder, kResampleMethodBlock, bitsOverride, flags);
     projekt->pi_RangeInfo = saved;
     FreeResampler(&settings, &buffers);
     return created;

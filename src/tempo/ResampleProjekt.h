@@ -33,10 +33,16 @@ ResampleProjectServices InstallResampleProjectServices(const ResampleProjectServ
 // sample lies on the source's first sample.
 ProjektInfo* ResampleProjekt(ProjektInfo* projekt, const char* name, const char* folder, int64_t rangeStart,
                              int64_t rangeEnd, int32_t targetRate, int32_t quality, int32_t bitsOverride, DWORD flags);
+// The conversion methods of ResampleProjektIntern: the block converter (streams as above), or
+// the windowed-sinc channel converter (offlinefx/SincResampler.h), which converts every channel
+// of every track on its own, at any ratio, with its own five qualities.
+constexpr int32_t kResampleMethodBlock = 0;
+constexpr int32_t kResampleMethodSinc = 222;
+
 // The same with the rates and quality already in the process-wide converter state (the rate
-// dialog's path).
-ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const char* folder, int32_t bitsOverride,
-                                   DWORD flags);
+// dialog's path) and the conversion method; null also for a method that is neither of the two.
+ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const char* folder, int32_t method,
+                                   int32_t bitsOverride, DWORD flags);
 // A version of the wave project at `rate`, named after it with "#NNkHz" before its extension
 // (quality "Very high"); saved at once when it is a hard-disk project. Null on failure.
 ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate);

@@ -1,12 +1,9 @@
 #include "offlinefx/BlockTransfer.h"
 
-#include "model/ExecListOps.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectStore.h"
+#include "offlinefx/tests/OfflineTrackFixture.h"
+
 #include "model/SampleCancel.h"
 #include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
 #include "model/VPointer.h"
 
 #include <gtest/gtest.h>
@@ -17,54 +14,21 @@ namespace halmora
 {
 namespace
 {
-class BlockTransferTest : public ::testing::Test
+class BlockTransferTest : public testing::OfflineTrackFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static auto* store = new ProjectStore{};
-        model::InitStorePools(&store->sb_Pools);
-        model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        g_ProjectStore = store;
-    }
-    void SetUp() override { ResetSampleCancelState(); }
-    void TearDown() override
-    {
-        for (SampleInfo* s : tracks_)
-            DeleteSample(nullptr, s, 0);
-    }
-
     // A memory track of `frames` frames (interleaved when stereo) holding 1, 2, 3 ...
     SampleInfo* Track(int32_t bits, int64_t frames, bool stereo)
     {
-        NewSample request{};
-        request.ns_Length = frames;
-        request.ns_Bits = bits;
-        request.ns_Flags = SI_KIND_MEMORY | SI_MEM_RAM | (stereo ? SI_STEREO : 0);
-        SampleInfo* s = CreateSample(nullptr, &request, nullptr, 0);
+        SampleInfo* s = EmptyTrack(bits, frames, stereo);
         if (!s)
             return nullptr;
-        tracks_.push_back(s);
-        VPointer* vp = CreateVPointer(s, 0, VP_WRITE, s->si_ValueSize, __FILE__, __LINE__, 1, nullptr);
-        for (int64_t i = 0; i < s->si_Length; ++i)
-            WriteSampleRaw(vp, static_cast<float>(i + 1) * (bits == 32 ? 1.0f / 32768.0f : 1.0f));
-        FreeVPointer(vp, __FILE__, __LINE__);
+        std::vector<float> values(static_cast<size_t>(s->si_Length));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<float>(i + 1) * (bits == 32 ? 1.0f / 32768.0f : 1.0f);
+        Fill(s, values);
         return s;
     }
-
-    static std::vector<float> Values(SampleInfo* s)
-    {
-        std::vector<float> v(static_cast<size_t>(s->si_Length));
-        VPointer* vp = CreateVPointer(s, 0, VP_READ, s->si_ValueSize, __FILE__, __LINE__, 1, nullptr);
-        for (float& x : v)
-            x = ReadSampleRaw(vp);
-        FreeVPointer(vp, __FILE__, __LINE__);
-        return v;
-    }
-
-    std::vector<SampleInfo*> tracks_;
 };
 
 // A negative position gives silence first; frames beyond the source end stay zero; float

@@ -1,7 +1,8 @@
 #include "tempo/ResampleProjekt.h"
 #include "tempo/ResampleConverter.h"
 
-#include "model/ExecListOps.h"
+#include "offlinefx/tests/OfflineTrackFixture.h"
+
 #include "model/NewProjekt.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektClose.h"
@@ -9,8 +10,6 @@
 #include "model/ProjektInfo.h"
 #include "model/SampleCancel.h"
 #include "model/SampleInfo.h"
-#include "model/StorePools.h"
-#include "model/VPointer.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>
@@ -24,25 +23,14 @@ namespace halmora
 {
 namespace
 {
-class ResampleProjektTest : public ::testing::Test
+class ResampleProjektTest : public testing::OfflineTrackFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Kept for the whole run: pool blocks are never freed, as in the program.
-        static auto* store = new ProjectStore{};
-        model::InitStorePools(&store->sb_Pools);
-        model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        g_ProjectStore = store;
-    }
-    void SetUp() override { ResetSampleCancelState(); }
     void TearDown() override
     {
         for (ProjektInfo* p : made_)
             DeleteProjekt(p);
+        OfflineTrackFixture::TearDown();
     }
 
     // A RAM wave project of `tracks` tracks (interleaved stereo when stereo) at `rate`.
@@ -74,25 +62,6 @@ protected:
         for (ListNode* n = p->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
             v.push_back(static_cast<SampleInfo*>(n));
         return v;
-    }
-
-    static void Fill(SampleInfo* track, const std::vector<float>& values)
-    {
-        VPointer* vp = CreateVPointer(track, 0, VP_WRITE, track->si_ValueSize, __FILE__, __LINE__, 1, nullptr);
-        ASSERT_NE(vp, nullptr);
-        for (const float v : values)
-            WriteSampleRaw(vp, v);
-        FreeVPointer(vp, __FILE__, __LINE__);
-    }
-
-    static std::vector<float> Read(SampleInfo* track)
-    {
-        std::vector<float> values(static_cast<size_t>(track->si_Length));
-        VPointer* vp = CreateVPointer(track, 0, VP_READ, track->si_ValueSize, __FILE__, __LINE__, 1, nullptr);
-        for (float& v : values)
-            v = ReadSampleRaw(vp);
-        FreeVPointer(vp, __FILE__, __LINE__);
-        return values;
     }
 
     ProjektInfo* Convert(ProjektInfo* source, int32_t rate, int32_t quality = 3)
@@ -151,7 +120,7 @@ TEST_F(ResampleProjektTest, EveryLayoutConvertsFullyWithItsFirstSampleInPlace)
         {
             EXPECT_EQ(out[t]->si_Length / channels, expectedLength);
             EXPECT_EQ(out[t]->si_SampleRate, 44100);
-            const std::vector<float> values = Read(out[t]);
+            const std::vector<float> values = Values(out[t]);
             for (int32_t c = 0; c < channels; ++c)
             {
                 const double at = (1000.0 + 1000.0 * static_cast<double>(t * channels + c)) * 0.91875;
@@ -162,6 +131,56 @@ TEST_F(ResampleProjektTest, EveryLayoutConvertsFullyWithItsFirstSampleInPlace)
         DeleteProjekt(converted);
         made_.pop_back();
     }
+}
+
+// The sinc method converts every channel of every layout on its own, also at a ratio the block
+// converter cannot take (48000 -> 44099 needs more than 1280 phases).
+TEST_F(ResampleProjektTest, SincMethodConvertsEveryChannelAtAnyRatio)
+{
+    const int64_t length = 12000;
+    struct Layout
+    {
+        int32_t tracks;
+        bool stereo;
+    };
+    for (const int32_t rate : {44100, 44099})
+        for (const Layout layout : {Layout{1, false}, Layout{1, true}, Layout{3, false}})
+        {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, " << layout.tracks << " tracks, stereo " << layout.stereo);
+            ProjektInfo* source = MakeWave(layout.tracks, layout.stereo, length, 48000);
+            ASSERT_NE(source, nullptr);
+            const int32_t channels = layout.stereo ? 2 : 1;
+            std::vector<SampleInfo*> tracks = Tracks(source);
+            for (size_t t = 0; t < tracks.size(); ++t)
+            {
+                std::vector<float> values(static_cast<size_t>(length * channels), 0.0f);
+                for (int32_t c = 0; c < channels; ++c)
+                    values[static_cast<size_t>((1000 + 2000 * (t * channels + c)) * channels + c)] = 20000.0f;
+                Fill(tracks[t], values);
+            }
+            ResampleInfo& settings = GlobalResampleInfo();
+            settings.sourceRate = 48000;
+            settings.targetRate = rate;
+            settings.quality = 2;
+            ProjektInfo* converted = ResampleProjektIntern(source, "converted.hdp", folder_, kResampleMethodSinc, 0,
+                                                           NPO_NO_OVERVIEW | NPO_NOT_LISTED);
+            ASSERT_NE(converted, nullptr);
+            made_.push_back(converted);
+            const double ratio = rate / 48000.0;
+            const std::vector<SampleInfo*> out = Tracks(converted);
+            ASSERT_EQ(out.size(), tracks.size());
+            EXPECT_EQ(converted->pi_SampleRate, rate);
+            for (size_t t = 0; t < out.size(); ++t)
+            {
+                EXPECT_EQ(out[t]->si_Length / channels, static_cast<int64_t>(static_cast<double>(length) * ratio));
+                const std::vector<float> values = Values(out[t]);
+                for (int32_t c = 0; c < channels; ++c)
+                    EXPECT_NEAR(static_cast<double>(PeakIndex(values, channels, c)),
+                                (1000.0 + 2000.0 * static_cast<double>(t * channels + c)) * ratio, 1.0)
+                        << "track " << t << " channel " << c;
+            }
+        }
+    EXPECT_EQ(ResampleProjektIntern(MakeWave(1, false, 100, 48000), "x.hdp", folder_, 7, 0, NPO_NOT_LISTED), nullptr);
 }
 
 TEST_F(ResampleProjektTest, EqualRatesNoTrackAndClampsGiveNothingOrClampedValues)
@@ -206,7 +225,7 @@ TEST_F(ResampleProjektTest, ToneMatchesTheOutsideReference)
     Fill(Tracks(source)[0], tone);
     ProjektInfo* converted = Convert(source, 44100);
     ASSERT_NE(converted, nullptr);
-    const std::vector<float> ours = Read(Tracks(converted)[0]);
+    const std::vector<float> ours = Values(Tracks(converted)[0]);
 
     std::vector<float> theirs(static_cast<size_t>(length));
     size_t done = 0;
