@@ -149,6 +149,10 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& object
 // applied by the object renderer.
 bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& object);
 
+// The order of an object's sections on the engine's path (ended by 0): what RenderObjectSource
+// runs on every span it reads.
+extern const uint8_t kObjectSectionOrder[];
+
 // Runs a list of order codes (ended by 0 or 200) on an object block. `position` is the source
 // position of the first frame.
 void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& object, float* buffer,
@@ -159,7 +163,8 @@ void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& object, float* b
 bool IsObjectSilent(const PlayListEntry& object, const ObjectTrackView& track);
 
 // Reads one span (source position of its first frame), converts it to the track's channels and
-// runs the object's stages; mainRead 0 renders silence through the stages (effect tails).
+// runs the object's sections (kObjectSectionOrder); mainRead 0 renders silence through them
+// (effect tails).
 int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& object,
                            const ObjectTrackView& track, float* buffer, int32_t frames,
                            int64_t sourcePosition, bool mainRead);

@@ -2,6 +2,7 @@
 // the data model's seams, and the object-section hooks are the playback engine's.
 #include "app/EngineWiring.h"
 
+#include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
 #include "model/LeakCheck.h"
@@ -43,49 +44,9 @@ namespace fs = std::filesystem;
 using namespace halmora;
 using namespace halmora::model;
 
-class EngineWiringTest : public ::testing::Test
+class EngineWiringTest : public apptest::ProgramDataTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/halmora-enginewiring-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        const char* old = std::getenv("HALMORA_MACHINE_REGISTRY_DIR");
-        hadMachineDir_ = old != nullptr;
-        if (old)
-            oldMachineDir_ = old;
-        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.c_str(), 1);
-        SetSettingsProgramProfile((dir_ / "program.ini").c_str());
-        previousStartup_ = InstallStartupServices(StartupServices{});
-        previousPrompts_ = InstallPromptBackend(&script_);
-        SetPromptMainThread();
-        InstallLifeServices(DefaultLifeServices());
-        InstallNeighbours(DefaultNeighbours());
-        ASSERT_NE(InitProgramData(), 0);
-    }
-    void TearDown() override
-    {
-        if (g_ProjectStore)
-        {
-            CloseAllProjekte(0, nullptr);
-            FreeProjectStore(); // the pages, the record pools' blocks and the store
-        }
-        SetStorePools(nullptr);
-        InstallLifeServices(DefaultLifeServices());
-        InstallNeighbours(DefaultNeighbours());
-        InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallStartupServices(previousStartup_);
-        SetSettingsProgramProfile(nullptr);
-        halmora::profile::DropProfileCache();
-        if (hadMachineDir_)
-            ::setenv("HALMORA_MACHINE_REGISTRY_DIR", oldMachineDir_.c_str(), 1);
-        else
-            ::unsetenv("HALMORA_MACHINE_REGISTRY_DIR");
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     ProjektInfo* NewZez(LONG tracks)
     {
         NewProjekt request{};
@@ -109,12 +70,6 @@ protected:
         return count;
     }
 
-    fs::path dir_;
-    bool hadMachineDir_ = false;
-    std::string oldMachineDir_;
-    StartupServices previousStartup_{};
-    PromptBackend* previousPrompts_ = nullptr;
-    ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; }};
     char name_[MAX_PATH] = "";
     char folder_[MAX_PATH] = "";
 };
