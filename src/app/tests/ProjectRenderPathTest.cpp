@@ -21,6 +21,7 @@
 #include "playback/LevelEvents.h"
 #include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"
+#include "playback/RenderWorkers.h"
 #include "playback/UnitBlockEntry.h"
 #include "playback/UnitFades.h"
 #include "projectio/ZezFile.h"
@@ -264,9 +265,9 @@ protected:
     }
 
     // Plays the project through unit 0 from its start as a start of playback does (a fade-in
-    // pending), the stop requested with the last block; the meters are read after every block
-    // as the position display would.
-    Render Play(ProjektInfo* p)
+    // pending), the stop requested with the last block, with `workers` render workers; the
+    // meters are read after every block as the position display would.
+    Render Play(ProjektInfo* p, int32_t workers)
     {
         Render r;
         PlaybackProject playback;
@@ -286,6 +287,7 @@ protected:
             ADD_FAILURE() << "open";
             return r;
         }
+        StartPlayMultiCpuThreads(workers);
         unit->aou_Port = 0; // the master's output
         unit->aou_FadeFlags = UNIT_FADE_IN_NEXT;
         const std::vector<SampleInfo*> tracks = Tracks(p);
@@ -323,6 +325,7 @@ protected:
             r.trackPeaks.push_back(peaks);
             r.masterPeaks.push_back(playback.Engine().masterPeaks[0]);
         }
+        StartPlayMultiCpuThreads(0);
         CloseAudioOutUnit(unit);
         return r;
     }
@@ -358,7 +361,7 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
     ZezLoadResult result{};
     ProjektInfo* loaded = LoadZez(first.c_str(), 0, &result);
     ASSERT_NE(loaded, nullptr) << result.failure;
-    const Render render = Play(loaded);
+    const Render render = Play(loaded, 0);
     ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * kBlock * kBlocks));
 
     const Expected e = Sum(plans);
@@ -413,7 +416,7 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
     for (size_t i = 0; i < plans.size(); ++i)
     {
         SCOPED_TRACE("level events of track " + std::to_string(i));
-        EXPECT_EQ(render.eventCount[i] >= kBlocks * 10, true) << render.eventCount[i];
+        EXPECT_GE(render.eventCount[i], kBlocks * 10);
         double highest = 0.0;
         for (size_t v = 0; v < e.tracks[i].size(); v += 2)
             highest = std::max(highest, std::fabs(e.tracks[i][v]));
@@ -421,13 +424,14 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
         EXPECT_EQ(render.clipEvents[i] > 0, static_cast<int32_t>(i) == kClipTrack) << render.clipEvents[i];
     }
 
-    // Saved and loaded again: the same project, and the same render to the bit.
+    // Saved and loaded again: the same project, and the same render to the bit (rendered by
+    // two workers beside the block thread this time: the sum's order does not depend on it).
     const std::string second = (dir_ / "Second.ZEZ").string();
     ASSERT_EQ(SaveZezFile(loaded, second.c_str(), 0), 1);
     ProjektInfo* again = LoadZez(second.c_str(), 0, &result);
     ASSERT_NE(again, nullptr) << result.failure;
     zeztest::ExpectSameZezProject(loaded, again);
-    const Render twice = Play(again);
+    const Render twice = Play(again, 2);
     ASSERT_EQ(twice.out.size(), render.out.size());
     EXPECT_EQ(std::memcmp(twice.out.data(), render.out.data(), render.out.size() * sizeof(float)), 0);
 }
