@@ -149,13 +149,8 @@ TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
     app::InstallEngineServices();
     ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), 48000, sources);
     ASSERT_NE(built, nullptr);
-    const std::string first = (dir_ / "First.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(built, first.c_str(), 0), 1);
-    zeztest::DeleteAllProjects();
-
-    ZezLoadResult result{};
-    ProjektInfo* loaded = LoadZez(first.c_str(), 0, &result);
-    ASSERT_NE(loaded, nullptr) << result.failure;
+    ProjektInfo* loaded = SaveAndLoad(built, "First.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
     std::vector<SampleInfo*> tracks;
     for (ListNode* n = loaded->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
         tracks.push_back(static_cast<SampleInfo*>(n));
@@ -183,10 +178,8 @@ TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
     EXPECT_EQ(sends->Entries()[0].tr_Gain, 0.5f);
 
     // Saved and loaded again: every stored field of every track and object is the same.
-    const std::string second = (dir_ / "Second.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(loaded, second.c_str(), 0), 1);
-    ProjektInfo* again = LoadZez(second.c_str(), 0, &result);
-    ASSERT_NE(again, nullptr) << result.failure;
+    ProjektInfo* again = SaveAndLoad(loaded, "Second.ZEZ", false);
+    ASSERT_NE(again, nullptr);
     zeztest::ExpectSameZezProject(loaded, again);
 
     // A changed channel volume and a new send are what the next save stores.
@@ -196,10 +189,8 @@ TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
     FindTrackRouteSlot(reinterpret_cast<TrackRouteTable**>(&changed->mc_Routes), zeztest::kFixtureBusTrack - 1, true,
                        &slot, 0, -1)
         ->tr_Gain = 0.75f;
-    const std::string third = (dir_ / "Third.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(again, third.c_str(), 0), 1);
-    ProjektInfo* last = LoadZez(third.c_str(), 0, &result);
-    ASSERT_NE(last, nullptr) << result.failure;
+    ProjektInfo* last = SaveAndLoad(again, "Third.ZEZ", false);
+    ASSERT_NE(last, nullptr);
     const MixerChannel* stored = static_cast<SampleInfo*>(last->pi_Tracks.lh_Head)->si_MixerChannel;
     EXPECT_EQ(stored->mc_Volume, 1000.0f);
     const auto* storedSends = reinterpret_cast<const TrackRouteTable*>(stored->mc_Routes);

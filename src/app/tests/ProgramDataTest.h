@@ -1,6 +1,6 @@
 // A test of the program's engine path: the data model started as start-up starts it (store,
 // pools, settings in a private folder, scripted prompts that fail the test when one comes up),
-// in a temporary folder that goes with the test.
+// in a temporary folder that goes with the test, and the round of a project through its file.
 #pragma once
 
 #include "model/ModelNeighbours.h"
@@ -13,6 +13,9 @@
 #include "model/SettingsTable.h"
 #include "model/StorePools.h"
 #include "platform/profile/PrivateProfile.h"
+#include "projectio/ZezFile.h"
+
+#include "ZezProjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,26 @@ protected:
             ::unsetenv("HALMORA_MACHINE_REGISTRY_DIR");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // Saves the project as `name` in the test's folder and loads the file: what a project file
+    // alone gives when every open project is deleted in between (`deleteOpen`). Null (and a test
+    // failure) when either step fails.
+    ProjektInfo* SaveAndLoad(ProjektInfo* project, const std::string& name, bool deleteOpen)
+    {
+        const std::string path = (dir_ / name).string();
+        if (SaveZezFile(project, path.c_str(), 0) != 1)
+        {
+            ADD_FAILURE() << "save " << path;
+            return nullptr;
+        }
+        if (deleteOpen)
+            zeztest::DeleteAllProjects();
+        ZezLoadResult result{};
+        ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+        if (!loaded)
+            ADD_FAILURE() << "load " << path << ": " << result.failure;
+        return loaded;
     }
 
     std::filesystem::path dir_;

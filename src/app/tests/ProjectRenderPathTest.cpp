@@ -354,13 +354,8 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
     Adjust(built);
     const std::vector<TrackPlan> plans = Plan(built);
     ASSERT_EQ(sendGain_, 0.5);
-    const std::string first = (dir_ / "First.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(built, first.c_str(), 0), 1);
-    zeztest::DeleteAllProjects();
-
-    ZezLoadResult result{};
-    ProjektInfo* loaded = LoadZez(first.c_str(), 0, &result);
-    ASSERT_NE(loaded, nullptr) << result.failure;
+    ProjektInfo* loaded = SaveAndLoad(built, "First.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
     const Render render = Play(loaded, 0);
     ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * kBlock * kBlocks));
 
@@ -426,10 +421,8 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
 
     // Saved and loaded again: the same project, and the same render to the bit (rendered by
     // two workers beside the block thread this time: the sum's order does not depend on it).
-    const std::string second = (dir_ / "Second.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(loaded, second.c_str(), 0), 1);
-    ProjektInfo* again = LoadZez(second.c_str(), 0, &result);
-    ASSERT_NE(again, nullptr) << result.failure;
+    ProjektInfo* again = SaveAndLoad(loaded, "Second.ZEZ", false);
+    ASSERT_NE(again, nullptr);
     zeztest::ExpectSameZezProject(loaded, again);
     const Render twice = Play(again, 2);
     ASSERT_EQ(twice.out.size(), render.out.size());
