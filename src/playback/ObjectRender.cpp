@@ -337,7 +337,7 @@ bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& o)
 }
 
 void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer, int32_t frames,
-                     int32_t channels, const uint8_t* order, int64_t position)
+                     int32_t channels, const uint8_t* order, int64_t position, bool clean)
 {
     if (!buffer || frames < 1 || !order)
         return;
@@ -345,7 +345,8 @@ void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer
     const int32_t values = frames * c;
     const bool plain = ObjectChainIsPlain(env, o);
     const bool bypassed = (o.ple_Flags2 & ObjectEffectsBypassed) != 0;
-    CleanFloatValues(buffer, values);
+    if (clean)
+        CleanFloatValues(buffer, values);
     for (int32_t i = 0; order[i] != 0 && order[i] != kStepEffects; ++i)
     {
         switch (order[i])
@@ -457,7 +458,10 @@ int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& o, const O
         ScaleFloat(buffer + 1, frames, 0.0f, 2);
     if (env.headroomSteps > 0)
         ScaleBlockFloat(buffer, frames * c, std::pow(10.0f, -6.0f * env.headroomSteps / 20.0f));
-    RunObjectStages(env, o, buffer, frames, c, kObjectSectionOrder, sourcePosition);
+    // Integer samples (and the silence of a tail) scaled by the gains above are clean already:
+    // a whole pass over the block saved for most sources.
+    const bool clean = mainRead && !(reader && !NestedSource(o) && reader->ReadsIntegerValues());
+    RunObjectStages(env, o, buffer, frames, c, kObjectSectionOrder, sourcePosition, clean);
     return 1;
 }
 

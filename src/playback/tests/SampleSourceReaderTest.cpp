@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -87,7 +88,9 @@ TEST_F(SampleSourceReaderTest, FormatsScaleToFullScaleAndOutsideIsSilence)
         int32_t bits;
         float raw;
         float expected;
-    } cases[] = {{16, 16384.0f, 0.5f}, {16, -32768.0f, -1.0f}, {8, 64.0f, 0.5f}, {32, 0.25f, 0.25f}};
+        bool integer; // the values need no cleaning
+    } cases[] = {{16, 16384.0f, 0.5f, true}, {16, -32768.0f, -1.0f, true}, {8, 64.0f, 0.5f, true},
+                 {32, 0.25f, 0.25f, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bits);
@@ -97,6 +100,7 @@ TEST_F(SampleSourceReaderTest, FormatsScaleToFullScaleAndOutsideIsSilence)
         ASSERT_EQ(reader.Open(si), 1);
         EXPECT_EQ(reader.Channels(), 1);
         EXPECT_EQ(reader.LengthFrames(), 100);
+        EXPECT_EQ(reader.ReadsIntegerValues(), c.integer);
         std::vector<float> b(8, 9.0f);
         ASSERT_EQ(reader.Read(96, 8, b.data()), 1);
         EXPECT_EQ(b[0], c.expected);
@@ -157,4 +161,34 @@ TEST_F(SampleSourceReaderTest, StereoObjectPlaysForwardsAndBackwardsFromTheStore
     table.Close();
     EXPECT_EQ(si->si_PointerCount, 0);
     EXPECT_EQ(table.ReaderFor(o), nullptr);
+}
+
+// A float source may hold what no integer one can: a NaN or a value too small to keep is
+// silence before the object's sections run.
+TEST_F(SampleSourceReaderTest, FloatSourceValuesAreCleanedOnTheObjectPath)
+{
+    EngineFormatGuard format{kEngineFloat};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), 1e-30f, 0.5f};
+    SampleInfo* si = Sample(32, 1, 3, [&](int64_t p, int32_t) { return values[p]; });
+    ASSERT_NE(si, nullptr);
+    PlayListEntry o{};
+    o.ple_EndZeit = 3;
+    o.ple_Volume = 65535;
+    o.ple_Gain = 65535;
+    o.ple_SI = si;
+    PlayListEntry* objects[1] = {&o};
+    SampleSourceTable table;
+    ASSERT_EQ(table.Open(objects, 1), 1);
+    TableHost host(table);
+    ObjectRenderEnv env;
+    env.host = &host;
+    ObjectTrackView track;
+    std::vector<float> objectBuffer(2 * 4), trackBuffer(2 * 4);
+    int32_t written = 0;
+    ASSERT_EQ(RenderObjectIntoTrack(env, o, nullptr, track, objectBuffer.data(), trackBuffer.data(), 4, 0, 0, &written),
+              1);
+    EXPECT_EQ(trackBuffer[0], 0.0f);
+    EXPECT_EQ(trackBuffer[3], 0.0f);
+    EXPECT_EQ(trackBuffer[5], 0.5f);
+    table.Close();
 }
