@@ -1,21 +1,36 @@
 // The whole job of an offline render: 64 stereo 16-bit 48 kHz WAV files of 60 s on disk (the
 // page cache warm), each played by one object with its own gain on a track with its own pan,
-// made into a virtual project with the data model's records, prepared through the production
-// set-up and bounced through unit 0 into one 32-bit float WAV file, on one core or with render
-// workers. One iteration is the whole render; "x_realtime" is seconds of audio per second.
+// made into a virtual project with the program's records and saved as a project file; the file
+// is loaded through the program's loader (start-up's engine wiring: sources opened, channels
+// given), prepared through the production set-up and bounced through unit 0 into one 32-bit
+// float WAV file, on one core or with render workers. BM_ProjectRender is the render of the
+// loaded project ("x_realtime" is seconds of audio per second); BM_ProjectLoad times the load
+// alone.
 //
 // The WAV files are looked for in $HALMORA_BENCH_WAV_DIR (default /tmp/halmora-bench-wav) as
 // t1.wav ... t64.wav; bench/project_render_vs_sox.sh writes them with sox, warms the cache,
-// times `sox -m` on the same files and runs this benchmark. The mix goes to mix.wav there.
+// times `sox -m` on the same files and runs this benchmark. The project file (bench.ZEZ) and
+// the mix (mix.wav) go there.
+#include "app/EngineWiring.h"
+#include "model/ExecListOps.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjectStore.h"
+#include "model/ProjektClose.h"
+#include "model/SampleInfo.h"
+#include "model/StorePools.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
+#include "playback/MixerChannel.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/RenderWorkers.h"
-#include "playback/tests/ModelProjectFixture.h"
+#include "projectio/ZezFile.h"
+#include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,50 +55,84 @@ std::string BenchWavDir()
     return dir && *dir ? dir : "/tmp/halmora-bench-wav";
 }
 
-// The data model as start-up leaves it: the store, its pools and the page pool.
-void StartBenchModel()
+std::string BenchProjectPath() { return BenchWavDir() + "/bench.ZEZ"; }
+
+// The data model and the engine wiring as start-up leaves them: the store, its pools and the
+// page pool, then the engine's, the routing's and the project file's services.
+void StartBenchProgram()
 {
     static auto* store = new ProjectStore{};
-    static auto* pools = new StorePools{};
-    modelproject::StartModelStore(*store, *pools);
+    model::InitStorePools(&store->sb_Pools);
+    model::SetStorePools(&store->sb_Pools);
+    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
+    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+    store->sb_PageLimit = 8;
+    g_ProjectStore = store;
+    app::InstallEngineServices();
 }
 
-// The project of the job, from the model's records: one track per file, its object playing the
-// whole file with a gain of its own, the track's channel with a pan of its own, all on unit 0.
-struct BenchProject
+// Every open project: the loaded one and the wave projects its file opened.
+void DeleteBenchProjects()
 {
-    ProjektInfo* project = nullptr;
-    std::vector<SampleInfo*> sources;
-    std::vector<std::unique_ptr<MixerChannel>> channels;
+    while (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List))
+        DeleteProjekt(static_cast<ProjektInfo*>(n));
+    while (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List))
+        DeleteProjekt(static_cast<ProjektInfo*>(n));
+}
 
-    bool Build(const std::string& dir)
+// The project of the job, saved to its file: one track per WAV file, its object playing the
+// whole file with a gain of its own, the track's channel with a pan of its own, all on the
+// master's output. Nothing stays open.
+bool SaveBenchProject(const std::string& dir)
+{
+    ProjektInfo* project = NewZezProjektWithTracks(kBenchFrames, kBenchRate, kBenchTracks, 0, BenchProjectPath().c_str());
+    bool ok = project != nullptr;
+    ListNode* n = project ? GetHead(&project->pi_Tracks) : nullptr;
+    for (int32_t i = 0; ok && i < kBenchTracks && n; ++i, n = GetSucc(n))
     {
-        project = modelproject::NewChannelProject(kBenchTracks, kBenchRate, kBenchFrames, "/tmp/", channels);
-        if (!project)
-            return false;
-        for (int32_t i = 0; i < kBenchTracks; ++i)
+        auto* track = static_cast<SampleInfo*>(n);
+        std::string why;
+        ProjektInfo* wave = OpenWaveFileAsProjekt((dir + "/t" + std::to_string(i + 1) + ".wav").c_str(), &why);
+        PlayListEntry* o = wave ? AddZezObject(track, 0, kBenchFrames, 0, ("t" + std::to_string(i + 1)).c_str()) : nullptr;
+        ok = o && track->si_MixerChannel;
+        if (!ok)
         {
-            SampleInfo* si = modelproject::OpenStereoWav(dir + "/t" + std::to_string(i + 1) + ".wav", kBenchFrames,
-                                                         kBenchRate);
-            if (!si)
-                return false;
-            sources.push_back(si);
-            SampleInfo* track = modelproject::TrackAt(project, i);
-            track->si_MixerChannel->mc_Pan = static_cast<float>((i % 17) * 2048 - 16384);
-            PlayListEntry* o = modelproject::AddSourceObject(track, si, 0, kBenchFrames);
-            if (!o)
-                return false;
-            o->ple_Volume = 16384 + (i * 977) % 32768;
+            std::fprintf(stderr, "track %d: %s\n", i + 1, why.c_str());
+            break;
         }
-        return true;
+        SetZezObjectSource(o, static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks)));
+        o->ple_Gain = 16384 + (i * 977) % 32768;
+        track->si_MixerChannel->mc_Pan = static_cast<float>((i % 17) * 2048 - 16384);
     }
-    ~BenchProject()
+    ok = ok && SaveZezFile(project, BenchProjectPath().c_str(), 0) == 1;
+    DeleteBenchProjects();
+    return ok;
+}
+
+// The saved project through the program's loader, or null.
+ProjektInfo* LoadBenchProject()
+{
+    ZezLoadResult result{};
+    ProjektInfo* p = LoadZez(BenchProjectPath().c_str(), 0, &result);
+    if (!p)
+        std::fprintf(stderr, "load: %s\n", result.failure);
+    return p;
+}
+
+bool BenchFilesExist(benchmark::State& state)
+{
+    struct stat st{};
+    if (::stat((BenchWavDir() + "/t" + std::to_string(kBenchTracks) + ".wav").c_str(), &st) != 0)
     {
-        modelproject::DeleteChannelProject(project);
-        for (SampleInfo* s : sources)
-            DeleteSample(nullptr, s, 0);
+        state.SkipWithError("no WAV files: run bench/project_render_vs_sox.sh");
+        return false;
     }
-};
+    static const bool saved = SaveBenchProject(BenchWavDir());
+    if (!saved)
+        state.SkipWithError("the project could not be made and saved");
+    return saved;
+}
 
 // A 32-bit float stereo WAV file written block by block; the sizes are set when it closes.
 class FloatWavWriter
@@ -138,23 +187,36 @@ private:
     uint32_t bytes_ = 0;
 };
 
+void BM_ProjectLoad(benchmark::State& state)
+{
+    if (!BenchFilesExist(state))
+        return;
+    for (auto _ : state)
+    {
+        if (!LoadBenchProject())
+        {
+            state.SkipWithError("load failed");
+            break;
+        }
+        state.PauseTiming();
+        DeleteBenchProjects();
+        state.ResumeTiming();
+    }
+}
+
 void BM_ProjectRender(benchmark::State& state)
 {
     const int32_t workers = static_cast<int32_t>(state.range(0));
-    const std::string dir = BenchWavDir();
-    struct stat st{};
-    if (::stat((dir + "/t" + std::to_string(kBenchTracks) + ".wav").c_str(), &st) != 0)
-    {
-        state.SkipWithError("no WAV files: run bench/project_render_vs_sox.sh");
+    if (!BenchFilesExist(state))
         return;
-    }
     SetEngineSampleFormat(kEngineFloat);
-    BenchProject bench;
-    if (!bench.Build(dir))
+    ProjektInfo* project = LoadBenchProject();
+    if (!project)
     {
-        state.SkipWithError("project failed");
+        state.SkipWithError("load failed");
         return;
     }
+    const std::string dir = BenchWavDir();
     int64_t frames = 0;
     for (auto _ : state)
     {
@@ -162,7 +224,7 @@ void BM_ProjectRender(benchmark::State& state)
         PlaybackProject playback;
         PlaybackSetupSettings settings;
         settings.maxFrames = kBenchBlock;
-        if (PreparePlaybackProject(bench.project, settings, playback) != 1)
+        if (PreparePlaybackProject(project, settings, playback) != 1)
         {
             state.SkipWithError("prepare failed");
             break;
@@ -172,8 +234,7 @@ void BM_ProjectRender(benchmark::State& state)
         unitSettings.block.studioBuffer = kBenchBlock;
         unitSettings.playMode = 0x8; // stop at the end
         FloatWavWriter out;
-        if (!out.Open(dir + "/mix.wav") ||
-            OpenBounceOutputUnits(&playback.Engine(), bench.project, 0, 0, unitSettings) != 1)
+        if (!out.Open(dir + "/mix.wav") || OpenBounceOutputUnits(&playback.Engine(), project, 0, 0, unitSettings) != 1)
         {
             state.SkipWithError("open failed");
             break;
@@ -195,16 +256,18 @@ void BM_ProjectRender(benchmark::State& state)
         StartPlayMultiCpuThreads(0);
         frames += kBenchFrames;
     }
+    DeleteBenchProjects();
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / kBenchRate,
                                                       benchmark::Counter::kIsRate);
 }
 } // namespace
 
+BENCHMARK(BM_ProjectLoad)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectRender)->Arg(0)->Arg(4)->ArgName("workers")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    StartBenchModel();
+    StartBenchProgram();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The whole offline render of 64 stereo 16-bit 48 kHz WAV files of 60 s against `sox -m` on the
 # same files: writes the files with sox (once), warms the page cache, times sox, then runs the
-# render benchmark (on one core, and with four workers while a busy loop holds the processor of
-# one of them),
-# and prints our time as a fraction of sox's. Repetitions are interleaved; the best of each is
-# reported, as the machine may be shared.
+# benchmark, which saves the project to a project file and loads it through the program's loader:
+# the load alone, and the render of the loaded project on one core and with four workers while
+# a busy loop holds the processor of one of them. Prints our times as fractions of sox's.
+# Repetitions are interleaved; the best of each is reported, as the machine may be shared.
 #
 #   bench/project_render_vs_sox.sh [build dir] [repetitions]
 set -eu
@@ -33,6 +33,7 @@ now() { date +%s.%N; }
 best_sox=""
 best_render=""
 best_busy=""
+best_load=""
 r=0
 while [ "$r" -lt "$reps" ]; do
     t0=$(now)
@@ -40,6 +41,12 @@ while [ "$r" -lt "$reps" ]; do
     t1=$(now)
     s=$(echo "$t1 - $t0" | bc -l)
     [ -z "$best_sox" ] || [ "$(echo "$s < $best_sox" | bc -l)" = 1 ] && best_sox=$s
+
+    # The load of the project file (sources opened, channels given), on one core.
+    one=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | head -1 | cut -d- -f1)
+    load=$(taskset -c "$one" "$bench" --benchmark_filter='BM_ProjectLoad' --benchmark_format=csv 2>/dev/null |
+        awk -F, '/BM_ProjectLoad/ { print $3 }')
+    [ -z "$best_load" ] || [ "$(echo "$load < $best_load" | bc -l)" = 1 ] && best_load=$load
 
     # One core: the render and the source reading thread share one processor.
     one=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | head -1 | cut -d- -f1)
@@ -61,5 +68,6 @@ while [ "$r" -lt "$reps" ]; do
 done
 soxi "$dir/mix.wav" | grep -E "Channels|Sample Rate|Duration|Sample Encoding"
 echo "sox -m:                  ${best_sox} s (best of $reps)"
+echo "load of the project file: ${best_load} ms"
 echo "render, one core:        ${best_render} ms = $(echo "$best_render / 1000 / $best_sox" | bc -l | cut -c1-5) x sox"
 echo "render, 4 workers, busy: ${best_busy} ms = $(echo "$best_busy / 1000 / $best_sox" | bc -l | cut -c1-5) x sox"

@@ -161,6 +161,8 @@ void MarkPendingServices(const std::vector<PlayListEntry*>& objects)
             HALMORA_PENDING("ObjectRenderHost::InsertsOf");
         if (o->ple_CurveCount > 0)
             HALMORA_PENDING("ObjectRenderHost::ObjectCurve");
+        if (o->ple_RouteTable && o->ple_RouteTable->rt_Count > 0)
+            HALMORA_PENDING("MixChannelSends (the sends of an object)");
     }
 }
 
@@ -309,6 +311,10 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
     for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
         records.push_back(static_cast<SampleInfo*>(node));
     const int32_t masterTrack = FindMasterTrack(records);
+    // The master bus track runs its effect chain alone (order code 200): its fader and equaliser
+    // are members of that chain, which the effect set-up of the master builds.
+    if (masterTrack >= 0 && !records[static_cast<size_t>(masterTrack)]->si_MixerChannel->mc_Effects)
+        HALMORA_PENDING("InitMasterAudioFXChain (the master's fader and equaliser)");
     FormatEnv format;
     format.sampleRate = project->pi_SampleRate;
     format.engineFormat = GetEngineSampleFormat();

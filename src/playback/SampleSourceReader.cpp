@@ -227,6 +227,11 @@ int64_t SampleSourceReader::LengthFrames() const
     return sample_ ? sample_->si_Length / Channels() : 0;
 }
 
+bool SampleSourceReader::ReadsIntegerValues() const
+{
+    return pointer_ && (pointer_->vp_Format == 1 || pointer_->vp_Format == 2);
+}
+
 int32_t SampleSourceReader::Read(int64_t position, int32_t frames, float* destination)
 {
     if (frames < 1)

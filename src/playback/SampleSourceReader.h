@@ -50,6 +50,7 @@ public:
 
     int32_t Channels() const override;
     int64_t LengthFrames() const override;
+    bool ReadsIntegerValues() const override;
     // Render thread. Moves the pointer only when the read does not continue where the last one
     // ended. Frames outside the sample are silence; 0 when the store has no block for the
     // position (the rest of the block is silence then).

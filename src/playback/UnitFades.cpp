@@ -2,6 +2,7 @@
 
 #include "model/SettingsTable.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/GainKernels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,18 +13,22 @@ namespace
 {
 constexpr int32_t kDeviceFadeFrames = 1024;
 
-// Gain of fade frame i of d, rising: 0 at the first frame, 16383/16384 at the last.
-double FadeGain(int32_t i, int32_t d)
+// The device fades are the volume ramp between 0 and 16383 (of 16384) at scale 65535: linear
+// over the d frames, starting at its first value and reaching the last one frame after them
+// (a fade-out ends one step above silence). Every device type takes the float kernel's gains.
+double FadeGain(int32_t i, int32_t d, bool rising)
 {
-    const double top = 16383.0 / 16384.0;
-    return d > 1 ? top * i / (d - 1) : top;
+    const float top = static_cast<float>(16383.0 * (1.0 / 16384.0) * 65535.0 * (1.0 / 65536.0));
+    const float start = rising ? 0.0f : top;
+    const float step = ((rising ? top : 0.0f) - start) / static_cast<float>(d);
+    return start + static_cast<float>(i) * step;
 }
 
 template <typename Apply>
 void ForFadeFrames(int32_t first, int32_t d, bool rising, Apply apply)
 {
     for (int32_t i = 0; i < d; ++i)
-        apply(first + i, FadeGain(rising ? i : d - 1 - i, d));
+        apply(first + i, FadeGain(i, d, rising));
 }
 
 // Fades the stereo frames [first, first + d) of a buffer of T values in place.
@@ -51,7 +56,8 @@ void FadeDeviceBuffer(uint32_t* fadeFlags, int32_t sampleType, void* buffer, int
         switch (sampleType)
         {
         case kDeviceFloat:
-            FadeInterleaved<float>(buffer, first, d, in);
+            RampGainFloat(static_cast<float*>(buffer) + 2 * static_cast<int64_t>(first), 2 * d, in ? 0 : 16383,
+                          in ? 16383 : 0, 65535, 2);
             break;
         case kDeviceInt16:
             FadeInterleaved<int16_t>(buffer, first, d, in);

@@ -333,7 +333,8 @@ TEST(OfflineRender, UnitBlocksFadeAtStartAndStopAndMeterTheMaster)
     ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
     EXPECT_EQ(w[0], 0.0f);
     EXPECT_GT(w[2 * 300], w[2 * 100]);
-    EXPECT_NEAR(w[2 * 511], 0.5f * 16383.0f / 16384.0f, 1e-6f);
+    const float top = static_cast<float>(16383.0 / 16384.0 * 65535.0 / 65536.0);
+    EXPECT_NEAR(w[2 * 511], 0.5f * top * 511.0f / 512.0f, 1e-6f);
     EXPECT_EQ(unit->aou_FadeFlags, 0u);
     EXPECT_NEAR(p.engine.masterPeaks[0], 0.5f * 32768.0f, 1.0f);
     LevelEvent e;
@@ -350,8 +351,8 @@ TEST(OfflineRender, UnitBlocksFadeAtStartAndStopAndMeterTheMaster)
 
     unit->aou_FadeFlags = UNIT_STOP_REQUESTED; // the whole block of 512 frames fades out
     ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
-    EXPECT_NEAR(w[0], 0.5f * 16383.0f / 16384.0f, 1e-6f);
-    EXPECT_EQ(w[2 * 511 + 1], 0.0f);
+    EXPECT_NEAR(w[0], 0.5f * top, 1e-6f);
+    EXPECT_NEAR(w[2 * 511 + 1], 0.5f * top / 512.0f, 1e-6f) << "one step above silence";
     EXPECT_EQ(unit->aou_FadeFlags, UNIT_FADE_IN_NEXT);
     ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
     EXPECT_EQ(w[0], 0.0f) << "after a stop the next block fades in";

@@ -257,7 +257,7 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackMetersClipsAndFadesOfAPlayingUnit)
     const float* w = unit->aou_WorkBuffer.get();
     for (int64_t k = 0; k < kBlock; ++k)
     {
-        const float fade = static_cast<float>(16383.0 / 16384.0 * static_cast<double>(k) / (kBlock - 1));
+        const float fade = static_cast<float>(16383.0 / 16384.0 * 65535.0 / 65536.0 * static_cast<double>(k) / kBlock);
         ASSERT_NEAR(w[2 * k + 1], fade * 0.5f * (Value(a, k, 1) + 4.0f * Value(b, k, 1)), 1e-5f) << k;
     }
 
@@ -276,10 +276,10 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackMetersClipsAndFadesOfAPlayingUnit)
     EXPECT_EQ(loud[10], 33000.0f);
     EXPECT_GT(playback_->Engine().masterPeaks[0], 0.0f);
 
-    // A stop fades the block out.
+    // A stop fades the block out, to one step above silence.
     unit->aou_FadeFlags = UNIT_STOP_REQUESTED;
     ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
-    EXPECT_EQ(w[2 * (kBlock - 1)], 0.0f);
+    EXPECT_LT(std::fabs(w[2 * (kBlock - 1)]), 0.002f * std::fabs(w[2]) + 1e-6f);
     EXPECT_NE(w[2], 0.0f);
     masterTrack->mc_Effects = nullptr;
     masterTrack->mc_EffectCount = 0;
