@@ -1,10 +1,8 @@
 #include "model/PathRoutines.h"
 
-#include "model/SupportServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/LastError.h"
-#include "platform/msg/MessageQueue.h"
 
 #include <cctype>
 #include <cstdio>
@@ -18,19 +16,11 @@ char g_StaticFolderOfPath[MAX_PATH];
 
 bool RoutinePathSep(char c) { return c == '/' || c == '\\'; }
 
-// The separator a path is written with: "\" for a stored path of the other system.
-char RoutinePathSepOf(const char* path) { return std::strchr(path, '\\') && !std::strchr(path, '/') ? '\\' : '/'; }
-
-size_t RoutinePathDriveLength(const char* path)
-{
-    return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' ? 2 : 0;
-}
-
 // The C runtime's split over both separators: drive, directory (up to the last separator),
 // title and extension.
 void RoutinePathSplit(const char* path, std::string* drive, std::string* dir, std::string* title, std::string* ext)
 {
-    const size_t d = RoutinePathDriveLength(path);
+    const size_t d = PathDriveLength(path);
     const std::string rest = path + d;
     const size_t sep = rest.find_last_of("/\\");
     const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
@@ -53,6 +43,13 @@ void RoutinePathCopyOut(char* out, size_t capacity, const std::string& text)
 }
 } // namespace
 
+char PathSeparatorOf(const char* path) { return std::strchr(path, '\\') && !std::strchr(path, '/') ? '\\' : '/'; }
+
+size_t PathDriveLength(const char* path)
+{
+    return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' ? 2 : 0;
+}
+
 int32_t StripTrailingSeparator(char* path, int32_t remove)
 {
     if (!path)
@@ -66,7 +63,7 @@ int32_t StripTrailingSeparator(char* path, int32_t remove)
     }
     if (!length || RoutinePathSep(path[length - 1]))
         return static_cast<int32_t>(length);
-    const char sep = RoutinePathSepOf(path);
+    const char sep = PathSeparatorOf(path);
     path[length] = sep;
     path[length + 1] = '\0';
     return sep;
@@ -153,7 +150,7 @@ void SplitFolderPath(const char* path, char* drive, char* directory, char* name,
     if (work.size() > 254)
         work.resize(254);
     if (!work.empty() && work.back() != ':' && !RoutinePathSep(work.back()))
-        work += RoutinePathSepOf(work.c_str());
+        work += PathSeparatorOf(work.c_str());
     std::string d, dir, title, ext;
     RoutinePathSplit(work.c_str(), &d, &dir, &title, &ext);
     RoutinePathCopyOut(drive, 3, d);
@@ -188,63 +185,4 @@ int32_t WideToAnsiPath(const WCHAR* widePath, char* ansiPath)
     }
     // Without a short form the lossy conversion stays: the caller works with what it has.
     return 1;
-}
-
-void DrawEllipsisText(HWND window, char* path, int32_t width)
-{
-    constexpr size_t kEllipsisCapacity = 272; // 271 characters and the terminator
-    if (!path)
-        return;
-    const auto& support = halmora::model::Support();
-    if (width == 0)
-        width = support.clientWidth(window);
-    const std::string original = path;
-    std::string drive;
-    RoutinePathSplit(original.c_str(), &drive, nullptr, nullptr, nullptr);
-    const std::string prefix = drive + RoutinePathSepOf(original.c_str());
-    std::string text = original;
-    size_t position = prefix.size();
-    while (support.measureTextWidth(window, text.c_str()) > width && position < original.size())
-    {
-        ++position;
-        const size_t sep = original.find_first_of("/\\", position);
-        if (sep != std::string::npos && sep + 1 < original.size())
-            position = sep;
-        text = prefix + "..." + original.substr(position) + " ";
-    }
-    RoutinePathCopyOut(path, kEllipsisCapacity, text);
-}
-
-void FitComboDropWidth(HWND combo)
-{
-    constexpr UINT kCbGetCount = 0x146;
-    constexpr UINT kCbGetLbText = 0x148;
-    constexpr UINT kCbGetLbTextLen = 0x149;
-    constexpr UINT kCbSetDroppedWidth = 0x160;
-    constexpr int32_t kSmCxVScroll = 2;
-    constexpr int32_t kSmCxEdge = 45;
-    if (!combo || !IsWindow(combo))
-        return;
-    const LRESULT count = SendMessageA(combo, kCbGetCount, 0, 0);
-    if (count <= 0)
-        return;
-    const auto& support = halmora::model::Support();
-    const int32_t font = support.isJapaneseUI() ? halmora::model::kFontSystem : halmora::model::kFontVariableStock;
-    int32_t widest = 0;
-    std::vector<char> text;
-    for (LRESULT i = 0; i < count; ++i)
-    {
-        const LRESULT length = SendMessageA(combo, kCbGetLbTextLen, static_cast<WPARAM>(i), 0);
-        if (length < 0)
-            continue;
-        text.assign(static_cast<size_t>(length) + 1, '\0');
-        SendMessageA(combo, kCbGetLbText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.back() = '\0';
-        const int32_t width = support.measureTextInFont(font, text.data());
-        if (width > widest)
-            widest = width;
-    }
-    const int32_t scaled = static_cast<int32_t>(widest * support.programDpi() / 96.0 + 0.1);
-    const int32_t drop = 2 * support.systemMetric(kSmCxEdge) + support.systemMetric(kSmCxVScroll) + scaled;
-    SendMessageA(combo, kCbSetDroppedWidth, static_cast<WPARAM>(drop), 0);
 }

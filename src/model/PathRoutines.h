@@ -1,18 +1,18 @@
 // Path helpers of the data model's support layer: trailing separators, creating folder
 // chains, folder tests, the folder part of a path in a shared buffer, a split that treats the
-// whole text as a folder, the conversion of a wide path to the ANSI code page, and fitting a
-// path into a window's width.
+// whole text as a folder, and the conversion of a wide path to the ANSI code page. Fitting a
+// path into a window's width is the window layer's (model/ui/TextFitting.h).
 //
 // Paths are POSIX paths; "/" and "\" both count as separators, and a leading drive ("C:") is
 // recognised so that paths stored by the other system in project files still split the way
 // they were written. A drive root is "/" or a drive form "X:", "X:\" or "X:/".
 //
-// Threads: any thread, except GetStaticFolderOfPath (one shared buffer: main thread) and
-// DrawEllipsisText and FitComboDropWidth (main thread: they measure texts in fonts of windows).
+// Threads: any thread, except GetStaticFolderOfPath (one shared buffer: main thread).
 #pragma once
 
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // remove non-zero: a final "\" or "/" is removed. remove 0: a separator is appended unless
@@ -33,6 +33,12 @@ void TrimTrailingBlanks(char* text);
 // The drive and folder of the path with its trailing separator, in one program-wide buffer
 // of MAX_PATH that the next call overwrites.
 const char* GetStaticFolderOfPath(const char* path);
+// The separator a path is written with: "\" for a stored path of the other system that has
+// no "/", else "/".
+char PathSeparatorOf(const char* path);
+// The length of a leading drive ("C:"), else 0.
+size_t PathDriveLength(const char* path);
+
 // Splits a folder path as the C runtime's path split does after a separator was appended:
 // the whole folder lands in drive (with its colon) and directory (with its trailing
 // separator); name and extension are empty. Outputs may be null; drive takes 3 bytes, the
@@ -41,10 +47,3 @@ void SplitFolderPath(const char* path, char* drive, char* directory, char* name,
 // 0 when the ANSI form (MAX_PATH bytes) names exactly the wide path; 1 when characters were
 // lost and the short form was converted instead (with no short form: the lossy form).
 int32_t WideToAnsiPath(const WCHAR* widePath, char* ansiPath);
-
-// Sets a combo box's drop-down width to its widest item text (scaled by the program DPI over
-// 96) plus two edges and a vertical scroll bar. An empty or missing combo box is left alone.
-void FitComboDropWidth(HWND combo);
-// Shortens the path in `path` (a buffer of at least 272 bytes) to fit `width` pixels (0: the
-// window's client width) as "prefix...tail " with the prefix the drive and a separator.
-void DrawEllipsisText(HWND window, char* path, int32_t width);

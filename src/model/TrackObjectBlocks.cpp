@@ -217,24 +217,3 @@ void SetCurveRangeToValue(ProjektInfo* projekt, SampleInfo* track, int64_t from,
     }
 }
 
-void FitTextToWindow(HWND window, char* text)
-{
-    namespace fc = halmora::model::filecalls;
-    if (!text)
-        return;
-    const int32_t room = fc::ClientWidth(window) - 2;
-    size_t length = std::strlen(text);
-    if (fc::MeasureText(window, text) <= room)
-        return;
-    // The buffer holds the text plus three characters, so the dots always fit.
-    while (length > 0)
-    {
-        --length;
-        // Cut on a character boundary: never leave half of a UTF-8 sequence.
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-        std::memcpy(text + length, "...", 4);
-        if (fc::MeasureText(window, text) <= room)
-            return;
-    }
-}

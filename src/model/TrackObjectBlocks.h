@@ -47,6 +47,3 @@ ProjektInfo* FindZezUsingWaveProjekt(ProjektInfo* waveProjekt);
 // Makes a track curve constant (value) over from .. to, keeping its values outside.
 void SetCurveRangeToValue(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to, int32_t curveId,
                           int32_t value);
-// Shortens a text in place, ending it in "...", until it fits the window's client width
-// less 2 pixels. The buffer must hold three characters more than the text.
-void FitTextToWindow(HWND window, char* text);

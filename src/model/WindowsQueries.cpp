@@ -2,17 +2,12 @@
 
 #include "model/PathRoutines.h"
 #include "model/SettingsTable.h"
-#include "model/SupportServices.h"
 #include "osal/YqOSVersion.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/FileApi.h"
-#include "platform/kernel/Threads.h"
 #include "platform/msg/WindowTable.h"
 
-#include <QCoreApplication>
-#include <QThread>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -26,7 +21,6 @@ namespace
 {
 constexpr int kWinQueryVkMenu = 0x12;
 constexpr int kWinQueryVkControl = 0x11;
-constexpr int kWinQueryVkEscape = 0x1B;
 
 void WinQueryFillVersion(OsVersionRecord& record)
 {
@@ -52,16 +46,6 @@ void WinQueryServicePack(const OsVersionRecord& r, int16_t* servicePack)
 
 bool WinQueryKeyDown(int vk) { return (halmora::msg::AsyncKeyState(vk) & 0x8000) != 0; }
 
-// The physical key state follows the input events the event loop takes in: waiting on the
-// thread that runs that loop must keep it running, or the release never arrives.
-void WinQueryLetInputArrive()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    else
-        Sleep(10);
-}
 } // namespace
 
 const OsVersionRecord& GetOsVersionRecord()
@@ -200,26 +184,7 @@ bool IsAutomationModifierDown()
     return WinQueryKeyDown(key);
 }
 
-int32_t EscapePressedAndReleased()
-{
-    if (!halmora::model::Support().isForegroundProcess())
-        return 0;
-    if (halmora::msg::AsyncKeyState(kWinQueryVkEscape) == 0)
-        return 0;
-    // Bounded: a release that never reaches this program (focus lost mid-press) must not
-    // hang the caller.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (halmora::msg::AsyncKeyState(kWinQueryVkEscape) != 0 && std::chrono::steady_clock::now() < until)
-        WinQueryLetInputArrive();
-    return 1;
-}
-
 bool IsAltDown() { return WinQueryKeyDown(kWinQueryVkMenu); }
-
-bool IsDeclickerShortcutDown()
-{
-    return WinQueryKeyDown(kWinQueryVkMenu) && WinQueryKeyDown('D') && halmora::model::Support().isDeclickerVisible();
-}
 
 int32_t ResolveShortcut(HWND, const char* shortcutPath, char* target, int32_t targetSize)
 {

@@ -8,9 +8,11 @@
 // file cannot be followed on this system and reports a failed step. The ANSI code page is
 // UTF-8, so the text conversions only repair invalid sequences.
 //
+// Waiting for a key's release and the shortcuts of windows are the window layer's
+// (model/ui/WindowKeys.h).
+//
 // Threads: the version queries and key queries from any thread (the version record is filled
-// once, on the first query); EscapePressedAndReleased, ResolveShortcut and
-// ResolvePathShortcuts on the main thread.
+// once, on the first query); ResolveShortcut and ResolvePathShortcuts on the main thread.
 #pragma once
 
 #include "platform/base/WinTypes.h"
@@ -62,12 +64,7 @@ bool IsWindowsMe();
 // The key of setting "ForceAutomationModifier": negative or 255 means Ctrl and Alt together,
 // 0 never, any other value that virtual key.
 bool IsAutomationModifierDown();
-// While this program has the foreground and Escape is down: waits for its release (at most a
-// few seconds, letting the event loop run so the release can arrive) and returns 1; else 0.
-int32_t EscapePressedAndReleased();
 bool IsAltDown();
-// Alt+D while the manual declicker window is visible.
-bool IsDeclickerShortcutDown();
 
 // ---- shortcuts -----------------------------------------------------------------------------
 // 1 when the target is a folder (given a trailing separator), 0 when it is a file, a negative

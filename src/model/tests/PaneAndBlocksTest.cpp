@@ -1,3 +1,4 @@
+#include "model/TextFitting.h"
 // The pane mapping between samples, values and pixels, the extension blocks of tracks and
 // objects, and the small object and track operations beside them.
 #include "StoreFixture.h"
@@ -8,6 +9,7 @@
 #include "model/PaneViewState.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjectFileServices.h"
+#include "model/SampleLife.h"
 #include "model/TrackObjectBlocks.h"
 
 #include <gtest/gtest.h>

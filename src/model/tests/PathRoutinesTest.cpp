@@ -1,3 +1,4 @@
+#include "model/TextFitting.h"
 #include "model/PathRoutines.h"
 #include "model/SupportServices.h"
 #include "platform/kernel/Threads.h"

@@ -1,3 +1,4 @@
+#include "model/WindowKeys.h"
 #include "model/ModelHooks.h"
 #include "model/SettingsTable.h"
 #include "model/SupportServices.h"
