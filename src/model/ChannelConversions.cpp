@@ -1,5 +1,6 @@
 // Channel conversions of wave projects: folding a stereo project into one channel, adding a
 // second channel to a mono project, and moving a project's last channel to another project.
+#include "model/SampleLife.h"
 #include "model/WaveView.h"
 
 #include "model/ExecListOps.h"

@@ -1,6 +1,5 @@
 #include "model/ModelHooks.h"
 
-#include "model/ModelNeighbours.h"
 #include "model/Prompts.h"
 #include "model/SettingsTable.h"
 #include "model/WindowsQueries.h"
@@ -18,8 +17,9 @@ int32_t DefaultThreadSlot() { return GetCurrentThreadSlot(); }
 
 void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
-// One counter for the whole data model: the one the object code reaches as well.
-void DefaultCountDiagnostic(const char* text) { Neighbours().countDiagnostic(text); }
+// Diagnostics are counted by whoever installs the hook; ModelNeighbours::countDiagnostic
+// forwards here, so there is one counter for the whole data model.
+void DefaultCountDiagnostic(const char*) {}
 
 void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 

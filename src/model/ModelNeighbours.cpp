@@ -1,5 +1,6 @@
 #include "model/ModelNeighbours.h"
 
+#include "model/ModelHooks.h"
 #include "model/PlayListEntry.h"
 #include "model/SampleInfo.h"
 #include "model/TrackRouteTable.h"
@@ -20,7 +21,7 @@ ModelNeighbours DefaultNeighbours()
     n.redrawProjectView = [](ProjektInfo*) {};
     n.refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo*) {};
     n.getChannelGroup = [](SampleInfo*, int32_t) { return 0; };
-    n.countDiagnostic = [](const char*) {};
+    n.countDiagnostic = [](const char* text) { Hooks().countDiagnostic(text); };
     n.releaseInstrumentState = [](PlayListEntry*) {};
     n.removeAllPlugins = [](PlayListEntry*, uint64_t) {};
     n.freeObjectEffectChain = [](PlayListEntry*) {};

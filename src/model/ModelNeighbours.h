@@ -27,8 +27,9 @@ struct ModelNeighbours
     void (*redrawProjectView)(ProjektInfo* projekt);                // default nothing
     void (*refreshTrackChannelStrip)(ProjektInfo* projekt, SampleInfo* track);
     int32_t (*getChannelGroup)(SampleInfo* track, int32_t mode);   // default 0: no group
-    // Counts a diagnostic message (never shown); the data model's hooks forward here.
-    void (*countDiagnostic)(const char* text);                      // default nothing
+    // Counts a diagnostic message (never shown). Default: the data model's hook
+    // (ModelHooks::countDiagnostic), the one counter the lowest model code reaches.
+    void (*countDiagnostic)(const char* text);
 
     // ---- releasing an object's attached data --------------------------------------------
     void (*releaseInstrumentState)(PlayListEntry* object);

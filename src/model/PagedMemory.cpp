@@ -8,7 +8,7 @@
 #include "model/Memory.h"
 #include "model/ModelHooks.h"
 #include "model/ModelTypes.h"
-#include "model/ProjectFileCalls.h"
+#include "model/SampleStoreSeams.h"
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
@@ -478,7 +478,7 @@ int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position,
             return -1;
         const int64_t frame = static_cast<int64_t>(std::max<LONG>(si->si_Channels, 1)) *
                               (packed ? 3 : std::max<LONG>(si->si_FileValueSize, 1));
-        return halmora::model::filecalls::WriteReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
+        return halmora::model::Seams().writeReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
     }
     if (si->si_Flags & SI_PLAIN_HANDLE)
     {

@@ -34,8 +34,6 @@ void ReleaseSampleReadAhead(SampleInfo* t);
 void CloseSampleReader(SampleInfo* t);
 int32_t ReopenSampleReader(SampleInfo* t);
 bool IsFirstTrackReaderUncompressed(ProjektInfo* p);
-int64_t WriteReaderRawData(SampleInfo* t, int64_t framePosition, const void* buffer, int64_t frames, int64_t bytes,
-                           int32_t extra, int32_t packed);
 void UpdateTakeEntries(const char* o, const char* n);
 bool BrowseForFolder(UINT titleId, const char* caption, const char* start, std::string& chosen);
 int64_t EffectFilesBytes(ProjektInfo* zez);

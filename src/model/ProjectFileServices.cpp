@@ -208,15 +208,6 @@ bool IsFirstTrackReaderUncompressed(ProjektInfo* p)
     return false;
 }
 
-int64_t WriteReaderRawData(SampleInfo* t, int64_t framePosition, const void* buffer, int64_t frames, int64_t bytes,
-                           int32_t extra, int32_t packed)
-{
-    if (FileServices().writeReaderRawData)
-        return FileServices().writeReaderRawData(t, framePosition, buffer, frames, bytes, extra, packed);
-    HALMORA_PENDING("WriteReaderRawData");
-    return -1;
-}
-
 void UpdateTakeEntries(const char* o, const char* n)
 {
     if (FileServices().updateTakeEntries)

@@ -96,13 +96,6 @@ struct ProjectFileServices
     std::function<int32_t(SampleInfo*)> reopenSampleReader;
     // Whether the first track's reader reports an uncompressed format. Pending: false.
     std::function<bool(ProjektInfo*)> isFirstTrackReaderUncompressed;
-    // The raw-data write of a decoded track's reader: `frames` frames from buffer at
-    // framePosition (a byte position when packed), with the byte count to update and the
-    // caller's extra word. The bytes written, or -1 when the write failed. Also called from
-    // the threads that write recorded audio. Pending: -1 (nothing can be written yet).
-    std::function<int64_t(SampleInfo*, int64_t framePosition, const void* buffer, int64_t frames, int64_t bytes,
-                          int32_t extra, int32_t packed)>
-        writeReaderRawData;
 
     // ---- recording, takes and the record file names --------------------------------------
     // Gives a track its record file name. Pending stand-in: copied into si_RecordName.

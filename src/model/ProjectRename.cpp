@@ -14,6 +14,7 @@
 #include "model/Prompts.h"
 #include "model/NewProjekt.h"
 #include "model/SampleInfo.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/SampleStoreSeams.h"
 #include "model/SiExtension.h"

@@ -19,6 +19,7 @@
 #include "model/ProjektLists.h"
 #include "model/ProjektNames.h"
 #include "model/SampleInfo.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/SampleStoreSeams.h"
 #include "model/SiExtension.h"

@@ -3,7 +3,13 @@
 // Threads: any thread; they take list-access lock 0 while they walk.
 #pragma once
 
+#include <cstdint>
+
+struct ProjektInfo;
 struct SampleInfo;
+struct MarkerListEntry;
+struct PlayListEntry;
+struct PaneViewState;
 
 // The pointer is a track of a project in sb_Projekts (a wave project).
 bool IsWaveProjektTrack(const SampleInfo* track);
@@ -17,9 +23,6 @@ bool IsOpenProjektTrack(const SampleInfo* track);
 // exists before using it. Each returns false for a null pointer. Unlike the two tests above
 // these take no lock: they run on the user-interface thread, where the lists change only
 // under its control. Every walk stops after the list's count of entries.
-struct MarkerListEntry;
-struct PlayListEntry;
-struct PaneViewState;
 
 // In sb_Projekts, or a child project of a virtual project in sb_PLProjekts.
 bool IsProjekt(const ProjektInfo* projekt);

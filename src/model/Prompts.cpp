@@ -1,7 +1,6 @@
 #include "model/Prompts.h"
 
 #include "model/ModelHooks.h"
-#include "model/SupportServices.h"
 #include "osal/ProgramText.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Threads.h"
@@ -33,12 +32,6 @@ constexpr UINT kPromptStatusLineMessage = 1144;
 constexpr size_t kPromptOverwritePathMax = 772;
 constexpr UINT kPromptFilterIdLimit = 65537;
 constexpr size_t kPromptFilterMax = 2048;
-
-PromptBackend* PromptCurrentBackend()
-{
-    PromptBackend* backend = g_PromptBackend.load(std::memory_order_acquire);
-    return backend ? backend : halmora::model::InteractivePromptBackend();
-}
 
 bool PromptSilent() { return (GetProgramState() & kStateSilent) != 0; }
 
@@ -78,7 +71,7 @@ int32_t PromptShowBox(const char* text, UINT type)
     request.boxType = type;
     request.captions[0] = PromptText(179, "");
     ChangeProgramState(kStateMessageBox, 0);
-    const int32_t result = PromptCurrentBackend()->Ask(request).result;
+    const int32_t result = halmora::model::CurrentPromptBackend()->Ask(request).result;
     ChangeProgramState(0, kStateMessageBox);
     return result;
 }
@@ -102,7 +95,7 @@ int32_t PromptTwoButton(const std::string& text, const std::string& caption1, co
     request.askShown = askFlag && *askFlag;
     request.options = options | (request.askShown ? 0x1 : 0);
     ChangeProgramState(kStateTwoButtonDialog, 0);
-    const PromptAnswer answer = PromptCurrentBackend()->Ask(request);
+    const PromptAnswer answer = halmora::model::CurrentPromptBackend()->Ask(request);
     ChangeProgramState(0, kStateTwoButtonDialog);
     if (askFlag)
         *askFlag = request.askShown && answer.askUnticked ? 1 : 0;
@@ -229,7 +222,7 @@ int32_t ShowTextDialog(const char* text, const char* caption1, const char* capti
     request.options = options1;
     ChangeProgramState(kStateThreeButtonDialog, 0);
     ChangeProgramState(0, kStateThreeButtonDialog);
-    const int32_t result = PromptCurrentBackend()->Ask(request).result;
+    const int32_t result = halmora::model::CurrentPromptBackend()->Ask(request).result;
     return result == 1 || result == 5 ? result : 2;
 }
 
@@ -238,27 +231,6 @@ int32_t ShowTextDialogId(UINT textId, const char* caption1, const char* caption2
 {
     const std::string text = PromptText(textId, "");
     return ShowTextDialog(text.c_str(), caption1, caption2, caption3, options1, options2, owner);
-}
-
-int16_t ShowFourButtonRequest(const char* text, UINT captionId1, UINT captionId2, UINT captionId3, UINT captionId4,
-                              DWORD flag)
-{
-    halmora::model::Support().hideSplashWindow();
-    halmora::model::Support().releaseMouseCapture();
-    if (PromptSilent())
-        return 1;
-    PromptRequest request;
-    request.kind = PromptKind::FourButton;
-    request.text = text ? text : "";
-    const UINT ids[4] = {captionId1, captionId2, captionId3, captionId4};
-    for (int i = 0; i < 4; ++i)
-        request.captions[i] = PromptText(ids[i], "");
-    request.options = flag;
-    // The set-up bit covers the requester's construction, as for the three-button question.
-    ChangeProgramState(kStateThreeButtonDialog, 0);
-    ChangeProgramState(0, kStateThreeButtonDialog);
-    const int32_t result = PromptCurrentBackend()->Ask(request).result;
-    return static_cast<int16_t>(result == 1 || result == 2 || result == 5 ? result : 6);
 }
 
 int32_t AskOverwriteFile(UINT titleId, const char* path, const char* extension)
@@ -290,7 +262,7 @@ int32_t AskOverwriteFile(UINT titleId, const char* path, const char* extension)
     request.captions[2] = PromptText(1993, "use other name");
     request.captions[3] = PromptText(21368, "Cancel");
     request.folder = file;
-    const int32_t index = PromptCurrentBackend()->Ask(request).result;
+    const int32_t index = halmora::model::CurrentPromptBackend()->Ask(request).result;
     // Closed without a button: the safe answer, "Cancel".
     return index >= 0 && index <= 2 ? index : 2;
 }
@@ -318,7 +290,7 @@ int32_t FileRequesterDialog(UINT titleId, char* folder, char* name, const char* 
     request.captions[0] = title && *title ? std::string(title) : PromptText(titleId, "");
     request.filterIndex = g_RequesterFilterIndex;
     request.optionValue = optionValue ? *optionValue : 0;
-    const PromptAnswer answer = PromptCurrentBackend()->Ask(request);
+    const PromptAnswer answer = halmora::model::CurrentPromptBackend()->Ask(request);
     if (answer.result != 1 || answer.path.empty())
         return 0;
     g_RequesterFilterIndex = answer.filterIndex;
@@ -381,7 +353,7 @@ int32_t MultiFileRequester(UINT titleId, const char* folder, const char* filter,
         request.folder.pop_back();
     request.captions[0] = PromptText(titleId, "");
     request.filterIndex = g_RequesterFilterIndex;
-    const PromptAnswer answer = PromptCurrentBackend()->Ask(request);
+    const PromptAnswer answer = halmora::model::CurrentPromptBackend()->Ask(request);
     if (answer.result != 1 || answer.path.empty())
         return 0;
     if (selection)
@@ -459,6 +431,12 @@ PromptBackend* InstallPromptBackend(PromptBackend* backend)
 {
     PromptBackend* previous = g_PromptBackend.exchange(backend, std::memory_order_acq_rel);
     return previous ? previous : InteractivePromptBackend();
+}
+
+PromptBackend* CurrentPromptBackend()
+{
+    PromptBackend* backend = g_PromptBackend.load(std::memory_order_acquire);
+    return backend ? backend : InteractivePromptBackend();
 }
 
 void SetPromptMainFrame(HWND frame) { g_PromptMainFrame.store(frame, std::memory_order_release); }

@@ -62,11 +62,6 @@ int32_t ShowTextDialog(const char* text, const char* caption1, const char* capti
                        DWORD options1, DWORD options2, HWND owner);
 int32_t ShowTextDialogId(UINT textId, const char* caption1, const char* caption2, const char* caption3,
                          DWORD options1, DWORD options2, HWND owner);
-// Four buttons whose captions are string ids; the button that ended the requester: 1, 2, 5
-// or 6 for the first to the fourth (closing without a button counts as the fourth). The first
-// button answers 1, so a caller testing for OK reacts to it. Silent: 1. Main thread.
-int16_t ShowFourButtonRequest(const char* text, UINT captionId1, UINT captionId2, UINT captionId3, UINT captionId4,
-                              DWORD flag);
 // -1 when path (with the extension) does not exist; else 0 "Overwrite", 1 another name,
 // 2 "Cancel" (also when the requester is closed without a button).
 int32_t AskOverwriteFile(UINT titleId, const char* path, const char* extension);
@@ -180,6 +175,8 @@ private:
 PromptBackend* InteractivePromptBackend();
 // Installs the back-end (null: the interactive one) and returns the previous.
 PromptBackend* InstallPromptBackend(PromptBackend* backend);
+// The back-end that answers prompts now: the installed one, else the interactive one.
+PromptBackend* CurrentPromptBackend();
 
 // The main frame that receives posted boxes (null: none yet) and the main thread (the thread
 // that calls SetPromptMainThread, at start-up).

@@ -1,47 +1,28 @@
 #include "model/SampleRecords.h"
-#include "model/TrackObjectBlocks.h"
 
 #include "model/EngineLocks.h"
-#include "model/CountedText.h"
 #include "model/ExecListOps.h"
 #include "model/InternalFailure.h"
 #include "model/Memory.h"
-#include "model/ModelNeighbours.h"
-#include "model/NewProjekt.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
-#include "model/ProjektLists.h"
 #include "model/SampleFiles.h"
 #include "model/SampleInfo.h"
 #include "model/SiExtension.h"
 #include "model/PoolRecords.h"
-#include "model/StorePools.h"
 
 #include "model/ModelHooks.h"
 #include "platform/files/FileApi.h"
-#include "platform/kernel/Threads.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace
 {
 constexpr const char* kSampleSource = "Intern";
-constexpr int32_t kLabelMemType = 8;
-constexpr int32_t kPlaceholderValues = 100;
 
 void ReportSampleFailure(const char* text, int32_t line) { ReportInternalFailure(text, kSampleSource, line, 0); }
-
-// A sample whose data lives in memory blocks: MEM_RAM, and also a placeholder that is not
-// file-backed (its blocks own memory though its kind does not say MEM_RAM).
-bool SampleInMemory(const SampleInfo* s)
-{
-    return (s->si_Flags & SI_MEM_RAM) != 0 || (!(s->si_Flags & SI_FILE) && !s->si_Extension);
-}
 
 BlockEntry* SampleNextBlock(BlockEntry* block)
 {
@@ -115,37 +96,12 @@ SampleBlockFailure SampleAppendBlocks(SampleInfo* s, int64_t bytes, bool withMem
     return SampleBlockFailure::None;
 }
 
-void InitSampleRecord(SampleInfo* s)
-{
-    InitList(&s->si_BlockList, &s->si_Blocks);
-    InitList(&s->si_Objects, &s->si_ObjectCount);
-    InitList(&s->si_List1, &s->si_List1Count);
-    InitList(&s->si_List2, &s->si_List2Count);
-    InitList(&s->si_ExtraChannels, &s->si_ExtraChannelCount);
-    InitList(&s->si_MovedList, &s->si_MovedCount);
-    InitList(&s->si_CacheSegs, &s->si_CacheSegCount);
-    InitListLocked(&s->si_Pointers, &s->si_PointerCount, 2);
-    InitListLocked(&s->si_CurvePoints, &s->si_CurvePointCount, 0);
-    s->si_State = SIS_INITIAL;
-    s->si_Length = 0;
-    s->si_Linked = nullptr;
-    s->si_Label = static_cast<TrackLabelRecord*>(MyGlobalAllocMemPtr(sizeof(TrackLabelRecord), kLabelMemType));
-    if (s->si_Label)
-        std::strcpy(s->si_Label->tlr_Text, "--");
-    s->si_CreationTime = static_cast<DWORD>(static_cast<uint64_t>(std::time(nullptr)));
-    for (LONG& value : s->si_MixerStart)
-        value = -1;
-    for (int64_t& value : s->si_MixerStart64)
-        value = -1;
-    s->si_MixerStart16 = -1;
-    s->si_MixerStart4 = 4;
-    s->si_MixerStart1 = 1;
-    s->si_MidiRecObj = -1;
-    s->si_CurrentCurveId = -1;
-    s->si_Colour = 0xFFFFFFFFu;
-    halmora::model::Neighbours().initTrackRecords(s);
-}
 } // namespace
+
+bool IsSampleInMemory(const SampleInfo* s)
+{
+    return (s->si_Flags & SI_MEM_RAM) != 0 || (!(s->si_Flags & SI_FILE) && !s->si_Extension);
+}
 
 // ---- formats --------------------------------------------------------------------------------
 int32_t BitsToValueSize(int32_t bits)
@@ -235,57 +191,6 @@ int32_t AllocFileBlocks(SampleInfo* sample, int32_t valueSize, int64_t count)
     return 1;
 }
 
-SampleInfo* CreateSample(ProjektInfo* projekt, NewSample* request, char* fileName, int32_t flag)
-{
-    if (!request)
-        return nullptr;
-    auto* s = static_cast<SampleInfo*>(MyGlobalAllocMemPtr(sizeof(SampleInfo), SAMPLE_RECORD_MEM_TYPE));
-    if (!s)
-    {
-        ReportSampleFailure("No SI in CreateSample", __LINE__);
-        return nullptr;
-    }
-    std::memset(static_cast<void*>(s), 0, sizeof(SampleInfo));
-    InitSampleRecord(s);
-
-    const DWORD flags = request->ns_Flags;
-    int64_t length = request->ns_Length;
-    if (flags & SI_STEREO)
-        length *= 2;
-    const int32_t bits = request->ns_Bits;
-    int32_t ok = 0;
-    switch (flags & SI_KIND_MASK)
-    {
-    case SI_KIND_MEMORY:
-        ok = AllocSampleMem(s, length, bits, fileName, flags);
-        break;
-    case SI_KIND_NEW_FILE:
-        ok = AllocSampleMemFile(projekt, s, length, bits, fileName, flags, request);
-        break;
-    case SI_KIND_EXISTING_FILE:
-        ok = OpenSampleMemFile(projekt, s, length, bits, fileName, flags, flag, request);
-        break;
-    case SI_KIND_PLACEHOLDER:
-        ok = AllocSampleMem(s, kPlaceholderValues, bits, fileName, flags);
-        if (ok)
-            s->si_Length = request->ns_Length;
-        break;
-    default:
-        ok = AllocSampleMem(s, kPlaceholderValues, bits, fileName, flags);
-        if (ok)
-            s->si_Length = length;
-        break;
-    }
-    if (ok)
-        return s;
-    // Nothing of a failed sample survives: its label, its data and the record.
-    FreeSampleData(s, nullptr);
-    if (s->si_Label)
-        MyGlobalFreeMemPtr(s->si_Label, sizeof(TrackLabelRecord), kLabelMemType);
-    MyGlobalFreeMemPtr(s, sizeof(SampleInfo), SAMPLE_RECORD_MEM_TYPE);
-    return nullptr;
-}
-
 // ---- blocks ----------------------------------------------------------------------------------
 BlockEntry* FindBlockEntry(SampleInfo* sample, int64_t index)
 {
@@ -350,7 +255,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     {
         const int32_t oldSize = last->be_Size;
         const int32_t newSize = static_cast<int32_t>(std::min<int64_t>(PAGE_SIZE, oldSize + bytesToAdd));
-        if (SampleInMemory(sample))
+        if (IsSampleInMemory(sample))
         {
             if (last->be_Allocated < newSize)
             {
@@ -382,7 +287,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     if (bytesToAdd > 0)
     {
         const int64_t lengthBefore = sample->si_Length;
-        const SampleBlockFailure failure = SampleAppendBlocks(sample, bytesToAdd, SampleInMemory(sample));
+        const SampleBlockFailure failure = SampleAppendBlocks(sample, bytesToAdd, IsSampleInMemory(sample));
         if (failure == SampleBlockFailure::NoEntry)
         {
             ReportSampleFailure("No BE in SetSampleSizeAdd", __LINE__);
@@ -398,7 +303,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         }
     }
 
-    if (!SampleInMemory(sample) && sample->si_Extension && !keepFileSize &&
+    if (!IsSampleInMemory(sample) && sample->si_Extension && !keepFileSize &&
         !ResizeSampleFile(sample, target, lengthAtCall * sample->si_Bits / 8, false))
         return 0;
     sample->si_Length = target;
@@ -425,9 +330,9 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
     {
         newLast = cut;
         const int32_t newSize = static_cast<int32_t>((target - cut->be_Start) * valueSize);
-        if (!SampleInMemory(sample))
+        if (!IsSampleInMemory(sample))
             ShortenBlockPage(sample, cut, target);
-        if (SampleInMemory(sample))
+        if (IsSampleInMemory(sample))
         {
             auto* memory = static_cast<BYTE*>(MyGlobalAllocMemPtr(newSize, SAMPLE_BLOCK_MEM_TYPE));
             if (memory)
@@ -449,7 +354,7 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         BlockEntry* last = FindLastBlockEntry(sample);
         if (!last || last == newLast)
             break;
-        if (SampleInMemory(sample))
+        if (IsSampleInMemory(sample))
             SampleFreeBlockMemory(last);
         else
             DropRemovedBlockPage(sample, last);
@@ -457,7 +362,7 @@ int32_t SetSampleSizeSub(SampleInfo* sample, int64_t target, int32_t keepFileSiz
         FreeBlockEntry(last);
     }
 
-    if (!SampleInMemory(sample) && sample->si_Extension && !keepFileSize &&
+    if (!IsSampleInMemory(sample) && sample->si_Extension && !keepFileSize &&
         !ResizeSampleFile(sample, target, oldLength * sample->si_Bits / 8, true))
         return 0;
     sample->si_Length = target;
@@ -502,7 +407,7 @@ void FreeSampleData(SampleInfo* sample, ProjektInfo* projekt)
 {
     if (!sample)
         return;
-    if (SampleInMemory(sample))
+    if (IsSampleInMemory(sample))
     {
         BlockEntry* b = SampleFirstBlock(sample);
         for (int32_t i = 0; b && i < sample->si_Blocks; ++i, b = SampleNextBlock(b))
@@ -532,76 +437,6 @@ void UnLockSample(SampleInfo* sample)
                       sample->si_Extension ? sample->si_Extension->ext_FileName : "");
         ReportSampleFailure(text, __LINE__);
     }
-}
-
-void FreeTrackObjects(ListHeader* objects, int32_t* counter, DWORD flags)
-{
-    if (!objects)
-        return;
-    for (;;)
-    {
-        ListNode* node = RemHeadLocked(objects, counter, 0);
-        if (!node)
-            break;
-        auto* object = static_cast<PlayListEntry*>(node);
-        // Only an ordinary object has a use counter; proxies and marker entries are not claimed.
-        const bool ordinary = object->ple_Kind == PLE_KIND_OBJECT;
-        if (ordinary)
-        {
-            // Wait until no other thread works on the object; the last attempt keeps the claim.
-            for (int32_t attempt = 1; attempt <= 30; ++attempt)
-            {
-                const uint32_t keep = attempt == 30 ? kCountedKeepOnGiveUp : 0;
-                if (TryEnterCounted(&object->ple_Access, 999999, keep) || attempt == 30)
-                    break;
-                Sleep(10);
-            }
-            if (object->ple_SI && IsOpenProjektTrack(object->ple_SI))
-                UnLockSample(object->ple_SI);
-        }
-        // An object shared with an undo step lives on: give its claim back.
-        const bool survives = ordinary && object->ple_RefCount > 1;
-        FreePlayListEntry(object, flags);
-        if (survives)
-            LeaveCounted(&object->ple_Access);
-    }
-    if (counter)
-        *counter = 0;
-}
-
-void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
-{
-    if (!sample)
-    {
-        ReportSampleFailure("No SampleInfo in DeleteSample", __LINE__);
-        return;
-    }
-    if (!SampleInMemory(sample) && sample->si_Extension)
-        FlushSamplePages(projekt, sample);
-
-    halmora::model::Neighbours().releaseTrackRecords(projekt, sample);
-    FreeTrackBlocks(sample);
-    if (sample->si_Label)
-    {
-        MyGlobalFreeMemPtr(sample->si_Label, sizeof(TrackLabelRecord), kLabelMemType);
-        sample->si_Label = nullptr;
-    }
-    FreeTrackObjects(&sample->si_Objects, &sample->si_ObjectCount, objectFlags);
-    if (sample->si_Name)
-    {
-        MyGlobalFreeMemPtr(sample->si_Name, static_cast<int32_t>(std::strlen(sample->si_Name)) + 4,
-                           SAMPLE_RECORD_MEM_TYPE);
-        sample->si_Name = nullptr;
-    }
-    if (sample->si_Lanes)
-    {
-        std::free(sample->si_Lanes);
-        sample->si_Lanes = nullptr;
-        sample->si_LaneCount = 0;
-    }
-    FreeCountedText(&sample->si_Description);
-    FreeSampleData(sample, projekt);
-    MyGlobalFreeMemPtr(sample, sizeof(SampleInfo), SAMPLE_RECORD_MEM_TYPE);
 }
 
 int64_t GetSampleFileTime(const SiExtension* extension)

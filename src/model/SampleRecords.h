@@ -1,10 +1,11 @@
-// Sample records (SampleInfo): creation from a NewSample request, value formats, the block
-// layout and its growth and shrinking, use counts, and release. A sample's data is cut into
-// BlockEntry records of at most one page; a MEM_RAM sample owns the memory of its blocks, a
-// file-backed sample's blocks are loaded into pages of the page pool.
+// Sample records (SampleInfo) as the sample store keeps them: value formats, the block layout
+// and its growth and shrinking, modified marks, use counts, and the release of a sample's data.
+// A sample's data is cut into BlockEntry records of at most one page; a MEM_RAM sample owns
+// the memory of its blocks, a file-backed sample's blocks are loaded into pages of the page
+// pool. Making and deleting the whole record, with what a track holds besides its data, is the
+// data model's (model/tracks/SampleLife.h).
 //
-// Threads: the block list changes under list-access lock 0, si_Users under lock 0. Creation
-// and deletion run on the thread that owns the project (normally the main thread).
+// Threads: the block list changes under list-access lock 0, si_Users under lock 0.
 #pragma once
 
 #include "platform/base/WinTypes.h"
@@ -16,16 +17,11 @@ struct SampleInfo;
 struct NewSample;
 struct BlockEntry;
 struct SiExtension;
-struct ListHeader;
 
 // Bytes per value in memory (1, 2 or 4) and on file (1, 2, 3 or 4) for a bit resolution;
 // above 32 bits (or negative) "Bad bit resolution" is reported and 0 returned.
 int32_t BitsToValueSize(int32_t bits);
 int32_t BitsToFileValueSize(int32_t bits);
-
-// A new sample for the request, or null. The name buffer (MAX_PATH bytes) is read and, for
-// file samples, receives the name actually used; the flag is not used.
-SampleInfo* CreateSample(ProjektInfo* projekt, NewSample* request, char* fileName, int32_t flag);
 
 // Gives a sample its memory blocks for `length` values; 1 on success, 0 on failure.
 int32_t AllocSampleMem(SampleInfo* sample, int64_t length, int32_t bits, const char* name, DWORD flags);
@@ -37,6 +33,10 @@ int32_t AllocSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t len
 // Opens an existing file as the sample's data; 1 or 0.
 int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t length, int32_t bits,
                           const char* fileName, DWORD flags, int32_t flag, NewSample* request);
+
+// A sample whose data lives in memory blocks: MEM_RAM, and also a placeholder that is not
+// file-backed (its blocks own memory though its kind does not say MEM_RAM).
+bool IsSampleInMemory(const SampleInfo* sample);
 
 // Value size, file value size, bit resolution and the value range of `bits` bits.
 void SetSampleFormat(SampleInfo* sample, int32_t bits, int32_t valueSize);
@@ -58,13 +58,8 @@ void MarkSampleBlocksModified(SampleInfo* sample, int64_t first, int64_t last);
 // Clears the mark on every block that overlaps [first, last].
 void ClearBlocksModified(SampleInfo* sample, int64_t first, int64_t last);
 
-// Releases everything the sample owns and the record itself.
-void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags);
 // Releases the sample's data only: block memory, file handles, file record, block list.
 void FreeSampleData(SampleInfo* sample, ProjektInfo* projekt);
-// Releases every object of a track list (waiting for each object's users) and sets the
-// counter to 0.
-void FreeTrackObjects(ListHeader* objects, int32_t* counter, DWORD flags);
 // Gives back one use of the sample (si_Users).
 void UnLockSample(SampleInfo* sample);
 

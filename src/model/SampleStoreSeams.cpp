@@ -2,6 +2,7 @@
 
 #include "model/ModelHooks.h"
 #include "model/SettingsTable.h"
+#include "platform/base/Pending.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -60,6 +61,12 @@ const char* SeamDefaultProjectFiles()
 
 BOOL SeamFalse() { return FALSE; }
 
+int64_t SeamPendingReaderWrite(SampleInfo*, int64_t, const void*, int64_t, int64_t, int32_t, int32_t)
+{
+    HALMORA_PENDING("WriteReaderRawData");
+    return -1;
+}
+
 SampleStoreSeams DefaultSeams()
 {
     return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
@@ -67,7 +74,8 @@ SampleStoreSeams DefaultSeams()
                             SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
-                            SeamFalse,            SeamFalse};
+                            SeamFalse,            SeamFalse,
+                            SeamPendingReaderWrite};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();

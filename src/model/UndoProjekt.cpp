@@ -1,3 +1,4 @@
+#include "model/SampleLife.h"
 #include "model/UndoProjekt.h"
 
 #include "model/ServiceTables.h"

@@ -9,6 +9,7 @@
 #include "model/PoolRecords.h"
 #include "model/ProjektClose.h"
 #include "model/ProjektCreate.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"

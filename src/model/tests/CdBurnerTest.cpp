@@ -4,6 +4,7 @@
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
 #include "model/Prompts.h"
+#include "model/SampleLife.h"
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
 

@@ -6,6 +6,7 @@
 #include "model/PlayListEntry.h"
 #include "model/PoolRecords.h"
 #include "model/RecordNames.h"
+#include "model/SampleLife.h"
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
 #include "platform/testing/ToolRunner.h"

@@ -1,3 +1,4 @@
+#include "model/FourButtonRequest.h"
 #include "model/Prompts.h"
 #include "model/SupportServices.h"
 

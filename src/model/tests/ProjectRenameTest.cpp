@@ -4,6 +4,7 @@
 #include "PagedSampleFixture.h"
 
 #include "model/FileLayer.h"
+#include "model/SampleLife.h"
 #include "model/SiExtension.h"
 #include "model/NewProjekt.h"
 #include "model/ProjectFileServices.h"

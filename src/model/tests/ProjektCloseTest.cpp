@@ -9,6 +9,7 @@
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/ProjektNames.h"
+#include "model/SampleLife.h"
 #include "model/StorePools.h"
 #include "model/SampleInfo.h"
 

@@ -5,6 +5,7 @@
 
 #include "model/NewProjekt.h"
 #include "model/SampleFiles.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/VPointer.h"
 

@@ -1,6 +1,7 @@
 #include "PagedSampleFixture.h"
 
 #include "model/ModelTypes.h"
+#include "model/SampleLife.h"
 #include "model/SampleOverview.h"
 
 #include <gtest/gtest.h>

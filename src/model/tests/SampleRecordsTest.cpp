@@ -5,6 +5,7 @@
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
 #include "model/PoolRecords.h"
+#include "model/SampleLife.h"
 #include "model/SiExtension.h"
 
 #include <unistd.h>

@@ -10,6 +10,7 @@
 #include "model/ProjectStore.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/StorePools.h"
 #include "HookCapture.h"

@@ -6,6 +6,7 @@
 #include "model/FileNames.h"
 #include "model/PagedMemory.h"
 #include "model/ProjectFileServices.h"
+#include "model/SampleLife.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 

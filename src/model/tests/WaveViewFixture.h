@@ -8,6 +8,7 @@
 #include "model/ObjectRecords.h"
 #include "model/PlayListEntry.h"
 #include "model/Prompts.h"
+#include "model/SampleLife.h"
 #include "model/WaveView.h"
 #include "model/WaveViewServices.h"
 #include "platform/testing/ToolRunner.h"

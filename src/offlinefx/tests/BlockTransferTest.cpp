@@ -5,6 +5,7 @@
 #include "model/ProjectStore.h"
 #include "model/SampleCancel.h"
 #include "model/SampleInfo.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/StorePools.h"
 #include "model/VPointer.h"

@@ -4,6 +4,7 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjectStore.h"
 #include "model/SampleInfo.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/StorePools.h"
 #include "model/VPointer.h"

@@ -9,6 +9,7 @@
 #include "model/NewProjekt.h"
 #include "model/ProgramStart.h"
 #include "model/SampleInfo.h"
+#include "model/SampleLife.h"
 #include "model/SampleRecords.h"
 #include "model/SampleStoreSeams.h"
 #include "model/SiExtension.h"
