@@ -2,6 +2,7 @@
 
 #include "model/MarkerListEntry.h"
 #include "model/ObjectRecords.h"
+#include "model/RecordNames.h"
 #include "model/ProjektInfo.h"
 
 #include <algorithm>

@@ -252,16 +252,6 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
 }
 
 // ---- names ----------------------------------------------------------------------------------
-const char* GetPlayListEntryName(const PlayListEntry* entry, int32_t emptyAsNull)
-{
-    if (!entry)
-        return nullptr;
-    const char* name = entry->ple_Name ? entry->ple_Name : entry->ple_NameBuffer;
-    if (emptyAsNull && name[0] == '\0')
-        return nullptr;
-    return name;
-}
-
 void SetPlayListEntryName(PlayListEntry* entry, const char* text)
 {
     if (!entry || !text)

@@ -40,8 +40,6 @@ PlayListEntry* CreatePlayListEntry(const char* sourceFile, int32_t line, int32_t
 // A proxy (kind 1) goes back to its pool and drops a reference of the object it stands for.
 void FreePlayListEntry(PlayListEntry* entry, DWORD flags);
 
-// The name; with emptyAsNull an empty name yields null.
-const char* GetPlayListEntryName(const PlayListEntry* entry, int32_t emptyAsNull);
 // Fewer than 30 characters stay inline; longer names go to a 256-byte buffer (255 characters)
 // whose first 29 characters also stand inline. A null text changes nothing. A MIDI object
 // passes a non-empty name on to its MIDI project.

@@ -2,6 +2,7 @@
 
 #include "model/Memory.h"
 #include "model/ModelTypes.h"
+#include "model/PlayListEntry.h"
 #include "platform/base/Utf.h"
 
 #include <cstring>
@@ -60,3 +61,13 @@ void StoreRecordName(char** name, char* inlineName, const char* text)
     *name = buffer;
 }
 } // namespace halmora::model
+
+const char* GetPlayListEntryName(const PlayListEntry* entry, int32_t emptyAsNull)
+{
+    if (!entry)
+        return nullptr;
+    const char* name = entry->ple_Name ? entry->ple_Name : entry->ple_NameBuffer;
+    if (emptyAsNull && name[0] == '\0')
+        return nullptr;
+    return name;
+}

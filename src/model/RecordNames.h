@@ -17,3 +17,7 @@ void StoreRecordName(char** name, char* inlineName, const char* text);
 // Frees a long name buffer and points the name at the empty inline field.
 void ClearRecordName(char** name, char* inlineName);
 } // namespace halmora::model
+
+struct PlayListEntry;
+// An object's name; with emptyAsNull an empty name yields null.
+const char* GetPlayListEntryName(const PlayListEntry* entry, int32_t emptyAsNull);

@@ -11,6 +11,7 @@
 #include "model/ModelNeighbours.h"
 #include "model/NewProjekt.h"
 #include "model/ObjectRecords.h"
+#include "model/RecordNames.h"
 #include "model/PlayListEntry.h"
 #include "model/Prompts.h"
 #include "model/VPointer.h"

@@ -2,7 +2,7 @@
 #include "dsp/DspHostRoutines.h"
 #include "dsp/DspLevelMeters.h"
 #include "dsp/DspNotes.h"
-#include "model/ProjectLifeServices.h"
+#include "model/SampleStoreSeams.h"
 #include "model/ProjektInfo.h"
 #include "platform/gdi/Gdi.h"
 
@@ -41,10 +41,11 @@ TEST(DspNotes, NotesOfFrequenciesAndBack)
     EXPECT_EQ(n.note, -1);
     EXPECT_EQ(n.letter, 0);
 
-    auto previous = model::InstallLifeServices(model::ProjectLifeServices{.primaryLanguage = [] { return 7; }});
+    const auto previous = model::Seams().isGermanUser;
+    model::Seams().isGermanUser = [] { return TRUE; };
     NoteInfo_FromNote(&n, 3, 2, 440.0);
     EXPECT_EQ(n.letter, 'H');
-    model::InstallLifeServices(previous);
+    model::Seams().isGermanUser = previous;
 }
 
 TEST(DspNotes, NoteNamesIncludingFarBelowTheReference)

@@ -1,5 +1,6 @@
 #include "model/EmptyObjects.h"
 #include "model/ObjectRecords.h"
+#include "model/RecordNames.h"
 #include "model/PlayListEntry.h"
 #include "model/Prompts.h"
 #include "StoreFixture.h"

@@ -5,6 +5,7 @@
 #include "model/AutomationCurve.h"
 #include "model/CountedText.h"
 #include "model/ObjectRecords.h"
+#include "model/RecordNames.h"
 #include "model/PlayListEntry.h"
 #include "model/PoolRecords.h"
 

@@ -5,6 +5,7 @@
 #include "model/ExecListOps.h"
 #include "model/Memory.h"
 #include "model/ObjectRecords.h"
+#include "model/RecordNames.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektClose.h"
 #include "model/ProjectLifeServices.h"

@@ -4,6 +4,7 @@
 
 #include "model/ModelHooks.h"
 #include "model/PagedMemory.h"
+#include "model/RecordNames.h"
 #include "model/SampleLife.h"
 #include "model/SampleStoreSeams.h"
 
