@@ -1,7 +1,6 @@
 #include "dsp/DspHostRoutines.h"
 
 #include "model/MarkerListEntry.h"
-#include "model/ObjectRecords.h"
 #include "model/RecordNames.h"
 #include "model/ProjektInfo.h"
 
