@@ -1,6 +1,6 @@
 #include "dsp/DspNotes.h"
 
-#include "model/FileNames.h"
+#include "model/store/FileNames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "playback/SampleSourceReader.h"
 
-#include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // format (8-bit, 16-bit, float) come out as interleaved floats of full scale +-1.
 #pragma once
 
-#include "model/VPointer.h"
+#include "model/store/VPointer.h"
 #include "playback/ObjectRender.h"
 
 #include <cstdint>

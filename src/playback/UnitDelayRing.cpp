@@ -1,6 +1,6 @@
 #include "playback/UnitDelayRing.h"
 
-#include "model/EngineLocks.h"
+#include "model/base/EngineLocks.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixBuffer.h"
 

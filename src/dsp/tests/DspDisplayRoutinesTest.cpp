@@ -2,8 +2,8 @@
 #include "dsp/DspHostRoutines.h"
 #include "dsp/DspLevelMeters.h"
 #include "dsp/DspNotes.h"
-#include "model/SampleStoreSeams.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/store/SampleStoreSeams.h"
 #include "platform/gdi/Gdi.h"
 
 #include <QGuiApplication>

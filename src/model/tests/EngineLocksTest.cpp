@@ -1,7 +1,7 @@
+#include "model/base/EngineLocks.h"
 #include "HookCapture.h"
-#include "model/EngineLocks.h"
-#include "model/ExecListOps.h"
-#include "model/InternalFailure.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/InternalFailure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/ExecListOps.h"
+#include "model/base/ExecListOps.h"
 
 #include <gtest/gtest.h>
 

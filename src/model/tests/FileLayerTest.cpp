@@ -1,6 +1,6 @@
 #include "SampleStoreTestSupport.h"
 
-#include "model/FileLayer.h"
+#include "model/store/FileLayer.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 

@@ -1,7 +1,7 @@
 #include "SampleStoreTestSupport.h"
 
-#include "model/FileLayer.h"
-#include "model/FileNames.h"
+#include "model/store/FileLayer.h"
+#include "model/store/FileNames.h"
 
 #include <gtest/gtest.h>
 

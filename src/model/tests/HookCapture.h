@@ -3,7 +3,7 @@
 // Installed for the life of one object; restores the previous hooks.
 #pragma once
 
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 
 #include <mutex>
 #include <string>

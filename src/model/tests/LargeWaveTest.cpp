@@ -1,7 +1,7 @@
 #include "SampleStoreTestSupport.h"
 
-#include "model/FileLayer.h"
-#include "model/WaveHeader.h"
+#include "model/store/FileLayer.h"
+#include "model/store/WaveHeader.h"
 #include "platform/files/Mmio.h"
 
 #include <gtest/gtest.h>

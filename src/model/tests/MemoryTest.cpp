@@ -1,7 +1,7 @@
+#include "model/base/Memory.h"
 #include "HookCapture.h"
-#include "model/LeakCheck.h"
-#include "model/Memory.h"
-#include "model/WindowsQueries.h"
+#include "model/base/WindowsQueries.h"
+#include "model/records/LeakCheck.h"
 
 #include <gtest/gtest.h>
 

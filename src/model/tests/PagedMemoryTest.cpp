@@ -1,8 +1,8 @@
 #include "PagedSampleFixture.h"
 
-#include "model/ModelTypes.h"
-#include "model/SampleStoreSeams.h"
-#include "model/SampleLife.h"
+#include "model/records/ModelTypes.h"
+#include "model/store/SampleStoreSeams.h"
+#include "model/tracks/SampleLife.h"
 #include "platform/base/Pending.h"
 
 #include <gtest/gtest.h>

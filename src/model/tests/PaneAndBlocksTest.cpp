@@ -1,16 +1,16 @@
-#include "model/TextFitting.h"
+#include "model/ui/TextFitting.h"
 // The pane mapping between samples, values and pixels, the extension blocks of tracks and
 // objects, and the small object and track operations beside them.
 #include "StoreFixture.h"
 
-#include "model/ExtensionBlocks.h"
-#include "model/LeakCheck.h"
-#include "model/ObjectRecords.h"
-#include "model/PaneViewState.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectFileServices.h"
-#include "model/SampleLife.h"
-#include "model/TrackObjectBlocks.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/records/ExtensionBlocks.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/PaneViewState.h"
+#include "model/records/PlayListEntry.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/tracks/SampleLife.h"
+#include "model/tracks/TrackObjectBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
-#include "model/TextFitting.h"
-#include "model/PathRoutines.h"
-#include "model/SupportServices.h"
+#include "model/base/PathRoutines.h"
+#include "ModelTempFolder.h"
+#include "model/support/SupportServices.h"
+#include "model/ui/TextFitting.h"
 #include "platform/kernel/Threads.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/WindowTable.h"
-#include "ModelTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace halmora::model::test
 {

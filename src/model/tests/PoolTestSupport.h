@@ -3,7 +3,7 @@
 // blocks are never freed, and a set that stays reachable keeps them out of its report.
 #pragma once
 
-#include "model/StorePools.h"
+#include "model/records/StorePools.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
+#include "model/base/PostRing.h"
 #include "HookCapture.h"
-#include "model/Memory.h"
-#include "model/PostRing.h"
+#include "model/base/Memory.h"
 
 #include <gtest/gtest.h>
 

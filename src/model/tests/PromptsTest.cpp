@@ -1,4 +1,4 @@
-#include "model/Prompts.h"
+#include "model/base/Prompts.h"
 
 #include "HookCapture.h"
 #include "ModelTempFolder.h"

@@ -1,14 +1,14 @@
 // Layout rules the record code relies on: every pooled record is a list node at offset 0,
 // and the kind lies at one offset in markers, objects and saved-object proxies, because the
 // object pool hands out marker entries as objects and releases proxies through the object path.
-#include "model/ExtensionBlocks.h"
-#include "model/MarkerListEntry.h"
-#include "model/NewProjekt.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SiExtension.h"
+#include "model/records/ExtensionBlocks.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/Rounding.h"
+#include "model/base/Rounding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SampleStoreTestSupport.h"
 
-#include "model/FileLayer.h"
-#include "model/Memory.h"
-#include "model/WaveHeader.h"
+#include "model/base/Memory.h"
+#include "model/store/FileLayer.h"
+#include "model/store/WaveHeader.h"
 #include "platform/files/FileApi.h"
 #include "platform/testing/ToolRunner.h"
 

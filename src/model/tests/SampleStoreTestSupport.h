@@ -2,9 +2,9 @@
 // a capture of the sample store's seams, and a file-backed sample built by hand.
 #pragma once
 
-#include "model/SampleInfo.h"
-#include "model/SampleStoreSeams.h"
-#include "model/SiExtension.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
+#include "model/store/SampleStoreSeams.h"
 
 #include <cstdint>
 #include <memory>

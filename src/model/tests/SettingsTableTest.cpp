@@ -1,6 +1,6 @@
-#include "model/SettingsTable.h"
+#include "model/base/SettingsTable.h"
 
-#include "model/SampleStoreSeams.h"
+#include "model/store/SampleStoreSeams.h"
 
 #include "ModelTempFolder.h"
 #include "SettingsRowsExpected.h"

@@ -1,9 +1,9 @@
 #include "SampleStoreTestSupport.h"
 
-#include "model/FileLayer.h"
-#include "model/Memory.h"
-#include "model/ProjektInfo.h"
-#include "model/WaveHeader.h"
+#include "model/base/Memory.h"
+#include "model/records/ProjektInfo.h"
+#include "model/store/FileLayer.h"
+#include "model/store/WaveHeader.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "platform/testing/ToolRunner.h"

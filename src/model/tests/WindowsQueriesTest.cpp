@@ -1,11 +1,11 @@
-#include "model/WindowKeys.h"
-#include "model/ModelHooks.h"
-#include "model/SettingsTable.h"
-#include "model/SupportServices.h"
-#include "model/WindowsQueries.h"
+#include "model/base/WindowsQueries.h"
+#include "ModelTempFolder.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/SettingsTable.h"
+#include "model/support/SupportServices.h"
+#include "model/ui/WindowKeys.h"
 #include "osal/YqOSVersion.h"
 #include "platform/msg/WindowTable.h"
-#include "ModelTempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "model/PlayListEntry.h"
 #include "playback/ChannelRouting.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRender.h"
 

@@ -3,7 +3,7 @@
 // delay) on any channel. Builds the engine's prepared project and bounces it through unit 0.
 #pragma once
 
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/ChannelInsert.h"

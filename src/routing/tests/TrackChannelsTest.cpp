@@ -2,12 +2,12 @@
 // holds, handed back for the next save, and released with their tracks.
 #include "routing/TrackChannels.h"
 
-#include "model/ExecListOps.h"
-#include "model/LeakCheck.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezChannels.h"
 #include "projectio/ZezProjektRecords.h"
