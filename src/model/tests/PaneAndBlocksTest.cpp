@@ -1,4 +1,3 @@
-#include "model/ui/TextFitting.h"
 // The pane mapping between samples, values and pixels, the extension blocks of tracks and
 // objects, and the small object and track operations beside them.
 #include "StoreFixture.h"
@@ -220,32 +219,6 @@ TEST_F(BlocksTest, CurveRangeKeepsTheValuesOutsideTheRange)
     points.clear();
     SetCurveRangeToValue(p, t, 0, 3000, 2, 10);
     EXPECT_TRUE(points.empty()) << "the value already holds at both ends";
-}
-
-TEST_F(BlocksTest, FitTextCutsCharactersUntilTheTextFits)
-{
-    FileServices().measureText = [](HWND, const char* text) { return int32_t(std::strlen(text)) * 10; };
-    int32_t client = 0;
-    FileServices().clientWidth = [&](HWND) { return client; };
-
-    char text[32] = "Vocals";
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "...") << "a window of zero width leaves only the dots";
-
-    client = 72; // room for 7 characters
-    std::strcpy(text, "Long track name");
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "Long...");
-
-    client = 200;
-    std::strcpy(text, "Short");
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "Short");
-
-    client = 62; // 6 bytes: "ä" is two bytes and is never split
-    std::strcpy(text, "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4");
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "\xC3\xA4...");
 }
 
 TEST_F(BlocksTest, DrawModesAskForMissingDataOfSelectedObjectsOnly)

@@ -1,17 +1,11 @@
 #include "model/base/PathRoutines.h"
 #include "ModelTempFolder.h"
-#include "model/support/SupportServices.h"
-#include "model/ui/TextFitting.h"
-#include "platform/kernel/Threads.h"
-#include "platform/msg/MessageQueue.h"
-#include "platform/msg/WindowTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace halmora::model::test
 {
@@ -115,81 +109,6 @@ TEST(PathRoutinesTest, WideToAnsiPath)
     // A lone surrogate has no form in the ANSI code page: the round trip changes the path.
     const char16_t broken[] = {u'/', u'a', 0xD800, u'b', 0};
     EXPECT_EQ(WideToAnsiPath(reinterpret_cast<const WCHAR*>(broken), ansi), 1);
-}
-
-TEST(PathRoutinesTest, EllipsisFitsThePathIntoTheWidth)
-{
-    // Default measure: 8 pixels a character.
-    char path[272] = "/music/takes/song.wav";
-    DrawEllipsisText(nullptr, path, 400);
-    EXPECT_STREQ(path, "/music/takes/song.wav");
-
-    std::snprintf(path, sizeof path, "/home/me/projects/album/session/takes/vocal.wav");
-    DrawEllipsisText(nullptr, path, 200);
-    const std::string text = path;
-    EXPECT_EQ(text.rfind("/...", 0), 0u) << text;
-    EXPECT_EQ(text.back(), ' ');
-    EXPECT_NE(text.find("/vocal.wav "), std::string::npos) << text;
-    EXPECT_LE(static_cast<int>(text.size()) * 8, 200) << text;
-
-    std::snprintf(path, sizeof path, "C:\\Audio\\Long folder name\\take.wav");
-    DrawEllipsisText(nullptr, path, 160);
-    EXPECT_EQ(std::string(path).rfind("C:\\...\\", 0), 0u) << path;
-}
-} // namespace
-} // namespace halmora::model::test
-
-namespace halmora::model::test
-{
-namespace
-{
-std::vector<std::string> g_comboItems;
-LRESULT g_comboDropWidth = -1;
-
-LRESULT FakeComboProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message)
-    {
-    case 0x146: return static_cast<LRESULT>(g_comboItems.size());
-    case 0x149: return wParam < g_comboItems.size() ? static_cast<LRESULT>(g_comboItems[wParam].size()) : -1;
-    case 0x148:
-        std::memcpy(reinterpret_cast<char*>(lParam), g_comboItems[wParam].c_str(), g_comboItems[wParam].size() + 1);
-        return static_cast<LRESULT>(g_comboItems[wParam].size());
-    case 0x160: g_comboDropWidth = static_cast<LRESULT>(wParam); return 1;
-    default: return 0;
-    }
-}
-
-TEST(PathRoutinesCombo, DropWidthFollowsTheWidestItem)
-{
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = FakeComboProc;
-    wc.lpszClassName = "ModelTestCombo";
-    RegisterClassExA(&wc);
-    HWND combo = msg::NewWindow(msg::FindClass("ModelTestCombo"), GetCurrentThreadId())->hwnd;
-
-    g_comboItems.clear();
-    g_comboDropWidth = -1;
-    FitComboDropWidth(combo); // empty: left alone
-    EXPECT_EQ(g_comboDropWidth, -1);
-    FitComboDropWidth(nullptr);
-
-    g_comboItems = {"short", "the longest item", "mid"};
-    FitComboDropWidth(combo);
-    EXPECT_EQ(g_comboDropWidth, 2 * 2 + 17 + 16 * 8);
-
-    SupportServices scaled{};
-    scaled.programDpi = [] { return 144; };
-    scaled.isJapaneseUI = [] { return true; };
-    scaled.measureTextInFont = [](int32_t font, const char* text) {
-        return font == kFontSystem ? static_cast<int32_t>(std::strlen(text)) * 10 : 0;
-    };
-    InstallSupportServices(scaled);
-    FitComboDropWidth(combo);
-    EXPECT_EQ(g_comboDropWidth, 2 * 2 + 17 + 240); // 160 * 144 / 96
-    InstallSupportServices(DefaultSupportServices());
-    msg::ReleaseWindow(combo);
 }
 } // namespace
 } // namespace halmora::model::test

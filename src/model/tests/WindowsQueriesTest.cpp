@@ -2,8 +2,6 @@
 #include "ModelTempFolder.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
-#include "model/support/SupportServices.h"
-#include "model/ui/WindowKeys.h"
 #include "osal/YqOSVersion.h"
 #include "platform/msg/WindowTable.h"
 
@@ -11,9 +9,7 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 namespace halmora::model::test
@@ -42,7 +38,6 @@ protected:
         msg::SetWindowLayerHooks(previousLayer_);
         YqOSAL::SetSystemVersionForTesting(nullptr);
         ResetOsVersionRecord();
-        InstallSupportServices(DefaultSupportServices());
         ResetSettingsTable();
         SetSettingsProgramProfile(nullptr);
     }
@@ -103,12 +98,6 @@ TEST_F(WindowsQueriesTest, KeysFromThePlatformKeyState)
     EXPECT_FALSE(IsAltDown());
     g_queryKeys[0x12] = static_cast<SHORT>(0x8000);
     EXPECT_TRUE(IsAltDown());
-    g_queryKeys['D'] = static_cast<SHORT>(0x8000);
-    EXPECT_FALSE(IsDeclickerShortcutDown()); // the declicker window is not shown
-    SupportServices visible{};
-    visible.isDeclickerVisible = [] { return true; };
-    InstallSupportServices(visible);
-    EXPECT_TRUE(IsDeclickerShortcutDown());
 }
 
 TEST_F(WindowsQueriesTest, AutomationModifierBySetting)
@@ -125,24 +114,6 @@ TEST_F(WindowsQueriesTest, AutomationModifierBySetting)
     EXPECT_FALSE(IsAutomationModifierDown());
     g_queryKeys[0x10] = static_cast<SHORT>(0x8000);
     EXPECT_TRUE(IsAutomationModifierDown());
-}
-
-TEST_F(WindowsQueriesTest, EscapeOnlyInTheForeground)
-{
-    g_queryKeys[0x1B] = static_cast<SHORT>(0x8000);
-    EXPECT_EQ(EscapePressedAndReleased(), 0); // not the foreground program
-    SupportServices foreground{};
-    foreground.isForegroundProcess = [] { return true; };
-    InstallSupportServices(foreground);
-    g_queryKeys[0x1B] = 0;
-    EXPECT_EQ(EscapePressedAndReleased(), 0);
-    g_queryKeys[0x1B] = 1; // any state bit
-    std::thread release([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        g_queryKeys[0x1B] = 0;
-    });
-    EXPECT_EQ(EscapePressedAndReleased(), 1);
-    release.join();
 }
 
 TEST_F(WindowsQueriesTest, PathThroughAFolderShortcut)

@@ -7,14 +7,3 @@
 void DrawTrackLanes(ProjektInfo*, SampleInfo*, PaneViewState*, HDC, DWORD) { HALMORA_PENDING("DrawTrackLanes"); }
 
 void FitLanesToView(ProjektInfo*) { HALMORA_PENDING("FitLanesToView"); }
-
-// The interactive dialogs of the user interface: until they exist every prompt is answered as
-// in a silent run.
-#include "model/base/Prompts.h"
-
-halmora::model::PromptBackend* halmora::model::InteractivePromptBackend()
-{
-    HALMORA_PENDING("InteractivePromptBackend");
-    static SilentPromptBackend backend;
-    return &backend;
-}
