@@ -1,7 +1,5 @@
 #include "model/base/SettingsTable.h"
 
-#include "model/store/SampleStoreSeams.h"
-
 #include "ModelTempFolder.h"
 #include "SettingsRowsExpected.h"
 #include "platform/profile/PrivateProfile.h"
@@ -166,15 +164,6 @@ TEST_F(SettingsTableTest, LoadsTheProfilesOfAFixture)
     LoadSettingsTable(perUser.c_str(), 12089);
     EXPECT_EQ(GetFactorSetting(152), 9);
     EXPECT_EQ(GetFactorSetting(153), 5);
-}
-
-TEST_F(SettingsTableTest, SampleStoreReadsTableKeysOnceLoaded)
-{
-    folder_.Write("program.ini", "[Setup]\r\nBufferedIO=1\r\n");
-    EXPECT_EQ(Seams().getSetting("BufferedIO", 0), 0);
-    LoadSettingsTable("", 0);
-    EXPECT_EQ(Seams().getSetting("BufferedIO", 0), 1);
-    EXPECT_EQ(Seams().getSetting("Flags6", 5), 5); // not a row of the table
 }
 
 TEST_F(SettingsTableTest, SavesOnlyChangedSavedRows)

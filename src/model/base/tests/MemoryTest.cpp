@@ -1,7 +1,6 @@
 #include "model/base/Memory.h"
 #include "HookCapture.h"
 #include "model/base/WindowsQueries.h"
-#include "model/records/LeakCheck.h"
 
 #include <gtest/gtest.h>
 
