@@ -1,14 +1,12 @@
 #include "model/base/WindowsQueries.h"
+#include "KeyStateProbe.h"
 #include "ModelTempFolder.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
 #include "osal/YqOSVersion.h"
-#include "platform/msg/WindowTable.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
 #include <filesystem>
 #include <unistd.h>
 
@@ -16,26 +14,17 @@ namespace halmora::model::test
 {
 namespace
 {
-std::array<std::atomic<SHORT>, 256> g_queryKeys{};
-SHORT QueryKeyState(int vk) { return vk > 0 && vk < 256 ? g_queryKeys[static_cast<size_t>(vk)].load() : SHORT{0}; }
 
 class WindowsQueriesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        previousLayer_ = msg::WindowLayer();
-        msg::WindowLayerHooks hooks = previousLayer_;
-        hooks.asyncKeyState = &QueryKeyState;
-        msg::SetWindowLayerHooks(hooks);
-        for (auto& key : g_queryKeys)
-            key = 0;
         ResetOsVersionRecord();
         SetSettingsProgramProfile(settingsFolder_.File("program.ini").c_str());
     }
     void TearDown() override
     {
-        msg::SetWindowLayerHooks(previousLayer_);
         YqOSAL::SetSystemVersionForTesting(nullptr);
         ResetOsVersionRecord();
         ResetSettingsTable();
@@ -54,7 +43,7 @@ protected:
     }
 
     ModelTempFolder settingsFolder_;
-    msg::WindowLayerHooks previousLayer_{};
+    KeyStateProbe keys_;
     YqOSAL::YqSystemVersion version_{};
 };
 
@@ -96,7 +85,7 @@ TEST_F(WindowsQueriesTest, VersionQueriesOnTheReportedRelease)
 TEST_F(WindowsQueriesTest, KeysFromThePlatformKeyState)
 {
     EXPECT_FALSE(IsAltDown());
-    g_queryKeys[0x12] = static_cast<SHORT>(0x8000);
+    KeyStateProbe::Press(0x12);
     EXPECT_TRUE(IsAltDown());
 }
 
@@ -104,15 +93,15 @@ TEST_F(WindowsQueriesTest, AutomationModifierBySetting)
 {
     ResetSettingsTable();
     LoadSettingsTable("", 0);
-    g_queryKeys[0x11] = static_cast<SHORT>(0x8000); // Ctrl
+    KeyStateProbe::Press(0x11); // Ctrl
     EXPECT_FALSE(IsAutomationModifierDown());        // default -1: Ctrl and Alt
-    g_queryKeys[0x12] = static_cast<SHORT>(0x8000);
+    KeyStateProbe::Press(0x12);
     EXPECT_TRUE(IsAutomationModifierDown());
     SetFactorSetting(kSettingForceAutomationModifier, 0);
     EXPECT_FALSE(IsAutomationModifierDown());
     SetFactorSetting(kSettingForceAutomationModifier, 0x10); // Shift
     EXPECT_FALSE(IsAutomationModifierDown());
-    g_queryKeys[0x10] = static_cast<SHORT>(0x8000);
+    KeyStateProbe::Press(0x10);
     EXPECT_TRUE(IsAutomationModifierDown());
 }
 
