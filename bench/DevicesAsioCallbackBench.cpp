@@ -7,7 +7,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/WaveOut.h"
-#include "model/SettingsTable.h"
+#include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriverClasses.h"
 #include "platform/audio/AsioDriverRegistration.h"
 #include "recording/RecordInputs.h"

@@ -12,12 +12,12 @@
 // times `sox -m` on the same files and runs this benchmark. The project file (bench.ZEZ) and
 // the mix (mix.wav) go there.
 #include "app/EngineWiring.h"
-#include "model/ExecListOps.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/SampleInfo.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"

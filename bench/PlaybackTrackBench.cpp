@@ -1,7 +1,7 @@
 // Cost of one track block through the block renderer: objects with fades read from a sine
 // source, the channel's default order string (volume, pan, equaliser on) and the unit's sum.
 // "tracks_per_core" is how many such tracks one core renders in real time at 48 kHz.
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/EngineFormat.h"
 #include "playback/EngineProject.h"
 #include "playback/MixerChannel.h"

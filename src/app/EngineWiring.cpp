@@ -4,7 +4,7 @@
 
 #include "dsp/DspFFT.h"
 #include "dsp/DspHostRoutines.h"
-#include "model/WaveViewServices.h"
+#include "model/waveviews/WaveViewServices.h"
 #include "playback/PlayState.h"
 #include "playback/SampleConvert.h"
 #include "tempo/ResampleConverter.h"
@@ -12,10 +12,10 @@
 #include "devices/DeviceInstall.h"
 #include "recording/RecordInputs.h"
 
-#include "model/ModelNeighbours.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
 #include "playback/ChannelRecords.h"
 #include "routing/TrackChannels.h"
 

@@ -5,7 +5,7 @@
 #include "devices/AsioConvert.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Sync.h"

@@ -4,7 +4,7 @@
 #include "devices/AsioEngine.h"
 #include "devices/AsioProcess.h"
 #include "devices/DeviceServices.h"
-#include "model/PostRing.h"
+#include "model/base/PostRing.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/WaveIn.h"
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "osal/LogWriter.h"
 #include "platform/kernel/Threads.h"
 

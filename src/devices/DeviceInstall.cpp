@@ -1,7 +1,7 @@
 #include "devices/DeviceInstall.h"
 
 #include "devices/WaveOut.h"
-#include "model/ProgramStart.h"
+#include "model/program/ProgramStart.h"
 
 namespace halmora
 {

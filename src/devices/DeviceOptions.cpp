@@ -1,6 +1,6 @@
 #include "devices/DeviceOptions.h"
 
-#include "model/SettingsTable.h"
+#include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "devices/DeviceServices.h"
 
 #include "devices/DevicePending.h"
-#include "model/PostRing.h"
-#include "model/ServiceTables.h"
-#include "model/SupportServices.h"
+#include "model/base/PostRing.h"
+#include "model/base/ServiceTables.h"
+#include "model/support/SupportServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <atomic>

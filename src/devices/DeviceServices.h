@@ -6,7 +6,7 @@
 // thread" are called on real-time threads and must neither allocate, block nor log.
 #pragma once
 
-#include "model/ServiceTables.h"
+#include "model/base/ServiceTables.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/audio/WaveApi.h"
 #include "platform/base/WinTypes.h"

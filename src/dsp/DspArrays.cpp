@@ -1,6 +1,6 @@
 #include "dsp/DspArrays.h"
 
-#include "model/Memory.h"
+#include "model/base/Memory.h"
 
 #include <cstdlib>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "dsp/DspGrain.h"
 
 #include "dsp/DspFFT.h"
-#include "model/Memory.h"
-#include "model/SampleCancel.h"
+#include "model/base/Memory.h"
+#include "model/store/SampleCancel.h"
 
 #include <algorithm>
 #include <cmath>

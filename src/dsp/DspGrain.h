@@ -1,6 +1,6 @@
 // Signal routines of the granular time-stretch and pitch-shift engine, on interleaved stereo
 // material unless stated otherwise. They keep no state of their own; they share the FFT plan
-// table and read the program's continue flag (model/SampleCancel.h). Worker threads.
+// table and read the program's continue flag (model/store/SampleCancel.h). Worker threads.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "dsp/DspHostRoutines.h"
 
-#include "model/MarkerListEntry.h"
-#include "model/ObjectRecords.h"
-#include "model/ProjektInfo.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/RecordNames.h"
 
 #include <algorithm>
 #include <cstdio>

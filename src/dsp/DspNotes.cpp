@@ -1,6 +1,6 @@
 #include "dsp/DspNotes.h"
 
-#include "model/ProjectLifeServices.h"
+#include "model/store/FileNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,6 @@ namespace halmora
 {
 namespace
 {
-constexpr int32_t kGermanLanguage = 7;
-
 int32_t FloorModulo12(int64_t n) { return static_cast<int32_t>(((n % 12) + 12) % 12); }
 
 // Linear (base 1) mapping from offset over scale.
@@ -77,7 +75,7 @@ void NoteInfo_SetSemitone(NoteInfo* note, int32_t n, double cents)
     const int32_t index = std::clamp(note->note, 0, 11);
     note->letter = kLetters[index];
     note->sharp = kSharps[index];
-    if (index == 2 && model::LifeServices().primaryLanguage() == kGermanLanguage)
+    if (index == 2 && IsGermanUserLanguage())
         note->letter = 'H';
 }
 

@@ -1,8 +1,8 @@
 #include "offlinefx/BlockTransfer.h"
 
-#include "model/SampleCancel.h"
-#include "model/SampleInfo.h"
-#include "model/VPointer.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/SampleCancel.h"
+#include "model/store/VPointer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // or of one float in mono mode. Values are in the 16-bit scale when the scale flag asks for it
 // (float samples x 32768), else in the track's own scale (8- and 16-bit samples as integers,
 // float samples as they are). Runs on its caller's thread; stops when the continue flag
-// (model/SampleCancel.h) is cleared.
+// (model/store/SampleCancel.h) is cleared.
 #pragma once
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "dsp/DspPolyphase.h"
 #include "dsp/DspWindows.h"
 #include "dsp/StatusProgress.h"
-#include "model/Memory.h"
-#include "model/SampleCancel.h"
-#include "model/SampleInfo.h"
-#include "model/VPointer.h"
+#include "model/base/Memory.h"
+#include "model/store/SampleCancel.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/VPointer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "playback/EngineProject.h"
 
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "platform/kernel/Time.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"

@@ -9,7 +9,7 @@
 // Main thread, while nothing renders for the project; render threads only read the results.
 #pragma once
 
-#include "model/TrackRouteTable.h"
+#include "model/tracks/TrackRouteTable.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "playback/ObjectRender.h"
 
-#include "model/AutomationCurve.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/CurveStages.h"

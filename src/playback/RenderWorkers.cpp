@@ -1,6 +1,6 @@
 #include "playback/RenderWorkers.h"
 
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "platform/kernel/Threads.h"
 #include "playback/EngineProject.h"
 #include "playback/ProjectBlockRender.h"

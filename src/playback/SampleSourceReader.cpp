@@ -1,8 +1,8 @@
 #include "playback/SampleSourceReader.h"
 
-#include "model/ModelTypes.h"
-#include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/records/ModelTypes.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "playback/KernelUtil.h"
 
 #include <algorithm>

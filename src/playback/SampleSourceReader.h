@@ -13,7 +13,7 @@
 // has not read).
 #pragma once
 
-#include "model/VPointer.h"
+#include "model/store/VPointer.h"
 #include "playback/ObjectRender.h"
 
 #include <atomic>

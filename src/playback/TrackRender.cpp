@@ -1,7 +1,7 @@
 #include "playback/TrackRender.h"
 
-#include "model/EngineLocks.h"
-#include "model/PlayListEntry.h"
+#include "model/base/EngineLocks.h"
+#include "model/records/PlayListEntry.h"
 #include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/EngineFormat.h"

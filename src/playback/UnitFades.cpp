@@ -1,6 +1,6 @@
 #include "playback/UnitFades.h"
 
-#include "model/SettingsTable.h"
+#include "model/base/SettingsTable.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/GainKernels.h"
 

@@ -4,32 +4,32 @@
 // the file; no record is read past its chunk and no buffer is larger than its chunk.
 #include "projectio/ZezFile.h"
 
-#include "model/ExtensionBlocks.h"
+#include "model/records/ExtensionBlocks.h"
 #include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezMidi.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "model/ProjektClose.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/projects/ProjektClose.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
-#include "projectio/ZezRecordFields.h"
 #include "projectio/ZezRecordBytes.h"
+#include "projectio/ZezRecordFields.h"
 #include "projectio/ZezSettings.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <map>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace

@@ -1,7 +1,7 @@
 // Saving a project file without ever damaging the existing one.
 #include "projectio/ZezFile.h"
 
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"

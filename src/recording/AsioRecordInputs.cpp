@@ -10,7 +10,7 @@
 #include "platform/audio/AsioDriver.h"
 #include "recording/RecordUnit.h"
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "recording/RecordUnit.h"
 
 #include "devices/DeviceServices.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SettingsTable.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/base/SettingsTable.h"
 #include "recording/RecordInputs.h"
 
 #include <new>

@@ -4,8 +4,8 @@
 #include "recording/RecordInputs.h"
 
 #include "devices/DeviceServices.h"
-#include "model/ProgramStart.h"
-#include "model/SupportServices.h"
+#include "model/program/ProgramStart.h"
+#include "model/support/SupportServices.h"
 
 namespace halmora
 {

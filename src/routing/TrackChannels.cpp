@@ -1,8 +1,8 @@
 #include "routing/TrackChannels.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelNeighbours.h"
-#include "model/ProjectLifeServices.h"
+#include "model/base/ExecListOps.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/tracks/ModelNeighbours.h"
 #include "playback/ChannelRecords.h"
 #include "projectio/ZezChannels.h"
 

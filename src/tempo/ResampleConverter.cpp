@@ -1,6 +1,6 @@
 #include "tempo/ResampleConverter.h"
 
-#include "model/Memory.h"
+#include "model/base/Memory.h"
 
 #include <algorithm>
 #include <cmath>

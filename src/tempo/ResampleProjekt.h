@@ -1,6 +1,6 @@
 // Project resampling: a new wave project at another rate, built track by track through the
 // block converter. Main thread; long runs show the status-bar progress and stop when the
-// continue flag (model/SampleCancel.h) is cleared.
+// continue flag (model/store/SampleCancel.h) is cleared.
 #pragma once
 
 #include "platform/base/WinTypes.h"

@@ -1,11 +1,11 @@
 #include "tempo/StretchEntries.h"
 
 #include "dsp/StatusProgress.h"
-#include "model/ExecList.h"
-#include "model/ProjektInfo.h"
-#include "model/Prompts.h"
-#include "model/SampleInfo.h"
-#include "model/WaveViewServices.h"
+#include "model/base/ExecList.h"
+#include "model/base/Prompts.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/waveviews/WaveViewServices.h"
 #include "osal/ProgramText.h"
 #include "tempo/ResampleConverter.h"
 

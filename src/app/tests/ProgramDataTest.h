@@ -3,15 +3,15 @@
 // in a temporary folder that goes with the test, and the round of a project through its file.
 #pragma once
 
-#include "model/ModelNeighbours.h"
-#include "model/PagedMemory.h"
-#include "model/ProgramStart.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/Prompts.h"
-#include "model/SettingsTable.h"
-#include "model/StorePools.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "model/store/PagedMemory.h"
+#include "model/program/ProgramStart.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/records/ProjectStore.h"
+#include "model/projects/ProjektClose.h"
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/records/StorePools.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/ZezFile.h"
 

@@ -1,7 +1,7 @@
 #include "DeviceTestSupport.h"
 
 #include "devices/WaveOut.h"
-#include "model/ProjectStore.h"
+#include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/PlayState.h"

@@ -2,8 +2,8 @@
 #include "dsp/DspHostRoutines.h"
 #include "dsp/DspLevelMeters.h"
 #include "dsp/DspNotes.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/store/SampleStoreSeams.h"
 #include "platform/gdi/Gdi.h"
 
 #include <QGuiApplication>
@@ -41,10 +41,11 @@ TEST(DspNotes, NotesOfFrequenciesAndBack)
     EXPECT_EQ(n.note, -1);
     EXPECT_EQ(n.letter, 0);
 
-    auto previous = model::InstallLifeServices(model::ProjectLifeServices{.primaryLanguage = [] { return 7; }});
+    const auto previous = model::Seams().isGermanUser;
+    model::Seams().isGermanUser = [] { return TRUE; };
     NoteInfo_FromNote(&n, 3, 2, 440.0);
     EXPECT_EQ(n.letter, 'H');
-    model::InstallLifeServices(previous);
+    model::Seams().isGermanUser = previous;
 }
 
 TEST(DspNotes, NoteNamesIncludingFarBelowTheReference)

@@ -5,9 +5,9 @@
 #include "dsp/DspSpectral.h"
 #include "dsp/DspWindows.h"
 #include "dsp/DynamicsParams.h"
-#include "model/LeakCheck.h"
-#include "model/Memory.h"
-#include "model/SampleCancel.h"
+#include "model/base/Memory.h"
+#include "model/records/LeakCheck.h"
+#include "model/store/SampleCancel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "PagedSampleFixture.h"
 
-#include "model/ModelTypes.h"
-#include "model/ProjectFileServices.h"
+#include "model/records/ModelTypes.h"
+#include "model/store/SampleStoreSeams.h"
+#include "model/tracks/SampleLife.h"
 #include "platform/base/Pending.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,11 @@ protected:
         g_pageWrites.clear();
         halmora::model::SetPageWriteObserver(RecordPageWrite);
     }
+};
+struct PagedReaderWrite
+{
+    int64_t position, frames, bytes;
+    int32_t extra, packed;
 };
 } // namespace
 
@@ -194,18 +200,18 @@ TEST_F(PagedMemoryTest, DecodedSamplesAreWrittenByTheirReaderAndFailWithoutIt)
     const auto reached = halmora::pending::ReachedNames();
     EXPECT_NE(std::find(reached.begin(), reached.end(), "WriteReaderRawData"), reached.end());
 
-    struct Call
-    {
-        int64_t position, frames, bytes;
-        int32_t extra, packed;
-    };
-    std::vector<Call> calls;
-    auto& services = halmora::model::FileServices();
-    const auto saved = services.writeReaderRawData;
-    services.writeReaderRawData = [&](SampleInfo*, int64_t position, const void* buffer, int64_t frames, int64_t bytes,
-                                      int32_t extra, int32_t packed) -> int64_t {
-        EXPECT_EQ(buffer, data.data());
-        calls.push_back({position, frames, bytes, extra, packed});
+    // The seam is a plain function: the installed writer reports to the test through these.
+    static std::vector<PagedReaderWrite>* sink;
+    static const void* expectedBuffer;
+    std::vector<PagedReaderWrite> made;
+    sink = &made;
+    expectedBuffer = data.data();
+    auto& seams = halmora::model::Seams();
+    const auto saved = seams.writeReaderRawData;
+    seams.writeReaderRawData = [](SampleInfo*, int64_t position, const void* buffer, int64_t frames, int64_t bytes,
+                                  int32_t extra, int32_t packed) -> int64_t {
+        EXPECT_EQ(buffer, expectedBuffer);
+        sink->push_back({position, frames, bytes, extra, packed});
         return bytes;
     };
     // Frames of two 16-bit values; packed frames of two 24-bit values at a byte position.
@@ -213,7 +219,8 @@ TEST_F(PagedMemoryTest, DecodedSamplesAreWrittenByTheirReaderAndFailWithoutIt)
     EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 600, 120, 0, 0, nullptr, 1), 120);
     s.ext.ext_Reader = nullptr;
     EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 0, 80, 0, 0, nullptr, 0), -1);
-    services.writeReaderRawData = saved;
+    seams.writeReaderRawData = saved;
+    const std::vector<PagedReaderWrite>& calls = made;
     s.si.si_Extension = nullptr;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].position, 100);

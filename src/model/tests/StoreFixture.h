@@ -3,18 +3,19 @@
 // check looks at the records handed out and the bytes outside the pools.
 #pragma once
 
-#include "model/CurrentProject.h"
-#include "model/ExecListOps.h"
-#include "model/LeakCheck.h"
-#include "model/ModelNeighbours.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
 #include "HookCapture.h"
 #include "PoolTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/program/CurrentProject.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
+#include "model/store/SampleRecords.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

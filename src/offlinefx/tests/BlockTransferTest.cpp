@@ -2,9 +2,15 @@
 
 #include "offlinefx/tests/OfflineTrackFixture.h"
 
-#include "model/SampleCancel.h"
-#include "model/SampleInfo.h"
-#include "model/VPointer.h"
+#include "model/store/SampleCancel.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/VPointer.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
+#include "model/store/SampleRecords.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

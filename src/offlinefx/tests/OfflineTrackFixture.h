@@ -3,14 +3,15 @@
 // after each test.
 #pragma once
 
-#include "model/ExecListOps.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectStore.h"
-#include "model/SampleCancel.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
-#include "model/VPointer.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/store/SampleCancel.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/SampleRecords.h"
+#include "model/tracks/SampleLife.h"
+#include "model/records/StorePools.h"
+#include "model/store/VPointer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "offlinefx/tests/OfflineTrackFixture.h"
 
 #include "dsp/StatusProgress.h"
-#include "model/Memory.h"
-#include "model/SampleCancel.h"
-#include "model/SampleInfo.h"
+#include "model/base/Memory.h"
+#include "model/store/SampleCancel.h"
+#include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "model/AutomationCurve.h"
-#include "model/ExecListOps.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "playback/ObjectRender.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
 #include "playback/ObjectFades.h"
-#include "playback/ObjectRender.h"
 
 #include "EngineFormatGuard.h"
 
@@ -13,8 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace halmora;

@@ -4,7 +4,7 @@
 // program does: block by block through the block renderer, or bounced through unit 0.
 #pragma once
 
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/ChannelInsert.h"

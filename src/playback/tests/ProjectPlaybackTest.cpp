@@ -1,9 +1,10 @@
 // A virtual project made with the data model's records (tracks with their mixer channels and
 // route tables, objects on WAV files that sox wrote) and rendered through the program's path:
 // the production preparation, the output units and the unit block entry.
-#include "model/TrackObjectBlocks.h"
-#include "model/SampleInfo.h"
-#include "model/TrackRouteTable.h"
+#include "model/tracks/TrackObjectBlocks.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/TrackRouteTable.h"
+#include "model/tracks/SampleLife.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"

@@ -1,9 +1,9 @@
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/BounceState.h"
+#include "playback/TrackRender.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
-#include "playback/TrackRender.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
 

@@ -1,7 +1,7 @@
 // Any bytes under a wave file's name for the file-type check: the plain probe of large files,
 // the multichannel test, the multimedia wave probe and the frame count of a wave file. Every
 // outcome is a type code or a refusal: no crash, no hang, no huge allocation.
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "platform/testing/FuzzFiles.h"
 #include "projectio/FileTypeCheck.h"

@@ -1,20 +1,20 @@
 // Feeds arbitrary bytes to the project file reader: every outcome must be a project or a
 // failure status, never a crash, a hang or a huge allocation. Its files live in a folder of
 // its own that is removed at exit. (The relocation has a target of its own.)
+#include "model/projects/ProjektClose.h"
 #include "platform/files/DurableSync.h"
 #include "platform/files/Mmio.h"
 #include "platform/testing/FuzzFiles.h"
-#include "model/ProjektClose.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/WaveProjectFile.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectStore.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The loader's steps around the records: status texts and cancelling, marker matching
 // tolerance, and the finishing steps a loaded project gets.
-#include "model/ProjektClose.h"
+#include "model/projects/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
@@ -8,9 +8,9 @@
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSettings.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
 
 #include <gtest/gtest.h>
 

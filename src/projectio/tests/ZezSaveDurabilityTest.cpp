@@ -1,12 +1,12 @@
 // A project save never leaves a broken project file: the "~" file is flushed before it
 // replaces the project and the folder after it, a failed flush fails the save, and a save
 // killed at any moment leaves the old or the new file.
-#include "model/ModelHooks.h"
-#include "model/ProjektClose.h"
+#include "ZezTestSupport.h"
+#include "model/base/ModelHooks.h"
+#include "model/projects/ProjektClose.h"
 #include "platform/testing/DurableSyncRecorder.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
-#include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SettingsTable.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriver.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,16 @@
 
 #include "offlinefx/tests/OfflineTrackFixture.h"
 
-#include "model/NewProjekt.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/ProjektCreate.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleCancel.h"
-#include "model/SampleInfo.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/records/ProjektInfo.h"
+#include "model/store/SampleCancel.h"
+#include "model/records/SampleInfo.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/StorePools.h"
+#include "model/store/VPointer.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>
