@@ -122,19 +122,6 @@ MarkerListEntry* CopyMarkerEntry(const MarkerListEntry* source)
     return copy;
 }
 
-void CopyMarkersDefault(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end)
-{
-    for (int32_t list = 0; list < 2; ++list)
-        for (ListNode* node = GetHead(&source->pi_Markers[list]); node; node = GetSucc(node))
-        {
-            const auto* marker = static_cast<const MarkerListEntry*>(node);
-            if (marker->mle_Position < start || marker->mle_Position > end)
-                continue;
-            if (MarkerListEntry* copy = CopyMarkerEntry(marker))
-                AddTailLocked(&target->pi_Markers[list], copy, &target->pi_MarkerCount[list], 0);
-        }
-}
-
 SampleInfo* CreateTrackLikeDefault(ProjektInfo* projekt, SampleInfo* templateTrack, int32_t, DWORD)
 {
     NewSample request{};
@@ -588,7 +575,7 @@ UndoServices DefaultUndoServices()
     s.trackDisplayName = TrackNameDefault;
     s.copyTrackObjectsForUndo = CopyTrackObjectsPlain;
     s.restoreTrackObjectsFromUndo = RestoreTrackObjectsPlain;
-    s.copyMarkersAndRanges = CopyMarkersDefault;
+    s.copyMarkersAndRanges = CopyMarkersPlain;
     s.copyTrackSettings = TrackSettingsNothing;
     s.copyPerTrackData = PerTrackNothing;
     s.copyProjectExtras = PerTrackNothing;
@@ -624,6 +611,19 @@ UndoServices DefaultUndoServices()
 UndoServices InstallUndoServices(const UndoServices& services)
 {
     return InstallServiceTable(undo_detail::UndoTable(), services, DefaultUndoServices());
+}
+
+void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end)
+{
+    for (int32_t list = 0; list < 2; ++list)
+        for (ListNode* node = GetHead(&source->pi_Markers[list]); node; node = GetSucc(node))
+        {
+            const auto* marker = static_cast<const MarkerListEntry*>(node);
+            if (marker->mle_Position < start || marker->mle_Position > end)
+                continue;
+            if (MarkerListEntry* copy = undo_detail::CopyMarkerEntry(marker))
+                AddTailLocked(&target->pi_Markers[list], copy, &target->pi_MarkerCount[list], 0);
+        }
 }
 
 void ResetUndoMergeMemory() { undo_detail::g_merge = undo_detail::MergeMemory{}; }

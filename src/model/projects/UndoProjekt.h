@@ -157,6 +157,8 @@ int32_t CopyTrackObjectsPlain(ProjektInfo* step, SampleInfo* source, SampleInfo*
 void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track, int64_t start,
                               int64_t end, DWORD selector);
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex);
+// Both marker lists of source, entry by entry, for the markers between start and end.
+void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end);
 // What the undo code's owners copied into a step (take table, clip-store table, managers):
 // released by DeleteUndoProjekt, however the step comes to be deleted.
 void ReleaseUndoStepExtras(ProjektInfo* step);

@@ -1,0 +1,64 @@
+// What the data model and the project file code ask of the routing code: the mixer channel record
+// of every track (made with new projects, taken over from loaded project files, released with its
+// track), the master channel, bus and aux numbers, and the routes that curves and the record state
+// follow. The routing code installs its functions at start-up (app/EngineWiring); until then each slot
+// is a pending stand-in. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+struct MarkerListEntry;
+struct AutomationCurve;
+
+namespace halmora::seams
+{
+struct RoutingServices
+{
+    // ---- channel records of tracks --------------------------------------------------------------
+    // Gives the tracks and master of a new virtual project their channels and default output routing.
+    void (*setUpDefaultRouting)(ProjektInfo* projekt, bool useTemplate);
+    // Marks the master track's channel record as the master channel and returns it; null: no channel records.
+    void* (*makeMasterChannel)(ProjektInfo* projekt, SampleInfo* track);
+    // A bus track's channel record is the master channel. Stand-in: it is the project's master record.
+    bool (*isMasterChannel)(ProjektInfo* projekt, SampleInfo* track);
+    // The pan of the track's channel (-32768 .. 32768).
+    void (*setTrackPan)(SampleInfo* track, int32_t pan);
+    // Frees the track's channel record and its routes (the track is deleted).
+    void (*releaseTrackChannel)(ProjektInfo* projekt, SampleInfo* track);
+    // Clears the routing of all tracks and of the master (deletion).
+    void (*resetProjectRouting)(ProjektInfo* zez);
+    // After a load: every track gets its channel from the fields the project file kept, the project its
+    // master.
+    void (*takeOverChannels)(ProjektInfo* projekt);
+    // Before a save: the channels' values become the kept fields of the project file.
+    void (*handBackChannels)(ProjektInfo* projekt);
+
+    // ---- numbers and routes ---------------------------------------------------------------------
+    // A bus track's bus number. Stand-in: its display number + 1.
+    int32_t (*busNumber)(SampleInfo* track);
+    // An aux track's number. Stand-in: its display number + 1.
+    int32_t (*auxNumber)(SampleInfo* track);
+    // A test of the track's record state.
+    bool (*testTrackRecordState)(SampleInfo* track, DWORD query, int32_t kind);
+    // The curve's route entry is flagged for editing.
+    bool (*isEntryEditFlagged)(AutomationCurve* curve);
+    // The send a send-level curve belongs to; -1 none.
+    int32_t (*curveSendIndex)(SampleInfo* track, AutomationCurve* curve);
+    // Finds the surround master track again after a restore.
+    void (*surroundMasterTrack)(ProjektInfo* projekt);
+    // The tracks a track's change reaches through its routes (TrackRoutesTo); their count.
+    int32_t (*linkedTracks)(ProjektInfo* projekt, SampleInfo* track, SampleInfo** tracks, int32_t max);
+};
+
+template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();
+inline const RoutingServices& Routing()
+{
+    return Storage<RoutingServices>().Get();
+}
+} // namespace halmora::seams
