@@ -2,19 +2,18 @@
 
 #include "projectio/ProjectFileServicesInstall.h"
 
+#include "devices/DeviceInstall.h"
 #include "dsp/DspFFT.h"
 #include "dsp/DspHostRoutines.h"
 #include "model/waveviews/WaveViewServices.h"
 #include "playback/PlayState.h"
+#include "playback/PlaybackProvides.h"
 #include "playback/SampleConvert.h"
+#include "recording/RecordInputs.h"
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
-#include "devices/DeviceInstall.h"
-#include "recording/RecordInputs.h"
 
-#include "model/projects/ProjectLifeServices.h"
 #include "model/records/ProjektInfo.h"
-#include "model/records/SampleInfo.h"
 #include "model/tracks/ModelNeighbours.h"
 #include "playback/ChannelRecords.h"
 #include "routing/TrackChannels.h"
@@ -23,28 +22,6 @@ namespace halmora::app
 {
 namespace
 {
-// What another owner installed for the per-project parts before the engine: it runs first,
-// the channels go last (the mixer windows and the master chain still read them).
-void (*g_engineWiringPreviousParts)(ProjektInfo*) = nullptr;
-
-void EngineFreeProjectParts(ProjektInfo* projekt)
-{
-    if (g_engineWiringPreviousParts)
-        g_engineWiringPreviousParts(projekt);
-    FreeProjectChannels(projekt);
-}
-
-void EngineFreeChannelEngineData(SampleInfo* track, DWORD flags)
-{
-    if (track)
-        FreeChannelEngineData(track->si_MixerChannel, flags, false);
-}
-
-void* EngineMakeSeparateMasterChannel(ProjektInfo* projekt)
-{
-    return GetMasterChannel(projekt, 0, false);
-}
-
 ProjektInfo* EnginePlayProjekt() { return GetPlayProjekt(0); }
 
 void EngineDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither* left, CPOWrDither* right)
@@ -67,34 +44,29 @@ void InstallSignalServices()
 
 void InstallEngineServices()
 {
-    // Installed already (the member only the engine sets is ours): a second chain link would
-    // make the releases call each other.
-    if (halmora::model::LifeServices().freeChannelEngineData == EngineFreeChannelEngineData)
-    {
-        InstallProjectFileServices();
-        return;
-    }
+    // Each owner that exists fills its own table; a slot it has no function for keeps its
+    // pending stand-in.
+    seams::Install(ProvidedPlaybackServices());
+    seams::Install(routing::ProvidedServices());
+    seams::Install(ProvidedProjectioServices());
+
     // Start from what is installed, so that the functions other owners put in stay.
     halmora::model::ModelNeighbours neighbours = halmora::model::Neighbours();
     InstallObjectSectionHooks(neighbours);
     halmora::model::InstallNeighbours(neighbours);
-
-    const halmora::model::ProjectLifeServices& current = halmora::model::LifeServices();
-    halmora::model::ProjectLifeServices life = current;
-    g_engineWiringPreviousParts = current.freeProjectParts;
-    life.freeProjectParts = EngineFreeProjectParts;
-    life.freeChannelEngineData = EngineFreeChannelEngineData;
-    life.makeSeparateMasterChannel = EngineMakeSeparateMasterChannel;
-    halmora::model::InstallLifeServices(life);
     InstallSignalServices();
-
-    // The tracks' mixer channels (made with projects, taken over from loaded project files,
-    // released with their tracks), then the project file's releases in front of both.
-    halmora::routing::InstallRoutingServices();
     InstallProjectFileServices();
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
+}
+
+void ResetEngineServices()
+{
+    seams::Reset<seams::PlaybackServices>();
+    seams::Reset<seams::RoutingServices>();
+    seams::Reset<seams::ProjectioServices>();
+    halmora::model::InstallNeighbours(halmora::model::DefaultNeighbours());
 }
 } // namespace halmora::app

@@ -5,6 +5,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFileList.h"
@@ -344,7 +345,7 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
     // The mixer channels' values come back into the kept channel fields first: the header
     // names the master track by its channel.
     if (projekt->pi_Kind == PI_KIND_ZEZ)
-        GetZezChannelServices().handBack(projekt);
+        halmora::seams::Routing().handBackChannels(projekt);
     MMCKINFO form{};
     bool ok = ZwCreate(file, &form, ZEZ_FORM, MMIO_CREATERIFF) && ZwHeader(projekt, targetPath, file) &&
               ZwWarning(file, targetPath, "DE", kZwGermanWarning) &&

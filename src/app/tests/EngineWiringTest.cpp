@@ -8,8 +8,8 @@
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/ProgramStart.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektNames.h"
@@ -132,12 +132,12 @@ TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
     channel->mc_Dyn.distortionTable = AllocDistortionTable();
     SampleInfo track{};
     track.si_MixerChannel = channel.get();
-    LifeServices().freeChannelEngineData(&track, 0x2000);
+    seams::Playback().freeChannelEngineData(&track, 0x2000);
     EXPECT_EQ(channel->mc_Dyn.distortionTable, nullptr);
     EXPECT_NE(channel->mc_SettingsBlock, nullptr) << "without the record flag the record stays";
-    LifeServices().freeChannelEngineData(&track, 0x10001000);
+    seams::Playback().freeChannelEngineData(&track, 0x10001000);
     EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
-    LifeServices().freeChannelEngineData(nullptr, 0x10001000);
+    seams::Playback().freeChannelEngineData(nullptr, 0x10001000);
 }
 // Start-up wired, a project saved over real wave files and loaded from its file alone plays from
 // those files through mixer channels that carry what was stored; a changed channel is saved.

@@ -4,6 +4,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/base/WindowsQueries.h"
 #include "osal/LogWriter.h"
+#include "osal/ShellOpen.h"
 #include "osal/ThreadSlots.h"
 #include "platform/msg/MessageQueue.h"
 
@@ -53,6 +54,8 @@ BOOL DefaultPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return PostMessageA(window, message, wParam, lParam);
 }
 
+void DefaultShowFolder(const char* folder) { ShellExecuteOpen(folder, nullptr, 1); }
+
 ModelHooks& HookStorage()
 {
     static ModelHooks hooks = DefaultHooks();
@@ -64,7 +67,7 @@ ModelHooks DefaultHooks()
 {
     return {DefaultThreadSlot, DefaultWriteLog,      DefaultCountDiagnostic, DefaultMessageBox,
             DefaultFactorSetting, DefaultOsDescription, DefaultWindowTextLength, DefaultWindowText,
-            DefaultPostMessage};
+            DefaultPostMessage, DefaultShowFolder};
 }
 
 const ModelHooks& Hooks() { return HookStorage(); }
@@ -83,6 +86,7 @@ ModelHooks InstallHooks(const ModelHooks& hooks)
     current.windowTextLength = hooks.windowTextLength ? hooks.windowTextLength : defaults.windowTextLength;
     current.windowText = hooks.windowText ? hooks.windowText : defaults.windowText;
     current.postMessage = hooks.postMessage ? hooks.postMessage : defaults.postMessage;
+    current.showFolder = hooks.showFolder ? hooks.showFolder : defaults.showFolder;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return previous;
 }

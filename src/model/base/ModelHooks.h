@@ -49,6 +49,8 @@ struct ModelHooks
     int32_t (*windowText)(HWND window, char* buffer, int32_t capacity);
     // Posts a window message at once. Default: the message stand-in's PostMessageA.
     BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Opens a folder in the desktop's file browser. Default: the platform layer's opener.
+    void (*showFolder)(const char* folder);
 };
 
 // The hooks in force.

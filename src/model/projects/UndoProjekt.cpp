@@ -3,7 +3,6 @@
 
 #include "model/base/ServiceTables.h"
 
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 
 #include "model/base/EngineLocks.h"
@@ -12,6 +11,7 @@
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
@@ -672,12 +672,6 @@ void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listInde
     // on a step. A step not linked into a list is only freed.
     DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
 }
-
-void ReleaseUndoStepExtras(ProjektInfo* step)
-{
-    if (step)
-        undo_detail::UndoTable().freeProjectExtras(step);
-}
 } // namespace halmora::model
 
 int32_t SelectedUndoList(const ProjektInfo* projekt) { return (projekt->pi_Flags & PI_F_XFADE_EDITOR) ? 1 : 0; }
@@ -889,7 +883,7 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
             FreeTrackObjects(&track->si_Objects, &track->si_ObjectCount, 0);
             if (!(flags & (RESTORE_OBJECTS_ONLY | RESTORE_KEEP_SETTINGS)) &&
                 !(svc.mixerChannelFlags(track) & kChannelKeepsData))
-                halmora::model::LifeServices().freeChannelEngineData(track, 0x2000);
+                halmora::seams::Playback().freeChannelEngineData(track, 0x2000);
         }
         if (full)
         {

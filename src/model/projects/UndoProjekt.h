@@ -159,7 +159,4 @@ void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, Sampl
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex);
 // Both marker lists of source, entry by entry, for the markers between start and end.
 void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end);
-// What the undo code's owners copied into a step (take table, clip-store table, managers):
-// released by DeleteUndoProjekt, however the step comes to be deleted.
-void ReleaseUndoStepExtras(ProjektInfo* step);
 } // namespace halmora::model

@@ -7,11 +7,13 @@
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ManagerServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
 
@@ -386,10 +388,9 @@ TEST_F(UndoProjektTest, PartialRestoresKeepTheTracks)
     const LONG changes = zez_->pi_Changes;
 
     // The engine's one release of channel data is what a restore calls.
-    ProjectLifeServices life = LifeServices();
-    const ProjectLifeServices previousLife = life;
-    life.freeChannelEngineData = UndoTestFreeEngineData;
-    InstallLifeServices(life);
+    seams::PlaybackServices playback{};
+    playback.freeChannelEngineData = UndoTestFreeEngineData;
+    const seams::PlaybackServices previousPlayback = seams::Install(playback);
     g_undoTestEngineFrees.clear();
 
     // Objects only: names stay, objects come back, project fields stay, channels keep their data.
@@ -406,7 +407,7 @@ TEST_F(UndoProjektTest, PartialRestoresKeepTheTracks)
     EXPECT_EQ(RestoreUndoProjekt(zez_, 0), 0);
     EXPECT_STREQ(Track(0)->si_Name, "Track 1");
     EXPECT_EQ(zez_->pi_Changes, 1);
-    InstallLifeServices(previousLife);
+    seams::Install(previousPlayback);
     ASSERT_EQ(g_undoTestEngineFrees.size(), 3u);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(g_undoTestEngineFrees[static_cast<size_t>(i)], std::make_pair(Track(i), DWORD{0x2000}));
@@ -472,16 +473,21 @@ namespace halmora::model::test
 namespace
 {
 std::vector<ProjektInfo*> g_undoTestExtrasFreed;
+std::vector<ProjektInfo*> g_undoTestManagersFreed;
 void UndoTestFreeExtras(ProjektInfo* step) { g_undoTestExtrasFreed.push_back(step); }
+void UndoTestFreeManagers(ProjektInfo* step) { g_undoTestManagersFreed.push_back(step); }
 } // namespace
 
-// Whatever road deletes a step, what other subsystems copied into it is released with it.
+// Whatever road deletes a step, what other subsystems copied into it is released with it: the
+// clip-store and take tables and the effect managers, each once.
 TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
 {
-    const UndoServices previous = InstallUndoServices(UndoServices{});
-    UndoServices services = previous;
-    services.freeProjectExtras = UndoTestFreeExtras;
-    InstallUndoServices(services);
+    seams::ManagerServices manager{};
+    manager.freeTables = UndoTestFreeExtras;
+    seams::ScopedInstall<seams::ManagerServices> managerInstalled(manager);
+    seams::EffectsServices effects{};
+    effects.freeProjectManagers = UndoTestFreeManagers;
+    seams::ScopedInstall<seams::EffectsServices> effectsInstalled(effects);
     struct Road
     {
         const char* what;
@@ -499,6 +505,7 @@ TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
     {
         SCOPED_TRACE(road.what);
         g_undoTestExtrasFreed.clear();
+        g_undoTestManagersFreed.clear();
         std::vector<ProjektInfo*> steps;
         for (int32_t i = 0; i < 3; ++i)
             steps.push_back(CreateUndoProjekt(zez_, 0, 0, 0, nullptr));
@@ -507,7 +514,8 @@ TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
         std::sort(steps.begin(), steps.end());
         std::sort(g_undoTestExtrasFreed.begin(), g_undoTestExtrasFreed.end());
         EXPECT_EQ(g_undoTestExtrasFreed, steps) << "each step once";
+        std::sort(g_undoTestManagersFreed.begin(), g_undoTestManagersFreed.end());
+        EXPECT_EQ(g_undoTestManagersFreed, steps) << "each step once";
     }
-    InstallUndoServices(previous);
 }
 } // namespace halmora::model::test

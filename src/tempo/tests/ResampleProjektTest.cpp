@@ -1,18 +1,19 @@
-#include "tempo/ResampleProjekt.h"
 #include "tempo/ResampleConverter.h"
+#include "tempo/ResampleProjekt.h"
 
 #include "offlinefx/tests/OfflineTrackFixture.h"
 
-#include "model/records/NewProjekt.h"
-#include "model/records/ProjectStore.h"
+#include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
-#include "model/store/SampleCancel.h"
 #include "model/records/SampleInfo.h"
-#include "model/base/ExecListOps.h"
 #include "model/records/StorePools.h"
+#include "model/store/SampleCancel.h"
 #include "model/store/VPointer.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>
@@ -29,10 +30,19 @@ namespace
 class ResampleProjektTest : public testing::OfflineTrackFixture
 {
 protected:
+    void SetUp() override
+    {
+        OfflineTrackFixture::SetUp();
+        // The application's new-project command makes the converted project without a document.
+        seams::AppServices app{};
+        app.runNewProjectCommand = [](NewProjekt* request) { return CreateProjekt(request); };
+        seams::Install(app);
+    }
     void TearDown() override
     {
         for (ProjektInfo* p : made_)
             DeleteProjekt(p);
+        seams::Reset<seams::AppServices>();
         OfflineTrackFixture::TearDown();
     }
 

@@ -35,13 +35,14 @@ struct ProjectioServices
     int64_t (*readProjectDataFrames)(const char* path, HMMIO handle);
 
     // ---- finding and importing ------------------------------------------------------------------
-    // The open project whose file is `name` (in `folder` when given); null when none.
+    // The open project whose file is `name` (in `folder` when given); null when none. Stand-in: the open wave
+    // project whose first channel is that file.
     ProjektInfo* (*findProjektByName)(const char* name, int32_t mode, DWORD flags, const char* folder);
     // The clipboard wave project ("Clip"), or null.
     ProjektInfo* (*findClipProjekt)();
     // A clipboard project.
     bool (*isClipProject)(ProjektInfo* projekt);
-    // An object of the virtual project plays the wave project.
+    // An object of the virtual project plays the wave project. Stand-in: the objects are walked.
     bool (*isSampleUsedInProjekt)(ProjektInfo* wave, ProjektInfo* zez);
     // Opens a file as a wave project; null on failure.
     ProjektInfo* (*importFileIntoZez)(const char* path, int32_t mode);
@@ -55,7 +56,8 @@ struct ProjectioServices
     int32_t (*loadOverviewFromFile)(SampleInfo* level1, const char* path);
     // Computes a channel's overview over `length` level-1 entries.
     void (*buildSampleOverview)(ProjektInfo* projekt, SampleInfo* channel, int64_t length);
-    // Deletes a project or sample file with its companion files; 1 or 0.
+    // Deletes a project or sample file with its companion files; 1 or 0. Stand-in: the companions by their
+    // exact names, never a file an open project uses.
     int32_t (*deleteSampleFileWithCompanions)(const char* path);
 
     // ---- what it keeps for a project ------------------------------------------------------------
