@@ -49,6 +49,7 @@ void InstallEngineServices()
     seams::Install(ProvidedPlaybackServices());
     seams::Install(routing::ProvidedServices());
     seams::Install(ProvidedProjectioServices());
+    seams::Install(ProvidedRecordingServices());
 
     // Start from what is installed, so that the functions other owners put in stay.
     halmora::model::ModelNeighbours neighbours = halmora::model::Neighbours();
@@ -67,6 +68,7 @@ void ResetEngineServices()
     seams::Reset<seams::PlaybackServices>();
     seams::Reset<seams::RoutingServices>();
     seams::Reset<seams::ProjectioServices>();
+    seams::Reset<seams::RecordingServices>();
     halmora::model::InstallNeighbours(halmora::model::DefaultNeighbours());
 }
 } // namespace halmora::app

@@ -5,7 +5,6 @@
 
 #include "devices/DeviceServices.h"
 #include "model/program/ProgramStart.h"
-#include "model/support/SupportServices.h"
 
 namespace halmora
 {
@@ -84,10 +83,6 @@ void InstallRecordingServices()
     s.syncOffsetSamples = &PendingOffsetSamples;
     InstallDeviceRecordingServices(s);
 
-    halmora::model::SupportServices support = halmora::model::Support();
-    support.recordUnits = &RecordUnitTableBase;
-    halmora::model::InstallSupportServices(support);
-
     // Installing returns what was installed (and puts the defaults in place meanwhile).
     halmora::model::StartupServices start = halmora::model::InstallStartupServices(halmora::model::StartupServices{});
     if (start.initDeviceUnits != &RecordingInitUnits)
@@ -96,5 +91,13 @@ void InstallRecordingServices()
         start.initDeviceUnits = &RecordingInitUnits;
     }
     halmora::model::InstallStartupServices(start);
+}
+
+seams::RecordingServices ProvidedRecordingServices()
+{
+    seams::RecordingServices s{};
+    s.recordUnits = &RecordUnitTableBase;
+    s.trackDisplayName = &GetTrackDisplayName;
+    return s;
 }
 } // namespace halmora

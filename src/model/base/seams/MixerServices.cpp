@@ -31,9 +31,10 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("GetChannelGroup");
         return 0;
     },
-    .skinColourFile = [](int32_t, char*, int32_t) -> bool
+    .skinColourFile = [](int32_t, char* path, int32_t capacity) -> bool
     {
         HALMORA_PENDING("ApplySkinDefaultColours");
+        if (path && capacity > 0) *path = '\0';
         return false;
     },
     .clearHardwareDisplay = []() { HALMORA_PENDING("SendHwDisplayText"); },

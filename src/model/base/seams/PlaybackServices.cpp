@@ -28,9 +28,10 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
     },
     .startPlayThread = []() { HALMORA_PENDING("StartPlayThread"); },
     .releaseOutputReferences = [](ProjektInfo*) { HALMORA_PENDING("SetPlayProjekt"); },
-    .audioOutUnits = [](size_t*) -> const void*
+    .audioOutUnits = [](size_t* unitSize) -> const void*
     {
         HALMORA_PENDING("AudioOutUnits");
+        if (unitSize) *unitSize = 0;
         return nullptr;
     },
     .refreshMixer = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixer"); },

@@ -29,9 +29,10 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
                    : project->pi_RangeInfo.ri_Right;
     },
     .reportPlayedSpan = [](halmora::AudioOutUnit*, int64_t, int64_t) { HALMORA_PENDING("ReportPlayedSpan"); },
-    .recordUnits = [](size_t*) -> const void*
+    .recordUnits = [](size_t* unitSize) -> const void*
     {
         HALMORA_PENDING("RecordUnits");
+        if (unitSize) *unitSize = 0;
         return nullptr;
     },
     .initRecordUnits = []() { HALMORA_PENDING("InitRecordUnits"); },
