@@ -13,9 +13,6 @@
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
 
-#include "model/records/ProjektInfo.h"
-#include "model/tracks/ModelNeighbours.h"
-#include "playback/ChannelRecords.h"
 #include "routing/TrackChannels.h"
 
 namespace halmora::app
@@ -51,24 +48,11 @@ void InstallEngineServices()
     seams::Install(ProvidedProjectioServices());
     seams::Install(ProvidedRecordingServices());
 
-    // Start from what is installed, so that the functions other owners put in stay.
-    halmora::model::ModelNeighbours neighbours = halmora::model::Neighbours();
-    InstallObjectSectionHooks(neighbours);
-    halmora::model::InstallNeighbours(neighbours);
     InstallSignalServices();
     InstallProjectFileServices();
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
-}
-
-void ResetEngineServices()
-{
-    seams::Reset<seams::PlaybackServices>();
-    seams::Reset<seams::RoutingServices>();
-    seams::Reset<seams::ProjectioServices>();
-    seams::Reset<seams::RecordingServices>();
-    halmora::model::InstallNeighbours(halmora::model::DefaultNeighbours());
 }
 } // namespace halmora::app

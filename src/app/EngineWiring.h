@@ -11,6 +11,4 @@ namespace halmora::app
 // of the routing code (routing/TrackChannels.h) and the project file's services and loader of
 // referenced files (projectio/ProjectFileServicesInstall.h). Calling it again changes nothing.
 void InstallEngineServices();
-// Every table start-up fills, back to its pending stand-ins (tests).
-void ResetEngineServices();
 } // namespace halmora::app

@@ -27,6 +27,10 @@ seams::PlaybackServices ProvidedPlaybackServices()
     s.getMasterChannel = ProvidedGetMasterChannel;
     s.freeChannelEngineData = ProvidedFreeChannelEngineData;
     s.freeProjectChannels = FreeProjectChannels;
+    s.freeEqBlock = FreeObjectEq;
+    s.releaseDynamics = ReleaseObjectDynamicsBlock;
+    s.copyEqBlock = CopyObjectEqBlock;
+    s.copyDynamicsBlock = CopyObjectDynamicsBlock;
     return s;
 }
 } // namespace halmora

@@ -21,7 +21,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
 #include "model/store/PagedMemory.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/TrackRouteTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "playback/ChannelRecords.h"
@@ -119,11 +118,11 @@ TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
 {
     PlayListEntry object{};
     ASSERT_NE(EnsureObjectEq(&object), nullptr);
-    Neighbours().freeEqBlock(&object);
+    seams::Playback().freeEqBlock(&object);
     EXPECT_NE(object.ple_EqBlock, nullptr) << "before the wiring the model's default keeps it";
 
     app::InstallEngineServices();
-    Neighbours().freeEqBlock(&object);
+    seams::Playback().freeEqBlock(&object);
     EXPECT_EQ(object.ple_EqBlock, nullptr);
 
     auto channel = std::make_unique<MixerChannel>();

@@ -3,7 +3,6 @@
 // in a temporary folder that goes with the test, and the round of a project through its file.
 #pragma once
 
-#include "app/EngineWiring.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/ProgramStart.h"
@@ -11,7 +10,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
 #include "model/store/PagedMemory.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "platform/base/ServiceTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/ZezFile.h"
 
@@ -44,7 +43,7 @@ protected:
         previousStartup_ = InstallStartupServices(StartupServices{});
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
-        halmora::app::ResetEngineServices();
+        halmora::seams::ResetAllTables();
         ASSERT_NE(InitProgramData(), 0);
     }
     void TearDown() override
@@ -56,7 +55,7 @@ protected:
             FreeProjectStore(); // the pages, the record pools' blocks and the store
         }
         SetStorePools(nullptr);
-        halmora::app::ResetEngineServices();
+        halmora::seams::ResetAllTables();
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
         InstallStartupServices(previousStartup_);
         SetSettingsProgramProfile(nullptr);

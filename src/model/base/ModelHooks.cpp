@@ -18,8 +18,7 @@ int32_t DefaultThreadSlot() { return GetCurrentThreadSlot(); }
 
 void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
-// Diagnostics are counted by whoever installs the hook; ModelNeighbours::countDiagnostic
-// forwards here, so there is one counter for the whole data model.
+// Diagnostics are counted by whoever installs the hook: one counter for the whole data model.
 void DefaultCountDiagnostic(const char*) {}
 
 void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }

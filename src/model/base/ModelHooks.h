@@ -32,7 +32,7 @@ struct ModelHooks
     // header is non-zero. Default: the platform layer's log writer.
     void (*writeLog)(const char* text, int32_t header);
     // Counts a diagnostic message (never shown). Default: not counted until an owner installs
-    // its counter (ModelNeighbours::countDiagnostic forwards here).
+    // its counter.
     void (*countDiagnostic)(const char* text);
     // Shows a message to the user (silent in batch runs). Default: MessageBoxText with an OK box.
     void (*messageBox)(const char* text);

@@ -10,7 +10,7 @@
 #include "model/records/AutomationCurve.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "osal/seams/AppServices.h"
 #include "platform/kernel/Time.h"
 
 #include <atomic>
@@ -558,7 +558,7 @@ bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
     case kCommandCopy:
     case kCommandPaste:
     {
-        if (!halmora::model::Neighbours().isFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
+        if (!halmora::seams::App().isFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
             return false;
         const bool copy = command == kCommandCopy;
         if (!control || kind == 277 || kind == 304)

@@ -103,6 +103,7 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     },
     .releaseSpectralCache = [](SampleInfo*) { HALMORA_PENDING("ReleaseSpectralCache"); },
 }};
+const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>()

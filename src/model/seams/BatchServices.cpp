@@ -11,6 +11,7 @@ namespace
 constinit ServiceTable<BatchServices> g_batchServices{BatchServices{
     .dropBroadcastLink = [](ProjektInfo*) { HALMORA_PENDING("BroadcastLinkRecord::Free"); },
 }};
+const TableRegistration<BatchServices> g_batchRegistration{"BatchServices"};
 } // namespace
 
 template <> ServiceTable<BatchServices>& Storage<BatchServices>()

@@ -32,6 +32,7 @@ constinit ServiceTable<BounceServices> g_bounceServices{BounceServices{
     },
     .relocatePlayback = [](ProjektInfo*, int32_t, DWORD) { HALMORA_PENDING("RelocatePlayback"); },
 }};
+const TableRegistration<BounceServices> g_bounceRegistration{"BounceServices"};
 } // namespace
 
 template <> ServiceTable<BounceServices>& Storage<BounceServices>()

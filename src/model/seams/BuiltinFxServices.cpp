@@ -12,6 +12,7 @@ constinit ServiceTable<BuiltinFxServices> g_builtinFxServices{BuiltinFxServices{
     .closeEqEditorFor = [](PlayListEntry*) { HALMORA_PENDING("CloseEqEditorFor"); },
     .closeDynamicsEditorsFor = [](PlayListEntry*) { HALMORA_PENDING("CloseDynamicsEditorsFor"); },
 }};
+const TableRegistration<BuiltinFxServices> g_builtinFxRegistration{"BuiltinFxServices"};
 } // namespace
 
 template <> ServiceTable<BuiltinFxServices>& Storage<BuiltinFxServices>()

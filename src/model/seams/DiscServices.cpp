@@ -23,6 +23,7 @@ constinit ServiceTable<DiscServices> g_discServices{DiscServices{
         return nullptr;
     },
 }};
+const TableRegistration<DiscServices> g_discRegistration{"DiscServices"};
 } // namespace
 
 template <> ServiceTable<DiscServices>& Storage<DiscServices>()

@@ -30,6 +30,7 @@ constinit ServiceTable<DockingServices> g_dockingServices{DockingServices{
     .bringDocumentToFront = [](ProjektInfo*, bool) { HALMORA_PENDING("GetDockingManager::Activate"); },
     .refreshCommandState = [](int32_t) { HALMORA_PENDING("RefreshToolbarCommand"); },
 }};
+const TableRegistration<DockingServices> g_dockingRegistration{"DockingServices"};
 } // namespace
 
 template <> ServiceTable<DockingServices>& Storage<DockingServices>()

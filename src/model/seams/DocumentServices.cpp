@@ -29,6 +29,7 @@ constinit ServiceTable<DocumentServices> g_documentServices{DocumentServices{
         return false;
     },
 }};
+const TableRegistration<DocumentServices> g_documentRegistration{"DocumentServices"};
 } // namespace
 
 template <> ServiceTable<DocumentServices>& Storage<DocumentServices>()

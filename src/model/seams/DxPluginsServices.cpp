@@ -14,6 +14,7 @@ constinit ServiceTable<DxPluginsServices> g_dxPluginsServices{DxPluginsServices{
     { HALMORA_PENDING("CopyDxFilterGraph"); },
     .closeDirectXGraphs = [](ProjektInfo*) { HALMORA_PENDING("CloseDirectXGraphs"); },
 }};
+const TableRegistration<DxPluginsServices> g_dxPluginsRegistration{"DxPluginsServices"};
 } // namespace
 
 template <> ServiceTable<DxPluginsServices>& Storage<DxPluginsServices>()

@@ -262,6 +262,7 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
     },
     .restoreObjectGroups = [](ProjektInfo*) { HALMORA_PENDING("RestoreObjectGroup"); },
 }};
+const TableRegistration<EditServices> g_editRegistration{"EditServices"};
 } // namespace
 
 template <> ServiceTable<EditServices>& Storage<EditServices>()

@@ -77,6 +77,7 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
     .effectHostsProject = [](int32_t, ProjektInfo*) { HALMORA_PENDING("EffectHostsNotifyProject"); },
     .effectHostsGlobal = [](int32_t) { HALMORA_PENDING("EffectHostsNotifyGlobal"); },
 }};
+const TableRegistration<EffectsServices> g_effectsRegistration{"EffectsServices"};
 } // namespace
 
 template <> ServiceTable<EffectsServices>& Storage<EffectsServices>()

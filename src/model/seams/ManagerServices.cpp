@@ -43,6 +43,7 @@ constinit ServiceTable<ManagerServices> g_managerServices{ManagerServices{
     .notifyMarker = [](ProjektInfo*, MarkerListEntry*, int32_t) { HALMORA_PENDING("ManagerNotifyMarker"); },
     .notifyPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ManagerNotifyPlayPosition"); },
 }};
+const TableRegistration<ManagerServices> g_managerRegistration{"ManagerServices"};
 } // namespace
 
 template <> ServiceTable<ManagerServices>& Storage<ManagerServices>()

@@ -12,6 +12,7 @@ constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
     .releaseMeteringProject = [](ProjektInfo*) { HALMORA_PENDING("ReleaseMeteringProject"); },
     .meteringEvent = [](int32_t) { HALMORA_PENDING("VisualisationNotify"); },
 }};
+const TableRegistration<MeteringServices> g_meteringRegistration{"MeteringServices"};
 } // namespace
 
 template <> ServiceTable<MeteringServices>& Storage<MeteringServices>()

@@ -21,6 +21,7 @@ constinit ServiceTable<MidiEditorServices> g_midiEditorServices{MidiEditorServic
     .freeScoreInfo = [](ProjektInfo*) { HALMORA_PENDING("FreeScoreZezInfo"); },
     .releaseTrackScore = [](SampleInfo*) { HALMORA_PENDING("FreeScoreTrackSetting"); },
 }};
+const TableRegistration<MidiEditorServices> g_midiEditorRegistration{"MidiEditorServices"};
 } // namespace
 
 template <> ServiceTable<MidiEditorServices>& Storage<MidiEditorServices>()

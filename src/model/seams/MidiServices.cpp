@@ -43,6 +43,7 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         return MidiProbeHeader(file);
     },
 }};
+const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace
 
 template <> ServiceTable<MidiServices>& Storage<MidiServices>()

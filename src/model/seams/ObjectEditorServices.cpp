@@ -37,6 +37,7 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
     .rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve*, int32_t)
     { HALMORA_PENDING("RebuildDerivedCurve"); },
 }};
+const TableRegistration<ObjectEditorServices> g_objectEditorRegistration{"ObjectEditorServices"};
 } // namespace
 
 template <> ServiceTable<ObjectEditorServices>& Storage<ObjectEditorServices>()

@@ -29,6 +29,7 @@ constinit ServiceTable<OfflineFxServices> g_offlineFxServices{OfflineFxServices{
     },
     .freeTrackPeakBuffer = [](SampleInfo*) { HALMORA_PENDING("FreeTrackPeakBuffer"); },
 }};
+const TableRegistration<OfflineFxServices> g_offlineFxRegistration{"OfflineFxServices"};
 } // namespace
 
 template <> ServiceTable<OfflineFxServices>& Storage<OfflineFxServices>()

@@ -27,6 +27,7 @@ constinit ServiceTable<PluginsServices> g_pluginsServices{PluginsServices{
     { HALMORA_PENDING("NotifyAraObjectChange"); },
     .notifyAraTempoMap = [](ProjektInfo*) { HALMORA_PENDING("AraNotifyProjectChanged"); },
 }};
+const TableRegistration<PluginsServices> g_pluginsRegistration{"PluginsServices"};
 } // namespace
 
 template <> ServiceTable<PluginsServices>& Storage<PluginsServices>()

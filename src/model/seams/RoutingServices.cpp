@@ -60,6 +60,7 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         return 0;
     },
 }};
+const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>()

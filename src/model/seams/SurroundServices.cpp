@@ -25,6 +25,7 @@ constinit ServiceTable<SurroundServices> g_surroundServices{SurroundServices{
     .retainPanner = [](PanSurTrack*) { HALMORA_PENDING("RetainSurroundPanner"); },
     .releasePanner = [](PanSurTrack*) { HALMORA_PENDING("ReleaseSurroundPanner"); },
 }};
+const TableRegistration<SurroundServices> g_surroundRegistration{"SurroundServices"};
 } // namespace
 
 template <> ServiceTable<SurroundServices>& Storage<SurroundServices>()

@@ -25,6 +25,7 @@ constinit ServiceTable<TempoServices> g_tempoServices{TempoServices{
     .takeSyncPosition = [](ProjektInfo*, int64_t, int32_t) { HALMORA_PENDING("TakeSyncCursor"); },
     .takeSyncRefresh = [](ProjektInfo*) { HALMORA_PENDING("TakeSyncRefresh"); },
 }};
+const TableRegistration<TempoServices> g_tempoRegistration{"TempoServices"};
 } // namespace
 
 template <> ServiceTable<TempoServices>& Storage<TempoServices>()

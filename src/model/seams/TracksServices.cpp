@@ -125,6 +125,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .addStretchCurvePoint = [](PlayListEntry*, int64_t, double, DWORD, double)
     { HALMORA_PENDING("AddObjectCurvePoint"); },
 }};
+const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>()

@@ -34,6 +34,7 @@ constinit ServiceTable<VideoServices> g_videoServices{VideoServices{
         return 0;
     },
 }};
+const TableRegistration<VideoServices> g_videoRegistration{"VideoServices"};
 } // namespace
 
 template <> ServiceTable<VideoServices>& Storage<VideoServices>()

@@ -11,7 +11,7 @@
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoServices.h"
 #include "model/tracks/Iterators.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 
@@ -159,7 +159,7 @@ bool IsTempoFollowingObject(ProjektInfo* p, PlayListEntry* o, bool force)
         return false;
     if (!p || !o || !ObjectCanStretch(o) || !(o->ple_Flags3 & PLE_F3_FOLLOWS_TEMPO) || !ToAudioSource(o))
         return false;
-    if (!Neighbours().isFeatureEnabled(kFeatureTempoFollowing))
+    if (!halmora::seams::App().isFeatureEnabled(kFeatureTempoFollowing))
         return false;
     return force || (o->ple_SourceTempo > 1 && o->ple_SourceTempo <= 2400);
 }

@@ -4,6 +4,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/AutomationCurve.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +120,9 @@ protected:
         services.copyTrackParts = MixerTestCopy;
         services.redrawProjectView = MixerTestRedraw;
         previous_ = InstallMixerServices(services);
-        ModelNeighbours neighbours{};
-        neighbours.isFeatureEnabled = MixerTestFeature;
-        InstallNeighbours(neighbours);
+        seams::AppServices app{};
+        app.isFeatureEnabled = MixerTestFeature;
+        seams::Install(app);
 
         zez_ = MakeProjekt(PI_KIND_ZEZ);
         zez_->pi_SampleRate = 48000;

@@ -9,6 +9,7 @@
 #include "model/tempo/TempoObjects.h"
 #include "model/tempo/TempoServices.h"
 #include "model/tracks/ObjectRecords.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,9 +49,9 @@ protected:
         s.defaultStretchMode = ObjDefaultMode;
         s.addStretchCurvePoint = ObjAddPoint;
         previousServices_ = InstallTempoServices(s);
-        ModelNeighbours n{};
-        n.isFeatureEnabled = ObjFeatureOn;
-        InstallNeighbours(n);
+        seams::AppServices app{};
+        app.isFeatureEnabled = ObjFeatureOn;
+        seams::Install(app);
         p_ = MakeProjekt(PI_KIND_ZEZ);
         p_->pi_SampleRate = 44100;
         p_->pi_Tempo = 120.0;

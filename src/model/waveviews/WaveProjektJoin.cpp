@@ -6,9 +6,9 @@
 #include "model/base/Prompts.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/waveviews/WaveViewDetail.h"
 
+#include "model/seams/ArrangerServices.h"
 #include "platform/files/FileApi.h"
 
 #include <algorithm>
@@ -128,7 +128,7 @@ int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
     if (!(right->pi_Flags & PI_F_RAM) && *right->pi_Name)
         remembered = std::string(right->pi_Folder) + right->pi_Name;
     services.closeProjekt(right, 1);
-    Neighbours().redrawProjectView(left);
+    halmora::seams::Arranger().redrawProjectView(left, 0, 1);
     // The project file of the right project goes; its audio now belongs to the left project,
     // and the deletion never touches a file an open project still uses.
     if (!remembered.empty())

@@ -6,9 +6,9 @@
 #include "model/program/Notifications.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/waveviews/WaveViewDetail.h"
 
 #include <cstdio>
@@ -219,7 +219,7 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     if (!SplitStereoMove(wave, created)) return nullptr;
     created->pi_ActivePane = 1;
     WaveServices().commitWaveProjektEdit(created);
-    Neighbours().redrawProjectView(wave);
+    halmora::seams::Arranger().redrawProjectView(wave, 0, 1);
     return created;
 }
 
@@ -282,7 +282,7 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     wave->pi_Internal = created->pi_Internal = 0;
     WaveServices().commitWaveProjektEdit(wave);
     WaveServices().commitWaveProjektEdit(created);
-    Neighbours().redrawProjectView(wave);
+    halmora::seams::Arranger().redrawProjectView(wave, 0, 1);
     return 1;
 }
 
@@ -311,6 +311,6 @@ int32_t SplitObjectsStereoProjects(ProjektInfo* zez)
     for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
         for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o; o = NextObject(o))
             o->ple_Flags &= ~PLE_F_SELECTED;
-    Neighbours().redrawProjectView(zez);
+    halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     return 1;
 }

@@ -10,10 +10,10 @@
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/VPointer.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
 
@@ -307,7 +307,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
     {
         if (interactive)
             Message(1601, "You can't include the Clip into a ZEZ!\nPlease rename the Clip first (Menu File->Rename...)");
-        Neighbours().redrawProjectView(zez);
+        halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
         return nullptr;
     }
     int64_t end = zez->pi_Length;
@@ -404,7 +404,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
             extended = true;
         }
         else if (redraw)
-            Neighbours().redrawProjectView(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
         if (outTrack)
             *outTrack = track;
         last = object;
@@ -415,7 +415,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
         const bool waveView = (zez->pi_Flags & PI_F_WAVE_VIEW) != 0;
         WaveServices().setProjectLength(zez, waveView ? end : end * 5 / 4);
         if (redraw)
-            Neighbours().redrawProjectView(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     }
     return outOfObjects ? nullptr : last;
 }
@@ -521,7 +521,7 @@ void ClipObjectsToSourceLength(ProjektInfo* wave, int32_t)
             }
         }
         if (touched)
-            Neighbours().redrawProjectView(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     });
 }
 

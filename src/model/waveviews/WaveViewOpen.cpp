@@ -9,9 +9,9 @@
 #include "model/program/Notifications.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
 
@@ -114,7 +114,7 @@ ProjektInfo* OpenProjektFromPath(ProjektInfo* wave, int32_t noInsert, int32_t no
         zez->pi_Changes = 0;
         WaveServices().updateWindowTitle(zez);
         WaveServices().createUndoProjekt(zez, Text(508, "New project"), 0x08);
-        Neighbours().redrawProjectView(zez);
+        halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
         if (notify)
             NotifyProjectChanged(zez, nullptr, static_cast<NotifyType>(1), static_cast<NotifySource>(-1));
     }

@@ -12,11 +12,11 @@
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleRecords.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/waveviews/WaveViewDetail.h"
 
+#include "model/seams/ArrangerServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 
@@ -371,6 +371,6 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     zez->pi_Changes = 0;
     services.updateWindowTitle(zez);
     services.createUndoProjekt(zez, Text(508, "New project"), 0x08);
-    Neighbours().redrawProjectView(zez);
+    halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     return 1;
 }

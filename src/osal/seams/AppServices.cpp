@@ -159,6 +159,7 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .setStatusProgress = [](int64_t, bool) { HALMORA_PENDING("SetStatusProgress"); },
     .closeStatusProgress = []() { HALMORA_PENDING("CloseStatusProgress"); },
 }};
+const TableRegistration<AppServices> g_appRegistration{"AppServices"};
 } // namespace
 
 template <> ServiceTable<AppServices>& Storage<AppServices>()

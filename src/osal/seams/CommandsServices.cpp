@@ -37,6 +37,7 @@ constinit ServiceTable<CommandsServices> g_commandsServices{CommandsServices{
     .rebuildHiddenCommandList = []() { HALMORA_PENDING("RebuildHiddenCommandList"); },
     .freeWorkspaceTable = []() { HALMORA_PENDING("FreeWorkspaceTable"); },
 }};
+const TableRegistration<CommandsServices> g_commandsRegistration{"CommandsServices"};
 } // namespace
 
 template <> ServiceTable<CommandsServices>& Storage<CommandsServices>()

@@ -20,6 +20,7 @@ constinit ServiceTable<EffectsOsalServices> g_effectsOsalServices{EffectsOsalSer
         return false;
     },
 }};
+const TableRegistration<EffectsOsalServices> g_effectsOsalRegistration{"EffectsOsalServices"};
 } // namespace
 
 template <> ServiceTable<EffectsOsalServices>& Storage<EffectsOsalServices>()

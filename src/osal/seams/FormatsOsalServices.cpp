@@ -16,6 +16,7 @@ constinit ServiceTable<FormatsOsalServices> g_formatsOsalServices{FormatsOsalSer
         return false;
     },
 }};
+const TableRegistration<FormatsOsalServices> g_formatsOsalRegistration{"FormatsOsalServices"};
 } // namespace
 
 template <> ServiceTable<FormatsOsalServices>& Storage<FormatsOsalServices>()

@@ -15,6 +15,7 @@ constinit ServiceTable<ModelServices> g_modelServices{ModelServices{
         return false;
     },
 }};
+const TableRegistration<ModelServices> g_modelRegistration{"ModelServices"};
 } // namespace
 
 template <> ServiceTable<ModelServices>& Storage<ModelServices>()

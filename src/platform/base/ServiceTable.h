@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace halmora::seams
 {
@@ -76,6 +77,31 @@ private:
 
 // The storage of a table; each table's header declares the specialisation, its .cpp defines it.
 template <typename Table> ServiceTable<Table>& Storage();
+
+// Every table of the program, registered by its .cpp at static initialisation (tests and the
+// start-up check walk them).
+struct TableInfo
+{
+    const char* name;
+    std::size_t slots;
+    void (*reset)();
+    bool (*isPending)(std::size_t slot);
+    bool (*hasPendingStandIn)(std::size_t slot);
+};
+void RegisterTable(const TableInfo& info);
+std::vector<TableInfo> RegisteredTables();
+// Every registered table back to its pending stand-ins (tests).
+void ResetAllTables();
+
+template <typename Table> struct TableRegistration
+{
+    explicit TableRegistration(const char* name)
+    {
+        RegisterTable(TableInfo{name, ServiceTable<Table>::kSlots, [] { Storage<Table>().Reset(); },
+                                [](std::size_t i) { return Storage<Table>().IsPending(i); },
+                                [](std::size_t i) { return Storage<Table>().HasPendingStandIn(i); }});
+    }
+};
 
 // Installs an owner's table (null slots: the pending stand-ins); returns what was installed.
 template <typename Table> Table Install(const Table& services) { return Storage<Table>().Install(services); }

@@ -15,6 +15,7 @@ constinit ServiceTable<InterchangeServices> g_interchangeServices{InterchangeSer
         return false;
     },
 }};
+const TableRegistration<InterchangeServices> g_interchangeRegistration{"InterchangeServices"};
 } // namespace
 
 template <> ServiceTable<InterchangeServices>& Storage<InterchangeServices>()

@@ -122,6 +122,7 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return fader * 65536.0;
     },
 }};
+const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>()

@@ -73,6 +73,7 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         return false;
     },
 }};
+const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>()

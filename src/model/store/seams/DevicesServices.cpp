@@ -38,6 +38,7 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
         return 0;
     },
 }};
+const TableRegistration<DevicesServices> g_devicesRegistration{"DevicesServices"};
 } // namespace
 
 template <> ServiceTable<DevicesServices>& Storage<DevicesServices>()

@@ -96,6 +96,7 @@ constinit ServiceTable<FormatsServices> g_formatsServices{FormatsServices{
         return false;
     },
 }};
+const TableRegistration<FormatsServices> g_formatsRegistration{"FormatsServices"};
 } // namespace
 
 template <> ServiceTable<FormatsServices>& Storage<FormatsServices>()

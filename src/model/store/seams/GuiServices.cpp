@@ -20,6 +20,7 @@ constinit ServiceTable<GuiServices> g_guiServices{GuiServices{
         return 0;
     },
 }};
+const TableRegistration<GuiServices> g_guiRegistration{"GuiServices"};
 } // namespace
 
 template <> ServiceTable<GuiServices>& Storage<GuiServices>()

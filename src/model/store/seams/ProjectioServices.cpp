@@ -194,6 +194,7 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
     .freeKeptRecords = [](ProjektInfo*) { HALMORA_PENDING("FreeKeptProjectRecords"); },
     .forgetTrackRecords = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("ForgetKeptTrackRecords"); },
 }};
+const TableRegistration<ProjectioServices> g_projectioRegistration{"ProjectioServices"};
 } // namespace
 
 template <> ServiceTable<ProjectioServices>& Storage<ProjectioServices>()

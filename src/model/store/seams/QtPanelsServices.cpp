@@ -17,6 +17,7 @@ constinit ServiceTable<QtPanelsServices> g_qtPanelsServices{QtPanelsServices{
     .deleteProgramListeners = [](CGeneralProgramListenerAccu*) { HALMORA_PENDING("GetStoreQtObject"); },
     .transportPosition = [](ProjektInfo*, int64_t, int32_t) { HALMORA_PENDING("QmlTransportPosition"); },
 }};
+const TableRegistration<QtPanelsServices> g_qtPanelsRegistration{"QtPanelsServices"};
 } // namespace
 
 template <> ServiceTable<QtPanelsServices>& Storage<QtPanelsServices>()

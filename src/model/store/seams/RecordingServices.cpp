@@ -68,6 +68,7 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
         return false;
     },
 }};
+const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
 } // namespace
 
 template <> ServiceTable<RecordingServices>& Storage<RecordingServices>()
