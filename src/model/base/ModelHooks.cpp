@@ -6,6 +6,7 @@
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
 #include "osal/ThreadSlots.h"
+#include "platform/kernel/Time.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <atomic>
@@ -55,6 +56,8 @@ BOOL DefaultPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void DefaultShowFolder(const char* folder) { ShellExecuteOpen(folder, nullptr, 1); }
 
+uint32_t DefaultClockMs() { return timeGetTime(); }
+
 ModelHooks& HookStorage()
 {
     static ModelHooks hooks = DefaultHooks();
@@ -66,7 +69,7 @@ ModelHooks DefaultHooks()
 {
     return {DefaultThreadSlot, DefaultWriteLog,      DefaultCountDiagnostic, DefaultMessageBox,
             DefaultFactorSetting, DefaultOsDescription, DefaultWindowTextLength, DefaultWindowText,
-            DefaultPostMessage, DefaultShowFolder};
+            DefaultPostMessage, DefaultShowFolder, DefaultClockMs};
 }
 
 const ModelHooks& Hooks() { return HookStorage(); }
@@ -86,6 +89,7 @@ ModelHooks InstallHooks(const ModelHooks& hooks)
     current.windowText = hooks.windowText ? hooks.windowText : defaults.windowText;
     current.postMessage = hooks.postMessage ? hooks.postMessage : defaults.postMessage;
     current.showFolder = hooks.showFolder ? hooks.showFolder : defaults.showFolder;
+    current.clockMs = hooks.clockMs ? hooks.clockMs : defaults.clockMs;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return previous;
 }

@@ -51,6 +51,9 @@ struct ModelHooks
     BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Opens a folder in the desktop's file browser. Default: the platform layer's opener.
     void (*showFolder)(const char* folder);
+    // The millisecond clock (the merge test of undo, the touch times of the automation follow).
+    // Default: the platform's timeGetTime.
+    uint32_t (*clockMs)();
 };
 
 // The hooks in force.

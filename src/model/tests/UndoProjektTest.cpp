@@ -14,8 +14,11 @@
 #include "model/records/RecordNames.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,11 +57,18 @@ protected:
         StoreFixture::SetUp();
         before_ = ModelLeakSnapshot::Take();
         SetSettingsProgramProfile(folder_.Write("program.ini", "[Factors]\nUndoLevels=20\nUndoFlags=35\n").c_str());
-        UndoServices services{};
-        services.clockMs = UndoTestClock;
-        services.undoGroupDepth = UndoTestGroupDepth;
-        services.commandMenuText = UndoTestMenuText;
-        previousUndo_ = InstallUndoServices(services);
+        ModelHooks hooks = Hooks();
+        hooks.clockMs = UndoTestClock;
+        previousHooks_ = InstallHooks(hooks);
+        seams::AppServices app{};
+        app.undoGroupDepth = UndoTestGroupDepth;
+        seams::Install(app);
+        seams::CommandsServices commands{};
+        commands.commandMenuText = UndoTestMenuText;
+        seams::Install(commands);
+        seams::PlaybackServices playback{};
+        playback.firstChannelFlags = UndoTestChannelFlags;
+        seams::Install(playback);
         TrackAccessServices access{};
         access.firstChannelFlags = UndoTestChannelFlags;
         previousAccess_ = InstallTrackAccessServices(access);
@@ -98,7 +108,7 @@ protected:
         StoreFixture::TearDown();
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallUndoServices(previousUndo_);
+        InstallHooks(previousHooks_);
         InstallTrackAccessServices(previousAccess_);
         SetSettingsProgramProfile(nullptr);
         g_undoTestGroupDepth = 0;
@@ -168,7 +178,7 @@ protected:
     ModelTempFolder folder_;
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
-    UndoServices previousUndo_{};
+    ModelHooks previousHooks_{};
     TrackAccessServices previousAccess_{};
     ProjektInfo* wave_ = nullptr;
     SampleInfo* source_ = nullptr;
@@ -453,15 +463,14 @@ void UndoTestSettingsDeletePlugin(SampleInfo*, SampleInfo*, DWORD selection, DWO
 
 TEST_F(UndoProjektTest, PluginDeletionsWaitUntilTheRestoreIsOver)
 {
-    const UndoServices previous = InstallUndoServices(UndoServices{});
-    UndoServices services = previous;
-    services.copyTrackSettings = UndoTestSettingsDeletePlugin;
-    InstallUndoServices(services);
+    seams::TracksServices tracks{};
+    tracks.copyTrackSettings = UndoTestSettingsDeletePlugin;
+    const seams::TracksServices previous = seams::Install(tracks);
     g_undoTestDeferrals.clear();
     CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
     CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
     UndoProjekt(zez_, 0);
-    InstallUndoServices(previous);
+    seams::Install(previous);
     // Deferred (1) for each of the three tracks while the restore ran; off again afterwards.
     EXPECT_EQ(g_undoTestDeferrals, (std::vector<int32_t>{1, 1, 1}));
     EXPECT_EQ(DeferPluginDeletion(&g_undoTestPlugin), 0);
