@@ -5,7 +5,6 @@
 #include "devices/DeviceInstall.h"
 #include "dsp/DspFFT.h"
 #include "dsp/DspHostRoutines.h"
-#include "model/waveviews/WaveViewServices.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackProvides.h"
 #include "playback/SampleConvert.h"
@@ -33,9 +32,6 @@ void InstallSignalServices()
     DspFFTPool_Init();
     InstallDspHostServices({nullptr, EnginePlayProjekt, nullptr});
     SetBounceDitherConversion(EngineDitherTo16);
-    halmora::model::WaveViewServices wave{};
-    wave.convertProjektSampleRate = CreateResampledProjektCopy;
-    halmora::model::InstallWaveViewServices(wave);
 }
 } // namespace
 
@@ -47,6 +43,7 @@ void InstallEngineServices()
     seams::Install(routing::ProvidedServices());
     seams::Install(ProvidedProjectioServices());
     seams::Install(ProvidedRecordingServices());
+    seams::Install(ProvidedTempoServices());
 
     InstallSignalServices();
     InstallProjectFileServices();

@@ -6,7 +6,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
-#include "model/waveviews/WaveViewServices.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
@@ -81,8 +80,5 @@ void InstallProjectFileServices()
     halmora::model::RegisterProjectFileServices(files);
 
     // A loaded project's objects play from the wave files its file table names.
-    halmora::model::WaveViewServices wave{};
-    wave.findProjektByName = FindProjektByName;
-    halmora::model::InstallWaveViewServices(wave);
     SetZezReferencedFileLoader(LoadZezReferencedWave);
 }

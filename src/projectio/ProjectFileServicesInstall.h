@@ -11,7 +11,6 @@
 halmora::seams::ProjectioServices ProvidedProjectioServices();
 
 // The project-file services of model/projectfiles/ProjectFileServices.h that projectio implements
-// (savePlayListProjekt, openZezFile), the lookup of an open wave project by its file
-// (WaveViewServices::findProjektByName) and the loader of the files a project file names
+// (savePlayListProjekt, openZezFile) and the loader of the files a project file names
 // (SetZezReferencedFileLoader, ZezSourceFiles.h). Calling it again changes nothing.
 void InstallProjectFileServices();

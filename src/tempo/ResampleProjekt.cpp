@@ -8,8 +8,13 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/TempoServices.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/waveviews/WaveViewServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "offlinefx/BlockTransfer.h"
 #include "offlinefx/SincResampler.h"
 #include "tempo/ResampleConverter.h"
@@ -273,11 +278,10 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     NewProjekt request = BuildRequest(projekt, sources.front(), name, folder,
                                       static_cast<int64_t>(static_cast<double>(sourceLength) * ratio), bitsOverride,
                                       flags, nameBuffer, folderBuffer);
-    const model::WaveViewServices& wave = model::WaveServices();
-    ProjektInfo* created = wave.createNewProject(&request);
+    ProjektInfo* created = CreateNewProject(&request);
     if (!created)
     {
-        wave.showCannotOpenNewProjectMessage();
+        halmora::seams::Edit().showCannotOpenNewProjectMessage();
         return nullptr;
     }
     created->pi_Displays = projekt->pi_Displays;
@@ -289,16 +293,16 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     CopyTrackViews(projekt, created);
     if (!ok)
     {
-        wave.closeProjekt(created, 0);
+        CloseProjekt(created, 0);
         return nullptr;
     }
-    wave.buildSampleOverview(created);
+    BuildProjektOverviews(created);
     created->pi_Changes = projekt->pi_Changes + 1;
     SetProjektSampleRate(created, settings.targetRate);
-    wave.copyRangesBetweenProjects(projekt, created);
-    wave.copyMarkersBetweenProjects(projekt, created, projekt->pi_Length);
+    halmora::seams::Arranger().copyRangesBetweenProjects(projekt, created, 0, INT64_MAX);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, created, 0, projekt->pi_Length);
     ScaleMarkerPositions(created, ratio);
-    wave.updateWindowTitle(created);
+    halmora::seams::Arranger().updateProjectWindowTitle(created);
     g_projectServices.fillBextChunk(projekt, created);
     return created;
 }
@@ -337,7 +341,14 @@ ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate)
     const std::string path = name.substr(0, dot) + tag + extension;
     ProjektInfo* created = ResampleProjekt(projekt, path.c_str(), projekt->pi_Folder, 0, projekt->pi_Length, rate, 3, 0, 0);
     if (created && (created->pi_SampleFlags & 1))
-        model::WaveServices().saveProjekt(created, 0);
+        halmora::seams::Projectio().saveProjekt(created, 1);
     return created;
+}
+
+seams::TempoServices ProvidedTempoServices()
+{
+    seams::TempoServices s{};
+    s.resampledProjektCopy = CreateResampledProjektCopy;
+    return s;
 }
 } // namespace halmora

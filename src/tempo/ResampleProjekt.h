@@ -3,6 +3,7 @@
 // continue flag (model/store/SampleCancel.h) is cleared.
 #pragma once
 
+#include "model/seams/TempoServices.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -46,6 +47,10 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
 // A version of the wave project at `rate`, named after it with "#NNkHz" before its extension
 // (quality "Very high"); saved at once when it is a hard-disk project. Null on failure.
 ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate);
+
+// What the resampling fills of the tempo owner's table (model/seams/TempoServices.h): the
+// resampled copy of a wave project. Start-up installs it (app/EngineWiring).
+seams::TempoServices ProvidedTempoServices();
 
 // Multiplies the position of every marker, and the start and end of every range entry, by
 // factor (float multiplication, truncated).

@@ -3,9 +3,9 @@
 #include "dsp/StatusProgress.h"
 #include "model/base/ExecList.h"
 #include "model/base/Prompts.h"
+#include "model/projects/ProjektCreate.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/waveviews/WaveViewServices.h"
 #include "osal/ProgramText.h"
 #include "tempo/ResampleConverter.h"
 
@@ -95,7 +95,7 @@ int32_t ProcessOfflineStretch(ProjektInfo* destination, ProjektInfo* source, int
 {
     if (!destination || !source || RefuseEightBit(destination, source))
         return 0;
-    model::WaveServices().buildSampleOverview(destination);
+    BuildProjektOverviews(destination);
     return 1;
 }
 
@@ -116,7 +116,7 @@ int32_t ProcessOfflinePitch(ProjektInfo* destination, ProjektInfo* source, int64
     const int64_t to = from + static_cast<int64_t>(static_cast<double>(end - start) / ratio) + 1;
     if (!TempoPendingOfflinePitchShift(destination, from, to, ratio))
         return 0;
-    model::WaveServices().buildSampleOverview(destination);
+    BuildProjektOverviews(destination);
     return 1;
 }
 } // namespace halmora

@@ -412,3 +412,18 @@ bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
     return ok;
 }
 } // namespace halmora::model::detail
+
+void BuildProjektOverviews(ProjektInfo* projekt)
+{
+    if (!projekt)
+        return;
+    for (ListNode* n = projekt->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+    {
+        auto* channel = static_cast<SampleInfo*>(n);
+        const SampleInfo* level1 = channel->si_Linked;
+        if (!level1)
+            continue;
+        const bool pairs = (channel->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+        halmora::seams::Projectio().buildSampleOverview(projekt, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+    }
+}
