@@ -12,6 +12,11 @@ void PendingClearSettingsChangedWarning();
 void PendingCheckRoutingAgainstDevices();
 void PendingReserveAudioDevice(int32_t device, bool output);
 void PendingReleaseAudioDevice(int32_t device, bool output);
+void PendingProgressBegin(const char* text, int64_t total);
+void PendingProgressStep(int64_t done);
+void PendingProgressEnd();
+void PendingStatusText(int32_t pane, const char* text, uint32_t flags);
+bool PendingExportRunning();
 
 bool PendingRecordAsioInputs(const AsioInputBlock& block);
 bool PendingLostBufferMark(LostBufferMark* mark);
@@ -26,6 +31,13 @@ void PendingResetAudioTimecodeReader(int32_t rate);
 bool PendingReadAudioTimecode(const float* block, int32_t frames, double* frameMs, int32_t* offset);
 int32_t PendingTimecodeReaderInput();
 int64_t PendingSyncOffsetSamples(double rate);
+RecordUnit* PendingFindUnitByDevice(int32_t device);
+void PendingUpdateRecordPeaks(RecordUnit* unit, const uint8_t* data, int32_t bytes);
+int32_t PendingRecordTransferSize();
+bool PendingRecordsThroughExportWriter();
+bool PendingJamRecordersExist();
+void PendingFlushJamRecorders();
+bool PendingScrubbingActive();
 
 void PendingWomDone(HWAVEOUT device, WAVEHDR* header, int32_t noWake);
 int32_t PendingSendOneBuffer(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);
@@ -35,6 +47,9 @@ void PendingStopAsioRenderWorkers();
 int32_t PendingAsioRenderWorkerCount();
 void PendingWakePlaybackThread();
 int32_t PendingLowLatencyMonitorMode(ProjektInfo* project);
+bool PendingIsTrackSilent(SampleInfo* track, int32_t mode);
+bool PendingIsNonAudioTrack(SampleInfo* track);
+void PendingStopOutput(int32_t reason);
 
 void PendingPluginBlockStarts(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
 void PendingPluginBlockEnded(int32_t slot);

@@ -59,22 +59,6 @@ bool WaveGatePasses(const WaveOutUnit* u)
     return !WaveIsPairEntry(u->Device()) || (u->aou_Flags & kUnitMaster);
 }
 
-// The extensible form of a format: PCM, the given layout, a channel mask.
-WAVEFORMATEXTENSIBLE WaveExtensible(const WAVEFORMATEX& f, WORD channels, DWORD mask)
-{
-    WAVEFORMATEXTENSIBLE x{};
-    x.Format = f;
-    x.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    x.Format.nChannels = channels;
-    x.Format.nBlockAlign = static_cast<WORD>(f.wBitsPerSample * channels / 8);
-    x.Format.nAvgBytesPerSec = x.Format.nBlockAlign * f.nSamplesPerSec;
-    x.Format.cbSize = 22;
-    x.Samples.wValidBitsPerSample = f.wBitsPerSample;
-    x.dwChannelMask = mask;
-    x.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-    return x;
-}
-
 MMRESULT WaveOpen(HWAVEOUT* handle, int32_t device, const WAVEFORMATEX* format, WaveOutUnit* unit, DWORD flags)
 {
     return waveOutOpen(handle, static_cast<UINT>(device), format, reinterpret_cast<DWORD_PTR>(&WaveOutCallback),
@@ -88,7 +72,7 @@ MMRESULT WavePlainOpen(WaveOutUnit* unit, HWAVEOUT* handle, int32_t device, WAVE
         AppServices().reserveAudioDevice(device, true);
     if (OptionBit(4, kFlags4ExtensibleWave))
     {
-        const WAVEFORMATEXTENSIBLE x = WaveExtensible(*format, format->nChannels, format->nChannels == 1 ? 4u : 3u);
+        const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(*format, format->nChannels, format->nChannels == 1 ? 4u : 3u);
         if (WaveOpen(handle, device, &x.Format, unit, flags) == MMSYSERR_NOERROR)
             return MMSYSERR_NOERROR;
     }
@@ -110,6 +94,21 @@ int32_t WaveBlockOfHeader(const WaveOutUnit* u, const WAVEHDR* h)
 
 void WaveCopySample(uint8_t* to, const uint8_t* from, int32_t bytes) { std::memmove(to, from, static_cast<size_t>(bytes)); }
 } // namespace
+
+WAVEFORMATEXTENSIBLE MakeExtensibleFormat(const WAVEFORMATEX& f, WORD channels, DWORD mask)
+{
+    WAVEFORMATEXTENSIBLE x{};
+    x.Format = f;
+    x.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    x.Format.nChannels = channels;
+    x.Format.nBlockAlign = static_cast<WORD>(f.wBitsPerSample * channels / 8);
+    x.Format.nAvgBytesPerSec = x.Format.nBlockAlign * f.nSamplesPerSec;
+    x.Format.cbSize = 22;
+    x.Samples.wValidBitsPerSample = f.wBitsPerSample;
+    x.dwChannelMask = mask;
+    x.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    return x;
+}
 
 WaveOutUnit* GetWaveOutUnit(int32_t index)
 {
@@ -192,7 +191,7 @@ void InitMultiChannelMMEPlayback()
             {
                 if (g_ProjectStore->sb_WaveOutPairCount + n + l.pairs > kMaxWaveOutEntries)
                     continue;
-                const WAVEFORMATEXTENSIBLE x = WaveExtensible(base, l.channels, l.mask);
+                const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(base, l.channels, l.mask);
                 if (waveOutOpen(nullptr, static_cast<UINT>(d), &x.Format, 0, 0, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR)
                     continue;
                 entry.dp_PairCount = l.pairs;
@@ -347,7 +346,7 @@ MMRESULT OpenWaveOutDevice(WaveOutUnit* unit, HWAVEOUT* handle, int32_t index, W
     if (openFlags != WAVE_FORMAT_QUERY)
         AppServices().reserveAudioDevice(device, true);
     static const DWORD kMasks[4] = {0, 0x33, 0x3F, 0xFF};
-    const WAVEFORMATEXTENSIBLE x = WaveExtensible(*format, static_cast<WORD>(2 * pairs + 2), kMasks[pairs]);
+    const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(*format, static_cast<WORD>(2 * pairs + 2), kMasks[pairs]);
     const MMRESULT r = WaveOpen(out, device, &x.Format, unit, openFlags);
     if (r == MMSYSERR_NOERROR && !query)
     {

@@ -70,6 +70,8 @@ struct WaveOutUnit
     int32_t BlockCount() const { return engine ? engine->aou_BufferCount : 0; }
     int32_t BlockBytes() const { return engine ? engine->aou_BlockBytes : 0; }
 };
+// The extensible form of a format: PCM, the given channel count, a channel mask.
+WAVEFORMATEXTENSIBLE MakeExtensibleFormat(const WAVEFORMATEX& format, WORD channels, DWORD mask);
 // Unit i's device half (0..127); null outside.
 WaveOutUnit* GetWaveOutUnit(int32_t index);
 // The device half of the engine's unit that plays a device (one global unit, or the unit of
