@@ -17,6 +17,9 @@ void PendingProgressStep(int64_t done);
 void PendingProgressEnd();
 void PendingStatusText(int32_t pane, const char* text, uint32_t flags);
 bool PendingExportRunning();
+bool PendingNeedsSampleColourData(SampleInfo* sample);
+void PendingBuildSampleColourData(ProjektInfo* project, SampleInfo* sample);
+void PendingSaveOverviewFile(ProjektInfo* project, SampleInfo* track);
 
 bool PendingRecordAsioInputs(const AsioInputBlock& block);
 bool PendingLostBufferMark(LostBufferMark* mark);

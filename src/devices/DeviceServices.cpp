@@ -60,6 +60,9 @@ void ResetDeviceServices()
     a.progressEnd = &PendingProgressEnd;
     a.statusText = &PendingStatusText;
     a.exportRunning = &PendingExportRunning;
+    a.needsSampleColourData = &PendingNeedsSampleColourData;
+    a.buildSampleColourData = &PendingBuildSampleColourData;
+    a.saveOverviewFile = &PendingSaveOverviewFile;
 
     DeviceRecordingServices& r = g_deviceRecording;
     r.recordAsioInputs = &PendingRecordAsioInputs;

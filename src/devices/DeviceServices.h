@@ -35,8 +35,8 @@ struct DeviceAppServices
     // The device manager of the broadcast links: an output device is reserved while open.
     void (*reserveAudioDevice)(int32_t device, bool output);
     void (*releaseAudioDevice)(int32_t device, bool output);
-    // Main thread: a progress in the status bar (long disk work): begins with a text and a
-    // total, moves to a value, ends.
+    // A progress in the status bar (long disk work, the overview builder): begins with a text
+    // and a total, moves to a value, ends. Any thread: the owner shows it on the main thread.
     void (*progressBegin)(const char* text, int64_t total);
     void (*progressStep)(int64_t done);
     void (*progressEnd)();
@@ -45,6 +45,12 @@ struct DeviceAppServices
     void (*statusText)(int32_t pane, const char* text, uint32_t flags);
     // Whether an export (a bounce to a file) runs now.
     bool (*exportRunning)();
+    // The overview builder's neighbours (arrangement drawing, overview files): whether the
+    // active draw mode wants a sample's colour data and it is missing or outdated; building it;
+    // saving a track's overview data to its overview file.
+    bool (*needsSampleColourData)(SampleInfo* sample);
+    void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
+    void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
 };
 
 // One block of driver input for the record units (processing routine, record-input step).

@@ -8,6 +8,8 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/SyncPorts.h"
+#include "devices/DiskCache.h"
+#include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
 #include "model/EngineLocks.h"
 #include "model/ModelHooks.h"
@@ -821,7 +823,12 @@ int32_t InitDeviceLayer()
     return BuildMidiInPorts() ? 1 : 0;
 }
 
-void ExitDeviceLayer() { ExitWaveInLayer(); }
+void ExitDeviceLayer()
+{
+    ExitWaveInLayer();
+    StopOverviewThread();
+    StopCacheThread();
+}
 
 bool HasDeckLinkWaveIn()
 {

@@ -34,6 +34,13 @@ bool PendingExportRunning()
     HALMORA_PENDING("IsExportRunning");
     return false;
 }
+bool PendingNeedsSampleColourData(SampleInfo*)
+{
+    HALMORA_PENDING("NeedsSampleColourData");
+    return false;
+}
+void PendingBuildSampleColourData(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildSampleColourData"); }
+void PendingSaveOverviewFile(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SaveOverviewFile"); }
 
 // ---- the recording engine ---------------------------------------------------------------
 bool PendingRecordAsioInputs(const AsioInputBlock&)
