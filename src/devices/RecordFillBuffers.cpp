@@ -16,11 +16,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 struct RecordNodePool
 {
@@ -255,6 +258,8 @@ public:
         std::lock_guard<std::mutex> lock(threadMutex_);
         if (thread_.joinable())
             return;
+        if (wakeFd_ < 0)
+            wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         stop_ = false;
         thread_ = std::thread([this] { Run(); });
     }
@@ -267,7 +272,8 @@ public:
                 std::lock_guard<std::mutex> w(waitMutex_);
                 stop_ = true;
             }
-            wake_.notify_all();
+            wakePending_.store(false);
+            Wake();
             t = std::move(thread_);
         }
         if (t.joinable())
@@ -275,17 +281,34 @@ public:
     }
     // Held while pools are made and freed.
     std::mutex& PoolMutex() { return poolMutex_; }
+    // Device threads: the pool runs low. A write to an event descriptor: no lock, no allocation.
+    void Wake()
+    {
+        if (wakeFd_ >= 0 && !wakePending_.exchange(true))
+        {
+            const uint64_t one = 1;
+            (void)!::write(wakeFd_, &one, sizeof one);
+        }
+    }
 
 private:
     void Run()
     {
-        std::unique_lock<std::mutex> w(waitMutex_);
-        while (!stop_)
+        for (;;)
         {
-            w.unlock();
+            {
+                std::lock_guard<std::mutex> w(waitMutex_);
+                if (stop_)
+                    return;
+            }
             Pass();
-            w.lock();
-            wake_.wait_for(w, std::chrono::milliseconds(5), [this] { return stop_; });
+            pollfd p{wakeFd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) > 0)
+            {
+                uint64_t count = 0;
+                (void)!::read(wakeFd_, &count, sizeof count);
+            }
+            wakePending_.store(false);
         }
     }
     void Pass()
@@ -352,8 +375,9 @@ private:
     std::mutex threadMutex_;
     std::mutex waitMutex_;
     std::mutex poolMutex_;
-    std::condition_variable wake_;
     bool stop_ = false;
+    int wakeFd_ = -1;
+    std::atomic<bool> wakePending_{false};
     std::thread thread_;
 };
 
@@ -439,11 +463,15 @@ uint8_t* IO_GetRecordFillBuffer(RecordUnit* u, int32_t* space)
     RecordNodePool* pool = u->ru_NodePool;
     if (!pool || !pool->free.Pop(&node))
     {
+        // The rest of this block is lost: counted, and logged by the keeper.
         if (pool && !pool->refused.load())
             pool->starved.fetch_add(1);
+        u->ru_Drops.fetch_add(1);
         FillLeave(u);
         return nullptr;
     }
+    if (static_cast<int32_t>(pool->free.Size()) < pool->spares.load(std::memory_order_relaxed) / 2)
+        Keeper().Wake();
     node->fill = 0;
     node->next = nullptr;
     node->sequence = ++u->ru_FillSeq;
@@ -635,4 +663,11 @@ bool MayMakeOverflowNode(const OverflowMemoryState& s, int64_t nodeBytes)
 void StopRecordOverflowKeeper() { Keeper().Stop(); }
 
 void SetRecordOverflowSpares(int32_t nodes) { g_spareOverride.store(std::max(nodes, 0)); }
+
+bool RecordOverflowSparesReady(RecordUnit* u)
+{
+    std::lock_guard<std::mutex> pools(Keeper().PoolMutex());
+    RecordNodePool* pool = u ? u->ru_NodePool : nullptr;
+    return !pool || pool->refused.load() || static_cast<int32_t>(pool->free.Size()) >= pool->spares.load();
+}
 } // namespace halmora

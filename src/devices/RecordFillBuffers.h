@@ -83,6 +83,9 @@ struct OverflowMemoryState
 bool MayMakeOverflowNode(const OverflowMemoryState& state, int64_t nodeBytes);
 // Ends the overflow keeper (the device layer's end). Main thread.
 void StopRecordOverflowKeeper();
+// Whether the unit's pool holds all the spare nodes the keeper keeps for it (tests that run
+// devices faster than real time wait for it).
+bool RecordOverflowSparesReady(RecordUnit* unit);
 // Tests: spare nodes kept per unit (0: the default of a quarter second of the unit's input).
 void SetRecordOverflowSpares(int32_t nodes);
 } // namespace halmora

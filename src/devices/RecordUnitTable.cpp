@@ -36,7 +36,7 @@ void ClearRecordUnits()
         base[i].ru_PeakLo = INT32_MAX;
         base[i].ru_FailStartPos = -1;
         base[i].ru_PreMark = -1;
-        base[i].ru_NextDoneSeq = 1;
+        halmora::InitRecordFillState(&base[i]);
     }
 }
 

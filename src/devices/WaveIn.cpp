@@ -349,6 +349,7 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
     MMRESULT result = MMSYSERR_NOERROR;
     const WAVEFORMATEX* used = format;
     WAVEFORMATEXTENSIBLE multi{};
+    bool sharedHandle = false;
     {
         LockListAccess lock(true, kDeviceLock);
         if (!unit)
@@ -370,9 +371,10 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
                 unit->ru_hWaveIn = owner->ru_hWaveIn;
                 unit->ru_Flags.fetch_or(kUnitSharedPair);
                 g_inputPorts[index].dp_MultiFlags |= kPortPlaysShared;
-                return MMSYSERR_NOERROR;
+                sharedHandle = true; // its own fill state starts afresh below
             }
-            multichannel = g_inputPorts[device].dp_PairCount != 0;
+            else
+                multichannel = g_inputPorts[device].dp_PairCount != 0;
         }
         else if (InIsPhysical(index) && (g_inputPorts[index].dp_MultiFlags & kPortHasPairs) &&
                  (unit->ru_Flags.load() & kUnitRecordMaster))
@@ -382,9 +384,10 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
                 *out = unit->ru_hWaveIn;
                 unit->ru_Flags.fetch_or(kUnitSharedPair);
                 g_inputPorts[index].dp_MultiFlags |= kPortPlaysShared;
-                return MMSYSERR_NOERROR;
+                sharedHandle = true; // its own fill state starts afresh below
             }
-            multichannel = true;
+            else
+                multichannel = true;
         }
 
         if (multichannel)
@@ -406,7 +409,7 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
                 g_inputPorts[device].dp_PairsOpen = pairs;
             }
         }
-        else
+        else if (!sharedHandle)
         {
             result = InPlainOpen(unit, out, device, format, openFlags);
             if (result == MMSYSERR_NOERROR && !query)
@@ -417,7 +420,7 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
     {
         StartWaveInThread();
         ClearRecordOverflow(unit);
-        if (!PrepareDeviceBuffers(unit, *out, used))
+        if (!sharedHandle && !PrepareDeviceBuffers(unit, *out, used))
             result = MMSYSERR_NOMEM;
     }
     return result;
