@@ -178,11 +178,13 @@ inline bool WaitFor(const std::function<bool()>& condition, int32_t seconds = 10
 class TestTake
 {
 public:
-    // bits 16 (two bytes a value) or 24 (packed: the queued values are floats).
-    TestTake(const std::string& path, int32_t channels, int32_t bits) : path_(path)
+    // bits 16 (two bytes a value) or 24 (packed: the queued values are floats). Without
+    // makeFile the WAV file that is there is used.
+    TestTake(const std::string& path, int32_t channels, int32_t bits, bool makeFile = true) : path_(path)
     {
         halmora::audio::WavData wav{channels, 48000, bits == 24 ? 17 : 16, {}};
-        EXPECT_TRUE(halmora::audio::WriteWavFile(path, wav));
+        if (makeFile)
+            EXPECT_TRUE(halmora::audio::WriteWavFile(path, wav));
         std::memset(static_cast<void*>(&ext_), 0, sizeof ext_);
         std::snprintf(ext_.ext_FileName, sizeof ext_.ext_FileName, "%s", path.c_str());
         ext_.ext_DataOffset = DataOffset(path);
