@@ -321,6 +321,10 @@ void StopCacheThread()
 
 void WakeCacheThread()
 {
+    // The thread counts as busy from the wake on, so that a wait for it right after waits for
+    // the work it was woken for.
+    if (g_cacheThread.idleEvent && g_cacheThread.threadId.load() != GetCurrentThreadId())
+        ResetEvent(g_cacheThread.idleEvent);
     if (g_cacheThread.workEvent)
         SetEvent(g_cacheThread.workEvent);
 }
