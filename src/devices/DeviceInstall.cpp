@@ -47,6 +47,7 @@ void DeviceInstallRequestOverview(ProjektInfo* project, SampleInfo* channel)
 {
     RequestOverviewRebuild(project, channel, 0, 0);
 }
+
 } // namespace
 
 void InstallDeviceServices()
@@ -74,6 +75,8 @@ void InstallDeviceServices()
     halmora::model::NotifyServices notify = halmora::model::InstallNotifyServices(halmora::model::NotifyServices{});
     notify.diskCacheReadPosition = &LocateDiskCache;
     halmora::model::InstallNotifyServices(notify);
+
+    InstallDiskCacheRenderSeam();
 
     halmora::model::ProjectLifeServices life = halmora::model::InstallLifeServices(halmora::model::ProjectLifeServices{});
     life.buildSampleOverview = &BuildSampleOverview;

@@ -122,6 +122,9 @@ void StopDiskCache(ProjektInfo* project, int32_t keepIdle);
 int32_t ReadFromDiskCache(ProjektInfo* project, SampleInfo* track, SampleInfo* sample, PlayListEntry* object,
                           int64_t sourcePos, int32_t valueCount, void* dst, int32_t want16Bit);
 void UpdateCachePosition(ProjektInfo* project, int64_t position);
+// Start-up: the render's object reads ask the cache first and every rendered block moves its
+// position (playback/DiskCacheSeam.h).
+void InstallDiskCacheRenderSeam();
 void LocateDiskCache(ProjektInfo* project, int64_t position);
 void SetCacheTrackPositions(ProjektInfo* project, int64_t position);
 

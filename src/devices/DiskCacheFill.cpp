@@ -17,6 +17,7 @@
 #include "model/SampleInfo.h"
 #include "model/SiExtension.h"
 #include "osal/SampleConvert.h"
+#include "playback/DiskCacheSeam.h"
 #include "playback/SampleSourceReader.h"
 
 #include <algorithm>
@@ -714,6 +715,17 @@ int32_t ReadFromDiskCache(ProjektInfo* project, SampleInfo* track, SampleInfo* s
         track->si_State &= ~SIS_CACHE_FADE_IN;
     return 0;
 }
+
+namespace
+{
+int32_t FillRenderRead(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int64_t sourcePos,
+                       int32_t values, float* dst)
+{
+    return object ? ReadFromDiskCache(project, track, object->ple_SI, object, sourcePos, values, dst, 0) : 0;
+}
+} // namespace
+
+void InstallDiskCacheRenderSeam() { InstallDiskCacheSeam(DiskCacheSeam{&FillRenderRead, &UpdateCachePosition}); }
 
 void UpdateCachePosition(ProjektInfo* project, int64_t position)
 {

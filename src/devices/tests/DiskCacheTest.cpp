@@ -8,6 +8,8 @@
 #include "devices/DiskCache.h"
 #include "devices/RecordCache.h"
 #include "model/StorePools.h"
+#include "playback/DiskCacheSeam.h"
+#include "playback/ObjectRender.h"
 #include "playback/PlayState.h"
 
 #include <fstream>
@@ -161,6 +163,25 @@ TEST_F(DiskCacheTest, ThirtyTwoStereoTracksPlayWithoutAMissOnceTheCacheIsAhead)
     }
     EXPECT_EQ(GetDiskCache().dc_Misses.load(), 0);
     EXPECT_GT(GetDiskCache().dc_Reads.load(), 0);
+
+    // The render's object read asks the cache first: served without its reader.
+    const DiskCacheSeam before = InstallDiskCacheSeam(DiskCacheSeam{});
+    InstallDiskCacheRenderSeam();
+    ObjectRenderEnv env;
+    env.playProject = p;
+    env.track = modelproject::TrackAt(p, 3);
+    std::vector<float> block(2 * 256);
+    UpdateCachePosition(p, kFrames - 4096);
+    ASSERT_TRUE(WaitForCacheIdle(10000));
+    struct NoReader final : ObjectSourceReader
+    {
+        int32_t Channels() const override { return 2; }
+        int64_t LengthFrames() const override { return kFrames; }
+        int32_t Read(int64_t, int32_t, float*) override { return 0; }
+    } noReader;
+    EXPECT_EQ(ReadObjectSource(env, *ObjectOf(3), &noReader, block.data(), kFrames - 4096, 256), 1);
+    EXPECT_EQ(block[1], PatternFloat(kFrames - 4096, 1));
+    InstallDiskCacheSeam(before);
 }
 
 TEST_F(DiskCacheTest, AMissUnderHeavyLoadPlaysSilenceAndTheNextBlockFadesIn)
