@@ -45,7 +45,6 @@ namespace
 constexpr int32_t kCacheSettingHighPriority = 49;
 constexpr int32_t kCacheSettingWaveProjects = 225;
 constexpr DWORD kProjectFlagWaveLike = 0x4000000;
-constexpr int64_t kRecordDrainBytes = 0x200000;
 constexpr int64_t kRecordLoadFull = 0x20000000;
 constexpr int kVkEscape = 0x1B, kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 
@@ -71,18 +70,12 @@ bool CacheRecordingWork()
     return GetRecordSession().recordRunning.load() || GetRecordPending() > 0;
 }
 
-// Record-cache turns while nothing streams: as long as turns succeed with few recorded tracks
-// (or jam recorders), else only while more than 2 MiB wait.
+// Record-cache turns while nothing streams: as long as turns of takes that are due succeed.
 void CacheRecordTurns()
 {
     const uint32_t started = GetTickCount();
-    for (;;)
+    while (RecordCacheWriteStep(0) > 0 && !g_diskCache.dc_StopThread.load())
     {
-        const bool few = GetRecordSession().recordTrackCount.load() <= 16 || RecordingServices().jamRecordersExist();
-        if (!few && GetRecordPending() <= kRecordDrainBytes)
-            break;
-        if (RecordCacheWriteStep(0) <= 0)
-            break;
     }
     g_diskCache.dc_BusyMs.fetch_add(GetTickCount() - started);
 }
@@ -142,7 +135,8 @@ DWORD CacheThreadProc(LPVOID)
             CacheRecordTurns();
         CacheIdlePass();
         SetEvent(g_cacheThread.idleEvent);
-        WaitForSingleObject(g_cacheThread.workEvent, INFINITE);
+        // Queued record data that is not due yet is looked at again soon.
+        WaitForSingleObject(g_cacheThread.workEvent, GetRecordPending() > 0 ? 50 : INFINITE);
         ResetEvent(g_cacheThread.idleEvent);
     }
     SetEvent(g_cacheThread.idleEvent);
@@ -414,6 +408,7 @@ void StartDiskCache(ProjektInfo* project, int64_t position, int32_t noPreload, i
             dc.dc_NoMemory.store(true);
             return;
         }
+        std::memset(dc.dc_Staging, 0, static_cast<size_t>(staging));
         dc.dc_StagingSize = staging;
     }
     const int32_t reserve = s.readPageReserve - (dc.dc_FromCd || dc.dc_FromNetwork ? 10 : 0);

@@ -38,6 +38,7 @@ constexpr uint32_t kObjectFlagChainOff = 0x2000;
 constexpr int64_t kTailFrames = 96000;
 constexpr int32_t kSettingNoMuteOnOverload = 48;
 constexpr int32_t kRecalcDistance = 16000;
+constexpr int32_t kFillRecalcDistance = 16000;
 constexpr DWORD kProjectDrawLock = 0x40000000;
 constexpr DWORD kFillDrawLock = 0x2000;
 
@@ -59,8 +60,17 @@ bool FillObjectUsable(const PlayListEntry* o)
 PlayListEntry* FillFirstObject(SampleInfo* track) { return static_cast<PlayListEntry*>(GetHead(&track->si_Objects)); }
 PlayListEntry* FillNextObject(PlayListEntry* o) { return static_cast<PlayListEntry*>(GetSucc(o)); }
 
-CacheSegment* FillSegmentAt(SampleInfo* sample, int64_t frame)
+// The segment of the sample that holds `frame`; a segment near it in the list (the one before)
+// is looked at first: segments are mostly listed in the order of their frames.
+CacheSegment* FillSegmentAt(SampleInfo* sample, int64_t frame, CacheSegment* near = nullptr)
 {
+    if (near)
+        for (ListNode* n = GetSucc(near); n; n = nullptr)
+        {
+            auto* seg = static_cast<CacheSegment*>(n);
+            if (frame >= seg->cs_Start && frame < seg->cs_End)
+                return seg;
+        }
     for (ListNode* n = GetHead(&sample->si_CacheSegs); n; n = GetSucc(n))
     {
         auto* seg = static_cast<CacheSegment*>(n);
@@ -138,7 +148,8 @@ void ComputeTrackNeed(ProjektInfo* project, SampleInfo* track, int64_t position)
             continue;
         // Segments that cover the data from the cursor on without a gap.
         int64_t frame = offset + cursor - start;
-        while (CacheSegment* seg = FillSegmentAt(source, frame))
+        CacheSegment* seg = nullptr;
+        while ((seg = FillSegmentAt(source, frame, seg)) != nullptr)
         {
             if (dc.dc_InitialPreload.load() && seg->cs_Start - offset + start > dc.dc_Pos.load() + dc.dc_TrackLen)
                 break;
@@ -419,6 +430,8 @@ int32_t AllocateCachePool(int64_t bytes)
             FreeAlignedBuffer(block);
             return 0;
         }
+        // The memory is committed now, not page by page while playback runs.
+        std::memset(block, 0, static_cast<size_t>(count) * kCacheSegmentBytes);
         dc.segments = segments;
         dc.largeBlock = block;
         dc.poolCapacity = count;
@@ -513,9 +526,15 @@ int32_t FillCacheStep(int64_t position)
     int64_t need = 0;
     for (bool secondPass = false;; secondPass = true)
     {
-        if (position != dc.dc_LastComputedPos || !dc.dc_Streaming.load())
+        // While streaming, the needs follow each read (step 8 below moves them on); they are
+        // computed again once the position moved on by a recalculation distance (or jumped).
+        const uint64_t moved = static_cast<uint64_t>(position - dc.dc_LastComputedPos);
+        if (!dc.dc_Streaming.load() || secondPass || moved >= static_cast<uint64_t>(kFillRecalcDistance) ||
+            dc.dc_LastComputedPos < 0)
+        {
             ComputeCacheNeeds(project, position, secondPass);
-        dc.dc_LastComputedPos = position;
+            dc.dc_LastComputedPos = position;
+        }
         track = ChooseTrack(project, &need);
         if (!track || EngineServices().isNonAudioTrack(track))
             return 0;
@@ -668,9 +687,10 @@ int32_t ReadFromDiskCache(ProjektInfo* project, SampleInfo* track, SampleInfo* s
     else
     {
         const int64_t frameBytes = SampleFrameBytes(sample);
+        CacheSegment* seg = nullptr;
         while (frames > 0)
         {
-            CacheSegment* seg = FillSegmentAt(sample, frame);
+            seg = FillSegmentAt(sample, frame, seg);
             if (!seg)
             {
                 miss = true;

@@ -38,6 +38,7 @@ constexpr int32_t kEntryMemType = 22;
 constexpr int64_t kReservePerTrack = 0x400000;
 constexpr int64_t kWriteAtOnce = 0x20000000;
 constexpr int64_t kTurnThreshold = 0x80000;
+constexpr uint32_t kTurnAgeMs = 250;
 constexpr int64_t kMinRecordPage = 0x200000;
 constexpr int64_t kPleaseWaitBytes = 0x400001;
 constexpr int32_t kSettingBypassRecordDithering = 168;
@@ -49,6 +50,7 @@ struct RecordTake
 {
     SampleInfo* sample = nullptr;
     int64_t pending = 0;     // bytes queued, as queued
+    uint32_t queuedSince = 0; // when the oldest queued byte came (ms)
     int64_t writtenEnd = 0;  // end of the data in the file (file bytes after the header)
     int64_t headerEnd = -1;  // what the header's sizes say
     // the header layout, read once
@@ -138,6 +140,8 @@ RecordTake* EnsureTake(SampleInfo* sample)
 
 void CountPending(RecordTake* take, SampleInfo* sample, int64_t delta)
 {
+    if (take->pending <= 0 && delta > 0)
+        take->queuedSince = GetTickCount();
     take->pending += delta;
     g_record.pending.fetch_add(delta);
     if (SiExtension* ext = sample->si_Extension)
@@ -261,10 +265,15 @@ void LogWriteFailure(const char* what, int64_t len, int64_t written, int64_t pos
     g_record.writeErrors.fetch_add(1);
 }
 
+// The unit of aligned writes: the drive's sector, at least a page, so that the edges written
+// through the buffered file layer never share a page with an unbuffered write (the system would
+// write that page out and drop it before every such write).
 int32_t SectorOfTake(const SiExtension* ext)
 {
-    const int32_t s = GetSectorSize(ext->ext_FileName);
-    return s < 32 || s > g_record.pageSize / 2 ? 512 : s;
+    int32_t s = GetSectorSize(ext->ext_FileName);
+    if (s < 32 || s > g_record.pageSize / 2)
+        s = 512;
+    return std::max<int32_t>(s, kDirectBufferAlignment);
 }
 
 bool EnsurePage()
@@ -305,33 +314,41 @@ void RequeueUnwritten(RecordTake* take, SampleInfo* sample, const uint8_t* data,
     CountPending(take, sample, bytes);
 }
 
+// The first data position at or after `start` whose file offset is a multiple of `sector`.
+int64_t RecordAlignedFrom(int64_t dataOffset, int64_t start, int64_t sector)
+{
+    return (dataOffset + start + sector - 1) / sector * sector - dataOffset;
+}
+
 // The entries of one take that follow each other from its first one, unlinked (list lock).
 struct Collected
 {
     std::vector<RecordCacheEntry*> entries;
 };
 
-// What a turn looks at first: the take's bytes queued, and how many follow its first entry without a gap.
-void ScanTake(const SampleInfo* sample, int64_t* total, int64_t* run)
+// Whether a turn has enough to write without a flush: two sectors of the take queued that
+// follow each other from its first entry (or two sectors queued at all: then it flushes).
+// Returns 0 nothing to do, 1 a turn, 2 a turn as a flush.
+int32_t TurnWanted(const RecordTake* take, const SampleInfo* sample, int64_t sector, int32_t bytesPer4)
 {
-    *total = *run = 0;
+    if (take->pending * bytesPer4 / 4 < 2 * sector)
+        return 0;
     int64_t end = -1;
-    bool gap = false;
+    int64_t run = 0;
     LockListAccess lock(true, kRecordListLock);
     int32_t visited = 0;
     for (RecordCacheEntry* e = g_record.queue.head; e && visited < 2 * g_record.queue.count + 2; e = e->rce_Succ, ++visited)
     {
         if (e->rce_Sample != sample)
             continue;
-        *total += e->rce_Len;
-        if (!gap && (end < 0 || e->rce_Pos == end))
-        {
-            *run += e->rce_Len;
-            end = e->rce_Pos + e->rce_Len;
-        }
-        else
-            gap = true;
+        if (end >= 0 && e->rce_Pos != end)
+            break;
+        run += static_cast<int64_t>(e->rce_Len) * bytesPer4 / 4;
+        end = e->rce_Pos + e->rce_Len;
+        if (run >= 2 * sector)
+            return 1;
     }
+    return 2;
 }
 
 // Takes the take's leading run of entries that fits into `room` bytes of the page (file bytes:
@@ -393,9 +410,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
     SiExtension* ext = sample->si_Extension;
     const uint8_t* page = g_record.page + offset;
     const int64_t dataOffset = std::max<LONG>(ext->ext_DataOffset, 0);
-    int64_t aligned = start;
-    while ((dataOffset + aligned) % sector != 0)
-        ++aligned;
+    const int64_t aligned = RecordAlignedFrom(dataOffset, start, sector);
     int64_t head = std::min(aligned - start, bytes);
     const bool split = ext->ext_PartCount > 1;
     UnbufferedFile* handle = GetRecordWriteHandle(sample, aligned, bytes - head);
@@ -490,14 +505,10 @@ int32_t WritePlain(RecordTake* take, SampleInfo* sample, bool flush)
     const int32_t sector = SectorOfTake(ext);
     if (!flush)
     {
-        int64_t total = 0, run = 0;
-        ScanTake(sample, &total, &run);
-        if (run < 2 * sector)
-        {
-            if (total < 2 * sector)
-                return 0;
-            flush = true;
-        }
+        const int32_t turn = TurnWanted(take, sample, sector, 4);
+        if (turn == 0)
+            return 0;
+        flush = turn == 2;
     }
     Collected c;
     CollectEntries(take, sample, g_record.pageSize - sector, 4, &c);
@@ -505,9 +516,7 @@ int32_t WritePlain(RecordTake* take, SampleInfo* sample, bool flush)
         return 0;
     const int64_t start = c.entries.front()->rce_Pos;
     const int64_t dataOffset = std::max<LONG>(ext->ext_DataOffset, 0);
-    int64_t aligned = start;
-    while ((dataOffset + aligned) % sector != 0)
-        ++aligned;
+    const int64_t aligned = RecordAlignedFrom(dataOffset, start, sector);
     const int64_t offset = sector - (aligned - start);
     int64_t bytes = 0;
     int32_t flags = 0;
@@ -528,14 +537,10 @@ int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush)
     const int32_t sector = SectorOfTake(ext);
     if (!flush)
     {
-        int64_t total = 0, run = 0;
-        ScanTake(sample, &total, &run);
-        if (run < 2 * sector)
-        {
-            if (total < 2 * sector)
-                return 0;
-            flush = true;
-        }
+        const int32_t turn = TurnWanted(take, sample, sector, 3);
+        if (turn == 0)
+            return 0;
+        flush = turn == 2;
     }
     // A carry that does not meet the next queued data is written alone.
     int64_t firstQueued = -1;
@@ -564,9 +569,7 @@ int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush)
     if (firstQueued < 0 && take->carryLen == 0)
         return 0;
     const int64_t dataOffset = std::max<LONG>(ext->ext_DataOffset, 0);
-    int64_t aligned = start;
-    while ((dataOffset + aligned) % sector != 0)
-        ++aligned;
+    const int64_t aligned = RecordAlignedFrom(dataOffset, start, sector);
     const int64_t offset = sector - (aligned - start);
     int64_t bytes = take->carryLen;
     std::memcpy(g_record.page + offset, take->carry.data(), static_cast<size_t>(take->carryLen));
@@ -726,25 +729,29 @@ int32_t RecordCacheWriteStep(int32_t force)
         RecordingServices().flushJamRecorders();
     const uint32_t started = GetTickCount();
     SampleInfo* chosen = nullptr;
-    int64_t most = 0;
     {
+        // The take with the most bytes queued among those due: half a megabyte waits, or its
+        // oldest bytes waited a quarter second (so that a killed program loses less than that).
+        // With force every take is due, and one with a carry too.
         LockListAccess lock(true, kRecordListLock);
+        int64_t most = -1;
         for (auto& t : g_record.takes)
         {
             if (t->sample->si_Flags & SI_SPLIT_CHANNELS)
                 continue;
-            if (t->pending > most || (!chosen && force && t->carryLen > 0))
+            const bool due = force ? (t->pending > 0 || t->carryLen > 0)
+                                   : t->pending > 0 && (t->pending >= kTurnThreshold ||
+                                                        started - t->queuedSince >= kTurnAgeMs);
+            if (due && t->pending > most)
             {
-                most = std::max(most, t->pending);
+                most = t->pending;
                 chosen = t->sample;
             }
         }
     }
     if (!chosen)
         return 0;
-    int32_t result = 0;
-    if (force || most >= kTurnThreshold || GetRecordSession().recordTrackCount.load() <= 16)
-        result = WriteRecordCacheForSI(chosen, force);
+    const int32_t result = WriteRecordCacheForSI(chosen, force);
     g_record.writeMs.fetch_add(GetTickCount() - started);
     return result;
 }

@@ -106,7 +106,8 @@ TEST_F(RecordCacheTest, TheHeadTheRequeuedRestAndTheLastPartialSector)
 {
     TestTake* take = NewTake("edges.wav");
     SampleInfo* s = take->Sample();
-    const int32_t sector = GetSectorSize(take->Path().c_str());
+    // Aligned writes go in units of the drive's sector, at least a page.
+    const int32_t sector = std::max<int32_t>(GetSectorSize(take->Path().c_str()), kDirectBufferAlignment);
     const int64_t offset = s->si_Extension->ext_DataOffset; // 44: the data starts off a sector boundary
     const std::vector<uint8_t> data = PatternBytes(200000, 2);
     auto queue = [&](int64_t from, int64_t bytes) {

@@ -7,6 +7,7 @@
 
 #include "devices/RecordFillBuffers.h"
 #include "devices/RecordUnit.h"
+#include "model/ExecListOps.h"
 #include "model/FileLayer.h"
 #include "model/SampleInfo.h"
 #include "model/SiExtension.h"
@@ -197,6 +198,7 @@ public:
         si_.si_Bits = bits;
         si_.si_Flags = SI_FILE | SI_WAVE_FILE | (channels == 2 ? SI_STEREO : 0) | (bits == 24 ? SI_PACKED_24 : 0);
         si_.si_Extension = &ext_;
+        InitList(&si_.si_CacheSegs, &si_.si_CacheSegCount);
     }
     ~TestTake() { Close(); }
     void Close()
