@@ -8,6 +8,7 @@
 #include "model/Notifications.h"
 #include "model/ProgramStart.h"
 #include "model/ProjectLifeServices.h"
+#include "model/SampleStoreSeams.h"
 
 namespace halmora
 {
@@ -77,6 +78,7 @@ void InstallDeviceServices()
     halmora::model::InstallNotifyServices(notify);
 
     InstallDiskCacheRenderSeam();
+    halmora::model::Seams().isOverviewWorker = [] { return IsOverviewThread() ? TRUE : FALSE; };
 
     halmora::model::ProjectLifeServices life = halmora::model::InstallLifeServices(halmora::model::ProjectLifeServices{});
     life.buildSampleOverview = &BuildSampleOverview;

@@ -20,6 +20,7 @@ bool PendingExportRunning();
 bool PendingNeedsSampleColourData(SampleInfo* sample);
 void PendingBuildSampleColourData(ProjektInfo* project, SampleInfo* sample);
 void PendingSaveOverviewFile(ProjektInfo* project, SampleInfo* track);
+void PendingStoreVideoCaptureDelay(ProjektInfo* project, SampleInfo* track);
 
 bool PendingRecordAsioInputs(const AsioInputBlock& block);
 bool PendingLostBufferMark(LostBufferMark* mark);

@@ -63,6 +63,7 @@ void ResetDeviceServices()
     a.needsSampleColourData = &PendingNeedsSampleColourData;
     a.buildSampleColourData = &PendingBuildSampleColourData;
     a.saveOverviewFile = &PendingSaveOverviewFile;
+    a.storeVideoCaptureDelay = &PendingStoreVideoCaptureDelay;
 
     DeviceRecordingServices& r = g_deviceRecording;
     r.recordAsioInputs = &PendingRecordAsioInputs;

@@ -51,6 +51,9 @@ struct DeviceAppServices
     bool (*needsSampleColourData)(SampleInfo* sample);
     void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
     void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
+    // The video code's capture delay: an ASIO recording starts while a video capture track of the
+    // project captures (the milliseconds since the capture started become its delay).
+    void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
 };
 
 // One block of driver input for the record units (processing routine, record-input step).

@@ -640,7 +640,15 @@ void MarkAsioRecordStart(ProjektInfo* project, uint32_t flags)
     ProjektInfo* p = project ? project : (g_ProjectStore ? g_ProjectStore->sb_CurrentProjekt : nullptr);
     if (!p || (flags & 0x2000))
         return;
-    // The capture delay of a video capture track belongs to the video code (not built yet).
+    for (ListNode* n = p->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+    {
+        auto* t = static_cast<SampleInfo*>(n);
+        if ((t->si_RecFlags & 0x400) && (t->si_RecFlags2 & 0x2))
+        {
+            AppServices().storeVideoCaptureDelay(p, t);
+            return;
+        }
+    }
 }
 
 int64_t GetAsioRecordStartPosition() { return g_waveIn.asioRecordStart.load(); }

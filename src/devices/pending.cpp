@@ -41,6 +41,7 @@ bool PendingNeedsSampleColourData(SampleInfo*)
 }
 void PendingBuildSampleColourData(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildSampleColourData"); }
 void PendingSaveOverviewFile(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SaveOverviewFile"); }
+void PendingStoreVideoCaptureDelay(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("StoreVideoCaptureDelay"); }
 
 // ---- the recording engine ---------------------------------------------------------------
 bool PendingRecordAsioInputs(const AsioInputBlock&)
