@@ -208,15 +208,16 @@ void UnbufferedFile::Close()
     direct_ = false;
 }
 
-int64_t UnbufferedFile::ReadAt(void* buffer, int64_t bytes, int64_t position)
+int64_t UnbufferedFile::Transfer(bool write, uint8_t* buffer, int64_t bytes, int64_t position)
 {
-    if (fd_ < 0 || bytes < 0 || position < 0)
+    if (fd_ < 0 || bytes < 0 || position < 0 || (write && !(access_ & kWrite)))
         return -1;
     int64_t done = 0;
     while (done < bytes)
     {
-        const ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, static_cast<size_t>(bytes - done),
-                                  position + done);
+        const size_t want = static_cast<size_t>(bytes - done);
+        const ssize_t n = write ? ::pwrite(fd_, buffer + done, want, position + done)
+                                : ::pread(fd_, buffer + done, want, position + done);
         if (n < 0)
         {
             if (errno == EINTR)
@@ -230,34 +231,20 @@ int64_t UnbufferedFile::ReadAt(void* buffer, int64_t bytes, int64_t position)
             break;
         done += n;
         // A direct read that ends inside the file's last sector ends there.
-        if (direct_ && n % alignment_ != 0)
+        if (!write && direct_ && n % alignment_ != 0)
             break;
     }
     return done;
 }
 
+int64_t UnbufferedFile::ReadAt(void* buffer, int64_t bytes, int64_t position)
+{
+    return Transfer(false, static_cast<uint8_t*>(buffer), bytes, position);
+}
+
 int64_t UnbufferedFile::WriteAt(const void* buffer, int64_t bytes, int64_t position)
 {
-    if (fd_ < 0 || bytes < 0 || position < 0 || !(access_ & kWrite))
-        return -1;
-    int64_t done = 0;
-    while (done < bytes)
-    {
-        const ssize_t n = ::pwrite(fd_, static_cast<const uint8_t*>(buffer) + done,
-                                   static_cast<size_t>(bytes - done), position + done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            if (errno == EINVAL && direct_ && Reopen(false))
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return Transfer(true, static_cast<uint8_t*>(const_cast<void*>(buffer)), bytes, position);
 }
 
 int64_t UnbufferedFile::Size() const

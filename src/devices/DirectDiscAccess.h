@@ -64,6 +64,7 @@ public:
 
 private:
     bool Reopen(bool direct);
+    int64_t Transfer(bool write, uint8_t* buffer, int64_t bytes, int64_t position);
     int fd_ = -1;
     int32_t access_ = 0;
     bool direct_ = false;

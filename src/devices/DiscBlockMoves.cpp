@@ -104,6 +104,24 @@ void MoveOverview(SampleInfo* dst, int64_t dstFrame, int64_t frames, const void*
 
 // Into one channel of an interleaved two-channel file: the other channel's values of the
 // destination's current data are carried into the data to be written.
+// The set-up both moves share: the preconditions, the files brought up to date, the transfer
+// buffer (null: do not move).
+uint8_t* MoveBegin(SampleInfo* src, SampleInfo* dst, int64_t srcFrame, int64_t dstFrame, int64_t frames)
+{
+    if (!MovePreconditions(src, dst) || frames < 0 || srcFrame < 0 || dstFrame < 0)
+        return nullptr;
+    MoveFlushFiles(src, dst);
+    return static_cast<uint8_t*>(MyGlobalAllocMemPtr(static_cast<int32_t>(kMoveStepBytes), kMoveMemType));
+}
+
+// A short read leaves the rest of the step silent.
+void MoveClearShort(uint8_t* buffer, int64_t got, int64_t wanted)
+{
+    got = std::max<int64_t>(got, 0);
+    if (got < wanted)
+        std::memset(buffer + got, 0, static_cast<size_t>(wanted - got));
+}
+
 void MoveKeepOtherChannel(const SampleInfo* dst, uint8_t* data, const uint8_t* current, int64_t bytes)
 {
     const DWORD pair = dst->si_State & (SIS_LEFT_OF_PAIR | SIS_RIGHT_OF_PAIR);
@@ -121,10 +139,7 @@ void MoveKeepOtherChannel(const SampleInfo* dst, uint8_t* data, const uint8_t* c
 int32_t CopySampleBlockForward(SampleInfo* src, SampleInfo* dst, int64_t srcFrame, int64_t dstFrame, int64_t frames,
                                const char* progressText, int32_t checkAbort)
 {
-    if (!MovePreconditions(src, dst) || frames < 0 || srcFrame < 0 || dstFrame < 0)
-        return 0;
-    MoveFlushFiles(src, dst);
-    auto* buffer = static_cast<uint8_t*>(MyGlobalAllocMemPtr(static_cast<int32_t>(kMoveStepBytes), kMoveMemType));
+    uint8_t* buffer = MoveBegin(src, dst, srcFrame, dstFrame, frames);
     if (!buffer)
         return 0;
     const int64_t frameBytes = MoveFrameBytes(src);
@@ -137,9 +152,7 @@ int32_t CopySampleBlockForward(SampleInfo* src, SampleInfo* dst, int64_t srcFram
         while (done < total && SampleContinueFlag())
         {
             const int64_t n = std::min(step, total - done);
-            const int64_t got = MoveRead(src, &direct, buffer, srcFrame * frameBytes + done, n);
-            if (got < n)
-                std::memset(buffer + std::max<int64_t>(got, 0), 0, static_cast<size_t>(n - std::max<int64_t>(got, 0)));
+            MoveClearShort(buffer, MoveRead(src, &direct, buffer, srcFrame * frameBytes + done, n), n);
             if (!MoveContinues(checkAbort))
                 break;
             MoveWrite(dst, &direct, buffer, dstFrame * frameBytes + done, n);
@@ -159,10 +172,7 @@ int32_t CopySampleBlockForward(SampleInfo* src, SampleInfo* dst, int64_t srcFram
 int32_t CopySampleBlockBackward(SampleInfo* src, SampleInfo* dst, int64_t srcFrame, int64_t dstFrame, int64_t frames,
                                 const char* progressText, int32_t checkAbort)
 {
-    if (!MovePreconditions(src, dst) || frames < 0 || srcFrame < 0 || dstFrame < 0)
-        return 0;
-    MoveFlushFiles(src, dst);
-    auto* buffer = static_cast<uint8_t*>(MyGlobalAllocMemPtr(static_cast<int32_t>(kMoveStepBytes), kMoveMemType));
+    uint8_t* buffer = MoveBegin(src, dst, srcFrame, dstFrame, frames);
     if (!buffer)
         return 0;
     const bool pair = (dst->si_State & (SIS_LEFT_OF_PAIR | SIS_RIGHT_OF_PAIR)) != 0;
@@ -181,14 +191,10 @@ int32_t CopySampleBlockBackward(SampleInfo* src, SampleInfo* dst, int64_t srcFra
     {
         const int64_t n = std::min(step, remaining);
         const int64_t at = remaining - n;
-        const int64_t got = MoveRead(src, nullptr, buffer, srcFrame * frameBytes + at, n);
-        if (got < n)
-            std::memset(buffer + std::max<int64_t>(got, 0), 0, static_cast<size_t>(n - std::max<int64_t>(got, 0)));
+        MoveClearShort(buffer, MoveRead(src, nullptr, buffer, srcFrame * frameBytes + at, n), n);
         if (current)
         {
-            const int64_t have = MoveRead(dst, nullptr, current, dstFrame * frameBytes + at, n);
-            if (have < n)
-                std::memset(current + std::max<int64_t>(have, 0), 0, static_cast<size_t>(n - std::max<int64_t>(have, 0)));
+            MoveClearShort(current, MoveRead(dst, nullptr, current, dstFrame * frameBytes + at, n), n);
             MoveKeepOtherChannel(dst, buffer, current, n);
         }
         if (!MoveContinues(checkAbort))

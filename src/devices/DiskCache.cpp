@@ -154,25 +154,8 @@ void CacheFreeStaging()
 
 void CacheFreePool()
 {
-    DiskCache& dc = g_diskCache;
     ReleaseAllSampleCaches();
-    {
-        LockListAccess lock(true, kCacheListLock);
-        RenderGateShut shut;
-        for (int32_t i = 0; i < dc.poolCapacity; ++i)
-            if (CacheSegment* seg = &dc.segments[i]; seg->cs_Sample)
-            {
-                Remove_NoProtection(seg, &seg->cs_Sample->si_CacheSegCount, -2);
-                seg->cs_Sample = nullptr;
-            }
-        delete[] dc.segments;
-        FreeAlignedBuffer(dc.largeBlock);
-        dc.segments = nullptr;
-        dc.largeBlock = nullptr;
-        dc.poolCapacity = dc.segmentCount = 0;
-        InitList(&dc.freeList, &dc.freeCount);
-        dc.usedCount.store(0);
-    }
+    FreeCachePool();
 }
 
 void CacheForEachOpenTrack(void (*fn)(SampleInfo* track))

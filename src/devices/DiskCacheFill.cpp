@@ -405,23 +405,7 @@ int32_t AllocateCachePool(int64_t bytes)
     WaitForCacheIdle(1000);
     if (dc.poolCapacity < count)
     {
-        {
-            LockListAccess lock(true, kCacheListLock);
-            RenderGateShut shut;
-            // Every sample's list lets go of the old segments first.
-            for (int32_t i = 0; i < dc.segmentCount; ++i)
-                if (CacheSegment* seg = &dc.segments[i]; seg->cs_Sample)
-                {
-                    Remove_NoProtection(seg, &seg->cs_Sample->si_CacheSegCount, -2);
-                    seg->cs_Sample = nullptr;
-                }
-            delete[] dc.segments;
-            FreeAlignedBuffer(dc.largeBlock);
-            dc.segments = nullptr;
-            dc.largeBlock = nullptr;
-            dc.poolCapacity = dc.segmentCount = dc.freeCount = 0;
-            InitList(&dc.freeList, &dc.freeCount);
-        }
+        FreeCachePool();
         auto* segments = new (std::nothrow) CacheSegment[static_cast<size_t>(std::max(count, 1))];
         auto* block = static_cast<uint8_t*>(AllocateAlignedBuffer(static_cast<int64_t>(count) * kCacheSegmentBytes));
         if (!segments || !block)
@@ -446,11 +430,10 @@ int32_t AllocateCachePool(int64_t bytes)
     return 1;
 }
 
-void ResetCachePool()
+// Every listed segment leaves its sample's list (list lock held, render gate shut).
+void FillUnlinkAllSegments()
 {
     DiskCache& dc = GetDiskCache();
-    LockListAccess lock(true, kCacheListLock);
-    RenderGateShut shut;
     for (int32_t i = 0; i < dc.poolCapacity; ++i)
         if (CacheSegment* seg = &dc.segments[i]; seg->cs_Sample)
         {
@@ -458,6 +441,28 @@ void ResetCachePool()
             seg->cs_Sample = nullptr;
         }
     InitList(&dc.freeList, &dc.freeCount);
+}
+
+void diskcache::FreeCachePool()
+{
+    DiskCache& dc = GetDiskCache();
+    LockListAccess lock(true, kCacheListLock);
+    RenderGateShut shut;
+    FillUnlinkAllSegments();
+    delete[] dc.segments;
+    FreeAlignedBuffer(dc.largeBlock);
+    dc.segments = nullptr;
+    dc.largeBlock = nullptr;
+    dc.poolCapacity = dc.segmentCount = dc.freeCount = 0;
+    dc.usedCount.store(0);
+}
+
+void ResetCachePool()
+{
+    DiskCache& dc = GetDiskCache();
+    LockListAccess lock(true, kCacheListLock);
+    RenderGateShut shut;
+    FillUnlinkAllSegments();
     for (int32_t i = 0; i < dc.segmentCount; ++i)
     {
         CacheSegment* seg = &dc.segments[i];

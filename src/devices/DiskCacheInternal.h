@@ -50,6 +50,8 @@ int32_t ProjectRate(const ProjektInfo* project);
 bool IsListedPlayProject(const ProjektInfo* project);
 // Every segment of a sample back to the free list (list lock held).
 void FreeSampleSegments(SampleInfo* sample);
+// The pool's memory freed (every sample's list lets go of its segments first).
+void FreeCachePool();
 // The thread's priority for the state it goes into.
 void SetCacheThreadPriority(int32_t priority);
 bool AsioBackgroundIdle();

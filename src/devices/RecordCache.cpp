@@ -288,19 +288,18 @@ bool EnsurePage()
     return g_record.page != nullptr;
 }
 
-// Bytes that could not be written go back into the queue before the sample's later entries, so
-// that nothing is lost; the recording ends with the disk-full message.
-void RequeueUnwritten(RecordTake* take, SampleInfo* sample, const uint8_t* data, int64_t pos, int64_t bytes,
-                      int32_t flags)
+// A remainder entry of a take, queued before the take's later entries. False without memory
+// (logged: the recording is stopped).
+bool QueueRemainder(RecordTake* take, SampleInfo* sample, const uint8_t* data, int64_t pos, int64_t bytes,
+                    int32_t flags)
 {
-    GetRecordSession().diskFull.store(true);
-    if (bytes <= 0)
-        return;
     RecordCacheEntry* e = NewEntry(static_cast<int32_t>(bytes));
     if (!e)
     {
         LogLine("WriteRecordCacheForSI - Record Abort - No Memory for RecordCache - RestBytes", true);
-        return;
+        g_record.writeErrors.fetch_add(1);
+        GetRecordSession().forcedStop.store(true);
+        return false;
     }
     std::memcpy(e->Data(), data, static_cast<size_t>(bytes));
     e->rce_Sample = sample;
@@ -312,6 +311,17 @@ void RequeueUnwritten(RecordTake* take, SampleInfo* sample, const uint8_t* data,
         before = before->rce_Succ;
     g_record.queue.InsertBefore(e, before);
     CountPending(take, sample, bytes);
+    return true;
+}
+
+// Bytes that could not be written go back into the queue, so that nothing is lost; the
+// recording ends with the disk-full message.
+void RequeueUnwritten(RecordTake* take, SampleInfo* sample, const uint8_t* data, int64_t pos, int64_t bytes,
+                      int32_t flags)
+{
+    GetRecordSession().diskFull.store(true);
+    if (bytes > 0)
+        QueueRemainder(take, sample, data, pos, bytes, flags);
 }
 
 // The first data position at or after `start` whose file offset is a multiple of `sector`.
@@ -478,38 +488,12 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         take->carryLen = static_cast<int32_t>(rest);
         return 1;
     }
-    RecordCacheEntry* e = NewEntry(static_cast<int32_t>(rest));
-    if (!e)
-    {
-        LogLine("WriteRecordCacheForSI - Record Abort - No Memory for RecordCache - RestBytes", true);
-        g_record.writeErrors.fetch_add(1);
-        GetRecordSession().forcedStop.store(true);
-        return 0;
-    }
-    std::memcpy(e->Data(), restData, static_cast<size_t>(rest));
-    e->rce_Sample = sample;
-    e->rce_Pos = restAt;
-    e->rce_Flags = RCE_F_REMAINDER | flags;
-    LockListAccess lock(true, kRecordListLock);
-    RecordCacheEntry* before = g_record.queue.head;
-    while (before && (before->rce_Sample != sample || before->rce_Pos <= restAt))
-        before = before->rce_Succ;
-    g_record.queue.InsertBefore(e, before);
-    CountPending(take, sample, rest);
-    return 1;
+    return QueueRemainder(take, sample, restData, restAt, rest, flags) ? 1 : 0;
 }
 
-int32_t WritePlain(RecordTake* take, SampleInfo* sample, bool flush)
+int32_t WritePlain(RecordTake* take, SampleInfo* sample, bool flush, int32_t sector)
 {
     SiExtension* ext = sample->si_Extension;
-    const int32_t sector = SectorOfTake(ext);
-    if (!flush)
-    {
-        const int32_t turn = TurnWanted(take, sample, sector, 4);
-        if (turn == 0)
-            return 0;
-        flush = turn == 2;
-    }
     Collected c;
     CollectEntries(take, sample, g_record.pageSize - sector, 4, &c);
     if (c.entries.empty())
@@ -531,17 +515,9 @@ int32_t WritePlain(RecordTake* take, SampleInfo* sample, bool flush)
     return WriteRun(take, sample, start, bytes, offset, sector, flush, false, flags, false);
 }
 
-int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush)
+int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush, int32_t sector)
 {
     SiExtension* ext = sample->si_Extension;
-    const int32_t sector = SectorOfTake(ext);
-    if (!flush)
-    {
-        const int32_t turn = TurnWanted(take, sample, sector, 3);
-        if (turn == 0)
-            return 0;
-        flush = turn == 2;
-    }
     // A carry that does not meet the next queued data is written alone.
     int64_t firstQueued = -1;
     {
@@ -704,11 +680,20 @@ int32_t WriteRecordCacheForSI(SampleInfo* sample, int32_t flush)
         return 0;
     }
     const bool old24 = halmora::model::Hooks().factorSetting(kSettingOld24BitRecordWriting) != 0;
-    if (take->carry.size() < static_cast<size_t>(g_record.pageSize))
-        take->carry.reserve(static_cast<size_t>(SectorOfTake(sample->si_Extension)));
+    const bool packed = IsPackedTake(sample) && !old24;
+    const int32_t sector = SectorOfTake(sample->si_Extension);
+    // Without a flush a turn waits for two sectors that follow each other (file bytes: 3 of
+    // every 4 queued for the 24-bit path); two sectors with a gap are written as a flush.
+    if (!flush)
+    {
+        const int32_t turn = TurnWanted(take, sample, sector, packed ? 3 : 4);
+        if (turn == 0)
+            return 0;
+        flush = turn == 2 ? 1 : 0;
+    }
     int32_t result;
-    if (IsPackedTake(sample) && !old24)
-        result = Write24(take, sample, flush != 0);
+    if (packed)
+        result = Write24(take, sample, flush != 0, sector);
     else
     {
         if (IsPackedTake(sample) && !sample->si_Extension->ext_Reader && !g_record.noReaderLogged)
@@ -716,7 +701,7 @@ int32_t WriteRecordCacheForSI(SampleInfo* sample, int32_t flush)
             g_record.noReaderLogged = true;
             LogLine("WriteRecordCacheForSI - 24Bit Recording - No ReaderInterface", true);
         }
-        result = WritePlain(take, sample, flush != 0);
+        result = WritePlain(take, sample, flush != 0, sector);
     }
     sample->si_Extension->ext_RecordedLen = take->writtenEnd / FileFrameBytes(sample);
     PatchTakeHeader(take, sample);

@@ -231,42 +231,10 @@ void InitMultiChannelMMERecord()
         return;
     try
     {
-        int32_t next = n;
-        struct Layout
-        {
-            int32_t pairs;
-            WORD channels;
-            DWORD mask;
-        };
-        static const Layout kLayouts[] = {{3, 8, 0xFF}, {2, 6, 0x3F}, {1, 4, 0x33}};
-        for (int32_t d = 0; d < n; ++d)
-        {
-            DevicePortEntry& entry = g_inputPorts[d];
-            entry = DevicePortEntry{};
-            const WAVEFORMATEX base{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-            for (const Layout& l : kLayouts)
-            {
-                if (g_ProjectStore->sb_WaveInPairCount + n + l.pairs > kMaxWaveInEntries)
-                    continue;
-                const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(base, l.channels, l.mask);
-                if (waveInOpen(nullptr, static_cast<UINT>(d), &x.Format, 0, 0, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR)
-                    continue;
-                entry.dp_PairCount = l.pairs;
-                entry.dp_PairLink = next;
-                entry.dp_MultiFlags |= kPortHasPairs;
-                for (int32_t k = 0; k < l.pairs; ++k)
-                {
-                    DevicePortEntry& pair = g_inputPorts[next + k];
-                    pair = DevicePortEntry{};
-                    pair.dp_MultiFlags = kPortIsPair;
-                    pair.dp_PairCount = l.pairs;
-                    pair.dp_PairLink = d;
-                }
-                next += l.pairs;
-                g_ProjectStore->sb_WaveInPairCount += l.pairs;
-                break;
-            }
-        }
+        g_ProjectStore->sb_WaveInPairCount = BuildPairEntries(
+            g_inputPorts, n, kMaxWaveInEntries, [](int32_t device, const WAVEFORMATEX* format) {
+                return waveInOpen(nullptr, static_cast<UINT>(device), format, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+            });
     }
     catch (...)
     {
@@ -301,13 +269,7 @@ MMRESULT GetWaveInDeviceName(int32_t index, WAVEINCAPSA* caps, char* name)
         const MMRESULT r = waveInGetDevCapsA(static_cast<UINT_PTR>(device), c, sizeof *c);
         if (r != MMSYSERR_NOERROR)
             return r;
-        const int32_t k = index - g_inputPorts[device].dp_PairLink;
-        char suffix[32];
-        halmora::Format(suffix, sizeof suffix, " (%ld+%ld)", 3 + 2 * k, 4 + 2 * k);
-        const std::string full = std::string(c->szPname) + suffix;
-        halmora::Format(c->szPname, sizeof c->szPname, "%s", full.c_str());
-        if (name)
-            halmora::Format(name, 64, "%s", full.c_str());
+        NamePairEntry(c->szPname, sizeof c->szPname, index - g_inputPorts[device].dp_PairLink, name);
         return MMSYSERR_NOERROR;
     }
     const MMRESULT r = waveInGetDevCapsA(static_cast<UINT_PTR>(index), c, sizeof *c);
@@ -323,17 +285,8 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
         return MMSYSERR_INVALPARAM;
     if (IsAsioDeviceMode() && !noAsio)
     {
-        if (!EnsureAsioRunning(1))
+        if (!PrepareAsioOpen(format))
             return static_cast<MMRESULT>(-1);
-        const int32_t rate = GetAsioDriverSampleRate();
-        if (rate != static_cast<int32_t>(format->nSamplesPerSec))
-        {
-            ASIOSetSampleRate(format->nSamplesPerSec);
-            SetAsioSampleRateValue(GetAsioDriverSampleRate());
-        }
-        else
-            SetAsioSampleRateValue(rate);
-        AppServices().clearSettingsChangedWarning();
         if (handle)
             *handle = AsioWaveInHandle();
         if (unit)
