@@ -548,7 +548,8 @@ int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush, int32_t sector
     const int64_t aligned = RecordAlignedFrom(dataOffset, start, sector);
     const int64_t offset = sector - (aligned - start);
     int64_t bytes = take->carryLen;
-    std::memcpy(g_record.page + offset, take->carry.data(), static_cast<size_t>(take->carryLen));
+    if (take->carryLen > 0)
+        std::memcpy(g_record.page + offset, take->carry.data(), static_cast<size_t>(take->carryLen));
     take->carryLen = 0;
     Collected c;
     CollectEntries(take, sample, g_record.pageSize - offset - bytes, 3, &c);

@@ -45,8 +45,6 @@ protected:
     void TearDown() override
     {
         FlushRecordCache();
-        for (auto& t : takes)
-            ReleaseRecordTake(t->Sample());
         takes.clear();
         StopCacheThread();
         ResetRecordSession();

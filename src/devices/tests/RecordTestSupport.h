@@ -5,6 +5,7 @@
 
 #include "DeviceTestSupport.h"
 
+#include "devices/DiskCache.h"
 #include "devices/RecordFillBuffers.h"
 #include "devices/RecordUnit.h"
 #include "model/ExecListOps.h"
@@ -200,7 +201,12 @@ public:
         si_.si_Extension = &ext_;
         InitList(&si_.si_CacheSegs, &si_.si_CacheSegCount);
     }
-    ~TestTake() { Close(); }
+    // The cache lets go of the take (its queued bytes written, its unbuffered handle closed).
+    ~TestTake()
+    {
+        halmora::ReleaseSampleCache(&si_);
+        Close();
+    }
     void Close()
     {
         if (ext_.ext_Handle)

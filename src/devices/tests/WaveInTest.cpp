@@ -10,6 +10,9 @@
 #include "devices/WaveOut.h"
 #include "model/EngineLocks.h"
 #include "model/ProjectStore.h"
+#include "model/SampleStoreSeams.h"
+#include "osal/LogWriter.h"
+#include "platform/msg/WindowTable.h"
 #include "recording/RecordInputs.h"
 
 namespace
@@ -43,12 +46,10 @@ protected:
     }
     void TearDown() override
     {
+        // The tests' record buffers are gone: the devices close without handing anything over.
         for (int32_t i = 0; i < 16; ++i)
             if (RecordUnit* u = GetRecordUnit(i); u->ru_hWaveIn && u->ru_hWaveIn != AsioWaveInHandle())
-            {
-                ResetWaveIn(u);
                 CloseWaveInDevice(u);
-            }
         ExitWaveInLayer();
         ClearRecordUnits();
         audio::ResetWaveDevices();
@@ -282,6 +283,56 @@ TEST_F(WaveInTest, AFlushHandsPartlyFilledAndEmptyBuffersWithTheirByteCounts)
             counts.push_back(reinterpret_cast<WAVEHDR*>(post.lParam)->dwBytesRecorded);
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 600}));
+}
+
+TEST_F(WaveInTest, EscapeBeyondThirtyTwoMegabytesEndsTheRecordingAndKeepsWhatIsHeld)
+{
+    // 40 MiB of spare nodes of 64 KiB, Escape held while this program is in front: the keeper
+    // makes no more nodes once the spares run low, logs the abort and asks the engine to stop;
+    // the unit still takes its input into the spares and nothing it took is dropped.
+    RecordUnit* u = GetRecordUnit(2);
+    TestRecordEngine engine(u, 2, 65536, 2, 2, TestWindow());
+    SetRecordOverflowSpares(640);
+    ClearRecordOverflow(u);
+    engine.GiveAllBuffers();
+    engine.Hold(true);
+    ASSERT_GT(GetRecordOverflowMemSize(), 40ll << 20);
+    msg::WindowLayerHooks keys{};
+    keys.asyncKeyState = [](int vk) -> SHORT { return vk == 0x1B ? static_cast<SHORT>(0x8000) : 0; };
+    msg::SetWindowLayerHooks(keys);
+    auto& seams = model::Seams();
+    const auto foreground = seams.isForegroundProcess;
+    seams.isForegroundProcess = [] { return TRUE; };
+    const std::vector<uint8_t> block = PatternBytes(16384, 2);
+    int64_t taken = 0;
+    while (!GetRecordSession().forcedStop.load() && taken < (int64_t{60} << 20))
+    {
+        int32_t space = 0;
+        uint8_t* p = IO_GetRecordFillBuffer(u, &space);
+        ASSERT_NE(p, nullptr) << "the spares take the input while the recording ends";
+        const int32_t n = std::min<int32_t>(space, static_cast<int32_t>(block.size()));
+        std::memcpy(p, block.data(), static_cast<size_t>(n));
+        IO_ReturnRecordFillBuffer(u, p, n);
+        taken += n;
+        if (taken % (4 << 20) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the keeper's turn
+    }
+    seams.isForegroundProcess = foreground;
+    msg::SetWindowLayerHooks(msg::WindowLayerHooks{});
+    EXPECT_TRUE(GetRecordSession().forcedStop.load());
+    EXPECT_TRUE(GetRecordSession().overload.load());
+    EXPECT_EQ(u->ru_Drops.load(), 0);
+    // The stop: everything taken reaches the engine.
+    u->ru_Flags.fetch_or(RU_F_DEVICE_STOPPED);
+    FlushRecordFillBuffers(u);
+    engine.Hold(false);
+    engine.Release();
+    while (DeliverPosts(TakePosts(), {&engine}) > 0)
+    {
+    }
+    EXPECT_EQ(static_cast<int64_t>(engine.Recorded().size()), taken);
+    ClearRecordOverflow(u);
+    SetRecordOverflowSpares(0);
 }
 
 TEST_F(WaveInTest, TheOverflowMemoryRule)
