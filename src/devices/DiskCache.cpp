@@ -264,7 +264,6 @@ int32_t StartCacheThread(ProjektInfo* project)
     if (project && halmora::model::Hooks().factorSetting(kCacheSettingHighPriority) != 0)
         SetCacheThreadPriority(THREAD_PRIORITY_HIGHEST);
     SetCacheProject(project);
-    InitRecordCacheLists();
     return 1;
 }
 

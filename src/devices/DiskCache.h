@@ -98,8 +98,8 @@ CacheSettings GetCacheSettings();
 void SetCacheSettings(const CacheSettings& settings);
 
 // ---- the thread -------------------------------------------------------------------------------
-// Makes the events and the "Cache" thread when missing, then SetCacheProject(project) and the
-// record cache's lists. 0 when an event or the thread cannot be made.
+// Makes the events and the "Cache" thread when missing, then SetCacheProject(project) (the record
+// cache's lists exist from the program's start). 0 when an event or the thread cannot be made.
 int32_t StartCacheThread(ProjektInfo* project);
 // Program exit: the thread writes everything the record cache holds and ends (it is never
 // killed); the pool and staging buffer are freed.

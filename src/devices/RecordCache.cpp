@@ -579,11 +579,6 @@ int64_t FileFrameBytes(const SampleInfo* sample)
 }
 } // namespace
 
-void InitRecordCacheLists()
-{
-    // The lists start empty with the program; a restart of the thread keeps what is queued.
-}
-
 int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data, int32_t bytes, int64_t bytePos,
                          int32_t flag)
 {

@@ -71,6 +71,4 @@ int64_t GetTakeBytesWritten(SampleInfo* sample);
 // The list walk of the cache's content dump: every queued entry in order. Holds the list lock.
 void VisitRecordCacheEntries(void (*visit)(RecordCacheEntry* entry, void* context), void* context);
 
-// Sets up the lists (the cache thread's start).
-void InitRecordCacheLists();
 } // namespace halmora
