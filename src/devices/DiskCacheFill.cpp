@@ -88,7 +88,7 @@ void FillCountUser(CacheSegment* seg)
     dc.touchedCount.fetch_add(1);
 }
 
-// One track's earliest position not in the cache (spec: the per-track need).
+// One track's earliest position not in the cache: its need.
 void ComputeTrackNeed(ProjektInfo* project, SampleInfo* track, int64_t position)
 {
     DiskCache& dc = GetDiskCache();
@@ -531,7 +531,7 @@ int32_t FillCacheStep(int64_t position)
     int64_t need = 0;
     for (bool secondPass = false;; secondPass = true)
     {
-        // While streaming, the needs follow each read (step 8 below moves them on); they are
+        // While streaming, the needs follow each read (the read below moves them on); they are
         // computed again once the position moved on by a recalculation distance (or jumped).
         const uint64_t moved = static_cast<uint64_t>(position - dc.dc_LastComputedPos);
         if (!dc.dc_Streaming.load() || secondPass || moved >= static_cast<uint64_t>(kFillRecalcDistance) ||
