@@ -1,7 +1,12 @@
 #include "devices/DeviceInstall.h"
 
+#include "devices/DiskCache.h"
+#include "devices/OverviewBuilder.h"
+#include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
+#include "model/program/Notifications.h"
 #include "model/program/ProgramStart.h"
+#include "model/store/seams/DevicesServices.h"
 
 namespace halmora
 {
@@ -23,11 +28,30 @@ void DeviceInstallStartEngine()
     if (g_previousStartEngine)
         g_previousStartEngine();
     InitMultiChannelMMEPlayback();
+    InitMultiChannelMMERecord();
+    StartCacheThread(nullptr);
+}
+
+void DeviceInstallRequestOverview(ProjektInfo* project, SampleInfo* channel, int32_t)
+{
+    RequestOverviewRebuild(project, channel, 0, 0);
 }
 } // namespace
 
+seams::DevicesServices ProvidedDevicesServices()
+{
+    seams::DevicesServices s{};
+    s.isOverviewWorker = [] { return IsOverviewThread(); };
+    s.requestCacheRefresh = &DeviceInstallRequestOverview;
+    s.releaseSampleCache = &ReleaseSampleCache;
+    s.buildSampleOverview = &BuildSampleOverview;
+    return s;
+}
+
 void InstallDeviceServices()
 {
+    seams::Install(ProvidedDevicesServices());
+
     // Installing returns what was installed (and puts the defaults in place meanwhile).
     halmora::model::StartupServices s = halmora::model::InstallStartupServices(halmora::model::StartupServices{});
     if (s.initDeviceUnits == &DeviceInstallInitUnits)
@@ -41,5 +65,11 @@ void InstallDeviceServices()
     s.initDeviceUnits = &DeviceInstallInitUnits;
     s.startEngine = &DeviceInstallStartEngine;
     halmora::model::InstallStartupServices(s);
+
+    halmora::model::NotifyServices notify = halmora::model::InstallNotifyServices(halmora::model::NotifyServices{});
+    notify.diskCacheReadPosition = &LocateDiskCache;
+    halmora::model::InstallNotifyServices(notify);
+
+    InstallDiskCacheRenderSeam();
 }
 } // namespace halmora

@@ -81,6 +81,8 @@ void InstallRecordingServices()
     s.readAudioTimecode = &PendingReadTimecode;
     s.timecodeReaderInput = &PendingReaderInput;
     s.syncOffsetSamples = &PendingOffsetSamples;
+    s.findUnitByDevice = &FindUnitByDevice;
+    s.updateRecordPeaks = &UpdateRecordPeaks;
     InstallDeviceRecordingServices(s);
 
     // Installing returns what was installed (and puts the defaults in place meanwhile).

@@ -123,7 +123,7 @@ bool TracksNewOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample request,
         channel->si_ProcFlags |= SIP_MINMAX_PAIRS;
     TracksLinkLevels(channel, level1, level2);
     if (!(options & NPO_NO_OVERVIEW) && subSample)
-        halmora::seams::Projectio().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
     return true;
 }
 
@@ -171,7 +171,7 @@ bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample req
     TracksLinkLevels(channel, level1, level2);
     if (computed)
     {
-        halmora::seams::Projectio().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
         pi->pi_Flags &= ~PI_F_OVERVIEWS_MISSING;
         return true;
     }
@@ -186,7 +186,7 @@ bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample req
     else if (large)
         TracksDeferLargeOverview(pi, channel, options);
     else
-        halmora::seams::Projectio().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
     return true;
 }
 
@@ -424,6 +424,6 @@ void BuildProjektOverviews(ProjektInfo* projekt)
         if (!level1)
             continue;
         const bool pairs = (channel->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-        halmora::seams::Projectio().buildSampleOverview(projekt, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(projekt, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
     }
 }

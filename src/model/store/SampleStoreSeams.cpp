@@ -74,7 +74,7 @@ SampleStoreSeams DefaultSeams()
                             SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
-                            SeamFalse,            SeamFalse,
+                            SeamFalse,
                             SeamPendingReaderWrite};
 }
 

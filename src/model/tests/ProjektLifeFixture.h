@@ -68,7 +68,6 @@ protected:
             ++g_lifeProbe->saves;
             return 1;
         };
-        files.buildSampleOverview = [](ProjektInfo*, SampleInfo*, int64_t) { ++g_lifeProbe->overviewsBuilt; };
         files.deleteSampleFileWithCompanions = [](const char* path) {
             g_lifeProbe->deletedWithCompanions.emplace_back(path);
             return seams::Storage<seams::ProjectioServices>().Pending().deleteSampleFileWithCompanions(path);
@@ -76,6 +75,7 @@ protected:
         seams::Install(files);
         seams::DevicesServices devices{};
         devices.requestCacheRefresh = [](ProjektInfo*, SampleInfo*, int32_t) { ++g_lifeProbe->cacheRequests; };
+        devices.buildSampleOverview = [](ProjektInfo*, SampleInfo*, int64_t) { ++g_lifeProbe->overviewsBuilt; };
         seams::Install(devices);
         seams::PluginsServices plugins{};
         plugins.deletePlugin = [](void* plugin) { g_lifeProbe->deletedPlugins.push_back(plugin); };

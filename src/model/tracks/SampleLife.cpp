@@ -21,6 +21,7 @@
 #include "model/seams/TracksServices.h"
 #include "model/store/SampleFiles.h"
 #include "model/store/SampleRecords.h"
+#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
@@ -177,6 +178,7 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     halmora::seams::Projectio().forgetTrackRecords(projekt, sample);
     halmora::seams::Midi().releaseTrackMidi(sample);
     halmora::seams::Routing().releaseTrackChannel(projekt, sample);
+    halmora::seams::Devices().releaseSampleCache(sample);
     halmora::seams::MidiEditor().releaseTrackScore(sample);
     halmora::seams::Plugins().releaseTrackAraData(sample);
     halmora::seams::Tracks().releaseTrackCurves(sample);

@@ -27,6 +27,8 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
     },
     .requestCacheRefresh = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("RequestCacheRefresh"); },
     .releaseSampleReadAhead = [](SampleInfo*) { HALMORA_PENDING("ReleaseSampleReadAhead"); },
+    .releaseSampleCache = [](SampleInfo*) { HALMORA_PENDING("ReleaseSampleCache"); },
+    .buildSampleOverview = [](ProjektInfo*, SampleInfo*, int64_t) { HALMORA_PENDING("BuildSampleOverview"); },
     .changeBusyCount = [](int32_t) { HALMORA_PENDING("BusyCount"); },
     .cacheMoveReadPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("CacheMoveReadPosition"); },
     .cacheReinitProjectTracks = [](ProjektInfo*) { HALMORA_PENDING("CacheReinitProjectTracks"); },

@@ -35,6 +35,11 @@ struct DevicesServices
     void (*requestCacheRefresh)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
     // Removes the sample's blocks from the streaming cache.
     void (*releaseSampleReadAhead)(SampleInfo* sample);
+    // A track or channel that goes: its cached segments, its unbuffered handle and what the
+    // record cache holds of it (before its file record goes).
+    void (*releaseSampleCache)(SampleInfo* sample);
+    // Computes a channel's overview over `length` level-1 entries (the overview builder).
+    void (*buildSampleOverview)(ProjektInfo* projekt, SampleInfo* channel, int64_t length);
     // Raises or lowers the program-wide busy count.
     void (*changeBusyCount)(int32_t delta);
     // Moves the cache's read position.

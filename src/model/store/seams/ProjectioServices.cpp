@@ -184,7 +184,6 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
         HALMORA_PENDING("LoadOverviewFile");
         return 0;
     },
-    .buildSampleOverview = [](ProjektInfo*, SampleInfo*, int64_t) { HALMORA_PENDING("BuildSampleOverview"); },
     .deleteSampleFileWithCompanions = [](const char* path) -> int32_t
     {
         HALMORA_PENDING("DeleteSampleFileWithCompanions");

@@ -54,8 +54,6 @@ struct ProjectioServices
     void (*setUpVideoObjects)(ProjektInfo* wave);
     // Fills a channel's level-1 overview from its overview file; 1 when read.
     int32_t (*loadOverviewFromFile)(SampleInfo* level1, const char* path);
-    // Computes a channel's overview over `length` level-1 entries.
-    void (*buildSampleOverview)(ProjektInfo* projekt, SampleInfo* channel, int64_t length);
     // Deletes a project or sample file with its companion files; 1 or 0. Stand-in: the companions by their
     // exact names, never a file an open project uses.
     int32_t (*deleteSampleFileWithCompanions)(const char* path);
