@@ -10,6 +10,7 @@ namespace halmora::model
 namespace
 {
 void SupportNothing() {}
+void SupportNoWaitCursor(bool) {}
 bool SupportForeground()
 {
     auto fn = Seams().isForegroundProcess;
@@ -31,6 +32,7 @@ SupportServices DefaultSupportServices()
 {
     SupportServices s{};
     s.releaseMouseCapture = SupportNothing;
+    s.waitCursor = SupportNoWaitCursor;
     s.isForegroundProcess = SupportForeground;
     s.measureTextWidth = SupportTextWidth;
     s.clientWidth = SupportNoClientWidth;

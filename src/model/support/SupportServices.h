@@ -1,5 +1,5 @@
 // What the data model's support routines need of the window layer, which sits above the engine
-// libraries: releasing the mouse capture, the foreground test, and measuring texts and windows.
+// libraries: releasing the mouse capture, the wait cursor, the foreground test, and measuring texts and windows.
 // The defaults answer as a window layer without windows would (8 pixels a character).
 //
 // Threads: installed once before other threads run; read without a lock.
@@ -14,6 +14,8 @@ namespace halmora::model
 struct SupportServices
 {
     void (*releaseMouseCapture)(); // default nothing
+    // Shows the wait cursor while on (nested calls pair up). Default nothing.
+    void (*waitCursor)(bool on);
     // Whether a window of this program is the foreground window. Default: the sample
     // store's seam (false until the window layer answers).
     bool (*isForegroundProcess)();
