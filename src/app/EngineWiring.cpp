@@ -4,7 +4,6 @@
 
 #include "devices/DeviceInstall.h"
 #include "dsp/DspFFT.h"
-#include "dsp/DspHostRoutines.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackProvides.h"
 #include "playback/SampleConvert.h"
@@ -18,19 +17,15 @@ namespace halmora::app
 {
 namespace
 {
-ProjektInfo* EnginePlayProjekt() { return GetPlayProjekt(0); }
-
 void EngineDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither* left, CPOWrDither* right)
 {
     FloatTo16BitDithered(destination, source, count, left, right, nullptr, 0, nullptr);
 }
 
-// The signal-processing layer: the FFT plans made once, the playing project for the effect
-// host, the rate conversion of wave projects and the bounce converter's dither.
+// The signal-processing layer: the FFT plans made once and the bounce converter's dither.
 void InstallSignalServices()
 {
     DspFFTPool_Init();
-    InstallDspHostServices({nullptr, EnginePlayProjekt, nullptr});
     SetBounceDitherConversion(EngineDitherTo16);
 }
 } // namespace
