@@ -14,6 +14,7 @@
 #include "model/seams/EditServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "offlinefx/BlockTransfer.h"
 #include "offlinefx/SincResampler.h"
@@ -28,15 +29,9 @@
 
 namespace halmora
 {
-// Defined in pending.cpp.
-bool TempoPendingCreateWaveFile(const char* path, int32_t bits, int32_t channels, int32_t rate);
-void TempoPendingFillBextChunk(ProjektInfo* from, ProjektInfo* to);
-
 namespace
 {
 constexpr int32_t kProjectBlockFrames = 8192;
-
-ResampleProjectServices g_projectServices{TempoPendingCreateWaveFile, TempoPendingFillBextChunk};
 
 std::vector<SampleInfo*> TracksOf(ProjektInfo* projekt)
 {
@@ -219,7 +214,7 @@ NewProjekt BuildRequest(ProjektInfo* projekt, SampleInfo* first, const char* nam
         request.np_Bits = 32;
         request.np_SampleFlags = (request.np_SampleFlags & ~DWORD{1}) | 0x24000006;
         const std::string path = std::string(folderBuffer) + "/" + nameBuffer;
-        g_projectServices.createWaveFileWithHeader(path.c_str(), 24, first->si_Channels, projekt->pi_SampleRate);
+        halmora::seams::Formats().createWaveFileWithHeader(path.c_str(), 24, first->si_Channels, projekt->pi_SampleRate);
     }
     return request;
 }
@@ -231,16 +226,6 @@ void CopyTrackViews(ProjektInfo* from, ProjektInfo* to)
         std::memcpy(b[i]->si_Panes, a[i]->si_Panes, sizeof a[i]->si_Panes);
 }
 } // namespace
-
-ResampleProjectServices InstallResampleProjectServices(const ResampleProjectServices& services)
-{
-    const ResampleProjectServices previous = g_projectServices;
-    if (services.createWaveFileWithHeader)
-        g_projectServices.createWaveFileWithHeader = services.createWaveFileWithHeader;
-    if (services.fillBextChunk)
-        g_projectServices.fillBextChunk = services.fillBextChunk;
-    return previous;
-}
 
 void ScaleMarkerPositions(ProjektInfo* projekt, double factor)
 {
@@ -303,7 +288,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, created, 0, projekt->pi_Length);
     ScaleMarkerPositions(created, ratio);
     halmora::seams::Arranger().updateProjectWindowTitle(created);
-    g_projectServices.fillBextChunk(projekt, created);
+    halmora::seams::Formats().fillBextChunk(projekt, created);
     return created;
 }
 

@@ -12,18 +12,6 @@ struct ProjektInfo;
 
 namespace halmora
 {
-// What project resampling needs from owners above it; installed at start-up (a null member
-// keeps the one in force); the defaults are pending stand-ins.
-struct ResampleProjectServices
-{
-    // Creates the WAVE file of `bits` bits, `channels` channels and `rate` for a new project
-    // that must keep 24-bit files; true when the file was made. Owner: the wave writer.
-    bool (*createWaveFileWithHeader)(const char* path, int32_t bits, int32_t channels, int32_t rate);
-    // Copies the broadcast-extension data to the new project. Owner: broadcast wave.
-    void (*fillBextChunk)(ProjektInfo* from, ProjektInfo* to);
-};
-ResampleProjectServices InstallResampleProjectServices(const ResampleProjectServices& services);
-
 // The new wave project of `projekt` at targetRate (clamped to 1000..384000) with quality 1..5
 // (clamped; 3 to 5 are the polyphase converter: 1 and 2 wait for the standard converter and
 // are converted at quality 3), or null: no track, equal rates, cancelled, or the project could

@@ -6,21 +6,19 @@
 #include "model/projects/ProjektCreate.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/EffectsServices.h"
 #include "osal/ProgramText.h"
 #include "tempo/ResampleConverter.h"
 
 namespace halmora
 {
 // Defined in pending.cpp.
-bool TempoPendingObjectEffectParam(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value);
 int32_t TempoPendingOfflinePitchShift(ProjektInfo* destination, int64_t from, int64_t to, double ratio);
 
 namespace
 {
 constexpr int32_t kStretchCurveEffect = 157;
 constexpr int32_t kStretchCurveKindParameter = 134;
-
-ObjectEffectParamFn g_effectParam = TempoPendingObjectEffectParam;
 
 bool HasEightBitTracks(ProjektInfo* projekt)
 {
@@ -68,18 +66,10 @@ int32_t GetStretchModeClass(int32_t engineMode)
 
 void BeginResampleProgress(int64_t from, int64_t count) { BeginStatusProgress(from, from + count, kResamplingTextId); }
 
-ObjectEffectParamFn SetObjectEffectParamQuery(ObjectEffectParamFn query)
-{
-    const ObjectEffectParamFn previous = g_effectParam;
-    if (query)
-        g_effectParam = query;
-    return previous;
-}
-
 bool IsTimeFactorCurve(PlayListEntry* object, int32_t* value)
 {
     float parameter = 0.0f;
-    if (!object || !g_effectParam(object, kStretchCurveEffect, kStretchCurveKindParameter, &parameter))
+    if (!object || !halmora::seams::Effects().objectEffectParameter(object, kStretchCurveEffect, kStretchCurveKindParameter, &parameter))
     {
         if (value)
             *value = 0;
