@@ -16,6 +16,7 @@
 #include "model/store/StoreExitSeams.h"
 #include "model/store/VPointer.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/FormatsServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 
@@ -478,7 +479,7 @@ int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position,
             return -1;
         const int64_t frame = static_cast<int64_t>(std::max<LONG>(si->si_Channels, 1)) *
                               (packed ? 3 : std::max<LONG>(si->si_FileValueSize, 1));
-        return halmora::model::Seams().writeReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
+        return halmora::seams::Formats().writeReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
     }
     if (si->si_Flags & SI_PLAIN_HANDLE)
     {

@@ -61,12 +61,6 @@ const char* SeamDefaultProjectFiles()
 
 BOOL SeamFalse() { return FALSE; }
 
-int64_t SeamPendingReaderWrite(SampleInfo*, int64_t, const void*, int64_t, int64_t, int32_t, int32_t)
-{
-    HALMORA_PENDING("WriteReaderRawData");
-    return -1;
-}
-
 SampleStoreSeams DefaultSeams()
 {
     return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
@@ -74,8 +68,7 @@ SampleStoreSeams DefaultSeams()
                             SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
-                            SeamFalse,
-                            SeamPendingReaderWrite};
+                            SeamFalse};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();

@@ -53,13 +53,6 @@ struct SampleStoreSeams
     BOOL (*isForegroundProcess)();
     BOOL (*escapePressed)();
     BOOL (*abortButtonClicked)();
-    // The raw-data write of a decoded sample's format reader: `frames` frames from buffer at
-    // framePosition (a byte position when packed), with the byte count to update and the
-    // caller's extra word. The bytes written, or -1 when the write failed. Also called from
-    // the threads that write recorded audio. The format readers install it; until then a
-    // pending stand-in answers -1 (nothing can be written yet).
-    int64_t (*writeReaderRawData)(SampleInfo* sample, int64_t framePosition, const void* buffer, int64_t frames,
-                                  int64_t bytes, int32_t extra, int32_t packed);
 };
 
 // The program-wide seams.
