@@ -115,6 +115,12 @@ void ReleaseTrackChannel(ProjektInfo* projekt, SampleInfo* track)
     track->si_MixerChannel = nullptr;
 }
 
+void FreeTrackRoutes(SampleInfo* track)
+{
+    if (track && track->si_MixerChannel)
+        FreeTrackRouteTable(ChannelRoutes(track->si_MixerChannel));
+}
+
 // A master record of its own (a project without a master track) is deleted by the engine's
 // release; its route table goes here first.
 void ReleaseMasterRoutes(ProjektInfo* projekt)
@@ -192,6 +198,7 @@ seams::RoutingServices ProvidedServices()
     s.isMasterChannel = IsMasterChannel;
     s.setTrackPan = SetTrackPan;
     s.releaseTrackChannel = ReleaseTrackChannel;
+    s.freeTrackRoutes = FreeTrackRoutes;
     s.resetProjectRouting = ReleaseMasterRoutes;
     s.takeOverChannels = TakeOverTrackChannels;
     s.handBackChannels = HandBackTrackChannels;

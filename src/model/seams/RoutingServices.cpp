@@ -25,6 +25,7 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
     },
     .setTrackPan = [](SampleInfo*, int32_t) { HALMORA_PENDING("LayoutTrackPan"); },
     .releaseTrackChannel = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("FreeTrackRouteTable"); },
+    .freeTrackRoutes = [](SampleInfo*) { HALMORA_PENDING("FreeTrackRouteTable"); },
     .resetProjectRouting = [](ProjektInfo*) { HALMORA_PENDING("ResetProjectRouting"); },
     .takeOverChannels = [](ProjektInfo*) { HALMORA_PENDING("TakeOverTrackChannels"); },
     .handBackChannels = [](ProjektInfo*) { HALMORA_PENDING("HandBackTrackChannels"); },

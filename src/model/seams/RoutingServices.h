@@ -31,6 +31,8 @@ struct RoutingServices
     void (*setTrackPan)(SampleInfo* track, int32_t pan);
     // Frees the track's channel record and its routes (the track is deleted).
     void (*releaseTrackChannel)(ProjektInfo* projekt, SampleInfo* track);
+    // Frees the route table of the track's channel (the mixer's reset); the channel stays.
+    void (*freeTrackRoutes)(SampleInfo* track);
     // Clears the routing of all tracks and of the master (deletion).
     void (*resetProjectRouting)(ProjektInfo* zez);
     // After a load: every track gets its channel from the fields the project file kept, the project its
