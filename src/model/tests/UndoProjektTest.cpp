@@ -69,9 +69,6 @@ protected:
         seams::PlaybackServices playback{};
         playback.firstChannelFlags = UndoTestChannelFlags;
         seams::Install(playback);
-        TrackAccessServices access{};
-        access.firstChannelFlags = UndoTestChannelFlags;
-        previousAccess_ = InstallTrackAccessServices(access);
         ResetUndoMergeMemory();
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
@@ -109,7 +106,6 @@ protected:
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
         InstallHooks(previousHooks_);
-        InstallTrackAccessServices(previousAccess_);
         SetSettingsProgramProfile(nullptr);
         g_undoTestGroupDepth = 0;
         g_undoTestMaster = nullptr;
@@ -179,7 +175,6 @@ protected:
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
     ModelHooks previousHooks_{};
-    TrackAccessServices previousAccess_{};
     ProjektInfo* wave_ = nullptr;
     SampleInfo* source_ = nullptr;
     ProjektInfo* zez_ = nullptr;
