@@ -31,7 +31,6 @@ int64_t NbContentEnd(ProjektInfo*)
     HALMORA_PENDING("GetContentEnd");
     return -1;
 }
-void NbShiftEvents(ProjektInfo*, PlayListEntry*, double) { HALMORA_PENDING("ShiftSequenceEvents"); }
 void NbShiftCurves(ProjektInfo*, int64_t) { HALMORA_PENDING("ShiftCurvesWithObjects"); }
 double NbValueAt(AutomationCurve*, int64_t)
 {
@@ -43,10 +42,47 @@ bool NbInsertPoint(AutomationCurve*, int64_t, double, DWORD)
     HALMORA_PENDING("InsertCurvePoint");
     return false;
 }
+void NbClearPointFlags(ProjektInfo*, DWORD) { HALMORA_PENDING("ClearCurvePointFlags"); }
+PlayListEntry* NbEditorObject()
+{
+    HALMORA_PENDING("GetObjectEditorObject");
+    return nullptr;
+}
 void NbRebuildFade(PlayListEntry*, int32_t) { HALMORA_PENDING("RebuildObjectFadeCurve"); }
+void NbRecomputeCrossfade(ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("RecomputeObjectCrossfade"); }
 void NbChannelSoloed(SampleInfo*, bool) { HALMORA_PENDING("SetMixerChannelSoloed"); }
 void NbMasterControls(ProjektInfo*) { HALMORA_PENDING("UpdateMixerMasterControls"); }
 void NbSoloRouting(ProjektInfo*) { HALMORA_PENDING("RefreshSoloRouting"); }
+int32_t NbSplitSelected(ProjektInfo*, int64_t, int64_t)
+{
+    HALMORA_PENDING("SplitSelectedObjectsAtCursor");
+    return 0;
+}
+void NbDeselectAll(ProjektInfo*) { HALMORA_PENDING("DeselectObjectsInRange"); }
+void NbSelectGroup(ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("SelectObjectWithGroup"); }
+bool NbPlaying()
+{
+    HALMORA_PENDING("IsPlaybackRunning");
+    return false;
+}
+void NbRelocate(ProjektInfo*, int64_t) { HALMORA_PENDING("RelocatePlayback"); }
+void NbRangeDisplay(ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateRangeDisplay"); }
+void NbCenter(ProjektInfo*, int64_t) { HALMORA_PENDING("CenterViewOnPosition"); }
+bool NbDrawModeLocks(ProjektInfo*)
+{
+    HALMORA_PENDING("DrawModeTable");
+    return false;
+}
+int32_t NbColourChoice()
+{
+    HALMORA_PENDING("GetColourChoice");
+    return -1;
+}
+int32_t NbDerived(DWORD)
+{
+    HALMORA_PENDING("DeriveSkinBackgroundColour");
+    return -1;
+}
 void NbRedrawTrack(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PaintTrack"); }
 void NbPaint(ProjektInfo*) { HALMORA_PENDING("PaintArrangement"); }
 void NbRulers(ProjektInfo*) { HALMORA_PENDING("PaintTimeRulers"); }
@@ -64,14 +100,22 @@ const char* NbMacro()
 void NbVideo(ProjektInfo*, int64_t, int64_t) { HALMORA_PENDING("RepositionVideoMonitor"); }
 
 StretchServices DefaultStretch() { return {NbUsesStretchMap, NbMapPosition, NbApplyStretch, NbSetVolume}; }
-EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbShiftEvents}; }
-CurveServices DefaultCurves() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbRebuildFade}; }
+PlaybackServices DefaultPlayback() { return {NbPlaying, NbRelocate}; }
+EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbDeselectAll, NbSelectGroup}; }
+CurveServices DefaultCurves() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags}; }
+ObjectEditorServices DefaultObjectEditor() { return {NbEditorObject, NbRebuildFade, NbRecomputeCrossfade}; }
 MixerServices DefaultMixer() { return {NbChannelSoloed, NbMasterControls, NbSoloRouting}; }
-ViewServices DefaultView() { return {NbRedrawTrack, NbPaint, NbRulers, NbTitle, NbMusical, NbMacro, NbVideo}; }
+ViewServices DefaultView() { return {NbRedrawTrack, NbPaint, NbRulers, NbTitle, NbMusical, NbMacro, NbVideo, NbRangeDisplay, NbCenter,
+            NbDrawModeLocks, NbColourChoice, NbDerived}; }
 
 StretchServices& StretchStorage()
 {
     static StretchServices s = DefaultStretch();
+    return s;
+}
+PlaybackServices& PlaybackStorage()
+{
+    static PlaybackServices s = DefaultPlayback();
     return s;
 }
 EditServices& EditStorage()
@@ -82,6 +126,11 @@ EditServices& EditStorage()
 CurveServices& CurveStorage()
 {
     static CurveServices s = DefaultCurves();
+    return s;
+}
+ObjectEditorServices& ObjectEditorStorage()
+{
+    static ObjectEditorServices s = DefaultObjectEditor();
     return s;
 }
 MixerServices& MixerStorage()
@@ -97,14 +146,20 @@ ViewServices& ViewStorage()
 } // namespace
 
 const StretchServices& Stretch() { return StretchStorage(); }
+const PlaybackServices& Playback() { return PlaybackStorage(); }
 const EditServices& Edit() { return EditStorage(); }
 const CurveServices& Curves() { return CurveStorage(); }
+const ObjectEditorServices& ObjectEditor() { return ObjectEditorStorage(); }
 const MixerServices& Mixer() { return MixerStorage(); }
 const ViewServices& View() { return ViewStorage(); }
 
 StretchServices InstallStretchServices(const StretchServices& services)
 {
     return model::InstallServiceTable(StretchStorage(), services, DefaultStretch());
+}
+PlaybackServices InstallPlaybackServices(const PlaybackServices& services)
+{
+    return model::InstallServiceTable(PlaybackStorage(), services, DefaultPlayback());
 }
 EditServices InstallEditServices(const EditServices& services)
 {
@@ -113,6 +168,10 @@ EditServices InstallEditServices(const EditServices& services)
 CurveServices InstallCurveServices(const CurveServices& services)
 {
     return model::InstallServiceTable(CurveStorage(), services, DefaultCurves());
+}
+ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services)
+{
+    return model::InstallServiceTable(ObjectEditorStorage(), services, DefaultObjectEditor());
 }
 MixerServices InstallMixerServices(const MixerServices& services)
 {

@@ -31,7 +31,7 @@ struct StretchServices
     void (*setObjectVolume)(PlayListEntry* object, double value, DWORD option);
 };
 
-// Edit operations (project length, splits, content end) and the sequence events of a source.
+// Edit operations: project length, splits, content end.
 struct EditServices
 {
     void (*setProjectLength)(ProjektInfo* projekt, int64_t length);
@@ -39,11 +39,22 @@ struct EditServices
     int32_t (*splitObjectsAtPosition)(ProjektInfo* projekt, SampleInfo* track, int64_t position, DWORD options);
     // The end of the last object of the project, or -1.
     int64_t (*contentEnd)(ProjektInfo* projekt);
-    // Adds seconds to the time of every event of a sequence source project.
-    void (*shiftSequenceEvents)(ProjektInfo* source, PlayListEntry* object, double seconds);
+    // Splits the selected objects at the cursor range from .. to; returns the split's result.
+    int32_t (*splitSelectedObjects)(ProjektInfo* projekt, int64_t from, int64_t to);
+    // Deselects every object of the project; selects an object with its group.
+    void (*deselectAll)(ProjektInfo* projekt);
+    void (*selectWithGroup)(ProjektInfo* projekt, PlayListEntry* object);
 };
 
-// Automation curves of tracks and objects.
+// The playback engine's state as the arranger asks for it.
+struct PlaybackServices
+{
+    bool (*isRunning)();
+    // Restarts playback from a new position of the project it plays.
+    void (*relocate)(ProjektInfo* projekt, int64_t position);
+};
+
+// Automation curves of tracks and objects (the curve code).
 struct CurveServices
 {
     // Curve points that belong to moved objects follow them by delta.
@@ -52,8 +63,19 @@ struct CurveServices
     double (*valueAt)(AutomationCurve* curve, int64_t position);
     // Inserts a point; flags are the point flags. Pending: nothing inserted, false.
     bool (*insertPoint)(AutomationCurve* curve, int64_t position, double value, DWORD flags);
+    // Clears a flag of every curve point of the project's tracks and objects.
+    void (*clearPointFlags)(ProjektInfo* projekt, DWORD flags);
+};
+
+// The object editor: fades, crossfades and the object it shows.
+struct ObjectEditorServices
+{
+    // The object the editor shows, or null.
+    PlayListEntry* (*editorObject)();
     // Rebuilds an object's fade curve (kind 17 fade-in, 18 fade-out) from its working length.
     void (*rebuildFadeCurve)(PlayListEntry* object, int32_t kind);
+    // Recomputes the crossfade of an object with its predecessor.
+    void (*recomputeCrossfade)(ProjektInfo* projekt, PlayListEntry* object);
 };
 
 // The mixer's side of solo and mute, and its master strip.
@@ -78,16 +100,29 @@ struct ViewServices
     // The parameter text of the running macro step, or null. Pending: null.
     const char* (*macroParameter)();
     void (*repositionVideo)(ProjektInfo* projekt, int64_t start, int64_t end);
+    // The marked range changed: redraw what changed (mode 4 object range, 5 range entry).
+    void (*updateRangeDisplay)(ProjektInfo* projekt, int32_t mode);
+    void (*centerViewOn)(ProjektInfo* projekt, int64_t position);
+    // The top bit of the project's draw mode locks object editing.
+    bool (*drawModeLocksEditing)(ProjektInfo* projekt);
+    // The colour choice of the main frame (-1 none) and the skin's derived background colour
+    // of a foreground colour (-1 when the skin derives none).
+    int32_t (*colourChoice)();
+    int32_t (*derivedBackground)(DWORD foreground);
 };
 
 const StretchServices& Stretch();
+const PlaybackServices& Playback();
 const EditServices& Edit();
 const CurveServices& Curves();
+const ObjectEditorServices& ObjectEditor();
 const MixerServices& Mixer();
 const ViewServices& View();
 StretchServices InstallStretchServices(const StretchServices& services);
+PlaybackServices InstallPlaybackServices(const PlaybackServices& services);
 EditServices InstallEditServices(const EditServices& services);
 CurveServices InstallCurveServices(const CurveServices& services);
+ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services);
 MixerServices InstallMixerServices(const MixerServices& services);
 ViewServices InstallViewServices(const ViewServices& services);
 } // namespace halmora::arranger

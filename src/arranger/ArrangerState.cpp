@@ -16,8 +16,6 @@ struct ArrangerGlobals
     int32_t altOverride = -1;
     RipplePositions ripple;
     SelectedTrackSpan span;
-    DWORD mouseMode = 0x806;
-    bool leftRight = false;
     bool lasso = false;
 };
 
@@ -59,10 +57,6 @@ void SetAltKeyOverride(int32_t state) { Globals().altOverride = state; }
 RipplePositions& GetRipplePositions() { return Globals().ripple; }
 SelectedTrackSpan& GetSelectedTrackSpan() { return Globals().span; }
 
-DWORD GetMouseModeWord() { return Globals().mouseMode; }
-void SetMouseModeWord(DWORD mode) { Globals().mouseMode = mode; }
-bool IsLeftRightMouseMode() { return Globals().leftRight; }
-void SetLeftRightMouseMode(bool on) { Globals().leftRight = on; }
 bool IsLassoActive() { return Globals().lasso; }
 void SetLassoActive(bool on) { Globals().lasso = on; }
 

@@ -93,16 +93,12 @@ struct SelectedTrackSpan
 };
 SelectedTrackSpan& GetSelectedTrackSpan();
 
-// The program-wide mouse mode word (default 0x806, universal) and the left/right switch.
+// Mouse mode bits of the project's mouse mode (GetProjektFlags, model/projects/ProjektNames.h).
 constexpr DWORD kMouseRanges = 0x1;
 constexpr DWORD kMouseObjects = 0x2;
 constexpr DWORD kMouseCurves = 0x4;
 constexpr DWORD kMouseUniversal = 0x800;
 constexpr DWORD kMouseStretch = 0x2000;
-DWORD GetMouseModeWord();
-void SetMouseModeWord(DWORD mode);
-bool IsLeftRightMouseMode();
-void SetLeftRightMouseMode(bool on);
 
 // Program-wide flags written by other code: a lasso runs.
 bool IsLassoActive();

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-using halmora::arranger::Curves;
+using halmora::arranger::ObjectEditor;
 
 namespace
 {
@@ -76,9 +76,9 @@ void UpdateTrackCrossfades(ProjektInfo*, SampleInfo* track)
         if ((p->ple_Flags & kXfCrossfade) && !(p->ple_Flags & kXfAsymmetric) && q && p->ple_StartZeit < q->ple_EndZeit)
             p->ple_SavedFadeInLen = XfNarrow(std::min<int64_t>(p->ple_SavedFadeInLen, q->ple_EndZeit - p->ple_StartZeit));
         if (p->ple_SavedFadeInLen != oldIn)
-            Curves().rebuildFadeCurve(p, 17);
+            ObjectEditor().rebuildFadeCurve(p, 17);
         if (p->ple_SavedFadeOutLen != oldOut)
-            Curves().rebuildFadeCurve(p, 18);
+            ObjectEditor().rebuildFadeCurve(p, 18);
         m = n;
         n = p;
         p = q;

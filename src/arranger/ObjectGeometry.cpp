@@ -1,6 +1,7 @@
 #include "arranger/ObjectGeometry.h"
 
 #include "arranger/ArrangerNeighbours.h"
+#include "arranger/ObjectDrag.h"
 #include "model/base/EngineLocks.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -358,7 +359,7 @@ int64_t SlipObjectSource(PlayListEntry* o, int64_t d)
     o->ple_FadeOutAnchor -= b;
     RecalcObjectProperty(o, kPropEnd | kPropFadeOutAnchor, kModePlainChanged, nullptr, nullptr);
     const LONG rate = o->ple_SourceProjekt && o->ple_SourceProjekt->pi_SampleRate > 0 ? o->ple_SourceProjekt->pi_SampleRate : 44100;
-    Edit().shiftSequenceEvents(o->ple_SourceProjekt, o, static_cast<double>(-b) / rate);
+    ShiftSequenceEvents(o->ple_SourceProjekt, static_cast<double>(-b) / rate);
     return result;
 }
 

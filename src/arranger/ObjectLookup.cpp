@@ -1,5 +1,6 @@
 #include "arranger/ObjectLookup.h"
 
+#include "arranger/TrackWalk.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
@@ -20,27 +21,8 @@ bool LkPasses(const PlayListEntry* o, int32_t filter)
     return true;
 }
 
-// Walks a project's tracks in order, bounded by the track count.
-template <typename F> void LkForTracks(ProjektInfo* projekt, F f)
-{
-    if (!projekt)
-        return;
-    int32_t index = 0;
-    for (ListNode* n = GetHead(&projekt->pi_Tracks); n && index < projekt->pi_Mode; n = GetSucc(n), ++index)
-        if (!f(static_cast<SampleInfo*>(n), index))
-            return;
-}
-
-// Walks a track's objects in order, bounded by the object count; f returns false to stop.
-template <typename F> void LkForObjects(SampleInfo* track, F f)
-{
-    if (!track)
-        return;
-    int32_t count = 0;
-    for (ListNode* n = GetHead(&track->si_Objects); n && count < track->si_ObjectCount; n = GetSucc(n), ++count)
-        if (!f(static_cast<PlayListEntry*>(n)))
-            return;
-}
+template <typename F> void LkForTracks(ProjektInfo* projekt, F f) { halmora::arranger::ForEachTrack(projekt, f); }
+template <typename F> void LkForObjects(SampleInfo* track, F f) { halmora::arranger::ForEachObject(track, f); }
 } // namespace
 
 SampleInfo* TrackAtIndex(ProjektInfo* projekt, int32_t index)
