@@ -66,6 +66,36 @@ bool NbPlaying()
     return false;
 }
 void NbRelocate(ProjektInfo*, int64_t) { HALMORA_PENDING("RelocatePlayback"); }
+bool NbIsPlayProject(ProjektInfo*)
+{
+    HALMORA_PENDING("GetPlayProjekt");
+    return false;
+}
+int64_t NbPlayPosition(ProjektInfo*)
+{
+    HALMORA_PENDING("GetPlayPosition");
+    return -1;
+}
+int64_t NbRecordPosition()
+{
+    HALMORA_PENDING("GetRecordPosition");
+    return -1;
+}
+double NbSpeedFactor()
+{
+    HALMORA_PENDING("GetTimeStretchSpeedFactor");
+    return 1.0;
+}
+bool NbAskName(ProjektInfo*, int32_t, char*, int32_t)
+{
+    HALMORA_PENDING("CCursorName");
+    return false;
+}
+bool NbAskNumber(ProjektInfo*, int32_t*, char*, int32_t)
+{
+    HALMORA_PENDING("CMarkerNumberName");
+    return false;
+}
 void NbRangeDisplay(ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateRangeDisplay"); }
 void NbCenter(ProjektInfo*, int64_t) { HALMORA_PENDING("CenterViewOnPosition"); }
 bool NbDrawModeLocks(ProjektInfo*)
@@ -100,7 +130,11 @@ const char* NbMacro()
 void NbVideo(ProjektInfo*, int64_t, int64_t) { HALMORA_PENDING("RepositionVideoMonitor"); }
 
 StretchServices DefaultStretch() { return {NbUsesStretchMap, NbMapPosition, NbApplyStretch, NbSetVolume}; }
-PlaybackServices DefaultPlayback() { return {NbPlaying, NbRelocate}; }
+PlaybackServices DefaultPlayback()
+{
+    return {NbPlaying, NbRelocate, NbIsPlayProject, NbPlayPosition, NbRecordPosition, NbSpeedFactor};
+}
+MarkerDialogServices DefaultMarkerDialogs() { return {NbAskName, NbAskNumber}; }
 EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbDeselectAll, NbSelectGroup}; }
 CurveServices DefaultCurves() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags}; }
 ObjectEditorServices DefaultObjectEditor() { return {NbEditorObject, NbRebuildFade, NbRecomputeCrossfade}; }
@@ -116,6 +150,11 @@ StretchServices& StretchStorage()
 PlaybackServices& PlaybackStorage()
 {
     static PlaybackServices s = DefaultPlayback();
+    return s;
+}
+MarkerDialogServices& MarkerDialogStorage()
+{
+    static MarkerDialogServices s = DefaultMarkerDialogs();
     return s;
 }
 EditServices& EditStorage()
@@ -147,6 +186,7 @@ ViewServices& ViewStorage()
 
 const StretchServices& Stretch() { return StretchStorage(); }
 const PlaybackServices& Playback() { return PlaybackStorage(); }
+const MarkerDialogServices& MarkerDialogs() { return MarkerDialogStorage(); }
 const EditServices& Edit() { return EditStorage(); }
 const CurveServices& Curves() { return CurveStorage(); }
 const ObjectEditorServices& ObjectEditor() { return ObjectEditorStorage(); }
@@ -160,6 +200,10 @@ StretchServices InstallStretchServices(const StretchServices& services)
 PlaybackServices InstallPlaybackServices(const PlaybackServices& services)
 {
     return model::InstallServiceTable(PlaybackStorage(), services, DefaultPlayback());
+}
+MarkerDialogServices InstallMarkerDialogServices(const MarkerDialogServices& services)
+{
+    return model::InstallServiceTable(MarkerDialogStorage(), services, DefaultMarkerDialogs());
 }
 EditServices InstallEditServices(const EditServices& services)
 {

@@ -52,6 +52,22 @@ struct PlaybackServices
     bool (*isRunning)();
     // Restarts playback from a new position of the project it plays.
     void (*relocate)(ProjektInfo* projekt, int64_t position);
+    // Whether the project is the one playing, its play position, and the record position of
+    // the active record unit (-1 while nothing records).
+    bool (*isPlayProject)(ProjektInfo* projekt);
+    int64_t (*playPosition)(ProjektInfo* projekt);
+    int64_t (*recordPosition)();
+    // The time-stretch engine's playback speed factor (1.0 when it does not run).
+    double (*speedFactor)();
+};
+
+// The marker dialogs of the disc code.
+struct MarkerDialogServices
+{
+    // Asks for a marker name (title text id, proposal in name); false when cancelled.
+    bool (*askName)(ProjektInfo* projekt, int32_t titleId, char* name, int32_t size);
+    // Asks for a number and a text suffix; false when cancelled.
+    bool (*askNumberAndText)(ProjektInfo* projekt, int32_t* number, char* text, int32_t size);
 };
 
 // Automation curves of tracks and objects (the curve code).
@@ -113,6 +129,7 @@ struct ViewServices
 
 const StretchServices& Stretch();
 const PlaybackServices& Playback();
+const MarkerDialogServices& MarkerDialogs();
 const EditServices& Edit();
 const CurveServices& Curves();
 const ObjectEditorServices& ObjectEditor();
@@ -120,6 +137,7 @@ const MixerServices& Mixer();
 const ViewServices& View();
 StretchServices InstallStretchServices(const StretchServices& services);
 PlaybackServices InstallPlaybackServices(const PlaybackServices& services);
+MarkerDialogServices InstallMarkerDialogServices(const MarkerDialogServices& services);
 EditServices InstallEditServices(const EditServices& services);
 CurveServices InstallCurveServices(const CurveServices& services);
 ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services);
