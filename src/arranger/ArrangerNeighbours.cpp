@@ -48,6 +48,52 @@ PlayListEntry* NbEditorObject()
     HALMORA_PENDING("GetObjectEditorObject");
     return nullptr;
 }
+int32_t NbChannelGroup(ProjektInfo*, SampleInfo* track, int32_t, SampleInfo** out, int32_t max)
+{
+    HALMORA_PENDING("SiIteratorWithChannelGrouping");
+    if (max < 1)
+        return 0;
+    out[0] = track;
+    return 1;
+}
+void NbSwitchChanged(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SetTrackMuteSoloState"); }
+bool NbInGroup(SampleInfo*, SampleInfo*)
+{
+    HALMORA_PENDING("IsTrackInGroupOf");
+    return false;
+}
+void* NbMasterEffect(ProjektInfo*, int32_t, bool, int32_t)
+{
+    HALMORA_PENDING("GetTrackEffect");
+    return nullptr;
+}
+bool NbSectionData(ProjektInfo*, int32_t, int32_t)
+{
+    HALMORA_PENDING("TrackSectionHasData");
+    return false;
+}
+int32_t NbEffectState(void*)
+{
+    HALMORA_PENDING("GetEffectSectionState");
+    return 0;
+}
+void NbSetEffectActive(void*, bool) { HALMORA_PENDING("SetEffectSectionActive"); }
+void NbCopySettings(ProjektInfo*, SampleInfo*, ProjektInfo*, SampleInfo*, DWORD, DWORD)
+{
+    HALMORA_PENDING("CopyTrackSettings");
+}
+void NbMasterControl(ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetMixerMasterControl"); }
+bool NbLeaveEq(ProjektInfo*)
+{
+    HALMORA_PENDING("MixerLeavesUnavailableEq");
+    return true;
+}
+void NbMasterBypass(ProjektInfo*, bool) { HALMORA_PENDING("SetMasterPluginsBypass"); }
+DWORD NbCutOptions()
+{
+    HALMORA_PENDING("GetCutModeOptions");
+    return 0;
+}
 void NbRebuildFade(PlayListEntry*, int32_t) { HALMORA_PENDING("RebuildObjectFadeCurve"); }
 void NbRecomputeCrossfade(ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("RecomputeObjectCrossfade"); }
 void NbChannelSoloed(SampleInfo*, bool) { HALMORA_PENDING("SetMixerChannelSoloed"); }
@@ -96,6 +142,17 @@ bool NbAskNumber(ProjektInfo*, int32_t*, char*, int32_t)
     HALMORA_PENDING("CMarkerNumberName");
     return false;
 }
+bool NbAskTime(ProjektInfo*, const char*, int64_t*)
+{
+    HALMORA_PENDING("CUniTimeInput");
+    return false;
+}
+void NbReopen(ProjektInfo*, int32_t) { HALMORA_PENDING("ReopenSampleFiles"); }
+PlayListEntry* NbPicked(ProjektInfo*)
+{
+    HALMORA_PENDING("GetPickedObject");
+    return nullptr;
+}
 void NbRangeDisplay(ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateRangeDisplay"); }
 void NbCenter(ProjektInfo*, int64_t) { HALMORA_PENDING("CenterViewOnPosition"); }
 bool NbDrawModeLocks(ProjektInfo*)
@@ -113,6 +170,10 @@ int32_t NbDerived(DWORD)
     HALMORA_PENDING("DeriveSkinBackgroundColour");
     return -1;
 }
+void NbBeginGroup(ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("CUndoGroupGuard"); }
+void NbEndGroup(ProjektInfo*, bool) { HALMORA_PENDING("CUndoGroupGuard"); }
+void NbIndicator(ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetGlobalIndicator"); }
+void NbRedrawHead(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTrackHead"); }
 void NbRedrawTrack(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PaintTrack"); }
 void NbPaint(ProjektInfo*) { HALMORA_PENDING("PaintArrangement"); }
 void NbRulers(ProjektInfo*) { HALMORA_PENDING("PaintTimeRulers"); }
@@ -134,13 +195,14 @@ PlaybackServices DefaultPlayback()
 {
     return {NbPlaying, NbRelocate, NbIsPlayProject, NbPlayPosition, NbRecordPosition, NbSpeedFactor};
 }
-MarkerDialogServices DefaultMarkerDialogs() { return {NbAskName, NbAskNumber}; }
-EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbDeselectAll, NbSelectGroup}; }
-CurveServices DefaultCurves() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags}; }
+MarkerDialogServices DefaultMarkerDialogs() { return {NbAskName, NbAskNumber, NbAskTime, NbReopen}; }
+EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbCutOptions, NbDeselectAll, NbSelectGroup}; }
+TrackServices DefaultTracks() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags, NbChannelGroup, NbSwitchChanged,
+            NbMasterEffect, NbSectionData, NbEffectState, NbSetEffectActive, NbCopySettings}; }
 ObjectEditorServices DefaultObjectEditor() { return {NbEditorObject, NbRebuildFade, NbRecomputeCrossfade}; }
-MixerServices DefaultMixer() { return {NbChannelSoloed, NbMasterControls, NbSoloRouting}; }
+MixerServices DefaultMixer() { return {NbInGroup, NbChannelSoloed, NbMasterControls, NbSoloRouting, NbMasterControl, NbLeaveEq, NbMasterBypass}; }
 ViewServices DefaultView() { return {NbRedrawTrack, NbPaint, NbRulers, NbTitle, NbMusical, NbMacro, NbVideo, NbRangeDisplay, NbCenter,
-            NbDrawModeLocks, NbColourChoice, NbDerived}; }
+            NbDrawModeLocks, NbColourChoice, NbDerived, NbBeginGroup, NbEndGroup, NbIndicator, NbPicked, NbRedrawHead}; }
 
 StretchServices& StretchStorage()
 {
@@ -162,9 +224,9 @@ EditServices& EditStorage()
     static EditServices s = DefaultEdit();
     return s;
 }
-CurveServices& CurveStorage()
+TrackServices& TrackStorage()
 {
-    static CurveServices s = DefaultCurves();
+    static TrackServices s = DefaultTracks();
     return s;
 }
 ObjectEditorServices& ObjectEditorStorage()
@@ -188,7 +250,7 @@ const StretchServices& Stretch() { return StretchStorage(); }
 const PlaybackServices& Playback() { return PlaybackStorage(); }
 const MarkerDialogServices& MarkerDialogs() { return MarkerDialogStorage(); }
 const EditServices& Edit() { return EditStorage(); }
-const CurveServices& Curves() { return CurveStorage(); }
+const TrackServices& Tracks() { return TrackStorage(); }
 const ObjectEditorServices& ObjectEditor() { return ObjectEditorStorage(); }
 const MixerServices& Mixer() { return MixerStorage(); }
 const ViewServices& View() { return ViewStorage(); }
@@ -209,9 +271,9 @@ EditServices InstallEditServices(const EditServices& services)
 {
     return model::InstallServiceTable(EditStorage(), services, DefaultEdit());
 }
-CurveServices InstallCurveServices(const CurveServices& services)
+TrackServices InstallTrackServices(const TrackServices& services)
 {
-    return model::InstallServiceTable(CurveStorage(), services, DefaultCurves());
+    return model::InstallServiceTable(TrackStorage(), services, DefaultTracks());
 }
 ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services)
 {

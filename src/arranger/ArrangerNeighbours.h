@@ -41,6 +41,8 @@ struct EditServices
     int64_t (*contentEnd)(ProjektInfo* projekt);
     // Splits the selected objects at the cursor range from .. to; returns the split's result.
     int32_t (*splitSelectedObjects)(ProjektInfo* projekt, int64_t from, int64_t to);
+    // The options of the cut mode (bit 0x800000: copy mixer settings between the parts).
+    DWORD (*cutModeOptions)();
     // Deselects every object of the project; selects an object with its group.
     void (*deselectAll)(ProjektInfo* projekt);
     void (*selectWithGroup)(ProjektInfo* projekt, PlayListEntry* object);
@@ -68,10 +70,15 @@ struct MarkerDialogServices
     bool (*askName)(ProjektInfo* projekt, int32_t titleId, char* name, int32_t size);
     // Asks for a number and a text suffix; false when cancelled.
     bool (*askNumberAndText)(ProjektInfo* projekt, int32_t* number, char* text, int32_t size);
+    // Asks for a time position (title text, position in and out); false when cancelled.
+    bool (*askTime)(ProjektInfo* projekt, const char* title, int64_t* position);
+    // Reopens a source project's sample files in a mode.
+    void (*reopenSampleFiles)(ProjektInfo* projekt, int32_t mode);
 };
 
-// Automation curves of tracks and objects (the curve code).
-struct CurveServices
+// The track code: automation curves of tracks and objects, channel groups of tracks, the
+// track-level part of mute and solo.
+struct TrackServices
 {
     // Curve points that belong to moved objects follow them by delta.
     void (*shiftCurvesWithObjects)(ProjektInfo* projekt, int64_t delta);
@@ -81,6 +88,21 @@ struct CurveServices
     bool (*insertPoint)(AutomationCurve* curve, int64_t position, double value, DWORD flags);
     // Clears a flag of every curve point of the project's tracks and objects.
     void (*clearPointFlags)(ProjektInfo* projekt, DWORD flags);
+    // The tracks of the track's linked channel group (skin id 301 mute, 302 solo), the track
+    // first; returns how many were written. Pending: the track alone.
+    int32_t (*channelGroup)(ProjektInfo* projekt, SampleInfo* track, int32_t skinId, SampleInfo** out, int32_t max);
+    // A track's mute or solo state was written: the mixer strips and surfaces follow.
+    void (*switchChanged)(ProjektInfo* projekt, SampleInfo* track);
+    // The effect of a master chain with an effect id (created when asked), or null; whether a
+    // master section holds data (the section-data test).
+    void* (*masterEffect)(ProjektInfo* projekt, int32_t effectId, bool create, int32_t bus);
+    bool (*masterSectionHasData)(ProjektInfo* projekt, int32_t code, int32_t bus);
+    // The state of an effect: active (with its second state), and switching it.
+    int32_t (*effectState)(void* effect);
+    void (*setEffectActive)(void* effect, bool on);
+    // Copies a track's mixer settings (mask) from a source track.
+    void (*copyTrackSettings)(ProjektInfo* projekt, SampleInfo* target, ProjektInfo* source, SampleInfo* from,
+                              DWORD mask, DWORD options);
 };
 
 // The object editor: fades, crossfades and the object it shows.
@@ -97,11 +119,19 @@ struct ObjectEditorServices
 // The mixer's side of solo and mute, and its master strip.
 struct MixerServices
 {
+    // Whether a track belongs to the group a group-master track leads.
+    bool (*isTrackInGroupOf)(SampleInfo* master, SampleInfo* track);
     // Marks or clears the track's first mixer channel as soloed.
     void (*setChannelSoloed)(SampleInfo* track, bool soloed);
     void (*updateMasterControls)(ProjektInfo* projekt);
     // The output stage's solo routing after the solo state changed.
     void (*refreshSoloRouting)(ProjektInfo* projekt);
+    // A control of the master group shows a section's state; whether the mixer wants an
+    // unavailable equaliser's control left alone.
+    void (*setMasterControl)(ProjektInfo* projekt, int32_t control, bool on);
+    bool (*leaveUnavailableEq)(ProjektInfo* projekt);
+    // Every plug-in of the master's plug-in list gets the bypass value.
+    void (*setMasterPluginsBypass)(ProjektInfo* projekt, bool bypass);
 };
 
 // Views, rulers, toolbars and the video monitor.
@@ -125,13 +155,22 @@ struct ViewServices
     // of a foreground colour (-1 when the skin derives none).
     int32_t (*colourChoice)();
     int32_t (*derivedBackground)(DWORD foreground);
+    // An undo group of the main frame: steps made inside it become one (text, key).
+    void (*beginUndoGroup)(ProjektInfo* projekt, int32_t textId, int32_t key);
+    void (*endUndoGroup)(ProjektInfo* projekt, bool keep);
+    // The global indicators of the draw mode: 5 mute active, 6 solo active.
+    void (*setGlobalIndicator)(ProjektInfo* projekt, int32_t item, bool lit);
+    // The object last picked with the mouse in the arranger, or null.
+    PlayListEntry* (*pickedObject)(ProjektInfo* projekt);
+    // A track's head controls (solo, mute, record, lock) changed.
+    void (*redrawTrackHead)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 const StretchServices& Stretch();
 const PlaybackServices& Playback();
 const MarkerDialogServices& MarkerDialogs();
 const EditServices& Edit();
-const CurveServices& Curves();
+const TrackServices& Tracks();
 const ObjectEditorServices& ObjectEditor();
 const MixerServices& Mixer();
 const ViewServices& View();
@@ -139,7 +178,7 @@ StretchServices InstallStretchServices(const StretchServices& services);
 PlaybackServices InstallPlaybackServices(const PlaybackServices& services);
 MarkerDialogServices InstallMarkerDialogServices(const MarkerDialogServices& services);
 EditServices InstallEditServices(const EditServices& services);
-CurveServices InstallCurveServices(const CurveServices& services);
+TrackServices InstallTrackServices(const TrackServices& services);
 ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services);
 MixerServices InstallMixerServices(const MixerServices& services);
 ViewServices InstallViewServices(const ViewServices& services);

@@ -611,7 +611,7 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
     if (a.object || a.pull)
     {
         if (applied != 0)
-            halmora::arranger::Curves().shiftCurvesWithObjects(p, -applied);
+            halmora::arranger::Tracks().shiftCurvesWithObjects(p, -applied);
         MvShiftMarkersAndFinish(p, ref, applied);
         UpdateTempoMap(p, 288, nullptr);
     }
@@ -668,7 +668,7 @@ int64_t ApplyObjectMoveAspects(ProjektInfo* p, int32_t code, int64_t delta, DWOR
     {
         const int64_t m = a.pull ? -delta : delta;
         if (m != 0)
-            halmora::arranger::Curves().shiftCurvesWithObjects(p, -m);
+            halmora::arranger::Tracks().shiftCurvesWithObjects(p, -m);
         MvShiftMarkersAndFinish(p, ref, m);
     }
     if (result != 0)

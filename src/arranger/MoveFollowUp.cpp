@@ -17,7 +17,7 @@
 #include <limits>
 #include <vector>
 
-using halmora::arranger::Curves;
+using halmora::arranger::Tracks;
 using halmora::arranger::ObjectEditor;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
@@ -52,7 +52,7 @@ int64_t FinishObjectMove(ProjektInfo* projekt, PlayListEntry*, bool linkOnly, in
             });
         });
         MergeMovedObjects(projekt, true);
-        Curves().shiftCurvesWithObjects(projekt, -delta);
+        Tracks().shiftCurvesWithObjects(projekt, -delta);
         ShiftLinkedMarkers(projekt, delta, false, std::numeric_limits<int64_t>::min());
         SortMarkers(projekt);
     }
@@ -76,7 +76,7 @@ int64_t FinishObjectMove(ProjektInfo* projekt, PlayListEntry*, bool linkOnly, in
                     o->ple_Flags &= ~PLE_F_SELECTION_SHOWN;
             });
         });
-        Curves().clearPointFlags(projekt, PLE_F_LINKED);
+        Tracks().clearPointFlags(projekt, PLE_F_LINKED);
         MarkRippleMarkers(projekt, -1, -1, nullptr, 0, 0);
         View().paintTimeRulers(projekt);
     }

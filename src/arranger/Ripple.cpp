@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <limits>
 
-using halmora::arranger::Curves;
+using halmora::arranger::Tracks;
 using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
@@ -674,16 +674,16 @@ void MarkRippleCurvePoints(ProjektInfo*, SampleInfo* track, int64_t linkStart, i
                 linkedToEnd = linkedToEnd || linkEnd >= 0;
             }
         }
-        const double value = Curves().valueAt(&curve, linkStart + 1);
+        const double value = Tracks().valueAt(&curve, linkStart + 1);
         if (!atStart)
-            Curves().insertPoint(&curve, linkStart, value, 0);
+            Tracks().insertPoint(&curve, linkStart, value, 0);
         if (!atNext)
-            Curves().insertPoint(&curve, linkStart + 1, value, kRpPointLinked);
+            Tracks().insertPoint(&curve, linkStart + 1, value, kRpPointLinked);
         if (linkedToEnd)
         {
-            const double endValue = Curves().valueAt(&curve, linkEnd);
-            Curves().insertPoint(&curve, linkEnd, endValue, kRpPointLinked);
-            Curves().insertPoint(&curve, linkEnd + 1, endValue, 0);
+            const double endValue = Tracks().valueAt(&curve, linkEnd);
+            Tracks().insertPoint(&curve, linkEnd, endValue, kRpPointLinked);
+            Tracks().insertPoint(&curve, linkEnd + 1, endValue, 0);
         }
     }
 }

@@ -1,0 +1,357 @@
+#include "arranger/Solo.h"
+
+#include "arranger/ArrangerNeighbours.h"
+#include "arranger/ObjectLookup.h"
+#include "arranger/TrackWalk.h"
+#include "devices/MonitoringMatrix.h"
+#include "model/base/SettingsTable.h"
+#include "model/program/Notifications.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <vector>
+
+using halmora::arranger::ForEachTrack;
+using halmora::arranger::Mixer;
+using halmora::arranger::Tracks;
+using halmora::arranger::View;
+
+namespace
+{
+constexpr DWORD kSoGroupMaster = 0x200000;          // si_TypeFlags
+constexpr DWORD kSoFolderKeeps = 0x2 | 0x40000;     // si_TypeFlags: the folder passes nothing on
+constexpr DWORD kSoBusKind = 0x800;                 // si_TrackKind
+constexpr DWORD kSoCutMode = 0x100000;              // pi_Flags
+constexpr DWORD kSoVolumeMidiCc7 = 0x400000;
+constexpr DWORD kSoVolumeVelocity = 0x2000000;
+constexpr DWORD kSoVolumeAudio = 0x800000;
+constexpr int32_t kSoUndoText = 584;
+constexpr int32_t kSoSkinMute = 301;
+constexpr int32_t kSoSkinSolo = 302;
+constexpr int32_t kSoMaxGroup = 256;
+
+bool SoPassingFolder(const SampleInfo* t)
+{
+    return (t->si_TrackFlags & SIT_FOLDER) && t->si_FolderSpan > 1 && !(t->si_TypeFlags & kSoFolderKeeps);
+}
+
+bool SoIsBus(const SampleInfo* t)
+{
+    return (t->si_TrackFlags2 & kStoredBus) || (t->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS)) ||
+           (t->si_TrackKind & kSoBusKind);
+}
+
+// The bit a solo mode writes.
+DWORD SoSoloBit(int32_t mode)
+{
+    if (mode == -4)
+        return kTrackSoloVariant;
+    if (mode == -2)
+        return kTrackSoloSafe;
+    return kTrackSoloed;
+}
+
+// Writes one track's switch and tells the track code (mixer strips, surfaces).
+void SoWrite(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, bool release)
+{
+    if (on)
+        t->si_TrackFlags |= bit;
+    else
+        t->si_TrackFlags &= ~bit;
+    if (release)
+        t->si_TrackFlags &= ~kTrackMuteRelease;
+    Tracks().switchChanged(p, t);
+}
+
+// The new state of a toggle: a passing folder whose own bit is clear turns on unless every
+// member already carries the bit.
+bool SoResolve(ProjektInfo* p, SampleInfo* t, int32_t index, DWORD bit, int32_t state)
+{
+    if (state != -1)
+        return state > 0;
+    if (!SoPassingFolder(t) || (t->si_TrackFlags & bit))
+        return !(t->si_TrackFlags & bit);
+    bool all = true;
+    ForEachTrack(p, [&](SampleInfo* m, int32_t i) {
+        if (i > index && i < index + t->si_FolderSpan && !(m->si_TrackFlags & bit))
+            all = false;
+    });
+    return !all;
+}
+
+// Group masters and passing folders hand the state to their members, with the others off in
+// the exclusive forms. Returns true when the track was such a leader.
+bool SoLeaders(ProjektInfo* p, SampleInfo* t, int32_t index, DWORD bit, bool on, bool exclusive, bool release)
+{
+    if (t->si_TypeFlags & kSoGroupMaster)
+    {
+        ForEachTrack(p, [&](SampleInfo* m, int32_t) {
+            if (Mixer().isTrackInGroupOf(t, m))
+                SoWrite(p, m, bit, on, release);
+            else if (exclusive)
+                SoWrite(p, m, bit, false, release);
+        });
+        return true;
+    }
+    if (SoPassingFolder(t))
+    {
+        ForEachTrack(p, [&](SampleInfo* m, int32_t i) {
+            if (i >= index && i < index + t->si_FolderSpan)
+                SoWrite(p, m, bit, on, release);
+            else if (exclusive)
+                SoWrite(p, m, bit, false, release);
+        });
+        return true;
+    }
+    return false;
+}
+
+void SoExclusive(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, int32_t skin, bool release)
+{
+    SampleInfo* group[kSoMaxGroup];
+    const int32_t n = Tracks().channelGroup(p, t, skin, group, kSoMaxGroup);
+    ForEachTrack(p, [&](SampleInfo* m, int32_t) {
+        bool member = false;
+        for (int32_t i = 0; i < n && !member; ++i)
+            member = group[i] == m;
+        SoWrite(p, m, bit, member ? on : false, release);
+    });
+}
+
+void SoChannelGroup(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, int32_t skin, bool invertDiffering,
+                    bool release)
+{
+    SampleInfo* group[kSoMaxGroup];
+    const int32_t n = Tracks().channelGroup(p, t, skin, group, kSoMaxGroup);
+    const bool first = n > 0 && (group[0]->si_TrackFlags & bit);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const bool differs = ((group[i]->si_TrackFlags & bit) != 0) != first;
+        SoWrite(p, group[i], bit, invertDiffering && differs ? !on : on, release);
+    }
+}
+
+void SoFinish(ProjektInfo* p)
+{
+    UpdateSoloState(p, false, true);
+    Mixer().updateMasterControls(p);
+    if (p->pi_Changes == 0)
+        View().updateWindowTitle(p);
+    ++p->pi_Changes;
+    View().endUndoGroup(p, true);
+}
+} // namespace
+
+void SetTrackSolo(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t state)
+{
+    if (!p)
+        return;
+    View().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
+    if (trackIndex < 0)
+    {
+        if (mode < 0)
+        {
+            View().endUndoGroup(p, false);
+            return;
+        }
+        if (state == -1)
+            ForEachTrack(p, [&](SampleInfo* t, int32_t) { SoWrite(p, t, kTrackSoloed, false, false); });
+        SoFinish(p);
+        return;
+    }
+    SampleInfo* t = TrackAtIndex(p, trackIndex);
+    if (!t)
+    {
+        View().endUndoGroup(p, false);
+        return;
+    }
+    const DWORD bit = SoSoloBit(mode);
+    const bool on = SoResolve(p, t, trackIndex, bit, state);
+    if (!SoLeaders(p, t, trackIndex, bit, on, mode != 0, false))
+    {
+        if (mode < 1)
+            SoChannelGroup(p, t, bit, on, kSoSkinSolo, mode >= 0, false);
+        else
+            SoExclusive(p, t, bit, on, kSoSkinSolo, false);
+    }
+    SoFinish(p);
+}
+
+void SetTrackMute(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t state)
+{
+    if (!p)
+        return;
+    View().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
+    if (trackIndex < 0)
+    {
+        ForEachTrack(p, [&](SampleInfo* t, int32_t) { SoWrite(p, t, kTrackMuted, false, false); });
+        SoFinish(p);
+        return;
+    }
+    SampleInfo* t = TrackAtIndex(p, trackIndex);
+    if (!t)
+    {
+        View().endUndoGroup(p, false);
+        return;
+    }
+    const bool release = state == -2;
+    const bool on = release ? false : SoResolve(p, t, trackIndex, kTrackMuted, state);
+    if (!SoLeaders(p, t, trackIndex, kTrackMuted, on, mode != 0, release))
+    {
+        if (mode != 0)
+            SoExclusive(p, t, kTrackMuted, on, kSoSkinMute, release);
+        else
+            SoChannelGroup(p, t, kTrackMuted, on, kSoSkinMute, true, release);
+    }
+    SoFinish(p);
+}
+
+int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)
+{
+    if (!p)
+        return 0;
+    int32_t trackSolos = 0, busSolos = 0, muted = 0;
+    DWORD sectionMask = 0;
+    const bool cut = (p->pi_Flags & kSoCutMode) != 0;
+    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
+        const bool soloed = fromStored ? (t->si_TrackFlags2 & kStoredSolo) != 0 : (t->si_TrackFlags & kTrackSoloed) != 0;
+        if (soloed)
+        {
+            (SoIsBus(t) ? busSolos : trackSolos)++;
+            if (cut)
+                sectionMask |= t->si_MarkWord & 0x3;
+            if (fromStored)
+                t->si_TrackFlags |= kTrackSoloed;
+        }
+        else if (fromStored)
+            t->si_TrackFlags &= ~kTrackSoloed;
+        if (fromStored)
+            t->si_TrackFlags = (t->si_TrackFlags & ~kTrackMuted) | ((t->si_TrackFlags2 & kStoredMute) ? kTrackMuted : 0);
+    });
+    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
+        if (t->si_TrackFlags & kTrackMuted)
+            ++muted;
+        else
+        {
+            t->si_TrackFlags &= ~(kTrackMuted | kTrackTransient);
+            Mixer().setChannelSoloed(t, false);
+        }
+        if (t->si_TrackFlags & kTrackSoloed)
+        {
+            t->si_TrackFlags &= ~(kTrackImplicitMute | kTrackTransient);
+            Mixer().setChannelSoloed(t, true);
+        }
+        else
+        {
+            bool shouldMute = SoIsBus(t) ? busSolos > 0 : trackSolos > 0;
+            if (cut && !SoIsBus(t))
+            {
+                if (t->si_MarkWord & 0x1)
+                    shouldMute = (sectionMask & 0x1) && trackSolos > 0;
+                else if (t->si_MarkWord & 0x2)
+                    shouldMute = shouldMute && !(sectionMask & 0x1);
+            }
+            if (shouldMute && !(t->si_TrackFlags & kTrackSoloSafe))
+                t->si_TrackFlags |= kTrackImplicitMute;
+            else
+                t->si_TrackFlags &= ~kTrackImplicitMute;
+        }
+        View().redrawTrackHead(p, t);
+    });
+    if (trackSolos > 0)
+        Mixer().refreshSoloRouting(p);
+    halmora::UpdateMonitoringMatrixGains(p, true);
+    if (p->pi_Kind == PI_KIND_ZEZ && !(p->pi_Flags & PI_F_WAVE_VIEW))
+    {
+        View().setGlobalIndicator(p, 6, trackSolos + busSolos >= 1);
+        View().setGlobalIndicator(p, 5, muted >= 1);
+    }
+    if (redraw)
+        View().paintArrangement(p);
+    return trackSolos + busSolos;
+}
+
+void UpdateGlobalSoloMuteIndicators(ProjektInfo* p)
+{
+    int32_t solos = 0, mutes = 0;
+    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
+        solos += (t->si_TrackFlags & kTrackSoloed) ? 1 : 0;
+        mutes += (t->si_TrackFlags & kTrackMuted) ? 1 : 0;
+    });
+    View().setGlobalIndicator(p, 6, solos > 0);
+    View().setGlobalIndicator(p, 5, mutes > 0);
+}
+
+int32_t GetVolumeFaderMode(const SampleInfo* t)
+{
+    if (!t)
+        return 2;
+    if (t->si_TrackFlags & kSoVolumeMidiCc7)
+        return 3;
+    if (t->si_TrackFlags & kSoVolumeVelocity)
+        return 1;
+    if (t->si_TrackFlags & kSoVolumeAudio)
+        return 0;
+    return 2;
+}
+
+void SetTrackVolumeMode(ProjektInfo*, SampleInfo* t, int32_t mode)
+{
+    if (!t)
+        return;
+    if (mode == -1)
+    {
+        const bool midi = (t->si_Flags & SI_MIDI) && !(t->si_Flags & SI_INSTRUMENT);
+        if (!midi)
+            mode = 0;
+        else
+        {
+            const int32_t fallback = halmora::model::ReadSettingsInt("", "Special", "MidiTrackDefaultVolumeMode", 0);
+            if (fallback == 0)
+                mode = 3;
+            else if (fallback == 1)
+                mode = 1;
+            else
+                return;
+        }
+    }
+    const DWORD all = kSoVolumeMidiCc7 | kSoVolumeVelocity | kSoVolumeAudio;
+    static const DWORD kBits[4] = {kSoVolumeAudio, kSoVolumeVelocity, 0, kSoVolumeMidiCc7};
+    if (mode < 0 || mode > 3)
+        return;
+    t->si_TrackFlags = (t->si_TrackFlags & ~all) | kBits[mode];
+}
+
+void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
+{
+    if (!p)
+        return;
+    View().beginUndoGroup(p, kSoUndoText, 1);
+    int32_t index = -1;
+    ForEachTrack(p, [&](SampleInfo* s, int32_t i) {
+        if (s == t)
+            index = i;
+    });
+    const bool on = mode == 1 || mode == -2 || (t && !(t->si_TrackFlags & SIT_LOCKED));
+    ForEachTrack(p, [&](SampleInfo* s, int32_t i) {
+        bool target;
+        if (mode == 1)
+            target = true;
+        else if (mode == -2)
+            target = s != t;
+        else
+            target = s == t || (t && SoPassingFolder(t) && i > index && i < index + t->si_FolderSpan) ||
+                     (t && (t->si_TypeFlags & kSoGroupMaster) && Mixer().isTrackInGroupOf(t, s));
+        if (!target)
+            return;
+        if (on)
+            s->si_TrackFlags |= SIT_LOCKED;
+        else
+            s->si_TrackFlags &= ~SIT_LOCKED;
+        View().redrawTrackHead(p, s);
+        NotifyTrackChanged(p, s, 49, 0);
+    });
+    if (p->pi_Flags & PI_F_XFADE_EDITOR)
+        View().paintArrangement(p);
+    View().endUndoGroup(p, true);
+}
