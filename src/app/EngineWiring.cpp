@@ -1,5 +1,6 @@
 #include "app/EngineWiring.h"
 
+#include "arranger/ArrangerInstall.h"
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include "dsp/DspFFT.h"
@@ -96,5 +97,8 @@ void InstallEngineServices()
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
+
+    // The arranger's object moves for the tempo code, and its finishing of a loaded project.
+    halmora::arranger::InstallArrangerServices();
 }
 } // namespace halmora::app
