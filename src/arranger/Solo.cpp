@@ -8,6 +8,7 @@
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "playback/MixerChannel.h"
 
 #include <vector>
 
@@ -33,6 +34,12 @@ constexpr int32_t kSoMaxGroup = 256;
 bool SoPassingFolder(const SampleInfo* t)
 {
     return (t->si_TrackFlags & SIT_FOLDER) && t->si_FolderSpan > 1 && !(t->si_TypeFlags & kSoFolderKeeps);
+}
+
+// The master's stand-in in the track list carries every track's signal: a solo never mutes it.
+bool SoIsMasterTrack(const SampleInfo* t)
+{
+    return t->si_MixerChannel && (t->si_MixerChannel->mc_Flags & halmora::MC_F_MASTER_TRACK);
 }
 
 bool SoIsBus(const SampleInfo* t)
@@ -251,7 +258,7 @@ int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)
                 else if (t->si_MarkWord & 0x2)
                     shouldMute = shouldMute && !(sectionMask & 0x1);
             }
-            if (shouldMute && !(t->si_TrackFlags & kTrackSoloSafe))
+            if (shouldMute && !(t->si_TrackFlags & kTrackSoloSafe) && !SoIsMasterTrack(t))
                 t->si_TrackFlags |= kTrackImplicitMute;
             else
                 t->si_TrackFlags &= ~kTrackImplicitMute;
