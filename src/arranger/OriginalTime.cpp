@@ -44,6 +44,9 @@ MarkerListEntry* OtCdTrack(ProjektInfo* source, int64_t position)
     return nullptr;
 }
 
+// Moves an object to an explicit start (a start before 0 cuts the part before it off).
+int32_t OtMoveTo(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, int64_t start);
+
 int32_t OtCdTrackCount(ProjektInfo* source)
 {
     int32_t count = 0;
@@ -129,6 +132,13 @@ int32_t MoveObjectToPosition(ProjektInfo* p, SampleInfo* track, PlayListEntry* o
         if (start == -1)
             return 0;
     }
+    return OtMoveTo(p, track, o, start);
+}
+
+namespace
+{
+int32_t OtMoveTo(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, int64_t start)
+{
     const int64_t length = o->ple_EndZeit - o->ple_StartZeit;
     bool cut = false;
     if (start < 0)
@@ -166,6 +176,7 @@ int32_t MoveObjectToPosition(ProjektInfo* p, SampleInfo* track, PlayListEntry* o
     InsertObjectSorted(o, track);
     return 1;
 }
+} // namespace
 
 void MoveObjectsToOriginalPosition(ProjektInfo* p)
 {
@@ -189,8 +200,10 @@ void MoveObjectsToOriginalPosition(ProjektInfo* p)
                     if (o != picked && o->ple_GroupNumber == group && (o->ple_Flags & kOtSelected))
                         members.push_back(o);
                 });
+                // An explicit target: a member driven before 0 is cut there, where the public
+                // call would read a negative start as "the original position".
                 for (PlayListEntry* o : members)
-                    MoveObjectToPosition(p, t, o, o->ple_StartZeit + delta);
+                    OtMoveTo(p, t, o, o->ple_StartZeit + delta);
             });
         }
     }
