@@ -11,6 +11,7 @@
 #include "arranger/ObjectServices.h"
 #include "arranger/Ripple.h"
 #include "arranger/TrackWalk.h"
+#include "model/base/EngineLocks.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
@@ -359,50 +361,145 @@ int32_t PrepareMoveSelection(ProjektInfo* p)
     return count;
 }
 
-int64_t LimitObjectMoveDelta(ProjektInfo* p, int64_t delta, int32_t command, bool anchorHeld)
+namespace
+{
+// An object some aspect of the running move may change, with its track.
+struct MoveTarget
+{
+    SampleInfo* track;
+    PlayListEntry* object;
+};
+
+// A changed object taken out of its list, with the object that stood before it then: objects
+// are taken in list order, so that one always stays in the list and is where the search for
+// the object's new place starts.
+struct MovedObject
+{
+    SampleInfo* track;
+    PlayListEntry* object;
+    ListNode* before;
+};
+
+std::vector<MoveTarget>& MvTargets()
+{
+    static std::vector<MoveTarget> targets;
+    return targets;
+}
+
+std::vector<MovedObject>& MvMoved()
+{
+    static std::vector<MovedObject> moved;
+    return moved;
+}
+
+// Whether any aspect's predicate may take the object (the passes below test each in full).
+bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const MoveAspects& a)
+{
+    if (a.object && IsObjectMoveTarget(p, o, command))
+        return true;
+    if (a.start && IsObjectStartTarget(p, o, command))
+        return true;
+    if (a.end && IsObjectEndTarget(p, o, command))
+        return true;
+    if ((a.fadeIn || a.fadeOut || a.volume) && MvSelected(o))
+        return true;
+    if (a.content && IsContentMoveTarget(p, o, command))
+        return true;
+    if (a.pull && (MvRight(o) || IsObjectMoveTarget(p, o, 40)))
+        return true;
+    return (a.fadeInAnchor && MvRight(o)) || (a.fadeOutAnchor && MvLeft(o));
+}
+
+// One walk over the project collects the objects the move may change: the limit and the apply
+// passes then touch only those, and the cost of a move grows with the objects it moves.
+const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
+{
+    const MoveAspects& a = GetMoveAspects();
+    std::vector<MoveTarget>& targets = MvTargets();
+    targets.clear();
+    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
+        ForEachObject(t, [&](PlayListEntry* o) {
+            if (MvAnyTarget(p, o, command, a))
+                targets.push_back({t, o});
+        });
+    });
+    return targets;
+}
+
+int64_t MvLimit(ProjektInfo* p, const std::vector<MoveTarget>& targets, int64_t delta, int32_t command, bool anchorHeld)
 {
     const MoveAspects& a = GetMoveAspects();
     const bool neighbours = MvNeighbourMode(p);
     const DWORD anchorMode = anchorHeld ? kAnchorHeld : 0;
-    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
-        ForEachObject(t, [&](PlayListEntry* o) {
-            if (a.object && IsObjectMoveTarget(p, o, command))
+    for (const MoveTarget& target : targets)
+    {
+        PlayListEntry* o = target.object;
+        if (a.object && IsObjectMoveTarget(p, o, command))
+        {
+            if (IsObjectMoveRefused(o))
+                delta = 0;
+            else if ((target.track->si_TrackFlags & kTrackLocked) && (GetObjectLockDefinitions() & kLockNoMove))
             {
-                if (IsObjectMoveRefused(o))
-                    delta = 0;
-                else if ((t->si_TrackFlags & kTrackLocked) && (GetObjectLockDefinitions() & kLockNoMove))
-                {
-                    ++GetMoveCounters().refusals;
-                    delta = 0;
-                }
-                else
-                    delta = LimitObjectMoveOne(o, delta, delta < 0 && neighbours ? 3 : 0);
+                ++GetMoveCounters().refusals;
+                delta = 0;
             }
-            if (a.start && IsObjectStartTarget(p, o, command))
-                delta = LimitStartChange(o, delta, neighbours);
-            if (a.end && IsObjectEndTarget(p, o, command))
-            {
-                delta = LimitEndChange(o, delta, false);
-                if (a.end == 32 && MvRight(o))
-                    delta = LimitStartChange(o, delta, true);
-            }
-            if (a.fadeOut && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvLeft(o))
-                delta = LimitFadeOutChange(o, delta, anchorMode, 0);
-            if (a.fadeIn && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvRight(o))
-                delta = LimitFadeInChange(o, delta, anchorMode, neighbours ? 1 : 0);
-            if (a.content && IsContentMoveTarget(p, o, command))
-                delta = LimitContentSlip(o, delta);
-            if (a.pull && MvRight(o))
-                delta = LimitContentPull(o, delta);
-            if (a.fadeInAnchor && MvRight(o))
-                delta = LimitFadeInAnchorMove(o, delta, IsCrossfadeEditorProject(p));
-            if (a.fadeOutAnchor && MvLeft(o))
-                delta = LimitFadeOutAnchorMove(o, delta);
-            return delta != 0;
-        });
-        return delta != 0;
-    });
+            else
+                delta = LimitObjectMoveOne(o, delta, delta < 0 && neighbours ? 3 : 0);
+        }
+        if (a.start && IsObjectStartTarget(p, o, command))
+            delta = LimitStartChange(o, delta, neighbours);
+        if (a.end && IsObjectEndTarget(p, o, command))
+        {
+            delta = LimitEndChange(o, delta, false);
+            if (a.end == 32 && MvRight(o))
+                delta = LimitStartChange(o, delta, true);
+        }
+        if (a.fadeOut && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvLeft(o))
+            delta = LimitFadeOutChange(o, delta, anchorMode, 0);
+        if (a.fadeIn && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvRight(o))
+            delta = LimitFadeInChange(o, delta, anchorMode, neighbours ? 1 : 0);
+        if (a.content && IsContentMoveTarget(p, o, command))
+            delta = LimitContentSlip(o, delta);
+        if (a.pull && MvRight(o))
+            delta = LimitContentPull(o, delta);
+        if (a.fadeInAnchor && MvRight(o))
+            delta = LimitFadeInAnchorMove(o, delta, IsCrossfadeEditorProject(p));
+        if (a.fadeOutAnchor && MvLeft(o))
+            delta = LimitFadeOutAnchorMove(o, delta);
+        if (delta == 0)
+            break;
+    }
     return delta;
+}
+
+// Puts the moved objects back in start order, each searched from the object that stood before
+// it, under the list-access lock.
+void MvMergeMoved()
+{
+    for (const MovedObject& m : MvMoved())
+    {
+        SampleInfo* t = m.track;
+        PlayListEntry* o = m.object;
+        ListNode* after = m.before;
+        while (after && static_cast<PlayListEntry*>(after)->ple_StartZeit > o->ple_StartZeit)
+            after = GetPred(after);
+        ListNode* next = after ? GetSucc(after) : GetHead(&t->si_Objects);
+        while (next && static_cast<PlayListEntry*>(next)->ple_StartZeit <= o->ple_StartZeit)
+        {
+            after = next;
+            next = GetSucc(next);
+        }
+        LockListAccess lock(true, 0);
+        Remove_NoProtection(o, &t->si_MovedCount, -2);
+        InsertNodeAfterLocked(&t->si_Objects, o, after, &t->si_ObjectCount, -2);
+    }
+    MvMoved().clear();
+}
+} // namespace
+
+int64_t LimitObjectMoveDelta(ProjektInfo* p, int64_t delta, int32_t command, bool anchorHeld)
+{
+    return MvLimit(p, MvCollect(p, command), delta, command, anchorHeld);
 }
 
 int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t command, bool anchorHeld, bool skipLimit)
@@ -412,8 +509,13 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
     const MoveAspects& a = GetMoveAspects();
     if ((GetObjectEditMode(p) & kEditModeLockAudio) && (a.object || a.content || a.pull))
         delta = 0;
+    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
+        if (t->si_MovedCount > 0)
+            MergeMovedObjectsOfTrack(p, t);
+    });
+    const std::vector<MoveTarget>& targets = MvCollect(p, command);
     if (!skipLimit)
-        delta = LimitObjectMoveDelta(p, delta, command, anchorHeld);
+        delta = MvLimit(p, targets, delta, command, anchorHeld);
     const DWORD anchorMode = anchorHeld ? kAnchorHeld : 0;
     const bool unlinkedMultitrack = p->pi_Kind == PI_KIND_ZEZ && !IsLinkedMultitrack(p);
     const bool xfade = IsCrossfadeEditorProject(p);
@@ -421,94 +523,97 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
         if (unlinkedMultitrack)
             ShowObjectRangeInSource(o->ple_SourceProjekt, o);
     };
-    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
-        if (t->si_MovedCount > 0)
-            MergeMovedObjectsOfTrack(p, t);
+    std::vector<MovedObject>& moved = MvMoved();
+    moved.clear();
+    for (const MoveTarget& target : targets)
+    {
+        SampleInfo* t = target.track;
+        PlayListEntry* o = target.object;
         if (xfade && (t->si_TrackFlags & kTrackLocked) && (GetObjectLockDefinitions() & kLockNoCrossfadeEdit))
-            return;
-        ForEachObject(t, [&](PlayListEntry* o) {
-            bool changed = false;
-            if (a.start && IsObjectStartTarget(p, o, command))
-            {
+            continue;
+        bool changed = false;
+        if (a.start && IsObjectStartTarget(p, o, command))
+        {
+            SlipObjectSource(o, delta);
+            ShiftOriginalTimePosition(o, delta);
+            showRange(o);
+            changed = true;
+        }
+        if (a.end && IsObjectEndTarget(p, o, command))
+        {
+            ChangeObjectEnd(o, delta, 0, nullptr, p);
+            showRange(o);
+            if (a.end == 32 && MvRight(o))
                 SlipObjectSource(o, delta);
-                ShiftOriginalTimePosition(o, delta);
+            changed = true;
+        }
+        if (a.fadeOut && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvLeft(o))
+        {
+            ChangeObjectFadeOut(o, delta, anchorMode, true);
+            if (!MvRight(o))
                 showRange(o);
+            changed = true;
+        }
+        if (a.fadeIn && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvRight(o))
+        {
+            ChangeObjectFadeIn(o, delta, anchorMode, true);
+            changed = true;
+        }
+        if (a.volume && MvSelected(o) && !MvLockedFor(o, kLockNoVolume) && MvVolumeSide(o, command))
+        {
+            // Single precision, as the level of the object is stored: a result within 11 of
+            // unity is unity, so up and down steps come back to 0 dB.
+            LONG volume = static_cast<LONG>(static_cast<float>(o->ple_Volume) * static_cast<float>(factor));
+            if (std::abs(volume - 65535) <= 11)
+                volume = 65535;
+            o->ple_Volume = volume;
+            if (TrackCurves* block = RippleTrackBlock(t))
+                ++block->tc_ChangeMarks[0];
+        }
+        if (a.object && IsObjectMoveTarget(p, o, command))
+        {
+            ShiftObject(o, delta, 1, p);
+            changed = true;
+        }
+        if (a.content && IsContentMoveTarget(p, o, command) && delta != 0)
+        {
+            SlipObjectContent(o, delta);
+            showRange(o);
+            if (TrackCurves* block = RippleTrackBlock(t))
+                ++block->tc_ChangeMarks[0];
+        }
+        if (a.pull)
+        {
+            if (MvRight(o))
+            {
+                PullObjectContent(o, delta);
                 changed = true;
             }
-            if (a.end && IsObjectEndTarget(p, o, command))
+            else if (IsObjectMoveTarget(p, o, 40))
             {
-                ChangeObjectEnd(o, delta, 0, nullptr, p);
-                showRange(o);
-                if (a.end == 32 && MvRight(o))
-                    SlipObjectSource(o, delta);
+                ShiftObject(o, -delta, 1, p);
                 changed = true;
             }
-            if (a.fadeOut && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvLeft(o))
-            {
-                ChangeObjectFadeOut(o, delta, anchorMode, true);
-                if (!MvRight(o))
-                    showRange(o);
-                changed = true;
-            }
-            if (a.fadeIn && MvSelected(o) && !MvLockedFor(o, kLockNoFades) && MvRight(o))
-            {
-                ChangeObjectFadeIn(o, delta, anchorMode, true);
-                changed = true;
-            }
-            if (a.volume && MvSelected(o) && !MvLockedFor(o, kLockNoVolume) && MvVolumeSide(o, command))
-            {
-                // Single precision, as the level of the object is stored: a result within 11
-                // of unity is unity, so up and down steps come back to 0 dB.
-                LONG volume = static_cast<LONG>(static_cast<float>(o->ple_Volume) * static_cast<float>(factor));
-                if (std::abs(volume - 65535) <= 11)
-                    volume = 65535;
-                o->ple_Volume = volume;
-                if (TrackCurves* block = RippleTrackBlock(t))
-                    ++block->tc_ChangeMarks[0];
-            }
-            if (a.object && IsObjectMoveTarget(p, o, command))
-            {
-                ShiftObject(o, delta, 1, p);
-                changed = true;
-            }
-            if (a.content && IsContentMoveTarget(p, o, command) && delta != 0)
-            {
-                SlipObjectContent(o, delta);
-                showRange(o);
-                if (TrackCurves* block = RippleTrackBlock(t))
-                    ++block->tc_ChangeMarks[0];
-            }
-            if (a.pull)
-            {
-                if (MvRight(o))
-                {
-                    PullObjectContent(o, delta);
-                    changed = true;
-                }
-                else if (IsObjectMoveTarget(p, o, 40))
-                {
-                    ShiftObject(o, -delta, 1, p);
-                    changed = true;
-                }
-            }
-            if (a.fadeInAnchor && MvRight(o))
-            {
-                MoveObjectStartKeepAnchor(o, delta, factor);
-                changed = true;
-            }
-            if (a.fadeOutAnchor && MvLeft(o))
-            {
-                MoveObjectEndKeepAnchor(o, delta, factor);
-                changed = true;
-            }
-            if (changed)
-            {
-                MoveObjectToMovedList(t, o);
-                if (TrackCurves* block = RippleTrackBlock(t))
-                    ++block->tc_ChangeMarks[0];
-            }
-        });
-    });
+        }
+        if (a.fadeInAnchor && MvRight(o))
+        {
+            MoveObjectStartKeepAnchor(o, delta, factor);
+            changed = true;
+        }
+        if (a.fadeOutAnchor && MvLeft(o))
+        {
+            MoveObjectEndKeepAnchor(o, delta, factor);
+            changed = true;
+        }
+        if (changed)
+        {
+            moved.push_back({t, o, GetPred(o)});
+            MoveObjectToMovedList(t, o);
+            if (TrackCurves* block = RippleTrackBlock(t))
+                ++block->tc_ChangeMarks[0];
+        }
+    }
+    MvMergeMoved();
     MergeMovedObjects(p, true);
     if (a.start || a.fadeIn)
         UpdateCrossfadesAfterMove(p, 0, nullptr, command);
