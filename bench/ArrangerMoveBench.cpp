@@ -8,6 +8,7 @@
 #include "arranger/ObjectGeometry.h"
 #include "arranger/ObjectLookup.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/SettingsTable.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
@@ -16,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace
@@ -95,6 +98,32 @@ void BM_MoveSelectedByOneGridStep(benchmark::State& state)
     Select(b, 1);
 }
 BENCHMARK(BM_MoveSelectedByOneGridStep)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole "Move Object(s) Right" command (handle sides, position snapshot with the crossfade
+// pass of every track, ripple marks, limit, apply, merge, follow-up) without its undo step:
+// the program profile of the run switches undo off.
+void BM_MoveCommandWithoutUndo(benchmark::State& state)
+{
+    BenchProject& b = Project();
+    static const std::string profile = [] {
+        const std::string path = std::filesystem::temp_directory_path() / "halmora-bench-arranger.ini";
+        halmora::model::SetSettingsProgramProfile(path.c_str());
+        halmora::model::WriteSettingsInt("", "Factors", "UndoFlags", 0);
+        return path;
+    }();
+    Select(b, state.range(0));
+    SetObjectEditModeSetting(kEditModeNormal);
+    const int64_t step = GridStepForUnit(b.projekt, 0, nullptr, 6);
+    int64_t sign = 1;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(ExecuteObjectMoveCommand(b.projekt, sign > 0 ? 33913 : 33912, step, nullptr));
+        sign = -sign;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    Select(b, 1);
+}
+BENCHMARK(BM_MoveCommandWithoutUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
