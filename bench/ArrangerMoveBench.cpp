@@ -7,6 +7,7 @@
 #include "arranger/MoveCommands.h"
 #include "arranger/ObjectGeometry.h"
 #include "arranger/ObjectLookup.h"
+#include "arranger/tests/ArrangerStore.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/PlayListEntry.h"
@@ -37,13 +38,7 @@ struct BenchProject
 BenchProject& Project()
 {
     static BenchProject bench = [] {
-        static auto* store = new ProjectStore{};
-        halmora::model::InitStorePools(&store->sb_Pools);
-        halmora::model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        g_ProjectStore = store;
+        arrtest::MakeProjectStore();
         BenchProject b;
         b.projekt = NewZezProjektWithTracks(kSpacing * (kObjectsPerTrack + 1), 44100, kTracks, 0, nullptr);
         for (int32_t t = 0; t < kTracks; ++t)

@@ -236,32 +236,30 @@ PlayListEntry* FindObjectBySourceProject(ProjektInfo* source)
     return found;
 }
 
-BlockEntry* FindBlockAtPosition(SampleInfo* sample, int64_t position)
+namespace
+{
+template <typename F> BlockEntry* LkFindBlock(SampleInfo* sample, F match)
 {
     if (!sample)
         return nullptr;
     int32_t count = 0;
     for (ListNode* n = GetHead(&sample->si_BlockList); n && count < sample->si_Blocks; n = GetSucc(n), ++count)
-    {
-        auto* b = static_cast<BlockEntry*>(n);
-        if (b->be_Start <= position && position < b->be_End)
-            return b;
-    }
+        if (match(static_cast<BlockEntry*>(n)))
+            return static_cast<BlockEntry*>(n);
     return nullptr;
+}
+} // namespace
+
+BlockEntry* FindBlockAtPosition(SampleInfo* sample, int64_t position)
+{
+    return LkFindBlock(sample, [&](const BlockEntry* b) { return b->be_Start <= position && position < b->be_End; });
 }
 
 BlockEntry* FindBlockInRange(SampleInfo* sample, int64_t position, int64_t to)
 {
-    if (!sample)
-        return nullptr;
-    int32_t count = 0;
-    for (ListNode* n = GetHead(&sample->si_BlockList); n && count < sample->si_Blocks; n = GetSucc(n), ++count)
-    {
-        auto* b = static_cast<BlockEntry*>(n);
-        if ((b->be_Start <= position && position < b->be_End) || (b->be_Start >= position && b->be_Start < to))
-            return b;
-    }
-    return nullptr;
+    return LkFindBlock(sample, [&](const BlockEntry* b) {
+        return (b->be_Start <= position && position < b->be_End) || (b->be_Start >= position && b->be_Start < to);
+    });
 }
 
 void InsertObjectSorted(PlayListEntry* object, SampleInfo* track)

@@ -138,6 +138,15 @@ void SoChannelGroup(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, int32_t s
     }
 }
 
+// The track a switch acts on; without one the switch's undo group is dropped.
+SampleInfo* SoOpenTrack(ProjektInfo* p, int32_t index)
+{
+    SampleInfo* t = TrackAtIndex(p, index);
+    if (!t)
+        View().endUndoGroup(p, false);
+    return t;
+}
+
 void SoFinish(ProjektInfo* p)
 {
     UpdateSoloState(p, false, true);
@@ -166,12 +175,9 @@ void SetTrackSolo(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
         SoFinish(p);
         return;
     }
-    SampleInfo* t = TrackAtIndex(p, trackIndex);
+    SampleInfo* t = SoOpenTrack(p, trackIndex);
     if (!t)
-    {
-        View().endUndoGroup(p, false);
         return;
-    }
     const DWORD bit = SoSoloBit(mode);
     const bool on = SoResolve(p, t, trackIndex, bit, state);
     if (!SoLeaders(p, t, trackIndex, bit, on, mode != 0, false))
@@ -195,12 +201,9 @@ void SetTrackMute(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
         SoFinish(p);
         return;
     }
-    SampleInfo* t = TrackAtIndex(p, trackIndex);
+    SampleInfo* t = SoOpenTrack(p, trackIndex);
     if (!t)
-    {
-        View().endUndoGroup(p, false);
         return;
-    }
     const bool release = state == -2;
     const bool on = release ? false : SoResolve(p, t, trackIndex, kTrackMuted, state);
     if (!SoLeaders(p, t, trackIndex, kTrackMuted, on, mode != 0, release))

@@ -143,6 +143,24 @@ double UnitFadeGain(int64_t p, int64_t end)
     return 1.0;
 }
 
+// Compares a render with a sum made here, frame by frame and side by side (within 1e-6); the
+// first ten differences are reported.
+template <typename Want> void ExpectRenderIsSum(const std::vector<float>& out, int64_t end, Want want)
+{
+    int32_t mismatches = 0;
+    for (int64_t p = 0; p < end && mismatches < 10; ++p)
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            const double expected = want(p, c);
+            const float got = out[static_cast<size_t>(2 * p + c)];
+            if (std::fabs(got - expected) > 1e-6)
+            {
+                ++mismatches;
+                ADD_FAILURE() << "frame " << p << " side " << c << ": " << got << ", the sum " << expected;
+            }
+        }
+}
+
 struct Expected
 {
     std::vector<std::vector<double>> tracks; // per track, interleaved, before the unit
@@ -373,18 +391,8 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
 
     const Expected e = Sum(plans);
     const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
-    int32_t mismatches = 0;
-    for (int64_t p = 0; p < end && mismatches < 10; ++p)
-        for (int32_t c = 0; c < 2; ++c)
-        {
-            const double want = e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end);
-            const float got = render.out[static_cast<size_t>(2 * p + c)];
-            if (std::fabs(got - want) > 1e-6)
-            {
-                ++mismatches;
-                ADD_FAILURE() << "frame " << p << " side " << c << ": " << got << ", the sum " << want;
-            }
-        }
+    ExpectRenderIsSum(render.out, end,
+                      [&](int64_t p, int32_t c) { return e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end); });
     EXPECT_EQ(render.out[1], 0.0f) << "the start fade begins at silence";
     EXPECT_NE(render.out[2 * (end - 1)], 0.0f) << "the stop fade ends one step above it";
     EXPECT_LT(std::fabs(render.out[2 * (end - 1)]), 0.005f);
@@ -523,31 +531,22 @@ TEST_P(ProjectRenderPath, ArrangedCrossfadesRenderByTheirWorkingLengths)
     const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
     ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * end));
     const SourceData& source = sources_[kTrack];
-    int32_t mismatches = 0;
-    for (int64_t p = 0; p < end && mismatches < 10; ++p)
-        for (int32_t c = 0; c < 2; ++c)
+    ExpectRenderIsSum(render.out, end, [&](int64_t p, int32_t c) {
+        double want = 0.0;
+        for (const PlayListEntry* o : objs)
         {
-            double want = 0.0;
-            for (const PlayListEntry* o : objs)
-            {
-                if (p < o->ple_StartZeit || p >= o->ple_SavedEnd)
-                    continue;
-                const int64_t f = p - o->ple_StartZeit;
-                double g = 1.0;
-                if (f < o->ple_SavedFadeInLen)
-                    g = static_cast<double>(f) / o->ple_SavedFadeInLen;
-                else if (p >= o->ple_SavedEnd - o->ple_SavedFadeOutLen)
-                    g = static_cast<double>(o->ple_SavedEnd - p) / o->ple_SavedFadeOutLen;
-                want += source.At(o->ple_SourceStart + f, c) * g;
-            }
-            want *= UnitFadeGain(p, end);
-            const float got = render.out[static_cast<size_t>(2 * p + c)];
-            if (std::fabs(got - want) > 1e-6)
-            {
-                ++mismatches;
-                ADD_FAILURE() << "frame " << p << " side " << c << ": " << got << ", the sum " << want;
-            }
+            if (p < o->ple_StartZeit || p >= o->ple_SavedEnd)
+                continue;
+            const int64_t f = p - o->ple_StartZeit;
+            double g = 1.0;
+            if (f < o->ple_SavedFadeInLen)
+                g = static_cast<double>(f) / o->ple_SavedFadeInLen;
+            else if (p >= o->ple_SavedEnd - o->ple_SavedFadeOutLen)
+                g = static_cast<double>(o->ple_SavedEnd - p) / o->ple_SavedFadeOutLen;
+            want += source.At(o->ple_SourceStart + f, c) * g;
         }
+        return want * UnitFadeGain(p, end);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ProjectRenderPath, ::testing::Values(44100, 48000),

@@ -1,4 +1,5 @@
 #include "arranger/tests/ArrangerFixture.h"
+#include "arranger/tests/ArrangerStore.h"
 
 #include "arranger/ObjectGeometry.h"
 #include "arranger/ObjectLookup.h"
@@ -15,19 +16,12 @@
 
 namespace
 {
+using arrtest::MakeProjectStore;
+
 class ArrangerEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        static auto* store = new ProjectStore{};
-        halmora::model::InitStorePools(&store->sb_Pools);
-        halmora::model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        g_ProjectStore = store;
-    }
+    void SetUp() override { MakeProjectStore(); }
 };
 [[maybe_unused]] ::testing::Environment* const g_arrangerEnvironment =
     ::testing::AddGlobalTestEnvironment(new ArrangerEnvironment);
