@@ -251,6 +251,41 @@ bool IsAlternateModifierDown(ProjektInfo* projekt, DWORD keys)
     return (keys & 0x8) && !(keys & 0x2);
 }
 
+bool IsRangeZoneHit(ProjektInfo* projekt, SampleInfo* track, int32_t pane, PlayListEntry* object, int32_t y)
+{
+    const DWORD mode = GetProjektFlags(projekt);
+    if (mode & kMouseRanges)
+        return true;
+    if (!(mode & kMouseUniversal) || !track || pane < 0 || pane >= PANE_COUNT)
+        return false;
+    const PaneViewState& lane = track->si_Panes[pane];
+    const int32_t offset = y - lane.y;
+    const int32_t h = lane.height;
+    if (object)
+        return offset < h / 2;
+    if (offset < h / 2)
+        return true;
+    return track->si_Channels == 2 && (offset < h / 4 || (offset >= h / 2 && offset < 3 * h / 4));
+}
+
+const PaneVisibleWindow& GetPaneVisibleWindow(ProjektInfo* projekt, SampleInfo* track)
+{
+    static PaneVisibleWindow window;
+    window = PaneVisibleWindow{};
+    if (!projekt)
+        return window;
+    if (!track)
+        track = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
+    if (track)
+    {
+        window.firstSample = track->si_Panes[0].firstSample;
+        window.lastSample = track->si_Panes[0].lastSample;
+    }
+    window.firstTrack = projekt->pi_VisibleStartChannels[0];
+    window.lastTrack = projekt->pi_VisibleEndChannels[0] - 1;
+    return window;
+}
+
 bool IsObjectEditingAllowed(ProjektInfo* projekt)
 {
     if (Playback().isRunning() && !IsCrossfadeEditorProject(projekt))

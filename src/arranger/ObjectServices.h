@@ -38,3 +38,17 @@ bool IsRangeMouseAction(ProjektInfo* projekt, DWORD keys);
 bool IsObjectMouseAction(ProjektInfo* projekt, DWORD keys);
 bool IsAlternateModifierDown(ProjektInfo* projekt, DWORD keys);
 bool IsObjectEditingAllowed(ProjektInfo* projekt);
+// Whether y (a pane pixel row) lies in the range-selection zone of the track's lane: always in
+// the ranges mode; in the universal mode the upper half of the lane (without an object under
+// the mouse also the third quarter of a track that shows two channels).
+bool IsRangeZoneHit(ProjektInfo* projekt, SampleInfo* track, int32_t pane, PlayListEntry* object, int32_t y);
+// The first and last visible sample of the track's pane-0 view (the first track when none is
+// given), and pane 0's first and last visible track index.
+struct PaneVisibleWindow
+{
+    int64_t firstSample = 0;
+    int64_t lastSample = 0;
+    int32_t firstTrack = 0;
+    int32_t lastTrack = 0;
+};
+const PaneVisibleWindow& GetPaneVisibleWindow(ProjektInfo* projekt, SampleInfo* track);

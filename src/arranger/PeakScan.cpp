@@ -59,6 +59,10 @@ template <typename T, typename F> void PkWalk(VPointer* vp, int64_t count, F f)
     int64_t k = 0;
     while (k < count && vp->vp_Current)
     {
+        // Pages are crossed only when more values are wanted: the pointer may end on the end of
+        // its block, and the next scan crosses from there.
+        if (vp->vp_Current >= vp->vp_Limit && !NextPage(vp))
+            break;
         const int64_t inPage = (vp->vp_Limit - vp->vp_Current) / static_cast<int64_t>(sizeof(T));
         const int64_t run = std::min(inPage, count - k);
         const BYTE* p = vp->vp_Current;
@@ -66,8 +70,6 @@ template <typename T, typename F> void PkWalk(VPointer* vp, int64_t count, F f)
             f(PkRead<T>(p), k + i);
         k += run;
         vp->vp_Current += run * static_cast<int64_t>(sizeof(T));
-        if (vp->vp_Current >= vp->vp_Limit && !NextPage(vp))
-            break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "arranger/LockConflicts.h"
 #include "arranger/MasterSections.h"
 #include "arranger/ObjectLimits.h"
+#include "arranger/ObjectServices.h"
 #include "arranger/OriginalTime.h"
 #include "arranger/PeakScan.h"
 #include "arranger/tests/ArrangerFixture.h"
@@ -312,5 +313,33 @@ TEST(MasterSections, SwitchesAndQueries)
     EXPECT_TRUE(master->mc_Dyn.flags & halmora::DYN_F_DIST_ON);
     EXPECT_EQ(SwitchMasterSection(p.Get(), 99, 1, 0), -1);
     EXPECT_FALSE(CopyTrackSettingsRange(p.Get(), 0, p.Get(), 0, 5)); // fewer tracks than asked
+}
+} // namespace
+
+namespace
+{
+TEST(ObjectServices, RangeZoneAndMouseActions)
+{
+    TestProject p(1);
+    SampleInfo* t = p.Track(0);
+    t->si_Panes[0].y = 100;
+    t->si_Panes[0].height = 80;
+    PlayListEntry* o = p.Add(0, {0, 1000});
+    const DWORD mode = GetObjectMouseMode();
+    SetObjectMouseMode(0x806); // universal
+    EXPECT_TRUE(IsRangeZoneHit(p.Get(), t, 0, o, 110));
+    EXPECT_FALSE(IsRangeZoneHit(p.Get(), t, 0, o, 150)); // lower half of an object
+    t->si_Channels = 2;
+    EXPECT_TRUE(IsRangeZoneHit(p.Get(), t, 0, nullptr, 150));  // third quarter, two channels
+    EXPECT_FALSE(IsRangeZoneHit(p.Get(), t, 0, nullptr, 170)); // fourth quarter
+    SetObjectMouseMode(1); // ranges
+    EXPECT_TRUE(IsRangeZoneHit(p.Get(), t, 0, o, 175));
+    EXPECT_TRUE(IsRangeMouseAction(p.Get(), 0x2));
+    EXPECT_FALSE(IsObjectMouseAction(p.Get(), 0));
+    SetObjectMouseMode(2); // objects
+    EXPECT_TRUE(IsObjectMouseAction(p.Get(), 0));
+    EXPECT_TRUE(IsAlternateModifierDown(p.Get(), 0x8));
+    EXPECT_FALSE(IsAlternateModifierDown(p.Get(), 0x8 | 0x2));
+    SetObjectMouseMode(mode);
 }
 } // namespace
