@@ -300,8 +300,13 @@ TEST(PeakScan, ObjectGainAtUnityAndInFades)
 TEST(MasterSections, SwitchesAndQueries)
 {
     TestProject p(1);
+    // A master record of the test's own (the project's release of its master belongs to the
+    // engine wiring, which this program does not install).
+    MixerChannel own{};
+    MixerChannel* const kept = p.Get()->pi_MasterChannel;
+    p.Get()->pi_MasterChannel = &own;
     MixerChannel* master = halmora::GetMasterChannel(p.Get(), 0, false);
-    ASSERT_NE(master, nullptr);
+    ASSERT_EQ(master, &own);
     master->mc_Flags &= ~halmora::MC_F_EQ_OFF;
     EXPECT_EQ(SwitchMasterSection(p.Get(), 2, -2, 0), 1);
     EXPECT_EQ(SwitchMasterSection(p.Get(), 2, -3, 0), 0); // no data: not available
@@ -313,6 +318,7 @@ TEST(MasterSections, SwitchesAndQueries)
     EXPECT_TRUE(master->mc_Dyn.flags & halmora::DYN_F_DIST_ON);
     EXPECT_EQ(SwitchMasterSection(p.Get(), 99, 1, 0), -1);
     EXPECT_FALSE(CopyTrackSettingsRange(p.Get(), 0, p.Get(), 0, 5)); // fewer tracks than asked
+    p.Get()->pi_MasterChannel = kept;
 }
 } // namespace
 
