@@ -189,6 +189,19 @@ const char* NbMacro()
     return nullptr;
 }
 void NbVideo(ProjektInfo*, int64_t, int64_t) { HALMORA_PENDING("RepositionVideoMonitor"); }
+void NbRoutingLabel(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("GetTrackRoutingLabel"); }
+int32_t NbConfirmStop(ProjektInfo*)
+{
+    HALMORA_PENDING("ConfirmRecordStop");
+    return -1;
+}
+void NbStopOutput(int32_t) { HALMORA_PENDING("StopOutput"); }
+void NbRecordInput(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackRecordInputState"); }
+void NbDisarmSharing(ProjektInfo*, int32_t, int32_t, int32_t) { HALMORA_PENDING("DisarmTracksSharingInput"); }
+void NbInputMonitoring(ProjektInfo*) { HALMORA_PENDING("OpenInputMonitoringUnits"); }
+void NbRecordState(ProjektInfo*) { HALMORA_PENDING("SendMmcRecordState"); }
+void NbMidiOutputs(ProjektInfo*) { HALMORA_PENDING("UpdateMidiOutputAssignments"); }
+void NbVideoCapture(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PrepareVideoCapture"); }
 
 StretchServices DefaultStretch() { return {NbUsesStretchMap, NbMapPosition, NbApplyStretch, NbSetVolume}; }
 PlaybackServices DefaultPlayback()
@@ -200,7 +213,13 @@ EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplit
 TrackServices DefaultTracks() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags, NbChannelGroup, NbSwitchChanged,
             NbMasterEffect, NbSectionData, NbEffectState, NbSetEffectActive, NbCopySettings}; }
 ObjectEditorServices DefaultObjectEditor() { return {NbEditorObject, NbRebuildFade, NbRecomputeCrossfade}; }
-MixerServices DefaultMixer() { return {NbInGroup, NbChannelSoloed, NbMasterControls, NbSoloRouting, NbMasterControl, NbLeaveEq, NbMasterBypass}; }
+MixerServices DefaultMixer() { return {NbInGroup, NbChannelSoloed, NbMasterControls, NbSoloRouting, NbMasterControl, NbLeaveEq, NbMasterBypass,
+            NbRoutingLabel}; }
+RecordProcessServices DefaultRecordProcess()
+{
+    return {NbConfirmStop, NbStopOutput, NbRecordInput, NbDisarmSharing, NbInputMonitoring, NbRecordState, NbMidiOutputs,
+            NbVideoCapture};
+}
 ViewServices DefaultView() { return {NbRedrawTrack, NbPaint, NbRulers, NbTitle, NbMusical, NbMacro, NbVideo, NbRangeDisplay, NbCenter,
             NbDrawModeLocks, NbColourChoice, NbDerived, NbBeginGroup, NbEndGroup, NbIndicator, NbPicked, NbRedrawHead}; }
 
@@ -244,6 +263,11 @@ ViewServices& ViewStorage()
     static ViewServices s = DefaultView();
     return s;
 }
+RecordProcessServices& RecordProcessStorage()
+{
+    static RecordProcessServices s = DefaultRecordProcess();
+    return s;
+}
 } // namespace
 
 const StretchServices& Stretch() { return StretchStorage(); }
@@ -254,6 +278,7 @@ const TrackServices& Tracks() { return TrackStorage(); }
 const ObjectEditorServices& ObjectEditor() { return ObjectEditorStorage(); }
 const MixerServices& Mixer() { return MixerStorage(); }
 const ViewServices& View() { return ViewStorage(); }
+const RecordProcessServices& RecordProcess() { return RecordProcessStorage(); }
 
 StretchServices InstallStretchServices(const StretchServices& services)
 {
@@ -286,5 +311,9 @@ MixerServices InstallMixerServices(const MixerServices& services)
 ViewServices InstallViewServices(const ViewServices& services)
 {
     return model::InstallServiceTable(ViewStorage(), services, DefaultView());
+}
+RecordProcessServices InstallRecordProcessServices(const RecordProcessServices& services)
+{
+    return model::InstallServiceTable(RecordProcessStorage(), services, DefaultRecordProcess());
 }
 } // namespace halmora::arranger

@@ -132,6 +132,28 @@ struct MixerServices
     bool (*leaveUnavailableEq)(ProjektInfo* projekt);
     // Every plug-in of the master's plug-in list gets the bypass value.
     void (*setMasterPluginsBypass)(ProjektInfo* projekt, bool bypass);
+    // The routing label of a track's head shows its record input and arm state again.
+    void (*refreshRoutingLabel)(ProjektInfo* projekt, SampleInfo* track);
+};
+
+// The record process around the arm switches of tracks: its questions, the input monitoring,
+// the external machine and the MIDI and video inputs.
+struct RecordProcessServices
+{
+    // Asks whether a punched-in take may stop: -1 when the confirm option is off (the track
+    // punches out without asking), 0 no, 1 yes (all output stops).
+    int32_t (*confirmRecordStop)(ProjektInfo* projekt);
+    void (*stopOutput)(int32_t reason);
+    // The record-input state of a track after its arm flags changed.
+    void (*refreshRecordInput)(ProjektInfo* projekt, SampleInfo* track);
+    // Disarms the other tracks recording from the same input (input kind of the track).
+    void (*disarmSharingInput)(ProjektInfo* projekt, int32_t input, int32_t trackIndex, int32_t inputKind);
+    void (*openInputMonitoring)(ProjektInfo* projekt);
+    // Sends the tracks' record states to an external machine when its settings ask for it.
+    void (*sendRecordState)(ProjektInfo* projekt);
+    void (*updateMidiOutputs)(ProjektInfo* projekt);
+    // Prepares the external capture program for an armed video track.
+    void (*prepareVideoCapture)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 // Views, rulers, toolbars and the video monitor.
@@ -174,6 +196,7 @@ const TrackServices& Tracks();
 const ObjectEditorServices& ObjectEditor();
 const MixerServices& Mixer();
 const ViewServices& View();
+const RecordProcessServices& RecordProcess();
 StretchServices InstallStretchServices(const StretchServices& services);
 PlaybackServices InstallPlaybackServices(const PlaybackServices& services);
 MarkerDialogServices InstallMarkerDialogServices(const MarkerDialogServices& services);
@@ -182,4 +205,5 @@ TrackServices InstallTrackServices(const TrackServices& services);
 ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services);
 MixerServices InstallMixerServices(const MixerServices& services);
 ViewServices InstallViewServices(const ViewServices& services);
+RecordProcessServices InstallRecordProcessServices(const RecordProcessServices& services);
 } // namespace halmora::arranger

@@ -4,16 +4,20 @@
 #include "arranger/ObjectLookup.h"
 #include "arranger/TrackWalk.h"
 #include "devices/MonitoringMatrix.h"
+#include "devices/RecordUnit.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "playback/MixerChannel.h"
+#include "recording/RecordInputs.h"
 
 #include <vector>
 
 using halmora::arranger::ForEachTrack;
 using halmora::arranger::Mixer;
+using halmora::arranger::Playback;
+using halmora::arranger::RecordProcess;
 using halmora::arranger::Tracks;
 using halmora::arranger::View;
 
@@ -30,6 +34,21 @@ constexpr int32_t kSoUndoText = 584;
 constexpr int32_t kSoSkinMute = 301;
 constexpr int32_t kSoSkinSolo = 302;
 constexpr int32_t kSoMaxGroup = 256;
+// Record arm: track flags, the video track's arm bit (si_RecFlags2), the mixer channel of a
+// track that cannot record, the punch words of the track's record unit, the record state word.
+constexpr DWORD kSoMidiArmed = 0x10000000;
+constexpr DWORD kSoPunchedOut = 0x200;
+constexpr DWORD kSoArmed = SIT_RECORD_ARMED | kSoPunchedOut;
+constexpr DWORD kSoVideoArmed = 0x2;
+constexpr uint32_t kSoChannelCannotRecord = 0x20000;
+constexpr uint32_t kSoPunchTaking = 0x4000;
+constexpr uint32_t kSoPunchDone = 0x10000;
+constexpr uint32_t kSoPunchWaiting = 0x200000;
+constexpr uint32_t kSoPunchIn = 0xC000;
+constexpr uint32_t kSoStateArmedWord = 0x100;
+constexpr int32_t kSoStopReason = 17;
+constexpr int32_t kSoNotifyTrack = 49;
+constexpr int32_t kSoNotifyPosition = 17;
 
 bool SoPassingFolder(const SampleInfo* t)
 {
@@ -214,6 +233,119 @@ void SetTrackMute(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
             SoChannelGroup(p, t, kTrackMuted, on, kSoSkinMute, true, release);
     }
     SoFinish(p);
+}
+
+namespace
+{
+bool SoCannotRecord(const SampleInfo* t)
+{
+    return SoPassingFolder(t) || (t->si_MixerChannel && (t->si_MixerChannel->mc_Flags & kSoChannelCannotRecord));
+}
+
+// A punch-on-the-fly recording runs: an armed track punches out (or stops everything when the
+// user confirms so) or, while its unit does not take, punches back in at the play position.
+void SoTogglePunch(ProjektInfo* p, SampleInfo* t, bool openInputs)
+{
+    RecordUnit* unit = GetTrackRecordUnit(p, t);
+    if (!unit)
+        return;
+    RecordPunch& punch = unit->ru_Punch[IsRightInputTrack(t) ? 1 : 0];
+    const int64_t position = Playback().playPosition(p);
+    if ((punch.rp_Flags & kSoPunchTaking) || (punch.rp_State & RU_PUNCH_RECORDING))
+    {
+        if (const int32_t answer = RecordProcess().confirmRecordStop(p); answer >= 0)
+        {
+            if (answer > 0)
+                RecordProcess().stopOutput(kSoStopReason);
+            return;
+        }
+        t->si_TrackFlags = (t->si_TrackFlags & ~SIT_RECORD_ARMED) | kSoPunchedOut;
+        punch.rp_Flags = (punch.rp_Flags & ~kSoPunchTaking) | kSoPunchDone;
+        punch.rp_Out = position;
+    }
+    else
+    {
+        t->si_TrackFlags |= SIT_RECORD_ARMED;
+        punch.rp_In = position;
+        punch.rp_Flags = (punch.rp_Flags & ~kSoPunchWaiting) | kSoPunchIn;
+        GetRecordSession().recordStateWord.fetch_or(kSoStateArmedWord);
+    }
+    View().redrawTrackHead(p, t);
+    Mixer().refreshRoutingLabel(p, t);
+    RecordProcess().sendRecordState(p);
+    if (openInputs)
+        RecordProcess().openInputMonitoring(p);
+    NotifyTrackChanged(p, t, kSoNotifyTrack, 0);
+}
+
+bool SoSwitch(DWORD* word, DWORD bit, int32_t state)
+{
+    const bool on = state == 1 || (state != 0 && !(*word & bit));
+    if (on)
+        *word |= bit;
+    else
+        *word &= ~bit;
+    return on;
+}
+} // namespace
+
+void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool openInputs)
+{
+    if (!p || trackIndex < 0 || trackIndex >= p->pi_Mode)
+        return;
+    SampleInfo* t = TrackAtIndex(p, trackIndex);
+    if (!t)
+        return;
+    if (SoCannotRecord(t))
+    {
+        t->si_TrackFlags &= ~(kSoMidiArmed | SIT_RECORD_ARMED);
+        t->si_RecFlags2 &= ~kSoVideoArmed;
+        RecordProcess().refreshRecordInput(p, t);
+        Mixer().refreshRoutingLabel(p, t);
+        return;
+    }
+    if (GetRecordSession().recordRunning.load() && IsPunchStateActive() && (t->si_TrackFlags & kSoArmed))
+    {
+        SoTogglePunch(p, t, openInputs);
+        return;
+    }
+    if (t->si_TrackFlags & SIT_VIDEO)
+    {
+        if (SoSwitch(&t->si_RecFlags2, kSoVideoArmed, state))
+            RecordProcess().prepareVideoCapture(p, t);
+        RecordProcess().refreshRecordInput(p, t);
+    }
+    else
+    {
+        const bool midi = (t->si_Flags & SI_MIDI) != 0;
+        const DWORD bit = midi ? kSoMidiArmed : SIT_RECORD_ARMED;
+        // The other kind's arm flag goes; a toggle reads this kind's own.
+        t->si_TrackFlags &= ~((kSoMidiArmed | SIT_RECORD_ARMED) & ~bit);
+        const bool on = SoSwitch(&t->si_TrackFlags, bit, state);
+        RecordProcess().refreshRecordInput(p, t);
+        if (on)
+            RecordProcess().disarmSharingInput(p, t->si_RecInput, trackIndex, t->si_RecChannelMode);
+        if (on && !midi)
+            if (RecordUnit* unit = GetTrackRecordUnit(p, t))
+            {
+                const int32_t side = IsRightInputTrack(t) ? 1 : 0;
+                unit->ru_Track[side] = trackIndex;
+                unit->ru_Punch[side].rp_Flags &= ~kSoPunchWaiting;
+            }
+    }
+    View().redrawTrackHead(p, t);
+    RecordProcess().updateMidiOutputs(p);
+    Mixer().refreshRoutingLabel(p, t);
+    if (SampleInfo* parent = halmora::RecordQueries().parentFolder(p, t))
+    {
+        View().redrawTrackHead(p, parent);
+        Mixer().refreshRoutingLabel(p, parent);
+    }
+    RecordProcess().sendRecordState(p);
+    if (openInputs)
+        RecordProcess().openInputMonitoring(p);
+    NotifyPositionChanged(p, Playback().playPosition(p), kSoNotifyPosition, 0);
+    NotifyTrackChanged(p, t, kSoNotifyTrack, 0);
 }
 
 int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)

@@ -32,6 +32,10 @@ constexpr DWORD kStoredBus = 0x20000;
 // Track index -1: all tracks (the global buttons).
 void SetTrackSolo(ProjektInfo* projekt, int32_t trackIndex, int32_t mode, int32_t state);
 void SetTrackMute(ProjektInfo* projekt, int32_t trackIndex, int32_t mode, int32_t state);
+// Arms a track for recording: state 1 on, 0 off, other values toggle. A track that cannot
+// record only loses its arm flags; while a recording with punch on the fly runs, an armed
+// track punches out or back in instead. openInputs opens the input monitoring afterwards.
+void SetTrackRecordArm(ProjektInfo* projekt, int32_t trackIndex, int32_t state, bool openInputs);
 // Recomputes solo and implicit mute; fromStoredSwitches takes them from the stored switch word
 // (after loading or undo). Returns the number of soloed tracks and buses.
 int32_t UpdateSoloState(ProjektInfo* projekt, bool fromStoredSwitches, bool redraw);

@@ -1,11 +1,14 @@
 #include "arranger/TrackQueries.h"
 
 #include "arranger/TrackWalk.h"
+#include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 namespace
 {
 constexpr DWORD kTqCutMode = 0x100000;
+constexpr int32_t kTqNotifyInput = 31;
 uint32_t g_gestureTime = 0;
 uint32_t g_gestureClockSeen = 0;
 } // namespace
@@ -96,4 +99,25 @@ bool TimeElapsedSince(int64_t* last, int64_t interval, int64_t now)
 int32_t InputKindsCompatible(int32_t trackKind, int32_t deviceKind)
 {
     return (trackKind == 1 && deviceKind == 2) || (trackKind == 2 && deviceKind == 1) ? 0 : 1;
+}
+
+void RetargetTrackInputs(ProjektInfo* projekt, int32_t oldInput, int32_t newInput, int32_t trackIndex,
+                         int32_t deviceKind)
+{
+    if (!projekt || projekt->pi_Mode <= 0)
+        return;
+    bool audio = false;
+    halmora::arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t i) {
+        if (i == trackIndex)
+            audio = !(t->si_Flags & SI_MIDI);
+    });
+    if (!audio)
+        return;
+    halmora::arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t i) {
+        if (i == trackIndex || !(t->si_TrackFlags & SIT_RECORD_ARMED) || t->si_RecInput != oldInput ||
+            (t->si_Flags & SI_MIDI) || !InputKindsCompatible(t->si_RecChannelMode, deviceKind))
+            return;
+        t->si_RecInput = newInput;
+        NotifyTrackChanged(projekt, t, kTqNotifyInput, 0);
+    });
 }

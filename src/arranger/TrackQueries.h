@@ -25,4 +25,9 @@ bool IsWithinGestureWindow(uint32_t milliseconds, uint32_t now);
 // False when *last is set, now is not before it and at most interval has passed; otherwise
 // *last becomes now and the result is true.
 bool TimeElapsedSince(int64_t* last, int64_t interval, int64_t now);
+// 0 when one kind is 1 and the other 2, else 1.
 int32_t InputKindsCompatible(int32_t trackKind, int32_t deviceKind);
+// An audio track's record input moved from oldInput to newInput: the other armed audio tracks
+// recording from oldInput whose input kind suits the device kind follow it.
+void RetargetTrackInputs(ProjektInfo* projekt, int32_t oldInput, int32_t newInput, int32_t trackIndex,
+                         int32_t deviceKind);

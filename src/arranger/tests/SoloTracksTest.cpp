@@ -5,6 +5,8 @@
 #include "arranger/TrackQueries.h"
 #include "arranger/tests/ArrangerFixture.h"
 
+#include "arranger/ArrangerNeighbours.h"
+#include "devices/RecordUnit.h"
 #include "model/records/AutomationCurve.h"
 #include "playback/TrackSilencing.h"
 
@@ -104,6 +106,115 @@ TEST_F(SoloTest, BusSoloMutesOtherBusesOnlyAndStoredSwitchesLoad)
     EXPECT_TRUE(T(1)->si_TrackFlags & kTrackSoloed);
     EXPECT_TRUE(T(0)->si_TrackFlags & kTrackImplicitMute);
     EXPECT_TRUE(T(3)->si_TrackFlags & kTrackImplicitMute);
+}
+
+// Record arm: the kinds' own flags, the tracks that cannot record, the unit's input slot, and
+// the punch on the fly of an armed track while a recording runs.
+class RecordArmTest : public SoloTest
+{
+protected:
+    void SetUp() override
+    {
+        ClearRecordUnits();
+        ResetRecordSession();
+        halmora::arranger::PlaybackServices playback{};
+        playback.playPosition = [](ProjektInfo*) -> int64_t { return 48000; };
+        halmora::arranger::InstallPlaybackServices(playback);
+    }
+    void TearDown() override
+    {
+        halmora::arranger::InstallPlaybackServices({});
+        ClearRecordUnits();
+        ResetRecordSession();
+    }
+    static constexpr DWORD kMidiArm = 0x10000000;
+};
+
+TEST_F(RecordArmTest, KindsArmTheirOwnFlag)
+{
+    ProjektInfo* p = project.Get();
+    T(1)->si_Flags |= SI_MIDI;
+    T(1)->si_TrackFlags |= SIT_RECORD_ARMED; // a stale audio flag on a MIDI track goes
+    T(2)->si_TrackFlags |= SIT_VIDEO;
+    T(0)->si_RecInput = 3;
+    GetRecordUnit(3)->ru_Punch[0].rp_Flags = 0x200000;
+
+    SetTrackRecordArm(p, 0, -1, false);
+    SetTrackRecordArm(p, 1, -1, false);
+    SetTrackRecordArm(p, 2, -1, false);
+    EXPECT_EQ(T(0)->si_TrackFlags & (SIT_RECORD_ARMED | kMidiArm), SIT_RECORD_ARMED);
+    EXPECT_EQ(T(1)->si_TrackFlags & (SIT_RECORD_ARMED | kMidiArm), kMidiArm);
+    EXPECT_EQ(T(2)->si_TrackFlags & (SIT_RECORD_ARMED | kMidiArm), 0u);
+    EXPECT_TRUE(T(2)->si_RecFlags2 & 0x2);
+    // An armed audio track's unit records it and waits no longer.
+    EXPECT_EQ(GetRecordUnit(3)->ru_Track[0], 0);
+    EXPECT_EQ(GetRecordUnit(3)->ru_Punch[0].rp_Flags & 0x200000, 0u);
+
+    // State 1 only sets, 0 only clears, others toggle.
+    SetTrackRecordArm(p, 0, 1, false);
+    EXPECT_TRUE(T(0)->si_TrackFlags & SIT_RECORD_ARMED);
+    SetTrackRecordArm(p, 0, 0, false);
+    SetTrackRecordArm(p, 0, 0, false);
+    EXPECT_FALSE(T(0)->si_TrackFlags & SIT_RECORD_ARMED);
+    SetTrackRecordArm(p, 1, 5, false);
+    EXPECT_FALSE(T(1)->si_TrackFlags & kMidiArm);
+    // Indices outside the tracks change nothing.
+    SetTrackRecordArm(p, 4 + 1, 1, false);
+    SetTrackRecordArm(p, -1, 1, false);
+}
+
+TEST_F(RecordArmTest, ATrackThatCannotRecordOnlyLosesItsArmFlags)
+{
+    T(0)->si_TrackFlags |= SIT_FOLDER | SIT_RECORD_ARMED | kMidiArm;
+    T(0)->si_FolderSpan = 3;
+    T(0)->si_RecFlags2 |= 0x2;
+    SetTrackRecordArm(project.Get(), 0, 1, false);
+    EXPECT_EQ(T(0)->si_TrackFlags & (SIT_RECORD_ARMED | kMidiArm), 0u);
+    EXPECT_EQ(T(0)->si_RecFlags2 & 0x2, 0u);
+}
+
+TEST_F(RecordArmTest, PunchOnTheFlyPunchesOutAndBackIn)
+{
+    RecordSessionState& session = GetRecordSession();
+    session.recordRunning = true;
+    session.recordStateWord = 0x80;
+    T(0)->si_TrackFlags |= SIT_RECORD_ARMED;
+    RecordPunch& punch = GetRecordUnit(0)->ru_Punch[0];
+    punch.rp_Flags = 0x4000;
+
+    SetTrackRecordArm(project.Get(), 0, -1, false);
+    EXPECT_EQ(T(0)->si_TrackFlags & 0x300, 0x200u);
+    EXPECT_EQ(punch.rp_Flags, 0x10000u);
+    EXPECT_EQ(punch.rp_Out, 48000);
+
+    // Punched out, the track is still part of the take: the next press punches back in.
+    punch.rp_Flags |= 0x200000;
+    SetTrackRecordArm(project.Get(), 0, -1, false);
+    EXPECT_TRUE(T(0)->si_TrackFlags & SIT_RECORD_ARMED);
+    EXPECT_EQ(punch.rp_In, 48000);
+    EXPECT_EQ(punch.rp_Flags, 0x10000u | 0xC000u);
+    EXPECT_TRUE(session.recordStateWord.load() & 0x100);
+}
+
+TEST(TrackQueries, RetargetFollowsArmedAudioTracksOfTheOldInput)
+{
+    TestProject p(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        p.Track(i)->si_RecInput = 2;
+        p.Track(i)->si_TrackFlags |= SIT_RECORD_ARMED;
+        p.Track(i)->si_RecChannelMode = SI_REC_LEFT;
+    }
+    p.Track(2)->si_RecChannelMode = SI_REC_RIGHT; // kind 2 does not suit device kind 1
+    p.Track(3)->si_TrackFlags &= ~SIT_RECORD_ARMED;
+    RetargetTrackInputs(p.Get(), 2, 5, 0, 1);
+    const int32_t expected[] = {2, 5, 2, 2};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.Track(i)->si_RecInput, expected[i]) << i;
+    // The input of a MIDI track moves nothing.
+    p.Track(0)->si_Flags |= SI_MIDI;
+    RetargetTrackInputs(p.Get(), 5, 7, 0, 1);
+    EXPECT_EQ(p.Track(1)->si_RecInput, 5);
 }
 
 TEST(TrackQueries, CurrentAndRangeTracksAndLanes)
