@@ -1,5 +1,6 @@
 #include "arranger/ArrangerInstall.h"
 
+#include "arranger/ArrangerNeighbours.h"
 #include "arranger/Crossfades.h"
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectGeometry.h"
@@ -7,6 +8,7 @@
 #include "arranger/TrackWalk.h"
 #include "model/base/EngineLocks.h"
 #include "model/tempo/TempoServices.h"
+#include "playback/PlayState.h"
 #include "projectio/ZezFile.h"
 
 #include <algorithm>
@@ -44,6 +46,9 @@ void InSortTrackObjects(ProjektInfo*, SampleInfo* track)
         AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, -2);
 }
 
+bool InIsPlayProject(ProjektInfo* projekt) { return projekt && GetPlayProjekt(0) == projekt; }
+int64_t InPlayPosition(ProjektInfo* projekt) { return GetPlayPosition(projekt, 0); }
+
 // A loaded project: the working fade lengths of its tracks and the implicit mutes of its solos.
 void InProjectLoaded(ProjektInfo* projekt)
 {
@@ -60,6 +65,11 @@ void InstallArrangerServices()
     tempo.sortTrackObjects = InSortTrackObjects;
     model::InstallTempoServices(tempo);
     InstallZezArrangementServices({InProjectLoaded});
+    // The playback engine below answers which project plays and where.
+    PlaybackServices playback{};
+    playback.isPlayProject = InIsPlayProject;
+    playback.playPosition = InPlayPosition;
+    InstallPlaybackServices(playback);
     LoadMoveStepSettings();
 }
 } // namespace halmora::arranger
