@@ -365,6 +365,18 @@ protected:
         return true;
     }
 
+    // The sources written, the engine wired and the fixture project built over them (*built
+    // null when that failed); false when a tool is missing.
+    bool BuildFromSources(LONG rate, ProjektInfo** built)
+    {
+        std::vector<zeztest::FixtureSource> files;
+        if (!WriteSources(rate, &files))
+            return false;
+        app::InstallEngineServices();
+        *built = zeztest::BuildFixtureProject(dir_.string(), rate, files);
+        return true;
+    }
+
     std::vector<SourceData> sources_;
     double sendGain_ = 0.0;
 
@@ -375,11 +387,9 @@ private:
 TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSame)
 {
     const LONG rate = GetParam();
-    std::vector<zeztest::FixtureSource> files;
-    if (!WriteSources(rate, &files))
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
         GTEST_SKIP() << "sox or ffmpeg missing";
-    app::InstallEngineServices();
-    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), rate, files);
     ASSERT_NE(built, nullptr);
     Adjust(built);
     const std::vector<TrackPlan> plans = Plan(built);
@@ -456,11 +466,9 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
 TEST_P(ProjectRenderPath, ArrangedCrossfadesRenderByTheirWorkingLengths)
 {
     const LONG rate = GetParam();
-    std::vector<zeztest::FixtureSource> files;
-    if (!WriteSources(rate, &files))
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
         GTEST_SKIP() << "sox or ffmpeg missing";
-    app::InstallEngineServices();
-    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), rate, files);
     ASSERT_NE(built, nullptr);
     constexpr int32_t kTrack = 2;
     SampleInfo* track = Tracks(built)[kTrack];
