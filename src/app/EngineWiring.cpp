@@ -1,5 +1,6 @@
 #include "app/EngineWiring.h"
 
+#include "arranger/ArrangerInstall.h"
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include "devices/DeviceInstall.h"
@@ -46,5 +47,8 @@ void InstallEngineServices()
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
+
+    // The arranger's moves and its finishing of a loaded project; its settings.
+    halmora::arranger::InstallArrangerServices();
 }
 } // namespace halmora::app

@@ -13,6 +13,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
@@ -1091,7 +1092,10 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     p->pi_Named = 1;
     // The routing code gives the tracks their mixer channels from what the track lists held.
     if (p->pi_Kind == PI_KIND_ZEZ)
+    {
         halmora::seams::Routing().takeOverChannels(p);
+        halmora::seams::Arranger().projectLoaded(p);
+    }
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
+#include "arranger/ArrangerInstall.h"
 #include "devices/DeviceInstall.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
@@ -132,6 +133,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("recording", ProvidedRecordingServices());
         check("tempo", ProvidedTempoServices());
         check("devices", ProvidedDevicesServices());
+        check("arranger", arranger::ProvidedArrangerServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

@@ -27,6 +27,7 @@ void ArrangerInsertMarkerSorted(ProjektInfo* projekt, MarkerListEntry* marker, i
 }
 
 constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
+    .projectLoaded = [](ProjektInfo*) { HALMORA_PENDING("ArrangementAfterLoad"); },
     .redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("RedrawProjectView"); },
     .redrawAllProjectViews = []() { HALMORA_PENDING("RedrawAllProjectViews"); },
     .redrawTracks = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTracks"); },

@@ -22,6 +22,11 @@ namespace halmora::seams
 {
 struct ArrangerServices
 {
+    // ---- projects -------------------------------------------------------------------------------
+    // Finishes a loaded multitrack project: the working fade lengths of its tracks and the solo
+    // state of the loaded switches.
+    void (*projectLoaded)(ProjektInfo* projekt);
+
     // ---- views ----------------------------------------------------------------------------------
     // Redraws the project's arranger window (flags 1 whole client, 5 track area).
     void (*redrawProjectView)(ProjektInfo* projekt, int32_t flags, int32_t force);
