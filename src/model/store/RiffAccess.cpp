@@ -439,7 +439,7 @@ int32_t RiffChunkWalker::Attach(HANDLE h)
                 sampleCount = static_cast<int64_t>(std::min<uint64_t>(Le64(payload + 16), INT64_MAX / 4));
                 Found data;
                 if (dataSize == 0 && Search(h, kData, false, &data))
-                    dataSize = data.rawLength;
+                    dataSize = data.size;
             }
         }
     }
