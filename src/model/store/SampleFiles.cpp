@@ -86,8 +86,8 @@ void SampleFilesFreeExtension(SampleInfo* sample)
     SiExtension* ext = sample->si_Extension;
     if (!ext)
         return;
-    if (ext->ext_Buffer1)
-        MyGlobalFreeMemPtr(ext->ext_Buffer1, static_cast<int32_t>(ext->ext_Buffer1Size), kExtensionMemType);
+    if (ext->ext_CodingHistory)
+        MyGlobalFreeMemPtr(ext->ext_CodingHistory, static_cast<int32_t>(ext->ext_CodingHistorySize), kExtensionMemType);
     if (ext->ext_KeptChunks)
         MyGlobalFreeMemPtr(ext->ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext->ext_KeptChunks)),
                            kExtensionMemType);

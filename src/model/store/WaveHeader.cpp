@@ -5,6 +5,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
+#include "model/store/FileNames.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/files/FileApi.h"
@@ -75,28 +76,6 @@ void WaveReleaseKept(SiExtension* ext)
     ext->ext_KeptChunksSize = 0;
 }
 
-// The name of the shared file of split channel files: "take_chL.wav" -> "take.wav",
-// "take1.wav" -> "take.wav".
-std::string WaveCommonName(const char* name)
-{
-    std::string s = name;
-    const size_t slash = s.find_last_of('/');
-    const size_t dot = s.find_last_of('.');
-    std::string ext;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    {
-        ext = s.substr(dot);
-        s.erase(dot);
-    }
-    const size_t titleStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t titleLen = s.size() - titleStart;
-    if (titleLen >= 6 && s.compare(s.size() - 6, 3, "_ch") == 0)
-        s.erase(s.size() - 6);
-    else if (titleLen >= 1 && std::isdigit(static_cast<unsigned char>(s.back())))
-        s.pop_back();
-    return s + ext;
-}
-
 bool WaveChunksWanted(const ProjektInfo* pi) { return pi && (pi->pi_DrawLock & PI_DL_WRITE_CHUNKS); }
 
 int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
@@ -104,7 +83,7 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     SiExtension* ext = si->si_Extension;
     if (!ext->ext_FileHandle || ext->ext_FileHandle == INVALID_HANDLE_VALUE)
     {
-        const std::string name = (si->si_Flags & SI_SPLIT_CHANNELS) ? WaveCommonName(ext->ext_FileName)
+        const std::string name = (si->si_Flags & SI_SPLIT_CHANNELS) ? SplitSetBaseName(ext->ext_FileName)
                                                                     : std::string(ext->ext_FileName);
         ext->ext_FileHandle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -130,6 +130,7 @@ public:
     FormatBytes source, destination;
     std::vector<BYTE> pending;
     size_t pendingStart = 0;
+    bool ended = false; // the last conversion ended the stream; a second end adds nothing
 
     const WAVEFORMATEX* Src() const { return reinterpret_cast<const WAVEFORMATEX*>(source.data()); }
     const WAVEFORMATEX* Dst() const { return reinterpret_cast<const WAVEFORMATEX*>(destination.data()); }
@@ -730,12 +731,16 @@ MMRESULT acmStreamConvert(HACMSTREAM has, ACMSTREAMHEADER* pash, DWORD fdwConver
         take -= take % std::max<DWORD>(c->sourceAlign, 1);
     else if (!(fdwConvert & ACM_STREAMCONVERTF_END))
         take -= take % std::max<DWORD>(c->sourceAlign, 1);
-    if (!c->Feed(pash->pbSrc, take, (fdwConvert & ACM_STREAMCONVERTF_END) != 0))
+    const bool end = (fdwConvert & ACM_STREAMCONVERTF_END) != 0;
+    const bool again = end && take == 0 && c->ended;
+    if (!again && !c->Feed(pash->pbSrc, take, end))
     {
         pash->cbSrcLengthUsed = 0;
         pash->cbDstLengthUsed = 0;
         return MMSYSERR_ERROR;
     }
+    if (!again)
+        c->ended = end;
     const size_t give = std::min<size_t>(c->PendingBytes(), pash->cbDstLength);
     if (give)
         std::memcpy(pash->pbDst, c->pending.data() + c->pendingStart, give);
@@ -754,5 +759,6 @@ MMRESULT acmStreamReset(HACMSTREAM has, DWORD)
     if (!c)
         return MMSYSERR_INVALHANDLE;
     c->Reset();
+    c->ended = false;
     return MMSYSERR_NOERROR;
 }
