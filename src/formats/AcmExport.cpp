@@ -584,7 +584,10 @@ void CACMExport::FinishDirect(ProjektInfo* projekt)
         {
             ExportRiffChunks64(projekt, direct_, path_, kRiffChunksAll);
             if (track->si_ProcFlags & kSampleHasBext)
+            {
                 WriteEbuCoreXml(projekt, track, nullptr, 0, 0, direct_);
+                WriteTrailingMetadataChunks(track, nullptr, direct_);
+            }
         }
     }
     UpdateRf64Header(direct_, data / std::max<WORD>(t->nBlockAlign, 1), data, 0);
@@ -615,7 +618,10 @@ void CACMExport::FinishMultimedia(ProjektInfo* projekt)
         {
             ExportRiffChunks(projekt, file, path_, 1);
             if (track->si_ProcFlags & kSampleHasBext)
+            {
                 WriteEbuCoreXml(projekt, track, file, 0, 0, nullptr);
+                WriteTrailingMetadataChunks(track, file, nullptr);
+            }
             const LONG after = mmioSeek(file, 0, SEEK_CUR);
             end = std::max(end, after);
         }

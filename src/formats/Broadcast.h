@@ -77,6 +77,9 @@ int32_t HasBextLoudness(const char* path);
 int32_t WriteEbuCoreXml(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmioFile, int32_t bextOnly, int32_t partIndex,
                         HANDLE plainFile);
 int32_t WriteEbuCoreXmlForProject(ProjektInfo* projekt, HMMIO mmioFile, int32_t bextOnly);
+// The axml and levl chunks of the sample's trailing-chunk buffer written at the current position
+// (a writer of another file than the sample's own takes them along). 1 when written whole.
+int32_t WriteTrailingMetadataChunks(const SampleInfo* sample, HMMIO mmioFile, HANDLE plainFile);
 // 1 when an existing axml chunk of at least `length` bytes received the text; other axml chunks
 // met become "JUNK".
 int32_t ReplaceAxmlChunkMmio(ProjektInfo* projekt, SiExtension* record, HMMIO file, DWORD length, const char* xml);

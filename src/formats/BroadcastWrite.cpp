@@ -441,3 +441,34 @@ int32_t WriteEbuCoreXmlForProject(ProjektInfo* projekt, HMMIO mmioFile, int32_t 
     auto* first = projekt ? static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks)) : nullptr;
     return first ? WriteEbuCoreXml(projekt, first, mmioFile, bextOnly, 0, nullptr) : 0;
 }
+
+int32_t WriteTrailingMetadataChunks(const SampleInfo* sample, HMMIO mmioFile, HANDLE plainFile)
+{
+    const SiExtension* ext = sample ? sample->si_Extension : nullptr;
+    if (!ext || !ext->ext_KeptChunks)
+        return 1;
+    const BYTE* buffer = ext->ext_KeptChunks;
+    const DWORD size = ext->ext_KeptChunksSize;
+    for (DWORD at = 0; size - at >= 8;)
+    {
+        DWORD id, length;
+        std::memcpy(&id, buffer + at, 4);
+        std::memcpy(&length, buffer + at + 4, 4);
+        const uint64_t whole = 8ull + length + (length & 1);
+        if (whole > size - at)
+            break;
+        if (id == bwd::kIdAxml || id == bwd::kIdLevl)
+        {
+            const auto n = static_cast<DWORD>(whole);
+            const bool written = mmioFile ? MyWrite(mmioFile, buffer + at, static_cast<LONG>(n), ext->ext_FileName, 0) == static_cast<LONG>(n)
+                                          : [&] {
+                                                DWORD done = 0;
+                                                return WriteFile(plainFile, buffer + at, n, &done, nullptr) && done == n;
+                                            }();
+            if (!written)
+                return 0;
+        }
+        at += static_cast<DWORD>(whole);
+    }
+    return 1;
+}

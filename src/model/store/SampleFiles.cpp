@@ -575,6 +575,12 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
     }
     else if (wave && SampleFilesHasPlainHandle(ext))
         LargeWave_Init(sample, static_cast<int64_t>(valueSize) * length, 0, 0);
+    if (wave && !decoded)
+    {
+        halmora::model::Seams().readWaveMetadata(sample, projekt);
+        if (!SampleFilesHasPlainHandle(ext))
+            MySeek(ext->ext_Handle, 0, kMySeekStart);
+    }
     return 1;
 }
 

@@ -118,6 +118,10 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     if (WaveChunksWanted(pi))
     {
         PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
+        // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
+        if (!SeekFile64(h, end) || !halmora::model::Seams().writeHeaderChunks(si, pi, nullptr, h))
+            return 0;
+        end = std::max(GetFilePosition64(h), end);
         if (ext->ext_KeptChunks && ext->ext_KeptChunksSize)
         {
             if (!WaveWriteAt(h, end, ext->ext_KeptChunks, ext->ext_KeptChunksSize))
@@ -167,6 +171,9 @@ int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     if (chunks)
     {
         PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
+        // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
+        if (!halmora::model::Seams().writeHeaderChunks(si, pi, h, nullptr))
+            return 0;
         const LONG pos = mmioSeek(h, 0, SEEK_CUR);
         if (ext->ext_KeptChunks && pos >= 0
             && static_cast<uint64_t>(pos) + ext->ext_KeptChunksSize < kWaveKeptLimit)
