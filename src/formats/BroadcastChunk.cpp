@@ -399,7 +399,7 @@ int32_t WriteBextChunkFile(ProjektInfo* projekt, SiExtension* record, HANDLE fil
         return 0;
     const int64_t required = kBextImageBytes + bcd::HistoryBytes(record);
     int32_t result = 0;
-    for (int32_t i = 0; i < bcd::kWalkLimitFile && walker.NextChunk(); ++i)
+    for (int32_t i = 0; i < bcd::kWalkLimitFile && walker.NextChunkInForm(); ++i)
     {
         if (!walker.chunkOpen)
             continue; // a LIST: its sub-chunks follow

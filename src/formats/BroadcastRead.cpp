@@ -146,7 +146,7 @@ int32_t ReadBroadcastChunks(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmio
         if (h ? !walker.Attach(h) : !walker.OpenFile(path.c_str()))
             return 0;
         h = walker.file;
-        for (int32_t i = 0; i < brd::kWalkLimit && walker.valid && walker.NextChunk(); ++i)
+        for (int32_t i = 0; i < brd::kWalkLimit && walker.valid && walker.NextChunkInForm(); ++i)
         {
             if (!walker.chunkOpen)
                 continue;

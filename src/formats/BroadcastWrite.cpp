@@ -313,7 +313,7 @@ int32_t ReplaceAxmlChunkFile(ProjektInfo*, SiExtension*, HANDLE file, DWORD leng
     walker.Init();
     if (!file || !walker.Attach(file) || !walker.valid)
         return 0;
-    for (int32_t i = 0; i < 1001 && walker.NextChunk(); ++i)
+    for (int32_t i = 0; i < 1001 && walker.NextChunkInForm(); ++i)
     {
         if (!walker.chunkOpen)
             continue;

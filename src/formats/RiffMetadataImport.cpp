@@ -431,7 +431,7 @@ int32_t ImportRiffChunks64(ProjektInfo* projekt, SampleInfo* track, const char* 
     rid::ImportState s;
     rid::Prepare(s, projekt);
     HANDLE h = walker.file;
-    for (int32_t i = 0; i < rid::kChunkLimit && walker.valid && walker.NextChunk(); ++i)
+    for (int32_t i = 0; i < rid::kChunkLimit && walker.valid && walker.NextChunkInForm(); ++i)
     {
         if (!walker.chunkOpen)
             continue; // a list: its sub-chunks follow
@@ -513,7 +513,7 @@ int32_t ImportRiffChunks(ProjektInfo* projekt, HMMIO file, const char* path)
         walker.Init();
         if (walker.OpenFile(path))
         {
-            for (int32_t i = 0; i < rid::kChunkLimit && walker.valid && walker.NextChunk(); ++i)
+            for (int32_t i = 0; i < rid::kChunkLimit && walker.valid && walker.NextChunkInForm(); ++i)
             {
                 if (walker.chunkOpen && walker.chunkId == mmioFOURCC('r', '6', '4', 'm') && !walker.listOpen
                     && ReadR64mChunk(projekt, walker.file, walker.chunkSize))

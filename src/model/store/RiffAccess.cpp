@@ -506,6 +506,14 @@ int32_t RiffChunkWalker::NextChunk()
     return 1;
 }
 
+int32_t RiffChunkWalker::NextChunkInForm()
+{
+    while (!NextChunk())
+        if (!listOpen || chunkOpen || !CloseList(0))
+            return 0;
+    return 1;
+}
+
 int32_t RiffChunkWalker::CloseChunk(int32_t finish)
 {
     if (!valid)

@@ -100,6 +100,9 @@ struct RiffChunkWalker
     int32_t Attach(HANDLE h);
     int32_t OpenFile(const char* path);
     int32_t NextChunk();
+    // NextChunk that leaves a list whose sub-chunks have ended and goes on behind it: a walk of
+    // every chunk of the form, lists entered.
+    int32_t NextChunkInForm();
     int32_t CloseChunk(int32_t finish);
     int32_t CloseList(int32_t finish);
     int32_t CreateChunk(DWORD id);
