@@ -227,13 +227,14 @@ void InstallEngineServices()
     InstallSignalServices();
     InstallFormatServices();
 
-    // The tracks' mixer channels (made with projects, taken over from loaded project files,
-    // released with their tracks), then the project file's releases in front of both.
-    halmora::routing::InstallRoutingServices();
-    InstallProjectFileServices();
-
-    // The device layer and the record units join the data model's start-up.
+    // The device layer and the record units join the data model's start-up; the device layer's
+    // release of a track's cache goes in before the owners that chain in front of it.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
+
+    // The tracks' mixer channels (made with projects, taken over from loaded project files,
+    // released with their tracks), then the project file's releases in front of all.
+    halmora::routing::InstallRoutingServices();
+    InstallProjectFileServices();
 }
 } // namespace halmora::app
