@@ -344,7 +344,8 @@ int32_t AscendChunkFixingSize(HMMIO file, MMCKINFO* chunk)
     const LONG position = mmioSeek(file, 0, SEEK_CUR);
     if (position < static_cast<LONG>(chunk->dwDataOffset))
         return 0;
-    chunk->cksize = static_cast<DWORD>(position) - chunk->dwDataOffset;
+    // The ascend writes the size from the position when it differs from the header's
+    // (the one given at creation), so the header's value stays in cksize until then.
     chunk->dwFlags |= MMIO_DIRTY;
     return mmioAscend(file, chunk, 0) == MMSYSERR_NOERROR ? 1 : 0;
 }

@@ -269,11 +269,13 @@ TEST_F(RiffMetadata, TakeRecordsSamplerLoopsAndTempos)
     EXPECT_DOUBLE_EQ(p->pi_Tempo, 99.0);
     SetMusicalTempo(musical, 140.5, false);
     EXPECT_DOUBLE_EQ(GetMusicalTempo(musical, 0), 140.5);
-    EXPECT_FALSE(SetMusicalTempo(musical, 100.0, true) && IsMusicalTempoValid(musical, 1));
+    // With the keep-B flag tempo A changes only while tempo B is no tempo.
+    EXPECT_TRUE(SetMusicalTempo(musical, 100.5, true));
+    EXPECT_DOUBLE_EQ(GetMusicalTempo(musical, 0), 100.5);
     std::memcpy(p->pi_MusicalRecord, musical, sizeof musical);
     ScaleProjectTempo(p, 2.0);
     EXPECT_DOUBLE_EQ(p->pi_Tempo, 198.0);
-    EXPECT_DOUBLE_EQ(GetMusicalTempo(p->pi_MusicalRecord, 0), 281.0);
+    EXPECT_DOUBLE_EQ(GetMusicalTempo(p->pi_MusicalRecord, 0), 201.0);
 
     EXPECT_TRUE(AssignStringIfChanged(&p->pi_InfoTexts[0], "a"));
     EXPECT_FALSE(AssignStringIfChanged(&p->pi_InfoTexts[0], "a"));
