@@ -2,6 +2,7 @@
 
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
@@ -10,11 +11,13 @@
 #include "formats/ReaderDispatch.h"
 #include "formats/RiffMetadata.h"
 #include "formats/WriterDispatch.h"
+#include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/projectfiles/ProjectFileServices.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/SiExtension.h"
 #include "model/support/SupportServices.h"
+#include "platform/profile/PrivateProfile.h"
 #include "playback/Dither.h"
 
 #include "dsp/DspFFT.h"
@@ -135,11 +138,31 @@ bool EngineProbeByReader(const char* path, uint64_t flags)
 
 void InstallFormatServices()
 {
+    // The format layer's keys ("Export", "Broadcast", "Special") live in the program profile;
+    // installed first: the store install reads the broadcast defaults.
+    halmora::formats::ApplicationServices application{};
+    application.getIniInt = [](const char* section, const char* key, int32_t fallback) {
+        return halmora::model::ReadSettingsInt("", section, key, fallback);
+    };
+    application.setIniInt = [](const char* section, const char* key, int32_t value) {
+        halmora::model::WriteSettingsInt("", section, key, value);
+    };
+    application.getIniString = [](const char* section, const char* key, char* out, int32_t size) {
+        if (out && size > 0)
+            GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), halmora::model::SettingsProgramProfile());
+    };
+    application.setIniString = [](const char* section, const char* key, const char* value) {
+        WritePrivateProfileStringA(section, key, value, halmora::model::SettingsProgramProfile());
+    };
+    // One program-feature switch for every layer: the data model's.
+    application.isFeatureEnabled = [](int32_t feature) { return halmora::model::Neighbours().isFeatureEnabled(feature); };
+    halmora::formats::InstallAppServices(application);
     halmora::formats::InstallFormatsIntoStore();
     halmora::formats::InstallDitherServices(
         {EnginePrepareDithers, EngineFreeDithers, EngineFloatTo16, EngineFloatTo24, EngineFloatTo32});
     halmora::formats::ProjectEditServices edit{};
     edit.notifyProjectChanged = [](ProjektInfo* projekt, int32_t type) { NotifyProjectEvent(projekt, type); };
+    edit.findProjektByPath = FindProjektByName;
     halmora::formats::InstallEditServices(edit);
 
     halmora::model::ProjectLifeServices life = halmora::model::LifeServices();

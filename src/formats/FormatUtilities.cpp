@@ -126,7 +126,9 @@ int32_t ReloadTrackReaderFromProject(ProjektInfo* projekt, HMMIO projectFile, in
     // A table of another file (a different size, or the same size written at another time) is
     // not used: the reader indexes the file itself.
     const bool sameFile = haveHeader && size != 0 && size == storedSize && (storedTime == 0 || time == storedTime);
-    const bool whole = tableSize >= 4 && tableSize % 4 == 0 && length - kFrameIndexHeaderBytes >= tableSize;
+    // One entry per frame of a file the reader can open: far below 1 GiB of entries.
+    const bool whole = tableSize >= 4 && tableSize % 4 == 0 && tableSize <= (1u << 30)
+                       && length - kFrameIndexHeaderBytes >= tableSize;
     if (!sameFile || !whole)
         return AttachTrackReader(projekt, first, path, nullptr, 0);
     auto* table = static_cast<uint32_t*>(MyGlobalAllocMemPtr(static_cast<int32_t>(tableSize), fud::kTableMemType));

@@ -12,7 +12,7 @@ using namespace halmora::formats::pending;
 const PlaybackDitherServices kDitherDefaults{PrepareOutputDithers, FreeOutputDithers, FloatTo16, FloatTo24, FloatTo32};
 const ProjectEditServices kEditDefaults{SetProjectLength, NotifyProjectChanged, TimestampRangePosition, FindProjektByPath};
 const ApplicationServices kAppDefaults{IsFeatureEnabled, BatchAnyFormat, R64mWriterId, GetIniInt,
-                                       SetIniInt,        GetIniString,   SetIniString, InstallationId};
+                                       SetIniInt,        GetIniString,   SetIniString, InstallationId, SetOptionWord};
 const LoudnessServices kMeteringDefaults{MeasureProjectLoudness};
 const DiscServices kCdDefaults{ExportingTrackIsrc, RenumberCdTracks};
 const PeakFileServices kPeakDefaults{LoadPeakFileIfCurrent, OverviewUpdated};

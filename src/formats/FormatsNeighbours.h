@@ -64,6 +64,9 @@ struct ApplicationServices
     void (*setIniString)(const char* section, const char* key, const char* value);
     // The installation's identification text (the USID serial takes its last nine characters).
     std::string (*installationId)();
+    // Stores an option word of the program's settings ("Flags5", ...); getSetting of the sample
+    // store's seams reads them.
+    void (*setOptionWord)(const char* key, int32_t value);
 };
 const ApplicationServices& AppServices();
 ApplicationServices InstallAppServices(const ApplicationServices& services);

@@ -31,6 +31,7 @@ void SetIniInt(const char* section, const char* key, int32_t value);
 void GetIniString(const char* section, const char* key, char* out, int32_t size);
 void SetIniString(const char* section, const char* key, const char* value);
 std::string InstallationId();
+void SetOptionWord(const char* key, int32_t value);
 HRESULT RunCodecDialog();
 // The Ogg Vorbis and FLAC metadata import (their readers come with the formats still to come).
 int32_t ImportOggFlacMetadata(ProjektInfo* projekt, const char* path);

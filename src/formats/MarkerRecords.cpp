@@ -86,4 +86,26 @@ bool MergeDuplicateMarker(ProjektInfo* projekt, MarkerListEntry* marker)
     }
     return false;
 }
+MarkerListEntry* AddTimestampRange(ProjektInfo* projekt, int64_t timeStamp)
+{
+    MarkerListEntry* range = projekt ? AddImportedRange(projekt, 0, projekt->pi_Length, "Take1") : nullptr;
+    if (!range)
+        return nullptr;
+    range->mle_TakeReference = timeStamp;
+    range->mle_TakeWord = 0;
+    range->mle_TakeIndex = -1;
+    range->mle_Flags = 0;
+    range->mle_RangeKind = MLE_RANGE_TAKE;
+    return range;
+}
+
+MarkerListEntry* FirstTimestampRange(ProjektInfo* projekt)
+{
+    if (!projekt)
+        return nullptr;
+    for (ListNode* n = GetHead(&projekt->pi_RangeList); n; n = GetSucc(n))
+        if (static_cast<MarkerListEntry*>(n)->mle_RangeKind & MLE_RANGE_TAKE)
+            return static_cast<MarkerListEntry*>(n);
+    return nullptr;
+}
 } // namespace halmora::formats

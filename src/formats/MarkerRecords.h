@@ -16,4 +16,9 @@ MarkerListEntry* AddImportedRange(ProjektInfo* projekt, int64_t start, int64_t e
 void RemoveMarker(ProjektInfo* projekt, MarkerListEntry* marker);
 // Drops `marker` when another marker at its position has its name; true when dropped.
 bool MergeDuplicateMarker(ProjektInfo* projekt, MarkerListEntry* marker);
+// The "Take1" range over the whole wave project that carries its time stamp (frames since
+// midnight, the bext TimeReference), or null.
+MarkerListEntry* AddTimestampRange(ProjektInfo* projekt, int64_t timeStamp);
+// The first time-stamped range of a project, or null.
+MarkerListEntry* FirstTimestampRange(ProjektInfo* projekt);
 } // namespace halmora::formats

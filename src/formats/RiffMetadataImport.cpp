@@ -392,20 +392,13 @@ void ApplyTakeRecord(ProjektInfo* projekt, const BYTE* record, size_t size)
     }
     if (!take)
     {
-        take = halmora::formats::AddImportedRange(projekt, 0, projekt->pi_Length, "Take1");
+        SampleInfo* first = rid::FirstTrack(projekt);
+        uint64_t reference = 0;
+        if (first && first->si_Extension)
+            std::memcpy(&reference, reinterpret_cast<const BYTE*>(&first->si_Extension->ext_Broadcast) + 338, 8);
+        take = halmora::formats::AddTimestampRange(projekt, static_cast<int64_t>(reference));
         if (!take)
             return;
-        SampleInfo* first = rid::FirstTrack(projekt);
-        if (first && first->si_Extension)
-        {
-            uint64_t reference = 0;
-            std::memcpy(&reference, reinterpret_cast<const BYTE*>(&first->si_Extension->ext_Broadcast) + 338, 8);
-            take->mle_TakeReference = static_cast<int64_t>(reference);
-        }
-        take->mle_TakeWord = 0;
-        take->mle_TakeIndex = -1;
-        take->mle_Flags = 0;
-        take->mle_RangeKind = MLE_RANGE_TAKE;
     }
     std::memcpy(&take->mle_TakeValue, record + 8, 8);
     if (!take->mle_TakeText)

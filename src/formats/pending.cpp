@@ -101,6 +101,8 @@ std::string InstallationId()
     HALMORA_PENDING("Installation identification");
     return {};
 }
+void SetOptionWord(const char*, int32_t) { HALMORA_PENDING("Option words of the settings (write)"); }
+
 // The window of "Choose Wave Codec" comes with the MFC-alike layer: meanwhile it is cancelled.
 HRESULT RunCodecDialog()
 {
