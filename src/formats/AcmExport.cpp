@@ -1,5 +1,7 @@
 #include "formats/AcmExport.h"
 
+#include "formats/AcmReader.h"
+
 #include "formats/AcmCodecChoice.h"
 #include "formats/Broadcast.h"
 #include "formats/FormatsNeighbours.h"
@@ -53,19 +55,6 @@ BOOL FindPcmConverter(HACMDRIVERID id, DWORD_PTR instance, DWORD)
         return FALSE;
     }
     return TRUE;
-}
-
-// The ACM name of a tag as the program shows it.
-void TagName(WORD tag, char* out, size_t size)
-{
-    ACMFORMATTAGDETAILSA details{};
-    details.cbStruct = sizeof details;
-    details.dwFormatTag = tag;
-    if (acmFormatTagDetailsA(nullptr, &details, ACM_FORMATTAGDETAILSF_FORMATTAG) != MMSYSERR_NOERROR)
-        halmora::Format(details.szFormatTag, sizeof details.szFormatTag, "0x%04X", static_cast<unsigned>(tag));
-    if (strncasecmp(details.szFormatTag, "Lernout & H", 11) == 0)
-        halmora::Format(details.szFormatTag + 11, sizeof details.szFormatTag - 11, ".");
-    halmora::Format(out, size, "%s", details.szFormatTag);
 }
 
 DWORD RecordBytes(const WAVEFORMATEX* f)
@@ -155,7 +144,7 @@ HRESULT CACMExport::GetFormatDescription(ExportFormatDescription* description, W
         if (codecId_)
         {
             char name[64];
-            aed::TagName(t->wFormatTag, name, sizeof name);
+            AcmTagDisplayName(t->wFormatTag, name, sizeof name);
             description->bitrate = static_cast<int32_t>(static_cast<int64_t>(t->nAvgBytesPerSec) * 8 / 1000);
             halmora::Format(description->description, sizeof description->description, "%s  %dkbs", name,
                             description->bitrate);

@@ -77,17 +77,16 @@ void ClosePlain(HANDLE& h)
     h = nullptr;
 }
 
-// The ACM name of a format tag, cut as the program shows it.
-void TagDisplayName(WORD tag, char* out, size_t size)
+// The fixed part of the file's bext chunk into `image` (zero-filled first); false without one.
+bool ReadBextImage(HANDLE file, BYTE* image, size_t capacity)
 {
-    ACMFORMATTAGDETAILSA details{};
-    details.cbStruct = sizeof details;
-    details.dwFormatTag = tag;
-    if (acmFormatTagDetailsA(nullptr, &details, ACM_FORMATTAGDETAILSF_FORMATTAG) != MMSYSERR_NOERROR)
-        halmora::Format(details.szFormatTag, sizeof details.szFormatTag, "0x%04X", static_cast<unsigned>(tag));
-    if (strncasecmp(details.szFormatTag, "Lernout & H", 11) == 0)
-        halmora::Format(details.szFormatTag + 11, sizeof details.szFormatTag - 11, ".");
-    halmora::Format(out, size, "%s", details.szFormatTag);
+    int64_t size = 0;
+    if (!FindRiffChunk(file, kIdBext, &size, 0, nullptr))
+        return false;
+    std::memset(image, 0, capacity);
+    DWORD got = 0;
+    ReadFile(file, image, static_cast<DWORD>(std::min<int64_t>(size, static_cast<int64_t>(capacity))), &got, nullptr);
+    return true;
 }
 
 float Scale24(const BYTE* p)
@@ -201,13 +200,8 @@ bool CACMReader::AnalyseDirect(const char* path, bool forOpen)
     }
     main.dataOffset = dataOffset_;
     main.bytes = dataSize_;
-    int64_t bextSize = 0;
-    if (FindRiffChunk(main.file, ard::kIdBext, &bextSize, 0, nullptr))
-    {
-        std::memset(bext_, 0, sizeof bext_);
-        ReadFile(main.file, bext_, static_cast<DWORD>(std::min<int64_t>(bextSize, kBextFixedBytes)), &got, nullptr);
+    if (ard::ReadBextImage(main.file, bext_, sizeof bext_))
         hasBext_ = true;
-    }
     const auto* f = reinterpret_cast<const WAVEFORMATEX*>(sourceFormat_);
     if (directPcm_)
     {
@@ -343,13 +337,8 @@ bool CACMReader::AnalyseMultimedia(const char* path, bool forOpen)
     if (dataSize == 0)
         dataSize = ownDecoders_ ? 0 : fileSize - dataPos; // an unfinished file
     dataSize = std::clamp<int64_t>(dataSize, 0, std::max<int64_t>(fileSize - dataPos, 0));
-    int64_t bextSize = 0;
-    if (FindRiffChunk(main.file, ard::kIdBext, &bextSize, 0, nullptr))
-    {
-        std::memset(bext_, 0, sizeof bext_);
-        ReadFile(main.file, bext_, static_cast<DWORD>(std::min<int64_t>(bextSize, kBextFixedBytes)), &got, nullptr);
+    if (ard::ReadBextImage(main.file, bext_, sizeof bext_))
         hasBext_ = true;
-    }
     const auto* f = reinterpret_cast<const WAVEFORMATEX*>(sourceFormat_);
     if (directPcm_)
     {
@@ -636,13 +625,13 @@ HRESULT CACMReader::DoGetFormat(AudioFormatInfo* info, uint32_t)
     char name[64];
     if (directPcm_)
     {
-        ard::TagDisplayName(src->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? WAVE_FORMAT_PCM : src->wFormatTag, name, sizeof name);
+        AcmTagDisplayName(src->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? WAVE_FORMAT_PCM : src->wFormatTag, name, sizeof name);
         halmora::Format(info->description, sizeof info->description, "%s %dBit%s", name,
                         static_cast<int>(src->wBitsPerSample), channelSelect_ ? " interleaved" : "");
     }
     else
     {
-        ard::TagDisplayName(src->wFormatTag, name, sizeof name);
+        AcmTagDisplayName(src->wFormatTag, name, sizeof name);
         halmora::Format(info->description, sizeof info->description, "%s  %dkbs", name, info->bitrate);
     }
     return S_OK;
@@ -660,7 +649,7 @@ HRESULT CACMReader::DoGetFileTypeInfo(AudioFileTypeInfo* info)
     full.dataEnd = dataOffset_ + dataSize_;
     halmora::Format(full.typeName, sizeof full.typeName, "%s",
                     rf64_ ? "RIFF64" : avi_ ? "Audio && Video  (AVI)" : "Microsoft Wave");
-    ard::TagDisplayName(src->wFormatTag, full.codecName, sizeof full.codecName);
+    AcmTagDisplayName(src->wFormatTag, full.codecName, sizeof full.codecName);
     full.fileFormat = {src->wFormatTag, src->nChannels, src->nSamplesPerSec, src->nAvgBytesPerSec, src->nBlockAlign,
                        src->wBitsPerSample};
     full.extraFormatSize = src->cbSize;
@@ -1244,4 +1233,16 @@ HRESULT CACMReader::DoSetLength(SampleInfo* track, int64_t frames)
     dataSize_ = bytes;
     headerDirty_ = true;
     return ok ? S_OK : E_FAIL;
+}
+
+void AcmTagDisplayName(WORD tag, char* out, size_t size)
+{
+    ACMFORMATTAGDETAILSA details{};
+    details.cbStruct = sizeof details;
+    details.dwFormatTag = tag;
+    if (acmFormatTagDetailsA(nullptr, &details, ACM_FORMATTAGDETAILSF_FORMATTAG) != MMSYSERR_NOERROR)
+        halmora::Format(details.szFormatTag, sizeof details.szFormatTag, "0x%04X", static_cast<unsigned>(tag));
+    if (strncasecmp(details.szFormatTag, "Lernout & H", 11) == 0)
+        halmora::Format(details.szFormatTag + 11, sizeof details.szFormatTag - 11, ".");
+    halmora::Format(out, size, "%s", details.szFormatTag);
 }

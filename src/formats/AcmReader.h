@@ -122,3 +122,6 @@ private:
     BYTE bext_[kBextFixedBytes] = {};
     void* dither_ = nullptr;
 };
+
+// The ACM name of a format tag, cut as the program shows it ("0x%04X" for an unknown tag).
+void AcmTagDisplayName(WORD tag, char* out, size_t size);

@@ -2,6 +2,7 @@
 // data model with its pools for the tests that need projects and tracks.
 #pragma once
 
+#include "FormatsTestTracks.h"
 #include "SampleStoreTestSupport.h"
 
 #include "formats/AcmReader.h"
@@ -168,24 +169,7 @@ protected:
         return level;
     }
 
-    static void DropTrack(SampleInfo* s)
-    {
-        if (SiExtension* ext = s->si_Extension)
-        {
-            if (ext->ext_CodingHistory)
-                MyGlobalFreeMemPtr(ext->ext_CodingHistory, static_cast<int32_t>(ext->ext_CodingHistorySize), 9);
-            if (ext->ext_KeptChunks)
-                MyGlobalFreeMemPtr(ext->ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext->ext_KeptChunks)), 9);
-            MyGlobalFreeMemPtr(ext, sizeof(SiExtension), 9);
-            s->si_Extension = nullptr;
-        }
-        if (s->si_Linked)
-        {
-            DeleteSample(nullptr, s->si_Linked, 0);
-            s->si_Linked = nullptr;
-        }
-        DeleteSample(nullptr, s, 0);
-    }
+    static void DropTrack(SampleInfo* s) { DropTestTrack(s); }
 
     std::vector<std::unique_ptr<ProjektInfo>> projekts_;
 };

@@ -3,6 +3,8 @@
 // metadata chunks, the bext, axml and levl readers with the trailing chunks, the "r64m" markers,
 // and the same bytes as the "mp3t" frame index chunk of a project file. Every outcome is data or
 // a refusal: no crash, no hang, no huge allocation, nothing left allocated.
+#include "FormatsTestTracks.h"
+
 #include "formats/AcmReader.h"
 #include "formats/Broadcast.h"
 #include "formats/FormatUtilities.h"
@@ -92,21 +94,8 @@ struct WaveFileFuzzProject
     {
         while (ListNode* node = RemHeadLocked(&p.pi_Tracks, &p.pi_Mode, -2))
         {
-            auto* s = static_cast<SampleInfo*>(node);
-            CloseFormatReader(s);
-            if (SiExtension* ext = s->si_Extension)
-            {
-                if (ext->ext_CodingHistory)
-                    MyGlobalFreeMemPtr(ext->ext_CodingHistory, static_cast<int32_t>(ext->ext_CodingHistorySize), 9);
-                if (ext->ext_KeptChunks)
-                    MyGlobalFreeMemPtr(ext->ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext->ext_KeptChunks)), 9);
-                MyGlobalFreeMemPtr(ext, sizeof(SiExtension), 9);
-                s->si_Extension = nullptr;
-            }
-            if (s->si_Linked)
-                DeleteSample(nullptr, s->si_Linked, 0);
-            s->si_Linked = nullptr;
-            DeleteSample(nullptr, s, 0);
+            CloseFormatReader(static_cast<SampleInfo*>(node));
+            halmora::formats::test::DropTestTrack(static_cast<SampleInfo*>(node));
         }
         FreeMarkerList(&p.pi_Markers[0], &p.pi_MarkerCount[0]);
         FreeMarkerList(&p.pi_Markers[1], &p.pi_MarkerCount[1]);
