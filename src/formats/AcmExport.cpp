@@ -244,7 +244,7 @@ bool CACMExport::OpenStreams()
     if (acmStreamOpen(&main_, codec_, in, t, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR)
     {
         // Two stages: the input to the codec's own PCM, then that to the target.
-        BYTE middle[kFormatBytes] = {};
+        alignas(8) BYTE middle[kFormatBytes] = {};
         auto* pcm = reinterpret_cast<WAVEFORMATEX*>(middle);
         pcm->wFormatTag = WAVE_FORMAT_PCM;
         pcm->wBitsPerSample = 16;
@@ -665,7 +665,7 @@ HRESULT CACMExport::SetSettingsBlob(const void* data, int32_t size)
         return E_POINTER;
     if (open_)
         Close(nullptr);
-    BYTE blob[kSettingsBytes] = {};
+    alignas(8) BYTE blob[kSettingsBytes] = {};
     std::memcpy(blob, data, static_cast<size_t>(std::clamp(size, 0, kSettingsBytes)));
     SetTargetFormat(reinterpret_cast<const WAVEFORMATEX*>(blob));
     uint64_t codec = 0, pcm = 0;

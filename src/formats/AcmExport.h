@@ -72,7 +72,7 @@ private:
 
     char path_[MAX_PATH] = {};
     WAVEFORMATEX input_{};
-    BYTE target_[kFormatBytes] = {};
+    alignas(8) BYTE target_[kFormatBytes] = {};
     HACMDRIVERID codecId_ = nullptr;
     HACMDRIVER codec_ = nullptr;
     HACMDRIVERID pcmId_ = nullptr;
@@ -93,6 +93,6 @@ private:
     bool direct16To32_ = false; // the writer widens or dithers PCM of 17 to 32 bits itself
     bool open_ = false;
     void* dither_ = nullptr;
-    BYTE blob_[kSettingsBytes] = {};
+    alignas(8) BYTE blob_[kSettingsBytes] = {};
     std::unique_ptr<BYTE[]> piece_;
 };

@@ -84,9 +84,9 @@ private:
 
     bool ownDecoders_;
     char path_[MAX_PATH] = {};
-    BYTE sourceFormat_[kSourceFormatBytes] = {};
+    alignas(8) BYTE sourceFormat_[kSourceFormatBytes] = {};
     DWORD sourceFormatSize_ = 0;
-    BYTE outFormatBytes_[kSourceFormatBytes] = {}; // the PCM output format (ACM may add bytes)
+    alignas(8) BYTE outFormatBytes_[kSourceFormatBytes] = {}; // the PCM output format (ACM may add bytes)
     WAVEFORMATEX outFormat_{};
     int64_t dataOffset_ = 0;
     int64_t dataSize_ = 0;

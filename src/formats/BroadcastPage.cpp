@@ -21,9 +21,7 @@
 #include <cstring>
 #include <strings.h>
 
-namespace
-{
-namespace bpg
+namespace broadcastpage_detail
 {
 constexpr DWORD kUnlistedFlags = 0xA018;
 constexpr DWORD kUsidModeBit = 0x100; // of "Flags5"
@@ -117,8 +115,9 @@ void ForgetFileTime(ProjektInfo* projekt)
     if (SiExtension* ext = FirstRecord(projekt))
         ext->ext_SavedTimeValid = 0;
 }
-} // namespace bpg
-} // namespace
+} // namespace broadcastpage_detail
+
+namespace bpg = broadcastpage_detail;
 
 bool IsBroadcastPageProject(ProjektInfo* projekt)
 {

@@ -182,34 +182,34 @@ float GetPeakFloat(const float* samples, int32_t frames, float* maximum, float* 
     return std::max(mx, -mn);
 }
 
-int32_t BuildPeaks16(const int16_t* samples, void* entries, int32_t values)
+namespace
 {
-    auto* out = static_cast<int16_t*>(entries);
+// One entry (left max, left min, right max, right min) per 256 interleaved stereo values.
+template <typename T, typename Peak>
+int32_t BuildStereoPeaks(const T* samples, void* entries, int32_t values, Peak peak)
+{
+    auto* out = static_cast<T*>(entries);
     int32_t written = 0;
     for (int32_t at = 0; samples && out && at < values; at += 256)
     {
         const int32_t frames = std::min(256, values - at) / 2;
-        GetPeak16(samples + at, frames, &out[0], &out[1]);
-        GetPeak16(samples + at + 1, frames, &out[2], &out[3]);
+        peak(samples + at, frames, &out[0], &out[1]);
+        peak(samples + at + 1, frames, &out[2], &out[3]);
         out += 4;
-        written += 8;
+        written += static_cast<int32_t>(4 * sizeof(T));
     }
     return written;
+}
+} // namespace
+
+int32_t BuildPeaks16(const int16_t* samples, void* entries, int32_t values)
+{
+    return BuildStereoPeaks(samples, entries, values, GetPeak16);
 }
 
 int32_t BuildPeaksFloat(const float* samples, void* entries, int32_t values)
 {
-    auto* out = static_cast<float*>(entries);
-    int32_t written = 0;
-    for (int32_t at = 0; samples && out && at < values; at += 256)
-    {
-        const int32_t frames = std::min(256, values - at) / 2;
-        GetPeakFloat(samples + at, frames, &out[0], &out[1]);
-        GetPeakFloat(samples + at + 1, frames, &out[2], &out[3]);
-        out += 4;
-        written += 16;
-    }
-    return written;
+    return BuildStereoPeaks(samples, entries, values, GetPeakFloat);
 }
 
 // ---- bounce blocks ----------------------------------------------------------------------------------
