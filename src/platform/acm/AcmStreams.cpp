@@ -294,6 +294,14 @@ public:
     {
         if (parsed_)
         {
+            // The parser reads up to AV_INPUT_BUFFER_PADDING_SIZE bytes past its input: it gets
+            // a padded copy (the buffer only grows, so steady conversions do not allocate).
+            if (padded_.size() < static_cast<size_t>(n) + AV_INPUT_BUFFER_PADDING_SIZE)
+                padded_.resize(static_cast<size_t>(n) + AV_INPUT_BUFFER_PADDING_SIZE);
+            if (n > 0)
+                std::memcpy(padded_.data(), data, n);
+            std::memset(padded_.data() + n, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+            data = padded_.data();
             while (n > 0 || end)
             {
                 uint8_t* out = nullptr;
@@ -422,6 +430,7 @@ private:
     int swrRate_ = 0;
     int32_t swrChannels_ = 0;
     std::vector<BYTE> carry_;
+    std::vector<BYTE> padded_;
     std::vector<uint8_t> scratch_;
 };
 
