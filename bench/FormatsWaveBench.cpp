@@ -4,7 +4,9 @@
 // Writing: ten minutes of stereo float input through the direct 24-bit writer, against a plain
 // sequential write() of the same number of bytes (goal: at least 80 % of its speed).
 // HALMORA_BENCH_WAVE_MINUTES shortens the read file (made once per process in TMPDIR and removed at
-// exit). Compare the `bytes_per_second` counters of each pair.
+// exit). Compare the `bytes_per_second` counters of each pair. The writer converts through the
+// playback engine's conversion that start-up installs.
+#include "app/EngineWiring.h"
 #include "formats/AcmExport.h"
 #include "formats/AcmReader.h"
 #include "formats/VideoExport.h"
@@ -160,6 +162,8 @@ std::vector<float> WriteInput()
 
 void BM_WaveWrite24Direct(benchmark::State& state)
 {
+    // The program's float conversion (the playback engine's), as start-up installs it.
+    halmora::app::InstallEngineServices();
     const std::string path = BenchTempPath("write24.wav");
     const std::vector<float> input = WriteInput();
     WAVEFORMATEX in{WAVE_FORMAT_IEEE_FLOAT, 2, kRate, kRate * 8, 8, 32, 0};
