@@ -13,6 +13,7 @@
 // allocates nothing.
 #pragma once
 
+#include "model/records/SiExtension.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -62,21 +63,10 @@ struct AudioFormatInfo
     int32_t tagCount;
 };
 
-// Filled by GetFileTypeInfo; the caller sets `size` to its record's size and gets at most that
-// many bytes.
-#pragma pack(push, 1)
-struct WaveFormatPcm // WAVEFORMAT with its bits
-{
-    WORD wFormatTag;
-    WORD nChannels;
-    DWORD nSamplesPerSec;
-    DWORD nAvgBytesPerSec;
-    WORD nBlockAlign;
-    WORD wBitsPerSample;
-};
-#pragma pack(pop)
 constexpr int kBextFixedBytes = 602;
 
+// Filled by GetFileTypeInfo; the caller sets `size` to its record's size and gets at most that
+// many bytes.
 struct AudioFileTypeInfo
 {
     int32_t size;
@@ -85,7 +75,7 @@ struct AudioFileTypeInfo
     int64_t dataEnd;
     char typeName[64];
     char codecName[64];
-    WaveFormatPcm fileFormat;
+    SampleFormatBlock fileFormat; // the 16 bytes of the file's "fmt " chunk
     uint16_t extraFormatSize;
     BYTE broadcast[kBextFixedBytes]; // the fixed part of the file's "bext" chunk, else zero
 };
