@@ -10,6 +10,7 @@
 // value, never followed.
 #pragma once
 
+#include "platform/base/Charsets.h"
 #include "platform/base/WinTypes.h"
 
 // ---- object kinds (GetObjectType) ------------------------------------------------------
@@ -213,10 +214,6 @@ constexpr int FW_BOLD = 700;
 constexpr int FW_EXTRABOLD = 800;
 constexpr int FW_HEAVY = 900;
 
-constexpr BYTE ANSI_CHARSET = 0;
-constexpr BYTE DEFAULT_CHARSET = 1;
-constexpr BYTE SYMBOL_CHARSET = 2;
-constexpr BYTE OEM_CHARSET = 255;
 constexpr BYTE OUT_DEFAULT_PRECIS = 0;
 constexpr BYTE OUT_TT_PRECIS = 4;
 constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
