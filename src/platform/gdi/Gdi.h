@@ -713,3 +713,17 @@ inline HFONT CreateFont(int height, int width, int escapement, int orientation, 
     return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                        outPrecision, clipPrecision, quality, pitchAndFamily, face);
 }
+
+namespace halmora::gdi
+{
+// The display's logical resolution, the scale the program's sizes in points and dialog units
+// and the system metrics follow: 96 is 100 %, 192 is 200 %. HALMORA_DPI (72..480) chooses it;
+// else the desktop's own resolution on a real display (in steps of a quarter), else 96.
+// GetDeviceCaps(LOGPIXELSX/Y) of screen DCs reports it. User-interface thread.
+int ScreenDpi();
+// value * ScreenDpi() / 96, rounded.
+int ScaleForDpi(int value);
+// Tests and screenshots: replaces the resolution (0 goes back to the rule above). The stock
+// fonts follow; fonts made earlier keep their pixel heights.
+void SetScreenDpiForTesting(int dpi);
+} // namespace halmora::gdi

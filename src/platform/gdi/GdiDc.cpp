@@ -194,7 +194,7 @@ int GetDeviceCaps(HDC hdc, int index)
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return halmora::gdi::ScreenDpi();
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP | RC_STRETCHDIB;
     case SIZEPALETTE: return 0;
     case VREFRESH: return 60;

@@ -192,6 +192,7 @@ void Release(Object* o); // deletes a pending object when no state holds it any 
 void Destroy(Object* o);  // removes from the table and frees
 Object* Stock(int index);
 Bitmap* DefaultBitmap(); // the 1x1 monochrome bitmap of a fresh memory DC
+void RescaleStockFonts(); // the stock fonts follow a change of the display scale
 
 // ---- colours ----
 inline uint32_t ToRgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
