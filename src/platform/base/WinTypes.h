@@ -73,6 +73,7 @@ using LPDWORD = DWORD*;
 using PDWORD = DWORD*;
 using LPLONG = LONG*;
 using PLONG = LONG*;
+using LPINT = INT*;
 using LPBOOL = BOOL*;
 
 #ifndef TRUE

@@ -41,7 +41,17 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam)
     ScreenToClient(hwnd, &c);
     RECT cr;
     GetClientRect(hwnd, &cr);
-    return (c.x >= 0 && c.y >= 0 && c.x < cr.right && c.y < cr.bottom) ? HTCLIENT : HTBORDER;
+    if (c.x >= 0 && c.y >= 0 && c.x < cr.right && c.y < cr.bottom)
+        return HTCLIENT;
+    const QPoint inWindow(pt.x - wr.left, pt.y - wr.top);
+    const QRect v = halmora::win::WindowScrollBarRect(hwnd, SB_VERT), h = halmora::win::WindowScrollBarRect(hwnd, SB_HORZ);
+    if (v.contains(inWindow))
+        return HTVSCROLL;
+    if (h.contains(inWindow))
+        return HTHSCROLL;
+    if (!v.isEmpty() && !h.isEmpty() && QRect(v.left(), h.top(), v.width(), h.height()).contains(inWindow))
+        return HTGROWBOX;
+    return HTBORDER;
 }
 } // namespace
 
@@ -91,10 +101,24 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                          : reinterpret_cast<RECT*>(lParam);
         if (r)
+        {
             ShrinkBy(*r, DefaultInsets(w.Style(), w.ExStyle()));
+            ShrinkBy(*r, ScrollBarInsets(w.Style()));
+        }
         return 0;
     }
     case WM_NCHITTEST: return HitTest(hwnd, lParam);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
+        {
+            // The press point in window coordinates, where the bars are laid out.
+            RECT wr;
+            GetWindowRect(hwnd, &wr);
+            halmora::win::TrackScrollBar(hwnd, wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ,
+                                         POINT{GET_X_LPARAM(lParam) - wr.left, GET_Y_LPARAM(lParam) - wr.top});
+        }
+        return 0;
     case WM_SETTEXT:
     {
         auto text = reinterpret_cast<LPCSTR>(lParam);

@@ -253,6 +253,8 @@ void SurfaceChanged(HWND hwnd, const QRect& clientRect)
     if (!w || !w.d->widget)
         return;
     w.d->widget->update(clientRect.translated(w.d->inset.left, w.d->inset.top));
+    if (w.d->layeredFlags & 1) // LWA_COLORKEY
+        ApplyLayeredMask(hwnd);
 }
 
 } // namespace halmora::win
