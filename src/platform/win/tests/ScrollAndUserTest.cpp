@@ -207,3 +207,25 @@ TEST_F(Scroll, KeyScanLayeredWindowsAndWorkArea)
     EXPECT_TRUE(GetLayeredWindowAttributes(layered, &key, nullptr, &flags));
     EXPECT_EQ(flags, LWA_COLORKEY);
 }
+
+#include "platform/win/QtWinMigrate.h"
+#include "platform/win/WindowSurface.h"
+
+#include <QPushButton>
+
+TEST_F(Scroll, QtWidgetsLiveInsideWindows)
+{
+    HWND top = TopLevel(WS_POPUP | WS_VISIBLE, {100, 100, 400, 300});
+    auto* hosted = new QWinWidget(top);
+    EXPECT_EQ(hosted->parentWindow(), top);
+    EXPECT_EQ(hosted->parentWidget(), halmora::win::HostWidget(top));
+    hosted->resize(100, 50);
+    auto* button = new QPushButton(QStringLiteral("Qt"), hosted);
+    button->resize(100, 50);
+    hosted->showCentered();
+    PumpUntilIdle();
+    EXPECT_EQ(hosted->geometry(), QRect(100, 75, 100, 50)) << "centred over the window";
+    EXPECT_TRUE(button->isVisible());
+    DestroyWindow(top); // the window's widget takes the hosted widget with it
+    PumpUntilIdle();
+}
