@@ -23,3 +23,10 @@ constexpr BYTE RUSSIAN_CHARSET = 204;
 constexpr BYTE THAI_CHARSET = 222;
 constexpr BYTE EASTEUROPE_CHARSET = 238;
 constexpr BYTE OEM_CHARSET = 255;
+
+// The Unicode ranges and code pages a font covers.
+struct FONTSIGNATURE
+{
+    DWORD fsUsb[4];
+    DWORD fsCsb[2]; // bit per code page: 0 for 1252, 1 for 1250 ... 17 for 932 ...
+};

@@ -65,11 +65,6 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
 constexpr DWORD TCI_SRCCHARSET = 1;
 constexpr DWORD TCI_SRCCODEPAGE = 2;
 constexpr DWORD TCI_SRCFONTSIG = 3;
-struct FONTSIGNATURE
-{
-    DWORD fsUsb[4];
-    DWORD fsCsb[2]; // bit per code page: 0 for 1252, 1 for 1250 ... 17 for 932 ...
-};
 struct CHARSETINFO
 {
     UINT ciCharset;

@@ -43,6 +43,8 @@ const char* const kSerif = "DejaVu Serif";
 const char* FamilyFor(const LOGFONTW& lf)
 {
     const QString face = QString::fromUtf16(lf.lfFaceName).toLower();
+    if (const char* added = PrivateFamily(face))
+        return added;
     const int pitch = lf.lfPitchAndFamily & 0x03;
     const int family = lf.lfPitchAndFamily & 0xF0;
     if (pitch == FIXED_PITCH || family == FF_MODERN || face.contains(QLatin1String("mono")) ||

@@ -276,6 +276,7 @@ DWORD GetObjectType(HGDIOBJ handle)
     case Kind::Region: return OBJ_REGION;
     case Kind::Palette: return OBJ_PAL;
     case Kind::Dc: return static_cast<Dc*>(o)->dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Icon: return 0; // not a GDI object: DestroyIcon frees it
     }
     return 0;
 }

@@ -31,6 +31,14 @@ QImage BitmapToImage(HBITMAP bitmap);
 // A 32-bit bitmap holding a copy of `image`.
 HBITMAP BitmapFromImage(const QImage& image);
 
+// An icon's image (ARGB32 premultiplied; null for anything but an icon), and a new icon of an image.
+QImage IconToImage(HICON icon);
+HICON IconFromImage(const QImage& image);
+// The desktop's standard icons (IDI_* ids) at a size: the window layer gives them (they come
+// from Qt's style); without it LoadIcon(null, IDI_*) answers null.
+using StandardIconSource = QImage (*)(int id, int size);
+void SetStandardIconSource(StandardIconSource source);
+
 // Loads the pinned font set once (idempotent). Needs a QGuiApplication.
 void EnsureFonts();
 } // namespace halmora::gdi
