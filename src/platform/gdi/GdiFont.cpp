@@ -16,6 +16,15 @@
 
 namespace halmora::gdi
 {
+QFont FontToQFont(HFONT font)
+{
+    auto* f = detail::As<detail::Font>(font, detail::Kind::Font);
+    if (!f)
+        f = static_cast<detail::Font*>(detail::Stock(DEFAULT_GUI_FONT));
+    detail::BuildFont(*f);
+    return f->qfont;
+}
+
 void EnsureFonts()
 {
     static std::once_flag once;

@@ -5,6 +5,7 @@
 
 #include "platform/base/WinTypes.h"
 
+class QFont;
 class QImage;
 class QRegion;
 
@@ -38,6 +39,10 @@ HICON IconFromImage(const QImage& image);
 // from Qt's style); without it LoadIcon(null, IDI_*) answers null.
 using StandardIconSource = QImage (*)(int id, int size);
 void SetStandardIconSource(StandardIconSource source);
+
+// The Qt font a font handle stands for (pixel sizes as the handle has them); the default GUI
+// font for anything but a font.
+QFont FontToQFont(HFONT font);
 
 // Loads the pinned font set once (idempotent). Needs a QGuiApplication.
 void EnsureFonts();

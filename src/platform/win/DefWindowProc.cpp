@@ -1,4 +1,5 @@
 // The default handling of the messages whose default matters to the program.
+#include "platform/gdi/Gdi.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/win/WinInput.h"
 #include "platform/win/WinMetrics.h"
@@ -215,6 +216,23 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND: return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    {
+        // The system's colours: text fields and lists on the window colour, the rest on the face.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int back = (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW
+                         : msg == WM_CTLCOLORSCROLLBAR                          ? COLOR_SCROLLBAR
+                                                                                : COLOR_3DFACE;
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(back));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
+    }
     case WM_SYSKEYDOWN:
         if (wParam == static_cast<WPARAM>(VK_F1 + 3) && (lParam & (1 << 29)))
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
