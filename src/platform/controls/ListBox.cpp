@@ -39,6 +39,8 @@ struct ListState final : ControlState
     bool captured = false;
     bool measured = false;
     HWND combo = nullptr; // the combo box this list serves
+    bool vertical = false;  // created with WS_VSCROLL: the bar comes and goes with the items
+    bool horizontal = false;
     WORD searchChars = 0;
     DWORD lastSearch = 0;
     std::string search;
@@ -160,7 +162,7 @@ void UpdateScroll(HWND hwnd, ListState* s)
     const UINT noScroll = (style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0;
     if (MultiColumn(hwnd))
     {
-        if (!(style & WS_HSCROLL))
+        if (!s->horizontal)
             return;
         RECT client;
         GetClientRect(hwnd, &client);
@@ -172,7 +174,7 @@ void UpdateScroll(HWND hwnd, ListState* s)
         SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
         return;
     }
-    if (!(style & WS_VSCROLL) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL) && !s->combo)
+    if (!s->vertical && !s->combo)
         return;
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | noScroll, 0, std::max(0, Count(hwnd, s) - 1),
                   static_cast<UINT>(VisibleCount(hwnd, s)), s->top, 0};
@@ -258,8 +260,10 @@ int Insert(HWND hwnd, ListState* s, int index, const char* text, LPARAM data)
     }
     if (style & LBS_OWNERDRAWVARIABLE)
         item.height = MeasureItem(hwnd, s, index, HasStrings(style) ? 0 : item.data);
+    // The caret stays on its item when one is put in front of it.
+    const bool caretOnItem = s->caret < static_cast<int>(s->items.size()) && s->items[static_cast<size_t>(s->caret)].selected;
     s->items.insert(s->items.begin() + index, std::move(item));
-    if (s->caret >= index && s->items.size() > 1)
+    if (caretOnItem && s->caret >= index)
         ++s->caret;
     UpdateScroll(hwnd, s);
     Redraw(hwnd, s);
@@ -488,10 +492,12 @@ bool KeyDown(HWND hwnd, ListState* s, WPARAM vk)
         perColumn = std::max(1, static_cast<int>(client.bottom / ItemHeight(hwnd, s, 0)));
     }
     int target = s->caret;
+    // Without a selection the first arrow selects the caret's item itself.
+    const bool none = !MultiSelect(StyleOf(hwnd)) && CurrentSelection(hwnd, s) == LB_ERR;
     switch (static_cast<int>(vk))
     {
-    case VK_UP: target -= 1; break;
-    case VK_DOWN: target += 1; break;
+    case VK_UP: target -= none ? 0 : 1; break;
+    case VK_DOWN: target += none ? 0 : 1; break;
     case VK_LEFT: target -= multiColumn ? perColumn : 1; break;
     case VK_RIGHT: target += multiColumn ? perColumn : 1; break;
     case VK_PRIOR: target -= page; break;
@@ -553,6 +559,8 @@ LRESULT Common(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ForgetState(hwnd);
         break;
     case WM_CREATE:
+        s->vertical = (style & WS_VSCROLL) != 0;
+        s->horizontal = (style & WS_HSCROLL) != 0;
         if (!(style & LBS_NOINTEGRALHEIGHT) && !(style & LBS_OWNERDRAWVARIABLE) && !MultiColumn(hwnd) && !s->combo)
         {
             // The list shows whole items: the height shrinks to a multiple of the item height.
