@@ -140,7 +140,7 @@ void RegisterControlClasses()
         Register("ComboBox", &ComboBoxProc, CS_DBLCLKS | CS_PARENTDC);
         Register("ScrollBar", &ScrollBarProc, CS_DBLCLKS | CS_PARENTDC);
         Register("ComboLBox", &ComboListProc, CS_DBLCLKS | CS_SAVEBITS);
-        // RegisterCommonControlClasses();
+        RegisterCommonControlClasses();
     });
 }
 } // namespace halmora::controls::detail

@@ -1,0 +1,48 @@
+// The window classes of the common controls and the names of their styles for resource scripts.
+#include "platform/controls/CommonInternal.h"
+#include "platform/controls/ListView.h"
+
+#include "platform/res/ResourceScript.h"
+
+#include <mutex>
+
+namespace halmora::controls::detail
+{
+namespace common_classes
+{
+#define HALMORA_NAME(n) {#n, static_cast<DWORD>(n)}
+const halmora::res::SymbolName kCommonNames[] = {
+    HALMORA_NAME(HDS_HORZ), HALMORA_NAME(HDS_BUTTONS), HALMORA_NAME(HDS_HOTTRACK), HALMORA_NAME(HDS_HIDDEN),
+    HALMORA_NAME(HDS_DRAGDROP), HALMORA_NAME(HDS_FULLDRAG),
+    HALMORA_NAME(LVS_ICON), HALMORA_NAME(LVS_REPORT), HALMORA_NAME(LVS_SMALLICON), HALMORA_NAME(LVS_LIST),
+    HALMORA_NAME(LVS_SINGLESEL), HALMORA_NAME(LVS_SHOWSELALWAYS), HALMORA_NAME(LVS_SORTASCENDING),
+    HALMORA_NAME(LVS_SORTDESCENDING), HALMORA_NAME(LVS_SHAREIMAGELISTS), HALMORA_NAME(LVS_NOLABELWRAP),
+    HALMORA_NAME(LVS_AUTOARRANGE), HALMORA_NAME(LVS_EDITLABELS), HALMORA_NAME(LVS_OWNERDRAWFIXED),
+    HALMORA_NAME(LVS_ALIGNLEFT), HALMORA_NAME(LVS_OWNERDATA), HALMORA_NAME(LVS_NOSCROLL),
+    HALMORA_NAME(LVS_NOCOLUMNHEADER), HALMORA_NAME(LVS_NOSORTHEADER),
+};
+#undef HALMORA_NAME
+
+ATOM Register(const char* name, WNDPROC proc, UINT style)
+{
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style | CS_GLOBALCLASS;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return RegisterClassExA(&wc);
+}
+} // namespace common_classes
+
+void RegisterCommonControlClasses()
+{
+    using namespace common_classes;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        halmora::res::AddSymbolNames(kCommonNames, std::size(kCommonNames));
+        Register(WC_HEADERA, &HeaderProc, CS_DBLCLKS);
+        Register(WC_LISTVIEWA, &ListViewProc, CS_DBLCLKS);
+    });
+}
+} // namespace halmora::controls::detail

@@ -1,0 +1,78 @@
+// What the common controls share: custom drawing, texts, bitmaps, scale and cursors.
+#include "platform/controls/CommonInternal.h"
+
+#include "platform/win/WinInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halmora::controls::detail
+{
+int Scaled(int logical) { return static_cast<int>(std::lround(logical * DisplayScale())); }
+
+int FontHeightOf(HWND hwnd)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return tm.tmHeight;
+}
+
+int TextWidthOf(HWND hwnd, const std::string& text)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return size.cx;
+}
+
+LRESULT SendCustomDraw(HWND hwnd, NMCUSTOMDRAW* cd, DWORD stage)
+{
+    cd->dwDrawStage = stage;
+    return NotifyParent(hwnd, NM_CUSTOMDRAW, &cd->hdr);
+}
+
+int CopyOut(const std::string& text, LPSTR buffer, int max)
+{
+    if (!buffer || max <= 0)
+        return 0;
+    size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
+    // Never end inside a UTF-8 sequence.
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+void DrawBitmapAt(HDC dc, HBITMAP bitmap, int x, int y, const RECT& clip)
+{
+    BITMAP bm{};
+    if (!bitmap || GetObjectA(bitmap, sizeof bm, &bm) != sizeof bm)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const int w = std::min<int>(bm.bmWidth, clip.right - x);
+    const int h = std::min<int>(bm.bmHeight, clip.bottom - y);
+    if (w > 0 && h > 0)
+        BitBlt(dc, x, y, w, h, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
+HCURSOR DividerCursor() { return LoadCursorA(nullptr, IDC_SIZEWE); }
+
+void TrackLeave(HWND hwnd, bool& tracking)
+{
+    if (tracking)
+        return;
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+    tracking = TrackMouseEvent(&tme) != FALSE;
+}
+} // namespace halmora::controls::detail
