@@ -1,6 +1,7 @@
 // The window classes of the common controls and the names of their styles for resource scripts.
 #include "platform/controls/CommonInternal.h"
 #include "platform/controls/ListView.h"
+#include "platform/controls/TreeView.h"
 
 #include "platform/res/ResourceScript.h"
 
@@ -20,6 +21,11 @@ const halmora::res::SymbolName kCommonNames[] = {
     HALMORA_NAME(LVS_AUTOARRANGE), HALMORA_NAME(LVS_EDITLABELS), HALMORA_NAME(LVS_OWNERDRAWFIXED),
     HALMORA_NAME(LVS_ALIGNLEFT), HALMORA_NAME(LVS_OWNERDATA), HALMORA_NAME(LVS_NOSCROLL),
     HALMORA_NAME(LVS_NOCOLUMNHEADER), HALMORA_NAME(LVS_NOSORTHEADER),
+    HALMORA_NAME(TVS_HASBUTTONS), HALMORA_NAME(TVS_HASLINES), HALMORA_NAME(TVS_LINESATROOT), HALMORA_NAME(TVS_EDITLABELS),
+    HALMORA_NAME(TVS_DISABLEDRAGDROP), HALMORA_NAME(TVS_SHOWSELALWAYS), HALMORA_NAME(TVS_RTLREADING),
+    HALMORA_NAME(TVS_NOTOOLTIPS), HALMORA_NAME(TVS_CHECKBOXES), HALMORA_NAME(TVS_TRACKSELECT),
+    HALMORA_NAME(TVS_SINGLEEXPAND), HALMORA_NAME(TVS_INFOTIP), HALMORA_NAME(TVS_FULLROWSELECT), HALMORA_NAME(TVS_NOSCROLL),
+    HALMORA_NAME(TVS_NONEVENHEIGHT), HALMORA_NAME(TVS_NOHSCROLL),
 };
 #undef HALMORA_NAME
 
@@ -43,6 +49,7 @@ void RegisterCommonControlClasses()
         halmora::res::AddSymbolNames(kCommonNames, std::size(kCommonNames));
         Register(WC_HEADERA, &HeaderProc, CS_DBLCLKS);
         Register(WC_LISTVIEWA, &ListViewProc, CS_DBLCLKS);
+        Register(WC_TREEVIEWA, &TreeViewProc, CS_DBLCLKS);
     });
 }
 } // namespace halmora::controls::detail

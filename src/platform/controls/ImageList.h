@@ -27,6 +27,8 @@ constexpr UINT ILD_MASK = 0x0010;
 constexpr UINT ILD_IMAGE = 0x0020;
 constexpr UINT ILD_OVERLAYMASK = 0x0F00;
 constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
+// The state image of a list or tree item (1-based; 0 none) as its state bits.
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
