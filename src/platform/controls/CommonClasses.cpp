@@ -1,6 +1,7 @@
 // The window classes of the common controls and the names of their styles for resource scripts.
 #include "platform/controls/CommonInternal.h"
 #include "platform/controls/ListView.h"
+#include "platform/controls/Tooltip.h"
 #include "platform/controls/TreeView.h"
 
 #include "platform/res/ResourceScript.h"
@@ -26,6 +27,8 @@ const halmora::res::SymbolName kCommonNames[] = {
     HALMORA_NAME(TVS_NOTOOLTIPS), HALMORA_NAME(TVS_CHECKBOXES), HALMORA_NAME(TVS_TRACKSELECT),
     HALMORA_NAME(TVS_SINGLEEXPAND), HALMORA_NAME(TVS_INFOTIP), HALMORA_NAME(TVS_FULLROWSELECT), HALMORA_NAME(TVS_NOSCROLL),
     HALMORA_NAME(TVS_NONEVENHEIGHT), HALMORA_NAME(TVS_NOHSCROLL),
+    HALMORA_NAME(TTS_ALWAYSTIP), HALMORA_NAME(TTS_NOPREFIX), HALMORA_NAME(TTS_NOANIMATE), HALMORA_NAME(TTS_NOFADE),
+    HALMORA_NAME(TTS_BALLOON), HALMORA_NAME(TTS_CLOSE),
 };
 #undef HALMORA_NAME
 
@@ -50,6 +53,7 @@ void RegisterCommonControlClasses()
         Register(WC_HEADERA, &HeaderProc, CS_DBLCLKS);
         Register(WC_LISTVIEWA, &ListViewProc, CS_DBLCLKS);
         Register(WC_TREEVIEWA, &TreeViewProc, CS_DBLCLKS);
+        Register(TOOLTIPS_CLASSA, &TooltipProc, CS_SAVEBITS);
     });
 }
 } // namespace halmora::controls::detail
