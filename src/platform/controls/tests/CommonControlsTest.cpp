@@ -2,6 +2,9 @@
 // status bars and toolbars, date-time pickers, hot-key fields and the rich edit.
 #include "ControlTestSupport.h"
 
+#include "platform/controls/Edit.h"
+#include "platform/controls/RangeControls.h"
+#include "platform/controls/Tab.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/win/WinInput.h"
 
@@ -29,6 +32,44 @@ struct CodeLog
                 return std::nullopt;
             heard.emplace_back(nm->code, nm->idFrom);
             return answer ? answer(nm) : std::nullopt;
+        };
+    }
+};
+
+std::string WindowText(HWND hwnd)
+{
+    char buffer[64] = {};
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The scroll requests a parent heard: message, code and position.
+struct ScrollLog
+{
+    struct Request
+    {
+        UINT msg;
+        WORD code;
+        WORD pos;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> heard;
+    std::vector<NMUPDOWN> deltas;
+    bool refuseDelta = false;
+    ParentAnswer Answer()
+    {
+        return [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+            if (msg == WM_HSCROLL || msg == WM_VSCROLL)
+            {
+                heard.push_back({msg, LOWORD(static_cast<DWORD>(wParam)), HIWORD(static_cast<DWORD>(wParam))});
+                return 0;
+            }
+            if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == UDN_DELTAPOS)
+            {
+                deltas.push_back(*reinterpret_cast<NMUPDOWN*>(lParam));
+                return refuseDelta ? TRUE : FALSE;
+            }
+            return std::nullopt;
         };
     }
 };
@@ -105,4 +146,174 @@ TEST_F(CommonControls, TooltipAsksTheToolWindowForItsTextAndPopsOnAClick)
     // The button works on without the tooltip's subclass.
     Click(button, POINT{30, 10});
     PumpUntilIdle();
+}
+
+TEST_F(CommonControls, TabsChangeByClickAndKeyUnlessRefused)
+{
+    CodeLog log;
+    CurrentParentAnswer() = log.Answer();
+    HWND top = Parent();
+    HWND tabs = Child(top, WC_TABCONTROLA, "", 0, {10, 10, 380, 200}, 21);
+    for (const char* name : {"General", "Meters", "Colours"})
+    {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<LPSTR>(name);
+        SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0)),
+                     reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 0);
+    PumpUntilIdle();
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    Click(tabs, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    using Heard = std::vector<std::pair<UINT, UINT_PTR>>;
+    EXPECT_EQ(log.heard, (Heard{{TCN_SELCHANGING, 21}, {TCN_SELCHANGE, 21}, {NM_CLICK, 21}}));
+
+    log.heard.clear();
+    KeyPress(tabs, Qt::Key_Right);
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(log.heard, (Heard{{TCN_KEYDOWN, 21}, {TCN_SELCHANGING, 21}, {TCN_SELCHANGE, 21}}));
+
+    log.answer = [](NMHDR* nm) -> std::optional<LRESULT> {
+        return nm->code == TCN_SELCHANGING ? std::optional<LRESULT>(TRUE) : std::nullopt;
+    };
+    KeyPress(tabs, Qt::Key_Left);
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 2);
+    // By message: no notification, the previous tab answered.
+    log.heard.clear();
+    EXPECT_EQ(SendMessageA(tabs, TCM_SETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(log.heard.empty());
+
+    // The page area lies inside the window below the tabs, and converts back.
+    RECT page{0, 0, 370, 190};
+    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    EXPECT_GE(page.top, second.bottom);
+    SendMessageA(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&page));
+    EXPECT_EQ(page.top, 0);
+    EXPECT_EQ(page.right, 370);
+}
+
+TEST_F(CommonControls, TrackbarTellsKeysDragsAndPagesAsScrollRequests)
+{
+    ScrollLog log;
+    CurrentParentAnswer() = log.Answer();
+    HWND top = Parent();
+    HWND bar = Child(top, TRACKBAR_CLASSA, "", TBS_AUTOTICKS | TBS_BOTH, {10, 10, 310, 50}, 31);
+    SendMessageA(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+    EXPECT_EQ(SendMessageA(bar, TBM_SETPAGESIZE, 0, 25), 20);
+    EXPECT_EQ(SendMessageA(bar, TBM_GETPAGESIZE, 0, 0), 25);
+    SendMessageA(bar, TBM_SETPOS, TRUE, 150); // clipped to the range
+    EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 100);
+    SendMessageA(bar, TBM_SETPOS, TRUE, 10);
+    EXPECT_EQ(SendMessageA(bar, TBM_GETRANGEMAX, 0, 0), 100);
+    PumpUntilIdle();
+
+    SetFocus(bar);
+    KeyPress(bar, Qt::Key_Right);
+    PumpUntilIdle();
+    using R = ScrollLog::Request;
+    EXPECT_EQ(log.heard, (std::vector<R>{{WM_HSCROLL, TB_LINEDOWN, 0}, {WM_HSCROLL, TB_ENDTRACK, 0}}));
+    EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 11);
+
+    // A press on the channel right of the thumb pages towards it.
+    log.heard.clear();
+    MouseDown(bar, POINT{290, 20});
+    MouseUp(bar, POINT{290, 20});
+    PumpUntilIdle();
+    EXPECT_EQ(log.heard, (std::vector<R>{{WM_HSCROLL, TB_PAGEDOWN, 0}, {WM_HSCROLL, TB_ENDTRACK, 0}}));
+    EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 36);
+
+    // The thumb dragged to the far end.
+    log.heard.clear();
+    RECT thumb{};
+    SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const POINT grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    MouseDown(bar, grip);
+    MouseMove(bar, POINT{grip.x + 40, grip.y});
+    MouseMove(bar, POINT{400, grip.y});
+    MouseUp(bar, POINT{400, grip.y});
+    PumpUntilIdle();
+    ASSERT_GE(log.heard.size(), 3u);
+    EXPECT_EQ(log.heard.front().code, TB_THUMBTRACK);
+    EXPECT_EQ(log.heard[log.heard.size() - 2], (R{WM_HSCROLL, TB_THUMBPOSITION, 100}));
+    EXPECT_EQ(log.heard.back(), (R{WM_HSCROLL, TB_ENDTRACK, 0}));
+    EXPECT_EQ(SendMessageA(bar, TBM_GETPOS, 0, 0), 100);
+}
+
+TEST_F(CommonControls, UpDownStepsItsBuddyAfterAskingTheParent)
+{
+    ScrollLog log;
+    CurrentParentAnswer() = log.Answer();
+    HWND top = Parent();
+    HWND edit = Child(top, "Edit", "", ES_NUMBER | WS_BORDER, {10, 10, 110, 34}, 40);
+    HWND spin = Child(top, UPDOWN_CLASSA, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
+                      {0, 0, 16, 24}, 41);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), edit);
+    RECT e{}, sp{};
+    GetWindowRect(edit, &e);
+    GetWindowRect(spin, &sp);
+    EXPECT_EQ(e.right, sp.left); // the field gave up room for the arrows
+    EXPECT_EQ(e.right - e.left, 100 - 16);
+    SendMessageA(spin, UDM_SETRANGE32, 0, 3);
+    SendMessageA(spin, UDM_SETPOS32, 0, 1);
+    EXPECT_EQ(WindowText(edit), "1");
+    PumpUntilIdle();
+
+    const POINT up{8, 4};
+    Click(spin, up);
+    PumpUntilIdle();
+    ASSERT_EQ(log.deltas.size(), 1u);
+    EXPECT_EQ(log.deltas[0].iPos, 1);
+    EXPECT_EQ(log.deltas[0].iDelta, 1);
+    using R = ScrollLog::Request;
+    EXPECT_EQ(log.heard, (std::vector<R>{{WM_VSCROLL, SB_THUMBPOSITION, 2}, {WM_VSCROLL, SB_ENDSCROLL, 2}}));
+    EXPECT_EQ(WindowText(edit), "2");
+
+    // The value typed into the field counts; the upper end stops the steps.
+    SetWindowTextA(edit, "3");
+    Click(spin, up);
+    PumpUntilIdle();
+    EXPECT_EQ(WindowText(edit), "3");
+    // Refused steps change nothing; the field's down arrow key steps down.
+    log.refuseDelta = true;
+    Click(spin, POINT{8, 20});
+    PumpUntilIdle();
+    EXPECT_EQ(WindowText(edit), "3");
+    log.refuseDelta = false;
+    SetFocus(edit);
+    KeyPress(edit, Qt::Key_Down);
+    PumpUntilIdle();
+    EXPECT_EQ(WindowText(edit), "2");
+    BOOL error = TRUE;
+    EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)), 2);
+    EXPECT_FALSE(error);
+}
+
+TEST_F(CommonControls, ProgressStepsWrapAndRangesAnswerTheOldOnes)
+{
+    HWND top = Parent();
+    HWND bar = Child(top, PROGRESS_CLASSA, "", 0, {10, 10, 210, 30}, 50);
+    EXPECT_EQ(SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 50)), MAKELONG(0, 100));
+    SendMessageA(bar, PBM_SETSTEP, 20, 0);
+    SendMessageA(bar, PBM_STEPIT, 0, 0);
+    SendMessageA(bar, PBM_STEPIT, 0, 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 40);
+    EXPECT_EQ(SendMessageA(bar, PBM_STEPIT, 0, 0), 40);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 10); // past the end: again from the start
+    EXPECT_EQ(SendMessageA(bar, PBM_SETPOS, 80, 0), 10);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 50);
+    PBRANGE range{};
+    EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range)), 0);
+    EXPECT_EQ(range.iHigh, 50);
+    // A bar colour set is what the filled part shows.
+    SendMessageA(bar, PBM_SETBARCOLOR, 0, RGB(0, 160, 0));
+    SendMessageA(bar, PBM_SETPOS, 25, 0);
+    const QImage shot = GrabWindow(top);
+    EXPECT_EQ(PixelOf(shot, 10 + 50, 20), RGB(0, 160, 0));
+    EXPECT_NE(PixelOf(shot, 10 + 150, 20), RGB(0, 160, 0));
 }
