@@ -1,5 +1,6 @@
 // The window classes of the common controls and the names of their styles for resource scripts.
 #include "platform/controls/CommonInternal.h"
+#include "platform/controls/ControlBars.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/RangeControls.h"
 #include "platform/controls/Tab.h"
@@ -45,6 +46,11 @@ const halmora::res::SymbolName kCommonNames[] = {
     HALMORA_NAME(UDS_AUTOBUDDY), HALMORA_NAME(UDS_ARROWKEYS), HALMORA_NAME(UDS_HORZ), HALMORA_NAME(UDS_NOTHOUSANDS),
     HALMORA_NAME(UDS_HOTTRACK),
     HALMORA_NAME(PBS_SMOOTH), HALMORA_NAME(PBS_VERTICAL), HALMORA_NAME(PBS_MARQUEE),
+    HALMORA_NAME(CCS_TOP), HALMORA_NAME(CCS_NOMOVEY), HALMORA_NAME(CCS_BOTTOM), HALMORA_NAME(CCS_NORESIZE),
+    HALMORA_NAME(CCS_NOPARENTALIGN), HALMORA_NAME(CCS_ADJUSTABLE), HALMORA_NAME(CCS_NODIVIDER), HALMORA_NAME(CCS_VERT),
+    HALMORA_NAME(SBARS_SIZEGRIP), HALMORA_NAME(SBARS_TOOLTIPS),
+    HALMORA_NAME(TBSTYLE_TOOLTIPS), HALMORA_NAME(TBSTYLE_WRAPABLE), HALMORA_NAME(TBSTYLE_ALTDRAG), HALMORA_NAME(TBSTYLE_FLAT),
+    HALMORA_NAME(TBSTYLE_LIST), HALMORA_NAME(TBSTYLE_CUSTOMERASE), HALMORA_NAME(TBSTYLE_TRANSPARENT),
 };
 #undef HALMORA_NAME
 
@@ -74,6 +80,8 @@ void RegisterCommonControlClasses()
         Register(TRACKBAR_CLASSA, &TrackbarProc, 0);
         Register(UPDOWN_CLASSA, &UpDownProc, 0);
         Register(PROGRESS_CLASSA, &ProgressProc, 0);
+        Register(STATUSCLASSNAMEA, &StatusBarProc, CS_DBLCLKS);
+        Register(TOOLBARCLASSNAMEA, &ToolbarProc, CS_DBLCLKS);
     });
 }
 } // namespace halmora::controls::detail

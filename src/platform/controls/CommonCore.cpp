@@ -1,5 +1,6 @@
 // What the common controls share: custom drawing, texts, bitmaps, scale and cursors.
 #include "platform/controls/CommonInternal.h"
+#include "platform/controls/ControlBars.h"
 
 #include "platform/win/WinInput.h"
 
@@ -74,5 +75,31 @@ void TrackLeave(HWND hwnd, bool& tracking)
         return;
     TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
     tracking = TrackMouseEvent(&tme) != FALSE;
+}
+void AlignBar(HWND hwnd, int height, bool bottomByDefault)
+{
+    const DWORD style = StyleOf(hwnd);
+    HWND parent = GetParent(hwnd);
+    if (!parent || (style & CCS_NOPARENTALIGN))
+    {
+        if (!(style & CCS_NORESIZE))
+            SetWindowPos(hwnd, nullptr, 0, 0, 0, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    RECT area;
+    GetClientRect(parent, &area);
+    RECT mine;
+    GetWindowRect(hwnd, &mine);
+    POINT at{mine.left, mine.top};
+    ScreenToClient(parent, &at);
+    const DWORD edge = style & CCS_BOTTOM;
+    const bool bottom = edge == CCS_BOTTOM || (edge != CCS_TOP && bottomByDefault);
+    int y = bottom ? area.bottom - height : 0;
+    if ((style & CCS_NOMOVEY) && !bottom)
+        y = at.y;
+    const int h = (style & CCS_NORESIZE) ? mine.bottom - mine.top : height;
+    if (bottom && (style & CCS_NORESIZE))
+        y = area.bottom - h;
+    SetWindowPos(hwnd, nullptr, 0, y, area.right, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 } // namespace halmora::controls::detail

@@ -35,6 +35,11 @@ HCURSOR DividerCursor();
 // Keeps the mouse leave notification asked for (TrackMouseEvent) once per entry.
 void TrackLeave(HWND hwnd, bool& tracking);
 
+// A bar (status bar, toolbar) placed along its parent's top or bottom edge at its full width
+// with `height` (CCS_* styles: no parent alignment, no vertical move, no resizing). Without
+// CCS_TOP or CCS_BOTTOM the bar goes to `bottomByDefault`'s edge.
+void AlignBar(HWND hwnd, int height, bool bottomByDefault);
+
 // The class procedures of the common controls.
 LRESULT HeaderProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);

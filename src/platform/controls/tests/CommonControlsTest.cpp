@@ -2,6 +2,7 @@
 // status bars and toolbars, date-time pickers, hot-key fields and the rich edit.
 #include "ControlTestSupport.h"
 
+#include "platform/controls/ControlBars.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/RangeControls.h"
 #include "platform/controls/Tab.h"
@@ -316,4 +317,117 @@ TEST_F(CommonControls, ProgressStepsWrapAndRangesAnswerTheOldOnes)
     const QImage shot = GrabWindow(top);
     EXPECT_EQ(PixelOf(shot, 10 + 50, 20), RGB(0, 160, 0));
     EXPECT_NE(PixelOf(shot, 10 + 150, 20), RGB(0, 160, 0));
+}
+
+TEST_F(CommonControls, StatusBarSitsAtTheEdgeWithPartsTextsAndClicks)
+{
+    CodeLog log;
+    std::vector<DWORD_PTR> clickedParts;
+    std::vector<ULONG_PTR> drawnData;
+    CurrentParentAnswer() = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == NM_CLICK)
+            clickedParts.push_back(reinterpret_cast<NMMOUSE*>(lParam)->dwItemSpec);
+        if (msg == WM_DRAWITEM)
+            drawnData.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->itemData);
+        return std::nullopt;
+    };
+    HWND top = Parent(400, 300);
+    HWND bar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, "Ready", top, 60);
+    ASSERT_NE(bar, nullptr);
+    RECT r{}, parent{};
+    GetWindowRect(bar, &r);
+    GetWindowRect(top, &parent);
+    EXPECT_EQ(r.bottom, parent.bottom);
+    EXPECT_EQ(r.right - r.left, 400);
+
+    const int rights[] = {100, 200, -1};
+    EXPECT_TRUE(SendMessageA(bar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights)));
+    EXPECT_EQ(SendMessageA(bar, SB_GETPARTS, 0, 0), 3);
+    SendMessageA(bar, SB_SETTEXTA, 1 | SBT_POPOUT, reinterpret_cast<LPARAM>("44.1 kHz"));
+    char text[32] = {};
+    const LRESULT got = SendMessageA(bar, SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "44.1 kHz");
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(got)), 8);
+    EXPECT_EQ(HIWORD(static_cast<DWORD>(got)), SBT_POPOUT);
+    SendMessageA(bar, SB_SETTEXTA, 2 | SBT_OWNERDRAW, 1234);
+    RECT last{};
+    ASSERT_TRUE(SendMessageA(bar, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&last)));
+    EXPECT_EQ(last.left, 200);
+    EXPECT_GT(last.right, 300);
+
+    GrabWindow(top);
+    EXPECT_EQ(drawnData, (std::vector<ULONG_PTR>{1234}));
+    Click(bar, POINT{150, 8});
+    PumpUntilIdle();
+    EXPECT_EQ(clickedParts, (std::vector<DWORD_PTR>{1}));
+
+    // After the parent grows, its WM_SIZE passed on puts the bar at the new edge.
+    SetWindowPos(top, nullptr, 0, 0, 500, 350, SWP_NOMOVE | SWP_NOZORDER);
+    SendMessageA(bar, WM_SIZE, 0, 0);
+    GetWindowRect(bar, &r);
+    GetWindowRect(top, &parent);
+    EXPECT_EQ(r.bottom, parent.bottom);
+    EXPECT_EQ(r.right - r.left, 500);
+}
+
+TEST_F(CommonControls, ToolbarButtonsCommandCheckAndAskForTips)
+{
+    CodeLog log;
+    std::vector<WORD> commands;
+    ParentAnswer notes = log.Answer();
+    CurrentParentAnswer() = [&](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND)
+            commands.push_back(LOWORD(static_cast<DWORD>(wParam)));
+        return notes(h, msg, wParam, lParam);
+    };
+    log.answer = [](NMHDR* nm) -> std::optional<LRESULT> {
+        if (nm->code == TTN_NEEDTEXTA)
+            reinterpret_cast<NMTTDISPINFOA*>(nm)->lpszText = const_cast<LPSTR>("Record");
+        return std::nullopt;
+    };
+    HWND top = Parent(400, 300);
+    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0, 0, 0, 0,
+                               top, reinterpret_cast<HMENU>(static_cast<intptr_t>(70)), nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBBUTTON buttons[4] = {};
+    buttons[0] = TBBUTTON{0, 101, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, -1};
+    buttons[1] = TBBUTTON{0, 0, 0, BTNS_SEP, {}, 0, -1};
+    buttons[2] = TBBUTTON{1, 102, TBSTATE_ENABLED, BTNS_CHECK, {}, 0, -1};
+    buttons[3] = TBBUTTON{2, 103, 0, BTNS_BUTTON, {}, 0, -1}; // disabled
+    EXPECT_TRUE(SendMessageA(bar, TB_ADDBUTTONSA, 4, reinterpret_cast<LPARAM>(buttons)));
+    EXPECT_EQ(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageA(bar, TB_COMMANDTOINDEX, 102, 0), 2);
+    RECT r{};
+    GetWindowRect(bar, &r);
+    EXPECT_EQ(r.right - r.left, 400); // along the top of the parent
+    PumpUntilIdle();
+
+    auto centre = [&](int index) {
+        RECT b{};
+        SendMessageA(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&b));
+        return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    };
+    Click(bar, centre(0));
+    Click(bar, centre(2));
+    Click(bar, centre(3));
+    PumpUntilIdle();
+    EXPECT_EQ(commands, (std::vector<WORD>{101, 102}));
+    EXPECT_TRUE(SendMessageA(bar, TB_ISBUTTONCHECKED, 102, 0));
+    // Pressed outside and let go elsewhere: no command.
+    MouseDown(bar, centre(0));
+    MouseUp(bar, POINT{380, centre(0).y});
+    PumpUntilIdle();
+    EXPECT_EQ(commands.size(), 2u);
+
+    HWND tips = reinterpret_cast<HWND>(SendMessageA(bar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tips, nullptr);
+    SendMessageA(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
+    SendMessageA(tips, TTM_SETDELAYTIME, TTDT_RESHOW, 0);
+    log.heard.clear();
+    MouseMove(bar, POINT{centre(2).x + 1, centre(2).y});
+    PumpUntilIdle();
+    ASSERT_FALSE(log.heard.empty());
+    EXPECT_EQ(log.heard.front(), (std::pair<UINT, UINT_PTR>{TTN_NEEDTEXTA, 102}));
+    EXPECT_TRUE(IsWindowVisible(tips));
 }
