@@ -1,6 +1,7 @@
 // The window classes of the common controls and the names of their styles for resource scripts.
 #include "platform/controls/CommonInternal.h"
 #include "platform/controls/ControlBars.h"
+#include "platform/controls/Edit.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/RangeControls.h"
 #include "platform/controls/Tab.h"
@@ -82,6 +83,9 @@ void RegisterCommonControlClasses()
         Register(PROGRESS_CLASSA, &ProgressProc, 0);
         Register(STATUSCLASSNAMEA, &StatusBarProc, CS_DBLCLKS);
         Register(TOOLBARCLASSNAMEA, &ToolbarProc, CS_DBLCLKS);
+        Register("RichEdit", &RichEditProc, CS_DBLCLKS);
+        Register(RICHEDIT_CLASSA, &RichEditProc, CS_DBLCLKS);
+        Register(MSFTEDIT_CLASS, &RichEditProc, CS_DBLCLKS);
     });
 }
 } // namespace halmora::controls::detail

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace halmora::controls::detail
 {
@@ -52,7 +53,19 @@ void MakeField(HWND hwnd, EditState* s, const CREATESTRUCTA* cs)
 {
     QWidget* host = halmora::win::HostWidget(hwnd);
     const DWORD style = StyleOf(hwnd);
-    if (style & ES_MULTILINE)
+    if (s->rich)
+    {
+        auto* e = new QTextEdit(host);
+        e->setFrameShape(QFrame::NoFrame);
+        e->setAcceptRichText(true);
+        const bool multi = (style & ES_MULTILINE) != 0;
+        e->setLineWrapMode(multi && !(style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        e->setVerticalScrollBarPolicy(multi && (style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(multi && (style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        e->setAlignment((style & ES_CENTER) ? Qt::AlignHCenter : (style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+        s->box.rich = e;
+    }
+    else if (style & ES_MULTILINE)
     {
         auto* e = new QPlainTextEdit(host);
         e->setFrameShape(QFrame::NoFrame);
@@ -87,7 +100,9 @@ void MakeField(HWND hwnd, EditState* s, const CREATESTRUCTA* cs)
             text.remove(QLatin1Char('\r'));
         s->box.SetText(text);
     }
-    s->limit = (style & ES_MULTILINE) ? 0x7FFFFFFE : 30000;
+    s->limit = (style & ES_MULTILINE) || s->rich ? 0x7FFFFFFE : 30000;
+    if (s->rich && !(style & ES_MULTILINE))
+        s->limit = 32767;
     s->lastText = FieldText(s);
     LayoutField(hwnd, s);
     w->show();
@@ -155,7 +170,7 @@ void TypeCharacter(HWND hwnd, EditState* s, char32_t ch)
     }
     if (ch == '\r' || ch == '\n')
     {
-        if (!b.line && !(style & ES_READONLY))
+        if ((style & ES_MULTILINE) && !(style & ES_READONLY))
         {
             b.Insert(QStringLiteral("\n"));
             NotifyChanged(hwnd, s, true);
@@ -164,7 +179,7 @@ void TypeCharacter(HWND hwnd, EditState* s, char32_t ch)
     }
     if (ch == '\t')
     {
-        if (!b.line && !(style & ES_READONLY))
+        if ((style & ES_MULTILINE) && !(style & ES_READONLY))
         {
             b.Insert(QStringLiteral("\t"));
             NotifyChanged(hwnd, s, true);
@@ -261,7 +276,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_PAINT:
     {
-        ApplyColors(hwnd, s);
+        // A rich edit keeps its own background (EM_SETBKGNDCOLOR), not the parent's colours.
+        if (!s->rich)
+            ApplyColors(hwnd, s);
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
         EndPaint(hwnd, &ps);
@@ -321,7 +338,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         if (GetFocus() != hwnd)
             SetFocus(hwnd);
-        QMenu* menu = s->box.line ? s->box.line->createStandardContextMenu() : s->box.plain->createStandardContextMenu();
+        QMenu* menu = s->box.line    ? s->box.line->createStandardContextMenu()
+                      : s->box.plain ? s->box.plain->createStandardContextMenu()
+                                     : s->box.rich->createStandardContextMenu();
         QPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         if (lParam == -1)
             at = s->box.Widget()->mapToGlobal(QPoint(0, 0));

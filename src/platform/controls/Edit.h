@@ -124,6 +124,17 @@ struct TEXTRANGEA
     CHARRANGE chrg;
     LPSTR lpstrText;
 };
+// EN_LINK (ENM_LINK): a mouse message over a detected link; non-zero refuses the message.
+struct ENLINK
+{
+    NMHDR nmhdr;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    CHARRANGE chrg;
+};
+#define RICHEDIT_CLASS RICHEDIT_CLASSA
+#define MSFTEDIT_CLASS "RICHEDIT50W"
 
 constexpr DWORD PFM_STARTINDENT = 0x00000001;
 constexpr DWORD PFM_RIGHTINDENT = 0x00000002;

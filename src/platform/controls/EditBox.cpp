@@ -411,8 +411,9 @@ void NotifyChanged(HWND hwnd, EditState* s, bool byUser)
     s->lastText = std::move(now);
     if (byUser)
         s->modified = true;
-    NotifyCommand(hwnd, EN_UPDATE);
-    if (IsWindow(hwnd))
+    if (s->eventMask & ENM_UPDATE)
+        NotifyCommand(hwnd, EN_UPDATE);
+    if (IsWindow(hwnd) && (s->eventMask & ENM_CHANGE))
         NotifyCommand(hwnd, EN_CHANGE);
 }
 

@@ -92,6 +92,8 @@ public:
     bool hasFormatRect = false;
     RECT formatRect{};
     std::string lastText; // for the change notifications
+    bool rich = false;           // a rich edit: a QTextEdit field
+    DWORD eventMask = 0xFFFFFFFFu; // rich edits send EN_UPDATE/EN_CHANGE only when asked (ENM_*)
 };
 
 // Hands a Qt event to the field as though it came from Qt, without the filter taking it.

@@ -431,3 +431,131 @@ TEST_F(CommonControls, ToolbarButtonsCommandCheckAndAskForTips)
     EXPECT_EQ(log.heard.front(), (std::pair<UINT, UINT_PTR>{TTN_NEEDTEXTA, 102}));
     EXPECT_TRUE(IsWindowVisible(tips));
 }
+
+namespace
+{
+// A stream over a string for EM_STREAMIN/EM_STREAMOUT, in small pieces to exercise the loop.
+struct StringStream
+{
+    std::string data;
+    size_t at = 0;
+    static DWORD In(DWORD_PTR cookie, LPBYTE buffer, LONG cb, LONG* done)
+    {
+        auto* self = reinterpret_cast<StringStream*>(cookie);
+        const size_t n = std::min<size_t>({static_cast<size_t>(cb), 7, self->data.size() - self->at});
+        std::memcpy(buffer, self->data.data() + self->at, n);
+        self->at += n;
+        *done = static_cast<LONG>(n);
+        return 0;
+    }
+    static DWORD Out(DWORD_PTR cookie, LPBYTE buffer, LONG cb, LONG* done)
+    {
+        reinterpret_cast<StringStream*>(cookie)->data.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(cb));
+        *done = cb;
+        return 0;
+    }
+};
+
+std::string StreamOutOf(HWND edit, WPARAM format)
+{
+    StringStream out;
+    EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&out), 0, &StringStream::Out};
+    SendMessageA(edit, EM_STREAMOUT, format, reinterpret_cast<LPARAM>(&es));
+    return out.data;
+}
+
+void StreamInto(HWND edit, WPARAM format, const std::string& text)
+{
+    StringStream in{text, 0};
+    EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&in), 0, &StringStream::In};
+    SendMessageA(edit, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&es));
+}
+} // namespace
+
+TEST_F(CommonControls, RichEditReadsAndWritesRichTextAndPlainText)
+{
+    HWND top = Parent();
+    HWND edit = Child(top, RICHEDIT_CLASSA, "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, {10, 10, 360, 200}, 80);
+    ASSERT_NE(edit, nullptr);
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+        "{\\*\\generator Writer;}\\pard\\qc\\f0\\fs20 Time \\b stretch\\b0  and \\cf1 pitch\\cf0\\par "
+        "Caf\\'e9 \\u8364? \\{ok\\}\\par}";
+    StreamInto(edit, SF_RTF, rtf);
+    EXPECT_EQ(StreamOutOf(edit, SF_TEXT), "Time stretch and pitch\r\nCaf\xC3\xA9 \xE2\x82\xAC {ok}");
+    char text[64] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "Time stretch and pitch\r\nCaf\xC3\xA9 \xE2\x82\xAC {ok}");
+    TEXTRANGEA range{{5, 12}, text};
+    EXPECT_EQ(SendMessageA(edit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 7);
+    EXPECT_STREQ(text, "stretch");
+
+    // What is written as rich text reads back the same, bold and colour included.
+    const std::string written = StreamOutOf(edit, SF_RTF);
+    EXPECT_EQ(written.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(written.find("\\b"), std::string::npos);
+    EXPECT_NE(written.find("\\red255\\green0\\blue0"), std::string::npos);
+    EXPECT_NE(written.find("\\qc"), std::string::npos);
+    HWND copy = Child(top, RICHEDIT_CLASSA, "", ES_MULTILINE, {10, 210, 360, 290}, 81);
+    StreamInto(copy, SF_RTF, written);
+    EXPECT_EQ(StreamOutOf(copy, SF_TEXT), StreamOutOf(edit, SF_TEXT));
+    EXPECT_EQ(StreamOutOf(copy, SF_RTF), written);
+
+    // Plain text in, with its line breaks.
+    StreamInto(copy, SF_TEXT, "one\r\ntwo");
+    EXPECT_EQ(StreamOutOf(copy, SF_TEXT), "one\r\ntwo");
+    // The background colour set answers the previous one and shows.
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageA(copy, EM_SETBKGNDCOLOR, 0, RGB(250, 240, 200))), GetSysColor(COLOR_WINDOW));
+    const QImage shot = GrabWindow(top);
+    EXPECT_EQ(PixelOf(shot, 300, 270), RGB(250, 240, 200));
+}
+
+TEST_F(CommonControls, RichEditTellsChangesSizesAndLinksOnlyWhenAsked)
+{
+    std::vector<WORD> commands;
+    std::vector<UINT> notes;
+    std::vector<CHARRANGE> links;
+    LONG askedHeight = 0;
+    CurrentParentAnswer() = [&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == 82)
+            commands.push_back(HIWORD(static_cast<DWORD>(wParam)));
+        if (msg == WM_NOTIFY)
+        {
+            auto* nm = reinterpret_cast<NMHDR*>(lParam);
+            notes.push_back(nm->code);
+            if (nm->code == EN_REQUESTRESIZE)
+                askedHeight = reinterpret_cast<REQRESIZE*>(nm)->rc.bottom;
+            if (nm->code == EN_LINK && reinterpret_cast<ENLINK*>(nm)->msg == WM_LBUTTONDOWN)
+                links.push_back(reinterpret_cast<ENLINK*>(nm)->chrg);
+        }
+        return std::nullopt;
+    };
+    HWND top = Parent();
+    HWND edit = Child(top, RICHEDIT_CLASSA, "", ES_MULTILINE, {10, 10, 360, 200}, 82);
+    SetFocus(edit);
+    KeyPress(edit, Qt::Key_A, Qt::NoModifier, "a");
+    PumpUntilIdle();
+    EXPECT_TRUE(std::find(commands.begin(), commands.end(), EN_CHANGE) == commands.end()); // no mask, no change news
+    EXPECT_EQ(SendMessageA(edit, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_REQUESTRESIZE | ENM_LINK), ENM_NONE);
+    KeyPress(edit, Qt::Key_B, Qt::NoModifier, "b");
+    PumpUntilIdle();
+    EXPECT_TRUE(std::find(commands.begin(), commands.end(), EN_CHANGE) != commands.end());
+
+    SendMessageA(edit, EM_REQUESTRESIZE, 0, 0);
+    EXPECT_GT(askedHeight, 5);
+    const LONG oneLine = askedHeight;
+    StreamInto(edit, SF_TEXT, "line\r\nline\r\nline\r\nsee www.example.org today");
+    EXPECT_GT(askedHeight, oneLine * 2);
+
+    SendMessageA(edit, EM_AUTOURLDETECT, TRUE, 0);
+    // Click in the middle of the address on the fourth line.
+    RECT client{};
+    GetClientRect(edit, &client);
+    const LRESULT at = SendMessageA(edit, EM_POSFROMCHAR, 26 + 8, 0);
+    PumpUntilIdle();
+    Click(edit, POINT{GET_X_LPARAM(at) + 2, GET_Y_LPARAM(at) + 4});
+    PumpUntilIdle();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].cpMin, 22);
+    EXPECT_EQ(links[0].cpMax, 37);
+}
