@@ -1,6 +1,7 @@
 // The window classes of the common controls and the names of their styles for resource scripts.
 #include "platform/controls/CommonInternal.h"
 #include "platform/controls/ControlBars.h"
+#include "platform/controls/DateTime.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/RangeControls.h"
@@ -52,6 +53,9 @@ const halmora::res::SymbolName kCommonNames[] = {
     HALMORA_NAME(SBARS_SIZEGRIP), HALMORA_NAME(SBARS_TOOLTIPS),
     HALMORA_NAME(TBSTYLE_TOOLTIPS), HALMORA_NAME(TBSTYLE_WRAPABLE), HALMORA_NAME(TBSTYLE_ALTDRAG), HALMORA_NAME(TBSTYLE_FLAT),
     HALMORA_NAME(TBSTYLE_LIST), HALMORA_NAME(TBSTYLE_CUSTOMERASE), HALMORA_NAME(TBSTYLE_TRANSPARENT),
+    HALMORA_NAME(DTS_UPDOWN), HALMORA_NAME(DTS_SHOWNONE), HALMORA_NAME(DTS_SHORTDATEFORMAT),
+    HALMORA_NAME(DTS_LONGDATEFORMAT), HALMORA_NAME(DTS_SHORTDATECENTURYFORMAT), HALMORA_NAME(DTS_TIMEFORMAT),
+    HALMORA_NAME(DTS_APPCANPARSE), HALMORA_NAME(DTS_RIGHTALIGN),
 };
 #undef HALMORA_NAME
 
@@ -86,6 +90,8 @@ void RegisterCommonControlClasses()
         Register("RichEdit", &RichEditProc, CS_DBLCLKS);
         Register(RICHEDIT_CLASSA, &RichEditProc, CS_DBLCLKS);
         Register(MSFTEDIT_CLASS, &RichEditProc, CS_DBLCLKS);
+        Register(DATETIMEPICK_CLASSA, &DateTimeProc, CS_DBLCLKS);
+        Register(HOTKEY_CLASSA, &HotKeyProc, 0);
     });
 }
 } // namespace halmora::controls::detail

@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 
 #include "platform/controls/ControlBars.h"
+#include "platform/controls/DateTime.h"
 #include "platform/controls/Edit.h"
 #include "platform/controls/RangeControls.h"
 #include "platform/controls/Tab.h"
@@ -558,4 +559,72 @@ TEST_F(CommonControls, RichEditTellsChangesSizesAndLinksOnlyWhenAsked)
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].cpMin, 22);
     EXPECT_EQ(links[0].cpMax, 37);
+}
+
+TEST_F(CommonControls, DateTimePickerTellsTheUsersChangesOnly)
+{
+    std::vector<NMDATETIMECHANGE> changes;
+    CurrentParentAnswer() = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == DTN_DATETIMECHANGE)
+            changes.push_back(*reinterpret_cast<NMDATETIMECHANGE*>(lParam));
+        return std::nullopt;
+    };
+    HWND top = Parent();
+    HWND picker = Child(top, DATETIMEPICK_CLASSA, "", DTS_UPDOWN | DTS_SHOWNONE, {10, 10, 200, 34}, 90);
+    ASSERT_NE(picker, nullptr);
+    SendMessageA(picker, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>("dd'.'MM'.'yyyy"));
+    SYSTEMTIME st{};
+    st.wYear = 2004;
+    st.wMonth = 2;
+    st.wDay = 28;
+    EXPECT_TRUE(SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st)));
+    EXPECT_TRUE(changes.empty());
+    SYSTEMTIME got{};
+    EXPECT_EQ(SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&got)), GDT_VALID);
+    EXPECT_EQ(got.wYear, 2004);
+    EXPECT_EQ(got.wDay, 28);
+    EXPECT_EQ(got.wDayOfWeek, 6); // a Saturday
+
+    // The up arrow steps the section the cursor is in: the day, at the start.
+    SetFocus(picker);
+    KeyPress(picker, Qt::Key_Up);
+    PumpUntilIdle();
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back().dwFlags, static_cast<DWORD>(GDT_VALID));
+    EXPECT_EQ(changes.back().st.wDay, 29); // a leap year
+    EXPECT_EQ(changes.back().st.wMonth, 2);
+
+    changes.clear();
+    EXPECT_TRUE(SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_NONE, 0));
+    EXPECT_EQ(SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&got)), GDT_NONE);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(CommonControls, HotKeyFieldTakesTheCombinationTyped)
+{
+    std::vector<WORD> codes;
+    CurrentParentAnswer() = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == 91)
+            codes.push_back(HIWORD(static_cast<DWORD>(wParam)));
+        return std::nullopt;
+    };
+    HWND top = Parent();
+    HWND field = Child(top, HOTKEY_CLASSA, "", WS_BORDER, {10, 10, 200, 34}, 91);
+    ASSERT_NE(field, nullptr);
+    SendMessageA(field, HKM_SETHOTKEY, MAKEWORD('P', HOTKEYF_CONTROL), 0);
+    EXPECT_EQ(SendMessageA(field, HKM_GETHOTKEY, 0, 0), MAKEWORD('P', HOTKEYF_CONTROL));
+    EXPECT_TRUE(codes.empty());
+    SetFocus(field);
+    KeyPress(field, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(field, HKM_GETHOTKEY, 0, 0), MAKEWORD(VK_F1 + 4, HOTKEYF_CONTROL | HOTKEYF_SHIFT));
+    EXPECT_EQ(codes, (std::vector<WORD>{EN_CHANGE}));
+    // A key alone is refused by the rules and takes the modifiers they give instead.
+    SendMessageA(field, HKM_SETRULES, HKCOMB_NONE | HKCOMB_S, MAKELPARAM(HOTKEYF_ALT, 0));
+    KeyPress(field, Qt::Key_A, Qt::NoModifier, "a");
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(field, HKM_GETHOTKEY, 0, 0), MAKEWORD('A', HOTKEYF_ALT));
+    KeyPress(field, Qt::Key_Backspace);
+    PumpUntilIdle();
+    EXPECT_EQ(SendMessageA(field, HKM_GETHOTKEY, 0, 0), 0);
 }
