@@ -35,6 +35,8 @@ struct WinData final : msg::WindowExtension
     QRegion shape;
     QPointer<WindowHost> widget;
     bool trackLeave = false;      // TrackMouseEvent(TME_LEAVE) pending
+    HMENU menu = nullptr;         // top-level windows: the menu bar
+    bool altAlone = false;        // Alt went down and nothing else since (the Alt key opens the bar)
     ScrollBarState scroll[3];
     // SetLayeredWindowAttributes of a WS_EX_LAYERED window.
     DWORD layeredFlags = 0;
@@ -146,6 +148,11 @@ void NoteRetrievedInput(const MSG& msg);
 // The border widths DefWindowProc's WM_NCCALCSIZE gives a style (AdjustWindowRectEx's
 // frame); the standard scroll bars come on top of them (ScrollBarInsets).
 RECT DefaultInsets(DWORD style, DWORD exStyle);
+// The menu bar of a top-level window (MenuBar.cpp): its height for a width, its painting into
+// the host, and running it (WM_SYSCOMMAND SC_MOUSEMENU / SC_KEYMENU).
+int MenuBarHeight(HWND hwnd, int width);
+void PaintMenuBar(HWND hwnd, QPainter& painter);
+void RunMenuBar(HWND hwnd, bool byMouse, LPARAM lParam);
 RECT ScrollBarInsets(DWORD style);
 // Paints a window's standard scroll bars into its host widget (window coordinates).
 void PaintWindowScrollBars(HWND hwnd, QPainter& painter);

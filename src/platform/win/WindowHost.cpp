@@ -47,6 +47,8 @@ void WindowHost::paintEvent(QPaintEvent* e)
     }
     if (w.Style() & (WS_HSCROLL | WS_VSCROLL))
         PaintWindowScrollBars(hwnd_, p);
+    if (w.d->menu && !w.d->parent)
+        PaintMenuBar(hwnd_, p);
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* e) { OnMouse(this, e, false); }
