@@ -1,6 +1,8 @@
 // Inside the dialog manager, shared by its files.
 #pragma once
 
+#include <string>
+
 #include "platform/controls/ControlInternal.h"
 #include "platform/controls/Dialogs.h"
 
@@ -16,6 +18,7 @@ struct DialogState final : ControlState
     INT_PTR result = 0;
     LONG baseX = 0; // average character width of the dialog's font (device pixels)
     LONG baseY = 0; // its height
+    std::string templateName; // the template's name or "#id", for test scripts
 };
 
 DialogState* DialogOf(HWND hwnd);

@@ -32,6 +32,12 @@ ModalIdleHook SetModalIdleHook(ModalIdleHook hook)
     return old;
 }
 
+std::string DialogTemplateName(HWND dialog)
+{
+    const detail::DialogState* st = detail::StateOf<detail::DialogState>(dialog);
+    return st ? st->templateName : std::string();
+}
+
 void NotifyModalIdle(HWND window)
 {
     if (ModalIdleHook hook = IdleHook())
@@ -242,6 +248,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
         return nullptr;
     InitCommonControls();
     auto state = std::make_unique<DialogState>();
+    state->templateName = tmpl->name.text.empty() ? "#" + std::to_string(tmpl->name.id) : tmpl->name.text;
     HFONT font;
     if (tmpl->hasFont)
     {

@@ -6,6 +6,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <functional>
+#include <string>
 
 namespace halmora::controls
 {
@@ -16,4 +17,7 @@ using ModalIdleHook = std::function<void(HWND window)>;
 ModalIdleHook SetModalIdleHook(ModalIdleHook hook);
 // Runs the hook for `window` (the loops of other stand-ins call it).
 void NotifyModalIdle(HWND window);
+// The name of the template a dialog was made from ("IDD_OPTIONS", or "#123" for a number);
+// empty for anything else.
+std::string DialogTemplateName(HWND dialog);
 } // namespace halmora::controls

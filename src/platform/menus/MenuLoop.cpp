@@ -994,3 +994,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 }
 
 BOOL EndMenu() { return halmora::menus::detail::EndRunningMenu() ? TRUE : FALSE; }
+
+HMENU halmora::menus::MenuOfPopup(HWND popup)
+{
+    const halmora::menus::detail::loop_impl::Level* level = halmora::menus::detail::loop_impl::LevelOfWindow(popup);
+    return level ? level->menu : nullptr;
+}

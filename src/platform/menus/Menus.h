@@ -204,3 +204,10 @@ inline BOOL InsertMenuItem(HMENU m, UINT i, BOOL b, LPCMENUITEMINFOA info) { ret
 inline BOOL GetMenuItemInfo(HMENU m, UINT i, BOOL b, LPMENUITEMINFOA info) { return GetMenuItemInfoA(m, i, b, info); }
 inline BOOL SetMenuItemInfo(HMENU m, UINT i, BOOL b, LPCMENUITEMINFOA info) { return SetMenuItemInfoA(m, i, b, info); }
 inline int GetMenuString(HMENU m, UINT i, LPSTR b, int n, UINT f) { return GetMenuStringA(m, i, b, n, f); }
+
+namespace halmora::menus
+{
+// The menu an open pop-up window (class "#32768") shows; null for anything else. For test
+// scripts that choose items of running menus.
+HMENU MenuOfPopup(HWND popup);
+} // namespace halmora::menus
