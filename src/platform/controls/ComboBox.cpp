@@ -416,6 +416,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     switch (msg)
     {
+    case WM_NCCREATE:
+        // The scroll-bar styles are the drop-down list's: the box itself shows none.
+        SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) & ~static_cast<LONG>(WS_VSCROLL | WS_HSCROLL));
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CREATE:
         Create(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam));
         return 0;

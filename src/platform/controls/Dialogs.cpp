@@ -8,6 +8,7 @@
 #include "platform/msg/MessagePump.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/res/ResourceScript.h"
+#include "platform/win/MenuBarHooks.h"
 #include "platform/win/WinMetrics.h"
 
 #include <cstdio>
@@ -312,8 +313,18 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
     Creating* outer = tCreating;
     tCreating = &creating;
     const char* cls = tmpl->className.empty() ? "#32770" : tmpl->className.c_str();
-    HWND dlg = CreateWindowExA(exStyle, cls, tmpl->caption.c_str(), style, x, y, width, height, parent, nullptr,
+    // A template's menu bar (top-level dialogs): the client area keeps the template's size.
+    HMENU menu = (style & WS_CHILD) ? nullptr : halmora::win::LoadTemplateMenu(tmpl->menu.c_str());
+    HWND dlg = CreateWindowExA(exStyle, cls, tmpl->caption.c_str(), style, x, y, width, height, parent, menu,
                                instance, nullptr);
+    if (dlg && menu)
+    {
+        RECT client;
+        GetClientRect(dlg, &client);
+        const LONG missing = (r.bottom - r.top) - client.bottom;
+        if (missing > 0)
+            SetWindowPos(dlg, nullptr, 0, 0, width, height + missing, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     tCreating = outer;
     if (!dlg)
     {

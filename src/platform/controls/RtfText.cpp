@@ -162,7 +162,8 @@ private:
         f.setFontItalic(state_.italic);
         f.setFontUnderline(state_.underline);
         f.setFontStrikeOut(state_.strike);
-        f.setFontPointSize(state_.halfPoints / 2.0);
+        // Sizes in pixels at the display scale (Qt's point sizes follow the screen, not it).
+        f.setProperty(QTextFormat::FontPixelSize, static_cast<int>(state_.halfPoints / 2.0 * k_ + 0.5));
         if (state_.color > 0 && state_.color < static_cast<int>(colors_.size()) && colors_[static_cast<size_t>(state_.color)].isValid())
             f.setForeground(colors_[static_cast<size_t>(state_.color)]);
         if (state_.back > 0 && state_.back < static_cast<int>(colors_.size()) && colors_[static_cast<size_t>(state_.back)].isValid())

@@ -80,6 +80,7 @@ using namespace halmora::menus::detail;
 
 HACCEL CreateAcceleratorTableA(LPACCEL entries, int count)
 {
+    InstallBarHooks();
     if (!entries || count <= 0)
         return nullptr;
     return accel_impl::Make(std::vector<ACCEL>(entries, entries + count));
@@ -106,6 +107,7 @@ int CopyAcceleratorTableA(HACCEL table, LPACCEL out, int count)
 
 HACCEL LoadAcceleratorsA(HINSTANCE, LPCSTR name)
 {
+    InstallBarHooks();
     const halmora::res::AcceleratorTemplate* t =
         halmora::res::ProgramResources().FindAccelerators(halmora::res::ResourceName::From(name));
     if (!t || t->entries.empty())

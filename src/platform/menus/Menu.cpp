@@ -605,4 +605,8 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, LPRECT rect)
     return ShownItemRect(hwnd, menu, static_cast<int>(position), rect) ? TRUE : FALSE;
 }
 
-HMENU LoadMenuA(HINSTANCE, LPCSTR name) { return MenuFromScripts(name); }
+HMENU LoadMenuA(HINSTANCE, LPCSTR name)
+{
+    InstallBarHooks();
+    return MenuFromScripts(name);
+}

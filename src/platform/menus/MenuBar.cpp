@@ -181,6 +181,7 @@ void InstallBarHooks()
         hooks.height = &bar_impl::Height;
         hooks.paint = &bar_impl::Paint;
         hooks.track = &bar_impl::Track;
+        hooks.load = [](const char* name) { return MenuFromScripts(name); };
         halmora::win::SetMenuBarHooks(hooks);
     });
 }

@@ -127,8 +127,8 @@ std::vector<Token> Tokenize(std::string_view s, std::vector<std::string>& errors
                 if (s[j] == '\\' && j + 1 < s.size())
                 {
                     const char e = s[j + 1];
-                    text += e == 'n' ? '\n' : e == 't' ? '\t' : e == '\\' ? '\\' : e == '"' ? '"' : e;
-                    if (e != 'n' && e != 't' && e != '\\' && e != '"')
+                    text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == '\\' ? '\\' : e == '"' ? '"' : e;
+                    if (e != 'n' && e != 'r' && e != 't' && e != '\\' && e != '"')
                         text.insert(text.end() - 1, '\\');
                     j += 2;
                     continue;
@@ -731,26 +731,42 @@ bool ResourceScripts::LoadFolder(const std::string& folder, const std::string& e
     return true;
 }
 
+// A name #define'd by the scripts stands for its number.
+ResourceName ResourceScripts::Resolved(const ResourceName& name) const
+{
+    if (name.text.empty())
+        return name;
+    auto it = defines_.find(name.text);
+    if (it == defines_.end())
+        return name;
+    ResourceName byId;
+    byId.id = static_cast<UINT>(it->second);
+    return byId;
+}
+
 const DialogTemplate* ResourceScripts::FindDialog(const ResourceName& name) const
 {
+    const ResourceName byId = Resolved(name);
     for (const DialogTemplate& d : dialogs_)
-        if (d.name == name)
+        if (d.name == name || d.name == byId)
             return &d;
     return nullptr;
 }
 
 const MenuTemplate* ResourceScripts::FindMenu(const ResourceName& name) const
 {
+    const ResourceName byId = Resolved(name);
     for (const MenuTemplate& m : menus_)
-        if (m.name == name)
+        if (m.name == name || m.name == byId)
             return &m;
     return nullptr;
 }
 
 const AcceleratorTemplate* ResourceScripts::FindAccelerators(const ResourceName& name) const
 {
+    const ResourceName byId = Resolved(name);
     for (const AcceleratorTemplate& a : accelerators_)
-        if (a.name == name)
+        if (a.name == name || a.name == byId)
             return &a;
     return nullptr;
 }

@@ -159,6 +159,7 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    ResourceName Resolved(const ResourceName& name) const;
     friend class ScriptParser;
     friend const ResourceScripts& ProgramResources();
     std::vector<DialogTemplate> dialogs_;

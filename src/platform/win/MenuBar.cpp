@@ -68,6 +68,12 @@ RECT WindowMenuBarRect(HWND hwnd)
         return RECT{0, 0, 0, 0};
     return RECT{border.left, border.top, border.left + width, border.top + height};
 }
+HMENU LoadTemplateMenu(const char* name)
+{
+    const MenuBarHooks hooks = CurrentHooks();
+    return hooks.load && name && *name ? hooks.load(name) : nullptr;
+}
+
 void RedrawMenuBar(HWND hwnd)
 {
     detail::Win w = detail::Get(hwnd);

@@ -20,6 +20,8 @@ struct MenuBarHooks
     // Runs the bar: a press at a screen point (`byMouse`), or the keyboard (`key`: 0 for the
     // Alt key alone, else the character typed with Alt).
     void (*track)(HWND hwnd, HMENU menu, bool byMouse, POINT screen, WPARAM key) = nullptr;
+    // A menu of the resource scripts by name (a dialog template's MENU line).
+    HMENU (*load)(const char* name) = nullptr;
 };
 void SetMenuBarHooks(const MenuBarHooks& hooks);
 
@@ -29,6 +31,9 @@ HMENU WindowMenu(HWND hwnd);
 bool SetWindowMenu(HWND hwnd, HMENU menu);
 // The bar's rectangle in window coordinates (empty without a bar).
 RECT WindowMenuBarRect(HWND hwnd);
+// A menu of the resource scripts for a dialog template's MENU line: null until the menus are
+// in use in the process (any menu or accelerator call installs them).
+HMENU LoadTemplateMenu(const char* name);
 // Paints the bar again (its height may have changed: the window is laid out again).
 void RedrawMenuBar(HWND hwnd);
 } // namespace halmora::win

@@ -61,6 +61,7 @@ END
     const DialogTemplate* d = s.FindDialog(ResourceName::From(reinterpret_cast<LPCSTR>(114)));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(s.FindDialog(ResourceName::From("#114")), d);
+    EXPECT_EQ(s.FindDialog(ResourceName::From("idd_test")), d); // a #define'd name finds its number
     EXPECT_EQ(d->style, 0x80C80080u);
     EXPECT_EQ(d->x, 10);
     EXPECT_EQ(d->cy, 100);
