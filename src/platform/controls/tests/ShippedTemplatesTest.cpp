@@ -18,9 +18,10 @@ TEST_F(ShippedTemplates, ReadWithoutErrorsAndMakeEveryControl)
     for (const std::string& e : scripts.errors())
         ADD_FAILURE() << e;
     ASSERT_FALSE(scripts.Dialogs().empty());
+    HWND host = Parent(800, 600); // for the pages and tool bars (child dialogs)
     for (const halmora::res::DialogTemplate& t : scripts.Dialogs())
     {
-        HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, &QuietProc, 0);
+        HWND dlg = CreateDialogIndirectParamA(nullptr, &t, (t.style & WS_CHILD) ? host : nullptr, &QuietProc, 0);
         ASSERT_NE(dlg, nullptr) << t.name.ToString();
         for (const halmora::res::DialogItemTemplate& item : t.items)
             if (item.id != -1 && item.id != 0xFFFF)
