@@ -408,12 +408,7 @@ bool InList(HWND hwnd, LPARAM lParam, POINT* listPoint)
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ComboState* s = C(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<ComboState>());
-        s = C(hwnd);
-    }
+    ComboState* s = EnsureState<ComboState>(hwnd, msg);
     switch (msg)
     {
     case WM_NCCREATE:

@@ -3,6 +3,7 @@
 #include "platform/controls/ControlBars.h"
 
 #include "platform/win/WinInput.h"
+#include "platform/win/WinScroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,28 @@ int TextWidthOf(HWND hwnd, const std::string& text)
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
     return size.cx;
+}
+
+bool ScrollRequest(HWND hwnd, int bar, WPARAM wParam, int position, int line, int page, int last, int* out)
+{
+    switch (LOWORD(static_cast<DWORD>(wParam)))
+    {
+    case SB_LINEUP: *out = position - line; return true;
+    case SB_LINEDOWN: *out = position + line; return true;
+    case SB_PAGEUP: *out = position - page; return true;
+    case SB_PAGEDOWN: *out = position + page; return true;
+    case SB_TOP: *out = 0; return true;
+    case SB_BOTTOM: *out = last; return true;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+    {
+        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        GetScrollInfo(hwnd, bar, &si);
+        *out = si.nTrackPos;
+        return true;
+    }
+    default: return false;
+    }
 }
 
 LRESULT SendCustomDraw(HWND hwnd, NMCUSTOMDRAW* cd, DWORD stage)
@@ -78,6 +101,15 @@ void TrackLeave(HWND hwnd, bool& tracking)
 }
 void AlignBar(HWND hwnd, int height, bool bottomByDefault)
 {
+    // Placing the bar sizes it, which asks to place it again: once is enough.
+    static thread_local bool aligning = false;
+    if (aligning)
+        return;
+    struct Guard
+    {
+        Guard() { aligning = true; }
+        ~Guard() { aligning = false; }
+    } guard;
     const DWORD style = StyleOf(hwnd);
     HWND parent = GetParent(hwnd);
     if (!parent || (style & CCS_NOPARENTALIGN))

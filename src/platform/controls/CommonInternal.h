@@ -16,6 +16,11 @@ int FontHeightOf(HWND hwnd);
 // The width of a text in the control's font.
 int TextWidthOf(HWND hwnd, const std::string& text);
 
+// The position a scroll request (WM_HSCROLL/WM_VSCROLL's wParam) asks of a window's own bar:
+// lines and pages from `position`, the ends (0 and `last`) or the thumb; false for the codes
+// that ask for nothing (SB_ENDSCROLL).
+bool ScrollRequest(HWND hwnd, int bar, WPARAM wParam, int position, int line, int page, int last, int* out);
+
 // NM_CUSTOMDRAW at one stage with `cd` filled by the caller (the header is filled here); the
 // parent's answer.
 LRESULT SendCustomDraw(HWND hwnd, NMCUSTOMDRAW* cd, DWORD stage);

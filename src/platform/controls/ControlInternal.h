@@ -33,6 +33,14 @@ public:
 void SetState(HWND hwnd, std::unique_ptr<ControlState> state);
 ControlState* FindState(HWND hwnd);
 template <class T> T* StateOf(HWND hwnd) { return dynamic_cast<T*>(FindState(hwnd)); }
+// A control's state, made at its first message (any but WM_NCDESTROY).
+template <class T> T* EnsureState(HWND hwnd, UINT msg)
+{
+    if (T* s = StateOf<T>(hwnd); s || msg == WM_NCDESTROY)
+        return s;
+    SetState(hwnd, std::make_unique<T>());
+    return StateOf<T>(hwnd);
+}
 void ForgetState(HWND hwnd);
 
 // The font a control draws with.

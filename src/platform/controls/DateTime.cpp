@@ -196,35 +196,15 @@ void MakeField(HWND hwnd, DateTimeState* s)
     field->show();
 }
 
-Qt::KeyboardModifiers Modifiers()
-{
-    Qt::KeyboardModifiers m;
-    if (GetKeyState(VK_SHIFT) & 0x8000)
-        m |= Qt::ShiftModifier;
-    if (GetKeyState(VK_CONTROL) & 0x8000)
-        m |= Qt::ControlModifier;
-    if (GetKeyState(VK_MENU) & 0x8000)
-        m |= Qt::AltModifier;
-    return m;
-}
-
+// The keys the field takes from WM_KEYDOWN: those of an edit, Backspace (which an edit gets as
+// WM_CHAR) and F4, which opens the calendar.
 int QtKey(WPARAM vk)
 {
-    switch (static_cast<int>(vk))
-    {
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_UP: return Qt::Key_Up;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_END: return Qt::Key_End;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_DELETE: return Qt::Key_Delete;
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_F1 + 3: return Qt::Key_F4; // opens the calendar
-    default: return 0;
-    }
+    if (vk == static_cast<WPARAM>(VK_BACK))
+        return Qt::Key_Backspace;
+    if (vk == static_cast<WPARAM>(VK_F1 + 3))
+        return Qt::Key_F4;
+    return NavigationKey(vk);
 }
 
 void ReplayTo(DateTimeState* s, QObject* target, QEvent* event)
@@ -261,7 +241,7 @@ void ReplayMouse(HWND hwnd, DateTimeState* s, UINT msg, WPARAM wParam, LPARAM lP
     default: break;
     }
     const Qt::MouseButtons buttons = (wParam & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Modifiers());
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, HeldModifiers());
     ReplayTo(s, target, &event);
 }
 } // namespace datetime_impl
@@ -269,12 +249,7 @@ void ReplayMouse(HWND hwnd, DateTimeState* s, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace datetime_impl;
-    DateTimeState* s = Dt(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<DateTimeState>());
-        s = Dt(hwnd);
-    }
+    DateTimeState* s = EnsureState<DateTimeState>(hwnd, msg);
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, msg, wParam, lParam, &result))
     {
@@ -320,7 +295,7 @@ LRESULT DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYUP:
         if (const int key = QtKey(wParam))
         {
-            QKeyEvent event(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key, Modifiers());
+            QKeyEvent event(msg == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key, HeldModifiers());
             ReplayTo(s, KeyTarget(s), &event);
         }
         return 0;
@@ -331,7 +306,7 @@ LRESULT DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const char32_t ch = static_cast<char32_t>(wParam);
         const QString text = QString::fromUcs4(&ch, 1);
         const int key = text.size() == 1 && text[0].unicode() < 0x80 ? text[0].toUpper().unicode() : Qt::Key_unknown;
-        QKeyEvent event(QEvent::KeyPress, key, Modifiers(), text);
+        QKeyEvent event(QEvent::KeyPress, key, HeldModifiers(), text);
         ReplayTo(s, KeyTarget(s), &event);
         return 0;
     }

@@ -1,10 +1,10 @@
 // Inside the dialog manager, shared by its files.
 #pragma once
 
-#include <string>
-
 #include "platform/controls/ControlInternal.h"
 #include "platform/controls/Dialogs.h"
+
+#include <string>
 
 namespace halmora::controls::detail
 {
@@ -22,6 +22,8 @@ struct DialogState final : ControlState
 };
 
 DialogState* DialogOf(HWND hwnd);
+// A template of the program's scripts by name or id; reported on stderr when there is none.
+const halmora::res::DialogTemplate* ProgramTemplate(LPCSTR name);
 // Moves the focus to a control of the dialog the way keyboard navigation does: an edit
 // selects its text, and the default push button follows (the focused push button is the
 // default, else the dialog's default id, which DM_GETDEFID gives).

@@ -207,6 +207,15 @@ RECT ToPixels(LONG baseX, LONG baseY, short x, short y, short cx, short cy)
 
 DialogState* DialogOf(HWND hwnd) { return StateOf<DialogState>(hwnd); }
 
+const halmora::res::DialogTemplate* ProgramTemplate(LPCSTR name)
+{
+    const halmora::res::DialogTemplate* tmpl =
+        halmora::res::ProgramResources().FindDialog(halmora::res::ResourceName::From(name));
+    if (!tmpl)
+        std::fprintf(stderr, "dialog %s: no such template\n", halmora::res::ResourceName::From(name).ToString().c_str());
+    return tmpl;
+}
+
 HWND DialogOfControl(HWND control)
 {
     for (HWND h = GetParent(control); h; h = GetParent(h))
@@ -382,14 +391,9 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc, LPARAM initParam)
 {
     InitCommonControls();
-    const halmora::res::DialogTemplate* tmpl =
-        halmora::res::ProgramResources().FindDialog(halmora::res::ResourceName::From(templateName));
+    const halmora::res::DialogTemplate* tmpl = halmora::controls::detail::ProgramTemplate(templateName);
     if (!tmpl)
-    {
-        std::fprintf(stderr, "dialog %s: no such template\n",
-                     halmora::res::ResourceName::From(templateName).ToString().c_str());
         return nullptr;
-    }
     return CreateDialogIndirectParamA(instance, tmpl, parent, dialogProc, initParam);
 }
 
@@ -462,14 +466,9 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc, LPARAM initParam)
 {
     InitCommonControls();
-    const halmora::res::DialogTemplate* tmpl =
-        halmora::res::ProgramResources().FindDialog(halmora::res::ResourceName::From(templateName));
+    const halmora::res::DialogTemplate* tmpl = halmora::controls::detail::ProgramTemplate(templateName);
     if (!tmpl)
-    {
-        std::fprintf(stderr, "dialog %s: no such template\n",
-                     halmora::res::ResourceName::From(templateName).ToString().c_str());
         return -1;
-    }
     return DialogBoxIndirectParamA(instance, tmpl, parent, dialogProc, initParam);
 }
 

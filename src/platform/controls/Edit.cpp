@@ -22,33 +22,6 @@ class PlainEditState final : public EditState
 {
 };
 
-Qt::KeyboardModifiers Modifiers()
-{
-    Qt::KeyboardModifiers m;
-    if (GetKeyState(VK_SHIFT) & 0x8000)
-        m |= Qt::ShiftModifier;
-    if (GetKeyState(VK_CONTROL) & 0x8000)
-        m |= Qt::ControlModifier;
-    return m;
-}
-
-int QtKeyOf(WPARAM vk)
-{
-    switch (static_cast<int>(vk))
-    {
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_UP: return Qt::Key_Up;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_END: return Qt::Key_End;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: return 0;
-    }
-}
-
 void MakeField(HWND hwnd, EditState* s, const CREATESTRUCTA* cs)
 {
     QWidget* host = halmora::win::HostWidget(hwnd);
@@ -161,7 +134,7 @@ void TypeCharacter(HWND hwnd, EditState* s, char32_t ch)
     {
         if (style & ES_READONLY)
             return;
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, Modifiers());
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Backspace, HeldModifiers());
         Replay(s, b.Widget(), &key);
         NotifyChanged(hwnd, s, true);
         return;
@@ -296,7 +269,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         NotifyCommand(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_KEYDOWN:
-        if (const int key = QtKeyOf(wParam))
+        if (const int key = NavigationKey(wParam))
         {
             if (key == Qt::Key_Delete && (style & ES_READONLY))
                 return 0;
@@ -305,7 +278,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SendMessageA(hwnd, WM_CUT, 0, 0);
                 return 0;
             }
-            QKeyEvent event(QEvent::KeyPress, key, Modifiers());
+            QKeyEvent event(QEvent::KeyPress, key, HeldModifiers());
             Replay(s, s->box.Widget(), &event);
             if (key == Qt::Key_Delete)
                 NotifyChanged(hwnd, s, true);

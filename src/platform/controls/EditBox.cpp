@@ -4,6 +4,7 @@
 
 #include "platform/controls/Edit.h"
 #include "platform/gdi/GdiSurface.h"
+#include "platform/win/WinInput.h"
 #include "platform/win/WindowSurface.h"
 
 #include <QApplication>
@@ -113,32 +114,17 @@ void EditBox::Insert(const QString& text)
 
 void EditBox::Cut()
 {
-    if (line)
-        line->cut();
-    else if (plain)
-        plain->cut();
-    else
-        rich->cut();
+    ForField([](auto* field) { field->cut(); });
 }
 
 void EditBox::Copy()
 {
-    if (line)
-        line->copy();
-    else if (plain)
-        plain->copy();
-    else
-        rich->copy();
+    ForField([](auto* field) { field->copy(); });
 }
 
 void EditBox::Paste()
 {
-    if (line)
-        line->paste();
-    else if (plain)
-        plain->paste();
-    else
-        rich->paste();
+    ForField([](auto* field) { field->paste(); });
 }
 
 void EditBox::DeleteSelection()
@@ -155,12 +141,7 @@ void EditBox::DeleteSelection()
 
 void EditBox::Undo()
 {
-    if (line)
-        line->undo();
-    else if (plain)
-        plain->undo();
-    else
-        rich->undo();
+    ForField([](auto* field) { field->undo(); });
 }
 
 bool EditBox::CanUndo() const { return line ? line->isUndoAvailable() : DocOf(*this)->isUndoAvailable(); }
@@ -180,22 +161,12 @@ void EditBox::ClearUndo()
 
 void EditBox::SelectAll()
 {
-    if (line)
-        line->selectAll();
-    else if (plain)
-        plain->selectAll();
-    else
-        rich->selectAll();
+    ForField([](auto* field) { field->selectAll(); });
 }
 
 void EditBox::SetReadOnly(bool on)
 {
-    if (line)
-        line->setReadOnly(on);
-    else if (plain)
-        plain->setReadOnly(on);
-    else
-        rich->setReadOnly(on);
+    ForField([on](auto* field) { field->setReadOnly(on); });
 }
 
 int EditBox::LineCount() const { return line ? 1 : DocOf(*this)->blockCount(); }
@@ -310,6 +281,35 @@ EditState::~EditState()
 {
     if (QWidget* w = box.Widget())
         delete w; // also takes the filter, its child
+}
+
+Qt::KeyboardModifiers HeldModifiers()
+{
+    Qt::KeyboardModifiers m;
+    if (GetKeyState(VK_SHIFT) & 0x8000)
+        m |= Qt::ShiftModifier;
+    if (GetKeyState(VK_CONTROL) & 0x8000)
+        m |= Qt::ControlModifier;
+    if (GetKeyState(VK_MENU) & 0x8000)
+        m |= Qt::AltModifier;
+    return m;
+}
+
+int NavigationKey(WPARAM vk)
+{
+    switch (static_cast<int>(vk))
+    {
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+    }
 }
 
 void Replay(EditState* s, QObject* target, QEvent* event)

@@ -57,6 +57,17 @@ public:
     void EnsureCursorVisible();
     int PositionAt(QPoint client) const;
     QPoint PointOf(int position) const;
+
+    // Runs f on the field, whichever kind it is.
+    template <class F> void ForField(F f)
+    {
+        if (line)
+            f(line);
+        else if (plain)
+            f(plain);
+        else if (rich)
+            f(rich);
+    }
 };
 
 // Passes the field's keys, mouse and wheel to the window's messages, and text committed by an
@@ -95,6 +106,12 @@ public:
     bool rich = false;           // a rich edit: a QTextEdit field
     DWORD eventMask = 0xFFFFFFFFu; // rich edits send EN_UPDATE/EN_CHANGE only when asked (ENM_*)
 };
+
+// The modifiers held now (Shift, Control, Alt) for events made from messages.
+Qt::KeyboardModifiers HeldModifiers();
+// The Qt key of a virtual key that moves or deletes in a text field (arrows, Home, End, the
+// page keys, Delete); 0 for others.
+int NavigationKey(WPARAM vk);
 
 // Hands a Qt event to the field as though it came from Qt, without the filter taking it.
 void Replay(EditState* s, QObject* target, QEvent* event);

@@ -534,12 +534,7 @@ void MouseUp(HWND hwnd, HeaderState* s, POINT pt)
 LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace header_impl;
-    HeaderState* s = H(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<HeaderState>());
-        s = H(hwnd);
-    }
+    HeaderState* s = EnsureState<HeaderState>(hwnd, msg);
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, msg, wParam, lParam, &result))
         return result;

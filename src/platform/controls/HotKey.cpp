@@ -97,7 +97,7 @@ bool Refused(const HotKeyState* s, BYTE m)
     return (s->refused & bit) != 0;
 }
 
-BYTE HeldModifiers()
+BYTE HeldHotKeyModifiers()
 {
     BYTE m = 0;
     if (GetKeyState(VK_SHIFT) & 0x8000)
@@ -148,12 +148,7 @@ void Set(HWND hwnd, HotKeyState* s, BYTE vk, BYTE modifiers, bool tell)
 LRESULT HotKeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace hotkey_impl;
-    HotKeyState* s = Hk(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<HotKeyState>());
-        s = Hk(hwnd);
-    }
+    HotKeyState* s = EnsureState<HotKeyState>(hwnd, msg);
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, msg, wParam, lParam, &result))
         return result;
@@ -175,12 +170,12 @@ LRESULT HotKeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const auto vk = static_cast<BYTE>(wParam);
         if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
         {
-            s->held = HeldModifiers();
+            s->held = HeldHotKeyModifiers();
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         }
         // Backspace, Delete and Space alone clear the field.
-        const BYTE mods = HeldModifiers();
+        const BYTE mods = HeldHotKeyModifiers();
         if (!mods && (vk == VK_BACK || vk == VK_DELETE || vk == VK_SPACE))
         {
             Set(hwnd, s, 0, 0, true);
@@ -194,7 +189,7 @@ LRESULT HotKeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        s->held = HeldModifiers();
+        s->held = HeldHotKeyModifiers();
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_CHAR:

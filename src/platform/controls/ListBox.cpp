@@ -3,6 +3,7 @@
 
 #include "platform/base/CrtString.h"
 #include "platform/controls/ComboBox.h"
+#include "platform/controls/CommonInternal.h"
 #include "platform/controls/DialogInternal.h"
 #include "platform/controls/ListBoxInternal.h"
 #include "platform/win/WinInput.h"
@@ -62,24 +63,13 @@ HWND DrawOwner(HWND hwnd, const ListState* s) { return s->combo ? GetParent(s->c
 HWND DrawItemWindow(HWND hwnd, const ListState* s) { return s->combo ? s->combo : hwnd; }
 UINT DrawType(const ListState* s) { return s->combo ? ODT_COMBOBOX : ODT_LISTBOX; }
 
-int FontHeight(HWND hwnd)
-{
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    return tm.tmHeight;
-}
-
 int MeasureItem(HWND hwnd, ListState* s, int index, ULONG_PTR data)
 {
     MEASUREITEMSTRUCT mis{};
     mis.CtlType = DrawType(s);
     mis.CtlID = static_cast<UINT>(IdOf(DrawItemWindow(hwnd, s)));
     mis.itemID = static_cast<UINT>(index);
-    mis.itemHeight = static_cast<UINT>(FontHeight(hwnd));
+    mis.itemHeight = static_cast<UINT>(FontHeightOf(hwnd));
     mis.itemData = data;
     SendMessageA(DrawOwner(hwnd, s), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
     return static_cast<int>(std::clamp<UINT>(mis.itemHeight, 1, 255));
@@ -95,7 +85,7 @@ int ItemHeight(HWND hwnd, ListState* s, int index)
         s->itemHeight = MeasureItem(hwnd, s, 0, 0);
         s->measured = true;
     }
-    return s->itemHeight > 0 ? s->itemHeight : FontHeight(hwnd);
+    return s->itemHeight > 0 ? s->itemHeight : FontHeightOf(hwnd);
 }
 
 bool MultiColumn(HWND hwnd) { return (StyleOf(hwnd) & LBS_MULTICOLUMN) != 0; }
@@ -543,12 +533,7 @@ void TypeSearch(HWND hwnd, ListState* s, char32_t ch)
 
 LRESULT Common(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    ListState* s = L(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<ListState>());
-        s = L(hwnd);
-    }
+    ListState* s = EnsureState<ListState>(hwnd, msg);
     const DWORD style = StyleOf(hwnd);
     switch (msg)
     {

@@ -1396,12 +1396,7 @@ LRESULT ItemRectMessage(HWND hwnd, ListViewState* s, int i, RECT* r)
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace listview_impl;
-    ListViewState* s = S(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<ListViewState>());
-        s = S(hwnd);
-    }
+    ListViewState* s = EnsureState<ListViewState>(hwnd, msg);
     switch (msg)
     {
     case WM_CREATE:
@@ -1483,53 +1478,18 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CHAR: TypeSearch(hwnd, s, wParam); return 0;
     case WM_VSCROLL:
     {
-        const int page = std::max(1, CountPerPage(hwnd, s));
-        int top = s->top;
-        switch (LOWORD(static_cast<DWORD>(wParam)))
-        {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = Count(hwnd, s); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-        {
-            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(hwnd, SB_VERT, &si);
-            top = si.nTrackPos;
-            break;
-        }
-        default: return 0;
-        }
-        SetTop(hwnd, s, top);
+        int top = 0;
+        if (ScrollRequest(hwnd, SB_VERT, wParam, s->top, 1, std::max(1, CountPerPage(hwnd, s)), Count(hwnd, s), &top))
+            SetTop(hwnd, s, top);
         return 0;
     }
     case WM_HSCROLL:
     {
         RECT c;
         GetClientRect(hwnd, &c);
-        int x = s->scrollX;
-        switch (LOWORD(static_cast<DWORD>(wParam)))
-        {
-        case SB_LINELEFT: x -= Scaled(16); break;
-        case SB_LINERIGHT: x += Scaled(16); break;
-        case SB_PAGELEFT: x -= c.right; break;
-        case SB_PAGERIGHT: x += c.right; break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = TotalWidth(hwnd, s); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-        {
-            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(hwnd, SB_HORZ, &si);
-            x = si.nTrackPos;
-            break;
-        }
-        default: return 0;
-        }
-        SetScrollX(hwnd, s, x);
+        int x = 0;
+        if (ScrollRequest(hwnd, SB_HORZ, wParam, s->scrollX, Scaled(16), c.right, TotalWidth(hwnd, s), &x))
+            SetScrollX(hwnd, s, x);
         return 0;
     }
     case WM_NOTIFY:

@@ -83,12 +83,7 @@ void Paint(HWND hwnd, ProgressState* s)
 LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace progress_impl;
-    ProgressState* s = Pr(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<ProgressState>());
-        s = Pr(hwnd);
-    }
+    ProgressState* s = EnsureState<ProgressState>(hwnd, msg);
     switch (msg)
     {
     case WM_NCDESTROY: ForgetState(hwnd); break;

@@ -179,12 +179,7 @@ void NotifyMouse(HWND hwnd, StatusState* s, UINT code, LPARAM lParam)
 LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace statusbar_impl;
-    StatusState* s = Sb(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<StatusState>());
-        s = Sb(hwnd);
-    }
+    StatusState* s = EnsureState<StatusState>(hwnd, msg);
     switch (msg)
     {
     case WM_CREATE:
@@ -205,14 +200,7 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     // The parent passes its WM_SIZE on: the bar follows the parent's edge.
     case WM_SIZE:
     {
-        // Placing itself sizes the bar again: once is enough.
-        static thread_local bool aligning = false;
-        if (!aligning)
-        {
-            aligning = true;
-            AlignBar(hwnd, BarHeight(hwnd, s), true);
-            aligning = false;
-        }
+        AlignBar(hwnd, BarHeight(hwnd, s), true);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }

@@ -264,12 +264,7 @@ bool KeyDown(HWND hwnd, TabState* s, WPARAM vk)
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace tab_impl;
-    TabState* s = TabOf(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<TabState>());
-        s = TabOf(hwnd);
-    }
+    TabState* s = EnsureState<TabState>(hwnd, msg);
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, msg, wParam, lParam, &result))
         return result;

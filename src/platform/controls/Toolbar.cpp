@@ -335,12 +335,7 @@ bool Insert(HWND hwnd, ToolbarState* s, int at, const TBBUTTON& b)
 LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace toolbar_impl;
-    ToolbarState* s = Tb(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<ToolbarState>());
-        s = Tb(hwnd);
-    }
+    ToolbarState* s = EnsureState<ToolbarState>(hwnd, msg);
     switch (msg)
     {
     case WM_CREATE:
@@ -364,13 +359,7 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_SIZE:
     {
-        static thread_local bool aligning = false;
-        if (!aligning)
-        {
-            aligning = true;
-            AlignBar(hwnd, BarHeight(hwnd, s), false);
-            aligning = false;
-        }
+        AlignBar(hwnd, BarHeight(hwnd, s), false);
         Changed(hwnd, s);
         return 0;
     }

@@ -442,12 +442,7 @@ void RemoveTool(HWND hwnd, TooltipState* s, int index)
 LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace tooltip_impl;
-    TooltipState* s = Tip(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<TooltipState>());
-        s = Tip(hwnd);
-    }
+    TooltipState* s = EnsureState<TooltipState>(hwnd, msg);
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, msg, wParam, lParam, &result))
         return result;

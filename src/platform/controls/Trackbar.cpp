@@ -226,12 +226,7 @@ void PlaceBuddies(HWND hwnd, TrackState* s)
 LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace trackbar_impl;
-    TrackState* s = Tr(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<TrackState>());
-        s = Tr(hwnd);
-    }
+    TrackState* s = EnsureState<TrackState>(hwnd, msg);
     LRESULT result = 0;
     if (HandleFontMessage(hwnd, msg, wParam, lParam, &result))
         return result;

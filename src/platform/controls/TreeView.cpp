@@ -994,12 +994,7 @@ bool GetItem(HWND hwnd, TreeState* s, TVITEMA* out)
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace treeview_impl;
-    TreeState* s = T(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<TreeState>());
-        s = T(hwnd);
-    }
+    TreeState* s = EnsureState<TreeState>(hwnd, msg);
     switch (msg)
     {
     case WM_CREATE: UpdateScrollBars(hwnd, s); return 0;
@@ -1072,27 +1067,10 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CHAR: TypeSearch(hwnd, s, wParam); return 0;
     case WM_VSCROLL:
     {
-        const int page = std::max(1, VisibleCount(hwnd, s));
-        int top = s->top;
-        switch (LOWORD(static_cast<DWORD>(wParam)))
-        {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = static_cast<int>(Rows(s).size()); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-        {
-            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(hwnd, SB_VERT, &si);
-            top = si.nTrackPos;
-            break;
-        }
-        default: return 0;
-        }
-        SetTop(hwnd, s, top);
+        int top = 0;
+        if (ScrollRequest(hwnd, SB_VERT, wParam, s->top, 1, std::max(1, VisibleCount(hwnd, s)),
+                          static_cast<int>(Rows(s).size()), &top))
+            SetTop(hwnd, s, top);
         return 0;
     }
 

@@ -278,12 +278,7 @@ void Paint(HWND hwnd, UpDownState* s)
 LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     using namespace updown_impl;
-    UpDownState* s = Ud(hwnd);
-    if (!s && msg != WM_NCDESTROY)
-    {
-        SetState(hwnd, std::make_unique<UpDownState>());
-        s = Ud(hwnd);
-    }
+    UpDownState* s = EnsureState<UpDownState>(hwnd, msg);
     switch (msg)
     {
     case WM_CREATE:
