@@ -1,11 +1,11 @@
 // The costs the engine pays on every record and message: taking and returning pool records
 // under list-access lock 0, a lock-0 list insert and removal, a peak-position take without a
 // lock, and one store and drain of the posting ring.
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "model/PoolRecords.h"
-#include "model/PostRing.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/PostRing.h"
+#include "model/records/PoolRecords.h"
+#include "model/records/StorePools.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,16 @@
 // Reading a 64 MiB 16-bit sample file sequentially and at random positions: through a sample
 // pointer (paged memory, a pool of 64 pages that must be reused) against plain reads of the
 // same file.
-#include "model/ExecListOps.h"
-#include "model/FileLayer.h"
-#include "model/PagedMemory.h"
-#include "model/ProjectStore.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/SiExtension.h"
-#include "model/StorePools.h"
-#include "model/VPointer.h"
-#include "model/WaveHeader.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
+#include "model/records/StorePools.h"
+#include "model/store/FileLayer.h"
+#include "model/store/PagedMemory.h"
+#include "model/store/SampleRecords.h"
+#include "model/store/VPointer.h"
+#include "model/store/WaveHeader.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

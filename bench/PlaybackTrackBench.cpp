@@ -1,10 +1,11 @@
-// Cost of one track block on the block thread: objects with fades read from a sine source,
-// the channel's default order string (volume, pan, equaliser on) and the mix into the unit.
+// Cost of one track block through the block renderer: objects with fades read from a sine
+// source, the channel's default order string (volume, pan, equaliser on) and the unit's sum.
 // "tracks_per_core" is how many such tracks one core renders in real time at 48 kHz.
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/EngineFormat.h"
+#include "playback/EngineProject.h"
 #include "playback/MixerChannel.h"
-#include "playback/TrackRender.h"
+#include "playback/ProjectBlockRender.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,23 +78,36 @@ void BM_TrackBlock(benchmark::State& state)
     track.trackBuffer = trackBuffer.data();
     track.objectBuffer = objectBuffer.data();
     track.capacityFrames = kFrames;
-    TrackBlockEnv env;
-    env.objects.host = &host;
-    env.objects.sampleRate = kRate;
-    env.master = master.get();
+    EngineProject project;
+    project.env.objects.host = &host;
+    project.env.objects.sampleRate = kRate;
+    project.env.master = project.master = master.get();
+    project.length = 64 * 2500;
+    EngineTrackSetup setup;
+    setup.track = &track;
+    if (PrepareEngineProject(project, {setup}, kFrames) != 1)
+    {
+        state.SkipWithError("prepare failed");
+        return;
+    }
+    float* targets[1] = {unit.data()};
+    ProjectBlockRequest request;
+    request.frames = kFrames;
+    request.unitTargets = targets;
+    request.unitTargetCount = 1;
 
     const uint32_t mode = EnterRenderThreadFloatMode();
-    int64_t position = 0;
     for (auto _ : state)
     {
-        RenderTrackBlock(env, track, unit.data(), position, kFrames);
-        position = (position + kFrames) % (64 * 2500);
+        RenderProjectBlock(project, request);
+        request.start = (request.start + kFrames) % (64 * 2500);
         benchmark::DoNotOptimize(unit.data());
     }
     RestoreRenderThreadFloatMode(mode);
     const double blockSeconds = static_cast<double>(kFrames) / kRate;
     state.counters["tracks_per_core"] = benchmark::Counter(
         blockSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    FreeEngineProject(project);
     FreeChannelEngine(channel.get());
 }
 BENCHMARK(BM_TrackBlock);

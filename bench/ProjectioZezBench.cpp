@@ -1,12 +1,12 @@
 // Saving and loading a project file with many markers and ranges, and typing it: the costs a
 // user feels on every save (the "~" file is typed before it replaces the project file).
-#include "model/ExecListOps.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
 #include "platform/files/Mmio.h"
-#include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/FileTypeCheck.h"
+#include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"

@@ -3,11 +3,14 @@
 #   halmora_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 #       One static library per folder; include paths are rooted at src/.
 #       A tests/ folder beside the sources is picked up automatically.
-#   halmora_tests(<library> SOURCES ... [DEPS ...])
-#       The GoogleTest program of a library; every test is registered in CTest with the
-#       library's name and its top folder as labels.
+#   halmora_tests(<library> SOURCES ... [DEPS ...] [ISOLATED Suite.Test ...])
+#       The GoogleTest program of a library: one CTest entry named <library>_tests runs all its
+#       tests in one process (cmake/RunTestProgram.cmake), labelled with the library's name and
+#       its top folder. A test that needs a fresh process is named under ISOLATED: it gets an
+#       entry of its own, <library>_tests/Suite.Test, and the main entry leaves it out.
 #   halmora_fuzzer(<name> SOURCES ... DEPS ... [SECONDS n])
-#       A libFuzzer target (clang with HALMORA_FUZZ only), run by CTest for a bounded time.
+#       A libFuzzer target (clang with HALMORA_FUZZ only), run by CTest for at most n seconds
+#       (15 by default) and at most its share of HALMORA_FUZZ_BUDGET.
 #   halmora_benchmark(<name> SOURCES ... DEPS ...)
 #       A Google Benchmark program in bench/.
 
@@ -30,27 +33,52 @@ if(HALMORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# Coverage for the fuzzers goes into the libraries they link and the fuzzers themselves; the
+# test programs do not need it and compile faster without it.
 set(HALMORA_FUZZ_ACTIVE OFF)
+set(HALMORA_FUZZ_COMPILE_OPTIONS "")
 if(HALMORA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(HALMORA_FUZZ_ACTIVE ON)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(HALMORA_FUZZ_COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
 endif()
+set(HALMORA_FUZZ_BUDGET 60 CACHE STRING
+    "Seconds of fuzzing that all fuzz targets of one test run share")
 
+set(HALMORA_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 set(HALMORA_TEST_HOME "${CMAKE_BINARY_DIR}/testhome")
+# The environment of every test; each test program or fuzzer adds user folders of its own
+# (_halmora_test_env), so that programs running side by side share no settings files.
 set(HALMORA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "HALMORA_RESOURCE_DIR=${HALMORA_RESOURCE_DIR}"
   "HALMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-  "XDG_CONFIG_HOME=${HALMORA_TEST_HOME}/config"
-  "XDG_DATA_HOME=${HALMORA_TEST_HOME}/data"
-  "XDG_CACHE_HOME=${HALMORA_TEST_HOME}/cache"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1")
 
-function(_halmora_top_folder out)
+function(_halmora_test_env out name)
+  set(${out} "${HALMORA_TEST_ENV}"
+    "XDG_CONFIG_HOME=${HALMORA_TEST_HOME}/${name}/config"
+    "XDG_DATA_HOME=${HALMORA_TEST_HOME}/${name}/data"
+    "XDG_CACHE_HOME=${HALMORA_TEST_HOME}/${name}/cache" PARENT_SCOPE)
+endfunction()
+
+# The labels of a test in the current folder: its library (given, or the one the folder belongs
+# to: src/platform/files/tests is platform_files) and, where it differs, the library's top
+# folder (platform).
+function(_halmora_labels out)
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REGEX REPLACE "/.*" "" top "${rel}")
-  set(${out} "${top}" PARENT_SCOPE)
+  if(ARGC GREATER 1)
+    set(library "${ARGV1}")
+  else()
+    string(REGEX REPLACE "/tests(/.*)?$" "" library "${rel}")
+    string(REPLACE "/" "_" library "${library}")
+  endif()
+  set(labels "${library}")
+  if(NOT top STREQUAL library)
+    list(APPEND labels "${top}")
+  endif()
+  set(${out} "${labels}" PARENT_SCOPE)
 endfunction()
 
 function(halmora_library name)
@@ -58,6 +86,7 @@ function(halmora_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS} halmora_warnings)
+  target_compile_options(${name} PRIVATE ${HALMORA_FUZZ_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     HALMORA_RESOURCE_DIR_DEFAULT="${HALMORA_RESOURCE_DIR}")
   if(HALMORA_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt")
@@ -66,29 +95,28 @@ function(halmora_library name)
 endfunction()
 
 function(halmora_tests library)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;ISOLATED" ${ARGN})
   set(exe ${library}_tests)
   add_executable(${exe} ${A_SOURCES})
   target_link_libraries(${exe} PRIVATE ${library} ${A_DEPS} GTest::gtest GTest::gmock
                         GTest::gtest_main halmora_warnings)
   target_compile_definitions(${exe} PRIVATE
     HALMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  _halmora_top_folder(top)
-  include(GoogleTest)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${exe}_TESTS)
-  # gtest_discover_tests cannot pass list-valued properties, so a second script, run by CTest
-  # after the discovery, labels the discovered tests and gives them their environment.
-  set(labels "${library}")
-  if(NOT top STREQUAL library)
-    list(APPEND labels "${top}")
-  endif()
-  set(props "${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake")
-  file(WRITE "${props}"
-    "if(${exe}_TESTS)\n"
-    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"${HALMORA_TEST_ENV}\" TIMEOUT 120)\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
+  _halmora_labels(labels ${library})
+  _halmora_test_env(env ${exe})
+  string(REPLACE ";" ":" exclude "${A_ISOLATED}")
+  set(entries ${exe})
+  add_test(NAME ${exe}
+           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${exe}>" -DNAME=${exe}
+                   "-DEXCLUDE=${exclude}" -P "${HALMORA_CMAKE_DIR}/RunTestProgram.cmake")
+  foreach(test IN LISTS A_ISOLATED)
+    add_test(NAME ${exe}/${test}
+             COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${exe}>" -DNAME=${exe}/${test}
+                     -DONLY=${test} -P "${HALMORA_CMAKE_DIR}/RunTestProgram.cmake")
+    list(APPEND entries ${exe}/${test})
+  endforeach()
+  set_tests_properties(${entries} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}"
+                       TIMEOUT 600 SKIP_REGULAR_EXPRESSION "HALMORA_NO_MATCHING_TEST")
 endfunction()
 
 function(halmora_fuzzer name)
@@ -102,19 +130,54 @@ function(halmora_fuzzer name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(${name} PRIVATE ${A_DEPS} halmora_warnings)
+  target_compile_options(${name} PRIVATE ${HALMORA_FUZZ_COMPILE_OPTIONS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
-  file(MAKE_DIRECTORY "${corpus}")
   set(seeds "")
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_seeds/${name}")
     set(seeds "${CMAKE_CURRENT_SOURCE_DIR}/fuzz_seeds/${name}")
   endif()
-  add_test(NAME fuzz.${name}
-           COMMAND ${name} -max_total_time=${A_SECONDS} -rss_limit_mb=2048
-                   -timeout=10 -print_final_stats=1 ${corpus} ${seeds})
-  _halmora_top_folder(top)
-  set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz;${top}"
-                       ENVIRONMENT "${HALMORA_TEST_ENV}" TIMEOUT 300)
+  _halmora_labels(labels)
+  # The test is added once every fuzzer is known, when the budget can be shared out.
+  set_property(GLOBAL APPEND PROPERTY HALMORA_FUZZERS ${name})
+  set_property(GLOBAL PROPERTY HALMORA_FUZZER_${name}_SECONDS "${A_SECONDS}")
+  set_property(GLOBAL PROPERTY HALMORA_FUZZER_${name}_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  set_property(GLOBAL PROPERTY HALMORA_FUZZER_${name}_SEEDS "${seeds}")
+  set_property(GLOBAL PROPERTY HALMORA_FUZZER_${name}_LABELS "${labels}")
+  get_property(deferred GLOBAL PROPERTY HALMORA_FUZZERS_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY HALMORA_FUZZERS_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _halmora_add_fuzz_tests)
+  endif()
+endfunction()
+
+# Each fuzzer runs for its own seconds or an equal share of HALMORA_FUZZ_BUDGET, whichever is
+# less (at least one second), so that adding fuzzers does not lengthen a test run without bound.
+function(_halmora_add_fuzz_tests)
+  get_property(fuzzers GLOBAL PROPERTY HALMORA_FUZZERS)
+  list(LENGTH fuzzers count)
+  math(EXPR share "${HALMORA_FUZZ_BUDGET} / ${count}")
+  if(share LESS 1)
+    set(share 1)
+  endif()
+  foreach(name IN LISTS fuzzers)
+    foreach(field SECONDS DIR SEEDS LABELS)
+      get_property(${field} GLOBAL PROPERTY HALMORA_FUZZER_${name}_${field})
+    endforeach()
+    set(seconds ${SECONDS})
+    if(seconds GREATER share)
+      set(seconds ${share})
+    endif()
+    set(corpus "${DIR}/${name}_corpus")
+    file(MAKE_DIRECTORY "${corpus}")
+    add_test(NAME fuzz.${name}
+             COMMAND ${name} -max_total_time=${seconds} -rss_limit_mb=2048
+                     -timeout=10 -print_final_stats=1 ${corpus} ${SEEDS}
+             WORKING_DIRECTORY "${DIR}")
+    math(EXPR timeout "${seconds} + 120")
+    _halmora_test_env(env fuzz.${name})
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz;${LABELS}"
+                         ENVIRONMENT "${env}" TIMEOUT ${timeout})
+  endforeach()
 endfunction()
 
 function(halmora_benchmark name)

@@ -27,6 +27,13 @@ std::optional<std::string> ValueAfter(const std::string& arg, const char* name, 
     return value;
 }
 
+// True when the last name of the path has an extension ("/Song.zez"; not "/frobnicate").
+bool HasExtension(const std::string& arg)
+{
+    const size_t dot = arg.find_last_of('.');
+    return dot != std::string::npos && dot > arg.find_last_of('/') + 1 && dot + 1 < arg.size();
+}
+
 template <typename T> bool ParseNumber(const std::string& text, T* out)
 {
     const char* end = text.data() + text.size();
@@ -56,6 +63,7 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
         return false;
     };
 
+    int relocations = 0;
     for (size_t i = 0; i < args.size(); ++i)
     {
         const std::string& arg = args[i];
@@ -90,6 +98,7 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
         else if (Is(arg, "relocate"))
         {
             info.action = A::Relocate;
+            ++relocations;
             if (next(i, &info.relocateOld, arg)) next(i, &info.relocateNew, arg);
         }
         else if (Is(arg, "zezfile"))
@@ -142,17 +151,33 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
             info.action = A::Patcher;
         else if (arg[0] == '/' && arg.find('/', 1) != std::string::npos)
             info.files.push_back(arg); // an absolute path with folders, never an option
-        else if (IsOption(arg) && (arg[1] == 'E' || arg[1] == 'e'))
-            info.automationStart = true;
-        else if (IsOption(arg) && arg[1] == 'L')
-            info.noLogonCheck = true;
+        else if (Is(arg, "Embedding"))
+            info.automationStart = true; // started by the automation server
+        else if (IsOption(arg) && (arg[1] == 'E' || arg[1] == 'e' || arg[1] == 'L'))
+            info.notices.push_back(arg + " is ignored: it is not a file, and not an option of this program");
         else if (arg.size() > 1 && arg[0] == '-')
             info.errors.push_back(arg + ": unknown option");
+        else if (arg[0] == '/' && !HasExtension(arg))
+            info.errors.push_back(arg + ": unknown option (a file to open needs its extension)");
         else
             info.files.push_back(arg); // a leading slash here is an absolute path
     }
-    if (info.action == A::Relocate && info.zezFiles.empty() && info.scanFolders.empty())
-        info.errors.push_back("-relocate: name project files with -zezfile or folders with -scan");
+    if (info.action == A::Relocate)
+    {
+        if (info.zezFiles.empty() && info.scanFolders.empty())
+            info.errors.push_back("-relocate: name project files with -zezfile or folders with -scan");
+        if (relocations > 1)
+            info.errors.push_back("-relocate: given more than once; relocate one location at a time");
+        if (relocations > 0 && info.relocateOld.empty())
+            info.errors.push_back("-relocate: the old location is empty");
+    }
+    else
+    {
+        if (!info.zezFiles.empty())
+            info.errors.push_back("-zezfile: needs -relocate old new");
+        if (!info.scanFolders.empty())
+            info.errors.push_back("-scan: needs -relocate old new");
+    }
     return info;
 }
 } // namespace halmora::app

@@ -28,7 +28,7 @@ struct CommandLineInfo
     std::string language;               // -lang code (becomes YQ_LANGUAGE)
     std::optional<int32_t> testRunMode; // /TESTRUN n (results in testrun.xml)
     bool noLogonCheck = false;          // /L: no administrator log-on check, no hand-over
-    bool automationStart = false;       // -E..., /E...: started by the automation server
+    bool automationStart = false;       // -Embedding: started by the automation server
     std::optional<std::pair<int64_t, int64_t>> region; // /REGION:start,length
     std::optional<std::pair<int64_t, int64_t>> zoom;   // /ZOOM:start,end
     bool drawWave = false;              // /DRAWWAVE
@@ -45,9 +45,13 @@ struct CommandLineInfo
 
     std::vector<std::string> files;     // anything else: files to open by their extension
     std::vector<std::string> errors;    // arguments that could not be understood
+    std::vector<std::string> notices;   // arguments that are ignored, each with why
 };
 
 // Parses the arguments after the program name. Option names are case-insensitive and take
 // a dash or a slash; an option missing its value is reported in `errors`, never guessed.
+// An absolute path is a file when it has folders or an extension; other unknown options are
+// errors, except those beginning with -E, -e or -L (or the slash forms), which are never
+// files and are ignored with a notice. -zezfile and -scan need -relocate.
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 } // namespace halmora::app

@@ -2,10 +2,20 @@
 
 #include "projectio/ProjectFileServicesInstall.h"
 
-#include "model/ModelNeighbours.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "dsp/DspFFT.h"
+#include "dsp/DspHostRoutines.h"
+#include "model/waveviews/WaveViewServices.h"
+#include "playback/PlayState.h"
+#include "playback/SampleConvert.h"
+#include "tempo/ResampleConverter.h"
+#include "tempo/ResampleProjekt.h"
+#include "devices/DeviceInstall.h"
+#include "recording/RecordInputs.h"
+
+#include "model/projects/ProjectLifeServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
 #include "playback/ChannelRecords.h"
 #include "routing/TrackChannels.h"
 
@@ -34,6 +44,25 @@ void* EngineMakeSeparateMasterChannel(ProjektInfo* projekt)
 {
     return GetMasterChannel(projekt, 0, false);
 }
+
+ProjektInfo* EnginePlayProjekt() { return GetPlayProjekt(0); }
+
+void EngineDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither* left, CPOWrDither* right)
+{
+    FloatTo16BitDithered(destination, source, count, left, right, nullptr, 0, nullptr);
+}
+
+// The signal-processing layer: the FFT plans made once, the playing project for the effect
+// host, the rate conversion of wave projects and the bounce converter's dither.
+void InstallSignalServices()
+{
+    DspFFTPool_Init();
+    InstallDspHostServices({nullptr, EnginePlayProjekt, nullptr});
+    SetBounceDitherConversion(EngineDitherTo16);
+    halmora::model::WaveViewServices wave{};
+    wave.convertProjektSampleRate = CreateResampledProjektCopy;
+    halmora::model::InstallWaveViewServices(wave);
+}
 } // namespace
 
 void InstallEngineServices()
@@ -57,9 +86,15 @@ void InstallEngineServices()
     life.freeChannelEngineData = EngineFreeChannelEngineData;
     life.makeSeparateMasterChannel = EngineMakeSeparateMasterChannel;
     halmora::model::InstallLifeServices(life);
+    InstallSignalServices();
+
+    // The device layer and the record units join the data model's start-up; the device layer's
+    // release of a track's cache goes in before the owners that chain in front of it.
+    halmora::InstallDeviceServices();
+    halmora::InstallRecordingServices();
 
     // The tracks' mixer channels (made with projects, taken over from loaded project files,
-    // released with their tracks), then the project file's releases in front of both.
+    // released with their tracks), then the project file's releases in front of all.
     halmora::routing::InstallRoutingServices();
     InstallProjectFileServices();
 }

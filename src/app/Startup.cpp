@@ -33,12 +33,14 @@ const char* Describe(CommandLineInfo::Action action)
 // project file below each scanned folder.
 int RunRelocation(const CommandLineInfo& info, FILE* out, FILE* err)
 {
-    int failed = 0;
+    int32_t failed = 0;
     for (const auto& file : info.zezFiles)
-        if (RunProjectRelocation(info.relocateOld.c_str(), info.relocateNew.c_str(), file.c_str(), nullptr, err) != 1)
-            ++failed;
+        failed += RunProjectRelocation(info.relocateOld.c_str(), info.relocateNew.c_str(), file.c_str(), nullptr, err).failed;
     for (const auto& folder : info.scanFolders)
-        RunProjectRelocation(info.relocateOld.c_str(), info.relocateNew.c_str(), nullptr, folder.c_str(), err);
+        failed += RunProjectRelocation(info.relocateOld.c_str(), info.relocateNew.c_str(), nullptr, folder.c_str(), err).failed;
+    std::fflush(err);
+    if (failed > 0)
+        std::fprintf(out, "%d file(s) or folder(s) were not relocated (see above)\n", static_cast<int>(failed));
     std::fprintf(out, "relocate complete - close [y]\n");
     std::fflush(out);
     // Only a person at a terminal is asked to close; a script is not held up.
@@ -60,10 +62,18 @@ int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
         for (const auto& e : info.errors) std::fprintf(err, "Halmora: %s\n", e.c_str());
         return kExitUsage;
     }
+    for (const auto& n : info.notices) std::fprintf(err, "Halmora: %s\n", n.c_str());
     std::fprintf(out, "Halmora %s\n", HALMORA_VERSION);
 
-    // The platform layer: program folder, user folders and logging.
-    const std::string programFolder = halmora::osal::StartPlatformLayer(nullptr);
+    // The platform layer: program folder, user folders and logging. Without usable user
+    // folders the settings and the crash log would land in the wrong place: refuse.
+    std::string problem;
+    const std::string programFolder = halmora::osal::StartPlatformLayer(nullptr, &problem);
+    if (!problem.empty())
+    {
+        std::fprintf(err, "Halmora: %s\n", problem.c_str());
+        return kExitConfig;
+    }
     char crashLog[MAX_PATH] = {};
     GetProgramPath(58, crashLog, MAX_PATH);
     std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(), crashLog);

@@ -3,10 +3,10 @@
 #include "effects/HostAccess.h"
 #include "effects/IAudioEffect.h"
 #include "effects/NotifyAccess.h"
-#include "model/SettingsTable.h"
+#include "effects/ThreadSlot.h"
+#include "model/base/SettingsTable.h"
 #include "osal/ProgramPaths.h"
 #include "platform/base/Pending.h"
-#include "effects/ThreadSlot.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "effects/AudioHost.h"
 #include "effects/BuiltinWrappers.h"
 #include "effects/DspDll.h"
-#include "model/ProjectStore.h"
+#include "model/records/ProjectStore.h"
 
 const char* GetEffectTypeName(int32_t type)
 {

@@ -1,7 +1,7 @@
 #include "effects/StreamBuffer.h"
 
 #include "effects/ThreadSlot.h"
-#include "model/Memory.h"
+#include "model/base/Memory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,5 +12,12 @@ namespace halmora::osal
 // every cached folder is forgotten. Logging is then set up again from the property files of
 // that folder (the static set-up before main used the default folder); its holder shuts it
 // down at exit. Returns the program folder in use, ending in "/".
-std::string StartPlatformLayer(const char* programFolder);
+// problem (when given) receives why the per-user folders cannot be used (UserFolderProblem);
+// logging is then left as the static set-up made it, and the caller should not go on.
+std::string StartPlatformLayer(const char* programFolder, std::string* problem = nullptr);
+
+// Empty when the per-user content and data folders are folders this user may write to (made
+// when missing); else a sentence that says which folder cannot be used and why (HOME missing,
+// XDG_CONFIG_HOME or XDG_DATA_HOME naming a file, no write access).
+std::string UserFolderProblem();
 } // namespace halmora::osal

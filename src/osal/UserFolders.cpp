@@ -60,13 +60,52 @@ const ProgramPathEnvironment& Env()
     return s.env;
 }
 
-// The folder of an XDG variable, or HOME + fallback, or the program folder.
-std::string XdgFolder(const char* variable, const char* homeFallback)
+// Where the folder of an XDG variable comes from: the variable when it holds an absolute
+// path (the XDG rule: relative values are ignored), else HOME + fallback. source names it
+// ("XDG_DATA_HOME=/x"); empty base when neither is usable.
+struct XdgBase
+{
+    std::string base;
+    std::string source;
+};
+
+XdgBase XdgBaseOf(const char* variable, const char* homeFallback)
 {
     std::string v;
-    if (GetEnv(variable, v) && !v.empty() && v[0] == '/') return WithSlash(v) + "halmora/";
-    if (GetEnv("HOME", v) && !v.empty()) return WithSlash(v) + homeFallback + "halmora/";
-    return ProgramFolder();
+    if (GetEnv(variable, v) && !v.empty() && v[0] == '/') return {v, std::string(variable) + "=" + v};
+    if (GetEnv("HOME", v) && !v.empty() && v[0] == '/') return {WithSlash(v) + homeFallback, "HOME=" + v};
+    return {};
+}
+
+// The per-user folder of an XDG variable; the program folder when there is none (start-up
+// refuses to run then, see UserFolderProblem).
+std::string XdgFolder(const char* variable, const char* homeFallback)
+{
+    const XdgBase b = XdgBaseOf(variable, homeFallback);
+    return b.base.empty() ? ProgramFolder() : WithSlash(b.base) + "halmora/";
+}
+
+// Empty when `folder` (as resolved) is a writable folder, or can be made one; else what is
+// wrong, naming the variable it came from. configured: the install configuration named the
+// folder, so neither the variable nor HOME matter.
+std::string XdgFolderProblem(const char* variable, const char* homeFallback, const std::string& folder,
+                             bool configured)
+{
+    const XdgBase b = XdgBaseOf(variable, homeFallback);
+    if (b.base.empty() && !configured)
+        return std::string("HOME is not set (nor ") + variable + "): the user folders cannot be found";
+    std::error_code ec;
+    if (!IsFolder(folder)) fs::create_directories(folder, ec);
+    if (IsFolder(folder) && ::access(folder.c_str(), W_OK) == 0) return {};
+    // The nearest part of the path that exists says most about what is wrong.
+    fs::path existing = fs::path(folder).lexically_normal();
+    while (existing.has_relative_path() && !Exists(existing.string())) existing = existing.parent_path();
+    std::string why;
+    if (!IsFolder(existing.string())) why = existing.string() + " is a file, not a folder";
+    else if (ec) why = ec.message();
+    else why = "no write access";
+    return "the user folder " + folder + " cannot be used (" + (configured ? "install configuration" : b.source) +
+           "): " + why;
 }
 } // namespace
 
@@ -355,6 +394,17 @@ void CopyResult(char* buffer, const std::string& text)
     if (buffer) StrCopyBounded(buffer, text.c_str(), MAX_PATH);
 }
 } // namespace
+
+std::string UserFolderProblem()
+{
+    State& s = GetState();
+    if (!s.contentResolved) ResolveContentFolder();
+    if (!s.dataResolved) ResolveDataFolder();
+    const bool contentConfigured = s.contentFolder != Canonical(XdgFolder("XDG_CONFIG_HOME", ".config/"));
+    std::string problem = XdgFolderProblem("XDG_CONFIG_HOME", ".config/", s.contentFolder, contentConfigured);
+    if (problem.empty()) problem = XdgFolderProblem("XDG_DATA_HOME", ".local/share/", s.dataFolder, s.dataConfigured);
+    return problem;
+}
 } // namespace halmora::osal
 
 

@@ -91,7 +91,8 @@ struct AudioOutUnit
     int32_t aou_FillBufferIndex = 0;
     int64_t aou_StartPosition = 0;
     int32_t aou_SourceKind = 0;     // 1 project playback
-    uint32_t aou_FadeFlags = 0;
+    uint32_t aou_FadeFlags = 0;     // UNIT_FADE_IN_NEXT, UNIT_FADING_OUT, UNIT_STOP_REQUESTED
+    uint32_t aou_OutputFlags = 0;   // kUnitFlagSilent: the last output block was silent
     int32_t aou_LastFillBufferIndex = 0;
     int32_t aou_Index = 0;
     int32_t aou_EndState = UnitRunning;

@@ -13,8 +13,6 @@ namespace halmora
 {
 namespace
 {
-float DbToLinear(float db) { return std::pow(10.0f, db / 20.0f); }
-
 // Integer output factor of the section: 65535 is 0 dB.
 int32_t OutputGainFactor(float db)
 {
@@ -101,48 +99,6 @@ void ApplyDynamicsOutputGainFloat(const DynamicsParams& p, float* block, int32_t
     if (factor != 65535) ScaleBlockFloat(block, samples, static_cast<float>(factor) / 65535.0f);
 }
 } // namespace
-
-void DynamicsParams::Prepare(int32_t sampleRate, int32_t channels, int32_t engineFormat, bool resetState)
-{
-    const float rate = static_cast<float>(sampleRate > 0 ? sampleRate : 44100);
-    const float ch = static_cast<float>(channels > 0 ? channels : 2);
-    scale = engineFormat == kEngine16Bit ? 32767.0f : 1.0f;
-    // At least one sample each: a zero attack would divide the gain step by zero.
-    attackSamples = std::max(1.0f, rate * attack * ch / 1000.0f);
-    releaseSamples = std::max(1.0f, rate * release * ch / 1000.0f);
-    segment = std::max(1, static_cast<int32_t>(std::min(attackSamples, releaseSamples)));
-    const float r = DbToLinear(threshold);
-    thresholdLinear = r * scale;
-    gateLinear = DbToLinear(gate) * scale;
-    const float q = ratio != 0.0f ? ratio : 1.0f;
-    k5 = 1.0f;
-    switch (mode)
-    {
-    case 1: law0 = q, law1 = r, law2 = r / q; break;
-    case 2: law0 = 1.0f / q, law1 = r / q, law2 = r; break;
-    case 3:
-    case 7: law0 = 1.0f, law1 = r, law2 = r; break;
-    case 5:
-        law0 = 1.0f, law1 = r, law2 = r;
-        k5 = 1.0f / DbToLinear(threshold + 0.1f);
-        break;
-    default: law0 = law1 = law2 = 1.0f; break; // modes 4 and 6, and unknown modes: neutral
-    }
-    kA = (1.0f - law1) / (1.00001f - law2);
-    kB = 1.0f - kA;
-    if (resetState) ResetRunState();
-    remaining = std::clamp(remaining, 1, segment);
-}
-
-void DynamicsParams::ResetRunState()
-{
-    gain = 1.0f;
-    gainStep = 0.0f;
-    peak = lastPeak = 0.0f;
-    remaining = segment;
-    reductionSum = 0.0f;
-    reductionCount = 0;
-}
 
 void DynamicsStereo(DynamicsParams& params, float* block, int32_t frames)
 {

@@ -1,10 +1,10 @@
 #include "playback/ChannelRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelNeighbours.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/PlayListEntry.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
 #include "playback/EngineFormat.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "playback/ChannelSetup.h"
 
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
 #include "playback/ObjectRender.h"

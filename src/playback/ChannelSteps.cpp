@@ -1,6 +1,5 @@
 #include "playback/ChannelSteps.h"
 
-#include "playback/ChannelRouting.h"
 #include "playback/EngineFormat.h"
 #include "playback/GainKernels.h"
 #include "playback/KernelUtil.h"
@@ -91,19 +90,6 @@ void ProcessAsFloat16(ChannelInsert& insert, MixerChannel& ch, int16_t* block, i
         for (int32_t i = 0; i < values; ++i)
             block[i] = kernel::Saturate16(static_cast<int64_t>(
                 std::lrint(kernel::ClampForInt(tmp[i] * 32768.0f, -32768.0f, 32767.0f))));
-}
-
-// Delivers the block to the sends of one route kind of the context's track.
-void RunSendStep(const TrackRenderContext& x, uint32_t kind)
-{
-    if (!x.routing || !x.routeTargets || x.trackIndex < 0)
-        return;
-    RouteSource source;
-    source.buffer = x.buffer;
-    source.frames = x.frames;
-    source.mono = x.channels == 1;
-    source.contextFlags = x.routeContextFlags;
-    MixChannelSends(*x.routing, x.trackIndex, kind, source, *x.routeTargets, x.masterTrack);
 }
 
 void MonoMean16(int16_t* b, int32_t frames)
@@ -420,8 +406,10 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
         break;
     case kStepVolume:
     case kStepVolumePost:
-        VolumeStage(x, code == kStepVolumePost);
-        CleanContextBlock(x);
+        // What a gain left behind is cleaned; a stage that changed nothing (no second volume)
+        // leaves nothing to clean.
+        if (VolumeStage(x, code == kStepVolumePost))
+            CleanContextBlock(x);
         break;
     case kStepEffects:
         if (d == 0)
@@ -433,12 +421,12 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
     case kStepSendMode2:
         // The master's bypass and a grouped first pass (slot 0) hold these sends back.
         if (!(x.master->mc_Flags & MC_F_MASTER_BYPASS) && !(grouped && x.renderSlot == 0))
-            RunSendStep(x, code == kStepSendMode0 ? 0u : 2u);
+            x.sendPoints |= code == kStepSendMode0 ? SendPointPost : SendPointPre;
         break;
     case kStepSend1024:
     case kStepSend512:
         if (!(grouped && x.renderSlot == 0))
-            RunSendStep(x, code == kStepSend1024 ? 0x400u : 0x200u);
+            x.sendPoints |= code == kStepSend1024 ? SendPointDirect : SendPointJ;
         break;
     default:
         // 39 changes nothing itself.

@@ -1,7 +1,7 @@
 #include "playback/CurveStages.h"
 
-#include "model/AutomationCurve.h"
-#include "model/ExecListOps.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/AutomationCurve.h"
 #include "playback/GainKernels.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"

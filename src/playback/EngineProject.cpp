@@ -1,5 +1,6 @@
 #include "playback/EngineProject.h"
 
+#include "model/records/SampleInfo.h"
 #include "platform/kernel/Time.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
@@ -32,11 +33,13 @@ void BuildLatencyGraph(EngineProject& p, const std::vector<EngineTrackSetup>& se
     {
         const EngineTrackSetup& s = setup[i];
         LatencyTrack& t = p.graph.tracks[i];
-        t.busState = s.bus ? (TRACK_SUBMIX_BUS | TRACK_AUX_BUS) : 0u;
+        t.busState = s.bus ? (SITY_SUBMIX_BUS | SITY_AUX_BUS) : 0u;
         t.outputBus = s.outputBus;
         t.outputUnit = s.outputUnit;
+        // Sends are taken from the track's processed block, so the walk sees them as post-chain
+        // sends (send point ROUTE_POINT_J): they carry the whole chain's latency.
         for (const EngineTrackSetup::Send& send : s.sends)
-            t.routes.push_back(LatencyRoute{send.bus, 0x200u | (send.off ? ROUTE_OFF : 0u), send.gain});
+            t.routes.push_back(LatencyRoute{send.bus, ROUTE_POINT_J | (send.off ? ROUTE_OFF : 0u), send.gain});
         LatencyPlugin plugin;
         plugin.latency = EngineChannelLatency(s);
         t.plugins.push_back(plugin);
@@ -69,12 +72,14 @@ void CollectRoutes(EngineProject& p, const std::vector<EngineTrackSetup>& setup,
         }
         else if (s.outputUnit >= 0 && s.outputUnit < p.unitCount && pt.output != -1)
             unitRoutes.push_back(EngineRoute{i, s.outputUnit, true, mainGain, 0});
-        for (const LatencyRoute& r : t.routes)
+        // The graph's routes are the sends in their order (the check may have cut some).
+        for (size_t k = 0; k < t.routes.size() && k < s.sends.size(); ++k)
         {
+            const LatencyRoute& r = t.routes[k];
             if ((r.flags & ROUTE_OFF) || r.target == i || !IsEngineBus(setup, r.target) ||
                 static_cast<int32_t>(r.gain * 32767.0f) == 0)
                 continue;
-            busRoutes.push_back(EngineRoute{i, r.target, false, r.gain, 0});
+            busRoutes.push_back(EngineRoute{i, r.target, false, r.gain, 0, s.sends[k].point});
         }
     }
 }
@@ -235,6 +240,8 @@ void FreeEngineProject(EngineProject& project)
 
 void ResetEngineHistories(EngineProject& project)
 {
+    project.positionStamp = 0;
+    project.peakHolds = PeakHolds{};
     for (auto& t : project.tracks)
     {
         t->lastFrames = 0;
@@ -247,7 +254,7 @@ void ResetEngineHistories(EngineProject& project)
 int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetup>& setup, int32_t maxFrames)
 {
     FreeEngineProject(p);
-    if (maxFrames < 1 || p.unitCount < 1 || p.unitCount > 128)
+    if (maxFrames < 1 || p.unitCount < 1 || p.unitCount > kMaxEngineUnits)
         return 0;
     for (const EngineTrackSetup& s : setup)
         if (!s.track || !s.track->trackBuffer || !s.track->objectBuffer || s.track->capacityFrames < maxFrames)
@@ -296,6 +303,9 @@ int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetu
     // Every unit plays as late as the latest signal of the project, so outputs stay aligned.
     p.unitOutputLatency.assign(static_cast<size_t>(p.unitCount), p.projectLatency);
 
+    // The meters show a track when the units play it.
+    for (auto& t : p.tracks)
+        t->track->displayDelay = std::max(p.projectLatency - t->outputLatency, 0);
     for (EngineRoute& r : busRoutes)
         r.delay = p.tracks[static_cast<size_t>(r.target)]->inputLatency -
                   p.tracks[static_cast<size_t>(r.source)]->outputLatency;

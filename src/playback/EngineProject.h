@@ -15,6 +15,7 @@
 
 #include "playback/LatencyCompensation.h"
 #include "playback/TrackRender.h"
+#include "playback/TrackRenderContext.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,14 +33,14 @@ struct EngineRoute
     bool toUnit = false;
     float gain = 1.0f;
     int32_t delay = 0;  // frames the source's output is delayed on this route
+    uint32_t sendPoint = 0; // a send: the SendPoint* step of the source it waits for; 0 main output
 };
 
 // Aligned to a cache line: neighbouring tracks are rendered by different threads.
 struct alignas(64) EngineTrack
 {
     PlaybackTrack* track = nullptr; // channel, objects, buffers (borrowed)
-    bool bus = false;               // sums its inputs before its own objects
-    bool plainSum = false;          // a bus that only sums (no channel processing)
+    bool bus = false;               // sums its inputs (it has no objects of its own)
 
     // Prepared.
     int32_t inputLatency = 0;  // frames its input is late against the project position
@@ -67,6 +68,19 @@ struct alignas(64) BlockShare
 };
 constexpr int32_t kMaxBlockShares = 32;
 
+// Until when a render worker sits out blocks (steady clock, ns), because it came late to a block
+// or lost its processor in the middle of an item (its own cache line: the worker writes it, the
+// block thread reads it when it shares out the next block).
+struct alignas(64) WorkerPunctuality
+{
+    std::atomic<int64_t> benchedUntil{0};
+    // Benchings in a row (each sits out twice as long as the one before, up to
+    // kWorkerMaxBenchShift doublings) and the blocks helped with since the last one. Written by
+    // the workers of this number (one in each job set: they may overlap).
+    std::atomic<int32_t> strikes{0};
+    std::atomic<int32_t> goodBlocks{0};
+};
+
 // The claim state of one block: the dispatcher fills it before it posts the block to the
 // render workers; every thread then claims items (tracks in order, then frame chunks of the unit
 // sums) until none is left. The claim word carries the block serial and the item count beside
@@ -75,6 +89,7 @@ constexpr int32_t kMaxBlockShares = 32;
 struct BlockClaimState
 {
     BlockShare shares[kMaxBlockShares];
+    WorkerPunctuality punctuality[kMaxBlockShares]; // by thread number (0 the block thread)
     // The words every thread writes while the block renders, each on its own cache line, apart
     // from the request that they only read.
     alignas(64) std::atomic<uint64_t> claim{0}; // serial << 32 | item count << 16 | next item
@@ -85,6 +100,10 @@ struct BlockClaimState
     alignas(64) uint32_t serial = 0;
     int32_t itemCount = 0;
     std::atomic<int32_t> shareCount{0}; // shares of this block's groups (a late worker may read it)
+    // The share of each thread number (-1: none, it only takes from others'), and when the block
+    // was posted (steady clock, ns).
+    std::atomic<int32_t> shareOf[kMaxBlockShares] = {};
+    std::atomic<int64_t> postedAt{0};
     bool bouncing = false;
     int64_t start = 0;
     int32_t frames = 0;
@@ -92,6 +111,18 @@ struct BlockClaimState
     float* const* unitTargets = nullptr;
     int32_t unitTargetCount = 0;
 };
+
+// Workers are pinned to their processors. One that starts on a block this long after it was
+// posted, or that was not running for this long while it rendered an item, shares its processor
+// with another program: the block thread would wait for whatever it holds whenever it loses the
+// processor. It sits out the blocks for kWorkerBenchNs (taking nothing, its share goes to the
+// others), twice as long each time it is benched again soon, and then tries again.
+constexpr int64_t kWorkerLateNs = 200000;
+constexpr int64_t kWorkerPreemptedNs = 200000;
+constexpr int64_t kWorkerBenchNs = 50000000;
+constexpr int32_t kWorkerMaxBenchShift = 5;
+// After this many blocks in a row without being benched a worker's record is clean again.
+constexpr int32_t kWorkerCleanBlocks = 64;
 
 // One unit of work of a block, in claim order.
 enum : int32_t
@@ -142,6 +173,9 @@ struct alignas(64) EngineSum
 };
 constexpr int32_t kGroupsPerSum = 4;
 
+// Output units a project may play to (unit numbers 0 to 127).
+constexpr int32_t kMaxEngineUnits = 128;
+
 // Describes one track of a project to PrepareEngineProject.
 struct EngineTrackSetup
 {
@@ -154,10 +188,18 @@ struct EngineTrackSetup
         int32_t bus = -1;
         float gain = 1.0f;
         bool off = false;
+        uint32_t point = SendPointPost; // the order step it is taken at (SendPoint*)
     };
     std::vector<Send> sends;
     // Plug-in latency of the channel; -1: ask the channel's insert chain.
     int32_t pluginLatency = -1;
+};
+
+// Peak holds of the master output: dB maxima with the positions where they were reached.
+struct PeakHolds
+{
+    double leftDb = -100.0, rightDb = -100.0;
+    int64_t leftPosition = -1, rightPosition = -1;
 };
 
 struct EngineProject
@@ -189,6 +231,12 @@ struct EngineProject
     BlockClaimState block;
     bool stalled = false; // a block was given up while items were still rendering
     int32_t soloTracks = 0; // soloed tracks of the last block (the monitoring level reads it)
+    int64_t positionStamp = 0; // where the last position reset happened
+    // The master's meters: the units' level queue (one producer, the block thread; null: none),
+    // the master's peak values (left of outputs 0 to 9, then right; 33000 a clip) and holds.
+    LevelEventRing* unitLevels = nullptr;
+    float masterPeaks[20] = {};
+    PeakHolds peakHolds;
 };
 
 // Set-up thread. Builds the routing tables, runs the latency compensation and the feedback

@@ -1,3 +1,4 @@
+#include "model/records/SampleInfo.h"
 #include "playback/LatencyCompensation.h"
 
 #include <algorithm>
@@ -14,19 +15,19 @@ constexpr int32_t kLevelMask = 0xFFFF;
 
 bool IsBusTrack(const LatencyTrack& t)
 {
-    return (t.busState & (TRACK_SUBMIX_BUS | TRACK_AUX_BUS)) && !(t.busState & TRACK_PLUGIN_ONLY);
+    return (t.busState & (SITY_SUBMIX_BUS | SITY_AUX_BUS)) && !(t.busState & SITY_RECEIVES_NOTHING);
 }
 
 bool IsSubmixTarget(const LatencyTrack& t)
 {
-    return (t.busState & TRACK_SUBMIX_BUS) && !(t.busState & TRACK_PLUGIN_ONLY);
+    return (t.busState & SITY_SUBMIX_BUS) && !(t.busState & SITY_RECEIVES_NOTHING);
 }
 
 bool IsRouteActive(const LatencyTrack& t, const LatencyRoute& r)
 {
     if (r.flags & ROUTE_OFF)
         return false;
-    return !(t.routeTableFlags & 1) || (r.flags & (ROUTE_TO_UNIT | ROUTE_SUBMIX_ACCEPTED));
+    return !(t.routeTableFlags & 1) || (r.flags & (ROUTE_OUTPUT | ROUTE_BUS));
 }
 
 int32_t Level(const LatencyTrack& t) { return t.orderWork & kLevelMask; }
@@ -124,7 +125,7 @@ private:
         LatencyTrack& t = p_.tracks[index];
         for (LatencyRoute& r : t.routes)
         {
-            if ((r.flags & ROUTE_KIND_MASK) != kind || (r.flags & ROUTE_TO_UNIT))
+            if ((r.flags & ROUTE_SEND_POINT_MASK) != kind || (r.flags & ROUTE_OUTPUT))
                 continue;
             if (r.target == index)
             {
@@ -244,7 +245,7 @@ int32_t PropagateOrderLevel(LatencyProject& project, int32_t track, int32_t leve
     LatencyTrack& self = project.tracks[track];
     for (const LatencyRoute& r : self.routes)
     {
-        if (r.target == track || (r.flags & ROUTE_TO_UNIT) || !IsRouteActive(self, r) ||
+        if (r.target == track || (r.flags & ROUTE_OUTPUT) || !IsRouteActive(self, r) ||
             r.gain <= kRouteGainFloor || r.target < 0 || r.target >= count ||
             !IsBusTrack(project.tracks[r.target]))
             continue;
@@ -305,25 +306,4 @@ void ComputeLatencyCompensation(LatencyProject& project)
             out = project.projectLatency;
 }
 
-int32_t SendDelay(const LatencyTrack& source, uint32_t kind, int32_t targetDelay,
-                  int32_t projectLatency)
-{
-    if (targetDelay <= 0)
-        return 0;
-    int32_t d = targetDelay - source.bank[InputDelay];
-    if (kind == 0x200)
-        d -= source.bank[PluginLatency];
-    else if (kind == 2)
-        d -= source.bank[StageLatency0];
-    else if (kind == 0)
-        d -= source.bank[StageLatency0] + source.bank[StageLatency1];
-    return std::clamp(std::min(d, projectLatency), 0, std::max(projectLatency, 0));
-}
-
-int32_t RouteTargetDelay(const LatencyTrack& source, const LatencyTrack& target,
-                         int32_t projectLatency)
-{
-    const int32_t d = target.bank[InputDelay] - (source.bank[InputDelay] + source.bank[PluginLatency]);
-    return std::clamp(d, 0, std::max(projectLatency, 0));
-}
 } // namespace halmora

@@ -4,10 +4,12 @@
 // to it, and the project its total latency. The same walk orders the tracks in levels for the
 // renderer and cuts routes that would feed a bus back into itself.
 //
-// The graph is handed in as plain records (the routing and track records of the data model are
-// not reachable from the engine yet): one LatencyTrack per track, indexed by track number.
+// The graph is handed in as plain records made by the playback preparation from the tracks and
+// their route tables: one LatencyTrack per track, indexed by track number.
 // Main thread, while nothing renders for the project; render threads only read the results.
 #pragma once
+
+#include "model/tracks/TrackRouteTable.h"
 
 #include <cstdint>
 #include <string>
@@ -34,23 +36,6 @@ enum LatencyBankIndex : int32_t
     kLatencyBankSize = 15,
 };
 
-// Route entry flags.
-enum : uint32_t
-{
-    ROUTE_OFF = 0x1,
-    ROUTE_KEEP_EXCLUDED = 0x8,
-    ROUTE_FLAGGED = 0x40,
-    ROUTE_SUBMIX_ACCEPTED = 0x100,
-    ROUTE_TO_UNIT = 0x800,
-    ROUTE_KIND_MASK = 0x602, // kinds 0, 2, 0x200, 0x400
-};
-// Track bus state.
-enum : uint32_t
-{
-    TRACK_SUBMIX_BUS = 0x2,
-    TRACK_AUX_BUS = 0x4,
-    TRACK_PLUGIN_ONLY = 0x200,
-};
 // Track state word bits written here.
 enum : uint32_t
 {
@@ -65,8 +50,8 @@ constexpr int32_t kMaxOrderLevel = 128;
 
 struct LatencyRoute
 {
-    int32_t target = -1; // track number, or output unit with ROUTE_TO_UNIT
-    uint32_t flags = 0;
+    int32_t target = -1; // track number, or output unit with ROUTE_OUTPUT
+    uint32_t flags = 0;  // ROUTE_* of the route table; the send point in ROUTE_SEND_POINT_MASK
     float gain = 1.0f;
 };
 
@@ -82,7 +67,7 @@ struct LatencyPlugin
 
 struct LatencyTrack
 {
-    uint32_t busState = 0;    // TRACK_SUBMIX_BUS / TRACK_AUX_BUS / TRACK_PLUGIN_ONLY
+    uint32_t busState = 0;    // SITY_SUBMIX_BUS / SITY_AUX_BUS / SITY_RECEIVES_NOTHING
     uint32_t stateWord = 0;   // TRACK_OUTPUT_FEEDBACK, TRACK_FEEDS_EXTERNAL (written here)
     int32_t outputBus = -1;   // submix bus (or the master bus) fed by the main output, -1 none
     int32_t outputUnit = 0;   // the unit of the main output when outputBus is -1 (-1 none)
@@ -117,12 +102,4 @@ void ComputeLatencyCompensation(LatencyProject& project);
 // Raises the order level of every bus reachable from `track` to at least `level`; 0 when the
 // walk came back to the track it started from (feedback).
 int32_t PropagateOrderLevel(LatencyProject& project, int32_t track, int32_t level, bool top);
-
-// Render side: the delay of a send of a route kind (ROUTE_KIND_MASK bits) from source into a
-// target whose delay reference is targetDelay, clamped to 0..projectLatency.
-int32_t SendDelay(const LatencyTrack& source, uint32_t kind, int32_t targetDelay,
-                  int32_t projectLatency);
-// The delay of a main output into a submix bus.
-int32_t RouteTargetDelay(const LatencyTrack& source, const LatencyTrack& target,
-                         int32_t projectLatency);
 } // namespace halmora

@@ -106,7 +106,9 @@ int32_t MeasureAndQueueLevels(const LevelMeasure& m, const float* buffer, int32_
 {
     if (m.bouncing || !buffer || frames < 1 || !leftPeak || !rightPeak)
         return 0;
-    const bool single = (m.meterId & kSingleChannelMeterBits) != 0;
+    // The marks belong to track ids: the ids of outputs are complements, negative numbers
+    // whose high bits are all set, and meter both sides.
+    const bool single = m.meterId >= 0 && (m.meterId & kSingleChannelMeterBits) != 0;
     const int32_t c = single ? 1 : 2;
     const int32_t f = LevelChunkFrames(frames);
     int64_t p = m.clockPosition - m.positionOffset;

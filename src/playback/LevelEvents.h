@@ -21,7 +21,8 @@ struct LevelEvent
 constexpr int64_t kLevelMarkerPosition = -1000000;
 // The peak value that marks a clip.
 constexpr int32_t kClipPeak = 33000;
-// Meter ids with any of these bits are single-channel meters of extra channels.
+// Track meter ids (0 and above) with any of these bits are single-channel meters of extra
+// channels; output meter ids (the complement of the output number) are stereo.
 constexpr int32_t kSingleChannelMeterBits = 0x3F000000;
 
 // A bounded queue of one producer (a render thread) and one consumer (the display). Push

@@ -148,13 +148,26 @@ void MixStereo16(int16_t* dst, const int16_t* src, int32_t values, float gain, b
 bool ExponentsBelow(const float* values, int32_t count, int32_t step, uint32_t exponent)
 {
     if (!values || count < 1) return true;
+    const uint32_t limit = exponent << 23;
     uint32_t worst = 0;
     if (step <= 1)
-        for (int32_t i = 0; i < count; ++i) worst = std::max(worst, FloatBits(values[i]) & 0x7F800000u);
+    {
+        // A block that sounds is told apart in its first values; only silence is read to the
+        // end, in short runs that vectorise.
+        for (int32_t i = 0; i < count && i < 4; ++i)
+            if ((FloatBits(values[i]) & 0x7F800000u) >= limit)
+                return false;
+        constexpr int32_t kRun = 64;
+        for (int32_t at = 0; at < count && worst < limit; at += kRun)
+        {
+            const int32_t end = std::min(count, at + kRun);
+            for (int32_t i = at; i < end; ++i) worst = std::max(worst, FloatBits(values[i]) & 0x7F800000u);
+        }
+    }
     else
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count && worst < limit; ++i)
             worst = std::max(worst, FloatBits(values[static_cast<int64_t>(i) * step]) & 0x7F800000u);
-    return worst < (exponent << 23);
+    return worst < limit;
 }
 
 void ReverseFrames(uint8_t* base, int32_t count, int32_t frameBytes)
@@ -283,15 +296,33 @@ HALMORA_KERNEL_BODY int32_t Clean(float* values, int32_t count, int32_t stride)
     return zeros;
 }
 
+HALMORA_KERNEL_BODY uint32_t CleanedValue(uint32_t v)
+{
+    const uint32_t e = v & 0x7F800000u;
+    return e < (80u << 23) || e == 0x7F800000u ? 0u : v;
+}
+
 HALMORA_KERNEL_BODY void CleanValues(float* values, int32_t count)
 {
     if (!values || count < 1) return;
     uint32_t* v = reinterpret_cast<uint32_t*>(values);
-    for (int32_t i = 0; i < count; ++i)
+    // Blocks are clean almost always: each run of values is only read, and written only when it
+    // holds a value to clean (a tiny one, a NaN or an infinity). A zero is left as it is,
+    // whatever its sign, unless its run is written anyway.
+    constexpr int32_t kRun = 64;
+    int32_t i = 0;
+    for (; i + kRun <= count; i += kRun)
     {
-        const uint32_t e = v[i] & 0x7F800000u;
-        v[i] = e < (80u << 23) || e == 0x7F800000u ? 0u : v[i];
+        uint32_t dirty = 0;
+        for (int32_t k = 0; k < kRun; ++k)
+        {
+            const uint32_t a = v[i + k] & 0x7FFFFFFFu;
+            dirty |= static_cast<uint32_t>(a - 1u < (80u << 23) - 1u) | static_cast<uint32_t>(a >= 0x7F800000u);
+        }
+        if (dirty)
+            for (int32_t k = 0; k < kRun; ++k) v[i + k] = CleanedValue(v[i + k]);
     }
+    for (; i < count; ++i) v[i] = CleanedValue(v[i]);
 }
 
 HALMORA_TARGET_AVX2 void CleanValuesAvx2(float* values, int32_t count) { CleanValues(values, count); }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct TrackRouteTable;
 
 namespace halmora
 {
@@ -194,7 +195,7 @@ struct MixerChannel
     float mc_Pan2;
     void* mc_EditorWindow;
     int32_t mc_Reserved;
-    void* mc_Routes;
+    TrackRouteTable* mc_Routes; // sends, extra outputs, the main-output level (routing code)
     uint8_t mc_Order[halmora::kOrderLength];
     halmora::EqRecord mc_Eq;
     halmora::EqRecord mc_Eq2;

@@ -1,9 +1,9 @@
 #include "playback/ObjectFades.h"
 
-#include "model/AutomationCurve.h"
-#include "model/ExecListOps.h"
-#include "model/PlayListEntry.h"
-#include "model/RubberListEntry.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/RubberListEntry.h"
 #include "playback/GainKernels.h"
 #include "playback/KernelUtil.h"
 #include "playback/MixBuffer.h"

@@ -1,11 +1,12 @@
 #include "playback/ObjectRender.h"
 
-#include "model/AutomationCurve.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/CurveStages.h"
+#include "playback/DiskCacheSeam.h"
 #include "playback/GainKernels.h"
 #include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
@@ -19,6 +20,14 @@
 
 namespace halmora
 {
+// An object carries no order string of its own: its sections run in the built-in object order
+// (gain, pan, dynamics, distortion, equaliser, the plug-in array, fades and volume). No plug-in
+// host builds an object's sections into its plug-in array yet, so the engine walks them itself;
+// the array runs as one insert at 70, and 71 does the fades here only for a chain that is not
+// plain (the renderer's segments do them otherwise).
+const uint8_t kObjectSectionOrder[] = {kStepVolumePost, kStepPan, kStepDynamics, kStepDistortion,
+                                       kStepEq,         kStepInsertsA, kStepVolume, 0};
+
 namespace
 {
 // Nested projects being rendered on this thread. A nested project may contain objects whose
@@ -221,6 +230,10 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& o, Obj
         ReverseFrames(buffer, frames, n);
         return 1;
     }
+    // The disk cache serves what it holds; the reader reads the rest through the page store.
+    if (GetDiskCacheSeam().read(const_cast<ProjektInfo*>(env.playProject), env.track, const_cast<PlayListEntry*>(&o),
+                                position, frames * n, buffer))
+        return 1;
     return reader->Read(position, frames, buffer);
 }
 
@@ -329,7 +342,7 @@ bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& o)
 }
 
 void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer, int32_t frames,
-                     int32_t channels, const uint8_t* order, int64_t position)
+                     int32_t channels, const uint8_t* order, int64_t position, bool clean)
 {
     if (!buffer || frames < 1 || !order)
         return;
@@ -337,7 +350,8 @@ void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& o, float* buffer
     const int32_t values = frames * c;
     const bool plain = ObjectChainIsPlain(env, o);
     const bool bypassed = (o.ple_Flags2 & ObjectEffectsBypassed) != 0;
-    CleanFloatValues(buffer, values);
+    if (clean)
+        CleanFloatValues(buffer, values);
     for (int32_t i = 0; order[i] != 0 && order[i] != kStepEffects; ++i)
     {
         switch (order[i])
@@ -449,8 +463,10 @@ int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& o, const O
         ScaleFloat(buffer + 1, frames, 0.0f, 2);
     if (env.headroomSteps > 0)
         ScaleBlockFloat(buffer, frames * c, std::pow(10.0f, -6.0f * env.headroomSteps / 20.0f));
-    static constexpr uint8_t kObjectOrder[] = {kStepInsertsA, 0};
-    RunObjectStages(env, o, buffer, frames, c, kObjectOrder, sourcePosition);
+    // Integer samples (and the silence of a tail) scaled by the gains above are clean already:
+    // a whole pass over the block saved for most sources.
+    const bool clean = mainRead && !(reader && !NestedSource(o) && reader->ReadsIntegerValues());
+    RunObjectStages(env, o, buffer, frames, c, kObjectSectionOrder, sourcePosition, clean);
     return 1;
 }
 
@@ -582,18 +598,28 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
         ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
         ScaleBlockFloat(p, h * c, volume);
     });
+    // An unshaped fade-out keeps the object's volume, as the body before it and the tail after
+    // it do: played as read, its last frames would jump to unity.
     segment(std::max(effectiveEnd - fadeOut, start + fadeIn), std::min(effectiveEnd, end + T),
             [&](float* p, int32_t h, int64_t i) {
-                if (!shapeFadeOut)
+                if (!plain)
                     return;
                 ApplyObjectVolumeCurve(env, o, p, c, h, i - start);
-                ShapeFadeOut(env, o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
+                if (shapeFadeOut)
+                    ShapeFadeOut(env, o, p, c, h, i - (effectiveEnd - fadeOut), fadeOut);
+                else
+                    ScaleBlockFloat(p, h * c, volume);
             });
     bool failed = false;
     if (T > 0)
         segment(effectiveEnd, std::min(end + T, E), [&](float* p, int32_t h, int64_t i) {
+            // A shaped fade-out has ended at silence: nothing was read here, and what the
+            // buffer holds from an earlier block must not be heard.
             if (plain && shapeFadeOut)
+            {
+                ZeroFrames(p, h, c);
                 return;
+            }
             if (!RenderObjectSourceCompensated(env, o, track, p, h, o.ple_SourceStart + (i - start), false))
                 failed = true;
             else if (plain)

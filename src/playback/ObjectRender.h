@@ -12,6 +12,7 @@
 struct AutomationCurve;
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora
 {
@@ -28,6 +29,10 @@ public:
     // Render thread. Writes `frames` frames from frame `position` as interleaved floats of
     // Channels() channels; 1 done, 0 failed. Positions outside the source read as silence.
     virtual int32_t Read(int64_t position, int32_t frames, float* destination) = 0;
+    // True when every value read is an integer sample scaled to +-1 (8- or 16-bit storage): a
+    // block of them holds no NaN, infinity or tiny value, so the object's sections need not
+    // clean it first.
+    virtual bool ReadsIntegerValues() const { return false; }
 };
 
 // What the object path remembers of its chain's latency between blocks (the object's
@@ -75,6 +80,7 @@ public:
 // The fields of the track the object renderer reads.
 struct ObjectTrackView
 {
+    SampleInfo* record = nullptr; // the track's record (the disk cache keeps its read state there)
     int32_t channels = 2;     // 1 for a mono track
     uint32_t userFlags = 0;   // 0x1000 shape fade-outs; 0x100/0x200/0x400 stereo-to-mono choice
     int32_t extraChannels = 0;
@@ -94,6 +100,7 @@ struct ObjectRenderEnv
 {
     ObjectRenderHost* host = nullptr;
     const ProjektInfo* playProject = nullptr;
+    SampleInfo* track = nullptr; // the track whose objects render
     int32_t sampleRate = 44100;
     int32_t headroomSteps = 0; // float engine: the block is scaled by 10^(-6n/20)
     int32_t tailFrames = 0;    // "MilliSecondsAfterObject" in frames, for objects with a tail
@@ -149,17 +156,24 @@ int32_t ReadObjectSource(const ObjectRenderEnv& env, const PlayListEntry& object
 // applied by the object renderer.
 bool ObjectChainIsPlain(const ObjectRenderEnv& env, const PlayListEntry& object);
 
+// The order of an object's sections on the engine's path (ended by 0): what RenderObjectSource
+// runs on every span it reads.
+extern const uint8_t kObjectSectionOrder[];
+
 // Runs a list of order codes (ended by 0 or 200) on an object block. `position` is the source
-// position of the first frame.
+// position of the first frame. The block is cleaned first (NaN, infinities and tiny values
+// become 0) unless the caller knows that it holds none (`clean` false).
 void RunObjectStages(const ObjectRenderEnv& env, PlayListEntry& object, float* buffer,
-                     int32_t frames, int32_t channels, const uint8_t* order, int64_t position);
+                     int32_t frames, int32_t channels, const uint8_t* order, int64_t position,
+                     bool clean = true);
 
 // True when the object contributes nothing: both sides muted (unless the track is never
 // silenced), or engine flags 0x4000 or 0x100 set.
 bool IsObjectSilent(const PlayListEntry& object, const ObjectTrackView& track);
 
 // Reads one span (source position of its first frame), converts it to the track's channels and
-// runs the object's stages; mainRead 0 renders silence through the stages (effect tails).
+// runs the object's sections (kObjectSectionOrder); mainRead 0 renders silence through them
+// (effect tails).
 int32_t RenderObjectSource(const ObjectRenderEnv& env, PlayListEntry& object,
                            const ObjectTrackView& track, float* buffer, int32_t frames,
                            int64_t sourcePosition, bool mainRead);

@@ -1,6 +1,6 @@
 #include "playback/ObjectStretch.h"
 
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 
 namespace halmora
 {

@@ -1,9 +1,9 @@
 #include "playback/PlayState.h"
 
-#include "model/CurrentProject.h"
-#include "model/ProjektInfo.h"
-#include "model/ProjektLists.h"
-#include "model/SettingsTable.h"
+#include "model/base/SettingsTable.h"
+#include "model/program/CurrentProject.h"
+#include "model/projects/ProjektLists.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
@@ -13,8 +13,8 @@
 #include "platform/msg/WindowTable.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace halmora

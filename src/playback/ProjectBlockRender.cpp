@@ -14,11 +14,19 @@
 #include <cstring>
 #include <thread>
 
+#include <time.h>
+
 namespace halmora
 {
 namespace
 {
 constexpr uint32_t kMaxBlockItems = 0xffff;
+
+int64_t SteadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 inline void BlockCpuRelax()
 {
@@ -59,6 +67,14 @@ bool WaitForSource(const EngineProject& p, int32_t source, uint32_t serial)
 const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
 {
     return s.history + 2 * (static_cast<int64_t>(s.historyFrames - delay) + frame);
+}
+
+// A send runs in a block only when its track's order string reached the send's point (a
+// bypassed master holds the sends back); a main output when the track gives output this block.
+bool RouteRuns(const EngineProject& p, const EngineRoute& r)
+{
+    const PlaybackTrack& t = *p.tracks[static_cast<size_t>(r.source)]->track;
+    return r.sendPoint == 0 ? t.mainOutput : (t.sendPoints & r.sendPoint) != 0;
 }
 
 // Frames [first, first + count) of part c of a block of n frames.
@@ -108,6 +124,8 @@ bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& sums, c
             ok = false;
             break;
         }
+        if (!RouteRuns(p, r))
+            continue;
         const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
         if (first)
             MixBufferAddScaledToZero(dst, src, values, r.gain);
@@ -133,114 +151,6 @@ bool RenderBusPart(EngineProject& p, int32_t index, int32_t part, uint32_t seria
     SumPartRange(p.block.frames, part, &a, &count);
     const bool ok = count < 1 || SumBusInputs(p, e, serial, a, count);
     e.partsDone.fetch_add(1, std::memory_order_acq_rel);
-    return ok;
-}
-
-bool PullBusInputs(EngineProject& p, EngineTrack& e, uint32_t serial, int32_t n)
-{
-    if (!e.chunkedInputs)
-        return SumBusInputs(p, e, serial, 0, n);
-    return BlockWaitUntil([&] { return e.partsDone.load(std::memory_order_acquire) >= kSumParts; });
-}
-
-void ProcessEngineTrack(EngineProject& p, EngineTrack& e, int32_t n, bool mono)
-{
-    PlaybackTrack& t = *e.track;
-    float* buf = t.trackBuffer;
-    int32_t channels = mono ? 1 : 2;
-    if (t.channel && p.master && !e.plainSum)
-    {
-        TrackRenderContext x;
-        x.channel = t.channel;
-        x.master = p.master;
-        x.buffer = buf;
-        x.frames = n;
-        x.channels = channels;
-        x.position = p.block.start;
-        x.sampleRate = p.sampleRate;
-        x.extraChannels = t.objectView.extraChannels;
-        x.monoTrack = mono;
-        channels = RunChannelOrder(x);
-        if (channels == 1)
-            channels = RunChannelStep(x, kStepStereoExpand);
-    }
-    if (channels == 1)
-        for (int32_t i = n - 1; i >= 0; --i)
-            buf[2 * i] = buf[2 * i + 1] = buf[i];
-}
-
-void AppendHistory(EngineTrack& e, int32_t n)
-{
-    if (e.historyFrames > 0)
-    {
-        float* h = e.history;
-        std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames), sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
-        std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), e.track->trackBuffer,
-                    sizeof(float) * 2 * static_cast<size_t>(n));
-    }
-    e.lastFrames = n;
-}
-
-// The track's play state for this block: silenced or not, and whether a mute fade starts (not
-// during a bounce, which switches hard).
-void UpdateTrackPlayState(const EngineProject& p, EngineTrack& e, bool bouncing)
-{
-    uint32_t& state = e.track->silence.engineState;
-    state &= ~(TrackStateBecameSilent | TrackStateBecameAudible);
-    TrackSilenceView view = e.track->silence;
-    view.objectCount = e.track->objectCount;
-    e.silenced = IsTrackSilenced(p.env.silencing, view, -1) != 0;
-    const bool was = (state & TrackStateSilent) != 0;
-    if (e.silenced)
-    {
-        if (!bouncing && !was)
-            state |= TrackStateBecameSilent;
-        state |= TrackStateSilent;
-    }
-    else
-    {
-        if (!bouncing && was)
-            state |= TrackStateBecameAudible;
-        state &= ~TrackStateSilent;
-    }
-}
-
-// Sources, processing and the history of one track.
-bool RenderEngineTrack(EngineProject& p, int32_t index, uint32_t serial)
-{
-    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
-    PlaybackTrack& t = *e.track;
-    const int32_t n = p.block.frames;
-    const bool mono = !e.bus && t.objectView.channels == 1;
-    // The play state is updated by the thread that renders the track: the block thread touching
-    // every track first would pull each track's records away from the processor rendering it.
-    UpdateTrackPlayState(p, e, p.block.bouncing);
-    if (t.silence.userFlags & TrackSolo)
-        p.block.soloTracks.fetch_add(1, std::memory_order_relaxed);
-    const uint32_t state = t.silence.engineState;
-    const bool fadeOut = (state & TrackStateBecameSilent) != 0;
-    bool ok = true;
-    int32_t written = 0;
-    if (e.bus)
-    {
-        // A silenced bus still waits for its inputs: their parts write into its buffer.
-        ok = PullBusInputs(p, e, serial, n);
-        written = e.silenced && !fadeOut ? 0 : n;
-    }
-    else if ((!e.silenced || fadeOut) && t.objectCount > 0)
-    {
-        ok = RenderTrackObjects(p.env, t, t.trackBuffer, p.block.start, n, &written) == 1;
-        FillUnwrittenFrames(t.trackBuffer, 0, n, &written, 0, mono);
-    }
-    if (!ok || written == 0)
-        std::memset(t.trackBuffer, 0, sizeof(float) * static_cast<size_t>(n) * (mono ? 1 : 2));
-    else if (state & (TrackStateBecameSilent | TrackStateBecameAudible))
-        ApplyMuteFade(state, t.trackBuffer, n, mono ? 1 : 2);
-    // A silenced track's source is silent; its processing still runs so that effect tails ring
-    // out, as with any track that has no audio.
-    ProcessEngineTrack(p, e, n, mono);
-    AppendHistory(e, n);
-    e.doneSerial.store(serial, std::memory_order_release);
     return ok;
 }
 
@@ -287,7 +197,7 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
     EngineGroup& g = *p.groups[static_cast<size_t>(index)];
     bool ok = true;
     for (int32_t t : g.tracks)
-        ok = RenderEngineTrack(p, t, serial) && ok;
+        ok = RenderTrackBlock(p, t, serial) && ok;
     const int32_t n = p.block.frames;
     for (int32_t k : g.partials)
     {
@@ -299,6 +209,8 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
         for (int32_t r : part.routes)
         {
             const EngineRoute& route = routes[static_cast<size_t>(r)];
+            if (!RouteRuns(p, route))
+                continue;
             const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0);
             if (first)
                 MixBufferAddScaledToZero(dst, src, 2 * n, route.gain);
@@ -318,7 +230,7 @@ bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
     switch (item.kind)
     {
     case ItemTrack:
-        return RenderEngineTrack(p, item.track, serial);
+        return RenderTrackBlock(p, item.track, serial);
     case ItemGroup:
         return RenderEngineGroup(p, item.track, serial);
     case ItemBusPart:
@@ -328,6 +240,14 @@ bool RenderBlockItem(EngineProject& p, const EngineItem& item, uint32_t serial)
     }
 }
 } // namespace
+
+bool PullBusInputs(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    if (!e.chunkedInputs)
+        return SumBusInputs(p, e, serial, 0, p.block.frames);
+    return BlockWaitUntil([&] { return e.partsDone.load(std::memory_order_acquire) >= kSumParts; });
+}
 
 namespace
 {
@@ -368,12 +288,41 @@ bool TakeNextItem(BlockClaimState& b, uint32_t serial, uint32_t* item)
     }
 }
 
-void RenderClaimedItem(EngineProject& p, uint32_t item, uint32_t serial)
+// Worker thread: sits out the blocks for a while (the longer, the more often it happened).
+void BenchWorker(WorkerPunctuality& w, int64_t now)
+{
+    const int32_t strikes = w.strikes.load(std::memory_order_relaxed);
+    w.strikes.store(std::min(strikes + 1, kWorkerMaxBenchShift + 1), std::memory_order_relaxed);
+    w.goodBlocks.store(0, std::memory_order_relaxed);
+    w.benchedUntil.store(now + (kWorkerBenchNs << std::min(strikes, kWorkerMaxBenchShift)), std::memory_order_relaxed);
+}
+
+// The processor time of the calling thread (ns).
+int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Renders an item. A worker that lost its processor while it rendered (the item took much
+// longer than the worker ran) shares it with another program: it is benched, takes nothing
+// more and gets no share for a while, so that the blocks do not wait for it again. False then.
+bool RenderClaimedItem(EngineProject& p, uint32_t item, uint32_t serial, int32_t thread)
 {
     BlockClaimState& b = p.block;
+    const int64_t wall = thread > 0 ? SteadyNowNs() : 0;
+    const int64_t cpu = thread > 0 ? ThreadCpuNs() : 0;
     if (!RenderBlockItem(p, p.items[item], serial))
         b.failed.store(true, std::memory_order_relaxed);
     b.completed.fetch_add(1, std::memory_order_acq_rel);
+    if (thread <= 0)
+        return true;
+    const int64_t now = SteadyNowNs();
+    if ((now - wall) - (ThreadCpuNs() - cpu) <= kWorkerPreemptedNs)
+        return true;
+    BenchWorker(b.punctuality[thread], now);
+    return false;
 }
 } // namespace
 
@@ -382,29 +331,51 @@ int32_t ClaimAndRenderTracks(EngineProject& p, uint32_t serial, int32_t worker)
     BlockClaimState& b = p.block;
     int32_t rendered = 0;
     uint32_t item = 0;
+    const int32_t thread = std::clamp(worker, 0, kMaxBlockShares - 1);
+    if (worker > 0)
+    {
+        // A worker that comes late, or is still benched, shares its processor with another
+        // program: it takes nothing, so that the block never waits for an item it holds while
+        // it is not running.
+        const int64_t now = SteadyNowNs();
+        WorkerPunctuality& w = b.punctuality[thread];
+        if (now < w.benchedUntil.load(std::memory_order_relaxed))
+            return -1;
+        if (now - b.postedAt.load(std::memory_order_acquire) > GetWorkerLateLimitNs())
+        {
+            BenchWorker(w, now);
+            return -1;
+        }
+        if (w.goodBlocks.fetch_add(1, std::memory_order_relaxed) + 1 >= kWorkerCleanBlocks)
+            w.strikes.store(0, std::memory_order_relaxed);
+    }
     // A share is only taken from after the serial in its word matched, so a late worker of an
     // earlier block never takes a group of this one.
     const int32_t shares = std::clamp(b.shareCount.load(std::memory_order_relaxed), 0, kMaxBlockShares);
-    if (worker >= 0 && worker < shares)
-        while (TakeFromShare(b.shares[worker], serial, true, &item))
+    const int32_t own = b.shareOf[thread].load(std::memory_order_relaxed);
+    if (own >= 0 && own < shares)
+        while (TakeFromShare(b.shares[own], serial, true, &item))
         {
-            RenderClaimedItem(p, item, serial);
             ++rendered;
+            if (!RenderClaimedItem(p, item, serial, worker))
+                return -rendered;
         }
     for (int32_t k = 1; k <= shares; ++k)
     {
-        BlockShare& other = b.shares[(std::max(worker, 0) + k) % shares];
+        BlockShare& other = b.shares[(std::max(own, 0) + k) % shares];
         while (TakeFromShare(other, serial, false, &item))
         {
-            RenderClaimedItem(p, item, serial);
             ++rendered;
+            if (!RenderClaimedItem(p, item, serial, worker))
+                return -rendered;
         }
     }
     // Every group is taken (and being rendered) before anyone starts on the sums that wait for them.
     while (TakeNextItem(b, serial, &item))
     {
-        RenderClaimedItem(p, item, serial);
         ++rendered;
+        if (!RenderClaimedItem(p, item, serial, worker))
+            return -rendered;
     }
     return rendered;
 }
@@ -424,6 +395,15 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     }
     const int32_t trackCount = static_cast<int32_t>(p.tracks.size());
     b.bouncing = GetBounceStateWord() != 0;
+    // The block's values every track reads; written before any thread renders.
+    TrackBlockEnv& env = p.env;
+    env.bouncing = b.bouncing;
+    env.silencing.bouncing = b.bouncing;
+    env.clockPosition = r.clock;
+    env.outputIndex = r.outputIndex;
+    env.positionReset = NotePositionReset(&p.positionStamp, r.start);
+    // At a reset the objects ask again whether their effects keep sounding after their end.
+    env.objects.tailCheck = env.positionReset;
     b.soloTracks.store(0, std::memory_order_relaxed);
     for (int32_t bus : p.chunkedBuses)
         p.tracks[static_cast<size_t>(bus)]->partsDone.store(0, std::memory_order_relaxed);
@@ -445,10 +425,21 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     b.failed.store(false, std::memory_order_relaxed);
 
     // A project with one track always renders on the calling thread.
-    const int32_t workers = trackCount >= 2 ? GetPlayWorkerCount() : 0;
-    // The groups lead the claim order and are shared out; the rest is claimed in order.
+    const int32_t workers = trackCount >= 2 ? std::min(GetPlayWorkerCount(), kMaxBlockShares - 1) : 0;
+    // The groups lead the claim order and are shared out, to the block thread and the workers
+    // that came in time for their last block; the rest is claimed in order.
     const uint32_t groups = static_cast<uint32_t>(p.groups.size());
-    const uint32_t shares = static_cast<uint32_t>(std::clamp(workers + 1, 1, kMaxBlockShares));
+    uint32_t shares = 1;
+    b.shareOf[0].store(0, std::memory_order_relaxed);
+    const int64_t now = workers > 0 ? SteadyNowNs() : 0;
+    uint64_t posted = 0;
+    for (int32_t w = 1; w <= workers; ++w)
+    {
+        const bool benched = now < b.punctuality[w].benchedUntil.load(std::memory_order_relaxed);
+        b.shareOf[w].store(benched ? -1 : static_cast<int32_t>(shares), std::memory_order_relaxed);
+        shares += benched ? 0 : 1;
+        posted |= benched ? 0 : uint64_t{1} << (w - 1);
+    }
     b.shareCount.store(static_cast<int32_t>(shares), std::memory_order_relaxed);
     for (uint32_t k = 0; k < shares; ++k)
     {
@@ -459,8 +450,11 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     b.claim.store(static_cast<uint64_t>(serial) << 32 | static_cast<uint64_t>(items) << 16 | groups,
                   std::memory_order_release);
 
-    if (workers > 0)
-        PostPlayWorkerJobs(&p, serial);
+    if (posted != 0)
+    {
+        b.postedAt.store(now, std::memory_order_release);
+        PostPlayWorkerJobs(&p, serial, posted);
+    }
     ClaimAndRenderTracks(p, serial, 0);
     if (!BlockWaitUntil([&] { return b.completed.load(std::memory_order_acquire) >= static_cast<int32_t>(items); }))
     {
@@ -470,6 +464,15 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     }
     p.soloTracks = b.soloTracks.load(std::memory_order_relaxed);
     return b.failed.load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+bool NotePositionReset(int64_t* stored, int64_t start)
+{
+    constexpr int64_t kResetDistance = 44100;
+    if (*stored >= 1 && start > *stored && start - *stored < kResetDistance)
+        return false;
+    *stored = start;
+    return true;
 }
 
 void ResetRenderJumpLog(RenderJumpLog& log)

@@ -1,6 +1,6 @@
 #include "playback/RenderBuffer.h"
 
-#include "model/EngineLocks.h"
+#include "model/base/EngineLocks.h"
 #include "playback/GainKernels.h"
 #include "playback/MixBuffer.h"
 

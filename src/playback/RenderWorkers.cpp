@@ -1,7 +1,8 @@
 #include "playback/RenderWorkers.h"
 
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "platform/kernel/Threads.h"
+#include "playback/EngineProject.h"
 #include "playback/ProjectBlockRender.h"
 
 #include <algorithm>
@@ -84,15 +85,20 @@ PlayWorkerTable& Workers()
 
 thread_local int32_t t_PlayWorkerSlot = 0;
 std::atomic<int32_t> g_RenderWaitLimitMs{2000};
+std::atomic<int64_t> g_WorkerLateLimitNs{kWorkerLateNs};
 std::atomic<int32_t> g_RenderWorkerHangs{0};
 
-void RunPlayWorkerJob(PlayWorker& w, int32_t index)
+// Returns false when the worker sits out blocks (its processor is taken): it then sleeps at
+// once instead of polling for the next job on that processor.
+bool RunPlayWorkerJob(PlayWorker& w, int32_t index)
 {
     const PlayWorkerJob job = w.job;
     w.state.store(PlayWorkerBusy, std::memory_order_release);
+    int32_t rendered = 0;
     if (job.project)
-        ClaimAndRenderTracks(*job.project, job.serial, index % kMaxPlayWorkers + 1);
+        rendered = ClaimAndRenderTracks(*job.project, job.serial, index % kMaxPlayWorkers + 1);
     w.state.store(PlayWorkerIdle, std::memory_order_release);
+    return rendered >= 0;
 }
 
 inline void PlayWorkerRelax()
@@ -140,9 +146,10 @@ void PlayMultiCpuThreadProc(int32_t index)
     w.tid.store(static_cast<int32_t>(syscall(SYS_gettid)), std::memory_order_release);
     if (w.name[0])
         pthread_setname_np(pthread_self(), w.name);
+    bool poll = true;
     for (;;)
     {
-        if (!PollForNextJob(w) && !table.ending.load(std::memory_order_acquire))
+        if ((!poll || !PollForNextJob(w)) && !table.ending.load(std::memory_order_acquire))
         {
             int32_t idle = PlayWorkerIdle;
             // Only a sleeping worker is woken through the semaphore, so its count stays 0 or 1.
@@ -152,7 +159,7 @@ void PlayMultiCpuThreadProc(int32_t index)
         if (table.ending.load(std::memory_order_acquire))
             break;
         if (w.state.load(std::memory_order_acquire) == PlayWorkerPosted)
-            RunPlayWorkerJob(w, index);
+            poll = RunPlayWorkerJob(w, index);
     }
     w.state.store(PlayWorkerNotRunning, std::memory_order_release);
 }
@@ -281,7 +288,7 @@ int32_t GetPlayWorkerCount() { return Workers().active.load(std::memory_order_ac
 
 int32_t GetWorkerThreadSlot() { return t_PlayWorkerSlot; }
 
-void PostPlayWorkerJobs(EngineProject* project, uint32_t serial)
+void PostPlayWorkerJobs(EngineProject* project, uint32_t serial, uint64_t workers)
 {
     PlayWorkerTable& table = Workers();
     const int32_t n = table.active.load(std::memory_order_acquire);
@@ -299,6 +306,8 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial)
     table.currentSet = set;
     for (int32_t i = 0; i < n; ++i)
     {
+        if (!(workers >> i & 1))
+            continue;
         PlayWorker& w = table.workers[set * kMaxPlayWorkers + i];
         // A worker still busy with an earlier block is left alone: it will find nothing of this
         // block to claim anyway, and the block does not depend on it.
@@ -318,6 +327,9 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial)
             w.wake.release();
     }
 }
+
+void SetWorkerLateLimitNs(int64_t ns) { g_WorkerLateLimitNs.store(std::max<int64_t>(ns, 0), std::memory_order_relaxed); }
+int64_t GetWorkerLateLimitNs() { return g_WorkerLateLimitNs.load(std::memory_order_relaxed); }
 
 void SetRenderWaitLimitMs(int32_t ms) { g_RenderWaitLimitMs.store(std::max(ms, 1), std::memory_order_relaxed); }
 int32_t GetRenderWaitLimitMs() { return g_RenderWaitLimitMs.load(std::memory_order_relaxed); }

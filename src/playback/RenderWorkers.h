@@ -71,13 +71,18 @@ int32_t GetPlayWorkerCount();
 // 1-based number of the calling thread within its job set, 0 for any other thread.
 int32_t GetWorkerThreadSlot();
 
-// Block thread. Posts the project's current block to every active worker of the next job set.
-void PostPlayWorkerJobs(EngineProject* project, uint32_t serial);
+// Block thread. Posts the project's current block to the active workers of the next job set
+// whose bit is set in `workers` (bit w - 1 for worker w: benched workers are left asleep).
+void PostPlayWorkerJobs(EngineProject* project, uint32_t serial, uint64_t workers = ~uint64_t{0});
 
 // Bounded waits of the block thread (milliseconds); blocks that run over it are given up and
 // counted. Settable for tests.
 void SetRenderWaitLimitMs(int32_t ms);
 int32_t GetRenderWaitLimitMs();
+// How late (ns after the block was posted) a worker may start on a block before it sits out
+// (kWorkerLateNs of EngineProject.h). Settable for tests that need the workers to take part.
+void SetWorkerLateLimitNs(int64_t ns);
+int64_t GetWorkerLateLimitNs();
 // Display-only counters: waits given up.
 int32_t GetRenderWorkerHangs();
 void CountRenderWorkerHang();

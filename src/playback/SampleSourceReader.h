@@ -1,11 +1,22 @@
 // The engine's reader of an object's source sample: a sample pointer of the sample store,
 // opened once on the set-up thread and moved by the render thread. Values of any stored
-// format (8-bit, 16-bit, float) come out as interleaved floats of full scale +-1.
+// format (8-bit, 16-bit, float) come out as interleaved floats of full scale +-1, converted a
+// run of the pointer's block at a time.
+//
+// Reading ahead: a file-backed sample is read through two sample pointers. While the render
+// thread reads through one, the program's source reading thread moves the other into the
+// block after it, which loads and pins that block's page. When the render thread reaches the
+// end of its block it takes the other pointer, which stands at the start of the next block, and
+// hands its own over to be moved on: it never reads the file and never waits for the page lock
+// while the reading thread keeps up. When it is late, or after a jump, the render thread steps
+// into the next block itself, as without reading ahead (an offline render never plays a block it
+// has not read).
 #pragma once
 
-#include "model/VPointer.h"
+#include "model/store/VPointer.h"
 #include "playback/ObjectRender.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +25,10 @@ struct SampleInfo;
 
 namespace halmora
 {
+// Render thread: count stored values of a sample (format 1 signed 8-bit, 2 signed 16-bit, 4
+// float bytes each) as floats of full scale +-1, the values the sample pointer reads give.
+void ConvertStoredValues(float* out, const uint8_t* stored, int32_t count, int32_t format);
+
 class SampleSourceReader final : public ObjectSourceReader
 {
 public:
@@ -23,25 +38,48 @@ public:
     ~SampleSourceReader() override { Close(); }
 
     // Set-up thread. Opens a read pointer on the sample (the record is this reader's own, so
-    // nothing is allocated for it). 1 done; 0 for no sample, an empty one, or no pointer.
+    // nothing is allocated for it) and, for a file-backed sample, registers the reader with the
+    // reading thread. 1 done; 0 for no sample, an empty one, or no pointer.
     int32_t Open(SampleInfo* sample);
-    // Set-up thread. Releases the pointer and the page it pins.
+    // Set-up thread. Releases the pointers and the pages they pin.
     void Close();
+    // Pages the reader may pin at once: the render thread's and the one read ahead.
+    static constexpr int32_t kPinnedPages = 2;
     bool IsOpen() const { return pointer_ != nullptr; }
     const SampleInfo* Source() const { return sample_; }
 
     int32_t Channels() const override;
     int64_t LengthFrames() const override;
+    bool ReadsIntegerValues() const override;
     // Render thread. Moves the pointer only when the read does not continue where the last one
     // ended. Frames outside the sample are silence; 0 when the store has no block for the
     // position (the rest of the block is silence then).
     int32_t Read(int64_t position, int32_t frames, float* destination) override;
 
 private:
+    friend class SourceReadAhead;
+    // Render thread: the pointer into the block after the one the render pointer stands in,
+    // when the reading thread has it ready; else it steps the render pointer on itself.
+    bool EnterNextBlock();
+    // Render thread: gives a pointer to the reading thread to be moved to the block at `want`
+    // (none beyond the sample: it then waits unused).
+    void HandAhead(VPointer* pointer, int64_t want);
+    // Render thread, after a jump: the other pointer is wanted in the block after the new one.
+    void RedirectAhead();
+
     SampleInfo* sample_ = nullptr;
-    VPointer storage_{};
-    VPointer* pointer_ = nullptr;
+    VPointer storage_[2] = {};
+    bool created_[2] = {false, false};
+    VPointer* pointer_ = nullptr; // the render thread's
     int64_t nextValue_ = -1; // value index the pointer stands on after the last read
+    // The other pointer is in one of three hands: ready_ (the reading thread moved it and lets
+    // go), spare_ (handed to the reading thread, to be moved to wanted_) or idle_ (the render
+    // thread keeps it: nothing lies ahead).
+    std::atomic<VPointer*> ready_{nullptr};
+    std::atomic<VPointer*> spare_{nullptr};
+    std::atomic<int64_t> wanted_{-1};
+    VPointer* idle_ = nullptr;
+    bool readsAhead_ = false;
 };
 
 // The readers of the sources of one track's objects. A sample pointer belongs to one thread,
@@ -67,5 +105,20 @@ public:
 private:
     std::unique_ptr<SampleSourceReader[]> readers_;
     int32_t count_ = 0;
+};
+
+// The object renderer's host for the objects of one track: their sources are the track's
+// table of readers. The object services of owners not built yet (object plug-in arrays,
+// object curves, nested projects as sources) are absent: the preparation marks them pending
+// for the objects that have them, and such objects play their plain source (a nested project
+// plays silence).
+class SampleSourceHost final : public ObjectRenderHost
+{
+public:
+    explicit SampleSourceHost(SampleSourceTable& table) : table_(table) {}
+    ObjectSourceReader* SourceOf(const PlayListEntry& object) override { return table_.ReaderFor(object); }
+
+private:
+    SampleSourceTable& table_;
 };
 } // namespace halmora

@@ -1,6 +1,6 @@
 #include "playback/SourceCallbacks.h"
 
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/ObjectStretch.h"
 #include "playback/SampleConvert.h"
 

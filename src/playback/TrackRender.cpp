@@ -1,12 +1,13 @@
 #include "playback/TrackRender.h"
 
-#include "model/EngineLocks.h"
-#include "model/PlayListEntry.h"
+#include "model/base/EngineLocks.h"
+#include "model/records/PlayListEntry.h"
 #include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
+#include "playback/ProjectBlockRender.h"
 #include "playback/SampleConvert.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
@@ -155,6 +156,11 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
         }
         return 1;
     }
+    // The track's own sources, where it has them.
+    ObjectRenderEnv objects = env.objects;
+    objects.track = t.objectView.record;
+    if (t.host)
+        objects.host = t.host;
     for (int32_t i = 0; i < t.objectCount; ++i)
     {
         PlayListEntry* o = t.objects[i];
@@ -171,8 +177,8 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
             continue;
         }
         const PlayListEntry* next = i + 1 < t.objectCount ? t.objects[i + 1] : nullptr;
-        const int32_t ok = RenderObjectIntoTrack(env.objects, *o, next, t.objectView, t.objectBuffer, buffer, frames,
-                                                 0, position, written);
+        const int32_t ok = RenderObjectIntoTrack(objects, *o, next, t.objectView, t.objectBuffer, buffer, frames, 0,
+                                                 position, written);
         LeaveCounted(&o->ple_Access);
         if (!ok)
             return 0;
@@ -262,25 +268,6 @@ int32_t RenderTrackSourceSpan(const TrackBlockEnv& env, const PlaybackTrack& t, 
     return 1;
 }
 
-// A member of a linked pair hears one side when exactly one of the pair's channels is marked:
-// the marked channel keeps the right side, the partner's mark keeps the left. Returns false
-// when the member is not handled (it then gives no output unless it is stereo).
-bool ApplyLinkedPairSides(const PlaybackTrack& t, float* buffer, int32_t frames)
-{
-    if (!(t.silence.userFlags & TrackUserLinkedPair) || !t.pairPartner || !t.channel || !t.pairPartner->channel)
-        return false;
-    const bool own = (t.channel->mc_Flags & MC_F_TRACK) != 0;
-    const bool partner = (t.pairPartner->channel->mc_Flags & MC_F_TRACK) != 0;
-    if (own && !partner)
-        for (int32_t i = 0; i < frames; ++i)
-            buffer[2 * i] = 0.0f;
-    else if (partner && !own)
-        for (int32_t i = 0; i < frames; ++i)
-            buffer[2 * i + 1] = 0.0f;
-    else if (!own && !partner)
-        return false;
-    return true;
-}
 } // namespace
 
 int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* nested, PlaybackTrack* tracks,
@@ -316,26 +303,172 @@ int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* n
     return result;
 }
 
-int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer, int64_t position,
-                         int32_t frames)
+namespace
 {
-    if (!t.trackBuffer || !t.objectBuffer || frames < 1 || frames > t.capacityFrames)
-        return 0;
+// Runs the channel processing of the track's block (unless `run` is false: a sleeping track)
+// and returns its channels: a mono block leaves as a stereo one. Notes the send points the
+// order string reached; a track without channel sends from every point.
+int32_t ProcessTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, int64_t position, int32_t frames, bool mono,
+                          bool run)
+{
+    TrackRenderContext x;
+    x.channel = t.channel;
+    x.master = env.master;
+    x.buffer = t.trackBuffer;
+    x.frames = frames;
+    x.channels = mono ? 1 : 2;
+    x.position = position;
+    x.sampleRate = env.objects.sampleRate;
+    x.extraChannels = t.objectView.extraChannels;
+    x.monoTrack = mono;
+    if (t.channel && env.master && run && !(t.silence.engineState & 0x200))
+    {
+        RunChannelOrder(x);
+        if (x.channels == 1)
+            x.channels = RunChannelStep(x, kStepStereoExpand);
+        t.sendPoints = x.sendPoints;
+    }
+    else
+        t.sendPoints = t.channel ? 0u : (SendPointPost | SendPointPre | SendPointDirect | SendPointJ);
+    if (x.channels == 1)
+        DuplicateMonoToStereo32(reinterpret_cast<uint32_t*>(t.trackBuffer), frames, 0);
+    return 2;
+}
+
+// Level events and peak values of the processed stereo block. A side whose block peak reaches
+// full scale clipped: its peak value becomes the clip mark and a clip event is queued. Nothing
+// while bouncing (no meter is shown then).
+void MeterTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, const float* buffer, int32_t frames)
+{
+    const int32_t d = env.outputIndex;
+    const bool kept = t.peakValues && d >= 0 && d < 10;
+    if (env.bouncing || (!kept && !t.levelQueue))
+        return;
+    LevelMeasure measure;
+    measure.queue = t.levelQueue;
+    measure.clockPosition = env.clockPosition;
+    measure.positionOffset = -t.displayDelay; // heard later by the display delay
+    measure.playFactor = env.playFactor;
+    measure.meterId = t.meterId;
+    float left = 0.0f, right = 0.0f;
+    MeasureAndQueueLevels(measure, buffer, 0, frames, &left, &right);
+    constexpr float kFullScale = 32768.0f;
+    const bool clipLeft = left >= kFullScale, clipRight = right >= kFullScale;
+    if ((clipLeft || clipRight) && t.levelQueue)
+        t.levelQueue->Push(LevelEvent{env.clockPosition + t.displayDelay, t.meterId, clipLeft ? kClipPeak : 0,
+                                      clipRight ? kClipPeak : 0});
+    if (!kept)
+        return;
+    // The left peak of the output restarts every block; the right one holds its maximum
+    // until the display takes it.
+    t.peakValues[d] = clipLeft ? static_cast<float>(kClipPeak) : left;
+    float& r = t.peakValues[10 + d];
+    r = clipRight ? static_cast<float>(kClipPeak) : std::max(r, right);
+}
+
+// A member of a linked pair hears one side when exactly one of the pair's channels is marked:
+// the marked channel keeps the right side, the partner's mark keeps the left. Returns false
+// when the member is not handled (it then gives no output unless it is stereo).
+bool ApplyLinkedPairSides(const PlaybackTrack& t, float* buffer, int32_t frames)
+{
+    if (!(t.silence.userFlags & TrackUserLinkedPair) || !t.pairPartner || !t.channel || !t.pairPartner->channel)
+        return false;
+    const bool own = (t.channel->mc_Flags & MC_F_TRACK) != 0;
+    const bool partner = (t.pairPartner->channel->mc_Flags & MC_F_TRACK) != 0;
+    if (own && !partner)
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[2 * i] = 0.0f;
+    else if (partner && !own)
+        for (int32_t i = 0; i < frames; ++i)
+            buffer[2 * i + 1] = 0.0f;
+    else if (!own && !partner)
+        return false;
+    return true;
+}
+
+// After the processing: the silence count of the sleep, the meters, the pair's sides and the
+// pan of a channel without pan step. True when the track's main output plays this block.
+bool FinishTrackOutput(const TrackBlockEnv& env, PlaybackTrack& t, const TrackSilenceView& silence, int32_t frames)
+{
+    int32_t silent = 0;
+    CheckTrackOutputSilence(t.sleep, t.trackBuffer, frames, 1, env.projectLatency, &silent);
+    MeterTrackBlock(env, t, t.trackBuffer, frames);
+    const bool pairHandled = ApplyLinkedPairSides(t, t.trackBuffer, frames);
+    // Only stereo tracks and handled pair members (a half of a linked mono pair) are output.
+    if ((t.silence.channels != 2 && !pairHandled) || t.output == -1 || (t.silence.engineState & TrackStateNoOutput) ||
+        (t.silence.userFlags & TrackUserNoOutput) || (t.silence.state2 & TrackState2NoOutput))
+        return false;
+    if (!TrackHasPlayableContent(env.silencing, silence))
+        return false;
+    // A channel whose stereo pan is not part of its order string is panned on the way out.
+    if (t.channel && (t.channel->mc_PanFlags & MC_PAN_SKIP_STEREO_PAN))
+    {
+        TrackRenderContext x;
+        x.channel = t.channel;
+        x.master = env.master;
+        x.buffer = t.trackBuffer;
+        x.frames = frames;
+        x.sampleRate = env.objects.sampleRate;
+        PanStage(x, true, nullptr);
+    }
+    return true;
+}
+
+// The processed block joins the track's output history: routes read it delayed by up to the
+// history's length.
+void AppendHistory(EngineTrack& e, int32_t n)
+{
+    if (e.historyFrames > 0)
+    {
+        float* h = e.history;
+        std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames), sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
+        std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), e.track->trackBuffer,
+                    sizeof(float) * 2 * static_cast<size_t>(n));
+    }
+    e.lastFrames = n;
+}
+
+// The track's play state for this block: silenced or not, and whether a mute fade starts (not
+// during a bounce, which switches hard). Set by the thread that renders the track: the block
+// thread touching every track first would pull each track's records away from the processor
+// rendering it.
+void UpdateTrackPlayState(const TrackBlockEnv& env, EngineTrack& e, bool bouncing)
+{
+    uint32_t& state = e.track->silence.engineState;
+    state &= ~(TrackStateBecameSilent | TrackStateBecameAudible);
+    TrackSilenceView view = e.track->silence;
+    view.objectCount = e.track->objectCount;
+    e.silenced = IsTrackSilenced(env.silencing, view, -1) != 0;
+    const bool was = (state & TrackStateSilent) != 0;
+    if (e.silenced)
+    {
+        if (!bouncing && !was)
+            state |= TrackStateBecameSilent;
+        state |= TrackStateSilent;
+    }
+    else
+    {
+        if (!bouncing && was)
+            state |= TrackStateBecameAudible;
+        state &= ~TrackStateSilent;
+    }
+}
+
+// The objects of a track that is not a bus, pass by pass: passes with a pending absorption
+// only prime the track's effects with the span the track absorbs; the pass with none is the
+// block. Each pass renders the source and runs the channel processing. Returns the channels of
+// the processed block (2, or 0 when the track slept or its source failed: silence then).
+int32_t RenderTrackPasses(const TrackBlockEnv& env, EngineTrack& e, int64_t position, int32_t frames,
+                          bool* failed)
+{
+    PlaybackTrack& t = *e.track;
     TrackSilenceView silence = t.silence;
     silence.objectCount = t.objectCount;
-    if (TrackHasNoOwnAudio(silence))
-        return 1;
     const uint32_t state = t.silence.engineState;
     const bool mono = t.objectView.channels == 1;
+    const int32_t c = mono ? 1 : 2;
     const bool fadePending = (state & (TrackStateBecameSilent | TrackStateBecameAudible)) != 0;
     const bool renders = !(state & TrackStateSilent) || fadePending || (state & TrackStateForceRender);
-    const bool noOutput = t.output == -1 || (state & TrackStateNoOutput);
-    if (env.positionReset)
-        ResetChannelLevels(t.channel);
-
-    TrackRenderContext x;
-    // Each pass renders and processes the block; passes with a pending absorption only prime
-    // the track's effects with the span the track absorbs, the pass with none is the block.
     for (;;)
     {
         int32_t w = t.pendingAbsorption;
@@ -346,7 +479,6 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
         int32_t written = 0;
         if (renders && !TrackSkipsObjects(env.silencing, silence))
         {
-            const int32_t c = mono ? 1 : 2;
             if (from > 0)
                 ClearBlockFrames(t.trackBuffer, from, 0, 0x400 | (mono ? 0x200 : 0));
             int32_t part = 0;
@@ -358,85 +490,74 @@ int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& t, float* unitBuffer
                                                      &part);
             t.trackBuffer = full;
             if (!ok)
+            {
+                *failed = true;
                 return 0;
+            }
             written = part > 0 ? from + part : 0;
         }
         FillUnwrittenFrames(t.trackBuffer, 0, frames, &written, 0, mono);
         if (written > 0 && fadePending && !(state & TrackStateForceRender) && w == 0)
-            ApplyMuteFade(state, t.trackBuffer, frames, mono ? 1 : 2);
+            ApplyMuteFade(state, t.trackBuffer, frames, c);
         // No source audio: the processing still runs on silence so that effect tails ring
         // out, unless the track sleeps.
         int32_t skip = 0, asleep = 0;
         CheckTrackInputSilence(t.sleep, t.trackBuffer, frames, &written, mono, &skip, &asleep);
         if (skip && asleep && w == 0)
-            return 1;
-
-        x = TrackRenderContext{};
-        x.channel = t.channel;
-        x.master = env.master;
-        x.buffer = t.trackBuffer;
-        x.frames = frames;
-        x.channels = mono ? 1 : 2;
-        x.position = position - w;
-        x.sampleRate = env.objects.sampleRate;
-        x.extraChannels = t.objectView.extraChannels;
-        x.monoTrack = mono;
-        x.routing = env.routing;
-        x.routeTargets = env.routeTargets;
-        x.trackIndex = t.index;
-        x.masterTrack = env.masterTrack;
-        x.routeContextFlags = env.routeContextFlags;
-        if (t.channel && env.master && !(state & 0x200) && !(skip && asleep))
-        {
-            RunChannelOrder(x);
-            if (x.channels == 1)
-                x.channels = RunChannelStep(x, kStepStereoExpand);
-        }
+            return 0;
+        const int32_t channels = ProcessTrackBlock(env, t, position - w, frames, mono, !(skip && asleep));
         if (w == 0)
-            break;
+            return channels;
         t.pendingAbsorption = w - (q != 0 ? q : frames);
         ResetChannelLevels(t.channel);
     }
-    if (x.channels == 2)
+}
+} // namespace
+
+bool RenderTrackBlock(EngineProject& p, int32_t index, uint32_t serial)
+{
+    EngineTrack& e = *p.tracks[static_cast<size_t>(index)];
+    PlaybackTrack& t = *e.track;
+    const TrackBlockEnv& env = p.env;
+    const int32_t n = p.block.frames;
+    const int64_t position = p.block.start;
+    UpdateTrackPlayState(env, e, p.block.bouncing);
+    if (t.silence.userFlags & TrackSolo)
+        p.block.soloTracks.fetch_add(1, std::memory_order_relaxed);
+    TrackSilenceView silence = t.silence;
+    silence.objectCount = t.objectCount;
+    const uint32_t state = t.silence.engineState;
+    bool failed = false;
+    int32_t channels = 0;
+    t.sendPoints = 0;
+    if (e.bus)
     {
-        int32_t silent = 0;
-        CheckTrackOutputSilence(t.sleep, t.trackBuffer, frames, 1, env.projectLatency, &silent);
-        if (t.levelQueue)
+        // A silenced bus still waits for its inputs (their parts write into its buffer); its
+        // processing runs on silence then, so that effect tails ring out.
+        failed = !PullBusInputs(p, index, serial);
+        int32_t written = n;
+        if (failed || (e.silenced && !(state & TrackStateBecameSilent)))
         {
-            LevelMeasure measure;
-            measure.queue = t.levelQueue;
-            measure.clockPosition = env.clockPosition;
-            measure.positionOffset = -t.displayDelay; // heard later by the display delay
-            measure.playFactor = env.playFactor;
-            measure.bouncing = env.bouncing;
-            measure.meterId = t.meterId;
-            MeasureAndQueueLevels(measure, t.trackBuffer, 0, frames, &t.peakLeft, &t.peakRight);
+            std::memset(t.trackBuffer, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+            written = 0;
         }
+        else if (state & (TrackStateBecameSilent | TrackStateBecameAudible))
+            ApplyMuteFade(state, t.trackBuffer, n, 2);
+        int32_t skip = 0, asleep = 0;
+        CheckTrackInputSilence(t.sleep, t.trackBuffer, n, &written, false, &skip, &asleep);
+        if (!(skip && asleep))
+            channels = ProcessTrackBlock(env, t, position, n, false, true);
     }
-    const bool pairHandled = x.channels == 2 && ApplyLinkedPairSides(t, t.trackBuffer, frames);
-    // Only stereo tracks and handled pair members (a half of a linked mono pair) are output.
-    if (x.channels != 2 || (t.silence.channels != 2 && !pairHandled) || noOutput || t.routeMuted)
-        return 1;
-    if (!TrackHasPlayableContent(env.silencing, silence))
-        return 1;
-    // A channel whose stereo pan is not part of its order string is panned on the way out.
-    if (t.channel && (t.channel->mc_PanFlags & MC_PAN_SKIP_STEREO_PAN) && x.channels == 2)
-        PanStage(x, true, nullptr);
-    if (t.busTarget >= 0)
-    {
-        // A track routed to a bus feeds the bus's input, aligned to it; never the units.
-        if (env.routing && env.routeTargets)
-        {
-            RouteSource source;
-            source.buffer = t.trackBuffer;
-            source.frames = frames;
-            source.contextFlags = env.routeContextFlags;
-            MixIntoRouteTarget(*env.routing, t.index, t.busTarget, source, *env.routeTargets, t.routeGain);
-        }
-        return 1;
-    }
-    if (unitBuffer)
-        MixBufferAddScaled(unitBuffer, t.trackBuffer, frames * 2, t.routeGain);
-    return 1;
+    else if (!TrackHasNoOwnAudio(silence))
+        channels = RenderTrackPasses(env, e, position, n, &failed);
+
+    // A track without output this block still feeds its sends (their steps ran); a track that
+    // slept or failed gives silence.
+    t.mainOutput = channels == 2 && FinishTrackOutput(env, t, silence, n);
+    if (channels != 2)
+        std::memset(t.trackBuffer, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+    AppendHistory(e, n);
+    e.doneSerial.store(serial, std::memory_order_release);
+    return !failed;
 }
 } // namespace halmora

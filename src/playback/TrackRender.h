@@ -1,10 +1,11 @@
-// One track for one block on the block thread: its source (objects or a test signal), the mute
-// fade, the channel processing in the order of its mixer channel, and the hand-over of the
-// processed block to the unit. Render thread; float engine; nothing here allocates: the track's
+// One track for one block, as the block renderer runs it for every track on whichever render
+// thread claimed it: its source (objects, a test signal or the live input of an armed track,
+// or the sum of a bus's inputs), the mute fade, the channel processing in the order of its
+// mixer channel, the meters, and the processed block as the track's output for the routes that
+// the block renderer sums. Render thread; float engine; nothing here allocates: the track's
 // buffers come prepared for the largest block.
 #pragma once
 
-#include "playback/ChannelRouting.h"
 #include "playback/LevelEvents.h"
 #include "playback/MixBuffer.h"
 #include "playback/ObjectRender.h"
@@ -42,12 +43,12 @@ struct PlaybackTrack
     float* objectBuffer = nullptr;  // capacityFrames stereo frames
     int32_t capacityFrames = 0;
     TrackSleepState sleep;          // silent-track sleep
-    // Meters: the queue of the rendering thread (null: no meter), the track's meter id and the
-    // peak values of the output being rendered (16-bit scale; 33000 marks a clip).
+    // Meters: the track's level queue (null: not metered; one producer, the thread rendering
+    // the track), its meter id, and its peak values (16-bit scale, 33000 marks a clip): the left
+    // peaks of outputs 0 to 9, then the right ones (null: not kept).
     LevelEventRing* levelQueue = nullptr;
     int32_t meterId = 0;
-    float peakLeft = 0.0f;
-    float peakRight = 0.0f;
+    float* peakValues = nullptr;
     int64_t displayDelay = 0;       // the unit's output latency minus the track's latency
     // Latency the track absorbs (set by the latency compensation): its objects are rendered
     // this many frames ahead of the block. pendingAbsorption > 0 (at most absorbedLatency)
@@ -58,12 +59,17 @@ struct PlaybackTrack
     // of the list, whose channel decides which side of this track is heard.
     const PlaybackTrack* pairPartner = nullptr;
     const RecordInputView* recordInput = nullptr; // the track's record unit, or null
-    int32_t index = -1;     // the track's index in the project's latency graph
-    int32_t busTarget = -1; // the submix bus its main output goes to (-1: the units)
+    ObjectRenderHost* host = nullptr; // where its objects' sources come from; null: the project's
+    // Written by the track's render each block: the send points its order string reached
+    // (SendPoint* of TrackRenderContext.h), and whether its main output plays.
+    uint32_t sendPoints = 0;
+    bool mainOutput = true;
 };
 enum : uint32_t
 {
     TrackUserLinkedPair = 0x1000,
+    TrackUserNoOutput = 0x80000,     // user flags: nothing of the track is mixed into buses or units
+    TrackState2NoOutput = 0x100000,  // state word (state2): the same
 };
 
 // Engine state bits of a track kept by the block renderer.
@@ -83,7 +89,7 @@ struct TrackBlockEnv
     MixerChannel* master = nullptr;
     int32_t testSignal = 0;        // setting "UseBouncingTestSignals"
     bool testSignalSwitch = false; // the project's test-signal switch
-    bool positionReset = false;    // the play position jumped: no ramps from the last block
+    bool positionReset = false;    // the block renderer's position reset (objects re-check their tails)
     int32_t projectLatency = 0;    // added to the release length of the silent-track sleep
     int64_t clockPosition = 0;     // the unit's engine clock position of the block
     float playFactor = 1.0f;
@@ -98,11 +104,7 @@ struct TrackBlockEnv
     int64_t rangeSecondStart = 0;
     int32_t multiCpuExtension = 111; // setting "MultiCPUExtension15100": bit 3 wraps render-ahead
     bool armedRecording = false;     // settings word Flags bit 3: record-armed tracks monitor their input
-    // Routing into buses (sends and main outputs); without them tracks reach the units only.
-    const LatencyProject* routing = nullptr;
-    RouteTargets* routeTargets = nullptr;
-    int32_t masterTrack = -1;
-    uint32_t routeContextFlags = 0; // RB_F_WORKERS (+ RB_F_BOUNCE) while render workers run
+    int32_t outputIndex = -1;        // the output whose peak values the block writes, -1 none
 };
 
 // Objects skipped because another thread held them (display-only, any thread).
@@ -130,15 +132,14 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& track,
 int32_t RenderNestedProjectTracks(const TrackBlockEnv& env, const ProjektInfo* nested, PlaybackTrack* tracks,
                                   int32_t count, float* buffer, int64_t position, int32_t frames);
 
-// Renders, processes and outputs one track for one block: the processed block goes to the
-// track's submix bus (busTarget, through the routing) or is added into unitBuffer (stereo,
-// frames frames), with the route gain, when the track has output; the send steps of its order
-// string deliver through the same routing. A track
-// without source audio still runs its processing (effect tails) until it has been silent for
-// the release length; then it sleeps until its input carries signal again. Returns 1, or 0
-// when its source failed (the track then gives nothing this block).
-int32_t RenderTrackBlock(TrackBlockEnv& env, PlaybackTrack& track, float* unitBuffer,
-                         int64_t position, int32_t frames);
+struct EngineProject;
+// Any render thread, for the track it claimed in the block with this serial (the block's
+// request and the track's routing are the project's): renders, processes and meters one track
+// and makes the processed block its output for the routes that feed buses and units. A bus
+// first sums its inputs. A track without source audio still runs its processing (effect tails)
+// until it has been silent for the release length; then it sleeps (silent output) until its
+// input carries signal again. False when its source failed (the track then gives silence).
+bool RenderTrackBlock(EngineProject& project, int32_t index, uint32_t serial);
 
 // Makes the mono float buffers of render slot `slot` of a track's extra channels valid up to
 // frames frames: an empty buffer is armed, and every buffer large enough gets the frames from

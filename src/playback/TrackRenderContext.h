@@ -12,9 +12,17 @@ namespace halmora
 {
 using ::MixerChannel;
 struct CurveEnv;
-struct LatencyProject;
-class RouteTargets;
 struct EqAutomation;
+
+// The send points of a channel's order string (the route table's send point: 0 post-fader,
+// ROUTE_PRE, ROUTE_DIRECT, ROUTE_POINT_J), as bits of TrackRenderContext::sendPoints.
+enum : uint32_t
+{
+    SendPointPost = 0x1,   // code 73
+    SendPointPre = 0x2,    // code 74
+    SendPointDirect = 0x4, // code 105
+    SendPointJ = 0x8,      // code 106
+};
 
 // Mode flag bits of the context.
 enum : uint32_t
@@ -51,14 +59,9 @@ struct TrackRenderContext
     const CurveEnv* panCurveEnv = nullptr;
     int64_t volumeCurveLatency = 0;
     int64_t panCurveLatency = 0;
-    // Routing of the send steps (73, 74, 105, 106): the latency graph of the project, where
-    // routed audio goes, this track's index in the graph and the master bus track's. Without a
-    // graph or targets the send steps deliver nothing.
-    const LatencyProject* routing = nullptr;
-    RouteTargets* routeTargets = nullptr;
-    int32_t trackIndex = -1;
-    int32_t masterTrack = -1;
-    uint32_t routeContextFlags = 0; // RB_F_WORKERS, RB_F_BOUNCE while they apply
+    // Send points the order string reached this block (SendPoint* bits): the block renderer
+    // sums a track's sends of a point only when its step ran (a bypassed master holds them).
+    uint32_t sendPoints = 0;
     const EqAutomation* eqAutomation = nullptr; // the channel equaliser's automation, or none
 };
 

@@ -5,11 +5,15 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/ChannelSetup.h"
+#include "playback/DiskCacheSeam.h"
 #include "playback/EngineProject.h"
+#include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"
 #include "playback/SourceCallbacks.h"
+#include "playback/UnitFades.h"
+#include "playback/UnitOutputStage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -119,6 +123,40 @@ private:
     bool failed_ = false;
 };
 
+// The unit's output stage on n frames at target. The float engine registers a clip on a side
+// whose block reaches full scale (the device conversion clips it there).
+void RunUnitOutputStage(AudioOutUnit& unit, const PlayWindow& w, float* target, int32_t n)
+{
+    EngineProject& p = *w.project;
+    UnitOutputEnv env;
+    env.master = p.master;
+    env.host = GetUnitOutputHost();
+    env.levelQueue = p.unitLevels;
+    env.bouncing = GetBounceStateWord() != 0;
+    env.lowLatency = GetLowLatencyMonitorMode(unit.aou_Projekt) != 0;
+    if (w.outputIndex >= 0 && w.outputIndex < 10)
+    {
+        env.peakLeft = &p.masterPeaks[w.outputIndex];
+        env.peakRight = &p.masterPeaks[10 + w.outputIndex];
+    }
+    env.peakHolds = &p.peakHolds;
+    env.playFactor = p.env.playFactor;
+    float left = 0.0f, right = 0.0f;
+    PeakStereoFloat(target, n, &left, &right);
+    env.clipLeft = left >= 32768.0f;
+    env.clipRight = right >= 32768.0f;
+    UnitOutputView view;
+    view.output = unit.aou_Port;
+    view.hasIndex = unit.aou_Index != 0;
+    view.playPosition = unit.aou_BlockPosition;
+    view.clockPosition = unit.aou_FramesSent;
+    view.flags = unit.aou_OutputFlags;
+    view.latencyFill = unit.aou_LatencyFill;
+    view.sampleRate = unit.aou_SampleRate;
+    UnitOutputStage(env, view, target, 0, n);
+    unit.aou_OutputFlags = view.flags;
+}
+
 std::atomic<PlayedSpanReporter> g_PlayedSpanReporter{nullptr};
 
 // Playback starts over at a loop wrap: level memories and object processors forget the end of
@@ -129,7 +167,8 @@ void ResetWrapLevelMemory(EngineProject& p)
         return;
     for (auto& e : p.tracks)
         if (e && e->track)
-            ResetProjectLevelMemory(e->track, 1, p.env.objects.host, p.env.multiCpuExtension);
+            ResetProjectLevelMemory(e->track, 1, e->track->host ? e->track->host : p.env.objects.host,
+                                    p.env.multiCpuExtension);
 }
 
 void ReportPlayedSpan(AudioOutUnit& u, int64_t start, int64_t frames, bool on)
@@ -285,6 +324,8 @@ int32_t RenderWindowSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int64
     r.offset = offset;
     r.unitTargets = targets;
     r.unitTargetCount = p.unitCount;
+    r.clock = unit.aou_FramesSent + offset;
+    r.outputIndex = w.outputIndex;
     // Short forward spans are widened to the render-ahead block, up to the range end. Not for
     // the master of several units: the others' frames have no place to wait.
     const bool single = !GetPlayStateWords().multiUnit || !unit.aou_Master;
@@ -550,6 +591,8 @@ int32_t RenderSourceBlock(AudioOutUnit& unit, PlayWindow& w, float* block, int32
         }
         result = r >= 0 ? 1 : 0;
     }
+    if (result)
+        RunUnitOutputStage(unit, w, target, n);
     const int32_t count = std::max(unit.aou_BufferCount, 1);
     BufferPositionEntry& entry = unit.aou_PositionRing[unit.aou_PositionRingIndex % count];
     entry.start = s0 != UnitRunning ? -1 : start;
@@ -637,6 +680,10 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     w.trackCount = unit->aou_LastTrack;
     w.outputSampleType = unit->aou_SampleType;
     w.outputPort = unit->aou_Port;
+    w.outputIndex = outputIndex;
+    // The master's clip marks of the output start the block cleared.
+    if (outputIndex >= 0 && outputIndex < 10)
+        unit->aou_Engine->masterPeaks[outputIndex] = unit->aou_Engine->masterPeaks[10 + outputIndex] = 0.0f;
     const int32_t n = unit->aou_CurrentBlockFrames;
     if (!FillUnitBlock(w, *unit, unit->aou_WorkBuffer.get(), n, outputIndex, noDevice))
         return 0;
@@ -648,8 +695,11 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     else
         AdvancePlayPosition(*unit, l, reports);
     unit->aou_FramesSent += n;
+    if (unit->aou_FadeFlags & (UNIT_FADE_IN_NEXT | UNIT_FADING_OUT | UNIT_STOP_REQUESTED))
+        ApplyUnitStartStopFades(unit);
     unit->aou_LastFillBufferIndex = unit->aou_FillBufferIndex;
     unit->aou_RenderPosition = w.position;
+    GetDiskCacheSeam().updatePosition(unit->aou_Projekt, w.position);
     return 1;
 }
 

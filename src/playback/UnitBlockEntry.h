@@ -92,6 +92,7 @@ struct PlayWindow
     int64_t rangeLeft = 0, rangeRight = 0;
     double speed = 1.0;
     int32_t firstTrack = 0, trackCount = 0, outputSampleType = 0, outputPort = 0;
+    int32_t outputIndex = -1; // the output whose peak values the block writes, -1 none
 };
 
 // Recomputes the loop from the unit's range; a position outside the loop restarts at its start.
@@ -106,16 +107,19 @@ int32_t RenderBackwardSpan(AudioOutUnit& unit, PlayWindow& window, float* buffer
 // One contiguous span through the block renderer into buffer at frame offset. 1 or 0.
 int32_t RenderWindowSpan(AudioOutUnit& unit, PlayWindow& window, float* buffer, int64_t position,
                          int32_t frames, int32_t offset);
-// Renders n frames at frame offset c of block (the window position on) and writes the unit's
-// position ring entry. 1 or 0.
+// Renders n frames at frame offset c of block (the window position on), runs the unit's output
+// stage on them (master mono, the master's meters, metronome and time code) and writes the
+// unit's position ring entry. 1 or 0.
 int32_t RenderSourceBlock(AudioOutUnit& unit, PlayWindow& window, float* block, int32_t n, int32_t c);
 // Pre-roll of the pending latency, then the block (a silent block at standstill); a unit with a
 // device then gets its monitoring level. 1 or 0 (0 also without a work buffer).
 int32_t FillUnitBlock(PlayWindow& window, AudioOutUnit& unit, float* block, int32_t n, int32_t outputIndex,
                       bool noDevice);
 // One unit block into the unit's work buffer (aou_WorkBuffer, stereo float) at the unit's speed
-// (aou_Speed); the play position moves by |speed| x block frames. 1 when produced, 0 without a
-// project or when the render failed (the positions then stay where they were).
+// (aou_Speed); the play position moves by |speed| x block frames, and the start and stop fades
+// (aou_FadeFlags) run on the block. outputIndex names the output whose peak values the tracks
+// and the master write (-1: none). 1 when produced, 0 without a project or when the render
+// failed (the positions then stay where they were).
 int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice);
 
 // The latency status of the playback status line: "Plugin Latency %ld smpl (%ld ms)" while the

@@ -3,14 +3,18 @@
 #include "playback/ChannelSteps.h"
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
+#include "playback/ProjectBlockRender.h"
 #include "playback/TrackRenderContext.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace halmora
 {
 namespace
 {
+std::atomic<UnitOutputHost*> g_UnitOutputHost{nullptr};
+
 bool UnitBlockSilent(const float* block, int32_t frames)
 {
     return IsBufferSilentEngine(block, frames * 2, 0);
@@ -46,11 +50,14 @@ void RunOutputMeters(const UnitOutputEnv& env, UnitOutputView& unit, const float
         *left = static_cast<float>(kClipPeak);
     if (env.clipRight)
         *right = static_cast<float>(kClipPeak);
-    if (env.host)
-        env.host->UpdatePeakHold(env.peakLeft ? *left : 0.1f, env.peakRight ? *right : 0.1f,
-                                 unit.playPosition + at);
+    if (env.peakHolds)
+        TrackPeakHold(*env.peakHolds, env.peakLeft ? *left : 0.1f, env.peakRight ? *right : 0.1f,
+                      unit.playPosition + at);
 }
 } // namespace
+
+void SetUnitOutputHost(UnitOutputHost* host) { g_UnitOutputHost.store(host, std::memory_order_release); }
+UnitOutputHost* GetUnitOutputHost() { return g_UnitOutputHost.load(std::memory_order_acquire); }
 
 int32_t UnitOutputStage(const UnitOutputEnv& env, UnitOutputView& unit, float* buffer, int32_t offset, int32_t frames)
 {

@@ -25,7 +25,10 @@ struct UnitOutputView
 };
 constexpr uint32_t kUnitFlagSilent = 0x2;
 
-// The neighbours of the stage: metering engine, metronome, time-code generator, peak hold.
+struct PeakHolds;
+
+// The neighbours of the stage: metering engine, metronome, time-code generator. Their owners
+// install one host at start-up (SetUnitOutputHost); until then the stage runs without them.
 class UnitOutputHost
 {
 public:
@@ -44,8 +47,10 @@ public:
                                int32_t /*sampleRate*/)
     {
     }
-    virtual void UpdatePeakHold(float /*left*/, float /*right*/, int64_t /*position*/) {}
 };
+// Start-up (main thread, before playback): the host of the neighbours, or null for none.
+void SetUnitOutputHost(UnitOutputHost* host);
+UnitOutputHost* GetUnitOutputHost();
 
 // Per-block values of the play context and the settings the stage reads.
 struct UnitOutputEnv
@@ -61,6 +66,7 @@ struct UnitOutputEnv
     bool clipLeft = false, clipRight = false; // the block's clip registrations
     float* peakLeft = nullptr;            // the master's peak values of this output index
     float* peakRight = nullptr;
+    PeakHolds* peakHolds = nullptr;       // the master's peak holds (dB maxima), or null
     float playFactor = 1.0f;
     // Metronome and count-in.
     bool countInActive = false;           // "MetronomPreCount" above 0 and the count-in runs

@@ -2,7 +2,7 @@
 // answers ends the check.
 #include "projectio/FileTypeCheck.h"
 
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Threads.h"

@@ -1,10 +1,10 @@
 // Writing and reading the project files of wave projects.
 #include "projectio/WaveProjectFile.h"
 
-#include "model/ExecListOps.h"
-#include "model/ProjektClose.h"
-#include "model/SampleInfo.h"
-#include "model/SiExtension.h"
+#include "model/base/ExecListOps.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ZezFile.h"

@@ -3,7 +3,7 @@
 // past the bytes it was given.
 #include "projectio/ZezCurves.h"
 
-#include "model/ExtensionBlocks.h"
+#include "model/records/ExtensionBlocks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"

@@ -10,9 +10,9 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "platform/base/WinTypes.h"
 #include "projectio/ZezFormat.h"
 

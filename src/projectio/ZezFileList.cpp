@@ -2,11 +2,11 @@
 // and reading them back into the project's file table.
 #include "projectio/ZezFileList.h"
 
-#include "model/ExecListOps.h"
-#include "model/FileNames.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektNames.h"
-#include "model/SampleInfo.h"
+#include "model/base/ExecListOps.h"
+#include "model/projects/ProjektNames.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/FileNames.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFile.h"

@@ -11,8 +11,8 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "platform/base/WinTypes.h"
 #include "projectio/ZezFormat.h"
 

@@ -6,8 +6,8 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/MarkerListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "projectio/ZezChannels.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
@@ -15,8 +15,8 @@
 #include "projectio/ZezMidi.h"
 #include "projectio/ZezViews.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>

@@ -4,9 +4,9 @@
 // its records are larger in memory than their smallest form in a file).
 #include "projectio/ZezMidi.h"
 
-#include "model/ExecListOps.h"
-#include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezFile.h"

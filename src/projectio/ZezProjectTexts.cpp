@@ -1,7 +1,7 @@
 // The project's text fields ("INFO") and its broadcast-wave extension ("broa").
 #include "projectio/ZezSettings.h"
 
-#include "model/Memory.h"
+#include "model/base/Memory.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezFile.h"

@@ -7,10 +7,10 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/MarkerListEntry.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 // A listed project of kind 2 (ZEZ) without tracks and without a master track of the model's
 // making (the file names its own), or an unlisted kind-1 project for a wave project file.

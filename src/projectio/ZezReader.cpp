@@ -4,32 +4,32 @@
 // the file; no record is read past its chunk and no buffer is larger than its chunk.
 #include "projectio/ZezFile.h"
 
-#include "model/ExtensionBlocks.h"
+#include "model/records/ExtensionBlocks.h"
 #include "projectio/ZezChunkWalk.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezMidi.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "model/ProjektClose.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/projects/ProjektClose.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
-#include "projectio/ZezRecordFields.h"
 #include "projectio/ZezRecordBytes.h"
+#include "projectio/ZezRecordFields.h"
 #include "projectio/ZezSettings.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <map>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -1135,16 +1135,29 @@ void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt)
     std::map<int64_t, int> carriers;
     for (SampleInfo* t : tracks)
         ++carriers[t->si_Identifier];
+    // A duplicate takes the next identifier (same high word) that no track carries. An
+    // identifier once carried stays carried, so the next duplicate of the same value goes on
+    // from where the last one stopped: a file of a thousand equal identifiers costs a thousand
+    // steps, not half a million.
+    std::map<int64_t, int64_t> resumeAt;
+    auto following = [](int64_t id) {
+        const uint32_t nextLow = static_cast<uint32_t>(id) + 1u;
+        return static_cast<int64_t>((static_cast<uint64_t>(id) & 0xFFFFFFFF00000000ull) | nextLow);
+    };
     for (size_t i = from; i < tracks.size(); ++i)
     {
         int64_t& id = tracks[i]->si_Identifier;
-        while (carriers[id] > 1)
-        {
-            --carriers[id];
-            const uint32_t nextLow = static_cast<uint32_t>(id) + 1u;
-            id = static_cast<int64_t>((static_cast<uint64_t>(id) & 0xFFFFFFFF00000000ull) | nextLow);
-            ++carriers[id];
-        }
+        if (carriers[id] <= 1)
+            continue;
+        --carriers[id];
+        const int64_t original = id;
+        const auto resume = resumeAt.find(original);
+        int64_t next = following(resume != resumeAt.end() ? resume->second : original);
+        while (carriers.count(next) && carriers[next] > 0)
+            next = following(next);
+        id = next;
+        carriers[next] = 1;
+        resumeAt[original] = next;
     }
 }
 

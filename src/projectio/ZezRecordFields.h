@@ -5,8 +5,8 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>

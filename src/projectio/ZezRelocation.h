@@ -7,6 +7,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,16 +24,25 @@ bool ReplacePathPrefix(char* path, const RelocationPairs& pairs, size_t size, bo
 // True when the file title is 8 characters with "~" at position 6 or later.
 bool IsShortFileTitle(const char* path);
 
-// Rewrites the paths of one project file. The file is relocated in a copy beside it, which
-// replaces the file only when every step succeeded; the file itself is never half-written.
-// Progress and errors go to err (standard error by default). Returns 1 when the file was
-// relocated (also with nothing to change), 0 when it was skipped or failed.
+// Rewrites the paths of one project file. Only a regular file that begins as a project file
+// is opened (a symbolic link, a device or a FIFO is reported and left alone). The file is
+// relocated in a copy beside it, which replaces the file (flushed to the disk first) only
+// when every step succeeded and some path changed; a file with nothing to change keeps its
+// inode. Progress and errors go to err (standard error by default). Returns 1 when the file
+// was relocated (also with nothing to change), 0 when it was skipped or failed.
 int RelocateZezFile(const char* path, const RelocationPairs& pairs, std::FILE* err = nullptr);
 
-// The console relocation: every project file named by zezFile, and every ".ZEZ" file below
-// scanFolder (either may be null). Returns the number of files relocated.
-int RunProjectRelocation(const char* oldPrefix, const char* newPrefix, const char* zezFile,
-                         const char* scanFolder, std::FILE* err = nullptr);
+struct RelocationRun
+{
+    int32_t relocated = 0; // files relocated (or with nothing to change)
+    int32_t failed = 0;    // files and folders reported on err and left as they were
+};
+
+// The console relocation: the project file zezFile, and every ".ZEZ" file below scanFolder
+// (either may be null; symbolic links to folders are not entered). A missing folder, a path
+// that is not a folder and a folder that cannot be read are reported and counted as failed.
+RelocationRun RunProjectRelocation(const char* oldPrefix, const char* newPrefix, const char* zezFile,
+                                   const char* scanFolder, std::FILE* err = nullptr);
 
 // Forgets the short-name table of the current relocation run.
 void ResetRelocationShortNames();

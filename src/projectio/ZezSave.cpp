@@ -1,7 +1,7 @@
 // Saving a project file without ever damaging the existing one.
 #include "projectio/ZezFile.h"
 
-#include "model/ModelHooks.h"
+#include "model/base/ModelHooks.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
@@ -85,7 +85,7 @@ int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
         ZsCannotCreate(temporary);
         return 0;
     }
-    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         ZsCannotCreate(target);
         return 0;

@@ -3,8 +3,8 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezRecordBytes.h"
 
-#include "model/ExecListOps.h"
-#include "model/SampleInfo.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/SampleInfo.h"
 
 #include <algorithm>
 #include <cstring>

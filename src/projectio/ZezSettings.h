@@ -3,7 +3,7 @@
 // defaults) until their owners exist.
 #pragma once
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstddef>

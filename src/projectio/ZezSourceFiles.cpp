@@ -2,18 +2,18 @@
 // that start-up installs.
 #include "projectio/ZezSourceFiles.h"
 
-#include "model/EngineLocks.h"
-#include "model/ExecListOps.h"
-#include "model/FileNames.h"
-#include "model/ModelHooks.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/ProjektCreate.h"
-#include "model/ProjektNames.h"
-#include "model/SampleFiles.h"
-#include "model/SampleInfo.h"
-#include "model/VPointer.h"
+#include "model/base/EngineLocks.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/projects/ProjektNames.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/FileNames.h"
+#include "model/store/SampleFiles.h"
+#include "model/store/VPointer.h"
 
 #include <algorithm>
 #include <cstdio>

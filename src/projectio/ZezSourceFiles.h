@@ -5,7 +5,7 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "platform/base/WinTypes.h"
 #include "projectio/ZezFileList.h"
 

@@ -3,8 +3,8 @@
 // its objects with their records and kept chunks.
 #include "projectio/ZezTrackWriter.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"

@@ -1,7 +1,7 @@
 // Writing the track list of a project file, and kept chunks.
 #pragma once
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "projectio/ZezKeptChunks.h"
 
 // The list "trks": every track with its record, its kept chunks and its objects. 1 or 0.

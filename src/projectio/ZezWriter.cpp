@@ -3,8 +3,8 @@
 // writer's order.
 #include "projectio/ZezFile.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFileList.h"

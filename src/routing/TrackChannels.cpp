@@ -1,8 +1,8 @@
 #include "routing/TrackChannels.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelNeighbours.h"
-#include "model/ProjectLifeServices.h"
+#include "model/base/ExecListOps.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/tracks/ModelNeighbours.h"
 #include "playback/ChannelRecords.h"
 #include "projectio/ZezChannels.h"
 
@@ -155,7 +155,7 @@ MixerChannel* EnsureTrackChannel(ProjektInfo* /*projekt*/, SampleInfo* track)
 
 TrackRouteTable** ChannelRoutes(MixerChannel* channel)
 {
-    return reinterpret_cast<TrackRouteTable**>(&channel->mc_Routes);
+    return &channel->mc_Routes;
 }
 
 void TakeOverTrackChannels(ProjektInfo* projekt)

@@ -13,16 +13,13 @@
 // Threads: main thread.
 #pragma once
 
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/TrackRouteTable.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/TrackRouteTable.h"
 #include "playback/MixerChannel.h"
 
 namespace halmora::routing
 {
-// Bit 0x1 of a track's state word: its main output is a bus track.
-constexpr DWORD kTrackOutputToBus = 0x1;
-
 // The track's channel record, made with the default track settings when it has none (null
 // when memory is short).
 MixerChannel* EnsureTrackChannel(ProjektInfo* projekt, SampleInfo* track);

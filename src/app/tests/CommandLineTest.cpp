@@ -1,11 +1,6 @@
-#include "app/CommandLine.h"
-#include "app/Startup.h"
+#include "StartupTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 using halmora::app::CommandLineInfo;
 using halmora::app::ParseCommandLine;
@@ -76,89 +71,45 @@ TEST(CommandLine, ErrorsAreReportedNotGuessed)
 {
     const std::vector<std::vector<std::string>> bad = {
         {"-lang"}, {"/VERSIONID=x"}, {"/TESTRUN", "fast"}, {"/REGION:12"}, {"-relocate", "/old"},
-        {"-relocate", "/old", "/new"}, {"-bogus"},
+        {"-relocate", "/old", "/new"}, {"-bogus"}, {"/frobnicate"}, {"/?"}, {"-zezfile", "a.ZEZ"},
+        {"-scan", "/projects"}, {"-relocate", "", "/new", "-zezfile", "a.ZEZ"},
+        {"-relocate", "/a", "/b", "-relocate", "/c", "/d", "-zezfile", "a.ZEZ"},
     };
     for (const auto& args : bad) EXPECT_FALSE(ParseCommandLine(args).errors.empty()) << args[0];
 }
 
+TEST(CommandLine, ArgumentsThatAreNeverFilesAreIgnoredAloud)
+{
+    // Arguments beginning with -E, -e or -L are not files; only -Embedding starts automation.
+    const CommandLineInfo info = ParseCommandLine({"-extra", "/Lx", "-EMBEDDING"});
+    EXPECT_TRUE(info.errors.empty());
+    EXPECT_TRUE(info.files.empty());
+    EXPECT_TRUE(info.automationStart);
+    ASSERT_EQ(info.notices.size(), 2u);
+    EXPECT_NE(info.notices[0].find("-extra is ignored"), std::string::npos);
+    EXPECT_FALSE(ParseCommandLine({"-exit"}).automationStart);
+}
+
 TEST(Startup, SaysWhatIsNotBuiltAndFails)
 {
-    char* outText = nullptr;
-    char* errText = nullptr;
-    size_t outLen = 0;
-    size_t errLen = 0;
-    FILE* out = open_memstream(&outText, &outLen);
-    FILE* err = open_memstream(&errText, &errLen);
-    const int code = halmora::app::RunStartup(ParseCommandLine({"Song.zez"}), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    EXPECT_EQ(code, halmora::app::kExitNotBuilt);
-    EXPECT_NE(std::string(errText).find("Song.zez was not opened"), std::string::npos);
-    std::free(outText);
-    std::free(errText);
-
-    FILE* sink = std::fopen("/dev/null", "w");
-    EXPECT_EQ(halmora::app::RunStartup(ParseCommandLine({"-bogus"}), sink, sink), halmora::app::kExitUsage);
-    std::fclose(sink);
-}
-} // namespace
-
-namespace
-{
-// The smallest project file the relocation accepts: RIFF "QOLF" with a 448-byte header
-// whose project path starts at offset 76.
-void WriteTinyProject(const std::string& path, const std::string& storedPath)
-{
-    std::string header(448, '\0');
-    header.replace(76, storedPath.size(), storedPath);
-    std::string body = "QOLF";
-    body += "SZEZ";
-    const uint32_t size = static_cast<uint32_t>(header.size());
-    body.append(reinterpret_cast<const char*>(&size), 4);
-    body += header;
-    const uint32_t riffSize = static_cast<uint32_t>(body.size());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite("RIFF", 1, 4, f);
-    std::fwrite(&riffSize, 4, 1, f);
-    std::fwrite(body.data(), 1, body.size(), f);
-    std::fclose(f);
+    const apptest::Outcome run = apptest::RunStartupCaptured({"Song.zez", "-eek"});
+    EXPECT_EQ(run.code, halmora::app::kExitNotBuilt);
+    EXPECT_NE(run.err.find("Song.zez was not opened"), std::string::npos);
+    EXPECT_NE(run.err.find("-eek is ignored"), std::string::npos);
+    const apptest::Outcome bogus = apptest::RunStartupCaptured({"-bogus"});
+    EXPECT_EQ(bogus.code, halmora::app::kExitUsage);
+    EXPECT_NE(bogus.err.find("-bogus: unknown option"), std::string::npos);
 }
 
 TEST(Startup, RelocatesProjectFilesFromTheCommandLine)
 {
-    char folderTemplate[] = "/tmp/halmora-relocate-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string folder = folderTemplate;
-    const std::string project = folder + "/Song.ZEZ";
-    WriteTinyProject(project, "/media/old/Song.ZEZ");
-
-    char* outText = nullptr;
-    size_t outLen = 0;
-    FILE* out = open_memstream(&outText, &outLen);
-    FILE* err = std::tmpfile();
-    const int code = halmora::app::RunStartup(
-        ParseCommandLine({"-relocate", "/media/old", "/mnt/new", "-zezfile", project}), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    EXPECT_EQ(code, halmora::app::kExitOk);
-    EXPECT_NE(std::string(outText).find("relocate complete - close [y]"), std::string::npos);
-    std::free(outText);
-
-    char stored[32] = {};
-    std::FILE* f = std::fopen(project.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, 20 + 76, SEEK_SET);
-    ASSERT_EQ(std::fread(stored, 1, sizeof stored - 1, f), sizeof stored - 1);
-    std::fclose(f);
-    EXPECT_STREQ(stored, "/mnt/new/Song.ZEZ");
-
-    FILE* sink = std::fopen("/dev/null", "w");
-    EXPECT_EQ(halmora::app::RunStartup(
-                  ParseCommandLine({"-relocate", "/a", "/b", "-zezfile", folder + "/missing.ZEZ"}), sink, sink),
-              halmora::app::kExitFailed);
-    std::fclose(sink);
-    std::remove(project.c_str());
-    rmdir(folder.c_str());
+    apptest::TempFolder folder;
+    const std::string project = folder / "Song.ZEZ";
+    ASSERT_TRUE(apptest::WriteTinyProject(project, "/media/old/Song.ZEZ"));
+    const apptest::Outcome run =
+        apptest::RunStartupCaptured({"-relocate", "/media/old", "/mnt/new", "-zezfile", project});
+    EXPECT_EQ(run.code, halmora::app::kExitOk);
+    EXPECT_NE(run.out.find("relocate complete - close [y]"), std::string::npos);
+    EXPECT_EQ(apptest::StoredProjectPath(project), "/mnt/new/Song.ZEZ");
 }
 } // namespace

@@ -2,26 +2,27 @@
 // the data model's seams, and the object-section hooks are the playback engine's.
 #include "app/EngineWiring.h"
 
+#include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
-#include "model/LeakCheck.h"
-#include "model/Memory.h"
-#include "model/ModelNeighbours.h"
-#include "model/NewProjekt.h"
-#include "model/PagedMemory.h"
-#include "model/PlayListEntry.h"
-#include "model/ProgramStart.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/ProjektCreate.h"
-#include "model/ProjektInfo.h"
-#include "model/ProjektNames.h"
-#include "model/Prompts.h"
-#include "model/SampleInfo.h"
-#include "model/TrackRouteTable.h"
-#include "model/SettingsTable.h"
-#include "model/StorePools.h"
+#include "model/base/Memory.h"
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/program/ProgramStart.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/projects/ProjektNames.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
+#include "model/store/PagedMemory.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "model/tracks/TrackRouteTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
@@ -43,49 +44,9 @@ namespace fs = std::filesystem;
 using namespace halmora;
 using namespace halmora::model;
 
-class EngineWiringTest : public ::testing::Test
+class EngineWiringTest : public apptest::ProgramDataTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/halmora-enginewiring-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        const char* old = std::getenv("HALMORA_MACHINE_REGISTRY_DIR");
-        hadMachineDir_ = old != nullptr;
-        if (old)
-            oldMachineDir_ = old;
-        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.c_str(), 1);
-        SetSettingsProgramProfile((dir_ / "program.ini").c_str());
-        previousStartup_ = InstallStartupServices(StartupServices{});
-        previousPrompts_ = InstallPromptBackend(&script_);
-        SetPromptMainThread();
-        InstallLifeServices(DefaultLifeServices());
-        InstallNeighbours(DefaultNeighbours());
-        ASSERT_NE(InitProgramData(), 0);
-    }
-    void TearDown() override
-    {
-        if (g_ProjectStore)
-        {
-            CloseAllProjekte(0, nullptr);
-            FreeProjectStore(); // the pages, the record pools' blocks and the store
-        }
-        SetStorePools(nullptr);
-        InstallLifeServices(DefaultLifeServices());
-        InstallNeighbours(DefaultNeighbours());
-        InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallStartupServices(previousStartup_);
-        SetSettingsProgramProfile(nullptr);
-        halmora::profile::DropProfileCache();
-        if (hadMachineDir_)
-            ::setenv("HALMORA_MACHINE_REGISTRY_DIR", oldMachineDir_.c_str(), 1);
-        else
-            ::unsetenv("HALMORA_MACHINE_REGISTRY_DIR");
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     ProjektInfo* NewZez(LONG tracks)
     {
         NewProjekt request{};
@@ -109,12 +70,6 @@ protected:
         return count;
     }
 
-    fs::path dir_;
-    bool hadMachineDir_ = false;
-    std::string oldMachineDir_;
-    StartupServices previousStartup_{};
-    PromptBackend* previousPrompts_ = nullptr;
-    ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; }};
     char name_[MAX_PATH] = "";
     char folder_[MAX_PATH] = "";
 };
@@ -194,13 +149,8 @@ TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
     app::InstallEngineServices();
     ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), 48000, sources);
     ASSERT_NE(built, nullptr);
-    const std::string first = (dir_ / "First.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(built, first.c_str(), 0), 1);
-    zeztest::DeleteAllProjects();
-
-    ZezLoadResult result{};
-    ProjektInfo* loaded = LoadZez(first.c_str(), 0, &result);
-    ASSERT_NE(loaded, nullptr) << result.failure;
+    ProjektInfo* loaded = SaveAndLoad(built, "First.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
     std::vector<SampleInfo*> tracks;
     for (ListNode* n = loaded->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
         tracks.push_back(static_cast<SampleInfo*>(n));
@@ -228,10 +178,8 @@ TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
     EXPECT_EQ(sends->Entries()[0].tr_Gain, 0.5f);
 
     // Saved and loaded again: every stored field of every track and object is the same.
-    const std::string second = (dir_ / "Second.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(loaded, second.c_str(), 0), 1);
-    ProjektInfo* again = LoadZez(second.c_str(), 0, &result);
-    ASSERT_NE(again, nullptr) << result.failure;
+    ProjektInfo* again = SaveAndLoad(loaded, "Second.ZEZ", false);
+    ASSERT_NE(again, nullptr);
     zeztest::ExpectSameZezProject(loaded, again);
 
     // A changed channel volume and a new send are what the next save stores.
@@ -241,10 +189,8 @@ TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)
     FindTrackRouteSlot(reinterpret_cast<TrackRouteTable**>(&changed->mc_Routes), zeztest::kFixtureBusTrack - 1, true,
                        &slot, 0, -1)
         ->tr_Gain = 0.75f;
-    const std::string third = (dir_ / "Third.ZEZ").string();
-    ASSERT_EQ(SaveZezFile(again, third.c_str(), 0), 1);
-    ProjektInfo* last = LoadZez(third.c_str(), 0, &result);
-    ASSERT_NE(last, nullptr) << result.failure;
+    ProjektInfo* last = SaveAndLoad(again, "Third.ZEZ", false);
+    ASSERT_NE(last, nullptr);
     const MixerChannel* stored = static_cast<SampleInfo*>(last->pi_Tracks.lh_Head)->si_MixerChannel;
     EXPECT_EQ(stored->mc_Volume, 1000.0f);
     const auto* storedSends = reinterpret_cast<const TrackRouteTable*>(stored->mc_Routes);

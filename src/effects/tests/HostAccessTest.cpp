@@ -1,7 +1,7 @@
-#include "TestEffects.h"
 #include "effects/HostAccess.h"
-#include "model/ModelHooks.h"
-#include "model/VPointer.h"
+#include "TestEffects.h"
+#include "model/base/ModelHooks.h"
+#include "model/store/VPointer.h"
 
 #include <gtest/gtest.h>
 

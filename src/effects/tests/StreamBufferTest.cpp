@@ -1,6 +1,6 @@
-#include "effects/ChannelBuffers.h"
 #include "effects/StreamBuffer.h"
-#include "model/Memory.h"
+#include "effects/ChannelBuffers.h"
+#include "model/base/Memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-#include "model/CdBurner.h"
+#include "model/neighbours/CdBurner.h"
 
-#include "model/ExecListOps.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/Prompts.h"
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/Prompts.h"
+#include "model/records/PlayListEntry.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

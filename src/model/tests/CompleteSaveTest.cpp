@@ -2,12 +2,12 @@
 // questions about existing files and free space, and the wave view's project file.
 #include "StoreFixture.h"
 
-#include "model/CompleteSave.h"
-#include "model/ProjectFileServices.h"
-#include "model/Prompts.h"
-#include "model/SampleStoreSeams.h"
-#include "model/SettingsTable.h"
 #include "ModelTempFolder.h"
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/projectfiles/CompleteSave.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/SampleStoreSeams.h"
 
 #include <gtest/gtest.h>
 

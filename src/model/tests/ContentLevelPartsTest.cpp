@@ -1,13 +1,14 @@
-#include "model/ContentLevelParts.h"
+#include "model/neighbours/ContentLevelParts.h"
 
-#include "model/ExecListOps.h"
-#include "model/MarkerListEntry.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/PoolRecords.h"
-#include "model/RecordNames.h"
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/PoolRecords.h"
+#include "model/records/RecordNames.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/tracks/SampleLife.h"
 #include "platform/testing/ToolRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/CurrentProject.h"
+#include "model/program/CurrentProject.h"
 
 #include "StoreFixture.h"
 

@@ -1,7 +1,7 @@
-#include "model/DisplayDefaults.h"
-#include "model/SupportServices.h"
-#include "platform/profile/PrivateProfile.h"
+#include "model/program/DisplayDefaults.h"
 #include "ModelTempFolder.h"
+#include "model/support/SupportServices.h"
+#include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "model/EmptyObjects.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/Prompts.h"
+#include "model/tracks/EmptyObjects.h"
 #include "StoreFixture.h"
+#include "model/base/Prompts.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/RecordNames.h"
+#include "model/tracks/ObjectRecords.h"
 
 namespace halmora::model::test
 {

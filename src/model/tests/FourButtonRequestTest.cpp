@@ -1,5 +1,6 @@
-#include "model/Prompts.h"
-#include "model/SupportServices.h"
+#include "model/support/FourButtonRequest.h"
+#include "model/base/Prompts.h"
+#include "model/support/SupportServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Walks with limits over damaged lists, removal during a robust walk, skipping and grouping.
 #include "StoreFixture.h"
 
-#include "model/Iterators.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/PoolRecords.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/PoolRecords.h"
+#include "model/tracks/Iterators.h"
+#include "model/tracks/ObjectRecords.h"
 
 #include <vector>
 

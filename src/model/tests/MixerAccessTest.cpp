@@ -1,9 +1,9 @@
-#include "model/MixerAccess.h"
+#include "model/neighbours/MixerAccess.h"
 
-#include "model/AutomationCurve.h"
-#include "model/CurrentProject.h"
-#include "model/SettingsTable.h"
 #include "StoreFixture.h"
+#include "model/base/SettingsTable.h"
+#include "model/program/CurrentProject.h"
+#include "model/records/AutomationCurve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "model/Notifications.h"
+#include "model/program/Notifications.h"
 
-#include "model/MarkerListEntry.h"
-#include "model/NotifySignals.h"
 #include "StoreFixture.h"
+#include "model/program/NotifySignals.h"
+#include "model/records/MarkerListEntry.h"
 
 #include <string>
 #include <vector>

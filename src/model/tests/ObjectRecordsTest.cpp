@@ -2,11 +2,12 @@
 // assignment and the parts of attached data that travel with it.
 #include "StoreFixture.h"
 
-#include "model/AutomationCurve.h"
-#include "model/CountedText.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/PoolRecords.h"
+#include "model/base/CountedText.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/PoolRecords.h"
+#include "model/records/RecordNames.h"
+#include "model/tracks/ObjectRecords.h"
 
 #include <algorithm>
 #include <cstring>

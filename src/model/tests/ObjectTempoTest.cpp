@@ -1,14 +1,14 @@
 // Musical positions of objects and objects that follow the project tempo.
-#include "model/ExtensionBlocks.h"
-#include "model/MarkerListEntry.h"
-#include "model/MusicalPositions.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/PoolRecords.h"
-#include "model/TempoMap.h"
-#include "model/TempoObjects.h"
-#include "model/TempoServices.h"
 #include "StoreFixture.h"
+#include "model/records/ExtensionBlocks.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/PoolRecords.h"
+#include "model/tempo/MusicalPositions.h"
+#include "model/tempo/TempoMap.h"
+#include "model/tempo/TempoObjects.h"
+#include "model/tempo/TempoServices.h"
+#include "model/tracks/ObjectRecords.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,13 @@
 #include "PagedSampleFixture.h"
 
-#include "model/ModelTypes.h"
+#include "model/records/ModelTypes.h"
+#include "model/store/SampleStoreSeams.h"
+#include "model/tracks/SampleLife.h"
+#include "platform/base/Pending.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +33,11 @@ protected:
         g_pageWrites.clear();
         halmora::model::SetPageWriteObserver(RecordPageWrite);
     }
+};
+struct PagedReaderWrite
+{
+    int64_t position, frames, bytes;
+    int32_t extra, packed;
 };
 } // namespace
 
@@ -171,4 +180,54 @@ TEST_F(PagedMemoryTest, RangeInPagesAndRereadAfterTheFileChanged)
     VPointer* vp = At(si, 0, VP_READ);
     EXPECT_EQ(PeekSampleRaw(vp), 4321.0f) << "the dropped page is read again";
     FreeVPointer(vp, __FILE__, __LINE__);
+}
+
+TEST_F(PagedMemoryTest, DecodedSamplesAreWrittenByTheirReaderAndFailWithoutIt)
+{
+    TestSample s;
+    s.si.si_Flags = SI_FILE | SI_WAVE_FILE | SI_DECODED | SI_STEREO;
+    s.si.si_Channels = 2;
+    s.si.si_FileValueSize = 2;
+    s.si.si_Extension = &s.ext;
+    int readerObject = 0;
+    s.ext.ext_Reader = reinterpret_cast<AudioReader*>(&readerObject);
+    const std::vector<char> data(120, 'd');
+
+    // No reader code yet: a failure, never a quiet "nothing written".
+    EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 400, 80, 0, 0, nullptr, 0), -1);
+    EXPECT_EQ(WritePosition(&s.si, data.data(), 80, 400, 0, 0), 0);
+    EXPECT_TRUE(s.si.si_ProcFlags & SIP_FILE_ERROR);
+    const auto reached = halmora::pending::ReachedNames();
+    EXPECT_NE(std::find(reached.begin(), reached.end(), "WriteReaderRawData"), reached.end());
+
+    // The seam is a plain function: the installed writer reports to the test through these.
+    static std::vector<PagedReaderWrite>* sink;
+    static const void* expectedBuffer;
+    std::vector<PagedReaderWrite> made;
+    sink = &made;
+    expectedBuffer = data.data();
+    auto& seams = halmora::model::Seams();
+    const auto saved = seams.writeReaderRawData;
+    seams.writeReaderRawData = [](SampleInfo*, int64_t position, const void* buffer, int64_t frames, int64_t bytes,
+                                  int32_t extra, int32_t packed) -> int64_t {
+        EXPECT_EQ(buffer, expectedBuffer);
+        sink->push_back({position, frames, bytes, extra, packed});
+        return bytes;
+    };
+    // Frames of two 16-bit values; packed frames of two 24-bit values at a byte position.
+    EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 400, 80, 0, 7, nullptr, 0), 80);
+    EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 600, 120, 0, 0, nullptr, 1), 120);
+    s.ext.ext_Reader = nullptr;
+    EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 0, 80, 0, 0, nullptr, 0), -1);
+    seams.writeReaderRawData = saved;
+    const std::vector<PagedReaderWrite>& calls = made;
+    s.si.si_Extension = nullptr;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].position, 100);
+    EXPECT_EQ(calls[0].frames, 20);
+    EXPECT_EQ(calls[0].bytes, 80);
+    EXPECT_EQ(calls[0].extra, 7);
+    EXPECT_EQ(calls[1].position, 600);
+    EXPECT_EQ(calls[1].frames, 20);
+    EXPECT_EQ(calls[1].packed, 1);
 }

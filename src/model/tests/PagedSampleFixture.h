@@ -5,10 +5,10 @@
 #include "SampleStoreTestSupport.h"
 #include "StoreFixture.h"
 
-#include "model/FileLayer.h"
-#include "model/PagedMemory.h"
-#include "model/SampleCancel.h"
-#include "model/VPointer.h"
+#include "model/store/FileLayer.h"
+#include "model/store/PagedMemory.h"
+#include "model/store/SampleCancel.h"
+#include "model/store/VPointer.h"
 #include "platform/files/FileApi.h"
 
 #include <memory>

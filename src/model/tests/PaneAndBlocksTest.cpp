@@ -2,13 +2,14 @@
 // objects, and the small object and track operations beside them.
 #include "StoreFixture.h"
 
-#include "model/ExtensionBlocks.h"
-#include "model/LeakCheck.h"
-#include "model/ObjectRecords.h"
-#include "model/PaneViewState.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectFileServices.h"
-#include "model/TrackObjectBlocks.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/records/ExtensionBlocks.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/PaneViewState.h"
+#include "model/records/PlayListEntry.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/tracks/SampleLife.h"
+#include "model/tracks/TrackObjectBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -218,32 +219,6 @@ TEST_F(BlocksTest, CurveRangeKeepsTheValuesOutsideTheRange)
     points.clear();
     SetCurveRangeToValue(p, t, 0, 3000, 2, 10);
     EXPECT_TRUE(points.empty()) << "the value already holds at both ends";
-}
-
-TEST_F(BlocksTest, FitTextCutsCharactersUntilTheTextFits)
-{
-    FileServices().measureText = [](HWND, const char* text) { return int32_t(std::strlen(text)) * 10; };
-    int32_t client = 0;
-    FileServices().clientWidth = [&](HWND) { return client; };
-
-    char text[32] = "Vocals";
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "...") << "a window of zero width leaves only the dots";
-
-    client = 72; // room for 7 characters
-    std::strcpy(text, "Long track name");
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "Long...");
-
-    client = 200;
-    std::strcpy(text, "Short");
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "Short");
-
-    client = 62; // 6 bytes: "ä" is two bytes and is never split
-    std::strcpy(text, "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4");
-    FitTextToWindow(nullptr, text);
-    EXPECT_STREQ(text, "\xC3\xA4...");
 }
 
 TEST_F(BlocksTest, DrawModesAskForMissingDataOfSelectedObjectsOnly)

@@ -1,11 +1,11 @@
-#include "model/ProgramStart.h"
+#include "model/program/ProgramStart.h"
 
-#include "model/Memory.h"
-#include "model/PagedMemory.h"
-#include "model/ProjectStore.h"
-#include "model/SettingsTable.h"
-#include "model/StorePools.h"
 #include "ModelTempFolder.h"
+#include "model/base/Memory.h"
+#include "model/base/SettingsTable.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
+#include "model/store/PagedMemory.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/profile/Registry.h"
 

@@ -1,9 +1,9 @@
 #include "SampleStoreTestSupport.h"
 #include "StoreFixture.h"
 
-#include "model/FileNames.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectFileNames.h"
+#include "model/projectfiles/ProjectFileNames.h"
+#include "model/records/NewProjekt.h"
+#include "model/store/FileNames.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,14 @@
 // as they were.
 #include "PagedSampleFixture.h"
 
-#include "model/FileLayer.h"
-#include "model/SiExtension.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectFileServices.h"
-#include "model/ProjectRename.h"
-#include "model/Prompts.h"
-#include "model/SampleRecords.h"
+#include "model/base/Prompts.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/projectfiles/ProjectRename.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/SiExtension.h"
+#include "model/store/FileLayer.h"
+#include "model/store/SampleRecords.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

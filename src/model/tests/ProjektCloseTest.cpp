@@ -3,14 +3,15 @@
 // along (only its own), undo steps and the deferred plug-in deletion.
 #include "ProjektLifeFixture.h"
 
-#include "model/CurrentProject.h"
-#include "model/ExecListOps.h"
-#include "model/Memory.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektInfo.h"
-#include "model/ProjektNames.h"
-#include "model/StorePools.h"
-#include "model/SampleInfo.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/Memory.h"
+#include "model/program/CurrentProject.h"
+#include "model/projects/ProjektNames.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
+#include "model/tracks/SampleLife.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,11 +3,11 @@
 // limits and messages of the request.
 #include "ProjektLifeFixture.h"
 
-#include "model/ProjectStore.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/TempoMap.h"
-#include "model/VPointer.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/VPointer.h"
+#include "model/tempo/TempoMap.h"
 #include "platform/files/FileApi.h"
 
 #include <gtest/gtest.h>

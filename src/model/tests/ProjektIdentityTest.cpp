@@ -1,12 +1,12 @@
-#include "model/CurrentProject.h"
-#include "model/LeakCheck.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektLists.h"
-#include "model/ProjektNames.h"
-#include "model/SiExtension.h"
-#include "model/SupportServices.h"
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
+#include "model/program/CurrentProject.h"
+#include "model/projects/ProjektLists.h"
+#include "model/projects/ProjektNames.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SiExtension.h"
+#include "model/support/SupportServices.h"
 
 #include <sys/stat.h>
 

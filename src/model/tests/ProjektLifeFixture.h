@@ -4,13 +4,13 @@
 
 #include "PagedSampleFixture.h"
 
-#include "model/LeakCheck.h"
-#include "model/NewProjekt.h"
-#include "model/PagedMemory.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjektClose.h"
-#include "model/ProjektCreate.h"
-#include "model/Prompts.h"
+#include "model/base/Prompts.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/NewProjekt.h"
+#include "model/store/PagedMemory.h"
 
 #include <map>
 #include <string>

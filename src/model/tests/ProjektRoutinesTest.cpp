@@ -1,12 +1,12 @@
-#include "model/LeakCheck.h"
-#include "model/CountedText.h"
-#include "model/Memory.h"
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektRoutines.h"
-#include "model/SiExtension.h"
-#include "model/SupportServices.h"
+#include "model/support/ProjektRoutines.h"
 #include "StoreFixture.h"
+#include "model/base/CountedText.h"
+#include "model/base/Memory.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SiExtension.h"
+#include "model/support/SupportServices.h"
+#include "model/tracks/ObjectRecords.h"
 
 #include <cstring>
 

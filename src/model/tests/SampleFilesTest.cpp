@@ -3,10 +3,11 @@
 // read it.
 #include "PagedSampleFixture.h"
 
-#include "model/NewProjekt.h"
-#include "model/SampleFiles.h"
-#include "model/SampleRecords.h"
-#include "model/VPointer.h"
+#include "model/records/NewProjekt.h"
+#include "model/store/SampleFiles.h"
+#include "model/store/SampleRecords.h"
+#include "model/store/VPointer.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

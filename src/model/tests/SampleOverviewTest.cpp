@@ -1,7 +1,8 @@
 #include "PagedSampleFixture.h"
 
-#include "model/ModelTypes.h"
-#include "model/SampleOverview.h"
+#include "model/records/ModelTypes.h"
+#include "model/store/SampleOverview.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // placeholders, use counts and release.
 #include "StoreFixture.h"
 
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/PoolRecords.h"
-#include "model/SiExtension.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/PoolRecords.h"
+#include "model/records/SiExtension.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/tracks/SampleLife.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 #include "PagedSampleFixture.h"
 
-#include "model/Memory.h"
-#include "model/PoolRecords.h"
-#include "model/StoreExitSeams.h"
+#include "model/base/Memory.h"
+#include "model/records/PoolRecords.h"
+#include "model/store/StoreExitSeams.h"
 
 #include <gtest/gtest.h>
 

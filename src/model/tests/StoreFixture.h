@@ -3,17 +3,19 @@
 // check looks at the records handed out and the bytes outside the pools.
 #pragma once
 
-#include "model/ExecListOps.h"
-#include "model/LeakCheck.h"
-#include "model/ModelNeighbours.h"
-#include "model/NewProjekt.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
 #include "HookCapture.h"
 #include "PoolTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/program/CurrentProject.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
+#include "model/store/SampleRecords.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,9 @@ protected:
     {
         for (auto& projekt : projekts_)
         {
+            // Opening a view makes it the current project; a later test must not find it freed.
+            if (GetCurrentProject() == projekt.get())
+                SetCurrentProject(nullptr);
             while (ListNode* node = RemHeadLocked(&projekt->pi_Tracks, &projekt->pi_Mode, -2))
                 DeleteSample(projekt.get(), static_cast<SampleInfo*>(node), 0);
         }

@@ -1,6 +1,6 @@
-#include "model/StoredRanges.h"
-#include "model/SupportServices.h"
+#include "model/support/StoredRanges.h"
 #include "StoreFixture.h"
+#include "model/support/SupportServices.h"
 
 namespace halmora::model::test
 {

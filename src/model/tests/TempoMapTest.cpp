@@ -1,11 +1,11 @@
 // The tempo map: lookups, the segment formula, the rebuild, the published copies and the
 // project's view for the time units.
-#include "model/MarkerListEntry.h"
-#include "model/PoolRecords.h"
-#include "model/ProjektTimeUnits.h"
-#include "model/TempoMap.h"
-#include "model/TempoServices.h"
+#include "model/tempo/TempoMap.h"
 #include "StoreFixture.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/PoolRecords.h"
+#include "model/tempo/ProjektTimeUnits.h"
+#include "model/tempo/TempoServices.h"
 
 #include <atomic>
 #include <cmath>

@@ -2,7 +2,7 @@
 // their distribution, hit tests, kinds, selection and moves.
 #include "StoreFixture.h"
 
-#include "model/TrackLanes.h"
+#include "model/tracks/TrackLanes.h"
 
 #include <vector>
 

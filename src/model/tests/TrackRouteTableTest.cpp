@@ -1,7 +1,7 @@
-#include "model/LeakCheck.h"
-#include "model/Memory.h"
-#include "model/ModelNeighbours.h"
-#include "model/TrackRouteTable.h"
+#include "model/tracks/TrackRouteTable.h"
+#include "model/base/Memory.h"
+#include "model/records/LeakCheck.h"
+#include "model/tracks/ModelNeighbours.h"
 
 #include <gtest/gtest.h>
 

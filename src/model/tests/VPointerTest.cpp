@@ -1,8 +1,9 @@
 #include "PagedSampleFixture.h"
 
-#include "model/ModelTypes.h"
-#include "model/SampleStoreSeams.h"
-#include "model/WaveHeader.h"
+#include "model/records/ModelTypes.h"
+#include "model/store/SampleStoreSeams.h"
+#include "model/store/WaveHeader.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

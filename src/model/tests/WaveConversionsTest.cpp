@@ -2,10 +2,11 @@
 // project files, on small wave projects with real files.
 #include "WaveViewFixture.h"
 
-#include "model/AutomationCurve.h"
-#include "model/FileNames.h"
-#include "model/PagedMemory.h"
-#include "model/ProjectFileServices.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/records/AutomationCurve.h"
+#include "model/store/FileNames.h"
+#include "model/store/PagedMemory.h"
+#include "model/tracks/SampleLife.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 

@@ -2,8 +2,8 @@
 // project and its file, silence in a wave view, and the placement helpers of the insertion.
 #include "WaveViewFixture.h"
 
-#include "model/PagedMemory.h"
-#include "model/FileLayer.h"
+#include "model/store/FileLayer.h"
+#include "model/store/PagedMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,12 @@
 
 #include "PagedSampleFixture.h"
 
-#include "model/ObjectRecords.h"
-#include "model/PlayListEntry.h"
-#include "model/Prompts.h"
-#include "model/WaveView.h"
-#include "model/WaveViewServices.h"
+#include "model/base/Prompts.h"
+#include "model/records/PlayListEntry.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/tracks/SampleLife.h"
+#include "model/waveviews/WaveView.h"
+#include "model/waveviews/WaveViewServices.h"
 #include "platform/testing/ToolRunner.h"
 
 #include <cstdio>

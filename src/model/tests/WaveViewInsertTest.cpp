@@ -2,9 +2,11 @@
 // range edits.
 #include "WaveViewFixture.h"
 
-#include "model/ModelHooks.h"
-#include "model/PagedMemory.h"
-#include "model/SampleStoreSeams.h"
+#include "model/base/ModelHooks.h"
+#include "model/records/RecordNames.h"
+#include "model/store/PagedMemory.h"
+#include "model/store/SampleStoreSeams.h"
+#include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
 

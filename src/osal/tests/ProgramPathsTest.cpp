@@ -1,3 +1,4 @@
+#include "osal/OsalStartup.h"
 #include "osal/PathUtils.h"
 #include "osal/ProgramPaths.h"
 
@@ -179,6 +180,22 @@ TEST_F(ProgramPathsTest, ConfiguredDataFolder)
     EXPECT_EQ(Path(69), d);
     EXPECT_EQ(Path(82), d + "Project Files/");
     EXPECT_TRUE(fs::is_directory(d));
+}
+
+TEST_F(ProgramPathsTest, UserFoldersWithoutHomeServeOnlyWhenConfigured)
+{
+    EXPECT_EQ(UserFolderProblem(), "");
+    env.clear();
+    Install();
+    EXPECT_EQ(UserFolderProblem(), "HOME is not set (nor XDG_CONFIG_HOME): the user folders cannot be found");
+
+    // The install configuration names both folders: neither HOME nor XDG variables are needed.
+    tmp.Mkdir("prog/content");
+    tmp.Write("prog/Install.cfg", "[install]\nUserContentPath_Enable=1\nUserContentPath=./content\n"
+                                  "UserDataPath=" + tmp.Path() + "data\n");
+    Install();
+    EXPECT_EQ(UserFolderProblem(), "");
+    EXPECT_EQ(GetUserDataPathString("x").str(), tmp.Path() + "data/x");
 }
 
 TEST_F(ProgramPathsTest, UpdateFolderAndBlacklist)

@@ -1,4 +1,5 @@
 // Attributes, deletion, folders, moving and copying, free space.
+#include "platform/files/DurableSync.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FileInternal.h"
 #include "platform/files/LastError.h"
@@ -106,8 +107,8 @@ bool CopyRegularFileContents(const std::string& from, const std::string& to, boo
         const timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out, times);
         fchmod(out, st.st_mode & 07777);
-        if (syncAtEnd && fsync(out) != 0)
-            err = errno;
+        if (syncAtEnd)
+            err = SyncOpenFile(out, to.c_str());
     }
     if (close(out) != 0 && err == 0)
         err = errno;
@@ -115,6 +116,16 @@ bool CopyRegularFileContents(const std::string& from, const std::string& to, boo
     if (err != 0)
         unlink(to.c_str());
     return err == 0;
+}
+
+// After a write-through move: the target's folder, and the source's when it differs.
+void MoveSyncFolders(const std::string& from, const std::string& to)
+{
+    SyncFolderOf(to.c_str());
+    const size_t a = from.find_last_of('/');
+    const size_t b = to.find_last_of('/');
+    if (from.substr(0, a == std::string::npos ? 0 : a) != to.substr(0, b == std::string::npos ? 0 : b))
+        SyncFolderOf(from.c_str());
 }
 
 // A name beside `target` that does not exist yet, for a copy that is renamed into place.
@@ -325,6 +336,8 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
                 SetLastErrorFromErrno(errno);
                 return FALSE;
             }
+            if (dwFlags & MOVEFILE_WRITE_THROUGH)
+                SyncFolderOf(lpNewFileName);
             return TRUE;
         }
         if (!(dwFlags & MOVEFILE_REPLACE_EXISTING))
@@ -350,12 +363,29 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
         return FALSE;
     }
 
+    // Write-through: the file's data is on the disk before its name can replace another, so
+    // a power loss leaves the old or the new file whole.
+    const bool writeThrough = (dwFlags & MOVEFILE_WRITE_THROUGH) != 0;
+    if (writeThrough && S_ISREG(src.st_mode))
+    {
+        if (const int err = SyncFileAt(from.path.c_str()))
+        {
+            SetLastErrorFromErrno(err);
+            return FALSE;
+        }
+    }
     int r = replace ? rename(from.path.c_str(), target.c_str())
                     : renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (r != 0 && !replace && errno == EINVAL)
         r = rename(from.path.c_str(), target.c_str()); // the file system lacks the no-replace rename
     if (r == 0)
+    {
+        // The move has happened: a folder that cannot be flushed leaves at worst the old
+        // name after a power loss, never a broken file, so it does not fail the move.
+        if (writeThrough)
+            MoveSyncFolders(from.path, target);
         return TRUE;
+    }
     if (errno == EEXIST)
     {
         SetLastError(ERROR_ALREADY_EXISTS);
@@ -395,6 +425,8 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
         return FALSE;
     }
     unlink(from.path.c_str());
+    if (dwFlags & MOVEFILE_WRITE_THROUGH)
+        MoveSyncFolders(from.path, target);
     return TRUE;
 }
 

@@ -241,7 +241,10 @@ HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name)
     BITMAPFILEHEADER fh;
     if (data.size() < sizeof(fh) + sizeof(BITMAPINFOHEADER)) return nullptr;
     std::memcpy(&fh, data.data(), sizeof(fh));
-    if (fh.bfType != 0x4D42 || fh.bfOffBits >= data.size()) return nullptr;
+    // The pixels begin behind the two headers (an offset inside them would make the header
+    // size negative) and inside the file.
+    if (fh.bfType != 0x4D42 || fh.bfOffBits < sizeof(fh) + sizeof(BITMAPINFOHEADER) || fh.bfOffBits >= data.size())
+        return nullptr;
     BITMAPINFOHEADER ih;
     std::memcpy(&ih, data.data() + sizeof(fh), sizeof(ih));
     // The header and colour table, copied so that they are aligned for reading.

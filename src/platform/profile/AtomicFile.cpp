@@ -1,14 +1,19 @@
 #include "platform/profile/AtomicFile.h"
 
+#include "platform/files/DurableSync.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 namespace halmora::profile
@@ -37,6 +42,48 @@ int WriteAllBytes(int fd, std::string_view bytes)
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+constexpr const char kTempPrefix[] = ".halmora-";
+constexpr const char kTempSuffix[] = ".tmp";
+
+// The process id in a temporary name ".halmora-<pid>-<n>.tmp"; 0 when the name is not one.
+pid_t TempFileOwner(const char* name)
+{
+    const size_t n = std::strlen(name);
+    const size_t prefix = sizeof kTempPrefix - 1;
+    const size_t suffix = sizeof kTempSuffix - 1;
+    if (n <= prefix + suffix || std::strncmp(name, kTempPrefix, prefix) != 0 ||
+        std::strcmp(name + n - suffix, kTempSuffix) != 0)
+        return 0;
+    const char* p = name + prefix;
+    const char* end = name + n - suffix;
+    int64_t pid = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if ((pid = pid * 10 + (*p - '0')) > INT32_MAX) return 0;
+    if (p == name + prefix || p >= end || *p != '-' || ++p == end) return 0;
+    for (; p < end; ++p)
+        if (*p < '0' || *p > '9') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Temporary files of writers that were killed before their rename: nothing else removes them.
+// Only files of processes that no longer exist go; a live writer's file is left alone.
+void RemoveStaleTempFiles(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const struct dirent* e = ::readdir(dir))
+    {
+        const pid_t owner = TempFileOwner(e->d_name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st{};
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 } // namespace
 
@@ -95,6 +142,7 @@ int WriteFileAtomically(const std::string& requested, std::string_view bytes)
     // The rename would replace a file the user made read-only; refuse as a write would.
     if (hadFile && ::access(path.c_str(), W_OK) != 0) return errno;
 
+    RemoveStaleTempFiles(folder);
     // A unique name in the same folder (rename must not cross file systems); O_EXCL with
     // mode 0666 lets the umask decide the permissions of a new file.
     static std::atomic<uint32_t> counter{0};
@@ -102,8 +150,8 @@ int WriteFileAtomically(const std::string& requested, std::string_view bytes)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        temp = folder + "/.halmora-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        temp = folder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" +
+               std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + kTempSuffix;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return errno;
     }
@@ -111,7 +159,7 @@ int WriteFileAtomically(const std::string& requested, std::string_view bytes)
 
     int err = WriteAllBytes(fd, bytes);
     if (!err && hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-    if (!err && ::fsync(fd) != 0) err = errno;
+    if (!err) err = halmora::files::SyncOpenFile(fd, temp.c_str());
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err)
@@ -119,13 +167,8 @@ int WriteFileAtomically(const std::string& requested, std::string_view bytes)
         ::unlink(temp.c_str());
         return err;
     }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0)
-    {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    // The rename itself is made durable; the file is whole either way.
+    halmora::files::SyncFolderOf(path.c_str());
     return 0;
 }
 

@@ -3,7 +3,7 @@
 // expected step is matched against what is up and carried out with real input (clicks and
 // keys through Qt). Something unexpected fails the test and is closed (Cancel, Escape), so a
 // test never hangs on a dialog. Prompts the data model asks go through its own seam
-// (model/Prompts.h, ScriptedPromptBackend); this one covers what the platform shows.
+// (model/base/Prompts.h, ScriptedPromptBackend); this one covers what the platform shows.
 // Thread: the user-interface thread; one script at a time.
 #pragma once
 

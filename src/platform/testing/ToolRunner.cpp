@@ -24,7 +24,7 @@ bool ToolExists(const std::string& name)
     return false;
 }
 
-std::optional<std::string> RunTool(const std::vector<std::string>& argv)
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, bool withErrors)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -32,7 +32,10 @@ std::optional<std::string> RunTool(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
+    if (withErrors)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> args;
     for (const std::string& a : argv)

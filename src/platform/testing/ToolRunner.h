@@ -10,6 +10,7 @@ namespace halmora::testing
 {
 // True when `name` is an executable in PATH.
 bool ToolExists(const std::string& name);
-// The standard output of the tool, or nothing when it could not run or ended with an error.
-std::optional<std::string> RunTool(const std::vector<std::string>& argv);
+// The standard output of the tool (with withErrors, its error output too, so warnings can be
+// checked), or nothing when it could not run or ended with an error.
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, bool withErrors = false);
 } // namespace halmora::testing

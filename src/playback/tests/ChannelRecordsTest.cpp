@@ -1,9 +1,9 @@
-#include "model/ModelNeighbours.h"
-#include "model/ExecListOps.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
 #include "playback/ChannelRecords.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
 #include "playback/EngineFormat.h"
 
 #include <gtest/gtest.h>

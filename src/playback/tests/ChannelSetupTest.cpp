@@ -1,6 +1,6 @@
-#include "model/PlayListEntry.h"
-#include "playback/ChannelInsert.h"
 #include "playback/ChannelSetup.h"
+#include "model/records/PlayListEntry.h"
+#include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRender.h"
 

@@ -1,6 +1,6 @@
-#include "model/AutomationCurve.h"
-#include "model/ExecListOps.h"
 #include "playback/CurveStages.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/AutomationCurve.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"

@@ -52,6 +52,32 @@ TEST(LevelEvents, MeasuresChunksAndStampsForward)
     EXPECT_FALSE(ring.Pop(&e));
 }
 
+// An output's meter (the complement of its number, all high bits set) is stereo over the whole
+// block; only a track id with the extra-channel marks measures one channel.
+TEST(LevelEvents, OutputMetersAreStereoExtraChannelMetersMono)
+{
+    std::vector<float> block(2 * 1024, 0.0f);
+    block[2 * 1000] = 0.25f;    // left, in the block's second half
+    block[2 * 1000 + 1] = 0.5f; // right
+    const struct
+    {
+        int32_t meterId;
+        float left, right;
+    } cases[] = {{~0, 8192.0f, 16384.0f}, {~5, 8192.0f, 16384.0f}, {2, 8192.0f, 16384.0f},
+                 // one channel of 2048 values: the block's values are that channel's
+                 {2 | 0x1000000, 16384.0f, 16384.0f}};
+    for (const auto& k : cases)
+    {
+        LevelMeasure m;
+        m.meterId = k.meterId;
+        float left = 0.0f, right = 0.0f;
+        MeasureAndQueueLevels(m, block.data(), 0, k.meterId >= 0 && (k.meterId & kSingleChannelMeterBits) ? 2048 : 1024,
+                              &left, &right);
+        EXPECT_EQ(left, k.left) << k.meterId;
+        EXPECT_EQ(right, k.right) << k.meterId;
+    }
+}
+
 TEST(LevelEvents, RingReportsFull)
 {
     LevelEventRing ring(2);

@@ -1,10 +1,10 @@
-#include "model/AutomationCurve.h"
-#include "model/ExecListOps.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "playback/ObjectRender.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
 #include "playback/ObjectFades.h"
-#include "playback/ObjectRender.h"
 
 #include "EngineFormatGuard.h"
 
@@ -13,8 +13,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace halmora;
@@ -177,23 +177,30 @@ TEST(ObjectRender, FadeInFromConstantSourceMatchesShapes)
     }
 }
 
+// The fade-out is shaped by the renderer with the track's flag and a plain chain; without the
+// flag the region keeps the object's volume (no jump to unity at the end); with effects after
+// the fade stage the section walk shapes it (order code 71). Bend 0: linear.
 TEST(ObjectRender, FadeOutNeedsTrackFlagAndPlainChain)
 {
-    for (int variant = 0; variant < 3; ++variant)
+    const struct
+    {
+        bool flag, effectsAfterFades;
+        float atHalfFade, beforeFade;
+    } cases[] = {{true, false, 0.25f, 0.5f}, {false, false, 0.5f, 0.5f}, {true, true, 0.25f, 0.5f}};
+    for (const auto& k : cases)
     {
         RenderFixture f;
         PlayListEntry o = MakeObject(0, 2000);
         o.ple_FadeOutLen = 1000;
+        o.ple_Volume = 65535 / 2;
         f.host.readers[&o] = &f.constant;
-        if (variant == 1)
+        if (!k.flag)
             f.track.userFlags = 0;
-        if (variant == 2)
-            f.host.effectsAfterFades = true;
+        f.host.effectsAfterFades = k.effectsAfterFades;
         int32_t written = 0;
         f.Render(o, 0, 2048, &written);
-        const float atHalf = variant == 0 ? 0.5f : 1.0f; // bend 0: linear
-        EXPECT_NEAR(f.Left(1500), atHalf, 1e-6f) << variant;
-        EXPECT_NEAR(f.Left(999), 1.0f, 1e-6f);
+        EXPECT_NEAR(f.Left(1500), k.atHalfFade, 1e-4f) << k.flag << k.effectsAfterFades;
+        EXPECT_NEAR(f.Left(999), k.beforeFade, 1e-4f) << k.flag << k.effectsAfterFades;
         EXPECT_EQ(written, 2000); // the rest of the block is the track renderer's to clear
     }
 }
@@ -475,6 +482,40 @@ TEST(ObjectRender, PulsesThroughAnInsertAndSilentTail)
     f.Render(o, 0, 200, &written);
     EXPECT_EQ(written, 100);
     EXPECT_FALSE(o.ple_Handles & ObjectEngineHasTail);
+}
+
+// The object's sections run on the render path: its post gain and pan (here the left side at
+// half), then its volume.
+TEST(ObjectRender, GainAndPanOfTheObjectAreHeard)
+{
+    RenderFixture f;
+    PlayListEntry o = MakeObject(0, 100);
+    o.ple_Gain = 65535 / 2;
+    o.ple_Pan = 16384.0f;
+    o.ple_Volume = 65535 / 2;
+    f.host.readers[&o] = &f.constant;
+    int32_t written = 0;
+    ASSERT_EQ(f.Render(o, 0, 100, &written), 1);
+    const float half = (65535 / 2) / 65535.0f;
+    EXPECT_NEAR(f.Left(50), half * 0.5f * half, 1e-6f);
+    EXPECT_NEAR(f.Right(50), half * half, 1e-6f);
+}
+
+// After a shaped fade-out the object's tail reads nothing and is silent, whatever the track
+// block held from an earlier block.
+TEST(ObjectRender, TailBehindAShapedFadeOutIsSilent)
+{
+    RenderFixture f(256);
+    f.env.tailFrames = 50;
+    PlayListEntry o = MakeObject(0, 100);
+    o.ple_FadeOutLen = 20;
+    o.ple_Handles |= ObjectEngineHasTail;
+    f.host.readers[&o] = &f.constant;
+    int32_t written = 0;
+    ASSERT_EQ(f.Render(o, 0, 256, &written), 1);
+    EXPECT_EQ(written, 150);
+    for (int32_t i = 100; i < 150; ++i)
+        ASSERT_EQ(f.Left(i), 0.0f) << i;
 }
 
 TEST(ObjectRender, NestedProjectsNeverRecurseWithoutEnd)

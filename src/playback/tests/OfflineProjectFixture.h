@@ -1,15 +1,17 @@
-// A small virtual project for the offline render tests and the render benchmark: tracks whose
-// single object plays a given signal, buses, sends, and an insert of fixed latency (a pure
-// delay) on any channel. Builds the engine's prepared project and bounces it through unit 0.
+// A small virtual project for the render tests and the render benchmark: tracks whose single
+// object plays a given signal (or any reader), buses, sends, and an insert of fixed latency (a
+// pure delay) on any channel. Builds the engine's prepared project and renders it the way the
+// program does: block by block through the block renderer, or bounced through unit 0.
 #pragma once
 
-#include "model/PlayListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/ChannelInsert.h"
 #include "playback/EngineFormat.h"
 #include "playback/EngineProject.h"
 #include "playback/MixerChannel.h"
+#include "playback/ProjectBlockRender.h"
 #include "playback/RenderWorkers.h"
 #include "playback/UnitBlockEntry.h"
 
@@ -231,7 +233,27 @@ public:
         return out;
     }
 
+    // One block [start, start + frames) through the block renderer into unit 0's buffer, as a
+    // unit's span does; clock is the unit's clock position of the block.
+    std::vector<float> RenderBlock(int64_t start, int32_t frames, int64_t clock = 0, int32_t outputIndex = 0)
+    {
+        std::vector<float> out(2 * static_cast<size_t>(frames), 0.0f);
+        float* targets[1] = {out.data()};
+        ProjectBlockRequest r;
+        r.start = start;
+        r.frames = frames;
+        r.unitTargets = targets;
+        r.unitTargetCount = 1;
+        r.clock = clock;
+        r.outputIndex = outputIndex;
+        lastResult = RenderProjectBlock(engine, r);
+        return out;
+    }
+
+    OfflineTrack& Track(int32_t index) { return *tracks[static_cast<size_t>(index)]; }
     SignalHost& Host() { return host_; }
+    MixerChannel& Master() { return master_; }
+    int32_t lastResult = 0;
 
     EngineProject engine;
     std::vector<std::unique_ptr<OfflineTrack>> tracks;

@@ -3,6 +3,7 @@
 #include "playback/BounceUnits.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"
+#include "playback/UnitFades.h"
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
@@ -306,4 +307,54 @@ TEST(OfflineRender, MultiUnitBounceRendersEveryUsedOutput)
     CloseBounceOutputUnits(&empty.engine);
     SetMultiUnitWord(0);
     SetActiveBounceFlags(0);
+}
+
+// A unit that plays (no bounce) runs its output stage and its start and stop fades on the
+// blocks the program renders: the master's meters and peak values show, a start fades in and a
+// stop request fades the block out (the next one fades in again).
+TEST(OfflineRender, UnitBlocksFadeAtStartAndStopAndMeterTheMaster)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(512);
+    p.RouteToUnit(p.AddTrack(std::vector<float>(2 * 8192, 0.5f)), 1.0f);
+    p.Master().mc_Output = 0;
+    LevelEventRing levels(256);
+    p.engine.unitLevels = &levels;
+    ASSERT_EQ(p.Prepare(8192), 1);
+    UnitOpenSettings settings;
+    settings.block.studioBuffer = 512;
+    AudioOutUnit* unit = GetAudioOutUnit(0);
+    ASSERT_EQ(OpenAudioOutUnit(unit, &p.engine, nullptr, -1, nullptr, 0, settings), 1);
+    ASSERT_EQ(PreLoadRenderUnit(unit), 1);
+    unit->aou_Port = 0;
+    const float* w = unit->aou_WorkBuffer.get();
+
+    unit->aou_FadeFlags = UNIT_FADE_IN_NEXT;
+    ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
+    EXPECT_EQ(w[0], 0.0f);
+    EXPECT_GT(w[2 * 300], w[2 * 100]);
+    const float top = static_cast<float>(16383.0 / 16384.0 * 65535.0 / 65536.0);
+    EXPECT_NEAR(w[2 * 511], 0.5f * top * 511.0f / 512.0f, 1e-6f);
+    EXPECT_EQ(unit->aou_FadeFlags, 0u);
+    EXPECT_NEAR(p.engine.masterPeaks[0], 0.5f * 32768.0f, 1.0f);
+    LevelEvent e;
+    int32_t events = 0;
+    while (levels.Pop(&e))
+    {
+        ++events;
+        EXPECT_EQ(e.meterId, ~0);
+    }
+    EXPECT_EQ(events, 6) << "512 frames in chunks of 102";
+
+    ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
+    EXPECT_FLOAT_EQ(w[0], 0.5f) << "faded in once";
+
+    unit->aou_FadeFlags = UNIT_STOP_REQUESTED; // the whole block of 512 frames fades out
+    ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
+    EXPECT_NEAR(w[0], 0.5f * top, 1e-6f);
+    EXPECT_NEAR(w[2 * 511 + 1], 0.5f * top / 512.0f, 1e-6f) << "one step above silence";
+    EXPECT_EQ(unit->aou_FadeFlags, UNIT_FADE_IN_NEXT);
+    ASSERT_EQ(RenderUnitBlock(unit, 0, true), 1);
+    EXPECT_EQ(w[0], 0.0f) << "after a stop the next block fades in";
+    CloseAudioOutUnit(unit);
 }

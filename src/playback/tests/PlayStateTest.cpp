@@ -1,6 +1,6 @@
-#include "model/ProjektInfo.h"
-#include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
+#include "model/records/ProjektInfo.h"
+#include "playback/AudioOutUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -170,6 +170,8 @@ TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
 
     const int32_t hangs = GetRenderWorkerHangs();
     SetRenderWaitLimitMs(20);
+    // The worker must take part however long it takes to wake (a loaded machine).
+    SetWorkerLateLimitNs(int64_t{1} << 40);
     StartPlayMultiCpuThreads(1);
     // Whichever thread renders the slow track, the other gives up waiting for it: no result.
     EXPECT_EQ(RenderProjectBlock(p.engine, r), 0);
@@ -185,6 +187,7 @@ TEST(RenderWorkers, OverrunBlockIsGivenUpAndTheNextWaitsForTheStraggler)
     EXPECT_GE(GetRenderWorkerHangs(), hangs);
     StopPlayMultiCpuThreads();
     SetRenderWaitLimitMs(2000);
+    SetWorkerLateLimitNs(kWorkerLateNs);
 }
 
 TEST(RenderWorkers, WorkersArePinnedAwayFromTheFirstProcessor)
@@ -269,4 +272,33 @@ TEST(RenderWorkers, JobSetsNamesAndPriority)
     StopPlayMultiCpuThreads();
     EXPECT_EQ(GetPlayWorkerCount(), 0);
     EXPECT_EQ(GetPlayWorkerSetCount(), 1);
+}
+
+// A worker whose processor another program holds comes late to a block: it takes nothing of it,
+// and the next blocks give it no share until its bench time is over; the output stays the same.
+TEST(RenderWorkers, WorkerThatComesLateTakesNothingAndSitsOut)
+{
+    EngineFormatGuard format(kEngineFloat);
+    OfflineProject p(256);
+    for (int32_t i = 0; i < 40; ++i)
+        p.RouteToUnit(p.AddTrack(WorkerNoise(4096, 50u + static_cast<uint32_t>(i))), 0.1f);
+    ASSERT_EQ(p.Prepare(4096), 1);
+    const std::vector<float> single = p.RenderBlock(0, 256);
+    BlockClaimState& b = p.engine.block;
+    const uint32_t serial = b.serial;
+    b.postedAt.store(b.postedAt.load() - 10 * kWorkerLateNs);
+    const int32_t completed = b.completed.load();
+    EXPECT_LT(ClaimAndRenderTracks(p.engine, serial, 2), 0);
+    EXPECT_EQ(b.completed.load(), completed) << "a late worker claims nothing";
+    EXPECT_GT(b.punctuality[2].benchedUntil.load(), b.postedAt.load());
+
+    StartPlayMultiCpuThreads(3);
+    const std::vector<float> shared = p.RenderBlock(0, 256);
+    EXPECT_EQ(b.shareOf[2].load(), -1) << "the benched worker has no share";
+    EXPECT_GE(b.shareOf[1].load(), 0);
+    EXPECT_EQ(b.shareCount.load(), 3);
+    ASSERT_EQ(shared.size(), single.size());
+    EXPECT_EQ(std::memcmp(shared.data(), single.data(), sizeof(float) * single.size()), 0);
+    b.punctuality[2].benchedUntil.store(0);
+    StopPlayMultiCpuThreads();
 }

@@ -1,19 +1,21 @@
 // The object renderer reading real samples of the sample store through sample pointers.
-#include "model/ExecListOps.h"
-#include "model/NewProjekt.h"
-#include "model/PlayListEntry.h"
-#include "model/ProjectStore.h"
-#include "model/SampleInfo.h"
-#include "model/SampleRecords.h"
-#include "model/StorePools.h"
-#include "model/VPointer.h"
-#include "playback/ObjectRender.h"
 #include "playback/SampleSourceReader.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
+#include "model/store/SampleRecords.h"
+#include "model/store/VPointer.h"
+#include "model/tracks/SampleLife.h"
+#include "playback/ObjectRender.h"
 
 #include "EngineFormatGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -78,6 +80,38 @@ public:
 private:
     SampleSourceTable& table_;
 };
+
+// The object renderer over a table of readers: the objects' sources opened, blocks of up to
+// `capacity` frames rendered into a track buffer.
+struct TableRig
+{
+    explicit TableRig(int32_t capacity) : objectBuffer(2 * static_cast<size_t>(capacity)), trackBuffer(objectBuffer)
+    {
+        env.host = &host;
+    }
+    int32_t Render(PlayListEntry& o, int64_t start, int32_t frames)
+    {
+        int32_t written = 0;
+        return RenderObjectIntoTrack(env, o, nullptr, track, objectBuffer.data(), trackBuffer.data(), frames, 0, start,
+                                     &written);
+    }
+    SampleSourceTable table;
+    TableHost host{table};
+    ObjectRenderEnv env;
+    ObjectTrackView track;
+    std::vector<float> objectBuffer, trackBuffer;
+};
+
+// An object playing the sample from its start for `frames` frames at unity.
+PlayListEntry ObjectOn(SampleInfo* si, int64_t frames)
+{
+    PlayListEntry o{};
+    o.ple_EndZeit = frames;
+    o.ple_Volume = 65535;
+    o.ple_Gain = 65535;
+    o.ple_SI = si;
+    return o;
+}
 } // namespace
 
 TEST_F(SampleSourceReaderTest, FormatsScaleToFullScaleAndOutsideIsSilence)
@@ -87,7 +121,9 @@ TEST_F(SampleSourceReaderTest, FormatsScaleToFullScaleAndOutsideIsSilence)
         int32_t bits;
         float raw;
         float expected;
-    } cases[] = {{16, 16384.0f, 0.5f}, {16, -32768.0f, -1.0f}, {8, 64.0f, 0.5f}, {32, 0.25f, 0.25f}};
+        bool integer; // the values need no cleaning
+    } cases[] = {{16, 16384.0f, 0.5f, true}, {16, -32768.0f, -1.0f, true}, {8, 64.0f, 0.5f, true},
+                 {32, 0.25f, 0.25f, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bits);
@@ -97,6 +133,7 @@ TEST_F(SampleSourceReaderTest, FormatsScaleToFullScaleAndOutsideIsSilence)
         ASSERT_EQ(reader.Open(si), 1);
         EXPECT_EQ(reader.Channels(), 1);
         EXPECT_EQ(reader.LengthFrames(), 100);
+        EXPECT_EQ(reader.ReadsIntegerValues(), c.integer);
         std::vector<float> b(8, 9.0f);
         ASSERT_EQ(reader.Read(96, 8, b.data()), 1);
         EXPECT_EQ(b[0], c.expected);
@@ -122,39 +159,45 @@ TEST_F(SampleSourceReaderTest, StereoObjectPlaysForwardsAndBackwardsFromTheStore
     // Frame p holds p on the left and -p on the right (16-bit raw values).
     SampleInfo* si = Sample(16, 2, 3000, [](int64_t p, int32_t c) { return c == 0 ? float(p) : -float(p); });
     ASSERT_NE(si, nullptr);
-    PlayListEntry o{};
-    o.ple_StartZeit = 0;
-    o.ple_EndZeit = 3000;
-    o.ple_Volume = 65535;
-    o.ple_Gain = 65535;
-    o.ple_SI = si;
+    PlayListEntry o = ObjectOn(si, 3000);
     PlayListEntry* objects[2] = {&o, &o};
-    SampleSourceTable table;
+    TableRig rig(256);
+    SampleSourceTable& table = rig.table;
     ASSERT_EQ(table.Open(objects, 2), 1) << "one reader per distinct source";
-    TableHost host(table);
-    ObjectRenderEnv env;
-    env.host = &host;
-    ObjectTrackView track;
-    std::vector<float> objectBuffer(2 * 256), trackBuffer(2 * 256);
-    int32_t written = 0;
     // Two blocks in a row: the second continues where the first ended, and a jump moves.
     for (int64_t start : {0, 256, 1000})
     {
-        written = 0;
-        ASSERT_EQ(RenderObjectIntoTrack(env, o, nullptr, track, objectBuffer.data(), trackBuffer.data(), 256, 0,
-                                        start, &written),
-                  1);
-        EXPECT_EQ(trackBuffer[0], float(start) / 32768.0f);
-        EXPECT_EQ(trackBuffer[2 * 255 + 1], -float(start + 255) / 32768.0f);
+        ASSERT_EQ(rig.Render(o, start, 256), 1);
+        EXPECT_EQ(rig.trackBuffer[0], float(start) / 32768.0f);
+        EXPECT_EQ(rig.trackBuffer[2 * 255 + 1], -float(start + 255) / 32768.0f);
     }
     // Backwards: the first frame of the block is the last source frame of the mirrored span.
     o.ple_Flags2 |= ObjectReversed;
     EXPECT_EQ(table.ReaderFor(o)->LengthFrames(), 3000);
     std::vector<float> b(2 * 16);
-    ASSERT_EQ(ReadObjectSource(env, o, table.ReaderFor(o), b.data(), 10, 16), 1);
+    ASSERT_EQ(ReadObjectSource(rig.env, o, table.ReaderFor(o), b.data(), 10, 16), 1);
     EXPECT_EQ(b[0], float(2989) / 32768.0f);
     EXPECT_EQ(b[30], float(2974) / 32768.0f);
     table.Close();
     EXPECT_EQ(si->si_PointerCount, 0);
     EXPECT_EQ(table.ReaderFor(o), nullptr);
+}
+
+// A float source may hold what no integer one can: a NaN or a value too small to keep is
+// silence before the object's sections run.
+TEST_F(SampleSourceReaderTest, FloatSourceValuesAreCleanedOnTheObjectPath)
+{
+    EngineFormatGuard format{kEngineFloat};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), 1e-30f, 0.5f};
+    SampleInfo* si = Sample(32, 1, 3, [&](int64_t p, int32_t) { return values[p]; });
+    ASSERT_NE(si, nullptr);
+    PlayListEntry o = ObjectOn(si, 3);
+    PlayListEntry* objects[1] = {&o};
+    TableRig rig(4);
+    ASSERT_EQ(rig.table.Open(objects, 1), 1);
+    ASSERT_EQ(rig.Render(o, 0, 4), 1);
+    EXPECT_EQ(rig.trackBuffer[0], 0.0f);
+    EXPECT_EQ(rig.trackBuffer[3], 0.0f);
+    EXPECT_EQ(rig.trackBuffer[5], 0.5f);
+    rig.table.Close();
 }

@@ -1,5 +1,5 @@
-#include "model/PlayListEntry.h"
 #include "playback/SourceCallbacks.h"
+#include "model/records/PlayListEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
-#include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "playback/BounceState.h"
+#include "playback/TrackRender.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
-#include "playback/TrackRender.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
 
 #include "EngineFormatGuard.h"
+#include "OfflineProjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -122,66 +124,6 @@ TEST(TrackRender, ObjectWhoseSourceIsThePlayProjectIsSkipped)
     EXPECT_EQ(written, 0);
 }
 
-TEST(TrackRender, BlockRunsOrderStringAndRampsFaderIntoUnit)
-{
-    TrackFixture f;
-    f.AddObject(0, 100000);
-    f.channel->mc_Volume = 32767.0f;
-    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 512), 1);
-    EXPECT_FLOAT_EQ(f.unit[0], 1.0f);
-    EXPECT_FLOAT_EQ(f.unit[2 * 511 + 1], 1.0f);
-
-    // Fader to silence and pan hard right: the fader ramps over 256 frames, the pan crossfades.
-    f.channel->mc_Volume = -32768.0f;
-    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 512, 512);
-    EXPECT_NEAR(f.unit[2 * 128], 0.5f * 65535.0f / 65536.0f, 1e-3f);
-    EXPECT_EQ(f.unit[2 * 300], 0.0f);
-    EXPECT_EQ(f.unit[2 * 511 + 1], 0.0f);
-
-    // The route gain scales the output; no output for output -1.
-    f.channel->mc_Volume = 32767.0f;
-    ResetChannelLevels(f.channel.get());
-    f.track.routeGain = 0.5f;
-    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 1024, 64);
-    EXPECT_FLOAT_EQ(f.unit[10], 0.5f);
-    f.track.output = -1;
-    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 1024, 64);
-    EXPECT_EQ(f.unit[10], 0.0f);
-}
-
-TEST(TrackRender, MonoTrackBecomesStereoAndMuteFadeRuns)
-{
-    TrackFixture f;
-    f.AddObject(0, 100000);
-    f.track.objectView.channels = 1;
-    f.track.silence.channels = 2;
-    f.track.silence.engineState = TrackStateBecameSilent;
-    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 512), 1);
-    EXPECT_NEAR(f.unit[0], 16383.0f / 16384.0f * 65535.0f / 65536.0f, 1e-6f);
-    EXPECT_EQ(f.unit[1], f.unit[0]);
-    EXPECT_EQ(f.unit[2 * 300 + 1], 0.0f);
-}
-
-TEST(TrackRender, PunchRecordingSilencesInsideTheWindow)
-{
-    TrackFixture f;
-    f.AddObject(0, 100000);
-    f.track.silence.userFlags = TrackRecordArmed;
-    f.track.silence.objectCount = 1;
-    f.env.silencing.recordOptions = 0x4;
-    f.env.punch = PunchWindow{100, 300};
-    // Block [0, 512): plays up to the punch-in, silent inside, plays again from the punch-out.
-    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 512), 1);
-    EXPECT_EQ(f.unit[2 * 99], 1.0f);
-    EXPECT_EQ(f.unit[2 * 100], 0.0f);
-    EXPECT_EQ(f.unit[2 * 299 + 1], 0.0f);
-    EXPECT_EQ(f.unit[2 * 300], 1.0f);
-    EXPECT_EQ(f.unit[2 * 511], 1.0f);
-}
-
 TEST(TrackRender, FillUnwrittenFrames)
 {
     std::vector<float> b(16, 5.0f);
@@ -196,36 +138,6 @@ TEST(TrackRender, FillUnwrittenFrames)
     FillUnwrittenFrames(m.data(), 0, 8, &w, 2, true);
     EXPECT_EQ(w, 0); // nothing written: left alone
     EXPECT_EQ(m[0], 5.0f);
-}
-
-TEST(TrackRender, SilentTrackRunsTailsThenSleepsAndWakes)
-{
-    struct CountingEffect : ChannelInsert
-    {
-        int32_t Process(float*, int32_t, int32_t, uint64_t) override
-        {
-            ++calls;
-            return 1;
-        }
-        int calls = 0;
-    } effect;
-    TrackFixture f;
-    ChannelInsert* effects[1] = {&effect};
-    f.channel->mc_Effects = effects;
-    f.channel->mc_EffectCount = 1;
-    f.channel->mc_Flags |= MC_F_INSERTS_ON; // effect objects run with the inserts on
-    f.track.sleep.releaseLength = 1024;
-    f.AddObject(4096, 8192);
-    // Four silent blocks of 512: processed until 1024 silent frames, then asleep.
-    for (int64_t p = 0; p < 2048; p += 512)
-        RenderTrackBlock(f.env, f.track, f.unit.data(), p, 512);
-    EXPECT_EQ(effect.calls, 2);
-    EXPECT_TRUE(f.track.sleep.asleep);
-    // The object's signal wakes the track.
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 4096, 512);
-    EXPECT_FALSE(f.track.sleep.asleep);
-    EXPECT_EQ(effect.calls, 3);
-    EXPECT_EQ(f.unit[0], 1.0f);
 }
 
 TEST(TrackRender, ClearBlockFramesAndObjectSilence)
@@ -249,29 +161,6 @@ TEST(TrackRender, ClearBlockFramesAndObjectSilence)
     EXPECT_FALSE(IsObjectSilent(o, track));
     o.ple_Handles = 0x100;
     EXPECT_TRUE(IsObjectSilent(o, track));
-}
-
-TEST(TrackRender, ProcessedBlockFeedsTheMeters)
-{
-    TrackFixture f;
-    f.AddObject(0, 100000);
-    f.channel->mc_Volume = -32768.0f + 65535.0f * 0.5f; // half gain
-    LevelEventRing ring(64);
-    f.track.levelQueue = &ring;
-    f.track.meterId = 7;
-    f.track.displayDelay = 100;
-    f.env.clockPosition = 5000;
-    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 1024), 1);
-    EXPECT_NEAR(f.track.peakLeft, 16384.0f, 1.0f); // after the fader
-    LevelEvent e;
-    int32_t events = 0;
-    while (ring.Pop(&e))
-    {
-        ++events;
-        EXPECT_EQ(e.meterId, 7);
-    }
-    EXPECT_EQ(events, 11);
-    EXPECT_EQ(e.position, 5100 + 11 * 102);
 }
 
 namespace
@@ -298,121 +187,6 @@ public:
     TrackRampReader reader;
 };
 } // namespace
-
-TEST(TrackRender, RenderAheadWrapsAtTheCycleEndAndRangeEnd)
-{
-    TrackFixture f;
-    TrackRampHost ramp;
-    f.env.objects.host = &ramp;
-    f.AddObject(0, 1 << 20);
-    f.channel->mc_Order[0] = 0; // no processing: the unit hears the source
-    f.track.absorbedLatency = 100;
-    f.env.unitMode = 0;
-    f.env.cycleStart = 1000;
-    f.env.cycleEnd = 2000;
-    // Block [1850, 1914) is rendered from 1950: 50 frames up to the cycle end, then from 1000.
-    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 1850, 64), 1);
-    EXPECT_EQ(f.unit[0], 1950.0f);
-    EXPECT_EQ(f.unit[2 * 49], 1999.0f);
-    EXPECT_EQ(f.unit[2 * 50], 1000.0f);
-    EXPECT_EQ(f.unit[2 * 63 + 1], 1013.0f);
-    // A render position beyond the cycle end moves back by whole cycles.
-    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 3920, 8);
-    EXPECT_EQ(f.unit[0], 1020.0f);
-    // Without bit 3 of the setting the track is rendered ahead without wrapping.
-    f.env.multiCpuExtension = 0;
-    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 1850, 64);
-    EXPECT_EQ(f.unit[2 * 63], 2013.0f);
-    // Range playback continues at the range's second start.
-    f.env.multiCpuExtension = 111;
-    f.env.unitMode = 2048;
-    f.env.rangeEnd = 5000;
-    f.env.rangeSecondStart = 7000;
-    std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 4880, 64);
-    EXPECT_EQ(f.unit[2 * 19], 4999.0f);
-    EXPECT_EQ(f.unit[2 * 20], 7000.0f);
-}
-
-TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
-{
-    TrackFixture f;
-    TrackRampHost ramp;
-    f.env.objects.host = &ramp;
-    f.AddObject(0, 1 << 20);
-    // A processor that remembers the last value it saw: the priming passes feed it.
-    struct LastValue : ChannelInsert
-    {
-        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
-        {
-            ++calls;
-            last = block[(frames - 1) * channels];
-            lasts.push_back(last);
-            return 1;
-        }
-        int32_t calls = 0;
-        float last = -1.0f;
-        std::vector<float> lasts;
-    } insert;
-    f.channel->mc_Flags |= MC_F_INSERTS_ON;
-    f.channel->mc_Plugins = &insert;
-    f.channel->mc_Order[0] = kStepInsertsA;
-    f.channel->mc_Order[1] = 0;
-    f.track.absorbedLatency = 200;
-    f.track.pendingAbsorption = 150; // 150 = 64 + 64 + 22: a part-block pass, then two whole ones
-    ASSERT_EQ(RenderTrackBlock(f.env, f.track, f.unit.data(), 1000, 64), 1);
-    EXPECT_EQ(insert.calls, 4);
-    EXPECT_EQ(f.track.pendingAbsorption, 0);
-    EXPECT_EQ(f.unit[0], 1200.0f) << "the real pass is rendered ahead by the whole latency";
-    EXPECT_EQ(insert.last, 1263.0f);
-    // The primed spans run without a gap up to the block's own render position.
-    EXPECT_EQ(insert.lasts, (std::vector<float>{1071.0f, 1135.0f, 1199.0f, 1263.0f}));
-    f.channel->mc_Plugins = nullptr;
-}
-
-TEST(TrackRender, LinkedPairHalvesKeepTheirSide)
-{
-    TrackFixture f;
-    f.AddObject(0, 100000);
-    f.channel->mc_Order[0] = 0;
-    MixerChannel partnerChannel;
-    InitMixerChannel(&partnerChannel);
-    PlaybackTrack partner;
-    partner.channel = &partnerChannel;
-    f.track.silence.userFlags |= TrackUserLinkedPair;
-    f.track.silence.channels = 1; // a half of a linked mono pair
-    f.track.pairPartner = &partner;
-    f.track.silence.linked = &partner.silence;
-    struct Case
-    {
-        bool own, other;
-        float left, right;
-    } cases[] = {{true, false, 0.0f, 1.0f}, {false, true, 1.0f, 0.0f}, {true, true, 1.0f, 1.0f}, {false, false, 0.0f, 0.0f}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.own * 2 + c.other);
-        f.channel->mc_Flags = c.own ? (f.channel->mc_Flags | MC_F_TRACK) : (f.channel->mc_Flags & ~MC_F_TRACK);
-        partnerChannel.mc_Flags = c.other ? MC_F_TRACK : 0;
-        std::fill(f.unit.begin(), f.unit.end(), 0.0f);
-        RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 16);
-        EXPECT_EQ(f.unit[0], c.left);
-        EXPECT_EQ(f.unit[1], c.right);
-    }
-}
-
-TEST(TrackRender, ChannelWithoutPanStepIsPannedOnTheWayOut)
-{
-    TrackFixture f;
-    f.AddObject(0, 100000);
-    f.channel->mc_Order[0] = 0;
-    f.channel->mc_PanFlags = MC_PAN_SKIP_STEREO_PAN;
-    f.channel->mc_Pan = 32768.0f; // hard right
-    RenderTrackBlock(f.env, f.track, f.unit.data(), 0, 512);
-    EXPECT_EQ(f.unit[2 * 500], 0.0f);
-    EXPECT_GT(f.unit[2 * 500 + 1], 0.9f);
-}
 
 TEST(TrackRender, ArmedTrackMonitorsItsInputInsteadOfObjects)
 {
@@ -570,12 +344,337 @@ TEST(TrackRender, InitTrackRenderContextClearsInPlace)
     TrackRenderContext c;
     c.channel = &channel;
     c.frames = 512;
-    c.trackIndex = 4;
     c.renderSlot = 7;
     InitTrackRenderContext(&c);
     EXPECT_EQ(c.channel, nullptr);
     EXPECT_EQ(c.frames, 0);
-    EXPECT_EQ(c.trackIndex, -1);
     EXPECT_EQ(c.renderSlot, -1);
     EXPECT_EQ(c.channels, 2);
+}
+
+// The per-track steps as the block renderer runs them: one track of a project routed to unit 0,
+// rendered block by block.
+namespace
+{
+// Frame p of the source holds `constant` on both sides, or p when constant is negative.
+class PathReader : public ObjectSourceReader
+{
+public:
+    explicit PathReader(float constant) : constant_(constant) {}
+    int32_t Channels() const override { return 2; }
+    int64_t LengthFrames() const override { return 1 << 24; }
+    int32_t Read(int64_t position, int32_t frames, float* destination) override
+    {
+        for (int32_t i = 0; i < frames; ++i)
+            destination[2 * i] = destination[2 * i + 1] = constant_ >= 0.0f ? constant_ : static_cast<float>(position + i);
+        return 1;
+    }
+
+private:
+    float constant_;
+};
+
+struct TrackPath
+{
+    EngineFormatGuard format{kEngineFloat};
+    PathReader reader;
+    offline::OfflineProject p;
+    int32_t index = 0;
+
+    explicit TrackPath(float constant = 1.0f) : reader(constant), p(1024)
+    {
+        index = p.AddTrack({}, 0, false, &reader);
+        p.RouteToUnit(index, 1.0f);
+    }
+    PlaybackTrack& Track() { return p.Track(index).track; }
+    MixerChannel& Channel() { return p.Track(index).channel; }
+    PlayListEntry& Object() { return p.Track(index).object; }
+    bool Prepare() { return p.Prepare(1 << 24) == 1; }
+    std::vector<float> Block(int64_t start, int32_t frames, int64_t clock = 0) { return p.RenderBlock(start, frames, clock); }
+};
+} // namespace
+
+TEST(TrackRender, FaderRampsAndTheMainOutputCarriesItsGain)
+{
+    TrackPath f;
+    ASSERT_TRUE(f.Prepare());
+    std::vector<float> out = f.Block(0, 512);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[2 * 511 + 1], 1.0f);
+    // Fader to silence: it ramps over 256 frames.
+    f.Channel().mc_Volume = -32768.0f;
+    out = f.Block(512, 512);
+    EXPECT_NEAR(out[2 * 128], 0.5f * 65535.0f / 65536.0f, 1e-3f);
+    EXPECT_EQ(out[2 * 300], 0.0f);
+    EXPECT_EQ(out[2 * 511 + 1], 0.0f);
+
+    // The main output's gain scales the output; a track without output gives nothing.
+    f.Channel().mc_Volume = 32767.0f;
+    ResetChannelLevels(&f.Channel());
+    f.p.RouteToUnit(f.index, 0.5f);
+    ASSERT_TRUE(f.Prepare());
+    out = f.Block(1024, 64);
+    EXPECT_FLOAT_EQ(out[10], 0.5f);
+    f.Track().output = -1;
+    out = f.Block(1088, 64);
+    EXPECT_EQ(out[10], 0.0f);
+}
+
+TEST(TrackRender, MonoTrackBecomesStereoAndItsMuteFades)
+{
+    TrackPath f;
+    f.Track().objectView.channels = 1;
+    ASSERT_TRUE(f.Prepare());
+    std::vector<float> out = f.Block(0, 512);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], out[0]);
+    f.Track().silence.userFlags |= TrackMute;
+    out = f.Block(512, 512);
+    EXPECT_GT(out[0], 0.99f) << "the fade starts at the old level";
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(out[2 * 300 + 1], 0.0f);
+}
+
+TEST(TrackRender, PunchRecordingSilencesInsideTheWindow)
+{
+    TrackPath f;
+    f.Track().silence.userFlags = TrackRecordArmed;
+    f.p.engine.env.silencing.recordOptions = 0x4;
+    f.p.engine.env.punch = PunchWindow{100, 300};
+    ASSERT_TRUE(f.Prepare());
+    // Block [0, 512): plays up to the punch-in, silent inside, plays again from the punch-out.
+    const std::vector<float> out = f.Block(0, 512);
+    EXPECT_EQ(out[2 * 99], 1.0f);
+    EXPECT_EQ(out[2 * 100], 0.0f);
+    EXPECT_EQ(out[2 * 299 + 1], 0.0f);
+    EXPECT_EQ(out[2 * 300], 1.0f);
+    EXPECT_EQ(out[2 * 511], 1.0f);
+}
+
+TEST(TrackRender, SilentTrackRunsTailsThenSleepsAndWakes)
+{
+    struct CountingEffect : ChannelInsert
+    {
+        int32_t Process(float*, int32_t, int32_t, uint64_t) override
+        {
+            ++calls;
+            return 1;
+        }
+        int calls = 0;
+    } effect;
+    TrackPath f;
+    ChannelInsert* effects[1] = {&effect};
+    f.Channel().mc_Effects = effects;
+    f.Channel().mc_EffectCount = 1;
+    f.Channel().mc_Flags |= MC_F_INSERTS_ON; // effect objects run with the inserts on
+    f.Track().sleep.releaseLength = 1024;
+    f.Object().ple_StartZeit = 4096;
+    f.Object().ple_EndZeit = 8192;
+    ASSERT_TRUE(f.Prepare());
+    // Four silent blocks of 512: processed until 1024 silent frames, then asleep.
+    for (int64_t p = 0; p < 2048; p += 512)
+        f.Block(p, 512);
+    EXPECT_EQ(effect.calls, 2);
+    EXPECT_TRUE(f.Track().sleep.asleep);
+    // The object's signal wakes the track.
+    const std::vector<float> out = f.Block(4096, 512);
+    EXPECT_FALSE(f.Track().sleep.asleep);
+    EXPECT_EQ(effect.calls, 3);
+    EXPECT_EQ(out[0], 1.0f);
+}
+
+TEST(TrackRender, MetersShowThePeaksLateByTheDisplayDelayAndMarkClips)
+{
+    TrackPath f;
+    // A second track with 100 frames of latency: the units play the first one 100 frames late.
+    const int32_t late = f.p.AddTrack(std::vector<float>(2 * 1024, 0.0f), 100);
+    f.p.RouteToUnit(late, 1.0f);
+    f.Channel().mc_Volume = -32768.0f + 65535.0f * 0.5f; // half gain
+    LevelEventRing ring(64);
+    float peaks[20] = {};
+    f.Track().levelQueue = &ring;
+    f.Track().meterId = 7;
+    f.Track().peakValues = peaks;
+    ASSERT_TRUE(f.Prepare());
+    EXPECT_EQ(f.Track().displayDelay, 100);
+    f.Block(0, 1024, 5000);
+    EXPECT_NEAR(peaks[0], 16384.0f, 1.0f); // after the fader
+    EXPECT_NEAR(peaks[10], 16384.0f, 1.0f);
+    LevelEvent e;
+    int32_t events = 0;
+    while (ring.Pop(&e))
+    {
+        ++events;
+        EXPECT_EQ(e.meterId, 7);
+    }
+    EXPECT_EQ(events, 11) << "1024 frames in chunks of 102";
+    EXPECT_EQ(e.position, 5100 + 11 * 102);
+
+    // Full scale on both sides: both peak values carry the clip mark, and a clip event follows.
+    f.Channel().mc_Volume = 32767.0f;
+    ResetChannelLevels(&f.Channel());
+    f.Block(1024, 1024, 6024);
+    EXPECT_EQ(peaks[0], 33000.0f);
+    EXPECT_EQ(peaks[10], 33000.0f);
+    bool clipEvent = false;
+    while (ring.Pop(&e))
+        clipEvent = clipEvent || (e.left == kClipPeak && e.right == kClipPeak);
+    EXPECT_TRUE(clipEvent);
+
+    // While bouncing no meter is shown.
+    peaks[0] = 0.0f;
+    SetBounceStateWord(BounceRunning);
+    f.Block(2048, 1024, 7048);
+    SetBounceStateWord(0);
+    EXPECT_FALSE(ring.Pop(&e));
+    EXPECT_EQ(peaks[0], 0.0f);
+}
+
+TEST(TrackRender, RenderAheadWrapsAtTheCycleEndAndRangeEnd)
+{
+    TrackPath f(-1.0f);
+    f.Channel().mc_Order[0] = 0; // no processing: the unit hears the source
+    f.Track().absorbedLatency = 100;
+    TrackBlockEnv& env = f.p.engine.env;
+    env.unitMode = 0;
+    env.cycleStart = 1000;
+    env.cycleEnd = 2000;
+    ASSERT_TRUE(f.Prepare());
+    // Block [1850, 1914) is rendered from 1950: 50 frames up to the cycle end, then from 1000.
+    std::vector<float> out = f.Block(1850, 64);
+    EXPECT_EQ(out[0], 1950.0f);
+    EXPECT_EQ(out[2 * 49], 1999.0f);
+    EXPECT_EQ(out[2 * 50], 1000.0f);
+    EXPECT_EQ(out[2 * 63 + 1], 1013.0f);
+    // A render position beyond the cycle end moves back by whole cycles.
+    out = f.Block(3920, 8);
+    EXPECT_EQ(out[0], 1020.0f);
+    // Without bit 3 of the setting the track is rendered ahead without wrapping.
+    env.multiCpuExtension = 0;
+    out = f.Block(1850, 64);
+    EXPECT_EQ(out[2 * 63], 2013.0f);
+    // Range playback continues at the range's second start.
+    env.multiCpuExtension = 111;
+    env.unitMode = 2048;
+    env.rangeEnd = 5000;
+    env.rangeSecondStart = 7000;
+    out = f.Block(4880, 64);
+    EXPECT_EQ(out[2 * 19], 4999.0f);
+    EXPECT_EQ(out[2 * 20], 7000.0f);
+}
+
+TEST(TrackRender, PendingAbsorptionPrimesTheEffectsBeforeTheBlock)
+{
+    TrackPath f(-1.0f);
+    // A processor that remembers the last value it saw: the priming passes feed it.
+    struct LastValue : ChannelInsert
+    {
+        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
+        {
+            lasts.push_back(block[(frames - 1) * channels]);
+            return 1;
+        }
+        std::vector<float> lasts;
+    } insert;
+    f.Channel().mc_Flags |= MC_F_INSERTS_ON;
+    f.Channel().mc_Plugins = &insert;
+    f.Channel().mc_Order[0] = kStepInsertsA;
+    f.Channel().mc_Order[1] = 0;
+    f.Track().absorbedLatency = 200;
+    f.Track().pendingAbsorption = 150; // 150 = 64 + 64 + 22: a part-block pass, then two whole ones
+    ASSERT_TRUE(f.Prepare());
+    const std::vector<float> out = f.Block(1000, 64);
+    EXPECT_EQ(f.Track().pendingAbsorption, 0);
+    EXPECT_EQ(out[0], 1200.0f) << "the real pass is rendered ahead by the whole latency";
+    // The primed spans run without a gap up to the block's own render position.
+    EXPECT_EQ(insert.lasts, (std::vector<float>{1071.0f, 1135.0f, 1199.0f, 1263.0f}));
+    f.Channel().mc_Plugins = nullptr;
+}
+
+TEST(TrackRender, LinkedPairHalvesKeepTheirSide)
+{
+    TrackPath f;
+    f.Channel().mc_Order[0] = 0;
+    MixerChannel partnerChannel;
+    InitMixerChannel(&partnerChannel);
+    PlaybackTrack partner;
+    partner.channel = &partnerChannel;
+    f.Track().silence.userFlags |= TrackUserLinkedPair;
+    f.Track().silence.channels = 1; // a half of a linked mono pair
+    f.Track().pairPartner = &partner;
+    f.Track().silence.linked = &partner.silence;
+    ASSERT_TRUE(f.Prepare());
+    struct Case
+    {
+        bool own, other;
+        float left, right;
+    } cases[] = {{true, false, 0.0f, 1.0f}, {false, true, 1.0f, 0.0f}, {true, true, 1.0f, 1.0f}, {false, false, 0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.own * 2 + c.other);
+        MixerChannel& ch = f.Channel();
+        ch.mc_Flags = c.own ? (ch.mc_Flags | MC_F_TRACK) : (ch.mc_Flags & ~MC_F_TRACK);
+        partnerChannel.mc_Flags = c.other ? MC_F_TRACK : 0;
+        const std::vector<float> out = f.Block(0, 16);
+        EXPECT_EQ(out[0], c.left);
+        EXPECT_EQ(out[1], c.right);
+    }
+}
+
+TEST(TrackRender, ChannelWithoutPanStepIsPannedOnTheWayOut)
+{
+    TrackPath f;
+    f.Channel().mc_Order[0] = 0;
+    f.Channel().mc_PanFlags = MC_PAN_SKIP_STEREO_PAN;
+    f.Channel().mc_Pan = 32768.0f; // hard right
+    ASSERT_TRUE(f.Prepare());
+    const std::vector<float> out = f.Block(0, 512);
+    EXPECT_EQ(out[2 * 500], 0.0f);
+    EXPECT_GT(out[2 * 500 + 1], 0.9f);
+}
+
+TEST(TrackRender, SendsRunOnlyWhereTheOrderStringReachesTheirStep)
+{
+    TrackPath f;
+    const int32_t aux = f.p.AddTrack({}, 0, true);
+    f.p.RouteToUnit(f.index, 0.0f); // only the send is heard
+    f.p.RouteToUnit(aux, 1.0f);
+    f.p.Send(f.index, aux, 0.5f);
+    ASSERT_TRUE(f.Prepare());
+    EXPECT_FLOAT_EQ(f.Block(0, 64)[10], 0.5f);
+    // A track without output of its own still sends.
+    f.Track().output = -1;
+    EXPECT_FLOAT_EQ(f.Block(64, 64)[10], 0.5f);
+    f.Track().output = 0;
+    // The master's bypass holds the post-fader sends back.
+    f.p.Master().mc_Flags |= MC_F_MASTER_BYPASS;
+    EXPECT_EQ(f.Block(64, 64)[10], 0.0f);
+    f.p.Master().mc_Flags &= ~MC_F_MASTER_BYPASS;
+    // An order string without the send step sends nothing.
+    uint8_t* order = f.Channel().mc_Order;
+    std::remove(order, order + kOrderLength, kStepSendMode0);
+    order[kOrderLength - 1] = 0;
+    EXPECT_EQ(f.Block(128, 64)[10], 0.0f);
+}
+
+TEST(TrackRender, PositionResetOnJumpsAndOnceASecond)
+{
+    struct Case
+    {
+        int64_t stored, start;
+        bool reset;
+        int64_t after;
+    } cases[] = {
+        {0, 512, true, 512},         // nothing stored yet
+        {512, 1024, false, 512},     // follows within a second
+        {512, 44612, true, 44612},   // a second later
+        {5000, 1000, true, 1000},    // a jump back
+        {5000, 5000, true, 5000},    // the same position again
+    };
+    for (const Case& c : cases)
+    {
+        int64_t stored = c.stored;
+        EXPECT_EQ(NotePositionReset(&stored, c.start), c.reset) << c.stored << " " << c.start;
+        EXPECT_EQ(stored, c.after);
+    }
 }

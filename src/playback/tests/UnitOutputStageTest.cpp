@@ -1,4 +1,5 @@
 #include "playback/MixerChannel.h"
+#include "playback/ProjectBlockRender.h"
 #include "playback/UnitOutputStage.h"
 
 #include "EngineFormatGuard.h"
@@ -27,17 +28,10 @@ public:
         timeCodePosition = position;
         buffer[side] = 0.75f;
     }
-    void UpdatePeakHold(float left, float, int64_t position) override
-    {
-        holdLeft = left;
-        holdPosition = position;
-    }
     int32_t metronomeOutput = 0;
     std::vector<int32_t> modes;
     int32_t timeCodeSide = -1;
     int64_t timeCodePosition = -1;
-    float holdLeft = -1.0f;
-    int64_t holdPosition = -1;
 };
 
 struct StageFixture
@@ -50,6 +44,7 @@ struct StageFixture
     UnitOutputView unit;
     std::vector<float> block = std::vector<float>(2 * 256, 0.5f);
     float peakLeft = 0.0f, peakRight = 0.0f;
+    PeakHolds holds;
 
     StageFixture()
     {
@@ -60,6 +55,7 @@ struct StageFixture
         env.levelQueue = &queue;
         env.peakLeft = &peakLeft;
         env.peakRight = &peakRight;
+        env.peakHolds = &holds;
         unit.clockPosition = 1000;
         unit.playPosition = 500;
     }
@@ -84,7 +80,7 @@ TEST(UnitOutputStage, MetersMasterMonoAndClipMarks)
     EXPECT_EQ(f.block[1], 0.75f);
     EXPECT_EQ(f.Events(), 2) << "256 frames measure in two chunks of 128";
     EXPECT_NEAR(f.peakLeft, 0.75f * 32768.0f, 1.0f);
-    EXPECT_EQ(f.host.holdPosition, 500);
+    EXPECT_EQ(f.holds.leftPosition, 500);
 
     // Both sides clipped: 33000 in both peaks and a single clip event.
     f.env.clipLeft = f.env.clipRight = true;

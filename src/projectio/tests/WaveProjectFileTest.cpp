@@ -1,15 +1,15 @@
-#include "model/ProjektClose.h"
 #include "projectio/WaveProjectFile.h"
+#include "model/projects/ProjektClose.h"
 
-#include "model/ExecListOps.h"
-#include "model/SampleInfo.h"
-#include "model/SiExtension.h"
+#include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
-#include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
 

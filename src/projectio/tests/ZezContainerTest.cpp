@@ -1,16 +1,16 @@
 // The container, the header and the records of the project file, checked byte for byte with
 // a RIFF walker of the test's own, and the reader's handling of short, long, foreign and
 // broken files.
-#include "model/ProjektClose.h"
+#include "model/projects/ProjektClose.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "platform/files/Mmio.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "platform/files/Mmio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Track curves, object curves and lanes in the project file: the records byte for byte (read
 // back with the test's own RIFF walker), the numbering of curves in the file, and the
 // reader's rules for older, short and stray records.
-#include "model/ProjektClose.h"
 #include "projectio/ZezCurves.h"
+#include "model/projects/ProjektClose.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezProjektRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/ExtensionBlocks.h"
-#include "model/ModelHooks.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/records/ExtensionBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The file list of the project file: which files are written and how they are numbered, the
 // record byte for byte, the long-name chunk, and the reader's table with the loader seam.
-#include "model/ProjektClose.h"
-#include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
+#include "model/projects/ProjektClose.h"
+#include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezProjektRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectStore.h"
-#include "platform/files/CodePage.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/records/ProjectStore.h"
+#include "platform/files/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,20 @@
 // Feeds arbitrary bytes to the project file reader: every outcome must be a project or a
-// failure status, never a crash, a hang or a huge allocation.
+// failure status, never a crash, a hang or a huge allocation. Its files live in a folder of
+// its own that is removed at exit. (The relocation has a target of its own.)
+#include "model/projects/ProjektClose.h"
+#include "platform/files/DurableSync.h"
 #include "platform/files/Mmio.h"
-#include "model/ProjektClose.h"
+#include "platform/testing/FuzzFiles.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/WaveProjectFile.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
-#include "projectio/ZezRelocation.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectStore.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include <cstdint>
@@ -24,6 +26,7 @@ namespace
 {
 void FuzzQuiet(const char*) {}
 void FuzzQuietLog(const char*, int32_t) {}
+int FuzzNoSync(int, const char*) { return 0; }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,13 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
         g_ProjectStore = store;
         InstallProjectFileServices();
-        return "/tmp/halmora-zez-fuzz-" + std::to_string(getpid()) + ".ZEZ";
+        // Saving a copy flushes it to the disk: nothing the fuzzer can see, but disk time.
+        halmora::files::InstallDurableSyncLayer({FuzzNoSync, FuzzNoSync});
+        const std::string& folder = halmora::testing::FuzzFolder("zez-fuzz");
+        return folder.empty() ? folder : folder + "/in.ZEZ";
     }();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (path.empty())
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!halmora::testing::FuzzWriteFile(path, data, size))
+        return 0;
     ZezLoadResult result{};
     if (ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result))
     {
@@ -74,13 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckFile(file, path.c_str(), 1, 0, 0);
         if (file)
             mmioClose(file, 0);
-    }
-    // Relocation copies and renames files; one input in sixteen keeps the run fast.
-    if (size > 0 && (data[0] & 0xF) == 0)
-    {
-        static std::FILE* sink = std::fopen("/dev/null", "w");
-        RelocateZezFile(path.c_str(), {"/media/old", "/mnt/new"}, sink);
-        ResetRelocationShortNames();
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The loader's steps around the records: status texts and cancelling, marker matching
 // tolerance, and the finishing steps a loaded project gets.
-#include "model/ProjektClose.h"
+#include "model/projects/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
@@ -8,9 +8,9 @@
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSettings.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,8 @@ TEST_F(ZezLoader, TrackIdentifiersAreMadeUnique)
         {{5, 3, 3}, {5, 4, 3}},
         {{1, 2, 3}, {1, 2, 3}},
         {{0x100000005, 0x100000005, 0x100000006}, {0x100000005, 0x100000007, 0x100000006}},
+        {{7, 7, 7, 7, 8}, {7, 9, 10, 11, 8}},
+        {{7, 7, 3, 8, 7}, {7, 9, 3, 8, 10}},
     };
     for (const auto& c : cases)
     {

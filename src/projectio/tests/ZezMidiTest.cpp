@@ -1,14 +1,14 @@
 // MIDI sequences, drum maps and groove templates in the project file: the records byte for
 // byte (with the test's own RIFF walker), which of them are written, and the reader's rules
 // for counts, older events and cut drum maps.
-#include "model/ProjektClose.h"
-#include "projectio/ZezFile.h"
 #include "projectio/ZezMidi.h"
+#include "model/projects/ProjektClose.h"
+#include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/ModelHooks.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
 
 #include <gtest/gtest.h>
 

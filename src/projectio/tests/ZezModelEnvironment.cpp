@@ -1,8 +1,8 @@
 // Every projectio test runs against a data model with its store and pools, as the program
 // does after start-up, with projectio's releases installed in the model's seams.
-#include "model/ExecListOps.h"
-#include "model/ProjectStore.h"
-#include "model/StorePools.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // projectio as the data model sees it: its functions registered in the model's seams.
-#include "model/CompleteSave.h"
-#include "model/ExecListOps.h"
-#include "model/LeakCheck.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectFileServices.h"
-#include "model/ProjectLifeServices.h"
-#include "model/ProjektClose.h"
+#include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/projectfiles/CompleteSave.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/LeakCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
-#include "ZezTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // file's tests and by the tests of the path a loaded project takes (channels, rendering).
 #pragma once
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "platform/base/WinTypes.h"
 
 #include <string>

@@ -89,7 +89,7 @@ TEST(ZezRelocation, RewritesHeaderSettingsAndFileTableThroughANewFile)
     WriteFile(path, original);
 
     std::FILE* sink = std::tmpfile();
-    ASSERT_EQ(RunProjectRelocation("/media/old", "/mnt/new", path.c_str(), nullptr, sink), 1);
+    ASSERT_EQ(RunProjectRelocation("/media/old", "/mnt/new", path.c_str(), nullptr, sink).relocated, 1);
     std::fclose(sink);
     Bytes file = ReadFile(path);
     ASSERT_EQ(file.size(), original.size());
@@ -118,8 +118,10 @@ TEST(ZezRelocation, ScanFindsProjectFilesAndSkipsTheUnwritable)
     WriteFile(dir / "two.zez", Form("RIFF", "QOLF", Chunk("SZEZ", header)));
     WriteFile(dir / "notes.txt", Bytes(4, 'n'));
     std::FILE* sink = std::tmpfile();
-    EXPECT_EQ(RunProjectRelocation("/old", "/new", nullptr, (dir / "").c_str(), sink), 2);
-    EXPECT_EQ(RunProjectRelocation("/old", "/new", (dir / "missing.ZEZ").c_str(), nullptr, sink), 0);
+    const RelocationRun scan = RunProjectRelocation("/old", "/new", nullptr, (dir / "").c_str(), sink);
+    EXPECT_EQ(scan.relocated, 2);
+    EXPECT_EQ(scan.failed, 0);
+    EXPECT_EQ(RunProjectRelocation("/old", "/new", (dir / "missing.ZEZ").c_str(), nullptr, sink).failed, 1);
     std::fclose(sink);
     EXPECT_EQ(Field(ReadFile(dir / "two.zez"), 20 + 76), "/new/x.ZEZ");
 }

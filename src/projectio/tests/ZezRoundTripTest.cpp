@@ -1,22 +1,22 @@
 // Save, load and save again: what the model holds comes back equal, and the second file is
 // the first byte for byte; chunks of subsystems not built yet pass through unchanged.
-#include "model/ProjektClose.h"
+#include "model/projects/ProjektClose.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
+#include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezViews.h"
-#include "projectio/ZezProjektRecords.h"
 
-#include "model/ExecListOps.h"
-#include "model/LeakCheck.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektLists.h"
 #include "ZezProjectFixture.h"
 #include "ZezTestSupport.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/projects/ProjektLists.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/ProjectStore.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,13 @@
 // holds, handed back for the next save, and released with their tracks.
 #include "routing/TrackChannels.h"
 
-#include "model/ExecListOps.h"
-#include "model/LeakCheck.h"
-#include "model/ModelHooks.h"
-#include "model/ProjectStore.h"
-#include "model/ProjektClose.h"
-#include "model/StorePools.h"
+#include "model/records/SampleInfo.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/LeakCheck.h"
+#include "model/base/ModelHooks.h"
+#include "model/records/ProjectStore.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/StorePools.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezChannels.h"
 #include "projectio/ZezProjektRecords.h"
@@ -86,7 +87,7 @@ TEST(TrackChannels, FieldsGoIntoTheChannelsAndComeBack)
     std::memcpy(f.order, order, sizeof order);
     int32_t slot = -1;
     FindTrackRouteSlot(f.routes.address(), 2, true, &slot, 0, -1)->tr_Gain = 0.25f;
-    tracks[0]->si_TypeFlags |= routing::kTrackOutputToBus;
+    tracks[0]->si_TypeFlags |= SITY_OUTPUT_TO_BUS;
     ZezChannelFieldsOf(p, tracks[1]).flags = MC_F_MASTER_TRACK; // not the master the header made
 
     routing::TakeOverTrackChannels(p);

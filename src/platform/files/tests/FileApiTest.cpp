@@ -1,5 +1,6 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/LastError.h"
+#include "platform/testing/DurableSyncRecorder.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,35 @@ TEST_F(FileApi, MoveAndCopy)
     EXPECT_FALSE(CopyFileA((dir / "B.WAV").c_str(), c.c_str(), FALSE));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     CloseHandle(h);
+}
+
+TEST_F(FileApi, WriteThroughMoveFlushesTheFileBeforeTheRenameAndTheFolderAfter)
+{
+    const std::string from = dir / "new.zez", to = dir / "song.zez";
+    WriteText(to, "old");
+    WriteText(from, "new");
+    {
+        halmora::testing::DurableSyncRecorder recorder(to);
+        ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        const auto& f = recorder.flushes();
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_EQ(f[0].kind, "file");
+        EXPECT_EQ(f[0].path, from);
+        EXPECT_EQ(f[0].watched, "old"); // not renamed yet
+        EXPECT_EQ(f[1].kind, "folder");
+        EXPECT_EQ(f[1].path, dir.path());
+        EXPECT_EQ(f[1].watched, "new");
+        // Without write-through nothing is flushed.
+        WriteText(from, "newer");
+        ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(recorder.flushes().size(), 2u);
+    }
+    // A flush that fails stops the move: both files stay as they were.
+    WriteText(from, "unflushed");
+    halmora::testing::DurableSyncRecorder failing(to, EIO);
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(ReadText(to), "newer");
+    EXPECT_EQ(ReadText(from), "unflushed");
 }
 
 TEST_F(FileApi, MoveAcrossFileSystems)

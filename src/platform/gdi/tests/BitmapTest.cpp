@@ -319,12 +319,24 @@ TEST(GdiDib, LoadBitmapReadsTheProgramsBitmapFolder)
         out.write(reinterpret_cast<const char*>(&ih), sizeof(ih));
         out.write(reinterpret_cast<const char*>(rows), sizeof(rows));
     }
+    // The same file claiming its pixels begin inside its headers.
+    for (const DWORD offset : {0u, static_cast<DWORD>(sizeof(fh))})
+    {
+        BITMAPFILEHEADER bad = fh;
+        bad.bfOffBits = offset;
+        std::ofstream out(dir / "bitmaps" / ("bad" + std::to_string(offset) + ".bmp"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&bad), sizeof(bad));
+        out.write(reinterpret_cast<const char*>(&ih), sizeof(ih));
+        out.write(reinterpret_cast<const char*>(rows), sizeof(rows));
+    }
     const char* previous = std::getenv("HALMORA_RESOURCE_DIR");
     const std::string saved = previous ? previous : "";
     setenv("HALMORA_RESOURCE_DIR", dir.c_str(), 1);
     HBITMAP bm = LoadBitmap(nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(7)));
     EXPECT_EQ(LoadBitmap(nullptr, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(8))), nullptr);
     EXPECT_EQ(LoadBitmap(nullptr, "../bitmaps/7"), nullptr); // names stay inside the folder
+    EXPECT_EQ(LoadBitmap(nullptr, "bad0"), nullptr);
+    EXPECT_EQ(LoadBitmap(nullptr, ("bad" + std::to_string(sizeof(fh))).c_str()), nullptr);
     if (previous) setenv("HALMORA_RESOURCE_DIR", saved.c_str(), 1);
     else unsetenv("HALMORA_RESOURCE_DIR");
     fs::remove_all(dir);

@@ -1,0 +1,434 @@
+// A project over eight wave files that sox wrote, saved, deleted and loaded from its file alone,
+// rendered through the program's path (start-up's engine wiring, the loader, the production
+// preparation and a playing unit) into float: the render equals a sum of the files' samples made
+// here from the documented laws (object gain, pan and volume, fade shapes, track fader and pan
+// law, the send's level, the unit's start and stop fades), its meters show the tracks' and the
+// master's peaks and the clips of the track driven past full scale, and a second save and load
+// gives the same project and a bit-identical render.
+#include "app/EngineWiring.h"
+
+#include "ProgramDataTest.h"
+#include "ZezProjectFixture.h"
+
+#include "model/base/ExecListOps.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/TrackObjectBlocks.h"
+#include "model/tracks/TrackRouteTable.h"
+#include "platform/testing/ToolRunner.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/EngineFormat.h"
+#include "playback/LevelEvents.h"
+#include "playback/MixerChannel.h"
+#include "playback/ProjectPlayback.h"
+#include "playback/RenderWorkers.h"
+#include "playback/UnitBlockEntry.h"
+#include "playback/UnitFades.h"
+#include "projectio/ZezFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace halmora;
+
+constexpr int32_t kBlock = 1024;
+// The stop comes with the last block: the objects of tracks 0 to 5 have ended by then, those of
+// tracks 6 and 7 still sound under the stop fade.
+constexpr int32_t kBlocks = 46;
+constexpr int32_t kClipTrack = 3;
+constexpr uint32_t kShapeFadeOuts = 0x1000; // track flag: the objects' fade-outs are shaped
+
+// A source as sox reads it: interleaved floats of its channels.
+struct SourceData
+{
+    int32_t channels = 1;
+    std::vector<float> values;
+    double At(int64_t frame, int32_t side) const
+    {
+        const int64_t i = frame * channels + (channels == 1 ? 0 : side);
+        return frame >= 0 && i < static_cast<int64_t>(values.size()) ? values[static_cast<size_t>(i)] : 0.0;
+    }
+};
+
+SourceData ReadWithSox(const zeztest::FixtureSource& s)
+{
+    SourceData d;
+    d.channels = s.channels;
+    std::optional<std::string> raw = halmora::testing::RunTool({"sox", s.path, "-t", "f32", "-"});
+    if (!raw) // a sox without RF64 support: the same samples through ffmpeg
+        raw = halmora::testing::RunTool({"ffmpeg", "-v", "error", "-i", s.path, "-f", "f32le", "-"});
+    if (raw)
+    {
+        d.values.resize(raw->size() / sizeof(float));
+        std::memcpy(d.values.data(), raw->data(), d.values.size() * sizeof(float));
+    }
+    return d;
+}
+
+// What the project stores of a track and its object, taken before the save: the sum below is
+// made from these values, not from what the loader makes of the file.
+struct TrackPlan
+{
+    const SourceData* source = nullptr;
+    int64_t start = 0, end = 0, sourceStart = 0;
+    int64_t fadeIn = 0, fadeOut = 0;
+    bool cosineIn = false;
+    double volume = 1.0, gain = 1.0; // the object's
+    int32_t objectPan = 0;
+    bool shapeFadeOut = false;
+    double fader = 1.0; // the track's
+    int32_t pan = 0, law = 0;
+};
+
+// The stereo pan of a channel or object: a balance without law, the pan law with one.
+void PanGains(int32_t pan, int32_t law, double* left, double* right)
+{
+    if (law == 0)
+    {
+        *left = pan > 0 ? (32768.0 - pan) / 32768.0 : 1.0;
+        *right = pan < 0 ? (32768.0 + pan) / 32768.0 : 1.0;
+        return;
+    }
+    const double t = pan / 32768.0, base = 32768.0 - law;
+    *left = (t >= 0 ? base * (1.0 - t) : base - law * t) / 32768.0;
+    *right = (t >= 0 ? base + law * t : base * (1.0 + t)) / 32768.0;
+}
+
+// A track's processed frame p: its object (post gain, pan, volume with the fade shapes at bend
+// 0: linear, the cosine fade-in taking each value's own index) through the fader and the pan.
+void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
+{
+    out[0] = out[1] = 0.0;
+    if (p < t.start || p >= t.end)
+        return;
+    const int64_t f = p - t.start, length = t.end - t.start;
+    double l = t.source->At(t.sourceStart + f, 0) * t.gain;
+    double r = t.source->At(t.sourceStart + f, 1) * t.gain;
+    double pl, pr;
+    PanGains(t.objectPan, 0, &pl, &pr);
+    double gl = t.volume, gr = t.volume;
+    if (f < t.fadeIn)
+    {
+        gl = t.volume * static_cast<double>(2 * f) / static_cast<double>(2 * t.fadeIn);
+        gr = t.cosineIn ? t.volume * static_cast<double>(2 * f + 1) / static_cast<double>(2 * t.fadeIn) : gl;
+    }
+    else if (f >= length - t.fadeOut && t.shapeFadeOut)
+        gl = gr = t.volume * static_cast<double>(length - f) / static_cast<double>(t.fadeOut);
+    double tl, tr;
+    PanGains(t.pan, t.law, &tl, &tr);
+    out[0] = l * pl * gl * t.fader * tl;
+    out[1] = r * pr * gr * t.fader * tr;
+}
+
+// The unit's fades: the volume ramp 0 -> 16383 of 16384 at scale 65535 over the first 1024
+// frames after the start, and back over the last 1024 frames of the stopping block.
+double UnitFadeGain(int64_t p, int64_t end)
+{
+    const double top = 16383.0 / 16384.0 * 65535.0 / 65536.0;
+    if (p < 1024)
+        return top * static_cast<double>(p) / 1024.0;
+    if (p >= end - 1024)
+        return top * (1.0 - static_cast<double>(p - (end - 1024)) / 1024.0);
+    return 1.0;
+}
+
+struct Expected
+{
+    std::vector<std::vector<double>> tracks; // per track, interleaved, before the unit
+    std::vector<double> master;              // the unit's sum before its fades
+};
+
+struct Render
+{
+    std::vector<float> out;
+    // Per block: each track's left peak (restarts every block) and the master's left peak.
+    std::vector<std::vector<float>> trackPeaks;
+    std::vector<float> masterPeaks;
+    std::vector<int32_t> eventPeak;   // per track: the highest left chunk peak of its level events
+    std::vector<int32_t> eventCount;
+    std::vector<int32_t> clipEvents;  // per track: events that mark a clip
+};
+
+class ProjectRenderPath : public apptest::ProgramDataTest, public ::testing::WithParamInterface<LONG>
+{
+protected:
+    void SetUp() override
+    {
+        apptest::ProgramDataTest::SetUp();
+        previousFormat_ = GetEngineSampleFormat();
+        SetEngineSampleFormat(kEngineFloat);
+    }
+    void TearDown() override
+    {
+        zeztest::DeleteAllProjects();
+        SetEngineSampleFormat(previousFormat_);
+        apptest::ProgramDataTest::TearDown();
+    }
+
+    static std::vector<SampleInfo*> Tracks(ProjektInfo* p)
+    {
+        std::vector<SampleInfo*> tracks;
+        for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+            tracks.push_back(static_cast<SampleInfo*>(n));
+        return tracks;
+    }
+
+    // The fixture, with what it leaves at its defaults set so that each law shows: shaped and
+    // unshaped fade-outs, pan laws and balances, one track driven past full scale, and the
+    // master at unity (its fader belongs to its effect chain, which nothing builds yet).
+    void Adjust(ProjektInfo* p)
+    {
+        const std::vector<SampleInfo*> tracks = Tracks(p);
+        for (int32_t i = 0; i < zeztest::kFixtureAudioTracks; ++i)
+        {
+            SampleInfo* t = tracks[static_cast<size_t>(i)];
+            if (i % 2 == 0)
+                t->si_TrackFlags |= kShapeFadeOuts;
+            t->si_MixerChannel->mc_CenterReduction = i % 4 == 1 ? 9598 : 0;
+        }
+        static_cast<PlayListEntry*>(GetHead(&tracks[kClipTrack]->si_Objects))->ple_Volume = 65535 * 5 / 2;
+        MixerChannel* master = tracks.back()->si_MixerChannel;
+        master->mc_Volume = master->mc_Volume2 = 32767.0f;
+    }
+
+    std::vector<TrackPlan> Plan(ProjektInfo* p)
+    {
+        std::vector<TrackPlan> plans;
+        const std::vector<SampleInfo*> tracks = Tracks(p);
+        for (int32_t i = 0; i <= zeztest::kFixtureBusTrack; ++i)
+        {
+            const SampleInfo* t = tracks[static_cast<size_t>(i)];
+            TrackPlan plan;
+            plan.fader = (t->si_MixerChannel->mc_Volume + 32768.0) / 65535.0;
+            plan.pan = static_cast<int32_t>(t->si_MixerChannel->mc_Pan);
+            plan.law = t->si_MixerChannel->mc_CenterReduction;
+            plan.shapeFadeOut = (t->si_TrackFlags & kShapeFadeOuts) != 0;
+            if (const auto* o = static_cast<const PlayListEntry*>(GetHead(&t->si_Objects)))
+            {
+                plan.source = &sources_[static_cast<size_t>(i)];
+                plan.start = o->ple_StartZeit;
+                plan.end = o->ple_EndZeit;
+                plan.sourceStart = o->ple_SourceStart;
+                plan.fadeIn = o->ple_FadeInLen;
+                plan.fadeOut = o->ple_FadeOutLen;
+                plan.cosineIn = (o->ple_Flags & PLE_F_FADEIN_COSINE) != 0;
+                plan.volume = o->ple_Volume / 65535.0;
+                plan.gain = o->ple_Gain / 65535.0;
+                plan.objectPan = static_cast<int32_t>(o->ple_Pan);
+            }
+            plans.push_back(plan);
+        }
+        int32_t slot = -1;
+        const TrackRoute* send = FindTrackRouteSlot(reinterpret_cast<TrackRouteTable**>(&tracks[0]->si_MixerChannel->mc_Routes),
+                                                    zeztest::kFixtureBusTrack, false, &slot, 0, -1);
+        sendGain_ = send ? send->tr_Gain : 0.0;
+        return plans;
+    }
+
+    // The eight tracks, the bus fed by the first track's send, the master's sum.
+    Expected Sum(const std::vector<TrackPlan>& plans) const
+    {
+        const int64_t frames = static_cast<int64_t>(kBlock) * kBlocks;
+        Expected e;
+        e.tracks.assign(plans.size(), std::vector<double>(static_cast<size_t>(2 * frames), 0.0));
+        e.master.assign(static_cast<size_t>(2 * frames), 0.0);
+        const TrackPlan& bus = plans[zeztest::kFixtureBusTrack];
+        double bl, br;
+        PanGains(bus.pan, bus.law, &bl, &br);
+        for (int64_t p = 0; p < frames; ++p)
+            for (size_t i = 0; i < plans.size(); ++i)
+            {
+                double v[2];
+                if (static_cast<int32_t>(i) == zeztest::kFixtureBusTrack)
+                {
+                    const std::vector<double>& first = e.tracks[0];
+                    v[0] = sendGain_ * first[static_cast<size_t>(2 * p)] * bus.fader * bl;
+                    v[1] = sendGain_ * first[static_cast<size_t>(2 * p + 1)] * bus.fader * br;
+                }
+                else
+                    TrackFrame(plans[i], p, v);
+                for (int32_t c = 0; c < 2; ++c)
+                {
+                    e.tracks[i][static_cast<size_t>(2 * p + c)] = v[c];
+                    e.master[static_cast<size_t>(2 * p + c)] += v[c];
+                }
+            }
+        return e;
+    }
+
+    // Plays the project through unit 0 from its start as a start of playback does (a fade-in
+    // pending), the stop requested with the last block, with `workers` render workers; the
+    // meters are read after every block as the position display would.
+    Render Play(ProjektInfo* p, int32_t workers)
+    {
+        Render r;
+        PlaybackProject playback;
+        PlaybackSetupSettings settings;
+        settings.maxFrames = kBlock;
+        if (PreparePlaybackProject(p, settings, playback) != 1)
+        {
+            ADD_FAILURE() << "prepare";
+            return r;
+        }
+        UnitOpenSettings unitSettings;
+        unitSettings.block.studioBuffer = kBlock;
+        AudioOutUnit* unit = GetAudioOutUnit(0);
+        if (OpenAudioOutUnit(unit, &playback.Engine(), p, -1, nullptr, 0, unitSettings) != 1 ||
+            PreLoadRenderUnit(unit) != 1)
+        {
+            ADD_FAILURE() << "open";
+            return r;
+        }
+        StartPlayMultiCpuThreads(workers);
+        unit->aou_Port = 0; // the master's output
+        unit->aou_FadeFlags = UNIT_FADE_IN_NEXT;
+        const std::vector<SampleInfo*> tracks = Tracks(p);
+        r.eventPeak.assign(tracks.size(), 0);
+        r.eventCount.assign(tracks.size(), 0);
+        r.clipEvents.assign(tracks.size(), 0);
+        for (int32_t b = 0; b < kBlocks; ++b)
+        {
+            if (b == kBlocks - 1)
+                unit->aou_FadeFlags |= UNIT_STOP_REQUESTED;
+            if (RenderUnitBlock(unit, 0, true) != 1)
+            {
+                ADD_FAILURE() << "block " << b;
+                break;
+            }
+            const float* w = unit->aou_WorkBuffer.get();
+            r.out.insert(r.out.end(), w, w + 2 * kBlock);
+            std::vector<float> peaks;
+            for (size_t i = 0; i < tracks.size(); ++i)
+            {
+                const auto* block = reinterpret_cast<const float*>(GetTrackSettingsBlock(tracks[i], 0));
+                peaks.push_back(block ? block[1608] : -1.0f);
+                LevelEvent event;
+                while (LevelEventRing* q = playback.TrackLevels(static_cast<int32_t>(i)))
+                {
+                    if (!q->Pop(&event))
+                        break;
+                    ++r.eventCount[i];
+                    if (event.left == kClipPeak || event.right == kClipPeak)
+                        ++r.clipEvents[i];
+                    else
+                        r.eventPeak[i] = std::max(r.eventPeak[i], event.left);
+                }
+            }
+            r.trackPeaks.push_back(peaks);
+            r.masterPeaks.push_back(playback.Engine().masterPeaks[0]);
+        }
+        StartPlayMultiCpuThreads(0);
+        CloseAudioOutUnit(unit);
+        return r;
+    }
+
+    std::vector<SourceData> sources_;
+    double sendGain_ = 0.0;
+
+private:
+    int32_t previousFormat_ = kEngineFloat;
+};
+
+TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSame)
+{
+    const LONG rate = GetParam();
+    std::vector<zeztest::FixtureSource> files;
+    if (!zeztest::WriteFixtureSources(dir_.string(), rate, &files))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    for (const zeztest::FixtureSource& f : files)
+    {
+        sources_.push_back(ReadWithSox(f));
+        ASSERT_GE(sources_.back().values.size(), static_cast<size_t>(rate * f.channels)) << f.path;
+    }
+    app::InstallEngineServices();
+    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), rate, files);
+    ASSERT_NE(built, nullptr);
+    Adjust(built);
+    const std::vector<TrackPlan> plans = Plan(built);
+    ASSERT_EQ(sendGain_, 0.5);
+    ProjektInfo* loaded = SaveAndLoad(built, "First.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
+    const Render render = Play(loaded, 0);
+    ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * kBlock * kBlocks));
+
+    const Expected e = Sum(plans);
+    const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
+    int32_t mismatches = 0;
+    for (int64_t p = 0; p < end && mismatches < 10; ++p)
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            const double want = e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end);
+            const float got = render.out[static_cast<size_t>(2 * p + c)];
+            if (std::fabs(got - want) > 1e-6)
+            {
+                ++mismatches;
+                ADD_FAILURE() << "frame " << p << " side " << c << ": " << got << ", the sum " << want;
+            }
+        }
+    EXPECT_EQ(render.out[1], 0.0f) << "the start fade begins at silence";
+    EXPECT_NE(render.out[2 * (end - 1)], 0.0f) << "the stop fade ends one step above it";
+    EXPECT_LT(std::fabs(render.out[2 * (end - 1)]), 0.005f);
+
+    // Meters: every track's left peak of each block, in 16-bit scale, with the clip mark where
+    // the block reached full scale; the master's peak before the unit's fades.
+    bool clipped = false;
+    for (int32_t b = 0; b < kBlocks; ++b)
+    {
+        double masterPeak = 0.0;
+        std::vector<double> trackPeak(plans.size(), 0.0);
+        for (int64_t p = static_cast<int64_t>(b) * kBlock; p < static_cast<int64_t>(b + 1) * kBlock; ++p)
+        {
+            masterPeak = std::max(masterPeak, std::fabs(e.master[static_cast<size_t>(2 * p)]));
+            for (size_t i = 0; i < plans.size(); ++i)
+                trackPeak[i] = std::max(trackPeak[i], std::fabs(e.tracks[i][static_cast<size_t>(2 * p)]));
+        }
+        for (size_t i = 0; i < plans.size(); ++i)
+        {
+            SCOPED_TRACE("block " + std::to_string(b) + " track " + std::to_string(i));
+            const float peak = render.trackPeaks[static_cast<size_t>(b)][i];
+            if (trackPeak[i] >= 1.0)
+            {
+                EXPECT_EQ(peak, static_cast<float>(kClipPeak));
+                clipped = true;
+            }
+            else
+                EXPECT_NEAR(peak, trackPeak[i] * 32768.0, 0.1);
+        }
+        if (masterPeak < 1.0)
+            EXPECT_NEAR(render.masterPeaks[static_cast<size_t>(b)], masterPeak * 32768.0, 0.1) << "block " << b;
+        else
+            EXPECT_GE(render.masterPeaks[static_cast<size_t>(b)], 32768.0f) << "block " << b;
+    }
+    EXPECT_TRUE(clipped) << "track " << kClipTrack << " is driven past full scale";
+    for (size_t i = 0; i < plans.size(); ++i)
+    {
+        SCOPED_TRACE("level events of track " + std::to_string(i));
+        EXPECT_GE(render.eventCount[i], kBlocks * 10);
+        double highest = 0.0;
+        for (size_t v = 0; v < e.tracks[i].size(); v += 2)
+            highest = std::max(highest, std::fabs(e.tracks[i][v]));
+        EXPECT_NEAR(render.eventPeak[i], std::floor(highest * 32768.0), 1.0);
+        EXPECT_EQ(render.clipEvents[i] > 0, static_cast<int32_t>(i) == kClipTrack) << render.clipEvents[i];
+    }
+
+    // Saved and loaded again: the same project, and the same render to the bit (rendered by
+    // two workers beside the block thread this time: the sum's order does not depend on it).
+    ProjektInfo* again = SaveAndLoad(loaded, "Second.ZEZ", false);
+    ASSERT_NE(again, nullptr);
+    zeztest::ExpectSameZezProject(loaded, again);
+    const Render twice = Play(again, 2);
+    ASSERT_EQ(twice.out.size(), render.out.size());
+    EXPECT_EQ(std::memcmp(twice.out.data(), render.out.data(), render.out.size() * sizeof(float)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ProjectRenderPath, ::testing::Values(44100, 48000),
+                         [](const ::testing::TestParamInfo<LONG>& info) { return std::to_string(info.param); });
+} // namespace

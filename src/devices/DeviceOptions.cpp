@@ -1,0 +1,136 @@
+#include "devices/DeviceOptions.h"
+
+#include "devices/CacheOptions.h"
+
+#include "model/base/SettingsTable.h"
+#include "platform/profile/PrivateProfile.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace halmora
+{
+namespace
+{
+std::atomic<uint32_t> g_optionWords[kSyncOptionWord + 1];
+std::mutex g_deviceNamesMutex;
+std::string g_asioDriverName;
+std::string g_asioDriverNameBeforeCrash;
+WaveBufferSettings g_waveBuffers;
+
+uint32_t DefaultOptionWord(int32_t word) { return word == 4 ? kFlags4Default : 0; }
+
+const char* OptionWordKey(int32_t word, char* buffer, size_t size)
+{
+    if (word == 1)
+        return "Flags";
+    snprintf(buffer, size, "Flags%d", static_cast<int>(word));
+    return buffer;
+}
+
+std::string ReadSpecialText(const char* key, const char* fallback)
+{
+    char text[260] = {};
+    GetPrivateProfileStringA("Special", key, fallback, text, sizeof text, halmora::model::SettingsProgramProfile());
+    return text;
+}
+} // namespace
+
+uint32_t GetOptionWord(int32_t word)
+{
+    return word >= 1 && word <= kSyncOptionWord ? g_optionWords[word].load(std::memory_order_relaxed) : 0;
+}
+
+void SetOptionWord(int32_t word, uint32_t value)
+{
+    if (word >= 1 && word <= kSyncOptionWord)
+        g_optionWords[word].store(value, std::memory_order_relaxed);
+}
+
+void SetOptionBits(int32_t word, uint32_t bits, bool on)
+{
+    if (word < 1 || word > kSyncOptionWord)
+        return;
+    if (on)
+        g_optionWords[word].fetch_or(bits, std::memory_order_relaxed);
+    else
+        g_optionWords[word].fetch_and(~bits, std::memory_order_relaxed);
+}
+
+WaveBufferSettings GetWaveBufferSettings() { return g_waveBuffers; }
+void SetWaveBufferSettings(const WaveBufferSettings& settings) { g_waveBuffers = settings; }
+
+std::string GetAsioDriverName()
+{
+    std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
+    return g_asioDriverName == "None" ? std::string() : g_asioDriverName;
+}
+
+void SetAsioDriverName(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
+        g_asioDriverName = name;
+    }
+    WritePrivateProfileStringA("Special", "AsioDriverName", name.empty() ? "None" : name.c_str(),
+                               halmora::model::SettingsProgramProfile());
+}
+
+std::string GetAsioDriverNameBeforeCrash()
+{
+    std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
+    return g_asioDriverNameBeforeCrash;
+}
+
+void SetAsioDriverNameBeforeCrash(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
+        g_asioDriverNameBeforeCrash = name;
+    }
+    WritePrivateProfileStringA("Special", "AsioDriverNameBeforeCrash", name.c_str(),
+                               halmora::model::SettingsProgramProfile());
+}
+
+void LoadDeviceOptions()
+{
+    char key[16];
+    for (int32_t word = 1; word <= 12; ++word)
+        SetOptionWord(word, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Factors", OptionWordKey(word, key, sizeof key),
+                                                                  static_cast<int32_t>(DefaultOptionWord(word)))));
+    SetOptionWord(kSyncOptionWord, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Sync", "SyncFlags", 0)));
+    WaveBufferSettings b =
+        DefaultWaveBufferSettings(halmora::model::ReadSettingsInt(nullptr, "Setup", "OldZEZBufferAlignment", 0) != 0);
+    b.studioBuffer = halmora::model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", b.studioBuffer);
+    b.realTimeBufferSize = halmora::model::ReadSettingsInt(nullptr, "Factors", "RealTimeBufferSize", b.realTimeBufferSize);
+    b.testBuffer = halmora::model::ReadSettingsInt(nullptr, "Factors", "TestBuffer", b.testBuffer);
+    b.bufferNumber = halmora::model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", b.bufferNumber);
+    if (b.bufferNumber >= 11)
+        b.bufferNumber = 10;
+    g_waveBuffers = b;
+    LoadCacheOptions();
+    std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
+    g_asioDriverName = ReadSpecialText("AsioDriverName", "None");
+    g_asioDriverNameBeforeCrash = ReadSpecialText("AsioDriverNameBeforeCrash", "");
+}
+
+void ResetDeviceOptions()
+{
+    for (int32_t word = 1; word <= kSyncOptionWord; ++word)
+        SetOptionWord(word, DefaultOptionWord(word));
+    g_waveBuffers = WaveBufferSettings{};
+    std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
+    g_asioDriverName.clear();
+    g_asioDriverNameBeforeCrash.clear();
+}
+
+// The words start at their defaults before anything is loaded.
+namespace
+{
+const bool g_deviceOptionDefaults = [] {
+    for (int32_t word = 1; word <= kSyncOptionWord; ++word)
+        g_optionWords[word].store(DefaultOptionWord(word));
+    return true;
+}();
+} // namespace
+} // namespace halmora

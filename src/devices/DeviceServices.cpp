@@ -1,0 +1,152 @@
+#include "devices/DeviceServices.h"
+
+#include "devices/DevicePending.h"
+#include "model/base/PostRing.h"
+#include "model/base/ServiceTables.h"
+#include "model/support/SupportServices.h"
+#include "platform/base/WinFormat.h"
+
+#include <atomic>
+
+namespace halmora
+{
+namespace
+{
+DeviceAppServices g_deviceApp;
+DeviceRecordingServices g_deviceRecording;
+DeviceEngineServices g_deviceEngine;
+DevicePluginServices g_devicePlugins;
+DeviceMeteringServices g_deviceMetering;
+DeviceMidiServices g_deviceMidi;
+
+
+// Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
+constexpr int32_t kLostMarkSlots = 64;
+LostBufferMark g_lostMarks[kLostMarkSlots];
+std::atomic<uint32_t> g_lostMarkWrite{0};
+std::atomic<uint32_t> g_lostMarkRead{0};
+
+const bool g_deviceServicesReady = [] {
+    ResetDeviceServices();
+    return true;
+}();
+} // namespace
+
+const DeviceAppServices& AppServices() { return g_deviceApp; }
+const DeviceRecordingServices& RecordingServices() { return g_deviceRecording; }
+const DeviceEngineServices& EngineServices() { return g_deviceEngine; }
+const DevicePluginServices& PluginServices() { return g_devicePlugins; }
+const DeviceMeteringServices& MeteringServices() { return g_deviceMetering; }
+const DeviceMidiServices& MidiServices() { return g_deviceMidi; }
+
+DeviceAppServices InstallDeviceAppServices(const DeviceAppServices& s) { return InstallServiceTableKeeping(g_deviceApp, s); }
+DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& s) { return InstallServiceTableKeeping(g_deviceRecording, s); }
+DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
+DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& s) { return InstallServiceTableKeeping(g_devicePlugins, s); }
+DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& s) { return InstallServiceTableKeeping(g_deviceMetering, s); }
+DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s) { return InstallServiceTableKeeping(g_deviceMidi, s); }
+
+void ResetDeviceServices()
+{
+    DeviceAppServices& a = g_deviceApp;
+    a.systemOptionsWindow = &PendingSystemOptionsWindow;
+    a.isFeatureEnabled = &PendingIsFeatureEnabled;
+    a.clearSettingsChangedWarning = &PendingClearSettingsChangedWarning;
+    a.checkRoutingAgainstDevices = &PendingCheckRoutingAgainstDevices;
+    a.reserveAudioDevice = &PendingReserveAudioDevice;
+    a.releaseAudioDevice = &PendingReleaseAudioDevice;
+    a.progressBegin = &PendingProgressBegin;
+    a.progressStep = &PendingProgressStep;
+    a.progressEnd = &PendingProgressEnd;
+    a.statusText = &PendingStatusText;
+    a.exportRunning = &PendingExportRunning;
+    a.needsSampleColourData = &PendingNeedsSampleColourData;
+    a.buildSampleColourData = &PendingBuildSampleColourData;
+    a.saveOverviewFile = &PendingSaveOverviewFile;
+    a.storeVideoCaptureDelay = &PendingStoreVideoCaptureDelay;
+
+    DeviceRecordingServices& r = g_deviceRecording;
+    r.recordAsioInputs = &PendingRecordAsioInputs;
+    r.lostBufferMark = &PendingLostBufferMark;
+    r.placeLostBufferMarkers = &PendingPlaceLostBufferMarkers;
+    r.mapRecordInput = &PendingMapRecordInput;
+    r.needsSoftwareMonitoring = &PendingNeedsSoftwareMonitoring;
+    r.isTrackInputMonitored = &PendingIsTrackInputMonitored;
+    r.isAsioQuickPunchMonitoring = &PendingIsAsioQuickPunchMonitoring;
+    r.recordingRuns = &PendingRecordingRuns;
+    r.recordingActive = &PendingRecordingActive;
+    r.resetAudioTimecodeReader = &PendingResetAudioTimecodeReader;
+    r.readAudioTimecode = &PendingReadAudioTimecode;
+    r.timecodeReaderInput = &PendingTimecodeReaderInput;
+    r.syncOffsetSamples = &PendingSyncOffsetSamples;
+    r.findUnitByDevice = &PendingFindUnitByDevice;
+    r.updateRecordPeaks = &PendingUpdateRecordPeaks;
+    r.recordTransferSize = &PendingRecordTransferSize;
+    r.recordsThroughExportWriter = &PendingRecordsThroughExportWriter;
+    r.jamRecordersExist = &PendingJamRecordersExist;
+    r.flushJamRecorders = &PendingFlushJamRecorders;
+    r.scrubbingActive = &PendingScrubbingActive;
+
+    DeviceEngineServices& e = g_deviceEngine;
+    e.womDone = &PendingWomDone;
+    e.sendOneBuffer = &PendingSendOneBuffer;
+    e.isOutputDeviceUsedByProject = &PendingIsOutputDeviceUsedByProject;
+    e.startAsioRenderWorkers = &PendingStartAsioRenderWorkers;
+    e.stopAsioRenderWorkers = &PendingStopAsioRenderWorkers;
+    e.asioRenderWorkerCount = &PendingAsioRenderWorkerCount;
+    e.wakePlaybackThread = &PendingWakePlaybackThread;
+    e.lowLatencyMonitorMode = &PendingLowLatencyMonitorMode;
+    e.isTrackSilent = &PendingIsTrackSilent;
+    e.isNonAudioTrack = &PendingIsNonAudioTrack;
+    e.stopOutput = &PendingStopOutput;
+
+    g_devicePlugins = DevicePluginServices{&PendingPluginBlockStarts, &PendingPluginBlockEnded,
+                                           &PendingPluginHasPendingWork};
+    g_deviceMetering = DeviceMeteringServices{&PendingFeedMeters, &PendingMeteredPair};
+    g_deviceMidi = DeviceMidiServices{&PendingStartMidiPlaybackTimer, &PendingStopMidiPlayback, &PendingFlushMidiOutput};
+}
+
+void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return;
+    const char* format = kind == kStatusLostAsioBuffer ? "Lost ASIO Buffer: %ld" : kind == kStatusPing ? "Ping: %ld" : "";
+    halmora::Format(buffer, static_cast<size_t>(size), format, static_cast<int32_t>(value));
+}
+
+bool QueueLostBufferMark(const LostBufferMark& mark)
+{
+    const uint32_t write = g_lostMarkWrite.load(std::memory_order_relaxed);
+    if (write - g_lostMarkRead.load(std::memory_order_acquire) >= kLostMarkSlots)
+        return false;
+    g_lostMarks[write % kLostMarkSlots] = mark;
+    g_lostMarkWrite.store(write + 1, std::memory_order_release);
+    PostToMainFrame(kLostBufferMarkMessage, 0, 0);
+    return true;
+}
+
+int32_t PlaceQueuedLostBufferMarks()
+{
+    int32_t placed = 0;
+    for (;;)
+    {
+        const uint32_t read = g_lostMarkRead.load(std::memory_order_relaxed);
+        if (read == g_lostMarkWrite.load(std::memory_order_acquire))
+            break;
+        const LostBufferMark mark = g_lostMarks[read % kLostMarkSlots];
+        g_lostMarkRead.store(read + 1, std::memory_order_release);
+        RecordingServices().placeLostBufferMarkers(mark);
+        ++placed;
+    }
+    if (placed > 0)
+        PostToMainFrame(1145, 0, 1);
+    return placed;
+}
+
+void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND frame = halmora::model::Support().mainFrameWindow ? halmora::model::Support().mainFrameWindow() : nullptr;
+    if (frame)
+        PostMessageDeferred(frame, message, wParam, lParam);
+}
+} // namespace halmora

@@ -1,0 +1,217 @@
+// What the device layer calls of the subsystems above it, one table per owner, each installed
+// once at start-up by its owner (through the application). Until an owner is built its
+// members are pending stand-ins that answer the neutral value (devices/pending.cpp).
+//
+// Threads: installed before the driver runs; read without a lock. Members marked "driver
+// thread" are called on real-time threads and must neither allocate, block nor log.
+#pragma once
+
+#include "model/base/ServiceTables.h"
+#include "platform/audio/AsioDriver.h"
+#include "platform/audio/WaveApi.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct RecordUnit;
+
+namespace halmora
+{
+struct WaveOutUnit;
+
+// ---- the application and its main frame -------------------------------------------------
+struct DeviceAppServices
+{
+    // The system options dialog's window while it is open; null otherwise.
+    HWND (*systemOptionsWindow)();
+    // A program feature switch (172: the render state's monitoring mode follows the setting).
+    bool (*isFeatureEnabled)(int32_t feature);
+    // Clears the "settings changed" warning flag of the periodic rate/buffer check.
+    void (*clearSettingsChangedWarning)();
+    // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the counts.
+    void (*checkRoutingAgainstDevices)();
+    // The device manager of the broadcast links: an output device is reserved while open.
+    void (*reserveAudioDevice)(int32_t device, bool output);
+    void (*releaseAudioDevice)(int32_t device, bool output);
+    // A progress in the status bar (long disk work, the overview builder): begins with a text
+    // and a total, moves to a value, ends. Any thread: the owner shows it on the main thread.
+    void (*progressBegin)(const char* text, int64_t total);
+    void (*progressStep)(int64_t done);
+    void (*progressEnd)();
+    // Any thread: a text for a pane of the status bar (0 notes, 1 running state, 2
+    // statistics) with its display flags; the owner copies it and shows it on the main thread.
+    void (*statusText)(int32_t pane, const char* text, uint32_t flags);
+    // Whether an export (a bounce to a file) runs now.
+    bool (*exportRunning)();
+    // The overview builder's neighbours (arrangement drawing, overview files): whether the
+    // active draw mode wants a sample's colour data and it is missing or outdated; building it;
+    // saving a track's overview data to its overview file.
+    bool (*needsSampleColourData)(SampleInfo* sample);
+    void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
+    void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
+    // The video code's capture delay: an ASIO recording starts while a video capture track of the
+    // project captures (the milliseconds since the capture started become its delay).
+    void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
+};
+
+// One block of driver input for the record units (processing routine, record-input step).
+struct AsioInputBlock
+{
+    int32_t blockLength;
+    int32_t half;
+    int32_t inputBuffers;                // buffers created for inputs
+    const AsioBufferInfo* buffers;       // the engine's buffer infos, inputs first
+    const AsioChannelInfo* channels;     // their channel infos (sample types)
+    float* mixScratch;                   // the mix buffer
+    float* workerScratch;                // worker buffer 0
+    int32_t lostBufferCount;
+    bool recordingRuns;                  // a recording runs (ASIO device mode)
+    bool preRecordMode;                  // ASIO pre-record mode, not a dry pass
+};
+
+// A lost block while recording: where the record engine puts its "E%ld" markers. The
+// driver's thread fills it; the main thread places the markers (see TakeLostBufferMark).
+struct LostBufferMark
+{
+    int32_t unit = -1;        // record unit index
+    int32_t errorNumber = 0;  // the "E%ld" number
+    int64_t takeLength = 0;   // position in the take project
+    int64_t projectPosition = -1; // position in the multitrack project, -1 none
+};
+
+// ---- the recording engine -----------------------------------------------------------------
+struct DeviceRecordingServices
+{
+    // Driver thread: hands one block's input pairs to the record units that take them;
+    // returns whether a unit took data.
+    bool (*recordAsioInputs)(const AsioInputBlock& block);
+    // Driver thread: after a lost block while recording, the lead unit's marker positions
+    // (its error counter is raised); false when no unit qualifies.
+    bool (*lostBufferMark)(LostBufferMark* mark);
+    // Main thread: places the markers of one lost block.
+    void (*placeLostBufferMarkers)(const LostBufferMark& mark);
+    // Any thread: the queries of the record inputs and record state.
+    int32_t (*mapRecordInput)(int32_t logical);
+    int32_t (*needsSoftwareMonitoring)();
+    int32_t (*isTrackInputMonitored)(SampleInfo* track, int32_t mode);
+    int32_t (*isAsioQuickPunchMonitoring)();
+    // The record state words the processing routine reads: a recording runs; it is active
+    // and not paused.
+    bool (*recordingRuns)();
+    bool (*recordingActive)();
+    // Main thread: the audio time-code reader starts over at the engine's rate.
+    void (*resetAudioTimecodeReader)(int32_t rate);
+    // Driver thread: one block of the time-code input channel (floats, stride 2); true when a
+    // frame was decoded: its time (ms, at the frame's start) and its offset in the block.
+    bool (*readAudioTimecode)(const float* block, int32_t frames, double* frameMs, int32_t* offset);
+    // The synchronisation settings the routine reads: the record input of the audio
+    // time-code reader (-1 none), and the sync offset (ms and samples) in samples at a rate.
+    int32_t (*timecodeReaderInput)();
+    int64_t (*syncOffsetSamples)(double rate);
+    // The record unit of a wave-in device (main thread).
+    RecordUnit* (*findUnitByDevice)(int32_t device);
+    // Device threads: the level peaks of bytes a unit just took.
+    void (*updateRecordPeaks)(RecordUnit* unit, const uint8_t* data, int32_t bytes);
+    // The record cache's questions: the record transfer size (bytes of one block of a side),
+    // whether takes are written through an export writer, whether track recorders of a jam
+    // recording exist and the flush of their data (cache thread).
+    int32_t (*recordTransferSize)();
+    bool (*recordsThroughExportWriter)();
+    bool (*jamRecordersExist)();
+    void (*flushJamRecorders)();
+    // Whether scrubbing moves the play position now.
+    bool (*scrubbingActive)();
+};
+
+// ---- the playback engine's parts the device layer needs and that are not built yet ------
+struct DeviceEngineServices
+{
+    // The completion entry of the playback engine: queues a finished block for the "Play"
+    // worker (wakes it unless noWake). Any thread, real-time safe.
+    void (*womDone)(HWAVEOUT device, WAVEHDR* header, int32_t noWake);
+    // Renders the unit's next block into the header, prepares and writes it; bit 0: success.
+    int32_t (*sendOneBuffer)(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);
+    // Whether the project routes anything to an output device (1 without a project).
+    int32_t (*isOutputDeviceUsedByProject)(ProjektInfo* project, int32_t output);
+    // The render workers of the ASIO path.
+    int32_t (*startAsioRenderWorkers)();
+    void (*stopAsioRenderWorkers)();
+    int32_t (*asioRenderWorkerCount)();
+    // Driver thread: wake the "Play" thread.
+    void (*wakePlaybackThread)();
+    // Whether the project is monitored in low-latency mode (live input through the ASIO path).
+    int32_t (*lowLatencyMonitorMode)(ProjektInfo* project);
+    // The disk cache's questions about tracks: not heard in playback (mode -1: any reason);
+    // a track without audio (MIDI, folder, video).
+    bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
+    bool (*isNonAudioTrack)(SampleInfo* track);
+    // Main thread: stops playback and recording for a reason (17: a cached sample goes away).
+    void (*stopOutput)(int32_t reason);
+};
+
+// ---- plug-in host, metering and the MIDI click ---------------------------------------------
+struct DevicePluginServices
+{
+    // Driver thread: a block starts / ended for a thread slot (-1 the callback, 33 + k workers).
+    void (*blockStarts)(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
+    void (*blockEnded)(int32_t slot);
+    bool (*hasPendingWork)();
+};
+struct DeviceMeteringServices
+{
+    // Driver thread: the mix of the metered output pair for one block.
+    void (*feedMeters)(int32_t pair, const float* mix, int32_t frames);
+    int32_t (*meteredPair)();
+};
+struct DeviceMidiServices
+{
+    // Main thread: starts the MIDI playback timer for the project; false when unavailable.
+    bool (*startMidiPlaybackTimer)(ProjektInfo* project);
+    void (*stopMidiPlayback)(ProjektInfo* project);
+    // Driver thread: flush the MIDI output instruments produced during a block.
+    void (*flushMidiOutput)();
+};
+
+const DeviceAppServices& AppServices();
+const DeviceRecordingServices& RecordingServices();
+const DeviceEngineServices& EngineServices();
+const DevicePluginServices& PluginServices();
+const DeviceMeteringServices& MeteringServices();
+const DeviceMidiServices& MidiServices();
+// Install a table; null members keep what is installed. Returns the table before.
+DeviceAppServices InstallDeviceAppServices(const DeviceAppServices& services);
+DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& services);
+DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
+DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& services);
+DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& services);
+DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& services);
+// Every table back to its pending defaults (tests).
+void ResetDeviceServices();
+// Installs a table whose null members keep what is installed; returns what was installed.
+template <typename Table> Table InstallServiceTableKeeping(Table& current, const Table& services)
+{
+    const Table keep = current;
+    return halmora::model::InstallServiceTable(current, services, keep);
+}
+
+// The mended posts of the driver's thread: values instead of texts in a shared buffer.
+// Message kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the
+// value in lParam; the main frame shows FormatDeviceStatusValue's text in status slot 2 (the
+// display parameter 0x90002 of the original status message 1144).
+constexpr UINT kDeviceStatusValueMessage = 0x8D01;
+constexpr WPARAM kStatusLostAsioBuffer = 1; // "Lost ASIO Buffer: %ld"
+constexpr WPARAM kStatusPing = 2;           // "Ping: %ld"
+constexpr WPARAM kDeviceStatusDisplay = 0x90002;
+void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size);
+// Lost blocks while recording: the driver's thread queues the marker positions and posts
+// kLostBufferMarkMessage to the main frame, which calls PlaceQueuedLostBufferMarks (main
+// thread: hands each queued mark to the record engine and then posts message 1145 (0, 1)).
+constexpr UINT kLostBufferMarkMessage = 0x8D02;
+bool QueueLostBufferMark(const LostBufferMark& mark); // driver thread; false when full
+int32_t PlaceQueuedLostBufferMarks();
+
+// Posts to the main frame (any thread; real-time threads through the deferred ring).
+void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam);
+} // namespace halmora

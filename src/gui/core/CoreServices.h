@@ -1,0 +1,44 @@
+// What the control library's core asks of libraries above it and of the font library, one
+// table per owner. The skinned control classes, the graphics library and the font library's
+// stand-in install their functions at start-up (src/app); until then each slot is a pending
+// stand-in (pending.cpp). User-interface thread.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/gdi/Gdi.h"
+
+class CYQ_DIBList;
+
+namespace halmora::gui
+{
+// The skinned control classes.
+struct ControlClassServices
+{
+    // Copy the control classes' default font out of and into their store.
+    void (*getDefaultLogFont)(LOGFONTA* font);
+    void (*setDefaultLogFont)(const LOGFONTA* font);
+    // Sets the control classes' shared switch (old systems; text-overflow marking) and
+    // returns its previous value.
+    BYTE (*setOldSystemSwitch)(BYTE on);
+};
+
+// The graphics library: the process-wide bitmap list that the library's utility object owns.
+struct GraphicsServices
+{
+    CYQ_DIBList* (*createBitmapList)();
+    void (*destroyBitmapList)(CYQ_DIBList* list);
+};
+
+// The font library: which face is the maker's corporate font, and whether it is installed.
+struct FontLibraryServices
+{
+    bool (*isCorporateFont)(const char* face);
+    bool (*isCorporateFontAvailable)();
+};
+
+ControlClassServices& GetControlClassServices();
+GraphicsServices& GetGraphicsServices();
+FontLibraryServices& GetFontLibraryServices();
+// Put every slot back to its stand-in.
+void ResetCoreServices();
+} // namespace halmora::gui

@@ -1,0 +1,92 @@
+// Neighbours of the control library's core that are not built yet. Each slot's stand-in logs
+// once and answers what its callers can live with: no default font change, no bitmap list (its
+// users check for none), and no corporate font (every face counts as usable).
+#include "gui/core/ControlTemplateCache.h"
+#include "gui/core/CoreServices.h"
+
+#include "platform/base/Pending.h"
+
+#include <cstring>
+
+namespace halmora::gui
+{
+namespace
+{
+// The default font of the control classes lives with them; without them it stays empty.
+void PendingGetDefaultLogFont(LOGFONTA* font)
+{
+    HALMORA_PENDING("GetDefaultLogFont");
+    if (font)
+        std::memset(font, 0, sizeof *font);
+}
+
+void PendingSetDefaultLogFont(const LOGFONTA*)
+{
+    HALMORA_PENDING("SetDefaultLogFont");
+}
+
+BYTE PendingSetOldSystemSwitch(BYTE)
+{
+    HALMORA_PENDING("SetOldSystemSwitch");
+    return 0;
+}
+
+CYQ_DIBList* PendingCreateBitmapList()
+{
+    HALMORA_PENDING("CYQ_DIBList::CYQ_DIBList");
+    return nullptr;
+}
+
+void PendingDestroyBitmapList(CYQ_DIBList*)
+{
+    HALMORA_PENDING("CYQ_DIBList::~CYQ_DIBList");
+}
+
+bool PendingIsCorporateFont(const char*)
+{
+    HALMORA_PENDING("CFentrolFont::IsOnyraFont");
+    return false;
+}
+
+bool PendingIsCorporateFontAvailable()
+{
+    HALMORA_PENDING("CFentrolFont::IsOnyraFontAvailable");
+    return false;
+}
+
+// Constant-initialised: a slot is valid before any other static object runs.
+ControlClassServices gControlClassServices{PendingGetDefaultLogFont, PendingSetDefaultLogFont,
+                                           PendingSetOldSystemSwitch};
+GraphicsServices gGraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList};
+FontLibraryServices gFontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable};
+} // namespace
+
+void ResetCoreServices()
+{
+    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch};
+    gGraphicsServices = {PendingCreateBitmapList, PendingDestroyBitmapList};
+    gFontLibraryServices = {PendingIsCorporateFont, PendingIsCorporateFontAvailable};
+}
+
+ControlClassServices& GetControlClassServices()
+{
+    return gControlClassServices;
+}
+
+GraphicsServices& GetGraphicsServices()
+{
+    return gGraphicsServices;
+}
+
+FontLibraryServices& GetFontLibraryServices()
+{
+    return gFontLibraryServices;
+}
+} // namespace halmora::gui
+
+// The template loaders are not built: no template file loads yet.
+bool CYQControlTemplateCacheEntry::Load(const char*, const char*)
+{
+    HALMORA_PENDING("CYQControlTemplateCacheEntry::Load");
+    return false;
+}

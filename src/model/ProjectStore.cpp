@@ -1,3 +1,0 @@
-#include "model/ProjectStore.h"
-
-ProjectStore* g_ProjectStore = nullptr;

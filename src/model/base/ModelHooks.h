@@ -1,0 +1,64 @@
+// Seams through which the lowest data-model code reaches services of other folders: the
+// thread slot of the platform layer, its log writer, the diagnostic message counter, the
+// message box, the integer settings table, the system description of the memory report, and
+// direct window posting. Where the service exists the default is the real one (thread slot,
+// log writer, settings table, prompts, posting); otherwise a neutral default lets the data model work and be tested on its own
+// until the owner installs the real function at start-up.
+//
+// Threads: the hooks are installed once at start-up (or by a test) before other threads run;
+// reading them is lock-free.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+namespace halmora::model
+{
+struct OsDescription
+{
+    const char* versionName; // "10 ", "8.1 ", ... "XP", "NT"
+    int32_t major;
+    int32_t minor;
+    int32_t build;
+};
+
+struct ModelHooks
+{
+    // The calling thread's slot: 0 other threads, 1 "Play", 1 + k render workers, 33 the
+    // audio buffer-switch thread, 33 + k its workers. Default: 0 for every thread.
+    int32_t (*threadSlot)();
+    // Appends one entry to the program's log ("Crash.log"), preceded by the log header when
+    // header is non-zero. Default: the platform layer's log writer.
+    void (*writeLog)(const char* text, int32_t header);
+    // Counts a diagnostic message (never shown). Default: not counted until an owner installs
+    // its counter (ModelNeighbours::countDiagnostic forwards here).
+    void (*countDiagnostic)(const char* text);
+    // Shows a message to the user (silent in batch runs). Default: MessageBoxText with an OK box.
+    void (*messageBox)(const char* text);
+    // A row of the global integer settings table by identifier. Default: GetFactorSetting
+    // (before the table is loaded: 4000 for 119 "CriticalSectionSpinCount", 0 otherwise).
+    int32_t (*factorSetting)(int32_t id);
+    // The operating-system line of the memory report. Default: the version record of the
+    // Windows queries (model/base/WindowsQueries.h), named as their tests decide.
+    OsDescription (*osDescription)();
+    // The text of a window: its length in bytes, and a copy into buffer (capacity bytes with
+    // the terminator; returns the bytes copied). The window layer lives above the engine, so
+    // the application installs these. Default: every window has an empty text.
+    int32_t (*windowTextLength)(HWND window);
+    int32_t (*windowText)(HWND window, char* buffer, int32_t capacity);
+    // Posts a window message at once. Default: the message stand-in's PostMessageA.
+    BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+// The hooks in force.
+const ModelHooks& Hooks();
+// Installs new hooks (a null member keeps its default) and returns the previous set.
+ModelHooks InstallHooks(const ModelHooks& hooks);
+// The defaults described above.
+ModelHooks DefaultHooks();
+
+// Setting identifiers read by the data model's lowest layer.
+constexpr int32_t kSettingIndirectAsioPost = 117;
+constexpr int32_t kSettingCriticalSectionSpinCount = 119;
+} // namespace halmora::model

@@ -1,0 +1,633 @@
+#include "model/neighbours/MixerAccess.h"
+
+#include "model/base/ServiceTables.h"
+
+#include "model/base/EngineLocks.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/SettingsTable.h"
+#include "model/program/CurrentProject.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "platform/kernel/Time.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+using halmora::model::MixerServices;
+
+namespace mixer_access_detail
+{
+constexpr int32_t kRedrawIntervalMs = 200;
+constexpr uint32_t kTouchReleaseMs = 1000;
+constexpr DWORD kFlaggedChannel = 0x20000;
+constexpr int32_t kAllTracks = -2;
+constexpr int32_t kCommandPluginEditor = 32804;
+constexpr int32_t kCommandSwitchOff = 33752;
+constexpr int32_t kCommandSwitchOn = 33753;
+constexpr int32_t kCommandCopy = 57634;
+constexpr int32_t kCommandPaste = 57637;
+constexpr int32_t kMainFrameCopy = 33286;
+constexpr int32_t kMainFramePaste = 33285;
+constexpr int32_t kMaxFollowControls = 8;
+
+const int32_t kNoViews[] = {0};
+uint32_t ClockDefault() { return timeGetTime(); }
+const int32_t* NoViewKinds() { return kNoViews; }
+bool NoView(ProjektInfo*) { return false; }
+void SetViewNothing(ProjektInfo*, int32_t, SampleInfo*, int32_t, int32_t, int32_t, double, DWORD) {}
+SControl* NoControl(ProjektInfo*, int32_t, int32_t, int32_t, int32_t) { return nullptr; }
+SControl* NoFocus(ProjektInfo*, int32_t) { return nullptr; }
+void NoAddress(SControl*, int32_t* kind, int32_t* index, int32_t* subIndex, DWORD* flags)
+{
+    *kind = *index = *subIndex = 0;
+    *flags = 0;
+}
+MixerControlState* NoState(SControl*) { return nullptr; }
+void SetValueNothing(SControl*, double, DWORD) {}
+void SwitchNothing(SControl*, bool) {}
+int32_t NoControls(ProjektInfo*, SampleInfo*, int32_t, int32_t, SControl**, int32_t, bool) { return 0; }
+void* NoObject(ProjektInfo*) { return nullptr; }
+ProjektInfo* NoPlayProjekt(DWORD) { return nullptr; }
+int32_t StateZero() { return 0; }
+double UnityFader(double) { return 0.75; }
+DWORD NoChannelFlags(SampleInfo*) { return 0; }
+void SetChannelFlagsNothing(SampleInfo*, DWORD) {}
+int32_t NoPanWord(SampleInfo*) { return 0; }
+void ProjektNothing(ProjektInfo*) {}
+void TrackNothing(SampleInfo*) {}
+void TrackProjektNothing(ProjektInfo*, SampleInfo*) {}
+int32_t MasterModeZero(ProjektInfo*) { return 0; }
+int32_t* NoCounter(ProjektInfo*) { return nullptr; }
+void ClearBitsNothing(ProjektInfo*, DWORD) {}
+void CurveFlagNothing(ProjektInfo*, bool) {}
+void UndoGroupNothing(ProjektInfo*, int32_t) {}
+void SlotActionNothing(ProjektInfo*, SampleInfo*, bool, int32_t, int32_t, DWORD) {}
+void PartsNothing(ProjektInfo*, SampleInfo*, DWORD, int32_t) {}
+void PostNothing(int32_t) {}
+AutomationCurve* NoCurve(SampleInfo*, AutomationCurve*) { return nullptr; }
+bool NotFlagged(AutomationCurve*) { return false; }
+int32_t CurveZero(AutomationCurve*, int64_t) { return 0; }
+void WriteNothing(AutomationCurve*, int64_t, int32_t) {}
+int32_t NoSend(SampleInfo*, AutomationCurve*) { return -1; }
+int32_t NoCurveControl(SampleInfo*, AutomationCurve*, int32_t*, int32_t*) { return 0; }
+// Without the mixer's fader law: gain 0 .. 65536 over the whole fader.
+double GainToFaderDefault(double gain) { return gain / 65536.0; }
+double FaderToGainDefault(double fader) { return fader * 65536.0; }
+double SameValue(double value) { return value; }
+bool ModifierUp() { return false; }
+
+MixerServices& MixerTable()
+{
+    static MixerServices services = halmora::model::DefaultMixerServices();
+    return services;
+}
+
+std::atomic<int64_t> g_lastFollowPosition{-1};
+LONG g_followClaim = 0;
+uint32_t g_lastCurveRedraw = 0;
+
+SampleInfo* MixerFirstTrack(ProjektInfo* projekt) { return static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks)); }
+SampleInfo* MixerNextTrack(SampleInfo* track) { return static_cast<SampleInfo*>(GetSucc(track)); }
+
+bool IsPairedCurveId(int32_t id) { return id >= 0x104B0001 && id <= 0x104B0004; }
+
+// The control a curve moves: kind and sub-index, or false when the curve moves none. `scaled`
+// tells whether the curve's values map onto the control (all but the other curves).
+bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int32_t* subIndex, int32_t* send,
+                  bool* scaled)
+{
+    *send = -1;
+    *subIndex = 0;
+    *scaled = true;
+    if (curve->ac_Id == kCurveIdVolume)
+        *kind = MIXER_VOLUME;
+    else if (curve->ac_Id == kCurveIdPan)
+        *kind = MIXER_PAN;
+    else if (IsPairedCurveId(curve->ac_Id))
+    {
+        *kind = MIXER_PAN;
+        *subIndex = (curve->ac_Id == 0x104B0001 || curve->ac_Id == 0x104B0003) ? 1 : 2;
+    }
+    else if ((*send = MixerTable().curveSendIndex(track, curve)) >= 0)
+    {
+        *kind = MIXER_SEND;
+        *subIndex = *send;
+    }
+    else
+    {
+        const int32_t which = MixerTable().curveControl(track, curve, kind, subIndex);
+        if (which == halmora::model::kCurveOther)
+        {
+            *scaled = false;
+            return curve->ac_Id == track->si_CurrentCurveId;
+        }
+        return which == halmora::model::kCurvePluginParameter;
+    }
+    return true;
+}
+
+// Curve value to the control's normalised value.
+double CurveToControl(AutomationCurve* curve, int32_t value, bool send)
+{
+    MixerServices& svc = MixerTable();
+    if (curve->ac_Id == kCurveIdPan)
+        return 0.5 - value / 65536.0;
+    if (curve->ac_Id == kCurveIdVolume)
+    {
+        double gain = value;
+        if (curve->ac_Flags & kCurveFaderLaw)
+            gain = svc.faderPosToGainValue(gain);
+        return svc.gainToFaderValue(gain);
+    }
+    if (send)
+        return value / 131072.0 + 0.25;
+    return value / 65536.0 + 0.5;
+}
+
+// The control's normalised value back to a curve value.
+int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool scaled)
+{
+    MixerServices& svc = MixerTable();
+    double value = 0.0;
+    if (curve->ac_Id == kCurveIdPan)
+        value = 32768.0 - x * 65536.0;
+    else if (curve->ac_Id == kCurveIdVolume)
+    {
+        value = svc.faderValueToGain(x);
+        if (curve->ac_Flags & kCurveFaderLaw)
+            value = svc.gainValueToFaderPos(value);
+    }
+    else if (send)
+        value = x * 131072.0 - 32768.0;
+    else if (scaled)
+        value = x * 65536.0 - 32768.0;
+    return static_cast<int32_t>(std::lround(value));
+}
+
+bool IsTouched(const MixerControlState* state)
+{
+    return state && ((state->mode & kControlTouched) || (state->mode & kControlHeld) || state->dragState != 0);
+}
+
+// One curve of one track: expiry, touch release, then either capture or read.
+bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, int32_t mode, int64_t position,
+                 bool redrawDue, uint32_t now)
+{
+    MixerServices& svc = MixerTable();
+    int32_t kind = 0;
+    int32_t subIndex = 0;
+    int32_t send = -1;
+    bool scaled = true;
+    if (!CurveAddress(track, curve, &kind, &subIndex, &send, &scaled))
+        return false;
+
+    const int64_t rate = play->pi_SampleRate > 0 ? play->pi_SampleRate : 44100;
+    if (curve->ac_CapturedPosition >= 0 && position - curve->ac_CapturedPosition > rate)
+    {
+        curve->ac_CapturedValue = kNoCapturedValue;
+        curve->ac_CapturedPosition = -1;
+        curve->ac_Flags &= ~(kCurveCaptureA | kCurveCaptureB);
+    }
+
+    SControl* controls[kMaxFollowControls] = {};
+    const int32_t count = svc.parameterControls(play, track, kind, subIndex, controls, kMaxFollowControls, false);
+    SControl* main = count > 0 ? controls[0] : nullptr;
+    MixerControlState* state = main ? svc.controlState(main) : nullptr;
+
+    if (mode == static_cast<int32_t>(AUTOMATION_TOUCH) && state && (state->mode & kControlTouched) &&
+        now - state->lastTouchMs > kTouchReleaseMs)
+    {
+        ResetControlAutomationState(main);
+        svc.redrawProjectView(play);
+    }
+
+    bool capture = false;
+    switch (mode)
+    {
+    case AUTOMATION_WRITE: capture = curve->ac_Id == track->si_CurrentCurveId; break;
+    case AUTOMATION_LATCH: capture = curve->ac_CapturedValue != kNoCapturedValue || IsTouched(state); break;
+    case AUTOMATION_TOUCH:
+    case AUTOMATION_TRIM: capture = IsTouched(state); break;
+    default: break;
+    }
+
+    if (!capture)
+    {
+        const double value = CurveToControl(curve, svc.curveValueAt(curve, position), send >= 0);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MixerControlState* s = svc.controlState(controls[i]);
+            if (s && std::fabs(s->value - value) > 0.000001)
+                svc.setControlValue(controls[i], value, 0);
+        }
+        SControl* indicators[kMaxFollowControls] = {};
+        const int32_t shown = svc.parameterControls(play, track, kind, subIndex, indicators, kMaxFollowControls, true);
+        for (int32_t i = 0; i < shown; ++i)
+        {
+            MixerControlState* s = svc.controlState(indicators[i]);
+            if (s && std::fabs(s->value - value) > 0.001)
+                svc.setControlValue(indicators[i], value, 0);
+        }
+        return false;
+    }
+    if (!state)
+        return false;
+    const int32_t value = ControlToCurve(curve, state->value, send >= 0, scaled);
+    svc.writeCurveValue(curve, position, value);
+    curve->ac_CapturedValue = value;
+    curve->ac_CapturedPosition = position;
+    curve->ac_LastCapturePosition = position;
+    curve->ac_Flags |= kCurveCapturedNow;
+    if (!redrawDue)
+        curve->ac_Flags |= kCurveChanged;
+    return true;
+}
+
+DWORD CopyPartsOfKind(int32_t kind)
+{
+    switch (kind)
+    {
+    case 200: return 32;
+    case 201: return 64;
+    case 202:
+    case 272:
+    case 278: return 16;
+    case 203:
+    case 274:
+    case 212:
+    case 320: return 256;
+    case 207: return 128;
+    case 283:
+    case 284:
+    case 329:
+    case 336: return 8;
+    default: return 0x11002788;
+    }
+}
+} // namespace mixer_access_detail
+
+namespace halmora::model
+{
+MixerServices DefaultMixerServices()
+{
+    using namespace mixer_access_detail;
+    MixerServices s{};
+    s.clockMs = ClockDefault;
+    s.mixerViewKinds = NoViewKinds;
+    s.hasMainMixerView = NoView;
+    s.setViewParameter = SetViewNothing;
+    s.findControl = NoControl;
+    s.focusedControl = NoFocus;
+    s.controlAddress = NoAddress;
+    s.controlState = NoState;
+    s.setControlValue = SetValueNothing;
+    s.setSwitchState = SwitchNothing;
+    s.parameterControls = NoControls;
+    s.controlObject = NoObject;
+    s.playProjekt = NoPlayProjekt;
+    s.programMixerState = StateZero;
+    s.defaultFaderValue = UnityFader;
+    s.channelFlags = NoChannelFlags;
+    s.setChannelFlags = SetChannelFlagsNothing;
+    s.trackPanWord = NoPanWord;
+    s.refreshMixerState = ProjektNothing;
+    s.hasMasterChannel = NoView;
+    s.freeTrackRoutes = TrackNothing;
+    s.resetTrackChannel = TrackProjektNothing;
+    s.resetMasterChannel = ProjektNothing;
+    s.resetMasterEffects = ProjektNothing;
+    s.refreshMasterFxDisplay = ProjektNothing;
+    s.rebuildMixer = ProjektNothing;
+    s.resetViewControls = ProjektNothing;
+    s.masterMode = MasterModeZero;
+    s.viewSwitchCounter = NoCounter;
+    s.clearMasterChannelBits = ClearBitsNothing;
+    s.refreshMasterSection = ProjektNothing;
+    s.setMasterCurveFlag = CurveFlagNothing;
+    s.redrawMasterCurves = ProjektNothing;
+    s.updateMixerMasterControls = ProjektNothing;
+    s.beginUndoGroup = UndoGroupNothing;
+    s.endUndoGroup = ProjektNothing;
+    s.fxSlotAction = SlotActionNothing;
+    s.copyTrackParts = PartsNothing;
+    s.pasteTrackParts = PartsNothing;
+    s.postMainFrameCommand = PostNothing;
+    s.nextTrackCurve = NoCurve;
+    s.isEntryEditFlagged = NotFlagged;
+    s.curveValueAt = CurveZero;
+    s.writeCurveValue = WriteNothing;
+    s.curveSendIndex = NoSend;
+    s.curveControl = NoCurveControl;
+    s.gainToFaderValue = GainToFaderDefault;
+    s.faderValueToGain = FaderToGainDefault;
+    s.faderPosToGainValue = SameValue;
+    s.gainValueToFaderPos = SameValue;
+    s.isAutomationModifierDown = ModifierUp;
+    s.redrawTrackCurves = TrackProjektNothing;
+    s.redrawProjectView = ProjektNothing;
+    return s;
+}
+
+MixerServices InstallMixerServices(const MixerServices& services)
+{
+    return InstallServiceTable(mixer_access_detail::MixerTable(), services, DefaultMixerServices());
+}
+} // namespace halmora::model
+
+void SetMixerParameter(ProjektInfo* projekt, int32_t kind, int32_t index, int32_t subIndex, double value, DWORD flags)
+{
+    using namespace mixer_access_detail;
+    if (projekt)
+        MixerTable().setViewParameter(projekt, 0, nullptr, kind, index, subIndex, value, flags);
+}
+
+void SetTrackMixerParameter(SampleInfo* track, int32_t kind, int32_t index, int32_t subIndex, double value,
+                            DWORD flags, int32_t viewKind)
+{
+    if (!track)
+        return;
+    MixerServices& svc = mixer_access_detail::MixerTable();
+    ProjektInfo* projekt = track->si_Projekt;
+    if (viewKind >= 0)
+    {
+        svc.setViewParameter(projekt, viewKind, track, kind, index, subIndex, value, flags);
+        return;
+    }
+    for (const int32_t* view = svc.mixerViewKinds(); view && *view; ++view)
+    {
+        svc.setViewParameter(projekt, *view, track, kind, index, subIndex, value, flags);
+        flags = (flags & ~1u) | 0x10000u;
+    }
+}
+
+SControl* FindMasterControl(ProjektInfo* projekt, int32_t kind, int32_t index, int32_t subIndex)
+{
+    using namespace mixer_access_detail;
+    return projekt ? MixerTable().findControl(projekt, 0, kind, index, subIndex) : nullptr;
+}
+
+void* GetProjektControlObject(ProjektInfo* projekt) { return mixer_access_detail::MixerTable().controlObject(projekt); }
+bool HasDefaultControlObject() { return mixer_access_detail::MixerTable().controlObject(nullptr) != nullptr; }
+ProjektInfo* GetPlayProjektAlways() { return mixer_access_detail::MixerTable().playProjekt(0); }
+
+void ResetControlAutomationState(SControl* control)
+{
+    using namespace mixer_access_detail;
+    if (!control)
+        return;
+    MixerServices& svc = MixerTable();
+    svc.setControlValue(control, -1.0, 0x20002);
+    if (MixerControlState* state = svc.controlState(control))
+        state->mode &= ~kControlTouchMask;
+}
+
+bool IsMixerMasterSwitchOn(ProjektInfo* projekt)
+{
+    using namespace mixer_access_detail;
+    MixerServices& svc = MixerTable();
+    if (!projekt || !svc.hasMainMixerView(projekt))
+        return false;
+    const int32_t* counter = svc.viewSwitchCounter(projekt);
+    if (svc.masterMode(projekt) == 1 && counter && *counter > 0)
+        return true;
+    SControl* control = svc.findControl(projekt, 0, MIXER_MASTER_SWITCH, 0, 0);
+    const MixerControlState* state = control ? svc.controlState(control) : nullptr;
+    return state && (state->state & 0x4) != 0;
+}
+
+void ToggleMixerMasterSwitch(ProjektInfo* projekt)
+{
+    using namespace mixer_access_detail;
+    MixerServices& svc = MixerTable();
+    if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ || !svc.hasMainMixerView(projekt) ||
+        !svc.hasMasterChannel(projekt))
+        return;
+    SControl* first = svc.findControl(projekt, 0, MIXER_MASTER_SWITCH, 0, 0);
+    SControl* second = svc.findControl(projekt, 0, MIXER_MASTER_SWITCH2, 0, 0);
+    MixerControlState* state = first ? svc.controlState(first) : nullptr;
+    const bool masterMode = svc.masterMode(projekt) == 1;
+    int32_t delta = 0;
+    if (masterMode)
+    {
+        if (state && !(state->state & 0x1))
+        {
+            state->state |= 0x1;
+            delta = static_cast<int32_t>(std::lround(state->value));
+        }
+    }
+    else
+        svc.clearMasterChannelBits(projekt, 0x600);
+    const double shown = masterMode ? 1.0 : 0.0;
+    if (first)
+        svc.setControlValue(first, shown, 0);
+    if (second)
+        svc.setControlValue(second, shown, 0);
+    if (int32_t* counter = svc.viewSwitchCounter(projekt))
+        *counter += delta;
+    svc.refreshMasterSection(projekt);
+    svc.setMasterCurveFlag(projekt, masterMode);
+    svc.redrawMasterCurves(projekt);
+    svc.updateMixerMasterControls(projekt);
+    svc.resetViewControls(projekt);
+}
+
+void ResetChannelValues(ProjektInfo* projekt)
+{
+    using namespace mixer_access_detail;
+    if (!projekt)
+        return;
+    MixerServices& svc = MixerTable();
+    const double unity = svc.defaultFaderValue(0.0);
+    int32_t index = 0;
+    for (SampleInfo* track = MixerFirstTrack(projekt); track && index < projekt->pi_Mode; track = MixerNextTrack(track), ++index)
+    {
+        const DWORD flags = svc.channelFlags(track);
+        svc.setChannelFlags(track, flags & ~0x6u);
+        track->si_TrackFlags &= ~0x80015u;
+        if (flags & kFlaggedChannel)
+            continue;
+        const bool odd = (index & 1) != 0;
+        SetTrackMixerParameter(track, 207, index, 0, 0.5, 0, -1);
+        SetTrackMixerParameter(track, MIXER_VOLUME, index, 0, unity, 0, -1);
+        SControl* pan = svc.findControl(projekt, 0, MIXER_PAN, index, 0);
+        if (track->si_Channels == 1)
+        {
+            if (pan)
+                svc.setControlValue(pan, odd ? 1.0 : 0.0, 0);
+            svc.setChannelFlags(track, svc.channelFlags(track) | 0x1);
+            if (odd)
+                SetTrackMixerParameter(track, 300, index, 0, 1.0, 0, -1);
+        }
+        else
+        {
+            if (pan)
+                svc.setControlValue(pan, 0.5, 0);
+            if (odd)
+                SetTrackMixerParameter(track, 300, index, 0, svc.trackPanWord(track), 0, -1);
+        }
+        svc.refreshMixerState(projekt);
+    }
+    if (svc.programMixerState() != 1)
+        SetMixerParameter(projekt, 210, kAllTracks, 0, unity, 0);
+    SetMixerParameter(projekt, 310, kAllTracks, 0, 1.0, 0);
+}
+
+void FreeAllTrackRoutes(ProjektInfo* projekt)
+{
+    using namespace mixer_access_detail;
+    MixerServices& svc = MixerTable();
+    if (!projekt || !svc.hasMasterChannel(projekt))
+        return;
+    for (SampleInfo* track = MixerFirstTrack(projekt); track; track = MixerNextTrack(track))
+        svc.freeTrackRoutes(track);
+    svc.refreshMixerState(projekt);
+}
+
+void ResetMasterAndEffects(ProjektInfo* projekt)
+{
+    using namespace mixer_access_detail;
+    MixerServices& svc = MixerTable();
+    if (!projekt || !svc.hasMasterChannel(projekt))
+        return;
+    for (SampleInfo* track = MixerFirstTrack(projekt); track; track = MixerNextTrack(track))
+        if (!(svc.channelFlags(track) & kFlaggedChannel))
+            svc.resetTrackChannel(projekt, track);
+    for (int32_t kind : {204, 203, 274, 275, 276})
+        SetMixerParameter(projekt, kind, kAllTracks, 0, -1.0, 0);
+    svc.resetMasterChannel(projekt);
+    svc.refreshMixerState(projekt);
+    SetMixerParameter(projekt, 320, kAllTracks, 0, 0.0, 0);
+    svc.resetMasterEffects(projekt);
+    svc.refreshMasterFxDisplay(projekt);
+}
+
+void ResetMixerToDefaults(ProjektInfo* projekt)
+{
+    using namespace mixer_access_detail;
+    if (!projekt)
+        return;
+    ResetChannelValues(projekt);
+    FreeAllTrackRoutes(projekt);
+    ResetMasterAndEffects(projekt);
+    MixerTable().rebuildMixer(projekt);
+    MixerTable().resetViewControls(projekt);
+}
+
+bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
+{
+    using namespace mixer_access_detail;
+    MixerServices& svc = MixerTable();
+    if (!projekt)
+        return false;
+    SControl* control = svc.focusedControl(projekt, viewKind);
+    int32_t kind = 0;
+    int32_t index = 0;
+    int32_t slot = 0;
+    DWORD paramFlags = 0;
+    if (control)
+        svc.controlAddress(control, &kind, &index, &slot, &paramFlags);
+    const bool onFlagged = kind == 212 || kind == 320 || kind == 329 || kind == 336;
+    SampleInfo* track = nullptr;
+    if (control)
+        track = onFlagged ? GetTrackByIndex(projekt, kTrackIndexFlagged)
+                          : (index == kTrackIndexNone ? nullptr : GetTrackByIndex(projekt, index));
+
+    switch (command)
+    {
+    case kCommandPluginEditor:
+    {
+        const bool trackSlot = kind == 283 || kind == 284;
+        const bool masterSlot = kind == 329 || kind == 336;
+        if (!control || (!trackSlot && !masterSlot))
+            return false;
+        svc.beginUndoGroup(projekt, 5528);
+        svc.fxSlotAction(projekt, track, masterSlot, slot, 8, 0x40000);
+        svc.endUndoGroup(projekt);
+        return true;
+    }
+    case kCommandSwitchOff:
+    case kCommandSwitchOn:
+        if (!control || !(paramFlags & 0x10000000))
+            return false;
+        svc.setSwitchState(control, command == kCommandSwitchOn);
+        return true;
+    case kCommandCopy:
+    case kCommandPaste:
+    {
+        if (!halmora::model::Neighbours().isFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
+            return false;
+        const bool copy = command == kCommandCopy;
+        if (!control || kind == 277 || kind == 304)
+        {
+            if (copy)
+                SetContextMenuKind(38, 0);
+            svc.postMainFrameCommand(copy ? kMainFrameCopy : kMainFramePaste);
+            return true;
+        }
+        const DWORD parts = CopyPartsOfKind(kind);
+        const int32_t partSlot = parts == 8 ? slot : 0;
+        if (copy)
+            svc.copyTrackParts(projekt, track, parts, partSlot);
+        else
+            svc.pasteTrackParts(projekt, track, parts, partSlot);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
+{
+    using namespace mixer_access_detail;
+    // One attempt: a pass still running elsewhere means this one is skipped.
+    if (!TryEnterCounted(&g_followClaim, 0, 0))
+        return;
+    MixerServices& svc = MixerTable();
+    if (playObject && playObject->pi_Kind == PI_KIND_ZEZ)
+    {
+        const uint32_t now = svc.clockMs();
+        bool redrawDue = false;
+        if (halmora::model::Hooks().threadSlot() == 0 && !force &&
+            (now - g_lastCurveRedraw >= static_cast<uint32_t>(kRedrawIntervalMs) || now < g_lastCurveRedraw))
+        {
+            redrawDue = true;
+            g_lastCurveRedraw = now;
+        }
+        const bool scaleReadMode =
+            halmora::model::Hooks().factorSetting(halmora::model::kSettingScaleAutomationInReadMode) > 1;
+        for (SampleInfo* track = MixerFirstTrack(playObject); track; track = MixerNextTrack(track))
+        {
+            int32_t mode = static_cast<int32_t>(track->si_AutomationMode);
+            if (mode == 0 || (track->si_AutomationMode & AUTOMATION_OFF))
+                mode = scaleReadMode ? -1 : 0;
+            if (svc.isAutomationModifierDown())
+                mode = static_cast<int32_t>(AUTOMATION_TOUCH);
+            if (mode < 0)
+                continue;
+            bool redrawTrack = false;
+            for (AutomationCurve* curve = svc.nextTrackCurve(track, nullptr); curve;
+                 curve = svc.nextTrackCurve(track, curve))
+            {
+                if (!(curve->ac_Flags & kCurveActive) || svc.isEntryEditFlagged(curve))
+                    continue;
+                if (redrawDue && (curve->ac_Flags & kCurveChanged))
+                {
+                    curve->ac_Flags &= ~kCurveChanged;
+                    redrawTrack = true;
+                }
+                if (FollowCurve(playObject, track, curve, mode, position, redrawDue, now) && redrawDue)
+                    redrawTrack = true;
+            }
+            if (redrawTrack)
+                svc.redrawTrackCurves(playObject, track);
+        }
+    }
+    g_lastFollowPosition.store(position, std::memory_order_relaxed);
+    LeaveCounted(&g_followClaim);
+}
+
+int64_t GetLastFollowPosition() { return mixer_access_detail::g_lastFollowPosition.load(std::memory_order_relaxed); }

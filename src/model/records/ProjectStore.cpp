@@ -1,0 +1,3 @@
+#include "model/records/ProjectStore.h"
+
+ProjectStore* g_ProjectStore = nullptr;

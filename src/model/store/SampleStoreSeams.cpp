@@ -1,0 +1,86 @@
+#include "model/store/SampleStoreSeams.h"
+
+#include "model/base/ModelHooks.h"
+#include "model/base/SettingsTable.h"
+#include "platform/base/Pending.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace halmora::model
+{
+namespace
+{
+void SeamShowNothing(const char* text, UINT) { Hooks().messageBox(text); }
+UINT SeamAnswerSecond(const char*, UINT, UINT second) { return second; }
+void SeamDropLog(const char* text) { Hooks().writeLog(text, 1); }
+void SeamDropLine(const char*, int, const char*) {}
+// Keys of the global settings table answer from it once it is loaded; other keys (and every
+// key before loading) give the fallback.
+int32_t SeamSettingFallback(const char* key, int32_t fallback)
+{
+    if (!IsSettingsTableLoaded())
+        return fallback;
+    const int32_t id = FindSettingIdByKey(key);
+    return id >= 0 ? GetFactorSetting(id) : fallback;
+}
+
+int64_t SeamStatvfsFree(const char* path)
+{
+    std::string folder = path ? path : "";
+    // The path may name a file that does not exist yet: ask for its folder.
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    struct statvfs st{};
+    if (statvfs(folder.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+BOOL SeamAccessWrite(const char* folder) { return folder && access(folder, W_OK) == 0; }
+
+const char* SeamDefaultProjectFiles()
+{
+    static const std::string folder = [] {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        std::string base;
+        if (data && *data)
+            base = data;
+        else
+        {
+            const char* home = std::getenv("HOME");
+            base = std::string(home ? home : "/tmp") + "/.local/share";
+        }
+        return base + "/halmora/ProjectFiles/";
+    }();
+    return folder.c_str();
+}
+
+BOOL SeamFalse() { return FALSE; }
+
+int64_t SeamPendingReaderWrite(SampleInfo*, int64_t, const void*, int64_t, int64_t, int32_t, int32_t)
+{
+    HALMORA_PENDING("WriteReaderRawData");
+    return -1;
+}
+
+SampleStoreSeams DefaultSeams()
+{
+    return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
+                            SeamDropLine,         SeamSettingFallback, SeamStatvfsFree,
+                            SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
+                            SeamFalse,            SeamFalse,
+                            SeamFalse,            SeamFalse,
+                            SeamFalse,            SeamFalse,
+                            SeamPendingReaderWrite};
+}
+
+SampleStoreSeams g_sampleStoreSeams = DefaultSeams();
+} // namespace
+
+SampleStoreSeams& Seams() { return g_sampleStoreSeams; }
+void ResetSeams() { g_sampleStoreSeams = DefaultSeams(); }
+} // namespace halmora::model

@@ -1,0 +1,70 @@
+// Seams of the sample store to neighbours that are not in the tree yet: the message
+// functions of engine code, the program log and loggers, the global settings table, the
+// program texts and paths, and a few engine states. Each hook has a neutral default (no
+// dialog, the setting's default, "not recording"); start-up or a test may replace any of
+// them. Set them before other threads use the file layer; they are read without a lock.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct SampleInfo;
+
+namespace halmora::model
+{
+// Button ids of the two-button questions of the file layer.
+constexpr UINT kButtonOverwrite = 333;
+constexpr UINT kButtonCancel = 21368;
+constexpr UINT kButtonOtherDirectory = 120;
+constexpr UINT kButtonContinue = 21247;
+constexpr UINT kButtonAbort = 21248;
+
+struct SampleStoreSeams
+{
+    // A message for the user (help id 0 when none). Default: the data model's message hook.
+    void (*showMessage)(const char* text, UINT helpId);
+    // A question with two buttons; returns the id of the button chosen. Default: the second
+    // (always the cancelling one).
+    UINT (*askTwoButtons)(const char* text, UINT firstButton, UINT secondButton);
+    // A line for the program's own log file. Default: the data model's log hook.
+    void (*writeProgramLog)(const char* text);
+    // A trace line (level 0 trace, 1 debug, 2 info) on a named logger. Default: dropped.
+    void (*logLine)(const char* logger, int level, const char* text);
+    // An integer of the global settings table or the profile by key; `fallback` when the
+    // key is not set. Default: the settings table's row of that key once the table is
+    // loaded, else `fallback`.
+    int32_t (*getSetting)(const char* key, int32_t fallback);
+    // Free bytes on the file system of a path; -1 when unknown. Default: statvfs.
+    int64_t (*freeDiskSpace)(const char* path);
+    // Whether the user may write into a folder. Default: access(W_OK).
+    BOOL (*checkWriteAccess)(const char* folder);
+    // The folder of hidden sample and overview files (program path 82), ending in "/".
+    // Default: "<XDG data home>/halmora/ProjectFiles/".
+    const char* (*projectFilesFolder)();
+    // True while a recording runs or playback runs. Defaults: false.
+    BOOL (*isRecording)();
+    BOOL (*isPlaying)();
+    // Whether the user's language is German (day before month in dates). Default: false.
+    BOOL (*isGermanUser)();
+    // The cancellation check: this process has the foreground; Escape reads as pressed (its
+    // asynchronous state); the "Abort Processing" button is being clicked; the calling
+    // thread is the overview worker. Defaults: false (never asks).
+    BOOL (*isForegroundProcess)();
+    BOOL (*escapePressed)();
+    BOOL (*abortButtonClicked)();
+    BOOL (*isOverviewWorker)();
+    // The raw-data write of a decoded sample's format reader: `frames` frames from buffer at
+    // framePosition (a byte position when packed), with the byte count to update and the
+    // caller's extra word. The bytes written, or -1 when the write failed. Also called from
+    // the threads that write recorded audio. The format readers install it; until then a
+    // pending stand-in answers -1 (nothing can be written yet).
+    int64_t (*writeReaderRawData)(SampleInfo* sample, int64_t framePosition, const void* buffer, int64_t frames,
+                                  int64_t bytes, int32_t extra, int32_t packed);
+};
+
+// The program-wide seams.
+SampleStoreSeams& Seams();
+// Puts every hook back to its default (tests).
+void ResetSeams();
+} // namespace halmora::model

@@ -1,0 +1,689 @@
+// The wave functions over the back-end core. A stream is one open device: its queue of
+// headers (linked through lpNext, so queueing allocates nothing), the list of finished
+// headers waiting for their callback, and the back-end whose period moves samples between the
+// headers and the device.
+#include "platform/audio/WaveApi.h"
+
+#include "platform/audio/AsioDriver.h"
+#include "platform/audio/core/SampleFormat.h"
+#include "platform/audio/core/WavFile.h"
+#include "platform/kernel/Sync.h"
+#include "platform/kernel/Threads.h"
+#include "platform/msg/MessageQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <type_traits>
+
+namespace halmora::audio
+{
+namespace
+{
+struct WaveDeviceLists
+{
+    std::mutex mutex;
+    bool outKnown = false, inKnown = false;
+    std::vector<WaveDeviceSpec> out, in;
+};
+WaveDeviceLists& WaveLists()
+{
+    static WaveDeviceLists lists;
+    return lists;
+}
+
+// What a machine offers when nobody said otherwise: a JACK server, else the ALSA default
+// device, else one simulated device paced in real time.
+std::vector<WaveDeviceSpec> DetectWaveDevices(bool capture)
+{
+    std::vector<WaveDeviceSpec> found;
+    if (JackServerAnswers(""))
+    {
+        WaveDeviceSpec jack{"JACK", "jack", 2, true, {}};
+        jack.settings.Set("autoconnect", "1");
+        found.push_back(jack);
+    }
+    else if (AlsaPcmOpens("default", capture))
+    {
+        WaveDeviceSpec alsa{"ALSA default", "alsa", 2, true, {}};
+        alsa.settings.Set(capture ? "capture" : "playback", "default");
+        found.push_back(alsa);
+    }
+    if (found.empty())
+    {
+        WaveDeviceSpec simulated{"Simulated", "simulated", 8, true, {}};
+        simulated.settings.Set("clock", "paced");
+        found.push_back(simulated);
+    }
+    return found;
+}
+
+const std::vector<WaveDeviceSpec>& WaveDeviceList(bool capture)
+{
+    WaveDeviceLists& lists = WaveLists();
+    std::lock_guard<std::mutex> lock(lists.mutex);
+    bool& known = capture ? lists.inKnown : lists.outKnown;
+    std::vector<WaveDeviceSpec>& list = capture ? lists.in : lists.out;
+    if (!known)
+    {
+        list = DetectWaveDevices(capture);
+        known = true;
+    }
+    return list;
+}
+
+// The driver model's type of a wave format's samples; -1 for a format no device here plays.
+int32_t WaveSampleType(const WAVEFORMATEX& f)
+{
+    WORD tag = f.wFormatTag;
+    if (tag == WAVE_FORMAT_EXTENSIBLE)
+    {
+        if (f.cbSize < 22) return -1;
+        const auto& x = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(f);
+        if (x.Samples.wValidBitsPerSample > f.wBitsPerSample) return -1;
+        tag = x.SubFormat == KSDATAFORMAT_SUBTYPE_PCM          ? WAVE_FORMAT_PCM
+              : x.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT ? WAVE_FORMAT_IEEE_FLOAT
+                                                               : WAVE_FORMAT_UNKNOWN;
+    }
+    if (tag == WAVE_FORMAT_PCM)
+        return f.wBitsPerSample == 16   ? kAsioInt16Lsb
+               : f.wBitsPerSample == 24 ? kAsioInt24Lsb
+               : f.wBitsPerSample == 32 ? kAsioInt32Lsb
+                                        : -1;
+    if (tag == WAVE_FORMAT_IEEE_FLOAT) return f.wBitsPerSample == 32 ? kAsioFloat32Lsb : -1;
+    return -1;
+}
+
+MMRESULT CheckWaveFormat(const WaveDeviceSpec& spec, const WAVEFORMATEX* f)
+{
+    if (!f) return MMSYSERR_INVALPARAM;
+    const int32_t type = WaveSampleType(*f);
+    if (type < 0 || f->nChannels < 1 || f->nChannels > spec.channels ||
+        (f->nChannels > 2 && f->wFormatTag != WAVE_FORMAT_EXTENSIBLE) ||
+        (f->wFormatTag == WAVE_FORMAT_EXTENSIBLE && !spec.extensible) ||
+        f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8 || f->nSamplesPerSec < 8000 ||
+        f->nSamplesPerSec > 384000)
+        return WAVERR_BADFORMAT;
+    return MMSYSERR_NOERROR;
+}
+
+class WaveStream;
+std::mutex g_waveStreamsMutex;
+std::set<WaveStream*>& WaveStreams()
+{
+    static std::set<WaveStream*> streams;
+    return streams;
+}
+
+class WaveStream
+{
+public:
+    WaveStream(bool capture, const WaveDeviceSpec& spec, const WAVEFORMATEX& format, DWORD_PTR callback,
+               DWORD_PTR instance, DWORD flags)
+        : capture_(capture), spec_(spec), format_(format), type_(WaveSampleType(format)), callback_(callback),
+          instance_(instance), callbackKind_(flags & CALLBACK_TYPEMASK)
+    {
+    }
+
+    MMRESULT Open()
+    {
+        BackendSettings settings = spec_.settings;
+        settings.Set(capture_ ? "inputs" : "outputs", std::to_string(format_.nChannels));
+        settings.Set(capture_ ? "outputs" : "inputs", "0");
+        settings.Set("rate", std::to_string(format_.nSamplesPerSec));
+        settings.Set("sampleType", std::to_string(type_));
+        if (!capture_ && !settings.Has("captureFrames") && settings.Has("captureFile"))
+            settings.Set("captureFrames", std::to_string(static_cast<int64_t>(format_.nSamplesPerSec) * 60));
+        backend_ = MakeAudioBackend(spec_.kind);
+        std::string why;
+        if (!backend_ || !backend_->Open(settings, &why))
+        {
+            std::fprintf(stderr, "audio: %s: %s\n", spec_.name.c_str(), why.c_str());
+            return MMSYSERR_NODRIVER;
+        }
+        const BackendFormat& bf = backend_->Format();
+        if (static_cast<DWORD>(bf.rate) != format_.nSamplesPerSec) return WAVERR_BADFORMAT;
+        deviceType_ = capture_ ? bf.inputType : bf.outputType;
+        if (!backend_->Start(bf.frames, &WaveStream::OnPeriod, this, &why))
+        {
+            std::fprintf(stderr, "audio: %s: %s\n", spec_.name.c_str(), why.c_str());
+            return MMSYSERR_NODRIVER;
+        }
+        Signal(capture_ ? WIM_OPEN : WOM_OPEN, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queueHead_) return WAVERR_STILLPLAYING;
+        }
+        backend_->Stop();
+        const std::string file = spec_.settings.Text("captureFile", "");
+        if (!capture_ && !file.empty()) WriteCapture(file);
+        backend_->Close();
+        Signal(capture_ ? WIM_CLOSE : WOM_CLOSE, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Prepare(LPWAVEHDR h, UINT size)
+    {
+        if (!h || size < sizeof(WAVEHDR) || !h->lpData) return MMSYSERR_INVALPARAM;
+        std::lock_guard<std::mutex> lock(mutex_);
+        h->dwFlags |= WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Unprepare(LPWAVEHDR h, UINT size)
+    {
+        if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+        h->dwFlags &= ~WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Queue(LPWAVEHDR h, UINT size)
+    {
+        if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+        if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+        h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        h->lpNext = nullptr;
+        h->reserved = 0;
+        if (capture_) h->dwBytesRecorded = 0;
+        (queueHead_ ? queueTail_->lpNext : queueHead_) = h;
+        queueTail_ = h;
+        return MMSYSERR_NOERROR;
+    }
+
+    void SetPaused(bool paused)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = paused;
+    }
+
+    // Output: every queued block is done. Input: stop, and with all the blocks too.
+    MMRESULT Reset(bool all)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (capture_) paused_ = true;
+            while (queueHead_)
+            {
+                LPWAVEHDR h = queueHead_;
+                if (!all && capture_ && h->dwBytesRecorded == 0) break;
+                queueHead_ = h->lpNext;
+                Finish(h);
+                if (!all) break;
+            }
+            if (!queueHead_) queueTail_ = nullptr;
+            if (all) position_ = 0;
+        }
+        Dispatch(true);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Position(LPMMTIME t, UINT size)
+    {
+        if (!t || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+        int64_t frames;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            frames = position_;
+        }
+        switch (t->wType)
+        {
+        case TIME_SAMPLES:
+            t->u.sample = static_cast<DWORD>(frames);
+            break;
+        case TIME_MS:
+            t->u.ms = static_cast<DWORD>(frames * 1000 / format_.nSamplesPerSec);
+            break;
+        default:
+            t->wType = TIME_BYTES;
+            t->u.cb = static_cast<DWORD>(frames * format_.nBlockAlign);
+            break;
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    AudioBackend* Backend() { return backend_.get(); }
+    HANDLE Handle() { return reinterpret_cast<HANDLE>(this); }
+
+private:
+    static void OnPeriod(void* user, const BackendPeriod& period)
+    {
+        static_cast<WaveStream*>(user)->Period(period);
+    }
+
+    void Period(const BackendPeriod& period)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            int32_t frame = 0;
+            while (!paused_ && queueHead_ && frame < period.frames)
+            {
+                LPWAVEHDR h = queueHead_;
+                const DWORD used = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
+                const int32_t n =
+                    std::min<int32_t>(period.frames - frame,
+                                      static_cast<int32_t>((h->dwBufferLength - used) / format_.nBlockAlign));
+                Move(period, frame, reinterpret_cast<uint8_t*>(h->lpData) + used, n);
+                frame += n;
+                position_ += n;
+                if (capture_)
+                    h->dwBytesRecorded += static_cast<DWORD>(n) * format_.nBlockAlign;
+                else
+                    h->reserved += static_cast<DWORD_PTR>(n) * format_.nBlockAlign;
+                const DWORD now = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
+                if (h->dwBufferLength - now < format_.nBlockAlign)
+                {
+                    queueHead_ = h->lpNext;
+                    if (!queueHead_) queueTail_ = nullptr;
+                    Finish(h);
+                }
+            }
+        }
+        Dispatch(false);
+    }
+
+    // Moves n frames between a block (interleaved, the opened format) and the device's channels.
+    void Move(const BackendPeriod& period, int32_t frame, uint8_t* block, int32_t n)
+    {
+        const int32_t bytes = SampleTypeBytes(type_);
+        const int32_t deviceBytes = SampleTypeBytes(deviceType_);
+        for (int32_t c = 0; c < format_.nChannels; ++c)
+        {
+            if (capture_)
+                ConvertSamples(deviceType_, period.inputs[c] + static_cast<size_t>(frame) * deviceBytes,
+                               deviceBytes, type_, block + c * bytes, format_.nBlockAlign, n);
+            else
+                ConvertSamples(type_, block + c * bytes, format_.nBlockAlign, deviceType_,
+                               period.outputs[c] + static_cast<size_t>(frame) * deviceBytes, deviceBytes, n);
+        }
+    }
+
+    // Under the lock: the block is done and waits for its callback.
+    void Finish(LPWAVEHDR h)
+    {
+        h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        h->lpNext = nullptr;
+        (doneHead_ ? doneTail_->lpNext : doneHead_) = h;
+        doneTail_ = h;
+    }
+
+    // Runs the callbacks of finished blocks in order. One thread dispatches at a time; a
+    // caller that must see its blocks called back (a reset) waits for the dispatcher.
+    void Dispatch(bool wait)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const DWORD self = GetCurrentThreadId();
+        if (dispatching_)
+        {
+            if (wait && dispatcher_ != self) idle_.wait(lock, [&] { return !dispatching_ && !doneHead_; });
+            return;
+        }
+        dispatching_ = true;
+        dispatcher_ = self;
+        while (doneHead_)
+        {
+            LPWAVEHDR h = doneHead_;
+            doneHead_ = h->lpNext;
+            if (!doneHead_) doneTail_ = nullptr;
+            h->lpNext = nullptr;
+            lock.unlock();
+            Signal(capture_ ? WIM_DATA : WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
+            lock.lock();
+        }
+        dispatching_ = false;
+        dispatcher_ = 0;
+        idle_.notify_all();
+    }
+
+    void Signal(UINT message, DWORD_PTR param)
+    {
+        switch (callbackKind_)
+        {
+        case CALLBACK_FUNCTION:
+            if (callback_) reinterpret_cast<WAVECALLBACK>(callback_)(Handle(), message, instance_, param, 0);
+            break;
+        case CALLBACK_WINDOW:
+            PostMessageA(reinterpret_cast<HWND>(callback_), message, reinterpret_cast<WPARAM>(Handle()),
+                         static_cast<LPARAM>(param));
+            break;
+        case CALLBACK_THREAD:
+            PostThreadMessageA(static_cast<DWORD>(callback_), message, reinterpret_cast<WPARAM>(Handle()),
+                               static_cast<LPARAM>(param));
+            break;
+        case CALLBACK_EVENT:
+            SetEvent(reinterpret_cast<HANDLE>(callback_));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void WriteCapture(const std::string& path)
+    {
+        const int64_t frames = backend_->CapturedFrames();
+        const int32_t bytes = SampleTypeBytes(deviceType_);
+        WavData wav;
+        wav.channels = format_.nChannels;
+        wav.rate = static_cast<int32_t>(format_.nSamplesPerSec);
+        wav.sampleType = deviceType_;
+        wav.frames.assign(static_cast<size_t>(frames * bytes * wav.channels), 0);
+        std::vector<uint8_t> one(static_cast<size_t>(frames * bytes));
+        for (int32_t c = 0; c < wav.channels; ++c)
+        {
+            backend_->ReadCaptured(c, 0, frames, one.data());
+            for (int64_t f = 0; f < frames; ++f)
+                std::memcpy(&wav.frames[static_cast<size_t>((f * wav.channels + c) * bytes)],
+                            &one[static_cast<size_t>(f * bytes)], static_cast<size_t>(bytes));
+        }
+        if (!WriteWavFile(path, wav))
+            std::fprintf(stderr, "audio: %s: cannot write %s\n", spec_.name.c_str(), path.c_str());
+    }
+
+    const bool capture_;
+    const WaveDeviceSpec spec_;
+    const WAVEFORMATEX format_;
+    const int32_t type_;
+    int32_t deviceType_ = 0;
+    const DWORD_PTR callback_;
+    const DWORD_PTR instance_;
+    const DWORD callbackKind_;
+    std::unique_ptr<AudioBackend> backend_;
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    LPWAVEHDR queueHead_ = nullptr, queueTail_ = nullptr;
+    LPWAVEHDR doneHead_ = nullptr, doneTail_ = nullptr;
+    bool paused_ = false;
+    bool dispatching_ = false;
+    DWORD dispatcher_ = 0;
+    int64_t position_ = 0;
+};
+
+WaveStream* FindWaveStream(HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
+    auto* stream = reinterpret_cast<WaveStream*>(handle);
+    return WaveStreams().count(stream) ? stream : nullptr;
+}
+
+MMRESULT OpenWaveStream(bool capture, HANDLE* handle, UINT id, const WAVEFORMATEX* format, DWORD_PTR callback,
+                        DWORD_PTR instance, DWORD flags)
+{
+    const std::vector<WaveDeviceSpec>& list = WaveDeviceList(capture);
+    if (id == WAVE_MAPPER) id = 0;
+    if (id >= list.size()) return list.empty() ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
+    const DWORD kind = flags & CALLBACK_TYPEMASK;
+    if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION && kind != CALLBACK_WINDOW &&
+        kind != CALLBACK_THREAD && kind != CALLBACK_EVENT)
+        return MMSYSERR_INVALFLAG;
+    const MMRESULT check = CheckWaveFormat(list[id], format);
+    if (check != MMSYSERR_NOERROR || (flags & WAVE_FORMAT_QUERY)) return check;
+    if (!handle) return MMSYSERR_INVALPARAM;
+    auto stream = std::make_unique<WaveStream>(capture, list[id], *format, callback, instance, flags);
+    {
+        std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
+        WaveStreams().insert(stream.get());
+    }
+    const MMRESULT opened = stream->Open();
+    if (opened != MMSYSERR_NOERROR)
+    {
+        std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
+        WaveStreams().erase(stream.get());
+        return opened;
+    }
+    *handle = stream.release()->Handle();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT CloseWaveStream(HANDLE handle)
+{
+    WaveStream* stream = FindWaveStream(handle);
+    if (!stream) return MMSYSERR_INVALHANDLE;
+    const MMRESULT closed = stream->Close();
+    if (closed != MMSYSERR_NOERROR) return closed;
+    {
+        std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
+        WaveStreams().erase(stream);
+    }
+    delete stream;
+    return MMSYSERR_NOERROR;
+}
+
+template <class Fn> MMRESULT WithWaveStream(HANDLE handle, Fn fn)
+{
+    WaveStream* stream = FindWaveStream(handle);
+    return stream ? fn(*stream) : MMSYSERR_INVALHANDLE;
+}
+
+void CopyDeviceName(CHAR* to, const std::string& name)
+{
+    std::snprintf(to, 32, "%s", name.c_str());
+}
+
+void LogUnsupportedOnce(std::atomic<bool>& logged, const char* what)
+{
+    if (!logged.exchange(true))
+        std::fprintf(stderr, "audio: %s is not supported by the devices here\n", what);
+}
+} // namespace
+
+void SetWaveOutDevices(const std::vector<WaveDeviceSpec>& devices)
+{
+    WaveDeviceLists& lists = WaveLists();
+    std::lock_guard<std::mutex> lock(lists.mutex);
+    lists.out = devices;
+    lists.outKnown = true;
+}
+
+void SetWaveInDevices(const std::vector<WaveDeviceSpec>& devices)
+{
+    WaveDeviceLists& lists = WaveLists();
+    std::lock_guard<std::mutex> lock(lists.mutex);
+    lists.in = devices;
+    lists.inKnown = true;
+}
+
+void ResetWaveDevices()
+{
+    WaveDeviceLists& lists = WaveLists();
+    std::lock_guard<std::mutex> lock(lists.mutex);
+    lists.out.clear();
+    lists.in.clear();
+    lists.outKnown = lists.inKnown = false;
+}
+
+int32_t RunWaveOutPeriods(HWAVEOUT device, int32_t count)
+{
+    WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));
+    return stream ? stream->Backend()->RunPeriods(count) : 0;
+}
+
+int32_t RunWaveInPeriods(HWAVEIN device, int32_t count)
+{
+    WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));
+    return stream ? stream->Backend()->RunPeriods(count) : 0;
+}
+
+int64_t CapturedWaveOutFrames(HWAVEOUT device)
+{
+    WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));
+    return stream ? stream->Backend()->CapturedFrames() : 0;
+}
+
+int64_t ReadCapturedWaveOut(HWAVEOUT device, int32_t channel, int64_t firstFrame, int64_t frames, void* out)
+{
+    WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));
+    return stream ? stream->Backend()->ReadCaptured(channel, firstFrame, frames, out) : 0;
+}
+} // namespace halmora::audio
+
+using halmora::audio::WaveStream;
+
+UINT waveOutGetNumDevs()
+{
+    return static_cast<UINT>(halmora::audio::WaveDeviceList(false).size());
+}
+UINT waveInGetNumDevs()
+{
+    return static_cast<UINT>(halmora::audio::WaveDeviceList(true).size());
+}
+
+namespace
+{
+template <typename Caps> MMRESULT FillWaveCaps(bool input, UINT_PTR id, Caps* caps, UINT size)
+{
+    const auto& list = halmora::audio::WaveDeviceList(input);
+    if (!caps || size < sizeof(Caps)) return MMSYSERR_INVALPARAM;
+    if (id == WAVE_MAPPER || id == static_cast<UINT_PTR>(-1)) id = 0;
+    if (id >= list.size()) return MMSYSERR_BADDEVICEID;
+    *caps = Caps{};
+    caps->wMid = 0xFFFF;
+    caps->vDriverVersion = 0x0100;
+    halmora::audio::CopyDeviceName(caps->szPname, list[id].name);
+    caps->dwFormats = WAVE_FORMAT_4S16 | WAVE_FORMAT_48S16 | WAVE_FORMAT_96S16;
+    caps->wChannels = static_cast<WORD>(list[id].channels);
+    if constexpr (std::is_same_v<Caps, WAVEOUTCAPSA>) caps->dwSupport = WAVECAPS_SAMPLEACCURATE;
+    return MMSYSERR_NOERROR;
+}
+} // namespace
+
+MMRESULT waveOutGetDevCapsA(UINT_PTR id, WAVEOUTCAPSA* caps, UINT size)
+{
+    return FillWaveCaps(false, id, caps, size);
+}
+MMRESULT waveInGetDevCapsA(UINT_PTR id, WAVEINCAPSA* caps, UINT size)
+{
+    return FillWaveCaps(true, id, caps, size);
+}
+
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT id, const WAVEFORMATEX* pwfx, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags)
+{
+    HANDLE handle = nullptr;
+    const MMRESULT r =
+        halmora::audio::OpenWaveStream(false, phwo ? &handle : nullptr, id, pwfx, callback, instance, flags);
+    if (r == MMSYSERR_NOERROR && phwo && !(flags & WAVE_FORMAT_QUERY))
+        *phwo = reinterpret_cast<HWAVEOUT>(handle);
+    return r;
+}
+
+MMRESULT waveInOpen(HWAVEIN* phwi, UINT id, const WAVEFORMATEX* pwfx, DWORD_PTR callback, DWORD_PTR instance,
+                    DWORD flags)
+{
+    HANDLE handle = nullptr;
+    const MMRESULT r =
+        halmora::audio::OpenWaveStream(true, phwi ? &handle : nullptr, id, pwfx, callback, instance, flags);
+    if (r == MMSYSERR_NOERROR && phwi && !(flags & WAVE_FORMAT_QUERY))
+    {
+        *phwi = reinterpret_cast<HWAVEIN>(handle);
+        // An input device records only after waveInStart.
+        halmora::audio::WithWaveStream(handle,
+                                       [](WaveStream& s)
+                                       {
+                                           s.SetPaused(true);
+                                           return MMSYSERR_NOERROR;
+                                       });
+    }
+    return r;
+}
+
+#define HALMORA_WAVE_CALL(handle, body)                                                                      \
+    halmora::audio::WithWaveStream(reinterpret_cast<HANDLE>(handle), [&](WaveStream& s) -> MMRESULT { body; })
+
+MMRESULT waveOutClose(HWAVEOUT hwo)
+{
+    return halmora::audio::CloseWaveStream(reinterpret_cast<HANDLE>(hwo));
+}
+MMRESULT waveInClose(HWAVEIN hwi)
+{
+    return halmora::audio::CloseWaveStream(reinterpret_cast<HANDLE>(hwi));
+}
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Prepare(pwh, cbwh));
+}
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Unprepare(pwh, cbwh));
+}
+MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Queue(pwh, cbwh));
+}
+MMRESULT waveOutPause(HWAVEOUT hwo)
+{
+    return HALMORA_WAVE_CALL(hwo, s.SetPaused(true); return MMSYSERR_NOERROR);
+}
+MMRESULT waveOutRestart(HWAVEOUT hwo)
+{
+    return HALMORA_WAVE_CALL(hwo, s.SetPaused(false); return MMSYSERR_NOERROR);
+}
+MMRESULT waveOutReset(HWAVEOUT hwo)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Reset(true));
+}
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, LPMMTIME pmmt, UINT cbmmt)
+{
+    return HALMORA_WAVE_CALL(hwo, return s.Position(pmmt, cbmmt));
+}
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Prepare(pwh, cbwh));
+}
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Unprepare(pwh, cbwh));
+}
+MMRESULT waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Queue(pwh, cbwh));
+}
+MMRESULT waveInStart(HWAVEIN hwi)
+{
+    return HALMORA_WAVE_CALL(hwi, s.SetPaused(false); return MMSYSERR_NOERROR);
+}
+MMRESULT waveInStop(HWAVEIN hwi)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Reset(false));
+}
+MMRESULT waveInReset(HWAVEIN hwi)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Reset(true));
+}
+MMRESULT waveInGetPosition(HWAVEIN hwi, LPMMTIME pmmt, UINT cbmmt)
+{
+    return HALMORA_WAVE_CALL(hwi, return s.Position(pmmt, cbmmt));
+}
+
+MMRESULT waveOutSetPitch(HWAVEOUT hwo, DWORD)
+{
+    static std::atomic<bool> logged{false};
+    return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutSetPitch");
+                             return MMSYSERR_NOTSUPPORTED);
+}
+MMRESULT waveOutMessage(HWAVEOUT hwo, UINT, DWORD_PTR, DWORD_PTR)
+{
+    static std::atomic<bool> logged{false};
+    return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutMessage");
+                             return MMSYSERR_NOTSUPPORTED);
+}
+MMRESULT waveInMessage(HWAVEIN hwi, UINT, DWORD_PTR, DWORD_PTR)
+{
+    static std::atomic<bool> logged{false};
+    return HALMORA_WAVE_CALL(hwi, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveInMessage");
+                             return MMSYSERR_NOTSUPPORTED);
+}
+#undef HALMORA_WAVE_CALL

@@ -1,0 +1,81 @@
+// Neighbours of the record inputs and record-state queries that are not built yet: the record
+// engine's peak update and marker placement, the device settings file's lists, the disk's
+// free space, the routing's output latency, the edit range and markers, the jam window, the
+// record cache. Each logs its name once and answers the neutral value.
+#include "recording/AsioRecordInputs.h"
+#include "recording/RecordInputs.h"
+
+#include "platform/base/Pending.h"
+
+void UpdateRecordPeaks(RecordUnit*, const uint8_t*, int32_t) { HALMORA_PENDING("UpdateRecordPeaks"); }
+
+namespace halmora
+{
+int64_t PendingFreeDiskSpace(const char*)
+{
+    HALMORA_PENDING("GetDiskFreeSpaceCached");
+    return 0;
+}
+int32_t PendingRecordFrameBytes(ProjektInfo*)
+{
+    HALMORA_PENDING("RecordFrameBytes");
+    return 0;
+}
+int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t)
+{
+    HALMORA_PENDING("ReadDeviceList");
+    return 0;
+}
+ProjektInfo* PendingJamProject()
+{
+    HALMORA_PENDING("GetJamProject");
+    return nullptr;
+}
+bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*)
+{
+    HALMORA_PENDING("TrackOutputUnitLatency");
+    return false;
+}
+RecordRange PendingEditRange(ProjektInfo*, int32_t)
+{
+    HALMORA_PENDING("GetEditRange");
+    return RecordRange{};
+}
+int64_t PendingMarkerPosition(ProjektInfo*, uint32_t)
+{
+    HALMORA_PENDING("FindPunchMarker");
+    return -1;
+}
+RecordRange PendingPlayRange()
+{
+    HALMORA_PENDING("GetPlayRange");
+    return RecordRange{};
+}
+int64_t PendingRecordCacheBytes()
+{
+    HALMORA_PENDING("RecordCacheBytes");
+    return 0;
+}
+SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*)
+{
+    HALMORA_PENDING("GetParentFolderTrack");
+    return nullptr;
+}
+void PendingPlaceRecordErrorMarkers(const LostBufferMark&) { HALMORA_PENDING("PlaceRecordErrorMarkers"); }
+void PendingResetTimecodeReader(int32_t) { HALMORA_PENDING("ResetAudioTimecodeReader"); }
+bool PendingReadTimecode(const float*, int32_t, double*, int32_t*)
+{
+    HALMORA_PENDING("ReadAudioTimecode");
+    return false;
+}
+int32_t PendingReaderInput()
+{
+    HALMORA_PENDING("TimecodeReaderInput");
+    return -1;
+}
+int64_t PendingOffsetSamples(double)
+{
+    HALMORA_PENDING("SyncOffsetSamples");
+    return 0;
+}
+} // namespace halmora
