@@ -351,30 +351,38 @@ std::string FieldText(const EditState* s)
     return FromQ(text);
 }
 
+// The bytes the character at text[i] takes in the control's text (UTF-8, a line break of a
+// multi-line field as CR LF), and in `units` the UTF-16 units it takes in the field.
+LRESULT ControlBytesAt(const QString& text, int i, bool multiLine, int* units)
+{
+    const char16_t c = text[i].unicode();
+    *units = 1;
+    if (c == u'\n' && multiLine)
+        return 2;
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(c))
+    {
+        *units = 2;
+        return 4;
+    }
+    return 3;
+}
+
 int FieldPosition(const EditState* s, LRESULT bytes)
 {
     const QString text = s->box.Text();
     if (bytes < 0)
         return text.size();
     LRESULT at = 0;
-    for (int i = 0; i < text.size(); ++i)
+    int units = 1;
+    for (int i = 0; i < text.size(); i += units)
     {
         if (at >= bytes)
             return i;
-        const char16_t c = text[i].unicode();
-        if (c == u'\n' && !s->box.line)
-            at += 2;
-        else if (c < 0x80)
-            at += 1;
-        else if (c < 0x800)
-            at += 2;
-        else if (QChar::isHighSurrogate(c))
-        {
-            at += 4;
-            ++i;
-        }
-        else
-            at += 3;
+        at += ControlBytesAt(text, i, !s->box.line, &units);
     }
     return text.size();
 }
@@ -383,23 +391,9 @@ LRESULT BytePosition(const EditState* s, int position)
 {
     const QString text = s->box.Text();
     LRESULT at = 0;
-    for (int i = 0; i < std::min(position, static_cast<int>(text.size())); ++i)
-    {
-        const char16_t c = text[i].unicode();
-        if (c == u'\n' && !s->box.line)
-            at += 2;
-        else if (c < 0x80)
-            at += 1;
-        else if (c < 0x800)
-            at += 2;
-        else if (QChar::isHighSurrogate(c))
-        {
-            at += 4;
-            ++i;
-        }
-        else
-            at += 3;
-    }
+    int units = 1;
+    for (int i = 0; i < std::min(position, static_cast<int>(text.size())); i += units)
+        at += ControlBytesAt(text, i, !s->box.line, &units);
     return at;
 }
 
