@@ -48,7 +48,8 @@ bool CopyPart(char* out, size_t size, std::string_view part)
     if (!out || size == 0)
         return true;
     const size_t n = halmora::Utf8CutPoint(part.data(), std::min(part.size(), size - 1));
-    std::memcpy(out, part.data(), n);
+    if (n > 0) // an empty part may have no data at all
+        std::memcpy(out, part.data(), n);
     out[n] = '\0';
     return n == part.size();
 }
