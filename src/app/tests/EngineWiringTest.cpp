@@ -7,6 +7,7 @@
 
 #include "arranger/ArrangerInstall.h"
 #include "devices/DeviceInstall.h"
+#include "formats/FormatsInstall.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -134,6 +135,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("tempo", ProvidedTempoServices());
         check("devices", ProvidedDevicesServices());
         check("arranger", arranger::ProvidedArrangerServices());
+        check("formats", formats::ProvidedFormatsServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

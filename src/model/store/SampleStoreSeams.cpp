@@ -61,6 +61,14 @@ const char* SeamDefaultProjectFiles()
 
 BOOL SeamFalse() { return FALSE; }
 
+int32_t SeamPendingHeaderChunks(SampleInfo*, ProjektInfo*, HMMIO, HANDLE)
+{
+    HALMORA_PENDING("ExportRiffChunks and WriteEbuCoreXml");
+    return 1;
+}
+
+void SeamPendingReadMetadata(SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReadBroadcastChunks and ReadTrailingChunks"); }
+
 SampleStoreSeams DefaultSeams()
 {
     return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
@@ -68,7 +76,8 @@ SampleStoreSeams DefaultSeams()
                             SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
-                            SeamFalse};
+                            SeamFalse,            SeamPendingHeaderChunks,
+                            SeamPendingReadMetadata};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();
