@@ -98,6 +98,11 @@ struct RecordQueryServices
     int64_t (*recordCacheBytes)();
     // The parent folder track of a track (with its folder flags), or null.
     SampleInfo* (*parentFolder)(ProjektInfo* project, SampleInfo* track);
+    // The transport's play speed factor (kind 2 for units with a device, 0 otherwise).
+    double (*playSpeedFactor)(int32_t kind);
+    // Device threads: a recorded block to the metering engine, which picks the track it meters
+    // (feeds: the unit is the lead unit or unit 0). Real-time safe.
+    void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
 };
 const RecordQueryServices& RecordQueries();
 RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& services);

@@ -19,6 +19,8 @@ int64_t PendingMarkerPosition(ProjektInfo*, uint32_t);
 RecordRange PendingPlayRange();
 int64_t PendingRecordCacheBytes();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
+double PendingPlaySpeedFactor(int32_t);
+void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
 void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
 void PendingResetTimecodeReader(int32_t);
 bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
@@ -63,7 +65,7 @@ void ResetRecordQueryServices()
     g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &PendingRecordFrameBytes, &PendingReadDeviceList,
                                           &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
                                           &PendingMarkerPosition, &PendingPlayRange,       &PendingRecordCacheBytes,
-                                          &PendingParentFolder};
+                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters};
 }
 
 void InstallRecordingServices()

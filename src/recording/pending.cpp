@@ -1,13 +1,26 @@
-// Neighbours of the record inputs and record-state queries that are not built yet: the record
-// engine's peak update and marker placement, the device settings file's lists, the disk's
+// Neighbours of the record engine that are not built yet: the parts of the recording engine
+// still to come (multitrack stop, record questions and pause, new take files, take objects,
+// track meters), the marker placement, the device settings file's lists, the disk's
 // free space, the routing's output latency, the edit range and markers, the jam window, the
 // record cache. Each logs its name once and answers the neutral value.
 #include "recording/AsioRecordInputs.h"
+#include "recording/RecordBlockInternal.h"
+#include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 
 #include "platform/base/Pending.h"
 
-void UpdateRecordPeaks(RecordUnit*, const uint8_t*, int32_t) { HALMORA_PENDING("UpdateRecordPeaks"); }
+void StopProjectRecording(ProjektInfo*) { HALMORA_PENDING("StopProjectRecording"); }
+int32_t ConfirmRecordStop()
+{
+    HALMORA_PENDING("ConfirmRecordStop");
+    return 1;
+}
+void SetRecordPause(int32_t, ProjektInfo*) { HALMORA_PENDING("SetRecordPause"); }
+void StartNewTakeFile(RecordUnit*, ProjektInfo*) { HALMORA_PENDING("StartNewTakeFile"); }
+void UpdateRecordingObjects(ProjektInfo*) { HALMORA_PENDING("UpdateRecordingObjects"); }
+void SetTakeNumber(ProjektInfo*, int32_t) { HALMORA_PENDING("SetTakeNumber"); }
+void SetRecordTrackMeters(RecordUnit*, int32_t, int32_t) { HALMORA_PENDING("SetRecordTrackMeters"); }
 
 namespace halmora
 {
@@ -56,6 +69,12 @@ int64_t PendingRecordCacheBytes()
     HALMORA_PENDING("RecordCacheBytes");
     return 0;
 }
+double PendingPlaySpeedFactor(int32_t)
+{
+    HALMORA_PENDING("GetPlaySpeedFactor");
+    return 1.0;
+}
+void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool) { HALMORA_PENDING("FeedRecordMeters"); }
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*)
 {
     HALMORA_PENDING("GetParentFolderTrack");
