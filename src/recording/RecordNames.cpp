@@ -97,7 +97,10 @@ bool NamesOpenIn(const char* name, const char* folder)
     for (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List); n; n = GetSucc(n))
     {
         const auto* p = static_cast<const ProjektInfo*>(n);
-        if (strcasecmp(p->pi_Name, name) == 0 && (!folder || strcasecmp(p->pi_Folder, folder) == 0))
+        // A wave project is named by its project file (".HDP") and by its data file.
+        const std::string dataName = NamesTitle(p->pi_Name) + p->pi_DataExtension;
+        if ((strcasecmp(p->pi_Name, name) == 0 || strcasecmp(dataName.c_str(), name) == 0) &&
+            (!folder || strcasecmp(p->pi_Folder, folder) == 0))
             return true;
     }
     return false;
@@ -298,18 +301,10 @@ int32_t GetRecordChannelMode(ProjektInfo* project, SampleInfo* track)
 
 int32_t FirstRecordTrack(ProjektInfo* project, SampleInfo** outTrack)
 {
-    int32_t found = -1;
-    SampleInfo* which = nullptr;
-    NamesEachTrack(project, [&](SampleInfo* t, int32_t i) {
-        if (!(t->si_TrackFlags & SIT_RECORD_ARMED))
-            return true;
-        found = i;
-        which = t;
-        return false;
-    });
+    const int32_t index = FirstRecordTrackIndex(project);
     if (outTrack)
-        *outTrack = which;
-    return found;
+        *outTrack = index >= 0 ? GetTrackByIndex(project, index) : nullptr;
+    return index;
 }
 
 void GetRecordFrameBytes(ProjektInfo* project, int32_t* outDisk, int32_t* outRam, int32_t* outTrack)

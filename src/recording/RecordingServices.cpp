@@ -2,6 +2,7 @@
 // own neighbours.
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordInputs.h"
+#include "recording/RecordMultiUnits.h"
 
 #include "devices/DeviceServices.h"
 #include "model/program/ProgramStart.h"
@@ -43,6 +44,8 @@ bool RecordingActiveForDevices()
     return s.recordRunning.load() && s.recordingOpen.load() && !s.recordPaused.load();
 }
 int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTrackInputMonitored(track, mode); }
+// The bytes of one recorded block of a side at most: transfer frames of stereo floats.
+int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecordSession().recordedProject.load()) * 8; }
 
 void (*g_recordingPreviousInitUnits)() = nullptr;
 void RecordingInitUnits()
@@ -86,6 +89,7 @@ void InstallRecordingServices()
     s.syncOffsetSamples = &PendingOffsetSamples;
     s.findUnitByDevice = &FindUnitByDevice;
     s.updateRecordPeaks = &UpdateRecordPeaks;
+    s.recordTransferSize = &RecordTransferBytesForDevices;
     InstallDeviceRecordingServices(s);
 
     halmora::model::SupportServices support = halmora::model::Support();

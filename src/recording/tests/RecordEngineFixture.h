@@ -7,10 +7,12 @@
 #include "ModelProjectFixture.h"
 #include "RecordTestSupport.h"
 
+#include "devices/DiskCache.h"
 #include "devices/RecordCache.h"
 #include "devices/WaveIn.h"
 #include "model/records/SiExtension.h"
 #include "model/records/StorePools.h"
+#include "osal/ProgramPaths.h"
 #include "platform/testing/ToolRunner.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
@@ -40,19 +42,30 @@ protected:
         SetRecordFormatFlags(0);
         InstallRecordingServices();
         SetRecordOverflowSpares(0);
-        ::setenv("HOME", root.c_str(), 1);
+        // Takes go into the test's folder.
+        osal::ProgramPathHooks paths;
+        const std::string folder = root + "/takes/";
+        paths.folderSetting = [folder](const char*) { return folder; };
+        osal::SetProgramPathHooks(paths);
     }
     void TearDown() override
     {
         for (int32_t i = 0; i < 8; ++i)
             if (RecordUnit* u = GetRecordUnit(i); u->ru_BufCount || u->ru_hWaveIn)
                 CloseAudioInUnit(u);
+        // The cache forgets the takes before their samples go (start-up chains this into the
+        // model's track release; the fixture does not run start-up).
         for (ProjektInfo* p : takes)
+        {
+            for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+                ReleaseSampleCache(static_cast<SampleInfo*>(n));
             DeleteProjekt(p);
+        }
         ExitWaveInLayer();
         ClearRecordUnits();
         audio::ResetWaveDevices();
         g_ProjectStore = nullptr;
+        osal::SetProgramPathHooks({});
         DeviceFixture::TearDown();
     }
     // Simulated wave-in devices, each fed by its own WAV file.
@@ -105,17 +118,23 @@ protected:
                 others.push_back(p);
         return n;
     }
+    // Every device buffer is back at its device: the worker has copied all it was given (a
+    // buffer still on its way would be dropped by the reset of the stop).
+    static bool DeviceBuffersBack()
+    {
+        return GetQueuedDeviceBuffers() == 0 && GetOutstandingDeviceBuffers() % kDeviceBuffersPerUnit == 0;
+    }
     // Device buffers on the unit's wave-in device, each handed on to the engine.
     void RunDeviceBuffers(RecordUnit* u, int32_t buffers)
     {
         for (int32_t b = 0; b < buffers; ++b)
         {
             ASSERT_EQ(audio::RunWaveInPeriods(u->ru_hWaveIn, kInPeriodsPerDeviceBuffer), kInPeriodsPerDeviceBuffer);
-            ASSERT_TRUE(recordtest::WaitFor([] { return GetQueuedDeviceBuffers() == 0; }));
+            ASSERT_TRUE(recordtest::WaitFor(DeviceBuffersBack));
             Deliver();
             ASSERT_TRUE(recordtest::WaitFor([u] { return RecordOverflowSparesReady(u); }));
         }
-        ASSERT_TRUE(recordtest::WaitFor([] { return GetQueuedDeviceBuffers() == 0; }));
+        ASSERT_TRUE(recordtest::WaitFor(DeviceBuffersBack));
         Deliver();
     }
     // The stop of a recording: the units stop, what they hold is processed, the takes are written.
