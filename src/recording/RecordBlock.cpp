@@ -359,6 +359,25 @@ void ReportRecordWriteError(SampleInfo* sample, int32_t writeLen, int32_t writte
     WriteLogFile(line, 1);
 }
 
+namespace
+{
+// The block at the record speed: converted by the varispeed when the factor asks for it, else as
+// recorded (the carry of the varispeed starts over). Null for a format the varispeed lacks.
+const uint8_t* BlockSpeedConverted(RecordUnit* unit, const WAVEHDR* header, int32_t* length)
+{
+    *length = static_cast<int32_t>(header->dwBytesRecorded);
+    if (!BlockConverts(g_recordSpeedFactor.load()))
+    {
+        unit->ru_VsCarry = 0;
+        return reinterpret_cast<const uint8_t*>(header->lpData);
+    }
+    const int64_t t0 = BlockNowMicros();
+    const uint8_t* data = VarispeedBlock(unit, header, length);
+    g_conversionMicros.fetch_add(BlockNowMicros() - t0);
+    return data;
+}
+} // namespace
+
 // ---- one block ----------------------------------------------------------------------------------
 int32_t WriteRecordBlockSingle(RecordUnit* unit, WAVEHDR* header, int32_t fromPreRecord)
 {
@@ -369,19 +388,10 @@ int32_t WriteRecordBlockSingle(RecordUnit* unit, WAVEHDR* header, int32_t fromPr
         return 0;
     }
     const bool write16 = BlockTakeBits(take) <= 16;
-    const double factor = g_recordSpeedFactor.load();
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(header->lpData);
-    auto length = static_cast<int32_t>(header->dwBytesRecorded);
-    if (BlockConverts(factor))
-    {
-        const int64_t t0 = BlockNowMicros();
-        data = VarispeedBlock(unit, header, &length);
-        g_conversionMicros.fetch_add(BlockNowMicros() - t0);
-        if (!data)
-            return 1;
-    }
-    else
-        unit->ru_VsCarry = 0;
+    int32_t length = 0;
+    const uint8_t* data = BlockSpeedConverted(unit, header, &length);
+    if (!data)
+        return 1;
     BlockSide s;
     if (write16)
     {
@@ -420,19 +430,10 @@ int32_t WriteRecordBlockSplit(RecordUnit* unit, WAVEHDR* header, int32_t writeSi
         return 0;
     }
     const bool write16 = BlockTakeBits(unit->ru_SI[lead]) <= 16;
-    const double factor = g_recordSpeedFactor.load();
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(header->lpData);
-    auto length = static_cast<int32_t>(header->dwBytesRecorded);
-    if (BlockConverts(factor))
-    {
-        const int64_t t0 = BlockNowMicros();
-        data = VarispeedBlock(unit, header, &length);
-        g_conversionMicros.fetch_add(BlockNowMicros() - t0);
-        if (!data)
-            return 1;
-    }
-    else
-        unit->ru_VsCarry = 0;
+    int32_t length = 0;
+    const uint8_t* data = BlockSpeedConverted(unit, header, &length);
+    if (!data)
+        return 1;
     BlockSide sides[2];
     if (write16)
     {

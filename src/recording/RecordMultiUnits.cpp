@@ -62,6 +62,21 @@ int32_t MultiProfileInt(const char* key, int32_t fallback)
 }
 
 bool MultiLive() { return halmora::OptionBit(1, kMultiFlagsLive); }
+
+// The unit (or null) of every armed or prepared track that is the first on its input, until
+// the visit answers false.
+template <class Visit> void MultiEachInputUnit(ProjektInfo* project, Visit visit)
+{
+    if (!project)
+        return;
+    for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* t = static_cast<SampleInfo*>(n);
+        if (MultiSelected(t, kRecordArmed | kRecordPrepared) && IsFirstTrackOnInput(project, t) &&
+            !visit(GetTrackRecordUnit(project, t)))
+            return;
+    }
+}
 } // namespace
 
 bool IsBusRecordingTrack(ProjektInfo* project, SampleInfo* track)
@@ -295,16 +310,14 @@ int32_t OpenAllAudioInUnits(ProjektInfo* project, HWND notify, int32_t rate, int
 int32_t PreLoadAllAudioInUnits(ProjektInfo* project, int32_t queueMode, uint32_t)
 {
     int32_t result = 1;
-    MultiEachTrack(project, [&](SampleInfo* t, int32_t) {
-        if (!result || !MultiSelected(t, kRecordArmed | kRecordPrepared) || !IsFirstTrackOnInput(project, t))
-            return;
-        RecordUnit* u = GetTrackRecordUnit(project, t);
+    MultiEachInputUnit(project, [&](RecordUnit* u) {
         if (!u)
-            return;
+            return true;
         if (queueMode == 1)
             u->ru_Proj = project;
         if (!PreLoadAudioInUnit(u, queueMode) && !halmora::OptionBit(1, kMultiFlagsToggle))
             result = 0;
+        return result != 0;
     });
     return result;
 }
@@ -312,15 +325,12 @@ int32_t PreLoadAllAudioInUnits(ProjektInfo* project, int32_t queueMode, uint32_t
 int32_t StartAllAudioInUnits(ProjektInfo* project, int32_t syncStart, uint32_t)
 {
     int32_t result = 1;
-    MultiEachTrack(project, [&](SampleInfo* t, int32_t) {
-        if (!result || !MultiSelected(t, kRecordArmed | kRecordPrepared) || !IsFirstTrackOnInput(project, t))
-            return;
-        RecordUnit* u = GetTrackRecordUnit(project, t);
-        if (!u || !StartAIU(u, syncStart))
-        {
-            WriteLogFile("StartAllAudioInUnits: StartAudioInUnit failed", 0, "record");
-            result = 0;
-        }
+    MultiEachInputUnit(project, [&](RecordUnit* u) {
+        if (u && StartAIU(u, syncStart))
+            return true;
+        WriteLogFile("StartAllAudioInUnits: StartAudioInUnit failed", 0, "record");
+        result = 0;
+        return false;
     });
     return result;
 }
@@ -328,14 +338,13 @@ int32_t StartAllAudioInUnits(ProjektInfo* project, int32_t syncStart, uint32_t)
 void StopAllAudioInUnits(ProjektInfo* project)
 {
     std::vector<RecordUnit*> units;
-    MultiEachTrack(project, [&](SampleInfo* t, int32_t) {
-        if (!MultiSelected(t, kRecordArmed | kRecordPrepared) || !IsFirstTrackOnInput(project, t))
-            return;
-        if (RecordUnit* u = GetTrackRecordUnit(project, t))
+    MultiEachInputUnit(project, [&](RecordUnit* u) {
+        if (u)
         {
             u->ru_Proj = project;
             units.push_back(u);
         }
+        return true;
     });
     for (RecordUnit* u : units)
         StopAudioInUnit(u);

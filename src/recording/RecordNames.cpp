@@ -493,22 +493,16 @@ int32_t CheckTakeProjectMode(ProjektInfo* takeProject, uint32_t modeWord)
     if (!takeProject)
         return 0;
     const uint32_t difference = (modeWord & 0x555fffffu) ^ (takeProject->pi_RecordFlags & 0x555fffffu);
-    char text[MAX_PATH + 200];
-    if (difference & 0xC0)
+    // The question the user is asked; the answer is the record start's (a new take project).
+    const char* question = (difference & 0xC0) ? "Project '%s' and the \nmarked Record-Tracks are not in the \nsame "
+                                                 "Mono-/Stereo-Mode.\nCreate new Project?"
+                           : (difference & 0x3) ? "Project '%s' and the \nmarked Record-Tracks are not in the \nsame "
+                                                  "RAM-/HD-Mode.\nCreate new Project?"
+                                                : nullptr;
+    if (question)
     {
-        std::snprintf(text, sizeof text,
-                      "Project '%s' and the \nmarked Record-Tracks are not in the \nsame Mono-/Stereo-Mode.\nCreate "
-                      "new Project?",
-                      takeProject->pi_Name);
-        MessageBoxText(text, 0);
-        return 0;
-    }
-    if (difference & 0x3)
-    {
-        std::snprintf(text, sizeof text,
-                      "Project '%s' and the \nmarked Record-Tracks are not in the \nsame RAM-/HD-Mode.\nCreate new "
-                      "Project?",
-                      takeProject->pi_Name);
+        char text[MAX_PATH + 200];
+        std::snprintf(text, sizeof text, question, takeProject->pi_Name);
         MessageBoxText(text, 0);
         return 0;
     }

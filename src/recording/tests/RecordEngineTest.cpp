@@ -185,3 +185,28 @@ TEST_F(RecordEngineTest, AsioMonoMixHalvesBothChannels)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(RecordEngineTest, TheDriverHearsInputMonitoringAndTheSpeedFactor)
+{
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", 4096, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    SetOptionBits(2, 0x4, true); // driver monitoring
+    SetOptionBits(3, 0x2, true); // monitoring wanted
+    audio::TakeWaveInDriverMessages();
+    // A split stereo input of which only the left side records.
+    RecordUnit* u = StartUnit(0, 0, 48000, 16, RU_MODE_DISK | 0x240, 2, true, false);
+    SetDriverInputSpeed(u, 0.5);
+    StopUnits({u});
+    const std::vector<audio::WaveDriverMessage> sent = audio::TakeWaveInDriverMessages();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].message, 16446u);
+    EXPECT_EQ(sent[0].value, 0x10000u) << "only the left channel";
+    EXPECT_EQ(sent[1].message, 16439u);
+    EXPECT_EQ(sent[1].value, 32768u) << "0.5 x 65536";
+    EXPECT_EQ(sent[2].message, 16446u);
+    EXPECT_EQ(sent[2].value, 0x10001u) << "off at the stop";
+    EXPECT_FALSE(GetRecordSession().driverMonitoring.load());
+}
+} // namespace

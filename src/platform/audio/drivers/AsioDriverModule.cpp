@@ -37,6 +37,16 @@ struct DriverClass
     std::vector<AsioInputMonitor> inputMonitorCalls; // the host's direct-monitoring calls
 };
 
+// The direct-monitoring calls a class's drivers got, oldest first, handed out and forgotten.
+int32_t TakeClassInputMonitorCalls(DriverClass& cls, AsioInputMonitor* out, int32_t capacity)
+{
+    std::lock_guard<std::mutex> lock(cls.mutex);
+    const auto n = static_cast<int32_t>(std::min<size_t>(cls.inputMonitorCalls.size(), std::max(capacity, 0)));
+    std::copy(cls.inputMonitorCalls.begin(), cls.inputMonitorCalls.begin() + n, out);
+    cls.inputMonitorCalls.clear();
+    return n;
+}
+
 DriverClass g_simulatedClass{CLSID_HalmoraSimulatedAsio, "simulated", "Halmora Simulated", {}, {}, nullptr, {}, {}};
 DriverClass g_jackClass{CLSID_HalmoraJackAsio, "jack", "Halmora JACK", {}, {}, nullptr, {}, {}};
 DriverClass g_alsaClass{CLSID_HalmoraAlsaAsio, "alsa", "Halmora ALSA", {}, {}, nullptr, {}, {}};
@@ -367,11 +377,7 @@ public:
     int32_t LiveInstances() override { return class_.instances.load(); }
     int32_t TakeInputMonitorCalls(AsioInputMonitor* out, int32_t capacity) override
     {
-        std::lock_guard<std::mutex> lock(class_.mutex);
-        const auto n = static_cast<int32_t>(std::min<size_t>(class_.inputMonitorCalls.size(), std::max(capacity, 0)));
-        std::copy(class_.inputMonitorCalls.begin(), class_.inputMonitorCalls.begin() + n, out);
-        class_.inputMonitorCalls.clear();
-        return n;
+        return TakeClassInputMonitorCalls(class_, out, capacity);
     }
 
     // Settings of the class, and those that change the running device at once.
@@ -552,11 +558,7 @@ public:
     int32_t LiveInstances() override { return class_.instances.load(); }
     int32_t TakeInputMonitorCalls(AsioInputMonitor* out, int32_t capacity) override
     {
-        std::lock_guard<std::mutex> lock(class_.mutex);
-        const auto n = static_cast<int32_t>(std::min<size_t>(class_.inputMonitorCalls.size(), std::max(capacity, 0)));
-        std::copy(class_.inputMonitorCalls.begin(), class_.inputMonitorCalls.begin() + n, out);
-        class_.inputMonitorCalls.clear();
-        return n;
+        return TakeClassInputMonitorCalls(class_, out, capacity);
     }
 
 private:
