@@ -366,7 +366,7 @@ void AllocatePreRecordRing(RecordUnit* unit)
     char text[16];
     std::snprintf(text, sizeof text, "%d", seconds);
     WritePrivateProfileStringA("Record", "PreRecordingLen", text, profile);
-    // 64-bit arithmetic: at 600 s of high rates the 32-bit product of the original wraps.
+    // 64-bit arithmetic: at 600 s of high rates a 32-bit product would wrap.
     int64_t bytes = int64_t{unit->ru_SampleRate} * unit->ru_Channels * unit->ru_BytesPerSample * seconds;
     bytes = std::min<int64_t>(bytes, INT32_MAX - kRecordSlack) / 65536 * 65536;
     if (unit->ru_Format == 4)

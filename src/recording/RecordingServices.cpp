@@ -3,6 +3,9 @@
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
+#include "recording/RecordNames.h"
+
+#include "devices/RecordCache.h"
 
 #include "devices/DeviceServices.h"
 #include "model/program/ProgramStart.h"
@@ -11,14 +14,12 @@
 namespace halmora
 {
 int64_t PendingFreeDiskSpace(const char*);
-int32_t PendingRecordFrameBytes(ProjektInfo*);
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
 ProjektInfo* PendingJamProject();
 bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
 RecordRange PendingEditRange(ProjektInfo*, int32_t);
 int64_t PendingMarkerPosition(ProjektInfo*, uint32_t);
 RecordRange PendingPlayRange();
-int64_t PendingRecordCacheBytes();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
 double PendingPlaySpeedFactor(int32_t);
 void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
@@ -31,6 +32,14 @@ int64_t PendingOffsetSamples(double);
 namespace
 {
 RecordQueryServices g_recordQueries;
+
+// The bytes per frame of the take files of a project's armed tracks.
+int32_t RecordFrameBytesOfProject(ProjektInfo* project)
+{
+    int32_t disk = 0;
+    GetRecordFrameBytes(project, &disk, nullptr, nullptr);
+    return disk;
+}
 
 const bool g_recordQueriesReady = [] {
     ResetRecordQueryServices();
@@ -65,9 +74,9 @@ RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
 
 void ResetRecordQueryServices()
 {
-    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &PendingRecordFrameBytes, &PendingReadDeviceList,
+    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
                                           &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
-                                          &PendingMarkerPosition, &PendingPlayRange,       &PendingRecordCacheBytes,
+                                          &PendingMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
                                           &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters};
 }
 

@@ -29,11 +29,6 @@ int64_t PendingFreeDiskSpace(const char*)
     HALMORA_PENDING("GetDiskFreeSpaceCached");
     return 0;
 }
-int32_t PendingRecordFrameBytes(ProjektInfo*)
-{
-    HALMORA_PENDING("RecordFrameBytes");
-    return 0;
-}
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t)
 {
     HALMORA_PENDING("ReadDeviceList");
@@ -63,11 +58,6 @@ RecordRange PendingPlayRange()
 {
     HALMORA_PENDING("GetPlayRange");
     return RecordRange{};
-}
-int64_t PendingRecordCacheBytes()
-{
-    HALMORA_PENDING("RecordCacheBytes");
-    return 0;
 }
 double PendingPlaySpeedFactor(int32_t)
 {

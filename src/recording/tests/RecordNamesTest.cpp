@@ -207,7 +207,7 @@ TEST_F(RecordNamesTest, TracksShareUnitsByInputAndSide)
     }
     int32_t channels = 0;
     ASSERT_EQ(AssignRecordInputs(p, 0, &channels), 1);
-    EXPECT_EQ(channels, 6) << "disarmed tracks counted as the original counts them";
+    EXPECT_EQ(channels, 6) << "a disarmed track still counts its channels";
     const bool armed[] = {true, true, false, true, false};
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ((GetTrackByIndex(p, i)->si_TrackFlags & SIT_RECORD_ARMED) != 0, armed[i]) << "track " << i;
