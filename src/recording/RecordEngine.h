@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
@@ -44,7 +45,8 @@ int32_t StartAIU(RecordUnit* unit, int32_t syncStart);
 void StopAudioInUnit(RecordUnit* unit);
 void PrepareAllPreRecordBuffers();
 int32_t PrepareRecordBuffer(WAVEHDR* header, int32_t length, uint32_t mode);
-void ReplaceRecordingObject(ProjektInfo* project, int32_t newObject, int32_t oldObject);
+// An edit replaced the object a unit records into: the unit follows the new object.
+void ReplaceRecordingObject(ProjektInfo* project, PlayListEntry* newObject, PlayListEntry* oldObject);
 // Driver input monitoring (message 16446) and the driver's speed factor (message 16439).
 int32_t ProbeDriverMonitoring(int32_t deviceNumber);
 void SetUnitMonitoring(RecordUnit* unit, int32_t on, int32_t force, int32_t update);

@@ -11,6 +11,7 @@
 #include "model/projects/ProjektCreate.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/WaveHeader.h"
@@ -255,4 +256,23 @@ int32_t InitRecordUnitTakes(RecordUnit* unit, ProjektInfo* project, ProjektInfo*
     std::snprintf(GetTakeNameBuffer(nullptr), 256, "%s", GetTakeNameBuffer(unit->ru_Proj));
     session.takeChanged.store(true);
     return 1;
+}
+
+void ReplaceRecordingObject(ProjektInfo* project, PlayListEntry* newObject, PlayListEntry* oldObject)
+{
+    if (!newObject || !oldObject)
+        return;
+    const int32_t n = GetRecordUnitCount(project);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        RecordUnit* u = GetRecordUnit(i);
+        for (int32_t side = 0; side < 2; ++side)
+            if (u->ru_SideOn[side] && u->ru_ObjNo[side] == oldObject->ple_Number)
+            {
+                u->ru_ObjNo[side] = newObject->ple_Number;
+                newObject->ple_Flags |= 0xC0;                     // recording, being recorded into
+                oldObject->ple_Flags &= ~static_cast<DWORD>(0x44); // recording, selection refresh
+                GetRecordSession().takeChanged.store(false);
+            }
+    }
 }

@@ -246,3 +246,27 @@ TEST_F(RecordNamesTest, BufferCountsAndTransferSizes)
     EXPECT_EQ(GetRecordTransferSize(nullptr), 4096) << "live input uses the play buffer";
 }
 } // namespace
+
+namespace
+{
+TEST_F(RecordNamesTest, AUnitFollowsTheObjectThatReplacesItsTakeObject)
+{
+    ProjektInfo* p = Zez(2);
+    store.sb_WaveInDevCount = 1;
+    RebuildRecordInputMaps();
+    RecordUnit* u = GetRecordUnit(0);
+    u->ru_SideOn[0] = 1;
+    u->ru_ObjNo[0] = 5;
+    PlayListEntry oldObject{};
+    PlayListEntry newObject{};
+    oldObject.ple_Number = 5;
+    oldObject.ple_Flags = 0x44 | 0x1;
+    newObject.ple_Number = 9;
+    GetRecordSession().takeChanged.store(true);
+    ReplaceRecordingObject(p, &newObject, &oldObject);
+    EXPECT_EQ(u->ru_ObjNo[0], 9);
+    EXPECT_EQ(newObject.ple_Flags & 0xC0, 0xC0u);
+    EXPECT_EQ(oldObject.ple_Flags, 0x1u);
+    EXPECT_FALSE(GetRecordSession().takeChanged.load());
+}
+} // namespace
