@@ -5,6 +5,7 @@
 #include "ModelProjectFixture.h"
 #include "RecordTestSupport.h"
 
+#include "devices/AsioLoadStats.h"
 #include "devices/MonitoringMatrix.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/StorePools.h"
@@ -217,5 +218,36 @@ TEST_F(MonitoringMatrixTest, DirectMonitoringFollowsThePanLawAndIsSentOncePerCha
         EXPECT_NEAR(m->gain, l.gain, 1.0) << "law " << l.law;
         EXPECT_NEAR(m->pan, l.pan, 1.0) << "law " << l.law;
     }
+}
+} // namespace
+
+namespace
+{
+HWND PingDialog() { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x9196)); }
+
+TEST_F(MonitoringMatrixTest, TheLatencyPingOverALoopbackReportsItsDelay)
+{
+    // A loopback longer than a period (the simulated device returns nothing sooner than that).
+    constexpr int32_t kDelay = 300;
+    control->SetSetting("loopbackDelay", std::to_string(kDelay).c_str());
+    control->SetSetting("inputs", "2");
+    control->SetSetting("outputs", "4");
+    control->SetSetting("buffer", std::to_string(kMonitorPeriod).c_str());
+    control->SetSetting("sampleType", std::to_string(kAsioFloat32Lsb).c_str());
+    ASSERT_EQ(StartAsioDriver(), 1);
+    RebuildRecordInputMaps();
+    Arm(0, SI_REC_STEREO, 1);
+    UpdateMonitoringMatrix(project, 1);
+    ASSERT_NE(GetMonitoringMatrixView().gains, nullptr);
+    StartLatencyPing(PingDialog(), 0, 0);
+    int64_t reported = -1;
+    for (int32_t p = 0; p < 2000 && reported < 0; ++p)
+    {
+        ASSERT_EQ(control->RunPeriods(1), 1);
+        for (const devicetest::Post& post : TakePosts())
+            if (post.window == PingDialog() && post.message == kLatencyPingMessage)
+                reported = post.lParam;
+    }
+    EXPECT_EQ(reported, kDelay) << "the burst comes back after the loopback's samples";
 }
 } // namespace
