@@ -3,6 +3,7 @@
 #include "metering/LoudnessProject.h"
 #include "metering/LoudnessSettings.h"
 #include "metering/VisuAnalLoudness.h"
+#include "metering/VisuDataEngine.h"
 #include "model/records/SiExtension.h"
 
 #include <algorithm>
@@ -50,9 +51,15 @@ bool LoudnessChannelWeights(int32_t channels, int32_t layoutType, std::vector<do
     }
 }
 
-OfflineLoudnessMeter::OfflineLoudnessMeter() : m_analyser(std::make_unique<VisuAnalLoudness>()) {}
+OfflineLoudnessMeter::OfflineLoudnessMeter()
+    : m_engine(std::make_unique<CVisuDataEngine>(1)), m_analyser(std::make_unique<VisuAnalLoudness>(m_engine.get()))
+{
+}
 
-OfflineLoudnessMeter::~OfflineLoudnessMeter() = default;
+OfflineLoudnessMeter::~OfflineLoudnessMeter()
+{
+    m_analyser.reset(); // before the engine it refers to
+}
 
 bool OfflineLoudnessMeter::Measure(ProjektInfo* project, int32_t channels, int32_t layoutType)
 {
@@ -84,6 +91,7 @@ bool OfflineLoudnessMeter::Prepare(ProjektInfo* project, int32_t rate, int32_t c
     m_bufferPointers.clear();
     for (auto& b : m_buffers)
         m_bufferPointers.push_back(b.data());
+    m_engine->SetChannelLayout(channels, false);
     m_channelMap.assign(static_cast<size_t>(channels), -1);
 
     m_params = GetCurrentLoudnessAnalyserParams();

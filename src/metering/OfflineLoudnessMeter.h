@@ -17,6 +17,7 @@ struct ProjektInfo;
 
 namespace halmora
 {
+class CVisuDataEngine;
 class VisuAnalLoudness;
 
 // The loudness weights of a channel count and layout type (0/1 surround first, 2 the last pair
@@ -59,6 +60,7 @@ private:
 
     std::vector<std::vector<float>> m_buffers;
     std::vector<float*> m_bufferPointers;
+    std::unique_ptr<CVisuDataEngine> m_engine; // no ring: it only sets the analyser's channels up
     std::unique_ptr<VisuAnalLoudness> m_analyser;
     LoudnessResults m_results;
     LoudnessAnalyzerParas m_params;

@@ -117,7 +117,7 @@ void LoudnessKWeightingTaps(double rate, float* taps)
 constexpr double kLoudnessTopLufs = 100.0; // blocks at or above this are not counted
 } // namespace
 
-VisuAnalLoudness::VisuAnalLoudness() = default;
+VisuAnalLoudness::VisuAnalLoudness(CVisuDataEngine* engine) : VisuAnalyzer(engine) {}
 VisuAnalLoudness::~VisuAnalLoudness() = default;
 
 bool VisuAnalLoudness::SetLoudnessParams(const LoudnessAnalyzerParas* params)
@@ -142,9 +142,8 @@ void VisuAnalLoudness::SetRmsRate(int32_t rate)
 
 void VisuAnalLoudness::SetLoudnessFormat(uint32_t flags, int32_t frames, int32_t channels, bool keepResults)
 {
-    m_flags = flags;
-    m_blockFrames = std::max(frames, 1);
     channels = std::max(channels, 0);
+    Configure(flags, std::max(frames, 1), channels);
     const bool countChanged = channels != m_channelCount;
     m_channelCount = channels;
     if (m_rate <= 0)
@@ -159,7 +158,10 @@ void VisuAnalLoudness::SetLoudnessFormat(uint32_t flags, int32_t frames, int32_t
             m_channels.push_back(std::make_unique<Channel>());
             m_oversamplers.push_back(std::make_unique<TruePeakOversampler>());
         }
-        m_weights.assign(static_cast<size_t>(channels), 1.0);
+        m_weights.clear();
+        const CVisuDataEngine* engine = GetEngine();
+        for (int32_t c = 0; c < channels; ++c)
+            m_weights.push_back(engine ? engine->GetChannelWeight(c) : 1.0);
         m_paramsChanged = false;
     }
     if (!keepResults || rebuild)
@@ -202,7 +204,7 @@ void VisuAnalLoudness::SetupRateParts()
     m_expIn = m_expOut = 0.0;
     if (m_params.bTruePeakMeasure)
         for (auto& o : m_oversamplers)
-            o->Setup(m_rate, m_blockFrames);
+            o->Setup(m_rate, blockFrames);
 }
 
 void VisuAnalLoudness::ClearAccumulators()
@@ -232,7 +234,7 @@ bool VisuAnalLoudness::Prepare(uint32_t how)
             SetupRateParts();
         else if (m_params.bTruePeakMeasure)
             for (auto& o : m_oversamplers)
-                o->Setup(m_rate, m_blockFrames);
+                o->Setup(m_rate, blockFrames);
     }
     m_startReference = 0;
     return true;
@@ -251,6 +253,30 @@ void VisuAnalLoudness::ResetResults(LoudnessResults& record)
         record.framesMeasured = 0;
         record.channels.assign(static_cast<size_t>(m_channelCount), LoudnessChannelResult{});
     }
+}
+
+bool VisuAnalLoudness::Analyze()
+{
+    CVisuDataEngine* engine = GetEngine();
+    if (!engine || !block.data || !(flags & VISU_ANA_CONTINUOUS))
+        return false;
+    const int32_t channels = std::min(channelCount, engine->Channels());
+    if (channels <= 0)
+        return false;
+    m_startReference = engine->GetStartReference();
+    bool any = false;
+    for (;;)
+    {
+        const int32_t n = ReadBlock();
+        if (n > 0)
+        {
+            ProcessBlock(block.data, results, n, channels);
+            any = true;
+        }
+        if (n < blockFrames || (flags & (VISU_ANA_AT_LIMIT | VISU_ANA_CAUGHT_UP)))
+            break;
+    }
+    return any;
 }
 
 bool VisuAnalLoudness::SetFrozen(bool frozen)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "metering/LoudnessTypes.h"
+#include "metering/VisuAnalyzer.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,12 @@ namespace halmora
 {
 class TruePeakOversampler;
 
-class VisuAnalLoudness
+class VisuAnalLoudness : public VisuAnalyzer
 {
 public:
-    VisuAnalLoudness();
-    ~VisuAnalLoudness();
+    // The engine gives the channel weights and, for a live meter, the blocks.
+    explicit VisuAnalLoudness(CVisuDataEngine* engine = nullptr);
+    ~VisuAnalLoudness() override;
     VisuAnalLoudness(const VisuAnalLoudness&) = delete;
     VisuAnalLoudness& operator=(const VisuAnalLoudness&) = delete;
 
@@ -47,7 +49,9 @@ public:
     // Pauses integration; true when the state changed.
     bool SetFrozen(bool frozen);
     // Clears the filters' delay lines; with bit 0 also the results and every accumulator.
-    bool Prepare(uint32_t how);
+    bool Prepare(uint32_t how) override;
+    // Continuous mode: measures every block the engine delivers into `results`.
+    bool Analyze() override;
 
     LoudnessResults results;
 
@@ -70,9 +74,7 @@ private:
 
     LoudnessAnalyzerParas m_params;
     bool m_paramsChanged = true;
-    uint32_t m_flags = 0;
     int32_t m_rate = 0;
-    int32_t m_blockFrames = 0;
     int32_t m_channelCount = 0;
     std::vector<std::unique_ptr<Channel>> m_channels;
     std::vector<std::unique_ptr<TruePeakOversampler>> m_oversamplers;
