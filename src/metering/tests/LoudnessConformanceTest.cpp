@@ -44,7 +44,8 @@ TEST_P(LoudnessConformance, IntegratedLoudnessCases)
     {
         SCOPED_TRACE(c.name);
         const auto channels = static_cast<int32_t>(c.gainsDb.size());
-        const LoudnessResults r = loudnesstest::MeasureFrames(SineSequence(rate, c.segments, c.gainsDb), rate, channels);
+        const LoudnessResults r =
+            loudnesstest::MeasureLoudnessOnly(SineSequence(rate, c.segments, c.gainsDb), rate, channels);
         EXPECT_NEAR(PowerToLufs(r.integrated), c.lufs, 0.1);
         EXPECT_EQ(r.sampleRate, rate);
     }
@@ -84,6 +85,9 @@ TEST_P(LoudnessConformance, MomentaryAndShortTermFollowTheirWindows)
         SCOPED_TRACE(c.name);
         const std::vector<float> frames = SineSequence(rate, Repeat(c.period, c.times), {0, 0});
         VisuAnalLoudness analyser;
+        LoudnessAnalyzerParas params;
+        params.bTruePeakMeasure = false;
+        analyser.SetLoudnessParams(&params);
         analyser.SetRmsRate(rate);
         analyser.SetLoudnessFormat(0, rate / 20, 2, false);
         const int32_t step = rate / 20;
@@ -126,7 +130,7 @@ TEST_P(LoudnessConformance, LoudnessRangeCases)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.lu);
-        const LoudnessResults r = loudnesstest::MeasureFrames(SineSequence(rate, c.segments, {0, 0}), rate, 2);
+        const LoudnessResults r = loudnesstest::MeasureLoudnessOnly(SineSequence(rate, c.segments, {0, 0}), rate, 2);
         EXPECT_NEAR(AmplitudeToDb(r.range), c.lu, 0.1);
     }
 }

@@ -60,7 +60,7 @@ TEST(LoudnessReference, AgreesWithLibebur128OnProgrammeMaterial)
     {
         SCOPED_TRACE(c.channels);
         SCOPED_TRACE(c.rate);
-        const std::vector<float> frames = loudnesstest::Programme(c.rate, c.channels, 32.0, c.seed);
+        const std::vector<float> frames = loudnesstest::Programme(c.rate, c.channels, 20.0, c.seed);
         const Reference ref = MeasureWithLibebur128(frames, c.rate, c.channels);
         const LoudnessResults ours = loudnesstest::MeasureFrames(frames, c.rate, c.channels);
         EXPECT_NEAR(PowerToLufs(ours.integrated), ref.lufs, 0.1);

@@ -4,6 +4,7 @@
 
 #include "metering/LoudnessTypes.h"
 #include "metering/OfflineLoudnessMeter.h"
+#include "metering/VisuAnalLoudness.h"
 
 #include <cmath>
 #include <cstdint>
@@ -80,6 +81,37 @@ inline std::vector<float> Programme(int32_t rate, int32_t channels, double secon
         }
     }
     return out;
+}
+
+// Loudness alone (no true peak, the costly part under the sanitizers), with the weights of the
+// channel count's surround layout, in blocks of 100 ms.
+inline LoudnessResults MeasureLoudnessOnly(const std::vector<float>& frames, int32_t rate, int32_t channels)
+{
+    VisuAnalLoudness analyser;
+    LoudnessAnalyzerParas params;
+    params.bTruePeakMeasure = false;
+    analyser.SetLoudnessParams(&params);
+    analyser.SetRmsRate(rate);
+    const int32_t block = rate / 10;
+    analyser.SetLoudnessFormat(0, block, channels, false);
+    std::vector<double> weights;
+    if (LoudnessChannelWeights(channels, 0, &weights))
+        analyser.SetChannelWeights(weights);
+    std::vector<std::vector<float>> planar(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(block)));
+    std::vector<float*> pointers;
+    for (auto& p : planar)
+        pointers.push_back(p.data());
+    const int64_t total = static_cast<int64_t>(frames.size()) / channels;
+    LoudnessResults results;
+    for (int64_t at = 0; at < total; at += block)
+    {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(block, total - at));
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t c = 0; c < channels; ++c)
+                planar[static_cast<size_t>(c)][static_cast<size_t>(i)] = frames[static_cast<size_t>((at + i) * channels + c)];
+        analyser.ProcessBlock(pointers.data(), results, n, channels);
+    }
+    return results;
 }
 
 // Measures interleaved frames with a fresh offline meter, pushed in uneven pieces.

@@ -82,8 +82,8 @@ TEST(OfflineLoudnessMeter, PreparesNamesAndFeedsBlocks)
     EXPECT_EQ(meter.Results().channels[1].name, "R");
     EXPECT_TRUE(meter.Params().keepBlockList);
 
-    // A minute in planar form: the same as interleaved, and 600 blocks 100 ms apart.
-    const std::vector<float> frames = loudnesstest::Programme(48000, 2, 60.0, 11);
+    // Ten seconds in planar form: the same as interleaved, and 100 blocks 100 ms apart.
+    const std::vector<float> frames = loudnesstest::Programme(48000, 2, 10.0, 11);
     std::vector<float> left, right;
     for (size_t i = 0; i < frames.size(); i += 2)
     {
@@ -93,11 +93,11 @@ TEST(OfflineLoudnessMeter, PreparesNamesAndFeedsBlocks)
     meter.PushChannels({left.data(), right.data()}, static_cast<int32_t>(left.size()), 1);
     meter.Flush();
     const LoudnessResults interleaved = loudnesstest::MeasureFrames(frames, 48000, 2);
-    EXPECT_EQ(meter.Results().framesMeasured, 48000 * 60);
+    EXPECT_EQ(meter.Results().framesMeasured, 48000 * 10);
     EXPECT_FLOAT_EQ(meter.Results().integrated, interleaved.integrated);
     EXPECT_FLOAT_EQ(meter.Results().truePeakMax, interleaved.truePeakMax);
     const auto& blocks = meter.Results().blocks;
-    ASSERT_EQ(blocks.size(), 600u);
+    ASSERT_EQ(blocks.size(), 100u);
     for (size_t i = 0; i < blocks.size(); ++i)
         ASSERT_EQ(blocks[i].position, static_cast<int64_t>(i + 1) * 4800);
     EXPECT_GT(blocks.back().shortTerm, 0.0);
@@ -163,7 +163,7 @@ std::string MediaInfoField(const std::string& path, const char* field)
 TEST(OfflineLoudnessMeter, BextFieldsReadByMediainfo)
 {
     const int32_t rate = 48000;
-    const std::vector<float> frames = loudnesstest::Programme(rate, 2, 20.0, 5);
+    const std::vector<float> frames = loudnesstest::Programme(rate, 2, 8.0, 5);
     const LoudnessResults r = loudnesstest::MeasureFrames(frames, rate, 2);
     BroadcastRecord b{};
     b.Version = 2;

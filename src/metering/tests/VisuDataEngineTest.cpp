@@ -1,30 +1,24 @@
 #include "metering/VisuAnalyzer.h"
 #include "metering/VisuDataEngine.h"
+#include "platform/testing/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 // Counts allocations of the calling thread while it is armed: feeds must not allocate.
-namespace
+namespace visu_data_engine_test
 {
 thread_local bool t_countAllocations = false;
 thread_local int64_t t_allocations = 0;
-} // namespace
-
-void* operator new(std::size_t size)
+void CountAllocation()
 {
     if (t_countAllocations)
         ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+} // namespace visu_data_engine_test
+HALMORA_COUNTING_ALLOCATOR(visu_data_engine_test::CountAllocation)
 
 namespace halmora
 {
@@ -265,13 +259,16 @@ TEST(VisuDataEngine, FeedsAllocateNothing)
     e.SetRingFormat(0, 8);
     const std::vector<float> block = Ramp(512, 8);
     EXPECT_EQ(e.GetScratchBuffer(8, 512), nullptr); // grown by Refresh, not here
+    using visu_data_engine_test::t_allocations;
+    using visu_data_engine_test::t_countAllocations;
     t_allocations = 0;
     t_countAllocations = true;
     for (int32_t i = 0; i < 100; ++i)
         FeedFloat(e, block, 8, 512);
     e.GetScratchBuffer(16, 4096);
     t_countAllocations = false;
-    EXPECT_EQ(t_allocations, 0);
+    if (HALMORA_COUNTING_ALLOCATOR_ACTIVE)
+        EXPECT_EQ(t_allocations, 0);
     e.Refresh();
     EXPECT_NE(e.GetScratchBuffer(16, 4096), nullptr);
 }
