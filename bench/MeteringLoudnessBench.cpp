@@ -106,3 +106,4 @@ void BM_MemcpyBlock(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyBlock)->Arg(2)->Arg(6);
 } // namespace
+BENCHMARK_MAIN();

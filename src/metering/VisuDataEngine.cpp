@@ -317,15 +317,26 @@ void CVisuDataEngine::WriteFrames(const void* data, int32_t format, int32_t chan
                                   int32_t frames, bool silence)
 {
     const int32_t bytes = VisuBytesOfFormat(format);
-    int64_t frame = m_writeFrame.load(std::memory_order_relaxed);
+    const int64_t first = m_writeFrame.load(std::memory_order_relaxed);
     const auto* src = static_cast<const uint8_t*>(data) + int64_t{offsetInBlock} * channels * bytes;
-    for (int32_t i = 0; i < frames; ++i, ++frame)
+    // At most two spans: up to the ring's end, then from its start.
+    for (int32_t done = 0; done < frames;)
     {
-        float* dst = m_ring.get() + (frame % m_ringFrames) * channels;
-        for (int32_t c = 0; c < channels; ++c)
-            dst[c] = silence || bytes == 0 ? 0.0f : VisuSampleAsFloat(src + (int64_t{i} * channels + c) * bytes, format);
+        const auto slot = static_cast<int32_t>((first + done) % m_ringFrames);
+        const int32_t span = std::min(frames - done, m_ringFrames - slot);
+        float* dst = m_ring.get() + int64_t{slot} * channels;
+        const int64_t samples = int64_t{span} * channels;
+        const uint8_t* from = src + int64_t{done} * channels * bytes;
+        if (silence || bytes == 0)
+            std::fill(dst, dst + samples, 0.0f);
+        else if (format == kVisuFormatFloat)
+            std::memcpy(dst, from, static_cast<size_t>(samples) * sizeof(float));
+        else
+            for (int64_t i = 0; i < samples; ++i)
+                dst[i] = VisuSampleAsFloat(from + i * bytes, format);
+        done += span;
     }
-    m_writeFrame.store(frame, std::memory_order_release);
+    m_writeFrame.store(first + frames, std::memory_order_release);
 }
 
 int32_t CVisuDataEngine::RegisterAnalyzer(VisuAnalyzer* analyzer, int32_t overlapPercent)
