@@ -84,6 +84,7 @@ struct ZezReadContext
 };
 
 ZezLoadObserver g_zezLoadObserver;
+ZezArrangementServices g_zezArrangement{ZezArrangementLoadedPending};
 
 // Shows a load step; with mayCancel a cancel request of the user ends the load here.
 bool ZrStatus(ZezReadContext& ctx, const char* text, bool mayCancel)
@@ -1090,9 +1091,19 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     p->pi_Named = 1;
     // The routing code gives the tracks their mixer channels from what the track lists held.
     if (p->pi_Kind == PI_KIND_ZEZ)
+    {
         GetZezChannelServices().takeOver(p);
+        g_zezArrangement.loaded(p);
+    }
 }
 } // namespace
+
+ZezArrangementServices InstallZezArrangementServices(const ZezArrangementServices& services)
+{
+    const ZezArrangementServices previous = g_zezArrangement;
+    g_zezArrangement.loaded = services.loaded ? services.loaded : ZezArrangementLoadedPending;
+    return previous;
+}
 
 ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer)
 {
