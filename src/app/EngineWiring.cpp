@@ -10,6 +10,8 @@
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
 #include "devices/DeviceInstall.h"
+#include "effects/EffectServicesInstall.h"
+#include "playback/EffectChains.h"
 #include "recording/RecordInputs.h"
 
 #include "model/projects/ProjectLifeServices.h"
@@ -92,6 +94,11 @@ void InstallEngineServices()
     // released with their tracks), then the project file's releases in front of both.
     halmora::routing::InstallRoutingServices();
     InstallProjectFileServices();
+
+    // The effect chains of masters, tracks and objects: their release and copy with their
+    // holders, the project file's effect arrays, and what the set-up asks of the engine.
+    halmora::effects::InstallEffectServices();
+    halmora::InstallEffectEngineServices();
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();

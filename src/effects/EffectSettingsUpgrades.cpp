@@ -8,7 +8,7 @@
 
 namespace fxupgrade_detail
 {
-bool Near(float a, float b)
+bool UpgradeNear(float a, float b)
 {
     return std::fabs(a - b) <= 1e-6f;
 }
@@ -42,7 +42,7 @@ float DefaultOf(CAudioEffect& e, int32_t id, float otherwise)
 
 using fxupgrade_detail::DefaultOf;
 using fxupgrade_detail::IsOneOf;
-using fxupgrade_detail::Near;
+using fxupgrade_detail::UpgradeNear;
 using fxupgrade_detail::SetClamped;
 
 bool IsDenoiserType(int32_t type)
@@ -84,17 +84,17 @@ ParameterUpgrade UpgradeParameterRecord(CAudioEffect& e, const EffectParameterRe
     case 150: u.notify = false; break;
     case 234:
         if (v <= kSettingsVersion186122239 && IsOneOf(id, {23, 31, 39, 47}) &&
-            !Near(e.GetParameterValueById(id - 1), 7.0f))
+            !UpgradeNear(e.GetParameterValueById(id - 1), 7.0f))
             u.value = 0.0f;
         break;
     case 238:
-        if (IsOneOf(id, {76, 86, 96, 106}) && Near(u.value, 3.0f))
+        if (IsOneOf(id, {76, 86, 96, 106}) && UpgradeNear(u.value, 3.0f))
             u.value = 2.0f;
         break;
     case 236: case 237: case 400: case 401:
         if (id == 17 || id == 25)
             u.target = -1;
-        else if (id == 15 && Near(u.value, 3.0f))
+        else if (id == 15 && UpgradeNear(u.value, 3.0f))
             u.value = 4.0f;
         break;
     case 202: case 352: case 362:
@@ -110,7 +110,7 @@ ParameterUpgrade UpgradeParameterRecord(CAudioEffect& e, const EffectParameterRe
                 if (dehisser == nullptr)
                     dehisser = combined->FindEffect(361, 0);
                 combined->EndEffectWalk();
-                if (dehisser != nullptr && !Near(dehisser->GetParameterValueById(15), 2.0f))
+                if (dehisser != nullptr && !UpgradeNear(dehisser->GetParameterValueById(15), 2.0f))
                     SetClamped(*dehisser, 15, 2.0f, true);
                 combined->Release();
             }
@@ -118,7 +118,7 @@ ParameterUpgrade UpgradeParameterRecord(CAudioEffect& e, const EffectParameterRe
     case 200: case 350: case 360:
         if (defaultRange)
             u.value = DefaultOf(e, u.target, u.value);
-        if (id == 31 && !Near(u.value, -1.0f))
+        if (id == 31 && !UpgradeNear(u.value, -1.0f))
         {
             e.SetExtendedValue(25, std::round(u.value));
             u.value = -1.0f;
@@ -154,13 +154,13 @@ ParameterUpgrade UpgradeParameterRecord(CAudioEffect& e, const EffectParameterRe
             float maximum = 0.0f;
             float def = 0.0f;
             if (e.GetParameterRangeById(7, &minimum, &maximum, &def) != 0 &&
-                (!Near(minimum, r.minimum) || !Near(maximum, r.maximum) || !Near(def, r.defaultValue)))
-                u.value = Near(u.value, 8.0f) ? 19.0f : 18.0f;
+                (!UpgradeNear(minimum, r.minimum) || !UpgradeNear(maximum, r.maximum) || !UpgradeNear(def, r.defaultValue)))
+                u.value = UpgradeNear(u.value, 8.0f) ? 19.0f : 18.0f;
         }
         else if (id == 8)
         {
-            const float window = Near(u.value, 1.0f) ? 512.0f : Near(u.value, 2.0f) ? 1024.0f
-                                 : Near(u.value, 3.0f) ? 2048.0f : u.value;
+            const float window = UpgradeNear(u.value, 1.0f) ? 512.0f : UpgradeNear(u.value, 2.0f) ? 1024.0f
+                                 : UpgradeNear(u.value, 3.0f) ? 2048.0f : u.value;
             SetClamped(e, 27, window, false);
             u.target = 26;
         }

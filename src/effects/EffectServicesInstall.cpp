@@ -1,0 +1,171 @@
+#include "effects/EffectServicesInstall.h"
+
+#include "effects/EffectSettings.h"
+#include "effects/EffectSetup.h"
+#include "effects/IAudioEffect.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "projectio/ZezEffects.h"
+
+#include <cstdlib>
+
+namespace halmora::effects
+{
+namespace
+{
+void (*g_fxNextProjectParts)(ProjektInfo*) = nullptr;
+void (*g_fxNextTrackRecords)(ProjektInfo*, SampleInfo*) = nullptr;
+
+void FxFreeProjectParts(ProjektInfo* projekt)
+{
+    FreeMasterChains(projekt);
+    if (g_fxNextProjectParts)
+        g_fxNextProjectParts(projekt);
+}
+
+void FxReleaseTrackRecords(ProjektInfo* projekt, SampleInfo* track)
+{
+    FreeTrackChannelChains(track, 0);
+    if (g_fxNextTrackRecords)
+        g_fxNextTrackRecords(projekt, track);
+}
+
+// An object copy gets copies of the chains (null stays null); a failed copy leaves none.
+void FxCopyEffectChain(PlayListEntry* target, const PlayListEntry* source, DWORD)
+{
+    target->ple_EffectChain = nullptr;
+    const int32_t count = source->ple_EffectCount;
+    if (source->ple_EffectChain == nullptr || count <= 0)
+        return;
+    auto** copy = static_cast<IAudioEffect**>(std::calloc(static_cast<size_t>(count), sizeof(IAudioEffect*)));
+    if (copy == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        IAudioEffect* e = source->ple_EffectChain[i];
+        if (e == nullptr)
+            continue;
+        copy[i] = e->Clone(4);
+        if (copy[i] == nullptr)
+        {
+            for (int32_t k = 0; k < i; ++k)
+                if (copy[k] != nullptr)
+                    copy[k]->Release();
+            std::free(copy);
+            return;
+        }
+    }
+    target->ple_EffectChain = copy;
+}
+
+// ---- the project file's effect arrays ------------------------------------------------------
+
+// The array of a record and the format its effects are made with; null when it has none and
+// none can be made.
+IAudioEffect** FxArrayFor(ProjektInfo* projekt, int32_t owner, void* record, int32_t* count, EffectFormat* format,
+                          bool create)
+{
+    switch (owner)
+    {
+    case ZEZ_EFFECTS_MASTER:
+    {
+        int32_t* n = nullptr;
+        IAudioEffect*** array = GetMasterFxChain(projekt, &n);
+        if (array == nullptr)
+            return nullptr;
+        if (*array == nullptr && create)
+            InitProjectMasterChain(projekt);
+        *count = *n;
+        *format = MakeMasterEffectFormat(projekt);
+        return *array;
+    }
+    case ZEZ_EFFECTS_TRACK:
+    {
+        auto* track = static_cast<SampleInfo*>(record);
+        if (track->si_EffectChains == nullptr && create)
+        {
+            track->si_EffectChains = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
+            track->si_EffectChainCount = track->si_EffectChains != nullptr ? 1 : 0;
+        }
+        *count = track->si_EffectChainCount;
+        *format = MakeTrackEffectFormat(projekt);
+        return track->si_EffectChains;
+    }
+    case ZEZ_EFFECTS_OBJECT:
+    {
+        auto* object = static_cast<PlayListEntry*>(record);
+        if (object->ple_EffectChain == nullptr && create)
+        {
+            object->ple_EffectChain = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
+            object->ple_EffectCount = object->ple_EffectChain != nullptr ? 1 : 0;
+        }
+        *count = object->ple_EffectCount;
+        *format = MakeObjectEffectFormat(projekt);
+        return object->ple_EffectChain;
+    }
+    default: return nullptr;
+    }
+}
+
+int32_t FxReadEffectArray(ProjektInfo* projekt, int32_t owner, void* record, const BYTE* data, size_t size)
+{
+    int32_t count = 0;
+    EffectFormat format;
+    IAudioEffect** array = FxArrayFor(projekt, owner, record, &count, &format, true);
+    if (array == nullptr || count <= 0)
+        return -1;
+    MemoryRiffFile file(data, size);
+    MMCKINFO list = file.WholeList();
+    MarkEffectArrayLoading(array, count, true);
+    const int32_t ok = ReadEffectArrayChunk(&file, &list, array, count, &format);
+    MarkEffectArrayLoading(array, count, false);
+    if (owner == ZEZ_EFFECTS_OBJECT && ok)
+        static_cast<PlayListEntry*>(record)->ple_Flags2 |= PLE_F2_EFFECTS;
+    return ok ? 1 : 0;
+}
+
+int32_t FxWriteEffectArray(ProjektInfo* projekt, int32_t owner, void* record, HMMIO file)
+{
+    int32_t count = 0;
+    EffectFormat format;
+    IAudioEffect** array = FxArrayFor(projekt, owner, record, &count, &format, false);
+    if (array == nullptr)
+        return 1;
+    MmioRiffFile riff(file);
+    return WriteEffectArrayChunk(&riff, array, count, 0);
+}
+
+void FxFinishLoad(ProjektInfo* projekt)
+{
+    CompleteMasterAudioFX(projekt, true);
+}
+
+void FxBeginLoad(ProjektInfo*) {}
+} // namespace
+
+void InstallEffectServices()
+{
+    // Others chain in front of these releases later: a second link would make them call each
+    // other, so the chain is joined once.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    model::ModelNeighbours neighbours = model::Neighbours();
+    neighbours.freeObjectEffectChain = FreeObjectChains;
+    neighbours.copyEffectChain = FxCopyEffectChain;
+    g_fxNextTrackRecords = neighbours.releaseTrackRecords;
+    neighbours.releaseTrackRecords = FxReleaseTrackRecords;
+    model::InstallNeighbours(neighbours);
+
+    model::ProjectLifeServices life = model::LifeServices();
+    g_fxNextProjectParts = life.freeProjectParts;
+    life.freeProjectParts = FxFreeProjectParts;
+    model::InstallLifeServices(life);
+
+    SetZezEffectServices({FxBeginLoad, FxReadEffectArray, FxWriteEffectArray, FxFinishLoad});
+}
+} // namespace halmora::effects
