@@ -148,13 +148,11 @@ void FxBeginLoad(ProjektInfo*) {}
 
 void InstallEffectServices()
 {
-    // Others chain in front of these releases later: a second link would make them call each
-    // other, so the chain is joined once.
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
+    // Others chain in front of the releases later, so a second link would make them call each
+    // other: the slot only this code fills tells whether it is installed.
     model::ModelNeighbours neighbours = model::Neighbours();
+    if (neighbours.freeObjectEffectChain == FreeObjectChains)
+        return;
     neighbours.freeObjectEffectChain = FreeObjectChains;
     neighbours.copyEffectChain = FxCopyEffectChain;
     g_fxNextTrackRecords = neighbours.releaseTrackRecords;

@@ -435,6 +435,7 @@ void InitObjectAudioFX(ProjektInfo* project, PlayListEntry* object, const int32_
             g_objectBeingBuilt = nullptr;
             return;
         }
+        object->ple_Flags2 |= PLE_F2_EFFECTS;
     }
     std::vector<IAudioEffect*> taken;
     ClearEntries(object->ple_EffectChain, object->ple_EffectCount, taken);
