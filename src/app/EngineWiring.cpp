@@ -90,8 +90,13 @@ void InstallEngineServices()
     halmora::model::InstallLifeServices(life);
     InstallSignalServices();
 
+    // The device layer and the record units join the data model's start-up; the device layer's
+    // release of a track's cache goes in before the owners that chain in front of it.
+    halmora::InstallDeviceServices();
+    halmora::InstallRecordingServices();
+
     // The tracks' mixer channels (made with projects, taken over from loaded project files,
-    // released with their tracks), then the project file's releases in front of both.
+    // released with their tracks), then the project file's releases in front of those.
     halmora::routing::InstallRoutingServices();
     InstallProjectFileServices();
 
@@ -99,9 +104,5 @@ void InstallEngineServices()
     // holders, the project file's effect arrays, and what the set-up asks of the engine.
     halmora::effects::InstallEffectServices();
     halmora::InstallEffectEngineServices();
-
-    // The device layer and the record units join the data model's start-up.
-    halmora::InstallDeviceServices();
-    halmora::InstallRecordingServices();
 }
 } // namespace halmora::app

@@ -1,5 +1,7 @@
 #include "devices/DeviceOptions.h"
 
+#include "devices/CacheOptions.h"
+
 #include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -97,12 +99,16 @@ void LoadDeviceOptions()
         SetOptionWord(word, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Factors", OptionWordKey(word, key, sizeof key),
                                                                   static_cast<int32_t>(DefaultOptionWord(word)))));
     SetOptionWord(kSyncOptionWord, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Sync", "SyncFlags", 0)));
-    WaveBufferSettings b;
+    WaveBufferSettings b =
+        DefaultWaveBufferSettings(halmora::model::ReadSettingsInt(nullptr, "Setup", "OldZEZBufferAlignment", 0) != 0);
     b.studioBuffer = halmora::model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", b.studioBuffer);
     b.realTimeBufferSize = halmora::model::ReadSettingsInt(nullptr, "Factors", "RealTimeBufferSize", b.realTimeBufferSize);
     b.testBuffer = halmora::model::ReadSettingsInt(nullptr, "Factors", "TestBuffer", b.testBuffer);
     b.bufferNumber = halmora::model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", b.bufferNumber);
+    if (b.bufferNumber >= 11)
+        b.bufferNumber = 10;
     g_waveBuffers = b;
+    LoadCacheOptions();
     std::lock_guard<std::mutex> lock(g_deviceNamesMutex);
     g_asioDriverName = ReadSpecialText("AsioDriverName", "None");
     g_asioDriverNameBeforeCrash = ReadSpecialText("AsioDriverNameBeforeCrash", "");

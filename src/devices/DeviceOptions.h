@@ -31,6 +31,12 @@ constexpr uint32_t kFlags4MultiProcessor = 0x80000000u;
 constexpr uint32_t kFlags4Default = 0x80160040u;
 inline bool IsAsioDeviceMode() { return OptionBit(4, kFlags4AsioDevice); }
 
+// "Flags2" and "Flags6" bits of the disk cache.
+constexpr uint32_t kFlags2NoEviction = 0x8000;      // segments near the cache position stay
+constexpr uint32_t kFlags2NoIdleCaching = 0x10000;  // no caching while stopped
+constexpr uint32_t kFlags2ShowCache = 0x20000;      // cache statistics and spans while playing
+constexpr uint32_t kFlags6CacheOff = 0x10000000;    // "Activate TrackSpeed" unchecked
+
 // Bits of the sync option word the device layer reads.
 constexpr uint32_t kSyncPositionSync = 0x903;
 constexpr uint32_t kSyncRecordStartPending = 0x80000;
@@ -40,11 +46,12 @@ constexpr uint32_t kSyncSmpteIn = 0x400000;
 constexpr uint32_t kSyncSmpteOut = 0x1000000;
 constexpr uint32_t kSyncAppOut = 0x4000000;
 
-// The wave-device buffer values of section "Factors".
+// The wave-device buffer values of section "Factors" (defaults without "OldZEZBufferAlignment";
+// devices/CacheOptions.h gives both sets).
 struct WaveBufferSettings
 {
     int32_t studioBuffer = 4096;
-    int32_t realTimeBufferSize = 4096;
+    int32_t realTimeBufferSize = 8192;
     int32_t testBuffer = 1024;
     int32_t bufferNumber = 4;
 };
@@ -58,8 +65,8 @@ void SetAsioDriverName(const std::string& name);
 std::string GetAsioDriverNameBeforeCrash();
 void SetAsioDriverNameBeforeCrash(const std::string& name);
 
-// Start-up: the words, buffer values and names from the program profile (their defaults
-// where a key is missing; "Flags4" 0x80160040).
+// Start-up: the words, buffer values, cache settings and names from the program profile (their
+// defaults where a key is missing; "Flags4" 0x80160040; "BufferNumber" of 11 or more reads as 10).
 void LoadDeviceOptions();
 // Back to the defaults without reading anything (tests).
 void ResetDeviceOptions();

@@ -48,24 +48,58 @@ DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s) { retu
 
 void ResetDeviceServices()
 {
-    g_deviceApp = DeviceAppServices{&PendingSystemOptionsWindow,         &PendingIsFeatureEnabled,
-                                    &PendingClearSettingsChangedWarning, &PendingCheckRoutingAgainstDevices,
-                                    &PendingReserveAudioDevice,          &PendingReleaseAudioDevice};
-    g_deviceRecording = DeviceRecordingServices{&PendingRecordAsioInputs,      &PendingLostBufferMark,
-                                                &PendingPlaceLostBufferMarkers, &PendingMapRecordInput,
-                                                &PendingNeedsSoftwareMonitoring, &PendingIsTrackInputMonitored,
-                                                &PendingIsAsioQuickPunchMonitoring, &PendingRecordingRuns,
-                                                &PendingRecordingActive,         &PendingResetAudioTimecodeReader,
-                                                &PendingReadAudioTimecode,       &PendingTimecodeReaderInput,
-                                                &PendingSyncOffsetSamples};
-    g_deviceEngine = DeviceEngineServices{&PendingWomDone,
-                                          &PendingSendOneBuffer,
-                                          &PendingIsOutputDeviceUsedByProject,
-                                          &PendingStartAsioRenderWorkers,
-                                          &PendingStopAsioRenderWorkers,
-                                          &PendingAsioRenderWorkerCount,
-                                          &PendingWakePlaybackThread,
-                                          &PendingLowLatencyMonitorMode};
+    DeviceAppServices& a = g_deviceApp;
+    a.systemOptionsWindow = &PendingSystemOptionsWindow;
+    a.isFeatureEnabled = &PendingIsFeatureEnabled;
+    a.clearSettingsChangedWarning = &PendingClearSettingsChangedWarning;
+    a.checkRoutingAgainstDevices = &PendingCheckRoutingAgainstDevices;
+    a.reserveAudioDevice = &PendingReserveAudioDevice;
+    a.releaseAudioDevice = &PendingReleaseAudioDevice;
+    a.progressBegin = &PendingProgressBegin;
+    a.progressStep = &PendingProgressStep;
+    a.progressEnd = &PendingProgressEnd;
+    a.statusText = &PendingStatusText;
+    a.exportRunning = &PendingExportRunning;
+    a.needsSampleColourData = &PendingNeedsSampleColourData;
+    a.buildSampleColourData = &PendingBuildSampleColourData;
+    a.saveOverviewFile = &PendingSaveOverviewFile;
+    a.storeVideoCaptureDelay = &PendingStoreVideoCaptureDelay;
+
+    DeviceRecordingServices& r = g_deviceRecording;
+    r.recordAsioInputs = &PendingRecordAsioInputs;
+    r.lostBufferMark = &PendingLostBufferMark;
+    r.placeLostBufferMarkers = &PendingPlaceLostBufferMarkers;
+    r.mapRecordInput = &PendingMapRecordInput;
+    r.needsSoftwareMonitoring = &PendingNeedsSoftwareMonitoring;
+    r.isTrackInputMonitored = &PendingIsTrackInputMonitored;
+    r.isAsioQuickPunchMonitoring = &PendingIsAsioQuickPunchMonitoring;
+    r.recordingRuns = &PendingRecordingRuns;
+    r.recordingActive = &PendingRecordingActive;
+    r.resetAudioTimecodeReader = &PendingResetAudioTimecodeReader;
+    r.readAudioTimecode = &PendingReadAudioTimecode;
+    r.timecodeReaderInput = &PendingTimecodeReaderInput;
+    r.syncOffsetSamples = &PendingSyncOffsetSamples;
+    r.findUnitByDevice = &PendingFindUnitByDevice;
+    r.updateRecordPeaks = &PendingUpdateRecordPeaks;
+    r.recordTransferSize = &PendingRecordTransferSize;
+    r.recordsThroughExportWriter = &PendingRecordsThroughExportWriter;
+    r.jamRecordersExist = &PendingJamRecordersExist;
+    r.flushJamRecorders = &PendingFlushJamRecorders;
+    r.scrubbingActive = &PendingScrubbingActive;
+
+    DeviceEngineServices& e = g_deviceEngine;
+    e.womDone = &PendingWomDone;
+    e.sendOneBuffer = &PendingSendOneBuffer;
+    e.isOutputDeviceUsedByProject = &PendingIsOutputDeviceUsedByProject;
+    e.startAsioRenderWorkers = &PendingStartAsioRenderWorkers;
+    e.stopAsioRenderWorkers = &PendingStopAsioRenderWorkers;
+    e.asioRenderWorkerCount = &PendingAsioRenderWorkerCount;
+    e.wakePlaybackThread = &PendingWakePlaybackThread;
+    e.lowLatencyMonitorMode = &PendingLowLatencyMonitorMode;
+    e.isTrackSilent = &PendingIsTrackSilent;
+    e.isNonAudioTrack = &PendingIsNonAudioTrack;
+    e.stopOutput = &PendingStopOutput;
+
     g_devicePlugins = DevicePluginServices{&PendingPluginBlockStarts, &PendingPluginBlockEnded,
                                            &PendingPluginHasPendingWork};
     g_deviceMetering = DeviceMeteringServices{&PendingFeedMeters, &PendingMeteredPair};

@@ -15,6 +15,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+struct RecordUnit;
 
 namespace halmora
 {
@@ -34,6 +35,25 @@ struct DeviceAppServices
     // The device manager of the broadcast links: an output device is reserved while open.
     void (*reserveAudioDevice)(int32_t device, bool output);
     void (*releaseAudioDevice)(int32_t device, bool output);
+    // A progress in the status bar (long disk work, the overview builder): begins with a text
+    // and a total, moves to a value, ends. Any thread: the owner shows it on the main thread.
+    void (*progressBegin)(const char* text, int64_t total);
+    void (*progressStep)(int64_t done);
+    void (*progressEnd)();
+    // Any thread: a text for a pane of the status bar (0 notes, 1 running state, 2
+    // statistics) with its display flags; the owner copies it and shows it on the main thread.
+    void (*statusText)(int32_t pane, const char* text, uint32_t flags);
+    // Whether an export (a bounce to a file) runs now.
+    bool (*exportRunning)();
+    // The overview builder's neighbours (arrangement drawing, overview files): whether the
+    // active draw mode wants a sample's colour data and it is missing or outdated; building it;
+    // saving a track's overview data to its overview file.
+    bool (*needsSampleColourData)(SampleInfo* sample);
+    void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
+    void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
+    // The video code's capture delay: an ASIO recording starts while a video capture track of the
+    // project captures (the milliseconds since the capture started become its delay).
+    void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
 };
 
 // One block of driver input for the record units (processing routine, record-input step).
@@ -90,6 +110,19 @@ struct DeviceRecordingServices
     // time-code reader (-1 none), and the sync offset (ms and samples) in samples at a rate.
     int32_t (*timecodeReaderInput)();
     int64_t (*syncOffsetSamples)(double rate);
+    // The record unit of a wave-in device (main thread).
+    RecordUnit* (*findUnitByDevice)(int32_t device);
+    // Device threads: the level peaks of bytes a unit just took.
+    void (*updateRecordPeaks)(RecordUnit* unit, const uint8_t* data, int32_t bytes);
+    // The record cache's questions: the record transfer size (bytes of one block of a side),
+    // whether takes are written through an export writer, whether track recorders of a jam
+    // recording exist and the flush of their data (cache thread).
+    int32_t (*recordTransferSize)();
+    bool (*recordsThroughExportWriter)();
+    bool (*jamRecordersExist)();
+    void (*flushJamRecorders)();
+    // Whether scrubbing moves the play position now.
+    bool (*scrubbingActive)();
 };
 
 // ---- the playback engine's parts the device layer needs and that are not built yet ------
@@ -110,6 +143,12 @@ struct DeviceEngineServices
     void (*wakePlaybackThread)();
     // Whether the project is monitored in low-latency mode (live input through the ASIO path).
     int32_t (*lowLatencyMonitorMode)(ProjektInfo* project);
+    // The disk cache's questions about tracks: not heard in playback (mode -1: any reason);
+    // a track without audio (MIDI, folder, video).
+    bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
+    bool (*isNonAudioTrack)(SampleInfo* track);
+    // Main thread: stops playback and recording for a reason (17: a cached sample goes away).
+    void (*stopOutput)(int32_t reason);
 };
 
 // ---- plug-in host, metering and the MIDI click ---------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct RecordUnit;
+
 namespace halmora
 {
 struct WaveOutUnit;
@@ -20,6 +22,13 @@ void StartTimecodeTriggeredRecord();
 void StartTimecodeTriggeredPlayback();
 // Driver thread: the device position sync after a unit advanced (sync bits 0x903).
 void RunAsioPositionSync(WaveOutUnit* unit, int32_t frames);
+// Main thread: the synchronisation of a record unit that starts (syncStart: a synchronised start,
+// with the "Flags" values 0x4, 0x8, 0x200 it asks for).
+void StartSyncForRecordUnit(RecordUnit* unit, int32_t syncStart, uint32_t flags);
+// Device threads: the lead record unit handed a full buffer on while position sync runs.
+void SyncWaveInPosition(RecordUnit* unit);
+// Clears values of the synchronisation flags (stop and reset of a record unit: 0x1, 0x8, 0x80).
+void ClearSyncFlags(uint32_t values);
 // Driver thread: one received time code (ms, samples, now, block position in ms, source).
 void CheckAsioTimecode(double timecodeMs, int64_t timecodeSamples, uint32_t now, double blockMs, int32_t source);
 } // namespace halmora

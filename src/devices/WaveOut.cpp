@@ -8,6 +8,8 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/SyncPorts.h"
+#include "devices/DiskCache.h"
+#include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ModelHooks.h"
@@ -59,22 +61,6 @@ bool WaveGatePasses(const WaveOutUnit* u)
     return !WaveIsPairEntry(u->Device()) || (u->aou_Flags & kUnitMaster);
 }
 
-// The extensible form of a format: PCM, the given layout, a channel mask.
-WAVEFORMATEXTENSIBLE WaveExtensible(const WAVEFORMATEX& f, WORD channels, DWORD mask)
-{
-    WAVEFORMATEXTENSIBLE x{};
-    x.Format = f;
-    x.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    x.Format.nChannels = channels;
-    x.Format.nBlockAlign = static_cast<WORD>(f.wBitsPerSample * channels / 8);
-    x.Format.nAvgBytesPerSec = x.Format.nBlockAlign * f.nSamplesPerSec;
-    x.Format.cbSize = 22;
-    x.Samples.wValidBitsPerSample = f.wBitsPerSample;
-    x.dwChannelMask = mask;
-    x.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-    return x;
-}
-
 MMRESULT WaveOpen(HWAVEOUT* handle, int32_t device, const WAVEFORMATEX* format, WaveOutUnit* unit, DWORD flags)
 {
     return waveOutOpen(handle, static_cast<UINT>(device), format, reinterpret_cast<DWORD_PTR>(&WaveOutCallback),
@@ -88,7 +74,7 @@ MMRESULT WavePlainOpen(WaveOutUnit* unit, HWAVEOUT* handle, int32_t device, WAVE
         AppServices().reserveAudioDevice(device, true);
     if (OptionBit(4, kFlags4ExtensibleWave))
     {
-        const WAVEFORMATEXTENSIBLE x = WaveExtensible(*format, format->nChannels, format->nChannels == 1 ? 4u : 3u);
+        const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(*format, format->nChannels, format->nChannels == 1 ? 4u : 3u);
         if (WaveOpen(handle, device, &x.Format, unit, flags) == MMSYSERR_NOERROR)
             return MMSYSERR_NOERROR;
     }
@@ -110,6 +96,21 @@ int32_t WaveBlockOfHeader(const WaveOutUnit* u, const WAVEHDR* h)
 
 void WaveCopySample(uint8_t* to, const uint8_t* from, int32_t bytes) { std::memmove(to, from, static_cast<size_t>(bytes)); }
 } // namespace
+
+WAVEFORMATEXTENSIBLE MakeExtensibleFormat(const WAVEFORMATEX& f, WORD channels, DWORD mask)
+{
+    WAVEFORMATEXTENSIBLE x{};
+    x.Format = f;
+    x.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    x.Format.nChannels = channels;
+    x.Format.nBlockAlign = static_cast<WORD>(f.wBitsPerSample * channels / 8);
+    x.Format.nAvgBytesPerSec = x.Format.nBlockAlign * f.nSamplesPerSec;
+    x.Format.cbSize = 22;
+    x.Samples.wValidBitsPerSample = f.wBitsPerSample;
+    x.dwChannelMask = mask;
+    x.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    return x;
+}
 
 WaveOutUnit* GetWaveOutUnit(int32_t index)
 {
@@ -159,6 +160,75 @@ void InitDeviceUnits()
     }
 }
 
+int32_t BuildPairEntries(DevicePortEntry* ports, int32_t devices, int32_t limit,
+                         bool (*takes)(int32_t device, const WAVEFORMATEX* format))
+{
+    struct Layout
+    {
+        int32_t pairs;
+        WORD channels;
+        DWORD mask;
+    };
+    static const Layout kLayouts[] = {{3, 8, 0xFF}, {2, 6, 0x3F}, {1, 4, 0x33}};
+    int32_t made = 0;
+    int32_t next = devices;
+    for (int32_t d = 0; d < devices; ++d)
+    {
+        DevicePortEntry& entry = ports[d];
+        entry = DevicePortEntry{};
+        const WAVEFORMATEX base{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+        for (const Layout& l : kLayouts)
+        {
+            if (made + devices + l.pairs > limit)
+                continue;
+            const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(base, l.channels, l.mask);
+            if (!takes(d, &x.Format))
+                continue;
+            entry.dp_PairCount = l.pairs;
+            entry.dp_PairLink = next;
+            entry.dp_MultiFlags |= kPortHasPairs;
+            for (int32_t k = 0; k < l.pairs; ++k)
+            {
+                DevicePortEntry& pair = ports[next + k];
+                pair = DevicePortEntry{};
+                pair.dp_MultiFlags = kPortIsPair;
+                pair.dp_PairCount = l.pairs;
+                pair.dp_PairLink = d;
+            }
+            next += l.pairs;
+            made += l.pairs;
+            break;
+        }
+    }
+    return made;
+}
+
+void NamePairEntry(char* deviceName, int32_t size, int32_t k, char* name)
+{
+    char suffix[32];
+    halmora::Format(suffix, sizeof suffix, " (%ld+%ld)", 3 + 2 * k, 4 + 2 * k);
+    const std::string full = std::string(deviceName) + suffix;
+    halmora::Format(deviceName, static_cast<size_t>(size), "%s", full.c_str());
+    if (name)
+        halmora::Format(name, 64, "%s", full.c_str());
+}
+
+bool PrepareAsioOpen(const WAVEFORMATEX* format)
+{
+    if (!EnsureAsioRunning(1))
+        return false;
+    const int32_t rate = GetAsioDriverSampleRate();
+    if (rate != static_cast<int32_t>(format->nSamplesPerSec))
+    {
+        ASIOSetSampleRate(format->nSamplesPerSec);
+        SetAsioSampleRateValue(GetAsioDriverSampleRate());
+    }
+    else
+        SetAsioSampleRateValue(rate);
+    AppServices().clearSettingsChangedWarning();
+    return true;
+}
+
 void InitMultiChannelMMEPlayback()
 {
     if (!g_ProjectStore)
@@ -173,43 +243,10 @@ void InitMultiChannelMMEPlayback()
     }
     try
     {
-        int32_t next = n;
-        struct Layout
-        {
-            int32_t pairs;
-            WORD channels;
-            DWORD mask;
-        };
-        static const Layout kLayouts[] = {{3, 8, 0xFF}, {2, 6, 0x3F}, {1, 4, 0x33}};
-        for (int32_t d = 0; d < n; ++d)
-        {
-            DevicePortEntry& entry = g_mmePorts[d];
-            entry.dp_MultiFlags = 0;
-            entry.dp_PairCount = 0;
-            entry.dp_PairLink = 0;
-            const WAVEFORMATEX base{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-            for (const Layout& l : kLayouts)
-            {
-                if (g_ProjectStore->sb_WaveOutPairCount + n + l.pairs > kMaxWaveOutEntries)
-                    continue;
-                const WAVEFORMATEXTENSIBLE x = WaveExtensible(base, l.channels, l.mask);
-                if (waveOutOpen(nullptr, static_cast<UINT>(d), &x.Format, 0, 0, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR)
-                    continue;
-                entry.dp_PairCount = l.pairs;
-                entry.dp_PairLink = next;
-                entry.dp_MultiFlags |= kPortHasPairs;
-                for (int32_t k = 0; k < l.pairs; ++k)
-                {
-                    DevicePortEntry& pair = g_mmePorts[next + k];
-                    pair.dp_MultiFlags = kPortIsPair;
-                    pair.dp_PairCount = l.pairs;
-                    pair.dp_PairLink = d;
-                }
-                next += l.pairs;
-                g_ProjectStore->sb_WaveOutPairCount += l.pairs;
-                break;
-            }
-        }
+        g_ProjectStore->sb_WaveOutPairCount = BuildPairEntries(
+            g_mmePorts, n, kMaxWaveOutEntries, [](int32_t device, const WAVEFORMATEX* format) {
+                return waveOutOpen(nullptr, static_cast<UINT>(device), format, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+            });
     }
     catch (...)
     {
@@ -246,13 +283,7 @@ MMRESULT GetWaveOutDeviceName(int32_t index, WAVEOUTCAPSA* caps, char* name)
         const MMRESULT r = waveOutGetDevCapsA(static_cast<UINT_PTR>(device), c, sizeof *c);
         if (r != MMSYSERR_NOERROR)
             return r;
-        const int32_t k = index - g_mmePorts[device].dp_PairLink;
-        char suffix[32];
-        halmora::Format(suffix, sizeof suffix, " (%ld+%ld)", 3 + 2 * k, 4 + 2 * k);
-        const std::string full = std::string(c->szPname) + suffix;
-        halmora::Format(c->szPname, sizeof c->szPname, "%s", full.c_str());
-        if (name)
-            halmora::Format(name, 64, "%s", full.c_str());
+        NamePairEntry(c->szPname, sizeof c->szPname, index - g_mmePorts[device].dp_PairLink, name);
         return MMSYSERR_NOERROR;
     }
     const MMRESULT r = waveOutGetDevCapsA(static_cast<UINT_PTR>(index), c, sizeof *c);
@@ -268,17 +299,8 @@ MMRESULT OpenWaveOutDevice(WaveOutUnit* unit, HWAVEOUT* handle, int32_t index, W
         return MMSYSERR_INVALPARAM;
     if (WaveIsAsio() && !noAsio)
     {
-        if (!EnsureAsioRunning(1))
+        if (!PrepareAsioOpen(format))
             return static_cast<MMRESULT>(-1);
-        const int32_t rate = GetAsioDriverSampleRate();
-        if (rate != static_cast<int32_t>(format->nSamplesPerSec))
-        {
-            ASIOSetSampleRate(format->nSamplesPerSec);
-            SetAsioSampleRateValue(GetAsioDriverSampleRate());
-        }
-        else
-            SetAsioSampleRateValue(rate);
-        AppServices().clearSettingsChangedWarning();
         if (handle)
             *handle = AsioWaveOutHandle();
         if (unit)
@@ -347,7 +369,7 @@ MMRESULT OpenWaveOutDevice(WaveOutUnit* unit, HWAVEOUT* handle, int32_t index, W
     if (openFlags != WAVE_FORMAT_QUERY)
         AppServices().reserveAudioDevice(device, true);
     static const DWORD kMasks[4] = {0, 0x33, 0x3F, 0xFF};
-    const WAVEFORMATEXTENSIBLE x = WaveExtensible(*format, static_cast<WORD>(2 * pairs + 2), kMasks[pairs]);
+    const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(*format, static_cast<WORD>(2 * pairs + 2), kMasks[pairs]);
     const MMRESULT r = WaveOpen(out, device, &x.Format, unit, openFlags);
     if (r == MMSYSERR_NOERROR && !query)
     {
@@ -822,7 +844,12 @@ int32_t InitDeviceLayer()
     return BuildMidiInPorts() ? 1 : 0;
 }
 
-void ExitDeviceLayer() { ExitWaveInLayer(); }
+void ExitDeviceLayer()
+{
+    ExitWaveInLayer();
+    StopOverviewThread();
+    StopCacheThread();
+}
 
 bool HasDeckLinkWaveIn()
 {

@@ -70,6 +70,8 @@ struct WaveOutUnit
     int32_t BlockCount() const { return engine ? engine->aou_BufferCount : 0; }
     int32_t BlockBytes() const { return engine ? engine->aou_BlockBytes : 0; }
 };
+// The extensible form of a format: PCM, the given channel count, a channel mask.
+WAVEFORMATEXTENSIBLE MakeExtensibleFormat(const WAVEFORMATEX& format, WORD channels, DWORD mask);
 // Unit i's device half (0..127); null outside.
 WaveOutUnit* GetWaveOutUnit(int32_t index);
 // The device half of the engine's unit that plays a device (one global unit, or the unit of
@@ -89,6 +91,17 @@ struct DevicePortEntry
 };
 // The entry of an output index in the table of the current driver type; null outside.
 DevicePortEntry* GetOutputPortEntry(int32_t index);
+// What both directions share (wave-out here, wave-in in devices/WaveIn.h):
+// - the pair entries of multichannel devices: for each of `devices` physical entries, the first
+//   layout of 3, 2 or 1 extra pairs the device takes (asked through `takes`), within `limit`
+//   entries in all. Returns the pair entries made.
+int32_t BuildPairEntries(DevicePortEntry* ports, int32_t devices, int32_t limit,
+                         bool (*takes)(int32_t device, const WAVEFORMATEX* format));
+// - the name of the k-th pair entry of a device: the device's name with " (3+4)", " (5+6)"...
+void NamePairEntry(char* deviceName, int32_t size, int32_t k, char* name);
+// - an open in ASIO mode: the driver runs at the format's rate. False when it cannot be started.
+bool PrepareAsioOpen(const WAVEFORMATEX* format);
+
 
 // ---- device layer ----------------------------------------------------------------------------
 struct DeviceLayerState

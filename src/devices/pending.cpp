@@ -1,11 +1,10 @@
 // Neighbours of the device layer that are not built yet: the defaults of the service tables
-// (owners above this library) and the device Parts still to come (monitoring matrix, wave-in
-// and record fill buffers, MIDI ports, position sync, time-code input). Each logs its name
+// (owners above this library) and the device Parts still to come (monitoring matrix, MIDI
+// ports, position sync, time-code input). Each logs its name
 // once and answers the neutral value its callers rely on.
 #include "devices/DevicePending.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
-#include "devices/WaveIn.h"
 
 #include "platform/base/Pending.h"
 
@@ -26,6 +25,23 @@ void PendingClearSettingsChangedWarning() { HALMORA_PENDING("ClearSettingsChange
 void PendingCheckRoutingAgainstDevices() { HALMORA_PENDING("CheckRoutingAgainstDevices"); }
 void PendingReserveAudioDevice(int32_t, bool) { HALMORA_PENDING("ReserveAudioDevice"); }
 void PendingReleaseAudioDevice(int32_t, bool) { HALMORA_PENDING("ReleaseAudioDevice"); }
+void PendingProgressBegin(const char*, int64_t) { HALMORA_PENDING("StatusBarProgress"); }
+void PendingProgressStep(int64_t) { HALMORA_PENDING("StatusBarProgress"); }
+void PendingProgressEnd() { HALMORA_PENDING("StatusBarProgress"); }
+void PendingStatusText(int32_t, const char*, uint32_t) { HALMORA_PENDING("StatusBarText"); }
+bool PendingExportRunning()
+{
+    HALMORA_PENDING("IsExportRunning");
+    return false;
+}
+bool PendingNeedsSampleColourData(SampleInfo*)
+{
+    HALMORA_PENDING("NeedsSampleColourData");
+    return false;
+}
+void PendingBuildSampleColourData(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildSampleColourData"); }
+void PendingSaveOverviewFile(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SaveOverviewFile"); }
+void PendingStoreVideoCaptureDelay(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("StoreVideoCaptureDelay"); }
 
 // ---- the recording engine ---------------------------------------------------------------
 bool PendingRecordAsioInputs(const AsioInputBlock&)
@@ -85,6 +101,33 @@ int64_t PendingSyncOffsetSamples(double)
     HALMORA_PENDING("SyncOffsetSamples");
     return 0;
 }
+RecordUnit* PendingFindUnitByDevice(int32_t)
+{
+    HALMORA_PENDING("FindUnitByDevice");
+    return nullptr;
+}
+void PendingUpdateRecordPeaks(RecordUnit*, const uint8_t*, int32_t) { HALMORA_PENDING("UpdateRecordPeaks"); }
+int32_t PendingRecordTransferSize()
+{
+    HALMORA_PENDING("GetRecordTransferSize");
+    return 0;
+}
+bool PendingRecordsThroughExportWriter()
+{
+    HALMORA_PENDING("RecordsThroughExportWriter");
+    return false;
+}
+bool PendingJamRecordersExist()
+{
+    HALMORA_PENDING("JamTrackRecordersExist");
+    return false;
+}
+void PendingFlushJamRecorders() { HALMORA_PENDING("FlushJamTrackRecorders"); }
+bool PendingScrubbingActive()
+{
+    HALMORA_PENDING("IsScrubbingActive");
+    return false;
+}
 
 // ---- the playback engine (completion entry, block sends, render workers) ------------------
 void PendingWomDone(HWAVEOUT, WAVEHDR*, int32_t) { HALMORA_PENDING("WomDone_Corvi35Callback"); }
@@ -115,6 +158,17 @@ int32_t PendingLowLatencyMonitorMode(ProjektInfo*)
     HALMORA_PENDING("GetLowLatencyMonitorMode");
     return 0;
 }
+bool PendingIsTrackSilent(SampleInfo*, int32_t)
+{
+    HALMORA_PENDING("IsTrackSilent");
+    return false;
+}
+bool PendingIsNonAudioTrack(SampleInfo*)
+{
+    HALMORA_PENDING("IsNonAudioTrack");
+    return false;
+}
+void PendingStopOutput(int32_t) { HALMORA_PENDING("StopOutput"); }
 
 // ---- plug-in host, metering, MIDI ---------------------------------------------------------
 void PendingPluginBlockStarts(int64_t, int32_t, int32_t, bool) { HALMORA_PENDING("PluginBlockStarts"); }
@@ -153,20 +207,9 @@ MonitoringMatrixView GetMonitoringMatrixView()
     return MonitoringMatrixView{};
 }
 
-uint8_t* IO_GetRecordFillBuffer(void*, int32_t* bytes)
-{
-    HALMORA_PENDING("IO_GetRecordFillBuffer");
-    if (bytes)
-        *bytes = 0;
-    return nullptr;
-}
-void IO_ReturnRecordFillBuffer(void*, uint8_t*, int32_t) { HALMORA_PENDING("IO_ReturnRecordFillBuffer"); }
-void ExitWaveInLayer() { HALMORA_PENDING("ExitWaveInLayer"); }
-bool WaveInWorkerExists()
-{
-    HALMORA_PENDING("WaveInWorkerExists");
-    return false;
-}
+void StartSyncForRecordUnit(RecordUnit*, int32_t, uint32_t) { HALMORA_PENDING("StartSyncForRecordUnit"); }
+void SyncWaveInPosition(RecordUnit*) { HALMORA_PENDING("SyncWaveInPosition"); }
+void ClearSyncFlags(uint32_t) { HALMORA_PENDING("ClearSyncFlags"); }
 
 bool BuildMidiInPorts()
 {

@@ -12,6 +12,7 @@
 struct AutomationCurve;
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora
 {
@@ -79,6 +80,7 @@ public:
 // The fields of the track the object renderer reads.
 struct ObjectTrackView
 {
+    SampleInfo* record = nullptr; // the track's record (the disk cache keeps its read state there)
     int32_t channels = 2;     // 1 for a mono track
     uint32_t userFlags = 0;   // 0x1000 shape fade-outs; 0x100/0x200/0x400 stereo-to-mono choice
     int32_t extraChannels = 0;
@@ -98,6 +100,7 @@ struct ObjectRenderEnv
 {
     ObjectRenderHost* host = nullptr;
     const ProjektInfo* playProject = nullptr;
+    SampleInfo* track = nullptr; // the track whose objects render
     int32_t sampleRate = 44100;
     int32_t headroomSteps = 0; // float engine: the block is scaled by 10^(-6n/20)
     int32_t tailFrames = 0;    // "MilliSecondsAfterObject" in frames, for objects with a tail

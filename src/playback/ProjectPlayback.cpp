@@ -117,6 +117,7 @@ void MakeTrackView(SampleInfo& record, int32_t index, PlaybackTrack& view)
     view.silence.state2 = record.si_TypeFlags;
     view.silence.folderSize = (record.si_TrackFlags & SIT_FOLDER) ? record.si_FolderSpan : 0;
     view.silence.number = index;
+    view.objectView.record = &record;
     view.objectView.channels = (record.si_TrackFlags & kTrackMonoBit) ? 1 : 2;
     view.objectView.userFlags = record.si_TrackFlags;
     view.output = view.channel ? view.channel->mc_Output : 0;

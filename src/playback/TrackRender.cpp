@@ -158,6 +158,7 @@ int32_t RenderTrackObjects(const TrackBlockEnv& env, const PlaybackTrack& t, flo
     }
     // The track's own sources, where it has them.
     ObjectRenderEnv objects = env.objects;
+    objects.track = t.objectView.record;
     if (t.host)
         objects.host = t.host;
     for (int32_t i = 0; i < t.objectCount; ++i)

@@ -5,6 +5,7 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/ChannelSetup.h"
+#include "playback/DiskCacheSeam.h"
 #include "playback/EngineProject.h"
 #include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
@@ -698,6 +699,7 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
         ApplyUnitStartStopFades(unit);
     unit->aou_LastFillBufferIndex = unit->aou_FillBufferIndex;
     unit->aou_RenderPosition = w.position;
+    GetDiskCacheSeam().updatePosition(unit->aou_Projekt, w.position);
     return 1;
 }
 

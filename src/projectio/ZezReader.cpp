@@ -1189,16 +1189,29 @@ void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt)
     std::map<int64_t, int> carriers;
     for (SampleInfo* t : tracks)
         ++carriers[t->si_Identifier];
+    // A duplicate takes the next identifier (same high word) that no track carries. An
+    // identifier once carried stays carried, so the next duplicate of the same value goes on
+    // from where the last one stopped: a file of a thousand equal identifiers costs a thousand
+    // steps, not half a million.
+    std::map<int64_t, int64_t> resumeAt;
+    auto following = [](int64_t id) {
+        const uint32_t nextLow = static_cast<uint32_t>(id) + 1u;
+        return static_cast<int64_t>((static_cast<uint64_t>(id) & 0xFFFFFFFF00000000ull) | nextLow);
+    };
     for (size_t i = from; i < tracks.size(); ++i)
     {
         int64_t& id = tracks[i]->si_Identifier;
-        while (carriers[id] > 1)
-        {
-            --carriers[id];
-            const uint32_t nextLow = static_cast<uint32_t>(id) + 1u;
-            id = static_cast<int64_t>((static_cast<uint64_t>(id) & 0xFFFFFFFF00000000ull) | nextLow);
-            ++carriers[id];
-        }
+        if (carriers[id] <= 1)
+            continue;
+        --carriers[id];
+        const int64_t original = id;
+        const auto resume = resumeAt.find(original);
+        int64_t next = following(resume != resumeAt.end() ? resume->second : original);
+        while (carriers.count(next) && carriers[next] > 0)
+            next = following(next);
+        id = next;
+        carriers[next] = 1;
+        resumeAt[original] = next;
     }
 }
 

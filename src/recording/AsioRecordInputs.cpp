@@ -6,9 +6,9 @@
 
 #include "devices/AsioConvert.h"
 #include "devices/DeviceOptions.h"
-#include "devices/WaveIn.h"
+#include "devices/RecordFillBuffers.h"
 #include "platform/audio/AsioDriver.h"
-#include "recording/RecordUnit.h"
+#include "devices/RecordUnit.h"
 
 #include "model/records/ProjektInfo.h"
 

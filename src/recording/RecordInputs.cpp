@@ -26,6 +26,7 @@ constexpr int32_t kSettingMultiCpuExtension = 135;
 constexpr int32_t kSettingFastRecordObjectUpdate = 212;
 constexpr int32_t kSettingLoopRangeMode = 126;
 constexpr int32_t kMaxInputs = 128;
+constexpr int32_t kSettingMixerBusRecording = 320;
 
 struct RecordInputTable
 {
@@ -161,6 +162,23 @@ void RefreshUnitDevices()
     const int32_t count = std::min(GetRecordInputCount(), kRecordUnits);
     for (int32_t i = 0; i < count; ++i)
         GetRecordUnit(i)->ru_Device.store(MapRecordInput(i));
+}
+
+RecordUnit* GetTrackRecordUnit(ProjektInfo* project, SampleInfo* track)
+{
+    if (!track)
+        return nullptr;
+    const bool ownUnit = halmora::model::Hooks().factorSetting(kSettingMixerBusRecording) != 0 &&
+                         (track->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS)) != 0 && project &&
+                         halmora::EngineServices().lowLatencyMonitorMode(project) != 0;
+    int32_t index = 0;
+    if (ownUnit && GetRecordInputCount() + track->si_Number < kRecordUnits)
+        index = GetRecordInputCount() + track->si_Number;
+    else if (track->si_RecInput >= 0 && track->si_RecInput < kRecordUnits)
+        index = track->si_RecInput;
+    else if (track->si_RecInput > 255)
+        return nullptr;
+    return GetRecordUnit(index);
 }
 
 RecordUnit* FindUnitByDevice(int32_t device)

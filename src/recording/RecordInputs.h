@@ -8,7 +8,7 @@
 // driver's thread among them) without a lock.
 #pragma once
 
-#include "recording/RecordUnit.h"
+#include "devices/RecordUnit.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +23,10 @@ void RebuildRecordInputMaps();
 void RebuildRecordDeviceLists(int32_t skipMme);
 void RefreshUnitDevices();
 RecordUnit* FindUnitByDevice(int32_t device);
+// The unit of a track: its own unit (a bus or monitoring source in low-latency monitoring
+// mode records through unit input count + track number), else the unit of its record input;
+// index 0 when both are out of range; null for an index above 255.
+RecordUnit* GetTrackRecordUnit(ProjektInfo* project, SampleInfo* track);
 // The inputs now: the visible ASIO count in ASIO mode, else the MME count.
 int32_t GetRecordInputCount();
 int32_t GetRecordUnitCount(ProjektInfo* project);

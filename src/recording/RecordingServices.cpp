@@ -82,6 +82,8 @@ void InstallRecordingServices()
     s.readAudioTimecode = &PendingReadTimecode;
     s.timecodeReaderInput = &PendingReaderInput;
     s.syncOffsetSamples = &PendingOffsetSamples;
+    s.findUnitByDevice = &FindUnitByDevice;
+    s.updateRecordPeaks = &UpdateRecordPeaks;
     InstallDeviceRecordingServices(s);
 
     halmora::model::SupportServices support = halmora::model::Support();

@@ -1,10 +1,6 @@
-#include "recording/RecordUnit.h"
+#include "devices/RecordUnit.h"
 
-#include "devices/DeviceServices.h"
-#include "model/records/ProjektInfo.h"
-#include "model/records/SampleInfo.h"
-#include "model/base/SettingsTable.h"
-#include "recording/RecordInputs.h"
+#include "devices/RecordFillBuffers.h"
 
 #include <new>
 
@@ -13,8 +9,6 @@ namespace
 // One static array, zero at program start, never allocated or freed as a whole.
 RecordUnit g_recordUnits[kRecordUnits];
 RecordSessionState g_recordSession;
-
-constexpr int32_t kSettingMixerBusRecording = 320;
 
 RecordUnit* RecordUnitsBase() { return g_recordUnits; }
 } // namespace
@@ -35,13 +29,14 @@ void ClearRecordUnits()
     RecordUnit* base = RecordUnitsBase();
     for (int32_t i = 0; i < kRecordUnits; ++i)
     {
-        // The units hold atomics: each is made anew in place.
+        // The units hold atomics: each is made anew in place (after its fill state is freed).
+        halmora::FreeRecordFillState(&base[i]);
         base[i].~RecordUnit();
         new (&base[i]) RecordUnit{};
         base[i].ru_PeakLo = INT32_MAX;
         base[i].ru_FailStartPos = -1;
         base[i].ru_PreMark = -1;
-        base[i].ru_NextDoneSeq = 1;
+        halmora::InitRecordFillState(&base[i]);
     }
 }
 
@@ -50,23 +45,6 @@ const void* RecordUnitTableBase(size_t* unitSize)
     if (unitSize)
         *unitSize = sizeof(RecordUnit);
     return RecordUnitsBase();
-}
-
-RecordUnit* GetTrackRecordUnit(ProjektInfo* project, SampleInfo* track)
-{
-    if (!track)
-        return nullptr;
-    const bool ownUnit = halmora::model::Hooks().factorSetting(kSettingMixerBusRecording) != 0 &&
-                         (track->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS)) != 0 && project &&
-                         halmora::EngineServices().lowLatencyMonitorMode(project) != 0;
-    int32_t index = 0;
-    if (ownUnit && GetRecordInputCount() + track->si_Number < kRecordUnits)
-        index = GetRecordInputCount() + track->si_Number;
-    else if (track->si_RecInput >= 0 && track->si_RecInput < kRecordUnits)
-        index = track->si_RecInput;
-    else if (track->si_RecInput > 255)
-        return nullptr;
-    return GetRecordUnit(index);
 }
 
 RecordSessionState& GetRecordSession() { return g_recordSession; }

@@ -1,7 +1,8 @@
 // The record of one recording input and the table of all 256 of them, the record buffer
 // records, the record input device records, and the process-wide recording state words.
 // Opening, preloading, starting and handling the blocks of a unit belong to the recording
-// engine (not built yet); this file holds the data model it works on.
+// engine (not built yet); the device layer fills the unit's record buffers
+// (devices/RecordFillBuffers.h). This file holds the data model both work on.
 //
 // Threads: the table is read by the device threads (the ASIO driver's thread, the wave-in
 // worker) while the main thread starts, stops and sets units up. The words the device threads
@@ -18,6 +19,8 @@
 struct ProjektInfo;
 struct SampleInfo;
 struct RecordUnit;
+struct RecordOverflowNode;
+struct RecordNodePool;
 
 constexpr int32_t kRecordUnits = 256;
 constexpr int32_t kRecordUnitBuffers = 10;
@@ -149,13 +152,21 @@ struct RecordUnit
     int32_t ru_ObjNo[2];
     uint8_t* ru_CopyBuf[9];
     int32_t ru_CopyIdx;
+    // The fill state (devices/RecordFillBuffers.h). The device thread that fills the unit owns
+    // the index, the node, the sequence counter and the overflow queue; a level goes from -1
+    // (with the engine) to 0 only by the engine giving the buffer back.
     int32_t ru_FillIdx;
-    void* ru_FillNode;
-    int32_t ru_FillLevel[kRecordUnitBuffers];
-    int32_t ru_Overflow;
+    RecordOverflowNode* ru_FillNode;
+    std::atomic<int32_t> ru_FillLevel[kRecordUnitBuffers];
+    RecordOverflowNode* ru_OverflowHead; // full nodes waiting for a buffer, oldest first
+    RecordOverflowNode* ru_OverflowTail;
+    int32_t ru_OverflowCount;
     int32_t ru_FillSeq;
     int32_t ru_NextDoneSeq;
-    void* ru_IdleHdrs;
+    void* ru_IdleHdrs;                   // the unit's wave-in device buffers
+    std::atomic<uint32_t> ru_FillGate;   // filling threads inside, and the engine's closed bit
+    RecordNodePool* ru_NodePool;         // free overflow nodes, refilled off the device threads
+    std::atomic<int32_t> ru_QueuedHeaders; // device buffers of the unit waiting for the worker
     int64_t ru_FailStartPos;
     int64_t ru_StopLen[2];
     void* ru_Loudness[2];
@@ -181,10 +192,6 @@ RecordUnit* GetRecordUnit(int32_t index);
 int32_t GetRecordUnitIndex(const RecordUnit* unit);
 // Start-up and tests: every unit back to zero, numbered by its place.
 void ClearRecordUnits();
-// The unit of a track: its own unit (a bus or monitoring source in low-latency monitoring
-// mode records through unit input count + track number), else the unit of its record input;
-// index 0 when both are out of range; null for an index above 255.
-RecordUnit* GetTrackRecordUnit(ProjektInfo* project, SampleInfo* track);
 // The original's pointer test: whether a pointer is the start of a unit of the table.
 const void* RecordUnitTableBase(size_t* unitSize);
 

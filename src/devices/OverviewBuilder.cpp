@@ -1,0 +1,338 @@
+// The wave overview builder thread.
+#include "devices/OverviewBuilder.h"
+
+#include "devices/AsioEngine.h"
+#include "devices/DeviceServices.h"
+#include "model/base/EngineLocks.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/Memory.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "model/store/PagedMemory.h"
+#include "model/records/PlayListEntry.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/projects/ProjektLists.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/SampleOverview.h"
+#include "model/base/SettingsTable.h"
+#include "platform/kernel/Threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace halmora
+{
+namespace
+{
+constexpr DWORD kSampleOverviewPending = 0x20;
+constexpr DWORD kSampleColourPending = 0x100; // bit 8 of the second state word
+constexpr DWORD kSampleHasOverview = 0x2;     // kind bit 2 of si_Flags
+constexpr DWORD kProjectOverviewPending = 0x20000000;
+constexpr DWORD kDrawLockInside = 0x8;
+constexpr DWORD kDrawLockMarked = 0x20;
+constexpr DWORD kPathOverviewBlocked = 0x2000;
+constexpr int64_t kOverviewChunkBytes = 0x100000;
+constexpr int32_t kSettingSubSampleMethod = 199;
+constexpr int32_t kOverviewKindFile = 0x1;
+
+struct OverviewBuilderState
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool running = false;
+    bool work = false;
+    bool stop = false;
+    std::thread thread;
+    std::atomic<std::thread::id> threadId{};
+    std::atomic<bool> noRedraw{false};
+    // The project the builder is inside, and one it was asked to leave (under `mutex`).
+    ProjektInfo* inside = nullptr;
+    ProjektInfo* leave = nullptr;
+    std::condition_variable left;
+    std::atomic<int64_t> bytesDone{0};
+};
+OverviewBuilderState g_overview;
+
+// Marks are bits of words other threads also change: set and cleared atomically.
+void OverviewSetBits(DWORD& word, DWORD bits) { std::atomic_ref<DWORD>(word).fetch_or(bits); }
+void OverviewClearBits(DWORD& word, DWORD bits) { std::atomic_ref<DWORD>(word).fetch_and(~bits); }
+bool OverviewHas(DWORD& word, DWORD bits) { return (std::atomic_ref<DWORD>(word).load() & bits) != 0; }
+
+bool OverviewDeferred()
+{
+    const auto& life = halmora::model::LifeServices();
+    return (life.overviewBuildingDeferred && life.overviewBuildingDeferred()) ||
+           (life.loadingProjectFile && life.loadingProjectFile());
+}
+
+bool OverviewBlocked(ProjektInfo* p) { return OverviewHas(p->pi_PathFlags, kPathOverviewBlocked); }
+
+std::vector<ProjektInfo*> OverviewOpenProjects()
+{
+    std::vector<ProjektInfo*> projects;
+    if (!g_ProjectStore)
+        return projects;
+    LockListAccess lock(true, 0);
+    for (CountedList* list : {&g_ProjectStore->sb_Projekts, &g_ProjectStore->sb_PLProjekts})
+        for (ListNode* p = GetHead(&list->cl_List); p; p = GetSucc(p))
+            projects.push_back(static_cast<ProjektInfo*>(p));
+    return projects;
+}
+
+int64_t OverviewSampleValues(const SampleInfo* s) { return s->si_Length; }
+
+bool OverviewAskedToLeave(ProjektInfo* p)
+{
+    std::lock_guard<std::mutex> lock(g_overview.mutex);
+    return g_overview.leave == p || g_overview.stop;
+}
+
+// Builds the marked data of one project; false when the builder left it early.
+bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
+{
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+    {
+        if (OverviewAskedToLeave(p))
+            return false;
+        auto* t = static_cast<SampleInfo*>(n);
+        SampleInfo* level1 = t->si_Linked;
+        if (OverviewHas(t->si_State, kSampleOverviewPending))
+        {
+            if (OverviewDeferred())
+            {
+                *pending = true;
+                continue;
+            }
+            BuildSampleOverview(p, t, OverviewSampleValues(t));
+            if (OverviewAskedToLeave(p))
+                return false; // the mark stays: the next pass builds it again
+            OverviewClearBits(t->si_State, kSampleOverviewPending);
+            AppServices().progressStep(g_overview.bytesDone.fetch_add(OverviewSampleValues(t)) + OverviewSampleValues(t));
+            if (!g_overview.noRedraw.load())
+            {
+                OverviewClearBits(p->pi_Flags, kProjectOverviewPending);
+                halmora::model::Neighbours().redrawProjectView(p);
+                RedrawProjectsUsing(p);
+                if (GetFactorSetting(kSettingSubSampleMethod) != 0 && level1 && (level1->si_Flags & kOverviewKindFile))
+                    AppServices().saveOverviewFile(p, t);
+            }
+        }
+        else if (level1 && OverviewHas(level1->si_State, kSampleOverviewPending))
+        {
+            if (OverviewDeferred())
+            {
+                *pending = true;
+                continue;
+            }
+            BuildSecondOverviewLevel(t, 0, 0);
+            OverviewClearBits(level1->si_State, kSampleOverviewPending);
+            *redrawAll = true;
+        }
+        if (OverviewHas(t->si_State2, kSampleColourPending))
+        {
+            AppServices().buildSampleColourData(p, t);
+            OverviewClearBits(t->si_State2, kSampleColourPending);
+            *redrawAll = true;
+        }
+    }
+    return true;
+}
+
+void OverviewRun()
+{
+    bool pending = false;
+    bool redrawAll = false;
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(g_overview.mutex);
+            g_overview.wake.wait_for(lock, std::chrono::milliseconds(1000),
+                                     [] { return g_overview.work || g_overview.stop; });
+            if (g_overview.stop || (!g_overview.work && !pending))
+            {
+                // Ending is decided under the lock that requests take: a request that comes now
+                // finds no worker and starts one.
+                g_overview.running = false;
+                break;
+            }
+            g_overview.work = false;
+        }
+        if (OverviewDeferred())
+        {
+            pending = true;
+            continue;
+        }
+        pending = false;
+        g_overview.bytesDone.store(0);
+        AppServices().progressBegin("Calculating graphic data", OverviewPendingBytes());
+        for (ProjektInfo* p : OverviewOpenProjects())
+        {
+            {
+                std::lock_guard<std::mutex> lock(g_overview.mutex);
+                if (!IsProjektOrPLProjekt(p) || g_overview.leave == p)
+                    continue;
+                g_overview.inside = p;
+                OverviewSetBits(p->pi_DrawLock, kDrawLockInside);
+            }
+            if (!OverviewBlocked(p) && !OverviewDeferred())
+                OverviewProject(p, &pending, &redrawAll);
+            {
+                std::lock_guard<std::mutex> lock(g_overview.mutex);
+                OverviewClearBits(p->pi_DrawLock, kDrawLockInside | kDrawLockMarked);
+                g_overview.inside = nullptr;
+            }
+            g_overview.left.notify_all();
+        }
+        AppServices().progressEnd();
+        g_overview.bytesDone.store(0);
+    }
+    if (redrawAll)
+        RedrawProjectsUsing(nullptr);
+}
+} // namespace
+
+void RequestOverviewRebuild(ProjektInfo* project, SampleInfo* sample, int32_t secondLevelOnly, int32_t noMarks)
+{
+    if (!sample || !(sample->si_Flags & kSampleHasOverview))
+        return;
+    ProjektInfo* p = project ? project : sample->si_Projekt;
+    if (!p || OverviewBlocked(p))
+        return;
+    if (secondLevelOnly)
+    {
+        if (!sample->si_Linked)
+            return;
+        if (SampleInfo* level2 = sample->si_Linked->si_Linked)
+            OverviewSetBits(level2->si_State, kSampleOverviewPending);
+    }
+    else
+    {
+        if (!noMarks)
+        {
+            OverviewSetBits(p->pi_Flags, kProjectOverviewPending);
+            OverviewSetBits(p->pi_DrawLock, kDrawLockMarked);
+            OverviewSetBits(sample->si_State, kSampleOverviewPending);
+        }
+        if (AppServices().needsSampleColourData(sample))
+            OverviewSetBits(sample->si_State2, kSampleColourPending);
+    }
+    StartOverviewThread();
+    AppServices().progressBegin("Calculating graphic data", OverviewPendingBytes());
+}
+
+void StartOverviewThread()
+{
+    std::lock_guard<std::mutex> lock(g_overview.mutex);
+    g_overview.work = true;
+    if (g_overview.running)
+    {
+        g_overview.wake.notify_all();
+        return;
+    }
+    if (g_overview.thread.joinable())
+        g_overview.thread.join(); // a worker that has decided to end, or has ended
+    g_overview.stop = false;
+    g_overview.running = true;
+    g_overview.thread = std::thread([] {
+        g_overview.threadId.store(std::this_thread::get_id());
+        halmora::kernel::SetThreadName(GetCurrentThreadId(), "Overview");
+        SetThreadPriority(GetCurrentThread(), IsAsioRunning() ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_LOWEST);
+        OverviewRun();
+        g_overview.threadId.store(std::thread::id{});
+    });
+}
+
+bool IsOverviewThread() { return g_overview.threadId.load() == std::this_thread::get_id(); }
+
+int32_t WaitForProjectOverview(ProjektInfo* project)
+{
+    if (!project || IsOverviewThread())
+        return 0;
+    std::unique_lock<std::mutex> lock(g_overview.mutex);
+    if (g_overview.inside != project)
+        return 0;
+    g_overview.noRedraw.store(true);
+    g_overview.leave = project;
+    // The builder checks between its steps; the project changes only once it is out.
+    g_overview.left.wait(lock, [project] { return g_overview.inside != project; });
+    g_overview.leave = nullptr;
+    g_overview.noRedraw.store(false);
+    g_overview.work = true; // what it left undone is done in the next pass
+    g_overview.wake.notify_all();
+    return 1;
+}
+
+int64_t OverviewPendingBytes()
+{
+    int64_t total = g_overview.bytesDone.load();
+    for (ProjektInfo* p : OverviewOpenProjects())
+    {
+        if (OverviewBlocked(p))
+            continue;
+        for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        {
+            auto* t = static_cast<SampleInfo*>(n);
+            if (OverviewHas(t->si_State, kSampleOverviewPending) || OverviewHas(t->si_State2, kSampleColourPending))
+                total += OverviewSampleValues(t);
+        }
+    }
+    return total;
+}
+
+void RedrawProjectsUsing(ProjektInfo* project)
+{
+    const auto& used = halmora::model::FileServices().isSampleUsedInProjekt;
+    for (ProjektInfo* p : OverviewOpenProjects())
+        if (!project || p == project || !used || (p->pi_Kind == PI_KIND_ZEZ && used(p, project)))
+            halmora::model::Neighbours().redrawProjectView(p);
+}
+
+void BuildSampleOverview(ProjektInfo* project, SampleInfo* channel, int64_t length)
+{
+    (void)project;
+    if (!channel || !channel->si_Linked || !channel->si_Extension || (channel->si_Flags & SI_MEM_RAM) || length <= 0)
+        return;
+    const int64_t valueBytes = std::max<LONG>(channel->si_FileValueSize, 1);
+    const int64_t values = std::min(length, channel->si_Length);
+    const int64_t chunkValues = kOverviewChunkBytes / valueBytes / kOverviewBucket * kOverviewBucket;
+    std::vector<uint8_t> buffer(static_cast<size_t>(chunkValues * valueBytes));
+    for (int64_t first = 0; first < values; first += chunkValues)
+    {
+        if (IsOverviewThread() && OverviewAskedToLeave(channel->si_Projekt))
+            return;
+        const int64_t count = std::min(chunkValues, values - first);
+        ReadSampleBytes(channel, buffer.data(), count * valueBytes, first * valueBytes);
+        BuildSubSampleForData(channel, first, count, buffer.data());
+    }
+    BuildSecondOverviewLevel(channel, 0, 0);
+}
+
+void StopOverviewThread()
+{
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> lock(g_overview.mutex);
+        g_overview.stop = true;
+        g_overview.wake.notify_all();
+        t = std::move(g_overview.thread);
+    }
+    if (t.joinable())
+        t.join();
+    std::lock_guard<std::mutex> lock(g_overview.mutex);
+    g_overview.stop = false;
+    g_overview.running = false;
+}
+
+bool OverviewThreadRuns()
+{
+    std::lock_guard<std::mutex> lock(g_overview.mutex);
+    return g_overview.running;
+}
+} // namespace halmora

@@ -1,0 +1,30 @@
+#include "playback/DiskCacheSeam.h"
+
+#include "platform/base/Pending.h"
+
+namespace halmora
+{
+namespace
+{
+int32_t PendingDiskCacheRead(ProjektInfo*, SampleInfo*, PlayListEntry*, int64_t, int32_t, float*)
+{
+    HALMORA_PENDING("ReadFromDiskCache");
+    return 0;
+}
+void PendingDiskCachePosition(ProjektInfo*, int64_t) { HALMORA_PENDING("UpdateCachePosition"); }
+
+DiskCacheSeam g_diskCacheSeam{&PendingDiskCacheRead, &PendingDiskCachePosition};
+} // namespace
+
+const DiskCacheSeam& GetDiskCacheSeam() { return g_diskCacheSeam; }
+
+DiskCacheSeam InstallDiskCacheSeam(const DiskCacheSeam& seam)
+{
+    const DiskCacheSeam previous = g_diskCacheSeam;
+    if (seam.read)
+        g_diskCacheSeam.read = seam.read;
+    if (seam.updatePosition)
+        g_diskCacheSeam.updatePosition = seam.updatePosition;
+    return previous;
+}
+} // namespace halmora
