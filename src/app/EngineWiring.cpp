@@ -96,13 +96,13 @@ void InstallEngineServices()
     halmora::InstallRecordingServices();
 
     // The tracks' mixer channels (made with projects, taken over from loaded project files,
-    // released with their tracks), then the project file's releases in front of those.
+    // released with their tracks); the effect chains of masters, tracks and objects (released
+    // and copied with their holders, the project file's effect arrays, what the set-up asks of
+    // the engine) go before them. The project file's releases go in front of all: a second
+    // start-up installs only those again.
     halmora::routing::InstallRoutingServices();
-    InstallProjectFileServices();
-
-    // The effect chains of masters, tracks and objects: their release and copy with their
-    // holders, the project file's effect arrays, and what the set-up asks of the engine.
     halmora::effects::InstallEffectServices();
     halmora::InstallEffectEngineServices();
+    InstallProjectFileServices();
 }
 } // namespace halmora::app
