@@ -929,10 +929,3 @@ bool ApplyProjectStretchModeToEffect(IAudioEffect** chains, PlayListEntry* objec
     tempo->SetParameterValueById(6, beats >= 3 ? 1.0f : 0.0f, true);
     return true;
 }
-
-void MarkObjectChainChanged(PlayListEntry* object)
-{
-    IAudioEffect* chain = Chain0(ChainsOf(object));
-    if (chain != nullptr && chain->TestStateFlag(EFFECT_LOCAL_PLAYING))
-        chain->SetStateFlag(EFFECT_OBJECT_RESTART);
-}

@@ -53,7 +53,7 @@ enum : int32_t
     kStretchModeSmooth = 512,
 };
 
-// What the object editor does when an object's speed changed (Part of the object editor):
+// What the object editor does when an object's speed changed:
 // brings the object's length and stretch in line. Pending until the object editor is built.
 struct ObjectEditorServices
 {
@@ -110,8 +110,6 @@ int32_t StretchModeFromFlags(uint32_t word);
 // Defaults of new objects from the source project's default stretch mode.
 void ApplyProjectDefaultStretchMode(PlayListEntry* object);
 bool ApplyProjectStretchModeToEffect(IAudioEffect** chains, PlayListEntry* object);
-// Marks the object's playing chain 0 for a restart.
-void MarkObjectChainChanged(PlayListEntry* object);
 
 // The effect of a type in the object's internal chain, made with the chain (in the default
 // order of object chains) when create is set; null when there is none.
