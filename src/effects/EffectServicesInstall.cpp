@@ -1,4 +1,5 @@
 #include "effects/EffectServicesInstall.h"
+#include "effects/EffectArrayOps.h"
 
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
@@ -36,29 +37,8 @@ void FxReleaseTrackRecords(ProjektInfo* projekt, SampleInfo* track)
 // An object copy gets copies of the chains (null stays null); a failed copy leaves none.
 void FxCopyEffectChain(PlayListEntry* target, const PlayListEntry* source, DWORD)
 {
-    target->ple_EffectChain = nullptr;
-    const int32_t count = source->ple_EffectCount;
-    if (source->ple_EffectChain == nullptr || count <= 0)
-        return;
-    auto** copy = static_cast<IAudioEffect**>(std::calloc(static_cast<size_t>(count), sizeof(IAudioEffect*)));
-    if (copy == nullptr)
-        return;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        IAudioEffect* e = source->ple_EffectChain[i];
-        if (e == nullptr)
-            continue;
-        copy[i] = e->Clone(4);
-        if (copy[i] == nullptr)
-        {
-            for (int32_t k = 0; k < i; ++k)
-                if (copy[k] != nullptr)
-                    copy[k]->Release();
-            std::free(copy);
-            return;
-        }
-    }
-    target->ple_EffectChain = copy;
+    target->ple_EffectChain = CloneEffectArray(source->ple_EffectChain, source->ple_EffectCount, 4);
+    target->ple_EffectCount = target->ple_EffectChain != nullptr ? source->ple_EffectCount : 0;
 }
 
 // ---- the project file's effect arrays ------------------------------------------------------
@@ -141,6 +121,8 @@ int32_t FxWriteEffectArray(ProjektInfo* projekt, int32_t owner, void* record, HM
 void FxFinishLoad(ProjektInfo* projekt)
 {
     CompleteMasterAudioFX(projekt, true);
+    // The editors that were open when the project was saved open again.
+    ReopenEffectEditorsAfterLoad(projekt, true, true);
 }
 
 void FxBeginLoad(ProjektInfo*) {}

@@ -166,7 +166,7 @@ void CAudioEffect::FillSettingsHeader(EffectSettingsHeader& h, int32_t version)
     h.version = version;
     h.count = GetParameterCount();
     h.type = GetEffectType() | (TestEffectFlags(AE_EFFECT_CREATE_36) ? 0x10000000 : 0);
-    h.mode = (GetMode() & ~0x800u) | (IsEditorVisible(nullptr) ? 0x800u : 0u);
+    h.mode = (GetMode() & ~uint32_t{AE_MODE_EDITOR_OPEN}) | (IsEditorVisible(nullptr) ? uint32_t{AE_MODE_EDITOR_OPEN} : 0u);
     h.flags = SetEffectFlags(0);
     if (QueryCapability(0) != 0)
     {

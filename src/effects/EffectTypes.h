@@ -77,6 +77,7 @@ enum : uint32_t
     AE_MODE_COPYING = 64,
     AE_MODE_LATENCY_VARIES = 512,
     AE_MODE_ATTACHED = 1024,
+    AE_MODE_EDITOR_OPEN = 2048, // the editor was open when the settings were stored
     AE_MODE_SIDE_INPUT = 8192,
 };
 
