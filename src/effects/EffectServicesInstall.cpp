@@ -1,5 +1,6 @@
 #include "effects/EffectServicesInstall.h"
 #include "effects/EffectArrayOps.h"
+#include "effects/EffectDataPaths.h"
 
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
@@ -9,6 +10,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/ModelNeighbours.h"
+#include "platform/base/Pending.h"
 #include "projectio/ZezEffects.h"
 
 #include <cstdlib>
@@ -121,11 +123,19 @@ int32_t FxWriteEffectArray(ProjektInfo* projekt, int32_t owner, void* record, HM
 void FxFinishLoad(ProjektInfo* projekt)
 {
     CompleteMasterAudioFX(projekt, true);
+    // The effects' audio files are not checked and relocated after a load yet (that needs the
+    // file dialogs and the path resolvers); what was relocated goes to the log.
+    HALMORA_PENDING("CheckEffectDataPaths (effect audio files after a load)");
+    LogRelocations(projekt);
     // The editors that were open when the project was saved open again.
     ReopenEffectEditorsAfterLoad(projekt, true, true);
 }
 
-void FxBeginLoad(ProjektInfo*) {}
+// The relocations of effect files are counted per load.
+void FxBeginLoad(ProjektInfo*)
+{
+    ClearRelocationLists();
+}
 } // namespace
 
 void InstallEffectServices()
