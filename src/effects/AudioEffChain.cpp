@@ -1,5 +1,7 @@
 #include "effects/AudioEffChain.h"
 
+#include "effects/EffectSetup.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -632,6 +634,15 @@ int32_t CAudioEffChain::RemoveEffectsNotInList(const int32_t* types, int32_t cou
                     e->RemoveEffectsNotInList(list.data(), static_cast<int32_t>(list.size()));
                 collect = e->GetEffectCount() == 0;
             }
+        }
+        else if (cls == 3)
+        {
+            // A derived chain (the combined restoration effects) stays while the list names it
+            // or one of its parts.
+            collect = std::none_of(list.begin(), list.end(), [&](int32_t entry) {
+                const int32_t group = GetRestorationGroup(entry);
+                return (group != 0 ? group : entry) == e->GetEffectType();
+            });
         }
         else
         {

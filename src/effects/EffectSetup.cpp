@@ -209,6 +209,14 @@ int32_t GetCombinedRestorationType(int32_t id)
     return id;
 }
 
+int32_t GetRestorationGroup(int32_t id)
+{
+    if ((id >= 211 && id <= 220) || (id >= 221 && id <= 230))
+        return 210;
+    const int32_t combined = GetCombinedRestorationType(id);
+    return combined != id ? combined : 0;
+}
+
 int32_t CountIdInList(int32_t id, int32_t list)
 {
     const IdList l = ListOf(list);

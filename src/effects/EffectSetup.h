@@ -47,6 +47,8 @@ int32_t GetEffectBaseType(int32_t id);
 // The combined restoration type of a single restoration type (200-202: 203, 350-352: 353,
 // 360-362: 363), else the id.
 int32_t GetCombinedRestorationType(int32_t id);
+// The combined type that holds a single restoration type, 210 for 211-230, else 0.
+int32_t GetRestorationGroup(int32_t id);
 // Entries of a list with the id's base type.
 int32_t CountIdInList(int32_t id, int32_t list);
 // Whether an id belongs into the chains of an owner kind (0 object, 3 track, 6 master).

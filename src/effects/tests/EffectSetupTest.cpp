@@ -188,3 +188,37 @@ TEST_F(SetupTest, DefaultsExistForTheOfflineContextOnly)
     EXPECT_FLOAT_EQ(e->GetParameterValueById(64), 1.0f);
     e->Release();
 }
+
+// A combined restoration effect (a derived chain) stays while the list names it or one of its
+// parts, and goes otherwise.
+TEST_F(SetupTest, PruningKeepsCombinedRestorationEffectsThatTheListNames)
+{
+    EffectRecipe combined = PlainRecipe(1);
+    combined.effectClass = 3;
+    combined.members = {200};
+    RegisterTestEffect(200, PlainRecipe(1));
+    RegisterTestEffect(203, combined);
+    struct Case
+    {
+        std::vector<int32_t> list;
+        std::vector<int32_t> left;
+    } cases[] = {
+        {{201, 236}, {203, 236}},
+        {{203}, {203}},
+        {{102, 236}, {102, 236}},
+        {{212}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        IAudioEffect* chain = ChainOf({203, 102, 236});
+        ASSERT_EQ(chain->GetEffectAt(0)->GetEffectClass(), 3);
+        chain->RemoveEffectsNotInList(c.list.data(), static_cast<int32_t>(c.list.size()));
+        EXPECT_EQ(Types(chain), c.left) << c.list[0];
+        chain->Release();
+    }
+    EXPECT_EQ(GetRestorationGroup(352), 353);
+    EXPECT_EQ(GetRestorationGroup(225), 210);
+    EXPECT_EQ(GetRestorationGroup(203), 0);
+    UnregisterTestEffect(203);
+    UnregisterTestEffect(200);
+}
