@@ -1,5 +1,6 @@
 #include "app/EngineWiring.h"
 
+#include "arranger/ArrangerInstall.h"
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include "dsp/DspFFT.h"
@@ -94,6 +95,9 @@ void InstallEngineServices()
     // release of a track's cache goes in before the owners that chain in front of it.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
+
+    // The arranger's object moves for the tempo code, and its finishing of a loaded project.
+    halmora::arranger::InstallArrangerServices();
 
     // The tracks' mixer channels (made with projects, taken over from loaded project files,
     // released with their tracks); the effect chains of masters, tracks and objects (released

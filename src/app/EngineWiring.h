@@ -9,6 +9,7 @@ namespace halmora::app
 // release of a track's channel engine data before an undo step frees the track, the
 // master channel record of a virtual project without a master track, the tracks' mixer channels
 // of the routing code (routing/TrackChannels.h) and the project file's services and loader of
-// referenced files (projectio/ProjectFileServicesInstall.h). Calling it again changes nothing.
+// referenced files (projectio/ProjectFileServicesInstall.h) and the arranger's model
+// (arranger/ArrangerInstall.h). Calling it again changes nothing.
 void InstallEngineServices();
 } // namespace halmora::app

@@ -370,7 +370,7 @@ void ConvertWriteWord(int32_t type, uint8_t* d, int32_t i, double x)
 }
 
 // The run of the noise table each converting thread starts from; the table's start is drawn
-// per block from a generator of the thread's own (the original drew it from rand()).
+// per block from a generator of the thread's own (rand() takes a lock shared by every thread).
 thread_local DitherNoise t_convertNoise;
 
 // Whether every sample is exactly 0 (either sign): one pass without an early exit, so that it

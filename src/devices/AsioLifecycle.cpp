@@ -171,7 +171,8 @@ void LifePreInit(AsioEngine& e)
     }
 }
 
-// Steps 5 to 16 of a load; false when a step failed (the cleanup is the caller's).
+// A driver's load, from opening it to its start and the checks after that: None, or what the
+// caller undoes for the step that failed.
 enum class LoadFailure
 {
     None,
@@ -266,8 +267,8 @@ int32_t LoadAsioDriver(bool controlPanel, bool reportFailure, bool keepLoaded)
     {
         LifeCopy(e.errorMessage, sizeof e.errorMessage, "Unknown Error");
         halmora::model::Hooks().countDiagnostic("asioProcessing");
-        // The original went on to the message and left the driver as it was, possibly started
-        // behind the host's back; it is stopped and unloaded here.
+        // The driver may have been started before the throw: it is stopped and unloaded, not
+        // left running behind the host's back.
         failure = LoadFailure::Unload;
         try
         {

@@ -69,7 +69,9 @@ WaveOutUnit* ProcessUnitOfPair(int32_t pair, int32_t count)
     return nullptr;
 }
 
-// Step 7 and the checks of step 9: starts at a time code, in ASIO device mode.
+// Starts triggered by time code, in ASIO device mode: a pending record or playback start fires
+// once the time code `tc` (the driver's, or one read from an input) reaches the chase's target,
+// or, without a target, once the sample position reaches the start position.
 void ProcessTimecodeStarts(const AsioEngine& e, ProjektInfo* project, int64_t tc, int64_t position, int32_t blockLength,
                            int64_t slack)
 {
@@ -101,7 +103,8 @@ void ProcessTimecodeStarts(const AsioEngine& e, ProjektInfo* project, int64_t tc
     }
 }
 
-// Step 9: time code read from an input channel.
+// Audio time code: the reader decodes the configured input channel; a decoded frame sets the
+// time-code position and goes to the sync check, and the pending starts are checked against it.
 void ProcessAudioTimecode(const AsioEngine& e, ProjektInfo* project, int32_t half, int32_t blockLength, uint32_t now,
                           double blockMs, float* mix, void* scratch)
 {
@@ -185,7 +188,7 @@ void ProcessLostBlock(AsioEngine& e, WaveOutUnit* lostUnit, bool markErrors)
         QueueLostBufferMark(mark);
 }
 
-// Step 19: the play position reported to the driver as time code.
+// After the block: the play position reported to the driver as time code.
 AsioTime* ProcessTimeCodeOut(const AsioEngine& e, ProjektInfo* project, const AsioBlockRender& render,
                              int32_t blockLength)
 {

@@ -123,7 +123,8 @@ AsioRenderValues& GetAsioRenderValues();
 // Main thread: back to the start values (driver stopped).
 void ResetAsioRenderValues();
 
-// What one block decided (6.131 steps 1 to 6); the output step reads it.
+// What the render decided for one block (speed, direction, fades, the samples it consumes and
+// the render position); the output of the pairs reads it.
 struct AsioBlockRender
 {
     bool active = false;       // the engine runs and the project is monitored in low-latency mode
@@ -151,10 +152,10 @@ void ConsumePositionQueue(AsioRenderValues& values, int64_t* playPosition, int32
 void ResetAsioRenderPosition();
 void SetAsioPlayPosition(int64_t position, int32_t apply, uint32_t blockTime);
 
-// Step 13 of the processing routine: speed, direction, fades and the whole blocks rendered
-// until the fill level covers the block. `active` is the render's active-and-low-latency state.
+// The render of one block in the driver's callback: speed, direction, fades and the whole
+// blocks rendered until the fill level covers the block. `active` is the render's active-and-low-latency state.
 void RunAsioRender(AsioBlockRender& block, ProjektInfo* project, bool active, int32_t blockLength, uint32_t renderFlags);
-// The render's output of one pair for the block (step 14): at factor 1 the pair's output is
+// The render's output of one pair for the block: at factor 1 the pair's output is
 // added into the mix, otherwise the varispeed output is written; then the fades.
 void WriteAsioRenderOutput(const AsioBlockRender& block, int32_t pair, float* mix, int32_t blockLength, bool firstPair);
 void RenderVarispeedOutput(const AsioBlockRender& block, int32_t pair, float* mix, int32_t blockLength, bool firstPair);

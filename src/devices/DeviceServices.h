@@ -196,10 +196,10 @@ template <typename Table> Table InstallServiceTableKeeping(Table& current, const
     return halmora::model::InstallServiceTable(current, services, keep);
 }
 
-// The mended posts of the driver's thread: values instead of texts in a shared buffer.
-// Message kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the
-// value in lParam; the main frame shows FormatDeviceStatusValue's text in status slot 2 (the
-// display parameter 0x90002 of the original status message 1144).
+// The driver's thread posts values, never texts in a shared buffer: message
+// kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the value in
+// lParam; the main frame shows FormatDeviceStatusValue's text in status slot 2 (display
+// parameter 0x90002, as status message 1144 has it).
 constexpr UINT kDeviceStatusValueMessage = 0x8D01;
 constexpr WPARAM kStatusLostAsioBuffer = 1; // "Lost ASIO Buffer: %ld"
 constexpr WPARAM kStatusPing = 2;           // "Ping: %ld"

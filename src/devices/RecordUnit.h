@@ -192,7 +192,7 @@ RecordUnit* GetRecordUnit(int32_t index);
 int32_t GetRecordUnitIndex(const RecordUnit* unit);
 // Start-up and tests: every unit back to zero, numbered by its place.
 void ClearRecordUnits();
-// The original's pointer test: whether a pointer is the start of a unit of the table.
+// The table's start and one unit's size: whether a pointer is the start of a unit of the table.
 const void* RecordUnitTableBase(size_t* unitSize);
 
 // ---- record input device records ------------------------------------------------------------

@@ -87,6 +87,10 @@ bool InIsStopped(const RecordUnit* u)
     return (u->ru_Flags.load() & (RU_F_DEVICE_STOPPED | RU_F_DEVICE_RESET)) != 0;
 }
 bool InIsRealHandle(const RecordUnit* u) { return u->ru_hWaveIn && u->ru_hWaveIn != AsioWaveInHandle(); }
+// Marks the unit stopped or reset. The caller holds the device lock, which the worker holds for
+// a whole block: a block it is splitting between the pairs of a device reaches every pair whole,
+// also the pair being stopped (stopped between two of its copies, it would keep only part).
+void InMarkStopped(RecordUnit* u, uint32_t flag) { u->ru_Flags.fetch_or(flag); }
 
 MMRESULT InOpen(HWAVEIN* handle, int32_t device, const WAVEFORMATEX* format, RecordUnit* unit, DWORD flags)
 {
@@ -429,11 +433,11 @@ MMRESULT CloseWaveInDevice(RecordUnit* unit)
         return MMSYSERR_NOERROR;
     // The device gives its buffers back (the worker unprepares them: the unit is reset), and
     // the block is freed only once the worker holds none of them.
-    unit->ru_Flags.fetch_or(RU_F_DEVICE_RESET);
-    if (unit->ru_IdleHdrs)
     {
         LockListAccess lock(true, kDeviceLock);
-        waveInReset(unit->ru_hWaveIn);
+        InMarkStopped(unit, RU_F_DEVICE_RESET);
+        if (unit->ru_IdleHdrs)
+            waveInReset(unit->ru_hWaveIn);
     }
     InWaitForWorker(unit);
     MMRESULT result = MMSYSERR_NOERROR;
@@ -490,16 +494,15 @@ MMRESULT StopWaveIn(RecordUnit* unit)
     ClearSyncFlags(kSyncStopValues);
     if (!unit)
         return MMSYSERR_NOERROR;
-    unit->ru_Flags.fetch_or(RU_F_DEVICE_STOPPED);
     if (IsAsioDeviceMode() || unit->ru_hWaveIn == AsioWaveInHandle())
     {
+        unit->ru_Flags.fetch_or(RU_F_DEVICE_STOPPED);
         FlushRecordFillBuffers(unit);
         return MMSYSERR_NOERROR;
     }
-    if (!InIsRealHandle(unit))
-        return MMSYSERR_NOERROR;
     LockListAccess lock(true, kDeviceLock);
-    return waveInStop(unit->ru_hWaveIn);
+    InMarkStopped(unit, RU_F_DEVICE_STOPPED);
+    return InIsRealHandle(unit) ? waveInStop(unit->ru_hWaveIn) : MMSYSERR_NOERROR;
 }
 
 MMRESULT ResetWaveIn(RecordUnit* unit)
@@ -516,8 +519,8 @@ MMRESULT ResetWaveIn(RecordUnit* unit)
         return MMSYSERR_NOERROR;
     MMRESULT result;
     {
-        unit->ru_Flags.fetch_or(RU_F_DEVICE_RESET);
         LockListAccess lock(true, kDeviceLock);
+        InMarkStopped(unit, RU_F_DEVICE_RESET);
         result = waveInReset(unit->ru_hWaveIn);
     }
     InWaitForWorker(unit);

@@ -92,6 +92,16 @@ std::string ZezLoadingFileText(const char* path);
 // another track carries counts its low half up until it is unique.
 void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt);
 
+// What the arranger adds to a finished load: the working fade lengths of every track and the
+// solo state of the loaded switches. The arranger installs it at start-up (pending until then).
+struct ZezArrangementServices
+{
+    void (*loaded)(ProjektInfo* projekt) = nullptr;
+};
+ZezArrangementServices InstallZezArrangementServices(const ZezArrangementServices& services);
+// The pending default of `loaded` (projectio/pending.cpp).
+void ZezArrangementLoadedPending(ProjektInfo* projekt);
+
 // Reads a project file. Returns the new project (release with DeleteProjekt) or null; result
 // (optional) says why. A load the user cancels returns the project as far as it was read, with
 // status ZEZ_LOAD_CANCELLED, and skips the finishing steps.

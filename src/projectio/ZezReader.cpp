@@ -87,6 +87,7 @@ struct ZezReadContext
 };
 
 ZezLoadObserver g_zezLoadObserver;
+ZezArrangementServices g_zezArrangement{ZezArrangementLoadedPending};
 
 // Shows a load step; with mayCancel a cancel request of the user ends the load here.
 bool ZrStatus(ZezReadContext& ctx, const char* text, bool mayCancel)
@@ -1144,9 +1145,17 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     {
         GetZezChannelServices().takeOver(p);
         GetZezEffectServices().finishLoad(p);
+        g_zezArrangement.loaded(p);
     }
 }
 } // namespace
+
+ZezArrangementServices InstallZezArrangementServices(const ZezArrangementServices& services)
+{
+    const ZezArrangementServices previous = g_zezArrangement;
+    g_zezArrangement.loaded = services.loaded ? services.loaded : ZezArrangementLoadedPending;
+    return previous;
+}
 
 ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer)
 {

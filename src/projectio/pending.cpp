@@ -2,9 +2,12 @@
 // to its owner when the owner is built.
 #include "platform/base/Pending.h"
 #include "projectio/ZezCurves.h"
+#include "projectio/ZezFile.h"
 
 float FaderPosToGainValue(float value)
 {
     HALMORA_PENDING("FaderPosToGainValue");
     return value;
 }
+
+void ZezArrangementLoadedPending(ProjektInfo*) { HALMORA_PENDING("ArrangementAfterLoad"); }

@@ -142,8 +142,8 @@ bool RecordLostBufferMark(halmora::LostBufferMark* mark)
 bool RecordAsioInputs(const halmora::AsioInputBlock& block)
 {
     bool took = false;
-    // Every unit is searched for the pair: the original looked at the first input-buffers / 2
-    // units only, so a unit of an input beyond the enabled pairs recorded silence.
+    // Every unit is searched for the pair, not only the first input-buffers / 2: a unit of an
+    // input beyond the enabled pairs would otherwise record silence.
     const int32_t searched = kRecordUnits;
     for (int32_t i = 0; i + 1 < block.inputBuffers; i += 2)
     {

@@ -6,6 +6,8 @@
 // the tracks' and the master's peaks and the clips of the track driven past full scale, and a
 // second save and load gives the same project and a bit-identical render.
 #include "app/EngineWiring.h"
+#include "arranger/ObjectLookup.h"
+#include "arranger/Solo.h"
 
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
@@ -13,6 +15,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/tracks/TrackRouteTable.h"
 #include "platform/testing/ToolRunner.h"
@@ -141,6 +144,24 @@ double UnitFadeGain(int64_t p, int64_t end)
     if (p >= end - 1024)
         return top * (1.0 - static_cast<double>(p - (end - 1024)) / 1024.0);
     return 1.0;
+}
+
+// Compares a render with a sum made here, frame by frame and side by side (within 1e-6); the
+// first ten differences are reported.
+template <typename Want> void ExpectRenderIsSum(const std::vector<float>& out, int64_t end, Want want)
+{
+    int32_t mismatches = 0;
+    for (int64_t p = 0; p < end && mismatches < 10; ++p)
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            const double expected = want(p, c);
+            const float got = out[static_cast<size_t>(2 * p + c)];
+            if (std::fabs(got - expected) > 1e-6)
+            {
+                ++mismatches;
+                ADD_FAILURE() << "frame " << p << " side " << c << ": " << got << ", the sum " << expected;
+            }
+        }
 }
 
 struct Expected
@@ -333,6 +354,32 @@ protected:
         return r;
     }
 
+    // The fixture's files, written by sox and read back into sources_; false when a tool is
+    // missing.
+    bool WriteSources(LONG rate, std::vector<zeztest::FixtureSource>* files)
+    {
+        if (!zeztest::WriteFixtureSources(dir_.string(), rate, files))
+            return false;
+        for (const zeztest::FixtureSource& f : *files)
+        {
+            sources_.push_back(ReadWithSox(f));
+            EXPECT_GE(sources_.back().values.size(), static_cast<size_t>(rate * f.channels)) << f.path;
+        }
+        return true;
+    }
+
+    // The sources written, the engine wired and the fixture project built over them (*built
+    // null when that failed); false when a tool is missing.
+    bool BuildFromSources(LONG rate, ProjektInfo** built)
+    {
+        std::vector<zeztest::FixtureSource> files;
+        if (!WriteSources(rate, &files))
+            return false;
+        app::InstallEngineServices();
+        *built = zeztest::BuildFixtureProject(dir_.string(), rate, files);
+        return true;
+    }
+
     std::vector<SourceData> sources_;
     double sendGain_ = 0.0;
 
@@ -343,16 +390,9 @@ private:
 TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSame)
 {
     const LONG rate = GetParam();
-    std::vector<zeztest::FixtureSource> files;
-    if (!zeztest::WriteFixtureSources(dir_.string(), rate, &files))
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
         GTEST_SKIP() << "sox or ffmpeg missing";
-    for (const zeztest::FixtureSource& f : files)
-    {
-        sources_.push_back(ReadWithSox(f));
-        ASSERT_GE(sources_.back().values.size(), static_cast<size_t>(rate * f.channels)) << f.path;
-    }
-    app::InstallEngineServices();
-    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), rate, files);
     ASSERT_NE(built, nullptr);
     Adjust(built);
     const std::vector<TrackPlan> plans = Plan(built);
@@ -364,18 +404,8 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
 
     const Expected e = Sum(plans);
     const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
-    int32_t mismatches = 0;
-    for (int64_t p = 0; p < end && mismatches < 10; ++p)
-        for (int32_t c = 0; c < 2; ++c)
-        {
-            const double want = e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end);
-            const float got = render.out[static_cast<size_t>(2 * p + c)];
-            if (std::fabs(got - want) > 1e-6)
-            {
-                ++mismatches;
-                ADD_FAILURE() << "frame " << p << " side " << c << ": " << got << ", the sum " << want;
-            }
-        }
+    ExpectRenderIsSum(render.out, end,
+                      [&](int64_t p, int32_t c) { return e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end); });
     EXPECT_EQ(render.out[1], 0.0f) << "the start fade begins at silence";
     EXPECT_NE(render.out[2 * (end - 1)], 0.0f) << "the stop fade ends one step above it";
     EXPECT_LT(std::fabs(render.out[2 * (end - 1)]), 0.005f);
@@ -430,6 +460,104 @@ TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSam
     const Render twice = Play(again, 2);
     ASSERT_EQ(twice.out.size(), render.out.size());
     EXPECT_EQ(std::memcmp(twice.out.data(), render.out.data(), render.out.size() * sizeof(float)), 0);
+}
+
+// Three objects on one track, arranged as the arranger leaves them: the first crossfades into
+// the second (which allows it), the third cuts the second off. The load gives every object its
+// working fade lengths and sounding end; with the track soloed (the others silenced through the
+// engine's track silencing) the render equals a sum made from those working values alone.
+TEST_P(ProjectRenderPath, ArrangedCrossfadesRenderByTheirWorkingLengths)
+{
+    const LONG rate = GetParam();
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    ASSERT_NE(built, nullptr);
+    constexpr int32_t kTrack = 2;
+    SampleInfo* track = Tracks(built)[kTrack];
+    track->si_TrackFlags |= kShapeFadeOuts;
+    track->si_MixerChannel->mc_Volume = 32767.0f;
+    track->si_MixerChannel->mc_Pan = 0.0f;
+    track->si_MixerChannel->mc_CenterReduction = 0;
+    MixerChannel* master = Tracks(built).back()->si_MixerChannel;
+    master->mc_Volume = master->mc_Volume2 = 32767.0f;
+    auto* a = static_cast<PlayListEntry*>(GetHead(&track->si_Objects));
+    ASSERT_NE(a, nullptr);
+    struct Layout
+    {
+        int64_t start, length, sourceStart;
+        LONG fadeIn, fadeOut;
+        DWORD flags;
+    } const layout[3] = {{2000, 20000, 1000, 0, 3000, 0}, {19000, 15000, 5000, 3000, 0, PLE_F_CROSSFADE},
+                         {32000, 8000, 200, 0, 0, 0}};
+    PlayListEntry* objects[3] = {a, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i)
+    {
+        PlayListEntry* o = objects[i];
+        if (!o)
+        {
+            o = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+            ASSERT_NE(o, nullptr);
+            AssignPlayListEntry(built, o, a, 0, nullptr, nullptr, track);
+            objects[i] = o;
+        }
+        const Layout& l = layout[i];
+        o->ple_StartZeit = l.start;
+        o->ple_EndZeit = l.start + l.length;
+        o->ple_SourceStart = o->ple_StretchedSourceStart = l.sourceStart;
+        o->ple_SourceEnd = o->ple_StretchedSourceEnd = l.sourceStart + l.length;
+        o->ple_StretchFactor = 1.0f;
+        o->ple_FadeInLen = l.fadeIn;
+        o->ple_FadeOutLen = l.fadeOut;
+        o->ple_FadeInCurve = o->ple_FadeOutCurve = 0;
+        o->ple_Flags = (o->ple_Flags & ~(PLE_F_CROSSFADE | PLE_F_FADEIN_COSINE | PLE_F_FADEOUT_COSINE)) | l.flags;
+        o->ple_Volume = o->ple_Gain = 65535;
+        o->ple_Pan = 0.0f;
+        if (i > 0)
+            InsertObjectSorted(o, track);
+    }
+    ProjektInfo* loaded = SaveAndLoad(built, "Arranged.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
+    SampleInfo* t = Tracks(loaded)[kTrack];
+    std::vector<const PlayListEntry*> objs;
+    for (ListNode* n = GetHead(&t->si_Objects); n; n = GetSucc(n))
+        objs.push_back(static_cast<const PlayListEntry*>(n));
+    ASSERT_EQ(objs.size(), 3u);
+    // The working values of the load: the crossfade over the second object's fade-in, and the
+    // cut where the third object starts.
+    EXPECT_EQ(objs[0]->ple_SavedEnd, 22000);
+    EXPECT_EQ(objs[0]->ple_SavedFadeOutLen, 3000);
+    EXPECT_EQ(objs[1]->ple_SavedFadeInLen, 3000);
+    EXPECT_EQ(objs[1]->ple_SavedEnd, 32000);
+    EXPECT_EQ(objs[1]->ple_SavedFadeOutLen, 0);
+    EXPECT_EQ(objs[2]->ple_SavedEnd, 40000);
+    // The other audio tracks fall silent; the bus (fed by track 0 alone) is muted only by a bus
+    // solo, and the master's track never.
+    SetTrackSolo(loaded, kTrack, 0, 1);
+    for (int32_t i = 0; i < zeztest::kFixtureAudioTracks; ++i)
+        EXPECT_EQ((Tracks(loaded)[static_cast<size_t>(i)]->si_TrackFlags & 0x10) != 0, i != kTrack) << i;
+    EXPECT_FALSE(Tracks(loaded)[zeztest::kFixtureBusTrack]->si_TrackFlags & 0x10);
+
+    const Render render = Play(loaded, 0);
+    const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
+    ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * end));
+    const SourceData& source = sources_[kTrack];
+    ExpectRenderIsSum(render.out, end, [&](int64_t p, int32_t c) {
+        double want = 0.0;
+        for (const PlayListEntry* o : objs)
+        {
+            if (p < o->ple_StartZeit || p >= o->ple_SavedEnd)
+                continue;
+            const int64_t f = p - o->ple_StartZeit;
+            double g = 1.0;
+            if (f < o->ple_SavedFadeInLen)
+                g = static_cast<double>(f) / o->ple_SavedFadeInLen;
+            else if (p >= o->ple_SavedEnd - o->ple_SavedFadeOutLen)
+                g = static_cast<double>(o->ple_SavedEnd - p) / o->ple_SavedFadeOutLen;
+            want += source.At(o->ple_SourceStart + f, c) * g;
+        }
+        return want * UnitFadeGain(p, end);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ProjectRenderPath, ::testing::Values(44100, 48000),

@@ -1,7 +1,8 @@
 // Wave-in devices and the record fill buffers: a WAV through a simulated input reaches the
 // record engine's buffers in fill order and bit for bit, through the MME worker and through ASIO
 // input pair 0, also when the engine is slow (overflow, nothing lost); a full worker queue;
-// multichannel inputs split into pairs; flushes; the memory rule of the overflow.
+// multichannel inputs split into pairs (a pair stopped while a block is split keeps it whole);
+// flushes; the memory rule of the overflow.
 #include "RecordTestSupport.h"
 
 #include "devices/AsioEngine.h"
@@ -15,6 +16,10 @@
 #include "platform/msg/WindowTable.h"
 #include "recording/RecordInputs.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace halmora;
@@ -26,6 +31,21 @@ HWND TestWindow() { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x7E57))
 
 // Units 0..n by device index: the recording code's input map in small.
 RecordUnit* UnitOfDevice(int32_t device) { return device >= 0 && device < 16 ? GetRecordUnit(device) : nullptr; }
+
+// Holds the worker in the middle of splitting a block between pairs: armed with a unit, the
+// peak update of that unit's copy (the worker is inside the block, under the device lock) says
+// so and waits until it is let go.
+std::atomic<RecordUnit*> g_splitHoldUnit{nullptr};
+std::atomic<bool> g_splitHeld{false};
+std::atomic<bool> g_splitGo{false};
+void HoldSplitAtPeaks(RecordUnit* unit, const uint8_t*, int32_t)
+{
+    if (unit != g_splitHoldUnit.load())
+        return;
+    g_splitHoldUnit.store(nullptr);
+    g_splitHeld.store(true);
+    WaitFor([] { return g_splitGo.load(); });
+}
 
 class WaveInTest : public devicetest::DeviceFixture
 {
@@ -40,12 +60,14 @@ protected:
         ResetRecordSession();
         DeviceRecordingServices r{};
         r.findUnitByDevice = &UnitOfDevice;
-        r.updateRecordPeaks = [](RecordUnit*, const uint8_t*, int32_t) {};
+        r.updateRecordPeaks = &HoldSplitAtPeaks;
         InstallDeviceRecordingServices(r);
         SetRecordOverflowSpares(0);
     }
     void TearDown() override
     {
+        g_splitHoldUnit.store(nullptr);
+        g_splitGo.store(true);
         // The tests' record buffers are gone: the devices close without handing anything over.
         for (int32_t i = 0; i < 16; ++i)
             if (RecordUnit* u = GetRecordUnit(i); u->ru_hWaveIn && u->ru_hWaveIn != AsioWaveInHandle())
@@ -85,19 +107,20 @@ protected:
         u->ru_State.store(RU_STATE_STARTED);
         return u;
     }
-    // Runs whole device buffers on the device of a unit, waiting for the worker to give each
-    // batch back (a device without a queued buffer would lose its input).
+    // Runs whole device buffers on the device of a unit (the one that opened it), waiting for
+    // the worker to give each batch back (a device without a queued buffer would lose its
+    // input). The worker's queue is empty as soon as it takes the last buffer: it is done with
+    // them once it holds none of the unit's.
     void RunDeviceBuffers(RecordUnit* u, int32_t buffers, const std::vector<TestRecordEngine*>& engines)
     {
         for (int32_t b = 0; b < buffers; ++b)
         {
             ASSERT_EQ(audio::RunWaveInPeriods(u->ru_hWaveIn, kPeriodsPerDeviceBuffer), kPeriodsPerDeviceBuffer);
-            ASSERT_TRUE(WaitFor([] { return GetQueuedDeviceBuffers() == 0; }));
+            ASSERT_TRUE(WaitFor([u] { return u->ru_QueuedHeaders.load() == 0; }));
             DeliverPosts(TakePosts(), engines);
             // Faster than real time: the keeper gets the moment it would have had.
             ASSERT_TRUE(WaitFor([u] { return RecordOverflowSparesReady(u); }));
         }
-        ASSERT_TRUE(WaitFor([] { return GetQueuedDeviceBuffers() == 0; }));
     }
     // The unit's device stops: what it holds is handed over as the engine gives buffers back.
     void Finish(RecordUnit* u, const std::vector<TestRecordEngine*>& engines)
@@ -201,13 +224,22 @@ TEST_F(WaveInTest, AFourChannelDeviceIsSplitIntoItsPairs)
     second.GiveAllBuffers();
     StartWaveIn(a, 0);
     StartWaveIn(b, 0);
-    RunDeviceBuffers(a, 4, {&first, &second});
-    b->ru_Flags.fetch_or(RU_F_DEVICE_RESET);
+    RunDeviceBuffers(a, 3, {&first, &second});
+    // The second pair is reset while the worker splits the last block (held after the first
+    // pair's copy): the reset waits for the block, which reaches both pairs whole.
+    g_splitGo.store(false);
+    g_splitHeld.store(false);
+    g_splitHoldUnit.store(a);
+    ASSERT_EQ(audio::RunWaveInPeriods(a->ru_hWaveIn, kPeriodsPerDeviceBuffer), kPeriodsPerDeviceBuffer);
+    ASSERT_TRUE(WaitFor([] { return g_splitHeld.load(); }));
+    std::thread reset([b] { ResetWaveIn(b); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!(b->ru_Flags.load() & RU_F_DEVICE_RESET) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(b->ru_Flags.load() & RU_F_DEVICE_RESET) << "stopped while the worker is inside a block";
+    g_splitGo.store(true);
+    reset.join();
     Finish(a, {&first, &second});
-    FlushRecordFillBuffers(b);
-    while (DeliverPosts(TakePosts(), {&first, &second}) > 0)
-    {
-    }
     const std::vector<uint8_t> quad = PatternBytes(kFrames, 4);
     std::vector<uint8_t> pair0, pair1;
     for (int64_t f = 0; f < kFrames; ++f)

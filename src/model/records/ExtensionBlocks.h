@@ -67,7 +67,8 @@ struct TrackSettingsBlock; // track meter and level block (7232 bytes)
 // Automation-curve block of a track (memory type 8, cleared at creation): the headers of the
 // track's curves by curve id, the list of further curves, and the release length of the
 // silence detection (settings entry 151) taken when the block is made. The curve code gives
-// the headers their meaning.
+// the headers their meaning. The arranger keeps the track's ripple link range and its repaint
+// marks here.
 constexpr int32_t TRACK_CURVE_HEADERS = 32;
 struct TrackCurves
 {
@@ -75,6 +76,10 @@ struct TrackCurves
     ListHeader tc_Further;
     LONG tc_FurtherCount;
     int32_t tc_SilenceReleaseLength;
+    int64_t tc_LinkStart;       // where the track's carried material begins; -1 none
+    int64_t tc_LinkEnd;         // where it ends; -1 open
+    int32_t tc_ChangeMarks[2];  // non-zero: the arranger repaints the track
+    int32_t tc_ChangeCounter;   // second change counter
 };
 constexpr int32_t TRACK_SETTINGS_BLOCK_SIZE = 7232;
 constexpr float NO_LEVEL = -131072.0f;

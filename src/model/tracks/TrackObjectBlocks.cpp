@@ -92,6 +92,8 @@ TrackCurves* GetTrackCurves(SampleInfo* track, int32_t create)
     if (!IsSettingsTableLoaded() && release == 0)
         release = halmora::model::trackblocks::kSilenceReleaseDefault;
     block->tc_SilenceReleaseLength = release;
+    block->tc_LinkStart = -1;
+    block->tc_LinkEnd = -1;
     halmora::model::trackblocks::Publish(&track->si_Curves, block);
     return block;
 }

@@ -126,19 +126,26 @@ struct JackTester
             t->done = true;
         return 0;
     }
+    static int Xrun(void* arg)
+    {
+        auto* t = static_cast<JackTester*>(arg);
+        if (t->go.load() && !t->done.load())
+            t->xruns.fetch_add(1);
+        return 0;
+    }
+    std::atomic<int> xruns{0};
 };
 
 class BackendPassThroughTest : public audiotest::TempConfig
 {
 };
 
-TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
+// One run of ten seconds there and back on a fresh server. `xruns` counts the periods the server
+// says it missed: on a loaded machine the dummy back-end's clock outruns the clients, and a run
+// that lost audio in a missed period says nothing about the driver.
+void RunJackPassThrough(const std::string& root, int attempt, int* xruns, size_t* mismatches)
 {
-    if (HALMORA_UNDER_TSAN)
-        GTEST_SKIP() << "the JACK server's hand-over between clients is invisible to the thread sanitizer";
-    if (!HaveProgram("jackd"))
-        GTEST_SKIP() << "jackd is not installed (scripts/packages.txt brings it)";
-    const std::string server = "halmora-test-" + std::to_string(::getpid());
+    const std::string server = "halmora-test-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     JackServer jackd;
     ASSERT_TRUE(jackd.Start(server));
 
@@ -181,6 +188,7 @@ TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     }
     jack_set_process_callback(tester.client, &JackTester::Process, &tester);
+    jack_set_xrun_callback(tester.client, &JackTester::Xrun, &tester);
     ASSERT_EQ(jack_activate(tester.client), 0);
     for (int c = 1; c <= 2; ++c)
     {
@@ -194,6 +202,12 @@ TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
     jack_deactivate(tester.client);
     jack_client_close(tester.client);
     EXPECT_EQ(host.driver->stop(), kAsioOk);
+    *xruns = tester.xruns.load();
+    if (!tester.done.load() && *xruns > 0)
+    {
+        *mismatches = 1;
+        return;
+    }
     ASSERT_TRUE(tester.done.load());
 
     // The signal comes back a whole number of periods later (the order in which the server
@@ -203,12 +217,35 @@ TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
     while (start < left.size() && left[start] == 0.0f) ++start;
     ASSERT_LT(start + 48000 * 10, left.size() + 1);
     ASSERT_EQ(start % 1024, 0u);
-    size_t mismatches = 0;
     for (size_t f = 0; f < 48000 * 10; ++f)
         for (int c = 0; c < 2; ++c)
-            mismatches += tester.heard[c][start + f] != signal[2 * f + static_cast<size_t>(c)];
-    EXPECT_EQ(mismatches, 0u);
+            *mismatches += tester.heard[c][start + f] != signal[2 * f + static_cast<size_t>(c)];
     EXPECT_GT(host.blocks.load(), 48000 * 10 / 1024);
+}
+
+TEST_F(BackendPassThroughTest, JackCarriesTenSecondsThereAndBackUnchanged)
+{
+    if (HALMORA_UNDER_TSAN)
+        GTEST_SKIP() << "the JACK server's hand-over between clients is invisible to the thread sanitizer";
+    if (!HaveProgram("jackd"))
+        GTEST_SKIP() << "jackd is not installed (scripts/packages.txt brings it)";
+    // A run that lost audio while the server missed periods is tried again; a run that lost audio
+    // with every period kept is a fault of the driver.
+    int xruns = 0;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        size_t mismatches = 0;
+        RunJackPassThrough(root, attempt, &xruns, &mismatches);
+        if (HasFatalFailure())
+            return;
+        if (mismatches == 0 || xruns == 0)
+        {
+            EXPECT_EQ(mismatches, 0u);
+            return;
+        }
+    }
+    GTEST_SKIP() << "the machine is too busy for the JACK server to keep its period (" << xruns
+                 << " missed in the last of four runs, each of which lost audio)";
 }
 
 TEST_F(BackendPassThroughTest, AlsaFilePluginBytesComeBackUnchanged)

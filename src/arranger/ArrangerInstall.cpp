@@ -1,0 +1,75 @@
+#include "arranger/ArrangerInstall.h"
+
+#include "arranger/ArrangerNeighbours.h"
+#include "arranger/Crossfades.h"
+#include "arranger/MoveSteps.h"
+#include "arranger/ObjectGeometry.h"
+#include "arranger/Solo.h"
+#include "arranger/TrackWalk.h"
+#include "model/base/EngineLocks.h"
+#include "model/tempo/TempoServices.h"
+#include "playback/PlayState.h"
+#include "projectio/ZezFile.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace halmora::arranger
+{
+namespace
+{
+void InShiftObject(ProjektInfo* projekt, PlayListEntry* object, int64_t delta) { ShiftObject(object, delta, 0, projekt); }
+
+void InChangeObjectEnd(ProjektInfo* projekt, PlayListEntry* object, int64_t end)
+{
+    if (object)
+        ChangeObjectEnd(object, end - object->ple_EndZeit, 0, nullptr, projekt);
+}
+
+// Puts a track's objects back in start order (equal starts keep their order), relinked under
+// the list-access lock.
+void InSortTrackObjects(ProjektInfo*, SampleInfo* track)
+{
+    if (!track)
+        return;
+    std::vector<PlayListEntry*> objects;
+    ForEachObject(track, [&](PlayListEntry* o) { objects.push_back(o); });
+    if (std::is_sorted(objects.begin(), objects.end(),
+                       [](const PlayListEntry* a, const PlayListEntry* b) { return a->ple_StartZeit < b->ple_StartZeit; }))
+        return;
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const PlayListEntry* a, const PlayListEntry* b) { return a->ple_StartZeit < b->ple_StartZeit; });
+    LockListAccess lock(true, 0);
+    for (PlayListEntry* o : objects)
+        Remove_NoProtection(o, &track->si_ObjectCount, -2);
+    for (PlayListEntry* o : objects)
+        AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, -2);
+}
+
+bool InIsPlayProject(ProjektInfo* projekt) { return projekt && GetPlayProjekt(0) == projekt; }
+int64_t InPlayPosition(ProjektInfo* projekt) { return GetPlayPosition(projekt, 0); }
+
+// A loaded project: the working fade lengths of its tracks and the implicit mutes of its solos.
+void InProjectLoaded(ProjektInfo* projekt)
+{
+    UpdateProjectCrossfades(projekt);
+    UpdateSoloState(projekt, false, false);
+}
+} // namespace
+
+void InstallArrangerServices()
+{
+    model::TempoServices tempo{};
+    tempo.shiftObject = InShiftObject;
+    tempo.changeObjectEnd = InChangeObjectEnd;
+    tempo.sortTrackObjects = InSortTrackObjects;
+    model::InstallTempoServices(tempo);
+    InstallZezArrangementServices({InProjectLoaded});
+    // The playback engine below answers which project plays and where.
+    PlaybackServices playback{};
+    playback.isPlayProject = InIsPlayProject;
+    playback.playPosition = InPlayPosition;
+    InstallPlaybackServices(playback);
+    LoadMoveStepSettings();
+}
+} // namespace halmora::arranger

@@ -1,0 +1,129 @@
+#include "arranger/CurveIds.h"
+
+#include "model/base/ExecListOps.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/TrackObjectBlocks.h"
+
+namespace
+{
+constexpr int32_t kCiPlugin = 0x10000000;
+constexpr int32_t kCiIndexed = 0x20000000;
+constexpr uint32_t kCiCurrent = 0x1;
+constexpr uint32_t kCiOn = 0x2;
+constexpr uint32_t kCiClearedOnSwitch = 0x20;
+constexpr int32_t kCiObjectKinds[14] = {100, 0, 1, 17, 18, 2, 3, 4, 5, 14, 15, 16, 20, 23};
+
+bool CiIsPlugin(int32_t id) { return id > 0 && (id & kCiPlugin); }
+bool CiIsIndexed(int32_t id) { return id > 0 && (id & kCiIndexed); }
+} // namespace
+
+int32_t GetCurveEffectNumber(int32_t id) { return CiIsPlugin(id) ? (id >> 16) & 0xFF : 0; }
+int32_t GetCurveIdParameterNumber(int32_t id) { return CiIsPlugin(id) ? id & 0xFFFF : 0; }
+int32_t GetCurveParameterNumber(const AutomationCurve* c) { return c ? GetCurveIdParameterNumber(c->ac_Id) : 0; }
+
+int32_t GetCurvePluginSlot(const AutomationCurve* c)
+{
+    if (!c || !CiIsPlugin(c->ac_Id))
+        return 0;
+    const int32_t n = GetCurveEffectNumber(c->ac_Id);
+    return n >= 128 && n <= 159 ? n - 127 : -n;
+}
+
+int32_t MakePluginCurveId(int32_t effectNumber, int32_t parameter)
+{
+    return kCiPlugin | ((effectNumber & 0xFF) << 16) | (parameter & 0xFFFF);
+}
+
+void SetPluginCurveId(AutomationCurve* c, int32_t slot, int32_t parameter)
+{
+    if (!c)
+        return;
+    if (slot == 0)
+    {
+        c->ac_Id = -1;
+        return;
+    }
+    c->ac_Id = MakePluginCurveId(slot > 0 ? slot + 127 : -slot, parameter);
+}
+
+int32_t GetCurveSubIndex(const AutomationCurve* c) { return c && CiIsIndexed(c->ac_Id) ? c->ac_Id & 0xFF : -1; }
+int32_t GetCurveIndexedSecond(const AutomationCurve* c) { return c && CiIsIndexed(c->ac_Id) ? (c->ac_Id >> 8) & 0xFF : 0; }
+
+void SetIndexedCurveId(AutomationCurve* c, int32_t first, int32_t second)
+{
+    if (c && first >= 0 && second >= 0)
+        c->ac_Id = kCiIndexed | ((second & 0xFF) << 8) | (first & 0xFF);
+}
+
+bool IsVolumeCurveId(int32_t id) { return id == 1 || (id >= 0x104B0001 && id <= 0x104B0004); }
+bool IsVolumeCurve(const AutomationCurve* c) { return c && IsVolumeCurveId(c->ac_Id); }
+
+bool IsCurveFlat(const AutomationCurve* c)
+{
+    if (!c)
+        return true;
+    const ListNode* first = GetHead(&c->ac_Points);
+    if (!first)
+        return true;
+    const float value = reinterpret_cast<const RubberListEntry*>(first)->rle_Value;
+    for (const ListNode* n = GetSucc(first); n; n = GetSucc(n))
+        if (reinterpret_cast<const RubberListEntry*>(n)->rle_Value != value)
+            return false;
+    return true;
+}
+
+AutomationCurve* FindTrackCurve(SampleInfo* track, int32_t id, bool create)
+{
+    if (!track || id < 0 || id >= TRACK_CURVE_HEADERS)
+        return nullptr;
+    TrackCurves* block = GetTrackCurves(track, create ? 1 : 0);
+    if (!block)
+        return nullptr;
+    AutomationCurve& c = block->tc_Headers[id];
+    if (!c.ac_Points.lh_TailPred)
+        InitList(&c.ac_Points, &c.ac_PointCount);
+    c.ac_Id = id;
+    return &c;
+}
+
+bool IsTrackCurveActive(SampleInfo* track, int32_t id)
+{
+    const AutomationCurve* c = FindTrackCurve(track, id, false);
+    return c && (c->ac_Flags & kCiOn);
+}
+
+bool IsTrackCurveShown(SampleInfo* track, int32_t id, int32_t kind)
+{
+    const AutomationCurve* c = FindTrackCurve(track, id, false);
+    const bool held = c && (c->ac_PointCount > 0 || c->ac_Flags != 0);
+    if (kind == 5 || !track)
+        return held;
+    if (kind == 4 && track->si_CurrentCurveId != id)
+        return false;
+    return held && (c->ac_Flags & kCiOn);
+}
+
+void SetTrackCurveActive(SampleInfo* track, int32_t id, int32_t level)
+{
+    AutomationCurve* c = FindTrackCurve(track, id, level > 0);
+    if (!c)
+        return;
+    if (level == 0)
+    {
+        c->ac_Flags &= ~kCiOn;
+        return;
+    }
+    c->ac_Flags &= ~kCiClearedOnSwitch;
+    c->ac_Flags |= kCiOn;
+    if (level > 3)
+    {
+        c->ac_Flags |= kCiCurrent;
+        track->si_CurrentCurveId = id;
+    }
+}
+
+void DisableTrackCurve(SampleInfo* track, int32_t id) { SetTrackCurveActive(track, id, 0); }
+
+int32_t GetObjectCurveKindCount() { return 14; }
+int32_t GetObjectCurveKindId(int32_t index) { return index >= 0 && index < 14 ? kCiObjectKinds[index] : -1; }

@@ -1,0 +1,22 @@
+// The parts of the arranger's object drags that the model shares but that come with the view:
+// moving selected objects by whole tracks, taking track curves into objects, curves that follow
+// their objects, and the events of a sequence source whose start was trimmed before its
+// beginning. Pending until the drag engines are built (pending.cpp).
+//
+// Threads: main thread.
+#pragma once
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+
+// Moves the selected objects by trackDelta tracks; returns the applied track delta.
+int64_t MoveObjectsByTracks(ProjektInfo* projekt, PlayListEntry* reference, int32_t trackDelta);
+// Stores the track curve segments under the track's objects in the objects (curve id -1: all).
+void TakeTrackCurvesIntoObjects(ProjektInfo* projekt, SampleInfo* track, int32_t curveId);
+// Curves that follow their objects in the edit mode "Link curves to objects".
+void MoveCurvesWithObjects(ProjektInfo* projekt, ProjektInfo* source, bool keep);
+// Adds seconds to the time of every event of a sequence source project.
+void ShiftSequenceEvents(ProjektInfo* source, double seconds);

@@ -1,0 +1,148 @@
+#include "arranger/Snapping.h"
+
+#include "arranger/TrackWalk.h"
+#include "model/base/SettingsTable.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/PaneViewState.h"
+#include "model/tempo/ProjektTimeUnits.h"
+#include "model/tempo/TempoServices.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using halmora::arranger::ForEachObject;
+using halmora::arranger::ForEachTrack;
+
+namespace
+{
+constexpr int32_t kSnapObjects = 1;
+constexpr int32_t kSnapPixels = 10;
+constexpr int32_t kSettingDisableMicroQuantize = 227;
+constexpr uint32_t kFlags6NoMicroQuantize = 0x80000;
+
+bool SnFrameUnit(int32_t unit) { return unit == 7 || (unit >= 9 && unit <= 16) || unit == 20; }
+
+// The nearer multiple of n quarter notes (the lower one on a tie) after moving by direction x n.
+int64_t SnBeatMultiple(ProjektInfo* projekt, int64_t position, int32_t n, int32_t direction)
+{
+    ProjektTimeView view(projekt);
+    const double step = n > 0 ? n : 1;
+    const double q = SamplesToQuarterNotes(view.Get(), static_cast<double>(position)) + direction * step;
+    const double lower = std::floor(q / step) * step;
+    const double line = (q - lower) > (lower + step - q) ? lower + step : lower;
+    return static_cast<int64_t>(QuarterNotesToSamples(view.Get(), line) + 0.5);
+}
+} // namespace
+
+int64_t NearestSnapCandidateOffset(ProjektInfo* projekt, int64_t position)
+{
+    if (!projekt)
+        return 0;
+    bool found = false;
+    int64_t best = 0;
+    auto consider = [&](int64_t candidate) {
+        const int64_t offset = candidate - position;
+        if (!found || std::llabs(offset) < std::llabs(best))
+            best = offset;
+        found = true;
+    };
+    ForEachTrack(projekt, [&](SampleInfo* t, int32_t) {
+        ForEachObject(t, [&](PlayListEntry* o) {
+            consider(o->ple_StartZeit);
+            consider(o->ple_EndZeit);
+            if (o->ple_SnapOffset > 0)
+                consider(o->ple_StartZeit + o->ple_SnapOffset);
+        });
+    });
+    int32_t count = 0;
+    for (ListNode* n = GetHead(&projekt->pi_Markers[0]); n && count < projekt->pi_MarkerCount[0]; n = GetSucc(n), ++count)
+    {
+        const auto* m = static_cast<const MarkerListEntry*>(n);
+        if (!(m->mle_Flags & MLE_FLAG_LINKED))
+            consider(m->mle_Position);
+    }
+    if (!found)
+        consider(projekt->pi_Length);
+    return best;
+}
+
+int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t position, int32_t direction)
+{
+    if (!projekt)
+        return position;
+    switch (projekt->pi_SnapMode)
+    {
+    case kSnapObjects:
+    {
+        if (!state)
+            return position;
+        const int64_t offset = NearestSnapCandidateOffset(projekt, position);
+        // MapPixelToSample maps a sample position to its pixel column.
+        const LONG a = state->MapPixelToSample(position + offset);
+        const LONG b = state->MapPixelToSample(position);
+        return std::abs(a - b) < kSnapPixels ? position + offset : position;
+    }
+    case 2:
+    case 3:
+    case 4: return SnapToGridLine(projekt, position, direction, false);
+    case 8:
+    case 16: return SnapToFrame(projekt, position, direction);
+    default: return position;
+    }
+}
+
+int64_t SnapToGridLine(ProjektInfo* projekt, int64_t position, int32_t direction, bool force)
+{
+    if (!projekt)
+        return position;
+    const int32_t g = projekt->pi_GridResolution;
+    const bool beats = (projekt->pi_GridFlags & PI_GRID_QUARTERS) != 0;
+    if (force || (g >= 4 && beats))
+        return SnBeatMultiple(projekt, position, force ? 1 : g / 4, direction);
+    double step = 1.0;
+    if (g > 1)
+        step = beats ? static_cast<double>(g) : 1.0 / g;
+    ProjektTimeView view(projekt);
+    return SnapToMusicalGrid(position, view.Get(), step, direction);
+}
+
+int64_t SnapToFrame(ProjektInfo* projekt, int64_t position, int32_t direction)
+{
+    if (!projekt || !SnFrameUnit(projekt->pi_TimeUnit))
+        return position;
+    const int32_t fps = projekt->pi_TimeUnit == 7 ? 75 : FramesPerSecondOfUnit(projekt->pi_TimeUnit);
+    const int64_t rate = projekt->pi_SampleRate > 0 ? projekt->pi_SampleRate : 44100;
+    const int64_t frame = fps > 0 ? rate / fps : 0;
+    if (frame <= 0)
+        return position;
+    const int64_t p = position + (frame - 1) / 2 + direction * frame;
+    // The text form in the display unit drops the part below one frame.
+    ProjektTimeView view(projekt);
+    char text[kTimeTextSize];
+    FormatPosition(view.Get(), std::llabs(p), text, sizeof text, 0, 0, false);
+    const int64_t snapped = ParsePosition(view.Get(), text, 0);
+    return p < 0 ? -snapped : snapped;
+}
+
+int32_t IsGridSnapActive(ProjektInfo* projekt)
+{
+    return projekt && (projekt->pi_GridFlags & PI_GRID_SNAP) && (projekt->pi_SnapMode == 3 || projekt->pi_SnapMode == 4)
+               ? 1
+               : 0;
+}
+
+int32_t IsFrameSnapActive(ProjektInfo* projekt)
+{
+    return projekt && (projekt->pi_GridFlags & PI_GRID_SNAP) && (projekt->pi_SnapMode & 0x18) &&
+                   SnFrameUnit(projekt->pi_TimeUnit)
+               ? 1
+               : 0;
+}
+
+uint32_t GetMicroQuantizeFlag(ProjektInfo* projekt)
+{
+    if (GetFactorSetting(kSettingDisableMicroQuantize) != 0 ||
+        (halmora::model::Tempo().flags6() & kFlags6NoMicroQuantize) || !IsGridSnapActive(projekt))
+        return 0;
+    return 0x20000;
+}

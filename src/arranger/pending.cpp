@@ -1,0 +1,16 @@
+// The arranger's own parts that wait for the view's drag engines.
+#include "arranger/ObjectDrag.h"
+
+#include "platform/base/Pending.h"
+
+int64_t MoveObjectsByTracks(ProjektInfo*, PlayListEntry*, int32_t)
+{
+    HALMORA_PENDING("MoveObjectsByTracks");
+    return 0;
+}
+
+void TakeTrackCurvesIntoObjects(ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("TakeTrackCurvesIntoObjects"); }
+
+void MoveCurvesWithObjects(ProjektInfo*, ProjektInfo*, bool) { HALMORA_PENDING("MoveCurvesWithObjects"); }
+
+void ShiftSequenceEvents(ProjektInfo*, double) { HALMORA_PENDING("ShiftSequenceEvents"); }

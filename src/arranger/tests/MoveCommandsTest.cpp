@@ -1,0 +1,140 @@
+// The object move family on a small project: sides, steps, crossfades, volumes, the undo join,
+// locks and the edit mode that freezes audio in time.
+#include "arranger/ArrangerState.h"
+#include "arranger/MoveCommands.h"
+#include "arranger/MoveSteps.h"
+#include "arranger/ObjectLimits.h"
+#include "arranger/tests/ArrangerFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using arrtest::ObjectSpec;
+using arrtest::TestProject;
+
+uint32_t g_fakeNow = 0;
+uint32_t FakeClock() { return g_fakeNow; }
+
+class MoveCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetMoveStepSettings();
+        SetObjectEditModeSetting(kEditModeNormal);
+        SetRippleOverride(0);
+        SetAltKeyOverride(0);
+        SetObjectLockDefinitions(kLockNoMove | kLockNoLength);
+        SetObjectMoveClock(FakeClock);
+        g_fakeNow = 1000;
+    }
+    void TearDown() override
+    {
+        SetObjectMoveClock(nullptr);
+        SetAltKeyOverride(-1);
+    }
+    TestProject project{2};
+};
+
+TEST_F(MoveCommands, CrossfadeMovesTheEndOfTheEarlierAndTheStartOfTheLaterObject)
+{
+    PlayListEntry* a = project.Add(0, {0, 10000, 5000, 0, 0, 1.0f, 0x1});
+    PlayListEntry* b = project.Add(0, {10000, 10000, 5000, 0, 0, 1.0f, 0x1});
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33416, 500, nullptr), 500);
+    EXPECT_EQ(a->ple_StartZeit, 0);
+    EXPECT_EQ(a->ple_EndZeit, 10500);
+    EXPECT_EQ(b->ple_StartZeit, 10500);
+    EXPECT_EQ(b->ple_EndZeit, 20000);
+    EXPECT_TRUE(ObjectGeometryValid(a) && ObjectGeometryValid(b));
+
+    // One selected object: both of its edges move.
+    b->ple_Flags &= ~0x1u;
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33416, 300, nullptr), 300);
+    EXPECT_EQ(a->ple_StartZeit, 300);
+    EXPECT_EQ(a->ple_EndZeit, 10800);
+}
+
+TEST_F(MoveCommands, SidesAndStepWidths)
+{
+    PlayListEntry* a = project.Add(0, {1000, 1000, 5000, 0, 0, 1.0f, 0x1});
+    PlayListEntry* b = project.Add(1, {5000, 1000, 5000, 0, 0, 1.0f, 0x1});
+    // "Move right Object Right" with step width 2 moves only the later (right-side) object.
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33412, 1, nullptr), 8820);
+    EXPECT_EQ(a->ple_StartZeit, 1000);
+    EXPECT_EQ(b->ple_StartZeit, 13820);
+    // The current slot's step moves all selected objects; left stops at 0 for both.
+    SetCurrentMoveStepSlot(4);
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33913, 0, nullptr), 44);
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33912, 5000, nullptr), -1044);
+    EXPECT_EQ(a->ple_StartZeit, 0);
+    EXPECT_EQ(b->ple_StartZeit, 12820);
+    // Identifiers outside the family change nothing.
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 12345, 0, nullptr), 1);
+}
+
+TEST_F(MoveCommands, VolumeStepsSnapToUnity)
+{
+    struct Case
+    {
+        LONG volume;
+        int32_t command;
+        LONG expected;
+    } const cases[] = {{65530, 33920, 66290}, {66300, 33921, 65535}, {65535, 33920, 66295}, {65535, 33921, 64783}};
+    for (const Case& c : cases)
+    {
+        TestProject p(1);
+        PlayListEntry* o = p.Add(0, {0, 1000, 0, 0, 0, 1.0f, 0x1});
+        o->ple_Volume = c.volume;
+        ExecuteObjectMoveCommand(p.Get(), c.command, 0, nullptr);
+        EXPECT_EQ(o->ple_Volume, c.expected) << c.volume << " command " << c.command;
+    }
+}
+
+TEST_F(MoveCommands, NudgesOfOneObjectWithinTwentySecondsAreOneUndoStep)
+{
+    PlayListEntry* o = project.Add(0, {1000, 1000, 0, 0, 0, 1.0f, 0x1});
+    const LONG before = project.Get()->pi_UndoCount[0];
+    for (int i = 0; i < 3; ++i)
+    {
+        g_fakeNow += 5000;
+        ExecuteObjectMoveCommand(project.Get(), 33913, 10, nullptr);
+    }
+    EXPECT_EQ(project.Get()->pi_UndoCount[0], before + 1);
+    g_fakeNow += 21000;
+    ExecuteObjectMoveCommand(project.Get(), 33913, 10, nullptr);
+    EXPECT_EQ(project.Get()->pi_UndoCount[0], before + 2);
+    EXPECT_EQ(o->ple_StartZeit, 1040);
+}
+
+TEST_F(MoveCommands, LockAllAudioInTimeAndLockedObjects)
+{
+    PlayListEntry* a = project.Add(0, {1000, 1000, 500, 0, 0, 1.0f, 0x1});
+    PlayListEntry* b = project.Add(1, {3000, 1000, 500, 0, 0, 1.0f, 0x1});
+    SetObjectEditModeSetting(kEditModeLockAudio);
+    const LONG undo = project.Get()->pi_UndoCount[0];
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33913, 100, nullptr), 0);
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33914, 100, nullptr), 0);
+    EXPECT_EQ(a->ple_SourceStart, 500);
+    EXPECT_EQ(project.Get()->pi_UndoCount[0], undo);
+
+    // A locked object with moving disabled stops the whole command, unless Alt is held.
+    SetObjectEditModeSetting(kEditModeNormal);
+    b->ple_Flags |= 0x4;
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33913, 100, nullptr), 0);
+    EXPECT_EQ(a->ple_StartZeit, 1000);
+    SetAltKeyOverride(1);
+    EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33913, 100, nullptr), 100);
+    EXPECT_EQ(b->ple_StartZeit, 3100);
+}
+
+TEST_F(MoveCommands, MacroParameterAndToolbarStepTexts)
+{
+    TestProject p(1, 48000);
+    EXPECT_TRUE(ApplyMoveStepText(p.Get(), "ms 250"));
+    EXPECT_EQ(GetCurrentMoveStep(), 12000);
+    EXPECT_FALSE(ApplyMoveStepText(p.Get(), "samples -5"));
+    EXPECT_EQ(ParseMoveStepText(p.Get(), "samples -5"), -5);
+    EXPECT_EQ(GetCurrentMoveStep(), 12000);
+}
+} // namespace
