@@ -45,6 +45,18 @@ void FxCopyEffectChain(PlayListEntry* target, const PlayListEntry* source, DWORD
 
 // ---- the project file's effect arrays ------------------------------------------------------
 
+// A track's or object's array, made with one position when missing and asked for.
+IAudioEffect** HolderArray(IAudioEffect**& array, LONG& held, int32_t* count, bool create)
+{
+    if (array == nullptr && create)
+    {
+        array = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
+        held = array != nullptr ? 1 : 0;
+    }
+    *count = held;
+    return array;
+}
+
 // The array of a record and the format its effects are made with; null when it has none and
 // none can be made.
 IAudioEffect** FxArrayFor(ProjektInfo* projekt, int32_t owner, void* record, int32_t* count, EffectFormat* format,
@@ -67,26 +79,14 @@ IAudioEffect** FxArrayFor(ProjektInfo* projekt, int32_t owner, void* record, int
     case ZEZ_EFFECTS_TRACK:
     {
         auto* track = static_cast<SampleInfo*>(record);
-        if (track->si_EffectChains == nullptr && create)
-        {
-            track->si_EffectChains = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
-            track->si_EffectChainCount = track->si_EffectChains != nullptr ? 1 : 0;
-        }
-        *count = track->si_EffectChainCount;
         *format = MakeTrackEffectFormat(projekt);
-        return track->si_EffectChains;
+        return HolderArray(track->si_EffectChains, track->si_EffectChainCount, count, create);
     }
     case ZEZ_EFFECTS_OBJECT:
     {
         auto* object = static_cast<PlayListEntry*>(record);
-        if (object->ple_EffectChain == nullptr && create)
-        {
-            object->ple_EffectChain = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
-            object->ple_EffectCount = object->ple_EffectChain != nullptr ? 1 : 0;
-        }
-        *count = object->ple_EffectCount;
         *format = MakeObjectEffectFormat(projekt);
-        return object->ple_EffectChain;
+        return HolderArray(object->ple_EffectChain, object->ple_EffectCount, count, create);
     }
     default: return nullptr;
     }
