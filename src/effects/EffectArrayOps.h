@@ -34,13 +34,19 @@ EffectEditorServices InstallEffectEditorServices(const EffectEditorServices& ser
 
 // The editors of an array's effects whose bit is set; the bit is cleared for each that opens.
 // Answers the editors opened.
-int32_t ReopenArrayEffectEditors(ProjektInfo* project, IAudioEffect** effects, int32_t count, int32_t ownerKind,
-                                 SampleInfo* track, PlayListEntry* object);
+int32_t ReopenArrayEffectEditors(ProjektInfo* project, IAudioEffect** effects, int32_t count,
+                                 int32_t ownerKind, SampleInfo* track, PlayListEntry* object);
 int32_t ReopenObjectEffectEditors(ProjektInfo* project, PlayListEntry* object);
 int32_t ReopenTrackEffectEditors(ProjektInfo* project, SampleInfo* track, bool withObjects);
 // For virtual projects only: the master's editors and, with the flag, the tracks' (and their
 // objects').
 int32_t ReopenEffectEditorsAfterLoad(ProjektInfo* project, bool withTracks, bool withObjects);
+
+// A track changed: for change types 1, 2 and 5 the editors of the track's effects (every
+// track's when track is null) are told the track's index and the host's track cache is
+// cleared; type 3 refreshes them. False for other types. Connected to the track-changed
+// notification at start-up.
+bool OnTrackChangedForEffects(ProjektInfo* project, SampleInfo* track, int32_t changeType);
 
 // Twins under the play lock; null / false when the lock could not be had.
 IAudioEffect* CreateTwinLocked(IAudioEffect** slot);

@@ -5,6 +5,7 @@
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
+#include "model/program/NotifySignals.h"
 #include "model/projects/ProjectLifeServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -157,5 +158,9 @@ void InstallEffectServices()
     model::InstallLifeServices(life);
 
     SetZezEffectServices({FxBeginLoad, FxReadEffectArray, FxWriteEffectArray, FxFinishLoad});
+
+    // Effect editors follow the changes of their tracks.
+    model::TrackChangedSignal().connect([](ProjektInfo* projekt, SampleInfo* track, NotifyType type,
+                                           NotifySource) { OnTrackChangedForEffects(projekt, track, type); });
 }
 } // namespace halmora::effects

@@ -1,13 +1,21 @@
 // Editors opened again after a load, copies of effect arrays, a double in a data buffer.
+#include "effects/EffectArrayOps.h"
 #include "EffectTestKit.h"
 #include "effects/AudioEffect.h"
-#include "effects/EffectArrayOps.h"
+#include "effects/EffectEditor.h"
+#include "effects/EffectServicesInstall.h"
 #include "effects/EffectTypes.h"
+#include "model/base/ExecListOps.h"
+#include "model/program/NotifySignals.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace fxtest;
@@ -18,6 +26,20 @@ constexpr int32_t kEditable = 630;
 constexpr int32_t kOther = 631;
 
 std::vector<IAudioEffect*> g_opened;
+
+struct TrackEditorWindow : IEffectEditorWindow
+{
+    std::vector<std::pair<uint32_t, int64_t>> sent;
+    bool IsWindowAlive() override { return true; }
+    bool IsVisible() override { return true; }
+    EditorRect GetNormalPlacement() override { return {}; }
+    void SetNormalPlacement(const EditorRect&) override {}
+    EditorRect GetWorkArea() override { return {0, 0, 1000, 800}; }
+    void SendMessage(uint32_t message, int64_t, int64_t value) override { sent.emplace_back(message, value); }
+    void Repaint() override {}
+    void CloseWithOk() override {}
+    std::string GetTitle() override { return "Track effect"; }
+};
 
 class NoCopyEffect : public CAudioEffect
 {
@@ -77,10 +99,11 @@ TEST_F(ArrayOpsTest, EditorsThatWereOpenOpenOnceAfterALoad)
     EXPECT_EQ(ReopenArrayEffectEditors(nullptr, array, 2, 3, nullptr, nullptr), 0);
 
     // An editor that marks itself again while it opens does not keep the walk going forever.
-    InstallEffectEditorServices({[](IAudioEffect* effect, const EffectEditorContext&) {
-        effect->SetModeBits(AE_MODE_EDITOR_OPEN);
-        return true;
-    }});
+    InstallEffectEditorServices({[](IAudioEffect* effect, const EffectEditorContext&)
+                                 {
+                                     effect->SetModeBits(AE_MODE_EDITOR_OPEN);
+                                     return true;
+                                 }});
     marked->SetModeBits(AE_MODE_EDITOR_OPEN);
     EXPECT_LE(ReopenArrayEffectEditors(nullptr, array, 2, 3, nullptr, nullptr), 4);
     outer->Release();
@@ -88,7 +111,8 @@ TEST_F(ArrayOpsTest, EditorsThatWereOpenOpenOnceAfterALoad)
 
 TEST_F(ArrayOpsTest, ArrayCopiesAreCompleteOrNone)
 {
-    IAudioEffect* array[3] = {CreateAudioEffect(kEditable, nullptr, 0), nullptr, CreateAudioEffect(kOther, nullptr, 0)};
+    IAudioEffect* array[3] = {CreateAudioEffect(kEditable, nullptr, 0), nullptr,
+                              CreateAudioEffect(kOther, nullptr, 0)};
     array[0]->SetParameterValueById(0, 0.75f, false);
     IAudioEffect** copy = CloneEffectArray(array, 3, 4);
     ASSERT_NE(copy, nullptr);
@@ -132,4 +156,36 @@ TEST_F(ArrayOpsTest, DoubleDataBufferAndContextKinds)
 
     for (int32_t kind = 0; kind < 8; ++kind)
         EXPECT_EQ(IsContextKind2To5(kind), kind >= 2 && kind <= 5) << kind;
+}
+
+// The editors of a track's effects hear of the track's changes through the notification.
+TEST_F(ArrayOpsTest, TrackEditorsFollowTheirTrack)
+{
+    halmora::effects::InstallEffectServices();
+    const int32_t innerTypes[] = {kEditable};
+    IAudioEffect* inner = CreateEffectChainFromTypes(innerTypes, 1, nullptr, nullptr);
+    const int32_t outerTypes[] = {kOther};
+    IAudioEffect* outer = CreateEffectChainFromTypes(outerTypes, 1, nullptr, nullptr);
+    ASSERT_EQ(outer->AddEffect(inner), 0);
+    TrackEditorWindow window;
+    IEffectEditorWindow* slot = nullptr;
+    inner->GetEffectAt(0)->AttachEditorWindow(&window, &slot, 3, false);
+    ProjektInfo project{};
+    InitList(&project.pi_Tracks, nullptr);
+    SampleInfo track{};
+    track.si_Index = 4;
+    IAudioEffect* chains[1] = {outer};
+    track.si_EffectChains = chains;
+    track.si_EffectChainCount = 1;
+    AddTailLocked(&project.pi_Tracks, &track, &project.pi_Mode, -2);
+
+    halmora::model::TrackChangedSignal()(&project, &track, 2, 0);
+    halmora::model::TrackChangedSignal()(&project, nullptr, 3, 0);
+    halmora::model::TrackChangedSignal()(&project, &track, 4, 0);
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {{kEditorUpdateMessage, 4},
+                                                                {kEditorRefreshMessage, 0}};
+    EXPECT_EQ(window.sent, expected);
+    EXPECT_FALSE(OnTrackChangedForEffects(&project, &track, 4));
+    inner->GetEffectAt(0)->AttachEditorWindow(nullptr, &slot, 3, false);
+    outer->Release();
 }
