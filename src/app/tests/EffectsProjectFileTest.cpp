@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,6 +57,20 @@ protected:
     {
         std::ifstream in(dir_ / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Where the data of the top-level settings chunk starts, 0 when there is none.
+    static constexpr size_t kSavedTime = 484;
+    static size_t SettingsData(const std::vector<char>& bytes)
+    {
+        for (size_t at = 12; at + 8 <= bytes.size();)
+        {
+            uint32_t size = 0;
+            std::memcpy(&size, bytes.data() + at + 4, 4);
+            if (std::memcmp(bytes.data() + at, "PROI", 4) == 0)
+                return at + 8 + kSavedTime + 4 <= bytes.size() ? at + 8 : 0;
+            at += 8 + size + (size & 1);
+        }
+        return 0;
     }
     static SampleInfo* Track(ProjektInfo* p, int32_t index)
     {
@@ -113,12 +129,18 @@ TEST_F(EffectsProjectFile, MasterTrackAndObjectEffectsComeBackByteForByte)
     EXPECT_NE(GetKeptSettings(objectChain->GetEffectAt(1)), nullptr);
 
     ASSERT_EQ(SaveZezFile(loaded, (dir_ / "Second.ZEZ").c_str(), 0), 1);
-    // The same bytes, but for the path the header names (the file's own).
+    // The same bytes, but for the path the header names (the file's own) and the time of
+    // saving in the settings record.
     std::vector<char> first = Bytes("First.ZEZ");
     std::vector<char> second = Bytes("Second.ZEZ");
     constexpr size_t kPath = 20 + offsetof(ZezHeader, zh_Path);
     ASSERT_GT(first.size(), kPath + sizeof(ZezHeader::zh_Path));
     for (std::vector<char>* bytes : {&first, &second})
+    {
         std::fill_n(bytes->begin() + kPath, sizeof(ZezHeader::zh_Path), '\0');
+        const size_t settings = SettingsData(*bytes);
+        ASSERT_NE(settings, 0u);
+        std::fill_n(bytes->begin() + static_cast<std::ptrdiff_t>(settings + kSavedTime), 4, '\0');
+    }
     EXPECT_TRUE(first == second);
 }

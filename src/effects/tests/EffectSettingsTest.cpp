@@ -53,7 +53,7 @@ IAudioEffect* MakeRich(float base)
     }
     std::vector<uint8_t> curve(64);
     for (size_t i = 0; i < curve.size(); ++i)
-        curve[i] = static_cast<uint8_t>(i * 3 + static_cast<size_t>(base));
+        curve[i] = static_cast<uint8_t>(static_cast<int32_t>(i) * 3 + static_cast<int32_t>(base));
     e->WriteDataBuffer(10, curve.data(), 64, true);
     const uint8_t print[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
     e->WriteDataBuffer(11, print, 16, true);
