@@ -29,6 +29,7 @@
 #include "recording/RecordInputs.h"
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
+#include "effects/EffectServicesInstall.h"
 
 #include "routing/TrackChannels.h"
 
@@ -156,6 +157,7 @@ void InstallEngineServices()
     seams::Install(ProvidedProjectioServices());
     seams::Install(ProvidedRecordingServices());
     seams::Install(ProvidedTempoServices());
+    seams::Install(effects::ProvidedEffectsServices());
 
     InstallSignalServices();
     InstallProjectFileServices();
@@ -167,5 +169,8 @@ void InstallEngineServices()
 
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();
+
+    // The effect editors follow the changes of their tracks.
+    effects::ConnectEffectSignals();
 }
 } // namespace halmora::app

@@ -2,6 +2,7 @@
 
 #include "model/records/SampleInfo.h"
 #include "playback/ChannelRecords.h"
+#include "playback/EffectChains.h"
 #include "playback/PlayState.h"
 
 namespace halmora
@@ -23,6 +24,11 @@ void* ProvidedGetMasterChannel(ProjektInfo* projekt, int32_t bus, bool force)
 seams::PlaybackServices ProvidedPlaybackServices()
 {
     seams::PlaybackServices s{};
+    s.isPlaying = EngineRuns;
+    s.floatEngine = EngineIsFloat;
+    s.blockFrames = EngineBlockFrames;
+    s.lowLatencyMonitoring = ProjectMonitorsLowLatency;
+    s.waitForEngineIdle = WaitUntilEngineIdle;
     s.playProjekt = GetPlayProjekt;
     s.getMasterChannel = ProvidedGetMasterChannel;
     s.freeChannelEngineData = ProvidedFreeChannelEngineData;

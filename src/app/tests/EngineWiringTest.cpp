@@ -7,6 +7,7 @@
 
 #include "arranger/ArrangerInstall.h"
 #include "devices/DeviceInstall.h"
+#include "effects/EffectServicesInstall.h"
 #include "formats/FormatsInstall.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
@@ -136,6 +137,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("devices", ProvidedDevicesServices());
         check("arranger", arranger::ProvidedArrangerServices());
         check("formats", formats::ProvidedFormatsServices());
+        check("effects", effects::ProvidedEffectsServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

@@ -15,6 +15,7 @@
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/DocumentServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ObjectEditorServices.h"
@@ -414,7 +415,7 @@ ProjektInfo* CreateNewProject(NewProjekt* request)
         if (folder + name + 34 > MAX_PATH)
             CreatePathMessage("PathSizeWarning", request, g_CreatePathWarningShown);
     }
-    ProjektInfo* pi = halmora::seams::App().runNewProjectCommand(request);
+    ProjektInfo* pi = halmora::seams::Document().runNewProjectCommand(request);
     if (pi && pi->pi_Doc)
         PostToMainFrame(kNewProjectCreatedMessage, 0, 0);
     return pi;

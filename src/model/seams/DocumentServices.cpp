@@ -2,6 +2,7 @@
 // its name once and answers what its callers rely on until the owner installs its function.
 #include "model/seams/DocumentServices.h"
 
+#include "model/projects/ProjektCreate.h"
 #include "platform/base/Pending.h"
 
 namespace halmora::seams
@@ -9,6 +10,11 @@ namespace halmora::seams
 namespace
 {
 constinit ServiceTable<DocumentServices> g_documentServices{DocumentServices{
+    .runNewProjectCommand = [](NewProjekt* request) -> ProjektInfo*
+    {
+        HALMORA_PENDING("NewProjectCommand (the project gets no document)");
+        return CreateProjekt(request);
+    },
     .closeDocument = [](ProjektInfo*) -> bool
     {
         HALMORA_PENDING("CloseDocument");

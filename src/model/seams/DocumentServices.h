@@ -13,11 +13,16 @@ struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
+struct NewProjekt;
 
 namespace halmora::seams
 {
 struct DocumentServices
 {
+    // The new-project command: creates the project of the request (a virtual project through the
+    // document template, so that it gets its document and view); the project or null. Stand-in:
+    // the project without a document.
+    ProjektInfo* (*runNewProjectCommand)(NewProjekt* request);
     // Asks the project's document to close; false when refused.
     bool (*closeDocument)(ProjektInfo* projekt);
     // Display option word bit 1: curve lanes are shown.

@@ -15,6 +15,7 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
     .freeProjectManagers = [](ProjektInfo*) { HALMORA_PENDING("FreeProjectManagers"); },
     .copyProjectManagers = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("CloneProjectManagers"); },
     .freeMasterEffectChain = [](ProjektInfo*) { HALMORA_PENDING("FreeMasterEffectChain"); },
+    .releaseTrackEffectChains = [](SampleInfo*) { HALMORA_PENDING("FreeTrackChannelChains"); },
     .savePluginStates = [](ProjektInfo*) { HALMORA_PENDING("SaveTrackPluginStates"); },
     .effectFilesBytes = [](ProjektInfo*) -> int64_t
     {
@@ -64,6 +65,23 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
     .objectEffectParameter = [](PlayListEntry*, int32_t, int32_t, float*) -> bool
     {
         HALMORA_PENDING("GetObjectEffectParameter");
+        return false;
+    },
+    .beginProjectLoad = [](ProjektInfo*) { HALMORA_PENDING("ClearRelocationLists"); },
+    .readEffectArray = [](ProjektInfo*, int32_t, void*, const BYTE*, size_t) -> int32_t
+    {
+        HALMORA_PENDING("ReadEffectArrayChunk (effect arrays kept as bytes)");
+        return -1;
+    },
+    .writeEffectArray = [](ProjektInfo*, int32_t, void*, HMMIO) -> int32_t
+    {
+        HALMORA_PENDING("WriteEffectArrayChunk (effect arrays kept as bytes)");
+        return 1;
+    },
+    .finishProjectLoad = [](ProjektInfo*) { HALMORA_PENDING("CompleteMasterAudioFX"); },
+    .openEffectEditor = [](IAudioEffect*, const EffectEditorContext&) -> bool
+    {
+        HALMORA_PENDING("OpenEffectEditor (effect windows)");
         return false;
     },
     .effectHostBarTrack = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("EffectHostBarNotify"); },

@@ -7,14 +7,28 @@
 #include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
+#include "platform/files/Mmio.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+class IAudioEffect;
 struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
+
+// Where an effect's editor opens: its holder (2 object, 3 track, 4 master), the track's index
+// (-1 none), the project and the window position (-1 the editor's own).
+struct EffectEditorContext
+{
+    int32_t ownerKind = 0;
+    int32_t trackIndex = -1;
+    ProjektInfo* project = nullptr;
+    int32_t position = -1;
+};
 
 namespace halmora::seams
 {
@@ -31,6 +45,8 @@ struct EffectsServices
     void (*copyProjectManagers)(ProjektInfo* target, ProjektInfo* source);
     // Frees a virtual project's master effect chain.
     void (*freeMasterEffectChain)(ProjektInfo* zez);
+    // Frees a track's effect chains (the track is deleted; before its mixer channel goes).
+    void (*releaseTrackEffectChains)(SampleInfo* track);
     // Saves the tracks' plug-in states before a restore.
     void (*savePluginStates)(ProjektInfo* projekt);
     // The bytes of the project's effect files (complete save).
@@ -63,6 +79,22 @@ struct EffectsServices
     DWORD (*defaultStretchMode)();
     // A parameter of an object's effect; false when the object has no such effect.
     bool (*objectEffectParameter)(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value);
+
+    // ---- the project file's effect arrays (projectio/ZezEffects.h: owners and list id) -----------
+    // Before the effect arrays of a load are read.
+    void (*beginProjectLoad)(ProjektInfo* projekt);
+    // Reads a LIST "AUFX" (its data, form type first) into the effect array of the record (owner
+    // ZEZ_EFFECTS_*): 1 taken, 0 damaged (the load fails), -1 not taken (the list is kept as bytes).
+    int32_t (*readEffectArray)(ProjektInfo* projekt, int32_t owner, void* record, const BYTE* data, size_t size);
+    // Writes the record's effect array as LIST "AUFX" at the file's position: 1 written (or nothing
+    // to write), 0 failed (the save fails).
+    int32_t (*writeEffectArray)(ProjektInfo* projekt, int32_t owner, void* record, HMMIO file);
+    // After a load: the master chain completed, the effects' files checked, editors reopened.
+    void (*finishProjectLoad)(ProjektInfo* projekt);
+
+    // ---- effect windows -------------------------------------------------------------------------
+    // Opens an effect's editor window; false when none opened (the effect keeps its reopen bit).
+    bool (*openEffectEditor)(IAudioEffect* effect, const EffectEditorContext& context);
 
     // ---- notifications of the effect hosts ------------------------------------------------------
     // A track changed (effect host bar).

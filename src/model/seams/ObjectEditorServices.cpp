@@ -36,6 +36,8 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
     .initObjectFades = [](ProjektInfo*, SampleInfo*, PlayListEntry*) { HALMORA_PENDING("InitObjectFades"); },
     .rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve*, int32_t)
     { HALMORA_PENDING("RebuildDerivedCurve"); },
+    .updateObjectStretch = [](ProjektInfo*, PlayListEntry*, float, uint32_t, float)
+    { HALMORA_PENDING("UpdateObjectStretch"); },
 }};
 const TableRegistration<ObjectEditorServices> g_objectEditorRegistration{"ObjectEditorServices"};
 } // namespace

@@ -51,6 +51,10 @@ struct ObjectEditorServices
     // Rebuilds curve 17 or 18 of an object from curve 2 or 3 and its fades.
     void (*rebuildDerivedCurve)(ProjektInfo* projekt, PlayListEntry* object, AutomationCurve* curve,
                                 int32_t partnerId);
+    // An object's speed changed: its length and stretch brought in line (volume the new speed,
+    // mode bits 0x10 wave view, 0x80 no clamp).
+    void (*updateObjectStretch)(ProjektInfo* projekt, PlayListEntry* object, float volume, uint32_t mode,
+                                float factor);
 };
 
 template <> ServiceTable<ObjectEditorServices>& Storage<ObjectEditorServices>();

@@ -60,6 +60,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("TrackRoutesTo");
         return 0;
     },
+    .monitoringRoutes = [](ProjektInfo*, SampleInfo*, MonitoringRoute*, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("MonitoringTrackRoutes");
+        return 0;
+    },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -16,6 +16,30 @@ struct PlayListEntry;
 struct MarkerListEntry;
 struct AutomationCurve;
 
+namespace halmora
+{
+// A track's pan as the matrix uses it: flags 0x10 the surround panner decides, 0x20 two
+// plain values (value1, value2 in Q15 above unity); else pan -32768..32767 and a width;
+// the low two bits the channel mode (1 mono from the left, 2 from the right, 3 swapped).
+struct MonitorPan
+{
+    uint32_t flags = 0;
+    int32_t value1 = 0, value2 = 0;
+    int32_t pan = 0;
+    int32_t width = 0;
+};
+// A route (send) of a track to another track as the monitoring matrix uses it: its kind (0, 2
+// or 1024), target track index, gain and pan.
+struct MonitoringRoute
+{
+    int32_t kind = 0;
+    int32_t target = -1;
+    float gain = 1.0f;
+    MonitorPan pan;
+    bool enabled = true;
+};
+} // namespace halmora
+
 namespace halmora::seams
 {
 struct RoutingServices
@@ -56,6 +80,8 @@ struct RoutingServices
     void (*surroundMasterTrack)(ProjektInfo* projekt);
     // The tracks a track's change reaches through its routes (TrackRoutesTo); their count.
     int32_t (*linkedTracks)(ProjektInfo* projekt, SampleInfo* track, SampleInfo** tracks, int32_t max);
+    // The track's routes in chain order for the monitoring matrix; the count (at most capacity).
+    int32_t (*monitoringRoutes)(ProjektInfo* projekt, SampleInfo* track, MonitoringRoute* out, int32_t capacity);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

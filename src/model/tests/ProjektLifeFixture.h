@@ -17,7 +17,6 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
-#include "osal/seams/AppServices.h"
 
 #include <map>
 #include <string>
@@ -55,11 +54,6 @@ protected:
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         detail::ResetCreateNewProjectMessages();
-        // The application's new-project command makes the project without a document.
-        previousApp_ = seams::App();
-        seams::AppServices app = previousApp_;
-        app.runNewProjectCommand = [](NewProjekt* request) { return CreateProjekt(request); };
-        seams::Install(app);
         seams::RoutingServices routing{};
         routing.setTrackPan = [](SampleInfo* track, int32_t pan) { g_lifeProbe->pans[track] = pan; };
         seams::Install(routing);
@@ -99,7 +93,6 @@ protected:
         CloseAllProjekte(0, nullptr);
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        seams::Install(previousApp_);
         seams::Reset<seams::RoutingServices>();
         seams::Reset<seams::ProjectioServices>();
         seams::Reset<seams::DevicesServices>();
@@ -149,7 +142,6 @@ protected:
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; }};
     PromptBackend* previousPrompts_ = nullptr;
     ModelHooks previousHooks_{};
-    seams::AppServices previousApp_{};
     char name_[MAX_PATH] = "";
     char folder_[MAX_PATH] = "";
 };

@@ -10,11 +10,11 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/SampleLife.h"
 #include "model/waveviews/WaveView.h"
+#include "model/seams/DocumentServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/waveviews/WaveViewDetail.h"
-#include "osal/seams/AppServices.h"
 #include "platform/testing/ToolRunner.h"
 
 #include <cstdio>
@@ -47,8 +47,8 @@ protected:
         routines.renameProjectTrackFiles = [](ProjektInfo*) { return 1; };
         routines.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) { return 1; };
         seams::Install(routines);
-        seams::AppServices app{};
-        app.runNewProjectCommand = [](NewProjekt* np) -> ProjektInfo* {
+        seams::DocumentServices document{};
+        document.runNewProjectCommand = [](NewProjekt* np) -> ProjektInfo* {
             if (np->np_Kind == PI_KIND_WAVE)
                 return active_->MakeNewWave(np);
             ProjektInfo* zez = active_->MakeZez(np->np_Tracks, np->np_SampleRate);
@@ -57,7 +57,7 @@ protected:
             zez->pi_Length = np->np_Length;
             return zez;
         };
-        seams::Install(app);
+        seams::Install(document);
         seams::ProjectioServices files{};
         files.importFileIntoZez = [](const char* path, int32_t) -> ProjektInfo* { return active_->OpenWave(path); };
         seams::Install(files);

@@ -12,6 +12,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/EffectsServices.h"
 #include "model/seams/MidiEditorServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/OfflineFxServices.h"
@@ -175,7 +176,9 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
 
     // What the track holds for other subsystems. The project file's kept state goes first: it is
     // keyed by the addresses of the track and its objects.
+    // The track's effect chains go before its mixer channel (the chains' inserts point into it).
     halmora::seams::Projectio().forgetTrackRecords(projekt, sample);
+    halmora::seams::Effects().releaseTrackEffectChains(sample);
     halmora::seams::Midi().releaseTrackMidi(sample);
     halmora::seams::Routing().releaseTrackChannel(projekt, sample);
     halmora::seams::Devices().releaseSampleCache(sample);

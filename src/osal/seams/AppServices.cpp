@@ -124,11 +124,6 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("DefaultObjectDisplayOption");
         return false;
     },
-    .runNewProjectCommand = [](NewProjekt*) -> ProjektInfo*
-    {
-        HALMORA_PENDING("NewProjectCommand");
-        return nullptr;
-    },
     .showProjekt = [](ProjektInfo*) { HALMORA_PENDING("ShowProjekt"); },
     .docViewWindowFor = [](ProjektInfo*) -> HWND
     {

@@ -12,7 +12,6 @@
 #include <string>
 
 struct ProjektInfo;
-struct NewProjekt;
 
 namespace halmora::seams
 {
@@ -83,9 +82,6 @@ struct AppServices
     bool (*objectDisplayBit7)();
 
     // ---- documents, undo groups and projects ----------------------------------------------------
-    // The new-project command: creates the project of the request (a virtual project through the document
-    // template, so that it gets its document and view); the project or null.
-    ProjektInfo* (*runNewProjectCommand)(NewProjekt* request);
     // Opens a document window for a project that has none.
     void (*showProjekt)(ProjektInfo* projekt);
     // The drawing window of the project's view, or null.

@@ -13,7 +13,6 @@
 #include "model/records/StorePools.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/VPointer.h"
-#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>
@@ -30,19 +29,10 @@ namespace
 class ResampleProjektTest : public testing::OfflineTrackFixture
 {
 protected:
-    void SetUp() override
-    {
-        OfflineTrackFixture::SetUp();
-        // The application's new-project command makes the converted project without a document.
-        seams::AppServices app{};
-        app.runNewProjectCommand = [](NewProjekt* request) { return CreateProjekt(request); };
-        seams::Install(app);
-    }
     void TearDown() override
     {
         for (ProjektInfo* p : made_)
             DeleteProjekt(p);
-        seams::Reset<seams::AppServices>();
         OfflineTrackFixture::TearDown();
     }
 

@@ -121,6 +121,16 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("FaderValueToGain");
         return fader * 65536.0;
     },
+    .monitoringLevel = []() -> float
+    {
+        HALMORA_PENDING("MonitoringSectionLevel");
+        return 1.0f;
+    },
+    .monitoringSoloFactor = [](ProjektInfo*) -> float
+    {
+        HALMORA_PENDING("MonitoringSoloFactor");
+        return 1.0f;
+    },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

@@ -101,6 +101,10 @@ struct MixerServices
     double (*gainToFaderValue)(double gain);
     // The gain of a fader position. Stand-in: fader x 65536.
     double (*faderValueToGain)(double fader);
+    // The monitoring section's level (1 unity) and the factor of the project's solo state (input
+    // monitoring matrix).
+    float (*monitoringLevel)();
+    float (*monitoringSoloFactor)(ProjektInfo* projekt);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

@@ -14,6 +14,37 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("PlaybackRunning");
         return false;
     },
+    .floatEngine = []() -> bool
+    {
+        HALMORA_PENDING("EngineSampleFormat");
+        return true;
+    },
+    .blockFrames = []() -> int32_t
+    {
+        HALMORA_PENDING("EngineBlockFrames");
+        return 4096;
+    },
+    .lowLatencyMonitoring = [](const ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("GetLowLatencyMonitorMode");
+        return false;
+    },
+    .waitForEngineIdle = [](int32_t) -> bool
+    {
+        HALMORA_PENDING("WaitForEngineIdle");
+        return true;
+    },
+    // -1: the effects' "not possible".
+    .attachChainToEngine = [](IAudioEffect*, EffectFormat*, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("AttachChainToEngine");
+        return -1;
+    },
+    .startObjectChain = [](IAudioEffect*, EffectFormat*, int32_t, PlayListEntry*) -> int32_t
+    {
+        HALMORA_PENDING("StartObjectChain");
+        return 0;
+    },
     .stopOutput = [](int32_t) { HALMORA_PENDING("StopOutput"); },
     .playProjekt = [](uint32_t) -> ProjektInfo*
     {

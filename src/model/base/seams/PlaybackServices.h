@@ -1,5 +1,6 @@
 // What the data model, the signal-processing layer and the effect host ask of the playback
-// engine: whether it plays, stopping it, the play project, the mixer channel records and their engine
+// engine: whether it plays, stopping it, the play project, its resolution and block size, bringing
+// effect chains made during playback into it, the mixer channel records and their engine
 // data, the object equaliser and dynamics blocks, the audio-out units and the bounce state. The engine
 // installs its functions at start-up (app/EngineWiring); until then each slot is a pending stand-in.
 // Main thread unless a slot says otherwise.
@@ -11,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class IAudioEffect;
+struct EffectFormat;
 struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
@@ -22,6 +25,18 @@ struct PlaybackServices
     // ---- play state -----------------------------------------------------------------------------
     // Playback runs (read without a lock; any thread).
     bool (*isPlaying)();
+    // The engine renders 32-bit float samples (false: 16-bit).
+    bool (*floatEngine)();
+    // Frames of an engine block.
+    int32_t (*blockFrames)();
+    // The project monitors through the low-latency path.
+    bool (*lowLatencyMonitoring)(const ProjektInfo* projekt);
+    // Waits up to polls x 10 ms for a render in progress to end; true when the engine is idle.
+    bool (*waitForEngineIdle)(int32_t polls);
+    // Brings a track chain made during playback into the running engine; 0 or an effect error code.
+    int32_t (*attachChainToEngine)(IAudioEffect* chain, EffectFormat* format, int32_t flags);
+    // Starts an object's chain made during playback (chains of class 2 only); 1 started.
+    int32_t (*startObjectChain)(IAudioEffect* chain, EffectFormat* format, int32_t index, PlayListEntry* object);
     // Stops playback and recording output (reason 17).
     void (*stopOutput)(int32_t reason);
     // The project the engine plays or records (flag bit 0: else the current project); null when nothing
