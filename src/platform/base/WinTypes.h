@@ -70,8 +70,10 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
+using PDWORD = DWORD*;
 using LPLONG = LONG*;
 using PLONG = LONG*;
+using LPINT = INT*;
 using LPBOOL = BOOL*;
 
 #ifndef TRUE

@@ -483,3 +483,45 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
 }
+
+namespace
+{
+struct CharsetOfCodePage
+{
+    UINT codePage;
+    BYTE charset;
+    int signatureBit;
+};
+constexpr CharsetOfCodePage kCharsetOfCodePage[] = {
+    {1252, ANSI_CHARSET, 0},          {1250, EASTEUROPE_CHARSET, 1}, {1251, RUSSIAN_CHARSET, 2},
+    {1253, GREEK_CHARSET, 3},         {1254, TURKISH_CHARSET, 4},    {1255, HEBREW_CHARSET, 5},
+    {1256, ARABIC_CHARSET, 6},        {1257, BALTIC_CHARSET, 7},     {1258, VIETNAMESE_CHARSET, 8},
+    {874, THAI_CHARSET, 16},          {932, SHIFTJIS_CHARSET, 17},   {936, GB2312_CHARSET, 18},
+    {949, HANGUL_CHARSET, 19},        {950, CHINESEBIG5_CHARSET, 20}, {1361, JOHAB_CHARSET, 21},
+    {42, SYMBOL_CHARSET, 31},
+};
+} // namespace
+
+BOOL TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags)
+{
+    if (!lpCs)
+        return FALSE;
+    const CharsetOfCodePage* found = nullptr;
+    for (const CharsetOfCodePage& c : kCharsetOfCodePage)
+    {
+        const uintptr_t value = reinterpret_cast<uintptr_t>(lpSrc);
+        if ((dwFlags == TCI_SRCCODEPAGE && value == c.codePage) || (dwFlags == TCI_SRCCHARSET && value == c.charset) ||
+            (dwFlags == TCI_SRCFONTSIG && lpSrc && (lpSrc[0] & (1u << c.signatureBit))))
+        {
+            found = &c;
+            break;
+        }
+    }
+    if (!found)
+        return FALSE;
+    *lpCs = CHARSETINFO{};
+    lpCs->ciCharset = found->charset;
+    lpCs->ciACP = found->codePage;
+    lpCs->fs.fsCsb[0] = 1u << found->signatureBit;
+    return TRUE;
+}

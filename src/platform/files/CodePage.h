@@ -7,6 +7,7 @@
 // (iconv may allocate).
 #pragma once
 
+#include "platform/base/Charsets.h"
 #include "platform/base/WinTypes.h"
 
 constexpr UINT CP_ACP = 0;
@@ -59,3 +60,20 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         LPBOOL lpUsedDefaultChar);
+
+// ---- character sets of fonts ----------------------------------------------------------------
+constexpr DWORD TCI_SRCCHARSET = 1;
+constexpr DWORD TCI_SRCCODEPAGE = 2;
+constexpr DWORD TCI_SRCFONTSIG = 3;
+struct CHARSETINFO
+{
+    UINT ciCharset;
+    UINT ciACP;
+    FONTSIGNATURE fs;
+};
+using LPCHARSETINFO = CHARSETINFO*;
+// The font character set of a Windows ANSI code page (TCI_SRCCODEPAGE: lpSrc is the code page
+// number made into a pointer), of a character set (TCI_SRCCHARSET) or of the first code-page
+// bit of a DWORD[2] signature (TCI_SRCFONTSIG). FALSE for anything else (UTF-8 has no
+// character set of its own).
+BOOL TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags);

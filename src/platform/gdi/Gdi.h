@@ -10,6 +10,7 @@
 // value, never followed.
 #pragma once
 
+#include "platform/base/Charsets.h"
 #include "platform/base/WinTypes.h"
 
 // ---- object kinds (GetObjectType) ------------------------------------------------------
@@ -213,10 +214,6 @@ constexpr int FW_BOLD = 700;
 constexpr int FW_EXTRABOLD = 800;
 constexpr int FW_HEAVY = 900;
 
-constexpr BYTE ANSI_CHARSET = 0;
-constexpr BYTE DEFAULT_CHARSET = 1;
-constexpr BYTE SYMBOL_CHARSET = 2;
-constexpr BYTE OEM_CHARSET = 255;
 constexpr BYTE OUT_DEFAULT_PRECIS = 0;
 constexpr BYTE OUT_TT_PRECIS = 4;
 constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
@@ -505,11 +502,99 @@ constexpr UINT DSS_RIGHT = 0x8000;
 using DRAWSTATEPROC = BOOL (*)(HDC hdc, LPARAM data, WPARAM wData, int cx, int cy);
 using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
 
+// ---- colours ---------------------------------------------------------------------------
+// A palette-relative colour: the nearest entry of the selected palette; drawn as its RGB here
+// (every surface has true colour).
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
+
+// ---- graphics mode ------------------------------------------------------------------------
+constexpr int GM_COMPATIBLE = 1;
+constexpr int GM_ADVANCED = 2;
+
+// ---- icons ----------------------------------------------------------------------------------
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_COMPAT = 0x0004;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+struct ICONINFO
+{
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;  // 1 bit: set where the icon is transparent (may be null with a 32-bit colour bitmap)
+    HBITMAP hbmColor; // 32 bits with alpha, or any depth with the mask
+};
+using PICONINFO = ICONINFO*;
+#define HALMORA_STD_ICON(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
+#define IDI_APPLICATION HALMORA_STD_ICON(32512)
+#define IDI_HAND HALMORA_STD_ICON(32513)
+#define IDI_ERROR IDI_HAND
+#define IDI_QUESTION HALMORA_STD_ICON(32514)
+#define IDI_EXCLAMATION HALMORA_STD_ICON(32515)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ASTERISK HALMORA_STD_ICON(32516)
+#define IDI_INFORMATION IDI_ASTERISK
+
+// ---- rectangles ---------------------------------------------------------------------------
+// Right and bottom are exclusive: a rectangle is empty when right <= left or bottom <= top.
+inline BOOL SetRect(LPRECT r, int left, int top, int right, int bottom)
+{
+    if (!r) return FALSE;
+    *r = RECT{left, top, right, bottom};
+    return TRUE;
+}
+inline BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
+inline BOOL CopyRect(LPRECT dst, const RECT* src)
+{
+    if (!dst || !src) return FALSE;
+    *dst = *src;
+    return TRUE;
+}
+inline BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+inline BOOL EqualRect(const RECT* a, const RECT* b)
+{
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+inline BOOL PtInRect(const RECT* r, POINT pt)
+{
+    return r && pt.x >= r->left && pt.x < r->right && pt.y >= r->top && pt.y < r->bottom;
+}
+inline BOOL OffsetRect(LPRECT r, int dx, int dy)
+{
+    if (!r) return FALSE;
+    r->left += dx;
+    r->right += dx;
+    r->top += dy;
+    r->bottom += dy;
+    return TRUE;
+}
+inline BOOL InflateRect(LPRECT r, int dx, int dy)
+{
+    if (!r) return FALSE;
+    r->left -= dx;
+    r->right += dx;
+    r->top -= dy;
+    r->bottom += dy;
+    return TRUE;
+}
+// An empty result is (0, 0, 0, 0) and answers FALSE.
+BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
+// The smallest rectangle holding both; an empty one counts as nothing. FALSE when both are empty.
+BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
+BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b);
+
 // ============================================================================================
 // Device contexts
 HDC CreateCompatibleDC(HDC hdc); // a memory DC holding a 1x1 monochrome bitmap
 // "DISPLAY" gives an information context: capabilities and text measuring, no pixels.
+// A printer: device "PDF" (driver null or "WINSPOOL") prints pages into a PDF file (see
+// StartDocA below); initData, when given, is ignored.
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
+inline HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData)
+{
+    return CreateDCA(driver, device, output, initData);
+}
 BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);                    // the new level, 0 on failure
 BOOL RestoreDC(HDC hdc, int savedDC);   // a level, or -1 for the last one
@@ -525,6 +610,9 @@ int GetBkMode(HDC hdc);
 int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 int SetMapMode(HDC hdc, int mode); // MM_TEXT only
+// GM_ADVANCED is kept for the caller; text is drawn along its escapement in both modes.
+int SetGraphicsMode(HDC hdc, int mode);
+int GetGraphicsMode(HDC hdc);
 int GetMapMode(HDC hdc);
 int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
@@ -707,6 +795,10 @@ inline BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LP
     return ExtTextOutA(hdc, x, y, options, rect, text, length, dx);
 }
 inline int DrawText(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) { return DrawTextA(hdc, text, length, rect, format); }
+inline int DrawTextEx(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format, DRAWTEXTPARAMS* params)
+{
+    return DrawTextExA(hdc, text, length, rect, format, params);
+}
 inline BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int length, LPSIZE size) { return GetTextExtentPoint32A(hdc, text, length, size); }
 inline BOOL GetTextMetrics(HDC hdc, TEXTMETRICA* metrics) { return GetTextMetricsA(hdc, metrics); }
 inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
@@ -716,3 +808,93 @@ inline HFONT CreateFont(int height, int width, int escapement, int orientation, 
     return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                        outPrecision, clipPrecision, quality, pitchAndFamily, face);
 }
+
+// Icons: an image with its transparency. Standard icons (instance null, IDI_*) come from the
+// desktop's style; the program's own from resources/icons/<id>.png (or <name>.png).
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadIconA(instance, name); }
+HICON CreateIconIndirect(PICONINFO info);
+HICON CopyIcon(HICON icon);
+BOOL DestroyIcon(HICON icon);
+// The bitmaps are new copies the caller deletes: a 32-bit colour bitmap and the 1-bit mask.
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+// At the icon's own size (DrawIcon: the system icon size), blended over what is there.
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+// cx, cy 0: the icon's size (DI_DEFAULTSIZE: the system icon size). A brush other than null
+// first fills the area (flicker-free drawing). DI_IMAGE alone copies the colours, DI_MASK
+// alone the mask.
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH background, UINT flags);
+
+// Fonts of the system: the pinned faces and the program's own (AddFontResource).
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+constexpr int LF_FULLFACESIZE = 64;
+struct ENUMLOGFONTEXA
+{
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[LF_FULLFACESIZE];
+    BYTE elfStyle[LF_FACESIZE];
+    BYTE elfScript[LF_FACESIZE];
+};
+struct NEWTEXTMETRICA
+{
+    TEXTMETRICA tm;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+struct NEWTEXTMETRICEXA
+{
+    NEWTEXTMETRICA ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+using FONTENUMPROCA = int (*)(const LOGFONTA* logFont, const TEXTMETRICA* metrics, DWORD fontType, LPARAM lParam);
+// Calls the procedure once per face and style (regular, bold, italic, bold italic) whose face
+// matches lfFaceName (empty: every face) and whose character set matches lfCharSet
+// (DEFAULT_CHARSET: any). The logFont points at an ENUMLOGFONTEXA, the metrics at a
+// NEWTEXTMETRICEXA. Stops when the procedure answers 0; returns its last answer.
+int EnumFontFamiliesExA(HDC hdc, LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM lParam, DWORD flags);
+// A font file the program ships (TrueType or OpenType): its faces can be chosen by name from
+// now on. Returns the number of faces added, 0 on failure. Counted: each add needs a remove.
+int AddFontResourceA(LPCSTR fileName);
+BOOL RemoveFontResourceA(LPCSTR fileName);
+
+// Printing: pages drawn into a printer DC (CreateDCA with device "PDF") go to a PDF file.
+// The page is A4 at 300 dots per inch (GetDeviceCaps: HORZRES, VERTRES, LOGPIXELSX/Y,
+// PHYSICALWIDTH...).
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
+constexpr int SP_ERROR = -1;
+struct DOCINFOA
+{
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput; // the PDF file; null: "<document name>.pdf" in the user's documents folder
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+};
+// The job's number (> 0), or SP_ERROR when the file cannot be written.
+int StartDocA(HDC hdc, const DOCINFOA* info);
+inline int StartDoc(HDC hdc, const DOCINFOA* info) { return StartDocA(hdc, info); }
+int StartPage(HDC hdc); // a white page
+int EndPage(HDC hdc);   // the page goes into the file
+int EndDoc(HDC hdc);    // the file is complete
+int AbortDoc(HDC hdc);  // the file is removed
+
+namespace halmora::gdi
+{
+// The display's logical resolution, the scale the program's sizes in points and dialog units
+// and the system metrics follow: 96 is 100 %, 192 is 200 %. HALMORA_DPI (72..480) chooses it;
+// else the desktop's own resolution on a real display (in steps of a quarter), else 96.
+// GetDeviceCaps(LOGPIXELSX/Y) of screen DCs reports it. User-interface thread.
+int ScreenDpi();
+// value * ScreenDpi() / 96, rounded.
+int ScaleForDpi(int value);
+// Tests and screenshots: replaces the resolution (0 goes back to the rule above). The stock
+// fonts follow; fonts made earlier keep their pixel heights.
+void SetScreenDpiForTesting(int dpi);
+} // namespace halmora::gdi

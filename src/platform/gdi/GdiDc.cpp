@@ -30,6 +30,8 @@ QRegion WholeDevice(Dc& dc)
     return QRegion(0, 0, kNominalScreenWidth, kNominalScreenHeight);
 }
 
+} // namespace
+
 HDC MakeDc(DcKind kind)
 {
     auto dc = std::make_unique<Dc>();
@@ -47,7 +49,6 @@ HDC MakeDc(DcKind kind)
     }
     return hdc;
 }
-} // namespace
 
 void ReleaseState(DcState& st)
 {
@@ -119,6 +120,7 @@ HDC CreateCompatibleDC(HDC hdc)
 
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*)
 {
+    if (HDC printer = CreatePrinterDc(device)) return printer;
     const char* name = driver ? driver : device;
     if (!name || strcasecmp(name, "DISPLAY") != 0) return nullptr;
     return MakeDc(DcKind::Info);
@@ -175,6 +177,7 @@ int GetDeviceCaps(HDC hdc, int index)
 {
     Dc* dc = DcOf(hdc);
     if (!dc) return 0;
+    if (int v = 0; dc->print && PrinterCaps(*dc, index, &v)) return v;
     int w = kNominalScreenWidth, h = kNominalScreenHeight;
     if (dc->dcKind == DcKind::Surface)
     {
@@ -194,7 +197,7 @@ int GetDeviceCaps(HDC hdc, int index)
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: return halmora::gdi::ScreenDpi();
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP | RC_STRETCHDIB;
     case SIZEPALETTE: return 0;
     case VREFRESH: return 60;
@@ -319,6 +322,17 @@ int SetMapMode(HDC hdc, int mode)
     Dc* dc = DcOf(hdc);
     if (!dc || mode != MM_TEXT) return 0; // only the pixel mapping is drawn by our callers
     return std::exchange(dc->st.mapMode, mode);
+}
+int SetGraphicsMode(HDC hdc, int mode)
+{
+    Dc* dc = DcOf(hdc);
+    if (!dc || (mode != GM_COMPATIBLE && mode != GM_ADVANCED)) return 0;
+    return std::exchange(dc->st.graphicsMode, mode);
+}
+int GetGraphicsMode(HDC hdc)
+{
+    Dc* dc = DcOf(hdc);
+    return dc ? dc->st.graphicsMode : 0;
 }
 int GetMapMode(HDC hdc)
 {

@@ -16,6 +16,15 @@
 
 namespace halmora::gdi
 {
+QFont FontToQFont(HFONT font)
+{
+    auto* f = detail::As<detail::Font>(font, detail::Kind::Font);
+    if (!f)
+        f = static_cast<detail::Font*>(detail::Stock(DEFAULT_GUI_FONT));
+    detail::BuildFont(*f);
+    return f->qfont;
+}
+
 void EnsureFonts()
 {
     static std::once_flag once;
@@ -43,6 +52,8 @@ const char* const kSerif = "DejaVu Serif";
 const char* FamilyFor(const LOGFONTW& lf)
 {
     const QString face = QString::fromUtf16(lf.lfFaceName).toLower();
+    if (const char* added = PrivateFamily(face))
+        return added;
     const int pitch = lf.lfPitchAndFamily & 0x03;
     const int family = lf.lfPitchAndFamily & 0xF0;
     if (pitch == FIXED_PITCH || family == FF_MODERN || face.contains(QLatin1String("mono")) ||

@@ -15,6 +15,7 @@ namespace halmora::gdi::detail
 {
 enum class Kind
 {
+    Icon,
     Pen,
     Brush,
     Font,
@@ -151,6 +152,7 @@ struct DcState
     int stretchMode = BLACKONWHITE;
     int polyFillMode = ALTERNATE;
     int mapMode = MM_TEXT;
+    int graphicsMode = GM_COMPATIBLE;
     UINT textAlign = TA_LEFT | TA_TOP;
     POINT viewportOrg{0, 0};
     POINT windowOrg{0, 0};
@@ -167,15 +169,26 @@ enum class DcKind
     Info
 };
 
+struct PrintJob; // GdiPrint.cpp
+
 struct Dc : Object
 {
     Dc() : Object(Kind::Dc) {}
     DcKind dcKind = DcKind::Memory;
     QImage* image = nullptr;
+    std::shared_ptr<PrintJob> print; // a printer DC: `image` is its page
     bool hasMetaClip = false;
     QRegion metaClip; // the paint area of a window DC, device coordinates
     DcState st;
     std::vector<DcState> saved;
+};
+
+struct Icon : Object
+{
+    Icon() : Object(Kind::Icon) {}
+    QImage image; // ARGB32 premultiplied
+    bool isIcon = true;
+    POINT hotspot{0, 0};
 };
 
 // ---- handle table (GdiObjects.cpp) ----
@@ -192,6 +205,7 @@ void Release(Object* o); // deletes a pending object when no state holds it any 
 void Destroy(Object* o);  // removes from the table and frees
 Object* Stock(int index);
 Bitmap* DefaultBitmap(); // the 1x1 monochrome bitmap of a fresh memory DC
+void RescaleStockFonts(); // the stock fonts follow a change of the display scale
 
 // ---- colours ----
 inline uint32_t ToRgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -201,6 +215,11 @@ inline COLORREF ToColorRef(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 
 inline COLORREF PlainColor(COLORREF c) { return c & 0x00FFFFFF; }
 
 // ---- DC helpers (GdiDc.cpp) ----
+HDC MakeDc(DcKind kind);
+// Printer DCs (GdiPrint.cpp): a new one for a device name, null when it is not a printer;
+// and the capabilities of one (false when the index is not a page measure).
+HDC CreatePrinterDc(const char* device);
+bool PrinterCaps(const Dc& dc, int index, int* value);
 Surface SurfaceOfDc(Dc& dc);
 QRegion ClipOf(Dc& dc, const Surface& s); // surface ∩ paint clip ∩ selected clip, device
 QPoint ToDevice(const Dc& dc, int x, int y);
@@ -250,7 +269,10 @@ QRegion RegionFromMask(const QImage& mask, QPoint origin);
 // A region of single pixels, built in one step (unions pixel by pixel are quadratic).
 QRegion RegionFromPixels(std::vector<QPoint> pixels);
 
-// ---- text (GdiFont.cpp, GdiText.cpp) ----
+// ---- text (GdiFont.cpp, GdiText.cpp, GdiFontList.cpp) ----
+// The family of a font file the program added (AddFontResource) whose name is `lowerFace`,
+// or null; the text lives as long as the font stays added.
+const char* PrivateFamily(const QString& lowerFace);
 Font* FontOf(Dc& dc);
 void BuildFont(Font& f);
 QString ToQString(const char* text, int length);

@@ -132,18 +132,18 @@ LOGFONTW StockLogFont(int index)
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
     case SYSTEM_FIXED_FONT:
-        lf.lfHeight = -13;
+        lf.lfHeight = -halmora::gdi::ScaleForDpi(13);
         lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
         face = "DejaVu Sans Mono";
         break;
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT:
-        lf.lfHeight = -13;
+        lf.lfHeight = -halmora::gdi::ScaleForDpi(13);
         lf.lfWeight = FW_BOLD;
         lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
         break;
     default: // ANSI_VAR_FONT, DEFAULT_GUI_FONT: the dialog face at 8 points
-        lf.lfHeight = -11;
+        lf.lfHeight = -halmora::gdi::ScaleForDpi(11);
         lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
         break;
     }
@@ -219,6 +219,17 @@ Object* Stock(int index)
 }
 
 Bitmap* DefaultBitmap() { return Stocks().defaultBitmap; }
+
+void RescaleStockFonts()
+{
+    for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT,
+                  DEFAULT_GUI_FONT})
+    {
+        auto* f = static_cast<Font*>(Stocks().objects[static_cast<size_t>(i)]);
+        f->lf = StockLogFont(i);
+        f->built = false;
+    }
+}
 } // namespace halmora::gdi::detail
 
 using namespace halmora::gdi::detail;
@@ -265,6 +276,7 @@ DWORD GetObjectType(HGDIOBJ handle)
     case Kind::Region: return OBJ_REGION;
     case Kind::Palette: return OBJ_PAL;
     case Kind::Dc: return static_cast<Dc*>(o)->dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Icon: return 0; // not a GDI object: DestroyIcon frees it
     }
     return 0;
 }

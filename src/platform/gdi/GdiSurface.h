@@ -5,6 +5,7 @@
 
 #include "platform/base/WinTypes.h"
 
+class QFont;
 class QImage;
 class QRegion;
 
@@ -30,6 +31,18 @@ bool SetRegionArea(HRGN region, const QRegion& area);
 QImage BitmapToImage(HBITMAP bitmap);
 // A 32-bit bitmap holding a copy of `image`.
 HBITMAP BitmapFromImage(const QImage& image);
+
+// An icon's image (ARGB32 premultiplied; null for anything but an icon), and a new icon of an image.
+QImage IconToImage(HICON icon);
+HICON IconFromImage(const QImage& image);
+// The desktop's standard icons (IDI_* ids) at a size: the window layer gives them (they come
+// from Qt's style); without it LoadIcon(null, IDI_*) answers null.
+using StandardIconSource = QImage (*)(int id, int size);
+void SetStandardIconSource(StandardIconSource source);
+
+// The Qt font a font handle stands for (pixel sizes as the handle has them); the default GUI
+// font for anything but a font.
+QFont FontToQFont(HFONT font);
 
 // Loads the pinned font set once (idempotent). Needs a QGuiApplication.
 void EnsureFonts();

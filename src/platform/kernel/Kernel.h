@@ -1,6 +1,6 @@
 // The kernel stand-in in one include: handles, last error, interlocked operations,
 // synchronisation and waits, threads, clocks, multimedia timers, loadable modules, file
-// mappings and child processes.
+// mappings, child processes, memory handles, calendar time, locale formats and system facts.
 //
 // Which thread may call what:
 // - Every call may be made from any thread; none needs the main thread.
@@ -18,13 +18,17 @@
 // (see Handles.h).
 #pragma once
 
+#include "platform/kernel/Calendar.h"
 #include "platform/kernel/FileMapping.h"
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/Interlocked.h"
 #include "platform/kernel/LastError.h"
+#include "platform/kernel/Locale.h"
+#include "platform/kernel/Memory.h"
 #include "platform/kernel/MmTimer.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Sync.h"
+#include "platform/kernel/SystemInfo.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"

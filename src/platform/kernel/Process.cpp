@@ -288,3 +288,29 @@ DWORD GetProcessId(HANDLE Process)
     }
     return static_cast<DWORD>(process->pid);
 }
+
+UINT WinExec(LPCSTR lpCmdLine, UINT /*uCmdShow*/)
+{
+    if (!lpCmdLine)
+        return 0;
+    std::string line = lpCmdLine;
+    PROCESS_INFORMATION pi{};
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    {
+        switch (GetLastError())
+        {
+        case ERROR_FILE_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY: return ERROR_PATH_NOT_FOUND;
+        case ERROR_BAD_EXE_FORMAT: return ERROR_BAD_FORMAT_WINEXEC;
+        case ERROR_ACCESS_DENIED: return ERROR_ACCESS_DENIED;
+        default: return 0;
+        }
+    }
+    // The process object keeps reaping the child after its handles are gone.
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 33;
+}

@@ -69,6 +69,13 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 DWORD GetProcessId(HANDLE Process);
 
+// Starts a program by its command line (split as above, never through a shell) and does not
+// wait for it. Above 31 on success; otherwise the original's codes: 0 out of resources,
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_BAD_FORMAT (11). uCmdShow is accepted
+// for the call's shape (the started program places its own windows).
+UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
+constexpr UINT ERROR_BAD_FORMAT_WINEXEC = 11;
+
 namespace halmora::kernel
 {
 // The argument vector of a command line by the rules above.

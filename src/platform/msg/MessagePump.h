@@ -27,6 +27,17 @@ void SetMessageFilter(MessageFilter filter);
 // Qt loop with its exit code.
 BOOL DrainQueue(int limit);
 
+// Owner thread: while it lives, the calling thread's queue belongs to a message loop further up
+// the stack (a modal loop between two retrievals), so the Qt side leaves it alone.
+class QueueOwnedScope
+{
+public:
+    QueueOwnedScope();
+    ~QueueOwnedScope();
+    QueueOwnedScope(const QueueOwnedScope&) = delete;
+    QueueOwnedScope& operator=(const QueueOwnedScope&) = delete;
+};
+
 // Owner thread: something besides timers waits in the queue (a posted or sent message, a
 // real-time post, WM_QUIT or a window to paint).
 bool QueueHasWork();

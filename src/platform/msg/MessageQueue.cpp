@@ -64,6 +64,11 @@ struct QueueHolder
         }
         for (SendCall* call : pending)
         {
+            if (!call->sender)
+            {
+                delete call;
+                continue;
+            }
             auto sender = call->sender;
             call->result = 0;
             call->done.store(true, std::memory_order_release);
@@ -111,6 +116,11 @@ void ServeSends(ThreadQueue& q)
         LRESULT result = 0;
         if (auto rec = FindWindowRecord(call->hwnd))
             result = CallProc(call->hwnd, rec->proc.load(), call->msg, call->wParam, call->lParam);
+        if (!call->sender)
+        {
+            delete call;
+            continue;
+        }
         auto sender = call->sender; // the call dies with the sender's stack frame once done
         call->result = result;
         call->done.store(true, std::memory_order_release);
@@ -303,6 +313,41 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     // Our own wake-ups may have been consumed above; let this thread's loop look again.
     Wake(me);
     return call.result;
+}
+
+BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd == HWND_BROADCAST)
+    {
+        for (HWND h : WindowsOfThread(0))
+            if (auto rec = FindWindowRecord(h); rec && rec->topLevel)
+                SendNotifyMessageA(h, msg, wParam, lParam);
+        return TRUE;
+    }
+    auto rec = FindWindowRecord(hwnd);
+    if (!rec)
+        return FALSE;
+    ThreadQueue& me = OwnQueue();
+    if (rec->thread == me.tid)
+    {
+        CallProc(hwnd, rec->proc.load(), msg, wParam, lParam);
+        return TRUE;
+    }
+    auto target = QueueOf(rec->thread);
+    if (!target)
+        return FALSE;
+    auto* call = new SendCall{hwnd, msg, wParam, lParam, 0, {false}, nullptr};
+    {
+        std::lock_guard lock(target->m);
+        if (!target->alive)
+        {
+            delete call;
+            return FALSE;
+        }
+        target->sends.push_back(call);
+    }
+    Wake(*target);
+    return TRUE;
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -93,6 +93,9 @@ BOOL AttachQtEventLoop()
 
 void SetMessageFilter(MessageFilter filter) { gMessageFilter.store(filter); }
 
+QueueOwnedScope::QueueOwnedScope() { ++OwnQueue().retrieveDepth; }
+QueueOwnedScope::~QueueOwnedScope() { --OwnQueue().retrieveDepth; }
+
 BOOL DrainQueue(int limit)
 {
     ThreadQueue& q = OwnQueue();

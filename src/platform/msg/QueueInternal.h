@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 struct ThreadQueue;
 struct RingImpl;
 
-// A call queued by SendMessage from another thread; lives on the sender's stack.
+// A call queued by SendMessage from another thread; lives on the sender's stack. A call of
+// SendNotifyMessage is owned by the queue instead (no sender waits for it).
 struct SendCall
 {
     HWND hwnd;
@@ -26,7 +27,7 @@ struct SendCall
     LPARAM lParam;
     LRESULT result = 0;
     std::atomic<bool> done{false};
-    std::shared_ptr<ThreadQueue> sender;
+    std::shared_ptr<ThreadQueue> sender; // null for a notification
 };
 
 struct Timer

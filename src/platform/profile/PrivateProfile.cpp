@@ -229,3 +229,18 @@ BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFil
     }
     return hpp::EditIni(lpFileName, [&](hpp::IniDocument& d) { return d.ReplaceSection(lpAppName, lines); });
 }
+
+DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize)
+{
+    return GetPrivateProfileStringA(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, nullptr);
+}
+
+UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault)
+{
+    return GetPrivateProfileIntA(lpAppName, lpKeyName, nDefault, nullptr);
+}
+
+BOOL WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString)
+{
+    return WritePrivateProfileStringA(lpAppName, lpKeyName, lpString, nullptr);
+}

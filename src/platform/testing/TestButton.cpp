@@ -79,7 +79,7 @@ LRESULT TestButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 ATOM RegisterTestButtonClass()
 {
-    if (auto cls = msg::FindClass("BUTTON"))
+    if (auto cls = msg::FindClass("TestButton"))
         return cls->atom;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
@@ -87,7 +87,7 @@ ATOM RegisterTestButtonClass()
     wc.lpfnWndProc = &TestButtonProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "BUTTON";
+    wc.lpszClassName = "TestButton";
     return RegisterClassExA(&wc);
 }
 } // namespace halmora::testing

@@ -1,5 +1,5 @@
-// A minimal push button class for tests and the demo, registered as "BUTTON" only when asked
-// (the real controls register their own): it captures the mouse on a press and tells its
+// A minimal push button class for tests and the demo, registered as "TestButton" when asked
+// (the real controls are in platform/controls): it captures the mouse on a press and tells its
 // parent WM_COMMAND/BN_CLICKED when the button is released inside it.
 #pragma once
 

@@ -1,5 +1,7 @@
 // The default handling of the messages whose default matters to the program.
+#include "platform/gdi/Gdi.h"
 #include "platform/msg/MessageQueue.h"
+#include "platform/win/MenuBarHooks.h"
 #include "platform/win/WinInput.h"
 #include "platform/win/WinMetrics.h"
 #include "platform/win/WindowData.h"
@@ -29,6 +31,14 @@ LRESULT ForwardToParent(const Win& w, UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+HWND TopLevelOf(HWND hwnd)
+{
+    HWND top = hwnd;
+    for (HWND p = GetParent(top); p && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD); p = GetParent(top))
+        top = p;
+    return top;
+}
+
 LRESULT HitTest(HWND hwnd, LPARAM lParam)
 {
     RECT wr;
@@ -41,7 +51,20 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam)
     ScreenToClient(hwnd, &c);
     RECT cr;
     GetClientRect(hwnd, &cr);
-    return (c.x >= 0 && c.y >= 0 && c.x < cr.right && c.y < cr.bottom) ? HTCLIENT : HTBORDER;
+    if (c.x >= 0 && c.y >= 0 && c.x < cr.right && c.y < cr.bottom)
+        return HTCLIENT;
+    const QPoint inWindow(pt.x - wr.left, pt.y - wr.top);
+    const RECT bar = halmora::win::WindowMenuBarRect(hwnd);
+    if (inWindow.x() >= bar.left && inWindow.x() < bar.right && inWindow.y() >= bar.top && inWindow.y() < bar.bottom)
+        return HTMENU;
+    const QRect v = halmora::win::WindowScrollBarRect(hwnd, SB_VERT), h = halmora::win::WindowScrollBarRect(hwnd, SB_HORZ);
+    if (v.contains(inWindow))
+        return HTVSCROLL;
+    if (h.contains(inWindow))
+        return HTHSCROLL;
+    if (!v.isEmpty() && !h.isEmpty() && QRect(v.left(), h.top(), v.width(), h.height()).contains(inWindow))
+        return HTGROWBOX;
+    return HTBORDER;
 }
 } // namespace
 
@@ -91,10 +114,31 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                          : reinterpret_cast<RECT*>(lParam);
         if (r)
+        {
             ShrinkBy(*r, DefaultInsets(w.Style(), w.ExStyle()));
+            // The menu bar under the caption, above the client area.
+            r->top = std::min(r->bottom, r->top + halmora::win::detail::MenuBarHeight(hwnd, r->right - r->left));
+            ShrinkBy(*r, ScrollBarInsets(w.Style()));
+        }
         return 0;
     }
     case WM_NCHITTEST: return HitTest(hwnd, lParam);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == static_cast<WPARAM>(HTMENU) && msg == WM_NCLBUTTONDOWN)
+        {
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + static_cast<WPARAM>(HTMENU), lParam);
+            return 0;
+        }
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
+        {
+            // The press point in window coordinates, where the bars are laid out.
+            RECT wr;
+            GetWindowRect(hwnd, &wr);
+            halmora::win::TrackScrollBar(hwnd, wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ,
+                                         POINT{GET_X_LPARAM(lParam) - wr.left, GET_Y_LPARAM(lParam) - wr.top});
+        }
+        return 0;
     case WM_SETTEXT:
     {
         auto text = reinterpret_cast<LPCSTR>(lParam);
@@ -181,6 +225,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == static_cast<WPARAM>(VK_APPS) ||
             (msg == WM_SYSKEYUP && wParam == static_cast<WPARAM>(VK_F10) && (GetKeyState(VK_SHIFT) & 0x8000)))
             SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        else if (wParam == static_cast<WPARAM>(VK_MENU))
+        {
+            // Alt alone (down and up with nothing between) opens the menu bar.
+            Win top = Get(TopLevelOf(hwnd));
+            if (top && top.d->altAlone)
+            {
+                top.d->altAlone = false;
+                SendMessageA(top.d->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            }
+        }
         return 0;
     case WM_PAINT:
     {
@@ -191,9 +245,48 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND: return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    {
+        // The system's colours: text fields and lists on the window colour, the rest on the face.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int back = (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) ? COLOR_WINDOW
+                         : msg == WM_CTLCOLORSCROLLBAR                          ? COLOR_SCROLLBAR
+                                                                                : COLOR_3DFACE;
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(back));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
+    }
     case WM_SYSKEYDOWN:
+    {
+        if (Win top = Get(TopLevelOf(hwnd)))
+        {
+            if (wParam != static_cast<WPARAM>(VK_MENU))
+                top.d->altAlone = false;
+            else if (!(lParam & (1 << 30)))
+                top.d->altAlone = true; // a first press, not a repeat
+        }
         if (wParam == static_cast<WPARAM>(VK_F1 + 3) && (lParam & (1 << 29)))
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (Win top = Get(TopLevelOf(hwnd)))
+            top.d->altAlone = false;
+        return 0;
+    case WM_SYSCHAR:
+        // Alt and a letter: the top-level window's menu bar looks for the mnemonic.
+        if (Win top = Get(TopLevelOf(hwnd)))
+        {
+            top.d->altAlone = false;
+            if (wParam != static_cast<WPARAM>(VK_SPACE))
+                SendMessageA(top.d->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        }
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0)
@@ -202,6 +295,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: halmora::win::detail::RunMenuBar(hwnd, (wParam & 0xFFF0) == SC_MOUSEMENU, lParam); break;
         default: break;
         }
         return 0;

@@ -529,6 +529,36 @@ UINT CharForKey(const MSG& m)
 
 } // namespace halmora::win::detail
 
+namespace halmora::win
+{
+void RouteKeyEvent(HWND owner, QKeyEvent* event, bool down)
+{
+    if (detail::Win w = detail::Get(owner); w && w.d->widget)
+        detail::OnKey(w.d->widget, event, down);
+}
+
+void RouteMouseEvent(HWND owner, QMouseEvent* event, bool doubleClick)
+{
+    if (detail::Win w = detail::Get(owner); w && w.d->widget)
+        detail::OnMouse(w.d->widget, event, doubleClick);
+}
+
+void RouteWheelEvent(HWND owner, QWheelEvent* event)
+{
+    if (detail::Win w = detail::Get(owner); w && w.d->widget)
+        detail::OnWheel(w.d->widget, event);
+}
+
+void RouteCommittedText(HWND owner, const QString& text)
+{
+    HWND target = GetFocus() ? GetFocus() : owner;
+    if (!IsWindow(target))
+        return;
+    for (const uint ch : text.toUcs4())
+        PostMessageA(target, WM_CHAR, static_cast<WPARAM>(ch), 1);
+}
+} // namespace halmora::win
+
 using namespace halmora::win::detail;
 
 SHORT GetKeyState(int vk)

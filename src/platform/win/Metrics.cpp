@@ -1,5 +1,6 @@
 // System metrics, monitors and cursors from Qt. The fixed metrics are those of the original's
-// classic look at 96 dpi, which the program's layouts were drawn for.
+// classic look at 96 dpi, which the program's layouts were drawn for, scaled to the display.
+#include "platform/gdi/Gdi.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/win/WinInput.h"
 #include "platform/win/WinMetrics.h"
@@ -111,24 +112,25 @@ int GetSystemMetrics(int index)
     case SM_CXVIRTUALSCREEN: return VirtualGeometry().width();
     case SM_CYVIRTUALSCREEN: return VirtualGeometry().height();
     case SM_CMONITORS: return std::max(1, static_cast<int>(Screens().size()));
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
-    case SM_CYCAPTION: return 23;
+    // Sizes follow the display scale as the original's do; a border stays one pixel.
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return halmora::gdi::ScaleForDpi(17);
+    case SM_CYCAPTION: return halmora::gdi::ScaleForDpi(23);
     case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: case SM_CYMENUSIZE: case SM_CXMENUSIZE: return 19;
-    case SM_CYSMCAPTION: return 17;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return halmora::gdi::ScaleForDpi(3);
+    case SM_CXFRAME: case SM_CYFRAME: return halmora::gdi::ScaleForDpi(4);
+    case SM_CXEDGE: case SM_CYEDGE: return halmora::gdi::ScaleForDpi(2);
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return halmora::gdi::ScaleForDpi(32);
+    case SM_CXSMICON: case SM_CYSMICON: return halmora::gdi::ScaleForDpi(16);
+    case SM_CYMENU: case SM_CYMENUSIZE: case SM_CXMENUSIZE: return halmora::gdi::ScaleForDpi(19);
+    case SM_CYSMCAPTION: return halmora::gdi::ScaleForDpi(17);
+    case SM_CXSIZE: case SM_CYSIZE: return halmora::gdi::ScaleForDpi(18);
+    case SM_CXMIN: return halmora::gdi::ScaleForDpi(112);
+    case SM_CYMIN: return halmora::gdi::ScaleForDpi(27);
+    case SM_CXMINTRACK: return halmora::gdi::ScaleForDpi(112);
+    case SM_CYMINTRACK: return halmora::gdi::ScaleForDpi(27);
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
     case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
+    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return halmora::gdi::ScaleForDpi(13);
     case SM_MOUSEWHEELPRESENT: return 1;
     default: return 0;
     }

@@ -8,6 +8,9 @@
 #include "platform/win/WindowData.h"
 #include "platform/win/WindowSurface.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <mutex>
 #include <set>
 
@@ -185,6 +188,23 @@ BOOL EraseWithClassBrush(HWND hwnd, HDC dc)
 
 bool ResolveRegion(HRGN region, QRegion* out) { return gdi::RegionArea(region, out); }
 
+namespace
+{
+QImage StandardIconImage(int id, int size)
+{
+    QStyle::StandardPixmap which = QStyle::SP_DesktopIcon;
+    switch (id)
+    {
+    case 32513: which = QStyle::SP_MessageBoxCritical; break;
+    case 32514: which = QStyle::SP_MessageBoxQuestion; break;
+    case 32515: which = QStyle::SP_MessageBoxWarning; break;
+    case 32516: which = QStyle::SP_MessageBoxInformation; break;
+    default: break;
+    }
+    return QApplication::style()->standardIcon(which).pixmap(size, size).toImage();
+}
+} // namespace
+
 void InstallQueueHooks()
 {
     static std::once_flag once;
@@ -198,6 +218,7 @@ void InstallQueueHooks()
         hooks.styleChanged = &StyleChanged;
         hooks.asyncKeyState = &::GetAsyncKeyState;
         msg::SetWindowLayerHooks(hooks);
+        gdi::SetStandardIconSource(&StandardIconImage);
     });
 }
 } // namespace halmora::win::detail
@@ -253,6 +274,8 @@ void SurfaceChanged(HWND hwnd, const QRect& clientRect)
     if (!w || !w.d->widget)
         return;
     w.d->widget->update(clientRect.translated(w.d->inset.left, w.d->inset.top));
+    if (w.d->layeredFlags & 1) // LWA_COLORKEY
+        ApplyLayeredMask(hwnd);
 }
 
 } // namespace halmora::win

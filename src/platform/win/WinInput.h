@@ -16,6 +16,8 @@ constexpr WPARAM MK_XBUTTON2 = 0x0040;
 constexpr WORD XBUTTON1 = 0x0001;
 constexpr WORD XBUTTON2 = 0x0002;
 constexpr int WHEEL_DELTA = 120;
+// The extended-key bit of HIWORD(lParam) of key messages.
+constexpr WORD KF_EXTENDED = 0x0100;
 constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<short>(HIWORD(w)); }
 constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
 

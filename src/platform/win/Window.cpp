@@ -230,6 +230,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     d->parent = (style & WS_CHILD) ? parent : nullptr;
     d->owner = owner;
     d->messageOnly = messageOnly;
+    d->menu = (style & WS_CHILD) ? nullptr : menuOrId;
     rec->ext = std::move(data);
     Win w = Get(hwnd);
     if (d->parent)

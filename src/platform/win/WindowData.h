@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/msg/WindowTable.h"
+#include "platform/win/ScrollBarParts.h"
 #include "platform/win/WinWindows.h"
 
 #include <QImage>
@@ -34,6 +35,13 @@ struct WinData final : msg::WindowExtension
     QRegion shape;
     QPointer<WindowHost> widget;
     bool trackLeave = false;      // TrackMouseEvent(TME_LEAVE) pending
+    HMENU menu = nullptr;         // top-level windows: the menu bar
+    bool altAlone = false;        // Alt went down and nothing else since (the Alt key opens the bar)
+    ScrollBarState scroll[3];
+    // SetLayeredWindowAttributes of a WS_EX_LAYERED window.
+    DWORD layeredFlags = 0;
+    COLORREF layeredKey = 0;
+    BYTE layeredAlpha = 255;     // SB_HORZ, SB_VERT (the window's own bars), SB_CTL (a scroll-bar control)
     // Paint state, guarded by PaintMutex(): other threads may invalidate.
     QRegion update;
     bool erase = false;
@@ -83,6 +91,8 @@ void ForgetPaint(HWND hwnd);
 void ActivateInternal(HWND hwnd, WORD how);
 void InputWindowGone(HWND hwnd);         // focus, capture and mouse tracking let go of it
 void InstallQueueHooks();
+// A layered window's colour key: the widget's mask follows the surface (after drawing).
+void ApplyLayeredMask(HWND hwnd);
 WindowHost* MakeHost(const Win& w);
 void NotifyPaintFinished(HWND hwnd);
 bool ResolveRegion(HRGN region, QRegion* out);
@@ -135,8 +145,17 @@ void OnKey(WindowHost* host, QKeyEvent* e, bool down);
 void OnLeave(WindowHost* host);
 UINT CharForKey(const MSG& msg);
 void NoteRetrievedInput(const MSG& msg);
-// The border widths DefWindowProc's WM_NCCALCSIZE gives a style.
+// The border widths DefWindowProc's WM_NCCALCSIZE gives a style (AdjustWindowRectEx's
+// frame); the standard scroll bars come on top of them (ScrollBarInsets).
 RECT DefaultInsets(DWORD style, DWORD exStyle);
+// The menu bar of a top-level window (MenuBar.cpp): its height for a width, its painting into
+// the host, and running it (WM_SYSCOMMAND SC_MOUSEMENU / SC_KEYMENU).
+int MenuBarHeight(HWND hwnd, int width);
+void PaintMenuBar(HWND hwnd, QPainter& painter);
+void RunMenuBar(HWND hwnd, bool byMouse, LPARAM lParam);
+RECT ScrollBarInsets(DWORD style);
+// Paints a window's standard scroll bars into its host widget (window coordinates).
+void PaintWindowScrollBars(HWND hwnd, QPainter& painter);
 void StyleChanged(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle);
 // Qt's offscreen platform can neither raise, activate nor grab; we skip the calls there.
 bool DesktopHasWindows();

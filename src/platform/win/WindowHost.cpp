@@ -34,6 +34,8 @@ void WindowHost::paintEvent(QPaintEvent* e)
     QPainter p(this);
     const RECT& in = w.d->inset;
     p.setClipRegion(e->region());
+    if ((w.d->layeredFlags & 2) && w.d->parent) // LWA_ALPHA on a child: the parent shows through
+        p.setOpacity(w.d->layeredAlpha / 255.0);
     p.drawImage(in.left, in.top, w.d->surface);
     if (in.left > 0 || in.top > 0)
     {
@@ -43,6 +45,10 @@ void WindowHost::paintEvent(QPaintEvent* e)
         for (LONG i = 0; i < in.left; ++i)
             p.drawRect(QRect(i, i, width() - 2 * i - 1, height() - 2 * i - 1));
     }
+    if (w.Style() & (WS_HSCROLL | WS_VSCROLL))
+        PaintWindowScrollBars(hwnd_, p);
+    if (w.d->menu && !w.d->parent)
+        PaintMenuBar(hwnd_, p);
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* e) { OnMouse(this, e, false); }

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QRegion>
 
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QWidget;
 
 namespace halmora::win
@@ -31,6 +34,15 @@ void SurfaceChanged(HWND hwnd, const QRect& clientRect);
 // The host widget of a window, null for message-only windows; and back.
 QWidget* HostWidget(HWND hwnd);
 HWND WindowFromHost(const QWidget* widget);
+
+// Qt widgets hosted inside a window (an edit control's text field) pass their input on here,
+// so that it arrives as the original's messages (WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN...) at the
+// focus window or at `owner`, where window procedures and subclasses see it first. Text an
+// input method commits arrives as one WM_CHAR per character at the focus window.
+void RouteKeyEvent(HWND owner, QKeyEvent* event, bool down);
+void RouteMouseEvent(HWND owner, QMouseEvent* event, bool doubleClick);
+void RouteWheelEvent(HWND owner, QWheelEvent* event);
+void RouteCommittedText(HWND owner, const QString& text);
 
 // A cursor handle for an image cursor (the resource loader's cursors).
 HCURSOR RegisterCursor(const QCursor& cursor);

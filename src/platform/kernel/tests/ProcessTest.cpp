@@ -134,4 +134,23 @@ TEST(Process, RefusesProgramsItWouldHaveToSearchFor)
     }
     std::filesystem::current_path(previous);
 }
+TEST(Process, WinExecStartsWithoutAShellAndAnswersTheOriginalCodes)
+{
+    ChildRun run;
+    const std::string out = (run.folder / "out.txt").string();
+    std::string line = std::string("\"") + kChild + "\" \"" + out + "\" 0 \"a b\" ;ls";
+    EXPECT_GT(WinExec(line.c_str(), 5), 31u);
+    ASSERT_TRUE(std::filesystem::exists(out) || [&] {
+        for (int i = 0; i < 2000 && !std::filesystem::exists(out); ++i)
+            usleep(5000);
+        return std::filesystem::exists(out);
+    }());
+    for (int i = 0; i < 2000 && run.Output().find("env=") == std::string::npos; ++i)
+        usleep(5000);
+    EXPECT_NE(run.Output().find("[a b]\n[;ls]\n"), std::string::npos) << run.Output();
+
+    EXPECT_EQ(WinExec("/no/such/program x", 5), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(WinExec("ls -l", 5), static_cast<UINT>(ERROR_FILE_NOT_FOUND)) << "never searched along PATH";
+    EXPECT_EQ(WinExec(nullptr, 5), 0u);
+}
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace halmora::msg;
 using namespace halmora::msg::test;
@@ -114,4 +115,59 @@ TEST(Send, PendingSendIsAnsweredWhenTheOwnerEnds)
     owner.join();
     stopper.join();
     ReleaseWindow(hwnd);
+}
+
+namespace
+{
+constexpr UINT kNote = WM_USER + 20;
+constexpr UINT kPosted = WM_USER + 21;
+std::atomic<bool> gNoteMayFinish{false};
+std::vector<UINT> gNoteOrder; // worker thread only, read after it ended
+
+LRESULT NoteProc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == kNote || msg == kPosted)
+    {
+        gNoteOrder.push_back(msg);
+        while (msg == kNote && !gNoteMayFinish)
+            std::this_thread::yield();
+    }
+    if (msg == kStop)
+        PostQuitMessage(0);
+    return 0;
+}
+} // namespace
+
+TEST(Send, NotifyMessagesDoNotWaitAndComeBeforePostedOnes)
+{
+    std::atomic<HWND> hwnd{nullptr};
+    std::atomic<bool> go{false};
+    std::thread worker([&] {
+        HWND h = BareWindow("SendTest.Notify", &NoteProc);
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        hwnd = h;
+        while (!go)
+            std::this_thread::yield();
+        while (GetMessageA(&m, nullptr, 0, 0) > 0)
+            DispatchMessageA(&m);
+        ReleaseWindow(h);
+    });
+    while (!hwnd)
+        std::this_thread::yield();
+    EXPECT_TRUE(PostMessageA(hwnd, kPosted, 0, 0));
+    EXPECT_TRUE(SendNotifyMessageA(hwnd, kNote, 0, 0)) << "returns although the handler has not run";
+    go = true;
+    gNoteMayFinish = true;
+    PostMessageA(hwnd, kStop, 0, 0);
+    worker.join();
+    EXPECT_EQ(gNoteOrder, (std::vector<UINT>{kNote, kPosted}));
+    EXPECT_FALSE(SendNotifyMessageA(hwnd, kNote, 0, 0)) << "the window is gone";
+
+    // On the owner's thread it is a plain send.
+    gNoteOrder.clear();
+    HWND own = BareWindow("SendTest.NotifyOwn", &NoteProc);
+    EXPECT_TRUE(SendNotifyMessageA(own, kPosted, 0, 0));
+    EXPECT_EQ(gNoteOrder, (std::vector<UINT>{kPosted}));
+    ReleaseWindow(own);
 }

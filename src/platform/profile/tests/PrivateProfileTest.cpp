@@ -261,3 +261,17 @@ TEST_F(PrivateProfile, ConcurrentWritersLoseNothing)
     EXPECT_EQ(SplitList(buf, n).size(), 40u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PrivateProfile, TheUserProfileIsWinIniInTheUsersFolder)
+{
+    ASSERT_TRUE(WriteProfileStringA("Devices", "Port", "7"));
+    EXPECT_EQ(ReadFile(UserFolder() + "/win.ini"), "[Devices]\r\nPort=7\r\n");
+    char buf[16];
+    EXPECT_EQ(GetProfileStringA("devices", "port", "x", buf, sizeof buf), 1u);
+    EXPECT_STREQ(buf, "7");
+    EXPECT_EQ(GetProfileIntA("Devices", "Port", 0), 7u);
+    EXPECT_EQ(GetProfileIntA("Devices", "Missing", -3), static_cast<UINT>(-3));
+}
+} // namespace

@@ -20,7 +20,7 @@ TEST_F(Input, ClickOnAButtonNotifiesTheParent)
 {
     RegisterTestButtonClass();
     HWND top = TopLevel(WS_POPUP | WS_VISIBLE, {100, 100, 400, 300});
-    HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 80, 24, top,
+    HWND button = CreateWindowExA(0, "TestButton", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 80, 24, top,
                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(kButtonId)), nullptr, nullptr);
     ASSERT_TRUE(PumpUntilIdle());
     DWORD downPos = 0;
@@ -66,7 +66,7 @@ TEST_F(Input, ReleaseOutsideTheButtonIsNoClickAndCaptureFollowsTheMouse)
 {
     RegisterTestButtonClass();
     HWND top = TopLevel(WS_POPUP | WS_VISIBLE, {100, 100, 400, 300});
-    HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 80, 24, top,
+    HWND button = CreateWindowExA(0, "TestButton", "OK", WS_CHILD | WS_VISIBLE, 20, 30, 80, 24, top,
                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(kButtonId)), nullptr, nullptr);
     PumpUntilIdle();
     MessageTrace trace;
