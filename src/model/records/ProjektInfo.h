@@ -171,6 +171,10 @@ struct ProjektInfo : ListNode
     char pi_CoverPath[MAX_PATH];
     LONG pi_Named;                   // 1: the project has a file of its own and saves in place
     void* pi_BroadcastExtension;     // project-level bext image of a virtual project
+    BYTE pi_MusicalRecord[176];      // the "kelv" record: tempos, time signature, texts
+    BYTE* pi_SamplerRecord;          // the kept "smpl" chunk (36-byte header, 24-byte loops); memory type 7
+    DWORD pi_SamplerRecordSize;
+    BYTE pi_ChrpRecord[12];          // the "chrp" record, kept as it is
     MarkerListEntry* pi_CurrentMarker;
     MarkerListEntry* pi_CurrentRange;
     LONG pi_TimecodeFormat;          // frame-rate code
