@@ -39,6 +39,8 @@ HRESULT RunCodecDialog();
 HRESULT CompanionOpenAiff(const char* path);
 // The "AIFF Format" dialog's window: true for OK with the record filled.
 bool RunAiffWriterSetup(AiffExportSettings* record, uint32_t optionBits);
+// The Ogg Vorbis "Format Settings" dialog's window: true for OK with the values filled.
+bool RunOggBitrateDialog(int32_t* bitrate, int32_t* channels, bool* vbr, bool infoTextEditor);
 // The FLAC encoder dialog's window (its record work is FlacExport.h's); leaves the record.
 void RunFlacEncoderDialog(FlacSettings* record);
 int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
@@ -51,12 +53,10 @@ int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, in
 AudioReader2* NewVideoReader();
 AudioReader2* NewMpegReader();
 AudioReader2* NewMp3Reader(bool alternative);
-AudioReader2* NewOggReader();
 AudioReader2* NewSd2Reader();
 VideoExport2* NewMp3Writer(uint32_t flags);
 VideoExport2* NewMpegWriter();
 VideoExport2* NewWindowsMediaWriter();
-VideoExport2* NewOggWriter();
 VideoExport2* NewMp3SurroundWriter();
 VideoExport2* NewAacWriter(uint32_t flags);
 VideoExport2* NewMxfWriter();

@@ -3,6 +3,7 @@
 #include "formats/AcmReader.h"
 #include "formats/AiffReader.h"
 #include "formats/FlacReader.h"
+#include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
@@ -156,7 +157,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
     if (rdd::Is(ext, ".ogg"))
     {
         set(kReaderOgg);
-        return halmora::formats::pending::NewOggReader();
+        return new COGGReader;
     }
     if (rdd::Is(ext, ".flac"))
     {

@@ -4,6 +4,7 @@
 #include "formats/AiffExport.h"
 #include "formats/BitResolution.h"
 #include "formats/FlacExport.h"
+#include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
@@ -64,7 +65,7 @@ VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags)
     case kExportMpeg: return NewMpegWriter();
     case kExportWindowsMedia: return NewWindowsMediaWriter();
     case kExportAiff: return new CAIFFExport;
-    case kExportOgg: return NewOggWriter();
+    case kExportOgg: return new COGGExport;
     case kExportMp3Surround: return NewMp3SurroundWriter();
     case kExportAac: return NewAacWriter(flags & 2);
     case kExportFlac: return new CFlacExport;

@@ -116,6 +116,13 @@ bool RunAiffWriterSetup(AiffExportSettings*, uint32_t)
     return false;
 }
 
+// The Ogg Vorbis settings dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
+bool RunOggBitrateDialog(int32_t*, int32_t*, bool*, bool)
+{
+    HALMORA_PENDING("Ogg Vorbis Format Settings dialog window");
+    return false;
+}
+
 // The FLAC encoder dialog's window comes with the MFC-alike layer: meanwhile the record stays.
 void RunFlacEncoderDialog(FlacSettings*) { HALMORA_PENDING("FLAC Encoder properties dialog window"); }
 
@@ -168,11 +175,6 @@ AudioReader2* NewMp3Reader(bool alternative)
         HALMORA_PENDING("CMP3Reader");
     return nullptr;
 }
-AudioReader2* NewOggReader()
-{
-    HALMORA_PENDING("COGGReader");
-    return nullptr;
-}
 AudioReader2* NewSd2Reader()
 {
     HALMORA_PENDING("CSD2Reader");
@@ -191,11 +193,6 @@ VideoExport2* NewMpegWriter()
 VideoExport2* NewWindowsMediaWriter()
 {
     HALMORA_PENDING("CWMVExport");
-    return nullptr;
-}
-VideoExport2* NewOggWriter()
-{
-    HALMORA_PENDING("COGGExport");
     return nullptr;
 }
 VideoExport2* NewMp3SurroundWriter()
