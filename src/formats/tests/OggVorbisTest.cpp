@@ -4,6 +4,7 @@
 #include "formats/CommentMarkers.h"
 #include "formats/MarkerRecords.h"
 #include "formats/OggVorbis.h"
+#include "formats/VorbisCommentEditor.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/WriterDispatch.h"
 #include "model/records/MarkerListEntry.h"
@@ -176,5 +177,90 @@ TEST_F(OggComments, MarkersOfAnExportComeBack)
     }
     EXPECT_EQ(got, (std::vector<std::pair<int64_t, std::string>>{{1000, "Ünïcode name"}, {2000, "Beat"}}));
     EXPECT_TRUE(beat);
+}
+} // namespace halmora::formats::test
+
+// ---- comment rewriting --------------------------------------------------------------------
+
+namespace halmora::formats::test
+{
+namespace
+{
+// An Ogg Vorbis file of oggenc with these comments.
+std::string EncodedWith(const SampleTempDir& dir, const std::string& name, const std::vector<std::string>& comments)
+{
+    const auto pcm = Tone(20000, 2);
+    WriteWholeFile(dir / "tone.raw", std::string(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2));
+    std::vector<std::string> argv{"oggenc", "-Q", "-r", "-B", "16", "-C", "2", "-R", "44100", "-o", dir / name};
+    for (const auto& c : comments)
+        argv.insert(argv.end(), {"-c", c});
+    argv.push_back(dir / "tone.raw");
+    RunTool(argv);
+    return dir / name;
+}
+
+std::string Decoded(const std::string& path, const std::string& map = "0:a:0")
+{
+    return RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", map, "-f", "s16le", "-"});
+}
+} // namespace
+
+TEST(VorbisCommentPatch, ReplacesMatchingCommentsAndKeepsTheAudio)
+{
+    if (!HaveVorbisTools() || !HaveTools({"ffmpeg"}))
+        GTEST_SKIP() << "vorbis-tools or ffmpeg not installed";
+    SampleTempDir dir;
+    const std::string path = EncodedWith(dir, "p.ogg", {"_STR_ICOP=someone", "ARTIST=x", "_STR_ICOP=other"});
+    const std::string audio = Decoded(path);
+    ASSERT_TRUE(PatchVorbisCommentText(path.c_str()));
+    EXPECT_FALSE(SampleToolExists(path + "~") && !ReadWholeFile(path + "~").empty());
+    RunTool({"ogginfo", "-q", path});
+    EXPECT_EQ(RunTool({"vorbiscomment", "-l", path}),
+              "_STR_ICOP=Onyra Software GmbH\nARTIST=x\n_STR_ICOP=Onyra Software GmbH\n");
+    EXPECT_EQ(Decoded(path), audio);
+
+    // Already the new text (in any case): nothing is rewritten.
+    const std::string same = EncodedWith(dir, "s.ogg", {"_STR_ICOP=onyra software gmbh"});
+    const std::string before = ReadWholeFile(same);
+    EXPECT_FALSE(PatchVorbisCommentText(same.c_str()));
+    EXPECT_EQ(ReadWholeFile(same), before);
+    const std::string none = EncodedWith(dir, "n.ogg", {"TITLE=t"});
+    EXPECT_FALSE(PatchVorbisCommentText(none.c_str()));
+}
+
+TEST(VorbisCommentEditor, ReportsWhatIsNoOggVorbisAndKeepsOtherStreams)
+{
+    if (!HaveVorbisTools() || !HaveTools({"ffmpeg"}))
+        GTEST_SKIP() << "vorbis-tools or ffmpeg not installed";
+    SampleTempDir dir;
+    for (const auto& [size, message] : {std::pair<size_t, std::string>{5000, "Input is not an Ogg bitstream."},
+                                        std::pair<size_t, std::string>{100, "Input truncated or empty."}})
+    {
+        WriteWholeFile(dir / "junk", std::string(size, 'x'));
+        FILE* in = std::fopen((dir / "junk").c_str(), "rb");
+        VorbisCommentEditor editor;
+        EXPECT_EQ(editor.Open(in), -1);
+        EXPECT_EQ(editor.LastError(), message);
+        std::fclose(in);
+    }
+
+    // Two logical streams; the second one's audio survives the rewrite of the first's comments.
+    const std::string a = EncodedWith(dir, "a.ogg", {"TITLE=first"});
+    const std::string b = EncodedWith(dir, "b.ogg", {"TITLE=second"});
+    const std::string both = dir / "both.ogg";
+    RunTool({"ffmpeg", "-v", "error", "-i", a, "-i", b, "-map", "0", "-map", "1", "-c", "copy", both});
+    const std::string second = Decoded(both, "0:a:1");
+    ASSERT_FALSE(second.empty());
+    FILE* in = std::fopen(both.c_str(), "rb");
+    VorbisCommentEditor editor;
+    ASSERT_EQ(editor.Open(in), 0);
+    editor.Comments().push_back("ADDED=yes");
+    FILE* out = std::fopen((dir / "out.ogg").c_str(), "wb");
+    ASSERT_EQ(editor.Write(out), 0);
+    std::fclose(out);
+    std::fclose(in);
+    EXPECT_EQ(Decoded(dir / "out.ogg", "0:a:1"), second);
+    EXPECT_EQ(Decoded(dir / "out.ogg", "0:a:0"), Decoded(both, "0:a:0"));
+    EXPECT_NE(RunTool({"vorbiscomment", "-l", dir / "out.ogg"}).find("ADDED=yes"), std::string::npos);
 }
 } // namespace halmora::formats::test
