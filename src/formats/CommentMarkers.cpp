@@ -76,6 +76,22 @@ namespace cmd = commentmarkers_detail;
 
 namespace halmora::formats
 {
+void SetCommentTag(CommentTagList& tags, const char* key, const char* value)
+{
+    if (!key)
+    {
+        tags.clear();
+        return;
+    }
+    for (auto& tag : tags)
+        if (strcasecmp(tag.first.c_str(), key) == 0)
+        {
+            tag.second = value ? value : "";
+            return;
+        }
+    tags.emplace_back(key, value ? value : "");
+}
+
 int32_t ParseLoopComment(uint8_t* record, const char* name, const char* value)
 {
     if (!record || !name || !value)

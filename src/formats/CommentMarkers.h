@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct ProjektInfo;
 class VideoExport2;
@@ -14,6 +17,11 @@ namespace halmora::formats
 constexpr uint32_t kBeatMarkerFlag = 0x8000;
 // The loop data record (the body of the musical "kelv" record).
 constexpr int32_t kLoopDataBytes = 176;
+
+// The tag list of a writer whose tags become Vorbis comments: a null key clears it; a key
+// already present (in any case) gets the new value; otherwise the pair is appended.
+using CommentTagList = std::vector<std::pair<std::string, std::string>>;
+void SetCommentTag(CommentTagList& tags, const char* key, const char* value);
 
 // 1 when the name is one of the "_YQKELVO_" loop names and the value was stored, else 0.
 int32_t ParseLoopComment(uint8_t* record, const char* name, const char* value);

@@ -1,5 +1,6 @@
 #include "formats/FlacExport.h"
 
+#include "formats/CommentMarkers.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "osal/LogWriter.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace flacexport_detail
 {
@@ -109,21 +109,7 @@ CFlacEncoder::CFlacEncoder() = default;
 
 CFlacEncoder::~CFlacEncoder() { EndEncoding(); }
 
-void CFlacEncoder::SetTag(const char* key, const char* value)
-{
-    if (!key)
-    {
-        tags_.clear();
-        return;
-    }
-    for (auto& tag : tags_)
-        if (strcasecmp(tag.first.c_str(), key) == 0)
-        {
-            tag.second = value ? value : "";
-            return;
-        }
-    tags_.emplace_back(key, value ? value : "");
-}
+void CFlacEncoder::SetTag(const char* key, const char* value) { halmora::formats::SetCommentTag(tags_, key, value); }
 
 int32_t CFlacEncoder::BeginEncoding(const char* path, const void* options, const void* settings,
                                     const WAVEFORMATEX* format)

@@ -1,5 +1,6 @@
 #include "formats/OggVorbis.h"
 
+#include "formats/CommentMarkers.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "osal/LogWriter.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <random>
-#include <strings.h>
 
 namespace oggvorbis_detail
 {
@@ -318,19 +318,8 @@ HRESULT COGGExport::GetSettingsBlob(const void** data, int32_t* size)
 
 HRESULT COGGExport::SetTag(const char* key, const char* value)
 {
-    if (!key)
-    {
-        tags_.clear();
-        return S_OK;
-    }
     // The narrow code page is UTF-8: the value is a Vorbis comment value as it stands.
-    for (auto& tag : tags_)
-        if (strcasecmp(tag.first.c_str(), key) == 0)
-        {
-            tag.second = value ? value : "";
-            return S_OK;
-        }
-    tags_.emplace_back(key, value ? value : "");
+    halmora::formats::SetCommentTag(tags_, key, value);
     return S_OK;
 }
 

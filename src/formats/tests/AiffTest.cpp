@@ -24,18 +24,6 @@ uint32_t Be32At(const std::string& s, size_t at)
            | uint32_t{static_cast<uint8_t>(s[at + 2])} << 8 | static_cast<uint8_t>(s[at + 3]);
 }
 
-WAVEFORMATEX AiffFormat(WORD tag, WORD bits, WORD channels, DWORD rate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = tag;
-    f.wBitsPerSample = bits;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
-
 // Writes the samples as an export of these settings and returns the file's bytes.
 std::string Export(const std::string& path, int32_t bits, bool isFloat, const WAVEFORMATEX& input, const void* data,
                    int32_t frames)
@@ -84,7 +72,7 @@ TEST(AiffExport, HeaderSizesAndPadByte)
 {
     SampleTempDir dir;
     const std::vector<int16_t> stereo = {100, -100, 2000, -2000, 32767, -32768};
-    std::string f = Export(dir / "a.aif", 24, false, AiffFormat(WAVE_FORMAT_PCM, 16, 2, 44100), stereo.data(), 3);
+    std::string f = Export(dir / "a.aif", 24, false, TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 44100), stereo.data(), 3);
     ASSERT_EQ(f.size(), 92u + 18u);
     EXPECT_EQ(f.substr(8, 4), "AIFF");
     EXPECT_EQ(Be32At(f, 4), 102u);
@@ -93,13 +81,13 @@ TEST(AiffExport, HeaderSizesAndPadByte)
     EXPECT_EQ(f.substr(92, 3), std::string("\x00\x64\x00", 3)); // 100 << 8, big-endian
 
     const std::vector<int16_t> mono = {7};
-    f = Export(dir / "b.aif", 24, false, AiffFormat(WAVE_FORMAT_PCM, 16, 1, 44100), mono.data(), 1);
+    f = Export(dir / "b.aif", 24, false, TestWaveFormat(WAVE_FORMAT_PCM, 16, 1, 44100), mono.data(), 1);
     ASSERT_EQ(f.size(), 92u + 4u);
     EXPECT_EQ(Be32At(f, 80), 11u);
     EXPECT_EQ(Be32At(f, 4), 88u);
 
     const std::vector<float> floats = {0.25f, -0.5f};
-    f = Export(dir / "c.aifc", 32, true, AiffFormat(WAVE_FORMAT_IEEE_FLOAT, 32, 2, 48000), floats.data(), 1);
+    f = Export(dir / "c.aifc", 32, true, TestWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 32, 2, 48000), floats.data(), 1);
     ASSERT_EQ(f.size(), 114u + 8u);
     EXPECT_EQ(f.substr(8, 8), "AIFCFVER");
     EXPECT_EQ(Be32At(f, 28), 28u);
@@ -128,7 +116,7 @@ TEST(AiffExport, OutsideToolsReadTheFilesExactly)
     {
         SCOPED_TRACE(c.bits * 10 + c.isFloat);
         const std::string path = dir / (std::to_string(c.bits) + (c.isFloat ? "f.aifc" : ".aif"));
-        Export(path, c.bits, c.isFloat, AiffFormat(WAVE_FORMAT_PCM, 16, 2, 44100), pcm.data(), 5001);
+        Export(path, c.bits, c.isFloat, TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 44100), pcm.data(), 5001);
         const std::string probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=channels,sample_rate,duration_ts",
                                            "-of", "csv=p=0", path});
         EXPECT_EQ(probe, "44100,2,5001\n");

@@ -170,18 +170,6 @@ TEST(FlacReader, ReadsFramesLargerThanSixtyFiveThousandSamples)
 
 namespace
 {
-WAVEFORMATEX Format(WORD tag, WORD bits, WORD channels, DWORD rate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = tag;
-    f.wBitsPerSample = bits;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
-
 bool WriteFile(VideoExport2* writer, const std::string& path, const WAVEFORMATEX& format, const void* data,
                int32_t frames)
 {
@@ -216,7 +204,7 @@ TEST(FlacExport, WritesFilesTheToolsVerifyAndDecodeUnchanged)
     writer->SetTag("TITLE", "first");
     writer->SetTag("title", "Grüße");
     writer->SetTag("ARTIST", "someone");
-    ASSERT_TRUE(WriteFile(writer.get(), path, Format(WAVE_FORMAT_PCM, 16, 2, 44100), pcm.data(), 30001));
+    ASSERT_TRUE(WriteFile(writer.get(), path, TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 44100), pcm.data(), 30001));
 
     RunTool({"flac", "-s", "-t", path});
     const std::string decoded = RunTool({"flac", "-s", "-d", "-c", "--force-raw-format", "--endian=little",
@@ -237,7 +225,7 @@ TEST(FlacExport, FloatAndPackedSourcesBecomeTheChosenDepth)
     for (size_t i = 0; i < floats.size(); ++i)
         floats[i] = 0.5f * std::sin(static_cast<float>(i) * 0.01f);
     CFlacExport writer;
-    const WAVEFORMATEX f32 = Format(WAVE_FORMAT_IEEE_FLOAT, 32, 2, 48000);
+    const WAVEFORMATEX f32 = TestWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 32, 2, 48000);
     writer.SetFormat(&f32, 8); // flag 8: the format's depth, at most 24
     const std::string path = dir / "f.flac";
     ASSERT_TRUE(WriteFile(&writer, path, f32, floats.data(), 4000));
@@ -250,7 +238,7 @@ TEST(FlacExport, FloatAndPackedSourcesBecomeTheChosenDepth)
         ASSERT_NEAR(back[i], floats[i], 2.5e-7) << i;
 
     // A packed 24-bit source into a 16-bit file: reduced, not refused or dropped.
-    const WAVEFORMATEX f16 = Format(WAVE_FORMAT_PCM, 16, 1, 48000);
+    const WAVEFORMATEX f16 = TestWaveFormat(WAVE_FORMAT_PCM, 16, 1, 48000);
     writer.SetFormat(&f16, 8);
     std::string packed;
     for (int32_t i = 0; i < 1000; ++i)
@@ -258,7 +246,7 @@ TEST(FlacExport, FloatAndPackedSourcesBecomeTheChosenDepth)
         const int32_t v = (i * 4099) % 8388607 - 4194303;
         packed.append({static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16)});
     }
-    ASSERT_TRUE(WriteFile(&writer, dir / "p.flac", Format(WAVE_FORMAT_PCM, 24, 1, 48000), packed.data(), 1000));
+    ASSERT_TRUE(WriteFile(&writer, dir / "p.flac", TestWaveFormat(WAVE_FORMAT_PCM, 24, 1, 48000), packed.data(), 1000));
     EXPECT_EQ(RunTool({"metaflac", "--show-bps", "--show-total-samples", dir / "p.flac"}), "16\n1000\n");
 }
 
@@ -266,10 +254,10 @@ TEST(FlacExport, RefusesWhatItCannotWriteAndKeepsItsSettings)
 {
     CFlacExport writer;
     SampleTempDir dir;
-    const WAVEFORMATEX odd = Format(WAVE_FORMAT_PCM, 8, 1, 44100);
+    const WAVEFORMATEX odd = TestWaveFormat(WAVE_FORMAT_PCM, 8, 1, 44100);
     EXPECT_EQ(writer.Open((dir / "x.flac").c_str(), 0, 0, &odd, 0), E_FAIL);
     EXPECT_EQ(writer.Open((dir / "x.flac").c_str(), 0, 0, nullptr, 0), E_FAIL);
-    const WAVEFORMATEX f16 = Format(WAVE_FORMAT_PCM, 16, 2, 44100);
+    const WAVEFORMATEX f16 = TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 44100);
     EXPECT_EQ(writer.Open("/nonexistent-folder/x.flac", 0, 0, &f16, 0), E_FAIL);
     int16_t s[4] = {};
     int32_t consumed = 7;
@@ -278,7 +266,7 @@ TEST(FlacExport, RefusesWhatItCannotWriteAndKeepsItsSettings)
 
     const int32_t blob[6] = {7, 1, 24, 96000, 3, 0x20000};
     ASSERT_EQ(writer.SetSettingsBlob(blob, sizeof blob), S_OK);
-    const WAVEFORMATEX other = Format(WAVE_FORMAT_PCM, 16, 2, 22050);
+    const WAVEFORMATEX other = TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 22050);
     writer.SetFormat(&other, 1);
     const void* data = nullptr;
     int32_t size = 0;
@@ -385,7 +373,7 @@ TEST_F(FlacComments, ExportedMarkersReadBack)
     EXPECT_EQ(WriteMarkersAsTags(p, &writer, true), 2);
     const std::vector<int16_t> pcm(200);
     const std::string path = dir_ / "m.flac";
-    ASSERT_TRUE(WriteFile(&writer, path, Format(WAVE_FORMAT_PCM, 16, 1, 44100), pcm.data(), 100));
+    ASSERT_TRUE(WriteFile(&writer, path, TestWaveFormat(WAVE_FORMAT_PCM, 16, 1, 44100), pcm.data(), 100));
     EXPECT_EQ(RunTool({"metaflac", "--export-tags-to=-", path}),
               "_MarkerListVersion=2\n_MarkerCount=2\nMarker1=50 Intro\nMarker2=4950 Beat\n");
     ProjektInfo* q = MakeProjekt(1);

@@ -19,18 +19,6 @@ namespace
 {
 bool HaveVorbisTools() { return HaveTools({"oggenc", "oggdec", "ogginfo", "vorbiscomment"}); }
 
-WAVEFORMATEX OggFormat(WORD tag, WORD bits, WORD channels, DWORD rate)
-{
-    WAVEFORMATEX f{};
-    f.wFormatTag = tag;
-    f.wBitsPerSample = bits;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
-
 std::vector<int16_t> Tone(int32_t frames, int32_t channels)
 {
     std::vector<int16_t> v(static_cast<size_t>(frames) * channels);
@@ -79,8 +67,8 @@ TEST(OggVorbis, WrittenFilesPassTheToolsWithTheirCommentsAndLength)
         std::vector<float> floats(pcm.size());
         for (size_t i = 0; i < pcm.size(); ++i)
             floats[i] = pcm[i] / 32768.0f;
-        const WAVEFORMATEX input = c.floatSource ? OggFormat(WAVE_FORMAT_IEEE_FLOAT, 32, static_cast<WORD>(c.sourceChannels), 44100)
-                                                 : OggFormat(WAVE_FORMAT_PCM, 16, static_cast<WORD>(c.sourceChannels), 44100);
+        const WAVEFORMATEX input = c.floatSource ? TestWaveFormat(WAVE_FORMAT_IEEE_FLOAT, 32, static_cast<WORD>(c.sourceChannels), 44100)
+                                                 : TestWaveFormat(WAVE_FORMAT_PCM, 16, static_cast<WORD>(c.sourceChannels), 44100);
         const std::string path = dir / (std::string(c.name) + ".ogg");
         ASSERT_EQ(InitFormatWriter(writer.get(), path.c_str(), &input, kExportOgg, false), S_OK);
         const int32_t frames = static_cast<int32_t>(pcm.size()) / c.sourceChannels;
@@ -158,7 +146,7 @@ TEST_F(OggComments, MarkersOfAnExportComeBack)
     COGGExport writer;
     EXPECT_EQ(WriteMarkersAsTags(p, &writer, false), 2);
     const auto pcm = Tone(4000, 2);
-    const WAVEFORMATEX input = OggFormat(WAVE_FORMAT_PCM, 16, 2, 44100);
+    const WAVEFORMATEX input = TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 44100);
     const std::string path = dir / "m.ogg";
     ASSERT_EQ(writer.Open(path.c_str(), 0, 0, &input, 0), S_OK);
     writer.inputFormat = input;
