@@ -30,6 +30,8 @@
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
 #include "devices/DeviceInstall.h"
+#include "effects/EffectServicesInstall.h"
+#include "playback/EffectChains.h"
 #include "recording/RecordInputs.h"
 
 #include "model/projects/ProjectLifeServices.h"
@@ -276,8 +278,13 @@ void InstallEngineServices()
     halmora::arranger::InstallArrangerServices();
 
     // The tracks' mixer channels (made with projects, taken over from loaded project files,
-    // released with their tracks), then the project file's releases in front of all.
+    // released with their tracks); the effect chains of masters, tracks and objects (released
+    // and copied with their holders, the project file's effect arrays, what the set-up asks of
+    // the engine) go before them. The project file's releases go in front of all: a second
+    // start-up installs only those again.
     halmora::routing::InstallRoutingServices();
+    halmora::effects::InstallEffectServices();
+    halmora::InstallEffectEngineServices();
     InstallProjectFileServices();
 }
 } // namespace halmora::app

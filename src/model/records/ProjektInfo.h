@@ -12,6 +12,7 @@
 
 class CTav4Doc;
 struct MixerChannel;
+class IAudioEffect;            // entry of an effect chain
 struct ProjektCurveBlock;      // master curve block
 struct TempoMapCopies;         // published tempo-map copies of the real-time threads
 struct BroadcastLinkInfo;      // broadcast-system link record
@@ -103,6 +104,9 @@ struct ProjektInfo : ListNode
     SCORE::ZEZInfo* pi_ScoreInfo;
     SyncSettings pi_SyncSettings;
     MixerChannel* pi_MasterChannel;
+    IAudioEffect** pi_MasterEffects; // ZEZ: the master's effect chains (entry 0 the master chain)
+    LONG pi_MasterEffectCount;
+    LONG pi_DefaultStretchMode;      // 0..12: the stretch mode that objects playing this project get
     LONG pi_FirstDiscTrack;          // 1 at creation
     char pi_UpcEan[16];
     char pi_DiscTitle[128];

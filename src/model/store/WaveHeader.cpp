@@ -213,13 +213,17 @@ SampleFormatBlock WaveFormatOfSample(const SampleInfo* si)
     // Values wider than 16 bits are kept as 32-bit floats in the file whatever resolution the
     // sample was asked for, so the header says so; a 24-bit integer header over float data
     // would be read as noise by every other program.
+    // Packed 24-bit samples keep floats in memory and 3-byte integers in their file.
+    const bool packed = (si->si_Flags & SI_PACKED_24) != 0;
+    if (packed)
+        valueSize = 3;
     const bool isFloat = valueSize == 4;
     f.wFormatTag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
     f.nChannels = static_cast<WORD>(channels);
     f.nSamplesPerSec = static_cast<DWORD>(si->si_SampleRate);
     f.nAvgBytesPerSec = static_cast<DWORD>(si->si_SampleRate) * static_cast<DWORD>(valueSize * channels);
     f.nBlockAlign = static_cast<WORD>(valueSize * channels);
-    f.wBitsPerSample = static_cast<WORD>(isFloat ? 32 : (si->si_Bits > 0 ? si->si_Bits : valueSize * 8));
+    f.wBitsPerSample = static_cast<WORD>(isFloat ? 32 : packed ? 24 : (si->si_Bits > 0 ? si->si_Bits : valueSize * 8));
     return f;
 }
 
