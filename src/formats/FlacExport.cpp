@@ -355,6 +355,7 @@ HRESULT CFlacExport::Open(const char* path, int32_t, int32_t, const WAVEFORMATEX
         WriteLogFile("FlacBeginEncoding failed");
         return E_FAIL;
     }
+    openFormat_ = *input;
     open_ = true;
     return S_OK;
 }
@@ -375,8 +376,9 @@ HRESULT CFlacExport::WriteSamples(int32_t, int64_t, const void* samples, int32_t
         *consumed = 0;
     if (!open_ || !samples || frames < 0)
         return E_FAIL;
-    const int32_t count = frames * inputFormat.nChannels;
-    const int32_t bytes = fed::SourceBytes(inputFormat) ? fed::SourceBytes(inputFormat) : inputFormat.wBitsPerSample / 8;
+    // The format given to Open, whoever opened the writer (InitFormatWriter or a direct Open).
+    const int32_t count = frames * openFormat_.nChannels;
+    const int32_t bytes = fed::SourceBytes(openFormat_);
     if (!encoder_->Encode(samples, count))
         return E_FAIL;
     if (consumed)

@@ -101,6 +101,7 @@ private:
     bool settingsFixed_ = false;
     bool open_ = false;
     std::string path_;
+    WAVEFORMATEX openFormat_{};
     std::unique_ptr<CFlacEncoder> encoder_;
     int32_t blob_[6]{};
 };

@@ -149,7 +149,6 @@ TEST_F(OggComments, MarkersOfAnExportComeBack)
     const WAVEFORMATEX input = TestWaveFormat(WAVE_FORMAT_PCM, 16, 2, 44100);
     const std::string path = dir / "m.ogg";
     ASSERT_EQ(writer.Open(path.c_str(), 0, 0, &input, 0), S_OK);
-    writer.inputFormat = input;
     int32_t consumed = 0;
     ASSERT_EQ(writer.WriteSamples(kWriterStreamAudio, 0, pcm.data(), 4000, &consumed, nullptr), S_OK);
     ASSERT_EQ(writer.Close(nullptr), S_OK);
