@@ -1,5 +1,7 @@
 #include "formats/Id3v2Tags.h"
 
+#include "platform/base/Utf.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -59,56 +61,6 @@ bool LooksLikeFrameId(const uint8_t* id)
     return true;
 }
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80)
-        out.push_back(static_cast<char>(c));
-    else if (c < 0x800)
-    {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else if (c < 0x10000)
-    {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else
-    {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// UTF-8 to code points; a byte that starts no valid sequence stands for itself (Latin-1).
-std::vector<uint32_t> CodePoints(const std::string& s)
-{
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();)
-    {
-        const auto b = static_cast<uint8_t>(s[i]);
-        int n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        uint32_t c = n == 3 ? (b & 0x07u) : n == 2 ? (b & 0x0Fu) : n == 1 ? (b & 0x1Fu) : b;
-        bool ok = b < 0x80 || n > 0;
-        for (int k = 1; ok && k <= n; ++k)
-            ok = i + k < s.size() && (static_cast<uint8_t>(s[i + k]) & 0xC0) == 0x80;
-        if (!ok)
-        {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        for (int k = 1; k <= n; ++k)
-            c = c << 6 | (static_cast<uint8_t>(s[i + k]) & 0x3Fu);
-        out.push_back(c);
-        i += static_cast<size_t>(n) + 1;
-    }
-    return out;
-}
-
 // A text in the tag's encoding from `p` (at most `n` bytes) up to its terminator; `used` gets
 // the bytes taken with the terminator.
 std::string DecodeText(uint8_t encoding, const uint8_t* p, size_t n, size_t* used = nullptr)
@@ -123,27 +75,19 @@ std::string DecodeText(uint8_t encoding, const uint8_t* p, size_t n, size_t* use
             little = p[0] == 0xFF;
             i = 2;
         }
+        std::u16string units;
         for (; i + 1 < n; i += 2)
         {
-            uint32_t c = little ? (p[i] | p[i + 1] << 8) : (p[i] << 8 | p[i + 1]);
-            if (c == 0)
+            const auto unit = static_cast<char16_t>(little ? (p[i] | p[i + 1] << 8) : (p[i] << 8 | p[i + 1]));
+            if (unit == 0)
             {
                 i += 2;
                 break;
             }
-            if (c >= 0xD800 && c < 0xDC00 && i + 3 < n)
-            {
-                const uint32_t low = little ? (p[i + 2] | p[i + 3] << 8) : (p[i + 2] << 8 | p[i + 3]);
-                if (low >= 0xDC00 && low < 0xE000)
-                {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                    i += 2;
-                }
-            }
-            AppendUtf8(out, c);
+            units.push_back(unit);
         }
-        if (i > n)
-            i = n;
+        i = std::min(i, n);
+        out = halmora::Utf16ToUtf8(units);
     }
     else
     {
@@ -151,7 +95,7 @@ std::string DecodeText(uint8_t encoding, const uint8_t* p, size_t n, size_t* use
             if (encoding == 3)
                 out.push_back(static_cast<char>(p[i]));
             else
-                AppendUtf8(out, p[i]); // ISO-8859-1
+                halmora::AppendUtf8(out, p[i]); // ISO-8859-1
         if (i < n)
             ++i;
     }
@@ -171,19 +115,10 @@ std::vector<uint8_t> EncodeText(const std::string& text)
         return out;
     }
     std::vector<uint8_t> out{1, 0xFF, 0xFE};
-    for (uint32_t c : CodePoints(text))
+    for (char16_t unit : halmora::Utf8ToUtf16(text))
     {
-        auto put = [&out](uint32_t u) {
-            out.push_back(static_cast<uint8_t>(u));
-            out.push_back(static_cast<uint8_t>(u >> 8));
-        };
-        if (c >= 0x10000)
-        {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-        else
-            put(c);
+        out.push_back(static_cast<uint8_t>(unit));
+        out.push_back(static_cast<uint8_t>(unit >> 8));
     }
     return out;
 }
