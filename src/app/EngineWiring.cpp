@@ -5,6 +5,7 @@
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezSourceFiles.h"
 
+#include "formats/Aiff.h"
 #include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
 #include "formats/FormatsInstall.h"
@@ -80,11 +81,8 @@ void EngineFloatTo32(void* state, int32_t* out, const float* in, int32_t count, 
     FloatTo32BitDithered(out, in, 0, 0, count, EngineLeft(state), EngineRight(state), 0, nullptr);
 }
 
-bool EngineProbeByReader(const char* path, uint64_t flags)
+void EngineTakeCheckedFormat(const CheckedFileFormat& record)
 {
-    CheckedFileFormat record{};
-    if (!ProbeFileFormatByReader(path, flags, &record))
-        return false;
     ImportFileInfo& info = GetImportFileInfo();
     info.ifi_Type = record.fileType;
     info.ifi_Bits = record.bits;
@@ -93,6 +91,23 @@ bool EngineProbeByReader(const char* path, uint64_t flags)
     info.ifi_SampleRate = record.sampleRate;
     info.ifi_LayoutFlags = record.formatFlags;
     info.ifi_Length = record.length;
+}
+
+bool EngineProbeByReader(const char* path, uint64_t flags)
+{
+    CheckedFileFormat record{};
+    if (!ProbeFileFormatByReader(path, flags, &record))
+        return false;
+    EngineTakeCheckedFormat(record);
+    return true;
+}
+
+bool EngineProbeAiff(HMMIO file, const char*)
+{
+    CheckedFileFormat record{};
+    if (CheckAiffHeader(file, &record) != 43)
+        return false;
+    EngineTakeCheckedFormat(record);
     return true;
 }
 
@@ -137,6 +152,7 @@ void InstallFormatServices()
 
     ImportProbes probes = InstallImportProbes(ImportProbes{});
     probes.reader = EngineProbeByReader;
+    probes.aiff = EngineProbeAiff;
     InstallImportProbes(probes);
 }
 
