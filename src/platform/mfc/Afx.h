@@ -1,5 +1,5 @@
 // The class library's base without windows: objects and run-time classes, strings,
-// collections, times, files, archives, exceptions and locks.
+// points and rectangles, collections, times, files, archives, exceptions and locks.
 #pragma once
 
 #include "platform/mfc/Archive.h"
@@ -7,6 +7,7 @@
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
+#include "platform/mfc/Geometry.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/Sync.h"
 #include "platform/mfc/Time.h"
