@@ -82,10 +82,7 @@ BOOL CObject::IsSerializable() const
 
 void CObject::Serialize(CArchive&) {}
 
-void CObject::AssertValid() const
-{
-    ASSERT(this != nullptr);
-}
+void CObject::AssertValid() const {}
 
 BOOL AfxIsValidAddress(const void* p, UINT_PTR nBytes, BOOL bReadWrite)
 {

@@ -82,7 +82,7 @@ public:
     BOOL IsSerializable() const;
     // Writes or reads the object's state; CObject has none.
     virtual void Serialize(CArchive& ar);
-    // Debug check of the object's invariants; CObject checks that it is a readable object.
+    // Debug check of the object's invariants; CObject has none to check.
     virtual void AssertValid() const;
 
 protected:
