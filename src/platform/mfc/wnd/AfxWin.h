@@ -11,6 +11,7 @@
 #include "platform/mfc/wnd/GdiClasses.h"
 #include "platform/mfc/wnd/Menu.h"
 #include "platform/mfc/wnd/Wnd.h"
+#include "platform/mfc/wnd/Controls.h"
 #include "platform/mfc/wnd/WndMessages.h"
 #include "platform/msg/MessageQueue.h"
 

@@ -22,6 +22,7 @@
 
 // Creates a control of `className` as a child of pParentWnd with the id nID.
 #define HALMORA_CONTROL_CREATE_(className)                                                     \
+    using CWnd::Create;                                                                        \
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)           \
     {                                                                                          \
         return CWnd::Create(className, nullptr, dwStyle, rect, pParentWnd, nID);               \
@@ -31,6 +32,7 @@ class CStatic : public CWnd
 {
     DECLARE_DYNAMIC(CStatic)
 public:
+    using CWnd::Create;
     BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xffff)
     {
         return CWnd::Create("Static", lpszText, dwStyle, rect, pParentWnd, nID);
@@ -45,6 +47,7 @@ class CButton : public CWnd
 {
     DECLARE_DYNAMIC(CButton)
 public:
+    using CWnd::Create;
     BOOL Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {
         return CWnd::Create("Button", lpszCaption, dwStyle, rect, pParentWnd, nID);
@@ -401,6 +404,7 @@ class CToolTipCtrl : public CWnd
 {
     DECLARE_DYNAMIC(CToolTipCtrl)
 public:
+    using CWnd::Create;
     // A tooltip window owned by pParentWnd (not a child).
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
     // A tool for a control (nIDTool 0: the window itself) or a rectangle of pWnd.
