@@ -12,6 +12,9 @@
 #include "platform/mfc/wnd/Menu.h"
 #include "platform/mfc/wnd/Wnd.h"
 #include "platform/mfc/wnd/Controls.h"
+#include "platform/mfc/wnd/DataExchange.h"
+#include "platform/mfc/wnd/Dialog.h"
+#include "platform/mfc/wnd/PropertySheet.h"
 #include "platform/mfc/wnd/WndMessages.h"
 #include "platform/msg/MessageQueue.h"
 

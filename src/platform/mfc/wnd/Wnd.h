@@ -202,6 +202,13 @@ public:
     void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
     LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
+    // ---- modal loops ---------------------------------------------------------------------------------
+    // Runs messages until EndModalLoop: each passes PreTranslateMessage of its windows up to
+    // this one first; idle turns send WM_KICKIDLE and let the testing scripts answer.
+    int RunModalLoop(DWORD dwFlags = 0);
+    virtual BOOL ContinueModal() { return m_bModalLoop; }
+    virtual void EndModalLoop(int nResult);
+
     // A message box owned by this window (answers through the testing scripts when headless).
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = 0);
 
@@ -277,6 +284,8 @@ protected:
     static LPCSTR AfxWndClassName();
     WNDPROC m_pfnSuper = nullptr;
     HWND m_hWndOwner = nullptr;
+    int m_nModalResult = -1;
+    BOOL m_bModalLoop = FALSE;
     friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
     friend LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
