@@ -23,6 +23,7 @@ IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CDateTimeCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CHotKeyCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBarCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CToolBarCtrl, CWnd)
 
 namespace halmora::mfc::detail
 {
@@ -925,3 +926,23 @@ CString CStatusBarCtrl::GetText(int pane, int* pType) const
 BOOL CStatusBarCtrl::GetRect(int pane, LPRECT r) const { return SendMessage(SB_GETRECT, W(pane), L(r)) != 0; }
 void CStatusBarCtrl::SetSimple(BOOL b) { SendMessage(SB_SIMPLE, W(b)); }
 void CStatusBarCtrl::SetMinHeight(int n) { SendMessage(SB_SETMINHEIGHT, W(n)); }
+
+BOOL CToolBarCtrl::EnableButton(int id, BOOL b) { return SendMessage(TB_ENABLEBUTTON, W(id), MAKELONG(b, 0)) != 0; }
+BOOL CToolBarCtrl::CheckButton(int id, BOOL b) { return SendMessage(TB_CHECKBUTTON, W(id), MAKELONG(b, 0)) != 0; }
+BOOL CToolBarCtrl::IsButtonEnabled(int id) const { return SendMessage(TB_ISBUTTONENABLED, W(id)) != 0; }
+BOOL CToolBarCtrl::IsButtonChecked(int id) const { return SendMessage(TB_ISBUTTONCHECKED, W(id)) != 0; }
+int CToolBarCtrl::GetState(int id) const { return static_cast<int>(SendMessage(TB_GETSTATE, W(id))); }
+BOOL CToolBarCtrl::AddButtons(int n, TBBUTTON* b) { return SendMessage(TB_ADDBUTTONSA, W(n), L(b)) != 0; }
+BOOL CToolBarCtrl::DeleteButton(int n) { return SendMessage(TB_DELETEBUTTON, W(n)) != 0; }
+int CToolBarCtrl::GetButtonCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
+BOOL CToolBarCtrl::GetButton(int n, TBBUTTON* b) const { return SendMessage(TB_GETBUTTON, W(n), L(b)) != 0; }
+BOOL CToolBarCtrl::SetBitmapSize(CSize s) { return SendMessage(TB_SETBITMAPSIZE, 0, MAKELONG(s.cx, s.cy)) != 0; }
+BOOL CToolBarCtrl::SetButtonSize(CSize s) { return SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(s.cx, s.cy)) != 0; }
+
+int CToolBarCtrl::AddBitmap(int n, HBITMAP h)
+{
+    TBADDBITMAP add = {nullptr, reinterpret_cast<UINT_PTR>(h)};
+    return static_cast<int>(SendMessage(TB_ADDBITMAP, W(n), L(&add)));
+}
+
+void CToolBarCtrl::AutoSize() { SendMessage(TB_AUTOSIZE); }

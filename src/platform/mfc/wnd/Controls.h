@@ -472,6 +472,26 @@ public:
     void SetRules(WORD wInvalidComb, WORD wModifiers);
 };
 
+class CToolBarCtrl : public CWnd
+{
+    DECLARE_DYNAMIC(CToolBarCtrl)
+public:
+    HALMORA_CONTROL_CREATE_("ToolbarWindow32")
+    BOOL EnableButton(int nID, BOOL bEnable = TRUE);
+    BOOL CheckButton(int nID, BOOL bCheck = TRUE);
+    BOOL IsButtonEnabled(int nID) const;
+    BOOL IsButtonChecked(int nID) const;
+    int GetState(int nID) const;
+    BOOL AddButtons(int nNumButtons, TBBUTTON* lpButtons);
+    BOOL DeleteButton(int nIndex);
+    int GetButtonCount() const;
+    BOOL GetButton(int nIndex, TBBUTTON* lpButton) const;
+    BOOL SetBitmapSize(CSize size);
+    BOOL SetButtonSize(CSize size);
+    int AddBitmap(int nNumButtons, HBITMAP hBitmap);
+    void AutoSize();
+};
+
 class CStatusBarCtrl : public CWnd
 {
     DECLARE_DYNAMIC(CStatusBarCtrl)
