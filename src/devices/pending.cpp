@@ -3,7 +3,6 @@
 // ports, position sync, time-code input). Each logs its name
 // once and answers the neutral value its callers rely on.
 #include "devices/DevicePending.h"
-#include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
 
 #include "platform/base/Pending.h"
@@ -193,19 +192,6 @@ void PendingStopMidiPlayback(ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback")
 void PendingFlushMidiOutput() { HALMORA_PENDING("FlushMidiOutput"); }
 
 // ---- device Parts still to come -------------------------------------------------------------
-ProjektInfo* GetMonitoredProject()
-{
-    HALMORA_PENDING("GetMonitoredProject");
-    return nullptr;
-}
-void UpdateMonitoringMatrix(ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateMonitoringMatrix"); }
-void UpdateMonitoringMatrixGains(ProjektInfo*, bool) { HALMORA_PENDING("UpdateMonitoringMatrixGains"); }
-void FreeMonitoringMatrices() { HALMORA_PENDING("FreeMonitoringMatrices"); }
-MonitoringMatrixView GetMonitoringMatrixView()
-{
-    HALMORA_PENDING("GetMonitoringMatrixView");
-    return MonitoringMatrixView{};
-}
 
 void StartSyncForRecordUnit(RecordUnit*, int32_t, uint32_t) { HALMORA_PENDING("StartSyncForRecordUnit"); }
 void SyncWaveInPosition(RecordUnit*) { HALMORA_PENDING("SyncWaveInPosition"); }

@@ -1,5 +1,7 @@
 #include "effects/AudioEffChain.h"
 
+#include "effects/EffectSetup.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -398,22 +400,10 @@ IAudioEffect* CAudioEffChain::FindEffect(int32_t type, uint32_t flags)
                 orderEntry = static_cast<int32_t>(k);
     if (orderEntry >= 0)
         flags |= 0x10;
+    const int32_t family = orderEntry >= 0 ? order_[static_cast<size_t>(orderEntry)] : type;
     for (IAudioEffect* e = list_.GetFirst(); e != nullptr; e = list_.GetNext())
-    {
-        if ((flags & 8) && e->TestEffectFlags(AE_FLAG_HIDDEN) &&
-            !((flags & 0x400) && e->TestEffectFlags(AE_FLAG_FOUND_HIDDEN)))
-            continue;
-        if ((flags & 0x20) && !e->IsProcessingEnabled())
-            continue;
-        if (type == 4)
-            return e;
-        if (flags & 0x10 ? IsEffectOfFamily(e->GetEffectType(), orderEntry >= 0 ? order_[static_cast<size_t>(orderEntry)] : type)
-                         : e->GetEffectType() == type)
-            return e;
-        if (!(flags & 0x10) && e->GetEffectClass() != AE_CLASS_CHAIN)
-            if (IAudioEffect* inner = e->FindEffect(type, flags))
-                return inner;
-    }
+        if (IAudioEffect* found = MatchMember(e, type, family, flags))
+            return found;
     if (orderEntry < 0)
         return nullptr;
     EffectFormat copy = format_;
@@ -454,15 +444,29 @@ IAudioEffect* CAudioEffChain::FindEffect(int32_t type, uint32_t flags)
 IAudioEffect* CAudioEffChain::FindNextEffect(int32_t type, uint32_t flags)
 {
     for (IAudioEffect* e = list_.GetNext(); e != nullptr; e = list_.GetNext())
-    {
-        if ((flags & 0x20) && !e->IsProcessingEnabled())
-            continue;
-        if (type == 4)
-            return e;
-        if (flags & 0x10 ? IsEffectOfFamily(e->GetEffectType(), type) : e->GetEffectType() == type)
-            return e;
-    }
+        if (IAudioEffect* found = MatchMember(e, type, type, flags))
+            return found;
     return nullptr;
+}
+
+IAudioEffect* CAudioEffChain::MatchMember(IAudioEffect* e, int32_t type, int32_t family, uint32_t flags)
+{
+    if ((flags & 8) && e->TestEffectFlags(AE_FLAG_HIDDEN) && !((flags & 0x400) && e->TestEffectFlags(AE_FLAG_FOUND_HIDDEN)))
+        return nullptr;
+    if ((flags & 0x20) && !e->IsProcessingEnabled())
+        return nullptr;
+    if (type == 4)
+        return e;
+    if (flags & 0x10)
+        return IsEffectOfFamily(e->GetEffectType(), family) ? e : nullptr;
+    if (e->GetEffectType() == type)
+        return e;
+    // A member that is not the type itself is asked in turn: a single effect answers for its
+    // family, a sub-chain searches its members; containers of class 4 only with flag 0x100.
+    // The inner searches never create members by their own stored order.
+    if (e->GetEffectClass() == 4 && !(flags & 0x100))
+        return nullptr;
+    return e->FindEffect(type, flags | 0x40);
 }
 
 IAudioEffect* CAudioEffChain::ReplaceEffectWith(IAudioEffect* old, IAudioEffect* fresh, bool releaseOld,
@@ -630,6 +634,15 @@ int32_t CAudioEffChain::RemoveEffectsNotInList(const int32_t* types, int32_t cou
                     e->RemoveEffectsNotInList(list.data(), static_cast<int32_t>(list.size()));
                 collect = e->GetEffectCount() == 0;
             }
+        }
+        else if (cls == 3)
+        {
+            // A derived chain (the combined restoration effects) stays while the list names it
+            // or one of its parts.
+            collect = std::none_of(list.begin(), list.end(), [&](int32_t entry) {
+                const int32_t group = GetRestorationGroup(entry);
+                return (group != 0 ? group : entry) == e->GetEffectType();
+            });
         }
         else
         {

@@ -95,6 +95,9 @@ public:
 
 protected:
     IAudioEffect* CloneNew() override { return new CAudioEffChain(&format_); }
+    void FillSettingsHeader(EffectSettingsHeader& header, int32_t version) override;
+    int32_t WriteMemberSettings(void* file, uint32_t flag) override;
+    int32_t ReadMemberSettings(void* file, void* list, const EffectFormat* context) override;
 
 private:
     // Positions the caller's cursor on a member; false when it is not one.
@@ -109,6 +112,8 @@ private:
     int32_t ConnectMember(IAudioEffect* member);
     static int32_t FillFromChain(EffectRenderContext* context);
     bool MarkDeferred(IAudioEffect* effect, int32_t removedBefore);
+    // The member (or, inside it, the effect) that a search for the type finds, or null.
+    IAudioEffect* MatchMember(IAudioEffect* member, int32_t type, int32_t family, uint32_t flags);
 
     CMRList<IAudioEffect> list_{false, true, false};
     std::vector<int32_t> order_;
@@ -118,6 +123,3 @@ private:
     std::unique_ptr<EffectChannelBuffers> inputBuffers_;
     std::unique_ptr<EffectChannelBuffers> workBuffers_;
 };
-
-// Whether a type belongs to a family key (0 every id, 4 none, ranges by key).
-bool IsEffectOfFamily(int32_t type, int32_t family);

@@ -454,7 +454,7 @@ IAudioEffect* CAudioEffect::FindEffect(int32_t type, uint32_t flags)
     if ((flags & 8) && TestEffectFlags(AE_FLAG_HIDDEN) &&
         !((flags & 0x400) && TestEffectFlags(AE_FLAG_FOUND_HIDDEN)))
         return nullptr;
-    if (type == 0 || type == 4 || type == GetEffectType())
+    if (type == 4 || IsEffectOfFamily(GetEffectType(), type))
         return this;
     return nullptr;
 }

@@ -23,6 +23,8 @@
 
 #include "effects/MRList.h"
 
+struct EffectSettingsHeader;
+
 // A named set of parameter values. A name given with leading "__", "--" or "++" markers has
 // them removed and the matching flag set; "++" marks a list's flagged preset.
 struct AudioEffectPreset
@@ -205,11 +207,11 @@ public:
 
     int32_t GetSettingsVersion() override { return settingsVersion_; }
     void SetSettingsVersion(int32_t version) override { settingsVersion_ = version; }
-    int32_t ReadSettingsChunk(void* mmio, void* chunk) override;
-    int32_t WriteSettingsChunk(void* mmio) override;
+    int32_t ReadSettingsChunk(void* file, void* chunk, const void* header, const EffectFormat* context) override;
+    int32_t WriteSettingsChunk(void* file, uint32_t flag, int32_t version) override;
     int32_t OnSettingsRead() override { return 0; }
-    int32_t LoadSettings(int32_t group) override;
-    int32_t SaveSettings(int32_t group) override;
+    int32_t LoadSettings(const char* file, int32_t group) override;
+    int32_t SaveSettings(const char* file, int32_t group) override;
     int32_t GetBlockSize() override;
     int32_t QueryCapability(int32_t) override { return 0; }
     int32_t GetBandCount() override;
@@ -426,18 +428,24 @@ public:
         return nullptr;
     }
     virtual int32_t SetExtraChunk(const void* chunk, int32_t) { return chunk != nullptr ? 0 : AE_ERR_NULL; }
-    virtual int32_t ReadParameterChunk(void* mmio, void* chunk);
-    virtual int32_t ReadDataBufferChunk(void* mmio, void* chunk);
-    virtual int32_t WriteSettingsContent(void* mmio);
-    virtual int32_t WriteParameterChunk(void* mmio, int32_t index);
-    virtual int32_t WriteDataBufferChunk(void* mmio, CAEDataBuffer* buffer);
-    virtual int32_t WriteDataChunk(void* mmio, uint32_t id, const void* data, int32_t size);
-    virtual int32_t LoadSettingsFromProfile(const char* section);
-    virtual int32_t LoadParameterRecord(const char* section, int32_t index);
-    virtual int32_t LoadBankRecord(const char* section, int32_t index);
-    virtual int32_t SaveSettingsToProfile(const char* section);
-    virtual int32_t SaveParameterRecord(const char* section, int32_t index);
-    virtual int32_t SaveBankRecord(const char* section, int32_t index);
+    // The stored extra chunks: number `index` (from 0) with its size, null when there is none
+    // more; the base has the one of GetExtraChunk. The reader hands each one back with its
+    // number; a non-zero answer fails the read.
+    virtual const void* GetExtraChunkAt(int32_t index, int32_t* size);
+    virtual int32_t ReadExtraChunk(const void* data, int32_t size, int32_t blockId);
+    // The parts of the settings form (effects/EffectSettings.h); `file` is an EffectRiffFile*.
+    virtual int32_t ReadParameterChunk(void* file, int32_t size);
+    virtual int32_t ReadDataBufferChunk(void* file, void* list);
+    virtual int32_t WriteSettingsContent(void* file, uint32_t flag);
+    virtual int32_t WriteParameterChunk(void* file, int32_t index);
+    virtual int32_t WriteDataBufferChunk(void* file, CAEDataBuffer* buffer, uint32_t flag);
+    virtual int32_t WriteDataChunk(void* file, const void* data, int32_t size, int32_t blockId, int32_t kind);
+    virtual int32_t LoadSettingsFromProfile(const char* file, const char* section);
+    virtual int32_t LoadParameterRecord(const char* file, const char* section, int32_t index);
+    virtual int32_t LoadBankRecord(const char* file, const char* section, CAEDataBuffer* buffer);
+    virtual int32_t SaveSettingsToProfile(const char* file, const char* section);
+    virtual int32_t SaveParameterRecord(const char* file, const char* section, int32_t index);
+    virtual int32_t SaveBankRecord(const char* file, const char* section, CAEDataBuffer* buffer);
     virtual void* GetEditorParent() { return nullptr; }
     virtual void OnEditorClosed() {}
     virtual void Reserved30() {}
@@ -465,6 +473,11 @@ public:
 protected:
     // A fresh effect of this one's kind for Clone with flag 4; the base asks the factory.
     virtual IAudioEffect* CloneNew();
+    // The parts of the stored settings that a chain does its own way: the header it writes,
+    // its members written into its content list, and a member's list met while reading.
+    virtual void FillSettingsHeader(EffectSettingsHeader& header, int32_t version);
+    virtual int32_t WriteMemberSettings(void* file, uint32_t flag);
+    virtual int32_t ReadMemberSettings(void* file, void* list, const EffectFormat* context);
     // Parameters are set up by derived effects at construction (not while processing).
     EffectParameter& AddParameter(int32_t id, const char* name, float minimum, float maximum,
                                   float defaultValue);
@@ -567,6 +580,9 @@ protected:
     EffectEditorBlock editor_;
     int32_t chainChannelCount_ = 0;
 };
+
+// Whether a type belongs to a family key (0 every id, 4 none, ranges by key).
+bool IsEffectOfFamily(int32_t type, int32_t family);
 
 // Type names of the catalogue entries this build knows (others answer "").
 const char* GetEffectTypeName(int32_t type);

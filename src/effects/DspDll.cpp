@@ -53,6 +53,15 @@ std::vector<std::string> dspFolders;
 std::string dspOptionFolder;
 std::mutex dspSinkLock;
 DspDllReportSink dspSink;
+std::mutex dspLinkedLock;
+std::map<int32_t, DspDllMainFn> dspLinked;
+
+DspDllMainFn FindLinked(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(dspLinkedLock);
+    const auto it = dspLinked.find(id);
+    return it != dspLinked.end() ? it->second : nullptr;
+}
 
 std::shared_ptr<DspDllTable> CurrentTable(bool create)
 {
@@ -228,10 +237,31 @@ void MarkDspDllFailed(int32_t id)
         table->entries[id].failed.store(true);
 }
 
+void RegisterLinkedDspDll(int32_t id, DspDllMainFn create)
+{
+    std::lock_guard<std::mutex> hold(dspLinkedLock);
+    if (create != nullptr)
+        dspLinked[id] = create;
+    else
+        dspLinked.erase(id);
+}
+
+bool IsLinkedDspDll(int32_t id)
+{
+    return FindLinked(id) != nullptr;
+}
+
 IAudioEffect* CreateDspDllEffect(int32_t id, EffectFormat* format, int32_t flags)
 {
     if (id < 0 || id >= kEffectIds)
         return nullptr;
+    if (const DspDllMainFn linked = FindLinked(id))
+    {
+        int32_t major = kDspDllHostMajor;
+        int32_t minor = kDspDllHostMinor;
+        int32_t error = 0;
+        return linked(id, format, &major, &minor, flags, &error);
+    }
     // Held for the whole load, so a table replaced meanwhile stays alive until we let go.
     std::shared_ptr<DspDllTable> table = CurrentTable(true);
     DspDllEntry& entry = table->entries[id];

@@ -35,6 +35,11 @@ bool GetDspDllFolder(int32_t index, std::string& folder);
 // Forgets the folder list (tests; a new command line).
 void ClearDspDllFolders();
 
+// A module linked into the program instead of loaded from a file: from now on its creation
+// function serves the effect type (also a type no module file names). Null unregisters.
+void RegisterLinkedDspDll(int32_t effectTypeId, DspDllMainFn create);
+bool IsLinkedDspDll(int32_t effectTypeId);
+
 // Creates an effect of a module-served type; null on failure (reported once per id).
 IAudioEffect* CreateDspDllEffect(int32_t effectTypeId, EffectFormat* format, int32_t creationFlags);
 // True when a module's filter consumed the message.

@@ -188,7 +188,13 @@ IAudioEffect* CreateAudioEffect(int32_t type, const EffectFormat* format, int32_
         break;
     case 300: case 301: case 1023: return nullptr;
     default:
-        if (ModuleServedId(type, moduleId, reportId))
+        if (halmora::effects::IsLinkedDspDll(type))
+        {
+            effect = halmora::effects::CreateDspDllEffect(type, &record, creationFlags);
+            if (effect == nullptr)
+                return nullptr;
+        }
+        else if (ModuleServedId(type, moduleId, reportId))
         {
             const uint32_t group = record.groupWord;
             if (type == 147 || type == 149) record.groupWord = (group & 0xFFFF0000u) | 2;

@@ -56,6 +56,7 @@ enum : uint32_t
     EFFECT_SUSPENDED = 0x80000,
     EFFECT_RESTART_PENDING = 0x200000,
     EFFECT_HELD = 0x400000,
+    EFFECT_LOADING = 0x800000, // its settings are being read
     EFFECT_RELEASING = 0x1000000,
     EFFECT_STATIC = 0x2000000,
     EFFECT_RESTART_RESET = 0x4000000,
@@ -76,6 +77,7 @@ enum : uint32_t
     AE_MODE_COPYING = 64,
     AE_MODE_LATENCY_VARIES = 512,
     AE_MODE_ATTACHED = 1024,
+    AE_MODE_EDITOR_OPEN = 2048, // the editor was open when the settings were stored
     AE_MODE_SIDE_INPUT = 8192,
 };
 

@@ -1,8 +1,12 @@
 #include "effects/HostAccess.h"
 
 #include "effects/AudioEffect.h"
+#include "effects/EffectOwners.h"
+#include "effects/EffectSetup.h"
+#include "effects/ObjectEffectSettings.h"
 #include "model/base/ModelHooks.h"
 #include "model/program/CurrentProject.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/VPointer.h"
 #include "platform/base/Pending.h"
@@ -113,11 +117,13 @@ double CAudioObjectAccess::GetEffectContextValue(IAudioEffect* effect, int32_t k
     switch (kind)
     {
     case 1:
-        // An object effect works at the tempo of its object's source project; finding the
-        // object that holds an effect belongs to the owner lookup, not joined yet, so the
-        // active project's tempo answers, as it does for every other effect.
+        // An object effect works at the tempo of its object's source project (the project's
+        // tempo file record is not kept yet: its valid tempo answers).
         if (effect->GetContextKind() == hostaccess_detail::kObjectContext)
-            HALMORA_PENDING("FindObjectOfEffect (tempo of an object effect's source project)");
+            if (PlayListEntry* object = FindObjectOfEffect(effect, active, 0, nullptr, nullptr))
+                if (const ProjektInfo* source = object->ple_SourceProjekt;
+                    source != nullptr && source->pi_Tempo >= 2.0 && source->pi_Tempo <= 240.0)
+                    return source->pi_Tempo;
         return active->pi_Tempo;
     case 2:
     {
@@ -125,11 +131,18 @@ double CAudioObjectAccess::GetEffectContextValue(IAudioEffect* effect, int32_t k
         return effect->GetFormatValue(1, &rate) < 0 ? -1.0 : static_cast<double>(rate);
     }
     case 7:
-        // The play-speed factor of the object (GetObjectVolume 512) or of the master chain
-        // (GetMasterVolume 512) comes with the object and master settings; until they are
-        // joined the neutral factor answers, as for an effect no object holds.
-        HALMORA_PENDING("GetObjectVolume / GetMasterVolume (play-speed factor)");
-        return 1.0;
+    {
+        // The play-speed factor of the object that holds the effect, else of the master chain.
+        double factor = 1.0;
+        if (effect->GetContextKind() == hostaccess_detail::kObjectContext)
+        {
+            if (PlayListEntry* object = FindObjectOfEffect(effect, active, 0, nullptr, nullptr))
+                factor = GetObjectVolume(object, 512);
+        }
+        else
+            factor = GetMasterVolume(active, 512);
+        return std::fabs(factor) <= 1e-6 ? 1.0 : factor;
+    }
     default: return 0.0;
     }
 }

@@ -167,14 +167,19 @@ public:
     virtual uint32_t GetEffectFlags() = 0;
     virtual int32_t GetInfo(EffectInfo* info) = 0;
 
-    // Stored settings.
+    // Stored settings. `file` is the RIFF file of the settings (an EffectRiffFile,
+    // effects/EffectRiff.h) and `chunk` its MMCKINFO; `header` the 36-byte settings header
+    // read before (EffectSettingsHeader, effects/EffectSettings.h); `context` the format of
+    // the place the effects are read for (may be null). Results 1 success, 0 failure.
     virtual int32_t GetSettingsVersion() = 0;
     virtual void SetSettingsVersion(int32_t version) = 0;
-    virtual int32_t ReadSettingsChunk(void* mmio, void* chunk) = 0;
-    virtual int32_t WriteSettingsChunk(void* mmio) = 0;
+    virtual int32_t ReadSettingsChunk(void* file, void* chunk, const void* header, const EffectFormat* context) = 0;
+    virtual int32_t WriteSettingsChunk(void* file, uint32_t flag, int32_t version) = 0;
     virtual int32_t OnSettingsRead() = 0;
-    virtual int32_t LoadSettings(int32_t group) = 0;
-    virtual int32_t SaveSettings(int32_t group) = 0;
+    // The profile form: the section named after the effect (GetSettingsName with the group)
+    // of the private-profile file `file`.
+    virtual int32_t LoadSettings(const char* file, int32_t group) = 0;
+    virtual int32_t SaveSettings(const char* file, int32_t group) = 0;
 
     virtual int32_t GetBlockSize() = 0;
     virtual int32_t QueryCapability(int32_t code) = 0;

@@ -5,6 +5,7 @@
 // pass-through in place of a resampler or a stretcher would play at the wrong speed or pitch.
 #include "platform/base/Pending.h"
 #include "effects/AudioHost.h"
+#include "effects/EffectSettings.h"
 
 #include <cstdint>
 
@@ -191,4 +192,18 @@ void CAudioHost::StopOutput(int32_t)
 void CAudioHost::ResolveShortcutFolders(char*)
 {
     HALMORA_PENDING("ResolveShortcutFolders");
+}
+
+// Needs: the format layer's companion compression (CompressViaCompanion), not built. The
+// profile writer then keeps the raw bytes; a compressed record cannot be read.
+int32_t CompressSettingsBytes(const uint8_t*, int32_t, uint8_t*, int32_t)
+{
+    HALMORA_PENDING("CompressViaCompanion");
+    return -6;
+}
+
+int32_t DecompressSettingsBytes(const uint8_t*, int32_t, uint8_t*, int32_t)
+{
+    HALMORA_PENDING("CompressViaCompanion");
+    return -6;
 }

@@ -359,14 +359,6 @@ MixerChannel* GetMasterChannelForOutput(ProjektInfo* project, int32_t output)
     return master && master->mc_Output == output ? master : nullptr;
 }
 
-ChannelInsert*** GetMasterFxChain(ProjektInfo* project, int32_t** count)
-{
-    MixerChannel* master = project ? project->pi_MasterChannel : nullptr;
-    if (count)
-        *count = master ? &master->mc_EffectCount : nullptr;
-    return master ? &master->mc_Effects : nullptr;
-}
-
 void PrepareProjectDynamics(ProjektInfo* project, bool freeEngine)
 {
     if (!project)

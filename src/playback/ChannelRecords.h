@@ -102,9 +102,6 @@ void ApplyChannelToMaster(MixerChannel* master, MixerChannel* source, uint32_t f
 MixerChannel* GetMasterChannel(ProjektInfo* project, int32_t bus, bool force);
 // The master when it plays to `output`, else null.
 MixerChannel* GetMasterChannelForOutput(ProjektInfo* project, int32_t output);
-// The address of the master's effect object array and, through count, of their number; null
-// (and a null count) without a master.
-ChannelInsert*** GetMasterFxChain(ProjektInfo* project, int32_t** count);
 // Prepares the dynamics of every track channel and of the master for the project's rate (with
 // freeEngine the channels' engine data is freed first); distortion tables are dropped.
 void PrepareProjectDynamics(ProjektInfo* project, bool freeEngine);

@@ -1,5 +1,7 @@
 #include "playback/ChannelSteps.h"
 
+#include "effects/IAudioEffect.h"
+
 #include "playback/EngineFormat.h"
 #include "playback/GainKernels.h"
 #include "playback/KernelUtil.h"
@@ -447,7 +449,25 @@ int32_t RunChannelOrder(TrackRenderContext& x)
     if (!x.channel)
         return x.channels;
     if (x.channel->mc_Flags & MC_F_MASTER_TRACK)
-        return RunChannelStep(x, kStepEffects);
+    {
+        if (!x.masterSteps)
+            return RunChannelStep(x, kStepEffects);
+        // The master chain: its wrappers run the channel's sections, its other members run as
+        // inserts, in the chain's order.
+        const bool bypassed = (x.master && (x.master->mc_Flags & MC_F_MASTER_BYPASS)) || x.groupValue != 0;
+        for (int32_t i = 0; i < x.masterStepCount; ++i)
+        {
+            const MasterChainStep& step = x.masterSteps[i];
+            if (step.insert)
+            {
+                if (!bypassed)
+                    step.insert->Process(x.buffer, x.frames, x.channels, 0);
+            }
+            else if (step.member && !(step.member->GetMode() & (AE_MODE_BYPASS | AE_MODE_OFF)))
+                x.channels = RunChannelStep(x, step.code);
+        }
+        return x.channels;
+    }
     for (int32_t i = 0; i < kOrderLength && x.channel->mc_Order[i] != 0; ++i)
         x.channels = RunChannelStep(x, x.channel->mc_Order[i]);
     return x.channels;

@@ -13,6 +13,9 @@
 #include "platform/base/Pending.h"
 #include "playback/ChannelRecords.h"
 #include "playback/ChannelSetup.h"
+#include "playback/EffectChains.h"
+
+#include "effects/EffectSetup.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
@@ -34,7 +37,8 @@ struct PlaybackProject::TrackEntry
     std::unique_ptr<float[]> buffers; // the track buffer, then the object buffer
     std::vector<PlayListEntry*> objects;
     SampleSourceTable sources;
-    SampleSourceHost host{sources};
+    ChannelEffectSet effects; // the track's, its objects' (and the master's) effect chains
+    SampleSourceHost host{sources, &effects};
     std::unique_ptr<LevelEventRing> levels;
 };
 
@@ -158,8 +162,8 @@ void MarkPendingServices(const std::vector<PlayListEntry*>& objects)
     {
         if (o->ple_SourceProjekt && !o->ple_SI)
             HALMORA_PENDING("RenderNestedProject");
-        if (o->ple_PluginArray || o->ple_EffectCount > 0)
-            HALMORA_PENDING("ObjectRenderHost::InsertsOf");
+        if (o->ple_PluginArray)
+            HALMORA_PENDING("ObjectRenderHost::InsertsOf (the plug-in array of an object)");
         if (o->ple_CurveCount > 0)
             HALMORA_PENDING("ObjectRenderHost::ObjectCurve");
         if (o->ple_RouteTable && o->ple_RouteTable->rt_Count > 0)
@@ -205,8 +209,8 @@ using TrackEntry = PlaybackProject::TrackEntry;
 
 // One track: its view, buffers, objects with their readers, and meters. Adds the pages its
 // readers pin to *pinnedPages. False when memory is short.
-bool PrepareTrackEntry(SampleInfo& record, int32_t index, const PlaybackSetupSettings& settings, TrackEntry& track,
-                       int32_t* pinnedPages)
+bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, const PlaybackSetupSettings& settings,
+                       TrackEntry& track, int32_t* pinnedPages)
 {
     const int32_t n = settings.maxFrames;
     track.record = &record;
@@ -231,6 +235,12 @@ bool PrepareTrackEntry(SampleInfo& record, int32_t index, const PlaybackSetupSet
             ReportUnopenedSource(record);
         view.host = &track.host;
         MarkPendingServices(track.objects);
+    }
+    PrepareChannelEffects(project, record, view.channel, track.objects, track.effects);
+    if (!track.effects.steps.empty())
+    {
+        view.masterSteps = track.effects.steps.data();
+        view.masterStepCount = static_cast<int32_t>(track.effects.steps.size());
     }
     if (settings.meters)
     {
@@ -312,10 +322,6 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
     for (ListNode* node = GetHead(&project->pi_Tracks); node; node = GetSucc(node))
         records.push_back(static_cast<SampleInfo*>(node));
     const int32_t masterTrack = FindMasterTrack(records);
-    // The master bus track runs its effect chain alone (order code 200): its fader and equaliser
-    // are members of that chain, which the effect set-up of the master builds.
-    if (masterTrack >= 0 && !records[static_cast<size_t>(masterTrack)]->si_MixerChannel->mc_Effects)
-        HALMORA_PENDING("InitMasterAudioFXChain (the master's fader and equaliser)");
     FormatEnv format;
     format.sampleRate = project->pi_SampleRate;
     format.engineFormat = GetEngineSampleFormat();
@@ -326,7 +332,8 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
     for (size_t i = 0; i < records.size(); ++i)
     {
         auto track = std::make_unique<TrackEntry>();
-        const bool ok = PrepareTrackEntry(*records[i], static_cast<int32_t>(i), settings, *track, &playback.pinnedPages_);
+        const bool ok =
+            PrepareTrackEntry(project, *records[i], static_cast<int32_t>(i), settings, *track, &playback.pinnedPages_);
         playback.tracks_.push_back(std::move(track));
         if (!ok)
         {
@@ -363,6 +370,7 @@ void ReleasePlaybackProject(PlaybackProject& playback)
     for (auto& t : playback.tracks_)
     {
         StopPlaybackChannels(&t->view, 1, nullptr, t->view.host);
+        ReleaseChannelEffects(t->effects);
         t->sources.Close();
     }
     if (playback.engine_.master)
@@ -376,6 +384,8 @@ void ReleasePlaybackProject(PlaybackProject& playback)
     playback.tracks_.clear();
     playback.unitLevels_.reset();
     playback.project_ = nullptr;
+    // Chains given up while this project played go now that nothing renders them.
+    ReleasePendingEffectChains();
 }
 
 int32_t StartPlaybackWorkers(const PlaybackProject& playback, bool bouncing)

@@ -112,13 +112,26 @@ private:
 // object curves, nested projects as sources) are absent: the preparation marks them pending
 // for the objects that have them, and such objects play their plain source (a nested project
 // plays silence).
+struct ChannelEffectSet;
+// The inserts of an object's chains in a prepared set (playback/EffectChains.h).
+ChannelInsert* FindObjectEffects(const ChannelEffectSet& set, const PlayListEntry& object);
+
 class SampleSourceHost final : public ObjectRenderHost
 {
 public:
-    explicit SampleSourceHost(SampleSourceTable& table) : table_(table) {}
+    explicit SampleSourceHost(SampleSourceTable& table, const ChannelEffectSet* effects = nullptr)
+        : table_(table), effects_(effects)
+    {
+    }
     ObjectSourceReader* SourceOf(const PlayListEntry& object) override { return table_.ReaderFor(object); }
+    // The object's effect chains, as the effect set-up made them.
+    ChannelInsert* InsertsOf(const PlayListEntry& object) override
+    {
+        return effects_ != nullptr ? FindObjectEffects(*effects_, object) : nullptr;
+    }
 
 private:
     SampleSourceTable& table_;
+    const ChannelEffectSet* effects_;
 };
 } // namespace halmora

@@ -321,6 +321,8 @@ int32_t ProcessTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, int64_t po
     x.sampleRate = env.objects.sampleRate;
     x.extraChannels = t.objectView.extraChannels;
     x.monoTrack = mono;
+    x.masterSteps = t.masterSteps;
+    x.masterStepCount = t.masterStepCount;
     if (t.channel && env.master && run && !(t.silence.engineState & 0x200))
     {
         RunChannelOrder(x);

@@ -9,6 +9,7 @@
 #include "playback/LevelEvents.h"
 #include "playback/MixBuffer.h"
 #include "playback/ObjectRender.h"
+#include "playback/TrackRenderContext.h"
 #include "playback/TrackSilencing.h"
 #include "playback/TrackSleep.h"
 
@@ -64,6 +65,9 @@ struct PlaybackTrack
     // (SendPoint* of TrackRenderContext.h), and whether its main output plays.
     uint32_t sendPoints = 0;
     bool mainOutput = true;
+    // The master track: the steps of the master chain (effects/EffectSetup.h), or null.
+    const MasterChainStep* masterSteps = nullptr;
+    int32_t masterStepCount = 0;
 };
 enum : uint32_t
 {

@@ -7,12 +7,24 @@
 struct AutomationCurve;
 struct PlayListEntry;
 struct MixerChannel;
+class IAudioEffect;
 
 namespace halmora
 {
 using ::MixerChannel;
 struct CurveEnv;
 struct EqAutomation;
+class ChannelInsert;
+
+// One step of the master chain on the master track: a wrapper of a section of the channel (its
+// order code; skipped while the wrapper is off or bypassed) or an insert of the chain's other
+// members (code 200).
+struct MasterChainStep
+{
+    uint8_t code = 0;
+    IAudioEffect* member = nullptr;  // the wrapper (code other than 200)
+    ChannelInsert* insert = nullptr; // code 200
+};
 
 // The send points of a channel's order string (the route table's send point: 0 post-fader,
 // ROUTE_PRE, ROUTE_DIRECT, ROUTE_POINT_J), as bits of TrackRenderContext::sendPoints.
@@ -63,6 +75,9 @@ struct TrackRenderContext
     // sums a track's sends of a point only when its step ran (a bypassed master holds them).
     uint32_t sendPoints = 0;
     const EqAutomation* eqAutomation = nullptr; // the channel equaliser's automation, or none
+    // The master track: its chain's steps (null: the channel's effect objects at code 200).
+    const MasterChainStep* masterSteps = nullptr;
+    int32_t masterStepCount = 0;
 };
 
 // Clears a context in place to the state of a new one, with no render slot (-1), for callers

@@ -3,6 +3,7 @@
 #include "projectio/FileTypeCheck.h"
 
 #include "model/base/ModelHooks.h"
+#include "model/store/RiffAccess.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Threads.h"
@@ -20,7 +21,6 @@ constexpr DWORD kFtcWaveMono = 0x60;
 constexpr DWORD kFtcWaveStereo = 0xA0;
 constexpr DWORD kFtcWaveMulti = 0x20;
 constexpr int64_t kFtcPlainLimit = 2147483647;
-constexpr DWORD kFtcFmtReadLimit = 4096; // only the first 18 bytes of "fmt " matter
 
 const char* FtcExtension(const char* path)
 {
@@ -78,7 +78,6 @@ void FtcSetFormat(ImportFileInfo& info, LONG bits, LONG channels, LONG rate)
 
 uint32_t FtcLe32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t FtcLe16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint64_t FtcLe64(const BYTE* p) { return FtcLe32(p) | (static_cast<uint64_t>(FtcLe32(p + 4)) << 32); }
 
 // A RIFF or RF64 wave read with the plain file interface (files that the multimedia layer
 // cannot address). Returns the type code, or -1 when the file cannot be read this way.
@@ -88,62 +87,22 @@ int FtcPlainWaveProbe(const char* path, int64_t fileSize)
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
-    auto readAt = [h](int64_t pos, void* buf, DWORD n) {
-        LARGE_INTEGER li;
-        li.QuadPart = pos;
-        DWORD got = 0;
-        return SetFilePointerEx(h, li, nullptr, 0) && ReadFile(h, buf, n, &got, nullptr) && got == n;
-    };
     ImportFileInfo& info = g_importFileInfo;
-    BYTE head[12];
-    bool haveFmt = false, haveData = false;
-    uint64_t ds64Data = 0;
-    if (readAt(0, head, 12))
+    BYTE fmt[16] = {};
+    int64_t fmtSize = 0, dataSize = 0, dataPos = 0;
+    DWORD got = 0;
+    const bool haveFmt = FindRiffChunk(h, mmioFOURCC('f', 'm', 't', ' '), &fmtSize, 0, nullptr) && fmtSize >= 16
+                         && ReadFile(h, fmt, 16, &got, nullptr) && got == 16;
+    if (haveFmt)
     {
-        // Chunks are walked to the end of the file; a size that points past it ends the walk.
-        int64_t pos = 12;
-        for (int guard = 0; guard < 100000 && pos + 8 <= fileSize; ++guard)
-        {
-            BYTE ck[8];
-            if (!readAt(pos, ck, 8))
-                break;
-            uint32_t size = FtcLe32(ck + 4);
-            if (std::memcmp(ck, "ds64", 4) == 0 && size >= 16)
-            {
-                BYTE ds[16];
-                if (readAt(pos + 8, ds, 16))
-                    ds64Data = FtcLe64(ds + 8);
-            }
-            else if (std::memcmp(ck, "fmt ", 4) == 0)
-            {
-                BYTE fmt[18] = {};
-                DWORD n = size < 18 ? size : 18;
-                if (n >= 16 && readAt(pos + 8, fmt, n))
-                {
-                    FtcSetFormat(info, FtcLe16(fmt + 14), FtcLe16(fmt + 2), static_cast<LONG>(FtcLe32(fmt + 4)));
-                    haveFmt = true;
-                }
-            }
-            else if (std::memcmp(ck, "data", 4) == 0)
-            {
-                int64_t length = size;
-                if (size == 0xFFFFFFFFu && ds64Data != 0)
-                    length = static_cast<int64_t>(ds64Data);
-                else if (size == 0)
-                    length = fileSize - (pos + 8);
-                if (length < 0)
-                    length = static_cast<uint32_t>(length);
-                info.ifi_Length = length;
-                haveData = true;
-                break;
-            }
-            pos += 8 + static_cast<int64_t>(size) + (size & 1);
-        }
+        FtcSetFormat(info, FtcLe16(fmt + 14), FtcLe16(fmt + 2), static_cast<LONG>(FtcLe32(fmt + 4)));
+        // An unfinished file (data length 0) holds what lies behind its data header.
+        if (FindRiffChunk(h, mmioFOURCC('d', 'a', 't', 'a'), &dataSize, 0, &dataPos))
+            info.ifi_Length = dataSize != 0 ? dataSize : fileSize - dataPos;
     }
     CloseHandle(h);
     if (!haveFmt)
         return -1;
-    (void)haveData;
     if (info.ifi_Channels > 2)
         return FT_MULTICHANNEL_WAVE;
     if (info.ifi_Bits >= 17 && info.ifi_Bits <= 31)
@@ -152,30 +111,7 @@ int FtcPlainWaveProbe(const char* path, int64_t fileSize)
 }
 
 // More than two channels in "fmt ", or both "chna" and "axml".
-bool FtcIsMultichannelWave(HMMIO file)
-{
-    FtcSeekStart(file);
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (!file || mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
-        return false;
-    bool chna = false, axml = false;
-    MMCKINFO ck{};
-    while (mmioDescend(file, &ck, &riff, 0) == MMSYSERR_NOERROR)
-    {
-        if (ck.ckid == mmioFOURCC('f', 'm', 't', ' ') && ck.cksize >= 4)
-        {
-            BYTE fmt[4];
-            if (FtcReadExact(file, fmt, 4) && FtcLe16(fmt + 2) > 2)
-                return true;
-        }
-        chna |= ck.ckid == mmioFOURCC('c', 'h', 'n', 'a');
-        axml |= ck.ckid == mmioFOURCC('a', 'x', 'm', 'l');
-        if (mmioAscend(file, &ck, 0) != MMSYSERR_NOERROR)
-            break;
-    }
-    return chna && axml;
-}
+bool FtcIsMultichannelWave(const char* path) { return ReadWaveChannelsAndRate(path, nullptr) > 2 || HasAdmChunks(path); }
 
 int FtcQolfFirstChunk(HMMIO file)
 {
@@ -207,47 +143,21 @@ int FtcQolfFirstChunk(HMMIO file)
 int FtcWaveProbe(HMMIO file, const char* path, int report, int64_t fileSize)
 {
     ImportFileInfo& info = g_importFileInfo;
-    FtcSeekStart(file);
-    BYTE head[12] = {};
-    bool headOk = FtcReadExact(file, head, 12);
-    FtcSeekStart(file);
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+    WaveChunkRecords records;
+    BYTE fmtData[16] = {};
+    const int32_t found = DescendWaveChunks(file, &records, fmtData, sizeof fmtData);
+    if (found == kWaveDescendNoWave)
         return FT_NOT_LOADABLE;
-    MMCKINFO fmt{};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    if (found == kWaveDescendNoFormat)
     {
         // A big wave whose format chunk lies beyond what this layer can address.
-        bool bigForm = headOk && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) &&
-                       std::memcmp(head + 8, "WAVE", 4) == 0;
-        if (bigForm)
-        {
-            bool junk = false, junkSeen = false;
-            mmioSeek(file, static_cast<LONG>(riff.dwDataOffset + 4), SEEK_SET);
-            MMCKINFO ck{};
-            while (mmioDescend(file, &ck, &riff, 0) == MMSYSERR_NOERROR)
-            {
-                if (ck.ckid == mmioFOURCC('J', 'U', 'N', 'K') || ck.ckid == mmioFOURCC('j', 'u', 'n', 'k') ||
-                    ck.ckid == mmioFOURCC('d', 's', '6', '4'))
-                {
-                    junkSeen = true;
-                    junk |= ck.cksize > 27;
-                }
-                if (mmioAscend(file, &ck, 0) != MMSYSERR_NOERROR)
-                    break;
-            }
-            if (junk || (!junkSeen && (fileSize > kFtcPlainLimit || FtcLe32(head + 4) > kFtcPlainLimit)))
-                return FT_MULTICHANNEL_WAVE;
-        }
+        if (HasRf64Reserve(path, 1))
+            return FT_MULTICHANNEL_WAVE;
         if (report)
             FtcMessage("The wave file is defective!");
         return FT_NOT_LOADABLE;
     }
-    BYTE fmtData[kFtcFmtReadLimit] = {};
-    LONG want = static_cast<LONG>(fmt.cksize < kFtcFmtReadLimit ? fmt.cksize : kFtcFmtReadLimit);
-    if (want < 16 || !FtcReadExact(file, fmtData, want))
+    if (found == kWaveDescendBadFormat)
     {
         if (report)
             FtcMessage("Failed to read format chunk!");
@@ -262,16 +172,13 @@ int FtcWaveProbe(HMMIO file, const char* path, int report, int64_t fileSize)
     LONG bits = FtcLe16(fmtData + 14);
     LONG align = FtcLe16(fmtData + 12);
     FtcSetFormat(info, bits, channels, static_cast<LONG>(FtcLe32(fmtData + 4)));
-    mmioAscend(file, &fmt, 0);
-    mmioSeek(file, static_cast<LONG>(riff.dwDataOffset + 4), SEEK_SET);
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    if (found == kWaveDescendNoData)
     {
         if (report)
             FtcMessage("WAVE file has no data chunk !");
         return FT_NOT_LOADABLE;
     }
+    const MMCKINFO& data = records.data;
     info.ifi_Length = data.cksize != 0 ? static_cast<int64_t>(data.cksize) : fileSize - data.dwDataOffset;
     (void)path;
     if (bits == 32)
@@ -393,7 +300,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
             if (code >= 0)
                 return code;
         }
-        if (FtcIsMultichannelWave(file))
+        if (FtcIsMultichannelWave(path))
             return FT_MULTICHANNEL_WAVE;
     }
 
@@ -525,38 +432,27 @@ int64_t GetImportFileLength() { return g_importFileInfo.ifi_Length; }
 
 int64_t GetWaveFileFrameCount(const char* path, LONG* rate)
 {
-    char name[MAX_PATH + 1];
-    std::strncpy(name, path, MAX_PATH);
-    name[MAX_PATH] = 0;
-    HMMIO file = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
-    if (!file)
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
         return -1;
     int64_t frames = -1;
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    MMCKINFO ck{};
-    ck.ckid = mmioFOURCC('f', 'm', 't', ' ');
     BYTE fmt[16];
-    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR &&
-        mmioDescend(file, &ck, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && ck.cksize >= 16 &&
-        FtcReadExact(file, fmt, 16))
+    int64_t fmtSize = 0, dataSize = 0;
+    DWORD got = 0;
+    if (FindRiffChunk(h, mmioFOURCC('f', 'm', 't', ' '), &fmtSize, 0, nullptr) && fmtSize >= 16
+        && ReadFile(h, fmt, 16, &got, nullptr) && got == 16)
     {
         uint16_t tag = FtcLe16(fmt);
         LONG channels = FtcLe16(fmt + 2), bits = FtcLe16(fmt + 14);
-        if (tag == 1 || tag == 3 || tag == 0xFFFE)
+        if ((tag == 1 || tag == 3 || tag == 0xFFFE)
+            && FindRiffChunk(h, mmioFOURCC('d', 'a', 't', 'a'), &dataSize, 0, nullptr))
         {
-            mmioAscend(file, &ck, 0);
-            MMCKINFO data{};
-            data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-            if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR)
-            {
-                int64_t block = (bits == 0 || channels == 0) ? 4 : static_cast<int64_t>((bits + 7) / 8) * channels;
-                frames = static_cast<int64_t>(data.cksize) / block;
-                if (rate)
-                    *rate = static_cast<LONG>(FtcLe32(fmt + 4));
-            }
+            int64_t block = (bits == 0 || channels == 0) ? 4 : static_cast<int64_t>((bits + 7) / 8) * channels;
+            frames = dataSize / block;
+            if (rate)
+                *rate = static_cast<LONG>(FtcLe32(fmt + 4));
         }
     }
-    mmioClose(file, 0);
+    CloseHandle(h);
     return frames;
 }

@@ -37,6 +37,7 @@ struct ZezKeptRecord
     size_t leading = 0; // chunks that stood before the record
     size_t curvesAt = SIZE_MAX; // chunks that stood before the curves and lanes (SIZE_MAX: all)
     size_t sendsAt = SIZE_MAX;  // chunks that stood before the send records (SIZE_MAX: none read)
+    size_t effectsAt = SIZE_MAX; // chunks that stood before the effect array the effects took
 };
 
 struct ZezKeptState
@@ -56,6 +57,10 @@ struct ZezKeptState
     std::vector<ZezDrumMap> drumMaps;
     std::string tocTexts[2];                           // "TOCC", "TOCW" of the list "INFO"
     std::unique_ptr<ZezViewSnapshots> views;           // stored view snapshots
+    // Where the master's effect array stood when the effects took it: its step and the number
+    // of kept chunks before it (SIZE_MAX: none was read).
+    int masterEffectsStep = 0;
+    size_t masterEffectsAt = SIZE_MAX;
 };
 
 // The state kept for a project, created on first use.

@@ -15,6 +15,7 @@
 #include "model/projects/ProjektClose.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ZezEffects.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
@@ -74,6 +75,8 @@ struct ZezReadContext
     LONG points = 0;  // curve points
     LONG version = ZEZ_SOFTWARE_VERSION; // of the file, from its header
     ZezGrooveTable grooves;              // "mgtl", handed to the drum maps at the end
+    int masterEffectsStep = 0;           // where the effects took the master's array
+    size_t masterEffectsAt = SIZE_MAX;
 
     bool Fail(int status, const char* what)
     {
@@ -206,6 +209,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     ZezKeptState& kept = ZezKeptChunksFor(p);
     kept.haveHeader = true;
     kept.header = h;
+    GetZezEffectServices().beginLoad(p);
     return true;
 }
 
@@ -675,6 +679,22 @@ TrackRouteTable* ZrRouteTable(LONG slots, DWORD flags, const ZrSends& sends, LON
     return table;
 }
 
+// An effect array of a track or an object: the effect chain code takes it, or it stays kept
+// as bytes at its place.
+bool ZrEffects(ZezReadContext& ctx, int32_t owner, void* record, const ZrChunk& c, ZezKeptRecord& kept)
+{
+    const int32_t taken = GetZezEffectServices().readEffectArray(ctx.projekt, owner, record, c.data, c.size);
+    if (taken == 0)
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "effect settings");
+    if (taken != 1)
+    {
+        kept.chunks.insert(kept.chunks.begin() + static_cast<std::ptrdiff_t>(std::min(kept.effectsAt, kept.chunks.size())),
+                           ZezKeptChunk{c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
+        kept.effectsAt = SIZE_MAX;
+    }
+    return true;
+}
+
 // The object's source: the wave project the file table loaded for its file number and the
 // track of it that the record names, or the embedded MIDI sequence it plays.
 void ZrObjectSource(ZezReadContext& ctx, PlayListEntry* ple, const std::vector<BYTE>& r)
@@ -713,6 +733,7 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     using zez_bytes::Get;
     ZezKeptRecord kept;
     bool haveRecord = false;
+    const ZrChunk* effects = nullptr;
     ZrSends sends;
     std::vector<ZezObjectCurve> curves;
     ZezObjectCurveReader curveReader(curves, ctx.version);
@@ -747,6 +768,12 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
             haveRecord = true;
             kept.leading = kept.chunks.size();
         }
+        else if (ZrIsList(c, ZEZ_ID_EFFECTS) && !effects)
+        {
+            // Read once the object exists; its place among the kept chunks is noted.
+            effects = &c;
+            kept.effectsAt = kept.chunks.size();
+        }
         else
             kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
     }
@@ -775,6 +802,8 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     const LONG version = Get<LONG>(r, kVersion, 0) > 0 ? Get<LONG>(r, kVersion, 0) : ctx.version;
     ple->ple_RouteTable = ZrRouteTable(Get<LONG>(r, kSendCount, 0), Get<DWORD>(r, kSendFlags, 0), sends, version);
     ZrObjectSource(ctx, ple, r);
+    if (effects && !ZrEffects(ctx, ZEZ_EFFECTS_OBJECT, ple, *effects, kept))
+        return false;
     ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
     state.records[ple] = std::move(kept);
     if (!curves.empty())
@@ -828,6 +857,12 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
         else if (ZrIsList(c, ZEZ_ID_OBJECTS))
         {
             if (!ZrObject(ctx, c.data + 4, c.size - 4, track))
+                return false;
+        }
+        else if (ZrIsList(c, ZEZ_ID_EFFECTS) && kept.effectsAt == SIZE_MAX && !master)
+        {
+            kept.effectsAt = kept.chunks.size();
+            if (!ZrEffects(ctx, ZEZ_EFFECTS_TRACK, track, c, kept))
                 return false;
         }
         else
@@ -1037,6 +1072,22 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         ctx.lastStep = ZEZ_STEP_MARKERS;
         return ZrMarkerList(ctx, ck, key == ZEZ_ID_MARKERS0 ? 0 : 1);
     }
+    if (isList && key == ZEZ_ID_EFFECTS && ctx.projekt->pi_Kind == PI_KIND_ZEZ && ctx.masterEffectsAt == SIZE_MAX)
+    {
+        std::vector<BYTE> bytes;
+        if (!ZrChunkBytes(ctx, ck, bytes))
+            return false;
+        const int32_t taken = GetZezEffectServices().readEffectArray(ctx.projekt, ZEZ_EFFECTS_MASTER, ctx.projekt,
+                                                                     bytes.data(), bytes.size());
+        if (taken == 0)
+            return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "master effects");
+        if (taken == 1)
+        {
+            ctx.masterEffectsStep = ctx.lastStep;
+            ctx.masterEffectsAt = ctx.kept.size();
+            return true;
+        }
+    }
     return ZrKeep(ctx, ck, key);
 }
 
@@ -1093,6 +1144,7 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     if (p->pi_Kind == PI_KIND_ZEZ)
     {
         GetZezChannelServices().takeOver(p);
+        GetZezEffectServices().finishLoad(p);
         g_zezArrangement.loaded(p);
     }
 }
@@ -1218,7 +1270,10 @@ ProjektInfo* LoadZez(const char* path, uint64_t loadOptions, ZezLoadResult* resu
             DeleteProjekt(ctx.projekt);
         return nullptr;
     }
-    ZezKeptChunksFor(ctx.projekt).chunks = std::move(ctx.kept);
+    ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
+    state.chunks = std::move(ctx.kept);
+    state.masterEffectsStep = ctx.masterEffectsStep;
+    state.masterEffectsAt = ctx.masterEffectsAt;
     ZrFinish(ctx, name);
     return ctx.projekt;
 }

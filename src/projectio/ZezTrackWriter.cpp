@@ -7,6 +7,7 @@
 #include "model/base/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
+#include "projectio/ZezEffects.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFormat.h"
@@ -92,12 +93,10 @@ bool ZtwEmit(HMMIO file, const char* path, const std::vector<ZezKeptChunk>& chun
     return true;
 }
 
-// Where sends go in a kept chunk list that held none: before the first of the chunks that
-// follow them in the writer's order, else at `fallback`.
-size_t ZtwSendsPlace(const ZezKeptRecord& own, size_t from, std::initializer_list<FOURCC> following, size_t fallback)
+// Where a group of chunks goes in a kept chunk list that held none: before the first of the
+// chunks that follow it in the writer's order, else at `fallback`.
+size_t ZtwPlaceBefore(const ZezKeptRecord& own, size_t from, std::initializer_list<FOURCC> following, size_t fallback)
 {
-    if (own.sendsAt != SIZE_MAX)
-        return own.sendsAt;
     for (size_t i = from; i < own.chunks.size(); ++i)
     {
         FOURCC key = own.chunks[i].id;
@@ -107,6 +106,12 @@ size_t ZtwSendsPlace(const ZezKeptRecord& own, size_t from, std::initializer_lis
             return i;
     }
     return fallback;
+}
+
+// Where sends go in a kept chunk list that held none.
+size_t ZtwSendsPlace(const ZezKeptRecord& own, size_t from, std::initializer_list<FOURCC> following, size_t fallback)
+{
+    return own.sendsAt != SIZE_MAX ? own.sendsAt : ZtwPlaceBefore(own, from, following, fallback);
 }
 
 bool ZtwList(HMMIO file, MMCKINFO* ck, FOURCC type)
@@ -141,11 +146,20 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
     const size_t sendsAt = std::max(ZtwSendsPlace(k, curvesAt, {MakeZezId("tsur"), MakeZezId("trtx")}, k.chunks.size()),
                                     curvesAt);
     const std::vector<ZezObjectCurve>* curves = kept ? FindZezObjectCurves(projekt, ple) : nullptr;
+    // The effect array where it was read, else before the object's MIDI and instrument data.
+    const size_t effectsAt = k.effectsAt != SIZE_MAX
+                                 ? std::clamp(k.effectsAt, leading, k.chunks.size())
+                                 : ZtwPlaceBefore(k, leading, {MakeZezId("omid"), MakeZezId("synt")}, curvesAt);
+    auto* object = const_cast<PlayListEntry*>(ple);
     return ZtwEmit(file, path, k.chunks,
                    {{leading,
                      [&] {
                          return WriteZezChunk(file, path, ZEZ_ID_OBJECT_RECORD, record->data(),
                                               static_cast<LONG>(record->size()));
+                     }},
+                    {effectsAt,
+                     [&] {
+                         return GetZezEffectServices().writeEffectArray(projekt, ZEZ_EFFECTS_OBJECT, object, file) != 0;
                      }},
                     {curvesAt, [&] { return !curves || WriteZezObjectCurves(file, path, *curves); }},
                     {sendsAt, [&] { return WriteZezSends(file, path, ple->ple_RouteTable); }}}) &&
@@ -173,11 +187,25 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                                                     curvesAt),
                                       leading, curvesAt);
     const std::vector<ZezTrackCurve>* curves = FindZezTrackCurves(projekt, si);
+    // A master track's effects are the project's (a top-level list); another track's array
+    // goes where it was read, else before the channel's equaliser records.
+    const bool master = IsZezMasterTrack(projekt, si);
+    const size_t effectsAt =
+        k.effectsAt != SIZE_MAX
+            ? std::clamp(k.effectsAt, leading, k.chunks.size())
+            : ZtwPlaceBefore(k, leading,
+                             {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("tsq1"), MakeZezId("tSq1"),
+                              MakeZezId("tcmp"), MakeZezId("teco")},
+                             curvesAt);
     if (!ZtwEmit(file, path, k.chunks,
                  {{leading,
                    [&] {
                        return WriteZezChunk(file, path, ZEZ_ID_TRACK_RECORD, record.data(),
                                             static_cast<LONG>(record.size()));
+                   }},
+                  {effectsAt,
+                   [&] {
+                       return master || GetZezEffectServices().writeEffectArray(projekt, ZEZ_EFFECTS_TRACK, si, file) != 0;
                    }},
                   {sendsAt, [&] { return !fields || WriteZezSends(file, path, fields->routes.get()); }},
                   {curvesAt, [&] {

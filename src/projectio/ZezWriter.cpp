@@ -8,6 +8,7 @@
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFileList.h"
+#include "projectio/ZezEffects.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
 #include "projectio/ZezOrder.h"
@@ -126,12 +127,24 @@ bool ZwWarning(HMMIO file, const char* targetPath, const char* language, const c
     return WriteZezChunk(file, targetPath, ZEZ_ID_WARNING, bytes.data(), static_cast<LONG>(bytes.size()));
 }
 
+// The master's effect array: where it was read, else at the end of the master's plug-in data.
+bool ZwMasterEffects(ProjektInfo* projekt, HMMIO file)
+{
+    return projekt->pi_Kind != PI_KIND_ZEZ ||
+           GetZezEffectServices().writeEffectArray(projekt, ZEZ_EFFECTS_MASTER, projekt, file) != 0;
+}
+
 bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const ZezKeptState* kept, int step, DWORD options)
 {
+    const size_t effectsAt = kept ? kept->masterEffectsAt : SIZE_MAX;
+    const int effectsStep = effectsAt != SIZE_MAX ? kept->masterEffectsStep : ZEZ_STEP_MASTER_PLUGINS;
     if (!kept)
-        return true;
-    for (const ZezKeptChunk& chunk : kept->chunks)
+        return step != effectsStep || ZwMasterEffects(projekt, file);
+    for (size_t i = 0; i < kept->chunks.size(); ++i)
     {
+        if (step == effectsStep && i == effectsAt && !ZwMasterEffects(projekt, file))
+            return false;
+        const ZezKeptChunk& chunk = kept->chunks[i];
         if (chunk.step != step)
             continue;
         if ((options & ZEZ_SAVE_NO_MIXER_GROUPS) && (chunk.id == MakeZezId("mix2") || chunk.id == MakeZezId("mix0")))
@@ -145,7 +158,7 @@ bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const Ze
         else if (!WriteZezKeptChunk(file, targetPath, chunk))
             return false;
     }
-    return true;
+    return step != effectsStep || effectsAt < kept->chunks.size() || ZwMasterEffects(projekt, file);
 }
 
 bool ZwHasKept(const ZezKeptState* kept, FOURCC id)

@@ -22,5 +22,5 @@ bool RecordAsioInputs(const halmora::AsioInputBlock& block);
 // After a lost block while recording: the lead unit's marker positions, its error counter
 // raised; false when no unit qualifies (the markers are placed on the main thread).
 bool RecordLostBufferMark(halmora::LostBufferMark* mark);
-// The record engine's peak update of the bytes just written (not built yet).
+// The level peaks of the bytes a unit just took (device threads; recording/RecordBufferDone.cpp).
 void UpdateRecordPeaks(RecordUnit* unit, const uint8_t* data, int32_t bytes);

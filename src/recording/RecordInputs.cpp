@@ -1,4 +1,5 @@
 #include "recording/RecordInputs.h"
+#include "recording/RecordMultiUnits.h"
 
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
@@ -26,7 +27,6 @@ constexpr int32_t kSettingMultiCpuExtension = 135;
 constexpr int32_t kSettingFastRecordObjectUpdate = 212;
 constexpr int32_t kSettingLoopRangeMode = 126;
 constexpr int32_t kMaxInputs = 128;
-constexpr int32_t kSettingMixerBusRecording = 320;
 
 struct RecordInputTable
 {
@@ -168,9 +168,7 @@ RecordUnit* GetTrackRecordUnit(ProjektInfo* project, SampleInfo* track)
 {
     if (!track)
         return nullptr;
-    const bool ownUnit = halmora::model::Hooks().factorSetting(kSettingMixerBusRecording) != 0 &&
-                         (track->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS)) != 0 && project &&
-                         halmora::EngineServices().lowLatencyMonitorMode(project) != 0;
+    const bool ownUnit = IsBusRecordingTrack(project, track);
     int32_t index = 0;
     if (ownUnit && GetRecordInputCount() + track->si_Number < kRecordUnits)
         index = GetRecordInputCount() + track->si_Number;

@@ -80,7 +80,8 @@ struct RecordQueryServices
 {
     // Free bytes of the drive of a folder (cached during playback).
     int64_t (*freeDiskSpace)(const char* folder);
-    // The bytes per frame of all record tracks of the project (take files).
+    // The bytes per frame of all record tracks of the project (take files); the record engine's
+    // own by default.
     int32_t (*recordFrameBytes)(ProjektInfo* project);
     // The device lists of the device settings file: kind 1 MME inputs, 3 ASIO inputs; the count.
     int32_t (*readDeviceList)(int32_t kind, RecordDeviceRecord* records, int32_t capacity);
@@ -94,10 +95,15 @@ struct RecordQueryServices
     int64_t (*markerPosition)(ProjektInfo* project, uint32_t kind);
     // The engine's current play start and end.
     RecordRange (*playRange)();
-    // The record cache's bytes waiting to be written.
+    // The record cache's bytes waiting to be written (the device layer's by default).
     int64_t (*recordCacheBytes)();
     // The parent folder track of a track (with its folder flags), or null.
     SampleInfo* (*parentFolder)(ProjektInfo* project, SampleInfo* track);
+    // The transport's play speed factor (kind 2 for units with a device, 0 otherwise).
+    double (*playSpeedFactor)(int32_t kind);
+    // Device threads: a recorded block to the metering engine, which picks the track it meters
+    // (feeds: the unit is the lead unit or unit 0). Real-time safe.
+    void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
 };
 const RecordQueryServices& RecordQueries();
 RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& services);

@@ -2,6 +2,10 @@
 // own neighbours.
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordInputs.h"
+#include "recording/RecordMultiUnits.h"
+#include "recording/RecordNames.h"
+
+#include "devices/RecordCache.h"
 
 #include "devices/DeviceServices.h"
 #include "model/program/ProgramStart.h"
@@ -10,15 +14,15 @@
 namespace halmora
 {
 int64_t PendingFreeDiskSpace(const char*);
-int32_t PendingRecordFrameBytes(ProjektInfo*);
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
 ProjektInfo* PendingJamProject();
 bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
 RecordRange PendingEditRange(ProjektInfo*, int32_t);
 int64_t PendingMarkerPosition(ProjektInfo*, uint32_t);
 RecordRange PendingPlayRange();
-int64_t PendingRecordCacheBytes();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
+double PendingPlaySpeedFactor(int32_t);
+void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
 void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
 void PendingResetTimecodeReader(int32_t);
 bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
@@ -28,6 +32,14 @@ int64_t PendingOffsetSamples(double);
 namespace
 {
 RecordQueryServices g_recordQueries;
+
+// The bytes per frame of the take files of a project's armed tracks.
+int32_t RecordFrameBytesOfProject(ProjektInfo* project)
+{
+    int32_t disk = 0;
+    GetRecordFrameBytes(project, &disk, nullptr, nullptr);
+    return disk;
+}
 
 const bool g_recordQueriesReady = [] {
     ResetRecordQueryServices();
@@ -41,6 +53,8 @@ bool RecordingActiveForDevices()
     return s.recordRunning.load() && s.recordingOpen.load() && !s.recordPaused.load();
 }
 int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTrackInputMonitored(track, mode); }
+// The bytes of one recorded block of a side at most: transfer frames of stereo floats.
+int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecordSession().recordedProject.load()) * 8; }
 
 void (*g_recordingPreviousInitUnits)() = nullptr;
 void RecordingInitUnits()
@@ -60,10 +74,10 @@ RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
 
 void ResetRecordQueryServices()
 {
-    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &PendingRecordFrameBytes, &PendingReadDeviceList,
+    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
                                           &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
-                                          &PendingMarkerPosition, &PendingPlayRange,       &PendingRecordCacheBytes,
-                                          &PendingParentFolder};
+                                          &PendingMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
+                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters};
 }
 
 void InstallRecordingServices()
@@ -84,6 +98,7 @@ void InstallRecordingServices()
     s.syncOffsetSamples = &PendingOffsetSamples;
     s.findUnitByDevice = &FindUnitByDevice;
     s.updateRecordPeaks = &UpdateRecordPeaks;
+    s.recordTransferSize = &RecordTransferBytesForDevices;
     InstallDeviceRecordingServices(s);
 
     halmora::model::SupportServices support = halmora::model::Support();

@@ -1,24 +1,32 @@
-// Neighbours of the record inputs and record-state queries that are not built yet: the record
-// engine's peak update and marker placement, the device settings file's lists, the disk's
+// Neighbours of the record engine that are not built yet: the parts of the recording engine
+// still to come (multitrack stop, record questions and pause, new take files, take objects,
+// track meters), the marker placement, the device settings file's lists, the disk's
 // free space, the routing's output latency, the edit range and markers, the jam window, the
 // record cache. Each logs its name once and answers the neutral value.
 #include "recording/AsioRecordInputs.h"
+#include "recording/RecordBlockInternal.h"
+#include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 
 #include "platform/base/Pending.h"
 
-void UpdateRecordPeaks(RecordUnit*, const uint8_t*, int32_t) { HALMORA_PENDING("UpdateRecordPeaks"); }
+void StopProjectRecording(ProjektInfo*) { HALMORA_PENDING("StopProjectRecording"); }
+int32_t ConfirmRecordStop()
+{
+    HALMORA_PENDING("ConfirmRecordStop");
+    return 1;
+}
+void SetRecordPause(int32_t, ProjektInfo*) { HALMORA_PENDING("SetRecordPause"); }
+void StartNewTakeFile(RecordUnit*, ProjektInfo*) { HALMORA_PENDING("StartNewTakeFile"); }
+void UpdateRecordingObjects(ProjektInfo*) { HALMORA_PENDING("UpdateRecordingObjects"); }
+void SetTakeNumber(ProjektInfo*, int32_t) { HALMORA_PENDING("SetTakeNumber"); }
+void SetRecordTrackMeters(RecordUnit*, int32_t, int32_t) { HALMORA_PENDING("SetRecordTrackMeters"); }
 
 namespace halmora
 {
 int64_t PendingFreeDiskSpace(const char*)
 {
     HALMORA_PENDING("GetDiskFreeSpaceCached");
-    return 0;
-}
-int32_t PendingRecordFrameBytes(ProjektInfo*)
-{
-    HALMORA_PENDING("RecordFrameBytes");
     return 0;
 }
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t)
@@ -51,11 +59,12 @@ RecordRange PendingPlayRange()
     HALMORA_PENDING("GetPlayRange");
     return RecordRange{};
 }
-int64_t PendingRecordCacheBytes()
+double PendingPlaySpeedFactor(int32_t)
 {
-    HALMORA_PENDING("RecordCacheBytes");
-    return 0;
+    HALMORA_PENDING("GetPlaySpeedFactor");
+    return 1.0;
 }
+void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool) { HALMORA_PENDING("FeedRecordMeters"); }
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*)
 {
     HALMORA_PENDING("GetParentFolderTrack");

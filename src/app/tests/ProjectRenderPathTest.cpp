@@ -2,9 +2,9 @@
 // rendered through the program's path (start-up's engine wiring, the loader, the production
 // preparation and a playing unit) into float: the render equals a sum of the files' samples made
 // here from the documented laws (object gain, pan and volume, fade shapes, track fader and pan
-// law, the send's level, the unit's start and stop fades), its meters show the tracks' and the
-// master's peaks and the clips of the track driven past full scale, and a second save and load
-// gives the same project and a bit-identical render.
+// law, the send's level, the master's fader, the unit's start and stop fades), its meters show
+// the tracks' and the master's peaks and the clips of the track driven past full scale, and a
+// second save and load gives the same project and a bit-identical render.
 #include "app/EngineWiring.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
@@ -48,6 +48,9 @@ constexpr int32_t kBlock = 1024;
 constexpr int32_t kBlocks = 46;
 constexpr int32_t kClipTrack = 3;
 constexpr uint32_t kShapeFadeOuts = 0x1000; // track flag: the objects' fade-outs are shaped
+// The master's fader (curve scale) and its gain, (value + 32768) / 65535: about -2.5 dB.
+constexpr float kMasterFader = 16383.0f;
+constexpr double kMasterGain = (16383.0 + 32768.0) / 65535.0;
 
 // A source as sox reads it: interleaved floats of its channels.
 struct SourceData
@@ -204,7 +207,7 @@ protected:
 
     // The fixture, with what it leaves at its defaults set so that each law shows: shaped and
     // unshaped fade-outs, pan laws and balances, one track driven past full scale, and the
-    // master at unity (its fader belongs to its effect chain, which nothing builds yet).
+    // master's fader below unity (its master chain runs it).
     void Adjust(ProjektInfo* p)
     {
         const std::vector<SampleInfo*> tracks = Tracks(p);
@@ -217,7 +220,7 @@ protected:
         }
         static_cast<PlayListEntry*>(GetHead(&tracks[kClipTrack]->si_Objects))->ple_Volume = 65535 * 5 / 2;
         MixerChannel* master = tracks.back()->si_MixerChannel;
-        master->mc_Volume = master->mc_Volume2 = 32767.0f;
+        master->mc_Volume = master->mc_Volume2 = kMasterFader;
     }
 
     std::vector<TrackPlan> Plan(ProjektInfo* p)
@@ -279,7 +282,7 @@ protected:
                 for (int32_t c = 0; c < 2; ++c)
                 {
                     e.tracks[i][static_cast<size_t>(2 * p + c)] = v[c];
-                    e.master[static_cast<size_t>(2 * p + c)] += v[c];
+                    e.master[static_cast<size_t>(2 * p + c)] += v[c] * kMasterGain;
                 }
             }
         return e;

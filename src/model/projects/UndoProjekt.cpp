@@ -119,6 +119,13 @@ MarkerListEntry* CopyMarkerEntry(const MarkerListEntry* source)
         if (copy->mle_FilePath)
             std::memcpy(copy->mle_FilePath, source->mle_FilePath, PROJEKT_PATH_SIZE);
     }
+    copy->mle_TakeText = nullptr;
+    if (source->mle_TakeText)
+    {
+        copy->mle_TakeText = static_cast<char*>(MyGlobalAllocMemPtr(MLE_TAKE_TEXT_SIZE, 1));
+        if (copy->mle_TakeText)
+            std::memcpy(copy->mle_TakeText, source->mle_TakeText, MLE_TAKE_TEXT_SIZE);
+    }
     return copy;
 }
 

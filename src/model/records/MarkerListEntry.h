@@ -47,7 +47,24 @@ struct MarkerListEntry : ListNode
     int64_t mle_OriginalTime;   // negative = none
     LONG mle_ChannelPair;
     DWORD mle_Colour;
+
+    // wave files: the cue point a marker or range was written as or read from, and takes
+    LONG mle_CueId;
+    LONG mle_Number;            // a marker named by number (-1 none)
+    DWORD mle_Flags2;           // MLE_F2_*
+    DWORD mle_RangeKind;        // MLE_RANGE_TAKE for a take range
+    int64_t mle_TakeValue;
+    char* mle_TakeText;         // MLE_TAKE_TEXT_SIZE bytes, memory type 1, or null
+    int64_t mle_TakeReference;  // the take's start reference (a file's time stamp)
+    int64_t mle_TakeWord;
+    LONG mle_TakeIndex;
 };
+
+constexpr int32_t MLE_TAKE_TEXT_SIZE = 260;
+// mle_Flags2
+constexpr DWORD MLE_F2_IMPORTED = 0x100; // made or named from a file
+// mle_RangeKind
+constexpr DWORD MLE_RANGE_TAKE = 0x200;
 
 // mle_Flags
 constexpr DWORD MLE_FLAG_TEMPO = 0x100;        // tempo or time-signature marker

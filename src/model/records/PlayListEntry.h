@@ -135,6 +135,13 @@ struct PlayListEntry : ListNode
     DWORD ple_SampleColour;
     DWORD ple_BackColour;
     DWORD ple_StretchFlags;
+    // The stretch engine's settings while the object has no effect that carries them (then
+    // the effects hold them and these follow; effects/ObjectEffectSettings.h).
+    float ple_TimeStretch;            // stretch factor, 1.0 at creation
+    float ple_PitchFactor;            // pitch factor, 1.0 at creation
+    DWORD ple_StretchSwitches;        // nine on/off options (bits 0x1 .. 0x100)
+    LONG ple_StretchOption;           // an integer option
+    float ple_Formant;                // formant value
     LONG ple_PanePositions[3];        // horizontal position per pane, -1 none
     SHORT ple_TransientThreshold;     // 0..32767, negative while unset
     LONG ple_MissingMedia;

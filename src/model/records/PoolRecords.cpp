@@ -120,6 +120,9 @@ void FreeMarkerListEntry(MarkerListEntry* entry)
     if (entry->mle_FilePath)
         MyGlobalFreeMemPtr(entry->mle_FilePath, PROJEKT_PATH_SIZE, kMarkerMemType);
     entry->mle_FilePath = nullptr;
+    if (entry->mle_TakeText)
+        MyGlobalFreeMemPtr(entry->mle_TakeText, MLE_TAKE_TEXT_SIZE, kMarkerMemType);
+    entry->mle_TakeText = nullptr;
     SetMarkerName(entry, "");
     ReturnStoreRecord(kStorePoolMarkers, entry);
 }

@@ -12,6 +12,7 @@
 
 class CTav4Doc;
 struct MixerChannel;
+class IAudioEffect;            // entry of an effect chain
 struct ProjektCurveBlock;      // master curve block
 struct TempoMapCopies;         // published tempo-map copies of the real-time threads
 struct BroadcastLinkInfo;      // broadcast-system link record
@@ -103,6 +104,9 @@ struct ProjektInfo : ListNode
     SCORE::ZEZInfo* pi_ScoreInfo;
     SyncSettings pi_SyncSettings;
     MixerChannel* pi_MasterChannel;
+    IAudioEffect** pi_MasterEffects; // ZEZ: the master's effect chains (entry 0 the master chain)
+    LONG pi_MasterEffectCount;
+    LONG pi_DefaultStretchMode;      // 0..12: the stretch mode that objects playing this project get
     LONG pi_FirstDiscTrack;          // 1 at creation
     char pi_UpcEan[16];
     char pi_DiscTitle[128];
@@ -171,6 +175,10 @@ struct ProjektInfo : ListNode
     char pi_CoverPath[MAX_PATH];
     LONG pi_Named;                   // 1: the project has a file of its own and saves in place
     void* pi_BroadcastExtension;     // project-level bext image of a virtual project
+    BYTE pi_MusicalRecord[176];      // the "kelv" record: tempos, time signature, texts
+    BYTE* pi_SamplerRecord;          // the kept "smpl" chunk (36-byte header, 24-byte loops); memory type 7
+    DWORD pi_SamplerRecordSize;
+    BYTE pi_ChrpRecord[12];          // the "chrp" record, kept as it is
     MarkerListEntry* pi_CurrentMarker;
     MarkerListEntry* pi_CurrentRange;
     LONG pi_TimecodeFormat;          // frame-rate code

@@ -12,6 +12,7 @@
 
 struct SiExtension;
 struct MixerChannel;          // mixer channel record of the mixer
+class IAudioEffect;           // entry of an effect chain
 struct TrackRouteTable;
 struct SurroundPanData;
 struct TrackSettingsBlock;
@@ -100,6 +101,8 @@ struct SampleInfo : ListNode
 
     // ---- mixer, routing, curves and extension blocks -------------------------------------
     MixerChannel* si_MixerChannel; // first mixer channel record
+    IAudioEffect** si_EffectChains; // the track's effect chains (entry 0 its main chain; effects)
+    LONG si_EffectChainCount;
     ListHeader si_ExtraChannels;
     LONG si_ExtraChannelCount;
     TrackRouteTable* si_RouteTable;

@@ -28,8 +28,9 @@ struct SampleFormatBlock
 #pragma pack(pop)
 static_assert(sizeof(SampleFormatBlock) == 16);
 
-// The fields of the "bext" chunk of a broadcast wave (fixed part; the coding history is
-// kept apart by the format code).
+// The fields of the "bext" chunk of a broadcast wave, byte for byte its fixed part (the coding
+// history is kept apart).
+#pragma pack(push, 1)
 struct BroadcastRecord
 {
     char Description[256];
@@ -48,6 +49,8 @@ struct BroadcastRecord
     SHORT MaxShortTermLoudness;
     BYTE Reserved[180];
 };
+#pragma pack(pop)
+static_assert(sizeof(BroadcastRecord) == 602);
 
 constexpr int32_t MAX_WAVE_PARTS = 16;
 constexpr int64_t WAVE_SPLIT_SIZE = 0x7FFF0000;     // bytes per part file
@@ -88,8 +91,8 @@ struct SiExtension
     DWORD ext_ReaderType;         // 0 none; non-zero: the format block is not refreshed
 
     // buffers released with the record
-    BYTE* ext_Buffer1;            // memory type 9
-    DWORD ext_Buffer1Size;
+    char* ext_CodingHistory;      // the "bext" coding history, terminated; memory type 9
+    DWORD ext_CodingHistorySize;  // its capacity in bytes
     BYTE* ext_Buffer2;            // memory type 9
     DWORD ext_Buffer2Size;
     BYTE* ext_Buffer528;          // 528 bytes, memory type 22
@@ -107,4 +110,5 @@ struct SiExtension
     int64_t ext_TimeReference;
     LONG ext_WriteState;
     LONG ext_StoredFormatCode;
+    char ext_Isrc[13];            // up to 12 characters, terminated
 };

@@ -622,3 +622,23 @@ int32_t CheckRenameTarget(const char* oldPath, const char* newPath, BOOL deleteN
         NamePut(newOut, newPath);
     return 0;
 }
+
+std::string SplitSetBaseName(const char* path)
+{
+    std::string s = path ? path : "";
+    const size_t slash = s.find_last_of('/');
+    const size_t dot = s.find_last_of('.');
+    std::string extension;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    {
+        extension = s.substr(dot);
+        s.erase(dot);
+    }
+    const size_t titleStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t title = s.size() - titleStart;
+    if (title >= 7 && strncasecmp(s.c_str() + s.size() - 6, "_ch", 3) == 0)
+        s.erase(s.size() - 6);
+    else if (title >= 1)
+        s.pop_back();
+    return s + extension;
+}

@@ -8,6 +8,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <string>
 #include <ctime>
 
 // Format marks of decoded samples and projects (sample flags) and their reader types.
@@ -28,6 +29,11 @@ constexpr int32_t kFormatTypeFlac = 12;
 // it); 2: replace a known extension or an equal one, otherwise keep the old one as part of
 // the title (take.1 becomes take.1.wav). A result that would not fit leaves the path empty.
 void SetFileExtension(char* path, const char* extension, int32_t mode);
+// The file a member of a split channel set shares its metadata with: the extension is taken
+// off, a title of at least 7 characters ending in "_ch" and three characters is cut before "_ch",
+// any other loses its last character, and the extension is put back ("take_ch003.wav" and
+// "take3.wav" give "take.wav").
+std::string SplitSetBaseName(const char* path);
 void SetFileExtensionAif(char* path, int32_t mode);
 void SetFileExtensionAsc(char* path, int32_t mode);
 void SetFileExtensionAvi(char* path, int32_t mode);

@@ -3,6 +3,7 @@
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
+#include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
 #include "platform/base/WinFormat.h"
@@ -37,21 +38,12 @@ void LargeSwapChunks(SiExtension* ext, WavePart& part)
 // Reads the chunk records of an existing part file into the record.
 bool LargeReadHeader(SiExtension* ext, HMMIO h)
 {
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    MMCKINFO fmt{};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    mmioSeek(h, 0, SEEK_SET);
-    if (mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR
-        || mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || fmt.cksize < 16
-        || mmioAscend(h, &fmt, 0) != MMSYSERR_NOERROR
-        || mmioDescend(h, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    WaveChunkRecords records;
+    if (DescendWaveChunks(h, &records, nullptr, 0) != kWaveDescendOk)
         return false;
-    std::memcpy(&ext->ext_Riff, &riff, sizeof riff);
-    std::memcpy(&ext->ext_Format, &fmt, sizeof fmt);
-    std::memcpy(&ext->ext_Data, &data, sizeof data);
+    ext->ext_Riff = records.riff;
+    ext->ext_Format = records.format;
+    ext->ext_Data = records.data;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/RiffAccess.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
@@ -24,7 +25,6 @@
 #include "platform/files/Mmio.h"
 
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cstring>
@@ -86,8 +86,8 @@ void SampleFilesFreeExtension(SampleInfo* sample)
     SiExtension* ext = sample->si_Extension;
     if (!ext)
         return;
-    if (ext->ext_Buffer1)
-        MyGlobalFreeMemPtr(ext->ext_Buffer1, static_cast<int32_t>(ext->ext_Buffer1Size), kExtensionMemType);
+    if (ext->ext_CodingHistory)
+        MyGlobalFreeMemPtr(ext->ext_CodingHistory, static_cast<int32_t>(ext->ext_CodingHistorySize), kExtensionMemType);
     if (ext->ext_KeptChunks)
         MyGlobalFreeMemPtr(ext->ext_KeptChunks, static_cast<int32_t>(MyGetMemSize(ext->ext_KeptChunks)),
                            kExtensionMemType);
@@ -128,18 +128,6 @@ void SampleFilesFolderOf(const char* path, char* folder)
         slash[1] = '\0';
     else
         halmora::Format(folder, MAX_PATH, "./");
-}
-
-// Large (RF64-capable) wave files need a file system that holds files over 4 GiB.
-bool SampleFilesMayBeLarge(const char* path)
-{
-    if (halmora::model::Seams().getSetting("NoRF64", 0) != 0)
-        return false;
-    char folder[MAX_PATH];
-    SampleFilesFolderOf(path, folder);
-    struct statfs fs{};
-    constexpr int64_t kFatMagic = 0x4d44;
-    return statfs(folder, &fs) != 0 || fs.f_type != kFatMagic;
 }
 
 // The format marks of a decoded sample by its reader type (type 0 is handled by the caller).
@@ -218,7 +206,7 @@ void SampleFilesCreate(SampleInfo* sample, ProjektInfo* projekt, DWORD& flags, c
     SampleFilesFolderOf(ext->ext_FileName, folder);
     if (ext->ext_Handle || !halmora::model::Seams().checkWriteAccess(folder))
         return;
-    if (wave && !(flags & SI_NO_PLAIN_HANDLE) && SampleFilesMayBeLarge(ext->ext_FileName))
+    if (wave && !(flags & SI_NO_PLAIN_HANDLE) && IsRf64CapableVolume(ext->ext_FileName))
         ext->ext_FileHandle = SampleFilesOpenPlain(ext->ext_FileName, true, CREATE_ALWAYS);
     if (SampleFilesHasPlainHandle(ext))
     {
@@ -246,29 +234,17 @@ void SampleFilesCreate(SampleInfo* sample, ProjektInfo* projekt, DWORD& flags, c
 bool SampleFilesReadWaveHeader(SiExtension* ext)
 {
     HMMIO h = ext->ext_Handle;
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    MMCKINFO fmt{};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    mmioSeek(h, 0, SEEK_SET);
-    if (mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR
-        || mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || fmt.cksize < 16)
-        return false;
+    WaveChunkRecords records;
     SampleFormatBlock format{};
-    if (mmioRead(h, reinterpret_cast<HPSTR>(&format), sizeof format) != static_cast<LONG>(sizeof format))
+    if (DescendWaveChunks(h, &records, &format, sizeof format) != kWaveDescendOk || records.formatBytes < sizeof format)
         return false;
     if (format.wFormatTag != 1 && format.wFormatTag != 3 && format.wFormatTag != 0xFFFE)
         return false;
-    if (mmioAscend(h, &fmt, 0) != MMSYSERR_NOERROR
-        || mmioDescend(h, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
-        return false;
-    ext->ext_Riff = riff;
-    ext->ext_Format = fmt;
-    ext->ext_Data = data;
+    ext->ext_Riff = records.riff;
+    ext->ext_Format = records.format;
+    ext->ext_Data = records.data;
     ext->ext_WaveFormat = format;
-    ext->ext_DataOffset = static_cast<LONG>(data.dwDataOffset);
+    ext->ext_DataOffset = static_cast<LONG>(records.data.dwDataOffset);
     mmioSeek(h, 0, SEEK_SET);
     return true;
 }
@@ -277,10 +253,6 @@ uint16_t SampleFilesLe16(const unsigned char* b) { return static_cast<uint16_t>(
 uint32_t SampleFilesLe32(const unsigned char* b)
 {
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-uint64_t SampleFilesLe64(const unsigned char* b)
-{
-    return SampleFilesLe32(b) | (static_cast<uint64_t>(SampleFilesLe32(b + 4)) << 32);
 }
 
 // The "fmt " record: the tag, or an extensible file's sub-format, and the value layout.
@@ -298,67 +270,30 @@ bool SampleFilesParseFormat(const unsigned char* b, uint32_t size, WaveFileLayou
     return true;
 }
 
-// Walks the chunks of a wave file through its plain handle. Every size is checked against the
-// file before it is used; a file may end inside its last chunk (the data is then what is there).
+// The layout of a wave file through its plain handle: "fmt " and "data" found by the chunk
+// search; a file may end inside its data chunk (the data is then what is there).
 bool SampleFilesReadLayout(HANDLE h, WaveFileLayout* out)
 {
-    LARGE_INTEGER fileSize{};
-    if (!GetFileSizeEx(h, &fileSize))
-        return false;
-    auto readAt = [h](int64_t at, void* buffer, DWORD count) {
-        LARGE_INTEGER pos{};
-        pos.QuadPart = at;
-        DWORD got = 0;
-        return SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && ReadFile(h, buffer, count, &got, nullptr) &&
-               got == count;
-    };
-    unsigned char head[12];
-    if (!readAt(0, head, sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
+    const int64_t fileSize = GetFileSize64(h);
+    BYTE head[12];
+    if (fileSize < 12 || !ReadAt64(h, 0, head, sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
     WaveFileLayout l;
     l.wl_Rf64 = std::memcmp(head, "RF64", 4) == 0;
-    if (!l.wl_Rf64 && std::memcmp(head, "RIFF", 4) != 0)
+    int64_t fmtSize = 0, dataSize = 0, dataPos = 0;
+    unsigned char format[40] = {};
+    DWORD got = 0;
+    if (!FindRiffChunk(h, mmioFOURCC('f', 'm', 't', ' '), &fmtSize, 0, nullptr)
+        || !ReadFile(h, format, static_cast<DWORD>(std::min<int64_t>(fmtSize, sizeof format)), &got, nullptr)
+        || !SampleFilesParseFormat(format, std::min<uint32_t>(got, static_cast<uint32_t>(fmtSize)), &l)
+        || !FindRiffChunk(h, mmioFOURCC('d', 'a', 't', 'a'), &dataSize, 0, &dataPos))
         return false;
-    bool haveFormat = false, haveData = false;
-    int64_t ds64Data = -1;
-    int64_t at = 12;
-    for (int32_t guard = 0; guard < 4096 && at + 8 <= fileSize.QuadPart && !(haveFormat && haveData); ++guard)
-    {
-        unsigned char chunk[8];
-        if (!readAt(at, chunk, sizeof chunk))
-            return false;
-        const uint32_t size = SampleFilesLe32(chunk + 4);
-        int64_t bytes = size;
-        if (std::memcmp(chunk, "fmt ", 4) == 0)
-        {
-            unsigned char format[40] = {};
-            const DWORD take = std::min<uint32_t>(size, sizeof format);
-            if (!readAt(at + 8, format, take) || !SampleFilesParseFormat(format, size, &l))
-                return false;
-            haveFormat = true;
-        }
-        else if (std::memcmp(chunk, "ds64", 4) == 0 && size >= 16)
-        {
-            unsigned char sizes[16];
-            if (!readAt(at + 8, sizes, sizeof sizes))
-                return false;
-            ds64Data = static_cast<int64_t>(std::min<uint64_t>(SampleFilesLe64(sizes + 8), INT64_MAX / 2));
-        }
-        else if (std::memcmp(chunk, "data", 4) == 0)
-        {
-            // An RF64 file keeps the real size in "ds64" and 0xFFFFFFFF here.
-            if (l.wl_Rf64 && size == 0xFFFFFFFFu && ds64Data >= 0)
-                bytes = ds64Data;
-            l.wl_DataOffset = at + 8;
-            l.wl_DataBytes = std::min<int64_t>(bytes, fileSize.QuadPart - l.wl_DataOffset);
-            haveData = true;
-        }
-        at += 8 + bytes + (bytes & 1);
-    }
+    l.wl_DataOffset = dataPos;
+    l.wl_DataBytes = std::clamp<int64_t>(dataSize, 0, fileSize - dataPos);
     const bool integer = l.wl_FormatTag == 1 && l.wl_Bits >= 8 && l.wl_Bits <= 32;
     const bool floats = l.wl_FormatTag == 3 && (l.wl_Bits == 32 || l.wl_Bits == 64);
-    if (!haveFormat || !haveData || (!integer && !floats) || l.wl_Bits % 8 != 0 || l.wl_Channels < 1 ||
-        l.wl_SampleRate < 1 || l.wl_BlockAlign != l.wl_Channels * (l.wl_Bits / 8))
+    if ((!integer && !floats) || l.wl_Bits % 8 != 0 || l.wl_Channels < 1 || l.wl_SampleRate < 1
+        || l.wl_BlockAlign != l.wl_Channels * (l.wl_Bits / 8))
         return false;
     l.wl_DataBytes -= l.wl_DataBytes % l.wl_BlockAlign;
     *out = l;
@@ -640,6 +575,12 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
     }
     else if (wave && SampleFilesHasPlainHandle(ext))
         LargeWave_Init(sample, static_cast<int64_t>(valueSize) * length, 0, 0);
+    if (wave && !decoded)
+    {
+        halmora::model::Seams().readWaveMetadata(sample, projekt);
+        if (!SampleFilesHasPlainHandle(ext))
+            MySeek(ext->ext_Handle, 0, kMySeekStart);
+    }
     return 1;
 }
 

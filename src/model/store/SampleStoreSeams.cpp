@@ -67,6 +67,14 @@ int64_t SeamPendingReaderWrite(SampleInfo*, int64_t, const void*, int64_t, int64
     return -1;
 }
 
+int32_t SeamPendingHeaderChunks(SampleInfo*, ProjektInfo*, HMMIO, HANDLE)
+{
+    HALMORA_PENDING("ExportRiffChunks and WriteEbuCoreXml");
+    return 1;
+}
+
+void SeamPendingReadMetadata(SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReadBroadcastChunks and ReadTrailingChunks"); }
+
 SampleStoreSeams DefaultSeams()
 {
     return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
@@ -75,7 +83,8 @@ SampleStoreSeams DefaultSeams()
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
-                            SeamPendingReaderWrite};
+                            SeamPendingReaderWrite, SeamPendingHeaderChunks,
+                            SeamPendingReadMetadata};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/files/Mmio.h"
 
 #include <cstdint>
 
 struct SampleInfo;
+struct ProjektInfo;
 
 namespace halmora::model
 {
@@ -61,6 +63,15 @@ struct SampleStoreSeams
     // pending stand-in answers -1 (nothing can be written yet).
     int64_t (*writeReaderRawData)(SampleInfo* sample, int64_t framePosition, const void* buffer, int64_t frames,
                                   int64_t bytes, int32_t extra, int32_t packed);
+    // The metadata chunks of a header save (the project's markers, texts and musical record, the
+    // sample's broadcast chunks) written at the file's position behind the data, through the
+    // multimedia handle or the plain handle (the other one null). 1 when written. The format
+    // layer installs it; until then a pending stand-in writes nothing and answers 1.
+    int32_t (*writeHeaderChunks)(SampleInfo* sample, ProjektInfo* projekt, HMMIO file, HANDLE plainFile);
+    // The broadcast metadata and the chunks behind the data of an existing wave file just
+    // opened as a sample, into its file record. The format layer installs it; until then a
+    // pending stand-in reads nothing.
+    void (*readWaveMetadata)(SampleInfo* sample, ProjektInfo* projekt);
 };
 
 // The program-wide seams.

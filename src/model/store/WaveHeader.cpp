@@ -5,6 +5,8 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
+#include "model/store/FileNames.h"
+#include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
@@ -19,12 +21,8 @@ constexpr FOURCC kWaveIdWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kWaveIdFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kWaveIdData = mmioFOURCC('d', 'a', 't', 'a');
 constexpr FOURCC kWaveIdJunk = mmioFOURCC('J', 'U', 'N', 'K');
-constexpr FOURCC kWaveIdJunkLower = mmioFOURCC('j', 'u', 'n', 'k');
-constexpr FOURCC kWaveIdDs64 = mmioFOURCC('d', 's', '6', '4');
-constexpr FOURCC kWaveIdRf64 = mmioFOURCC('R', 'F', '6', '4');
 constexpr FOURCC kWaveIdList = mmioFOURCC('L', 'I', 'S', 'T');
 constexpr DWORD kWaveKeptLimit = 0x7FFFFFC0;
-constexpr DWORD kWaveDs64Size = 28;
 
 MMCKINFO* WaveCk(ChunkRecord& c) { return reinterpret_cast<MMCKINFO*>(&c); }
 
@@ -32,17 +30,6 @@ DWORD WaveReadId(const BYTE* p)
 {
     return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16)
            | (static_cast<DWORD>(p[3]) << 24);
-}
-
-void WavePut32(BYTE* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-void WavePut64(BYTE* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
 bool WaveIsOneOf(DWORD id, std::initializer_list<const char*> ids)
@@ -76,77 +63,7 @@ bool WavePurgeThis(const BYTE* chunk, DWORD mask)
     return false;
 }
 
-// Plain-handle helpers: all positions are 64-bit.
-bool WaveSeek(HANDLE h, int64_t pos)
-{
-    LARGE_INTEGER li{};
-    li.QuadPart = pos;
-    return SetFilePointerEx(h, li, nullptr, FILE_BEGIN) != FALSE;
-}
-bool WaveWriteAt(HANDLE h, int64_t pos, const void* data, DWORD n)
-{
-    DWORD written = 0;
-    return WaveSeek(h, pos) && WriteFile(h, data, n, &written, nullptr) && written == n;
-}
-bool WaveReadAt(HANDLE h, int64_t pos, void* data, DWORD n)
-{
-    DWORD got = 0;
-    return WaveSeek(h, pos) && ReadFile(h, data, n, &got, nullptr) && got == n;
-}
-int64_t WaveFileSize(HANDLE h)
-{
-    LARGE_INTEGER li{};
-    return GetFileSizeEx(h, &li) ? li.QuadPart : -1;
-}
-
-// Where the chunks of a RIFF or RF64 "WAVE" file lie (positions of the chunk headers).
-struct WavePlainLayout
-{
-    bool rf64 = false;
-    int64_t reserve = -1; // "JUNK", "junk" or "ds64" of at least 28 bytes, directly behind "WAVE"
-    int64_t fmt = -1;
-    DWORD fmtSize = 0;
-    int64_t data = -1;
-};
-
-// Walks the chunk headers up to "data"; a size that points past the file ends the walk.
-bool WaveScanPlain(HANDLE h, WavePlainLayout& out)
-{
-    BYTE head[12];
-    const int64_t fileSize = WaveFileSize(h);
-    if (fileSize < 12 || !WaveReadAt(h, 0, head, 12) || WaveReadId(head + 8) != kWaveIdWave)
-        return false;
-    const DWORD form = WaveReadId(head);
-    if (form != FOURCC_RIFF && form != kWaveIdRf64)
-        return false;
-    out.rf64 = form == kWaveIdRf64;
-    int64_t pos = 12;
-    while (pos + 8 <= fileSize)
-    {
-        BYTE ch[8];
-        if (!WaveReadAt(h, pos, ch, 8))
-            return false;
-        const DWORD id = WaveReadId(ch);
-        const DWORD size = WaveReadId(ch + 4);
-        if (pos == 12 && (id == kWaveIdJunk || id == kWaveIdJunkLower || id == kWaveIdDs64) && size >= kWaveDs64Size)
-            out.reserve = pos;
-        if (id == kWaveIdFmt)
-        {
-            out.fmt = pos;
-            out.fmtSize = size;
-        }
-        if (id == kWaveIdData)
-        {
-            out.data = pos;
-            return out.fmt >= 0;
-        }
-        const int64_t next = pos + 8 + size + (size & 1);
-        if (next > fileSize)
-            return false;
-        pos = next;
-    }
-    return false;
-}
+bool WaveWriteAt(HANDLE h, int64_t pos, const void* data, DWORD n) { return WriteAt64(h, pos, data, n); }
 
 // A format other than PCM needs the extended form of the "fmt " chunk, with its extension size
 // (0); readers warn about or refuse the 16-byte form for it.
@@ -159,28 +76,6 @@ void WaveReleaseKept(SiExtension* ext)
     ext->ext_KeptChunksSize = 0;
 }
 
-// The name of the shared file of split channel files: "take_chL.wav" -> "take.wav",
-// "take1.wav" -> "take.wav".
-std::string WaveCommonName(const char* name)
-{
-    std::string s = name;
-    const size_t slash = s.find_last_of('/');
-    const size_t dot = s.find_last_of('.');
-    std::string ext;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    {
-        ext = s.substr(dot);
-        s.erase(dot);
-    }
-    const size_t titleStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t titleLen = s.size() - titleStart;
-    if (titleLen >= 6 && s.compare(s.size() - 6, 3, "_ch") == 0)
-        s.erase(s.size() - 6);
-    else if (titleLen >= 1 && std::isdigit(static_cast<unsigned char>(s.back())))
-        s.pop_back();
-    return s + ext;
-}
-
 bool WaveChunksWanted(const ProjektInfo* pi) { return pi && (pi->pi_DrawLock & PI_DL_WRITE_CHUNKS); }
 
 int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
@@ -188,7 +83,7 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     SiExtension* ext = si->si_Extension;
     if (!ext->ext_FileHandle || ext->ext_FileHandle == INVALID_HANDLE_VALUE)
     {
-        const std::string name = (si->si_Flags & SI_SPLIT_CHANNELS) ? WaveCommonName(ext->ext_FileName)
+        const std::string name = (si->si_Flags & SI_SPLIT_CHANNELS) ? SplitSetBaseName(ext->ext_FileName)
                                                                     : std::string(ext->ext_FileName);
         ext->ext_FileHandle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -199,14 +94,17 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
         }
     }
     HANDLE h = ext->ext_FileHandle;
-    WavePlainLayout layout;
-    if (!WaveScanPlain(h, layout) || layout.fmtSize < 16)
-        return 0; // a header that does not describe the file is left as it is
-    ext->ext_WaveFormat = WaveFormatOfSample(si);
-    if (!WaveWriteAt(h, layout.fmt + 8, &ext->ext_WaveFormat, std::min<DWORD>(16, layout.fmtSize)))
+    // A header that does not describe the file (no "fmt " of 16 bytes, no "data", a chunk
+    // that points past the end) is left as it is.
+    int64_t fmtSize = 0, fmtPos = 0, dataPos = 0;
+    if (!FindRiffChunk(h, kWaveIdFmt, &fmtSize, 0, &fmtPos) || fmtSize < 16
+        || !FindRiffChunk(h, kWaveIdData, nullptr, 0, &dataPos))
         return 0;
-    int64_t dataOffset = ext->ext_DataOffset > 0 ? ext->ext_DataOffset : layout.data + 8;
-    if (dataOffset != layout.data + 8)
+    ext->ext_WaveFormat = WaveFormatOfSample(si);
+    if (!WaveWriteAt(h, fmtPos, &ext->ext_WaveFormat, 16))
+        return 0;
+    const int64_t dataOffset = ext->ext_DataOffset > 0 ? ext->ext_DataOffset : dataPos;
+    if (dataOffset != dataPos)
         return 0; // the record and the file disagree: write nothing
     ext->ext_DataOffset = static_cast<LONG>(dataOffset);
     int64_t end = dataOffset + dataSize;
@@ -220,6 +118,10 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     if (WaveChunksWanted(pi))
     {
         PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
+        // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
+        if (!SeekFile64(h, end) || !halmora::model::Seams().writeHeaderChunks(si, pi, nullptr, h))
+            return 0;
+        end = std::max(GetFilePosition64(h), end);
         if (ext->ext_KeptChunks && ext->ext_KeptChunksSize)
         {
             if (!WaveWriteAt(h, end, ext->ext_KeptChunks, ext->ext_KeptChunksSize))
@@ -233,49 +135,12 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
                 ++end;
             }
         }
-        if (!WaveSeek(h, end) || !SetEndOfFile(h))
+        if (!SetFileEnd(h, end))
             return 0;
     }
-    const int64_t fileSize = std::max(WaveFileSize(h), end);
-    const uint64_t riffSize = static_cast<uint64_t>(fileSize - 8);
-    const uint64_t frames = static_cast<uint64_t>(si->si_Length / std::max<LONG>(si->si_Channels, 1));
-    const bool large = riffSize > 0xFFFFFFFFu || static_cast<uint64_t>(dataSize) > 0xFFFFFFFFu;
-    BYTE head[8];
-    BYTE dataSize32[4];
-    if (large)
-    {
-        if (layout.reserve != 12)
-            return 0; // no room for 64-bit sizes in this file
-        BYTE ds64[8 + kWaveDs64Size] = {};
-        WavePut32(ds64, kWaveIdDs64);
-        WavePut32(ds64 + 4, kWaveDs64Size);
-        WavePut64(ds64 + 8, riffSize);
-        WavePut64(ds64 + 16, static_cast<uint64_t>(dataSize));
-        WavePut64(ds64 + 24, frames);
-        if (!WaveWriteAt(h, 12, ds64, sizeof ds64))
-            return 0;
-        WavePut32(head, kWaveIdRf64);
-        WavePut32(head + 4, 0xFFFFFFFFu);
-        WavePut32(dataSize32, 0xFFFFFFFFu);
-    }
-    else
-    {
-        if (layout.reserve == 12 && layout.rf64)
-        {
-            // Back from RF64: the reserve becomes an ordinary "JUNK" chunk again.
-            BYTE junk[8 + kWaveDs64Size] = {};
-            WavePut32(junk, kWaveIdJunk);
-            WavePut32(junk + 4, kWaveDs64Size);
-            if (!WaveWriteAt(h, 12, junk, sizeof junk))
-                return 0;
-        }
-        WavePut32(head, FOURCC_RIFF);
-        WavePut32(head + 4, static_cast<uint32_t>(riffSize));
-        WavePut32(dataSize32, static_cast<uint32_t>(dataSize));
-    }
-    if (!WaveWriteAt(h, 0, head, 8) || !WaveWriteAt(h, layout.data + 4, dataSize32, 4))
-        return 0;
-    return 1;
+    const int64_t fileSize = std::max(GetFileSize64(h), end);
+    const int64_t frames = si->si_Length / std::max<LONG>(si->si_Channels, 1);
+    return UpdateRf64Header(h, frames, dataSize, fileSize) ? 1 : 0;
 }
 
 // The chunk records must describe a header this layer can rewrite in place.
@@ -306,6 +171,9 @@ int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     if (chunks)
     {
         PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
+        // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
+        if (!halmora::model::Seams().writeHeaderChunks(si, pi, h, nullptr))
+            return 0;
         const LONG pos = mmioSeek(h, 0, SEEK_CUR);
         if (ext->ext_KeptChunks && pos >= 0
             && static_cast<uint64_t>(pos) + ext->ext_KeptChunksSize < kWaveKeptLimit)
@@ -345,13 +213,17 @@ SampleFormatBlock WaveFormatOfSample(const SampleInfo* si)
     // Values wider than 16 bits are kept as 32-bit floats in the file whatever resolution the
     // sample was asked for, so the header says so; a 24-bit integer header over float data
     // would be read as noise by every other program.
+    // Packed 24-bit samples keep floats in memory and 3-byte integers in their file.
+    const bool packed = (si->si_Flags & SI_PACKED_24) != 0;
+    if (packed)
+        valueSize = 3;
     const bool isFloat = valueSize == 4;
     f.wFormatTag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
     f.nChannels = static_cast<WORD>(channels);
     f.nSamplesPerSec = static_cast<DWORD>(si->si_SampleRate);
     f.nAvgBytesPerSec = static_cast<DWORD>(si->si_SampleRate) * static_cast<DWORD>(valueSize * channels);
     f.nBlockAlign = static_cast<WORD>(valueSize * channels);
-    f.wBitsPerSample = static_cast<WORD>(isFloat ? 32 : (si->si_Bits > 0 ? si->si_Bits : valueSize * 8));
+    f.wBitsPerSample = static_cast<WORD>(isFloat ? 32 : packed ? 24 : (si->si_Bits > 0 ? si->si_Bits : valueSize * 8));
     return f;
 }
 
@@ -363,26 +235,7 @@ void WriteNewWaveHeader(SampleInfo* si, HMMIO file, const char* path)
     const SampleFormatBlock format = WaveFormatOfSample(si);
     if (si->si_Flags & SI_PLAIN_HANDLE)
     {
-        HANDLE h = ext->ext_FileHandle;
-        if (!h || h == INVALID_HANDLE_VALUE)
-            return;
-        const DWORD fmtSize = WaveFmtChunkSize(format);
-        const LONG dataOffset = kLargeWaveDataOffset + static_cast<LONG>(fmtSize - 16);
-        BYTE head[kLargeWaveDataOffset + 2] = {};
-        WavePut32(head, FOURCC_RIFF);
-        WavePut32(head + 4, static_cast<uint32_t>(dataOffset - 8));
-        WavePut32(head + 8, kWaveIdWave);
-        WavePut32(head + 12, kWaveIdJunk);
-        WavePut32(head + 16, kWaveDs64Size);
-        WavePut32(head + 48, kWaveIdFmt);
-        WavePut32(head + 52, fmtSize);
-        std::memcpy(head + 56, &format, 16);
-        WavePut32(head + dataOffset - 8, kWaveIdData);
-        if (WaveWriteAt(h, 0, head, static_cast<DWORD>(dataOffset)))
-        {
-            ext->ext_WaveFormat = format;
-            ext->ext_DataOffset = dataOffset;
-        }
+        WriteRf64WaveHeader(si);
         return;
     }
     if (!file)
@@ -528,17 +381,12 @@ int32_t IsUncompressedWaveFile(const char* path)
     HMMIO h = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
     if (!h)
         return 0;
-    int32_t result = 0;
-    MMCKINFO riff{};
-    riff.fccType = kWaveIdWave;
-    MMCKINFO fmt{};
-    fmt.ckid = kWaveIdFmt;
+    WaveChunkRecords records;
     WORD tag = 0;
-    if (mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR
-        && mmioDescend(h, &fmt, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && fmt.cksize >= 16
-        && static_cast<uint64_t>(fmt.dwDataOffset) + fmt.cksize <= static_cast<uint64_t>(riff.dwDataOffset) + riff.cksize
-        && mmioRead(h, reinterpret_cast<char*>(&tag), 2) == 2)
-        result = tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT || tag == WAVE_FORMAT_EXTENSIBLE;
+    const int32_t found = DescendWaveChunks(h, &records, &tag, sizeof tag);
     mmioClose(h, 0);
-    return result;
+    // The format must be readable; a file without its data chunk still tells its format.
+    if (found != kWaveDescendOk && found != kWaveDescendNoData)
+        return 0;
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT || tag == WAVE_FORMAT_EXTENSIBLE;
 }

@@ -57,6 +57,8 @@ void SetObjectDefaults(PlayListEntry* e)
     e->ple_RecordTrack = -1;
     e->ple_CurrentCurveId = -1;
     e->ple_StretchFactor = 1.0f;
+    e->ple_TimeStretch = 1.0f;
+    e->ple_PitchFactor = 1.0f;
     InitList(&e->ple_Curves, &e->ple_CurveCount);
     e->ple_Handles = PLE_H_DEFAULT;
     e->ple_Name = e->ple_NameBuffer;

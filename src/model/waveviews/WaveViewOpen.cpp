@@ -11,6 +11,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
+#include "model/store/RiffAccess.h"
 #include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
@@ -186,26 +187,28 @@ int32_t ReadWaveFormatHeader(SampleInfo* sample, HMMIO file, const char* path, i
             Message(id, fallback);
         return 0;
     };
-    mmioSeek(file, 0, SEEK_SET);
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != 0)
-        return fail(21232, "The wave file is defective!");
-    MMCKINFO format{};
-    format.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file, &format, &riff, MMIO_FINDCHUNK) != 0)
-        return fail(21232, "The wave file is defective!");
+    WaveChunkRecords records;
     SampleFormatBlock block{};
-    const LONG want = static_cast<LONG>(std::min<DWORD>(format.cksize, sizeof block));
-    if (want < static_cast<LONG>(sizeof block) || mmioRead(file, reinterpret_cast<HPSTR>(&block), want) != want)
+    const int32_t found = DescendWaveChunks(file, &records, &block, sizeof block);
+    switch (found)
+    {
+    case kWaveDescendNoWave:
+    case kWaveDescendNoFormat:
+        return fail(21232, "The wave file is defective!");
+    case kWaveDescendBadFormat:
+        return fail(21392, "Failed to read format chunk!");
+    default:
+        break;
+    }
+    if (records.formatBytes < sizeof block)
         return fail(21392, "Failed to read format chunk!");
     if (block.wFormatTag != 1 && block.wFormatTag != 3 && block.wFormatTag != 0xFFFE)
         return fail(21315, "File is not a PCM file");
-    mmioAscend(file, &format, 0);
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != 0)
+    if (found == kWaveDescendNoData)
         return fail(21391, "WAVE file has no data chunk !");
+    const MMCKINFO& riff = records.riff;
+    const MMCKINFO& format = records.format;
+    const MMCKINFO& data = records.data;
     ext->ext_DataOffset = static_cast<LONG>(data.dwDataOffset);
     ext->ext_Riff = riff;
     ext->ext_Format = format;

@@ -171,6 +171,17 @@ constexpr int32_t kAsioCanInputMonitor = 12;
 constexpr int32_t kAsioCanTimeInfo = 13;
 constexpr int32_t kAsioCanTimeCode = 14;
 
+// The argument of kAsioSetInputMonitor: an input channel heard on an output channel (-1 all
+// inputs), gain 0 .. 0x7fffffff (0x20000000 unity), on or off, pan 0 left .. 0x7fffffff right.
+struct AsioInputMonitor
+{
+    int32_t input;
+    int32_t output;
+    int32_t gain;
+    AsioBool state;
+    int32_t pan;
+};
+
 // The driver object. A class id names the driver; its interface id is the class id itself,
 // as the model has it.
 struct IAsioDriver : IUnknown

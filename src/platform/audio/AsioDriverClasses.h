@@ -54,6 +54,9 @@ struct IAsioDriverControl : IUnknown
     virtual HRESULT WriteCapturedWav(const char* path, int32_t firstChannel, int32_t channels) = 0;
     // Driver objects of the class alive now.
     virtual int32_t LiveInstances() = 0;
+    // The host's direct-monitoring calls (future selector kAsioSetInputMonitor) since the last
+    // take, oldest first; returns how many were copied, and forgets them all.
+    virtual int32_t TakeInputMonitorCalls(AsioInputMonitor* out, int32_t capacity) = 0;
 
 protected:
     ~IAsioDriverControl() = default;

@@ -20,6 +20,8 @@
 #include <set>
 #include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace halmora::audio
 {
@@ -394,6 +396,12 @@ private:
 
     const bool capture_;
     const WaveDeviceSpec spec_;
+
+public:
+    const std::string& Kind() const { return spec_.kind; }
+    const std::string& Name() const { return spec_.name; }
+
+private:
     const WAVEFORMATEX format_;
     const int32_t type_;
     int32_t deviceType_ = 0;
@@ -509,6 +517,24 @@ int32_t RunWaveOutPeriods(HWAVEOUT device, int32_t count)
 {
     WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));
     return stream ? stream->Backend()->RunPeriods(count) : 0;
+}
+
+namespace
+{
+std::mutex g_driverMessagesMutex;
+std::vector<WaveDriverMessage> g_driverMessages;
+} // namespace
+
+void NoteWaveInDriverMessage(const std::string& device, UINT message, DWORD_PTR value)
+{
+    std::lock_guard<std::mutex> lock(g_driverMessagesMutex);
+    g_driverMessages.push_back(WaveDriverMessage{device, message, value});
+}
+
+std::vector<WaveDriverMessage> TakeWaveInDriverMessages()
+{
+    std::lock_guard<std::mutex> lock(g_driverMessagesMutex);
+    return std::exchange(g_driverMessages, {});
 }
 
 int32_t RunWaveInPeriods(HWAVEIN device, int32_t count)
@@ -680,10 +706,16 @@ MMRESULT waveOutMessage(HWAVEOUT hwo, UINT, DWORD_PTR, DWORD_PTR)
     return HALMORA_WAVE_CALL(hwo, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveOutMessage");
                              return MMSYSERR_NOTSUPPORTED);
 }
-MMRESULT waveInMessage(HWAVEIN hwi, UINT, DWORD_PTR, DWORD_PTR)
+MMRESULT waveInMessage(HWAVEIN hwi, UINT message, DWORD_PTR value, DWORD_PTR)
 {
     static std::atomic<bool> logged{false};
-    return HALMORA_WAVE_CALL(hwi, (void)s; halmora::audio::LogUnsupportedOnce(logged, "waveInMessage");
+    return HALMORA_WAVE_CALL(hwi,
+                             // A simulated input answers input monitoring and the speed factor.
+                             if (s.Kind() == "simulated" && (message == 16446 || message == 16439))
+                             {
+                                 halmora::audio::NoteWaveInDriverMessage(s.Name(), message, value);
+                                 return MMSYSERR_NOERROR;
+                             } halmora::audio::LogUnsupportedOnce(logged, "waveInMessage");
                              return MMSYSERR_NOTSUPPORTED);
 }
 #undef HALMORA_WAVE_CALL

@@ -203,4 +203,13 @@ int32_t RunWaveOutPeriods(HWAVEOUT device, int32_t count);
 int32_t RunWaveInPeriods(HWAVEIN device, int32_t count);
 int64_t CapturedWaveOutFrames(HWAVEOUT device);
 int64_t ReadCapturedWaveOut(HWAVEOUT device, int32_t channel, int64_t firstFrame, int64_t frames, void* out);
+// The driver messages a simulated input device answered (16446 input monitoring, 16439 speed
+// factor), oldest first, and forgotten with the take.
+struct WaveDriverMessage
+{
+    std::string device;
+    UINT message;
+    DWORD_PTR value;
+};
+std::vector<WaveDriverMessage> TakeWaveInDriverMessages();
 } // namespace halmora::audio

@@ -162,11 +162,6 @@ TEST(ChannelRecords, MasterChannelOfAProjectAndItsRelease)
     master->mc_Output = 3;
     EXPECT_EQ(GetMasterChannelForOutput(&project, 3), master);
     EXPECT_EQ(GetMasterChannelForOutput(&project, 2), nullptr);
-    int32_t* count = nullptr;
-    EXPECT_EQ(GetMasterFxChain(&project, &count), &master->mc_Effects);
-    EXPECT_EQ(count, &master->mc_EffectCount);
-    EXPECT_EQ(GetMasterFxChain(&wave, &count), nullptr);
-    EXPECT_EQ(count, nullptr);
 
     // A track channel and the master are prepared for the project's rate.
     SampleInfo track{};

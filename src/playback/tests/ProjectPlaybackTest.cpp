@@ -18,6 +18,9 @@
 #include "EngineFormatGuard.h"
 #include "ModelProjectFixture.h"
 
+#include "EffectTestKit.h"
+#include "effects/EffectSetup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +63,7 @@ protected:
         if (!store_)
             return;
         playback_.reset();
+        FreeMasterChains(project_); // made by the preparation (the effect set-up is not installed here)
         modelproject::DeleteChannelProject(project_);
         for (SampleInfo* s : sources_)
             DeleteSample(nullptr, s, 0);
@@ -226,15 +230,7 @@ TEST_F(ProjectPlaybackTest, ProjectOfManyTracksOpensEveryReader)
 // of a track driven past full scale, and fades its blocks at the start and at a stop.
 TEST_F(ProjectPlaybackTest, MasterBusTrackMetersClipsAndFadesOfAPlayingUnit)
 {
-    struct Half : ChannelInsert
-    {
-        int32_t Process(float* block, int32_t frames, int32_t channels, uint64_t) override
-        {
-            for (int32_t i = 0; i < frames * channels; ++i)
-                block[i] *= 0.5f;
-            return 1;
-        }
-    } half;
+    fxtest::RegisterTestEffect(700, fxtest::GainRecipe());
     SampleInfo* a = Source("a.wav", 440);
     SampleInfo* b = Source("b.wav", 1000);
     ASSERT_TRUE(a && b && Project(3));
@@ -242,9 +238,11 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackMetersClipsAndFadesOfAPlayingUnit)
     AddObject(TrackAt(1), b, 0, kFrames)->ple_Volume = 4 * 65535; // b four times louder: it clips
     MixerChannel* masterTrack = TrackAt(2)->si_MixerChannel;
     masterTrack->mc_Flags |= MC_F_MASTER_TRACK | MC_F_INSERTS_ON;
-    ChannelInsert* effects[1] = {&half};
-    masterTrack->mc_Effects = effects;
-    masterTrack->mc_EffectCount = 1;
+    // The master chain (its fader at unity) ends with an effect that halves the signal.
+    InitProjectMasterChain(project_);
+    IAudioEffect* half = CreateAudioEffect(700, nullptr, 0);
+    half->SetParameterValueById(0, 0.5f, false);
+    ASSERT_EQ(project_->pi_MasterEffects[0]->AddEffect(half), 0);
     ASSERT_TRUE(Prepare());
 
     UnitOpenSettings settings;

@@ -338,11 +338,11 @@ public:
     int32_t GetInfo(EffectInfo*) override { return 0; }
     int32_t GetSettingsVersion() override { return 0; }
     void SetSettingsVersion(int32_t) override {}
-    int32_t ReadSettingsChunk(void*, void*) override { return 0; }
-    int32_t WriteSettingsChunk(void*) override { return 0; }
+    int32_t ReadSettingsChunk(void*, void*, const void*, const EffectFormat*) override { return 0; }
+    int32_t WriteSettingsChunk(void*, uint32_t, int32_t) override { return 0; }
     int32_t OnSettingsRead() override { return 0; }
-    int32_t LoadSettings(int32_t) override { return 0; }
-    int32_t SaveSettings(int32_t) override { return 0; }
+    int32_t LoadSettings(const char*, int32_t) override { return 0; }
+    int32_t SaveSettings(const char*, int32_t) override { return 0; }
     int32_t GetBlockSize() override { return 0; }
     int32_t QueryCapability(int32_t) override { return 0; }
     int32_t GetBandCount() override { return 0; }

@@ -34,11 +34,22 @@ struct DriverClass
     BackendSettings settings;
     BuiltinAsioDriver* live = nullptr;
     std::atomic<int32_t> instances{0};
+    std::vector<AsioInputMonitor> inputMonitorCalls; // the host's direct-monitoring calls
 };
 
-DriverClass g_simulatedClass{CLSID_HalmoraSimulatedAsio, "simulated", "Halmora Simulated", {}, {}, nullptr, {}};
-DriverClass g_jackClass{CLSID_HalmoraJackAsio, "jack", "Halmora JACK", {}, {}, nullptr, {}};
-DriverClass g_alsaClass{CLSID_HalmoraAlsaAsio, "alsa", "Halmora ALSA", {}, {}, nullptr, {}};
+// The direct-monitoring calls a class's drivers got, oldest first, handed out and forgotten.
+int32_t TakeClassInputMonitorCalls(DriverClass& cls, AsioInputMonitor* out, int32_t capacity)
+{
+    std::lock_guard<std::mutex> lock(cls.mutex);
+    const auto n = static_cast<int32_t>(std::min<size_t>(cls.inputMonitorCalls.size(), std::max(capacity, 0)));
+    std::copy(cls.inputMonitorCalls.begin(), cls.inputMonitorCalls.begin() + n, out);
+    cls.inputMonitorCalls.clear();
+    return n;
+}
+
+DriverClass g_simulatedClass{CLSID_HalmoraSimulatedAsio, "simulated", "Halmora Simulated", {}, {}, nullptr, {}, {}};
+DriverClass g_jackClass{CLSID_HalmoraJackAsio, "jack", "Halmora JACK", {}, {}, nullptr, {}, {}};
+DriverClass g_alsaClass{CLSID_HalmoraAlsaAsio, "alsa", "Halmora ALSA", {}, {}, nullptr, {}, {}};
 
 // The operations whose failure a setting can ask for.
 enum DriverOperation : int32_t
@@ -305,7 +316,14 @@ public:
             }
             return answer;
         }
-        if (selector == kAsioEnableTimeCodeRead || selector == kAsioDisableTimeCodeRead ||
+        if (selector == kAsioSetInputMonitor)
+        {
+            if (!opt) return kAsioInvalidParameter;
+            std::lock_guard<std::mutex> lock(class_.mutex);
+            class_.inputMonitorCalls.push_back(*static_cast<const AsioInputMonitor*>(opt));
+            return kAsioSuccess;
+        }
+        if (selector == kAsioCanInputMonitor || selector == kAsioEnableTimeCodeRead || selector == kAsioDisableTimeCodeRead ||
             selector == kAsioCanTimeInfo || selector == kAsioCanTimeCode)
             return kAsioSuccess;
         return kAsioInvalidParameter;
@@ -357,6 +375,10 @@ public:
         return WriteWavFile(path, wav) ? S_OK : E_FAIL;
     }
     int32_t LiveInstances() override { return class_.instances.load(); }
+    int32_t TakeInputMonitorCalls(AsioInputMonitor* out, int32_t capacity) override
+    {
+        return TakeClassInputMonitorCalls(class_, out, capacity);
+    }
 
     // Settings of the class, and those that change the running device at once.
     static HRESULT SetClassSetting(DriverClass& cls, const char* key, const char* value)
@@ -534,6 +556,10 @@ public:
         return hr == 0 && !HasLive() ? E_FAIL : hr;
     }
     int32_t LiveInstances() override { return class_.instances.load(); }
+    int32_t TakeInputMonitorCalls(AsioInputMonitor* out, int32_t capacity) override
+    {
+        return TakeClassInputMonitorCalls(class_, out, capacity);
+    }
 
 private:
     bool HasLive()

@@ -1,0 +1,226 @@
+// The wave reader and the direct wave writer against their baselines.
+// Reading: one hour of 24-bit stereo 48 kHz through the wave reader to 32-bit floats, against
+// `sox` converting the same file to raw floats (goal: our time at most 1/0.7 of sox's).
+// Writing: ten minutes of stereo float input through the direct 24-bit writer, against a plain
+// sequential write() of the same number of bytes (goal: at least 80 % of its speed).
+// HALMORA_BENCH_WAVE_MINUTES shortens the read file (made once per process in TMPDIR and removed at
+// exit). Compare the `bytes_per_second` counters of each pair. The writer converts through the
+// playback engine's conversion that start-up installs.
+#include "app/EngineWiring.h"
+#include "formats/AcmExport.h"
+#include "formats/AcmReader.h"
+#include "formats/VideoExport.h"
+#include "formats/WriterDispatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlockFrames = 8192;
+
+std::string BenchTempPath(const char* name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/halmora-formats-bench-" + std::to_string(getpid()) + "-" + name;
+}
+
+int64_t ReadFileFrames()
+{
+    const char* minutes = std::getenv("HALMORA_BENCH_WAVE_MINUTES");
+    const int64_t m = minutes && std::atoi(minutes) > 0 ? std::atoi(minutes) : 60;
+    return m * 60 * kRate;
+}
+
+void PutLe(unsigned char* at, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The 24-bit stereo file, written once with a plain header (RF64 past 4 GiB is not needed: one
+// hour is about 1 GiB).
+const std::string& ReadFile24()
+{
+    static const std::string path = [] {
+        const std::string p = BenchTempPath("read24.wav");
+        const int64_t frames = ReadFileFrames();
+        const int64_t dataBytes = frames * 6;
+        unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                    1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 24, 0, 'd', 'a', 't', 'a'};
+        PutLe(header + 4, static_cast<uint64_t>(dataBytes + 36), 4);
+        PutLe(header + 24, kRate, 4);
+        PutLe(header + 28, kRate * 6, 4);
+        PutLe(header + 40, static_cast<uint64_t>(dataBytes), 4);
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        if (!f)
+            return std::string();
+        std::fwrite(header, 1, sizeof header, f);
+        std::vector<unsigned char> block(static_cast<size_t>(kBlockFrames) * 6);
+        int64_t frame = 0;
+        while (frame < frames)
+        {
+            const int64_t n = std::min<int64_t>(kBlockFrames, frames - frame);
+            for (int64_t i = 0; i < n; ++i)
+            {
+                const auto v = static_cast<int32_t>(4000000 * std::sin(static_cast<double>(frame + i) * 0.0577));
+                PutLe(&block[static_cast<size_t>(i) * 6], static_cast<uint32_t>(v), 3);
+                PutLe(&block[static_cast<size_t>(i) * 6 + 3], static_cast<uint32_t>(-v), 3);
+            }
+            std::fwrite(block.data(), 1, static_cast<size_t>(n) * 6, f);
+            frame += n;
+        }
+        std::fclose(f);
+        std::atexit([] { std::remove(ReadFile24().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+void BM_WaveRead24ToFloat(benchmark::State& state)
+{
+    const std::string& path = ReadFile24();
+    if (path.empty())
+    {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    std::vector<float> buffer(static_cast<size_t>(kBlockFrames) * 2);
+    int64_t total = 0;
+    for (auto _ : state)
+    {
+        CACMReader reader(false);
+        if (reader.Open(path.c_str(), nullptr, 0, nullptr) != S_OK)
+        {
+            state.SkipWithError("the reader refused the file");
+            return;
+        }
+        AudioFormatInfo info{};
+        reader.GetFormat(&info, 0);
+        for (int64_t frame = 0; frame < info.length;)
+        {
+            int32_t bytes = static_cast<int32_t>(buffer.size() * sizeof(float));
+            if (reader.ReadSamples(frame, buffer.data(), &bytes, 0) != S_OK || bytes <= 0)
+                break;
+            benchmark::DoNotOptimize(buffer.data());
+            frame += bytes / 8;
+            total += bytes;
+        }
+        reader.Close();
+    }
+    state.SetBytesProcessed(total);
+}
+
+// The same file to raw 32-bit floats by sox, written to /dev/null.
+void BM_SoxRead24ToFloat(benchmark::State& state)
+{
+    const std::string& path = ReadFile24();
+    int64_t total = 0;
+    for (auto _ : state)
+    {
+        std::vector<std::string> args = {"sox", path, "-t", "raw", "-e", "floating-point", "-b", "32", "/dev/null"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid
+            || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        {
+            state.SkipWithError("sox missing or failed");
+            return;
+        }
+        total += ReadFileFrames() * 8;
+    }
+    state.SetBytesProcessed(total);
+}
+
+constexpr int64_t kWriteFrames = int64_t{10} * 60 * kRate;
+
+std::vector<float> WriteInput()
+{
+    std::vector<float> v(static_cast<size_t>(kBlockFrames) * 2);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = 0.5f * static_cast<float>(std::sin(static_cast<double>(i) * 0.0123));
+    return v;
+}
+
+void BM_WaveWrite24Direct(benchmark::State& state)
+{
+    // The program's float conversion (the playback engine's), as start-up installs it.
+    halmora::app::InstallEngineServices();
+    const std::string path = BenchTempPath("write24.wav");
+    const std::vector<float> input = WriteInput();
+    WAVEFORMATEX in{WAVE_FORMAT_IEEE_FLOAT, 2, kRate, kRate * 8, 8, 32, 0};
+    WAVEFORMATEX target{WAVE_FORMAT_PCM, 2, kRate, kRate * 6, 6, 24, 0};
+    int64_t total = 0;
+    for (auto _ : state)
+    {
+        CACMExport writer;
+        if (writer.ShowSetupDialog(&target, 0, 0) != S_OK
+            || InitFormatWriter(&writer, path.c_str(), &in, kExportWave, false) != S_OK)
+        {
+            state.SkipWithError("the writer refused the format");
+            return;
+        }
+        for (int64_t frame = 0; frame < kWriteFrames; frame += kBlockFrames)
+        {
+            int32_t consumed = 0;
+            if (writer.WriteSamples(kWriterStreamAudio, frame, input.data(), kBlockFrames, &consumed, nullptr) != S_OK)
+            {
+                state.SkipWithError("write failed");
+                break;
+            }
+        }
+        writer.Close(nullptr);
+        total += kWriteFrames * 6;
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(total);
+}
+
+// The bytes of the 24-bit file written with write() in blocks of the same size, no conversion.
+void BM_RawSequentialWrite(benchmark::State& state)
+{
+    const std::string path = BenchTempPath("raw.bin");
+    const std::vector<unsigned char> block(static_cast<size_t>(kBlockFrames) * 6, 0x5A);
+    int64_t total = 0;
+    for (auto _ : state)
+    {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+        {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+        for (int64_t frame = 0; frame < kWriteFrames; frame += kBlockFrames)
+            if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+                break;
+        close(fd);
+        total += kWriteFrames * 6;
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(total);
+}
+} // namespace
+
+BENCHMARK(BM_WaveRead24ToFloat)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoxRead24ToFloat)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveWrite24Direct)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSequentialWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+// Effect editors opened again after a project load (effects remember an open editor in mode
+// bit AE_MODE_EDITOR_OPEN, saved with their settings), and the small operations on effects and
+// effect arrays that must not interleave with the engine: they hold the play lock throughout
+// and change nothing when it cannot be had.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+class IAudioEffect;
+struct PlayListEntry;
+struct ProjektInfo;
+struct SampleInfo;
+
+// Where an editor opens: the owner kind (2 object, 3 track, 4 master), the track's index, the
+// project; position -1 lets the window choose.
+struct EffectEditorContext
+{
+    int32_t ownerKind = 0;
+    int32_t trackIndex = -1;
+    ProjektInfo* project = nullptr;
+    int32_t position = -1;
+};
+
+// Opening an effect's editor window belongs to the effect windows. Until they are installed
+// the default is a marked pending stand-in that opens nothing (the effect keeps its bit).
+struct EffectEditorServices
+{
+    bool (*openEditor)(IAudioEffect* effect, const EffectEditorContext& context);
+};
+// A null member keeps the default; answers the previous set.
+EffectEditorServices InstallEffectEditorServices(const EffectEditorServices& services);
+
+// The editors of an array's effects whose bit is set; the bit is cleared for each that opens.
+// Answers the editors opened.
+int32_t ReopenArrayEffectEditors(ProjektInfo* project, IAudioEffect** effects, int32_t count,
+                                 int32_t ownerKind, SampleInfo* track, PlayListEntry* object);
+int32_t ReopenObjectEffectEditors(ProjektInfo* project, PlayListEntry* object);
+int32_t ReopenTrackEffectEditors(ProjektInfo* project, SampleInfo* track, bool withObjects);
+// For virtual projects only: the master's editors and, with the flag, the tracks' (and their
+// objects').
+int32_t ReopenEffectEditorsAfterLoad(ProjektInfo* project, bool withTracks, bool withObjects);
+
+// A track changed: for change types 1, 2 and 5 the editors of the track's effects (every
+// track's when track is null) are told the track's index and the host's track cache is
+// cleared; type 3 refreshes them. False for other types. Connected to the track-changed
+// notification at start-up.
+bool OnTrackChangedForEffects(ProjektInfo* project, SampleInfo* track, int32_t changeType);
+
+// Twins under the play lock; null / false when the lock could not be had.
+IAudioEffect* CreateTwinLocked(IAudioEffect** slot);
+IAudioEffect* CreateTwinInChainLocked(IAudioEffect* effect, IAudioEffect* chain);
+bool DeleteTwinLocked(IAudioEffect* effect);
+IAudioEffect* RevertToTwinLocked(IAudioEffect** slot);
+
+// A new array (malloc'd, count entries) of clones of every entry (null stays null); null when
+// any clone fails, with no clone left behind.
+IAudioEffect** CloneEffectArray(IAudioEffect* const* effects, int32_t count, uint32_t cloneFlags);
+// A program-wide list of effects: every entry released, the array freed, the list emptied.
+struct GlobalEffectList
+{
+    IAudioEffect** effects = nullptr;
+    int32_t count = 0;
+};
+void ReleaseEffectList(GlobalEffectList* list);
+
+// Stores a double in an 8-byte data buffer (nothing for another size); the buffer is released
+// in any case.
+void SetDataBufferDouble(IAudioEffect* effect, int32_t bufferId, double value);
+// The context kinds whose windows show the latency and two more host-bar controls.
+bool IsContextKind2To5(int32_t kind);

@@ -1,0 +1,51 @@
+// Audio files that effects name by path (the impulse response of the room simulation, the
+// speaker file of the amp simulation, the carrier of the vocoder: a text in data buffer 17):
+// the relocations made during one project load and their report in the program log, the
+// collection and copying of those files when a project is archived.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IAudioEffect;
+struct ProjektInfo;
+
+constexpr int32_t kEffectPathBuffer = 17;
+
+// ---- relocations of one load ---------------------------------------------------------------
+// Empties both lists and both counters; the project reader calls it before a load.
+void ClearRelocationLists();
+// Remembers one decision: the old path and the new one (empty when the path stays); accepted
+// tells a replacement the user agreed to, silent one made without asking.
+void RecordRelocation(const char* oldPath, const char* newPath, bool accepted, bool silent);
+// The new path a path already relocated during this load got (empty: kept); false when the
+// path was not relocated yet.
+bool FindRelocation(const char* oldPath, std::string* newPath);
+// After a load: the pairs to the program log, in the project's folder; the project is marked
+// changed once when replacements were accepted.
+void LogRelocations(ProjektInfo* project);
+
+// ---- archiving ------------------------------------------------------------------------------
+struct EffectFileList
+{
+    std::vector<std::string> paths;
+    int64_t totalBytes = 0;
+};
+// Adds every existing room-simulation and vocoder file of a chain (no duplicates, compared
+// without case) with its size. Answers 1.
+int32_t CollectEffectDataFiles(IAudioEffect* chain, EffectFileList* list);
+
+struct EffectCopyTarget
+{
+    std::string folder;
+    std::vector<std::string> sources; // copies made so far: source i went to copies[i]
+    std::vector<std::string> copies;
+};
+// Copies the room-simulation and vocoder files of a chain into the sub-folders "RoomSim" and
+// "Vocoder" of the target folder (a file copied before is shared; a name already taken gets
+// the next "_NN"), and points the effects at the copies. An effect keeps its path when its file
+// cannot be copied. False without a target folder or when a copy failed.
+bool CopyEffectDataFiles(IAudioEffect* chain, EffectCopyTarget* target);

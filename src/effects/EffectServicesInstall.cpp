@@ -1,0 +1,166 @@
+#include "effects/EffectServicesInstall.h"
+#include "effects/EffectArrayOps.h"
+#include "effects/EffectDataPaths.h"
+
+#include "effects/EffectSettings.h"
+#include "effects/EffectSetup.h"
+#include "effects/IAudioEffect.h"
+#include "model/program/NotifySignals.h"
+#include "model/projects/ProjectLifeServices.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/ModelNeighbours.h"
+#include "platform/base/Pending.h"
+#include "projectio/ZezEffects.h"
+
+#include <cstdlib>
+
+namespace halmora::effects
+{
+namespace
+{
+void (*g_fxNextProjectParts)(ProjektInfo*) = nullptr;
+void (*g_fxNextTrackRecords)(ProjektInfo*, SampleInfo*) = nullptr;
+
+void FxFreeProjectParts(ProjektInfo* projekt)
+{
+    FreeMasterChains(projekt);
+    if (g_fxNextProjectParts)
+        g_fxNextProjectParts(projekt);
+}
+
+void FxReleaseTrackRecords(ProjektInfo* projekt, SampleInfo* track)
+{
+    FreeTrackChannelChains(track, 0);
+    if (g_fxNextTrackRecords)
+        g_fxNextTrackRecords(projekt, track);
+}
+
+// An object copy gets copies of the chains (null stays null); a failed copy leaves none.
+void FxCopyEffectChain(PlayListEntry* target, const PlayListEntry* source, DWORD)
+{
+    target->ple_EffectChain = CloneEffectArray(source->ple_EffectChain, source->ple_EffectCount, 4);
+    target->ple_EffectCount = target->ple_EffectChain != nullptr ? source->ple_EffectCount : 0;
+}
+
+// ---- the project file's effect arrays ------------------------------------------------------
+
+// A track's or object's array, made with one position when missing and asked for.
+IAudioEffect** HolderArray(IAudioEffect**& array, LONG& held, int32_t* count, bool create)
+{
+    if (array == nullptr && create)
+    {
+        array = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
+        held = array != nullptr ? 1 : 0;
+    }
+    *count = held;
+    return array;
+}
+
+// The array of a record and the format its effects are made with; null when it has none and
+// none can be made.
+IAudioEffect** FxArrayFor(ProjektInfo* projekt, int32_t owner, void* record, int32_t* count, EffectFormat* format,
+                          bool create)
+{
+    switch (owner)
+    {
+    case ZEZ_EFFECTS_MASTER:
+    {
+        int32_t* n = nullptr;
+        IAudioEffect*** array = GetMasterFxChain(projekt, &n);
+        if (array == nullptr)
+            return nullptr;
+        if (*array == nullptr && create)
+            InitProjectMasterChain(projekt);
+        *count = *n;
+        *format = MakeMasterEffectFormat(projekt);
+        return *array;
+    }
+    case ZEZ_EFFECTS_TRACK:
+    {
+        auto* track = static_cast<SampleInfo*>(record);
+        *format = MakeTrackEffectFormat(projekt);
+        return HolderArray(track->si_EffectChains, track->si_EffectChainCount, count, create);
+    }
+    case ZEZ_EFFECTS_OBJECT:
+    {
+        auto* object = static_cast<PlayListEntry*>(record);
+        *format = MakeObjectEffectFormat(projekt);
+        return HolderArray(object->ple_EffectChain, object->ple_EffectCount, count, create);
+    }
+    default: return nullptr;
+    }
+}
+
+int32_t FxReadEffectArray(ProjektInfo* projekt, int32_t owner, void* record, const BYTE* data, size_t size)
+{
+    int32_t count = 0;
+    EffectFormat format;
+    IAudioEffect** array = FxArrayFor(projekt, owner, record, &count, &format, true);
+    if (array == nullptr || count <= 0)
+        return -1;
+    MemoryRiffFile file(data, size);
+    MMCKINFO list = file.WholeList();
+    MarkEffectArrayLoading(array, count, true);
+    const int32_t ok = ReadEffectArrayChunk(&file, &list, array, count, &format);
+    MarkEffectArrayLoading(array, count, false);
+    if (owner == ZEZ_EFFECTS_OBJECT && ok)
+        static_cast<PlayListEntry*>(record)->ple_Flags2 |= PLE_F2_EFFECTS;
+    return ok ? 1 : 0;
+}
+
+int32_t FxWriteEffectArray(ProjektInfo* projekt, int32_t owner, void* record, HMMIO file)
+{
+    int32_t count = 0;
+    EffectFormat format;
+    IAudioEffect** array = FxArrayFor(projekt, owner, record, &count, &format, false);
+    if (array == nullptr)
+        return 1;
+    MmioRiffFile riff(file);
+    return WriteEffectArrayChunk(&riff, array, count, 0);
+}
+
+void FxFinishLoad(ProjektInfo* projekt)
+{
+    CompleteMasterAudioFX(projekt, true);
+    // The effects' audio files are not checked and relocated after a load yet (that needs the
+    // file dialogs and the path resolvers); what was relocated goes to the log.
+    HALMORA_PENDING("CheckEffectDataPaths (effect audio files after a load)");
+    LogRelocations(projekt);
+    // The editors that were open when the project was saved open again.
+    ReopenEffectEditorsAfterLoad(projekt, true, true);
+}
+
+// The relocations of effect files are counted per load.
+void FxBeginLoad(ProjektInfo*)
+{
+    ClearRelocationLists();
+}
+} // namespace
+
+void InstallEffectServices()
+{
+    // Others chain in front of the releases later, so a second link would make them call each
+    // other: the slot only this code fills tells whether it is installed.
+    model::ModelNeighbours neighbours = model::Neighbours();
+    if (neighbours.freeObjectEffectChain == FreeObjectChains)
+        return;
+    neighbours.freeObjectEffectChain = FreeObjectChains;
+    neighbours.copyEffectChain = FxCopyEffectChain;
+    g_fxNextTrackRecords = neighbours.releaseTrackRecords;
+    neighbours.releaseTrackRecords = FxReleaseTrackRecords;
+    model::InstallNeighbours(neighbours);
+
+    model::ProjectLifeServices life = model::LifeServices();
+    g_fxNextProjectParts = life.freeProjectParts;
+    life.freeProjectParts = FxFreeProjectParts;
+    model::InstallLifeServices(life);
+
+    SetZezEffectServices({FxBeginLoad, FxReadEffectArray, FxWriteEffectArray, FxFinishLoad});
+
+    // Effect editors follow the changes of their tracks.
+    model::TrackChangedSignal().connect([](ProjektInfo* projekt, SampleInfo* track, NotifyType type,
+                                           NotifySource) { OnTrackChangedForEffects(projekt, track, type); });
+}
+} // namespace halmora::effects

@@ -1,0 +1,10 @@
+// Start-up of the format layer: its functions go into the sample store's seams (the raw write of
+// a reader-backed sample, the metadata chunks of a header save, the metadata of an opened wave
+// file) and the broadcast defaults are read from the profile. Main thread, once at start-up
+// (installing twice is harmless).
+#pragma once
+
+namespace halmora::formats
+{
+void InstallFormatsIntoStore();
+} // namespace halmora::formats

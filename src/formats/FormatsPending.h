@@ -1,0 +1,61 @@
+// The pending defaults of the format layer's neighbour tables (formats/pending.cpp).
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+struct ProjektInfo;
+struct SiExtension;
+class CacheWriter;
+class AudioReader2;
+class VideoExport2;
+
+namespace halmora::formats::pending
+{
+void* PrepareOutputDithers(int32_t bits, int32_t rate, int32_t channels);
+void FreeOutputDithers(void* state);
+void FloatTo16(void* state, int16_t* destination, const float* source, int32_t count, uint32_t flags);
+void FloatTo24(void* state, uint8_t* destination, const float* source, int32_t count, uint32_t flags);
+void FloatTo32(void* state, int32_t* destination, const float* source, int32_t count, uint32_t flags);
+void SetProjectLength(ProjektInfo* projekt, int64_t length);
+void NotifyProjectChanged(ProjektInfo* projekt, int32_t type);
+int64_t TimestampRangePosition(ProjektInfo* projekt, int64_t* rangeStart);
+ProjektInfo* FindProjektByPath(const char* path);
+bool IsFeatureEnabled(int32_t feature);
+bool BatchAnyFormat();
+void R64mWriterId(BYTE id[16]);
+int32_t GetIniInt(const char* section, const char* key, int32_t fallback);
+void SetIniInt(const char* section, const char* key, int32_t value);
+void GetIniString(const char* section, const char* key, char* out, int32_t size);
+void SetIniString(const char* section, const char* key, const char* value);
+std::string InstallationId();
+void SetOptionWord(const char* key, int32_t value);
+HRESULT RunCodecDialog();
+// The Ogg Vorbis and FLAC metadata import (their readers come with the formats still to come).
+int32_t ImportOggFlacMetadata(ProjektInfo* projekt, const char* path);
+int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
+const char* ExportingTrackIsrc();
+void RenumberCdTracks(ProjektInfo* projekt);
+int32_t LoadPeakFileIfCurrent(ProjektInfo* projekt, SiExtension* record);
+void OverviewUpdated(ProjektInfo* projekt);
+int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, int64_t position);
+// The readers and writers of the formats still to come: none is made.
+AudioReader2* NewVideoReader();
+AudioReader2* NewMpegReader();
+AudioReader2* NewMp3Reader(bool alternative);
+AudioReader2* NewAiffReader();
+AudioReader2* NewOggReader();
+AudioReader2* NewFlacReader();
+AudioReader2* NewSd2Reader();
+VideoExport2* NewMp3Writer(uint32_t flags);
+VideoExport2* NewMpegWriter();
+VideoExport2* NewWindowsMediaWriter();
+VideoExport2* NewAiffWriter();
+VideoExport2* NewOggWriter();
+VideoExport2* NewMp3SurroundWriter();
+VideoExport2* NewAacWriter(uint32_t flags);
+VideoExport2* NewFlacWriter();
+VideoExport2* NewMxfWriter();
+} // namespace halmora::formats::pending

@@ -1,0 +1,172 @@
+// What the record engine's tests share: the device fixture with a model store, simulated
+// inputs fed from WAV files, one record unit opened, bound to a take, preloaded and started
+// through the engine's own calls, the device run block by block with every MM_WIM_DATA handed to
+// OnRecordBufferDone, and the take read back through sox.
+#pragma once
+
+#include "ModelProjectFixture.h"
+#include "RecordTestSupport.h"
+
+#include "devices/DiskCache.h"
+#include "devices/RecordCache.h"
+#include "devices/WaveIn.h"
+#include "model/records/SiExtension.h"
+#include "model/records/StorePools.h"
+#include "osal/ProgramPaths.h"
+#include "platform/testing/ToolRunner.h"
+#include "recording/RecordEngine.h"
+#include "recording/RecordInputs.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recordenginetest
+{
+using namespace halmora;
+
+constexpr int32_t kInPeriod = 256;
+constexpr int32_t kInPeriodsPerDeviceBuffer = 4096 / kInPeriod;
+
+class RecordEngineFixture : public devicetest::DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        modelproject::StartModelStore(store, pools);
+        SetOptionBits(4, kFlags4AsioDevice, false);
+        SetOptionBits(4, kFlags4ExtensibleWave, true);
+        ClearRecordUnits();
+        ResetRecordSession();
+        SetRecordFormatFlags(0);
+        InstallRecordingServices();
+        SetRecordOverflowSpares(0);
+        // Takes go into the test's folder.
+        osal::ProgramPathHooks paths;
+        const std::string folder = root + "/takes/";
+        paths.folderSetting = [folder](const char*) { return folder; };
+        osal::SetProgramPathHooks(paths);
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < 8; ++i)
+            if (RecordUnit* u = GetRecordUnit(i); u->ru_BufCount || u->ru_hWaveIn)
+                CloseAudioInUnit(u);
+        // The cache forgets the takes before their samples go (start-up chains this into the
+        // model's track release; the fixture does not run start-up).
+        for (ProjektInfo* p : takes)
+        {
+            for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+                ReleaseSampleCache(static_cast<SampleInfo*>(n));
+            DeleteProjekt(p);
+        }
+        ExitWaveInLayer();
+        ClearRecordUnits();
+        audio::ResetWaveDevices();
+        g_ProjectStore = nullptr;
+        osal::SetProgramPathHooks({});
+        DeviceFixture::TearDown();
+    }
+    // Simulated wave-in devices, each fed by its own WAV file.
+    void InputDevices(const std::vector<std::pair<std::string, int32_t>>& files)
+    {
+        std::vector<audio::WaveDeviceSpec> specs;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            audio::WaveDeviceSpec spec{"In " + std::to_string(i), "simulated", files[i].second, true, {}};
+            spec.settings.Set("buffer", std::to_string(kInPeriod));
+            spec.settings.Set("inputs", std::to_string(files[i].second));
+            spec.settings.Set("inputFile", files[i].first);
+            specs.push_back(spec);
+        }
+        audio::SetWaveInDevices(specs);
+        store.sb_WaveInDevCount = static_cast<LONG>(specs.size());
+        RebuildRecordInputMaps();
+    }
+    // Opens, binds, preloads and starts unit `index` on input `input` the way a recording does.
+    RecordUnit* StartUnit(int32_t index, int32_t input, int32_t rate, int32_t bits, uint32_t mode, int32_t sides,
+                          bool side0 = true, bool side1 = false)
+    {
+        RecordUnit* u = GetRecordUnit(index);
+        u->ru_SideOn[0] = side0 ? 1 : 0;
+        u->ru_SideOn[1] = side1 ? 1 : 0;
+        u->ru_Lead = index == 0 ? 1 : 0;
+        EXPECT_EQ(OpenAudioInUnit(u, rate, bits, mode | RU_MODE_OPENED, sides, input, devicetest::TestMainFrame(), 4096, 4,
+                                  0, 0),
+                  1);
+        EXPECT_EQ(OpenAudioInProject(u, 0, nullptr, -1, 0), 1);
+        for (ProjektInfo* p : u->ru_PI)
+            if (p && std::find(takes.begin(), takes.end(), p) == takes.end())
+                takes.push_back(p);
+        EXPECT_EQ(PreLoadAudioInUnit(u, 2), 1);
+        GetRecordSession().recordRunning.store(true);
+        EXPECT_EQ(StartAIU(u, 0), 1);
+        return u;
+    }
+    // Hands the MM_WIM_DATA posts to the engine as the main frame does; how many there were.
+    int32_t Deliver()
+    {
+        int32_t n = 0;
+        for (const devicetest::Post& p : TakePosts())
+            if (p.message == MM_WIM_DATA)
+            {
+                ++n;
+                OnRecordBufferDone(reinterpret_cast<HWAVEIN>(p.wParam), reinterpret_cast<WAVEHDR*>(p.lParam));
+            }
+            else
+                others.push_back(p);
+        return n;
+    }
+    // Every device buffer is back at its device: the worker has copied all it was given (a
+    // buffer still on its way would be dropped by the reset of the stop).
+    static bool DeviceBuffersBack()
+    {
+        return GetQueuedDeviceBuffers() == 0 && GetOutstandingDeviceBuffers() % kDeviceBuffersPerUnit == 0;
+    }
+    // Device buffers on the unit's wave-in device, each handed on to the engine.
+    void RunDeviceBuffers(RecordUnit* u, int32_t buffers)
+    {
+        for (int32_t b = 0; b < buffers; ++b)
+        {
+            ASSERT_EQ(audio::RunWaveInPeriods(u->ru_hWaveIn, kInPeriodsPerDeviceBuffer), kInPeriodsPerDeviceBuffer);
+            ASSERT_TRUE(recordtest::WaitFor(DeviceBuffersBack));
+            Deliver();
+            ASSERT_TRUE(recordtest::WaitFor([u] { return RecordOverflowSparesReady(u); }));
+        }
+        ASSERT_TRUE(recordtest::WaitFor(DeviceBuffersBack));
+        Deliver();
+    }
+    // The stop of a recording: the units stop, what they hold is processed, the takes are written.
+    void StopUnits(const std::vector<RecordUnit*>& units)
+    {
+        for (RecordUnit* u : units)
+            StopAudioInUnit(u);
+        while (Deliver() > 0)
+        {
+        }
+        GetRecordSession().recordRunning.store(false);
+        FlushRecordCache();
+    }
+    static std::string TakePath(const RecordUnit* u, int32_t side)
+    {
+        return u->ru_SI[side] && u->ru_SI[side]->si_Extension ? u->ru_SI[side]->si_Extension->ext_FileName : "";
+    }
+    // The take's samples as sox reads them, as raw little-endian values of `bits` (32: floats).
+    static std::optional<std::vector<uint8_t>> SoxRaw(const std::string& path, int32_t bits)
+    {
+        std::vector<std::string> args{"sox", "-D", path, "-t", "raw", "-e",
+                                      bits == 32 ? "floating-point" : "signed-integer", "-b", std::to_string(bits),
+                                      "-"};
+        auto out = halmora::testing::RunTool(args);
+        if (!out)
+            return std::nullopt;
+        return std::vector<uint8_t>(out->begin(), out->end());
+    }
+
+    ProjectStore store{};
+    StorePools pools{};
+    std::vector<ProjektInfo*> takes;
+    std::vector<devicetest::Post> others;
+};
+} // namespace recordenginetest
