@@ -54,9 +54,22 @@ CString TextByIndex(const CWnd* wnd, UINT lengthMsg, UINT textMsg, int index)
     text.ReleaseBuffer(got >= 0 ? got : 0);
     return text;
 }
+// Reflected owner-draw messages of a list control go to its DrawItem and MeasureItem.
+template <class Control>
+bool OwnerDrawnChildNotify(Control* control, UINT message, LPARAM lParam)
+{
+    if (message == WM_DRAWITEM)
+        control->DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    else if (message == WM_MEASUREITEM)
+        control->MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    else
+        return false;
+    return true;
+}
 } // namespace halmora::mfc::detail
 
 using halmora::mfc::detail::L;
+using halmora::mfc::detail::OwnerDrawnChildNotify;
 using halmora::mfc::detail::TextByIndex;
 using halmora::mfc::detail::W;
 
@@ -216,13 +229,7 @@ void CListBox::MeasureItem(MEASUREITEMSTRUCT*) {}
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == WM_DRAWITEM)
-        DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    else if (message == WM_MEASUREITEM)
-        MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-    else
-        return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-    return TRUE;
+    return OwnerDrawnChildNotify(this, message, lParam) || CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 int CComboBox::GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
@@ -254,13 +261,7 @@ void CComboBox::MeasureItem(MEASUREITEMSTRUCT*) {}
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
-    if (message == WM_DRAWITEM)
-        DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    else if (message == WM_MEASUREITEM)
-        MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-    else
-        return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-    return TRUE;
+    return OwnerDrawnChildNotify(this, message, lParam) || CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- CScrollBar ----------------------------------------------------------------------------------------------
