@@ -377,7 +377,9 @@ void DDX_LVIndex(CDataExchange* pDX, int nIDC, int& index)
 void DDX_TVText(CDataExchange* pDX, int nIDC, CString& value)
 {
     HWND control = pDX->PrepareCtrl(nIDC);
-    CTreeCtrl* tree = reinterpret_cast<CTreeCtrl*>(CWnd::FromHandle(control));
+    CTreeCtrl tree_;
+    tree_.m_hWnd = control; // an unbound object over the control: its end leaves the window
+    CTreeCtrl* tree = &tree_;
     if (pDX->m_bSaveAndValidate)
     {
         HTREEITEM selected = tree->GetSelectedItem();

@@ -640,6 +640,7 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
     if (!CWnd::Create("ToolbarWindow32", nullptr, windowStyle, CRect(0, 0, 100, 26), pParentWnd, nID))
         return FALSE;
     SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
+    m_ctrl.m_hWnd = m_hWnd; // not bound: messages stay the bar's
     m_pDockSite = FrameOf(pParentWnd);
     if (m_pDockSite != nullptr)
         m_pDockSite->AddControlBar(this);

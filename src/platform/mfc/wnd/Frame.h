@@ -163,7 +163,7 @@ public:
 protected:
     ~CControlBar() override;
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
-    void PostNcDestroy() override {}
+    void PostNcDestroy() override {} // bars are members of their frames
     DWORD m_dwStyle = 0;
     DECLARE_MESSAGE_MAP()
 };
@@ -186,10 +186,14 @@ public:
     int GetCount() const;
     UINT GetButtonStyle(int nIndex) const;
     void SetButtonStyle(int nIndex, UINT nStyle);
-    // The bar's window is the toolbar control itself (CToolBarCtrl adds no data).
-    CToolBarCtrl& GetToolBarCtrl() const { return *reinterpret_cast<CToolBarCtrl*>(const_cast<CToolBar*>(this)); }
+    // The toolbar control of the bar's own window (an unbound object over the same handle).
+    CToolBarCtrl& GetToolBarCtrl() const { return const_cast<CToolBarCtrl&>(m_ctrl); }
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     int CalcHeight() const override;
+
+protected:
+    void PostNcDestroy() override { m_ctrl.m_hWnd = nullptr; }
+    CToolBarCtrl m_ctrl;
 };
 
 class CStatusBar : public CControlBar

@@ -143,10 +143,52 @@ CWnd::~CWnd()
         ::DestroyWindow(m_hWnd);
 }
 
+namespace halmora::mfc::detail
+{
+// A temporary object has the class of its window's control, so the original's casts of
+// GetDlgItem's result (a CListBox* for a list box) name an object of that class.
+CWnd* NewWndForClass(HWND hWnd)
+{
+    char name[64] = {};
+    GetClassNameA(hWnd, name, sizeof name);
+    const CString cls(name);
+    struct Kind
+    {
+        const char* name;
+        CWnd* (*make)();
+    };
+    static const Kind kinds[] = {
+        {"Button", [] { return static_cast<CWnd*>(new CButton); }},
+        {"Edit", [] { return static_cast<CWnd*>(new CEdit); }},
+        {"Static", [] { return static_cast<CWnd*>(new CStatic); }},
+        {"ListBox", [] { return static_cast<CWnd*>(new CListBox); }},
+        {"ComboBox", [] { return static_cast<CWnd*>(new CComboBox); }},
+        {"ScrollBar", [] { return static_cast<CWnd*>(new CScrollBar); }},
+        {"SysListView32", [] { return static_cast<CWnd*>(new CListCtrl); }},
+        {"SysTreeView32", [] { return static_cast<CWnd*>(new CTreeCtrl); }},
+        {"SysHeader32", [] { return static_cast<CWnd*>(new CHeaderCtrl); }},
+        {"SysTabControl32", [] { return static_cast<CWnd*>(new CTabCtrl); }},
+        {"msctls_trackbar32", [] { return static_cast<CWnd*>(new CSliderCtrl); }},
+        {"msctls_updown32", [] { return static_cast<CWnd*>(new CSpinButtonCtrl); }},
+        {"msctls_progress32", [] { return static_cast<CWnd*>(new CProgressCtrl); }},
+        {"tooltips_class32", [] { return static_cast<CWnd*>(new CToolTipCtrl); }},
+        {"RichEdit20A", [] { return static_cast<CWnd*>(new CRichEditCtrl); }},
+        {"SysDateTimePick32", [] { return static_cast<CWnd*>(new CDateTimeCtrl); }},
+        {"msctls_hotkey32", [] { return static_cast<CWnd*>(new CHotKeyCtrl); }},
+        {"msctls_statusbar32", [] { return static_cast<CWnd*>(new CStatusBarCtrl); }},
+        {"ToolbarWindow32", [] { return static_cast<CWnd*>(new CToolBarCtrl); }},
+    };
+    for (const Kind& k : kinds)
+        if (cls.CompareNoCase(k.name) == 0)
+            return k.make();
+    return new CWnd;
+}
+} // namespace halmora::mfc::detail
+
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
     return WindowMap().FromHandle(
-        hWnd, [] { return new CWnd; }, [](CWnd& w, HWND h) { w.m_hWnd = h; });
+        hWnd, [hWnd] { return NewWndForClass(hWnd); }, [](CWnd& w, HWND h) { w.m_hWnd = h; });
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
