@@ -7,9 +7,7 @@
 #include "arranger/Solo.h"
 #include "arranger/TrackWalk.h"
 #include "model/base/EngineLocks.h"
-#include "model/tempo/TempoServices.h"
 #include "playback/PlayState.h"
-#include "projectio/ZezFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -57,14 +55,19 @@ void InProjectLoaded(ProjektInfo* projekt)
 }
 } // namespace
 
+seams::ArrangerServices ProvidedArrangerServices()
+{
+    seams::ArrangerServices s{};
+    s.shiftObject = InShiftObject;
+    s.changeObjectEnd = InChangeObjectEnd;
+    s.sortTrackObjects = InSortTrackObjects;
+    s.projectLoaded = InProjectLoaded;
+    return s;
+}
+
 void InstallArrangerServices()
 {
-    model::TempoServices tempo{};
-    tempo.shiftObject = InShiftObject;
-    tempo.changeObjectEnd = InChangeObjectEnd;
-    tempo.sortTrackObjects = InSortTrackObjects;
-    model::InstallTempoServices(tempo);
-    InstallZezArrangementServices({InProjectLoaded});
+    seams::Install(ProvidedArrangerServices());
     // The playback engine below answers which project plays and where.
     PlaybackServices playback{};
     playback.isPlayProject = InIsPlayProject;

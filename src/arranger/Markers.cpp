@@ -10,7 +10,7 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjektInfo.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
 #include "osal/ProgramText.h"
 
 #include <cctype>
@@ -126,7 +126,7 @@ MarkerListEntry* NewMarkerEntry(ProjektInfo* projekt, int64_t position, const ch
         return nullptr;
     m->mle_Position = m->mle_End = position;
     SetMarkerName(m, name ? name : "");
-    halmora::model::Tempo().insertMarkerSorted(projekt, m, list);
+    halmora::seams::Arranger().insertMarkerSorted(projekt, m, list);
     return m;
 }
 
@@ -446,7 +446,7 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
             LockListAccess lock(true, 0);
             Remove_NoProtection(existing, &p->pi_MarkerCount[0], -2);
             lock.Unlock();
-            halmora::model::Tempo().insertMarkerSorted(p, existing, 0);
+            halmora::seams::Arranger().insertMarkerSorted(p, existing, 0);
             MkFinish(p, existing, atPlayPosition, withUndo);
             return existing;
         }

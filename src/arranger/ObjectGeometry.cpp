@@ -7,7 +7,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/tempo/TempoObjects.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/EffectsServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -428,7 +428,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
     UpdateFadeOutAnchor(o);
     // A shorter object keeps its fades from overlapping.
     GeoFitFades(o);
-    if (c == 1.0 && m != 1.0 && halmora::model::Tempo().getStretchMode(o) == 0)
+    if (c == 1.0 && m != 1.0 && halmora::seams::Effects().getStretchMode(o) == 0)
     {
         LockPlay lock(true);
         Stretch().applyStretchFactor(o);

@@ -5,7 +5,7 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PaneViewState.h"
 #include "model/tempo/ProjektTimeUnits.h"
-#include "model/tempo/TempoServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -142,7 +142,7 @@ int32_t IsFrameSnapActive(ProjektInfo* projekt)
 uint32_t GetMicroQuantizeFlag(ProjektInfo* projekt)
 {
     if (GetFactorSetting(kSettingDisableMicroQuantize) != 0 ||
-        (halmora::model::Tempo().flags6() & kFlags6NoMicroQuantize) || !IsGridSnapActive(projekt))
+        (halmora::seams::App().flags6() & kFlags6NoMicroQuantize) || !IsGridSnapActive(projekt))
         return 0;
     return 0x20000;
 }

@@ -11,15 +11,15 @@
 #include "devices/DeviceServices.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
-#include "model/program/CurrentProject.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
-#include "model/records/ProjektInfo.h"
 #include "model/base/SettingsTable.h"
-#include "model/support/SupportServices.h"
+#include "model/program/CurrentProject.h"
+#include "model/records/ProjektInfo.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
@@ -44,8 +44,7 @@ int32_t LifeSetting(int32_t id) { return halmora::model::Hooks().factorSetting(i
 
 HWND LifeMainFrame()
 {
-    const auto& support = halmora::model::Support();
-    return support.mainFrameWindow ? support.mainFrameWindow() : nullptr;
+    return halmora::seams::App().mainFrameWindow();
 }
 
 void LifeCopy(char* to, size_t size, const char* text) { halmora::Format(to, size, "%s", text ? text : ""); }

@@ -4,7 +4,7 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DiskCache.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "playback/PlayState.h"
@@ -320,7 +320,7 @@ void CCacheOptionsModel::SetShowCacheWhilePlaying(bool on)
     SetOptionBits(2, kFlags2ShowCache, on);
     if (!on && GetPlayStateWords().playing)
         if (ProjektInfo* p = GetDiskCache().dc_Project.load())
-            halmora::model::Neighbours().redrawProjectView(p);
+            halmora::seams::Arranger().redrawProjectView(p, 0, 1);
 }
 
 bool CCacheOptionsModel::CacheControlsEnabled() { return !OptionBit(6, kFlags6CacheOff); }

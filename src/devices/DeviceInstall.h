@@ -5,7 +5,12 @@
 // Main thread, once before the data model starts; calling it again changes nothing.
 #pragma once
 
+#include "model/store/seams/DevicesServices.h"
+
 namespace halmora
 {
+// What the device layer fills of its table (the overview worker, overview requests and builds,
+// the release of a track's caches).
+seams::DevicesServices ProvidedDevicesServices();
 void InstallDeviceServices();
 } // namespace halmora

@@ -3,7 +3,6 @@
 #include "devices/DevicePending.h"
 #include "model/base/PostRing.h"
 #include "model/base/ServiceTables.h"
-#include "model/support/SupportServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <atomic>
@@ -145,8 +144,6 @@ int32_t PlaceQueuedLostBufferMarks()
 
 void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const HWND frame = halmora::model::Support().mainFrameWindow ? halmora::model::Support().mainFrameWindow() : nullptr;
-    if (frame)
-        PostMessageDeferred(frame, message, wParam, lParam);
+    ::PostToMainFrame(message, wParam, lParam);
 }
 } // namespace halmora

@@ -13,7 +13,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/store/FileLayer.h"
 #include "model/base/ModelHooks.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/PagedMemory.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
@@ -478,7 +478,7 @@ void StopDiskCache(ProjektInfo* project, int32_t keepIdle)
         return;
     dc.dc_Streaming.store(false);
     if (OptionBit(2, kFlags2ShowCache))
-        halmora::model::Neighbours().redrawProjectView(project);
+        halmora::seams::Arranger().redrawProjectView(project, 0, 1);
     if (OptionBit(2, kFlags2NoIdleCaching))
         return;
     dc.dc_StagedBytes = 0;

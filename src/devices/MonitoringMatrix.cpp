@@ -11,6 +11,8 @@
 #include "model/program/CurrentProject.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/RoutingServices.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/base/Pending.h"
 #include "playback/MixerChannel.h"
@@ -45,23 +47,6 @@ std::atomic<MatrixTable*> g_live{nullptr};
 std::unique_ptr<MatrixTable> g_owned; // the table g_live points at
 std::vector<float> g_sent;
 std::atomic<int32_t> g_directSends{0};
-
-int32_t PendingRoutes(ProjektInfo*, SampleInfo*, MonitoringRoute*, int32_t)
-{
-    HALMORA_PENDING("MonitoringTrackRoutes");
-    return 0;
-}
-float PendingLevel()
-{
-    HALMORA_PENDING("MonitoringSectionLevel");
-    return 1.0f;
-}
-float PendingSolo(ProjektInfo*)
-{
-    HALMORA_PENDING("MonitoringSoloFactor");
-    return 1.0f;
-}
-MonitoringServices g_services{&PendingRoutes, &PendingLevel, &PendingSolo};
 
 int32_t MatrixSetting(int32_t id) { return model::Hooks().factorSetting(id); }
 
@@ -173,7 +158,7 @@ void FillMonitoringMatrix(const FillContext& x)
         if (!renderMix)
         {
             MonitoringRoute routes[kMaxMonitorRoutes];
-            const int32_t n = std::min(g_services.trackRoutes(x.project, track, routes, kMaxMonitorRoutes),
+            const int32_t n = std::min(seams::Routing().monitoringRoutes(x.project, track, routes, kMaxMonitorRoutes),
                                        kMaxMonitorRoutes);
             for (int32_t r = 0; r < n; ++r)
             {
@@ -199,7 +184,8 @@ void FillMonitoringMatrix(const FillContext& x)
         float gl = 1.0f, gr = 1.0f;
         if (master && master->mc_Output == p)
         {
-            const float level = g_services.monitoringLevel() * (solos ? g_services.soloFactor(x.project) : 1.0f);
+            const float level =
+                seams::Mixer().monitoringLevel() * (solos ? seams::Mixer().monitoringSoloFactor(x.project) : 1.0f);
             gl = MatrixVolume(master->mc_Volume) * level;
             gr = (master->mc_Volume2 != kUnsetValue ? MatrixVolume(master->mc_Volume2) : MatrixVolume(master->mc_Volume)) *
                  level;
@@ -468,12 +454,6 @@ MonitoringMatrixView GetMonitoringMatrixView()
     if (!m || m->gains.empty())
         return MonitoringMatrixView{};
     return MonitoringMatrixView{m->gains.data(), m->rows, m->columns};
-}
-
-const MonitoringServices& MonitorServices() { return g_services; }
-MonitoringServices InstallMonitoringServices(const MonitoringServices& services)
-{
-    return InstallServiceTableKeeping(g_services, services);
 }
 
 int32_t DirectMonitoringSends() { return g_directSends.load(); }

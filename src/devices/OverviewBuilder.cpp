@@ -6,11 +6,12 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/PagedMemory.h"
 #include "model/records/PlayListEntry.h"
 #include "model/projectfiles/ProjectFileServices.h"
-#include "model/projects/ProjectLifeServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/projects/ProjektLists.h"
@@ -67,9 +68,7 @@ bool OverviewHas(DWORD& word, DWORD bits) { return (std::atomic_ref<DWORD>(word)
 
 bool OverviewDeferred()
 {
-    const auto& life = halmora::model::LifeServices();
-    return (life.overviewBuildingDeferred && life.overviewBuildingDeferred()) ||
-           (life.loadingProjectFile && life.loadingProjectFile());
+    return halmora::seams::App().overviewBuildingDeferred() || halmora::seams::Projectio().loadingProjectFile();
 }
 
 bool OverviewBlocked(ProjektInfo* p) { return OverviewHas(p->pi_PathFlags, kPathOverviewBlocked); }
@@ -118,7 +117,7 @@ bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
             if (!g_overview.noRedraw.load())
             {
                 OverviewClearBits(p->pi_Flags, kProjectOverviewPending);
-                halmora::model::Neighbours().redrawProjectView(p);
+                halmora::seams::Arranger().redrawProjectView(p, 0, 1);
                 RedrawProjectsUsing(p);
                 if (GetFactorSetting(kSettingSubSampleMethod) != 0 && level1 && (level1->si_Flags & kOverviewKindFile))
                     AppServices().saveOverviewFile(p, t);
@@ -291,7 +290,7 @@ void RedrawProjectsUsing(ProjektInfo* project)
     const auto& used = halmora::model::FileServices().isSampleUsedInProjekt;
     for (ProjektInfo* p : OverviewOpenProjects())
         if (!project || p == project || !used || (p->pi_Kind == PI_KIND_ZEZ && used(p, project)))
-            halmora::model::Neighbours().redrawProjectView(p);
+            halmora::seams::Arranger().redrawProjectView(p, 0, 1);
 }
 
 void BuildSampleOverview(ProjektInfo* project, SampleInfo* channel, int64_t length)

@@ -3,6 +3,8 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RecordNames.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/store/seams/ProjectioServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,30 +62,6 @@ void SetRangeEnd(ProjektInfo* projekt, int64_t position, bool left)
 }
 } // namespace
 
-// Defined in pending.cpp.
-ProjektInfo* DspPendingFindProjektByName(const char* name, int32_t mode, DWORD flags, const char* folder);
-ProjektInfo* DspPendingPlayProjekt();
-void DspPendingTogglePlayback(ProjektInfo* projekt, int32_t flagA, int32_t flagB);
-
-namespace
-{
-DspHostServices g_hostServices{DspPendingFindProjektByName, DspPendingPlayProjekt, DspPendingTogglePlayback};
-} // namespace
-
-DspHostServices InstallDspHostServices(const DspHostServices& services)
-{
-    const DspHostServices previous = g_hostServices;
-    if (services.findProjektByName)
-        g_hostServices.findProjektByName = services.findProjektByName;
-    if (services.playProjekt)
-        g_hostServices.playProjekt = services.playProjekt;
-    if (services.togglePlayback)
-        g_hostServices.togglePlayback = services.togglePlayback;
-    return previous;
-}
-
-const DspHostServices& HostServices() { return g_hostServices; }
-
 bool HasRateTag(const char* name)
 {
     if (!name || !*name)
@@ -132,18 +110,18 @@ ProjektInfo* FindProjektForHost(const char* name, const char* path, DWORD flags)
 {
     if (!name && !path)
         return nullptr;
-    return g_hostServices.findProjektByName(name, 1, flags, path);
+    return halmora::seams::Projectio().findProjektByName(name, 1, flags, path);
 }
 
 int32_t GetPlayProjektSampleRate()
 {
-    const ProjektInfo* projekt = g_hostServices.playProjekt();
+    const ProjektInfo* projekt = halmora::seams::Playback().playProjekt(0);
     return projekt && projekt->pi_SampleRate > 0 ? projekt->pi_SampleRate : 44100;
 }
 
 void TogglePlaybackForHost(ProjektInfo* projekt, int32_t flagA, int32_t flagB)
 {
-    g_hostServices.togglePlayback(projekt, flagA, flagB);
+    halmora::seams::Playback().togglePlayback(projekt, flagA, flagB);
 }
 
 void SetProjektRangeLeft(ProjektInfo* projekt, int32_t, int64_t position) { SetRangeEnd(projekt, position, true); }

@@ -30,20 +30,7 @@ bool NameEndsWithFS(const MarkerListEntry* marker);
 bool ObjectNameEndsWithFS(const PlayListEntry* object);
 
 // ---- project and engine access for the effect host --------------------------------------
-// The owners above install these at start-up (a null member keeps the one in force); the
-// defaults are pending stand-ins.
-struct DspHostServices
-{
-    // The open project of that file name (and folder, when given). Owner: project loading.
-    ProjektInfo* (*findProjektByName)(const char* name, int32_t mode, DWORD flags, const char* folder);
-    // The project the engine plays or records, or null. Owner: playback.
-    ProjektInfo* (*playProjekt)();
-    // Starts or stops playback of the project. Owner: playback.
-    void (*togglePlayback)(ProjektInfo* projekt, int32_t flagA, int32_t flagB);
-};
-DspHostServices InstallDspHostServices(const DspHostServices& services);
-const DspHostServices& HostServices();
-
+// Through the project file code's and the playback engine's tables.
 // Null when both name and path are null.
 ProjektInfo* FindProjektForHost(const char* name, const char* path, DWORD flags);
 // The sample rate of the playing project when there is one with a positive rate, else 44100.

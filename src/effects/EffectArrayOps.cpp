@@ -6,11 +6,11 @@
 #include "effects/IAudioEffect.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
-#include "model/base/ServiceTables.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/EffectsServices.h"
 #include "platform/base/Pending.h"
 
 #include <cstdlib>
@@ -22,19 +22,6 @@ namespace
 constexpr int32_t kOwnerObject = 2;
 constexpr int32_t kOwnerTrack = 3;
 constexpr int32_t kOwnerMaster = 4;
-
-EffectEditorServices DefaultEditorServices()
-{
-    EffectEditorServices services{};
-    services.openEditor = [](IAudioEffect*, const EffectEditorContext&)
-    {
-        HALMORA_PENDING("OpenEffectEditor (effect windows)");
-        return false;
-    };
-    return services;
-}
-
-EffectEditorServices g_effectEditorServices = DefaultEditorServices();
 
 // The plain effects of an entry, sub-chains walked into; containers are their own editors.
 void CollectEditorEffects(IAudioEffect* effect, std::vector<IAudioEffect*>& out)
@@ -65,11 +52,6 @@ int32_t TrackIndexOf(const ProjektInfo* project, const SampleInfo* track)
 }
 } // namespace
 
-EffectEditorServices InstallEffectEditorServices(const EffectEditorServices& services)
-{
-    return halmora::model::InstallServiceTable(g_effectEditorServices, services, DefaultEditorServices());
-}
-
 int32_t ReopenArrayEffectEditors(ProjektInfo* project, IAudioEffect** effects, int32_t count,
                                  int32_t ownerKind, SampleInfo* track, PlayListEntry*)
 {
@@ -94,7 +76,7 @@ int32_t ReopenArrayEffectEditors(ProjektInfo* project, IAudioEffect** effects, i
         {
             IAudioEffect* e = members[k];
             if (e->QueryCapability(0) == 0 || e->TestModeBits(AE_MODE_EDITOR_OPEN) == 0) continue;
-            if (!g_effectEditorServices.openEditor(e, context)) continue;
+            if (!halmora::seams::Effects().openEffectEditor(e, context)) continue;
             ++opened;
             e->ClearModeBits(AE_MODE_EDITOR_OPEN);
             if (e->TestModeBits(AE_MODE_EDITOR_OPEN) != 0 && restarts < members.size())

@@ -13,24 +13,8 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
-// Where an editor opens: the owner kind (2 object, 3 track, 4 master), the track's index, the
-// project; position -1 lets the window choose.
-struct EffectEditorContext
-{
-    int32_t ownerKind = 0;
-    int32_t trackIndex = -1;
-    ProjektInfo* project = nullptr;
-    int32_t position = -1;
-};
-
-// Opening an effect's editor window belongs to the effect windows. Until they are installed
-// the default is a marked pending stand-in that opens nothing (the effect keeps its bit).
-struct EffectEditorServices
-{
-    bool (*openEditor)(IAudioEffect* effect, const EffectEditorContext& context);
-};
-// A null member keeps the default; answers the previous set.
-EffectEditorServices InstallEffectEditorServices(const EffectEditorServices& services);
+// Opening an editor window belongs to the effect windows (seams::EffectsServices::openEffectEditor,
+// a marked pending stand-in that opens nothing until they are installed: the effect keeps its bit).
 
 // The editors of an array's effects whose bit is set; the bit is cleared for each that opens.
 // Answers the editors opened.

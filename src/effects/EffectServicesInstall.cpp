@@ -6,11 +6,10 @@
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
 #include "model/program/NotifySignals.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/EffectsServices.h"
 #include "platform/base/Pending.h"
 #include "projectio/ZezEffects.h"
 
@@ -20,21 +19,9 @@ namespace halmora::effects
 {
 namespace
 {
-void (*g_fxNextProjectParts)(ProjektInfo*) = nullptr;
-void (*g_fxNextTrackRecords)(ProjektInfo*, SampleInfo*) = nullptr;
-
-void FxFreeProjectParts(ProjektInfo* projekt)
-{
-    FreeMasterChains(projekt);
-    if (g_fxNextProjectParts)
-        g_fxNextProjectParts(projekt);
-}
-
-void FxReleaseTrackRecords(ProjektInfo* projekt, SampleInfo* track)
+void FxReleaseTrackChains(SampleInfo* track)
 {
     FreeTrackChannelChains(track, 0);
-    if (g_fxNextTrackRecords)
-        g_fxNextTrackRecords(projekt, track);
 }
 
 // An object copy gets copies of the chains (null stays null); a failed copy leaves none.
@@ -139,28 +126,29 @@ void FxBeginLoad(ProjektInfo*)
 }
 } // namespace
 
-void InstallEffectServices()
+seams::EffectsServices ProvidedEffectsServices()
 {
-    // Others chain in front of the releases later, so a second link would make them call each
-    // other: the slot only this code fills tells whether it is installed.
-    model::ModelNeighbours neighbours = model::Neighbours();
-    if (neighbours.freeObjectEffectChain == FreeObjectChains)
-        return;
-    neighbours.freeObjectEffectChain = FreeObjectChains;
-    neighbours.copyEffectChain = FxCopyEffectChain;
-    g_fxNextTrackRecords = neighbours.releaseTrackRecords;
-    neighbours.releaseTrackRecords = FxReleaseTrackRecords;
-    model::InstallNeighbours(neighbours);
+    seams::EffectsServices s{};
+    s.freeMasterEffectChain = FreeMasterChains;
+    s.releaseTrackEffectChains = FxReleaseTrackChains;
+    s.freeObjectEffectChain = FreeObjectChains;
+    s.copyEffectChain = FxCopyEffectChain;
+    s.beginProjectLoad = FxBeginLoad;
+    s.readEffectArray = FxReadEffectArray;
+    s.writeEffectArray = FxWriteEffectArray;
+    s.finishProjectLoad = FxFinishLoad;
+    return s;
+}
 
-    model::ProjectLifeServices life = model::LifeServices();
-    g_fxNextProjectParts = life.freeProjectParts;
-    life.freeProjectParts = FxFreeProjectParts;
-    model::InstallLifeServices(life);
-
-    SetZezEffectServices({FxBeginLoad, FxReadEffectArray, FxWriteEffectArray, FxFinishLoad});
-
-    // Effect editors follow the changes of their tracks.
-    model::TrackChangedSignal().connect([](ProjektInfo* projekt, SampleInfo* track, NotifyType type,
-                                           NotifySource) { OnTrackChangedForEffects(projekt, track, type); });
+void ConnectEffectSignals()
+{
+    // Effect editors follow the changes of their tracks; connected once however often start-up
+    // runs.
+    static const bool connected = [] {
+        model::TrackChangedSignal().connect([](ProjektInfo* projekt, SampleInfo* track, NotifyType type,
+                                               NotifySource) { OnTrackChangedForEffects(projekt, track, type); });
+        return true;
+    }();
+    (void)connected;
 }
 } // namespace halmora::effects

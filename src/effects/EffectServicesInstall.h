@@ -1,10 +1,15 @@
-// What the effect chain code gives the data model and the project file at start-up: the
-// release and copy of objects' chains, the release of tracks' and projects' chains, and the
-// reading and writing of the effect arrays of project files. Called once from the program's
-// engine wiring (a second call changes nothing).
+// What the effect chain code gives the data model and the project file: the release and copy of
+// objects' chains, the release of tracks' and masters' chains, and the reading and writing of
+// the effect arrays of project files (its slots of seams::EffectsServices); and its following of
+// track changes. Start-up (app/EngineWiring) installs both; doing it twice changes nothing.
 #pragma once
+
+#include "model/seams/EffectsServices.h"
 
 namespace halmora::effects
 {
-void InstallEffectServices();
+// The slots of the effect host's table that this code fills (the rest null).
+seams::EffectsServices ProvidedEffectsServices();
+// Connects the effect editors to the track-changed signal (once).
+void ConnectEffectSignals();
 } // namespace halmora::effects

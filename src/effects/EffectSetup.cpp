@@ -1,8 +1,8 @@
 #include "effects/EffectSetup.h"
 
 #include "effects/AudioEffChain.h"
-#include "effects/EffectEngineServices.h"
 #include "effects/ObjectEffectSettings.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"
@@ -73,8 +73,8 @@ void ReleaseWhenIdle(IAudioEffect* chain)
 {
     if (chain == nullptr)
         return;
-    const EffectEngineServices& engine = EngineServices();
-    if (!engine.engineRunning() || engine.waitForEngineIdle(100))
+    const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
+    if (!engine.isPlaying() || engine.waitForEngineIdle(100))
     {
         if (chain->Release() > 0)
             chain->ReopenEditor(nullptr); // others still hold it: the editor leaves it
@@ -113,7 +113,7 @@ void ReleaseTaken(std::vector<IAudioEffect*>& taken)
 
 EffectFormat BaseFormat(const ProjektInfo* project, uint32_t kind, int32_t contextKind)
 {
-    const EffectEngineServices& engine = EngineServices();
+    const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
     const bool floatEngine = engine.floatEngine();
     EffectFormat f;
     f.flags = kind;
@@ -387,12 +387,12 @@ void InitTrackAudioFX(ProjektInfo* project, SampleInfo*, IAudioEffect** holder, 
                                            nullptr);
     else if (ids != nullptr && count > 0)
         fresh = CreateEffectChainFromTypes(ids, count, &format, nullptr);
-    const EffectEngineServices& engine = EngineServices();
+    const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
     const bool hadChain = *holder != nullptr;
     if (fresh != nullptr && !hadChain && format.blockSize > 0)
     {
         const bool lowLatency = format.reserved20 != 0;
-        if ((flags & 0x1) || (!engine.engineRunning() && !lowLatency))
+        if ((flags & 0x1) || (!engine.isPlaying() && !lowLatency))
         {
             if (fresh->GetContextKind() == -1)
                 fresh->SetFormatFromSource(&format, 1, false);
@@ -448,7 +448,7 @@ void InitObjectAudioFX(ProjektInfo* project, PlayListEntry* object, const int32_
     std::vector<IAudioEffect*> taken;
     ClearEntries(object->ple_EffectChain, object->ple_EffectCount, taken);
     ReleaseTaken(taken);
-    const EffectEngineServices& engine = EngineServices();
+    const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
     for (int32_t i = 0; i < object->ple_EffectCount; ++i)
     {
         IAudioEffect* chain = nullptr;
@@ -468,7 +468,7 @@ void InitObjectAudioFX(ProjektInfo* project, PlayListEntry* object, const int32_
         int32_t out = 0;
         if (ObjectSampleFormats(object, &in, &out, 0) == 0)
             chain->SetupChannels(true, in, out);
-        if ((engine.engineRunning() || format.reserved20 != 0) &&
+        if ((engine.isPlaying() || format.reserved20 != 0) &&
             engine.startObjectChain(chain, &format, i, object) == 1)
             chain->NotifySwitchOn(0);
         if (walk)
@@ -585,7 +585,7 @@ int32_t ReleasePendingEffectChains()
     std::vector<IAudioEffect*> due;
     {
         std::lock_guard<std::mutex> hold(g_pendingLock);
-        if (g_pendingReleases.empty() || EngineServices().engineRunning())
+        if (g_pendingReleases.empty() || halmora::seams::Playback().isPlaying())
             return static_cast<int32_t>(g_pendingReleases.size());
         due.swap(g_pendingReleases);
     }
@@ -706,7 +706,7 @@ int32_t ObjectSampleFormats(PlayListEntry* object, int32_t* inputCode, int32_t* 
     int32_t out = AE_SF_INT16_STEREO;
     IAudioEffect* chain = object->ple_EffectChain != nullptr && object->ple_EffectCount > 0 ? object->ple_EffectChain[0]
                                                                                              : nullptr;
-    if (EngineServices().floatEngine())
+    if (halmora::seams::Playback().floatEngine())
     {
         out = AE_SF_FLOAT_STEREO;
         const ProjektInfo* source = object->ple_SourceProjekt;
@@ -836,7 +836,7 @@ void StopEffectProcessing(ProjektInfo* project)
 {
     if (project == nullptr)
         return;
-    if (!EngineServices().lowLatencyMonitoring(project))
+    if (!halmora::seams::Playback().lowLatencyMonitoring(project))
     {
         int32_t count = 0;
         ForEachEntry(GetMasterChains(project, &count), count, [](IAudioEffect* e, int32_t) {

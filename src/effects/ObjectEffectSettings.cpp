@@ -5,14 +5,14 @@
 #include "effects/IAudioEffect.h"
 #include "effects/NotifyAccess.h"
 #include "model/base/ExecListOps.h"
-#include "model/base/ServiceTables.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
-#include "platform/base/Pending.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,14 +59,6 @@ struct SwitchRow
 };
 constexpr SwitchRow kSwitches[] = {{0x1, 6},   {0x2, 9},   {0x40, 1015}, {0x80, 1016}, {0x4, 17},
                                    {0x8, 18},  {0x10, 22}, {0x20, 23},   {0x100, 25}};
-
-ObjectEditorServices g_editorServices = [] {
-    ObjectEditorServices s{};
-    s.updateObjectStretch = [](ProjektInfo*, PlayListEntry*, float, uint32_t, float) {
-        HALMORA_PENDING("UpdateObjectStretch");
-    };
-    return s;
-}();
 
 IAudioEffect* Chain0(IAudioEffect** chains)
 {
@@ -160,15 +152,6 @@ const StretchModeRow* RowOfCode(int32_t code)
 
 using namespace objfx_detail;
 
-ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services)
-{
-    ObjectEditorServices defaults{};
-    defaults.updateObjectStretch = [](ProjektInfo*, PlayListEntry*, float, uint32_t, float) {
-        HALMORA_PENDING("UpdateObjectStretch");
-    };
-    return halmora::model::InstallServiceTable(g_editorServices, services, defaults);
-}
-
 bool IsAudioObject(const PlayListEntry* object)
 {
     return object != nullptr && object->ple_SI != nullptr && (object->ple_SI->si_Flags & 0x8003) != 0;
@@ -202,7 +185,7 @@ int32_t StretchModeFromFlags(uint32_t word)
 
 uint32_t GetStretchModeSearchFlag()
 {
-    return halmora::model::Neighbours().isFeatureEnabled(106) ? kObjFxModeAllMembers : 0;
+    return halmora::seams::App().isFeatureEnabled(106) ? kObjFxModeAllMembers : 0;
 }
 
 // ---- reading -----------------------------------------------------------------------------
@@ -525,17 +508,17 @@ void AfterSpeedChange(PlayListEntry* object, float oldVolume, uint32_t flags, Pr
     uint32_t mode = waveView ? 0x11 : 1;
     if (flags & kObjFxNoClamp)
         mode |= 0x80;
-    g_editorServices.updateObjectStretch(project, object, now, mode, 1.0f);
+    halmora::seams::ObjectEditor().updateObjectStretch(project, object, now, mode, 1.0f);
     if (waveView)
     {
         auto* first = static_cast<SampleInfo*>(GetHead(&project->pi_Tracks));
         auto* last = first != nullptr ? static_cast<PlayListEntry*>(GetTail(&first->si_Objects)) : nullptr;
         if (last != nullptr)
-            halmora::model::LifeServices().setProjectLength(project, last->ple_EndZeit);
+            halmora::seams::Edit().setProjectLength(project, last->ple_EndZeit);
         ++project->pi_Changes;
     }
     if ((flags & kObjFxRepaint) && project != nullptr)
-        halmora::model::Neighbours().redrawProjectView(project);
+        halmora::seams::Arranger().redrawProjectView(project, 0, 1);
 }
 } // namespace objfx_detail
 

@@ -53,14 +53,6 @@ enum : int32_t
     kStretchModeSmooth = 512,
 };
 
-// What the object editor does when an object's speed changed:
-// brings the object's length and stretch in line. Pending until the object editor is built.
-struct ObjectEditorServices
-{
-    void (*updateObjectStretch)(ProjektInfo* project, PlayListEntry* object, float volume, uint32_t mode, float factor);
-};
-ObjectEditorServices InstallObjectEditorServices(const ObjectEditorServices& services);
-
 // An audio object: its source sample exists and has any of the flag bits 0x8003.
 bool IsAudioObject(const PlayListEntry* object);
 // The open virtual project whose tracks hold the object, or null.

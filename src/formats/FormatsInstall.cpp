@@ -1,5 +1,6 @@
 #include "formats/FormatsInstall.h"
 
+#include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/RiffMetadata.h"
@@ -47,12 +48,43 @@ void InstallReadWaveMetadata(SampleInfo* sample, ProjektInfo* projekt)
 }
 } // namespace
 
+seams::FormatsServices ProvidedFormatsServices()
+{
+    seams::FormatsServices s{};
+    s.writeReaderRawData = InstallWriteReaderData;
+    s.readerFormatFlags = [](const AudioReader* reader) -> DWORD {
+        AudioFormatInfo info{};
+        auto* r = const_cast<AudioReader*>(reader);
+        return r && r->GetFormat(&info, 0) == S_OK ? info.flags : 0;
+    };
+    s.sampleBitResolution = [](const SampleInfo* track) {
+        return GetSampleBitResolution(const_cast<SampleInfo*>(track), nullptr);
+    };
+    s.closeSampleReader = CloseFormatReader;
+    s.reopenSampleReader = [](SampleInfo* track) {
+        return track && track->si_Extension
+                   ? AttachTrackReader(nullptr, track, track->si_Extension->ext_FileName, nullptr, 0)
+                   : 0;
+    };
+    s.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
+    s.copyProjectMetadata = CopyProjectMetadata;
+    s.writeRiffMetadata = [](ProjektInfo* projekt, SampleInfo* track, HMMIO file) {
+        return ExportRiffChunks(projekt, file, track && track->si_Extension ? track->si_Extension->ext_FileName : "", 1);
+    };
+    s.buildBextCodingHistory = [](ProjektInfo* projekt) { BuildBextCodingHistory(projekt, nullptr); };
+    s.fillBextChunk = FillBextChunk;
+    s.createWaveFileWithHeader = [](const char* path, int32_t bits, int32_t channels, int32_t rate) {
+        return CreateEmptyWaveFile(path, bits, channels, rate, nullptr) != 0;
+    };
+    return s;
+}
+
 void InstallFormatsIntoStore()
 {
-    auto& seams = model::Seams();
-    seams.writeReaderRawData = InstallWriteReaderData;
-    seams.writeHeaderChunks = InstallWriteHeaderChunks;
-    seams.readWaveMetadata = InstallReadWaveMetadata;
+    seams::Install(ProvidedFormatsServices());
+    auto& store = model::Seams();
+    store.writeHeaderChunks = InstallWriteHeaderChunks;
+    store.readWaveMetadata = InstallReadWaveMetadata;
     LoadBroadcastDefaults();
 }
 } // namespace halmora::formats

@@ -4,7 +4,11 @@
 // (installing twice is harmless).
 #pragma once
 
+#include "model/store/seams/FormatsServices.h"
+
 namespace halmora::formats
 {
+// What the format layer fills of its table (model/store/seams/FormatsServices.h).
+seams::FormatsServices ProvidedFormatsServices();
 void InstallFormatsIntoStore();
 } // namespace halmora::formats

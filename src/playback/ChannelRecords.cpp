@@ -4,7 +4,6 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "playback/EngineFormat.h"
 
 #include <cmath>
@@ -71,33 +70,6 @@ const DynamicsRecord& DefaultDynamics()
     return defaults;
 }
 
-void FreeEqBlockHook(PlayListEntry* object) { FreeObjectEq(object); }
-
-void ReleaseDynamicsHook(PlayListEntry* object)
-{
-    if (!object || !object->ple_DynamicsBlock)
-        return;
-    ReleaseDistortionTable(&object->ple_DynamicsBlock->dyn);
-    delete object->ple_DynamicsBlock;
-    object->ple_DynamicsBlock = nullptr;
-}
-
-bool CopyEqBlockHook(PlayListEntry* target, const PlayListEntry* source)
-{
-    if (!target || !source || !source->ple_EqBlock)
-        return false;
-    target->ple_EqBlock = new (std::nothrow) ObjectEqBlock(*source->ple_EqBlock);
-    return target->ple_EqBlock != nullptr;
-}
-
-bool CopyDynamicsBlockHook(PlayListEntry* target, const PlayListEntry* source, int32_t mode)
-{
-    if (!target || !source || !source->ple_DynamicsBlock)
-        return false;
-    target->ple_DynamicsBlock = nullptr;
-    // The copy for an undo step (mode 2) shares the table; an ordinary copy builds its own.
-    return GetObjectDynamics(target, mode == 2 ? 2 : 1, &source->ple_DynamicsBlock->dyn, 0) != nullptr;
-}
 } // namespace
 
 int16_t* AllocDistortionTable()
@@ -248,7 +220,7 @@ void ReleaseObjectDynamicsIfDefault(PlayListEntry* object)
         return;
     if (DynamicsRecordsDiffer(&d, &DefaultDynamics(), 0xFFFFFFFFu))
         return;
-    ReleaseDynamicsHook(object);
+    ReleaseObjectDynamicsBlock(object);
 }
 
 MixerChannel& DefaultTrackChannel()
@@ -406,11 +378,29 @@ void FreeProjectChannels(ProjektInfo* project)
     }
 }
 
-void InstallObjectSectionHooks(halmora::model::ModelNeighbours& n)
+void ReleaseObjectDynamicsBlock(PlayListEntry* object)
 {
-    n.freeEqBlock = FreeEqBlockHook;
-    n.releaseDynamics = ReleaseDynamicsHook;
-    n.copyEqBlock = CopyEqBlockHook;
-    n.copyDynamicsBlock = CopyDynamicsBlockHook;
+    if (!object || !object->ple_DynamicsBlock)
+        return;
+    ReleaseDistortionTable(&object->ple_DynamicsBlock->dyn);
+    delete object->ple_DynamicsBlock;
+    object->ple_DynamicsBlock = nullptr;
+}
+
+bool CopyObjectEqBlock(PlayListEntry* target, const PlayListEntry* source)
+{
+    if (!target || !source || !source->ple_EqBlock)
+        return false;
+    target->ple_EqBlock = new (std::nothrow) ObjectEqBlock(*source->ple_EqBlock);
+    return target->ple_EqBlock != nullptr;
+}
+
+bool CopyObjectDynamicsBlock(PlayListEntry* target, const PlayListEntry* source, int32_t mode)
+{
+    if (!target || !source || !source->ple_DynamicsBlock)
+        return false;
+    target->ple_DynamicsBlock = nullptr;
+    // The copy for an undo step (mode 2) shares the table; an ordinary copy builds its own.
+    return GetObjectDynamics(target, mode == 2 ? 2 : 1, &source->ple_DynamicsBlock->dyn, 0) != nullptr;
 }
 } // namespace halmora

@@ -12,11 +12,6 @@
 struct PlayListEntry;
 struct ProjektInfo;
 
-namespace halmora::model
-{
-struct ModelNeighbours;
-}
-
 namespace halmora
 {
 // Distortion tables: 32768 16-bit values followed by an int32 reference count. A table is
@@ -108,7 +103,10 @@ void PrepareProjectDynamics(ProjektInfo* project, bool freeEngine);
 // Project deletion: frees the engine data of every track channel and the master record.
 void FreeProjectChannels(ProjektInfo* project);
 
-// Installs the release and copy hooks of object equalisers and dynamics into the data model's
-// neighbour table (program start, before other threads run).
-void InstallObjectSectionHooks(halmora::model::ModelNeighbours& neighbours);
+// The data model's release and copy of an object's dynamics block and equaliser block (the
+// equaliser's release is FreeObjectEq). A copy for an undo step (mode 2) shares the distortion
+// table; an ordinary copy builds its own. False when the source has no block or memory is short.
+void ReleaseObjectDynamicsBlock(PlayListEntry* object);
+bool CopyObjectEqBlock(PlayListEntry* target, const PlayListEntry* source);
+bool CopyObjectDynamicsBlock(PlayListEntry* target, const PlayListEntry* source, int32_t mode);
 } // namespace halmora

@@ -1,7 +1,6 @@
 #include "playback/EffectChains.h"
 
 #include "effects/BuiltinWrappers.h"
-#include "effects/EffectEngineServices.h"
 #include "effects/EffectSetup.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -15,8 +14,6 @@
 #include <algorithm>
 
 namespace halmora
-{
-namespace
 {
 bool EngineIsFloat()
 {
@@ -46,6 +43,8 @@ bool WaitUntilEngineIdle(int32_t polls)
     return !EngineRuns();
 }
 
+namespace
+{
 // The chain's entries that hold members, as one insert.
 std::unique_ptr<ChannelInsert> InsertOfChains(IAudioEffect* const* chains, int32_t count)
 {
@@ -87,17 +86,6 @@ void BuildMasterSteps(IAudioEffect* chain, ChannelEffectSet& set)
     flush();
 }
 } // namespace
-
-void InstallEffectEngineServices()
-{
-    EffectEngineServices s{};
-    s.floatEngine = EngineIsFloat;
-    s.blockFrames = EngineBlockFrames;
-    s.engineRunning = EngineRuns;
-    s.lowLatencyMonitoring = ProjectMonitorsLowLatency;
-    s.waitForEngineIdle = WaitUntilEngineIdle;
-    InstallEffectEngineServicesTable(s);
-}
 
 void PrepareChannelEffects(ProjektInfo* project, SampleInfo& record, MixerChannel* channel,
                            const std::vector<PlayListEntry*>& objects, ChannelEffectSet& set)

@@ -23,9 +23,14 @@ struct SampleInfo;
 
 namespace halmora
 {
-// Installs the engine's answers to the effect set-up (resolution, block size, run state).
-// Start-up, main thread.
-void InstallEffectEngineServices();
+// The engine's answers to the effect set-up (its slots of seams::PlaybackServices): float
+// samples, the block's frames, whether it plays, the project's low-latency monitoring, waiting
+// up to polls x 10 ms until it stopped.
+bool EngineIsFloat();
+int32_t EngineBlockFrames();
+bool EngineRuns();
+bool ProjectMonitorsLowLatency(const ProjektInfo* project);
+bool WaitUntilEngineIdle(int32_t polls);
 
 // What a track keeps of its chains while the project is prepared.
 struct ChannelEffectSet

@@ -2,57 +2,38 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/projectfiles/ProjectFileServices.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
-#include "model/tracks/ModelNeighbours.h"
-#include "model/waveviews/WaveViewServices.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSourceFiles.h"
 
+#include <string>
+
 namespace
 {
-using halmora::model::ProjectLifeServices;
-
-// What was installed before ours; ours runs first and then hands on.
-void (*g_PfsNextProjectParts)(ProjektInfo*) = nullptr;
-void (*g_PfsNextOwnedRecords)(ProjektInfo*) = nullptr;
-void (*g_PfsNextTrackRecords)(ProjektInfo*, SampleInfo*) = nullptr;
-
 // Before the tracks and objects go: the kept state is keyed by their addresses, and a later
 // project at the same address must not inherit it.
-void PfsFreeProjectParts(ProjektInfo* projekt)
+void PfsDeleteLockFile(ProjektInfo* projekt)
 {
     ReleaseZezKeptChunks(projekt);
-    if (g_PfsNextProjectParts)
-        g_PfsNextProjectParts(projekt);
-}
-
-void PfsFreeOwnedRecords(ProjektInfo* projekt)
-{
-    FreeZezOwnedRecords(projekt);
-    if (g_PfsNextOwnedRecords)
-        g_PfsNextOwnedRecords(projekt);
+    DeleteZezLockFile(projekt);
 }
 
 // A single track that goes (the edit code's delete): what was kept for it and for the objects
 // only it holds must not pass to a later record at the same address. An object an undo step
 // still shares keeps its record: the step may bring it back.
-void PfsReleaseTrackRecords(ProjektInfo* projekt, SampleInfo* track)
+void PfsForgetTrackRecords(ProjektInfo* projekt, SampleInfo* track)
 {
-    if (projekt && track && FindZezKeptChunks(projekt))
-    {
-        for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
-            if (static_cast<PlayListEntry*>(n)->ple_RefCount <= 1)
-                ForgetZezKeptRecord(projekt, n);
-        ForgetZezKeptRecord(projekt, track);
-    }
-    if (g_PfsNextTrackRecords)
-        g_PfsNextTrackRecords(projekt, track);
+    if (!projekt || !track || !FindZezKeptChunks(projekt))
+        return;
+    for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+        if (static_cast<PlayListEntry*>(n)->ple_RefCount <= 1)
+            ForgetZezKeptRecord(projekt, n);
+    ForgetZezKeptRecord(projekt, track);
 }
 
 int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD /*flags*/)
@@ -65,40 +46,39 @@ int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD /*flags*/)
 }
 
 ProjektInfo* PfsOpenZezFile(const char* path) { return LoadZez(path, 0, nullptr); }
+
+// The open wave project whose file is the name (in the folder when given).
+ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*flags*/, const char* folder)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (!folder || !*folder)
+        return FindProjektByName(name);
+    std::string path = folder;
+    if (path.back() != '/')
+        path += '/';
+    return FindProjektByName((path + name).c_str());
+}
 } // namespace
+
+halmora::seams::ProjectioServices ProvidedProjectioServices()
+{
+    halmora::seams::ProjectioServices s{};
+    s.savePlayListProjekt = PfsSavePlayListProjekt;
+    s.findProjektByName = PfsFindProjektByName;
+    s.deleteLockFile = PfsDeleteLockFile;
+    s.freeKeptRecords = FreeZezOwnedRecords;
+    s.forgetTrackRecords = PfsForgetTrackRecords;
+    return s;
+}
 
 void InstallProjectFileServices()
 {
-    ProjectLifeServices life = halmora::model::LifeServices();
-    // A second call (or a set that still holds ours) must not chain ours behind itself.
-    if (life.freeProjectParts != PfsFreeProjectParts)
-    {
-        g_PfsNextProjectParts = life.freeProjectParts;
-        life.freeProjectParts = PfsFreeProjectParts;
-    }
-    if (life.freeOwnedRecords != PfsFreeOwnedRecords)
-    {
-        g_PfsNextOwnedRecords = life.freeOwnedRecords;
-        life.freeOwnedRecords = PfsFreeOwnedRecords;
-    }
-    halmora::model::InstallLifeServices(life);
-
-    halmora::model::ModelNeighbours neighbours = halmora::model::Neighbours();
-    if (neighbours.releaseTrackRecords != PfsReleaseTrackRecords)
-    {
-        g_PfsNextTrackRecords = neighbours.releaseTrackRecords;
-        neighbours.releaseTrackRecords = PfsReleaseTrackRecords;
-        halmora::model::InstallNeighbours(neighbours);
-    }
-
     halmora::model::ProjectFileServices files = halmora::model::FileServices();
     files.savePlayListProjekt = PfsSavePlayListProjekt;
     files.openZezFile = PfsOpenZezFile;
     halmora::model::RegisterProjectFileServices(files);
 
     // A loaded project's objects play from the wave files its file table names.
-    halmora::model::WaveViewServices wave{};
-    wave.findProjektByName = FindProjektByName;
-    halmora::model::InstallWaveViewServices(wave);
     SetZezReferencedFileLoader(LoadZezReferencedWave);
 }

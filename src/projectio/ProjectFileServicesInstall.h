@@ -1,14 +1,16 @@
-// Puts projectio's functions into the data model's seams: the releases of what the project
-// file reader attaches to a project (ProjectLifeServices::freeProjectParts and
-// freeOwnedRecords, and ModelNeighbours::releaseTrackRecords for a single deleted track, each
-// chained in front of what was installed before) and the project-file
-// services of model/projectfiles/ProjectFileServices.h that projectio implements (savePlayListProjekt,
-// openZezFile), the lookup of an open wave project by its file (WaveViewServices::
-// findProjektByName), and the loader of the files a project file names
-// (SetZezReferencedFileLoader, ZezSourceFiles.h). Start-up calls it once after the model's defaults are in place; tests call it
-// in their set-up. Calling it again changes nothing.
+// What projectio fills of its table (model/store/seams/ProjectioServices.h): the save of a virtual
+// project's file, the lookup of an open wave project by its file, and the releases of what the
+// project file reader keeps for a project and for a single deleted track. Start-up installs it
+// (app/EngineWiring).
 //
 // Threads: before other threads run.
 #pragma once
 
+#include "model/store/seams/ProjectioServices.h"
+
+halmora::seams::ProjectioServices ProvidedProjectioServices();
+
+// The project-file services of model/projectfiles/ProjectFileServices.h that projectio implements
+// (savePlayListProjekt, openZezFile) and the loader of the files a project file names
+// (SetZezReferencedFileLoader, ZezSourceFiles.h). Calling it again changes nothing.
 void InstallProjectFileServices();

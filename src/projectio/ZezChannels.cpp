@@ -1,6 +1,5 @@
 #include "projectio/ZezChannels.h"
 
-#include "platform/base/Pending.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
@@ -14,22 +13,6 @@ namespace
 using zez_bytes::Get;
 using zez_bytes::Put;
 
-void ZchTakeOverPending(ProjektInfo*)
-{
-    HALMORA_PENDING("TakeOverTrackChannels");
-}
-
-void ZchHandBackPending(ProjektInfo*)
-{
-    HALMORA_PENDING("HandBackTrackChannels");
-}
-
-ZezChannelServices& ZchServices()
-{
-    static ZezChannelServices services{ZchTakeOverPending, ZchHandBackPending};
-    return services;
-}
-
 bool ZchAbsent(float value) { return std::fabs(value - ZEZ_UNSET_FLOAT) < 0.000001f; }
 
 // The float copy of a value, or its older integer copy when the float is absent or the record
@@ -42,16 +25,6 @@ float ZchFloatOrOld(const std::vector<BYTE>& r, size_t floatAt, size_t intAt, LO
     return static_cast<float>(Get<LONG>(r, intAt, static_cast<LONG>(fallback)));
 }
 } // namespace
-
-ZezChannelServices SetZezChannelServices(const ZezChannelServices& services)
-{
-    ZezChannelServices old = ZchServices();
-    ZchServices().takeOver = services.takeOver ? services.takeOver : ZchTakeOverPending;
-    ZchServices().handBack = services.handBack ? services.handBack : ZchHandBackPending;
-    return old;
-}
-
-const ZezChannelServices& GetZezChannelServices() { return ZchServices(); }
 
 ZezChannelFields& ZezChannelFieldsOf(const ProjektInfo* projekt, const SampleInfo* track)
 {

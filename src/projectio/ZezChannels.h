@@ -70,20 +70,8 @@ struct ZezChannelFields
     ZezRoutes routes;              // sends, bus and output routes
 };
 
-// What the routing code installs. Both run on the main thread; their defaults are pending
-// stand-ins that leave the fields with projectio (a loaded project then has no mixer channels).
-struct ZezChannelServices
-{
-    // After a load: gives every track of the project its mixer channel from the kept fields,
-    // and the project its master channel.
-    void (*takeOver)(ProjektInfo* projekt) = nullptr;
-    // Before a save: the kept fields of every track that has a mixer channel become the
-    // channel's values.
-    void (*handBack)(ProjektInfo* projekt) = nullptr;
-};
-// Installs the services (a null member keeps its stand-in) and returns the previous set.
-ZezChannelServices SetZezChannelServices(const ZezChannelServices& services);
-const ZezChannelServices& GetZezChannelServices();
+// The routing code takes these fields over after a load and hands them back before a save
+// (seams::Routing().takeOverChannels / handBackChannels).
 
 // The kept fields of a track: created on first use, or null when there are none.
 ZezChannelFields& ZezChannelFieldsOf(const ProjektInfo* projekt, const SampleInfo* track);

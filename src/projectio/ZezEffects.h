@@ -1,19 +1,15 @@
 // The effect arrays of the project file: the master's (a top-level LIST "AUFX"), every track's
 // and every object's (a LIST "AUFX" among their chunks). The effect chain code, which sits
-// above the project file code, reads and writes them through these services; it installs them
-// at start-up. Until then (and for the project file's own tests) the lists are kept as bytes
-// and written back at their places, as any chunk of an owner not built.
-//
-// Threads: main thread.
+// above the project file code, reads and writes them through its table (the project file
+// section of model/seams/EffectsServices.h); until it is installed (and for the project file's
+// own tests) the lists are kept as bytes and written back at their places, as any chunk of an
+// owner not built.
 #pragma once
 
 #include "platform/base/WinTypes.h"
 #include "platform/files/Mmio.h"
 
-#include <cstddef>
 #include <cstdint>
-
-struct ProjektInfo;
 
 enum : int32_t
 {
@@ -23,21 +19,3 @@ enum : int32_t
 };
 
 constexpr FOURCC ZEZ_ID_EFFECTS = mmioFOURCC('A', 'U', 'F', 'X');
-
-struct ZezEffectServices
-{
-    // Before the effect arrays of a load are read. Default: nothing to prepare.
-    void (*beginLoad)(ProjektInfo* projekt);
-    // Reads a LIST "AUFX" (its data, form type first) into the effect array of the record: 1
-    // taken, 0 damaged (the load fails), -1 not taken (the list is kept as bytes).
-    int32_t (*readEffectArray)(ProjektInfo* projekt, int32_t owner, void* record, const BYTE* data, size_t size);
-    // Writes the record's effect array as LIST "AUFX" at the file's position: 1 written (or
-    // nothing to write), 0 failed (the save fails).
-    int32_t (*writeEffectArray)(ProjektInfo* projekt, int32_t owner, void* record, HMMIO file);
-    // After a load: the master chain completed, the effects' files checked, editors reopened.
-    void (*finishLoad)(ProjektInfo* projekt);
-};
-
-const ZezEffectServices& GetZezEffectServices();
-// Installs the services (a null member keeps its default) and answers the previous set.
-ZezEffectServices SetZezEffectServices(const ZezEffectServices& services);

@@ -46,6 +46,8 @@ int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO fi
 // project file. Returns 1 on success, 0 on failure (message 393 names the file
 // that failed; an incomplete "~" file is left beside the project file).
 int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions);
+// Deletes the project's lock file and closes its handle (the project is deleted).
+void DeleteZezLockFile(ProjektInfo* projekt);
 
 // Results of a load.
 enum ZezLoadStatus : int
@@ -91,16 +93,6 @@ std::string ZezLoadingFileText(const char* path);
 // track whose identifier does not grow over its predecessor's on, a track whose identifier
 // another track carries counts its low half up until it is unique.
 void MakeZezTrackIdentifiersUnique(ProjektInfo* projekt);
-
-// What the arranger adds to a finished load: the working fade lengths of every track and the
-// solo state of the loaded switches. The arranger installs it at start-up (pending until then).
-struct ZezArrangementServices
-{
-    void (*loaded)(ProjektInfo* projekt) = nullptr;
-};
-ZezArrangementServices InstallZezArrangementServices(const ZezArrangementServices& services);
-// The pending default of `loaded` (projectio/pending.cpp).
-void ZezArrangementLoadedPending(ProjektInfo* projekt);
 
 // Reads a project file. Returns the new project (release with DeleteProjekt) or null; result
 // (optional) says why. A load the user cancels returns the project as far as it was read, with

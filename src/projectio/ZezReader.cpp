@@ -13,8 +13,11 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
+#include "model/seams/EffectsServices.h"
 #include "projectio/ZezEffects.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
@@ -87,7 +90,6 @@ struct ZezReadContext
 };
 
 ZezLoadObserver g_zezLoadObserver;
-ZezArrangementServices g_zezArrangement{ZezArrangementLoadedPending};
 
 // Shows a load step; with mayCancel a cancel request of the user ends the load here.
 bool ZrStatus(ZezReadContext& ctx, const char* text, bool mayCancel)
@@ -209,7 +211,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     ZezKeptState& kept = ZezKeptChunksFor(p);
     kept.haveHeader = true;
     kept.header = h;
-    GetZezEffectServices().beginLoad(p);
+    halmora::seams::Effects().beginProjectLoad(p);
     return true;
 }
 
@@ -683,7 +685,7 @@ TrackRouteTable* ZrRouteTable(LONG slots, DWORD flags, const ZrSends& sends, LON
 // as bytes at its place.
 bool ZrEffects(ZezReadContext& ctx, int32_t owner, void* record, const ZrChunk& c, ZezKeptRecord& kept)
 {
-    const int32_t taken = GetZezEffectServices().readEffectArray(ctx.projekt, owner, record, c.data, c.size);
+    const int32_t taken = halmora::seams::Effects().readEffectArray(ctx.projekt, owner, record, c.data, c.size);
     if (taken == 0)
         return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "effect settings");
     if (taken != 1)
@@ -1077,7 +1079,7 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         std::vector<BYTE> bytes;
         if (!ZrChunkBytes(ctx, ck, bytes))
             return false;
-        const int32_t taken = GetZezEffectServices().readEffectArray(ctx.projekt, ZEZ_EFFECTS_MASTER, ctx.projekt,
+        const int32_t taken = halmora::seams::Effects().readEffectArray(ctx.projekt, ZEZ_EFFECTS_MASTER, ctx.projekt,
                                                                      bytes.data(), bytes.size());
         if (taken == 0)
             return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "master effects");
@@ -1143,19 +1145,12 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     // The routing code gives the tracks their mixer channels from what the track lists held.
     if (p->pi_Kind == PI_KIND_ZEZ)
     {
-        GetZezChannelServices().takeOver(p);
-        GetZezEffectServices().finishLoad(p);
-        g_zezArrangement.loaded(p);
+        halmora::seams::Routing().takeOverChannels(p);
+        halmora::seams::Effects().finishProjectLoad(p);
+        halmora::seams::Arranger().projectLoaded(p);
     }
 }
 } // namespace
-
-ZezArrangementServices InstallZezArrangementServices(const ZezArrangementServices& services)
-{
-    const ZezArrangementServices previous = g_zezArrangement;
-    g_zezArrangement.loaded = services.loaded ? services.loaded : ZezArrangementLoadedPending;
-    return previous;
-}
 
 ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer)
 {

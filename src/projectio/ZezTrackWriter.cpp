@@ -7,6 +7,7 @@
 #include "model/base/ModelHooks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
+#include "model/seams/EffectsServices.h"
 #include "projectio/ZezEffects.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
@@ -159,7 +160,7 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
                      }},
                     {effectsAt,
                      [&] {
-                         return GetZezEffectServices().writeEffectArray(projekt, ZEZ_EFFECTS_OBJECT, object, file) != 0;
+                         return halmora::seams::Effects().writeEffectArray(projekt, ZEZ_EFFECTS_OBJECT, object, file) != 0;
                      }},
                     {curvesAt, [&] { return !curves || WriteZezObjectCurves(file, path, *curves); }},
                     {sendsAt, [&] { return WriteZezSends(file, path, ple->ple_RouteTable); }}}) &&
@@ -205,7 +206,7 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                    }},
                   {effectsAt,
                    [&] {
-                       return master || GetZezEffectServices().writeEffectArray(projekt, ZEZ_EFFECTS_TRACK, si, file) != 0;
+                       return master || halmora::seams::Effects().writeEffectArray(projekt, ZEZ_EFFECTS_TRACK, si, file) != 0;
                    }},
                   {sendsAt, [&] { return !fields || WriteZezSends(file, path, fields->routes.get()); }},
                   {curvesAt, [&] {

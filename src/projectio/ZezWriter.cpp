@@ -5,9 +5,11 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFileList.h"
+#include "model/seams/EffectsServices.h"
 #include "projectio/ZezEffects.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
@@ -131,7 +133,7 @@ bool ZwWarning(HMMIO file, const char* targetPath, const char* language, const c
 bool ZwMasterEffects(ProjektInfo* projekt, HMMIO file)
 {
     return projekt->pi_Kind != PI_KIND_ZEZ ||
-           GetZezEffectServices().writeEffectArray(projekt, ZEZ_EFFECTS_MASTER, projekt, file) != 0;
+           halmora::seams::Effects().writeEffectArray(projekt, ZEZ_EFFECTS_MASTER, projekt, file) != 0;
 }
 
 bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const ZezKeptState* kept, int step, DWORD options)
@@ -357,7 +359,7 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
     // The mixer channels' values come back into the kept channel fields first: the header
     // names the master track by its channel.
     if (projekt->pi_Kind == PI_KIND_ZEZ)
-        GetZezChannelServices().handBack(projekt);
+        halmora::seams::Routing().handBackChannels(projekt);
     MMCKINFO form{};
     bool ok = ZwCreate(file, &form, ZEZ_FORM, MMIO_CREATERIFF) && ZwHeader(projekt, targetPath, file) &&
               ZwWarning(file, targetPath, "DE", kZwGermanWarning) &&

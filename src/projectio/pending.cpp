@@ -10,4 +10,6 @@ float FaderPosToGainValue(float value)
     return value;
 }
 
-void ZezArrangementLoadedPending(ProjektInfo*) { HALMORA_PENDING("ArrangementAfterLoad"); }
+// projectio's own: the lock file of a project (".ze~" beside it, or the stored lock path) is not
+// written yet.
+void DeleteZezLockFile(ProjektInfo*) { HALMORA_PENDING("DeleteLockFile"); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "devices/RecordUnit.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <cstdint>
 #include <string>
@@ -113,4 +114,8 @@ void ResetRecordQueryServices();
 // (DeviceServices.h), the record unit table for the data model's pointer test, and clearing the
 // units at the data model's start. Calling it again changes nothing.
 void InstallRecordingServices();
+// What the record engine fills of its table (model/store/seams/RecordingServices.h): the record
+// units for the data model's pointer test and the names tracks are shown with. Start-up installs
+// it (app/EngineWiring).
+seams::RecordingServices ProvidedRecordingServices();
 } // namespace halmora

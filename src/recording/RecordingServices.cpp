@@ -9,7 +9,6 @@
 
 #include "devices/DeviceServices.h"
 #include "model/program/ProgramStart.h"
-#include "model/support/SupportServices.h"
 
 namespace halmora
 {
@@ -101,10 +100,6 @@ void InstallRecordingServices()
     s.recordTransferSize = &RecordTransferBytesForDevices;
     InstallDeviceRecordingServices(s);
 
-    halmora::model::SupportServices support = halmora::model::Support();
-    support.recordUnits = &RecordUnitTableBase;
-    halmora::model::InstallSupportServices(support);
-
     // Installing returns what was installed (and puts the defaults in place meanwhile).
     halmora::model::StartupServices start = halmora::model::InstallStartupServices(halmora::model::StartupServices{});
     if (start.initDeviceUnits != &RecordingInitUnits)
@@ -113,5 +108,13 @@ void InstallRecordingServices()
         start.initDeviceUnits = &RecordingInitUnits;
     }
     halmora::model::InstallStartupServices(start);
+}
+
+seams::RecordingServices ProvidedRecordingServices()
+{
+    seams::RecordingServices s{};
+    s.recordUnits = &RecordUnitTableBase;
+    s.trackDisplayName = &GetTrackDisplayName;
+    return s;
 }
 } // namespace halmora

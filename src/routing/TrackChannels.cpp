@@ -1,8 +1,6 @@
 #include "routing/TrackChannels.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/projects/ProjectLifeServices.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "playback/ChannelRecords.h"
 #include "projectio/ZezChannels.h"
 
@@ -14,9 +12,6 @@ namespace halmora::routing
 {
 namespace
 {
-void (*g_routingNextTrackRecords)(ProjektInfo*, SampleInfo*) = nullptr;
-void (*g_routingNextProjectParts)(ProjektInfo*) = nullptr;
-
 bool IsMasterRecord(const ProjektInfo* projekt, const MixerChannel* channel)
 {
     return channel && projekt && channel == projekt->pi_MasterChannel;
@@ -109,8 +104,6 @@ bool IsMasterChannel(ProjektInfo*, SampleInfo* track)
 // A track that goes takes its channel record along (its engine data went before).
 void ReleaseTrackChannel(ProjektInfo* projekt, SampleInfo* track)
 {
-    if (g_routingNextTrackRecords)
-        g_routingNextTrackRecords(projekt, track);
     MixerChannel* channel = track ? track->si_MixerChannel : nullptr;
     if (!channel)
         return;
@@ -120,6 +113,12 @@ void ReleaseTrackChannel(ProjektInfo* projekt, SampleInfo* track)
     FreeTrackRouteTable(ChannelRoutes(channel));
     delete channel;
     track->si_MixerChannel = nullptr;
+}
+
+void FreeTrackRoutes(SampleInfo* track)
+{
+    if (track && track->si_MixerChannel)
+        FreeTrackRouteTable(ChannelRoutes(track->si_MixerChannel));
 }
 
 // A master record of its own (a project without a master track) is deleted by the engine's
@@ -132,8 +131,6 @@ void ReleaseMasterRoutes(ProjektInfo* projekt)
         ownRecord = static_cast<SampleInfo*>(n)->si_MixerChannel != master;
     if (ownRecord)
         FreeTrackRouteTable(ChannelRoutes(master));
-    if (g_routingNextProjectParts)
-        g_routingNextProjectParts(projekt);
 }
 } // namespace
 
@@ -193,24 +190,18 @@ void HandBackTrackChannels(ProjektInfo* projekt)
     }
 }
 
-void InstallRoutingServices()
+seams::RoutingServices ProvidedServices()
 {
-    model::ProjectLifeServices life = model::LifeServices();
-    if (life.makeMasterChannel == MakeMasterChannel)
-        return;
-    life.makeMasterChannel = MakeMasterChannel;
-    life.setUpDefaultRouting = SetUpDefaultRouting;
-    life.setTrackPan = SetTrackPan;
-    life.isMasterChannel = IsMasterChannel;
-    g_routingNextProjectParts = life.freeProjectParts;
-    life.freeProjectParts = ReleaseMasterRoutes;
-    model::InstallLifeServices(life);
-
-    model::ModelNeighbours neighbours = model::Neighbours();
-    g_routingNextTrackRecords = neighbours.releaseTrackRecords;
-    neighbours.releaseTrackRecords = ReleaseTrackChannel;
-    model::InstallNeighbours(neighbours);
-
-    SetZezChannelServices({TakeOverTrackChannels, HandBackTrackChannels});
+    seams::RoutingServices s{};
+    s.setUpDefaultRouting = SetUpDefaultRouting;
+    s.makeMasterChannel = MakeMasterChannel;
+    s.isMasterChannel = IsMasterChannel;
+    s.setTrackPan = SetTrackPan;
+    s.releaseTrackChannel = ReleaseTrackChannel;
+    s.freeTrackRoutes = FreeTrackRoutes;
+    s.resetProjectRouting = ReleaseMasterRoutes;
+    s.takeOverChannels = TakeOverTrackChannels;
+    s.handBackChannels = HandBackTrackChannels;
+    return s;
 }
 } // namespace halmora::routing

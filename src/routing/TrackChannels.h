@@ -15,6 +15,7 @@
 
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/RoutingServices.h"
 #include "model/tracks/TrackRouteTable.h"
 #include "playback/MixerChannel.h"
 
@@ -32,9 +33,9 @@ void TakeOverTrackChannels(ProjektInfo* projekt);
 // The kept channel fields of every track that has a channel become the channel's values.
 void HandBackTrackChannels(ProjektInfo* projekt);
 
-// Puts these functions into the seams of the data model (master channel of a new project's
-// master track, a channel per track of a new project, the layout pan, the master test, the
-// release of a track's channel) and of the project file (take over, hand back). Start-up calls
-// it once through app/EngineWiring; calling it again changes nothing.
-void InstallRoutingServices();
+// What routing fills of its table (model/seams/RoutingServices.h): the master channel of a new
+// project's master track, a channel per track of a new project, the layout pan, the master test,
+// the release of a track's channel and of a master record's routes, and the take-over and hand-back
+// of the project file's channel fields. Start-up installs it (app/EngineWiring).
+seams::RoutingServices ProvidedServices();
 } // namespace halmora::routing

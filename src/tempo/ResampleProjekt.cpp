@@ -8,8 +8,14 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/TempoServices.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/waveviews/WaveViewServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "offlinefx/BlockTransfer.h"
 #include "offlinefx/SincResampler.h"
 #include "tempo/ResampleConverter.h"
@@ -23,15 +29,9 @@
 
 namespace halmora
 {
-// Defined in pending.cpp.
-bool TempoPendingCreateWaveFile(const char* path, int32_t bits, int32_t channels, int32_t rate);
-void TempoPendingFillBextChunk(ProjektInfo* from, ProjektInfo* to);
-
 namespace
 {
 constexpr int32_t kProjectBlockFrames = 8192;
-
-ResampleProjectServices g_projectServices{TempoPendingCreateWaveFile, TempoPendingFillBextChunk};
 
 std::vector<SampleInfo*> TracksOf(ProjektInfo* projekt)
 {
@@ -214,7 +214,7 @@ NewProjekt BuildRequest(ProjektInfo* projekt, SampleInfo* first, const char* nam
         request.np_Bits = 32;
         request.np_SampleFlags = (request.np_SampleFlags & ~DWORD{1}) | 0x24000006;
         const std::string path = std::string(folderBuffer) + "/" + nameBuffer;
-        g_projectServices.createWaveFileWithHeader(path.c_str(), 24, first->si_Channels, projekt->pi_SampleRate);
+        halmora::seams::Formats().createWaveFileWithHeader(path.c_str(), 24, first->si_Channels, projekt->pi_SampleRate);
     }
     return request;
 }
@@ -226,16 +226,6 @@ void CopyTrackViews(ProjektInfo* from, ProjektInfo* to)
         std::memcpy(b[i]->si_Panes, a[i]->si_Panes, sizeof a[i]->si_Panes);
 }
 } // namespace
-
-ResampleProjectServices InstallResampleProjectServices(const ResampleProjectServices& services)
-{
-    const ResampleProjectServices previous = g_projectServices;
-    if (services.createWaveFileWithHeader)
-        g_projectServices.createWaveFileWithHeader = services.createWaveFileWithHeader;
-    if (services.fillBextChunk)
-        g_projectServices.fillBextChunk = services.fillBextChunk;
-    return previous;
-}
 
 void ScaleMarkerPositions(ProjektInfo* projekt, double factor)
 {
@@ -273,11 +263,10 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     NewProjekt request = BuildRequest(projekt, sources.front(), name, folder,
                                       static_cast<int64_t>(static_cast<double>(sourceLength) * ratio), bitsOverride,
                                       flags, nameBuffer, folderBuffer);
-    const model::WaveViewServices& wave = model::WaveServices();
-    ProjektInfo* created = wave.createNewProject(&request);
+    ProjektInfo* created = CreateNewProject(&request);
     if (!created)
     {
-        wave.showCannotOpenNewProjectMessage();
+        halmora::seams::Edit().showCannotOpenNewProjectMessage();
         return nullptr;
     }
     created->pi_Displays = projekt->pi_Displays;
@@ -289,17 +278,17 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     CopyTrackViews(projekt, created);
     if (!ok)
     {
-        wave.closeProjekt(created, 0);
+        CloseProjekt(created, 0);
         return nullptr;
     }
-    wave.buildSampleOverview(created);
+    BuildProjektOverviews(created);
     created->pi_Changes = projekt->pi_Changes + 1;
     SetProjektSampleRate(created, settings.targetRate);
-    wave.copyRangesBetweenProjects(projekt, created);
-    wave.copyMarkersBetweenProjects(projekt, created, projekt->pi_Length);
+    halmora::seams::Arranger().copyRangesBetweenProjects(projekt, created, 0, INT64_MAX);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, created, 0, projekt->pi_Length);
     ScaleMarkerPositions(created, ratio);
-    wave.updateWindowTitle(created);
-    g_projectServices.fillBextChunk(projekt, created);
+    halmora::seams::Arranger().updateProjectWindowTitle(created);
+    halmora::seams::Formats().fillBextChunk(projekt, created);
     return created;
 }
 
@@ -337,7 +326,14 @@ ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate)
     const std::string path = name.substr(0, dot) + tag + extension;
     ProjektInfo* created = ResampleProjekt(projekt, path.c_str(), projekt->pi_Folder, 0, projekt->pi_Length, rate, 3, 0, 0);
     if (created && (created->pi_SampleFlags & 1))
-        model::WaveServices().saveProjekt(created, 0);
+        halmora::seams::Projectio().saveProjekt(created, 1);
     return created;
+}
+
+seams::TempoServices ProvidedTempoServices()
+{
+    seams::TempoServices s{};
+    s.resampledProjektCopy = CreateResampledProjektCopy;
+    return s;
 }
 } // namespace halmora

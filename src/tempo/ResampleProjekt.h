@@ -3,6 +3,7 @@
 // continue flag (model/store/SampleCancel.h) is cleared.
 #pragma once
 
+#include "model/seams/TempoServices.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -11,18 +12,6 @@ struct ProjektInfo;
 
 namespace halmora
 {
-// What project resampling needs from owners above it; installed at start-up (a null member
-// keeps the one in force); the defaults are pending stand-ins.
-struct ResampleProjectServices
-{
-    // Creates the WAVE file of `bits` bits, `channels` channels and `rate` for a new project
-    // that must keep 24-bit files; true when the file was made. Owner: the wave writer.
-    bool (*createWaveFileWithHeader)(const char* path, int32_t bits, int32_t channels, int32_t rate);
-    // Copies the broadcast-extension data to the new project. Owner: broadcast wave.
-    void (*fillBextChunk)(ProjektInfo* from, ProjektInfo* to);
-};
-ResampleProjectServices InstallResampleProjectServices(const ResampleProjectServices& services);
-
 // The new wave project of `projekt` at targetRate (clamped to 1000..384000) with quality 1..5
 // (clamped; 3 to 5 are the polyphase converter: 1 and 2 wait for the standard converter and
 // are converted at quality 3), or null: no track, equal rates, cancelled, or the project could
@@ -46,6 +35,10 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
 // A version of the wave project at `rate`, named after it with "#NNkHz" before its extension
 // (quality "Very high"); saved at once when it is a hard-disk project. Null on failure.
 ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate);
+
+// What the resampling fills of the tempo owner's table (model/seams/TempoServices.h): the
+// resampled copy of a wave project. Start-up installs it (app/EngineWiring).
+seams::TempoServices ProvidedTempoServices();
 
 // Multiplies the position of every marker, and the start and end of every range entry, by
 // factor (float multiplication, truncated).

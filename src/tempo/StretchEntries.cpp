@@ -3,24 +3,22 @@
 #include "dsp/StatusProgress.h"
 #include "model/base/ExecList.h"
 #include "model/base/Prompts.h"
+#include "model/projects/ProjektCreate.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/waveviews/WaveViewServices.h"
+#include "model/seams/EffectsServices.h"
 #include "osal/ProgramText.h"
 #include "tempo/ResampleConverter.h"
 
 namespace halmora
 {
 // Defined in pending.cpp.
-bool TempoPendingObjectEffectParam(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value);
 int32_t TempoPendingOfflinePitchShift(ProjektInfo* destination, int64_t from, int64_t to, double ratio);
 
 namespace
 {
 constexpr int32_t kStretchCurveEffect = 157;
 constexpr int32_t kStretchCurveKindParameter = 134;
-
-ObjectEffectParamFn g_effectParam = TempoPendingObjectEffectParam;
 
 bool HasEightBitTracks(ProjektInfo* projekt)
 {
@@ -68,18 +66,10 @@ int32_t GetStretchModeClass(int32_t engineMode)
 
 void BeginResampleProgress(int64_t from, int64_t count) { BeginStatusProgress(from, from + count, kResamplingTextId); }
 
-ObjectEffectParamFn SetObjectEffectParamQuery(ObjectEffectParamFn query)
-{
-    const ObjectEffectParamFn previous = g_effectParam;
-    if (query)
-        g_effectParam = query;
-    return previous;
-}
-
 bool IsTimeFactorCurve(PlayListEntry* object, int32_t* value)
 {
     float parameter = 0.0f;
-    if (!object || !g_effectParam(object, kStretchCurveEffect, kStretchCurveKindParameter, &parameter))
+    if (!object || !halmora::seams::Effects().objectEffectParameter(object, kStretchCurveEffect, kStretchCurveKindParameter, &parameter))
     {
         if (value)
             *value = 0;
@@ -95,7 +85,7 @@ int32_t ProcessOfflineStretch(ProjektInfo* destination, ProjektInfo* source, int
 {
     if (!destination || !source || RefuseEightBit(destination, source))
         return 0;
-    model::WaveServices().buildSampleOverview(destination);
+    BuildProjektOverviews(destination);
     return 1;
 }
 
@@ -116,7 +106,7 @@ int32_t ProcessOfflinePitch(ProjektInfo* destination, ProjektInfo* source, int64
     const int64_t to = from + static_cast<int64_t>(static_cast<double>(end - start) / ratio) + 1;
     if (!TempoPendingOfflinePitchShift(destination, from, to, ratio))
         return 0;
-    model::WaveServices().buildSampleOverview(destination);
+    BuildProjektOverviews(destination);
     return 1;
 }
 } // namespace halmora

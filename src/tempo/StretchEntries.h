@@ -23,10 +23,7 @@ void BeginResampleProgress(int64_t from, int64_t count);
 
 // The object's stretch-curve kind: parameter 134 of its effect 157, truncated, into *value;
 // true when it is above 8299 (the curve holds time factors, otherwise semitones), and true
-// with 0 when the object has no effect 157. The effect owner installs the parameter query at
-// start-up; the default is a pending stand-in that finds no effect.
-using ObjectEffectParamFn = bool (*)(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value);
-ObjectEffectParamFn SetObjectEffectParamQuery(ObjectEffectParamFn query);
+// with 0 when the object has no effect 157 (the effect owner's table answers the query).
 bool IsTimeFactorCurve(PlayListEntry* object, int32_t* value);
 
 // Offline entries of the destructive processing (kinds 15 and 17, and 16): 0 when refused

@@ -21,23 +21,6 @@ void TempoPendingDitherTo16(int16_t* destination, const float* source, int32_t c
         destination[i] = static_cast<int16_t>(std::clamp(std::nearbyint(source[i] * 32767.0f), -32768.0f, 32767.0f));
 }
 
-// Needs: the wave writer of the file formats (a 24-bit WAVE file with its header).
-bool TempoPendingCreateWaveFile(const char*, int32_t, int32_t, int32_t)
-{
-    HALMORA_PENDING("CreateWaveFileWithHeader");
-    return false;
-}
-
-// Needs: the broadcast-wave metadata code.
-void TempoPendingFillBextChunk(ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("FillBextChunk"); }
-
-// Needs: the effect code's parameter query of an object's effect (GetTrackEffect).
-bool TempoPendingObjectEffectParam(PlayListEntry*, int32_t, int32_t, float*)
-{
-    HALMORA_PENDING("GetTrackEffect (object effect parameter)");
-    return false;
-}
-
 // Needs: the standard converter's filter converter (one tap) of the Change Sample Rate dialog
 // and the time-stretch engine's factor list.
 int32_t TempoPendingOfflinePitchShift(ProjektInfo*, int64_t, int64_t, double)

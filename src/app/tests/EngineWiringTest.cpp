@@ -5,11 +5,15 @@
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
+#include "arranger/ArrangerInstall.h"
+#include "devices/DeviceInstall.h"
+#include "effects/EffectServicesInstall.h"
+#include "formats/FormatsInstall.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/ProgramStart.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektNames.h"
@@ -21,12 +25,17 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
 #include "model/store/PagedMemory.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/TrackRouteTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
+#include "playback/PlaybackProvides.h"
+#include "platform/base/ServiceTable.h"
+#include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezFile.h"
+#include "recording/RecordInputs.h"
+#include "routing/TrackChannels.h"
+#include "tempo/ResampleProjekt.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +46,35 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
 namespace fs = std::filesystem;
 using namespace halmora;
 using namespace halmora::model;
+
+// The slots of `provided` (an owner's table) that are not the functions in force: empty when
+// start-up installed all of them. Also counts the slots the owner fills.
+template <typename Table> std::vector<std::size_t> NotInstalled(const Table& provided, std::size_t* filled)
+{
+    using Slot = void (*)();
+    constexpr std::size_t kSlots = seams::ServiceTable<Table>::kSlots;
+    Slot want[kSlots];
+    Slot have[kSlots];
+    std::memcpy(want, &provided, sizeof want);
+    std::memcpy(have, &seams::Storage<Table>().Get(), sizeof have);
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < kSlots; ++i)
+    {
+        if (!want[i])
+            continue;
+        ++*filled;
+        if (want[i] != have[i])
+            missing.push_back(i);
+    }
+    return missing;
+}
 
 class EngineWiringTest : public apptest::ProgramDataTest
 {
@@ -73,6 +105,47 @@ protected:
     char name_[MAX_PATH] = "";
     char folder_[MAX_PATH] = "";
 };
+
+// Start-up installs every slot that a built owner provides, once or twice, and no table has a
+// slot without a function (a pending stand-in at least).
+TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        app::InstallEngineServices();
+        for (const seams::TableInfo& table : seams::RegisteredTables())
+            for (std::size_t i = 0; i < table.slots; ++i)
+                EXPECT_TRUE(table.hasPendingStandIn(i)) << table.name << " slot " << i << " has no function";
+        struct Owner
+        {
+            const char* name;
+            std::vector<std::size_t> missing;
+            std::size_t filled;
+        };
+        std::vector<Owner> owners;
+        auto check = [&owners](const char* name, const auto& provided)
+        {
+            std::size_t filled = 0;
+            owners.push_back({name, NotInstalled(provided, &filled), filled});
+        };
+        check("playback", ProvidedPlaybackServices());
+        check("routing", routing::ProvidedServices());
+        check("projectio", ProvidedProjectioServices());
+        check("recording", ProvidedRecordingServices());
+        check("tempo", ProvidedTempoServices());
+        check("devices", ProvidedDevicesServices());
+        check("arranger", arranger::ProvidedArrangerServices());
+        check("formats", formats::ProvidedFormatsServices());
+        check("effects", effects::ProvidedEffectsServices());
+        for (const Owner& owner : owners)
+        {
+            EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";
+            EXPECT_TRUE(owner.missing.empty()) << owner.name << ": " << owner.missing.size() << " slot(s) not installed, first "
+                                               << owner.missing.front();
+        }
+    }
+}
 
 // A project with channel engine data on its tracks and its master, created and deleted after
 // the wiring, gives every engine allocation back.
@@ -119,11 +192,11 @@ TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
 {
     PlayListEntry object{};
     ASSERT_NE(EnsureObjectEq(&object), nullptr);
-    Neighbours().freeEqBlock(&object);
+    seams::Playback().freeEqBlock(&object);
     EXPECT_NE(object.ple_EqBlock, nullptr) << "before the wiring the model's default keeps it";
 
     app::InstallEngineServices();
-    Neighbours().freeEqBlock(&object);
+    seams::Playback().freeEqBlock(&object);
     EXPECT_EQ(object.ple_EqBlock, nullptr);
 
     auto channel = std::make_unique<MixerChannel>();
@@ -132,12 +205,12 @@ TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
     channel->mc_Dyn.distortionTable = AllocDistortionTable();
     SampleInfo track{};
     track.si_MixerChannel = channel.get();
-    LifeServices().freeChannelEngineData(&track, 0x2000);
+    seams::Playback().freeChannelEngineData(&track, 0x2000);
     EXPECT_EQ(channel->mc_Dyn.distortionTable, nullptr);
     EXPECT_NE(channel->mc_SettingsBlock, nullptr) << "without the record flag the record stays";
-    LifeServices().freeChannelEngineData(&track, 0x10001000);
+    seams::Playback().freeChannelEngineData(&track, 0x10001000);
     EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
-    LifeServices().freeChannelEngineData(nullptr, 0x10001000);
+    seams::Playback().freeChannelEngineData(nullptr, 0x10001000);
 }
 // Start-up wired, a project saved over real wave files and loaded from its file alone plays from
 // those files through mixer channels that carry what was stored; a changed channel is saved.

@@ -3,15 +3,14 @@
 // in a temporary folder that goes with the test, and the round of a project through its file.
 #pragma once
 
-#include "model/tracks/ModelNeighbours.h"
-#include "model/store/PagedMemory.h"
-#include "model/program/ProgramStart.h"
-#include "model/projects/ProjectLifeServices.h"
-#include "model/records/ProjectStore.h"
-#include "model/projects/ProjektClose.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/program/ProgramStart.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
+#include "model/store/PagedMemory.h"
+#include "platform/base/ServiceTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/ZezFile.h"
 
@@ -44,8 +43,7 @@ protected:
         previousStartup_ = InstallStartupServices(StartupServices{});
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
-        InstallLifeServices(DefaultLifeServices());
-        InstallNeighbours(DefaultNeighbours());
+        halmora::seams::ResetAllTables();
         ASSERT_NE(InitProgramData(), 0);
     }
     void TearDown() override
@@ -57,8 +55,7 @@ protected:
             FreeProjectStore(); // the pages, the record pools' blocks and the store
         }
         SetStorePools(nullptr);
-        InstallLifeServices(DefaultLifeServices());
-        InstallNeighbours(DefaultNeighbours());
+        halmora::seams::ResetAllTables();
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
         InstallStartupServices(previousStartup_);
         SetSettingsProgramProfile(nullptr);

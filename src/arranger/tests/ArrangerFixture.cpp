@@ -9,7 +9,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
 #include "model/tracks/ObjectRecords.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ MarkerListEntry* TestProject::AddMarker(int64_t position, const char* name, DWOR
     m->mle_End = position;
     m->mle_Flags = flags;
     SetMarkerName(m, name);
-    halmora::model::Tempo().insertMarkerSorted(m_projekt, m, 0);
+    halmora::seams::Arranger().insertMarkerSorted(m_projekt, m, 0);
     return m;
 }
 

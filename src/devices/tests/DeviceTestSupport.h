@@ -11,8 +11,8 @@
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
-#include "model/support/SupportServices.h"
 #include "osal/ThreadSlots.h"
+#include "osal/seams/AppServices.h"
 #include "platform/audio/AsioDriverClasses.h"
 #include "platform/audio/AsioDriverRegistration.h"
 #include "platform/base/Guid.h"
@@ -74,10 +74,10 @@ protected:
         hooks.threadSlot = &GetCurrentThreadSlot;
         hooks.postMessage = &CapturePost;
         savedHooks = halmora::model::InstallHooks(hooks);
-        halmora::model::SupportServices support = halmora::model::Support();
-        savedSupport = support;
-        support.mainFrameWindow = &TestMainFrame;
-        halmora::model::InstallSupportServices(support);
+        savedApp = halmora::seams::App();
+        halmora::seams::AppServices app = savedApp;
+        app.mainFrameWindow = &TestMainFrame;
+        halmora::seams::Install(app);
         savedPrompts = halmora::model::InstallPromptBackend(&prompts);
 
         halmora::ResetDeviceOptions();
@@ -108,7 +108,7 @@ protected:
         control->ClearSettings();
         control->Release();
         halmora::model::InstallPromptBackend(savedPrompts);
-        halmora::model::InstallSupportServices(savedSupport);
+        halmora::seams::Install(savedApp);
         halmora::model::InstallHooks(savedHooks);
         halmora::model::SetSettingsProgramProfile(nullptr);
         halmora::model::ResetSettingsTable();
@@ -154,6 +154,6 @@ protected:
     halmora::model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt: " << what; }};
     halmora::model::PromptBackend* savedPrompts = nullptr;
     halmora::model::ModelHooks savedHooks{};
-    halmora::model::SupportServices savedSupport{};
+    halmora::seams::AppServices savedApp{};
 };
 } // namespace devicetest

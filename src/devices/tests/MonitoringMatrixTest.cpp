@@ -7,8 +7,10 @@
 
 #include "devices/AsioLoadStats.h"
 #include "devices/MonitoringMatrix.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/StorePools.h"
+#include "model/seams/RoutingServices.h"
 #include "playback/MixerChannel.h"
 #include "recording/RecordInputs.h"
 
@@ -40,7 +42,13 @@ protected:
         DeviceFixture::SetUp();
         modelproject::StartModelStore(store, pools);
         InstallRecordingServices();
-        InstallMonitoringServices(MonitoringServices{&MonitorTestRoutes, &MonitorUnity, &MonitorUnitySolo});
+        seams::RoutingServices routing{};
+        routing.monitoringRoutes = &MonitorTestRoutes;
+        seams::Install(routing);
+        seams::MixerServices mixer{};
+        mixer.monitoringLevel = &MonitorUnity;
+        mixer.monitoringSoloFactor = &MonitorUnitySolo;
+        seams::Install(mixer);
         g_monitorRouteFrom = g_monitorRouteTo = -1;
         project = modelproject::NewChannelProject(3, 48000, 0, root + "/", channels);
         ASSERT_NE(project, nullptr);
@@ -65,6 +73,8 @@ protected:
         SetActiveProject(nullptr);
         modelproject::DeleteChannelProject(project);
         g_ProjectStore = nullptr;
+        seams::Reset<seams::RoutingServices>();
+        seams::Reset<seams::MixerServices>();
         DeviceFixture::TearDown();
     }
     void StartDriver(const std::vector<uint8_t>& input)

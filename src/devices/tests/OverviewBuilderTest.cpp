@@ -5,8 +5,9 @@
 
 #include "devices/OverviewBuilder.h"
 #include "model/base/ExecListOps.h"
-#include "model/tracks/ModelNeighbours.h"
-#include "model/projects/ProjectLifeServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -53,13 +54,15 @@ protected:
         InitList(&store_.sb_Projekts.cl_List, &store_.sb_Projekts.cl_Count);
         InitList(&store_.sb_PLProjekts.cl_List, &store_.sb_PLProjekts.cl_Count);
         g_ProjectStore = &store_;
-        model::ProjectLifeServices life = model::InstallLifeServices(model::ProjectLifeServices{});
-        savedLife_ = life;
+        seams::AppServices life{};
         life.overviewBuildingDeferred = [] { return g_loading.load(); };
-        model::InstallLifeServices(life);
-        model::ModelNeighbours n{};
-        n.redrawProjectView = [](ProjektInfo*) { ++g_redraws; };
-        savedNeighbours_ = model::InstallNeighbours(n);
+        savedApp_ = seams::Install(life);
+        seams::ProjectioServices files{};
+        files.loadingProjectFile = [] { return false; };
+        savedProjectio_ = seams::Install(files);
+        seams::ArrangerServices arranger{};
+        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++g_redraws; };
+        savedArranger_ = seams::Install(arranger);
         DeviceAppServices app{};
         app.needsSampleColourData = [](SampleInfo*) { return true; };
         app.buildSampleColourData = [](ProjektInfo*, SampleInfo*) {
@@ -90,8 +93,9 @@ protected:
     {
         g_colourPhase = 1000;
         StopOverviewThread();
-        model::InstallNeighbours(savedNeighbours_);
-        model::InstallLifeServices(savedLife_);
+        seams::Install(savedArranger_);
+        seams::Install(savedProjectio_);
+        seams::Install(savedApp_);
         g_ProjectStore = nullptr;
         DeviceFixture::TearDown();
     }
@@ -104,8 +108,9 @@ protected:
     ProjectStore store_{};
     std::unique_ptr<ProjektInfo> project_;
     std::unique_ptr<SampleInfo> tracks_[2];
-    model::ProjectLifeServices savedLife_{};
-    model::ModelNeighbours savedNeighbours_{};
+    seams::AppServices savedApp_{};
+    seams::ProjectioServices savedProjectio_{};
+    seams::ArrangerServices savedArranger_{};
 };
 
 TEST_F(OverviewBuilderTest, ARequestDuringALoadIsBuiltOnceTheLoadEnds)

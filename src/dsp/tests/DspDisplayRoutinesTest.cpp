@@ -2,6 +2,7 @@
 #include "dsp/DspHostRoutines.h"
 #include "dsp/DspLevelMeters.h"
 #include "dsp/DspNotes.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/gdi/Gdi.h"
@@ -143,9 +144,12 @@ TEST(DspHostRoutines, ValueRoutinesAndPlayRate)
     EXPECT_EQ(GetPlayProjektSampleRate(), 44100);
     static ProjektInfo playing{};
     playing.pi_SampleRate = 96000;
-    const DspHostServices previous = InstallDspHostServices({nullptr, [] { return &playing; }, nullptr});
-    EXPECT_EQ(GetPlayProjektSampleRate(), 96000);
-    InstallDspHostServices(previous);
+    {
+        seams::PlaybackServices playback{};
+        playback.playProjekt = [](uint32_t) { return &playing; };
+        const seams::ScopedInstall<seams::PlaybackServices> installed(playback);
+        EXPECT_EQ(GetPlayProjektSampleRate(), 96000);
+    }
     EXPECT_EQ(FindProjektForHost(nullptr, nullptr, 0), nullptr);
     SetProjektRangeLeft(&playing, 0, 5);
     SetProjektRangeRight(&playing, 0, 9);

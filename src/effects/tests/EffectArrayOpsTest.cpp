@@ -9,6 +9,7 @@
 #include "model/program/NotifySignals.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/EffectsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ struct ArrayOpsTest : ::testing::Test
     }
     void TearDown() override
     {
-        InstallEffectEditorServices({});
+        halmora::seams::Reset<halmora::seams::EffectsServices>();
         UnregisterTestEffect(kEditable);
         UnregisterTestEffect(kOther);
     }
@@ -92,18 +93,21 @@ TEST_F(ArrayOpsTest, EditorsThatWereOpenOpenOnceAfterALoad)
     EXPECT_EQ(ReopenArrayEffectEditors(nullptr, array, 2, 3, nullptr, nullptr), 0);
     EXPECT_NE(marked->TestModeBits(AE_MODE_EDITOR_OPEN), 0u);
 
-    InstallEffectEditorServices({RecordOpening});
+    halmora::seams::EffectsServices windows{};
+    windows.openEffectEditor = RecordOpening;
+    halmora::seams::Install(windows);
     EXPECT_EQ(ReopenArrayEffectEditors(nullptr, array, 2, 3, nullptr, nullptr), 1);
     EXPECT_EQ(g_opened, std::vector<IAudioEffect*>{marked});
     EXPECT_EQ(marked->TestModeBits(AE_MODE_EDITOR_OPEN), 0u);
     EXPECT_EQ(ReopenArrayEffectEditors(nullptr, array, 2, 3, nullptr, nullptr), 0);
 
     // An editor that marks itself again while it opens does not keep the walk going forever.
-    InstallEffectEditorServices({[](IAudioEffect* effect, const EffectEditorContext&)
-                                 {
-                                     effect->SetModeBits(AE_MODE_EDITOR_OPEN);
-                                     return true;
-                                 }});
+    windows.openEffectEditor = [](IAudioEffect* effect, const EffectEditorContext&)
+    {
+        effect->SetModeBits(AE_MODE_EDITOR_OPEN);
+        return true;
+    };
+    halmora::seams::Install(windows);
     marked->SetModeBits(AE_MODE_EDITOR_OPEN);
     EXPECT_LE(ReopenArrayEffectEditors(nullptr, array, 2, 3, nullptr, nullptr), 4);
     outer->Release();
@@ -161,7 +165,7 @@ TEST_F(ArrayOpsTest, DoubleDataBufferAndContextKinds)
 // The editors of a track's effects hear of the track's changes through the notification.
 TEST_F(ArrayOpsTest, TrackEditorsFollowTheirTrack)
 {
-    halmora::effects::InstallEffectServices();
+    halmora::effects::ConnectEffectSignals();
     const int32_t innerTypes[] = {kEditable};
     IAudioEffect* inner = CreateEffectChainFromTypes(innerTypes, 1, nullptr, nullptr);
     const int32_t outerTypes[] = {kOther};

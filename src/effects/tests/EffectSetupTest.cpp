@@ -1,8 +1,8 @@
 // The effect chains of masters, tracks and objects: what a new chain holds, completing a
 // loaded master chain, the order checks and the freeing of track chains.
 #include "EffectTestKit.h"
-#include "effects/EffectEngineServices.h"
 #include "effects/EffectSetup.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -32,7 +32,7 @@ struct SetupTest : ::testing::Test
         FreeMasterChains(&project);
         for (int32_t type : {148, 149, 150, 156, 236, 237, 102, 240})
             UnregisterTestEffect(type);
-        InstallEffectEngineServicesTable({});
+        halmora::seams::Reset<halmora::seams::PlaybackServices>();
     }
 };
 
@@ -94,9 +94,9 @@ TEST_F(SetupTest, ObjectChainsAndTheirSampleFormats)
 
     for (const bool floatEngine : {true, false})
     {
-        EffectEngineServices engine{};
+        halmora::seams::PlaybackServices engine{};
         engine.floatEngine = floatEngine ? +[] { return true; } : +[] { return false; };
-        InstallEffectEngineServicesTable(engine);
+        halmora::seams::Install(engine);
         InitObjectAudioFX(&project, &object, nullptr, 0, false);
         ASSERT_EQ(object.ple_EffectCount, 1);
         IAudioEffect* chain = object.ple_EffectChain[0];

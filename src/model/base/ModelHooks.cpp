@@ -4,7 +4,9 @@
 #include "model/base/SettingsTable.h"
 #include "model/base/WindowsQueries.h"
 #include "osal/LogWriter.h"
+#include "osal/ShellOpen.h"
 #include "osal/ThreadSlots.h"
+#include "platform/kernel/Time.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <atomic>
@@ -17,8 +19,7 @@ int32_t DefaultThreadSlot() { return GetCurrentThreadSlot(); }
 
 void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
-// Diagnostics are counted by whoever installs the hook; ModelNeighbours::countDiagnostic
-// forwards here, so there is one counter for the whole data model.
+// Diagnostics are counted by whoever installs the hook: one counter for the whole data model.
 void DefaultCountDiagnostic(const char*) {}
 
 void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
@@ -53,6 +54,10 @@ BOOL DefaultPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return PostMessageA(window, message, wParam, lParam);
 }
 
+void DefaultShowFolder(const char* folder) { ShellExecuteOpen(folder, nullptr, 1); }
+
+uint32_t DefaultClockMs() { return timeGetTime(); }
+
 ModelHooks& HookStorage()
 {
     static ModelHooks hooks = DefaultHooks();
@@ -64,7 +69,7 @@ ModelHooks DefaultHooks()
 {
     return {DefaultThreadSlot, DefaultWriteLog,      DefaultCountDiagnostic, DefaultMessageBox,
             DefaultFactorSetting, DefaultOsDescription, DefaultWindowTextLength, DefaultWindowText,
-            DefaultPostMessage};
+            DefaultPostMessage, DefaultShowFolder, DefaultClockMs};
 }
 
 const ModelHooks& Hooks() { return HookStorage(); }
@@ -83,6 +88,8 @@ ModelHooks InstallHooks(const ModelHooks& hooks)
     current.windowTextLength = hooks.windowTextLength ? hooks.windowTextLength : defaults.windowTextLength;
     current.windowText = hooks.windowText ? hooks.windowText : defaults.windowText;
     current.postMessage = hooks.postMessage ? hooks.postMessage : defaults.postMessage;
+    current.showFolder = hooks.showFolder ? hooks.showFolder : defaults.showFolder;
+    current.clockMs = hooks.clockMs ? hooks.clockMs : defaults.clockMs;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return previous;
 }

@@ -32,7 +32,7 @@ struct ModelHooks
     // header is non-zero. Default: the platform layer's log writer.
     void (*writeLog)(const char* text, int32_t header);
     // Counts a diagnostic message (never shown). Default: not counted until an owner installs
-    // its counter (ModelNeighbours::countDiagnostic forwards here).
+    // its counter.
     void (*countDiagnostic)(const char* text);
     // Shows a message to the user (silent in batch runs). Default: MessageBoxText with an OK box.
     void (*messageBox)(const char* text);
@@ -49,6 +49,11 @@ struct ModelHooks
     int32_t (*windowText)(HWND window, char* buffer, int32_t capacity);
     // Posts a window message at once. Default: the message stand-in's PostMessageA.
     BOOL (*postMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Opens a folder in the desktop's file browser. Default: the platform layer's opener.
+    void (*showFolder)(const char* folder);
+    // The millisecond clock (the merge test of undo, the touch times of the automation follow).
+    // Default: the platform's timeGetTime.
+    uint32_t (*clockMs)();
 };
 
 // The hooks in force.

@@ -1,5 +1,7 @@
 #include "model/base/PostRing.h"
 
+#include "osal/seams/AppServices.h"
+
 #include "model/base/Memory.h"
 #include "model/base/ModelHooks.h"
 
@@ -148,6 +150,11 @@ void PostMessageDeferred(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             FlushPostRing(0);
     }
     Hooks().postMessage(window, message, wParam, lParam);
+}
+
+void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostMessageDeferred(halmora::seams::App().mainFrameWindow(), message, wParam, lParam);
 }
 
 void FlushPostRing(int32_t callerSlot, halmora::model::PostFunction post)

@@ -36,3 +36,5 @@ void PostMessageDeferred(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // other slot always.
 void FlushPostRing(int32_t callerSlot, halmora::model::PostFunction post = nullptr);
 void FreePostRing();
+// Posts to the application's main frame when it exists, as PostMessageDeferred does.
+void PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam);

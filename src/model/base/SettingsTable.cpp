@@ -1,7 +1,10 @@
 #include "model/base/SettingsTable.h"
 
 #include "osal/MemIniInterface.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -376,15 +379,6 @@ void StoreSettingValue(FactorSettingEntry& row, int32_t value)
     std::atomic_ref<int32_t>(row.value).store(value, std::memory_order_relaxed);
 }
 
-bool SettingsDefaultPlaybackRunning() { return false; }
-bool SettingsDefaultSetTestHostMode(bool) { return false; }
-void SettingsDefaultNothing() {}
-
-halmora::model::SettingsServices& SettingsServiceStorage()
-{
-    static halmora::model::SettingsServices services = halmora::model::DefaultSettingsServices();
-    return services;
-}
 
 std::string g_SettingsProfileOverride;
 MemIniInterface* g_SettingsMemoryProfile = nullptr;
@@ -417,26 +411,6 @@ int32_t ParseSettingsLong(const char* text, int32_t def)
 
 namespace halmora::model
 {
-SettingsServices DefaultSettingsServices()
-{
-    return {SettingsDefaultPlaybackRunning, SettingsDefaultSetTestHostMode, SettingsDefaultNothing,
-            SettingsDefaultNothing};
-}
-
-SettingsServices InstallSettingsServices(const SettingsServices& services)
-{
-    SettingsServices& current = SettingsServiceStorage();
-    const SettingsServices previous = current;
-    const SettingsServices defaults = DefaultSettingsServices();
-    current.playbackRunning = services.playbackRunning ? services.playbackRunning : defaults.playbackRunning;
-    current.setTestHostMode = services.setTestHostMode ? services.setTestHostMode : defaults.setTestHostMode;
-    current.updateMainWindowTitle =
-        services.updateMainWindowTitle ? services.updateMainWindowTitle : defaults.updateMainWindowTitle;
-    current.rebuildHiddenCommandList =
-        services.rebuildHiddenCommandList ? services.rebuildHiddenCommandList : defaults.rebuildHiddenCommandList;
-    return previous;
-}
-
 void SetSettingsProgramProfile(const char* path) { g_SettingsProfileOverride = path ? path : ""; }
 
 const char* SettingsProgramProfile()
@@ -575,22 +549,21 @@ void SaveChangedSettings(const char* perUserFile)
 
 void OnFactorSettingChanged(int32_t id)
 {
-    const halmora::model::SettingsServices& services = SettingsServiceStorage();
     switch (id)
     {
     case kSettingEnableTesthostDsp:
-        if (!services.playbackRunning())
+        if (!halmora::seams::Playback().isPlaying())
         {
-            if (services.setTestHostMode(GetFactorSetting(id) > 0))
-                services.updateMainWindowTitle();
+            if (halmora::seams::App().setTestHostMode(GetFactorSetting(id) > 0))
+                halmora::seams::App().updateMainWindowTitle();
         }
         break;
     case kSettingAsioBoostVista:
-        services.updateMainWindowTitle();
+        halmora::seams::App().updateMainWindowTitle();
         break;
     case kSettingPatcher:
     {
-        services.updateMainWindowTitle();
+        halmora::seams::App().updateMainWindowTitle();
         const int32_t algos = GetFactorSetting(kSettingShowOldTimestretchAlgos);
         if (algos >= 0)
         {
@@ -600,7 +573,7 @@ void OnFactorSettingChanged(int32_t id)
         break;
     }
     case kSettingFxBrowserOptions:
-        services.rebuildHiddenCommandList();
+        halmora::seams::Commands().rebuildHiddenCommandList();
         break;
     default:
         break;

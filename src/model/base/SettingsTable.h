@@ -52,19 +52,6 @@ bool IsSettingsTableLoaded();
 
 namespace halmora::model
 {
-// Services of the application that the change hook calls. Neutral defaults until the
-// application installs its own: playback stopped, nothing to switch or rebuild.
-struct SettingsServices
-{
-    bool (*playbackRunning)();
-    // Switches the effect-module test-host mode; returns true when the mode changed.
-    bool (*setTestHostMode)(bool on);
-    void (*updateMainWindowTitle)();
-    void (*rebuildHiddenCommandList)();
-};
-SettingsServices InstallSettingsServices(const SettingsServices& services);
-SettingsServices DefaultSettingsServices();
-
 // Where reads and writes of "the program profile" go. Default: program path 89. An installed
 // in-memory profile answers program-profile reads instead of the file. Main thread.
 void SetSettingsProgramProfile(const char* path); // null or empty: the default

@@ -1,7 +1,5 @@
 #include "model/neighbours/MixerAccess.h"
 
-#include "model/base/ServiceTables.h"
-
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
@@ -10,14 +8,23 @@
 #include "model/records/AutomationCurve.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/base/PostRing.h"
+#include "model/base/WindowsQueries.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/projects/ProjektNames.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
+#include "osal/seams/AppServices.h"
+#include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
-
-using halmora::model::MixerServices;
 
 namespace mixer_access_detail
 {
@@ -34,57 +41,31 @@ constexpr int32_t kMainFrameCopy = 33286;
 constexpr int32_t kMainFramePaste = 33285;
 constexpr int32_t kMaxFollowControls = 8;
 
-const int32_t kNoViews[] = {0};
-uint32_t ClockDefault() { return timeGetTime(); }
-const int32_t* NoViewKinds() { return kNoViews; }
-bool NoView(ProjektInfo*) { return false; }
-void SetViewNothing(ProjektInfo*, int32_t, SampleInfo*, int32_t, int32_t, int32_t, double, DWORD) {}
-SControl* NoControl(ProjektInfo*, int32_t, int32_t, int32_t, int32_t) { return nullptr; }
-SControl* NoFocus(ProjektInfo*, int32_t) { return nullptr; }
-void NoAddress(SControl*, int32_t* kind, int32_t* index, int32_t* subIndex, DWORD* flags)
+bool MixerHasMasterChannel(ProjektInfo* projekt)
 {
-    *kind = *index = *subIndex = 0;
-    *flags = 0;
+    return halmora::seams::Playback().getMasterChannel(projekt, 0, false) != nullptr;
 }
-MixerControlState* NoState(SControl*) { return nullptr; }
-void SetValueNothing(SControl*, double, DWORD) {}
-void SwitchNothing(SControl*, bool) {}
-int32_t NoControls(ProjektInfo*, SampleInfo*, int32_t, int32_t, SControl**, int32_t, bool) { return 0; }
-void* NoObject(ProjektInfo*) { return nullptr; }
-ProjektInfo* NoPlayProjekt(DWORD) { return nullptr; }
-int32_t StateZero() { return 0; }
-double UnityFader(double) { return 0.75; }
-DWORD NoChannelFlags(SampleInfo*) { return 0; }
-void SetChannelFlagsNothing(SampleInfo*, DWORD) {}
-int32_t NoPanWord(SampleInfo*) { return 0; }
-void ProjektNothing(ProjektInfo*) {}
-void TrackNothing(SampleInfo*) {}
-void TrackProjektNothing(ProjektInfo*, SampleInfo*) {}
-int32_t MasterModeZero(ProjektInfo*) { return 0; }
-int32_t* NoCounter(ProjektInfo*) { return nullptr; }
-void ClearBitsNothing(ProjektInfo*, DWORD) {}
-void CurveFlagNothing(ProjektInfo*, bool) {}
-void UndoGroupNothing(ProjektInfo*, int32_t) {}
-void SlotActionNothing(ProjektInfo*, SampleInfo*, bool, int32_t, int32_t, DWORD) {}
-void PartsNothing(ProjektInfo*, SampleInfo*, DWORD, int32_t) {}
-void PostNothing(int32_t) {}
-AutomationCurve* NoCurve(SampleInfo*, AutomationCurve*) { return nullptr; }
-bool NotFlagged(AutomationCurve*) { return false; }
-int32_t CurveZero(AutomationCurve*, int64_t) { return 0; }
-void WriteNothing(AutomationCurve*, int64_t, int32_t) {}
-int32_t NoSend(SampleInfo*, AutomationCurve*) { return -1; }
-int32_t NoCurveControl(SampleInfo*, AutomationCurve*, int32_t*, int32_t*) { return 0; }
-// Without the mixer's fader law: gain 0 .. 65536 over the whole fader.
-double GainToFaderDefault(double gain) { return gain / 65536.0; }
-double FaderToGainDefault(double fader) { return fader * 65536.0; }
-double SameValue(double value) { return value; }
-bool ModifierUp() { return false; }
-
-MixerServices& MixerTable()
+// The 32-bit pan value odd stereo tracks keep in their record: the record has no field for it yet.
+int32_t MixerTrackPanWord(SampleInfo*)
 {
-    static MixerServices services = halmora::model::DefaultMixerServices();
-    return services;
+    HALMORA_PENDING("TrackPanWord");
+    return 0;
 }
+// Bit 0 of the flags of the project's first master curve follows the master mode.
+void MixerSetMasterCurveFlag(ProjektInfo* projekt, bool on)
+{
+    if (AutomationCurve* curve = GetProjektCurve(projekt, 0, 1, 0))
+        curve->ac_Flags = on ? (curve->ac_Flags | 1u) : (curve->ac_Flags & ~1u);
+}
+void MixerFxSlotAction(ProjektInfo* projekt, SampleInfo* track, bool master, int32_t slot, int32_t action, DWORD flags)
+{
+    if (master)
+        halmora::seams::Arranger().masterFxSlotAction(projekt, slot, action, flags);
+    else
+        halmora::seams::Tracks().trackFxSlotAction(projekt, track, slot, action, flags);
+}
+void MixerPostMainFrameCommand(int32_t command) { PostToMainFrame(WM_COMMAND, static_cast<WPARAM>(command), 0); }
+void MixerRedrawProjectView(ProjektInfo* projekt) { halmora::seams::Arranger().redrawProjectView(projekt, 0, 1); }
 
 std::atomic<int64_t> g_lastFollowPosition{-1};
 LONG g_followClaim = 0;
@@ -112,14 +93,14 @@ bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int3
         *kind = MIXER_PAN;
         *subIndex = (curve->ac_Id == 0x104B0001 || curve->ac_Id == 0x104B0003) ? 1 : 2;
     }
-    else if ((*send = MixerTable().curveSendIndex(track, curve)) >= 0)
+    else if ((*send = halmora::seams::Routing().curveSendIndex(track, curve)) >= 0)
     {
         *kind = MIXER_SEND;
         *subIndex = *send;
     }
     else
     {
-        const int32_t which = MixerTable().curveControl(track, curve, kind, subIndex);
+        const int32_t which = halmora::seams::Arranger().curveControl(track, curve, kind, subIndex);
         if (which == halmora::model::kCurveOther)
         {
             *scaled = false;
@@ -133,15 +114,14 @@ bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int3
 // Curve value to the control's normalised value.
 double CurveToControl(AutomationCurve* curve, int32_t value, bool send)
 {
-    MixerServices& svc = MixerTable();
     if (curve->ac_Id == kCurveIdPan)
         return 0.5 - value / 65536.0;
     if (curve->ac_Id == kCurveIdVolume)
     {
         double gain = value;
         if (curve->ac_Flags & kCurveFaderLaw)
-            gain = svc.faderPosToGainValue(gain);
-        return svc.gainToFaderValue(gain);
+            gain = halmora::seams::Tracks().faderPosToGainValue(gain);
+        return halmora::seams::Mixer().gainToFaderValue(gain);
     }
     if (send)
         return value / 131072.0 + 0.25;
@@ -151,15 +131,14 @@ double CurveToControl(AutomationCurve* curve, int32_t value, bool send)
 // The control's normalised value back to a curve value.
 int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool scaled)
 {
-    MixerServices& svc = MixerTable();
     double value = 0.0;
     if (curve->ac_Id == kCurveIdPan)
         value = 32768.0 - x * 65536.0;
     else if (curve->ac_Id == kCurveIdVolume)
     {
-        value = svc.faderValueToGain(x);
+        value = halmora::seams::Mixer().faderValueToGain(x);
         if (curve->ac_Flags & kCurveFaderLaw)
-            value = svc.gainValueToFaderPos(value);
+            value = halmora::seams::Tracks().gainValueToFaderPos(value);
     }
     else if (send)
         value = x * 131072.0 - 32768.0;
@@ -177,7 +156,6 @@ bool IsTouched(const MixerControlState* state)
 bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, int32_t mode, int64_t position,
                  bool redrawDue, uint32_t now)
 {
-    MixerServices& svc = MixerTable();
     int32_t kind = 0;
     int32_t subIndex = 0;
     int32_t send = -1;
@@ -194,15 +172,15 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, i
     }
 
     SControl* controls[kMaxFollowControls] = {};
-    const int32_t count = svc.parameterControls(play, track, kind, subIndex, controls, kMaxFollowControls, false);
+    const int32_t count = halmora::seams::Mixer().parameterControls(play, track, kind, subIndex, controls, kMaxFollowControls, false);
     SControl* main = count > 0 ? controls[0] : nullptr;
-    MixerControlState* state = main ? svc.controlState(main) : nullptr;
+    MixerControlState* state = main ? halmora::seams::Mixer().controlState(main) : nullptr;
 
     if (mode == static_cast<int32_t>(AUTOMATION_TOUCH) && state && (state->mode & kControlTouched) &&
         now - state->lastTouchMs > kTouchReleaseMs)
     {
         ResetControlAutomationState(main);
-        svc.redrawProjectView(play);
+        MixerRedrawProjectView(play);
     }
 
     bool capture = false;
@@ -217,27 +195,27 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, i
 
     if (!capture)
     {
-        const double value = CurveToControl(curve, svc.curveValueAt(curve, position), send >= 0);
+        const double value = CurveToControl(curve, halmora::seams::Tracks().curveValueAt(play, track, position, curve->ac_Id), send >= 0);
         for (int32_t i = 0; i < count; ++i)
         {
-            MixerControlState* s = svc.controlState(controls[i]);
+            MixerControlState* s = halmora::seams::Mixer().controlState(controls[i]);
             if (s && std::fabs(s->value - value) > 0.000001)
-                svc.setControlValue(controls[i], value, 0);
+                halmora::seams::Mixer().setControlValue(controls[i], value, 0);
         }
         SControl* indicators[kMaxFollowControls] = {};
-        const int32_t shown = svc.parameterControls(play, track, kind, subIndex, indicators, kMaxFollowControls, true);
+        const int32_t shown = halmora::seams::Mixer().parameterControls(play, track, kind, subIndex, indicators, kMaxFollowControls, true);
         for (int32_t i = 0; i < shown; ++i)
         {
-            MixerControlState* s = svc.controlState(indicators[i]);
+            MixerControlState* s = halmora::seams::Mixer().controlState(indicators[i]);
             if (s && std::fabs(s->value - value) > 0.001)
-                svc.setControlValue(indicators[i], value, 0);
+                halmora::seams::Mixer().setControlValue(indicators[i], value, 0);
         }
         return false;
     }
     if (!state)
         return false;
     const int32_t value = ControlToCurve(curve, state->value, send >= 0, scaled);
-    svc.writeCurveValue(curve, position, value);
+    halmora::seams::Tracks().writeCurveValue(curve, position, value);
     curve->ac_CapturedValue = value;
     curve->ac_CapturedPosition = position;
     curve->ac_LastCapturePosition = position;
@@ -270,79 +248,11 @@ DWORD CopyPartsOfKind(int32_t kind)
 }
 } // namespace mixer_access_detail
 
-namespace halmora::model
-{
-MixerServices DefaultMixerServices()
-{
-    using namespace mixer_access_detail;
-    MixerServices s{};
-    s.clockMs = ClockDefault;
-    s.mixerViewKinds = NoViewKinds;
-    s.hasMainMixerView = NoView;
-    s.setViewParameter = SetViewNothing;
-    s.findControl = NoControl;
-    s.focusedControl = NoFocus;
-    s.controlAddress = NoAddress;
-    s.controlState = NoState;
-    s.setControlValue = SetValueNothing;
-    s.setSwitchState = SwitchNothing;
-    s.parameterControls = NoControls;
-    s.controlObject = NoObject;
-    s.playProjekt = NoPlayProjekt;
-    s.programMixerState = StateZero;
-    s.defaultFaderValue = UnityFader;
-    s.channelFlags = NoChannelFlags;
-    s.setChannelFlags = SetChannelFlagsNothing;
-    s.trackPanWord = NoPanWord;
-    s.refreshMixerState = ProjektNothing;
-    s.hasMasterChannel = NoView;
-    s.freeTrackRoutes = TrackNothing;
-    s.resetTrackChannel = TrackProjektNothing;
-    s.resetMasterChannel = ProjektNothing;
-    s.resetMasterEffects = ProjektNothing;
-    s.refreshMasterFxDisplay = ProjektNothing;
-    s.rebuildMixer = ProjektNothing;
-    s.resetViewControls = ProjektNothing;
-    s.masterMode = MasterModeZero;
-    s.viewSwitchCounter = NoCounter;
-    s.clearMasterChannelBits = ClearBitsNothing;
-    s.refreshMasterSection = ProjektNothing;
-    s.setMasterCurveFlag = CurveFlagNothing;
-    s.redrawMasterCurves = ProjektNothing;
-    s.updateMixerMasterControls = ProjektNothing;
-    s.beginUndoGroup = UndoGroupNothing;
-    s.endUndoGroup = ProjektNothing;
-    s.fxSlotAction = SlotActionNothing;
-    s.copyTrackParts = PartsNothing;
-    s.pasteTrackParts = PartsNothing;
-    s.postMainFrameCommand = PostNothing;
-    s.nextTrackCurve = NoCurve;
-    s.isEntryEditFlagged = NotFlagged;
-    s.curveValueAt = CurveZero;
-    s.writeCurveValue = WriteNothing;
-    s.curveSendIndex = NoSend;
-    s.curveControl = NoCurveControl;
-    s.gainToFaderValue = GainToFaderDefault;
-    s.faderValueToGain = FaderToGainDefault;
-    s.faderPosToGainValue = SameValue;
-    s.gainValueToFaderPos = SameValue;
-    s.isAutomationModifierDown = ModifierUp;
-    s.redrawTrackCurves = TrackProjektNothing;
-    s.redrawProjectView = ProjektNothing;
-    return s;
-}
-
-MixerServices InstallMixerServices(const MixerServices& services)
-{
-    return InstallServiceTable(mixer_access_detail::MixerTable(), services, DefaultMixerServices());
-}
-} // namespace halmora::model
-
 void SetMixerParameter(ProjektInfo* projekt, int32_t kind, int32_t index, int32_t subIndex, double value, DWORD flags)
 {
     using namespace mixer_access_detail;
     if (projekt)
-        MixerTable().setViewParameter(projekt, 0, nullptr, kind, index, subIndex, value, flags);
+        halmora::seams::Mixer().setViewParameter(projekt, 0, nullptr, kind, index, subIndex, value, flags);
 }
 
 void SetTrackMixerParameter(SampleInfo* track, int32_t kind, int32_t index, int32_t subIndex, double value,
@@ -350,16 +260,15 @@ void SetTrackMixerParameter(SampleInfo* track, int32_t kind, int32_t index, int3
 {
     if (!track)
         return;
-    MixerServices& svc = mixer_access_detail::MixerTable();
     ProjektInfo* projekt = track->si_Projekt;
     if (viewKind >= 0)
     {
-        svc.setViewParameter(projekt, viewKind, track, kind, index, subIndex, value, flags);
+        halmora::seams::Mixer().setViewParameter(projekt, viewKind, track, kind, index, subIndex, value, flags);
         return;
     }
-    for (const int32_t* view = svc.mixerViewKinds(); view && *view; ++view)
+    for (const int32_t* view = halmora::seams::Mixer().mixerViewKinds(); view && *view; ++view)
     {
-        svc.setViewParameter(projekt, *view, track, kind, index, subIndex, value, flags);
+        halmora::seams::Mixer().setViewParameter(projekt, *view, track, kind, index, subIndex, value, flags);
         flags = (flags & ~1u) | 0x10000u;
     }
 }
@@ -367,49 +276,46 @@ void SetTrackMixerParameter(SampleInfo* track, int32_t kind, int32_t index, int3
 SControl* FindMasterControl(ProjektInfo* projekt, int32_t kind, int32_t index, int32_t subIndex)
 {
     using namespace mixer_access_detail;
-    return projekt ? MixerTable().findControl(projekt, 0, kind, index, subIndex) : nullptr;
+    return projekt ? halmora::seams::Mixer().findControl(projekt, 0, kind, index, subIndex) : nullptr;
 }
 
-void* GetProjektControlObject(ProjektInfo* projekt) { return mixer_access_detail::MixerTable().controlObject(projekt); }
-bool HasDefaultControlObject() { return mixer_access_detail::MixerTable().controlObject(nullptr) != nullptr; }
-ProjektInfo* GetPlayProjektAlways() { return mixer_access_detail::MixerTable().playProjekt(0); }
+void* GetProjektControlObject(ProjektInfo* projekt) { return halmora::seams::Mixer().controlObject(projekt); }
+bool HasDefaultControlObject() { return halmora::seams::Mixer().controlObject(nullptr) != nullptr; }
+ProjektInfo* GetPlayProjektAlways() { return halmora::seams::Playback().playProjekt(0); }
 
 void ResetControlAutomationState(SControl* control)
 {
     using namespace mixer_access_detail;
     if (!control)
         return;
-    MixerServices& svc = MixerTable();
-    svc.setControlValue(control, -1.0, 0x20002);
-    if (MixerControlState* state = svc.controlState(control))
+    halmora::seams::Mixer().setControlValue(control, -1.0, 0x20002);
+    if (MixerControlState* state = halmora::seams::Mixer().controlState(control))
         state->mode &= ~kControlTouchMask;
 }
 
 bool IsMixerMasterSwitchOn(ProjektInfo* projekt)
 {
     using namespace mixer_access_detail;
-    MixerServices& svc = MixerTable();
-    if (!projekt || !svc.hasMainMixerView(projekt))
+    if (!projekt || !halmora::seams::Mixer().hasMainMixerView(projekt))
         return false;
-    const int32_t* counter = svc.viewSwitchCounter(projekt);
-    if (svc.masterMode(projekt) == 1 && counter && *counter > 0)
+    const int32_t* counter = halmora::seams::Mixer().viewSwitchCounter(projekt);
+    if (halmora::seams::Mixer().masterMode(projekt) == 1 && counter && *counter > 0)
         return true;
-    SControl* control = svc.findControl(projekt, 0, MIXER_MASTER_SWITCH, 0, 0);
-    const MixerControlState* state = control ? svc.controlState(control) : nullptr;
+    SControl* control = halmora::seams::Mixer().findControl(projekt, 0, MIXER_MASTER_SWITCH, 0, 0);
+    const MixerControlState* state = control ? halmora::seams::Mixer().controlState(control) : nullptr;
     return state && (state->state & 0x4) != 0;
 }
 
 void ToggleMixerMasterSwitch(ProjektInfo* projekt)
 {
     using namespace mixer_access_detail;
-    MixerServices& svc = MixerTable();
-    if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ || !svc.hasMainMixerView(projekt) ||
-        !svc.hasMasterChannel(projekt))
+    if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ || !halmora::seams::Mixer().hasMainMixerView(projekt) ||
+        !MixerHasMasterChannel(projekt))
         return;
-    SControl* first = svc.findControl(projekt, 0, MIXER_MASTER_SWITCH, 0, 0);
-    SControl* second = svc.findControl(projekt, 0, MIXER_MASTER_SWITCH2, 0, 0);
-    MixerControlState* state = first ? svc.controlState(first) : nullptr;
-    const bool masterMode = svc.masterMode(projekt) == 1;
+    SControl* first = halmora::seams::Mixer().findControl(projekt, 0, MIXER_MASTER_SWITCH, 0, 0);
+    SControl* second = halmora::seams::Mixer().findControl(projekt, 0, MIXER_MASTER_SWITCH2, 0, 0);
+    MixerControlState* state = first ? halmora::seams::Mixer().controlState(first) : nullptr;
+    const bool masterMode = halmora::seams::Mixer().masterMode(projekt) == 1;
     int32_t delta = 0;
     if (masterMode)
     {
@@ -420,19 +326,19 @@ void ToggleMixerMasterSwitch(ProjektInfo* projekt)
         }
     }
     else
-        svc.clearMasterChannelBits(projekt, 0x600);
+        halmora::seams::Playback().clearMasterChannelBits(projekt, 0x600);
     const double shown = masterMode ? 1.0 : 0.0;
     if (first)
-        svc.setControlValue(first, shown, 0);
+        halmora::seams::Mixer().setControlValue(first, shown, 0);
     if (second)
-        svc.setControlValue(second, shown, 0);
-    if (int32_t* counter = svc.viewSwitchCounter(projekt))
+        halmora::seams::Mixer().setControlValue(second, shown, 0);
+    if (int32_t* counter = halmora::seams::Mixer().viewSwitchCounter(projekt))
         *counter += delta;
-    svc.refreshMasterSection(projekt);
-    svc.setMasterCurveFlag(projekt, masterMode);
-    svc.redrawMasterCurves(projekt);
-    svc.updateMixerMasterControls(projekt);
-    svc.resetViewControls(projekt);
+    halmora::seams::Mixer().refreshMasterSection(projekt);
+    MixerSetMasterCurveFlag(projekt, masterMode);
+    halmora::seams::Arranger().redrawMasterCurves(projekt);
+    halmora::seams::Mixer().updateMixerMasterControls(projekt);
+    halmora::seams::Mixer().resetViewControls(projekt);
 }
 
 void ResetChannelValues(ProjektInfo* projekt)
@@ -440,38 +346,37 @@ void ResetChannelValues(ProjektInfo* projekt)
     using namespace mixer_access_detail;
     if (!projekt)
         return;
-    MixerServices& svc = MixerTable();
-    const double unity = svc.defaultFaderValue(0.0);
+    const double unity = halmora::seams::Mixer().defaultFaderValue(0.0);
     int32_t index = 0;
     for (SampleInfo* track = MixerFirstTrack(projekt); track && index < projekt->pi_Mode; track = MixerNextTrack(track), ++index)
     {
-        const DWORD flags = svc.channelFlags(track);
-        svc.setChannelFlags(track, flags & ~0x6u);
+        const DWORD flags = halmora::seams::Playback().firstChannelFlags(track);
+        halmora::seams::Playback().setFirstChannelFlags(track, flags & ~0x6u);
         track->si_TrackFlags &= ~0x80015u;
         if (flags & kFlaggedChannel)
             continue;
         const bool odd = (index & 1) != 0;
         SetTrackMixerParameter(track, 207, index, 0, 0.5, 0, -1);
         SetTrackMixerParameter(track, MIXER_VOLUME, index, 0, unity, 0, -1);
-        SControl* pan = svc.findControl(projekt, 0, MIXER_PAN, index, 0);
+        SControl* pan = halmora::seams::Mixer().findControl(projekt, 0, MIXER_PAN, index, 0);
         if (track->si_Channels == 1)
         {
             if (pan)
-                svc.setControlValue(pan, odd ? 1.0 : 0.0, 0);
-            svc.setChannelFlags(track, svc.channelFlags(track) | 0x1);
+                halmora::seams::Mixer().setControlValue(pan, odd ? 1.0 : 0.0, 0);
+            halmora::seams::Playback().setFirstChannelFlags(track, halmora::seams::Playback().firstChannelFlags(track) | 0x1);
             if (odd)
                 SetTrackMixerParameter(track, 300, index, 0, 1.0, 0, -1);
         }
         else
         {
             if (pan)
-                svc.setControlValue(pan, 0.5, 0);
+                halmora::seams::Mixer().setControlValue(pan, 0.5, 0);
             if (odd)
-                SetTrackMixerParameter(track, 300, index, 0, svc.trackPanWord(track), 0, -1);
+                SetTrackMixerParameter(track, 300, index, 0, MixerTrackPanWord(track), 0, -1);
         }
-        svc.refreshMixerState(projekt);
+        halmora::seams::Mixer().refreshMixerState(projekt);
     }
-    if (svc.programMixerState() != 1)
+    if (halmora::seams::Mixer().programMixerState() != 1)
         SetMixerParameter(projekt, 210, kAllTracks, 0, unity, 0);
     SetMixerParameter(projekt, 310, kAllTracks, 0, 1.0, 0);
 }
@@ -479,30 +384,28 @@ void ResetChannelValues(ProjektInfo* projekt)
 void FreeAllTrackRoutes(ProjektInfo* projekt)
 {
     using namespace mixer_access_detail;
-    MixerServices& svc = MixerTable();
-    if (!projekt || !svc.hasMasterChannel(projekt))
+    if (!projekt || !MixerHasMasterChannel(projekt))
         return;
     for (SampleInfo* track = MixerFirstTrack(projekt); track; track = MixerNextTrack(track))
-        svc.freeTrackRoutes(track);
-    svc.refreshMixerState(projekt);
+        halmora::seams::Routing().freeTrackRoutes(track);
+    halmora::seams::Mixer().refreshMixerState(projekt);
 }
 
 void ResetMasterAndEffects(ProjektInfo* projekt)
 {
     using namespace mixer_access_detail;
-    MixerServices& svc = MixerTable();
-    if (!projekt || !svc.hasMasterChannel(projekt))
+    if (!projekt || !MixerHasMasterChannel(projekt))
         return;
     for (SampleInfo* track = MixerFirstTrack(projekt); track; track = MixerNextTrack(track))
-        if (!(svc.channelFlags(track) & kFlaggedChannel))
-            svc.resetTrackChannel(projekt, track);
+        if (!(halmora::seams::Playback().firstChannelFlags(track) & kFlaggedChannel))
+            halmora::seams::Playback().resetTrackChannel(projekt, track);
     for (int32_t kind : {204, 203, 274, 275, 276})
         SetMixerParameter(projekt, kind, kAllTracks, 0, -1.0, 0);
-    svc.resetMasterChannel(projekt);
-    svc.refreshMixerState(projekt);
+    halmora::seams::Playback().resetMasterChannel(projekt);
+    halmora::seams::Mixer().refreshMixerState(projekt);
     SetMixerParameter(projekt, 320, kAllTracks, 0, 0.0, 0);
-    svc.resetMasterEffects(projekt);
-    svc.refreshMasterFxDisplay(projekt);
+    halmora::seams::Playback().resetMasterEffects(projekt);
+    halmora::seams::Arranger().refreshMasterFxDisplay(projekt);
 }
 
 void ResetMixerToDefaults(ProjektInfo* projekt)
@@ -513,23 +416,22 @@ void ResetMixerToDefaults(ProjektInfo* projekt)
     ResetChannelValues(projekt);
     FreeAllTrackRoutes(projekt);
     ResetMasterAndEffects(projekt);
-    MixerTable().rebuildMixer(projekt);
-    MixerTable().resetViewControls(projekt);
+    halmora::seams::Mixer().rebuildMixer(projekt);
+    halmora::seams::Mixer().resetViewControls(projekt);
 }
 
 bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
 {
     using namespace mixer_access_detail;
-    MixerServices& svc = MixerTable();
     if (!projekt)
         return false;
-    SControl* control = svc.focusedControl(projekt, viewKind);
+    SControl* control = halmora::seams::Mixer().focusedControl(projekt, viewKind);
     int32_t kind = 0;
     int32_t index = 0;
     int32_t slot = 0;
     DWORD paramFlags = 0;
     if (control)
-        svc.controlAddress(control, &kind, &index, &slot, &paramFlags);
+        halmora::seams::Mixer().controlAddress(control, &kind, &index, &slot, &paramFlags);
     const bool onFlagged = kind == 212 || kind == 320 || kind == 329 || kind == 336;
     SampleInfo* track = nullptr;
     if (control)
@@ -544,36 +446,36 @@ bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
         const bool masterSlot = kind == 329 || kind == 336;
         if (!control || (!trackSlot && !masterSlot))
             return false;
-        svc.beginUndoGroup(projekt, 5528);
-        svc.fxSlotAction(projekt, track, masterSlot, slot, 8, 0x40000);
-        svc.endUndoGroup(projekt);
+        halmora::seams::App().beginUndoGroup(projekt, 5528);
+        MixerFxSlotAction(projekt, track, masterSlot, slot, 8, 0x40000);
+        halmora::seams::App().endUndoGroup(projekt);
         return true;
     }
     case kCommandSwitchOff:
     case kCommandSwitchOn:
         if (!control || !(paramFlags & 0x10000000))
             return false;
-        svc.setSwitchState(control, command == kCommandSwitchOn);
+        halmora::seams::Mixer().setSwitchState(control, command == kCommandSwitchOn);
         return true;
     case kCommandCopy:
     case kCommandPaste:
     {
-        if (!halmora::model::Neighbours().isFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
+        if (!halmora::seams::App().isFeatureEnabled(halmora::model::kFeatureMixerCopyPaste))
             return false;
         const bool copy = command == kCommandCopy;
         if (!control || kind == 277 || kind == 304)
         {
             if (copy)
                 SetContextMenuKind(38, 0);
-            svc.postMainFrameCommand(copy ? kMainFrameCopy : kMainFramePaste);
+            MixerPostMainFrameCommand(copy ? kMainFrameCopy : kMainFramePaste);
             return true;
         }
         const DWORD parts = CopyPartsOfKind(kind);
         const int32_t partSlot = parts == 8 ? slot : 0;
         if (copy)
-            svc.copyTrackParts(projekt, track, parts, partSlot);
+            halmora::seams::Plugins().copyTrackParts(projekt, track, parts, partSlot);
         else
-            svc.pasteTrackParts(projekt, track, parts, partSlot);
+            halmora::seams::Document().pasteTrackParts(projekt, track, parts, partSlot);
         return true;
     }
     default: return false;
@@ -586,10 +488,9 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
     // One attempt: a pass still running elsewhere means this one is skipped.
     if (!TryEnterCounted(&g_followClaim, 0, 0))
         return;
-    MixerServices& svc = MixerTable();
     if (playObject && playObject->pi_Kind == PI_KIND_ZEZ)
     {
-        const uint32_t now = svc.clockMs();
+        const uint32_t now = timeGetTime();
         bool redrawDue = false;
         if (halmora::model::Hooks().threadSlot() == 0 && !force &&
             (now - g_lastCurveRedraw >= static_cast<uint32_t>(kRedrawIntervalMs) || now < g_lastCurveRedraw))
@@ -604,15 +505,15 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
             int32_t mode = static_cast<int32_t>(track->si_AutomationMode);
             if (mode == 0 || (track->si_AutomationMode & AUTOMATION_OFF))
                 mode = scaleReadMode ? -1 : 0;
-            if (svc.isAutomationModifierDown())
+            if (IsAutomationModifierDown())
                 mode = static_cast<int32_t>(AUTOMATION_TOUCH);
             if (mode < 0)
                 continue;
             bool redrawTrack = false;
-            for (AutomationCurve* curve = svc.nextTrackCurve(track, nullptr); curve;
-                 curve = svc.nextTrackCurve(track, curve))
+            for (AutomationCurve* curve = halmora::seams::Tracks().nextTrackCurve(track, nullptr); curve;
+                 curve = halmora::seams::Tracks().nextTrackCurve(track, curve))
             {
-                if (!(curve->ac_Flags & kCurveActive) || svc.isEntryEditFlagged(curve))
+                if (!(curve->ac_Flags & kCurveActive) || halmora::seams::Routing().isEntryEditFlagged(curve))
                     continue;
                 if (redrawDue && (curve->ac_Flags & kCurveChanged))
                 {
@@ -623,7 +524,7 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
                     redrawTrack = true;
             }
             if (redrawTrack)
-                svc.redrawTrackCurves(playObject, track);
+                halmora::seams::Arranger().redrawTrackCurves(playObject, track);
         }
     }
     g_lastFollowPosition.store(position, std::memory_order_relaxed);

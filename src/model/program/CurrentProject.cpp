@@ -3,6 +3,9 @@
 #include "model/records/ModelTypes.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/seams/ArrangerServices.h"
 
 #include <QTimer>
 
@@ -17,52 +20,20 @@ constexpr DWORD kCurrentFlaggedChannel = 0x20000;
 constexpr int32_t kCurrentHighIndex = 0x1000000;
 constexpr uint32_t kCurrentHighIndexMask = 0xC0FFFFFFu;
 
-halmora::model::TrackAccessServices& TrackAccessStorage()
-{
-    static halmora::model::TrackAccessServices services = halmora::model::DefaultTrackAccessServices();
-    return services;
-}
-
 bool CurrentIsMultitrack(const ProjektInfo* projekt) { return projekt && projekt->pi_Kind == PI_KIND_ZEZ; }
 
 SampleInfo* CurrentFlaggedTrack(ProjektInfo* projekt)
 {
-    const auto& services = TrackAccessStorage();
     int32_t left = projekt->pi_Mode;
     for (ListNode* node = projekt->pi_Tracks.lh_TailPred; left > 0 && node && node->ln_Pred; node = node->ln_Pred, --left)
     {
         auto* track = static_cast<SampleInfo*>(node);
-        if (services.firstChannelFlags(track) & kCurrentFlaggedChannel)
+        if (halmora::seams::Playback().firstChannelFlags(track) & kCurrentFlaggedChannel)
             return track;
     }
     return nullptr;
 }
 } // namespace
-
-namespace halmora::model
-{
-TrackAccessServices DefaultTrackAccessServices()
-{
-    TrackAccessServices s{};
-    s.firstChannelFlags = [](SampleInfo*) -> DWORD { return 0; };
-    s.updateProjectWindowTitle = [](ProjektInfo*) {};
-    s.clearHardwareDisplay = []() {};
-    return s;
-}
-
-TrackAccessServices InstallTrackAccessServices(const TrackAccessServices& services)
-{
-    TrackAccessServices& current = TrackAccessStorage();
-    const TrackAccessServices previous = current;
-    const TrackAccessServices defaults = DefaultTrackAccessServices();
-    current.firstChannelFlags = services.firstChannelFlags ? services.firstChannelFlags : defaults.firstChannelFlags;
-    current.updateProjectWindowTitle =
-        services.updateProjectWindowTitle ? services.updateProjectWindowTitle : defaults.updateProjectWindowTitle;
-    current.clearHardwareDisplay =
-        services.clearHardwareDisplay ? services.clearHardwareDisplay : defaults.clearHardwareDisplay;
-    return previous;
-}
-} // namespace halmora::model
 
 ProjektInfo* GetCurrentProject() { return g_CurrentProjekt; }
 
@@ -84,7 +55,7 @@ void SetActiveProject(ProjektInfo* projekt)
         PostDeferredCall(
             [] {
                 if (!g_ActiveProjekt)
-                    TrackAccessStorage().clearHardwareDisplay();
+                    halmora::seams::Mixer().clearHardwareDisplay();
             },
             500);
     }
@@ -152,7 +123,7 @@ void SetProjektModified(ProjektInfo* projekt)
     if (projekt->pi_Changes == 0)
     {
         projekt->pi_Changes = 1;
-        TrackAccessStorage().updateProjectWindowTitle(projekt);
+        halmora::seams::Arranger().updateProjectWindowTitle(projekt);
     }
     else
     {

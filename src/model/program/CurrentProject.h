@@ -39,17 +39,3 @@ void SetContextMenuKind(int32_t kind, int32_t subKind);
 // Runs the function once, after at least delayMs, from the event loop of the calling thread
 // (which must run one); calls run in the order of their due times. The function is moved in.
 void PostDeferredCall(std::function<void()>&& function, int32_t delayMs);
-
-namespace halmora::model
-{
-struct TrackAccessServices
-{
-    // The flags of the track's first mixer channel record (0x20000: the flagged track).
-    DWORD (*firstChannelFlags)(SampleInfo* track);
-    void (*updateProjectWindowTitle)(ProjektInfo* projekt);
-    // Blanks the hardware controllers' display at address 417 when their link is in use.
-    void (*clearHardwareDisplay)();
-};
-TrackAccessServices InstallTrackAccessServices(const TrackAccessServices& services);
-TrackAccessServices DefaultTrackAccessServices();
-} // namespace halmora::model

@@ -1,6 +1,6 @@
 #include "model/program/DisplayDefaults.h"
 
-#include "model/support/SupportServices.h"
+#include "model/base/seams/MixerServices.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <cstdio>
@@ -94,7 +94,7 @@ bool DisplayReadColour(const char* file, const char* section, const char* key, i
 void DisplayApplySkin(DisplaySettings* settings, int32_t variant)
 {
     char file[MAX_PATH];
-    if (!halmora::model::Support().skinColourFile(variant, file, MAX_PATH) || !file[0])
+    if (!halmora::seams::Mixer().skinColourFile(variant, file, MAX_PATH) || !file[0])
         return;
     int32_t colour = 0;
     if (DisplayReadColour(file, "Dialog", "trackselectcolor", &colour))

@@ -12,11 +12,11 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "osal/ProgramText.h"
 #include "osal/TimeUnits.h"
 #include "platform/base/WinFormat.h"
@@ -567,7 +567,7 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
             break;
         result = 0;
     }
-    halmora::model::Neighbours().redrawProjectView(projekt);
+    halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
     fc::RecordUsageEvent("Save Complete ZEZ.fct");
     return result == 1 ? 1 : 0;
 }

@@ -3,10 +3,11 @@
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/NewProjekt.h"
@@ -14,7 +15,13 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DockingServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/EditServices.h"
 #include "model/store/FileNames.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "osal/ProgramText.h"
 #include "platform/base/WinFormat.h"
 
@@ -29,7 +36,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-using halmora::model::LifeServices;
 
 constexpr NotifyType kNotifyProjectClosing = 64;
 constexpr UINT kTextFolderHoldsFiles = 2142;
@@ -83,14 +89,13 @@ bool CloseAskDeleteFolder(const char* folder)
             return true;
         if (answer != 5)
             return false;
-        LifeServices().showFolder(folder);
+        halmora::model::Hooks().showFolder(folder);
     }
 }
 
 // Saves a hard-disk wave project, frees the project, announces its path when asked.
 void CloseFree(ProjektInfo* pi, int32_t byUser)
 {
-    const auto& services = LifeServices();
     if (!CloseIsHardDiskWave(pi))
     {
         DeleteProjekt(pi);
@@ -100,7 +105,7 @@ void CloseFree(ProjektInfo* pi, int32_t byUser)
     {
         if (byUser)
             pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
-        services.saveProjekt(pi, 1);
+        halmora::seams::Projectio().saveProjekt(pi, 1);
     }
     std::string announce;
     if (pi->pi_DrawLock & PI_DL_ANNOUNCED)
@@ -117,7 +122,7 @@ void CloseFree(ProjektInfo* pi, int32_t byUser)
     const char* dot = std::strrchr(path, '.');
     if (dot && strcasecmp(dot, ".wav") == 0)
         SetFileExtensionHdp(path, 1);
-    services.announceClosed(path);
+    halmora::seams::Recording().announceClosed(path);
 }
 
 // The wave projects inside a deleted folder close first (through the wave view that
@@ -156,9 +161,8 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
 {
     if (!IsPLProjekt(pi) && !IsProjekt(pi))
         return 0;
-    const auto& services = LifeServices();
     const bool hadDocument = pi->pi_Doc != nullptr;
-    void* docked = hadDocument ? services.dockedWindowOf(pi) : nullptr;
+    void* docked = hadDocument ? halmora::seams::Docking().dockedWindowOf(pi) : nullptr;
     pi->pi_PathFlags |= PI_P_CLOSING;
 
     bool cancelled = false;
@@ -166,7 +170,7 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
     {
         if (CloseIsHardDiskWave(pi) && byUser)
             pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
-        cancelled = !services.closeDocument(pi);
+        cancelled = !halmora::seams::Document().closeDocument(pi);
     }
     else
         NotifyProjectChanged(pi, nullptr, kNotifyProjectClosing, 0);
@@ -184,20 +188,20 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
         if (!folder.empty())
         {
             CloseProjektsInFolder(folder);
-            services.deleteDirectoryTree(folder.c_str());
+            halmora::seams::Edit().deleteDirectoryTree(folder.c_str());
         }
     }
 
     int32_t result = 1;
     if (docked)
     {
-        if (services.dockedWindowExists(docked))
+        if (halmora::seams::Docking().dockedWindowExists(docked))
             result = 0;
         else
-            services.dropDockedWindow(docked);
+            halmora::seams::Docking().dropDockedWindow(docked);
     }
     if (!GetCurrentProject())
-        services.updateProjectWindowTitle();
+        halmora::seams::Arranger().updateProjectWindowTitle(nullptr);
     return result;
 }
 
@@ -205,9 +209,8 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
 {
     if (!g_ProjectStore)
         return 1;
-    const auto& services = LifeServices();
-    if (services.isOutputRunning())
-        services.stopOutput(17);
+    if (halmora::seams::Playback().isPlaying() || halmora::seams::IsRecording())
+        halmora::seams::Playback().stopOutput(17);
 
     CountedList& zezs = g_ProjectStore->sb_PLProjekts;
     const int32_t passes = zezs.cl_Count;
@@ -220,16 +223,16 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
         for (int32_t i = 0; i < zezs.cl_Count && node && node->ln_Succ && !zez; ++i, node = node->ln_Succ)
         {
             auto* p = const_cast<ProjektInfo*>(static_cast<const ProjektInfo*>(node));
-            if (!(spareClips && services.isClipProject(p)) && p != except)
+            if (!(spareClips && halmora::seams::Projectio().isClipProject(p)) && p != except)
                 zez = p;
         }
         if (!zez)
             break;
         if (zez->pi_Doc)
         {
-            if (!services.closeDocumentWindow(zez))
+            if (!halmora::seams::Docking().closeDocumentWindow(zez))
             {
-                services.refreshDockingFrames();
+                halmora::seams::Docking().refreshDockingFrames();
                 return 0;
             }
         }

@@ -43,6 +43,11 @@ int32_t IsWaveProjektInUse(const ProjektInfo* projekt);
 int32_t FolderHoldsForeignFiles(const char* folder);
 // Cleans up the wave project a wave-view ZEZ shows, when the ZEZ is deleted.
 void ReleaseLinkedWaveProjekt(ProjektInfo* zez);
+// The files of a wave view that go with it: the view's ZEZ file and the wave project's ten
+// effect-render variant files with their companions.
+void DeleteWaveViewFiles(ProjektInfo* zez, ProjektInfo* wave);
+// Frees the master curve block (the curve code's curve-set objects first) and clears the pointer.
+void DeleteMasterCurveBlock(ProjektInfo* projekt);
 // When no project is open, frees spare pages of the page pool until two are left.
 void TrimSamplePages();
 

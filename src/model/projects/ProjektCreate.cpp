@@ -5,17 +5,30 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/Memory.h"
+#include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/projectfiles/ProjectFileNames.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreateSteps.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/SurroundServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/FileApi.h"
@@ -120,10 +133,9 @@ const char* CreateExtensionOf(const char* path)
 // Asks for room on the drive; 2 lets the user choose another place.
 bool CreateHasDiskSpace(NewProjekt* request, char* nameBuffer)
 {
-    const auto& services = halmora::model::LifeServices();
     for (;;)
     {
-        const int32_t answer = services.checkDiskSpaceForLength(request);
+        const int32_t answer = halmora::seams::Edit().checkDiskSpaceForLength(request);
         if (answer == 0)
             return false;
         if (answer != 2)
@@ -168,10 +180,9 @@ ProjektInfo* CreateProjektRecord(NewProjekt* request)
     InitList(&pi->pi_RangeList, &pi->pi_RangeCount);
     InitList(&pi->pi_DrumMaps, &pi->pi_DrumMapCount);
 
-    const auto& services = halmora::model::LifeServices();
     auto& seams = halmora::model::Seams();
     pi->pi_SampleRate = request->np_SampleRate;
-    pi->pi_TimeUnit = services.defaultTimeUnit();
+    pi->pi_TimeUnit = halmora::seams::Tracks().defaultTimeUnit();
     for (float& value : pi->pi_PaneValues)
         value = 32767.0f;
     pi->pi_Kind = request->np_Kind;
@@ -186,15 +197,15 @@ ProjektInfo* CreateProjektRecord(NewProjekt* request)
     pi->pi_VideoPlayOffset = static_cast<int64_t>(seams.getSetting("VideoPlayOffsetMillis", 0)) * rate / 1000;
     if (request->np_Kind == PI_KIND_ZEZ)
     {
-        services.resetSurroundSpeakers(pi);
-        services.createProjectManagers(pi);
+        halmora::seams::Surround().resetSurroundSpeakers(pi);
+        halmora::seams::Effects().createProjectManagers(pi);
     }
     for (int32_t pane = 0; pane < PANE_COUNT; ++pane)
     {
         pi->pi_VisibleStartChannels[pane] = 0;
         pi->pi_VisibleEndChannels[pane] = request->np_Tracks;
     }
-    services.copySyncSettings(&pi->pi_SyncSettings);
+    halmora::seams::Recording().copySyncSettings(&pi->pi_SyncSettings);
     pi->pi_BytesPerSample = BitsToValueSize(request->np_Bits);
     pi->pi_Created = static_cast<int64_t>(std::time(nullptr));
     pi->pi_Stamp2 = pi->pi_Created;
@@ -239,13 +250,12 @@ void CreateSetNames(ProjektInfo* pi, const NewProjekt* request)
 // What the kind adds, and the listing.
 void CreateByKind(ProjektInfo* pi, NewProjekt* request)
 {
-    const auto& services = halmora::model::LifeServices();
     if (pi->pi_Kind == PI_KIND_ZEZ)
     {
         if (request->np_Options & NPO_WAVE_VIEW)
         {
             pi->pi_Flags |= PI_F_WAVE_VIEW;
-            services.deriveDrawModesFourAndFive();
+            DeriveDrawModesFourAndFive();
             pi->pi_DrawMode = 4;
         }
         pi->pi_Flags |= PI_F_ZEZ;
@@ -275,7 +285,7 @@ void CreateByKind(ProjektInfo* pi, NewProjekt* request)
                                                                       : ".wav";
     std::snprintf(pi->pi_DataExtension, sizeof pi->pi_DataExtension, "%s", data);
     if ((request->np_SampleFlags & NPS_COMPRESSED)
-        && (!request->np_Reader || services.readerIsReadOnly(request->np_Reader)))
+        && (!request->np_Reader || (halmora::seams::Formats().readerFormatFlags(request->np_Reader) & halmora::seams::kReaderReadOnly)))
         pi->pi_Flags |= PI_F_READ_ONLY | PI_F_READ_ONLY2;
     if (pi->pi_Flags & PI_F_READ_ONLY)
         request->np_ExtraFlags |= NS_OPT_READ_ONLY;
@@ -284,15 +294,14 @@ void CreateByKind(ProjektInfo* pi, NewProjekt* request)
 // What follows the tracks.
 void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
 {
-    const auto& services = halmora::model::LifeServices();
     if (pi->pi_Kind != PI_KIND_ZEZ)
     {
         pi->pi_Length = request->np_Length;
         if (pi->pi_SampleFlags & NPS_REUSE_MATCH)
-            services.setUpVideoObjects(pi);
+            halmora::seams::Projectio().setUpVideoObjects(pi);
         pi->pi_Origin = request->np_Origin;
         if (!(request->np_SampleFlags & NPS_FILES_EXIST) && !(request->np_ExtraFlags & NS_OPT_NO_CODING_HISTORY))
-            services.buildBextCodingHistory(pi);
+            halmora::seams::Formats().buildBextCodingHistory(pi);
         for (int32_t i = 0; i < 3; ++i)
             pi->pi_Extra[i] = request->np_Extra[i];
     }
@@ -302,21 +311,24 @@ void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
         pi->pi_VideoFrameRate = 25.0;
         static std::atomic<bool> crossfadeDefaultsDone{false};
         if (!crossfadeDefaultsDone.exchange(true))
-            services.initCrossfadeDefaults();
+            halmora::seams::ObjectEditor().initCrossfadeDefaults();
         const bool useTemplate = !(pi->pi_Flags & PI_F_WAVE_VIEW) && !(request->np_Options & NPO_NO_DEFAULT_ROUTING);
-        services.setUpDefaultRouting(pi, useTemplate);
+        halmora::seams::Routing().setUpDefaultRouting(pi, useTemplate);
         if (useTemplate)
-            services.copyTemplateMaster(pi);
-        services.setProjectLength(pi, zezLength);
+        {
+            if (ProjektInfo* templateProjekt = halmora::seams::Tracks().templateProjekt())
+                halmora::seams::Playback().copyMasterChannelSettings(pi, templateProjekt);
+        }
+        halmora::seams::Edit().setProjectLength(pi, zezLength);
     }
     if (!(request->np_Options & NPO_NO_MIXER))
-        services.setUpProjectMixer(pi, (request->np_Options & (NPO_MIXER_MODE2 | NPO_MIXER_MINUS2)) ? -2 : -1);
+        halmora::seams::Mixer().setUpProjectMixer(pi, (request->np_Options & (NPO_MIXER_MODE2 | NPO_MIXER_MINUS2)) ? -2 : -1);
     if (request->np_Options & NPO_DRAW_LOCK_400)
         pi->pi_DrawLock |= 0x400;
     if ((request->np_SampleFlags & NPS_HARD_DISK) && !(request->np_SampleFlags & NPS_FILES_EXIST))
-        services.saveProjekt(pi, 1);
+        halmora::seams::Projectio().saveProjekt(pi, 1);
     if (pi->pi_Kind == PI_KIND_ZEZ && !(pi->pi_Flags & PI_F_WAVE_VIEW))
-        services.ensureEffectDataFiles(pi);
+        halmora::seams::Effects().ensureEffectDataFiles(pi);
 }
 } // namespace
 
@@ -386,6 +398,9 @@ ProjektInfo* CreateProjekt(NewProjekt* request)
     return pi;
 }
 
+// Tells the main frame that the new-project command made a project with a document.
+constexpr UINT kNewProjectCreatedMessage = 2195;
+
 ProjektInfo* CreateNewProject(NewProjekt* request)
 {
     if (request)
@@ -400,10 +415,9 @@ ProjektInfo* CreateNewProject(NewProjekt* request)
         if (folder + name + 34 > MAX_PATH)
             CreatePathMessage("PathSizeWarning", request, g_CreatePathWarningShown);
     }
-    const auto& services = halmora::model::LifeServices();
-    ProjektInfo* pi = services.runNewProjectCommand(request);
+    ProjektInfo* pi = halmora::seams::Document().runNewProjectCommand(request);
     if (pi && pi->pi_Doc)
-        services.postProjectCreated(pi);
+        PostToMainFrame(kNewProjectCreatedMessage, 0, 0);
     return pi;
 }
 

@@ -67,6 +67,9 @@ void CopyPaneViewStates(const ProjektInfo* source, ProjektInfo* target);
 // the list's position (list 1 while the crossfade editor is open).
 void StoreViewInUndoStep(ProjektInfo* projekt);
 
+// Builds the overview of every channel of the project (through the project file code).
+void BuildProjektOverviews(ProjektInfo* projekt);
+
 // The track-count limit of a request.
 constexpr LONG kMaxRequestTracks = 1000;
 

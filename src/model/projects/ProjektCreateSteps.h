@@ -12,3 +12,10 @@ namespace halmora::model::detail
 // sample could not be made; the caller then deletes the half-built project.
 bool CreateProjektTracks(ProjektInfo* projekt, NewProjekt* request);
 } // namespace halmora::model::detail
+
+// Derives draw modes 4 and 5 from modes 0 and 1 of the draw-mode settings (a new wave view).
+void DeriveDrawModesFourAndFive();
+
+namespace halmora::model::detail
+{
+} // namespace halmora::model::detail

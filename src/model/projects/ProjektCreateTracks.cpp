@@ -2,18 +2,26 @@
 // pan and master track of a virtual project, and the default track names.
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/projectfiles/ProjectFileNames.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektCreateSteps.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/SurroundServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/GuiServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "model/tracks/SampleLife.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -55,11 +63,10 @@ bool TracksFileOpens(const char* path)
 // Where a large overview cannot be built now: marked missing, or scheduled on the disk cache.
 void TracksDeferLargeOverview(ProjektInfo* pi, SampleInfo* channel, DWORD options)
 {
-    const auto& services = halmora::model::LifeServices();
-    if ((services.loadingProjectFile() && (pi->pi_SampleFlags & NPS_COMPRESSED)) || (options & NPO_OVERVIEWS_MISSING))
+    if ((halmora::seams::Projectio().loadingProjectFile() && (pi->pi_SampleFlags & NPS_COMPRESSED)) || (options & NPO_OVERVIEWS_MISSING))
         pi->pi_Flags |= PI_F_OVERVIEWS_MISSING;
     else
-        services.requestCacheRefresh(pi, channel);
+        halmora::seams::Devices().requestCacheRefresh(pi, channel, 0);
 }
 
 void TracksLinkLevels(SampleInfo* channel, SampleInfo* level1, SampleInfo* level2)
@@ -87,7 +94,6 @@ SampleInfo* TracksLevelTwo(ProjektInfo* pi, NewSample request, int64_t channelLe
 bool TracksNewOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample request, int64_t channelLength, int32_t v,
                         DWORD options)
 {
-    const auto& services = halmora::model::LifeServices();
     const bool pairs = !TracksSetting("DisableAsymmetricWaveform", 0);
     const bool subSample = TracksSetting("SubSampleMethod", 0);
     char name[MAX_PATH];
@@ -100,9 +106,9 @@ bool TracksNewOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample request,
     if (!level1)
         return false;
     channel->si_Linked = level1; // freed with the channel from here on
-    if (subSample && (level1->si_Flags & SI_MEM_RAM) && !services.loadOverviewFromFile(level1, name))
+    if (subSample && (level1->si_Flags & SI_MEM_RAM) && !halmora::seams::Projectio().loadOverviewFromFile(level1, name))
     {
-        if (services.overviewBuildingDeferred())
+        if (halmora::seams::App().overviewBuildingDeferred())
         {
             pi->pi_DrawLock |= kDrawLockOverviewsDeferred;
             pi->pi_Flags |= PI_F_OVERVIEWS_MISSING;
@@ -117,7 +123,7 @@ bool TracksNewOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample request,
         channel->si_ProcFlags |= SIP_MINMAX_PAIRS;
     TracksLinkLevels(channel, level1, level2);
     if (!(options & NPO_NO_OVERVIEW) && subSample)
-        services.buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
     return true;
 }
 
@@ -125,7 +131,6 @@ bool TracksNewOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample request,
 bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample request, int64_t channelLength,
                              int32_t v, DWORD options)
 {
-    const auto& services = halmora::model::LifeServices();
     char name[MAX_PATH];
     OverviewFileName(pi->pi_Folder, pi->pi_Name, v, name, request.ns_Flags);
     if (!TracksSetting("DisableAsymmetricWaveform", 0))
@@ -156,7 +161,7 @@ bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample req
             return false;
         const bool splitFile = !(pi->pi_SampleFlags & kOverviewAtOnce) && !(channel->si_Flags & kOverviewAtOnce)
                                && channel->si_Extension && channel->si_Extension->ext_PartCount > 1;
-        if (!(options & NPO_NO_OVERVIEW) && !splitFile && !large && !services.overviewBuildingDeferred())
+        if (!(options & NPO_NO_OVERVIEW) && !splitFile && !large && !halmora::seams::App().overviewBuildingDeferred())
             computed = true;
     }
     channel->si_Linked = level1;
@@ -166,13 +171,13 @@ bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample req
     TracksLinkLevels(channel, level1, level2);
     if (computed)
     {
-        services.buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
         pi->pi_Flags &= ~PI_F_OVERVIEWS_MISSING;
         return true;
     }
     if (options & NPO_NO_OVERVIEW)
         return true;
-    if (services.overviewBuildingDeferred())
+    if (halmora::seams::App().overviewBuildingDeferred())
     {
         pi->pi_DrawLock |= kDrawLockOverviewsDeferred;
         if (large)
@@ -181,7 +186,7 @@ bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample req
     else if (large)
         TracksDeferLargeOverview(pi, channel, options);
     else
-        services.buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+        halmora::seams::Devices().buildSampleOverview(pi, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
     return true;
 }
 
@@ -224,7 +229,7 @@ void TracksWriteName(SampleInfo* track, const char* format, const char* prefix, 
 // ---- default track names -----------------------------------------------------------------------
 const char* GetTrackNamePrefix()
 {
-    switch (halmora::model::LifeServices().primaryLanguage())
+    switch (halmora::seams::Gui().primaryLanguage())
     {
     case 7:
         return "S: ";
@@ -284,11 +289,10 @@ void SetDefaultTrackName(ProjektInfo* projekt, SampleInfo* track, int32_t index,
 {
     if (!track)
         return;
-    const auto& services = halmora::model::LifeServices();
     track->si_Index = index;
     track->si_Number = number == -1 ? index : number;
     const LONG shown = track->si_Number + 1;
-    if ((track->si_TypeFlags & SITY_SUBMIX_BUS) && services.isMasterChannel(projekt, track))
+    if ((track->si_TypeFlags & SITY_SUBMIX_BUS) && halmora::seams::Routing().isMasterChannel(projekt, track))
     {
         SetTrackName(track, "Master");
         return;
@@ -296,15 +300,15 @@ void SetDefaultTrackName(ProjektInfo* projekt, SampleInfo* track, int32_t index,
     if ((track->si_TypeFlags & SITY_SUBMIX_BUS) && !renameOnly)
     {
         char name[256];
-        if (services.surroundBusName(projekt, track, index, name))
+        if (halmora::seams::Surround().surroundBusName(projekt, track, index, name))
             SetTrackName(track, name);
         else
-            TracksWriteName(track, "Bus %2ld", nullptr, services.busNumber(track));
+            TracksWriteName(track, "Bus %2ld", nullptr, halmora::seams::Routing().busNumber(track));
         return;
     }
     if ((track->si_TypeFlags & SITY_AUX_BUS) && !renameOnly)
     {
-        TracksWriteName(track, "AUX %2ld", nullptr, services.auxNumber(track));
+        TracksWriteName(track, "AUX %2ld", nullptr, halmora::seams::Routing().auxNumber(track));
         return;
     }
     struct
@@ -344,7 +348,6 @@ namespace halmora::model::detail
 {
 bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
 {
-    const auto& services = LifeServices();
     const bool zez = pi->pi_Kind == PI_KIND_ZEZ;
     const int32_t count = request->np_Tracks;
     int32_t masterIndex = -1;
@@ -362,7 +365,7 @@ bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
     else if (zez)
     {
         // Without a master track the project keeps a master channel record of its own.
-        pi->pi_MasterChannel = static_cast<MixerChannel*>(services.makeSeparateMasterChannel(pi));
+        pi->pi_MasterChannel = static_cast<MixerChannel*>(halmora::seams::Playback().getMasterChannel(pi, 0, false));
     }
 
     const DWORD requestFlags = request->np_SampleFlags;
@@ -393,14 +396,14 @@ bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
         if (v == masterIndex)
         {
             track->si_TypeFlags |= SITY_SUBMIX_BUS;
-            pi->pi_MasterChannel = static_cast<MixerChannel*>(services.makeMasterChannel(pi, track));
+            pi->pi_MasterChannel = static_cast<MixerChannel*>(halmora::seams::Routing().makeMasterChannel(pi, track));
         }
         SetDefaultTrackName(pi, track, v, 0, -1);
         if (zez)
         {
-            services.initTrackDisplay(pi, track);
-            services.setTrackPan(track, TracksLayoutPan(request->np_TrackLayout, v));
-            services.buildTrackRecordName(pi, track);
+            halmora::seams::Tracks().initTrackDisplay(pi, track);
+            halmora::seams::Routing().setTrackPan(track, TracksLayoutPan(request->np_TrackLayout, v));
+            halmora::seams::Recording().buildTrackRecordName(pi, track);
         }
         else if (track->si_Flags != SI_KIND_PLACEHOLDER)
             ok = TracksMakeOverviews(pi, track, request, v);
@@ -409,3 +412,18 @@ bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
     return ok;
 }
 } // namespace halmora::model::detail
+
+void BuildProjektOverviews(ProjektInfo* projekt)
+{
+    if (!projekt)
+        return;
+    for (ListNode* n = projekt->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+    {
+        auto* channel = static_cast<SampleInfo*>(n);
+        const SampleInfo* level1 = channel->si_Linked;
+        if (!level1)
+            continue;
+        const bool pairs = (channel->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+        halmora::seams::Devices().buildSampleOverview(projekt, channel, pairs ? level1->si_Length / 2 : level1->si_Length);
+    }
+}

@@ -6,10 +6,11 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/Memory.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projectfiles/ProjectFileNames.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
@@ -19,12 +20,32 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/BatchServices.h"
+#include "model/seams/DockingServices.h"
+#include "model/seams/DxPluginsServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/seams/MeteringServices.h"
+#include "model/seams/MidiEditorServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/SurroundServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/seams/VideoServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/SampleLife.h"
+#include "model/waveviews/WaveView.h"
+#include "osal/seams/AppServices.h"
 #include "platform/files/FileApi.h"
 
 #include <algorithm>
@@ -35,7 +56,6 @@
 
 namespace
 {
-using halmora::model::LifeServices;
 
 constexpr const char* kDeleteSource = "Intern";
 constexpr int32_t kDeleteRecordMemType = 7;
@@ -115,13 +135,12 @@ DeleteFiles DeleteRememberFiles(ProjektInfo* pi)
 
 void DeleteRemoveFiles(const DeleteFiles& files)
 {
-    const auto& services = LifeServices();
     std::vector<std::string> own = files.own;
     std::sort(own.begin(), own.end());
     own.erase(std::unique(own.begin(), own.end()), own.end());
     for (const std::string& path : own)
         if (!path.empty())
-            services.deleteSampleFileWithCompanions(path.c_str());
+            halmora::seams::Projectio().deleteSampleFileWithCompanions(path.c_str());
     if (!files.folder.empty())
         RemoveDirectoryA(files.folder.c_str()); // fails, and keeps the folder, unless it is empty
     if (!files.overview.empty())
@@ -133,7 +152,6 @@ void DeleteRemoveFiles(const DeleteFiles& files)
 // The wave projects that no object plays any more close with the virtual project.
 void DeleteCloseUnusedWaveProjekts()
 {
-    const auto& services = LifeServices();
     CountedList& waves = g_ProjectStore->sb_Projekts;
     ListNode* node = waves.cl_List.lh_Head;
     for (int32_t i = 0, n = waves.cl_Count; i < n && node && node->ln_Succ; ++i)
@@ -142,7 +160,7 @@ void DeleteCloseUnusedWaveProjekts()
         node = node->ln_Succ;
         if (!IsProjekt(p))
             break;
-        if (IsWaveProjektInUse(p) || (p->pi_DrawLock & PI_DL_KEEP_OPEN) || (p->pi_Doc && services.dockedWindowOf(p)))
+        if (IsWaveProjektInUse(p) || (p->pi_DrawLock & PI_DL_KEEP_OPEN) || (p->pi_Doc && halmora::seams::Docking().dockedWindowOf(p)))
             continue;
         p->pi_DrawLock |= PI_DL_DELETING;
         CloseProjekt(p, 1);
@@ -201,12 +219,15 @@ void DeleteProjekt(ProjektInfo* pi)
         ReportInternalFailure("No PI in DeleteProjekt", kDeleteSource, __LINE__, 0);
         return;
     }
-    const auto& services = LifeServices();
     // A child of a virtual project outside sb_Projekts leaves no list and trims no pages.
     const bool unlistedChild = (pi->pi_Flags & PI_F_CHILD) && !IsListedWaveProjekt(pi);
 
-    const bool clip = services.isClipProject(pi);
-    services.releaseProjectReferences(pi, clip);
+    const bool clip = halmora::seams::Projectio().isClipProject(pi);
+    halmora::seams::Manager().releaseManagerProject(pi);
+    halmora::seams::Recording().cancelRecordDialogFor(pi);
+    halmora::seams::Video().releaseVideoViews(pi, clip);
+    halmora::seams::Playback().releaseOutputReferences(pi);
+    halmora::seams::Metering().releaseMeteringProject(pi);
     if (GetCurrentProject() == pi)
         SetCurrentProject(nullptr);
     // The active project is read by the mixer and the control surfaces; never leave it on a
@@ -216,15 +237,15 @@ void DeleteProjekt(ProjektInfo* pi)
     const bool spareWaveProjekts = clip || (pi->pi_Flags2 & PI_F2_KEEP_WAVE_PROJEKTS);
 
     if (pi->pi_Flags & PI_F_WAVE_VIEW)
-        services.commitWaveView(pi);
+        CommitWaveViewProjekt(pi);
     if (pi->pi_Flags & PI_F_XFADE_EDITOR)
-        services.closeCrossfadeEditor(pi);
-    services.releaseSurroundObject(pi);
+        halmora::seams::ObjectEditor().closeCrossfadeEditor(pi);
+    halmora::seams::Surround().releaseSurroundObject(pi);
 
     // From here on the engine never gets the project back.
     pi->pi_DrawLock |= PI_DL_DELETING;
     CountedUseGuard claim(&pi->pi_Access, 999999, 17);
-    if (services.appEnding())
+    if (halmora::seams::App().appStateFlag(1))
     {
         pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
         pi->pi_Flags |= PI_F_OVERVIEWS_MISSING;
@@ -236,12 +257,25 @@ void DeleteProjekt(ProjektInfo* pi)
     }
     const DeleteFiles files = DeleteRememberFiles(pi);
 
-    services.freeProjectParts(pi);
+    // The other subsystems' per-project parts, in this order; the engine's channel data goes last
+    // (the mixer windows and the master chain still read it).
+    const bool zez = pi->pi_Kind == PI_KIND_ZEZ;
+    halmora::seams::Surround().freeSurroundProjectData(pi);
+    halmora::seams::Projectio().deleteLockFile(pi);
+    halmora::seams::DxPlugins().closeDirectXGraphs(pi);
+    if (zez)
+        halmora::seams::Routing().resetProjectRouting(pi);
+    halmora::seams::Video().freeVideoObjects(pi);
+    halmora::seams::Plugins().removeRackPlugins(pi);
+    halmora::seams::Mixer().closeProjectMixer(pi);
+    if (zez)
+        halmora::seams::Effects().freeMasterEffectChain(pi);
+    halmora::seams::Playback().freeProjectChannels(pi);
     NotifyProjectChanged(pi, nullptr, kNotifyProjectDeleted, 0);
 
     for (int32_t index = 0; ListNode* node = RemHeadLocked(&pi->pi_Tracks, &pi->pi_Mode, 0); ++index)
         DeleteOneSample(pi, static_cast<SampleInfo*>(node), index, kDeleteTrackFlags);
-    services.stopVideoOutput(pi);
+    halmora::seams::Video().stopVideoOutput(pi);
 
     FreeBlockList(&pi->pi_BlockList);
     pi->pi_BlockCount = 0;
@@ -261,21 +295,27 @@ void DeleteProjekt(ProjektInfo* pi)
     {
         if (IsListedWaveProjekt(pi))
             RemoveLocked(pi, &g_ProjectStore->sb_Projekts.cl_Count, 0);
-        services.closeQueuedSourceProjekts(pi);
+        halmora::seams::Edit().closeQueuedSourceProjekts(pi);
     }
-    services.freeAraDocument(pi);
+    halmora::seams::Plugins().freeAraDocument(pi);
 
     if (pi->pi_Flags & PI_F_WAVE_VIEW)
         ReleaseLinkedWaveProjekt(pi);
     else if (pi->pi_Kind == PI_KIND_ZEZ && !spareWaveProjekts && !halmora::model::Seams().isRecording())
         DeleteCloseUnusedWaveProjekts();
 
-    services.freeOwnedRecords(pi);
+    halmora::seams::Projectio().freeKeptRecords(pi);
+    halmora::seams::Midi().freeMidiList(pi);
+    halmora::seams::MidiEditor().freeScoreInfo(pi);
+    halmora::seams::Batch().dropBroadcastLink(pi);
+    halmora::seams::Manager().freeTables(pi);
+    halmora::seams::Formats().freeReaderStrings(pi);
+    halmora::seams::Effects().freeProjectManagers(pi);
     while (ListNode* node = RemHeadLocked(&pi->pi_Children, &pi->pi_ChildCount, 0))
         if (node != pi)
             DeleteProjekt(static_cast<ProjektInfo*>(node));
 
-    services.deleteMasterCurveBlock(pi);
+    DeleteMasterCurveBlock(pi);
     MyGlobalFreeMemPtr(pi, sizeof(ProjektInfo), kDeleteRecordMemType);
 
     if (!unlistedChild)
@@ -291,17 +331,15 @@ void DeleteUndoProjekt(ProjektInfo* step, ProjektInfo* pi, int32_t listIndex)
         ReportInternalFailure("No ProjektInfo in DeleteUndoProjekt", kDeleteSource, __LINE__, 0);
         return;
     }
-    const auto& services = LifeServices();
     // The step's copies of other subsystems' data go whichever road deletes the step: trimming,
     // merging, dropped redo steps, or the deletion of its project.
-    halmora::model::ReleaseUndoStepExtras(step);
-    services.freeUndoStepRecords(step);
+    halmora::seams::Effects().freeProjectManagers(step);
     for (int32_t index = 0; ListNode* node = RemHeadLocked(&step->pi_Tracks, &step->pi_Mode, 0); ++index)
     {
         auto* track = static_cast<SampleInfo*>(node);
         track->si_ProcFlags |= kSipDeleting;
         track->si_Projekt = nullptr;
-        services.freeChannelEngineData(track, 0x10001000);
+        halmora::seams::Playback().freeChannelEngineData(track, 0x10001000);
         DeleteOneSample(step, track, index, kUndoTrackFlags);
     }
     FreeBlockList(&step->pi_BlockList);
@@ -310,7 +348,8 @@ void DeleteUndoProjekt(ProjektInfo* step, ProjektInfo* pi, int32_t listIndex)
     FreeMarkerList(&step->pi_Markers[1], &step->pi_MarkerCount[1]);
     if (pi && (listIndex == 0 || listIndex == 1))
         RemoveLocked(step, &pi->pi_UndoCount[listIndex], 0);
-    services.deleteMasterCurveBlock(step);
+    halmora::seams::Manager().freeTables(step);
+    DeleteMasterCurveBlock(step);
     MyGlobalFreeMemPtr(step, sizeof(ProjektInfo), kDeleteRecordMemType);
 }
 
@@ -342,6 +381,14 @@ void DeleteAllUndoSteps(ProjektInfo* pi)
         DeleteUndoList(pi, 0);
 }
 
+void DeleteMasterCurveBlock(ProjektInfo* pi)
+{
+    if (!pi || !pi->pi_CurveBlock)
+        return;
+    halmora::seams::Tracks().freeMasterCurveSets(pi);
+    FreeProjektCurveBlock(pi);
+}
+
 // ---- wave views, pages -------------------------------------------------------------------------
 void ReleaseLinkedWaveProjekt(ProjektInfo* zez)
 {
@@ -350,7 +397,7 @@ void ReleaseLinkedWaveProjekt(ProjektInfo* zez)
         return;
     if (wave->pi_SampleFlags & NPS_COMPRESSED)
         wave->pi_Flags &= ~(PI_F_READ_ONLY | PI_F_READ_ONLY2);
-    LifeServices().deleteWaveViewFiles(zez, wave);
+    DeleteWaveViewFiles(zez, wave);
     if (!IsWaveProjektInUse(wave) && !wave->pi_Doc)
         CloseProjekt(wave, 1);
 }
@@ -404,5 +451,5 @@ void FlushDeferredPluginDeletion()
     std::vector<void*> plugins;
     plugins.swap(DeferredPlugins());
     for (void* plugin : plugins)
-        LifeServices().deletePlugin(plugin);
+        halmora::seams::Plugins().deletePlugin(plugin);
 }

@@ -1,12 +1,13 @@
 #include "model/projects/ProjektLists.h"
 
 #include "model/base/EngineLocks.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/support/SupportServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "platform/files/FileApi.h"
 
 namespace
@@ -178,12 +179,12 @@ bool IsProjektObject(const ProjektInfo* zez, const PlayListEntry* object, const 
 
 bool IsAudioOutUnit(const void* pointer)
 {
-    return IdentityInUnits(pointer, halmora::model::Support().audioOutUnits, kAudioOutUnitCount, true);
+    return IdentityInUnits(pointer, halmora::seams::Playback().audioOutUnits, kAudioOutUnitCount, true);
 }
 
 bool IsRecordUnit(const void* pointer)
 {
-    return IdentityInUnits(pointer, halmora::model::Support().recordUnits, kRecordUnitCount, false);
+    return IdentityInUnits(pointer, halmora::seams::Recording().recordUnits, kRecordUnitCount, false);
 }
 
 bool IsProjektWriteProtected(const ProjektInfo* projekt)

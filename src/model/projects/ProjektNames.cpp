@@ -2,6 +2,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/ProjectStore.h"
@@ -9,9 +10,12 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/records/StorePools.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DockingServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/support/SupportServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -88,7 +92,7 @@ std::string NamesFilePath(ProjektInfo* projekt, bool stripChannel, bool pairSuff
             if (stripChannel && (first->si_Flags & SI_SPLIT_CHANNELS))
                 return NamesStripChannel(path);
             if (pairSuffix && ext->ext_Reader && ext->ext_ReaderType == 0 &&
-                (halmora::model::Support().readerFormatFlags(ext->ext_Reader) & kReaderRightFromSecondFile))
+                (halmora::seams::Formats().readerFormatFlags(ext->ext_Reader) & kReaderRightFromSecondFile))
                 return NamesPairSuffix(path);
             return path;
         }
@@ -201,7 +205,7 @@ int32_t GetLinkedProjektWaveFormat(const ProjektInfo* zez, SampleFormatBlock* fo
     const SampleInfo* first = NamesFirstTrack(linked);
     if (!first)
         return 0;
-    const int32_t bits = halmora::model::Support().sampleBitResolution(first);
+    const int32_t bits = halmora::seams::Formats().sampleBitResolution(first);
     // 32-bit values in 4-byte slots are the floating-point samples of the store.
     const bool isFloat = first->si_ValueSize == 4 && bits == 32;
     format->wFormatTag = static_cast<WORD>(isFloat ? 3 : 1);
@@ -281,10 +285,9 @@ DWORD GetProjektFlags(const ProjektInfo* projekt)
     const DWORD waveMode = g_WaveMouseMode;
     if (!projekt)
         return objectMode;
-    const auto& support = halmora::model::Support();
-    if (support.zoomKeyHeldInArranger())
+    if (halmora::seams::Arranger().zoomKeyHeldInArranger())
         return 512;
-    if (support.isRecording())
+    if (halmora::seams::IsRecording())
         return 128;
     const auto waveRule = [&] { return objectMode == 512 ? DWORD{512} : (objectMode & 0x80) | waveMode; };
     if (projekt->pi_Kind != PI_KIND_ZEZ)
@@ -300,11 +303,10 @@ void ActivateProjekt(ProjektInfo* projekt, int32_t flags)
 {
     if (!IsProjektOrPLProjekt(projekt))
         return;
-    const auto& support = halmora::model::Support();
     if (projekt->pi_Doc)
-        support.bringDocumentToFront(projekt, (flags & kActivateFocus) != 0);
+        halmora::seams::Docking().bringDocumentToFront(projekt, (flags & kActivateFocus) != 0);
     if (flags & kActivateCurrent)
         SetCurrentProject(projekt);
     if (flags & kActivateMixer)
-        support.refreshProjectMixer(projekt);
+        halmora::seams::Playback().refreshMixer(projekt);
 }

@@ -1,8 +1,8 @@
 // The view state that undo steps of virtual projects keep.
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/SurroundServices.h"
 #include "model/store/SampleStoreSeams.h"
 
 namespace
@@ -55,5 +55,5 @@ void StoreViewInUndoStep(ProjektInfo* projekt)
     CopyPaneViewStates(projekt, step);
     step->pi_RangeInfo = projekt->pi_RangeInfo;
     if (!seams.isPlaying())
-        halmora::model::LifeServices().surroundFollowRange(projekt);
+        halmora::seams::Surround().surroundFollowRange(projekt);
 }

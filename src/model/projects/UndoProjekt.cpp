@@ -1,17 +1,17 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/tracks/SampleLife.h"
 
-#include "model/base/ServiceTables.h"
-
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/Memory.h"
+#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
@@ -21,11 +21,26 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/RecordNames.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DiscServices.h"
+#include "model/seams/DockingServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/seams/MidiEditorServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/SampleRecords.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/ProgramText.h"
-#include "platform/kernel/Time.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,8 +49,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-using halmora::model::UndoServices;
 
 namespace undo_detail
 {
@@ -61,42 +74,31 @@ struct MergeMemory
 };
 MergeMemory g_merge{};
 
-uint32_t ClockDefault() { return timeGetTime(); }
-void TimeOfDayDefault(char* buffer)
+// "HH:MM:SS" of the local time (9 bytes with the terminator).
+void UndoTimeOfDay(char* buffer)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::snprintf(buffer, 9, "%02d:%02d:%02d", local.tm_hour % 100, local.tm_min % 100, local.tm_sec % 100);
 }
-int32_t GroupDepthDefault(ProjektInfo*) { return 0; }
-bool FlushPendingDefault(ProjektInfo*) { return false; }
-void MenuTextDefault(int32_t, char* buffer, int32_t size)
+
+// What other subsystems keep of a project and undo copies into a step and back: the
+// broadcast-wave data, the take table, the clip-store table and the effect managers.
+void CopyStepExtras(ProjektInfo* target, ProjektInfo* source, DWORD what)
 {
-    if (buffer && size > 0)
-        buffer[0] = '\0';
+    if (what & halmora::model::UNDO_EXTRA_BEXT)
+        halmora::seams::Formats().fillBextChunk(source, target);
+    if (what & halmora::model::UNDO_EXTRA_TAKES)
+        halmora::seams::Manager().copyTakeTable(target, source);
+    if (what & halmora::model::UNDO_EXTRA_CLIPSTORE)
+        halmora::seams::Manager().copyClipStoreTable(target, source);
+    if (what & halmora::model::UNDO_EXTRA_MANAGERS)
+        halmora::seams::Effects().copyProjectManagers(target, source);
 }
-void ProjektNothing(ProjektInfo*) {}
-void TrackNothing(SampleInfo*) {}
-const char* TrackNameDefault(SampleInfo* track) { return track && track->si_Name ? track->si_Name : ""; }
-void TrackSettingsNothing(SampleInfo*, SampleInfo*, DWORD, DWORD) {}
-void PerTrackNothing(ProjektInfo*, ProjektInfo*, DWORD) {}
-void FreeExtrasNothing(ProjektInfo*) {}
-bool NoCdMarkers(ProjektInfo*) { return false; }
-void ToggleCutModeDefault(ProjektInfo* projekt) { projekt->pi_Flags ^= PI_F_CUT_MODE; }
-DWORD NoChannelFlags(SampleInfo*) { return 0; }
-void PaneNothing(ProjektInfo*, int32_t) {}
-void CommandNothing(int32_t) {}
-int32_t NoEditorObject(ProjektInfo*) { return 0; }
-void SetEditorNothing(ProjektInfo*, int32_t) {}
-void CrossfadeNone(ProjektInfo*, int32_t* first, int32_t* second)
-{
-    *first = 0;
-    *second = 0;
-}
-void ReselectNothing(ProjektInfo*, int32_t, int32_t) {}
-void BeforeTempoNothing(ProjektInfo*, bool, bool, bool) {}
-void AfterTempoNothing(ProjektInfo*, bool) {}
+
+// The monitoring matrix is rebuilt after a restore with this reason.
+constexpr int32_t kMonitoringAfterUndo = 5;
 
 // Markers and range entries: each entry copied with its own name and file path; the extension
 // belongs to the marker code, which copies it through its own service.
@@ -127,36 +129,6 @@ MarkerListEntry* CopyMarkerEntry(const MarkerListEntry* source)
             std::memcpy(copy->mle_TakeText, source->mle_TakeText, MLE_TAKE_TEXT_SIZE);
     }
     return copy;
-}
-
-void CopyMarkersDefault(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end)
-{
-    for (int32_t list = 0; list < 2; ++list)
-        for (ListNode* node = GetHead(&source->pi_Markers[list]); node; node = GetSucc(node))
-        {
-            const auto* marker = static_cast<const MarkerListEntry*>(node);
-            if (marker->mle_Position < start || marker->mle_Position > end)
-                continue;
-            if (MarkerListEntry* copy = CopyMarkerEntry(marker))
-                AddTailLocked(&target->pi_Markers[list], copy, &target->pi_MarkerCount[list], 0);
-        }
-}
-
-SampleInfo* CreateTrackLikeDefault(ProjektInfo* projekt, SampleInfo* templateTrack, int32_t, DWORD)
-{
-    NewSample request{};
-    request.ns_Length = templateTrack ? templateTrack->si_Length : 10;
-    request.ns_Bits = templateTrack ? templateTrack->si_Bits : 16;
-    request.ns_Flags = SI_MEM_RAM | SI_LENGTH_ONLY;
-    return CreateSample(projekt, &request, nullptr, 0);
-}
-
-void DeleteTrackDefault(ProjektInfo* projekt, SampleInfo* track) { DeleteSample(projekt, track, 0); }
-
-UndoServices& UndoTable()
-{
-    static UndoServices services = halmora::model::DefaultUndoServices();
-    return services;
 }
 
 bool UndoSwitchedOn() { return (halmora::model::ReadSettingsInt("", "Factors", "UndoFlags", 35) & 1) != 0; }
@@ -218,8 +190,7 @@ void CarryCrossfadeFlag(SampleInfo* target, const SampleInfo* source)
 int32_t MergeWithPrevious(ProjektInfo* projekt, int32_t listIndex, int32_t label, DWORD flags, int32_t key,
                           const void* target)
 {
-    UndoServices& svc = UndoTable();
-    const uint32_t now = svc.clockMs();
+    const uint32_t now = halmora::model::Hooks().clockMs();
     int32_t d = key;
     if ((flags & UNDO_TIMED_MERGE) && d != 0)
     {
@@ -234,7 +205,7 @@ int32_t MergeWithPrevious(ProjektInfo* projekt, int32_t listIndex, int32_t label
             d = -d;
     }
     if (d > 0 && d == std::abs(g_merge.key) && !IsListEmpty(&projekt->pi_Undo[listIndex]))
-        svc.deleteUndoStep(static_cast<ProjektInfo*>(GetHead(&projekt->pi_Undo[listIndex])), projekt, listIndex);
+        halmora::model::FreeUndoStepPlain(static_cast<ProjektInfo*>(GetHead(&projekt->pi_Undo[listIndex])), projekt, listIndex);
 
     g_merge.label = label;
     g_merge.key = d;
@@ -253,7 +224,8 @@ int32_t MergeWithPrevious(ProjektInfo* projekt, int32_t listIndex, int32_t label
         if (magnitude > 1000)
         {
             if (SampleInfo* track = GetTrackByIndex(projekt, magnitude / 1000 - 1))
-                std::snprintf(g_merge.text, kTargetTextSize, "(%s)", svc.trackDisplayName(track));
+                std::snprintf(g_merge.text, kTargetTextSize, "(%s)",
+                              halmora::seams::Recording().trackDisplayName(projekt, track).c_str());
         }
         else
             g_merge.text[0] = '\0';
@@ -276,7 +248,7 @@ void TrimUndoList(ProjektInfo* projekt, int32_t listIndex)
         victim = projekt->pi_UndoCount[listIndex] > 1 && IsUndoStep(newer) ? static_cast<ProjektInfo*>(newer) : nullptr;
     }
     if (victim)
-        UndoTable().deleteUndoStep(victim, projekt, listIndex);
+        halmora::model::FreeUndoStepPlain(victim, projekt, listIndex);
 }
 
 void CopyStepFields(ProjektInfo* step, ProjektInfo* projekt)
@@ -308,7 +280,7 @@ void CopyStepFields(ProjektInfo* step, ProjektInfo* projekt)
     // The published tempo-map copies belong to the live project and its real-time readers; a
     // step never shares them.
     step->pi_TempoCopies = nullptr;
-    UndoTable().copyProjectExtras(step, projekt, halmora::model::UNDO_EXTRA_BEXT | halmora::model::UNDO_EXTRA_TAKES);
+    CopyStepExtras(step, projekt, halmora::model::UNDO_EXTRA_BEXT | halmora::model::UNDO_EXTRA_TAKES);
 }
 
 void BuildStepLabel(ProjektInfo* step, int32_t label)
@@ -320,7 +292,7 @@ void BuildStepLabel(ProjektInfo* step, int32_t label)
     {
         const int32_t command = label & ~UNDO_LABEL_MENU;
         char menu[sizeof(text)] = {};
-        UndoTable().commandMenuText(command, menu, static_cast<int32_t>(sizeof(menu)));
+        halmora::seams::Commands().commandMenuText(command, menu, static_cast<int32_t>(sizeof(menu)));
         std::snprintf(text, sizeof(text), "%s%s", command == UNDO_COMMAND_UNDO ? "*" : "", menu);
     }
     else
@@ -333,7 +305,7 @@ void BuildStepLabel(ProjektInfo* step, int32_t label)
         whole += g_merge.text;
     }
     char clock[9] = {};
-    UndoTable().timeOfDay(clock);
+    UndoTimeOfDay(clock);
     whole += '\t';
     whole += clock;
     halmora::model::CopyNameBounded(step->pi_Description, sizeof(step->pi_Description), whole.c_str());
@@ -342,7 +314,6 @@ void BuildStepLabel(ProjektInfo* step, int32_t label)
 // Restoring the tracks: one length-only track per project track, then the track data side by side.
 bool CopyTracksIntoStep(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex)
 {
-    UndoServices& svc = UndoTable();
     const bool virtualProjekt = projekt->pi_Kind != PI_KIND_WAVE;
     for (SampleInfo* track = UndoFirstTrack(projekt); track; track = UndoNextTrack(track))
     {
@@ -368,22 +339,23 @@ bool CopyTracksIntoStep(ProjektInfo* step, ProjektInfo* projekt, int32_t listInd
          source = UndoNextTrack(source), target = UndoNextTrack(target))
     {
         CopyTrackIdentity(target, source);
-        UndoSetTrackName(target, svc.trackDisplayName(source));
-        if (!svc.copyTrackObjectsForUndo(step, source, target, olderTrack, 0, step->pi_Length, selector, projekt))
+        UndoSetTrackName(target, halmora::seams::Recording().trackDisplayName(projekt, source).c_str());
+        if (!halmora::seams::Edit().copyTrackObjectsForUndo(step, source, target, olderTrack, 0, step->pi_Length, selector, projekt))
             ok = false;
         for (int32_t pane = 0; pane < panes; ++pane)
         {
             target->si_Panes[pane] = source->si_Panes[pane];
             target->si_Panes[pane].paneIndex = pane;
         }
-        svc.copyTrackSettings(target, source, 0x1000, kCurveMask);
+        halmora::seams::Tracks().copyTrackSettings(target, source, 0x1000, kCurveMask);
         if (listIndex == 1)
             CarryCrossfadeFlag(target, source);
         if (olderTrack)
             olderTrack = UndoNextTrack(olderTrack);
     }
-    svc.copyMarkersAndRanges(step, projekt, 0, step->pi_Length);
-    svc.copyPerTrackData(step, projekt, 0x1000);
+    halmora::seams::Arranger().copyRangesBetweenProjects(projekt, step, 0, step->pi_Length);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, step, 0, step->pi_Length);
+    halmora::seams::Tracks().copyPerTrackData(step, projekt, 0x1000);
     return ok;
 }
 
@@ -403,15 +375,14 @@ void UnlinkAndDeleteTrack(ProjektInfo* projekt, SampleInfo* track)
     track->si_State |= SIS_EXCLUDED; // being deleted
     RemoveLocked(track, &projekt->pi_Mode, 0);
     track->si_Projekt = nullptr;
-    UndoTable().deleteTrack(projekt, track);
+    DeleteSample(projekt, track, 0);
 }
 
 // As many tracks as the step, deleting first the ones the step does not know.
 bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
 {
-    UndoServices& svc = UndoTable();
     int32_t surplus = projekt->pi_Mode - step->pi_Mode;
-    svc.resetMixerLayout(projekt);
+    halmora::seams::Mixer().resetMixerLayout(projekt);
     if (surplus > 0)
     {
         for (SampleInfo* track = UndoFirstTrack(projekt); track && surplus > 0;)
@@ -439,7 +410,7 @@ bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
         SampleInfo* first = UndoFirstTrack(projekt);
         for (; surplus < 0; ++surplus)
         {
-            SampleInfo* track = svc.createTrackLike(projekt, first, projekt->pi_Mode, 0);
+            SampleInfo* track = halmora::seams::Edit().createTrackLike(projekt, first, projekt->pi_Mode, 0);
             if (!track)
                 break;
             track->si_CreationTime = 0;
@@ -464,7 +435,6 @@ bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
 // The project's tracks in the order of the step's.
 void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
 {
-    UndoServices& svc = UndoTable();
     std::vector<SampleInfo*> inPlace;
     auto isInPlace = [&](SampleInfo* t) { return std::find(inPlace.begin(), inPlace.end(), t) != inPlace.end(); };
     SampleInfo* current = GetTrackByIndex(projekt, kTrackIndexCurrent);
@@ -495,7 +465,7 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
                     track->si_Identifier = kNewTrackSerial;
             }
             if (track && !isInPlace(track) && track != current &&
-                !(svc.mixerChannelFlags(track) & kChannelKeepsData))
+                !(halmora::seams::Playback().firstChannelFlags(track) & kChannelKeepsData))
             {
                 RemoveLocked(track, nullptr, 0);
                 InsertNodeAfterLocked(&projekt->pi_Tracks, track, previous, nullptr, 0);
@@ -504,7 +474,7 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
         }
         previous = track ? track : atPosition;
     }
-    svc.updateMixerState(projekt);
+    halmora::seams::Mixer().updateMixerState(projekt);
     const LONG count = projekt->pi_Mode;
     for (int32_t pane = 0; pane < PANE_COUNT; ++pane)
     {
@@ -520,14 +490,13 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
             clamped = true;
         }
         if (clamped)
-            svc.clearViewPointer(projekt, pane);
+            halmora::seams::Edit().clearViewPointer(projekt, pane);
     }
 }
 
 // Track data and objects back from the step, pair by pair.
 bool RestoreTrackPairs(ProjektInfo* projekt, ProjektInfo* step, DWORD flags, int32_t listIndex)
 {
-    UndoServices& svc = UndoTable();
     bool armingChanged = false;
     const DWORD selector = listIndex == 1 ? 0x212000 : 0x202000;
     for (SampleInfo *track = UndoFirstTrack(projekt), *stepTrack = UndoFirstTrack(step); track && stepTrack;
@@ -545,10 +514,10 @@ bool RestoreTrackPairs(ProjektInfo* projekt, ProjektInfo* step, DWORD flags, int
                 track->si_Panes[0].height = stepTrack->si_Panes[0].height;
             track->si_CollapsedHeight = stepTrack->si_FolderDepth > 0 && stepTrack->si_CollapsedHeight == -3 ? -3 : hidden;
         }
-        svc.restoreTrackObjectsFromUndo(projekt, stepTrack, track, 0, step->pi_Length, selector);
+        halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, stepTrack, track, 0, step->pi_Length, selector);
         if (!(flags & (RESTORE_OBJECTS_ONLY | RESTORE_KEEP_SETTINGS)) &&
-            !(svc.mixerChannelFlags(track) & kChannelKeepsData))
-            svc.copyTrackSettings(track, stepTrack, 0x242000, kCurveMask);
+            !(halmora::seams::Playback().firstChannelFlags(track) & kChannelKeepsData))
+            halmora::seams::Tracks().copyTrackSettings(track, stepTrack, 0x242000, kCurveMask);
         if (listIndex == 1)
             CarryCrossfadeFlag(track, stepTrack);
     }
@@ -557,13 +526,13 @@ bool RestoreTrackPairs(ProjektInfo* projekt, ProjektInfo* step, DWORD flags, int
 
 void RestoreProjectFields(ProjektInfo* projekt, ProjektInfo* step)
 {
-    UndoServices& svc = UndoTable();
     FreeBlockList(&projekt->pi_BlockList);
     projekt->pi_BlockCount = 0;
     FreeMarkerList(&projekt->pi_Markers[0], &projekt->pi_MarkerCount[0]);
     FreeMarkerList(&projekt->pi_Markers[1], &projekt->pi_MarkerCount[1]);
-    svc.copyMarkersAndRanges(projekt, step, INT64_MIN, INT64_MAX);
-    svc.copyProjectExtras(projekt, step, halmora::model::UNDO_EXTRA_TAKES);
+    halmora::seams::Arranger().copyRangesBetweenProjects(step, projekt, INT64_MIN, INT64_MAX);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(step, projekt, INT64_MIN, INT64_MAX);
+    CopyStepExtras(projekt, step, halmora::model::UNDO_EXTRA_TAKES);
     if (projekt->pi_Kind == PI_KIND_WAVE || (projekt->pi_Flags & PI_F_WAVE_VIEW))
         projekt->pi_RangeInfo = step->pi_RangeInfo;
     projekt->pi_Numerator = step->pi_Numerator;
@@ -581,56 +550,17 @@ void RestoreProjectFields(ProjektInfo* projekt, ProjektInfo* step)
 
 namespace halmora::model
 {
-UndoServices DefaultUndoServices()
+void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end)
 {
-    using namespace undo_detail;
-    UndoServices s{};
-    s.clockMs = ClockDefault;
-    s.timeOfDay = TimeOfDayDefault;
-    s.undoGroupDepth = GroupDepthDefault;
-    s.flushPendingUndo = FlushPendingDefault;
-    s.commandMenuText = MenuTextDefault;
-    s.waveUndoLastStep = ProjektNothing;
-    s.waveRedoLastStep = ProjektNothing;
-    s.trackDisplayName = TrackNameDefault;
-    s.copyTrackObjectsForUndo = CopyTrackObjectsPlain;
-    s.restoreTrackObjectsFromUndo = RestoreTrackObjectsPlain;
-    s.copyMarkersAndRanges = CopyMarkersDefault;
-    s.copyTrackSettings = TrackSettingsNothing;
-    s.copyPerTrackData = PerTrackNothing;
-    s.copyProjectExtras = PerTrackNothing;
-    s.freeProjectExtras = FreeExtrasNothing;
-    s.hasCdTrackMarkers = NoCdMarkers;
-    s.toggleCutMode = ToggleCutModeDefault;
-    s.savePluginStates = ProjektNothing;
-    // The deferral list is the data model's own: plug-ins deleted while tracks are rebuilt wait
-    // until the restore is over.
-    s.beginPluginDeferral = BeginDeferredPluginDeletion;
-    s.endPluginDeferral = FlushDeferredPluginDeletion;
-    s.clearTrackCurve = TrackNothing;
-    s.mixerChannelFlags = NoChannelFlags;
-    s.resetMixerLayout = ProjektNothing;
-    s.updateMixerState = ProjektNothing;
-    s.createTrackLike = CreateTrackLikeDefault;
-    s.deleteTrack = DeleteTrackDefault;
-    s.deleteUndoStep = FreeUndoStepPlain;
-    s.sweepMidiDataProjects = ProjektNothing;
-    s.clearViewPointer = PaneNothing;
-    s.restoreObjectGroups = ProjektNothing;
-    s.refreshCommandState = CommandNothing;
-    s.objectEditorObject = NoEditorObject;
-    s.setObjectEditorObject = SetEditorNothing;
-    s.crossfadeObjects = CrossfadeNone;
-    s.reselectCrossfadeObjects = ReselectNothing;
-    s.beforeTempoUpdate = BeforeTempoNothing;
-    s.afterTempoUpdate = AfterTempoNothing;
-    s.afterRestoreNotify = ProjektNothing;
-    return s;
-}
-
-UndoServices InstallUndoServices(const UndoServices& services)
-{
-    return InstallServiceTable(undo_detail::UndoTable(), services, DefaultUndoServices());
+    for (int32_t list = 0; list < 2; ++list)
+        for (ListNode* node = GetHead(&source->pi_Markers[list]); node; node = GetSucc(node))
+        {
+            const auto* marker = static_cast<const MarkerListEntry*>(node);
+            if (marker->mle_Position < start || marker->mle_Position > end)
+                continue;
+            if (MarkerListEntry* copy = undo_detail::CopyMarkerEntry(marker))
+                AddTailLocked(&target->pi_Markers[list], copy, &target->pi_MarkerCount[list], 0);
+        }
 }
 
 void ResetUndoMergeMemory() { undo_detail::g_merge = undo_detail::MergeMemory{}; }
@@ -679,12 +609,6 @@ void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listInde
     // on a step. A step not linked into a list is only freed.
     DeleteUndoProjekt(step, step && step->ln_Succ ? projekt : nullptr, listIndex);
 }
-
-void ReleaseUndoStepExtras(ProjektInfo* step)
-{
-    if (step)
-        undo_detail::UndoTable().freeProjectExtras(step);
-}
 } // namespace halmora::model
 
 int32_t SelectedUndoList(const ProjektInfo* projekt) { return (projekt->pi_Flags & PI_F_XFADE_EDITOR) ? 1 : 0; }
@@ -705,18 +629,17 @@ void DropRedoSteps(ProjektInfo* projekt, int32_t listIndex)
     using namespace undo_detail;
     if (!projekt || listIndex < 0 || listIndex > 1)
         return;
-    UndoServices& svc = undo_detail::UndoTable();
     while (projekt->pi_UndoPosition[listIndex] > 0)
     {
         auto* head = static_cast<ProjektInfo*>(GetHead(&projekt->pi_Undo[listIndex]));
         if (!head)
             break;
-        svc.deleteUndoStep(head, projekt, listIndex);
+        halmora::model::FreeUndoStepPlain(head, projekt, listIndex);
         --projekt->pi_UndoPosition[listIndex];
     }
     projekt->pi_UndoPosition[listIndex] = 0;
     if (projekt->pi_Kind == PI_KIND_ZEZ && !(projekt->pi_DrawLock & 0x4000000u) /* not a wave view's draw lock */)
-        svc.sweepMidiDataProjects(projekt);
+        halmora::seams::Midi().sweepMidiDataProjects(projekt);
 }
 
 ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags, int32_t key, const void* target)
@@ -726,8 +649,7 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags,
         return nullptr;
     if (!UndoSwitchedOn() && !(flags & UNDO_FORCE))
         return nullptr;
-    UndoServices& svc = undo_detail::UndoTable();
-    if (svc.undoGroupDepth(projekt) >= 1 && !(flags & UNDO_IN_GROUP))
+    if (halmora::seams::App().undoGroupDepth(projekt) >= 1 && !(flags & UNDO_IN_GROUP))
         return nullptr;
     if (!(flags & UNDO_KEEP_CHANGES))
         ++projekt->pi_Changes;
@@ -762,13 +684,13 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* projekt, int32_t label, DWORD flags,
 
     if (!CopyTracksIntoStep(step, projekt, listIndex))
     {
-        svc.deleteUndoStep(step, projekt, listIndex);
+        halmora::model::FreeUndoStepPlain(step, projekt, listIndex);
         return nullptr;
     }
     if (GetFactorSetting(kSettingClipstoreUndo) != 0)
-        svc.copyProjectExtras(step, projekt, halmora::model::UNDO_EXTRA_CLIPSTORE);
+        CopyStepExtras(step, projekt, halmora::model::UNDO_EXTRA_CLIPSTORE);
     projekt->pi_UndoPosition[listIndex] = 0;
-    svc.copyProjectExtras(step, projekt, halmora::model::UNDO_EXTRA_MANAGERS);
+    CopyStepExtras(step, projekt, halmora::model::UNDO_EXTRA_MANAGERS);
     return step;
 }
 
@@ -777,10 +699,9 @@ int32_t UndoProjekt(ProjektInfo* projekt, DWORD flags)
     using namespace undo_detail;
     if (!projekt)
         return 0;
-    UndoServices& svc = undo_detail::UndoTable();
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        svc.waveUndoLastStep(projekt);
+        halmora::seams::Edit().waveUndoLastStep(projekt);
         return 0;
     }
     if (!UndoSwitchedOn() && (flags & UNDO_REPORT_OFF))
@@ -800,7 +721,7 @@ int32_t UndoProjekt(ProjektInfo* projekt, DWORD flags)
         const auto* head = static_cast<const ProjektInfo*>(GetHead(&projekt->pi_Undo[listIndex]));
         if (head && head->pi_Description[0] == '*')
             advance = 2;
-        else if (svc.flushPendingUndo(projekt))
+        else if (halmora::seams::App().flushPendingUndo(projekt))
             advance = 1;
         else
         {
@@ -821,7 +742,7 @@ int32_t RedoProjekt(ProjektInfo* projekt)
         return 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        undo_detail::UndoTable().waveRedoLastStep(projekt);
+        halmora::seams::Edit().waveRedoLastStep(projekt);
         return 0;
     }
     if (!UndoSwitchedOn())
@@ -844,18 +765,18 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
     using namespace undo_detail;
     if (!projekt)
         return 0;
-    UndoServices& svc = undo_detail::UndoTable();
     g_merge.key = 0;
     NotifyProjectChanged(projekt, nullptr, kNotifyUndoStart, -1);
     const int32_t listIndex = SelectedUndoList(projekt);
     int32_t crossfade[2] = {0, 0};
     if (listIndex == 1)
-        svc.crossfadeObjects(projekt, &crossfade[0], &crossfade[1]);
+        halmora::seams::ObjectEditor().crossfadeObjects(projekt, &crossfade[0], &crossfade[1]);
     ProjektInfo* step = GetUndoStepAt(projekt, listIndex, projekt->pi_UndoPosition[listIndex]);
     if (!step || IsListEmpty(&step->pi_Tracks))
         return 0;
-    const int32_t editorObject = svc.objectEditorObject(projekt);
-    svc.savePluginStates(projekt);
+    const PlayListEntry* shown = halmora::seams::ObjectEditor().editorObject();
+    const LONG editorObject = shown ? shown->ple_Number : 0;
+    halmora::seams::Effects().savePluginStates(projekt);
 
     int32_t changed = 0;
     bool tracksChanged = false;
@@ -868,35 +789,34 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
         projekt->pi_PathFlags &= ~PI_P_UNDO_CLEARED;
         if ((step->pi_Flags ^ projekt->pi_Flags) & PI_F_CUT_MODE)
         {
-            svc.toggleCutMode(projekt);
+            halmora::seams::Edit().toggleCutMode(projekt);
             changed = 1;
         }
         projekt->pi_Length = step->pi_Length;
-        if (svc.hasCdTrackMarkers(step) != svc.hasCdTrackMarkers(projekt))
+        if (halmora::seams::Disc().hasCdTrackMarkers(step) != halmora::seams::Disc().hasCdTrackMarkers(projekt))
             changed = 1;
-        svc.beginPluginDeferral();
+        BeginDeferredPluginDeletion();
         // Deferral ends with the restore, also when a service throws out of it: left on, every
         // later plug-in deletion would wait for a flush that never comes.
         struct DeferralEnd
         {
-            UndoServices& services;
             bool done = false;
             ~DeferralEnd()
             {
                 if (!done)
-                    services.endPluginDeferral();
+                    FlushDeferredPluginDeletion();
             }
-        } deferralEnd{svc};
+        } deferralEnd;
         if (full)
             RestoreProjectFields(projekt, step);
 
         for (SampleInfo* track = UndoFirstTrack(projekt); track; track = UndoNextTrack(track))
         {
-            svc.clearTrackCurve(track);
+            halmora::seams::Tracks().clearTrackCurve(track);
             FreeTrackObjects(&track->si_Objects, &track->si_ObjectCount, 0);
             if (!(flags & (RESTORE_OBJECTS_ONLY | RESTORE_KEEP_SETTINGS)) &&
-                !(svc.mixerChannelFlags(track) & kChannelKeepsData))
-                halmora::model::LifeServices().freeChannelEngineData(track, 0x2000);
+                !(halmora::seams::Playback().firstChannelFlags(track) & kChannelKeepsData))
+                halmora::seams::Playback().freeChannelEngineData(track, 0x2000);
         }
         if (full)
         {
@@ -908,29 +828,41 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
         const bool stepGrouping = (step->pi_PathFlags & PI_P_GROUPING_SUSPENDED) != 0;
         const bool projektGrouping = (projekt->pi_PathFlags & PI_P_GROUPING_SUSPENDED) != 0;
         if (stepGrouping && !projektGrouping)
-            svc.restoreObjectGroups(projekt);
+            halmora::seams::Edit().restoreObjectGroups(projekt);
         else if (!stepGrouping && projektGrouping)
         {
             projekt->pi_PathFlags &= ~PI_P_GROUPING_SUSPENDED;
-            svc.refreshCommandState(kCommandUngroup);
+            halmora::seams::Docking().refreshCommandState(kCommandUngroup);
         }
+        halmora::seams::Routing().surroundMasterTrack(projekt);
         if (full)
         {
-            svc.copyPerTrackData(projekt, step, 0x2000);
+            halmora::seams::App().clampTrackViewRanges(projekt);
+            halmora::seams::Tracks().copyPerTrackData(projekt, step, 0x2000);
             if (GetFactorSetting(kSettingClipstoreUndo) != 0)
-                svc.copyProjectExtras(projekt, step, halmora::model::UNDO_EXTRA_CLIPSTORE);
-            svc.copyProjectExtras(projekt, step, halmora::model::UNDO_EXTRA_MANAGERS);
+                CopyStepExtras(projekt, step, halmora::model::UNDO_EXTRA_CLIPSTORE);
+            CopyStepExtras(projekt, step, halmora::model::UNDO_EXTRA_MANAGERS);
         }
-        svc.beforeTempoUpdate(projekt, full, tracksChanged, armingChanged);
+        halmora::seams::Devices().updateMonitoringMatrix(projekt, kMonitoringAfterUndo);
+        if (tracksChanged || armingChanged)
+            halmora::seams::Recording().openInputMonitoringUnits(projekt);
+        halmora::seams::Disc().sortMarkersAndNumberCdTracks(projekt);
         UpdateTempoMap(projekt, 0, nullptr);
-        svc.afterTempoUpdate(projekt, tracksChanged);
+        if (tracksChanged)
+            halmora::seams::Playback().refreshMixer(projekt);
+        halmora::seams::Mixer().copyMuteSoloDisplayBits(projekt);
         NotifyProjectChanged(projekt, nullptr, kNotifyUndoTracks, -1);
         if (listIndex == 1)
-            svc.reselectCrossfadeObjects(projekt, crossfade[0], crossfade[1]);
-        svc.afterRestoreNotify(projekt);
-        svc.setObjectEditorObject(projekt, editorObject);
+            halmora::seams::ObjectEditor().selectCrossfadeObjects(projekt, crossfade[0], crossfade[1]);
+        halmora::seams::Arranger().recountSelectionState(projekt);
+        // The record engine follows its record-monitoring switch.
+        halmora::seams::Recording().remarkMonitoredObjects(projekt);
+        if (editorObject != 0)
+            halmora::seams::ObjectEditor().setEditorObject(
+                projekt, halmora::seams::Arranger().findObjectByNumber(projekt, editorObject));
+        halmora::seams::MidiEditor().refreshMidiEditor(projekt);
         deferralEnd.done = true;
-        svc.endPluginDeferral();
+        FlushDeferredPluginDeletion();
         NotifyProjectChanged(projekt, nullptr, kNotifyUndoDone, -1);
     }
     return (changed || tracksChanged) ? 1 : 0;

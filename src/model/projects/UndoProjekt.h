@@ -60,104 +60,22 @@ ProjektInfo* GetUndoStepAt(ProjektInfo* projekt, int32_t listIndex, int32_t posi
 
 namespace halmora::model
 {
-// Services of other subsystems that the undo code calls. Until their owners install the real
-// functions, each has a neutral default; the object copier, the marker copier, the track
-// creation and the deletion of steps and tracks default to the data model's own plain forms so
-// that the snapshots work on their own.
-struct UndoServices
-{
-    // Millisecond clock of the merge test (timeGetTime).
-    uint32_t (*clockMs)();
-    // "HH:MM:SS" of the local time into buffer (9 bytes).
-    void (*timeOfDay)(char* buffer);
-    // Nesting count of the undo group guard open on the project. Default 0.
-    int32_t (*undoGroupDepth)(ProjektInfo* projekt);
-    // Writes a pending grouped step; true when one was written. Default false.
-    bool (*flushPendingUndo)(ProjektInfo* projekt);
-    // The menu text of a command (text before the tab, first "&" removed). Default empty.
-    void (*commandMenuText)(int32_t command, char* buffer, int32_t size);
-    // The wave-project undo history of the edit subsystem.
-    void (*waveUndoLastStep)(ProjektInfo* projekt);
-    void (*waveRedoLastStep)(ProjektInfo* projekt);
-    // The name a track is shown with. Default: its own name.
-    const char* (*trackDisplayName)(SampleInfo* track);
-    // Copies a track's objects into a step's track; `older` is the matching track of the next
-    // older step (or null). 1, or 0 when an object could not be made. Default: full copies.
-    int32_t (*copyTrackObjectsForUndo)(ProjektInfo* step, SampleInfo* source, SampleInfo* target, SampleInfo* older,
-                                       int64_t start, int64_t end, DWORD selector, ProjektInfo* sourceProjekt);
-    // Replaces a project track's objects by those of a step's track. Default: full copies.
-    void (*restoreTrackObjectsFromUndo)(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track,
-                                        int64_t start, int64_t end, DWORD selector);
-    // Copies the markers and range entries of one project into another. Default: both marker
-    // lists, entry by entry.
-    void (*copyMarkersAndRanges)(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end);
-    // Track settings (selection, flag mask) and the per-track data of the curve code.
-    void (*copyTrackSettings)(SampleInfo* target, SampleInfo* source, DWORD selection, DWORD mask);
-    void (*copyPerTrackData)(ProjektInfo* target, ProjektInfo* source, DWORD selector);
-    // Project-level data owned by other subsystems (UNDO_EXTRA_*): copied into a step, written
-    // back, and released with a step.
-    void (*copyProjectExtras)(ProjektInfo* target, ProjektInfo* source, DWORD what);
-    void (*freeProjectExtras)(ProjektInfo* step);
-    // The project has CD track markers. Default false.
-    bool (*hasCdTrackMarkers)(ProjektInfo* projekt);
-    // Switches the source/destination cut mode. Default: toggles project flag 0x100000.
-    void (*toggleCutMode)(ProjektInfo* projekt);
-    // Plug-in states are saved before a restore; deletions are deferred during it (default: the
-    // data model's deferred deletion list).
-    void (*savePluginStates)(ProjektInfo* projekt);
-    void (*beginPluginDeferral)();
-    void (*endPluginDeferral)();
-    // Track engine data: the volume curve points and the flags of the first mixer channel
-    // record (bit 17: the channel keeps its data). The channel engine data is freed through the
-    // one slot the engine installs, ProjectLifeServices::freeChannelEngineData.
-    void (*clearTrackCurve)(SampleInfo* track);
-    DWORD (*mixerChannelFlags)(SampleInfo* track);
-    void (*resetMixerLayout)(ProjektInfo* projekt);
-    void (*updateMixerState)(ProjektInfo* projekt);
-    // A new track shaped like the template (not linked). Default: a length-only track.
-    SampleInfo* (*createTrackLike)(ProjektInfo* projekt, SampleInfo* templateTrack, int32_t index, DWORD flags);
-    // Frees an unlinked project track. Default: DeleteSample.
-    void (*deleteTrack)(ProjektInfo* projekt, SampleInfo* track);
-    // Frees one step and unlinks it from the project's list. Default: the data model's own.
-    void (*deleteUndoStep)(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex);
-    // Sweeps the project's MIDI data projects after redo steps were dropped.
-    void (*sweepMidiDataProjects)(ProjektInfo* projekt);
-    void (*clearViewPointer)(ProjektInfo* projekt, int32_t pane);
-    // The grouping suspension was undone: deselect all and put back the saved group numbers.
-    void (*restoreObjectGroups)(ProjektInfo* projekt);
-    void (*refreshCommandState)(int32_t command);
-    // The object shown in the object editor (its number, 0 none) and putting it back.
-    int32_t (*objectEditorObject)(ProjektInfo* projekt);
-    void (*setObjectEditorObject)(ProjektInfo* projekt, int32_t objectNumber);
-    // The two objects shown in the crossfade editor, and reselecting them.
-    void (*crossfadeObjects)(ProjektInfo* projekt, int32_t* first, int32_t* second);
-    void (*reselectCrossfadeObjects)(ProjektInfo* projekt, int32_t first, int32_t second);
-    // What other subsystems rebuild after a restore: the surround master, view ranges,
-    // monitoring matrix and input monitoring, CD numbering (before the tempo map) and the
-    // mixer, mute and solo display, selection state, monitored objects, MIDI editor (after).
-    void (*beforeTempoUpdate)(ProjektInfo* projekt, bool fullRestore, bool tracksChanged, bool armingChanged);
-    void (*afterTempoUpdate)(ProjektInfo* projekt, bool tracksChanged);
-    void (*afterRestoreNotify)(ProjektInfo* projekt);
-};
-
+// What other subsystems keep of a project that undo copies into a step and back.
 constexpr DWORD UNDO_EXTRA_BEXT = 0x1;
 constexpr DWORD UNDO_EXTRA_TAKES = 0x2;
 constexpr DWORD UNDO_EXTRA_CLIPSTORE = 0x4;
 constexpr DWORD UNDO_EXTRA_MANAGERS = 0x8;
 
-UndoServices InstallUndoServices(const UndoServices& services);
-UndoServices DefaultUndoServices();
-
 // The program-wide merge memory starts over (tests, a new session).
 void ResetUndoMergeMemory();
 
-// The data model's own forms behind the defaults.
+// The data model's own forms of the edit code's object copies and the arranger's marker copy,
+// which their stand-ins use, and the plain freeing of a step.
 int32_t CopyTrackObjectsPlain(ProjektInfo* step, SampleInfo* source, SampleInfo* target, SampleInfo* older,
                               int64_t start, int64_t end, DWORD selector, ProjektInfo* sourceProjekt);
 void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track, int64_t start,
                               int64_t end, DWORD selector);
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex);
-// What the undo code's owners copied into a step (take table, clip-store table, managers):
-// released by DeleteUndoProjekt, however the step comes to be deleted.
-void ReleaseUndoStepExtras(ProjektInfo* step);
+// Both marker lists of source, entry by entry, for the markers between start and end.
+void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end);
 } // namespace halmora::model

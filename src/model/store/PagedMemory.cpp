@@ -13,9 +13,10 @@
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/store/StoreExitSeams.h"
 #include "model/store/VPointer.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 
@@ -381,7 +382,7 @@ int64_t ReReadAllPagesForProjekt(ProjektInfo* pi)
     HMMIO file = path[0] ? MyOpen(path, kMyOpenRead, 0, 1) : nullptr;
     if (!file)
         return 0;
-    const int64_t frames = halmora::model::ExitSeams().readProjectDataFrames(path, file);
+    const int64_t frames = halmora::seams::Projectio().readProjectDataFrames(path, file);
     MyClose(file);
     // An unreadable header must not cut every track to nothing.
     if (frames < 0)
@@ -478,7 +479,7 @@ int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position,
             return -1;
         const int64_t frame = static_cast<int64_t>(std::max<LONG>(si->si_Channels, 1)) *
                               (packed ? 3 : std::max<LONG>(si->si_FileValueSize, 1));
-        return halmora::model::Seams().writeReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
+        return halmora::seams::Formats().writeReaderRawData(si, packed ? position : position / frame, buffer, count / frame, count, extra, packed);
     }
     if (si->si_Flags & SI_PLAIN_HANDLE)
     {

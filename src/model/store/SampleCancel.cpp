@@ -6,6 +6,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
+#include "model/store/seams/DevicesServices.h"
 #include "platform/kernel/Threads.h"
 
 namespace
@@ -101,7 +102,7 @@ void CheckCancelOperation(VPointer* vp)
 {
     auto& seams = halmora::model::Seams();
     SampleCancelState& s = g_sampleCancelState;
-    if (seams.isOverviewWorker() || s.queryOpen || s.suppressed || !seams.isForegroundProcess())
+    if (halmora::seams::Devices().isOverviewWorker() || s.queryOpen || s.suppressed || !seams.isForegroundProcess())
         return;
     const bool button = seams.abortButtonClicked() != FALSE;
     if (!s.enabled || !(seams.escapePressed() || button))

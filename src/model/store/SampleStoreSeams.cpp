@@ -61,12 +61,6 @@ const char* SeamDefaultProjectFiles()
 
 BOOL SeamFalse() { return FALSE; }
 
-int64_t SeamPendingReaderWrite(SampleInfo*, int64_t, const void*, int64_t, int64_t, int32_t, int32_t)
-{
-    HALMORA_PENDING("WriteReaderRawData");
-    return -1;
-}
-
 int32_t SeamPendingHeaderChunks(SampleInfo*, ProjektInfo*, HMMIO, HANDLE)
 {
     HALMORA_PENDING("ExportRiffChunks and WriteEbuCoreXml");
@@ -82,8 +76,7 @@ SampleStoreSeams DefaultSeams()
                             SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamFalse,
-                            SeamFalse,            SeamFalse,
-                            SeamPendingReaderWrite, SeamPendingHeaderChunks,
+                            SeamFalse,            SeamPendingHeaderChunks,
                             SeamPendingReadMetadata};
 }
 

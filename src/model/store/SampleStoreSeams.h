@@ -50,19 +50,11 @@ struct SampleStoreSeams
     // Whether the user's language is German (day before month in dates). Default: false.
     BOOL (*isGermanUser)();
     // The cancellation check: this process has the foreground; Escape reads as pressed (its
-    // asynchronous state); the "Abort Processing" button is being clicked; the calling
-    // thread is the overview worker. Defaults: false (never asks).
+    // asynchronous state); the "Abort Processing" button is being clicked
+    // (the overview worker is the device layer's question, DevicesServices). Defaults: false.
     BOOL (*isForegroundProcess)();
     BOOL (*escapePressed)();
     BOOL (*abortButtonClicked)();
-    BOOL (*isOverviewWorker)();
-    // The raw-data write of a decoded sample's format reader: `frames` frames from buffer at
-    // framePosition (a byte position when packed), with the byte count to update and the
-    // caller's extra word. The bytes written, or -1 when the write failed. Also called from
-    // the threads that write recorded audio. The format readers install it; until then a
-    // pending stand-in answers -1 (nothing can be written yet).
-    int64_t (*writeReaderRawData)(SampleInfo* sample, int64_t framePosition, const void* buffer, int64_t frames,
-                                  int64_t bytes, int32_t extra, int32_t packed);
     // The metadata chunks of a header save (the project's markers, texts and musical record, the
     // sample's broadcast chunks) written at the file's position behind the data, through the
     // multimedia handle or the plain handle (the other one null). 1 when written. The format

@@ -1,7 +1,9 @@
-// Releasing the program-wide store at exit, and the seams that step calls.
+// Releasing the program-wide store at exit.
 #include "model/records/ProjectStore.h"
 #include "model/store/PagedMemory.h"
-#include "model/store/StoreExitSeams.h"
+#include "model/store/seams/QtPanelsServices.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -11,17 +13,6 @@ namespace halmora::model
 {
 namespace
 {
-int64_t StoreExitNoHeader(const char*, HMMIO) { return -1; }
-void StoreExitNothing() {}
-void StoreExitKeepListeners(CGeneralProgramListenerAccu*) {}
-
-StoreExitSeams StoreExitDefaults()
-{
-    return {StoreExitNoHeader, StoreExitNothing, StoreExitNothing, StoreExitKeepListeners};
-}
-
-StoreExitSeams g_storeExitSeams = StoreExitDefaults();
-
 constexpr int32_t kStoreExitStoreMemType = 0;
 
 // Gives the blocks and descriptors of one pool back to the allocator; its lists end empty.
@@ -40,8 +31,6 @@ void StoreExitFreePool(RecordPoolLists* pool, const RecordPoolSpec& spec)
 }
 } // namespace
 
-StoreExitSeams& ExitSeams() { return g_storeExitSeams; }
-void ResetExitSeams() { g_storeExitSeams = StoreExitDefaults(); }
 } // namespace halmora::model
 
 void FreeProjectStore()
@@ -50,12 +39,12 @@ void FreeProjectStore()
     ProjectStore* store = g_ProjectStore;
     if (!store)
         return; // released already (or never made): the exit step runs once
-    ExitSeams().releaseMainFrameCurves();
-    ExitSeams().freeWorkspaceTable();
+    halmora::seams::App().releaseMainFrameCurves();
+    halmora::seams::Commands().freeWorkspaceTable();
     FreePagePool();
     if (store->sb_Listeners)
     {
-        ExitSeams().deleteProgramListeners(store->sb_Listeners);
+        halmora::seams::QtPanels().deleteProgramListeners(store->sb_Listeners);
         store->sb_Listeners = nullptr;
     }
     // The record pools live in the store: nobody may take from or return to them once it is

@@ -3,12 +3,13 @@
 #include "model/base/Prompts.h"
 #include "model/support/SupportServices.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
 
 int16_t ShowFourButtonRequest(const char* text, UINT captionId1, UINT captionId2, UINT captionId3, UINT captionId4,
                               DWORD flag)
 {
     using namespace halmora::model;
-    Support().hideSplashWindow();
+    halmora::seams::App().hideSplashWindow();
     Support().releaseMouseCapture();
     if (GetProgramState() & kStateSilent)
         return 1;

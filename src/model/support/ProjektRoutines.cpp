@@ -8,7 +8,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
-#include "model/support/SupportServices.h"
+#include "model/seams/EditServices.h"
 #include "platform/kernel/Time.h"
 
 #include <cmath>
@@ -82,11 +82,10 @@ void CopyTrackContents(ProjektInfo* projekt, SampleInfo* source, SampleInfo* tar
 {
     if (!projekt || !source || !target || source == target)
         return;
-    const auto& support = halmora::model::Support();
     if (projekt->pi_Kind == PI_KIND_ZEZ)
-        support.copyTrackObjects(projekt, source, target, 0, projekt->pi_Length);
+        halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, source, target, 0, projekt->pi_Length, 0x202000);
     else
-        support.copyChannelData(projekt, source, target);
+        halmora::seams::Edit().copyChannelData(projekt, source, target);
 }
 
 void ShareObjectText(ProjektInfo* projekt, PlayListEntry* source, PlayListEntry* target)

@@ -5,7 +5,8 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/support/SupportServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/BounceServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,12 +62,11 @@ void ApplyMarkerAsRange(ProjektInfo* projekt, MarkerListEntry* marker)
         range.ri_EndChannel = first->si_MinValue;
     }
     // "Fix vertically" without a track: the channels stay as they are.
-    const auto& support = halmora::model::Support();
-    support.updateRangeDisplay(projekt, &projekt->pi_RangeInfo, &range, 4);
-    support.relocatePlayback(projekt, 0, 0x20000000);
+    halmora::seams::Arranger().updateRangeDisplay(projekt, &projekt->pi_RangeInfo, &range, 4);
+    halmora::seams::Bounce().relocatePlayback(projekt, 0, 0x20000000);
     // Written only when it differs: readers of the slot see no needless store.
     if (g_ProjectStore && g_ProjectStore->sb_InsertSource != projekt)
         g_ProjectStore->sb_InsertSource = projekt;
-    support.clearInsertTemplate(projekt);
+    projekt->pi_InsertTemplate = nullptr;
     NotifyRangeChanged(projekt, 0);
 }

@@ -10,14 +10,15 @@
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/MidiServices.h"
+#include "osal/seams/AppServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/ObjectRecords.h"
 
 #include <cmath>
 #include <cstring>
 
-using halmora::model::Tempo;
 
 namespace
 {
@@ -120,7 +121,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
     const bool midi = IsMidiObject(o);
     if ((flags & ADJ_MIDI_ONLY) && !midi)
         return;
-    const DWORD options = Tempo().flags6();
+    const DWORD options = halmora::seams::App().flags6();
     bool tempoLocked = false;
     const bool follows = MpFollows(p, o, track, flags, options, &tempoLocked);
     ObjectExtension* e = GetObjectExtension(o, 1);
@@ -137,7 +138,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
         {
             e->oe_EndQuarter += delta;
             if (midi)
-                Tempo().changeObjectEnd(p, o, int64_t(std::trunc(c.S(e->oe_EndQuarter) + 0.5)));
+                halmora::seams::Arranger().changeObjectEnd(p, o, int64_t(std::trunc(c.S(e->oe_EndQuarter) + 0.5)));
             else if (tempoLocked && std::fabs(delta) >= 1e-6)
                 o->ple_Handles |= PLE_H_TEMPO_UPDATE;
         }
@@ -151,13 +152,13 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
         e->oe_StartQuarter += shift;
         const int64_t target = int64_t(std::trunc(c.S(e->oe_StartQuarter) + 0.5));
         if (target >= 1 && target != o->ple_StartZeit)
-            Tempo().shiftObject(p, o, target - o->ple_StartZeit);
+            halmora::seams::Arranger().shiftObject(p, o, target - o->ple_StartZeit);
         e->oe_EndQuarter += shift;
         if (midi)
         {
             const int64_t end = int64_t(std::trunc(c.S(e->oe_EndQuarter) + 0.5));
             if (end > o->ple_StartZeit && end != o->ple_EndZeit)
-                Tempo().changeObjectEnd(p, o, end);
+                halmora::seams::Arranger().changeObjectEnd(p, o, end);
         }
         else if (tempoLocked)
         {
@@ -172,7 +173,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
     if (!midi)
         return;
     if (!follows && !(flags & ADJ_NO_MIDI_COPY))
-        Tempo().privateMidiCopy(p, o);
+        halmora::seams::Midi().privateMidiCopy(p, o);
     // The source window follows the stored origin.
     const double origin = e->oe_StartQuarter - e->oe_StartFromOrigin;
     const double originSamples = c.S(origin);
@@ -184,7 +185,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
     o->ple_SourceStart = offset;
     o->ple_SourceEnd = sourceEnd;
     if (follows)
-        Tempo().moveMidiNotesToBeats(p, o);
+        halmora::seams::Midi().moveMidiNotesToBeats(p, o);
 }
 } // namespace
 
@@ -207,7 +208,7 @@ ObjectExtension* GetObjectExtension(PlayListEntry* object, int32_t create)
 
 bool HasTempoLockedObjects(ProjektInfo* p, PlayListEntry* object)
 {
-    if (Tempo().flags6() & FLAGS6_AUDIO_KEEP_MUSICAL)
+    if (halmora::seams::App().flags6() & FLAGS6_AUDIO_KEEP_MUSICAL)
         return true;
     if (object)
         return IsTempoLockedObject(object);
@@ -259,6 +260,6 @@ void AdjustObjectsToTempo(ProjektInfo* p, SampleInfo* track, PlayListEntry* obje
     {
         for (PleIteratorRobust o(t.current); o.current; o.Advance())
             MpAdjustOne(p, t.current, o.current, flags, shift);
-        Tempo().sortTrackObjects(p, t.current);
+        halmora::seams::Arranger().sortTrackObjects(p, t.current);
     }
 }

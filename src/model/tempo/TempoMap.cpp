@@ -6,7 +6,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/tempo/TempoMapEval.h"
 #include "model/tempo/TempoObjects.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/PluginsServices.h"
+#include "osal/seams/AppServices.h"
 #include "osal/ThreadSlots.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 
-using halmora::model::Tempo;
 namespace tme = halmora::model::tempo_eval;
 
 // ---- published copies ---------------------------------------------------------------------
@@ -490,7 +491,7 @@ void TmReinsert(ProjektInfo* p, MarkerListEntry* s, int64_t position, MarkerList
     RemoveLocked(s, &p->pi_MarkerCount[0], 0);
     s->mle_Position = position;
     if (sorted)
-        Tempo().insertMarkerSorted(p, s, 0);
+        halmora::seams::Arranger().insertMarkerSorted(p, s, 0);
     else
         InsertNodeAfterLocked(&p->pi_Markers[0], s, after == &p->pi_BaseTempo ? nullptr : after,
                               &p->pi_MarkerCount[0], 0);
@@ -655,7 +656,7 @@ void UpdateTempoMap(ProjektInfo* p, DWORD flags, MarkerListEntry* changed)
         flags |= TM_FROM_CHANGED;
     if (flags & (TM_KEEP_MUSICAL | TM_FROM_CHANGED | TM_SNAP_CHANGED | TM_KEEP_ALL))
         flags |= TM_KEEP_MUSICAL;
-    const DWORD options = Tempo().flags6();
+    const DWORD options = halmora::seams::App().flags6();
     TmRun run{p->pi_Tempo, p->pi_Numerator, p->pi_Denominator};
     bool keep = false, keepMarkers = false;
     if (flags & TM_KEEP_MUSICAL)
@@ -728,7 +729,7 @@ void UpdateTempoMap(ProjektInfo* p, DWORD flags, MarkerListEntry* changed)
     if (flags & TM_OBJECT_CURVES)
         ApplyObjectCurveChange(p, nullptr, (flags & TM_CURVES_MARKED) ? 32 : 0);
     if (!(flags & (TM_OBJECT_CURVES | TM_NO_ARA)))
-        Tempo().notifyAraTempoMap(p);
+        halmora::seams::Plugins().notifyAraTempoMap(p);
 }
 
 void DetectTempoMapGridMode(ProjektInfo* p)

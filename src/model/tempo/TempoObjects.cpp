@@ -9,14 +9,16 @@
 #include "model/tempo/MusicalPositions.h"
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/tempo/TempoMap.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/support/SupportServices.h"
 #include "model/tracks/Iterators.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 
-using halmora::model::Tempo;
-using halmora::model::TempoServices;
 
 namespace
 {
@@ -43,7 +45,7 @@ struct ToWalk
     bool added = false;
     void Point(int64_t position, double ratio, DWORD flags, double tempo)
     {
-        Tempo().addStretchCurvePoint(o, position, StretchRatioToCurveValue(ratio), flags, tempo);
+        halmora::seams::Tracks().addStretchCurvePoint(o, position, StretchRatioToCurveValue(ratio), flags, tempo);
         added = true;
     }
 };
@@ -159,7 +161,7 @@ bool IsTempoFollowingObject(ProjektInfo* p, PlayListEntry* o, bool force)
         return false;
     if (!p || !o || !ObjectCanStretch(o) || !(o->ple_Flags3 & PLE_F3_FOLLOWS_TEMPO) || !ToAudioSource(o))
         return false;
-    if (!Neighbours().isFeatureEnabled(kFeatureTempoFollowing))
+    if (!halmora::seams::App().isFeatureEnabled(kFeatureTempoFollowing))
         return false;
     return force || (o->ple_SourceTempo > 1 && o->ple_SourceTempo <= 2400);
 }
@@ -197,11 +199,10 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
 {
     if (!p)
         return;
-    const TempoServices& ts = Tempo();
     const bool quiet = (flags & OCC_QUIET) || object;
     const DWORD option = (flags & OCC_QUIET) ? 0x80001 : 0x82001;
     if ((flags & OCC_WAIT_CURSOR) && !object)
-        ts.waitCursor(true);
+        halmora::model::Support().waitCursor(true);
     const bool hasMap = GetNextTempoMarker(p, 0, nullptr) != nullptr;
     int32_t changes = 0;
     auto one = [&](PlayListEntry* o) {
@@ -209,7 +210,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             return;
         o->ple_Handles &= ~PLE_H_TEMPO_UPDATE;
         if (flags & OCC_BEATS)
-            UpdateObjectBeatPositions(p, o, DWORD(ts.beatMode(p)), nullptr, nullptr);
+            UpdateObjectBeatPositions(p, o, DWORD(halmora::seams::Arranger().beatMode(p)), nullptr, nullptr);
         const double T = o->ple_SourceTempo;
         if (IsTempoFollowingObject(p, o, false) && T > 0)
         {
@@ -217,7 +218,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             bool curvePoints = false;
             if (!hasMap)
             {
-                ts.deleteStretchCurve(o);
+                halmora::seams::Tracks().deleteStretchCurve(o);
                 g = TempoMapHasActiveMarker(p) ? GetTempoAt(p, 0, nullptr) / T : p->pi_Tempo / T;
                 if (g > 0)
                 {
@@ -230,43 +231,43 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             }
             else
             {
-                ts.deleteStretchCurve(o);
+                halmora::seams::Tracks().deleteStretchCurve(o);
                 ToWalk w{p, o, T};
                 g = ToCurveFactor(w, flags & OCC_USE_END, flags & OCC_MUSICAL_END);
                 curvePoints = w.added;
             }
-            if (std::fabs(double(ts.getStretchFactor(o)) - g) > 0.000001)
+            if (std::fabs(double(halmora::seams::Effects().getStretchFactor(o)) - g) > 0.000001)
             {
-                ts.setStretchFactor(o, float(g), option);
+                halmora::seams::Effects().setStretchFactor(o, float(g), option);
                 ++changes;
             }
-            ts.setStretchCurveOption(p, o, curvePoints);
+            halmora::seams::Effects().setStretchCurveOption(p, o, curvePoints);
             if (o->ple_playbackRegionRef)
-                ts.notifyAraObjectChange(p, o, 20);
-            if (!(ts.getStretchMode(o) & kToAlgorithmBits))
+                halmora::seams::Plugins().notifyAraObjectChange(p, o, 20);
+            if (!(halmora::seams::Effects().getStretchMode(o) & kToAlgorithmBits))
             {
-                const DWORD mode = ts.defaultStretchMode();
+                const DWORD mode = halmora::seams::Effects().defaultStretchMode();
                 if (mode & kToAlgorithmBits)
-                    ts.setStretchMode(o, mode, 0x201);
+                    halmora::seams::Effects().setStretchMode(o, mode, 0x201);
                 else
                 {
-                    ts.setStretchFactor(o, 1.0f, option);
-                    ts.setStretchCurveOption(p, o, false);
+                    halmora::seams::Effects().setStretchFactor(o, 1.0f, option);
+                    halmora::seams::Effects().setStretchCurveOption(p, o, false);
                 }
             }
             if (o->ple_CurrentCurveId == kStretchCurveId)
                 o->ple_CurrentCurveId = -1;
             return;
         }
-        ts.deleteStretchCurve(o);
-        if (ts.isEffectFlagSet(o, 256))
-            ts.setStretchCurveOption(p, o, false);
-        if (!((flags & OCC_KEEP_FACTOR) && object) && std::fabs(double(ts.getStretchFactor(o)) - 1.0) > 0.000001)
+        halmora::seams::Tracks().deleteStretchCurve(o);
+        if (halmora::seams::Effects().isEffectFlagSet(o, 256))
+            halmora::seams::Effects().setStretchCurveOption(p, o, false);
+        if (!((flags & OCC_KEEP_FACTOR) && object) && std::fabs(double(halmora::seams::Effects().getStretchFactor(o)) - 1.0) > 0.000001)
         {
-            ts.setStretchFactor(o, 1.0f, option);
+            halmora::seams::Effects().setStretchFactor(o, 1.0f, option);
             ++changes;
             if (o->ple_playbackRegionRef)
-                ts.notifyAraObjectChange(p, o, 20);
+                halmora::seams::Plugins().notifyAraObjectChange(p, o, 20);
         }
     };
     if (object)
@@ -276,26 +277,25 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             for (PleIterator o(t.current); o.current; o.Advance())
                 one(o.current);
     if ((flags & OCC_WAIT_CURSOR) && !object)
-        ts.waitCursor(false);
+        halmora::model::Support().waitCursor(false);
     if (!quiet && changes > 0)
-        ts.paintArrangement(p);
+        halmora::seams::Arranger().paintArrangement(p);
 }
 
 bool IsObjectStretched(PlayListEntry* o, StretchCounters* counters)
 {
     if (!o)
         return false;
-    const TempoServices& ts = Tempo();
     int32_t total = 0;
     if (!ObjectCanStretch(o))
         ++total;
-    if (ts.isEffectFlagSet(o, 4))
+    if (halmora::seams::Effects().isEffectFlagSet(o, 4))
         ++total;
     const float f = o->ple_StretchFactor;
     if (f > 0 && std::fabs(double(f) - 1.0) > 0.000001)
     {
         ++total;
-        if (counters && (ts.getStretchMode(o) & 0x181))
+        if (counters && (halmora::seams::Effects().getStretchMode(o) & 0x181))
             ++counters->modes;
     }
     if (counters)
@@ -307,7 +307,7 @@ int32_t CountStretchedObjects(ProjektInfo* p, StretchCounters* counters)
 {
     if (!p)
         return 0;
-    Tempo().waitCursor(true);
+    halmora::model::Support().waitCursor(true);
     int32_t examined = 0;
     for (SiIterator t(p); t.current; t.Advance())
         for (PleIterator o(t.current); o.current; o.Advance())
@@ -316,7 +316,7 @@ int32_t CountStretchedObjects(ProjektInfo* p, StretchCounters* counters)
                 IsObjectStretched(o.current, counters);
                 ++examined;
             }
-    Tempo().waitCursor(false);
+    halmora::model::Support().waitCursor(false);
     return examined;
 }
 
@@ -324,8 +324,7 @@ int32_t AdoptProjectTempo(ProjektInfo* p)
 {
     if (!p || p->pi_Tempo < 2)
         return 0;
-    const TempoServices& ts = Tempo();
-    ts.waitCursor(true);
+    halmora::model::Support().waitCursor(true);
     int32_t count = 0;
     for (SiIterator t(p); t.current; t.Advance())
         for (PleIterator it(t.current); it.current; it.Advance())
@@ -344,11 +343,11 @@ int32_t AdoptProjectTempo(ProjektInfo* p)
                 continue;
             SetObjectSourceTempo(o, float(p->pi_Tempo), (o->ple_Flags & PLE_F_TEMPO_SET) != 0);
             o->ple_Flags3 |= PLE_F3_FOLLOWS_TEMPO;
-            if (!(ts.getStretchMode(o) & kToAlgorithmBits))
-                ts.setStretchMode(o, ts.defaultStretchMode(), 0x100201);
+            if (!(halmora::seams::Effects().getStretchMode(o) & kToAlgorithmBits))
+                halmora::seams::Effects().setStretchMode(o, halmora::seams::Effects().defaultStretchMode(), 0x100201);
             ++count;
         }
-    ts.waitCursor(false);
+    halmora::model::Support().waitCursor(false);
     return count;
 }
 
@@ -359,8 +358,7 @@ int32_t StretchObjectsToTempoRatio(ProjektInfo* p, double newTempo, double oldTe
     const double ratio = newTempo / oldTempo;
     if (std::fabs(ratio - 1) <= 0.000001)
         return 0;
-    const TempoServices& ts = Tempo();
-    ts.waitCursor(true);
+    halmora::model::Support().waitCursor(true);
     int32_t count = 0;
     for (SiIterator t(p); t.current; t.Advance())
         for (PleIterator it(t.current); it.current; it.Advance())
@@ -368,11 +366,11 @@ int32_t StretchObjectsToTempoRatio(ProjektInfo* p, double newTempo, double oldTe
             PlayListEntry* o = it.current;
             if (!ToAudioSource(o) || !IsTempoLockedObject(o))
                 continue;
-            ts.shiftObject(p, o, int64_t(double(o->ple_StartZeit) * (ratio - 1)));
+            halmora::seams::Arranger().shiftObject(p, o, int64_t(double(o->ple_StartZeit) * (ratio - 1)));
             if (updateBeats)
                 UpdateObjectBeatPositions(p, o, 0, nullptr, nullptr);
             ++count;
         }
-    ts.waitCursor(false);
+    halmora::model::Support().waitCursor(false);
     return count;
 }

@@ -13,6 +13,9 @@ struct ProjektInfo;
 struct PlayListEntry;
 
 constexpr int32_t kStretchCurveId = 23;
+// Program feature 106: objects follow the tempo; settings entry 290 (3: tempo automation adapts nothing).
+constexpr int32_t kFeatureTempoFollowing = 106;
+constexpr int32_t kSettingDisableTempoAutomationAdaptions = 290;
 
 // ApplyObjectCurveChange flags.
 constexpr DWORD OCC_KEEP_FACTOR = 0x1;   // with a given object: keep a non-following factor

@@ -1,6 +1,9 @@
 #include "model/program/CurrentProject.h"
 
 #include "StoreFixture.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/seams/ArrangerServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -33,18 +36,21 @@ protected:
         g_flaggedTrack = nullptr;
         g_projectTitleUpdates = 0;
         g_displayBlanks = 0;
-        TrackAccessServices services{};
-        services.firstChannelFlags = [](SampleInfo* track) -> DWORD { return track == g_flaggedTrack ? 0x20000 : 0; };
-        services.updateProjectWindowTitle = [](ProjektInfo*) { ++g_projectTitleUpdates; };
-        services.clearHardwareDisplay = [] { ++g_displayBlanks; };
-        previous_ = InstallTrackAccessServices(services);
+        seams::PlaybackServices playback{};
+        playback.firstChannelFlags = [](SampleInfo* track) -> DWORD { return track == g_flaggedTrack ? 0x20000 : 0; };
+        seams::Install(playback);
+        seams::ArrangerServices arranger{};
+        arranger.updateProjectWindowTitle = [](ProjektInfo*) { ++g_projectTitleUpdates; };
+        seams::Install(arranger);
+        seams::MixerServices mixer{};
+        mixer.clearHardwareDisplay = [] { ++g_displayBlanks; };
+        seams::Install(mixer);
         SetContextMenuKind(0, 0);
     }
     void TearDown() override
     {
         SetActiveProject(nullptr);
         SetCurrentProject(nullptr);
-        InstallTrackAccessServices(previous_);
         StoreFixture::TearDown();
     }
     static void RunEventsUntil(const std::function<bool()>& done)
@@ -53,7 +59,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
-    TrackAccessServices previous_{};
 };
 
 TEST_F(CurrentProjectTest, TrackIndicesAndTheirReservedForms)

@@ -1,6 +1,6 @@
-#include "model/program/DisplayDefaults.h"
 #include "ModelTempFolder.h"
-#include "model/support/SupportServices.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/program/DisplayDefaults.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ class DisplayDefaultsTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        InstallSupportServices(DefaultSupportServices());
+        seams::Reset<seams::MixerServices>();
         g_skinFile.clear();
         halmora::profile::DropProfileCache();
     }
@@ -45,13 +45,13 @@ TEST_F(DisplayDefaultsTest, SkinColourFileOverrides)
     ModelTempFolder temp;
     g_skinFile = temp.Write("skin.ini", "[Dialog]\ntrackselectcolor=10,20,30\n[Colors]\nGrid=255\n"
                                         "BackGround=not a colour\nOsciWaveColor=7\n");
-    SupportServices skin{};
+    seams::MixerServices skin{};
     skin.skinColourFile = [](int32_t variant, char* path, int32_t capacity) {
         EXPECT_EQ(variant, 0);
         std::snprintf(path, static_cast<size_t>(capacity), "%s", g_skinFile.c_str());
         return true;
     };
-    InstallSupportServices(skin);
+    seams::Install(skin);
     DisplaySettings settings{};
     ResetColoursToDefaults(&settings, 0);
     EXPECT_EQ(GetDisplayColour(settings, "ZEZColorForSelectedTrackFrame"), 10 | (20 << 8) | (30 << 16));

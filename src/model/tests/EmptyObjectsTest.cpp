@@ -3,7 +3,11 @@
 #include "model/base/Prompts.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/ObjectEditorServices.h"
 #include "model/tracks/ObjectRecords.h"
+#include "osal/seams/AppServices.h"
 
 namespace halmora::model::test
 {
@@ -18,19 +22,28 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        EmptyObjectServices services{};
-        services.defaults = [] {
-            EmptyObjectDefaults d{};
-            d.colour1 = 0x112233;
-            d.colour2 = 0x445566;
+        seams::AppServices app{};
+        app.defaultObjectColour = [](int32_t which) -> DWORD { return which == 1 ? 0x112233 : 0x445566; };
+        app.programOptions = []() -> DWORD { return 0; };
+        app.objectDisplayBit7 = [] { return false; };
+        app.appStateFlag = [](int32_t) { return false; };
+        seams::Install(app);
+        seams::ObjectEditorServices editor{};
+        editor.crossfadeDefaults = [] {
+            seams::CrossfadeDefaults d{};
             d.fadeInMs = 10;
             d.fadeOutMs = 20;
             return d;
         };
-        services.findFreeGroupNumber = [](ProjektInfo*) -> SHORT { return 7; };
-        services.refreshArranger = [](ProjektInfo*) { ++g_emptyArrangerRefreshes; };
-        services.redrawTrack = [](ProjektInfo*, SampleInfo*) { ++g_emptyTrackRedraws; };
-        previous_ = InstallEmptyObjectServices(services);
+        seams::Install(editor);
+        seams::EditServices edit{};
+        edit.findFreeGroupNumber = [](ProjektInfo*) -> SHORT { return 7; };
+        edit.setProjectLength = [](ProjektInfo* projekt, int64_t length) { projekt->pi_Length = length; };
+        seams::Install(edit);
+        seams::ArrangerServices arranger{};
+        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++g_emptyArrangerRefreshes; };
+        arranger.redrawTracks = [](ProjektInfo*, SampleInfo*) { ++g_emptyTrackRedraws; };
+        seams::Install(arranger);
         g_emptyArrangerRefreshes = g_emptyTrackRedraws = 0;
         zez_ = MakeProjekt(PI_KIND_ZEZ);
         zez_->pi_SampleRate = 48000;
@@ -42,7 +55,6 @@ protected:
     {
         while (ListNode* node = RemHeadLocked(&track_->si_Objects, &track_->si_ObjectCount, -2))
             FreePlayListEntry(static_cast<PlayListEntry*>(node), 0);
-        InstallEmptyObjectServices(previous_);
         StoreFixture::TearDown();
     }
     std::vector<int64_t> Starts() const
@@ -53,7 +65,6 @@ protected:
         return starts;
     }
 
-    EmptyObjectServices previous_{};
     ProjektInfo* zez_ = nullptr;
     SampleInfo* track_ = nullptr;
 };

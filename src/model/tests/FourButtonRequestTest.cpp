@@ -1,6 +1,6 @@
-#include "model/support/FourButtonRequest.h"
 #include "model/base/Prompts.h"
-#include "model/support/SupportServices.h"
+#include "model/support/FourButtonRequest.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,16 @@ protected:
     void SetUp() override
     {
         previous_ = InstallPromptBackend(&script_);
-        SupportServices probes{};
+        seams::AppServices probes{};
         probes.hideSplashWindow = [] { ++g_fourSplashHidden; };
-        InstallSupportServices(probes);
+        seams::Install(probes);
         g_fourSplashHidden = 0;
     }
     void TearDown() override
     {
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previous_ == InteractivePromptBackend() ? nullptr : previous_);
-        InstallSupportServices(DefaultSupportServices());
+        seams::Reset<seams::AppServices>();
         ChangeProgramState(0, kStateSilent);
     }
     static PromptAnswer Button(int32_t result)

@@ -1,6 +1,7 @@
 // Walks with limits over damaged lists, removal during a robust walk, skipping and grouping.
 #include "StoreFixture.h"
 
+#include "model/base/seams/MixerServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/tracks/Iterators.h"
@@ -108,9 +109,9 @@ TEST_F(IteratorsTest, ChannelGroupingWalksTheOtherTracksOfTheGroup)
         tracks.push_back(AddTrack(projekt, 10));
         tracks.back()->si_GroupNumber = (i % 2) ? 7 : 0;
     }
-    halmora::model::ModelNeighbours services{};
+    halmora::seams::MixerServices services{};
     services.getChannelGroup = [](SampleInfo* track, int32_t) { return static_cast<int32_t>(track->si_GroupNumber); };
-    halmora::model::InstallNeighbours(services);
+    halmora::seams::Install(services);
 
     std::vector<SampleInfo*> seen;
     SiIteratorWithChannelGrouping it(projekt, tracks[1], 0);

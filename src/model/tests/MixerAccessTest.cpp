@@ -4,6 +4,13 @@
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/AutomationCurve.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/TracksServices.h"
+#include "osal/seams/AppServices.h"
+#include "platform/kernel/Time.h"
+#include "platform/msg/WindowTable.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +36,7 @@ struct FakeMixer
     std::map<AutomationCurve*, int32_t> curveValues;
     std::vector<std::tuple<AutomationCurve*, int64_t, int32_t>> written;
     std::vector<std::tuple<int32_t, int32_t, DWORD>> viewSets; // view, kind, flags
-    std::vector<int32_t> posted;
     std::vector<std::pair<DWORD, int32_t>> copied;
-    uint32_t now = 100000;
     bool modifier = false;
     bool copyFeature = false;
     Control* focused = nullptr;
@@ -43,7 +48,6 @@ FakeMixer* g_mixer = nullptr;
 SControl* MixerTestHandle(FakeMixer::Control* control) { return reinterpret_cast<SControl*>(control); }
 FakeMixer::Control* MixerTestControl(SControl* control) { return reinterpret_cast<FakeMixer::Control*>(control); }
 
-uint32_t MixerTestClock() { return g_mixer->now; }
 const int32_t kMixerTestViews[] = {1, 2, 3, 0};
 const int32_t* MixerTestViews() { return kMixerTestViews; }
 void MixerTestSetView(ProjektInfo*, int32_t view, SampleInfo*, int32_t kind, int32_t, int32_t, double, DWORD flags)
@@ -76,12 +80,19 @@ AutomationCurve* MixerTestNextCurve(SampleInfo* track, AutomationCurve* after)
             return list[i + 1];
     return nullptr;
 }
-int32_t MixerTestCurveValue(AutomationCurve* curve, int64_t) { return g_mixer->curveValues[curve]; }
+int32_t MixerTestCurveValue(ProjektInfo*, SampleInfo* track, int64_t, int32_t curveId)
+{
+    for (AutomationCurve* curve : g_mixer->curves[track])
+        if (curve->ac_Id == curveId)
+            return g_mixer->curveValues[curve];
+    return 0;
+}
 void MixerTestWrite(AutomationCurve* curve, int64_t position, int32_t value)
 {
     g_mixer->written.emplace_back(curve, position, value);
 }
-bool MixerTestModifier() { return g_mixer->modifier; }
+// Control and Alt held: the force-automation modifier of the default setting.
+SHORT MixerTestKeyState(int vk) { return g_mixer && g_mixer->modifier && (vk == 0x11 || vk == 0x12) ? SHORT(0x8000) : SHORT(0); }
 bool MixerTestFeature(int32_t feature) { return feature == kFeatureMixerCopyPaste && g_mixer->copyFeature; }
 SControl* MixerTestFocus(ProjektInfo*, int32_t) { return g_mixer->focused ? MixerTestHandle(g_mixer->focused) : nullptr; }
 void MixerTestAddress(SControl*, int32_t* kind, int32_t* index, int32_t* sub, DWORD* flags)
@@ -91,9 +102,10 @@ void MixerTestAddress(SControl*, int32_t* kind, int32_t* index, int32_t* sub, DW
     *sub = 0;
     *flags = 0;
 }
-void MixerTestPost(int32_t command) { g_mixer->posted.push_back(command); }
+HWND MixerTestMainFrame() { return reinterpret_cast<HWND>(0x4D46); }
+
 void MixerTestCopy(ProjektInfo*, SampleInfo*, DWORD parts, int32_t slot) { g_mixer->copied.emplace_back(parts, slot); }
-void MixerTestRedraw(ProjektInfo*) { ++g_mixer->redraws; }
+void MixerTestRedraw(ProjektInfo*, int32_t, int32_t) { ++g_mixer->redraws; }
 
 class MixerAccessTest : public StoreFixture
 {
@@ -102,26 +114,36 @@ protected:
     {
         StoreFixture::SetUp();
         g_mixer = &mixer_;
-        MixerServices services{};
-        services.clockMs = MixerTestClock;
-        services.mixerViewKinds = MixerTestViews;
-        services.setViewParameter = MixerTestSetView;
-        services.controlState = MixerTestState;
-        services.setControlValue = MixerTestSetValue;
-        services.parameterControls = MixerTestControls;
-        services.nextTrackCurve = MixerTestNextCurve;
-        services.curveValueAt = MixerTestCurveValue;
-        services.writeCurveValue = MixerTestWrite;
-        services.isAutomationModifierDown = MixerTestModifier;
-        services.focusedControl = MixerTestFocus;
-        services.controlAddress = MixerTestAddress;
-        services.postMainFrameCommand = MixerTestPost;
-        services.copyTrackParts = MixerTestCopy;
-        services.redrawProjectView = MixerTestRedraw;
-        previous_ = InstallMixerServices(services);
-        ModelNeighbours neighbours{};
-        neighbours.isFeatureEnabled = MixerTestFeature;
-        InstallNeighbours(neighbours);
+        seams::MixerServices mixer{};
+        mixer.mixerViewKinds = MixerTestViews;
+        mixer.setViewParameter = MixerTestSetView;
+        mixer.controlState = MixerTestState;
+        mixer.setControlValue = MixerTestSetValue;
+        mixer.parameterControls = MixerTestControls;
+        mixer.focusedControl = MixerTestFocus;
+        mixer.controlAddress = MixerTestAddress;
+        seams::Install(mixer);
+        seams::TracksServices tracks{};
+        tracks.nextTrackCurve = MixerTestNextCurve;
+        tracks.curveValueAt = MixerTestCurveValue;
+        tracks.writeCurveValue = MixerTestWrite;
+        seams::Install(tracks);
+        seams::PluginsServices plugins{};
+        plugins.copyTrackParts = MixerTestCopy;
+        seams::Install(plugins);
+        seams::ArrangerServices arranger{};
+        arranger.redrawProjectView = MixerTestRedraw;
+        seams::Install(arranger);
+        seams::AppServices app{};
+        app.isFeatureEnabled = MixerTestFeature;
+        app.mainFrameWindow = MixerTestMainFrame;
+        seams::Install(app);
+        // The settings' defaults (the force-automation modifier is Control and Alt) and the keys.
+        LoadSettingsTable("", 0);
+        previousWindowLayer_ = msg::WindowLayer();
+        msg::WindowLayerHooks keys = previousWindowLayer_;
+        keys.asyncKeyState = MixerTestKeyState;
+        msg::SetWindowLayerHooks(keys);
 
         zez_ = MakeProjekt(PI_KIND_ZEZ);
         zez_->pi_SampleRate = 48000;
@@ -135,7 +157,8 @@ protected:
     }
     void TearDown() override
     {
-        InstallMixerServices(previous_);
+        msg::SetWindowLayerHooks(previousWindowLayer_);
+        ResetSettingsTable();
         g_mixer = nullptr;
         StoreFixture::TearDown();
     }
@@ -151,11 +174,11 @@ protected:
     void Touch(FakeMixer::Control* control, uint32_t ago = 0)
     {
         control->state.mode |= kControlTouched;
-        control->state.lastTouchMs = mixer_.now - ago;
+        control->state.lastTouchMs = timeGetTime() - ago;
     }
 
     FakeMixer mixer_;
-    MixerServices previous_{};
+    msg::WindowLayerHooks previousWindowLayer_{};
     ProjektInfo* zez_ = nullptr;
     SampleInfo* track_ = nullptr;
     AutomationCurve volume_{};
@@ -295,7 +318,11 @@ TEST_F(MixerAccessTest, CopyAndPasteCommands)
     mixer_.focused = nullptr;
     EXPECT_TRUE(HandleMixerCommand(zez_, 57634, 0));
     EXPECT_TRUE(HandleMixerCommand(zez_, 57637, 0));
-    EXPECT_EQ(mixer_.posted, (std::vector<int32_t>{33286, 33285}));
+    std::vector<int32_t> posted;
+    for (const PostedMessage& m : hooks_.Posted())
+        if (m.window == MixerTestMainFrame() && m.message == WM_COMMAND)
+            posted.push_back(static_cast<int32_t>(m.wParam));
+    EXPECT_EQ(posted, (std::vector<int32_t>{33286, 33285}));
     EXPECT_FALSE(HandleMixerCommand(zez_, 12345, 0));
 }
 } // namespace

@@ -3,10 +3,15 @@
 #include "StoreFixture.h"
 
 #include "model/base/CountedText.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RecordNames.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
 
 #include <algorithm>
@@ -221,18 +226,20 @@ TEST_F(ObjectRecordsTest, StaleSourceTrackIsClearedAndCountedNeverFollowed)
 
 TEST_F(ObjectRecordsTest, AttachedDataIsCopiedByPartAndNeverShared)
 {
-    halmora::model::ModelNeighbours services{};
-    services.copyEffectChain = [](PlayListEntry* target, const PlayListEntry*, DWORD) {
+    halmora::seams::EffectsServices effects{};
+    effects.copyEffectChain = [](PlayListEntry* target, const PlayListEntry*, DWORD) {
         static IAudioEffect* copy[1] = {nullptr};
         target->ple_EffectChain = copy;
     };
-    services.copyEqBlock = [](PlayListEntry* target, const PlayListEntry*) {
+    effects.freeObjectEffectChain = [](PlayListEntry*) { ServiceLog::Note("freeChain"); };
+    halmora::seams::Install(effects);
+    halmora::seams::PlaybackServices playback{};
+    playback.copyEqBlock = [](PlayListEntry* target, const PlayListEntry*) {
         target->ple_EqBlock = reinterpret_cast<ObjectEqBlock*>(0x10);
         return true;
     };
-    services.freeEqBlock = [](PlayListEntry*) { ServiceLog::Note("freeEq"); };
-    services.freeObjectEffectChain = [](PlayListEntry*) { ServiceLog::Note("freeChain"); };
-    halmora::model::InstallNeighbours(services);
+    playback.freeEqBlock = [](PlayListEntry*) { ServiceLog::Note("freeEq"); };
+    halmora::seams::Install(playback);
     ServiceLog::calls.clear();
 
     static IAudioEffect* sourceChain[2] = {nullptr, nullptr};
@@ -320,7 +327,7 @@ struct CurveWorld
         for (AutomationCurve& c : sourceCurves)
             c = AutomationCurve{};
         sourceCurves[2].ac_PointCount = 4;
-        halmora::model::ModelNeighbours n{};
+        halmora::seams::TracksServices n{};
         n.nextObjectCurve = [](PlayListEntry* object, AutomationCurve* after) -> AutomationCurve* {
             if (object != source)
                 return nullptr;
@@ -345,13 +352,15 @@ struct CurveWorld
         n.copyCurveViaStore = [](ProjektInfo*, AutomationCurve* t, const AutomationCurve*) {
             log += "store" + std::to_string(IdOf(t)) + ";";
         };
-        n.rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve* t, int32_t partner) {
-            log += "rebuild" + std::to_string(IdOf(t)) + "/" + std::to_string(partner) + ";";
-        };
         n.linkCurve = [](AutomationCurve* t, AutomationCurve* to) {
             log += "link" + std::to_string(IdOf(t)) + "->" + std::to_string(IdOf(to)) + ";";
         };
-        halmora::model::InstallNeighbours(n);
+        halmora::seams::Install(n);
+        halmora::seams::ObjectEditorServices editor{};
+        editor.rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve* t, int32_t partner) {
+            log += "rebuild" + std::to_string(IdOf(t)) + "/" + std::to_string(partner) + ";";
+        };
+        halmora::seams::Install(editor);
     }
 };
 } // namespace
@@ -407,9 +416,9 @@ struct PluginRemoval
 
 TEST_F(ObjectRecordsTest, PluginRemovalModeFollowsTheReleaseFlags)
 {
-    halmora::model::ModelNeighbours n{};
-    n.removeAllPlugins = [](PlayListEntry*, uint64_t mode) { PluginRemoval::mode = mode; };
-    halmora::model::InstallNeighbours(n);
+    halmora::seams::PluginsServices n{};
+    n.removeObjectPlugins = [](PlayListEntry*, uint64_t mode) { PluginRemoval::mode = mode; };
+    halmora::seams::Install(n);
     struct ModeCase
     {
         DWORD flags;

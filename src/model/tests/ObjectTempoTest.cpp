@@ -7,8 +7,11 @@
 #include "model/tempo/MusicalPositions.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,14 +46,16 @@ protected:
         StoreFixture::SetUp();
         g_flags6 = 0;
         g_points = &points_;
-        TempoServices s{};
-        s.flags6 = ObjFlags6;
-        s.defaultStretchMode = ObjDefaultMode;
-        s.addStretchCurvePoint = ObjAddPoint;
-        previousServices_ = InstallTempoServices(s);
-        ModelNeighbours n{};
-        n.isFeatureEnabled = ObjFeatureOn;
-        InstallNeighbours(n);
+        seams::EffectsServices effects{};
+        effects.defaultStretchMode = ObjDefaultMode;
+        seams::Install(effects);
+        seams::TracksServices tracks{};
+        tracks.addStretchCurvePoint = ObjAddPoint;
+        seams::Install(tracks);
+        seams::AppServices app{};
+        app.flags6 = ObjFlags6;
+        app.isFeatureEnabled = ObjFeatureOn;
+        seams::Install(app);
         p_ = MakeProjekt(PI_KIND_ZEZ);
         p_->pi_SampleRate = 44100;
         p_->pi_Tempo = 120.0;
@@ -68,7 +73,6 @@ protected:
         track_->si_Flags &= ~SI_MIDI;
         FreeTempoMapCopies(p_);
         FreeMarkerList(&p_->pi_Markers[0], &p_->pi_MarkerCount[0]);
-        InstallTempoServices(previousServices_);
         g_points = nullptr;
         StoreFixture::TearDown();
     }
@@ -106,7 +110,6 @@ protected:
     SampleInfo* track_ = nullptr;
     std::vector<PlayListEntry*> objects_;
     std::vector<CurvePoint> points_;
-    TempoServices previousServices_{};
 };
 
 TEST_F(ObjectTempoTest, ObjectsFollowOrKeepTheirTimeWhenTheTempoHalves)
@@ -237,7 +240,7 @@ TEST_F(ObjectTempoTest, TempoMapGivesAStretchCurve)
     m->mle_Position = 44100;
     m->mle_Tempo = 60.0;
     m->mle_Flags = MLE_FLAG_TEMPO;
-    DefaultTempoServices().insertMarkerSorted(p_, m, 0);
+    seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
     UpdateTempoMap(p_, 0, nullptr);
     // Two seconds of 120 BPM material: the first plays as is, the second at half speed.
     PlayListEntry* o = AddFollowingObject(0, 88200, 120.0f);
@@ -263,7 +266,7 @@ TEST_F(ObjectTempoTest, OrdinaryMarkersKeepTheirQuarterOnlyWithTheOption)
 {
     MarkerListEntry* m = CreateMarkerListEntry();
     m->mle_Position = 88200;
-    DefaultTempoServices().insertMarkerSorted(p_, m, 0);
+    seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
     UpdateObjectBeatPositions(p_, nullptr, 0, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(m->mle_QuarterPosition, 4.0);
     p_->pi_Tempo = 60.0;

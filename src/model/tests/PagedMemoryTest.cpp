@@ -2,6 +2,7 @@
 
 #include "model/records/ModelTypes.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/FormatsServices.h"
 #include "model/tracks/SampleLife.h"
 #include "platform/base/Pending.h"
 
@@ -206,20 +207,20 @@ TEST_F(PagedMemoryTest, DecodedSamplesAreWrittenByTheirReaderAndFailWithoutIt)
     std::vector<PagedReaderWrite> made;
     sink = &made;
     expectedBuffer = data.data();
-    auto& seams = halmora::model::Seams();
-    const auto saved = seams.writeReaderRawData;
-    seams.writeReaderRawData = [](SampleInfo*, int64_t position, const void* buffer, int64_t frames, int64_t bytes,
-                                  int32_t extra, int32_t packed) -> int64_t {
+    halmora::seams::FormatsServices formats{};
+    formats.writeReaderRawData = [](SampleInfo*, int64_t position, const void* buffer, int64_t frames, int64_t bytes,
+                                    int32_t extra, int32_t packed) -> int64_t {
         EXPECT_EQ(buffer, expectedBuffer);
         sink->push_back({position, frames, bytes, extra, packed});
         return bytes;
     };
+    const halmora::seams::FormatsServices saved = halmora::seams::Install(formats);
     // Frames of two 16-bit values; packed frames of two 24-bit values at a byte position.
     EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 400, 80, 0, 7, nullptr, 0), 80);
     EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 600, 120, 0, 0, nullptr, 1), 120);
     s.ext.ext_Reader = nullptr;
     EXPECT_EQ(WritePositionBlock(&s.si, data.data(), 0, 80, 0, 0, nullptr, 0), -1);
-    seams.writeReaderRawData = saved;
+    halmora::seams::Install(saved);
     const std::vector<PagedReaderWrite>& calls = made;
     s.si.si_Extension = nullptr;
     ASSERT_EQ(calls.size(), 2u);

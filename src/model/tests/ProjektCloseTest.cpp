@@ -221,9 +221,9 @@ TEST_F(ProjektCloseTest, DeletingAVirtualProjectClosesTheWaveProjectsNoLongerUse
     shown->pi_Doc = reinterpret_cast<CTav4Doc*>(&documentStandIn_);
     Tracks(used).at(0)->si_Users = 1;
     static int window = 0;
-    ProjectLifeServices docked{};
+    seams::DockingServices docked{};
     docked.dockedWindowOf = [](ProjektInfo* p) -> void* { return p->pi_Doc ? &window : nullptr; };
-    InstallLifeServices(docked);
+    seams::Install(docked);
 
     NewProjekt request = Request(PI_KIND_ZEZ, 2, 0, 0, "Mix.ZEZ");
     ProjektInfo* zez = CreateProjekt(&request);

@@ -1,12 +1,16 @@
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/LeakCheck.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SiExtension.h"
-#include "model/support/SupportServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DockingServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <sys/stat.h>
 
@@ -26,13 +30,21 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SupportServices probes{};
-        probes.readerFormatFlags = [](const AudioReader*) { return g_identityReaderFlags; };
-        probes.zoomKeyHeldInArranger = [] { return g_identityZoomKey; };
-        probes.isRecording = [] { return g_identityRecording; };
-        probes.refreshProjectMixer = [](ProjektInfo*) { ++g_identityMixerRefreshes; };
-        probes.bringDocumentToFront = [](ProjektInfo*, bool) { ++g_identityFronts; };
-        previous_ = InstallSupportServices(probes);
+        seams::FormatsServices formats{};
+        formats.readerFormatFlags = [](const AudioReader*) { return g_identityReaderFlags; };
+        seams::Install(formats);
+        seams::ArrangerServices arranger{};
+        arranger.zoomKeyHeldInArranger = [] { return g_identityZoomKey; };
+        seams::Install(arranger);
+        seams::RecordingServices recording{};
+        recording.recordingState = [](const ProjektInfo*) { return g_identityRecording ? 1 : 0; };
+        seams::Install(recording);
+        seams::PlaybackServices playback{};
+        playback.refreshMixer = [](ProjektInfo*) { ++g_identityMixerRefreshes; };
+        seams::Install(playback);
+        seams::DockingServices docking{};
+        docking.bringDocumentToFront = [](ProjektInfo*, bool) { ++g_identityFronts; };
+        seams::Install(docking);
         g_identityReaderFlags = 0;
         g_identityZoomKey = g_identityRecording = false;
         g_identityMixerRefreshes = g_identityFronts = 0;
@@ -44,7 +56,11 @@ protected:
         for (SampleInfo* track : withExtension_)
             track->si_Extension = nullptr;
         SetCurrentProject(nullptr);
-        InstallSupportServices(previous_);
+        seams::Reset<seams::FormatsServices>();
+        seams::Reset<seams::ArrangerServices>();
+        seams::Reset<seams::RecordingServices>();
+        seams::Reset<seams::PlaybackServices>();
+        seams::Reset<seams::DockingServices>();
         StoreFixture::TearDown();
     }
 
@@ -73,7 +89,6 @@ protected:
         return children_.back().get();
     }
 
-    SupportServices previous_{};
     std::vector<std::unique_ptr<SiExtension>> extensions_;
     std::vector<SampleInfo*> withExtension_;
     std::vector<std::unique_ptr<ProjektInfo>> children_;
@@ -154,10 +169,12 @@ TEST_F(ProjektIdentityTest, DeviceUnitArrays)
     static BYTE outUnits[kAudioOutUnitCount][64];
     static BYTE recordUnits[kRecordUnitCount][32];
     EXPECT_FALSE(IsAudioOutUnit(outUnits[3])); // no arrays yet
-    SupportServices units{};
-    units.audioOutUnits = [](size_t* size) -> const void* { *size = 64; return outUnits; };
-    units.recordUnits = [](size_t* size) -> const void* { *size = 32; return recordUnits; };
-    InstallSupportServices(units);
+    seams::PlaybackServices playback{};
+    playback.audioOutUnits = [](size_t* size) -> const void* { *size = 64; return outUnits; };
+    seams::Install(playback);
+    seams::RecordingServices recording{};
+    recording.recordUnits = [](size_t* size) -> const void* { *size = 32; return recordUnits; };
+    seams::Install(recording);
     EXPECT_TRUE(IsAudioOutUnit(&outUnits[127][63]));
     EXPECT_FALSE(IsAudioOutUnit(&outUnits[127][63] + 1));
     EXPECT_TRUE(IsRecordUnit(recordUnits[255]));

@@ -4,13 +4,19 @@
 
 #include "PagedSampleFixture.h"
 
+#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/LeakCheck.h"
 #include "model/records/NewProjekt.h"
+#include "model/seams/DockingServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/RoutingServices.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/ProjectioServices.h"
 
 #include <map>
 #include <string>
@@ -48,23 +54,38 @@ protected:
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         detail::ResetCreateNewProjectMessages();
-        ProjectLifeServices probes{};
-        probes.setTrackPan = [](SampleInfo* track, int32_t pan) { g_lifeProbe->pans[track] = pan; };
-        probes.saveProjekt = [](ProjektInfo*, int32_t) { ++g_lifeProbe->saves; };
-        probes.buildSampleOverview = [](ProjektInfo*, SampleInfo*, int64_t) { ++g_lifeProbe->overviewsBuilt; };
-        probes.requestCacheRefresh = [](ProjektInfo*, SampleInfo*) { ++g_lifeProbe->cacheRequests; };
-        probes.showFolder = [](const char* folder) { g_lifeProbe->shownFolders.emplace_back(folder); };
-        probes.deletePlugin = [](void* plugin) { g_lifeProbe->deletedPlugins.push_back(plugin); };
-        probes.dockedWindowOf = [](ProjektInfo*) { return g_lifeProbe->dockedWindow; };
-        probes.dockedWindowExists = [](void*) { return g_lifeProbe->windowExists; };
-        probes.dropDockedWindow = [](void*) { ++g_lifeProbe->windowsDropped; };
-        probes.closeDocument = [](ProjektInfo*) { return !g_lifeProbe->refuseClose; };
-        probes.deleteSampleFileWithCompanions = [](const char* path) {
-            g_lifeProbe->deletedWithCompanions.emplace_back(path);
-            DefaultLifeServices().deleteSampleFileWithCompanions(path);
+        seams::RoutingServices routing{};
+        routing.setTrackPan = [](SampleInfo* track, int32_t pan) { g_lifeProbe->pans[track] = pan; };
+        seams::Install(routing);
+        seams::ProjectioServices files{};
+        files.saveProjekt = [](ProjektInfo*, int32_t) {
+            ++g_lifeProbe->saves;
+            return 1;
         };
-        InstallLifeServices(DefaultLifeServices());
-        InstallLifeServices(probes);
+        files.deleteSampleFileWithCompanions = [](const char* path) {
+            g_lifeProbe->deletedWithCompanions.emplace_back(path);
+            return seams::Storage<seams::ProjectioServices>().Pending().deleteSampleFileWithCompanions(path);
+        };
+        seams::Install(files);
+        seams::DevicesServices devices{};
+        devices.requestCacheRefresh = [](ProjektInfo*, SampleInfo*, int32_t) { ++g_lifeProbe->cacheRequests; };
+        devices.buildSampleOverview = [](ProjektInfo*, SampleInfo*, int64_t) { ++g_lifeProbe->overviewsBuilt; };
+        seams::Install(devices);
+        seams::PluginsServices plugins{};
+        plugins.deletePlugin = [](void* plugin) { g_lifeProbe->deletedPlugins.push_back(plugin); };
+        seams::Install(plugins);
+        seams::DockingServices docking{};
+        docking.dockedWindowOf = [](ProjektInfo*) { return g_lifeProbe->dockedWindow; };
+        docking.dockedWindowExists = [](void*) { return g_lifeProbe->windowExists; };
+        docking.dropDockedWindow = [](void*) { ++g_lifeProbe->windowsDropped; };
+        seams::Install(docking);
+        seams::DocumentServices document{};
+        document.closeDocument = [](ProjektInfo*) { return !g_lifeProbe->refuseClose; };
+        seams::Install(document);
+        ModelHooks hooks = Hooks();
+        previousHooks_ = hooks;
+        hooks.showFolder = [](const char* folder) { g_lifeProbe->shownFolders.emplace_back(folder); };
+        InstallHooks(hooks);
     }
 
     void TearDown() override
@@ -72,7 +93,13 @@ protected:
         CloseAllProjekte(0, nullptr);
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallLifeServices(DefaultLifeServices());
+        seams::Reset<seams::RoutingServices>();
+        seams::Reset<seams::ProjectioServices>();
+        seams::Reset<seams::DevicesServices>();
+        seams::Reset<seams::PluginsServices>();
+        seams::Reset<seams::DockingServices>();
+        seams::Reset<seams::DocumentServices>();
+        InstallHooks(previousHooks_);
         g_lifeProbe = nullptr;
         PagedSampleFixture::TearDown();
     }
@@ -114,6 +141,7 @@ protected:
     SeamCapture seams_;
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; }};
     PromptBackend* previousPrompts_ = nullptr;
+    ModelHooks previousHooks_{};
     char name_[MAX_PATH] = "";
     char folder_[MAX_PATH] = "";
 };

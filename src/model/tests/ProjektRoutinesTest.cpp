@@ -1,11 +1,11 @@
-#include "model/support/ProjektRoutines.h"
 #include "StoreFixture.h"
 #include "model/base/CountedText.h"
 #include "model/base/Memory.h"
 #include "model/records/LeakCheck.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SiExtension.h"
-#include "model/support/SupportServices.h"
+#include "model/seams/EditServices.h"
+#include "model/support/ProjektRoutines.h"
 #include "model/tracks/ObjectRecords.h"
 
 #include <cstring>
@@ -24,21 +24,23 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SupportServices probes{};
-        probes.copyChannelData = [](ProjektInfo*, SampleInfo*, SampleInfo*) { ++g_routineChannelCopies; };
-        probes.copyTrackObjects = [](ProjektInfo*, SampleInfo*, SampleInfo*, int64_t, int64_t end) {
+        seams::EditServices probes{};
+        probes.copyChannelData = [](ProjektInfo*, SampleInfo*, SampleInfo*) {
+            ++g_routineChannelCopies;
+            return 1;
+        };
+        probes.restoreTrackObjectsFromUndo = [](ProjektInfo*, SampleInfo*, SampleInfo*, int64_t, int64_t end, DWORD) {
             ++g_routineObjectCopies;
             g_routineCopyEnd = end;
         };
-        previous_ = InstallSupportServices(probes);
+        seams::Install(probes);
         g_routineChannelCopies = g_routineObjectCopies = 0;
     }
     void TearDown() override
     {
-        InstallSupportServices(previous_);
+        seams::Reset<seams::EditServices>();
         StoreFixture::TearDown();
     }
-    SupportServices previous_{};
 };
 
 TEST_F(ProjektRoutinesTest, EffectRenderTitles)

@@ -2,7 +2,10 @@
 
 #include "model/base/Memory.h"
 #include "model/records/PoolRecords.h"
-#include "model/store/StoreExitSeams.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/QtPanelsServices.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +36,18 @@ protected:
         PagedSampleFixture::SetUp();
         g_storeExitSteps.clear();
         g_storeExitHeaderPath.clear();
-        ExitSeams().readProjectDataFrames = StoreExitProbeHeader;
-        ExitSeams().releaseMainFrameCurves = [] { g_storeExitSteps.push_back("curves"); };
-        ExitSeams().freeWorkspaceTable = [] { g_storeExitSteps.push_back("workspace"); };
-        ExitSeams().deleteProgramListeners = [](CGeneralProgramListenerAccu*) { g_storeExitSteps.push_back("listeners"); };
-    }
-    void TearDown() override
-    {
-        ResetExitSeams();
-        PagedSampleFixture::TearDown();
+        halmora::seams::ProjectioServices files{};
+        files.readProjectDataFrames = StoreExitProbeHeader;
+        halmora::seams::Install(files);
+        halmora::seams::AppServices app{};
+        app.releaseMainFrameCurves = [] { g_storeExitSteps.push_back("curves"); };
+        halmora::seams::Install(app);
+        halmora::seams::CommandsServices commands{};
+        commands.freeWorkspaceTable = [] { g_storeExitSteps.push_back("workspace"); };
+        halmora::seams::Install(commands);
+        halmora::seams::QtPanelsServices panels{};
+        panels.deleteProgramListeners = [](CGeneralProgramListenerAccu*) { g_storeExitSteps.push_back("listeners"); };
+        halmora::seams::Install(panels);
     }
 };
 } // namespace

@@ -14,8 +14,8 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
 #include "model/store/SampleRecords.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/SampleLife.h"
+#include "platform/base/ServiceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ class StoreFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previousNeighbours_ = InstallNeighbours(DefaultNeighbours());
         pools_ = FreshStorePools();
         store_ = std::make_unique<ProjectStore>();
         InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
@@ -50,7 +49,8 @@ protected:
         projekts_.clear();
         g_ProjectStore = nullptr;
         SetStorePools(nullptr);
-        InstallNeighbours(previousNeighbours_);
+        // What a test installed in the owners' tables does not reach the next test.
+        seams::ResetAllTables();
     }
 
     // A project listed in sb_Projekts (wave) or sb_PLProjekts (virtual), without tracks.
@@ -90,6 +90,5 @@ protected:
     StorePools* pools_ = nullptr;
     std::unique_ptr<ProjectStore> store_;
     std::vector<std::unique_ptr<ProjektInfo>> projekts_;
-    ModelNeighbours previousNeighbours_{};
 };
 } // namespace halmora::model::test

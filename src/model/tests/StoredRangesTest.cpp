@@ -1,6 +1,6 @@
-#include "model/support/StoredRanges.h"
 #include "StoreFixture.h"
-#include "model/support/SupportServices.h"
+#include "model/seams/BounceServices.h"
+#include "model/support/StoredRanges.h"
 
 namespace halmora::model::test
 {
@@ -14,12 +14,12 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        SupportServices probes{};
+        seams::BounceServices probes{};
         probes.relocatePlayback = [](ProjektInfo*, int32_t, DWORD flags) {
             EXPECT_EQ(flags, 0x20000000u);
             ++g_rangeRelocations;
         };
-        previous_ = InstallSupportServices(probes);
+        seams::Install(probes);
         g_rangeRelocations = 0;
         projekt_ = MakeProjekt(PI_KIND_ZEZ);
         projekt_->pi_Length = 1000000;
@@ -29,7 +29,7 @@ protected:
     {
         for (auto& entry : entries_)
             RemoveLocked(entry.get(), &projekt_->pi_BlockCount, -2);
-        InstallSupportServices(previous_);
+        seams::Reset<seams::BounceServices>();
         StoreFixture::TearDown();
     }
     MarkerListEntry* Store(const char* name, int64_t start, int64_t end, LONG first, LONG last, DWORD flags = 0)
@@ -48,7 +48,6 @@ protected:
         return entries_.back().get();
     }
 
-    SupportServices previous_{};
     ProjektInfo* projekt_ = nullptr;
     std::vector<std::unique_ptr<MarkerListEntry>> entries_;
 };

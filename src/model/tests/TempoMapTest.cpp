@@ -5,7 +5,7 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/tempo/ProjektTimeUnits.h"
-#include "model/tempo/TempoServices.h"
+#include "model/seams/ArrangerServices.h"
 
 #include <atomic>
 #include <cmath>
@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        previousServices_ = InstallTempoServices(DefaultTempoServices());
         p_ = MakeProjekt(PI_KIND_ZEZ);
         p_->pi_SampleRate = 44100;
         p_->pi_Tempo = 120.0;
@@ -37,7 +36,6 @@ protected:
     {
         FreeTempoMapCopies(p_);
         FreeMarkerList(&p_->pi_Markers[0], &p_->pi_MarkerCount[0]);
-        InstallTempoServices(previousServices_);
         StoreFixture::TearDown();
     }
 
@@ -51,12 +49,11 @@ protected:
         m->mle_TempoFlags = tempoFlags;
         m->mle_Numerator = n;
         m->mle_Denominator = d;
-        DefaultTempoServices().insertMarkerSorted(p_, m, 0);
+        seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
         return m;
     }
 
     ProjektInfo* p_ = nullptr;
-    TempoServices previousServices_{};
 };
 
 TEST_F(TempoMapTest, ConstantTempoConvertsBothWays)
@@ -273,7 +270,7 @@ TEST_F(TempoMapTest, SetupTakesTheGoverningSignatureAndTempo)
     UpdateTempoMap(p_, 0, nullptr);
     MarkerListEntry* m = CreateMarkerListEntry();
     m->mle_Position = 2 * kSecond;
-    DefaultTempoServices().insertMarkerSorted(p_, m, 0);
+    seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
     SetupTempoMarker(p_, m, 0, false);
     EXPECT_EQ(m->mle_Numerator, 3);
     EXPECT_TRUE(m->mle_TempoFlags & MLE_TEMPO_INTERPOLATE) << "the next marker ramps";

@@ -2,7 +2,11 @@
 // their distribution, hit tests, kinds, selection and moves.
 #include "StoreFixture.h"
 
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/store/seams/GuiServices.h"
 #include "model/tracks/TrackLanes.h"
+#include "osal/seams/AppServices.h"
 
 #include <vector>
 
@@ -26,12 +30,18 @@ protected:
         LaneProbe::featureOn = true;
         LaneProbe::redraws = 0;
         LaneProbe::refreshed.clear();
-        halmora::model::ModelNeighbours services{};
-        services.isFeatureEnabled = [](int32_t feature) { return LaneProbe::featureOn && feature == 136; };
-        services.getSkinMetric = [](int32_t metric) { return metric == 39 ? 60 : metric == 40 ? 10 : 0; };
-        services.redrawProjectView = [](ProjektInfo*) { ++LaneProbe::redraws; };
-        services.refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo* t) { LaneProbe::refreshed.push_back(t); };
-        halmora::model::InstallNeighbours(services);
+        halmora::seams::AppServices app{};
+        app.isFeatureEnabled = [](int32_t feature) { return LaneProbe::featureOn && feature == 136; };
+        halmora::seams::Install(app);
+        halmora::seams::GuiServices gui{};
+        gui.getSkinMetric = [](int32_t metric) { return metric == 39 ? 60 : metric == 40 ? 10 : 0; };
+        halmora::seams::Install(gui);
+        halmora::seams::ArrangerServices arranger{};
+        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++LaneProbe::redraws; };
+        halmora::seams::Install(arranger);
+        halmora::seams::MixerServices mixer{};
+        mixer.refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo* t) { LaneProbe::refreshed.push_back(t); };
+        halmora::seams::Install(mixer);
         projekt_ = MakeProjekt(PI_KIND_ZEZ);
         for (int i = 0; i < 3; ++i)
         {

@@ -1,7 +1,7 @@
-#include "model/tracks/TrackRouteTable.h"
 #include "model/base/Memory.h"
 #include "model/records/LeakCheck.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/SurroundServices.h"
+#include "model/tracks/TrackRouteTable.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,10 @@ class TrackRouteTableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved_ = Neighbours();
-        ModelNeighbours n = saved_;
-        n.retainSurroundPanner = [](PanSurTrack*) { ++g_routeTestPannerRefs; };
-        n.releaseSurroundPanner = [](PanSurTrack*) { --g_routeTestPannerRefs; };
-        InstallNeighbours(n);
+        seams::SurroundServices n{};
+        n.retainPanner = [](PanSurTrack*) { ++g_routeTestPannerRefs; };
+        n.releasePanner = [](PanSurTrack*) { --g_routeTestPannerRefs; };
+        saved_ = seams::Install(n);
         g_routeTestPannerRefs = 0;
         before_ = ModelLeakSnapshot::Take();
     }
@@ -32,9 +31,9 @@ protected:
         FreeTrackRouteTable(&table_);
         FreeTrackRouteTable(&copy_);
         EXPECT_EQ(DescribeModelLeaks(before_, ModelLeakSnapshot::Take()), "");
-        InstallNeighbours(saved_);
+        seams::Install(saved_);
     }
-    ModelNeighbours saved_{};
+    seams::SurroundServices saved_{};
     ModelLeakSnapshot before_{};
     TrackRouteTable* table_ = nullptr;
     TrackRouteTable* copy_ = nullptr;

@@ -7,13 +7,18 @@
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,14 +57,18 @@ protected:
         StoreFixture::SetUp();
         before_ = ModelLeakSnapshot::Take();
         SetSettingsProgramProfile(folder_.Write("program.ini", "[Factors]\nUndoLevels=20\nUndoFlags=35\n").c_str());
-        UndoServices services{};
-        services.clockMs = UndoTestClock;
-        services.undoGroupDepth = UndoTestGroupDepth;
-        services.commandMenuText = UndoTestMenuText;
-        previousUndo_ = InstallUndoServices(services);
-        TrackAccessServices access{};
-        access.firstChannelFlags = UndoTestChannelFlags;
-        previousAccess_ = InstallTrackAccessServices(access);
+        ModelHooks hooks = Hooks();
+        hooks.clockMs = UndoTestClock;
+        previousHooks_ = InstallHooks(hooks);
+        seams::AppServices app{};
+        app.undoGroupDepth = UndoTestGroupDepth;
+        seams::Install(app);
+        seams::CommandsServices commands{};
+        commands.commandMenuText = UndoTestMenuText;
+        seams::Install(commands);
+        seams::PlaybackServices playback{};
+        playback.firstChannelFlags = UndoTestChannelFlags;
+        seams::Install(playback);
         ResetUndoMergeMemory();
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
@@ -96,8 +105,7 @@ protected:
         StoreFixture::TearDown();
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallUndoServices(previousUndo_);
-        InstallTrackAccessServices(previousAccess_);
+        InstallHooks(previousHooks_);
         SetSettingsProgramProfile(nullptr);
         g_undoTestGroupDepth = 0;
         g_undoTestMaster = nullptr;
@@ -166,8 +174,7 @@ protected:
     ModelTempFolder folder_;
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
-    UndoServices previousUndo_{};
-    TrackAccessServices previousAccess_{};
+    ModelHooks previousHooks_{};
     ProjektInfo* wave_ = nullptr;
     SampleInfo* source_ = nullptr;
     ProjektInfo* zez_ = nullptr;
@@ -386,10 +393,9 @@ TEST_F(UndoProjektTest, PartialRestoresKeepTheTracks)
     const LONG changes = zez_->pi_Changes;
 
     // The engine's one release of channel data is what a restore calls.
-    ProjectLifeServices life = LifeServices();
-    const ProjectLifeServices previousLife = life;
-    life.freeChannelEngineData = UndoTestFreeEngineData;
-    InstallLifeServices(life);
+    seams::PlaybackServices playback{};
+    playback.freeChannelEngineData = UndoTestFreeEngineData;
+    const seams::PlaybackServices previousPlayback = seams::Install(playback);
     g_undoTestEngineFrees.clear();
 
     // Objects only: names stay, objects come back, project fields stay, channels keep their data.
@@ -406,7 +412,7 @@ TEST_F(UndoProjektTest, PartialRestoresKeepTheTracks)
     EXPECT_EQ(RestoreUndoProjekt(zez_, 0), 0);
     EXPECT_STREQ(Track(0)->si_Name, "Track 1");
     EXPECT_EQ(zez_->pi_Changes, 1);
-    InstallLifeServices(previousLife);
+    seams::Install(previousPlayback);
     ASSERT_EQ(g_undoTestEngineFrees.size(), 3u);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(g_undoTestEngineFrees[static_cast<size_t>(i)], std::make_pair(Track(i), DWORD{0x2000}));
@@ -452,15 +458,14 @@ void UndoTestSettingsDeletePlugin(SampleInfo*, SampleInfo*, DWORD selection, DWO
 
 TEST_F(UndoProjektTest, PluginDeletionsWaitUntilTheRestoreIsOver)
 {
-    const UndoServices previous = InstallUndoServices(UndoServices{});
-    UndoServices services = previous;
-    services.copyTrackSettings = UndoTestSettingsDeletePlugin;
-    InstallUndoServices(services);
+    seams::TracksServices tracks{};
+    tracks.copyTrackSettings = UndoTestSettingsDeletePlugin;
+    const seams::TracksServices previous = seams::Install(tracks);
     g_undoTestDeferrals.clear();
     CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
     CreateUndoProjekt(zez_, 0, 0, 0, nullptr);
     UndoProjekt(zez_, 0);
-    InstallUndoServices(previous);
+    seams::Install(previous);
     // Deferred (1) for each of the three tracks while the restore ran; off again afterwards.
     EXPECT_EQ(g_undoTestDeferrals, (std::vector<int32_t>{1, 1, 1}));
     EXPECT_EQ(DeferPluginDeletion(&g_undoTestPlugin), 0);
@@ -472,16 +477,21 @@ namespace halmora::model::test
 namespace
 {
 std::vector<ProjektInfo*> g_undoTestExtrasFreed;
+std::vector<ProjektInfo*> g_undoTestManagersFreed;
 void UndoTestFreeExtras(ProjektInfo* step) { g_undoTestExtrasFreed.push_back(step); }
+void UndoTestFreeManagers(ProjektInfo* step) { g_undoTestManagersFreed.push_back(step); }
 } // namespace
 
-// Whatever road deletes a step, what other subsystems copied into it is released with it.
+// Whatever road deletes a step, what other subsystems copied into it is released with it: the
+// clip-store and take tables and the effect managers, each once.
 TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
 {
-    const UndoServices previous = InstallUndoServices(UndoServices{});
-    UndoServices services = previous;
-    services.freeProjectExtras = UndoTestFreeExtras;
-    InstallUndoServices(services);
+    seams::ManagerServices manager{};
+    manager.freeTables = UndoTestFreeExtras;
+    seams::ScopedInstall<seams::ManagerServices> managerInstalled(manager);
+    seams::EffectsServices effects{};
+    effects.freeProjectManagers = UndoTestFreeManagers;
+    seams::ScopedInstall<seams::EffectsServices> effectsInstalled(effects);
     struct Road
     {
         const char* what;
@@ -499,6 +509,7 @@ TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
     {
         SCOPED_TRACE(road.what);
         g_undoTestExtrasFreed.clear();
+        g_undoTestManagersFreed.clear();
         std::vector<ProjektInfo*> steps;
         for (int32_t i = 0; i < 3; ++i)
             steps.push_back(CreateUndoProjekt(zez_, 0, 0, 0, nullptr));
@@ -507,7 +518,8 @@ TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
         std::sort(steps.begin(), steps.end());
         std::sort(g_undoTestExtrasFreed.begin(), g_undoTestExtrasFreed.end());
         EXPECT_EQ(g_undoTestExtrasFreed, steps) << "each step once";
+        std::sort(g_undoTestManagersFreed.begin(), g_undoTestManagersFreed.end());
+        EXPECT_EQ(g_undoTestManagersFreed, steps) << "each step once";
     }
-    InstallUndoServices(previous);
 }
 } // namespace halmora::model::test

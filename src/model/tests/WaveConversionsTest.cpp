@@ -9,6 +9,10 @@
 #include "model/tracks/SampleLife.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
+#include "model/seams/BounceServices.h"
+#include "model/seams/DiscServices.h"
+#include "model/seams/OfflineFxServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +62,14 @@ protected:
     void SetUp() override
     {
         WaveViewFixture::SetUp();
-        WaveViewServices s{};
-        s.createSampleLike = [](ProjektInfo* wave, SampleInfo* like, int32_t index) -> SampleInfo* {
+        halmora::seams::ProjectRoutinesServices projectRoutines = halmora::seams::ProjectRoutines();
+        projectRoutines.createSampleLike = [](ProjektInfo* wave, SampleInfo* like, int32_t index) -> SampleInfo* {
             const std::string title = std::string(wave->pi_Name).substr(0, std::string(wave->pi_Name).find('.'));
             return NewChannelFile(InDir(title + "_" + std::to_string(index + 1) + ".wav"), like->si_Length,
                                   like->si_SampleRate);
         };
-        s.mixChannels = [](SampleInfo* second, SampleInfo* first, int64_t length) -> int32_t {
+        halmora::seams::OfflineFxServices offlineFx = halmora::seams::OfflineFx();
+        offlineFx.mixChannels = [](SampleInfo* second, SampleInfo* first, int64_t length) -> int32_t {
             const auto a = ReadValues(first);
             const auto b = ReadValues(second);
             VPointer* out = CreateShortPointer(first, 0, VP_WRITE, __FILE__, __LINE__, 0, nullptr);
@@ -73,7 +78,8 @@ protected:
             FreeVPointer(out, __FILE__, __LINE__);
             return 1;
         };
-        InstallWaveViewServices(s);
+        halmora::seams::Install(projectRoutines);
+        halmora::seams::Install(offlineFx);
     }
 
     PromptAnswer Answer(int32_t result)
@@ -84,7 +90,7 @@ protected:
     }
 
     // The bounce: writes the view's "render" (the wave negated) completely, or half of it.
-    static ProjektInfo* Render(ProjektInfo* zez, const WaveViewRenderRequest& request, bool fail)
+    static ProjektInfo* Render(ProjektInfo* zez, const halmora::seams::WaveViewRenderRequest& request, bool fail)
     {
         const int64_t length = zez->pi_Length;
         if (fail)
@@ -150,9 +156,9 @@ TEST_F(WaveConversionsTest, InPlaceRenderReplacesTheFileWhole)
     ProjektInfo* wave = MakeWave("song", 1, 2000);
     ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
     ASSERT_NE(zez, nullptr);
-    WaveViewServices s{};
-    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-    InstallWaveViewServices(s);
+    halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+    bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+    halmora::seams::Install(bounce);
     undoLabels_.clear();
 
     ASSERT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
@@ -186,9 +192,9 @@ TEST_F(WaveConversionsTest, RenderedViewDropsItsVolumeAndPanCurves)
         ProjektInfo* wave = MakeWave("curves", 1, 500);
         ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
         ASSERT_NE(zez, nullptr);
-        WaveViewServices s{};
-        s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-        InstallWaveViewServices(s);
+        halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+        bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+        halmora::seams::Install(bounce);
         static AutomationCurve volume{};
         static AutomationCurve pan{};
         volume.ac_PointCount = c.volumePoints;
@@ -221,9 +227,9 @@ TEST_F(WaveConversionsTest, RenderedViewDeletesItsSavedViewFileOnly)
         ProjektInfo* wave = MakeWave("viewed", 1, 300);
         ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
         ASSERT_NE(zez, nullptr);
-        WaveViewServices s{};
-        s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-        InstallWaveViewServices(s);
+        halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+        bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+        halmora::seams::Install(bounce);
         static std::string viewFile;
         viewFile = dir_ / "viewed.ZEZ";
         WriteWholeFile(viewFile, "saved view");
@@ -255,9 +261,9 @@ TEST_F(WaveConversionsTest, RenderToAnotherPathKeepsTheWaveAndTheUsersOtherProje
     SetInsertSourceProjekt(drums);
     ASSERT_NE(InsertObjectFromWaveProjekt(zez, 700, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0), nullptr);
     zez->pi_Length = 600;
-    WaveViewServices s{};
-    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-    InstallWaveViewServices(s);
+    halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+    bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+    halmora::seams::Install(bounce);
 
     const std::string target = dir_ / "mixdown.wav";
     ASSERT_EQ(ApplyWaveView(zez, target.c_str(), 0), 1);
@@ -280,8 +286,8 @@ TEST_F(WaveConversionsTest, RangeAcrossTwoObjectsIsCopiedIntoAMarkedEditCopy)
     SetInsertSourceProjekt(wave);
     ASSERT_NE(InsertObjectFromWaveProjekt(zez, 1000, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0), nullptr);
     static int32_t profile = 0;
-    WaveViewServices s{};
-    s.bounceRangeIntoObject = [](ProjektInfo* z, ProjektInfo*, const char*, int32_t, int32_t mode,
+    halmora::seams::DiscServices disc = halmora::seams::Disc();
+    disc.bounceRangeIntoObject = [](ProjektInfo* z, ProjektInfo*, const char*, int32_t, int32_t mode,
                                  int32_t p) -> PlayListEntry* {
         profile = p * 10 + mode;
         ProjektInfo* copy = MakeWaveInActive("two_FX", z->pi_RangeInfo.ri_Right - z->pi_RangeInfo.ri_Left);
@@ -291,7 +297,7 @@ TEST_F(WaveConversionsTest, RangeAcrossTwoObjectsIsCopiedIntoAMarkedEditCopy)
         PlayListEntry* o = InsertObjectFromWaveProjekt(z, z->pi_RangeInfo.ri_Left, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0);
         return o;
     };
-    InstallWaveViewServices(s);
+    halmora::seams::Install(disc);
     ProjektInfo* found = nullptr;
     int64_t start = 0;
     int64_t end = 0;
@@ -316,9 +322,9 @@ TEST_F(WaveConversionsTest, ProjectPlayedElsewhereReadsTheRenewedFile)
     SetInsertSourceProjekt(wave);
     ASSERT_NE(InsertObjectFromWaveProjekt(other, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 0, 0), nullptr);
     (void)ReadValues(static_cast<SampleInfo*>(wave->pi_Tracks.lh_Head)); // pages of the old audio are loaded
-    WaveViewServices s{};
-    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-    InstallWaveViewServices(s);
+    halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+    bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+    halmora::seams::Install(bounce);
 
     ASSERT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
     EXPECT_EQ(std::count(closed_.begin(), closed_.end(), std::string("shared.HDP")), 0) << "still played";
@@ -337,9 +343,9 @@ TEST_F(WaveConversionsTest, CopyOntoTheOwnFileReplacesItAndLeavesTheViewAlone)
     ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
     ASSERT_NE(zez, nullptr);
     PlayListEntry* object = Objects(zez, 0).at(0);
-    WaveViewServices s{};
-    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-    InstallWaveViewServices(s);
+    halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+    bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+    halmora::seams::Install(bounce);
     const std::string path = dir_ / "copy_1.wav";
     ASSERT_EQ(ApplyWaveView(zez, path.c_str(), 1), 1);
     std::vector<int16_t> rendered;
@@ -362,12 +368,12 @@ TEST_F(WaveConversionsTest, RenderBrokenOffLeavesTheOriginalAndTheUsersFiles)
     std::string renderedTo;
     static std::string* target = nullptr;
     target = &renderedTo;
-    WaveViewServices s{};
-    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) {
+    halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+    bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) {
         *target = r.targetPath;
         return Render(z, r, true);
     };
-    InstallWaveViewServices(s);
+    halmora::seams::Install(bounce);
 
     EXPECT_EQ(ApplyWaveView(zez, nullptr, 0), 0);
     EXPECT_EQ(renderedTo, dir_ / "song_1~1.wav");
@@ -385,9 +391,9 @@ TEST_F(WaveConversionsTest, RenameRefusedKeepsBothFilesAndTheViewOnTheNewOne)
     const std::string original = ReadWholeFile(dir_ / "song_1.wav");
     ProjektInfo* zez = OpenProjektFromPath(wave, 0, 0);
     ASSERT_NE(zez, nullptr);
-    WaveViewServices s{};
-    s.bounceZezToWaveFile = [](ProjektInfo* z, const WaveViewRenderRequest& r) { return Render(z, r, false); };
-    InstallWaveViewServices(s);
+    halmora::seams::BounceServices bounce = halmora::seams::Bounce();
+    bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
+    halmora::seams::Install(bounce);
     // Another program takes hold of the file, without letting it be replaced, as soon as the
     // wave project has let go of it.
     const std::string path = dir_ / "song_1.wav";
@@ -455,12 +461,12 @@ TEST_F(WaveConversionsTest, LinkedChannelTakesItsFileAndOverviewToTheLeftProject
     moved->si_Linked = overview;
     static std::vector<std::pair<int32_t, int32_t>> renames; // index, level
     renames.clear();
-    WaveViewServices s{};
-    s.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t index, int32_t level) {
+    halmora::seams::ProjectRoutinesServices projectRoutines = halmora::seams::ProjectRoutines();
+    projectRoutines.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t index, int32_t level) {
         renames.emplace_back(index, level);
         return 1;
     };
-    InstallWaveViewServices(s);
+    halmora::seams::Install(projectRoutines);
     script_.Expect(PromptKind::ThreeButton, "Link Project", Answer(1));
     ASSERT_EQ(JoinMonoWaveProjekts(right, left), 1);
     // The moved channel (index 1) with its overview, then the left channel's own file (index 0).

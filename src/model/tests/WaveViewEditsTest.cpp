@@ -4,6 +4,8 @@
 
 #include "model/store/FileLayer.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +130,12 @@ TEST_F(WaveViewEditsTest, SyncWritesMetadataBehindTheAudioAndKeepsItReadable)
     ASSERT_NE(zez, nullptr);
     zez->pi_RangeInfo.ri_Left = 5;
     zez->pi_RangeInfo.ri_Right = 50;
-    WaveViewServices s{};
-    s.writeRiffMetadata = [](ProjektInfo*, SampleInfo*, HMMIO file) -> int32_t {
+    halmora::seams::FormatsServices formats = halmora::seams::Formats();
+    formats.writeRiffMetadata = [](ProjektInfo*, SampleInfo*, HMMIO file) -> int32_t {
         static const char list[] = "LIST\x10\0\0\0INFOISFT\x04\0\0\0abc";
         return mmioWrite(file, list, 24) == 24 ? 1 : 0;
     };
-    InstallWaveViewServices(s);
+    halmora::seams::Install(formats);
 
     SyncWaveViewProjekt(zez);
     EXPECT_EQ(wave->pi_RangeInfo.ri_Right, 50);
@@ -202,9 +204,10 @@ TEST_F(WaveViewEditsTest, FreeTrackSearchAndSaveQuestion)
 
     script_.Expect(PromptKind::ThreeButton, "must saved", Answer(2));
     EXPECT_EQ(AskSaveProject(zez, 1), 0);
-    WaveViewServices s{};
-    s.saveProjekt = [](ProjektInfo*, int32_t saveAs) { return saveAs ? 0 : 1; };
-    InstallWaveViewServices(s);
+    halmora::seams::ProjectioServices files = halmora::seams::Projectio();
+    files.saveProjekt = [](ProjektInfo*, int32_t) { return 1; };
+    files.saveProjektAs = [](ProjektInfo*) { return 0; };
+    halmora::seams::Install(files);
     script_.Expect(PromptKind::ThreeButton, "was changed and not saved", Answer(1));
     EXPECT_EQ(AskSaveProject(zez, 0), 1);
     script_.Expect(PromptKind::ThreeButton, "was changed", Answer(5));

@@ -10,7 +10,11 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/SampleLife.h"
 #include "model/waveviews/WaveView.h"
-#include "model/waveviews/WaveViewServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/waveviews/WaveViewDetail.h"
 #include "platform/testing/ToolRunner.h"
 
 #include <cstdio>
@@ -28,16 +32,23 @@ protected:
     {
         PagedSampleFixture::SetUp();
         store_->sb_PageLimit = 8;
-        previousServices_ = InstallWaveViewServices(DefaultWaveViewServices());
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         active_ = this;
-        WaveViewServices s{};
-        s.closeProjekt = [](ProjektInfo* p, int32_t) { return active_->Close(p); };
-        s.createUndoProjekt = [](ProjektInfo* p, const char* label, DWORD) {
-            active_->undoLabels_.push_back(std::string(p->pi_Name) + ":" + label);
+        seams::ProjectRoutinesServices routines{};
+        routines.closeProjekt = [](ProjektInfo* p, int32_t) { return active_->Close(p); };
+        routines.createUndoProjekt = [](ProjektInfo* p, int32_t label, DWORD) -> ProjektInfo* {
+            active_->undoLabels_.push_back(std::string(p->pi_Name) + ":" +
+                                           (label == waveview::kUndoLabelNewProject ? "New project" : "?"));
+            return nullptr;
         };
-        s.createNewProject = [](NewProjekt* np) -> ProjektInfo* {
+        // The channel files here are named "<title>_<n>.wav", not as a project names them:
+        // they keep their names when a channel moves.
+        routines.renameProjectTrackFiles = [](ProjektInfo*) { return 1; };
+        routines.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) { return 1; };
+        seams::Install(routines);
+        seams::DocumentServices document{};
+        document.runNewProjectCommand = [](NewProjekt* np) -> ProjektInfo* {
             if (np->np_Kind == PI_KIND_WAVE)
                 return active_->MakeNewWave(np);
             ProjektInfo* zez = active_->MakeZez(np->np_Tracks, np->np_SampleRate);
@@ -46,12 +57,10 @@ protected:
             zez->pi_Length = np->np_Length;
             return zez;
         };
-        s.importFileIntoZez = [](const char* path, int32_t) -> ProjektInfo* { return active_->OpenWave(path); };
-        // The channel files here are named "<title>_<n>.wav", not as a project names them:
-        // they keep their names when a channel moves.
-        s.renameProjectTrackFiles = [](ProjektInfo*) { return 1; };
-        s.renameTrackFileForProject = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) { return 1; };
-        InstallWaveViewServices(s);
+        seams::Install(document);
+        seams::ProjectioServices files{};
+        files.importFileIntoZez = [](const char* path, int32_t) -> ProjektInfo* { return active_->OpenWave(path); };
+        seams::Install(files);
     }
 
     static void ClearObjects(ProjektInfo* zez)
@@ -60,7 +69,7 @@ protected:
         {
             auto* track = static_cast<SampleInfo*>(t);
             while (auto* o = static_cast<PlayListEntry*>(GetHead(&track->si_Objects)))
-                WaveServices().deleteObject(zez, track, o);
+                seams::Edit().deleteObject(zez, track, o);
         }
     }
 
@@ -74,7 +83,6 @@ protected:
         for (auto& projekt : projekts_)
             DropTracks(projekt.get());
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallWaveViewServices(previousServices_);
         active_ = nullptr;
         PagedSampleFixture::TearDown();
     }
@@ -257,7 +265,6 @@ public:
     }
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << what; }};
     PromptBackend* previousPrompts_ = nullptr;
-    WaveViewServices previousServices_{};
     std::vector<std::string> undoLabels_;
     std::vector<std::string> closed_;
     bool refuseClose_ = false;

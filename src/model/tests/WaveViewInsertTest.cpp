@@ -7,6 +7,9 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/tracks/SampleLife.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +98,9 @@ TEST_F(WaveViewInsertTest, OtherRateWithoutQuestionPlaysAtTheRateRatio)
 
 TEST_F(WaveViewInsertTest, DefaultFadesLongerThanTheObjectShareItsLength)
 {
-    WaveViewServices s{};
-    s.autoFadesOn = [](ProjektInfo*) { return true; };
-    InstallWaveViewServices(s);
+    halmora::seams::AppServices app = halmora::seams::App();
+    app.autoFadesOn = [](ProjektInfo*) { return true; };
+    halmora::seams::Install(app);
     ProjektInfo* wave = MakeWave("short", 1, 1000);
     wave->pi_RangeInfo.ri_Right = 1000; // 35 ms at 44.1 kHz is 1543 samples each
     ProjektInfo* zez = MakeZez(1);
@@ -112,9 +115,9 @@ TEST_F(WaveViewInsertTest, DefaultFadesLongerThanTheObjectShareItsLength)
 
 TEST_F(WaveViewInsertTest, DefaultFadeOutFollowsTheFadeInTimeUnlessItHasItsOwn)
 {
-    WaveViewServices s{};
-    s.autoFadesOn = [](ProjektInfo*) { return true; };
-    InstallWaveViewServices(s);
+    halmora::seams::AppServices app = halmora::seams::App();
+    app.autoFadesOn = [](ProjektInfo*) { return true; };
+    halmora::seams::Install(app);
     struct Case
     {
         int32_t fadeInMs;
@@ -151,12 +154,12 @@ TEST_F(WaveViewInsertTest, DefaultFadeOutFollowsTheFadeInTimeUnlessItHasItsOwn)
 
 TEST_F(WaveViewInsertTest, AnMp3SourceNamesTheObjectFromItsMetadataWhenTheSettingAsks)
 {
-    WaveViewServices s{};
-    s.metadataTitle = [](const char* path, char* title) {
+    halmora::seams::FormatsServices formats = halmora::seams::Formats();
+    formats.metadataTitle = [](const char* path, char* title) {
         std::snprintf(title, MAX_PATH, "Tagged %s", std::strrchr(path, '.'));
         return true;
     };
-    InstallWaveViewServices(s);
+    halmora::seams::Install(formats);
     static int32_t fromMetadata = 1;
     ModelHooks hooks{};
     hooks.factorSetting = [](int32_t id) { return id == 164 ? fromMetadata : 0; };
@@ -215,9 +218,9 @@ TEST_F(WaveViewInsertTest, RefusalsSayWhyWhenInteractiveAndLeaveTheProjectAlone)
     SetInsertSourceProjekt(nullptr);
     ExpectMessage("No active project!");
     EXPECT_EQ(InsertObjectFromWaveProjekt(zez, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 1, 0), nullptr);
-    WaveViewServices s{};
-    s.findClipProjekt = []() { return active_->clip_; };
-    InstallWaveViewServices(s);
+    halmora::seams::ProjectioServices projectio = halmora::seams::Projectio();
+    projectio.findClipProjekt = []() { return active_->clip_; };
+    halmora::seams::Install(projectio);
     clip_ = wave;
     ExpectMessage("You can't include the Clip");
     EXPECT_EQ(Insert(zez, wave, 0, 0, 1), nullptr);

@@ -1,56 +1,49 @@
 #include "model/tracks/EmptyObjects.h"
 
-#include "model/base/ServiceTables.h"
-
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/TempoServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace halmora::model
-{
 namespace
 {
-EmptyObjectDefaults EmptyNoDefaults()
+// The program's and the crossfade editor's settings a new object takes.
+struct EmptyObjectDefaults
 {
+    DWORD colour1;
+    DWORD colour2;
+    bool alwaysDefaultColours; // option bit 13
+    halmora::seams::CrossfadeDefaults crossfade;
+    bool displayBit7;
+    bool appState1; // program state 1: display bit 4 instead of bit 5
+};
+
+EmptyObjectDefaults EmptyCollectDefaults()
+{
+    const halmora::seams::AppServices& app = halmora::seams::App();
     EmptyObjectDefaults d{};
-    d.colour1 = kObjectColour1Placeholder;
-    d.colour2 = kObjectColour2Placeholder;
+    d.colour1 = app.defaultObjectColour(1);
+    d.colour2 = app.defaultObjectColour(2);
+    d.alwaysDefaultColours = (app.programOptions() & halmora::seams::kProgramOptionDefaultColours) != 0;
+    d.crossfade = halmora::seams::ObjectEditor().crossfadeDefaults();
+    d.displayBit7 = app.objectDisplayBit7();
+    d.appState1 = app.appStateFlag(1);
     return d;
 }
-SHORT EmptyNoGroup(ProjektInfo*) { return 0; }
-void EmptyNoInit(ProjektInfo*, SampleInfo*, PlayListEntry*) {}
-void EmptySetLength(ProjektInfo* projekt, int64_t length) { projekt->pi_Length = length; }
-void EmptyNothing(ProjektInfo*) {}
-void EmptyNoTrackRedraw(ProjektInfo*, SampleInfo*) {}
 
-EmptyObjectServices& EmptyStorage()
-{
-    static EmptyObjectServices services = DefaultEmptyObjectServices();
-    return services;
-}
-} // namespace
-
-EmptyObjectServices DefaultEmptyObjectServices()
-{
-    return {EmptyNoDefaults, EmptyNoGroup, EmptyNoInit, EmptySetLength, EmptyNothing, EmptyNothing, EmptyNoTrackRedraw};
-}
-
-EmptyObjectServices InstallEmptyObjectServices(const EmptyObjectServices& services)
-{
-    return InstallServiceTable(EmptyStorage(), services, DefaultEmptyObjectServices());
-}
-} // namespace halmora::model
-
-namespace
-{
-constexpr DWORD kEmptyOptionDefaultColours = 0x2000;
 constexpr DWORD kEmptyProjektFlagBit20 = 0x100000;
 constexpr UINT kEmptyOnlyVirtualText = 21390;
 
@@ -78,7 +71,7 @@ int32_t EmptyMsToSamples(int32_t ms, LONG rate)
     return static_cast<int32_t>(std::llround(static_cast<double>(ms) * (rate > 0 ? rate : 44100) / 1000.0));
 }
 
-void EmptyFill(ProjektInfo* zez, PlayListEntry* object, const halmora::model::EmptyObjectDefaults& d, int64_t start,
+void EmptyFill(ProjektInfo* zez, PlayListEntry* object, const EmptyObjectDefaults& d, int64_t start,
                int32_t length, DWORD colour1, DWORD colour2, DWORD objectFlags, int32_t fadeMode)
 {
     object->ple_SourceStart = 0;
@@ -93,20 +86,20 @@ void EmptyFill(ProjektInfo* zez, PlayListEntry* object, const halmora::model::Em
     object->ple_SavedEnd = start + length;
     object->ple_SourceTempo = 120.0f;
     object->ple_Flags = objectFlags;
-    if (d.markObjectBit31)
+    if (d.crossfade.markObjectBit31)
         object->ple_Flags |= 0x80000000u;
 
     const bool waveView = (zez->pi_Flags & PI_F_WAVE_VIEW) != 0;
-    object->ple_FadeInCurve = fadeMode == kEmptyObjectFadeNone ? SHORT{0} : d.fadeInCurve;
-    object->ple_FadeOutCurve = fadeMode == kEmptyObjectFadeNone ? SHORT{0} : d.fadeOutCurve;
+    object->ple_FadeInCurve = fadeMode == kEmptyObjectFadeNone ? SHORT{0} : d.crossfade.fadeInCurve;
+    object->ple_FadeOutCurve = fadeMode == kEmptyObjectFadeNone ? SHORT{0} : d.crossfade.fadeOutCurve;
     object->ple_FadeInAnchorRatio = object->ple_FadeOutAnchorRatio = waveView ? 0.5 : 0.0;
 
     const bool autoFades =
         zez->pi_AutoCrossfade != 0 && !((zez->pi_Flags & kEmptyProjektFlagBit20) && zez->pi_ActivePane != 0);
     if (autoFades)
     {
-        int32_t in = EmptyMsToSamples(d.fadeInMs, zez->pi_SampleRate);
-        int32_t out = fadeMode == kEmptyObjectFadeOutEqualsIn ? in : EmptyMsToSamples(d.fadeOutMs, zez->pi_SampleRate);
+        int32_t in = EmptyMsToSamples(d.crossfade.fadeInMs, zez->pi_SampleRate);
+        int32_t out = fadeMode == kEmptyObjectFadeOutEqualsIn ? in : EmptyMsToSamples(d.crossfade.fadeOutMs, zez->pi_SampleRate);
         if (static_cast<int64_t>(in) + out > length)
             in = out = length / 2;
         object->ple_FadeInLen = object->ple_SavedFadeInLen = in;
@@ -135,18 +128,21 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     SampleInfo* track = trackIndex >= 0 && trackIndex < zez->pi_Mode ? EmptyTrackAt(zez, trackIndex) : nullptr;
     if (!track)
         return nullptr;
-    const auto& services = halmora::model::EmptyStorage();
-    const SHORT group = services.findFreeGroupNumber(zez);
+    const SHORT group = halmora::seams::Edit().findFreeGroupNumber(zez);
     PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
     if (!object)
         return nullptr;
     object->ple_GroupNumber = group;
     if (name && *name)
         SetPlayListEntryName(object, name);
-    const halmora::model::EmptyObjectDefaults d = services.defaults();
+    const EmptyObjectDefaults d = EmptyCollectDefaults();
     EmptyFill(zez, object, d, start, length, colour1, colour2, objectFlags, fadeMode);
 
-    services.initObject(zez, track, object);
+    // Fades, curves, beat markers and the default stretch effect of the new object.
+    halmora::seams::ObjectEditor().initObjectFades(zez, track, object);
+    halmora::seams::Tracks().initObjectCurves(zez, object);
+    halmora::seams::Tempo().initBeatMarkers(zez, object);
+    halmora::seams::Effects().applyDefaultStretch(object, zez);
     object->ple_DisplayWord |= 0x100000;
     if (d.displayBit7)
         object->ple_DisplayWord |= 0x80;
@@ -161,13 +157,13 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     if (end > zez->pi_Length)
     {
         const bool plainZez = !(zez->pi_Flags & PI_F_WAVE_VIEW);
-        services.setProjectLength(zez, plainZez ? end * 5 / 4 : end);
-        services.refreshRangeViews(zez);
+        halmora::seams::Edit().setProjectLength(zez, plainZez ? end * 5 / 4 : end);
+        halmora::seams::Arranger().refreshRangeViews(zez);
         if (extend)
-            services.refreshArranger(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     }
     else if (extend)
-        services.redrawTrack(zez, track);
+        halmora::seams::Arranger().redrawTracks(zez, track);
 
     if (outTrack)
         *outTrack = track;

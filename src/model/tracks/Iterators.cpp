@@ -1,9 +1,9 @@
 #include "model/tracks/Iterators.h"
 
+#include "model/base/seams/MixerServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
 
 namespace
 {
@@ -85,7 +85,7 @@ SiIteratorWithChannelGrouping::SiIteratorWithChannelGrouping(ProjektInfo* projek
 {
     current = projekt ? IterRecord<SampleInfo>(IterHead(&projekt->pi_Tracks)) : nullptr;
     limit = projekt ? projekt->pi_Mode : 0;
-    group = start ? halmora::model::Neighbours().getChannelGroup(start, mode) : 0;
+    group = start ? halmora::seams::Mixer().getChannelGroup(start, mode) : 0;
 }
 
 bool SiIteratorWithChannelGrouping::IsAtLimit() const
@@ -99,7 +99,7 @@ bool SiIteratorWithChannelGrouping::Skip() const
         return false;
     if (current == startTrack)
         return true;
-    return halmora::model::Neighbours().getChannelGroup(current, groupingMode) != group;
+    return halmora::seams::Mixer().getChannelGroup(current, groupingMode) != group;
 }
 
 // ---- objects ------------------------------------------------------------------------------

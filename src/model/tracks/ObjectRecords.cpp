@@ -1,4 +1,5 @@
 #include "model/tracks/ObjectRecords.h"
+#include "model/tracks/TrackRouteTable.h"
 
 #include "model/base/CountedText.h"
 #include "model/base/EngineLocks.h"
@@ -6,6 +7,7 @@
 #include "model/base/InternalFailure.h"
 #include "model/base/Memory.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/AutomationCurve.h"
@@ -17,13 +19,19 @@
 #include "model/records/RecordNames.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/BuiltinFxServices.h"
+#include "model/seams/DxPluginsServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/SurroundServices.h"
+#include "model/seams/TracksServices.h"
 #include "platform/kernel/Time.h"
 
 #include <atomic>
 #include <cstring>
 
-using halmora::model::Neighbours;
 
 namespace
 {
@@ -174,12 +182,11 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
 {
     if (!e)
         return;
-    const auto& n = Neighbours();
     const bool keep = (flags & PLE_FREE_KEEP_RECORD) != 0;
 
     if (!keep && e->ple_InstrumentState && e->ple_MidiProjekt && e->ple_SI && IsWaveProjektTrack(e->ple_SI) &&
         (e->ple_SI->si_Flags & SI_INSTRUMENT))
-        n.releaseInstrumentState(e);
+        halmora::seams::Plugins().releaseInstrumentState(e);
 
     if (parts & PLE_PART_PLUGINS)
     {
@@ -189,29 +196,33 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
         if (flags & 0x40000000)
             mode += 1ull << 29;
         if (e->ple_PluginArray)
-            n.removeAllPlugins(e, mode);
+            halmora::seams::Plugins().removeObjectPlugins(e, mode);
         e->ple_PluginArray = nullptr;
     }
     if ((parts & PLE_PART_EFFECTS) && e->ple_EffectChain)
     {
-        n.freeObjectEffectChain(e);
+        halmora::seams::Effects().freeObjectEffectChain(e);
         e->ple_EffectChain = nullptr;
         e->ple_EffectCount = 0;
     }
     if (!keep && !(flags & PLE_FREE_KEEP_EDITOR))
-        n.clearObjectEditorFor(e);
+    {
+        // The object editor lets go of an object that goes.
+        if (halmora::seams::ObjectEditor().editorObject() == e)
+            halmora::seams::ObjectEditor().setEditorObject(nullptr, nullptr);
+    }
     if (parts & PLE_PART_DXGRAPHS)
         for (int32_t i = 0; i < 2; ++i)
             if (e->ple_DxGraphs[i])
             {
-                n.removeDxGraph(e, i, (flags & 0x1000) != 0);
+                halmora::seams::DxPlugins().removeDxGraph(e, i, (flags & 0x1000) != 0);
                 e->ple_DxGraphs[i] = nullptr;
             }
     if (!keep)
-        n.freeObjectCurves(e);
+        halmora::seams::Tracks().freeObjectCurves(e);
     if ((parts & PLE_PART_ROUTING) && e->ple_RouteTable)
     {
-        n.freeRouteTable(e);
+        FreeTrackRouteTable(&e->ple_RouteTable);
         e->ple_RouteTable = nullptr;
     }
     if (!keep)
@@ -221,7 +232,7 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
     }
     if ((parts & PLE_PART_SURROUND) && e->ple_SurroundPan)
     {
-        n.destroySurroundPan(e);
+        halmora::seams::Surround().destroyObjectPan(e);
         e->ple_SurroundPan = nullptr;
     }
     if (!keep && e->ple_Aux)
@@ -232,12 +243,14 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
     }
     if ((parts & PLE_PART_EQ) && e->ple_EqBlock)
     {
-        n.freeEqBlock(e);
+        halmora::seams::BuiltinFx().closeEqEditorFor(e);
+        halmora::seams::Playback().freeEqBlock(e);
         e->ple_EqBlock = nullptr;
     }
     if ((parts & PLE_PART_DYNAMICS) && e->ple_DynamicsBlock)
     {
-        n.releaseDynamics(e);
+        halmora::seams::Playback().releaseDynamics(e);
+        halmora::seams::BuiltinFx().closeDynamicsEditorsFor(e);
         e->ple_DynamicsBlock = nullptr;
     }
     if (keep)
@@ -274,7 +287,6 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
 {
     if (!target)
         return;
-    const auto& n = Neighbours();
     const bool undoCopy = (flags & (PLE_ASSIGN_LINK_CURVES | PLE_ASSIGN_VIA_STORE)) != 0;
     auto copyFlag2 = [&](DWORD bit) {
         target->ple_Flags2 = (target->ple_Flags2 & ~bit) | (source ? source->ple_Flags2 & bit : 0);
@@ -284,26 +296,26 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
     {
         target->ple_EqBlock = nullptr;
         if (source && source->ple_EqBlock)
-            n.copyEqBlock(target, source);
+            halmora::seams::Playback().copyEqBlock(target, source);
         copyFlag2(PLE_F2_EQ);
     }
     if (parts & PLE_PART_DYNAMICS)
     {
         target->ple_DynamicsBlock = nullptr;
         if (source && source->ple_DynamicsBlock)
-            n.copyDynamicsBlock(target, source, undoCopy ? 2 : 1);
+            halmora::seams::Playback().copyDynamicsBlock(target, source, undoCopy ? 2 : 1);
     }
     if (parts & PLE_PART_DXGRAPHS)
         for (int32_t i = 0; i < 2; ++i)
         {
             target->ple_DxGraphs[i] = nullptr;
             if (source && source->ple_DxGraphs[i])
-                n.copyDxGraph(target, source, i);
+                halmora::seams::DxPlugins().copyDxGraph(target, source, i);
         }
     if (parts & PLE_PART_PLUGINS)
     {
         target->ple_PluginArray = nullptr;
-        n.copyPluginArray(projekt, target, source, flags, track, sourceProjekt);
+        halmora::seams::Plugins().copyPluginArray(projekt, target, source, flags, track, sourceProjekt);
         if (!(flags & PLE_ASSIGN_LINK_CURVES) && !track)
             target->ple_Handles |= PLE_H_NEEDS_TRACK;
         copyFlag2(PLE_F2_PLUGINS);
@@ -315,7 +327,7 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
         target->ple_EffectCount = 0;
         if (source->ple_EffectChain && source->ple_EffectCount > 0)
         {
-            n.copyEffectChain(target, source, (flags & PLE_ASSIGN_CLEAR_ARA) ? 0x10 : 0);
+            halmora::seams::Effects().copyEffectChain(target, source, (flags & PLE_ASSIGN_CLEAR_ARA) ? 0x10 : 0);
             if (target->ple_EffectChain)
                 target->ple_EffectCount = source->ple_EffectCount;
         }
@@ -327,7 +339,7 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
         {
             target->ple_RouteTable = nullptr;
             if (source->ple_RouteTable)
-                n.copyRouteTable(target, source);
+                CopyTrackRouteTable(&target->ple_RouteTable, source->ple_RouteTable);
         }
         if (parts & PLE_PART_VOLUME)
             target->ple_Volume = source->ple_Volume;
@@ -346,7 +358,7 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
     {
         target->ple_SurroundPan = nullptr;
         if (source && source->ple_SurroundPan)
-            n.copySurroundPan(target, source);
+            halmora::seams::Surround().copyObjectPan(target, source);
     }
 }
 
@@ -426,15 +438,14 @@ namespace
 bool LinkToReferenceCurve(ProjektInfo* projekt, AutomationCurve* targetCurve, AutomationCurve* sourceCurve,
                           int32_t id, PlayListEntry* reference)
 {
-    const auto& n = Neighbours();
     if (!reference || sourceCurve->ac_PointCount <= 0)
         return false;
-    AutomationCurve* referenceCurve = n.objectCurve(projekt, reference, id, false);
+    AutomationCurve* referenceCurve = halmora::seams::Tracks().objectCurve(projekt, reference, id, false);
     if (referenceCurve && (referenceCurve->ac_Flags & kCurveKeepPoints))
-        referenceCurve = n.linkedCurve(referenceCurve);
+        referenceCurve = halmora::seams::Tracks().linkedCurve(referenceCurve);
     if (!referenceCurve || referenceCurve == sourceCurve)
         return false;
-    n.linkCurve(targetCurve, referenceCurve);
+    halmora::seams::Tracks().linkCurve(targetCurve, referenceCurve);
     return true;
 }
 } // namespace
@@ -442,7 +453,6 @@ bool LinkToReferenceCurve(ProjektInfo* projekt, AutomationCurve* targetCurve, Au
 int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayListEntry* source, DWORD flags,
                               ProjektInfo* sourceProjekt, PlayListEntry* reference)
 {
-    const auto& n = Neighbours();
     const bool plainCopy = !(flags & (PLE_ASSIGN_LINK_CURVES | PLE_ASSIGN_VIA_STORE));
     bool secondPass = false;
     int32_t passesRun = 0;
@@ -454,29 +464,29 @@ int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayL
         AutomationCurve* curve = nullptr;
         for (int32_t i = 0; i < source->ple_CurveCount; ++i)
         {
-            curve = n.nextObjectCurve(source, curve);
+            curve = halmora::seams::Tracks().nextObjectCurve(source, curve);
             if (!curve)
                 break;
-            const int32_t id = n.curveId(curve);
-            AutomationCurve* targetCurve = n.objectCurve(projekt, target, id, pass == 0);
+            const int32_t id = halmora::seams::Tracks().curveId(curve);
+            AutomationCurve* targetCurve = halmora::seams::Tracks().objectCurve(projekt, target, id, pass == 0);
             if (!targetCurve)
                 continue;
             int32_t partnerId = 0;
-            const int32_t direction = n.pairedCurve(curve, &partnerId);
+            const int32_t direction = halmora::seams::Tracks().pairedCurve(curve, &partnerId);
             if (direction > 0)
             {
                 if (pass == 0)
                 {
                     if (plainCopy)
-                        n.copyCurvePoints(targetCurve, curve, 0);
+                        halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
                     else
-                        n.copyCurveViaStore((flags & PLE_ASSIGN_LINK_CURVES) ? sourceProjekt : projekt, targetCurve,
+                        halmora::seams::Tracks().copyCurveViaStore((flags & PLE_ASSIGN_LINK_CURVES) ? sourceProjekt : projekt, targetCurve,
                                             curve);
                 }
                 if ((flags & PLE_ASSIGN_VIA_STORE) && partnerId)
                 {
                     if (pass == 1)
-                        n.rebuildDerivedCurve(projekt, target, targetCurve, partnerId);
+                        halmora::seams::ObjectEditor().rebuildDerivedCurve(projekt, target, targetCurve, partnerId);
                     else
                         secondPass = true;
                 }
@@ -484,22 +494,22 @@ int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayL
             else if (direction < 0)
             {
                 if (pass == 0 && plainCopy)
-                    n.copyCurvePoints(targetCurve, curve, 0);
+                    halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
             }
             else if (pass == 0)
             {
                 if (flags & PLE_ASSIGN_LINK_CURVES)
                 {
                     if (!LinkToReferenceCurve(projekt, targetCurve, curve, id, reference))
-                        n.copyCurvePoints(targetCurve, curve, 0);
+                        halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
                 }
                 else if ((flags & PLE_ASSIGN_VIA_STORE) && (curve->ac_Flags & kCurveKeepPoints))
                 {
-                    AutomationCurve* linked = n.linkedCurve(curve);
-                    n.copyCurvePoints(targetCurve, linked ? linked : curve, 0);
+                    AutomationCurve* linked = halmora::seams::Tracks().linkedCurve(curve);
+                    halmora::seams::Tracks().copyCurvePoints(targetCurve, linked ? linked : curve, 0);
                 }
                 else
-                    n.copyCurvePoints(targetCurve, curve, 0);
+                    halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
             }
         }
     }
@@ -511,7 +521,6 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
 {
     if (!target || !source || target == source)
         return 0;
-    const auto& n = Neighbours();
     const bool copyRecord = !(flags & PLE_ASSIGN_NO_RECORD);
     if (copyRecord)
         CopyObjectRecord(projekt, target, source, flags);
@@ -531,17 +540,17 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
             ProjektInfo* midi = target->ple_MidiProjekt;
             const ListNode* first = midi ? GetHead(&midi->pi_Tracks) : nullptr;
             if (first && target->ple_SI == static_cast<const SampleInfo*>(first))
-                n.continueInstrumentState(target, source);
+                halmora::seams::Plugins().continueInstrumentState(target, source);
             else
                 target->ple_InstrumentState = nullptr;
         }
         else
-            n.shareInstrumentState(target, source);
+            halmora::seams::Plugins().shareInstrumentState(target, source);
     }
 
     if (IsMidiObject(source) && !(flags & (PLE_ASSIGN_LINK_CURVES | PLE_ASSIGN_VIA_STORE)) && sourceProjekt &&
         sourceProjekt != projekt)
-        n.copyMidiProject(projekt, target, sourceProjekt);
+        halmora::seams::Midi().copyMidiProject(projekt, target, sourceProjekt);
 
     CopyPlayListEntryData(projekt, target, source, flags, copyRecord ? 0x401718 : 0x403718, track, sourceProjekt);
 

@@ -11,9 +11,19 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/MidiEditorServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/OfflineFxServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/SurroundServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/SampleFiles.h"
 #include "model/store/SampleRecords.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "platform/kernel/Threads.h"
@@ -57,7 +67,12 @@ void SampleLifeInitRecord(SampleInfo* s)
     s->si_MidiRecObj = -1;
     s->si_CurrentCurveId = -1;
     s->si_Colour = 0xFFFFFFFFu;
-    halmora::model::Neighbours().initTrackRecords(s);
+    // Four values of a program-wide table of four integers, each plus one; the table is all
+    // zeros while no owner has given it other values.
+    for (LONG& value : s->si_TableValues)
+        value = 1;
+    halmora::seams::Midi().initTrackMidiDevices(s);
+    halmora::seams::Surround().initTrackPanner(s);
 }
 } // namespace
 
@@ -159,7 +174,19 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     if (!IsSampleInMemory(sample) && sample->si_Extension)
         FlushSamplePages(projekt, sample);
 
-    halmora::model::Neighbours().releaseTrackRecords(projekt, sample);
+    // What the track holds for other subsystems. The project file's kept state goes first: it is
+    // keyed by the addresses of the track and its objects.
+    // The track's effect chains go before its mixer channel (the chains' inserts point into it).
+    halmora::seams::Projectio().forgetTrackRecords(projekt, sample);
+    halmora::seams::Effects().releaseTrackEffectChains(sample);
+    halmora::seams::Midi().releaseTrackMidi(sample);
+    halmora::seams::Routing().releaseTrackChannel(projekt, sample);
+    halmora::seams::Devices().releaseSampleCache(sample);
+    halmora::seams::MidiEditor().releaseTrackScore(sample);
+    halmora::seams::Plugins().releaseTrackAraData(sample);
+    halmora::seams::Tracks().releaseTrackCurves(sample);
+    halmora::seams::OfflineFx().freeTrackPeakBuffer(sample);
+    halmora::seams::Arranger().releaseSpectralCache(sample);
     FreeTrackBlocks(sample);
     if (sample->si_Label)
     {

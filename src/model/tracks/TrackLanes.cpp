@@ -1,16 +1,21 @@
 #include "model/tracks/TrackLanes.h"
 
+#include "model/base/seams/MixerServices.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/PaneViewState.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/store/seams/GuiServices.h"
 #include "model/tracks/Iterators.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "osal/seams/AppServices.h"
 
 #include <cstdlib>
 #include <cstring>
 
-using halmora::model::Neighbours;
 
 namespace
 {
@@ -23,7 +28,7 @@ constexpr DWORD kLaneUsableExclusion = 0x40002;
 constexpr DWORD kRecordStateQuery = 0x4000;
 constexpr int32_t kMaxActiveCurves = 256;
 
-bool LanesEnabled() { return Neighbours().isFeatureEnabled(halmora::model::kFeatureTrackLanes); }
+bool LanesEnabled() { return halmora::seams::App().isFeatureEnabled(halmora::model::kFeatureTrackLanes); }
 
 int32_t LaneTrackHeight(const SampleInfo* track) { return track->si_Panes[0].height; }
 
@@ -36,7 +41,7 @@ void LaneForEachTrack(ProjektInfo* projekt, F&& f)
         f(it.current);
 }
 
-void LaneRedraw(ProjektInfo* projekt) { Neighbours().redrawProjectView(projekt); }
+void LaneRedraw(ProjektInfo* projekt) { halmora::seams::Arranger().redrawProjectView(projekt, 0, 1); }
 
 void LaneRescalePane0(ProjektInfo* projekt, SampleInfo* track, int32_t oldTotal, int32_t newTotal, int32_t correction)
 {
@@ -57,7 +62,7 @@ void EmptyKind21LanesExcept(ProjektInfo* projekt, SampleInfo* except)
                 changed = true;
             }
         if (changed)
-            Neighbours().refreshTrackChannelStrip(projekt, track);
+            halmora::seams::Mixer().refreshTrackChannelStrip(projekt, track);
     });
 }
 
@@ -222,7 +227,7 @@ void UpdateLaneRelativeHeights(SampleInfo* track)
 void UpdateAllLaneRelativeHeights(ProjektInfo* projekt)
 {
     LaneForEachTrack(projekt, [](SampleInfo* track) {
-        if (!Neighbours().trackHasCurveOfKind(track, 0))
+        if (!halmora::seams::Tracks().trackHasCurveOfKind(track, 0))
             UpdateLaneRelativeHeights(track);
     });
 }
@@ -231,7 +236,7 @@ bool DistributeLaneHeights(SampleInfo* track, int32_t total)
 {
     if (!track || !track->si_Lanes)
         return false;
-    const int32_t minimum = Neighbours().getSkinMetric(kLaneMinimumMetric);
+    const int32_t minimum = halmora::seams::Gui().getSkinMetric(kLaneMinimumMetric);
     bool anyLarger = false;
     double fractions = 0.0;
     for (int32_t i = 0; i < track->si_LaneCount; ++i)
@@ -276,7 +281,7 @@ TrackLane* AddTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind, b
         EmptyKind21LanesExcept(projekt, nullptr);
     if (!track)
         return nullptr;
-    int32_t defaultHeight = Neighbours().getSkinMetric(kLaneDefaultMetric);
+    int32_t defaultHeight = halmora::seams::Gui().getSkinMetric(kLaneDefaultMetric);
     if (defaultHeight < 1)
         defaultHeight = 100;
     const int32_t oldTotal = LaneTrackHeight(track) + GetTrackLanesHeight(track);
@@ -412,16 +417,15 @@ void MoveLane(ProjektInfo* projekt, SampleInfo* sourceTrack, int32_t sourceIndex
             return;
         const int32_t kind = source->tl_Kind;
         const int32_t height = source->tl_Height;
-        const auto& n = Neighbours();
-        n.removeCurveLane(projekt, sourceTrack, kind);
+        halmora::seams::Document().removeCurveLane(projekt, sourceTrack, kind);
         if (AddTrackLane(projekt, targetTrack, kind, true, targetIndex, height))
         {
-            n.setCurrentTrack(projekt, targetTrack);
+            halmora::seams::Arranger().setCurrentTrack(projekt, targetTrack);
             SelectLaneByKind(projekt, targetTrack, kind);
-            n.runLaneCommand(projekt);
+            halmora::seams::Document().runLaneCommand(projekt);
         }
     }
-    Neighbours().refreshTrackChannelStrip(projekt, targetTrack);
+    halmora::seams::Mixer().refreshTrackChannelStrip(projekt, targetTrack);
     LaneRedraw(projekt);
 }
 
@@ -482,12 +486,11 @@ void ClearKind21Lanes(ProjektInfo* projekt) { EmptyKind21LanesExcept(projekt, nu
 void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind, bool preferSelected,
                           bool alsoPreferSelected)
 {
-    const auto& n = Neighbours();
-    if (track && n.testTrackRecordState(track, kRecordStateQuery, kind))
-        n.showTrackCurve(projekt, track, kind);
-    if (!LanesEnabled() || !track || !n.isTrackUsable(track, kLaneUsableExclusion))
+    if (track && halmora::seams::Routing().testTrackRecordState(track, kRecordStateQuery, kind))
+        halmora::seams::Tracks().showTrackCurve(projekt, track, kind);
+    if (!LanesEnabled() || !track || !halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
         return;
-    if (!HasVisibleLanes(track) && !n.displayOptionLanes())
+    if (!HasVisibleLanes(track) && !halmora::seams::Document().displayOptionLanes())
         return;
     bool changed = false;
     const int32_t selected = GetSelectedLaneIndex(track);
@@ -505,21 +508,20 @@ void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind,
         }
     }
     if (changed)
-        n.refreshTrackChannelStrip(projekt, track);
+        halmora::seams::Mixer().refreshTrackChannelStrip(projekt, track);
 }
 
 void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhideFirst)
 {
-    const auto& n = Neighbours();
-    if (!LanesEnabled() || !track || !n.isTrackUsable(track, kLaneUsableExclusion))
+    if (!LanesEnabled() || !track || !halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
         return;
     if (unhideFirst)
     {
         SetTrackLanesHidden(projekt, track, false);
-        n.refreshTrackChannelStrip(projekt, track);
+        halmora::seams::Mixer().refreshTrackChannelStrip(projekt, track);
     }
     int32_t kinds[kMaxActiveCurves];
-    const int32_t count = n.activeTrackCurveKinds(track, kinds, kMaxActiveCurves);
+    const int32_t count = halmora::seams::Tracks().activeTrackCurveKinds(track, kinds, kMaxActiveCurves);
     for (int32_t i = 0; i < count && i < kMaxActiveCurves; ++i)
         if (FindLaneIndexByKind(track, kinds[i]) < 0)
             ShowCurveInTrackLane(projekt, track, kinds[i], false, false);
@@ -527,7 +529,7 @@ void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhid
 
 void SetTrackLanesHidden(ProjektInfo* projekt, SampleInfo* track, bool hide)
 {
-    if (!projekt || !track || Neighbours().trackHasCurveOfKind(track, 0))
+    if (!projekt || !track || halmora::seams::Tracks().trackHasCurveOfKind(track, 0))
         return;
     const int32_t h = LaneTrackHeight(track);
     if (h <= 1)

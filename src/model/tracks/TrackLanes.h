@@ -14,6 +14,12 @@ struct SampleInfo;
 struct TrackLane;
 struct PaneViewState;
 
+namespace halmora::model
+{
+// The program feature (the application's switch) the lanes need.
+constexpr int32_t kFeatureTrackLanes = 136;
+} // namespace halmora::model
+
 int32_t GetTrackLaneCount(const SampleInfo* track);
 void SetTrackLaneCount(SampleInfo* track, int32_t count);
 TrackLane* GetTrackLane(SampleInfo* track, int32_t index);

@@ -9,8 +9,8 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/tracks/Iterators.h"
-#include "model/tracks/ModelNeighbours.h"
 
 #include <cstring>
 
@@ -174,7 +174,7 @@ void SetObjectDrawFlags(ProjektInfo* projekt, DWORD value, DWORD mask)
                 halmora::model::filecalls::RequestCacheRefresh(source, 2);
             }
         }
-    halmora::model::Neighbours().redrawProjectView(projekt);
+    halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
 }
 
 ProjektInfo* FindZezUsingWaveProjekt(ProjektInfo* waveProjekt)

@@ -1,7 +1,7 @@
 #include "model/tracks/TrackRouteTable.h"
 
 #include "model/base/Memory.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "model/seams/SurroundServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,7 +59,7 @@ void ReleaseTrackRoute(TrackRoute* entry)
         return;
     FreeRouteName(entry->tr_TargetName);
     if (entry->tr_SurroundPanner)
-        halmora::model::Neighbours().releaseSurroundPanner(entry->tr_SurroundPanner);
+        halmora::seams::Surround().releasePanner(entry->tr_SurroundPanner);
     entry->tr_SurroundPanner = nullptr;
 }
 
@@ -99,7 +99,7 @@ void CopyTrackRoute(TrackRoute* destination, const TrackRoute* source, bool shar
     destination->tr_SurroundPanner = nullptr;
     if (sharePanner && source->tr_SurroundPanner)
     {
-        halmora::model::Neighbours().retainSurroundPanner(source->tr_SurroundPanner);
+        halmora::seams::Surround().retainPanner(source->tr_SurroundPanner);
         destination->tr_SurroundPanner = source->tr_SurroundPanner;
     }
 }

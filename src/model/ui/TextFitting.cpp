@@ -3,6 +3,7 @@
 #include "model/base/PathRoutines.h"
 #include "model/projectfiles/ProjectFileCalls.h"
 #include "model/support/SupportServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/msg/MessageQueue.h"
 
 #include <cstdio>
@@ -69,7 +70,7 @@ void FitComboDropWidth(HWND combo)
     if (count <= 0)
         return;
     const auto& support = halmora::model::Support();
-    const int32_t font = support.isJapaneseUI() ? halmora::model::kFontSystem : halmora::model::kFontVariableStock;
+    const int32_t font = halmora::seams::App().isJapaneseUI() ? halmora::model::kFontSystem : halmora::model::kFontVariableStock;
     int32_t widest = 0;
     std::vector<char> text;
     for (LRESULT i = 0; i < count; ++i)
@@ -84,7 +85,7 @@ void FitComboDropWidth(HWND combo)
         if (width > widest)
             widest = width;
     }
-    const int32_t scaled = static_cast<int32_t>(widest * support.programDpi() / 96.0 + 0.1);
+    const int32_t scaled = static_cast<int32_t>(widest * halmora::seams::App().programDpi() / 96.0 + 0.1);
     const int32_t drop = 2 * support.systemMetric(kSmCxEdge) + support.systemMetric(kSmCxVScroll) + scaled;
     SendMessageA(combo, kCbSetDroppedWidth, static_cast<WPARAM>(drop), 0);
 }

@@ -1,5 +1,6 @@
 #include "model/ui/WindowKeys.h"
 
+#include "model/seams/OfflineFxServices.h"
 #include "model/support/SupportServices.h"
 #include "platform/kernel/Threads.h"
 #include "platform/msg/WindowTable.h"
@@ -44,5 +45,5 @@ int32_t EscapePressedAndReleased()
 
 bool IsDeclickerShortcutDown()
 {
-    return WindowKeyDown(kWindowKeyVkMenu) && WindowKeyDown('D') && halmora::model::Support().isDeclickerVisible();
+    return WindowKeyDown(kWindowKeyVkMenu) && WindowKeyDown('D') && halmora::seams::OfflineFx().isDeclickerVisible();
 }

@@ -7,6 +7,9 @@
 #include "model/base/Prompts.h"
 #include "model/store/SampleRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/OfflineFxServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 namespace
 {
@@ -43,7 +46,7 @@ bool ChannelConversionRefused(ProjektInfo* wave)
 {
     if (!wave || wave->pi_Kind != PI_KIND_WAVE)
         return true;
-    if (WaveServices().isWaveProjektInUse(wave))
+    if (IsWaveProjektInUse(wave))
     {
         ShowProjektUsedInZezMessage();
         return true;
@@ -62,14 +65,14 @@ int32_t FoldToMono(ProjektInfo* wave)
     SampleInfo* second = TrackAt(wave, 1);
     if (!first || !second || (first->si_Flags & SI_STEREO))
         return 0;
-    if (!WaveServices().mixChannels(second, first, wave->pi_Length))
+    if (!halmora::seams::OfflineFx().mixChannels(second, first, wave->pi_Length))
         return 0;
     RemoveLocked(second, &wave->pi_Mode, 0);
     ChannelConversionFreeChannel(wave, second);
-    WaveServices().renameProjectTrackFiles(wave);
+    halmora::seams::ProjectRoutines().renameProjectTrackFiles(wave);
     wave->pi_Mode = 1;
     if (first->si_Flags & SI_WAVE_FILE)
-        WaveServices().renameTrackFileForProject(wave, first, 0, 0);
+        halmora::seams::ProjectRoutines().renameTrackFileForProject(wave, first, 0, 0);
     ChannelConversionSetPanes(wave, 1);
     return 1;
 }
@@ -83,12 +86,12 @@ int32_t AddSecondChannel(ProjektInfo* wave)
         return 0;
     // The new channel is named for a project of two channels.
     wave->pi_Mode = 2;
-    SampleInfo* second = WaveServices().createSampleLike(wave, first, 1);
+    SampleInfo* second = halmora::seams::ProjectRoutines().createSampleLike(wave, first, 1);
     wave->pi_Mode = 1;
     if (!second)
         return 0;
     second->si_SampleRate = first->si_SampleRate;
-    if (!WaveServices().copyTrackContents(wave, first, second))
+    if (!halmora::seams::Edit().copyChannelData(wave, first, second))
     {
         ChannelConversionFreeChannel(wave, second);
         return 0;
@@ -96,7 +99,7 @@ int32_t AddSecondChannel(ProjektInfo* wave)
     InsertNodeAfterLocked(&wave->pi_Tracks, second, first, &wave->pi_Mode, 0);
     second->si_Projekt = wave;
     if (first->si_Flags & SI_WAVE_FILE)
-        WaveServices().renameProjectTrackFiles(wave);
+        halmora::seams::ProjectRoutines().renameProjectTrackFiles(wave);
     ChannelConversionSetPanes(wave, 2);
     return 1;
 }
@@ -111,9 +114,9 @@ int32_t MoveLastChannelToProjekt(ProjektInfo* from, ProjektInfo* to, int32_t, in
     RemoveLocked(last, &from->pi_Mode, 0);
     AddHeadLocked(&to->pi_Tracks, last, &to->pi_Mode, 0);
     last->si_Projekt = to;
-    WaveServices().renameTrackFileForProject(to, last, 0, 0);
+    halmora::seams::ProjectRoutines().renameTrackFileForProject(to, last, 0, 0);
     if (last->si_Linked)
-        WaveServices().renameTrackFileForProject(to, last->si_Linked, 0, 1);
+        halmora::seams::ProjectRoutines().renameTrackFileForProject(to, last->si_Linked, 0, 1);
     return 1;
 }
 

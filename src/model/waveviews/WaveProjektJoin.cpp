@@ -6,10 +6,14 @@
 #include "model/base/Prompts.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/waveviews/WaveViewDetail.h"
 
+#include "model/seams/ArrangerServices.h"
 #include "platform/files/FileApi.h"
+#include "model/seams/EditServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/CommandsServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,23 +84,22 @@ int32_t WaveJoinMerge(ProjektInfo* right, ProjektInfo* left)
     else
         length = std::max(left->pi_Length, right->pi_Length);
     SampleInfo* l = FirstTrack(left);
-    return WaveServices().mergeToStereo(left, right, leftStart, rightStart, length, 1,
+    return halmora::seams::Edit().mergeToStereo(left, right, leftStart, rightStart, length, 1,
                                         l && (l->si_Flags & SI_MEM_RAM) ? 1 : 0);
 }
 
 int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
 {
-    const WaveViewServices& services = WaveServices();
-    if (services.isWaveProjektInUse(left) || services.isWaveProjektInUse(right))
+    if (IsWaveProjektInUse(left) || IsWaveProjektInUse(right))
     {
         ShowProjektUsedInZezMessage();
         return 0;
     }
     const int64_t leftLength = FirstTrack(left)->si_Length;
     const int64_t rightLength = FirstTrack(right)->si_Length;
-    if (leftLength < rightLength && !services.setProjectLengthOfProject(left, rightLength))
+    if (leftLength < rightLength && !halmora::seams::Edit().setProjectLengthOfProject(left, rightLength))
         return 0;
-    if (rightLength < leftLength && !services.setProjectLengthOfProject(right, leftLength))
+    if (rightLength < leftLength && !halmora::seams::Edit().setProjectLengthOfProject(right, leftLength))
         return 0;
 
     int32_t index = left->pi_Mode;
@@ -105,15 +108,15 @@ int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
         RemoveLocked(channel, &right->pi_Mode, 0);
         AddTailLocked(&left->pi_Tracks, channel, &left->pi_Mode, 0);
         channel->si_Projekt = left;
-        services.renameTrackFileForProject(left, channel, index, 0);
+        halmora::seams::ProjectRoutines().renameTrackFileForProject(left, channel, index, 0);
         // The channel's overview file follows it, or it would keep the right project's name.
         if (channel->si_Linked)
-            services.renameTrackFileForProject(left, channel, index, 1);
+            halmora::seams::ProjectRoutines().renameTrackFileForProject(left, channel, index, 1);
         ++index;
     }
     SampleInfo* leftFirst = FirstTrack(left);
     if (leftFirst->si_Flags & SI_WAVE_FILE)
-        services.renameTrackFileForProject(left, leftFirst, 0, 0);
+        halmora::seams::ProjectRoutines().renameTrackFileForProject(left, leftFirst, 0, 0);
     left->pi_Length = std::max(left->pi_Length, right->pi_Length);
     for (int32_t pane = 0; pane < PANE_COUNT; ++pane)
     {
@@ -127,12 +130,12 @@ int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
     std::string remembered;
     if (!(right->pi_Flags & PI_F_RAM) && *right->pi_Name)
         remembered = std::string(right->pi_Folder) + right->pi_Name;
-    services.closeProjekt(right, 1);
-    Neighbours().redrawProjectView(left);
+    halmora::seams::ProjectRoutines().closeProjekt(right, 1);
+    halmora::seams::Arranger().redrawProjectView(left, 0, 1);
     // The project file of the right project goes; its audio now belongs to the left project,
     // and the deletion never touches a file an open project still uses.
     if (!remembered.empty())
-        services.deleteSampleFileWithCompanions(remembered.c_str(), 0, 0);
+        halmora::seams::Projectio().deleteSampleFileWithCompanions(remembered.c_str());
     return 1;
 }
 
@@ -147,18 +150,17 @@ void WaveDeleteFolderOf(const std::string& path, char* folder)
 // Deletes one chosen project file; false ends the whole routine.
 bool WaveDeleteOne(const std::string& folder, const std::string& name, const std::string& fullPath)
 {
-    const WaveViewServices& services = WaveServices();
     char hdpName[MAX_PATH];
     std::snprintf(hdpName, sizeof hdpName, "%s", name.c_str());
     SetFileExtensionHdp(hdpName, 1);
-    if (ProjektInfo* open = services.findOpenWaveProjekt(hdpName, folder.c_str(), fullPath.c_str()))
+    if (ProjektInfo* open = FindOpenWaveProjektByName(hdpName, folder.c_str()))
     {
         if (ShowMessageDialogText(Text(21451, "This file is still open !\nWould you continue to delete ?"),
                                   Text(501, "Delete"), Text(21368, "&Cancel"), nullptr, 0, nullptr) != 1)
             return false;
-        services.eraseWaveProjectFiles(open);
-        services.closeProjekt(open, 1);
-        if (services.findOpenWaveProjekt(hdpName, folder.c_str(), fullPath.c_str()))
+        halmora::seams::Edit().eraseWaveProjectFiles(open);
+        halmora::seams::ProjectRoutines().closeProjekt(open, 1);
+        if (FindOpenWaveProjektByName(hdpName, folder.c_str()))
         {
             MessageBoxText(Text(21384, "This project is still in use and can't be deleted !"), 0);
             return false;
@@ -167,7 +169,7 @@ bool WaveDeleteOne(const std::string& folder, const std::string& name, const std
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "%s", fullPath.c_str());
     SetFileExtensionHdp(path, 1);
-    services.deleteSampleFileWithCompanions(path, 0, 0);
+    halmora::seams::Projectio().deleteSampleFileWithCompanions(path);
     return true;
 }
 } // namespace
@@ -191,9 +193,8 @@ int32_t JoinMonoWaveProjekts(ProjektInfo* right, ProjektInfo* left)
 
 int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId)
 {
-    const WaveViewServices& services = WaveServices();
     if (!Seams().checkWriteAccess(folder))
-        services.defaultWritableDirectory(folder);
+        std::snprintf(folder, MAX_PATH, "%s", halmora::seams::Commands().defaultWritableFolder(folder).c_str());
     std::string selection;
     int32_t filterIndex = 0;
     const char* filter = reinterpret_cast<const char*>(static_cast<uintptr_t>(filterId));
@@ -244,7 +245,7 @@ int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId)
             std::snprintf(folder, MAX_PATH, "%s", chosenFolder);
         }
     }
-    services.redrawAllProjectViews();
+    halmora::seams::Arranger().redrawAllProjectViews();
     SetRequesterFilterIndex(filterIndex);
     return 1;
 }

@@ -6,10 +6,13 @@
 #include "model/program/Notifications.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/waveviews/WaveViewDetail.h"
+#include "model/seams/EditServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,7 +39,7 @@ void SplitStereoUniqueName(ProjektInfo* wave, char* name)
     for (int32_t n = 1; n < 100000; ++n)
     {
         std::snprintf(name, MAX_PATH, "%s%d%s", title.c_str(), static_cast<int>(n), extension.c_str());
-        if (!WaveServices().findOpenWaveProjekt(name, wave->pi_Folder, nullptr)) return;
+        if (!FindOpenWaveProjektByName(name, wave->pi_Folder)) return;
     }
 }
 
@@ -151,7 +154,7 @@ ProjektInfo* SplitStereoCreate(ProjektInfo* wave, char* name)
     request.np_SampleRate = wave->pi_SampleRate;
     request.np_Tempo = wave->pi_Tempo;
     request.np_TicksPerBeat = wave->pi_TicksPerBeat;
-    return WaveServices().createNewProject(&request);
+    return CreateNewProject(&request);
 }
 
 void SplitStereoResetPanes(ProjektInfo* projekt)
@@ -170,15 +173,15 @@ bool SplitStereoMove(ProjektInfo* wave, ProjektInfo* created)
 {
     if (!MoveLastChannelToProjekt(wave, created, 0, 1))
     {
-        WaveServices().closeProjekt(created, 0);
+        halmora::seams::ProjectRoutines().closeProjekt(created, 0);
         return false;
     }
     SplitStereoResetPanes(wave);
     SplitStereoResetPanes(created);
-    WaveServices().renameProjectTrackFiles(wave);
+    halmora::seams::ProjectRoutines().renameProjectTrackFiles(wave);
     created->pi_Length = wave->pi_Length;
-    WaveServices().copyRangesBetweenProjects(wave, created);
-    WaveServices().copyMarkersBetweenProjects(wave, created, wave->pi_Length);
+    halmora::seams::Arranger().copyRangesBetweenProjects(wave, created, 0, INT64_MAX);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(wave, created, 0, wave->pi_Length);
     created->pi_RangeInfo = wave->pi_RangeInfo;
     created->pi_SampleRate = wave->pi_SampleRate;
     created->pi_ActivePane = wave->pi_ActivePane;
@@ -206,20 +209,20 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
-        WaveServices().showCannotOpenNewProjectMessage();
+        halmora::seams::Edit().showCannotOpenNewProjectMessage();
         return nullptr;
     }
     if (!SplitStereoRenameRemaining(wave, remaining))
     {
-        WaveServices().closeProjekt(created, 0);
+        halmora::seams::ProjectRoutines().closeProjekt(created, 0);
         return nullptr;
     }
     created->pi_Displays = wave->pi_Displays;
     created->pi_DrawMode = wave->pi_DrawMode;
     if (!SplitStereoMove(wave, created)) return nullptr;
     created->pi_ActivePane = 1;
-    WaveServices().commitWaveProjektEdit(created);
-    Neighbours().redrawProjectView(wave);
+    halmora::seams::Projectio().commitWaveProjektEdit(created);
+    halmora::seams::Arranger().redrawProjectView(wave, 0, 1);
     return created;
 }
 
@@ -242,7 +245,7 @@ void RepointObjectsToSplitChannel(ProjektInfo*, ProjektInfo* created)
             {
                 ++zez->pi_Changes;
                 // Undo steps would bring back objects that name the old project for this channel.
-                WaveServices().deleteUndoSteps(zez, 1);
+                DeleteUndoSteps(zez, 1, 0);
             }
         });
 }
@@ -250,7 +253,7 @@ void RepointObjectsToSplitChannel(ProjektInfo*, ProjektInfo* created)
 int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
 {
     if (!wave || wave->pi_Kind != PI_KIND_WAVE) return 0;
-    if (WaveServices().isWaveProjektInUse(wave))
+    if (IsWaveProjektInUse(wave))
     {
         ShowProjektUsedInZezMessage();
         return 0;
@@ -270,19 +273,19 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     ProjektInfo* created = SplitStereoCreate(wave, name);
     if (!created)
     {
-        WaveServices().showCannotOpenNewProjectMessage();
+        halmora::seams::Edit().showCannotOpenNewProjectMessage();
         return 0;
     }
     if (!SplitStereoRenameRemaining(wave, remaining))
     {
-        WaveServices().closeProjekt(created, 0);
+        halmora::seams::ProjectRoutines().closeProjekt(created, 0);
         return 0;
     }
     if (!SplitStereoMove(wave, created)) return 0;
     wave->pi_Internal = created->pi_Internal = 0;
-    WaveServices().commitWaveProjektEdit(wave);
-    WaveServices().commitWaveProjektEdit(created);
-    Neighbours().redrawProjectView(wave);
+    halmora::seams::Projectio().commitWaveProjektEdit(wave);
+    halmora::seams::Projectio().commitWaveProjektEdit(created);
+    halmora::seams::Arranger().redrawProjectView(wave, 0, 1);
     return 1;
 }
 
@@ -311,6 +314,6 @@ int32_t SplitObjectsStereoProjects(ProjektInfo* zez)
     for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
         for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o; o = NextObject(o))
             o->ple_Flags &= ~PLE_F_SELECTED;
-    Neighbours().redrawProjectView(zez);
+    halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     return 1;
 }

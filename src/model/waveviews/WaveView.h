@@ -107,3 +107,15 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy);
 int32_t JoinMonoWaveProjekts(ProjektInfo* right, ProjektInfo* left);
 // The "Delete Wave Project(s)" command; folder (MAX_PATH) in/out.
 int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId);
+
+// ---- names and files of wave projects ------------------------------------------------------
+// The open wave project named `name` (".HDP" name; "clip.hdp" also finds "clip") in `folder`.
+ProjektInfo* FindOpenWaveProjektByName(const char* name, const char* folder);
+// Renames the files of a wave project's channels to the names the project gives them under its
+// own name; 1 or 0.
+int32_t RenameProjectTrackFilesAsNamed(ProjektInfo* wave);
+// Renames one track's file (level 0) or overview file (1) to the names of `toProjekt` at `index`
+// under that project's own name; 1 or 0.
+int32_t RenameTrackFileAsNamed(ProjektInfo* toProjekt, SampleInfo* track, int32_t index, int32_t level);
+// The name of an edited copy of the range (an effect result file of the wave project).
+void BuildEffectResultFileName(ProjektInfo* wave, char* output);

@@ -8,6 +8,12 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/waveviews/WaveViewDetail.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DiscServices.h"
+#include "model/seams/EditServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +45,7 @@ bool LinkedRangeNeedsCopy(ProjektInfo* zez, PlayListEntry* object, DWORD flags, 
 // A name for the edited copy that no open project has yet.
 void LinkedRangeUniqueName(ProjektInfo* wave, char* name)
 {
-    WaveServices().buildEffectResultFileName(wave, name);
+    BuildEffectResultFileName(wave, name);
     if (!*name)
         return;
     char base[MAX_PATH];
@@ -48,7 +54,7 @@ void LinkedRangeUniqueName(ProjektInfo* wave, char* name)
     const std::string extension = dot ? dot : "";
     if (dot)
         *dot = '\0';
-    for (int32_t number = 1; WaveServices().findProjektByName(name) && number < 1000; ++number)
+    for (int32_t number = 1; halmora::seams::Projectio().findProjektByName(name, 0, 0, nullptr) && number < 1000; ++number)
         std::snprintf(name, MAX_PATH, "%s%d%s", base, static_cast<int>(number), extension.c_str());
 }
 } // namespace
@@ -89,13 +95,13 @@ int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** o
         if (!(flags & kLinkedNoSplit))
         {
             if (from > 0 && from > object->ple_StartZeit)
-                if (PlayListEntry* right = WaveServices().splitObjectAtPosition(zez, track, object, from))
+                if (PlayListEntry* right = halmora::seams::Edit().splitObjectAtPosition(zez, track, object, from))
                 {
                     object = right;
                     object->ple_FadeInAnchorRatio = 0.0;
                 }
             if (to < object->ple_EndZeit)
-                WaveServices().splitObjectAtPosition(zez, track, object, to);
+                halmora::seams::Edit().splitObjectAtPosition(zez, track, object, to);
         }
     }
     else
@@ -104,7 +110,7 @@ int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** o
         if (flags & kLinkedCopyUnlessWhole)
             LinkedRangeUniqueName(object->ple_SourceProjekt, name);
         else
-            WaveServices().buildEffectResultFileName(object->ple_SourceProjekt, name);
+            BuildEffectResultFileName(object->ple_SourceProjekt, name);
         const RangeInfo saved = zez->pi_RangeInfo;
         zez->pi_RangeInfo.ri_Left = from;
         zez->pi_RangeInfo.ri_Right = to;
@@ -119,7 +125,7 @@ int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** o
         if (flags & kLinkedMarkDisplay)
             profile = (flags & kLinkedCopyFirstTrack) ? 2704 : 6672;
         PlayListEntry* copy =
-            WaveServices().bounceRangeIntoObject(zez, object->ple_SourceProjekt, name, bits24, channelMode, profile);
+            halmora::seams::Disc().bounceRangeIntoObject(zez, object->ple_SourceProjekt, name, bits24, channelMode, profile);
         zez->pi_RangeInfo = saved;
         if (!copy || !copy->ple_SourceProjekt)
             return 0;
@@ -149,38 +155,37 @@ int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** o
 void CommitWaveViewProjekt(ProjektInfo* zez)
 {
     ProjektInfo* wave = LinkedWave(zez);
-    const WaveViewServices& services = WaveServices();
     if (wave)
     {
         if (!wave->pi_Doc)
         {
-            services.deleteMarkersInRange(wave, 0, wave->pi_Length);
-            services.copyMarkersBetweenProjects(zez, wave, zez->pi_Length);
-            services.copyRangesBetweenProjects(zez, wave);
-            services.copyProjectMetadata(zez, wave);
+            halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
+            halmora::seams::Arranger().copyMarkersBetweenProjects(zez, wave, 0, zez->pi_Length);
+            halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
+            halmora::seams::Formats().copyProjectMetadata(zez, wave);
         }
         SampleInfo* first = FirstTrack(wave);
         const bool decoded = first && first->si_Extension && first->si_Extension->ext_Reader;
         if (Seams().checkWriteAccess(wave->pi_Folder) && !decoded)
             wave->pi_Flags &= ~(PI_F_READ_ONLY | PI_F_READ_ONLY2);
-        services.commitWaveProjektEdit(wave);
+        halmora::seams::Projectio().commitWaveProjektEdit(wave);
     }
-    services.deleteUndoSteps(zez, 0);
+    DeleteUndoSteps(zez, 0, 0);
     SampleInfo* track = FirstTrack(zez);
     while (PlayListEntry* object = FirstObject(track))
     {
         ProjektInfo* source = object->ple_SourceProjekt;
-        services.deleteObject(zez, track, object);
+        halmora::seams::Edit().deleteObject(zez, track, object);
         if (!source || source == wave || !IsListedProjekt(source) || !(source->pi_PathFlags & PI_P_TEMP_SOURCE))
             continue;
         bool used = false;
-        ForEachZez([&](ProjektInfo* other) { used = used || services.isSampleUsedInProjekt(source, other); });
-        if (used || services.isWaveProjektInUse(source))
+        ForEachZez([&](ProjektInfo* other) { used = used || halmora::seams::Projectio().isSampleUsedInProjekt(source, other); });
+        if (used || IsWaveProjektInUse(source))
             continue;
         char path[MAX_PATH];
         std::snprintf(path, sizeof path, "%s", FirstChannelFile(source));
-        if (services.closeProjekt(source, 0) && *path)
-            services.deleteSampleFileWithCompanions(path, 0, 0);
+        if (halmora::seams::ProjectRoutines().closeProjekt(source, 0) && *path)
+            halmora::seams::Projectio().deleteSampleFileWithCompanions(path);
     }
 }
 
@@ -189,13 +194,12 @@ void SyncWaveViewProjekt(ProjektInfo* zez)
     ProjektInfo* wave = LinkedWave(zez);
     if (!wave)
         return;
-    const WaveViewServices& services = WaveServices();
-    services.deleteMarkersInRange(wave, 0, wave->pi_Length);
-    services.copyMarkersBetweenProjects(zez, wave, zez->pi_Length);
-    services.copyRangesBetweenProjects(zez, wave);
-    services.copyProjectMetadata(zez, wave);
+    halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(zez, wave, 0, zez->pi_Length);
+    halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
+    halmora::seams::Formats().copyProjectMetadata(zez, wave);
     wave->pi_RangeInfo = zez->pi_RangeInfo;
-    services.commitWaveProjektEdit(wave);
+    halmora::seams::Projectio().commitWaveProjektEdit(wave);
 
     SampleInfo* track = FirstTrack(wave);
     if (!track || !(track->si_Flags & SI_WAVE_FILE) || !track->si_Extension || track->si_Extension->ext_Reader ||
@@ -217,7 +221,7 @@ void SyncWaveViewProjekt(ProjektInfo* zez)
         MyClose(file);
         return;
     }
-    services.writeRiffMetadata(wave, track, file);
+    halmora::seams::Formats().writeRiffMetadata(wave, track, file);
     if (ext->ext_KeptChunks && ext->ext_KeptChunksSize)
     {
         const LONG at = mmioSeek(file, 0, SEEK_CUR);
@@ -238,10 +242,10 @@ void ScaleObjectLevelsInRange(ProjektInfo* zez, int32_t from, int32_t to, float 
     for (PlayListEntry* object = FirstObject(track); object; object = NextObject(object))
     {
         if (from > object->ple_StartZeit + object->ple_FadeInLen && from < object->ple_EndZeit)
-            if (PlayListEntry* right = WaveServices().splitObjectAtPosition(zez, track, object, from))
+            if (PlayListEntry* right = halmora::seams::Edit().splitObjectAtPosition(zez, track, object, from))
                 object = right;
         if (to > object->ple_StartZeit && to < object->ple_EndZeit - object->ple_FadeOutLen)
-            WaveServices().splitObjectAtPosition(zez, track, object, to);
+            halmora::seams::Edit().splitObjectAtPosition(zez, track, object, to);
         if (object->ple_StartZeit + object->ple_FadeInLen >= from && object->ple_EndZeit - object->ple_FadeOutLen <= to)
             object->ple_Volume = static_cast<LONG>(static_cast<float>(object->ple_Volume) * factor);
     }

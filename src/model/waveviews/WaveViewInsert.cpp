@@ -10,12 +10,20 @@
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/VPointer.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
+#include "model/seams/BounceServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/OfflineFxServices.h"
+#include "model/seams/TempoServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +121,7 @@ std::string WaveInsertObjectName(ProjektInfo* source, const WaveInsertRange& ran
         Hooks().factorSetting(kSettingObjectNameFromMetadata) > 0)
     {
         char title[MAX_PATH] = "";
-        if (WaveServices().metadataTitle(file.c_str(), title) && *title)
+        if (halmora::seams::Formats().metadataTitle(file.c_str(), title) && *title)
             return title;
     }
     const size_t slash = file.find_last_of('/');
@@ -145,7 +153,7 @@ void WaveInsertFades(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sourc
         object->ple_FadeInAnchorRatio = 0.5;
         object->ple_FadeOutAnchorRatio = 0.5;
     }
-    if (!WaveServices().autoFadesOn(zez) || (source->pi_SampleFlags & 0x2018) || (flags & kInsertNoDefaultFades))
+    if (!halmora::seams::App().autoFadesOn(zez) || (source->pi_SampleFlags & 0x2018) || (flags & kInsertNoDefaultFades))
         return;
     const int64_t rate = zez->pi_SampleRate;
     const int32_t fadeInTime = Setting("CrossFadeTime", 35);
@@ -163,15 +171,15 @@ void WaveInsertStretch(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sou
                        int32_t flags7)
 {
     DWORD mode = object->ple_Flags3;
-    if (WaveServices().appStateFlag(1))
+    if (halmora::seams::App().appStateFlag(1))
         mode = (mode | 0x10) & ~0x20u;
     else
     {
-        const int32_t m = WaveServices().defaultStretchMode() & 0xF;
+        const int32_t m = halmora::seams::App().defaultStretchMode() & 0xF;
         if (m >= 1 && m <= 12)
             mode = (mode & PLE_F3_STRETCH_MASK) | WaveInsertStretchBit(m);
     }
-    if (WaveServices().hqResamplingFlags() & 0x4)
+    if (halmora::seams::App().hqResamplingFlags() & 0x4)
         mode |= PLE_F3_HQ_RESAMPLING;
     // No time-stretch analysis data exists yet for a freshly inserted source.
     mode &= ~0x40u;
@@ -183,7 +191,7 @@ void WaveInsertStretch(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sou
     const bool sameRate = source->pi_SampleRate == zez->pi_SampleRate;
     if (sameRate || ((flags7 & 0x20000) && interactive))
     {
-        WaveServices().applyDefaultStretch(object, zez);
+        halmora::seams::Effects().applyDefaultStretch(object, zez);
         return;
     }
     if ((source->pi_SampleFlags & 0x2018) || source->pi_SampleRate <= 0 || zez->pi_SampleRate <= 0)
@@ -197,7 +205,7 @@ void WaveInsertStretch(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sou
     object->ple_InitialSourceEnd = scaled(object->ple_InitialSourceEnd);
     object->ple_Flags3 = (object->ple_Flags3 & 0xCEDCF0EF) | 0x20;
     object->ple_StretchFactor = ratio;
-    WaveServices().applyObjectStretchFactor(object, zez);
+    halmora::seams::OfflineFx().applyObjectStretchFactor(object, zez);
     if (object->ple_Flags3 & 0x181)
         object->ple_Flags3 |= 0x2000;
 }
@@ -211,13 +219,13 @@ bool WaveInsertMatchRates(ProjektInfo* zez, ProjektInfo*& source, int64_t& posit
     {
         if (!(flags7 & 0x40000) && !(zez->pi_Flags2 & 0x8))
         {
-            const int32_t answer = WaveServices().askSampleRate(source, zez);
+            const int32_t answer = halmora::seams::Bounce().askSampleRate(source, zez);
             if (answer == 0)
                 return false;
             if (answer == 125)
             {
                 FinishProjektOpen(source, 1);
-                WaveServices().activateProjekt(source, 0);
+                ActivateProjekt(source, 0);
                 return false;
             }
         }
@@ -233,7 +241,7 @@ bool WaveInsertMatchRates(ProjektInfo* zez, ProjektInfo*& source, int64_t& posit
         else if (!(flags7 & 0x20000) && (static_cast<DWORD>(Setting("Flags9", 0x24000004)) & 0x80000000u) &&
                  !(source->pi_SampleFlags & 0x40000))
         {
-            ProjektInfo* converted = WaveServices().convertProjektSampleRate(source, zez->pi_SampleRate);
+            ProjektInfo* converted = halmora::seams::Tempo().resampledProjektCopy(source, zez->pi_SampleRate);
             if (!converted)
                 return false;
             converted->pi_RangeInfo.ri_Left = 0;
@@ -243,7 +251,7 @@ bool WaveInsertMatchRates(ProjektInfo* zez, ProjektInfo*& source, int64_t& posit
             source = converted;
         }
     }
-    if (WaveServices().rateAdoption() && source->pi_SampleRate != zez->pi_SampleRate && !midi)
+    if (halmora::seams::App().rateAdoption() && source->pi_SampleRate != zez->pi_SampleRate && !midi)
         zez->pi_SampleRate = source->pi_SampleRate;
     return true;
 }
@@ -303,11 +311,11 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
     }
     if (source->pi_Kind != PI_KIND_WAVE)
         return nullptr;
-    if (source == WaveServices().findClipProjekt())
+    if (source == halmora::seams::Projectio().findClipProjekt())
     {
         if (interactive)
             Message(1601, "You can't include the Clip into a ZEZ!\nPlease rename the Clip first (Menu File->Rename...)");
-        Neighbours().redrawProjectView(zez);
+        halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
         return nullptr;
     }
     int64_t end = zez->pi_Length;
@@ -317,16 +325,16 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
 
     if ((source->pi_DrawLock & PI_DL_OVERVIEW_PENDING) && !(source->pi_PathFlags & PI_P_OVERVIEW_BLOCKED))
     {
-        WaveServices().buildSampleOverview(source);
+        BuildProjektOverviews(source);
         source->pi_DrawLock &= ~PI_DL_OVERVIEW_PENDING;
     }
-    const SHORT group = source->pi_Mode <= 1 ? SHORT{0} : WaveServices().findFreeGroupNumber(zez);
+    const SHORT group = source->pi_Mode <= 1 ? SHORT{0} : halmora::seams::Edit().findFreeGroupNumber(zez);
     if (firstTrack < 0 || firstTrack >= zez->pi_Mode)
         return nullptr;
 
     const bool defaultColours = (Setting("Flags2", 0) & 0x2000) != 0;
-    const DWORD colourOfA = defaultColours || colourA == kPlaceholderColourA ? WaveServices().defaultObjectColour(0) : colourA;
-    const DWORD colourOfB = defaultColours || colourB == kPlaceholderColourB ? WaveServices().defaultObjectColour(1) : colourB;
+    const DWORD colourOfA = defaultColours || colourA == kPlaceholderColourA ? halmora::seams::App().defaultObjectColour(1) : colourA;
+    const DWORD colourOfB = defaultColours || colourB == kPlaceholderColourB ? halmora::seams::App().defaultObjectColour(2) : colourB;
     const int32_t lastTrack = std::min(firstTrack + source->pi_Mode, zez->pi_Mode);
 
     PlayListEntry* last = nullptr;
@@ -369,7 +377,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
             SetObjectTempo(object, static_cast<float>(tempo), 0);
         else
             object->ple_SourceTempo = static_cast<float>(source->pi_Tempo);
-        if ((flags & kInsertAlternateDisplay) && WaveServices().alternateDisplay())
+        if ((flags & kInsertAlternateDisplay) && halmora::seams::App().alternateDisplay())
             object->ple_Handles |= 0x100000;
 
         if (fadeMode == 1)
@@ -404,7 +412,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
             extended = true;
         }
         else if (redraw)
-            Neighbours().redrawProjectView(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
         if (outTrack)
             *outTrack = track;
         last = object;
@@ -413,9 +421,9 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
     if (extended)
     {
         const bool waveView = (zez->pi_Flags & PI_F_WAVE_VIEW) != 0;
-        WaveServices().setProjectLength(zez, waveView ? end : end * 5 / 4);
+        halmora::seams::Edit().setProjectLength(zez, waveView ? end : end * 5 / 4);
         if (redraw)
-            Neighbours().redrawProjectView(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     }
     return outOfObjects ? nullptr : last;
 }
@@ -429,7 +437,7 @@ PlayListEntry* InsertObjectOnTrack(ProjektInfo* zez, int64_t position, int32_t t
     if (trackIndex < 0)
         trackIndex = 0;
     if (trackIndex >= zez->pi_Mode - 1)
-        WaveServices().insertTracks(zez, zez->pi_Mode - 1, trackIndex - zez->pi_Mode + 2);
+        halmora::seams::Edit().insertTracks(zez, zez->pi_Mode - 1, trackIndex - zez->pi_Mode + 2);
     else
     {
         ProjektInfo* source = GetInsertSourceProjekt();
@@ -438,14 +446,14 @@ PlayListEntry* InsertObjectOnTrack(ProjektInfo* zez, int64_t position, int32_t t
         const int64_t length = usePosition ? std::llabs(source->pi_RangeInfo.ri_Right - source->pi_RangeInfo.ri_Left)
                                            : zez->pi_Length;
         const int64_t from = usePosition ? position : 0;
-        if (!WaveServices().isTrackRangeFree(zez, TrackAt(zez, trackIndex), from, length) && zez->pi_Mode < 1000)
+        if (!halmora::seams::Edit().isTrackRangeFree(zez, TrackAt(zez, trackIndex), from, length) && zez->pi_Mode < 1000)
         {
             if (trackIndex > 0)
             {
                 zez->pi_RangeInfo.ri_StartChannel = trackIndex - 1;
                 zez->pi_RangeInfo.ri_EndChannel = trackIndex - 1;
             }
-            WaveServices().insertTracks(zez, trackIndex - 1, 1);
+            halmora::seams::Edit().insertTracks(zez, trackIndex - 1, 1);
         }
     }
     const DWORD flags = Hooks().factorSetting(kSettingNoFadesOnLoading) > 0 ? kInsertNoDefaultFades : 0;
@@ -468,7 +476,7 @@ PlayListEntry* InsertObjectOnFreeTrack(ProjektInfo* zez, int64_t position, int32
     if (lastVisible <= 0 || lastVisible > zez->pi_Mode)
         lastVisible = zez->pi_Mode;
     for (int32_t i = startTrack; i < lastVisible; ++i)
-        if (WaveServices().isTrackRangeFree(zez, TrackAt(zez, i), std::max<int64_t>(position, 0), length))
+        if (halmora::seams::Edit().isTrackRangeFree(zez, TrackAt(zez, i), std::max<int64_t>(position, 0), length))
             return InsertObjectFromWaveProjekt(zez, position, i, colourB, colourA, objectFlags, name, redraw,
                                                outTrack, 1, 1, 0);
     for (PlayListEntry* o = FirstObject(TrackAt(zez, startTrack)); o; o = NextObject(o))
@@ -498,15 +506,15 @@ void ClipObjectsToSourceLength(ProjektInfo* wave, int32_t)
                     if (n < object->ple_SourceEnd)
                     {
                         if (object->ple_SourceStart >= n)
-                            WaveServices().deleteObject(zez, track, object);
+                            halmora::seams::Edit().deleteObject(zez, track, object);
                         else
                         {
                             const int64_t cut = object->ple_StartZeit + n - object->ple_SourceStart;
-                            PlayListEntry* right = WaveServices().splitObjectAtPosition(zez, track, object, cut);
+                            PlayListEntry* right = halmora::seams::Edit().splitObjectAtPosition(zez, track, object, cut);
                             if (right)
                             {
                                 next = NextObject(right);
-                                WaveServices().deleteObject(zez, track, right);
+                                halmora::seams::Edit().deleteObject(zez, track, right);
                             }
                             else
                             {
@@ -521,7 +529,7 @@ void ClipObjectsToSourceLength(ProjektInfo* wave, int32_t)
             }
         }
         if (touched)
-            Neighbours().redrawProjectView(zez);
+            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     });
 }
 
@@ -564,7 +572,7 @@ ProjektInfo* WaveInsertCreateSilence(ProjektInfo* zez, ProjektInfo* linked, int6
     request.np_SampleRate = linked->pi_SampleRate;
     request.np_Tempo = linked->pi_Tempo;
     request.np_TicksPerBeat = linked->pi_TicksPerBeat;
-    return WaveServices().createNewProject(&request);
+    return CreateNewProject(&request);
 }
 
 void WaveInsertSilence(SampleInfo* channel, int64_t from, int64_t count)
@@ -585,12 +593,12 @@ int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t leng
     ProjektInfo* linked = LinkedWave(zez);
     if (!linked || length <= 0)
         return 0;
-    ProjektInfo* target = WaveServices().findProjektByName(FirstChannelFile(linked));
+    ProjektInfo* target = halmora::seams::Projectio().findProjektByName(FirstChannelFile(linked), 0, 0, nullptr);
     int64_t oldLength = 0;
     if (target)
     {
         oldLength = target->pi_Length;
-        if (!WaveServices().setProjectLengthOfProject(target, oldLength + length))
+        if (!halmora::seams::Edit().setProjectLengthOfProject(target, oldLength + length))
             return 0;
     }
     else if (!(target = WaveInsertCreateSilence(zez, linked, length)))
@@ -598,8 +606,8 @@ int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t leng
     WaveInsertSilence(FirstTrack(target), oldLength, length);
     SampleInfo* track = FirstTrack(zez);
     if (!noSplit)
-        WaveServices().insertGap(zez, track, position, length);
-    WaveServices().deleteObjectsInRange(zez, track, position, position + length);
+        halmora::seams::Edit().insertGap(zez, track, position, length);
+    halmora::seams::Edit().deleteObjectsInRange(zez, track, position, position + length);
     SetInsertSourceProjekt(target);
     target->pi_InsertTemplate = nullptr;
     target->pi_RangeInfo.ri_Left = oldLength;

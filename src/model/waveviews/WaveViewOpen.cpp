@@ -9,12 +9,16 @@
 #include "model/program/Notifications.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/RiffAccess.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,7 +94,7 @@ ProjektInfo* OpenProjektFromPath(ProjektInfo* wave, int32_t noInsert, int32_t no
     request.np_TicksPerBeat = wave->pi_TicksPerBeat;
     request.np_Spare = 1;
     request.np_TrackLayout = 9;
-    ProjektInfo* zez = WaveServices().createNewProject(&request);
+    ProjektInfo* zez = CreateNewProject(&request);
     if (!zez)
         return nullptr;
     if (wave->pi_Doc && !noInsert)
@@ -99,8 +103,8 @@ ProjektInfo* OpenProjektFromPath(ProjektInfo* wave, int32_t noInsert, int32_t no
     if (!noInsert)
     {
         const RangeInfo savedRange = wave->pi_RangeInfo;
-        WaveServices().copyMarkersBetweenProjects(wave, zez, wave->pi_Length);
-        WaveServices().copyRangesBetweenProjects(wave, zez);
+        halmora::seams::Arranger().copyMarkersBetweenProjects(wave, zez, 0, wave->pi_Length);
+        halmora::seams::Arranger().copyRangesBetweenProjects(wave, zez, 0, INT64_MAX);
         ProjektInfo* savedSource = GetInsertSourceProjekt();
         SetInsertSourceProjekt(wave);
         wave->pi_InsertTemplate = nullptr;
@@ -113,9 +117,9 @@ ProjektInfo* OpenProjektFromPath(ProjektInfo* wave, int32_t noInsert, int32_t no
         SetInsertSourceProjekt(savedSource);
         wave->pi_RangeInfo = savedRange;
         zez->pi_Changes = 0;
-        WaveServices().updateWindowTitle(zez);
-        WaveServices().createUndoProjekt(zez, Text(508, "New project"), 0x08);
-        Neighbours().redrawProjectView(zez);
+        halmora::seams::Arranger().updateProjectWindowTitle(zez);
+        halmora::seams::ProjectRoutines().createUndoProjekt(zez, kUndoLabelNewProject, 0x08);
+        halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
         if (notify)
             NotifyProjectChanged(zez, nullptr, static_cast<NotifyType>(1), static_cast<NotifySource>(-1));
     }
@@ -128,13 +132,13 @@ void FinishProjektOpen(ProjektInfo* projekt, int32_t show)
         return;
     if (projekt->pi_DrawLock & PI_DL_OVERVIEW_PENDING)
     {
-        WaveServices().buildSampleOverview(projekt);
+        BuildProjektOverviews(projekt);
         projekt->pi_DrawLock &= ~PI_DL_OVERVIEW_PENDING;
     }
     if (projekt->pi_DrawLock & 0x400)
         show = 0;
     if (!projekt->pi_Doc && show)
-        WaveServices().showProjekt(projekt);
+        halmora::seams::App().showProjekt(projekt);
     if (projekt->pi_Doc && projekt->pi_Kind == PI_KIND_WAVE)
         projekt->pi_Flags &= ~PI_F_WAVE_VIEW;
 }
@@ -152,13 +156,13 @@ int32_t AskSaveProject(ProjektInfo* projekt, int32_t mustSave)
     const int32_t answer = ShowTextDialog(text, Text(21281, "&Save project"), Text(21368, "&Cancel"),
                                           Text(1104, "Save &as"), 0, 0, nullptr);
     if (answer == 1)
-        return WaveServices().saveProjekt(projekt, 0) ? 1 : 0;
+        return halmora::seams::Projectio().saveProjekt(projekt, 1) ? 1 : 0;
     if (answer == 5)
-        return WaveServices().saveProjekt(projekt, 1) ? 1 : 0;
+        return halmora::seams::Projectio().saveProjektAs(projekt) ? 1 : 0;
     return 0;
 }
 
-bool IsSpecialModeActive() { return WaveServices().appStateFlag(1) || WaveServices().appStateFlag(30); }
+bool IsSpecialModeActive() { return halmora::seams::App().appStateFlag(1) || halmora::seams::App().appStateFlag(30); }
 
 DWORD GetLongPathNameSafe(const char* shortPath, char* output, DWORD size)
 {
@@ -227,7 +231,6 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
         *outProjekt = nullptr;
     if (!projekt)
         return 0;
-    const WaveViewServices& services = WaveServices();
     char path[MAX_PATH];
     ProjektInfo* result = nullptr;
     if (toWaveView)
@@ -245,20 +248,20 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
         const RangeInfo range = projekt->pi_RangeInfo;
         const LONG timeUnit = projekt->pi_TimeUnit;
         projekt->pi_Flags &= ~PI_F_DESTRUCTIVE_EDIT;
-        services.commitWaveProjektEdit(projekt);
+        halmora::seams::Projectio().commitWaveProjektEdit(projekt);
         std::snprintf(path, sizeof path, "%s", FirstChannelFile(projekt));
-        if (!services.closeProjekt(projekt, 0))
+        if (!halmora::seams::ProjectRoutines().closeProjekt(projekt, 0))
         {
             ChangeProgramState(0, 0x220000);
             return 0;
         }
         ChangeProgramState(0x2000, 0);
-        ProjektInfo* wave = services.importFileIntoZez(path, 0);
+        ProjektInfo* wave = halmora::seams::Projectio().importFileIntoZez(path, 0);
         ChangeProgramState(0, 0x2000 | 0x20000);
         if (wave)
         {
             wave->pi_Flags = (wave->pi_Flags & ~PI_F_DESTRUCTIVE_EDIT) | 0x4000010;
-            result = services.findProjektByLinked(wave);
+            result = FindProjektByLinked(wave);
             if (!result)
                 result = OpenProjektFromPath(wave, 0, 1);
         }
@@ -268,7 +271,7 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
             result->pi_TimeUnit = timeUnit;
             result->pi_RangeInfo = range;
             if (result->pi_Doc)
-                services.activateProjekt(result, 4);
+                ActivateProjekt(result, 4);
         }
         ChangeProgramState(0, 0x200000);
     }
@@ -288,24 +291,24 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
             if (!AskSaveProject(projekt, 1))
                 return 0;
         }
-        services.copyProjectMetadata(projekt, wave);
+        halmora::seams::Formats().copyProjectMetadata(projekt, wave);
         ChangeProgramState(0x220000, 0);
         const RangeInfo range = projekt->pi_RangeInfo;
         std::snprintf(path, sizeof path, "%s", FirstChannelFile(wave));
-        if (!services.closeProjekt(projekt, 0))
+        if (!halmora::seams::ProjectRoutines().closeProjekt(projekt, 0))
         {
             ChangeProgramState(0, 0x220000);
             return 0;
         }
-        result = services.importFileIntoZez(path, 1);
+        result = halmora::seams::Projectio().importFileIntoZez(path, 1);
         if (result)
         {
             SetCurrentProject(result);
             if (!result->pi_Doc)
-                services.showProjekt(result);
+                halmora::seams::App().showProjekt(result);
             result->pi_RangeInfo = range;
             result->pi_Flags = (result->pi_Flags & ~0x4000010u) | PI_F_DESTRUCTIVE_EDIT;
-            services.commitWaveProjektEdit(result);
+            halmora::seams::Projectio().commitWaveProjektEdit(result);
         }
         ChangeProgramState(0, 0x220000);
     }

@@ -12,13 +12,19 @@
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleRecords.h"
-#include "model/tracks/ModelNeighbours.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/waveviews/WaveViewDetail.h"
 
+#include "model/seams/ArrangerServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
+#include "model/seams/BounceServices.h"
+#include "model/seams/DiscServices.h"
+#include "model/seams/EditServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -193,14 +199,14 @@ void WaveRenderReopen(ProjektInfo* open)
 ProjektInfo* WaveRenderRun(ProjektInfo* zez, ProjektInfo* wave, const std::string& path, int32_t asCopy)
 {
     SampleInfo* first = FirstTrack(wave);
-    WaveViewRenderRequest request{};
+    halmora::seams::WaveViewRenderRequest request{};
     request.targetPath = path.c_str();
     request.replaceSource = asCopy ? 0 : 1;
     request.asCopy = asCopy;
     request.floatOutput = first && first->si_Bits == 32 ? 1 : 0;
     request.monoMode = first && first->si_Extension && first->si_Extension->ext_WaveFormat.nChannels == 1 ? 3 : 0;
     request.flags = (first && first->si_Bits == 8 ? 0x1u : 0u) | (asCopy ? 0x10u : 0u);
-    return WaveServices().bounceZezToWaveFile(zez, request);
+    return halmora::seams::Bounce().bounceZezToWaveFile(zez, request);
 }
 
 // The view's objects go; wave projects that were made only for this view's edits go with
@@ -208,18 +214,17 @@ ProjektInfo* WaveRenderRun(ProjektInfo* zez, ProjektInfo* wave, const std::strin
 // copy owns are deleted.
 void WaveRenderClearView(ProjektInfo* zez, ProjektInfo* oldWave)
 {
-    const WaveViewServices& services = WaveServices();
     SampleInfo* track = FirstTrack(zez);
     while (PlayListEntry* object = FirstObject(track))
     {
         ProjektInfo* source = object->ple_SourceProjekt;
-        services.deleteObject(zez, track, object);
+        halmora::seams::Edit().deleteObject(zez, track, object);
         if (!source || source == oldWave || !IsListedProjekt(source) || !(source->pi_PathFlags & PI_P_TEMP_SOURCE) ||
-            services.isSampleUsedInProjekt(source, zez) || services.isWaveProjektInUse(source))
+            halmora::seams::Projectio().isSampleUsedInProjekt(source, zez) || IsWaveProjektInUse(source))
             continue;
         const std::string path = FirstChannelFile(source);
-        if (services.closeProjekt(source, 0) && !path.empty())
-            services.deleteSampleFileWithCompanions(path.c_str(), 0, 0);
+        if (halmora::seams::ProjectRoutines().closeProjekt(source, 0) && !path.empty())
+            halmora::seams::Projectio().deleteSampleFileWithCompanions(path.c_str());
     }
 }
 // The saved view of the old file: reopened, it would apply the view's edits a second time to
@@ -250,7 +255,6 @@ void WaveRenderFlattenCurves(ProjektInfo* zez)
 
 int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
 {
-    const WaveViewServices& services = WaveServices();
     ProjektInfo* wave = LinkedWave(zez);
     if (!wave)
         return 0;
@@ -284,7 +288,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
         {
             SampleInfo* first = FirstTrack(rendered);
             const int32_t copyParts = first && first->si_Extension ? first->si_Extension->ext_PartCount : 1;
-            services.closeProjekt(rendered, 0);
+            halmora::seams::ProjectRoutines().closeProjekt(rendered, 0);
             WaveRenderCloseFiles(wave);
             const bool replaced = WaveRenderReplace(renderPath, targetPath);
             if (replaced)
@@ -304,21 +308,21 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     if (!IsListedZez(zez))
         return 0;
 
-    services.copyProjectMetadata(zez, rendered);
-    services.deleteMarkersInRange(rendered, 0, rendered->pi_Length);
-    services.copyMarkersBetweenProjects(zez, rendered, zez->pi_Length);
-    services.copyRangesBetweenProjects(zez, rendered);
+    halmora::seams::Formats().copyProjectMetadata(zez, rendered);
+    halmora::seams::Disc().deleteMarkersInRange(rendered, 0, rendered->pi_Length);
+    halmora::seams::Arranger().copyMarkersBetweenProjects(zez, rendered, 0, zez->pi_Length);
+    halmora::seams::Arranger().copyRangesBetweenProjects(zez, rendered, 0, INT64_MAX);
     rendered->pi_RangeInfo = zez->pi_RangeInfo;
-    services.deleteUndoSteps(zez, 1);
+    DeleteUndoSteps(zez, 1, 0);
     WaveRenderDeleteViewFile(zez);
     WaveRenderClearView(zez, wave);
 
     DWORD rememberedLock = 0;
-    if (!services.isWaveProjektInUse(wave) && !wave->pi_Doc && wave != rendered)
+    if (!IsWaveProjektInUse(wave) && !wave->pi_Doc && wave != rendered)
     {
         rememberedLock = wave->pi_DrawLock & 0x1;
         wave->pi_DrawLock &= ~0x1u;
-        if (services.closeProjekt(wave, 0))
+        if (halmora::seams::ProjectRoutines().closeProjekt(wave, 0))
             zez->pi_Linked = nullptr; // the record is gone; the view links to the new file below
     }
     SampleInfo* renderedFirst = FirstTrack(rendered);
@@ -326,13 +330,13 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     if (renderedFirst && renderedFirst->si_Extension)
         renderedFirst->si_Extension->ext_SavedTimeValid = 0;
     rendered->pi_DrawLock |= 0x4000;
-    services.closeProjekt(rendered, 0);
+    halmora::seams::ProjectRoutines().closeProjekt(rendered, 0);
     WaveRenderFlattenCurves(zez);
 
     std::string newFile = renderPath;
     if (inPlace)
     {
-        ProjektInfo* open = services.findProjektByName(targetPath.c_str());
+        ProjektInfo* open = halmora::seams::Projectio().findProjektByName(targetPath.c_str(), 0, 0, nullptr);
         if (open)
             WaveRenderCloseFiles(open);
         if (WaveRenderReplace(renderPath, targetPath))
@@ -344,15 +348,15 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
             WaveRenderReopen(open);
     }
 
-    if (ProjektInfo* opened = services.importFileIntoZez(newFile.c_str(), 32))
+    if (ProjektInfo* opened = halmora::seams::Projectio().importFileIntoZez(newFile.c_str(), 32))
     {
         char folder[MAX_PATH];
         char name[MAX_PATH];
         SplitPath(newFile.c_str(), folder, name);
         std::snprintf(zez->pi_Folder, sizeof zez->pi_Folder, "%s", folder);
         std::snprintf(zez->pi_Name, sizeof zez->pi_Name, "%s", name);
-        services.copyMarkersBetweenProjects(zez, opened, zez->pi_Length);
-        services.copyRangesBetweenProjects(zez, opened);
+        halmora::seams::Arranger().copyMarkersBetweenProjects(zez, opened, 0, zez->pi_Length);
+        halmora::seams::Arranger().copyRangesBetweenProjects(zez, opened, 0, INT64_MAX);
         ProjektInfo* savedSource = GetInsertSourceProjekt();
         SetInsertSourceProjekt(opened);
         opened->pi_InsertTemplate = nullptr;
@@ -367,10 +371,10 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
         opened->pi_Flags |= PI_F_WAVE_VIEW;
         opened->pi_DrawLock |= rememberedLock;
     }
-    services.activateProjekt(zez, 0);
+    ActivateProjekt(zez, 0);
     zez->pi_Changes = 0;
-    services.updateWindowTitle(zez);
-    services.createUndoProjekt(zez, Text(508, "New project"), 0x08);
-    Neighbours().redrawProjectView(zez);
+    halmora::seams::Arranger().updateProjectWindowTitle(zez);
+    halmora::seams::ProjectRoutines().createUndoProjekt(zez, kUndoLabelNewProject, 0x08);
+    halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     return 1;
 }

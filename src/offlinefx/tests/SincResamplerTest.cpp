@@ -6,6 +6,7 @@
 #include "model/base/Memory.h"
 #include "model/store/SampleCancel.h"
 #include "model/records/SampleInfo.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -261,16 +262,19 @@ TEST_F(SincResamplerTest, StopKeepsWhatWasWritten)
     const std::vector<float> full = ConvertMono(Track(32, sine), 1.5, 44100, 1);
     static int32_t steps = 0;
     steps = 0;
-    const StatusProgressServices previous = InstallStatusProgressServices(
-        {[](int64_t, int64_t, int32_t) {},
-         [](int64_t) {
-             if (++steps == 20)
-                 GetSampleCancelState().continueFlag = 0;
-         },
-         [] {}});
+    seams::AppServices app{};
+    app.beginStatusProgress = [](int64_t, int64_t, const char*) {};
+    app.setStatusProgress = [](int64_t, bool) {
+        if (++steps == 20)
+            GetSampleCancelState().continueFlag = 0;
+    };
+    app.closeStatusProgress = [] {};
+    int32_t result = 0;
     SampleInfo* out = Destination(32, static_cast<int64_t>(full.size()), 9.0f);
-    const int32_t result = ResampleChannelSinc(Track(32, sine), out, 0, 1, 20000, 0, 0, 1.5, 44100, 1, 1, 0);
-    InstallStatusProgressServices(previous);
+    {
+        const seams::ScopedInstall<seams::AppServices> installed(app);
+        result = ResampleChannelSinc(Track(32, sine), out, 0, 1, 20000, 0, 0, 1.5, 44100, 1, 1, 0);
+    }
     EXPECT_EQ(result, 1);
     const std::vector<float> v = Values(out);
     size_t written = 0;

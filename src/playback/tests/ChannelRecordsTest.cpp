@@ -1,10 +1,11 @@
-#include "playback/ChannelRecords.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tracks/ModelNeighbours.h"
+#include "playback/ChannelRecords.h"
 #include "playback/EngineFormat.h"
+#include "playback/PlaybackProvides.h"
 
 #include <gtest/gtest.h>
 
@@ -125,9 +126,8 @@ TEST(ChannelRecords, ObjectEqualiserLifecycleAndModelHooks)
     ReleaseObjectEqIfNeutral(&object, true);
     ASSERT_EQ(object.ple_EqBlock, block) << "an open editor keeps it";
 
-    // The data model copies and frees the records through the installed hooks.
-    halmora::model::ModelNeighbours n{};
-    InstallObjectSectionHooks(n);
+    // The data model copies and frees the records through the engine's table.
+    const halmora::seams::PlaybackServices n = ProvidedPlaybackServices();
     PlayListEntry copy{};
     ASSERT_TRUE(n.copyEqBlock(&copy, &object));
     ASSERT_NE(copy.ple_EqBlock, nullptr);

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
         g_ProjectStore = store;
         InstallProjectFileServices();
+        halmora::seams::Install(ProvidedProjectioServices());
         // Saving a copy flushes it to the disk: nothing the fuzzer can see, but disk time.
         halmora::files::InstallDurableSyncLayer({FuzzNoSync, FuzzNoSync});
         const std::string& folder = halmora::testing::FuzzFolder("zez-fuzz");

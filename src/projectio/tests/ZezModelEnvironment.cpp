@@ -23,6 +23,7 @@ public:
         InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
         g_ProjectStore = store;
         InstallProjectFileServices();
+        halmora::seams::Install(ProvidedProjectioServices());
     }
 };
 

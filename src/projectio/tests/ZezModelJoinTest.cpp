@@ -4,9 +4,9 @@
 #include "model/base/ModelHooks.h"
 #include "model/projectfiles/CompleteSave.h"
 #include "model/projectfiles/ProjectFileServices.h"
-#include "model/projects/ProjectLifeServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/LeakCheck.h"
+#include "model/seams/MidiServices.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace zeztest;
@@ -41,14 +42,17 @@ protected:
 
 int g_joinOwnedCalls = 0;
 
-TEST_F(ZezModelJoin, InstallingTwiceKeepsOneReleaseInTheChain)
+// projectio's table installed twice is the same table; deleting a project gives back what
+// projectio kept for it, and another owner's part of the deletion runs once.
+TEST_F(ZezModelJoin, InstallingTwiceKeepsOneReleaseOfEachPart)
 {
-    // An owner installed before projectio: ours runs in front of it, once per delete.
-    halmora::model::ProjectLifeServices other{};
-    other.freeOwnedRecords = [](ProjektInfo*) { ++g_joinOwnedCalls; };
-    halmora::model::InstallLifeServices(other);
-    InstallProjectFileServices();
-    InstallProjectFileServices();
+    halmora::seams::MidiServices midi{};
+    midi.freeMidiList = [](ProjektInfo*) { ++g_joinOwnedCalls; };
+    const halmora::seams::MidiServices previousMidi = halmora::seams::Install(midi);
+    halmora::seams::Install(ProvidedProjectioServices());
+    const halmora::seams::ProjectioServices once = halmora::seams::Projectio();
+    halmora::seams::Install(ProvidedProjectioServices());
+    EXPECT_EQ(std::memcmp(&once, &halmora::seams::Projectio(), sizeof once), 0);
     const auto before = halmora::model::ModelLeakSnapshot::Take();
     ProjektInfo* p = NewZezProjekt(100, 44100);
     ASSERT_NE(p, nullptr);
@@ -58,8 +62,7 @@ TEST_F(ZezModelJoin, InstallingTwiceKeepsOneReleaseInTheChain)
     EXPECT_EQ(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
     EXPECT_TRUE(halmora::model::FileServices().savePlayListProjekt);
     EXPECT_TRUE(halmora::model::FileServices().openZezFile);
-    halmora::model::InstallLifeServices(halmora::model::DefaultLifeServices());
-    InstallProjectFileServices();
+    halmora::seams::Install(previousMidi);
 }
 
 // A track the edit code deletes alone takes what was kept for it and its objects along.

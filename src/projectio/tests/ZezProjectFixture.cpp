@@ -6,6 +6,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/RoutingServices.h"
 #include "platform/testing/ToolRunner.h"
 #include "projectio/ZezChannels.h"
 #include "projectio/ZezCurves.h"
@@ -329,7 +330,7 @@ ProjektInfo* BuildFixtureProject(const std::string& folder, LONG rate, const std
     if (TrackRoute* send = FindTrackRouteSlot(first.routes.address(), kFixtureBusTrack, true, &slot, 0, -1))
         send->tr_Gain = 0.5f;
     // The program's own hand-over: the routing code's mixer channels take the fields.
-    GetZezChannelServices().takeOver(zez);
+    halmora::seams::Routing().takeOverChannels(zez);
     return zez;
 }
 
@@ -347,8 +348,8 @@ void ExpectSameZezProject(ProjektInfo* a, ProjektInfo* b)
 {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    GetZezChannelServices().handBack(a);
-    GetZezChannelServices().handBack(b);
+    halmora::seams::Routing().handBackChannels(a);
+    halmora::seams::Routing().handBackChannels(b);
     EXPECT_EQ(a->pi_Length, b->pi_Length);
     EXPECT_EQ(a->pi_SampleRate, b->pi_SampleRate);
     const std::vector<SampleInfo*> ta = FixtureTracks(a);

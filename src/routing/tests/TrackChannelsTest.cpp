@@ -2,12 +2,12 @@
 // holds, handed back for the next save, and released with their tracks.
 #include "routing/TrackChannels.h"
 
-#include "model/records/SampleInfo.h"
 #include "model/base/ExecListOps.h"
-#include "model/records/LeakCheck.h"
 #include "model/base/ModelHooks.h"
-#include "model/records/ProjectStore.h"
 #include "model/projects/ProjektClose.h"
+#include "model/records/LeakCheck.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezChannels.h"
@@ -33,9 +33,10 @@ public:
         InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
         InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
         g_ProjectStore = store;
-        // The order of start-up: the routing code, then the project file's releases in front.
-        routing::InstallRoutingServices();
+        // The tables start-up fills for the routing code and the project file.
+        seams::Install(routing::ProvidedServices());
         InstallProjectFileServices();
+        halmora::seams::Install(ProvidedProjectioServices());
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_routingEnvironment =

@@ -1,17 +1,17 @@
-#include "tempo/ResampleProjekt.h"
 #include "tempo/ResampleConverter.h"
+#include "tempo/ResampleProjekt.h"
 
 #include "offlinefx/tests/OfflineTrackFixture.h"
 
-#include "model/records/NewProjekt.h"
-#include "model/records/ProjectStore.h"
+#include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
-#include "model/store/SampleCancel.h"
 #include "model/records/SampleInfo.h"
-#include "model/base/ExecListOps.h"
 #include "model/records/StorePools.h"
+#include "model/store/SampleCancel.h"
 #include "model/store/VPointer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 #include "tempo/StretchEntries.h"
 #include "tempo/ResampleConverter.h"
 
+#include "model/seams/EffectsServices.h"
+
 #include <gtest/gtest.h>
 
 namespace halmora
@@ -36,13 +38,14 @@ TEST(StretchEntries, PitchRatioSnapsToOneJustBelowIt)
 TEST(StretchEntries, TimeFactorCurveFromTheObjectsEffectParameter)
 {
     static float parameter = 0.0f;
-    const ObjectEffectParamFn previous = SetObjectEffectParamQuery(
-        [](PlayListEntry*, int32_t effect, int32_t index, float* value) {
-            if (effect != 157 || index != 134 || parameter < 0.0f)
-                return false;
-            *value = parameter;
-            return true;
-        });
+    seams::EffectsServices effects{};
+    effects.objectEffectParameter = [](PlayListEntry*, int32_t effect, int32_t index, float* value) {
+        if (effect != 157 || index != 134 || parameter < 0.0f)
+            return false;
+        *value = parameter;
+        return true;
+    };
+    const seams::ScopedInstall<seams::EffectsServices> installed(effects);
     auto* object = reinterpret_cast<PlayListEntry*>(&parameter); // only passed through
     int32_t value = -1;
     parameter = 8300.7f;
@@ -53,7 +56,6 @@ TEST(StretchEntries, TimeFactorCurveFromTheObjectsEffectParameter)
     parameter = -1.0f; // no effect 157
     EXPECT_TRUE(IsTimeFactorCurve(object, &value));
     EXPECT_EQ(value, 0);
-    SetObjectEffectParamQuery(previous);
 }
 } // namespace
 } // namespace halmora

@@ -2,6 +2,7 @@
 
 #include "ModelTempFolder.h"
 #include "SettingsRowsExpected.h"
+#include "osal/seams/AppServices.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
@@ -61,20 +62,20 @@ protected:
         ResetSettingsTable();
         SetSettingsProgramProfile(folder_.File("program.ini").c_str());
         g_titleUpdates = 0;
-        SettingsServices services{};
-        services.updateMainWindowTitle = CountTitleUpdate;
-        previous_ = InstallSettingsServices(services);
+        seams::AppServices app{};
+        app.updateMainWindowTitle = CountTitleUpdate;
+        previous_ = seams::Install(app);
     }
     void TearDown() override
     {
-        InstallSettingsServices(previous_);
+        seams::Install(previous_);
         SetSettingsProgramProfile(nullptr);
         halmora::profile::DropProfileCache();
         ResetSettingsTable();
     }
 
     ModelTempFolder folder_;
-    SettingsServices previous_{};
+    seams::AppServices previous_{};
 };
 
 TEST_F(SettingsTableTest, EveryRowMatchesTheDocumentedTable)

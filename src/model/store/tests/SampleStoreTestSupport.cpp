@@ -97,6 +97,13 @@ SeamCapture::SeamCapture()
     s.freeDiskSpace = [](const char* path) {
         return g_seamCapture->freeSpace == -2 ? fileSystemFree(path) : g_seamCapture->freeSpace;
     };
+    previousApp_ = seams::App();
+    seams::AppServices app = previousApp_;
+    app.freeDiskSpace = [](const char* path) {
+        return g_seamCapture->freeSpace == -2 ? seams::Storage<seams::AppServices>().Pending().freeDiskSpace(path)
+                                              : g_seamCapture->freeSpace;
+    };
+    seams::Install(app);
     static const char* (*const defaultFolder)() = Seams().projectFilesFolder;
     s.projectFilesFolder = [] {
         return g_seamCapture->projectFiles.empty() ? defaultFolder() : g_seamCapture->projectFiles.c_str();
@@ -106,6 +113,7 @@ SeamCapture::SeamCapture()
 SeamCapture::~SeamCapture()
 {
     ResetSeams();
+    seams::Install(previousApp_);
     g_seamCapture = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/SampleStoreSeams.h"
+#include "osal/seams/AppServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     bool german = false;
     int64_t freeSpace = -2; // -2: ask the file system
     std::string projectFiles;
+
+private:
+    seams::AppServices previousApp_{};
 };
 
 // A file-backed wave sample with its record, built the way the sample creation builds one;

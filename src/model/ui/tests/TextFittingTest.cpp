@@ -2,6 +2,7 @@
 
 #include "model/projectfiles/ProjectFileServices.h"
 #include "model/support/SupportServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/kernel/Threads.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/msg/WindowTable.h"
@@ -108,15 +109,18 @@ TEST(TextFittingTest, ComboDropWidthFollowsTheWidestItem)
     EXPECT_EQ(g_comboDropWidth, 2 * 2 + 17 + 16 * 8);
 
     SupportServices scaled{};
-    scaled.programDpi = [] { return 144; };
-    scaled.isJapaneseUI = [] { return true; };
     scaled.measureTextInFont = [](int32_t font, const char* text) {
         return font == kFontSystem ? static_cast<int32_t>(std::strlen(text)) * 10 : 0;
     };
     InstallSupportServices(scaled);
+    seams::AppServices app{};
+    app.programDpi = [] { return 144; };
+    app.isJapaneseUI = [] { return true; };
+    seams::Install(app);
     FitComboDropWidth(combo);
     EXPECT_EQ(g_comboDropWidth, 2 * 2 + 17 + 240); // 160 * 144 / 96
     InstallSupportServices(DefaultSupportServices());
+    seams::Reset<seams::AppServices>();
     msg::ReleaseWindow(combo);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/ui/WindowKeys.h"
 
+#include "model/seams/OfflineFxServices.h"
 #include "model/support/SupportServices.h"
 
 #include "KeyStateProbe.h"
@@ -16,7 +17,11 @@ namespace
 class WindowKeysTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { InstallSupportServices(DefaultSupportServices()); }
+    void TearDown() override
+    {
+        InstallSupportServices(DefaultSupportServices());
+        seams::Reset<seams::OfflineFxServices>();
+    }
 
     KeyStateProbe keys_;
 };
@@ -26,9 +31,9 @@ TEST_F(WindowKeysTest, DeclickerShortcutIsAltDWhileItsWindowIsShown)
     KeyStateProbe::Press(0x12);
     KeyStateProbe::Press('D');
     EXPECT_FALSE(IsDeclickerShortcutDown()); // the declicker window is not shown
-    SupportServices visible{};
+    seams::OfflineFxServices visible{};
     visible.isDeclickerVisible = [] { return true; };
-    InstallSupportServices(visible);
+    seams::Install(visible);
     EXPECT_TRUE(IsDeclickerShortcutDown());
     KeyStateProbe::Set(0x12, 0);
     EXPECT_FALSE(IsDeclickerShortcutDown());

@@ -1,0 +1,142 @@
+// The pending stand-ins of MixerServices, the table of the mixer: each logs its name once and answers what
+// its callers rely on until the owner installs its function.
+#include "model/base/seams/MixerServices.h"
+
+#include "platform/base/Pending.h"
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
+    .setUpProjectMixer = [](ProjektInfo*, int32_t) { HALMORA_PENDING("SetupProjectMixer"); },
+    .closeProjectMixer = [](ProjektInfo*) { HALMORA_PENDING("CloseProjectMixer"); },
+    .resetMixerLayout = [](ProjektInfo*) { HALMORA_PENDING("ResetMixerLayout"); },
+    .updateMixerState = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerState"); },
+    .copyMuteSoloDisplayBits = [](ProjektInfo*) { HALMORA_PENDING("CopyMuteSoloDisplayBits"); },
+    .rebuildMixer = [](ProjektInfo*) { HALMORA_PENDING("RebuildMixer"); },
+    .redrawMixer = [](ProjektInfo*) { HALMORA_PENDING("RedrawMixer"); },
+    .refreshMainMixerControl = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixerRoot"); },
+    .updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD, int32_t)
+    { HALMORA_PENDING("UpdateMixerChannel"); },
+    .updateTrackRouting = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackRouting"); },
+    .updateMixerMasterControls = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerMasterControls"); },
+    .refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo*)
+    { HALMORA_PENDING("RefreshTrackChannelStrip"); },
+    .mixerPositionDisplays = [](ProjektInfo*, int64_t, int32_t, DWORD)
+    { HALMORA_PENDING("MixerShowPosition"); },
+    .mixerAutomationAt = [](ProjektInfo*, int64_t) { HALMORA_PENDING("UpdateMixerAutomationAt"); },
+    .getChannelGroup = [](SampleInfo*, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("GetChannelGroup");
+        return 0;
+    },
+    .skinColourFile = [](int32_t, char* path, int32_t capacity) -> bool
+    {
+        HALMORA_PENDING("ApplySkinDefaultColours");
+        if (path && capacity > 0) *path = '\0';
+        return false;
+    },
+    .clearHardwareDisplay = []() { HALMORA_PENDING("SendHwDisplayText"); },
+    .countDiagnostic = [](const char*) { HALMORA_PENDING("CountDiagnosticMessage"); },
+    .mixerViewKinds = []() -> const int32_t*
+    {
+        HALMORA_PENDING("MixerViewList");
+        static const int32_t none[1] = {0};
+        return none;
+    },
+    .hasMainMixerView = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("GetMixerControl");
+        return false;
+    },
+    .setViewParameter = [](ProjektInfo*, int32_t, SampleInfo*, int32_t, int32_t, int32_t, double, DWORD)
+    { HALMORA_PENDING("SControl::SetValueForParameter"); },
+    .findControl = [](ProjektInfo*, int32_t, int32_t, int32_t, int32_t) -> SControl*
+    {
+        HALMORA_PENDING("FindMixerControl");
+        return nullptr;
+    },
+    .focusedControl = [](ProjektInfo*, int32_t) -> SControl*
+    {
+        HALMORA_PENDING("GetFocusedMixerControl");
+        return nullptr;
+    },
+    .controlAddress =
+        [](SControl*, int32_t* kind, int32_t* index, int32_t* subIndex, DWORD* paramFlags)
+    {
+        HALMORA_PENDING("SControl::GetParameter");
+        *kind = 0;
+        *index = 0;
+        *subIndex = 0;
+        *paramFlags = 0;
+    },
+    .controlState = [](SControl*) -> MixerControlState*
+    {
+        HALMORA_PENDING("SControl::State");
+        return nullptr;
+    },
+    .setControlValue = [](SControl*, double, DWORD) { HALMORA_PENDING("SControl::SetValue"); },
+    .setSwitchState = [](SControl*, bool) { HALMORA_PENDING("SControl::SetSwitchState"); },
+    .parameterControls = [](ProjektInfo*, SampleInfo*, int32_t, int32_t, SControl**, int32_t, bool) -> int32_t
+    {
+        HALMORA_PENDING("GetTrackControlGroup");
+        return 0;
+    },
+    .controlObject = [](ProjektInfo*) -> void*
+    {
+        HALMORA_PENDING("GetMixerControlObject");
+        return nullptr;
+    },
+    .programMixerState = []() -> int32_t
+    {
+        HALMORA_PENDING("ProgramMixerState");
+        return 0;
+    },
+    .defaultFaderValue = [](double) -> double
+    {
+        HALMORA_PENDING("GetDefaultFaderValue");
+        return 0.75;
+    },
+    .refreshMixerState = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixerState"); },
+    .resetViewControls = [](ProjektInfo*) { HALMORA_PENDING("ResetViewControls"); },
+    .masterMode = [](ProjektInfo*) -> int32_t
+    {
+        HALMORA_PENDING("MixerMasterMode");
+        return 0;
+    },
+    .viewSwitchCounter = [](ProjektInfo*) -> int32_t*
+    {
+        HALMORA_PENDING("MixerViewSwitchCounter");
+        return nullptr;
+    },
+    .refreshMasterSection = [](ProjektInfo*) { HALMORA_PENDING("RefreshMasterSection"); },
+    .gainToFaderValue = [](double gain) -> double
+    {
+        HALMORA_PENDING("GainToFaderValue");
+        return gain / 65536.0;
+    },
+    .faderValueToGain = [](double fader) -> double
+    {
+        HALMORA_PENDING("FaderValueToGain");
+        return fader * 65536.0;
+    },
+    .monitoringLevel = []() -> float
+    {
+        HALMORA_PENDING("MonitoringSectionLevel");
+        return 1.0f;
+    },
+    .monitoringSoloFactor = [](ProjektInfo*) -> float
+    {
+        HALMORA_PENDING("MonitoringSoloFactor");
+        return 1.0f;
+    },
+}};
+const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
+} // namespace
+
+template <> ServiceTable<MixerServices>& Storage<MixerServices>()
+{
+    return g_mixerServices;
+}
+} // namespace halmora::seams

@@ -1,0 +1,115 @@
+// What the data model asks of the mixer (the control kit, the skinned mixer and its views): its
+// controls and views, the fader law, rebuilding and redrawing, the mixer state of a project and the
+// diagnostic counter. The mixer installs its functions at start-up (app/EngineWiring); until then each
+// slot is a pending stand-in. Main thread unless a slot says otherwise.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+class SControl;
+struct MixerControlState;
+
+namespace halmora::seams
+{
+struct MixerServices
+{
+    // ---- projects -------------------------------------------------------------------------------
+    // A new virtual project's mixer (mode -1 or -2).
+    void (*setUpProjectMixer)(ProjektInfo* projekt, int32_t mode);
+    // Closes the project's mixer windows (deletion).
+    void (*closeProjectMixer)(ProjektInfo* projekt);
+    // Lays the mixer out again after the tracks changed.
+    void (*resetMixerLayout)(ProjektInfo* projekt);
+    // The mixer follows the project's restored state.
+    void (*updateMixerState)(ProjektInfo* projekt);
+    // The mute and solo display follows a restore.
+    void (*copyMuteSoloDisplayBits)(ProjektInfo* projekt);
+    // Rebuilds the project's mixer.
+    void (*rebuildMixer)(ProjektInfo* projekt);
+    // Redraws the project's mixer.
+    void (*redrawMixer)(ProjektInfo* projekt);
+    // Refreshes the mixer's root control.
+    void (*refreshMainMixerControl)(ProjektInfo* projekt);
+    // A track's mixer channel follows a change.
+    void (*updateMixerChannel)(ProjektInfo* projekt, SampleInfo* track, DWORD mask, int32_t lane);
+    // The mixer's routing display of a track.
+    void (*updateTrackRouting)(ProjektInfo* projekt, SampleInfo* track);
+    // The mixer's master controls follow a change.
+    void (*updateMixerMasterControls)(ProjektInfo* projekt);
+    // Refreshes a track's channel strip.
+    void (*refreshTrackChannelStrip)(ProjektInfo* projekt, SampleInfo* track);
+    // The mixer's position displays.
+    void (*mixerPositionDisplays)(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags);
+    // The controls follow the automation at a position.
+    void (*mixerAutomationAt)(ProjektInfo* projekt, int64_t position);
+    // The track's channel group; 0 none.
+    int32_t (*getChannelGroup)(SampleInfo* track, int32_t mode);
+    // The colour file of the current skin for a variant; false when the skin has none.
+    bool (*skinColourFile)(int32_t variant, char* path, int32_t capacity);
+    // Clears the text of the hardware control surface (address 417).
+    void (*clearHardwareDisplay)();
+    // Counts a diagnostic message (never shown). Any thread.
+    void (*countDiagnostic)(const char* text);
+
+    // ---- views and controls (mixer access and automation follow) --------------------------------
+    // The kinds of the open mixer views, ending with 0.
+    const int32_t* (*mixerViewKinds)();
+    // The project has its main mixer view.
+    bool (*hasMainMixerView)(ProjektInfo* projekt);
+    // Sets a parameter on the controls of a mixer view.
+    void (*setViewParameter)(ProjektInfo* projekt, int32_t viewKind, SampleInfo* track, int32_t kind,
+                             int32_t index, int32_t subIndex, double value, DWORD flags);
+    // The control of a parameter in a view, or null.
+    SControl* (*findControl)(ProjektInfo* projekt, int32_t viewKind, int32_t kind, int32_t index,
+                             int32_t subIndex);
+    // The focused control of a view, or null.
+    SControl* (*focusedControl)(ProjektInfo* projekt, int32_t viewKind);
+    // A control's parameter address.
+    void (*controlAddress)(SControl* control, int32_t* kind, int32_t* index, int32_t* subIndex,
+                           DWORD* paramFlags);
+    // A control's value and touch state, or null.
+    MixerControlState* (*controlState)(SControl* control);
+    // Sets a control's value.
+    void (*setControlValue)(SControl* control, double value, DWORD flags);
+    // Sets a switch control's state.
+    void (*setSwitchState)(SControl* control, bool on);
+    // The controls of a track parameter in every view; their count.
+    int32_t (*parameterControls)(ProjektInfo* projekt, SampleInfo* track, int32_t kind, int32_t subIndex,
+                                 SControl** controls, int32_t max, bool indicators);
+    // The object of the project's mixer control, or null.
+    void* (*controlObject)(ProjektInfo* projekt);
+    // The program-wide mixer state.
+    int32_t (*programMixerState)();
+    // The fader position of a default level.
+    double (*defaultFaderValue)(double db);
+    // The mixer's internal state follows a change.
+    void (*refreshMixerState)(ProjektInfo* projekt);
+    // Resets the controls of the views.
+    void (*resetViewControls)(ProjektInfo* projekt);
+    // The master mode of the mixer view.
+    int32_t (*masterMode)(ProjektInfo* projekt);
+    // The view switch counter, or null.
+    int32_t* (*viewSwitchCounter)(ProjektInfo* projekt);
+    // Refreshes the mixer's master section.
+    void (*refreshMasterSection)(ProjektInfo* projekt);
+    // The fader position of a gain. Stand-in: gain / 65536.
+    double (*gainToFaderValue)(double gain);
+    // The gain of a fader position. Stand-in: fader x 65536.
+    double (*faderValueToGain)(double fader);
+    // The monitoring section's level (1 unity) and the factor of the project's solo state (input
+    // monitoring matrix).
+    float (*monitoringLevel)();
+    float (*monitoringSoloFactor)(ProjektInfo* projekt);
+};
+
+template <> ServiceTable<MixerServices>& Storage<MixerServices>();
+inline const MixerServices& Mixer()
+{
+    return Storage<MixerServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,98 @@
+// What the data model asks of the arranger view and its drawing: redrawing views, tracks and
+// curves, the marked range's display, the current track, object placement, markers and ranges copied
+// between projects, window titles and the spectral view. The arranger installs its functions at
+// start-up (app/EngineWiring); until then each slot is a pending stand-in, some doing the plain part
+// of the work on the records. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+struct MarkerListEntry;
+struct RangeInfo;
+struct TrackSettingsBlock;
+struct AutomationCurve;
+
+namespace halmora::seams
+{
+struct ArrangerServices
+{
+    // ---- projects -------------------------------------------------------------------------------
+    // Finishes a loaded multitrack project: the working fade lengths of its tracks and the solo
+    // state of the loaded switches.
+    void (*projectLoaded)(ProjektInfo* projekt);
+
+    // ---- views ----------------------------------------------------------------------------------
+    // Redraws the project's arranger window (flags 1 whole client, 5 track area).
+    void (*redrawProjectView)(ProjektInfo* projekt, int32_t flags, int32_t force);
+    // Redraws the views of every open project.
+    void (*redrawAllProjectViews)();
+    // Redraws a track.
+    void (*redrawTracks)(ProjektInfo* projekt, SampleInfo* track);
+    // The range views follow a new project length.
+    void (*refreshRangeViews)(ProjektInfo* projekt);
+    // Repaints the whole arrangement.
+    void (*paintArrangement)(ProjektInfo* projekt);
+    // Redraws a track's curves.
+    void (*redrawTrackCurves)(ProjektInfo* projekt, SampleInfo* track);
+    // Redraws the project's master curves.
+    void (*redrawMasterCurves)(ProjektInfo* projekt);
+    // Refreshes the master effect chain's display.
+    void (*refreshMasterFxDisplay)(ProjektInfo* projekt);
+    // Redraws the project's spectral view.
+    void (*redrawSpectralView)(ProjektInfo* projekt);
+    // Sets the project window's caption and the main frame's title (null: no current project).
+    void (*updateProjectWindowTitle)(ProjektInfo* projekt);
+    // Installs a new marked range, redrawing what changed. Stand-in: the new range is copied.
+    void (*updateRangeDisplay)(ProjektInfo* projekt, RangeInfo* range, const RangeInfo* newRange,
+                               int32_t flags);
+    // The zoom-mode key is held in the arranger.
+    bool (*zoomKeyHeldInArranger)();
+    // Recounts the range and track selection after a restore.
+    void (*recountSelectionState)(ProjektInfo* projekt);
+
+    // ---- tracks, objects and markers ------------------------------------------------------------
+    // Makes a track current (null: none).
+    void (*setCurrentTrack)(ProjektInfo* projekt, SampleInfo* track);
+    // An object by its number, or null.
+    PlayListEntry* (*findObjectByNumber)(ProjektInfo* projekt, int32_t number);
+    // Moves an object's start and end. Stand-in: both move by delta.
+    void (*shiftObject)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
+    // Changes an object's end and source window. Stand-in: the end is set.
+    void (*changeObjectEnd)(ProjektInfo* projekt, PlayListEntry* object, int64_t end);
+    // Re-sorts a track's object list.
+    void (*sortTrackObjects)(ProjektInfo* projekt, SampleInfo* track);
+    // The project's beat-position mode.
+    int32_t (*beatMode)(ProjektInfo* projekt);
+    // Inserts a marker into marker list 0 or 1 by its position. Stand-in: after those at the same position.
+    void (*insertMarkerSorted)(ProjektInfo* projekt, MarkerListEntry* marker, int32_t list);
+    // Copies the markers between start and end into another project. Stand-in: both marker lists, entry by
+    // entry.
+    void (*copyMarkersBetweenProjects)(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end);
+    // Copies the range entries between start and end into another project.
+    void (*copyRangesBetweenProjects)(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end);
+    // The plug-in slot and parameter a curve addresses; 0 for other curves.
+    int32_t (*curveControl)(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int32_t* subIndex);
+    // An action on a plug-in slot of the master track (8: open the editor).
+    void (*masterFxSlotAction)(ProjektInfo* projekt, int32_t slot, int32_t action, DWORD flags);
+
+    // ---- spectral view --------------------------------------------------------------------------
+    // The channel-level records of a track's level block.
+    void (*initTrackSettingsBlock)(TrackSettingsBlock* block);
+    // A source track has its comparison data.
+    bool (*hasComparisonData)(SampleInfo* track);
+    // Releases the track's spectral-view cache.
+    void (*releaseSpectralCache)(SampleInfo* track);
+};
+
+template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();
+inline const ArrangerServices& Arranger()
+{
+    return Storage<ArrangerServices>().Get();
+}
+} // namespace halmora::seams

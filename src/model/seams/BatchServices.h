@@ -1,0 +1,24 @@
+// What the data model asks of the broadcast-system links. Installed at start-up
+// (app/EngineWiring); a pending stand-in until then. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+
+namespace halmora::seams
+{
+struct BatchServices
+{
+    // Ends an open link command and frees the project's link record with its buffer.
+    void (*dropBroadcastLink)(ProjektInfo* projekt);
+};
+
+template <> ServiceTable<BatchServices>& Storage<BatchServices>();
+inline const BatchServices& Batch()
+{
+    return Storage<BatchServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,32 @@
+// What the data model asks of the disc projects: CD track markers and bouncing a range into an
+// object. Installed at start-up (app/EngineWiring); pending stand-ins until then. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct PlayListEntry;
+
+namespace halmora::seams
+{
+struct DiscServices
+{
+    // The project has CD track markers.
+    bool (*hasCdTrackMarkers)(ProjektInfo* projekt);
+    // Sorts the markers and numbers the CD tracks again.
+    void (*sortMarkersAndNumberCdTracks)(ProjektInfo* projekt);
+    // Deletes the markers in a range.
+    void (*deleteMarkersInRange)(ProjektInfo* projekt, int64_t from, int64_t to);
+    // Bounces a range into a new object; null on failure.
+    PlayListEntry* (*bounceRangeIntoObject)(ProjektInfo* zez, ProjektInfo* source, const char* name,
+                                            int32_t bits24, int32_t channelMode, int32_t profile);
+};
+
+template <> ServiceTable<DiscServices>& Storage<DiscServices>();
+inline const DiscServices& Disc()
+{
+    return Storage<DiscServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,38 @@
+// What the data model asks of the docking manager and the toolbars: the docked windows of
+// documents and the toolbar state of commands. Installed at start-up (app/EngineWiring); pending
+// stand-ins until then. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+
+namespace halmora::seams
+{
+struct DockingServices
+{
+    // The docked window of the project's document view, or null.
+    void* (*dockedWindowOf)(ProjektInfo* projekt);
+    // The docked window still exists.
+    bool (*dockedWindowExists)(void* window);
+    // Drops the docked window and activates the remaining content.
+    void (*dropDockedWindow)(void* window);
+    // Closes a virtual project with a document through its docked window; false when the user keeps it.
+    // Stand-in: the project is closed as by the user.
+    bool (*closeDocumentWindow)(ProjektInfo* projekt);
+    // Refreshes the docking frames after a refused close.
+    void (*refreshDockingFrames)();
+    // Brings the document's window to the front (with focus: its drawing window).
+    void (*bringDocumentToFront)(ProjektInfo* projekt, bool focus);
+    // Refreshes the toolbar state of a command.
+    void (*refreshCommandState)(int32_t command);
+};
+
+template <> ServiceTable<DockingServices>& Storage<DockingServices>();
+inline const DockingServices& Docking()
+{
+    return Storage<DockingServices>().Get();
+}
+} // namespace halmora::seams

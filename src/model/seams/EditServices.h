@@ -1,0 +1,97 @@
+// What the data model asks of the edit operations: the project length, objects on tracks (split,
+// delete, gaps, free ranges and group numbers), the copies of objects and channel data that undo and
+// the wave views make, inserted tracks, the wave-project undo history and the deletion of folders and
+// wave-project files. The edit code installs its functions at start-up (app/EngineWiring); until then
+// each slot is a pending stand-in, some doing the plain part of the work on the records. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+struct MarkerListEntry;
+struct NewProjekt;
+
+namespace halmora::seams
+{
+struct EditServices
+{
+    // ---- projects -------------------------------------------------------------------------------
+    // Sets the project length in samples. Stand-in: the field, clamped to 0 .. the largest length.
+    void (*setProjectLength)(ProjektInfo* projekt, int64_t length);
+    // Lengthens a wave project's channels (silence) to `length`; 1 or 0. Stand-in: the channels' sample size.
+    int32_t (*setProjectLengthOfProject)(ProjektInfo* wave, int64_t length);
+    // 0 abort, 1 room enough, 2 too little room on the drive of the request's folder. Stand-in: the free
+    // space the application reports against the bytes of all channels.
+    int32_t (*checkDiskSpaceForLength)(const NewProjekt* request);
+    // The bytes of the project's data (complete save).
+    int64_t (*calculateProjectDataSize)(ProjektInfo* projekt, int32_t copyOnlyUsed);
+    // Switches the source/destination cut mode. Stand-in: toggles the project flag.
+    void (*toggleCutMode)(ProjektInfo* projekt);
+    // Clears a pane's view pointer.
+    void (*clearViewPointer)(ProjektInfo* projekt, int32_t pane);
+    // Tells the user that no new project could be opened.
+    void (*showCannotOpenNewProjectMessage)();
+    // Deletes a folder with everything in it. Stand-in: the file system's recursive removal.
+    void (*deleteDirectoryTree)(const char* folder);
+    // Closes the source projects queued on a wave project.
+    void (*closeQueuedSourceProjekts)(ProjektInfo* wave);
+    // Detaches every object of every virtual project (and its undo steps) that plays the wave project.
+    // Stand-in: the objects of open virtual projects lose their source.
+    void (*eraseWaveProjectFiles)(ProjektInfo* wave);
+    // Undoes the last step of a wave project.
+    void (*waveUndoLastStep)(ProjektInfo* projekt);
+    // Redoes the last step of a wave project.
+    void (*waveRedoLastStep)(ProjektInfo* projekt);
+    // Writes a copy of a wave project to a new path; the copy, or null.
+    ProjektInfo* (*writeWaveProjektCopy)(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
+    // Writes a decoded copy of a compressed wave project to a new path; the copy, or null.
+    ProjektInfo* (*decodeWaveProjektCopy)(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
+    // Renders two mono projects into a new stereo wave project; its result.
+    int32_t (*mergeToStereo)(ProjektInfo* left, ProjektInfo* right, int64_t leftStart, int64_t rightStart,
+                             int64_t length, int32_t mode, int32_t ram);
+
+    // ---- tracks and objects ---------------------------------------------------------------------
+    // Inserts `count` tracks after track index `after` (-1: at the top); 1 or 0.
+    int32_t (*insertTracks)(ProjektInfo* zez, int32_t after, int32_t count);
+    // A new track shaped like the template (not linked). Stand-in: a length-only track.
+    SampleInfo* (*createTrackLike)(ProjektInfo* projekt, SampleInfo* templateTrack, int32_t index,
+                                   DWORD flags);
+    // A group number no object of the project uses. Stand-in: 1 + the largest in use.
+    SHORT (*findFreeGroupNumber)(ProjektInfo* zez);
+    // No object of the track overlaps [from, from + length). Stand-in: the objects are compared.
+    bool (*isTrackRangeFree)(ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t length);
+    // Splits the object at a track position; the right part (linked after it), or null.
+    PlayListEntry* (*splitObjectAtPosition)(ProjektInfo* zez, SampleInfo* track, PlayListEntry* object,
+                                            int64_t position);
+    // Removes the object from its track and frees it. Stand-in: unlinked, its source's use given back, freed.
+    void (*deleteObject)(ProjektInfo* zez, SampleInfo* track, PlayListEntry* object);
+    // Opens a gap on the track: objects there are split and the following ones move.
+    void (*insertGap)(ProjektInfo* zez, SampleInfo* track, int64_t position, int64_t length);
+    // Removes the track's objects in [from, to), cutting those across the edges. Stand-in: the objects lying
+    // wholly inside go.
+    void (*deleteObjectsInRange)(ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t to);
+    // Copies a channel's whole data into another of the same length; 1 or 0. Stand-in: value by value.
+    int32_t (*copyChannelData)(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
+    // Copies a track's objects into a step's track (`older`: the matching track of the next older step); 1,
+    // or 0 when an object could not be made. Stand-in: full copies, no references to the older step.
+    int32_t (*copyTrackObjectsForUndo)(ProjektInfo* step, SampleInfo* source, SampleInfo* target,
+                                       SampleInfo* older, int64_t start, int64_t end, DWORD selector,
+                                       ProjektInfo* sourceProjekt);
+    // Replaces a track's objects between start and end by copies of another track's. Stand-in: full copies.
+    void (*restoreTrackObjectsFromUndo)(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track,
+                                        int64_t start, int64_t end, DWORD selector);
+    // Deselects all objects and puts back the saved group numbers.
+    void (*restoreObjectGroups)(ProjektInfo* projekt);
+};
+
+template <> ServiceTable<EditServices>& Storage<EditServices>();
+inline const EditServices& Edit()
+{
+    return Storage<EditServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,22 @@
+// The pending stand-ins of MeteringServices, the table of the metering engine: each logs its name once and
+// answers what its callers rely on until the owner installs its function.
+#include "model/seams/MeteringServices.h"
+
+#include "platform/base/Pending.h"
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
+    .releaseMeteringProject = [](ProjektInfo*) { HALMORA_PENDING("ReleaseMeteringProject"); },
+    .meteringEvent = [](int32_t) { HALMORA_PENDING("VisualisationNotify"); },
+}};
+const TableRegistration<MeteringServices> g_meteringRegistration{"MeteringServices"};
+} // namespace
+
+template <> ServiceTable<MeteringServices>& Storage<MeteringServices>()
+{
+    return g_meteringServices;
+}
+} // namespace halmora::seams

@@ -1,0 +1,31 @@
+// The pending stand-ins of MidiEditorServices, the table of the MIDI and score editors: each logs its name
+// once and answers what its callers rely on until the owner installs its function.
+#include "model/seams/MidiEditorServices.h"
+
+#include "platform/base/Pending.h"
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<MidiEditorServices> g_midiEditorServices{MidiEditorServices{
+    .refreshMidiEditor = [](ProjektInfo*) { HALMORA_PENDING("RefreshMidiEditor"); },
+    .midiEditorMarkersChanged = [](ProjektInfo*) { HALMORA_PENDING("MidiEditorMarkersChanged"); },
+    .midiEditorCursor = [](ProjektInfo*, int64_t) { HALMORA_PENDING("MidiEditorCursor"); },
+    .midiEditorRange = [](ProjektInfo*) { HALMORA_PENDING("MidiEditorRange"); },
+    .createScoreQuantInfo = []() -> MIDI::QuantInfo*
+    {
+        HALMORA_PENDING("MIDI::QuantInfo");
+        return nullptr;
+    },
+    .freeScoreInfo = [](ProjektInfo*) { HALMORA_PENDING("FreeScoreZezInfo"); },
+    .releaseTrackScore = [](SampleInfo*) { HALMORA_PENDING("FreeScoreTrackSetting"); },
+}};
+const TableRegistration<MidiEditorServices> g_midiEditorRegistration{"MidiEditorServices"};
+} // namespace
+
+template <> ServiceTable<MidiEditorServices>& Storage<MidiEditorServices>()
+{
+    return g_midiEditorServices;
+}
+} // namespace halmora::seams

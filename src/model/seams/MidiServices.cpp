@@ -1,0 +1,53 @@
+// The pending stand-ins of MidiServices, the table of the MIDI files, devices and recording: each logs its
+// name once and answers what its callers rely on until the owner installs its function.
+#include "model/seams/MidiServices.h"
+
+#include "platform/base/Pending.h"
+#include "platform/files/Mmio.h"
+
+#include <cstring>
+
+namespace halmora::seams
+{
+namespace
+{
+bool MidiProbeHeader(HMMIO file)
+{
+    BYTE head[12] = {};
+    const LONG got = file ? mmioRead(file, reinterpret_cast<HPSTR>(head), 12) : 0;
+    if (got >= 4 && std::memcmp(head, "MThd", 4) == 0) return true;
+    return got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
+}
+
+constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
+    .copyMidiProject = [](ProjektInfo*, PlayListEntry*, ProjektInfo*) { HALMORA_PENDING("CopyMidiProject"); },
+    .sweepMidiDataProjects = [](ProjektInfo*) { HALMORA_PENDING("AgeReleasedMidiProjekts"); },
+    .privateMidiCopy = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("CopyMidiObjectData"); },
+    .moveMidiNotesToBeats = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("UpdateMidiNoteRecords"); },
+    .exportMidiFile = [](ProjektInfo*, const char*) -> bool
+    {
+        HALMORA_PENDING("ExportMidiFile");
+        return false;
+    },
+    .createVelocityDynamics = []() -> VelocityDynamics*
+    {
+        HALMORA_PENDING("VelocityDynamics");
+        return nullptr;
+    },
+    .freeMidiList = [](ProjektInfo*) { HALMORA_PENDING("FreeMidiList"); },
+    .initTrackMidiDevices = [](SampleInfo*) { HALMORA_PENDING("InitTrackMidiDevices"); },
+    .releaseTrackMidi = [](SampleInfo*) { HALMORA_PENDING("FreeMidiStatus"); },
+    .probeMidiFile = [](HMMIO file, const char*) -> bool
+    {
+        HALMORA_PENDING("ProbeMidiFile");
+        return MidiProbeHeader(file);
+    },
+}};
+const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
+} // namespace
+
+template <> ServiceTable<MidiServices>& Storage<MidiServices>()
+{
+    return g_midiServices;
+}
+} // namespace halmora::seams

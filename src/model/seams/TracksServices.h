@@ -1,0 +1,118 @@
+// What the data model asks of the curve and automation code and the track and project dialogs:
+// object and track curves and their points, the fader law of curves, track settings copied by undo, the
+// draw-mode and display defaults of new tracks, the default time unit and the template project. The
+// curve code installs its functions at start-up (app/EngineWiring); until then each slot is a pending
+// stand-in. Main thread unless a slot says otherwise.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+struct MarkerListEntry;
+struct AutomationCurve;
+
+namespace halmora::seams
+{
+struct TracksServices
+{
+    // ---- new projects and tracks ----------------------------------------------------------------
+    // The display time unit of a new project (7: CD time).
+    int32_t (*defaultTimeUnit)();
+    // The two display defaults of a new track.
+    void (*initTrackDisplay)(ProjektInfo* projekt, SampleInfo* track);
+    // The loaded default template project, or null.
+    ProjektInfo* (*templateProjekt)();
+    // Fills the display defaults table (start-up); its result.
+    int32_t (*initDisplayDefaults)();
+    // The mixer display start values (start-up).
+    void (*initMixerDisplayValues)();
+    // The track exists and carries none of the flags.
+    bool (*isTrackUsable)(SampleInfo* track, DWORD exclusion);
+    // The naming mode of tracks' record files.
+    int32_t (*trackFileNamingMode)();
+    // Rebuilds a track's record file name.
+    void (*buildTrackFileName)(ProjektInfo* projekt, SampleInfo* track);
+    // Copies track settings selected by flag bits (undo).
+    void (*copyTrackSettings)(SampleInfo* target, SampleInfo* source, DWORD selection, DWORD mask);
+    // Copies the per-track data of all tracks (undo).
+    void (*copyPerTrackData)(ProjektInfo* target, ProjektInfo* source, DWORD selector);
+    // Prepares the alternative-track data (complete save).
+    void (*prepareAlternativeTracks)(ProjektInfo* zez);
+    // Copies the alternative-track data (complete save).
+    void (*copyAlternativeTracks)(ProjektInfo* zez, const char* target);
+    // An action on a track's plug-in slot (8: open the editor).
+    void (*trackFxSlotAction)(ProjektInfo* projekt, SampleInfo* track, int32_t slot, int32_t action,
+                              DWORD flags);
+
+    // ---- track curves ---------------------------------------------------------------------------
+    // Frees the points of the track's curve list.
+    void (*clearTrackCurve)(SampleInfo* track);
+    // Frees the track's curve points and processing entries (deletion).
+    void (*releaseTrackCurves)(SampleInfo* track);
+    // Frees the curve-set objects of the project's master curve block.
+    void (*freeMasterCurveSets)(ProjektInfo* projekt);
+    // The track's curve with that id (made when asked), or null.
+    AutomationCurve* (*findTrackCurve)(SampleInfo* track, int32_t curveId, int32_t create);
+    // The track's next curve (null: the first), or null.
+    AutomationCurve* (*nextTrackCurve)(SampleInfo* track, AutomationCurve* after);
+    // The value of a track's curve at a position.
+    int32_t (*curveValueAt)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t curveId);
+    // Writes a captured value into a curve at a position.
+    void (*writeCurveValue)(AutomationCurve* curve, int64_t position, int32_t value);
+    // Clears the curve's points inside the range.
+    void (*setCurveValueOverRange)(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to,
+                                   int32_t curveId, AutomationCurve* curve);
+    // Inserts or updates one point.
+    void (*insertCurvePoint)(SampleInfo* track, int64_t position, int32_t value, int32_t curveId,
+                             AutomationCurve* curve);
+    // The track carries an active curve of the kind.
+    bool (*trackHasCurveOfKind)(SampleInfo* track, int32_t kind);
+    // The kinds of the track's active curves; their count.
+    int32_t (*activeTrackCurveKinds)(SampleInfo* track, int32_t* kinds, int32_t maxKinds);
+    // Makes a track's curve visible when the record state asks for it.
+    void (*showTrackCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
+    // The linear gain of a fader position in the curve encoding. Stand-in: the same value.
+    double (*faderPosToGainValue)(double value);
+    // The fader position of a linear gain. Stand-in: the same value.
+    double (*gainValueToFaderPos)(double gain);
+
+    // ---- object curves --------------------------------------------------------------------------
+    // A new object's curves.
+    void (*initObjectCurves)(ProjektInfo* projekt, PlayListEntry* object);
+    // Returns all curves of an object.
+    void (*freeObjectCurves)(PlayListEntry* object);
+    // The object's next curve (null: the first), or null.
+    AutomationCurve* (*nextObjectCurve)(PlayListEntry* object, AutomationCurve* after);
+    // A curve's id; -1 unknown.
+    int32_t (*curveId)(const AutomationCurve* curve);
+    // The object's curve with that id (made when asked), or null.
+    AutomationCurve* (*objectCurve)(ProjektInfo* projekt, PlayListEntry* object, int32_t id, bool create);
+    // The partner of a fade curve: 1 or -1 with its id; 0 none.
+    int32_t (*pairedCurve)(const AutomationCurve* curve, int32_t* partnerId);
+    // Replaces the target's points by the source's, shifted.
+    void (*copyCurvePoints)(AutomationCurve* target, const AutomationCurve* source, int64_t offset);
+    // Copies a curve through the project's curve store (equal curves are linked).
+    void (*copyCurveViaStore)(ProjektInfo* storeOwner, AutomationCurve* target,
+                              const AutomationCurve* source);
+    // The curve a linked curve shares, or null.
+    AutomationCurve* (*linkedCurve)(AutomationCurve* curve);
+    // Links a curve to another (link count).
+    void (*linkCurve)(AutomationCurve* target, AutomationCurve* to);
+    // Removes the object's stretch curve (id 23).
+    void (*deleteStretchCurve)(PlayListEntry* object);
+    // Adds a point to the object's stretch curve.
+    void (*addStretchCurvePoint)(PlayListEntry* object, int64_t position, double value, DWORD flags,
+                                 double tempo);
+};
+
+template <> ServiceTable<TracksServices>& Storage<TracksServices>();
+inline const TracksServices& Tracks()
+{
+    return Storage<TracksServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,44 @@
+// The pending stand-ins of VideoServices, the table of the video subsystem: each logs its name once and
+// answers what its callers rely on until the owner installs its function.
+#include "model/seams/VideoServices.h"
+
+#include "platform/base/Pending.h"
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<VideoServices> g_videoServices{VideoServices{
+    .releaseVideoViews = [](ProjektInfo*, bool) { HALMORA_PENDING("ReleaseVideoViews"); },
+    .freeVideoObjects = [](ProjektInfo*) { HALMORA_PENDING("FreeVideoObjects"); },
+    .stopVideoOutput = [](ProjektInfo*) { HALMORA_PENDING("StopVideoOutput"); },
+    .isVideoProjekt = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("IsVideoFile");
+        return false;
+    },
+    .refreshVideoDisplay = [](ProjektInfo*) { HALMORA_PENDING("RefreshVideoDisplay"); },
+    .installedProgramPath = [](const char*, char*) -> bool
+    {
+        HALMORA_PENDING("GetInstalledProgramPath");
+        return false;
+    },
+    .probeVideoStream = [](const char*) -> bool
+    {
+        HALMORA_PENDING("ProbeVideoStream");
+        return false;
+    },
+    .probeMediaController = [](const char*, BYTE[16]) -> int32_t
+    {
+        HALMORA_PENDING("ProbeMediaController");
+        return 0;
+    },
+}};
+const TableRegistration<VideoServices> g_videoRegistration{"VideoServices"};
+} // namespace
+
+template <> ServiceTable<VideoServices>& Storage<VideoServices>()
+{
+    return g_videoServices;
+}
+} // namespace halmora::seams

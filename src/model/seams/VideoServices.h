@@ -1,0 +1,40 @@
+// What the data model and the project file code ask of the video subsystem: video views and
+// files of projects, their output, and the probes of the import check. Installed at start-up
+// (app/EngineWiring); pending stand-ins until then. Main thread.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+
+namespace halmora::seams
+{
+struct VideoServices
+{
+    // The video views let go of the project (not for clipboard projects) and its video files are freed.
+    void (*releaseVideoViews)(ProjektInfo* projekt, bool clipProject);
+    // Frees the project's video object list (deletion).
+    void (*freeVideoObjects)(ProjektInfo* projekt);
+    // Stops the project's video output.
+    void (*stopVideoOutput)(ProjektInfo* projekt);
+    // The project plays a video file.
+    bool (*isVideoProjekt)(ProjektInfo* projekt);
+    // Refreshes the video display.
+    void (*refreshVideoDisplay)(ProjektInfo* projekt);
+    // The path a registry entry of an installed program names.
+    bool (*installedProgramPath)(const char* entry, char* buffer);
+    // A file with a video stream (import check).
+    bool (*probeVideoStream)(const char* path);
+    // The media-import controller's answer for a file (45 or 125 final); 0 none.
+    int32_t (*probeMediaController)(const char* path, BYTE answer[16]);
+};
+
+template <> ServiceTable<VideoServices>& Storage<VideoServices>();
+inline const VideoServices& Video()
+{
+    return Storage<VideoServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,24 @@
+// What the data model asks of the control library: the user-interface language and the skin's
+// metrics. Installed at start-up (app/EngineWiring); pending stand-ins until then.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+
+#include <cstdint>
+
+namespace halmora::seams
+{
+struct GuiServices
+{
+    // The user-interface language's primary id (7 German, 9 English).
+    int32_t (*primaryLanguage)();
+    // A metric of the current skin; 0 when unknown.
+    int32_t (*getSkinMetric)(int32_t metric);
+};
+
+template <> ServiceTable<GuiServices>& Storage<GuiServices>();
+inline const GuiServices& Gui()
+{
+    return Storage<GuiServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,78 @@
+// The pending stand-ins of RecordingServices, the table of the record engine, synchronisation and transport:
+// each logs its name once and answers what its callers rely on until the owner installs its function.
+#include "model/store/seams/RecordingServices.h"
+
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "platform/base/Pending.h"
+
+#include <cstring>
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
+    .recordingState = [](const ProjektInfo*) -> int32_t
+    {
+        HALMORA_PENDING("RecordingState");
+        return 0;
+    },
+    .projectGrown = [](ProjektInfo*, int64_t, int64_t, int32_t)
+    { HALMORA_PENDING("RecordExtendProjectGrown"); },
+    .playRangeStart = [](const ProjektInfo* project, uint32_t) -> int64_t
+    {
+        HALMORA_PENDING("GetPlayRangeStart");
+        if (!project) return 0;
+        return project->pi_RangeInfo.ri_Left < project->pi_RangeInfo.ri_Right
+                   ? project->pi_RangeInfo.ri_Left
+                   : project->pi_RangeInfo.ri_Right;
+    },
+    .reportPlayedSpan = [](halmora::AudioOutUnit*, int64_t, int64_t) { HALMORA_PENDING("ReportPlayedSpan"); },
+    .recordUnits = [](size_t* unitSize) -> const void*
+    {
+        HALMORA_PENDING("RecordUnits");
+        if (unitSize) *unitSize = 0;
+        return nullptr;
+    },
+    .initRecordUnits = []() { HALMORA_PENDING("InitRecordUnits"); },
+    .openInputMonitoringUnits = [](ProjektInfo*) { HALMORA_PENDING("OpenInputMonitoringUnits"); },
+    .remarkMonitoredObjects = [](ProjektInfo*) { HALMORA_PENDING("RemarkMonitoredObjects"); },
+    .cancelRecordDialogFor = [](ProjektInfo*) { HALMORA_PENDING("CancelRecordDialogFor"); },
+    .copySyncSettings = [](SyncSettings*) { HALMORA_PENDING("CopySyncSettings"); },
+    .buildTrackRecordName = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildTrackRecordName"); },
+    .setTrackRecordName =
+        [](SampleInfo* track, const char* name)
+    {
+        HALMORA_PENDING("SetTrackRecordName");
+        if (!track || !name) return;
+        std::strncpy(track->si_RecordName, name, sizeof(track->si_RecordName) - 1);
+        track->si_RecordName[sizeof(track->si_RecordName) - 1] = '\0';
+    },
+    .trackDisplayName = [](ProjektInfo*, SampleInfo* track) -> std::string
+    {
+        HALMORA_PENDING("GetTrackDisplayName");
+        return track ? std::string(track->si_Name) : std::string();
+    },
+    .postTrackRefresh = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PostTrackRefreshToRecording"); },
+    .updateTimeDisplays = [](ProjektInfo*, int64_t, int32_t, DWORD)
+    { HALMORA_PENDING("UpdateTimeDisplays"); },
+    .refreshTransportProject = [](ProjektInfo*) { HALMORA_PENDING("TransportRefreshProject"); },
+    .updateTransportDisplay = [](int32_t, int64_t) { HALMORA_PENDING("TransportUpdateDisplay"); },
+    .syncProjectStopped = [](ProjektInfo*) { HALMORA_PENDING("SyncPlaybackStopped"); },
+    .syncLocate = [](ProjektInfo*, int64_t, int32_t) { HALMORA_PENDING("SyncLocate"); },
+    .announceClosed = [](const char*) { HALMORA_PENDING("AnnounceFileClosed"); },
+    .offerFilesToBurner = [](const std::vector<std::string>&) -> bool
+    {
+        HALMORA_PENDING("ProgramLinkMessages");
+        return false;
+    },
+}};
+const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
+} // namespace
+
+template <> ServiceTable<RecordingServices>& Storage<RecordingServices>()
+{
+    return g_recordingServices;
+}
+} // namespace halmora::seams

@@ -1,0 +1,89 @@
+// What the data model and the playback engine ask of the record engine, synchronisation and the
+// transport: whether a recording runs, record names of tracks, the record units, the time displays and
+// the transport, the program link, and the record-extend and play-range rules of the engine. The record
+// engine installs its functions at start-up (app/EngineWiring); until then each slot is a pending
+// stand-in. Main thread unless a slot says otherwise.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct SyncSettings;
+namespace halmora
+{
+struct AudioOutUnit;
+}
+
+namespace halmora::seams
+{
+struct RecordingServices
+{
+    // ---- record state ---------------------------------------------------------------------------
+    // The record state (of the project; null: any): 0 none, 1 recording, 2 counting in. Any thread, real-time
+    // safe.
+    int32_t (*recordingState)(const ProjektInfo* project);
+    // Record-extend: the project grew (block thread: must not block; the change goes on to the main thread).
+    void (*projectGrown)(ProjektInfo* project, int64_t oldLength, int64_t newLength, int32_t state);
+    // The start of the play range (play flag 0x8000000). Stand-in: the lesser end of the marked range.
+    int64_t (*playRangeStart)(const ProjektInfo* project, uint32_t playFlags);
+    // The project span a unit's block played (the position display's clock events). Block thread: must not
+    // block.
+    void (*reportPlayedSpan)(halmora::AudioOutUnit* unit, int64_t start, int64_t frames);
+    // The array of 256 record units and the size of one; null: none.
+    const void* (*recordUnits)(size_t* unitSize);
+    // Clears the record units at the data model's start.
+    void (*initRecordUnits)();
+    // Opens the input monitoring units after a restore.
+    void (*openInputMonitoringUnits)(ProjektInfo* projekt);
+    // Marks the monitored objects again after a restore.
+    void (*remarkMonitoredObjects)(ProjektInfo* projekt);
+    // Cancels the record dialog when it shows the project.
+    void (*cancelRecordDialogFor)(ProjektInfo* projekt);
+
+    // ---- tracks and names -----------------------------------------------------------------------
+    // The program's synchronisation settings (new projects).
+    void (*copySyncSettings)(SyncSettings* target);
+    // The track's record-file name.
+    void (*buildTrackRecordName)(ProjektInfo* projekt, SampleInfo* track);
+    // Sets the track's record-file name. Stand-in: copied into the record.
+    void (*setTrackRecordName)(SampleInfo* track, const char* name);
+    // The name a track is shown with. Stand-in: its own name.
+    std::string (*trackDisplayName)(ProjektInfo* projekt, SampleInfo* track);
+    // The record engine follows a changed track.
+    void (*postTrackRefresh)(ProjektInfo* projekt, SampleInfo* track);
+
+    // ---- time displays, transport and synchronisation -------------------------------------------
+    // The time displays follow a position.
+    void (*updateTimeDisplays)(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags);
+    // The transport follows the project.
+    void (*refreshTransportProject)(ProjektInfo* projekt);
+    // The transport's display.
+    void (*updateTransportDisplay)(int32_t kind, int64_t position);
+    // Synchronisation: playback of the project stopped.
+    void (*syncProjectStopped)(ProjektInfo* projekt);
+    // Synchronisation follows a locate.
+    void (*syncLocate)(ProjektInfo* projekt, int64_t position, int32_t flag);
+    // Announces a closed project path to the programs of the link.
+    void (*announceClosed)(const char* path);
+    // Offers files to a burner program that runs (link codes 503, 504, 506); true when it took them.
+    bool (*offerFilesToBurner)(const std::vector<std::string>& files);
+};
+
+template <> ServiceTable<RecordingServices>& Storage<RecordingServices>();
+inline const RecordingServices& Recording()
+{
+    return Storage<RecordingServices>().Get();
+}
+// A recording runs (any project). Any thread.
+inline bool IsRecording()
+{
+    return Recording().recordingState(nullptr) != 0;
+}
+} // namespace halmora::seams

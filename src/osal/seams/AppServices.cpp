@@ -1,0 +1,164 @@
+// The pending stand-ins of AppServices, the table of the application object and main frame: each logs its
+// name once and answers what its callers rely on until the owner installs its function.
+#include "osal/seams/AppServices.h"
+
+#include "platform/base/Pending.h"
+
+#include <sys/statvfs.h>
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<AppServices> g_appServices{AppServices{
+    .mainFrameWindow = []() -> HWND
+    {
+        HALMORA_PENDING("GetMainFrameHwnd");
+        return {};
+    },
+    .hideSplashWindow = []() { HALMORA_PENDING("HideSplashWindow"); },
+    .isFeatureEnabled = [](int32_t) -> bool
+    {
+        HALMORA_PENDING("IsFeatureEnabled");
+        return false;
+    },
+    .appStateFlag = [](int32_t) -> bool
+    {
+        HALMORA_PENDING("GetAppStateFlag");
+        return false;
+    },
+    .programOptions = []() -> DWORD
+    {
+        HALMORA_PENDING("ProgramOptionWord");
+        return 0;
+    },
+    .flags6 = []() -> DWORD
+    {
+        HALMORA_PENDING("Flags6");
+        return 0;
+    },
+    .setTestHostMode = [](bool) -> bool
+    {
+        HALMORA_PENDING("SetTestHostMode");
+        return false;
+    },
+    .updateMainWindowTitle = []() { HALMORA_PENDING("UpdateMainWindowTitle"); },
+    .programDpi = []() -> int32_t
+    {
+        HALMORA_PENDING("ProgramDpi");
+        return 96;
+    },
+    .isJapaneseUI = []() -> bool
+    {
+        HALMORA_PENDING("IsJapaneseUI");
+        return false;
+    },
+    .overviewBuildingDeferred = []() -> bool
+    {
+        HALMORA_PENDING("OverviewBuildingDeferred");
+        return false;
+    },
+    .releaseMainFrameCurves = []() { HALMORA_PENDING("ReleaseMainFrameCurves"); },
+    .clampTrackViewRanges = [](ProjektInfo*) { HALMORA_PENDING("ClampTrackViewRanges"); },
+    .folderSetting = [](const char*) -> std::string
+    {
+        HALMORA_PENDING("FolderSettings");
+        return {};
+    },
+    .configValue = [](const char*, const char*, std::string&) -> bool
+    {
+        HALMORA_PENDING("GetConfigValue");
+        return false;
+    },
+    .freeDiskSpace = [](const char* path) -> int64_t
+    {
+        HALMORA_PENDING("GetDiskFreeSpaceCached");
+        std::string folder = path ? path : "";
+        // The path may name a file that does not exist yet: ask for its folder.
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+        struct statvfs st
+        {
+        };
+        if (statvfs(folder.c_str(), &st) != 0) return -1;
+        return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+    },
+    .browseForFolder = [](UINT, const char*, const char*, std::string&) -> bool
+    {
+        HALMORA_PENDING("BrowseForFolderDialog");
+        return false;
+    },
+    .recordUsageEvent = [](const char*) { HALMORA_PENDING("RecordUsageEvent"); },
+    .defaultObjectColour = [](int32_t which) -> DWORD
+    {
+        HALMORA_PENDING("DefaultObjectSettings");
+        return which == 2 ? kDefaultObjectColour2 : kDefaultObjectColour1;
+    },
+    .defaultStretchMode = []() -> int32_t
+    {
+        HALMORA_PENDING("DefaultObjectStretchMode");
+        return 1;
+    },
+    .hqResamplingFlags = []() -> int32_t
+    {
+        HALMORA_PENDING("DefaultObjectStateWords");
+        return 5;
+    },
+    .autoFadesOn = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("DefaultObjectAutoFades");
+        return false;
+    },
+    .rateAdoption = []() -> bool
+    {
+        HALMORA_PENDING("DefaultObjectRateAdoption");
+        return false;
+    },
+    .alternateDisplay = []() -> bool
+    {
+        HALMORA_PENDING("AlternateDisplay");
+        return false;
+    },
+    .objectDisplayBit7 = []() -> bool
+    {
+        HALMORA_PENDING("DefaultObjectDisplayOption");
+        return false;
+    },
+    .showProjekt = [](ProjektInfo*) { HALMORA_PENDING("ShowProjekt"); },
+    .docViewWindowFor = [](ProjektInfo*) -> HWND
+    {
+        HALMORA_PENDING("GetDocViewWindowFor");
+        return {};
+    },
+    .undoGroupDepth = [](ProjektInfo*) -> int32_t
+    {
+        HALMORA_PENDING("CUndoGroupGuard");
+        return 0;
+    },
+    .beginUndoGroup = [](ProjektInfo*, int32_t) { HALMORA_PENDING("CUndoGroupGuard::Open"); },
+    .endUndoGroup = [](ProjektInfo*) { HALMORA_PENDING("CUndoGroupGuard::Close"); },
+    .flushPendingUndo = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("FlushPendingUndo");
+        return false;
+    },
+    .pleaseWait = [](bool) { HALMORA_PENDING("CPleaseWait"); },
+    .abortWindow = [](bool) { HALMORA_PENDING("CAbortWindow"); },
+    .abortProgress = [](const char*, int32_t, int32_t) { HALMORA_PENDING("CAbortWindow::SetProgress"); },
+    .abortButtonClicked = []() -> bool
+    {
+        HALMORA_PENDING("CAbortWindow::IsClicked");
+        return false;
+    },
+    .beginStatusProgress = [](int64_t, int64_t, const char*) { HALMORA_PENDING("BeginStatusProgress"); },
+    .setStatusProgress = [](int64_t, bool) { HALMORA_PENDING("SetStatusProgress"); },
+    .closeStatusProgress = []() { HALMORA_PENDING("CloseStatusProgress"); },
+}};
+const TableRegistration<AppServices> g_appRegistration{"AppServices"};
+} // namespace
+
+template <> ServiceTable<AppServices>& Storage<AppServices>()
+{
+    return g_appServices;
+}
+} // namespace halmora::seams

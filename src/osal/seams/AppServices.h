@@ -1,0 +1,120 @@
+// What the platform layer, the data model and the engine ask of the application object and its
+// main frame: the main window and its status bar, program state and option words, the default object
+// settings, undo groups, the new-project command, settings folders and the wait and abort windows.
+// The application installs its functions at start-up (app/EngineWiring); until then each slot is a
+// pending stand-in. Main thread unless a slot says otherwise.
+#pragma once
+
+#include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+struct ProjektInfo;
+
+namespace halmora::seams
+{
+// The default object colours (DefaultObjectSettings); 1 and 2 are also the placeholders that
+// callers replace by the defaults.
+constexpr DWORD kDefaultObjectColour1 = 0x804000;
+constexpr DWORD kDefaultObjectColour2 = 0xC0C0C0;
+// Bit 13 of the program's option word: new objects always take the default colours.
+constexpr DWORD kProgramOptionDefaultColours = 1u << 13;
+
+struct AppServices
+{
+    // ---- main frame and program state -----------------------------------------------------------
+    // The main frame's window, or null before it exists.
+    HWND (*mainFrameWindow)();
+    // Hides the splash window (main thread).
+    void (*hideSplashWindow)();
+    // Whether program feature 1..180 is on.
+    bool (*isFeatureEnabled)(int32_t feature);
+    // One program state (1: the program is ending; 30 the special mode).
+    bool (*appStateFlag)(int32_t which);
+    // The program's option word (kProgramOptionDefaultColours, ...).
+    DWORD (*programOptions)();
+    // The options word "Flags6" of section "Factors" (musical-position options).
+    DWORD (*flags6)();
+    // Sets the effect-module test-host mode; returns whether it changed.
+    bool (*setTestHostMode)(bool on);
+    // Rebuilds the main frame's title.
+    void (*updateMainWindowTitle)();
+    // The program DPI (text widths scale by it over 96).
+    int32_t (*programDpi)();
+    // The user-interface language is Japanese.
+    bool (*isJapaneseUI)();
+    // Overview building is deferred program-wide (imports).
+    bool (*overviewBuildingDeferred)();
+    // Gives back the points of the main frame's curve table (exit).
+    void (*releaseMainFrameCurves)();
+    // Clamps every track's pane view ranges to the project length.
+    void (*clampTrackViewRanges)(ProjektInfo* projekt);
+
+    // ---- settings and folders -------------------------------------------------------------------
+    // A folder setting of section "Paths"; empty when not set.
+    std::string (*folderSetting)(const char* key);
+    // A value of the language configuration file; false when it has none.
+    bool (*configValue)(const char* section, const char* key, std::string& value);
+    // Free bytes of the drive of a path (cached while playing); -1 when unknown. Stand-in: the file system's
+    // answer for the path's folder.
+    int64_t (*freeDiskSpace)(const char* path);
+    // Lets the user pick a folder; false when cancelled.
+    bool (*browseForFolder)(UINT titleId, const char* caption, const char* startFolder, std::string& chosen);
+    // Counts a usage event.
+    void (*recordUsageEvent)(const char* event);
+
+    // ---- default object settings ----------------------------------------------------------------
+    // The default object colour 1 or 2.
+    DWORD (*defaultObjectColour)(int32_t which);
+    // The default stretch mode of new objects.
+    int32_t (*defaultStretchMode)();
+    // The state words of high-quality resampling.
+    int32_t (*hqResamplingFlags)();
+    // The project's automatic-fades switch.
+    bool (*autoFadesOn)(ProjektInfo* zez);
+    // State bit 30: inserted projects adopt the project rate.
+    bool (*rateAdoption)();
+    // The alternate display is active.
+    bool (*alternateDisplay)();
+    // The program option that gives new objects display bit 7.
+    bool (*objectDisplayBit7)();
+
+    // ---- documents, undo groups and projects ----------------------------------------------------
+    // Opens a document window for a project that has none.
+    void (*showProjekt)(ProjektInfo* projekt);
+    // The drawing window of the project's view, or null.
+    HWND (*docViewWindowFor)(ProjektInfo* projekt);
+    // Nesting count of the undo group guard open on the project.
+    int32_t (*undoGroupDepth)(ProjektInfo* projekt);
+    // Opens an undo group guard on the project.
+    void (*beginUndoGroup)(ProjektInfo* projekt, int32_t textId);
+    // Closes the undo group guard (the outermost writes the step).
+    void (*endUndoGroup)(ProjektInfo* projekt);
+    // Writes a pending grouped step; true when one was written.
+    bool (*flushPendingUndo)(ProjektInfo* projekt);
+
+    // ---- wait, abort and status-bar progress ----------------------------------------------------
+    // Shows or hides the please-wait window.
+    void (*pleaseWait)(bool show);
+    // Opens or closes the modeless abort window.
+    void (*abortWindow)(bool open);
+    // The abort window's text line and fraction.
+    void (*abortProgress)(const char* fileName, int32_t done, int32_t count);
+    // The abort button is being clicked (the cancellation check).
+    bool (*abortButtonClicked)();
+    // Starts the status bar's progress from .. to with a text.
+    void (*beginStatusProgress)(int64_t from, int64_t to, const char* text);
+    // Advances the status bar's progress.
+    void (*setStatusProgress)(int64_t value, bool pumpMessages);
+    // Ends the status bar's progress.
+    void (*closeStatusProgress)();
+};
+
+template <> ServiceTable<AppServices>& Storage<AppServices>();
+inline const AppServices& App()
+{
+    return Storage<AppServices>().Get();
+}
+} // namespace halmora::seams

@@ -1,0 +1,42 @@
+#include "playback/PlaybackProvides.h"
+
+#include "model/records/SampleInfo.h"
+#include "playback/ChannelRecords.h"
+#include "playback/EffectChains.h"
+#include "playback/PlayState.h"
+
+namespace halmora
+{
+namespace
+{
+void ProvidedFreeChannelEngineData(SampleInfo* track, DWORD flags)
+{
+    if (track)
+        FreeChannelEngineData(track->si_MixerChannel, flags, false);
+}
+
+void* ProvidedGetMasterChannel(ProjektInfo* projekt, int32_t bus, bool force)
+{
+    return GetMasterChannel(projekt, bus, force);
+}
+} // namespace
+
+seams::PlaybackServices ProvidedPlaybackServices()
+{
+    seams::PlaybackServices s{};
+    s.isPlaying = EngineRuns;
+    s.floatEngine = EngineIsFloat;
+    s.blockFrames = EngineBlockFrames;
+    s.lowLatencyMonitoring = ProjectMonitorsLowLatency;
+    s.waitForEngineIdle = WaitUntilEngineIdle;
+    s.playProjekt = GetPlayProjekt;
+    s.getMasterChannel = ProvidedGetMasterChannel;
+    s.freeChannelEngineData = ProvidedFreeChannelEngineData;
+    s.freeProjectChannels = FreeProjectChannels;
+    s.freeEqBlock = FreeObjectEq;
+    s.releaseDynamics = ReleaseObjectDynamicsBlock;
+    s.copyEqBlock = CopyObjectEqBlock;
+    s.copyDynamicsBlock = CopyObjectDynamicsBlock;
+    return s;
+}
+} // namespace halmora
