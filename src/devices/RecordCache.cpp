@@ -325,6 +325,17 @@ void RequeueUnwritten(RecordTake* take, SampleInfo* sample, const uint8_t* data,
         QueueRemainder(take, sample, data, pos, bytes, flags);
 }
 
+// A write through the file layer that came short: the bytes that reached the file belong to the
+// take (of a packed run only whole turns count), the rest is queued again.
+void KeepShortWrite(RecordTake* take, SampleInfo* sample, const uint8_t* data, int64_t pos, int64_t bytes,
+                    int64_t written, bool packed, int32_t flags)
+{
+    const int64_t done = packed ? 0 : std::clamp<int64_t>(written, 0, bytes);
+    if (done > 0)
+        take->writtenEnd = std::max(take->writtenEnd, pos + done);
+    RequeueUnwritten(take, sample, data + done, pos + done, bytes - done, flags);
+}
+
 // The first data position at or after `start` whose file offset is a multiple of `sector`.
 int64_t RecordAlignedFrom(int64_t dataOffset, int64_t start, int64_t sector)
 {
@@ -440,7 +451,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         if (w != bytes)
         {
             LogWriteFailure("backup", bytes, w, start, ext->ext_FileName);
-            RequeueUnwritten(take, sample, page, start, bytes, flags);
+            KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
             return 0;
         }
         take->writtenEnd = std::max(take->writtenEnd, start + bytes);
@@ -452,7 +463,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         if (w != head)
         {
             LogWriteFailure("unaligned", head, w, start, ext->ext_FileName);
-            RequeueUnwritten(take, sample, page, start, bytes, flags);
+            KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
             return 0;
         }
         take->writtenEnd = std::max(take->writtenEnd, start + head);
@@ -482,7 +493,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         if (w != rest)
         {
             LogWriteFailure("flush", rest, w, restAt, ext->ext_FileName);
-            RequeueUnwritten(take, sample, restData, restAt, rest, flags);
+            KeepShortWrite(take, sample, restData, restAt, rest, w, packed, flags);
             return 0;
         }
         take->writtenEnd = std::max(take->writtenEnd, restAt + rest);
