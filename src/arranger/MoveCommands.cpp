@@ -21,6 +21,7 @@
 #include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -410,19 +411,76 @@ bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const 
     return (a.fadeInAnchor && MvRight(o)) || (a.fadeOutAnchor && MvLeft(o));
 }
 
+// A track whose objects are being walked, with the targets found on it.
+struct MvLane
+{
+    SampleInfo* track = nullptr;
+    ListNode* node = nullptr;
+    int32_t left = 0;
+    std::vector<MoveTarget> found;
+};
+
+// Tracks walked side by side. Each object list is a chain of dependent loads, so a walk of one
+// list waits on memory at every object; taking one step on each of several lists in turn keeps
+// that many loads in flight.
+constexpr size_t kMvLanes = 16;
+
+std::array<MvLane, kMvLanes>& MvLanes()
+{
+    static std::array<MvLane, kMvLanes> lanes;
+    return lanes;
+}
+
 // One walk over the project collects the objects the move may change: the limit and the apply
-// passes then touch only those, and the cost of a move grows with the objects it moves.
+// passes then touch only those. The targets come in track order and list order (the order of
+// a plain walk, which the limit pass's refusal count depends on).
 const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
 {
     const MoveAspects& a = GetMoveAspects();
     std::vector<MoveTarget>& targets = MvTargets();
     targets.clear();
+    // Every predicate asks for a selection bit, or (in these modes only) for a handle side: the
+    // walk reads those words and leaves the full test to the objects that carry them.
+    const bool byHandles = IsCrossfadeEditorProject(p) || a.pull || a.fadeInAnchor || a.fadeOutAnchor ||
+                           command == 4128 ||
+                           (IsLinkedMultitrack(p) && (command == 33411 || command == 33412));
+    std::array<MvLane, kMvLanes>& lanes = MvLanes();
+    size_t used = 0;
+    auto walkLanes = [&] {
+        for (bool busy = true; busy;)
+        {
+            busy = false;
+            for (size_t i = 0; i < used; ++i)
+            {
+                MvLane& lane = lanes[i];
+                if (!lane.node || lane.left <= 0)
+                    continue;
+                busy = true;
+                auto* o = static_cast<PlayListEntry*>(lane.node);
+                lane.node = GetSucc(lane.node);
+                --lane.left;
+                const bool candidate = (o->ple_Flags & kObjectSelectedOrLinked) ||
+                                       (byHandles && (o->ple_Handles & (kMvLeft | kMvRight)));
+                if (candidate && MvAnyTarget(p, o, command, a))
+                    lane.found.push_back({lane.track, o});
+            }
+        }
+        for (size_t i = 0; i < used; ++i)
+        {
+            targets.insert(targets.end(), lanes[i].found.begin(), lanes[i].found.end());
+            lanes[i].found.clear();
+        }
+        used = 0;
+    };
     ForEachTrack(p, [&](SampleInfo* t, int32_t) {
-        ForEachObject(t, [&](PlayListEntry* o) {
-            if (MvAnyTarget(p, o, command, a))
-                targets.push_back({t, o});
-        });
+        MvLane& lane = lanes[used++];
+        lane.track = t;
+        lane.node = GetHead(&t->si_Objects);
+        lane.left = t->si_ObjectCount;
+        if (used == kMvLanes)
+            walkLanes();
     });
+    walkLanes();
     return targets;
 }
 
@@ -495,6 +553,59 @@ void MvMergeMoved()
     }
     MvMoved().clear();
 }
+
+// Objects a whole-object move changed, in target order (track by track, list order).
+std::vector<MoveTarget>& MvShifted()
+{
+    static std::vector<MoveTarget> shifted;
+    return shifted;
+}
+
+// Whether the merge would put every shifted object of one track back where it stands: each
+// starts no earlier than the object before it, and before the next object the move left in
+// place. The merge searches each object's place from the unchanged object before it, over the
+// shifted ones merged before, up to the first object starting later; when the list is still in
+// order that place is the one the object has.
+bool MvShiftedStayInPlace(const MoveTarget* first, const MoveTarget* last)
+{
+    for (const MoveTarget* m = first; m != last; ++m)
+    {
+        const PlayListEntry* o = m->object;
+        if (const PlayListEntry* before = PrevObject(o); before && before->ple_StartZeit > o->ple_StartZeit)
+            return false;
+        const PlayListEntry* after = NextObject(o);
+        const bool afterShifted = m + 1 != last && m[1].object == after;
+        if (after && !afterShifted && after->ple_StartZeit <= o->ple_StartZeit)
+            return false;
+    }
+    return true;
+}
+
+// Settles the objects of a whole-object move. A move of that kind changes only the objects
+// themselves, so they stay in their lists while it runs; a track whose list is still in order
+// keeps it, the others take their shifted objects out in list order (each with the object
+// then before it, as the move would have) and merge them back.
+void MvSettleShifted()
+{
+    std::vector<MoveTarget>& shifted = MvShifted();
+    std::vector<MovedObject>& moved = MvMoved();
+    const MoveTarget* end = shifted.data() + shifted.size();
+    for (const MoveTarget* first = shifted.data(); first != end;)
+    {
+        const MoveTarget* last = first;
+        while (last != end && last->track == first->track)
+            ++last;
+        if (!MvShiftedStayInPlace(first, last))
+            for (const MoveTarget* m = first; m != last; ++m)
+            {
+                moved.push_back({m->track, m->object, GetPred(m->object)});
+                MoveObjectToMovedList(m->track, m->object);
+            }
+        first = last;
+    }
+    shifted.clear();
+    MvMergeMoved();
+}
 } // namespace
 
 int64_t LimitObjectMoveDelta(ProjektInfo* p, int64_t delta, int32_t command, bool anchorHeld)
@@ -525,6 +636,12 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
     };
     std::vector<MovedObject>& moved = MvMoved();
     moved.clear();
+    // Only the object, volume and content aspects: nothing the move does to one object looks
+    // at its neighbours, so the objects can stay in their lists until the move is done.
+    const bool shiftOnly =
+        !(a.start || a.end || a.fadeIn || a.fadeOut || a.pull || a.fadeInAnchor || a.fadeOutAnchor);
+    std::vector<MoveTarget>& shifted = MvShifted();
+    shifted.clear();
     for (const MoveTarget& target : targets)
     {
         SampleInfo* t = target.track;
@@ -607,13 +724,21 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
         }
         if (changed)
         {
-            moved.push_back({t, o, GetPred(o)});
-            MoveObjectToMovedList(t, o);
+            if (shiftOnly)
+                shifted.push_back(target);
+            else
+            {
+                moved.push_back({t, o, GetPred(o)});
+                MoveObjectToMovedList(t, o);
+            }
             if (TrackCurves* block = RippleTrackBlock(t))
                 ++block->tc_ChangeMarks[0];
         }
     }
-    MvMergeMoved();
+    if (shiftOnly)
+        MvSettleShifted();
+    else
+        MvMergeMoved();
     MergeMovedObjects(p, true);
     if (a.start || a.fadeIn)
         UpdateCrossfadesAfterMove(p, 0, nullptr, command);

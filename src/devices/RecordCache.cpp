@@ -51,7 +51,9 @@ struct RecordTake
     SampleInfo* sample = nullptr;
     int64_t pending = 0;     // bytes queued, as queued
     uint32_t queuedSince = 0; // when the oldest queued byte came (ms)
-    int64_t writtenEnd = 0;  // end of the data in the file (file bytes after the header)
+    // End of the data in the file (file bytes after the header). Written under the record lock
+    // by the turn that wrote the bytes; read by others under the list lock only.
+    std::atomic<int64_t> writtenEnd{0};
     int64_t headerEnd = -1;  // what the header's sizes say
     // the header layout, read once
     bool layoutRead = false;
@@ -63,8 +65,9 @@ struct RecordTake
     bool sizeCapLogged = false;
     UnbufferedFile headerFile; // buffered
     // the 24-bit carry: file bytes that wait for the next turn
+    // carryLen is written under the record lock and read under the list lock (is a take due?).
     int64_t carryPos = 0;
-    int32_t carryLen = 0;
+    std::atomic<int32_t> carryLen{0};
     std::vector<uint8_t> carry;
 };
 
@@ -137,6 +140,12 @@ RecordTake* EnsureTake(SampleInfo* sample)
     g_record.takes.push_back(std::make_unique<RecordTake>());
     g_record.takes.back()->sample = sample;
     return g_record.takes.back().get();
+}
+
+void ExtendWritten(RecordTake* take, int64_t end)
+{
+    if (end > take->writtenEnd.load())
+        take->writtenEnd.store(end);
 }
 
 void CountPending(RecordTake* take, SampleInfo* sample, int64_t delta)
@@ -332,7 +341,7 @@ void KeepShortWrite(RecordTake* take, SampleInfo* sample, const uint8_t* data, i
 {
     const int64_t done = packed ? 0 : std::clamp<int64_t>(written, 0, bytes);
     if (done > 0)
-        take->writtenEnd = std::max(take->writtenEnd, pos + done);
+        ExtendWritten(take, pos + done);
     RequeueUnwritten(take, sample, data + done, pos + done, bytes - done, flags);
 }
 
@@ -353,11 +362,12 @@ struct Collected
 // Returns 0 nothing to do, 1 a turn, 2 a turn as a flush.
 int32_t TurnWanted(const RecordTake* take, const SampleInfo* sample, int64_t sector, int32_t bytesPer4)
 {
+    // The queue's threads change `pending` under the list lock.
+    LockListAccess lock(true, kRecordListLock);
     if (take->pending * bytesPer4 / 4 < 2 * sector)
         return 0;
     int64_t end = -1;
     int64_t run = 0;
-    LockListAccess lock(true, kRecordListLock);
     int32_t visited = 0;
     for (RecordCacheEntry* e = g_record.queue.head; e && visited < 2 * g_record.queue.count + 2; e = e->rce_Succ, ++visited)
     {
@@ -454,7 +464,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
             KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
             return 0;
         }
-        take->writtenEnd = std::max(take->writtenEnd, start + bytes);
+        ExtendWritten(take, start + bytes);
         return 1;
     }
     if (head > 0)
@@ -466,7 +476,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
             KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
             return 0;
         }
-        take->writtenEnd = std::max(take->writtenEnd, start + head);
+        ExtendWritten(take, start + head);
     }
     const int64_t middle = (bytes - head) / sector * sector;
     if (middle > 0)
@@ -476,11 +486,11 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         {
             LogWriteFailure("aligned", middle, w, aligned, ext->ext_FileName);
             const int64_t done = std::max<int64_t>(w, 0) / sector * sector;
-            take->writtenEnd = std::max(take->writtenEnd, aligned + done);
+            ExtendWritten(take, aligned + done);
             RequeueUnwritten(take, sample, page + head + done, aligned + done, bytes - head - done, flags);
             return 0;
         }
-        take->writtenEnd = std::max(take->writtenEnd, aligned + middle);
+        ExtendWritten(take, aligned + middle);
     }
     const int64_t restAt = aligned + middle;
     const int64_t rest = bytes - head - middle;
@@ -496,7 +506,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
             KeepShortWrite(take, sample, restData, restAt, rest, w, packed, flags);
             return 0;
         }
-        take->writtenEnd = std::max(take->writtenEnd, restAt + rest);
+        ExtendWritten(take, restAt + rest);
         return 1;
     }
     if (packed)
@@ -687,7 +697,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
             return 0;
         }
         DataOverview(sample, bytePos, bytes, data);
-        take->writtenEnd = std::max(take->writtenEnd, end);
+        ExtendWritten(take, end);
         ext->ext_RecordedLen = take->writtenEnd / FileFrameBytes(sample);
         PatchTakeHeader(take, sample);
         return 1;
@@ -929,7 +939,7 @@ int64_t GetTakeBytesWritten(SampleInfo* sample)
 {
     LockListAccess lock(true, kRecordListLock);
     const RecordTake* take = FindTake(sample);
-    return take ? take->writtenEnd : 0;
+    return take ? take->writtenEnd.load() : 0;
 }
 
 void VisitRecordCacheEntries(void (*visit)(RecordCacheEntry* entry, void* context), void* context)

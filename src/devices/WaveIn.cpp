@@ -665,11 +665,9 @@ void WaveInCallback(HANDLE device, UINT message, DWORD_PTR instance, DWORD_PTR p
     if (!GetRecordSession().recordRunning.load() || !u || GetRecordUnitIndex(u) < 0 ||
         u->ru_State.load() != RU_STATE_STARTED || InIsStopped(u) || !InBlock(u))
         return;
-    DeviceBufferBlock* block = InBlock(u);
-    int32_t waiting = 0;
-    for (const WAVEHDR& each : block->headers)
-        if (each.dwFlags & WHDR_DONE)
-            ++waiting;
+    // The device buffers that came back and wait for the worker (the worker writes their headers
+    // meanwhile: the count it keeps is read, not their flags).
+    const int32_t waiting = u->ru_QueuedHeaders.load();
     if (waiting < 2)
         return;
     const bool transportWord = g_ProjectStore && (g_ProjectStore->sb_Status & 0x6) != 0;

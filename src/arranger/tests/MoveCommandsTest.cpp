@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using arrtest::ObjectSpec;
@@ -105,6 +107,50 @@ TEST_F(MoveCommands, NudgesOfOneObjectWithinTwentySecondsAreOneUndoStep)
     ExecuteObjectMoveCommand(project.Get(), 33913, 10, nullptr);
     EXPECT_EQ(project.Get()->pi_UndoCount[0], before + 2);
     EXPECT_EQ(o->ple_StartZeit, 1040);
+}
+
+// A moved object that reaches or passes an object left in place goes behind it (behind every
+// object starting where it lands); one that stays short of it keeps its place.
+TEST_F(MoveCommands, MovedObjectsTakeTheirPlaceInStartOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> starts; // one track, in list order
+        std::vector<bool> selected;
+        int32_t command;
+        int64_t step;
+        std::vector<size_t> order; // the objects' indices in list order afterwards
+    };
+    const Case cases[] = {
+        {"passes its neighbour", {1000, 1100}, {true, false}, 33913, 250, {1, 0}},
+        {"lands on its neighbour", {1000, 1250}, {true, false}, 33913, 250, {1, 0}},
+        {"stops short of its neighbour", {1000, 1251}, {true, false}, 33913, 250, {0, 1}},
+        {"lands on the one before", {900, 1000}, {false, true}, 33912, 100, {0, 1}},
+        {"passes the one before", {900, 1000}, {false, true}, 33912, 101, {1, 0}},
+        {"two moved around one left", {1000, 1100, 1150}, {true, true, false}, 33913, 100, {0, 2, 1}},
+        {"every other one", {0, 100, 200, 300, 400}, {true, false, true, false, true}, 33913, 150, {1, 0, 3, 2, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestProject one(1);
+        std::vector<PlayListEntry*> objects;
+        for (size_t i = 0; i < c.starts.size(); ++i)
+            objects.push_back(one.Add(0, {c.starts[i], 40, 0, 0, 0, 1.0f, c.selected[i] ? 0x1u : 0u}));
+        const int64_t sign = c.command == 33913 ? 1 : -1;
+        EXPECT_EQ(ExecuteObjectMoveCommand(one.Get(), c.command, c.step, nullptr), sign * c.step);
+        const std::vector<PlayListEntry*> after = one.Objects(0);
+        ASSERT_EQ(after.size(), c.order.size());
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            const size_t index = c.order[i];
+            EXPECT_EQ(after[i], objects[index]) << "place " << i;
+            EXPECT_EQ(after[i]->ple_StartZeit, c.starts[index] + (c.selected[index] ? sign * c.step : 0));
+        }
+        EXPECT_EQ(one.Track(0)->si_ObjectCount, static_cast<int32_t>(c.starts.size()));
+        EXPECT_EQ(one.Track(0)->si_MovedCount, 0);
+    }
 }
 
 TEST_F(MoveCommands, LockAllAudioInTimeAndLockedObjects)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using arrtest::TestProject;
@@ -81,6 +83,51 @@ TEST_F(RippleTest, LinkAllTracksCarriesEveryTrack)
     EXPECT_EQ(d->ple_StartZeit, 2750);
     EXPECT_EQ(e->ple_StartZeit, 1750);
     EXPECT_EQ(early->ple_StartZeit, 200);
+}
+
+// Linking all tracks on a project wider than the move walks at once, with tracks of different
+// lengths and empty ones: every object from the link start on moves, on every track, each
+// list keeps its order, and the markers behind the link start follow.
+TEST_F(RippleTest, LinkAllTracksOnAWideProjectMovesEveryObjectBehindTheLinkStart)
+{
+    SetObjectEditModeSetting(kEditModeLinkAllRight);
+    constexpr int32_t kTracks = 37;
+    constexpr int64_t kLinkStart = 1000;
+    constexpr int64_t kStep = 250;
+    TestProject wide(kTracks);
+    PlayListEntry* anchor = wide.Add(0, {kLinkStart, 100, 0, 0, 0, 1.0f, 0x1});
+    std::vector<std::vector<int64_t>> starts(kTracks);
+    starts[0].push_back(kLinkStart);
+    for (int32_t t = 0; t < kTracks; ++t)
+    {
+        const int32_t count = (t % 5) * 7 + (t == 20 ? 300 : 0); // every fifth track empty
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int64_t start = (t == 0 ? kLinkStart + 200 : 0) + 3 * t + 137 * i + 1;
+            wide.Add(t, {start, 100});
+            starts[static_cast<size_t>(t)].push_back(start);
+        }
+    }
+    MarkerListEntry* early = wide.AddMarker(kLinkStart - 400, "early");
+    MarkerListEntry* late = wide.AddMarker(kLinkStart + 1500, "late");
+    EXPECT_EQ(ExecuteObjectMoveCommand(wide.Get(), 33913, kStep, nullptr), kStep);
+    EXPECT_EQ(anchor->ple_StartZeit, kLinkStart + kStep);
+    for (int32_t t = 0; t < kTracks; ++t)
+    {
+        const std::vector<int64_t>& before = starts[static_cast<size_t>(t)];
+        const std::vector<PlayListEntry*> objects = wide.Objects(t);
+        ASSERT_EQ(objects.size(), before.size()) << "track " << t;
+        EXPECT_EQ(wide.Track(t)->si_ObjectCount, static_cast<int32_t>(before.size()));
+        EXPECT_EQ(wide.Track(t)->si_MovedCount, 0);
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            const int64_t expected = before[i] >= kLinkStart ? before[i] + kStep : before[i];
+            EXPECT_EQ(objects[i]->ple_StartZeit, expected) << "track " << t << " object " << i;
+            EXPECT_EQ(objects[i]->ple_EndZeit, expected + 100);
+        }
+    }
+    EXPECT_EQ(early->mle_Position, kLinkStart - 400);
+    EXPECT_EQ(late->mle_Position, kLinkStart + 1500 + kStep);
 }
 
 TEST_F(RippleTest, NormalModeClearsMarksAndLinksNothing)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -163,11 +165,27 @@ TEST_F(AsioHostTest, AStalledLoopAndARateChangeRestartWithTheirLogTexts)
     ASSERT_EQ(StartAsioDriver(), 1);
     EXPECT_EQ(CheckAsioLoop(), 1); // no callback yet: a stall is not judged
     ASSERT_EQ(control->RunPeriods(3), 3);
+    // The clock jumps 2.5 seconds past the last callback. The text gives the time since that
+    // callback as the check read it: between what the clock said before and after the check
+    // (a loaded machine may take a while between the callback and the check).
+    const DWORD last = GetAsioLastCallbackTime();
     kernel::SetClockOffsetForTesting(2500);
+    const DWORD before = timeGetTime() - last;
     EXPECT_EQ(CheckAsioLoop(), 0);
+    const DWORD after = timeGetTime() - last;
     kernel::SetClockOffsetForTesting(0);
     EXPECT_TRUE(IsAsioRunning());
-    EXPECT_NE(LogText().find("Restart ASIO Loop - Last ASIO Call since 25"), std::string::npos);
+    const std::string log = LogText();
+    constexpr const char* kStall = "Restart ASIO Loop - Last ASIO Call since ";
+    const size_t at = log.rfind(kStall);
+    ASSERT_NE(at, std::string::npos) << log;
+    unsigned int since = 0;
+    char unit[8] = "";
+    ASSERT_EQ(std::sscanf(log.c_str() + at + std::strlen(kStall), "%u %7s", &since, unit), 2);
+    EXPECT_STREQ(unit, "ms");
+    EXPECT_GE(since, before);
+    EXPECT_LE(since, after);
+    EXPECT_GE(since, 2500u);
 
     control->SetSetting("rate.now", "96000");
     EXPECT_EQ(CheckAsioLoop(), 0);

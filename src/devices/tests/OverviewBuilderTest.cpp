@@ -95,7 +95,11 @@ protected:
         g_ProjectStore = nullptr;
         DeviceFixture::TearDown();
     }
-    bool Pending(int32_t t) const { return (tracks_[t]->si_State & SIS_OVERVIEW_PENDING) != 0; }
+    // The builder changes these words atomically while the test reads them.
+    static DWORD Word(DWORD& word) { return std::atomic_ref<DWORD>(word).load(); }
+    bool Pending(int32_t t) const { return (Word(tracks_[t]->si_State) & SIS_OVERVIEW_PENDING) != 0; }
+    bool ProjectMarked() const { return (Word(project_->pi_Flags) & 0x20000000u) != 0; }
+    bool BuilderInside() const { return (Word(project_->pi_DrawLock) & 0x8) != 0; }
 
     ProjectStore store_{};
     std::unique_ptr<ProjektInfo> project_;
@@ -109,14 +113,14 @@ TEST_F(OverviewBuilderTest, ARequestDuringALoadIsBuiltOnceTheLoadEnds)
     g_loading = true;
     RequestOverviewRebuild(project_.get(), tracks_[0].get(), 0, 0);
     EXPECT_TRUE(Pending(0));
-    EXPECT_TRUE(project_->pi_Flags & 0x20000000u);
+    EXPECT_TRUE(ProjectMarked());
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_TRUE(Pending(0)) << "nothing is built while a project loads";
     EXPECT_TRUE(OverviewThreadRuns()) << "the worker stays for the pending work";
     g_loading = false;
-    ASSERT_TRUE(WaitUntil([this] { return !Pending(0); }, 3000)) << "built within a second of the load's end";
-    EXPECT_GT(g_redraws.load(), 0);
-    EXPECT_FALSE(project_->pi_Flags & 0x20000000u);
+    // The track's mark goes first; the project's mark and the redraw follow it.
+    ASSERT_TRUE(WaitUntil([this] { return !Pending(0) && !ProjectMarked() && g_redraws.load() > 0; }, 3000))
+        << "built within a second of the load's end";
     // With nothing more to do the worker ends after an idle second; a request starts it again.
     ASSERT_TRUE(WaitUntil([] { return !OverviewThreadRuns(); }, 4000));
     RequestOverviewRebuild(project_.get(), tracks_[1].get(), 0, 0);
@@ -130,7 +134,7 @@ TEST_F(OverviewBuilderTest, AProjectAboutToChangeWaitsUntilTheBuilderIsOutOfIt)
     RequestOverviewRebuild(project_.get(), tracks_[0].get(), 0, 0);
     RequestOverviewRebuild(project_.get(), tracks_[1].get(), 0, 0);
     ASSERT_TRUE(WaitUntil([] { return g_insideColour.load(); }, 3000));
-    EXPECT_TRUE(project_->pi_DrawLock & 0x8) << "the builder is inside the project";
+    EXPECT_TRUE(BuilderInside()) << "the builder is inside the project";
     // The waiter waits for the builder however long its step takes (no time limit).
     std::atomic<int32_t> waited{-1};
     std::atomic<int32_t> buildsAtReturn{-1};
@@ -147,7 +151,7 @@ TEST_F(OverviewBuilderTest, AProjectAboutToChangeWaitsUntilTheBuilderIsOutOfIt)
     // What it left undone is done in its next pass.
     g_colourPhase = 1000;
     ASSERT_TRUE(WaitUntil([this] { return !Pending(1) && g_colourBuilds.load() == 2; }, 3000));
-    ASSERT_TRUE(WaitUntil([this] { return !(project_->pi_DrawLock & 0x8); }, 3000));
+    ASSERT_TRUE(WaitUntil([this] { return !BuilderInside(); }, 3000));
     EXPECT_EQ(WaitForProjectOverview(project_.get()), 0) << "not inside: no wait";
 }
 

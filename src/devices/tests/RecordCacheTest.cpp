@@ -371,12 +371,18 @@ TEST_F(RecordCacheTest, AFillingDiskStopsTheRecordingWithinTheReserveAndTheTakes
     std::filesystem::create_directories(folder);
     char self[4096] = "";
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    // The child's output goes to a file beside the small disk: a failed child says why.
+    const std::string childOutput = root + "/diskfull.out";
     const std::string script = std::string("mount -t tmpfs -o size=24m tmpfs \"$HALMORA_DISKFULL_DIR\" && exec \"") + self +
-                               "\" --gtest_also_run_disabled_tests --gtest_filter=RecordCacheTest.DISABLED_DiskFullChild";
+                               "\" --gtest_also_run_disabled_tests --gtest_filter=RecordCacheTest.DISABLED_DiskFullChild" +
+                               " > \"$HALMORA_DISKFULL_OUT\" 2>&1";
     ::setenv("HALMORA_DISKFULL_DIR", folder.c_str(), 1);
+    ::setenv("HALMORA_DISKFULL_OUT", childOutput.c_str(), 1);
     const auto out = halmora::testing::RunTool({"unshare", "-rm", "sh", "-c", script}, true);
     ::unsetenv("HALMORA_DISKFULL_DIR");
-    ASSERT_TRUE(out) << "the disk-full child failed";
-    EXPECT_NE(out->find("[  PASSED  ] 1 test"), std::string::npos) << *out;
+    ::unsetenv("HALMORA_DISKFULL_OUT");
+    const std::string said = ReadFile(childOutput);
+    ASSERT_TRUE(out) << "the disk-full child failed:\n" << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
 }
 } // namespace

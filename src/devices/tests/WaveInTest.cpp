@@ -6,6 +6,7 @@
 #include "RecordTestSupport.h"
 
 #include "devices/AsioEngine.h"
+#include "devices/DeviceServices.h"
 #include "devices/RecordFillBuffers.h"
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -199,6 +201,67 @@ TEST_F(WaveInTest, TheWorkerQueueHoldsEveryDeviceBufferThatCanBeOut)
     }
 }
 
+std::mutex g_statusMutex;
+std::vector<std::string> g_runningStatus;
+std::vector<LostBufferMark> g_placedMarks;
+void CaptureRunningStatus(int32_t pane, const char* text, uint32_t)
+{
+    std::lock_guard<std::mutex> lock(g_statusMutex);
+    if (pane == 1)
+        g_runningStatus.emplace_back(text);
+}
+void CaptureLostMark(const LostBufferMark& mark)
+{
+    std::lock_guard<std::mutex> lock(g_statusMutex);
+    g_placedMarks.push_back(mark);
+}
+
+TEST_F(WaveInTest, BuffersWaitingForTheWorkerAreShownAndAllSixWaitingMarkALoss)
+{
+    // While a recording runs and the worker is held at the device lock, every finished device
+    // buffer from the second on shows how many wait; with all six waiting the device has none
+    // left, which marks a loss. The worker then takes them all: nothing recorded is missing.
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", 6 * 4096, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    RecordUnit* u = GetRecordUnit(0);
+    TestRecordEngine engine(u, 4, 16384, 2, 2, TestWindow());
+    u = OpenUnit(0, 0);
+    engine.GiveAllBuffers();
+    StartWaveIn(u, 0);
+    {
+        std::lock_guard<std::mutex> lock(g_statusMutex);
+        g_runningStatus.clear();
+        g_placedMarks.clear();
+    }
+    DeviceAppServices app{};
+    app.statusText = &CaptureRunningStatus;
+    InstallDeviceAppServices(app);
+    DeviceRecordingServices marks{};
+    marks.placeLostBufferMarkers = &CaptureLostMark;
+    InstallDeviceRecordingServices(marks);
+    GetRecordSession().recordRunning.store(true);
+    {
+        LockListAccess deviceLock(true, kDeviceLock);
+        ASSERT_EQ(audio::RunWaveInPeriods(u->ru_hWaveIn, 6 * kPeriodsPerDeviceBuffer), 6 * kPeriodsPerDeviceBuffer);
+    }
+    ASSERT_TRUE(WaitFor([u] { return u->ru_QueuedHeaders.load() == 0; }));
+    GetRecordSession().recordRunning.store(false);
+    EXPECT_EQ(PlaceQueuedLostBufferMarks(), 1);
+    {
+        std::lock_guard<std::mutex> lock(g_statusMutex);
+        EXPECT_EQ(g_runningStatus, (std::vector<std::string>{"Record Buf: 2/6   Err: 0", "Record Buf: 3/6   Err: 0",
+                                                             "Record Buf: 4/6   Err: 0", "Record Buf: 5/6   Err: 0",
+                                                             "Record Buf: 6/6   Err: 1"}));
+        ASSERT_EQ(g_placedMarks.size(), 1u);
+        EXPECT_EQ(g_placedMarks[0].unit, 0);
+        EXPECT_EQ(g_placedMarks[0].errorNumber, 0);
+    }
+    EXPECT_EQ(u->ru_Drops.load(), 1);
+    DeliverPosts(TakePosts(), {&engine});
+    Finish(u, {&engine});
+    EXPECT_TRUE(engine.Recorded() == PatternBytes(6 * 4096, 2));
+}
+
 TEST_F(WaveInTest, AFourChannelDeviceIsSplitIntoItsPairs)
 {
     constexpr int64_t kFrames = 4 * 4096;
@@ -322,6 +385,20 @@ TEST_F(WaveInTest, EscapeBeyondThirtyTwoMegabytesEndsTheRecordingAndKeepsWhatIsH
     // 40 MiB of spare nodes of 64 KiB, Escape held while this program is in front: the keeper
     // makes no more nodes once the spares run low, logs the abort and asks the engine to stop;
     // the unit still takes its input into the spares and nothing it took is dropped.
+    // The key and foreground tables are set before the keeper starts and put back after it
+    // ended (they are start-up tables, read by the keeper without a lock); Escape goes down
+    // through the test's own flag.
+    static std::atomic<bool> escapeDown{false};
+    escapeDown.store(false);
+    StopRecordOverflowKeeper();
+    msg::WindowLayerHooks keys{};
+    keys.asyncKeyState = [](int vk) -> SHORT {
+        return vk == 0x1B && escapeDown.load() ? static_cast<SHORT>(0x8000) : 0;
+    };
+    msg::SetWindowLayerHooks(keys);
+    auto& seams = model::Seams();
+    const auto foreground = seams.isForegroundProcess;
+    seams.isForegroundProcess = [] { return TRUE; };
     RecordUnit* u = GetRecordUnit(2);
     TestRecordEngine engine(u, 2, 65536, 2, 2, TestWindow());
     SetRecordOverflowSpares(640);
@@ -329,12 +406,7 @@ TEST_F(WaveInTest, EscapeBeyondThirtyTwoMegabytesEndsTheRecordingAndKeepsWhatIsH
     engine.GiveAllBuffers();
     engine.Hold(true);
     ASSERT_GT(GetRecordOverflowMemSize(), 40ll << 20);
-    msg::WindowLayerHooks keys{};
-    keys.asyncKeyState = [](int vk) -> SHORT { return vk == 0x1B ? static_cast<SHORT>(0x8000) : 0; };
-    msg::SetWindowLayerHooks(keys);
-    auto& seams = model::Seams();
-    const auto foreground = seams.isForegroundProcess;
-    seams.isForegroundProcess = [] { return TRUE; };
+    escapeDown.store(true);
     const std::vector<uint8_t> block = PatternBytes(16384, 2);
     int64_t taken = 0;
     while (!GetRecordSession().forcedStop.load() && taken < (int64_t{60} << 20))
@@ -349,6 +421,7 @@ TEST_F(WaveInTest, EscapeBeyondThirtyTwoMegabytesEndsTheRecordingAndKeepsWhatIsH
         if (taken % (4 << 20) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the keeper's turn
     }
+    StopRecordOverflowKeeper();
     seams.isForegroundProcess = foreground;
     msg::SetWindowLayerHooks(msg::WindowLayerHooks{});
     EXPECT_TRUE(GetRecordSession().forcedStop.load());

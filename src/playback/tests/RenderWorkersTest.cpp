@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -276,6 +277,8 @@ TEST(RenderWorkers, JobSetsNamesAndPriority)
 
 // A worker whose processor another program holds comes late to a block: it takes nothing of it,
 // and the next blocks give it no share until its bench time is over; the output stays the same.
+// The bench's end is set by the test where the blocks are shared out: on a loaded machine the
+// real 50 ms may be over before the next block comes.
 TEST(RenderWorkers, WorkerThatComesLateTakesNothingAndSitsOut)
 {
     EngineFormatGuard format(kEngineFloat);
@@ -288,17 +291,31 @@ TEST(RenderWorkers, WorkerThatComesLateTakesNothingAndSitsOut)
     const uint32_t serial = b.serial;
     b.postedAt.store(b.postedAt.load() - 10 * kWorkerLateNs);
     const int32_t completed = b.completed.load();
+    const auto steadyNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = steadyNs();
     EXPECT_LT(ClaimAndRenderTracks(p.engine, serial, 2), 0);
+    const int64_t after = steadyNs();
     EXPECT_EQ(b.completed.load(), completed) << "a late worker claims nothing";
-    EXPECT_GT(b.punctuality[2].benchedUntil.load(), b.postedAt.load());
+    EXPECT_GE(b.punctuality[2].benchedUntil.load(), before + kWorkerBenchNs) << "benched from when it came";
+    EXPECT_LE(b.punctuality[2].benchedUntil.load(), after + kWorkerBenchNs);
 
     StartPlayMultiCpuThreads(3);
+    b.punctuality[2].benchedUntil.store(std::numeric_limits<int64_t>::max()); // still benched
     const std::vector<float> shared = p.RenderBlock(0, 256);
     EXPECT_EQ(b.shareOf[2].load(), -1) << "the benched worker has no share";
     EXPECT_GE(b.shareOf[1].load(), 0);
     EXPECT_EQ(b.shareCount.load(), 3);
     ASSERT_EQ(shared.size(), single.size());
     EXPECT_EQ(std::memcmp(shared.data(), single.data(), sizeof(float) * single.size()), 0);
+    // Its bench is over: the next block gives it a share again.
+    b.punctuality[2].benchedUntil.store(0);
+    const std::vector<float> again = p.RenderBlock(0, 256);
+    EXPECT_GE(b.shareOf[2].load(), 0) << "back once its bench time is over";
+    ASSERT_EQ(again.size(), single.size());
+    EXPECT_EQ(std::memcmp(again.data(), single.data(), sizeof(float) * single.size()), 0);
     b.punctuality[2].benchedUntil.store(0);
     StopPlayMultiCpuThreads();
 }
