@@ -5,6 +5,7 @@
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezSourceFiles.h"
 
+#include "formats/Aiff.h"
 #include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
 #include "formats/FormatsInstall.h"
@@ -123,11 +124,8 @@ void EngineFloatTo32(void* state, int32_t* out, const float* in, int32_t count, 
     FloatTo32BitDithered(out, in, 0, 0, count, EngineLeft(state), EngineRight(state), 0, nullptr);
 }
 
-bool EngineProbeByReader(const char* path, uint64_t flags)
+void EngineTakeCheckedFormat(const CheckedFileFormat& record)
 {
-    CheckedFileFormat record{};
-    if (!ProbeFileFormatByReader(path, flags, &record))
-        return false;
     ImportFileInfo& info = GetImportFileInfo();
     info.ifi_Type = record.fileType;
     info.ifi_Bits = record.bits;
@@ -136,6 +134,23 @@ bool EngineProbeByReader(const char* path, uint64_t flags)
     info.ifi_SampleRate = record.sampleRate;
     info.ifi_LayoutFlags = record.formatFlags;
     info.ifi_Length = record.length;
+}
+
+bool EngineProbeByReader(const char* path, uint64_t flags)
+{
+    CheckedFileFormat record{};
+    if (!ProbeFileFormatByReader(path, flags, &record))
+        return false;
+    EngineTakeCheckedFormat(record);
+    return true;
+}
+
+bool EngineProbeAiff(HMMIO file, const char*)
+{
+    CheckedFileFormat record{};
+    if (CheckAiffHeader(file, &record) != 43)
+        return false;
+    EngineTakeCheckedFormat(record);
     return true;
 }
 
@@ -211,6 +226,7 @@ void InstallFormatServices()
 
     ImportProbes probes = InstallImportProbes(ImportProbes{});
     probes.reader = EngineProbeByReader;
+    probes.aiff = EngineProbeAiff;
     InstallImportProbes(probes);
     InstallResampleProjectServices({[](const char* path, int32_t bits, int32_t channels, int32_t rate) {
                                         return CreateEmptyWaveFile(path, bits, channels, rate, nullptr) != 0;

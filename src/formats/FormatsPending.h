@@ -11,6 +11,8 @@ struct SiExtension;
 class CacheWriter;
 class AudioReader2;
 class VideoExport2;
+struct FlacSettings;
+struct AiffExportSettings;
 
 namespace halmora::formats::pending
 {
@@ -33,8 +35,14 @@ void SetIniString(const char* section, const char* key, const char* value);
 std::string InstallationId();
 void SetOptionWord(const char* key, int32_t value);
 HRESULT RunCodecDialog();
-// The Ogg Vorbis and FLAC metadata import (their readers come with the formats still to come).
-int32_t ImportOggFlacMetadata(ProjektInfo* projekt, const char* path);
+// The companion process's AIFF and QuickTime sound reader: E_FAIL until it comes.
+HRESULT CompanionOpenAiff(const char* path);
+// The "AIFF Format" dialog's window: true for OK with the record filled.
+bool RunAiffWriterSetup(AiffExportSettings* record, uint32_t optionBits);
+// The Ogg Vorbis "Format Settings" dialog's window: true for OK with the values filled.
+bool RunOggBitrateDialog(int32_t* bitrate, int32_t* channels, bool* vbr, bool infoTextEditor);
+// The FLAC encoder dialog's window (its record work is FlacExport.h's); leaves the record.
+void RunFlacEncoderDialog(FlacSettings* record);
 int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
 const char* ExportingTrackIsrc();
 void RenumberCdTracks(ProjektInfo* projekt);
@@ -45,17 +53,11 @@ int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, in
 AudioReader2* NewVideoReader();
 AudioReader2* NewMpegReader();
 AudioReader2* NewMp3Reader(bool alternative);
-AudioReader2* NewAiffReader();
-AudioReader2* NewOggReader();
-AudioReader2* NewFlacReader();
 AudioReader2* NewSd2Reader();
 VideoExport2* NewMp3Writer(uint32_t flags);
 VideoExport2* NewMpegWriter();
 VideoExport2* NewWindowsMediaWriter();
-VideoExport2* NewAiffWriter();
-VideoExport2* NewOggWriter();
 VideoExport2* NewMp3SurroundWriter();
 VideoExport2* NewAacWriter(uint32_t flags);
-VideoExport2* NewFlacWriter();
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

@@ -1,6 +1,9 @@
 #include "formats/ReaderDispatch.h"
 
 #include "formats/AcmReader.h"
+#include "formats/AiffReader.h"
+#include "formats/FlacReader.h"
+#include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
@@ -149,17 +152,17 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
     if (rdd::Is(ext, ".aif") || rdd::Is(ext, ".mov") || rdd::Is(ext, ".qt") || rdd::Is(ext, ".aiff") || rdd::Is(ext, ".aifc"))
     {
         set(kReaderAiff);
-        return halmora::formats::pending::NewAiffReader();
+        return new CAIFFReader;
     }
     if (rdd::Is(ext, ".ogg"))
     {
         set(kReaderOgg);
-        return halmora::formats::pending::NewOggReader();
+        return new COGGReader;
     }
     if (rdd::Is(ext, ".flac"))
     {
         set(kReaderFlac);
-        return halmora::formats::pending::NewFlacReader();
+        return new CFlacReader;
     }
     if (!ext[0] || rdd::Is(ext, ".L") || rdd::Is(ext, ".R") || rdd::Is(ext, ".sd2"))
     {

@@ -2,6 +2,7 @@
 // descriptive texts.
 #include "formats/RiffMetadata.h"
 
+#include "formats/CommentMarkers.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "formats/MarkerChunk.h"
@@ -416,7 +417,7 @@ int32_t ImportRiffChunks64(ProjektInfo* projekt, SampleInfo* track, const char* 
         return 1;
     SampleInfo* first = track ? track : rid::FirstTrack(projekt);
     if (first && first->si_Extension && first->si_Extension->ext_ReaderType == static_cast<DWORD>(kReaderOgg))
-        return halmora::formats::pending::ImportOggFlacMetadata(projekt, path);
+        return ImportCommentMarkers(projekt, path);
     RiffChunkWalker walker;
     walker.Init();
     if (!walker.OpenFile(path))
@@ -449,7 +450,7 @@ int32_t ImportRiffChunks(ProjektInfo* projekt, HMMIO file, const char* path)
         return 0;
     const int32_t kind = GetFirstTrackExtensionWord(projekt);
     if (kind == kReaderOgg || kind == kReaderFlac)
-        return halmora::formats::pending::ImportOggFlacMetadata(projekt, path);
+        return ImportCommentMarkers(projekt, path);
     if ((projekt->pi_Flags & SI_PLAIN_HANDLE) || (first->si_Flags & SI_PLAIN_HANDLE) || rid::FileSize(path) > rid::kLargeFile)
         return ImportRiffChunks64(projekt, first, path);
     const bool own = !file;

@@ -1,7 +1,10 @@
 #include "formats/WriterDispatch.h"
 
 #include "formats/AcmExport.h"
+#include "formats/AiffExport.h"
 #include "formats/BitResolution.h"
+#include "formats/FlacExport.h"
+#include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
@@ -61,11 +64,11 @@ VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags)
     case kExportMp3: return NewMp3Writer(flags);
     case kExportMpeg: return NewMpegWriter();
     case kExportWindowsMedia: return NewWindowsMediaWriter();
-    case kExportAiff: return NewAiffWriter();
-    case kExportOgg: return NewOggWriter();
+    case kExportAiff: return new CAIFFExport;
+    case kExportOgg: return new COGGExport;
     case kExportMp3Surround: return NewMp3SurroundWriter();
     case kExportAac: return NewAacWriter(flags & 2);
-    case kExportFlac: return NewFlacWriter();
+    case kExportFlac: return new CFlacExport;
     case kExportMxf: return NewMxfWriter();
     default: return nullptr;
     }

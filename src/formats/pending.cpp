@@ -103,6 +103,29 @@ std::string InstallationId()
 }
 void SetOptionWord(const char*, int32_t) { HALMORA_PENDING("Option words of the settings (write)"); }
 
+HRESULT CompanionOpenAiff(const char*)
+{
+    HALMORA_PENDING("Quillon32 companion: AIFF and QuickTime sound");
+    return E_FAIL;
+}
+
+// The "AIFF Format" dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
+bool RunAiffWriterSetup(AiffExportSettings*, uint32_t)
+{
+    HALMORA_PENDING("AIFF Format dialog window");
+    return false;
+}
+
+// The Ogg Vorbis settings dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
+bool RunOggBitrateDialog(int32_t*, int32_t*, bool*, bool)
+{
+    HALMORA_PENDING("Ogg Vorbis Format Settings dialog window");
+    return false;
+}
+
+// The FLAC encoder dialog's window comes with the MFC-alike layer: meanwhile the record stays.
+void RunFlacEncoderDialog(FlacSettings*) { HALMORA_PENDING("FLAC Encoder properties dialog window"); }
+
 // The window of "Choose Wave Codec" comes with the MFC-alike layer: meanwhile it is cancelled.
 HRESULT RunCodecDialog()
 {
@@ -110,11 +133,6 @@ HRESULT RunCodecDialog()
     return E_FAIL;
 }
 
-int32_t ImportOggFlacMetadata(ProjektInfo*, const char*)
-{
-    HALMORA_PENDING("ImportOggFlacMetadata");
-    return 1;
-}
 
 int32_t MeasureProjectLoudness(ProjektInfo*, SHORT*)
 {
@@ -157,21 +175,6 @@ AudioReader2* NewMp3Reader(bool alternative)
         HALMORA_PENDING("CMP3Reader");
     return nullptr;
 }
-AudioReader2* NewAiffReader()
-{
-    HALMORA_PENDING("CAIFFReader");
-    return nullptr;
-}
-AudioReader2* NewOggReader()
-{
-    HALMORA_PENDING("COGGReader");
-    return nullptr;
-}
-AudioReader2* NewFlacReader()
-{
-    HALMORA_PENDING("CFlacReader");
-    return nullptr;
-}
 AudioReader2* NewSd2Reader()
 {
     HALMORA_PENDING("CSD2Reader");
@@ -192,16 +195,6 @@ VideoExport2* NewWindowsMediaWriter()
     HALMORA_PENDING("CWMVExport");
     return nullptr;
 }
-VideoExport2* NewAiffWriter()
-{
-    HALMORA_PENDING("CAIFFExport");
-    return nullptr;
-}
-VideoExport2* NewOggWriter()
-{
-    HALMORA_PENDING("COGGExport");
-    return nullptr;
-}
 VideoExport2* NewMp3SurroundWriter()
 {
     HALMORA_PENDING("CMP3sExport");
@@ -210,11 +203,6 @@ VideoExport2* NewMp3SurroundWriter()
 VideoExport2* NewAacWriter(uint32_t)
 {
     HALMORA_PENDING("CHEAACExport");
-    return nullptr;
-}
-VideoExport2* NewFlacWriter()
-{
-    HALMORA_PENDING("CFlacExport");
     return nullptr;
 }
 VideoExport2* NewMxfWriter()

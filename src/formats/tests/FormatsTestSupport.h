@@ -41,6 +41,19 @@ inline bool HaveTools(std::initializer_list<const char*> tools)
     return true;
 }
 
+// A PCM (tag 1) or float (tag 3) format record.
+inline WAVEFORMATEX TestWaveFormat(WORD tag, WORD bits, WORD channels, DWORD rate)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = tag;
+    f.wBitsPerSample = bits;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
 // Runs a tool and expects success; the output.
 inline std::string RunTool(const std::vector<std::string>& argv)
 {
