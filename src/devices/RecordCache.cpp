@@ -106,6 +106,7 @@ struct RecordCacheState
     int64_t pageSize = 0;
     std::vector<std::unique_ptr<RecordTake>> takes; // under the list lock
     bool noReaderLogged = false;
+    std::atomic<int64_t> writeAtOnce{kWriteAtOnce}; // queued bytes above which blocks go straight to the file
 };
 RecordCacheState g_record;
 
@@ -333,6 +334,17 @@ void RequeueUnwritten(RecordTake* take, SampleInfo* sample, const uint8_t* data,
         QueueRemainder(take, sample, data, pos, bytes, flags);
 }
 
+// A write through the file layer that came short: the bytes that reached the file belong to the
+// take (of a packed run only whole turns count), the rest is queued again.
+void KeepShortWrite(RecordTake* take, SampleInfo* sample, const uint8_t* data, int64_t pos, int64_t bytes,
+                    int64_t written, bool packed, int32_t flags)
+{
+    const int64_t done = packed ? 0 : std::clamp<int64_t>(written, 0, bytes);
+    if (done > 0)
+        ExtendWritten(take, pos + done);
+    RequeueUnwritten(take, sample, data + done, pos + done, bytes - done, flags);
+}
+
 // The first data position at or after `start` whose file offset is a multiple of `sector`.
 int64_t RecordAlignedFrom(int64_t dataOffset, int64_t start, int64_t sector)
 {
@@ -410,14 +422,21 @@ void RecycleEntry(RecordCacheEntry* e)
     g_record.free.Append(e);
 }
 
-void EntryOverview(SampleInfo* sample, RecordCacheEntry* e, int32_t sector)
+// The overview of queued data (pos and len as queued).
+void DataOverview(SampleInfo* sample, int64_t pos, int64_t len, const void* data)
 {
-    if (e->rce_Len <= 2 * sector || !sample->si_Linked)
+    if (!sample->si_Linked)
         return;
     const int32_t valueBytes = std::max<LONG>(sample->si_ValueSize, 1);
-    BuildSubSampleForData(sample, e->rce_Pos / valueBytes, e->rce_Len / valueBytes, e->Data());
+    BuildSubSampleForData(sample, pos / valueBytes, len / valueBytes, data);
     if (SiExtension* ext = sample->si_Extension)
-        ext->ext_PeakPos = (e->rce_Pos + e->rce_Len) / valueBytes;
+        ext->ext_PeakPos = (pos + len) / valueBytes;
+}
+
+void EntryOverview(SampleInfo* sample, RecordCacheEntry* e, int32_t sector)
+{
+    if (e->rce_Len > 2 * sector)
+        DataOverview(sample, e->rce_Pos, e->rce_Len, e->Data());
 }
 
 // The write of one collected run: the unaligned head through the file layer, the sector-aligned
@@ -442,7 +461,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         if (w != bytes)
         {
             LogWriteFailure("backup", bytes, w, start, ext->ext_FileName);
-            RequeueUnwritten(take, sample, page, start, bytes, flags);
+            KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
             return 0;
         }
         ExtendWritten(take, start + bytes);
@@ -454,7 +473,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         if (w != head)
         {
             LogWriteFailure("unaligned", head, w, start, ext->ext_FileName);
-            RequeueUnwritten(take, sample, page, start, bytes, flags);
+            KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
             return 0;
         }
         ExtendWritten(take, start + head);
@@ -484,7 +503,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         if (w != rest)
         {
             LogWriteFailure("flush", rest, w, restAt, ext->ext_FileName);
-            RequeueUnwritten(take, sample, restData, restAt, rest, flags);
+            KeepShortWrite(take, sample, restData, restAt, rest, w, packed, flags);
             return 0;
         }
         ExtendWritten(take, restAt + rest);
@@ -587,6 +606,56 @@ int64_t FileFrameBytes(const SampleInfo* sample)
     const int64_t channels = std::max<LONG>(sample->si_Channels, 1);
     return channels * (IsPackedTake(sample) ? 3 : std::max<LONG>(sample->si_FileValueSize, 1));
 }
+
+// Material that is 24-bit already (or a deeper ASIO input not asked to dither) is packed
+// without dither.
+bool SkipsDithering(const RecordUnit* unit)
+{
+    return unit && (unit->ru_Bits == 24 || (IsAsioDeviceMode() && unit->ru_Bits > 24 && !(GetOptionWord(2) & 0x300)));
+}
+
+// A block written at once, past the queue (the queue is too long). A packed 24-bit take gets its
+// floats packed as a write turn would pack them, a page at a time. Under the record lock. The
+// end of the written data in the file, or -1 after a failure (logged).
+int64_t WriteDirect(const RecordUnit* unit, SampleInfo* sample, const uint8_t* data, int32_t bytes, int64_t bytePos)
+{
+    SiExtension* ext = sample->si_Extension;
+    const bool old24 = halmora::model::Hooks().factorSetting(kSettingOld24BitRecordWriting) != 0;
+    if (!IsPackedTake(sample) || old24)
+    {
+        const int64_t w = FileLayerWrite(sample, data, bytePos, bytes, false);
+        if (w != bytes)
+        {
+            LogWriteFailure("direct", bytes, w, bytePos, ext->ext_FileName);
+            return -1;
+        }
+        return bytePos + bytes;
+    }
+    if (!EnsurePage())
+    {
+        LogLine("WriteRecordCacheForSI - g_pRecordCachePage allocation failed", true);
+        return -1;
+    }
+    const int32_t noDither = (SkipsDithering(unit) || BypassDithering()) ? 1 : 0;
+    const int64_t valuesPerPage = g_record.pageSize / 3;
+    const int64_t values = bytes / 4;
+    int64_t filePos = bytePos / 4 * 3;
+    for (int64_t done = 0; done < values;)
+    {
+        const int64_t n = std::min(values - done, valuesPerPage);
+        FloatTo24BitDithered(g_record.page, reinterpret_cast<const float*>(data) + done, 0, 0, static_cast<int32_t>(n),
+                             nullptr, nullptr, noDither, nullptr);
+        const int64_t w = FileLayerWrite(sample, g_record.page, filePos, n * 3, true);
+        if (w != n * 3)
+        {
+            LogWriteFailure("direct", n * 3, w, filePos, ext->ext_FileName);
+            return -1;
+        }
+        filePos += n * 3;
+        done += n;
+    }
+    return filePos;
+}
 } // namespace
 
 int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data, int32_t bytes, int64_t bytePos,
@@ -606,7 +675,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
             return 0;
         }
     }
-    if (ext && g_record.pending.load() > kWriteAtOnce)
+    if (ext && g_record.pending.load() > g_record.writeAtOnce.load())
     {
         if (RecordingServices().recordsThroughExportWriter())
         {
@@ -616,19 +685,19 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
             return 0;
         }
         LockListAccess recordLock(true, kRecordLock);
-        const int64_t w = FileLayerWrite(sample, static_cast<const uint8_t*>(data), bytePos, bytes, false);
-        if (w != bytes)
-        {
-            LogWriteFailure("direct", bytes, w, bytePos, ext->ext_FileName);
-            GetRecordSession().diskFull.store(true);
-            return 0;
-        }
         RecordTake* take;
         {
             LockListAccess lock(true, kRecordListLock);
             take = EnsureTake(sample);
         }
-        ExtendWritten(take, bytePos + bytes);
+        const int64_t end = WriteDirect(unit, sample, static_cast<const uint8_t*>(data), bytes, bytePos);
+        if (end < 0)
+        {
+            GetRecordSession().diskFull.store(true);
+            return 0;
+        }
+        DataOverview(sample, bytePos, bytes, data);
+        ExtendWritten(take, end);
         ext->ext_RecordedLen = take->writtenEnd / FileFrameBytes(sample);
         PatchTakeHeader(take, sample);
         return 1;
@@ -654,9 +723,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
     e->rce_Sample = sample;
     e->rce_Len = bytes;
     e->rce_Pos = bytePos;
-    e->rce_Flags = 0;
-    if (unit && (unit->ru_Bits == 24 || (IsAsioDeviceMode() && unit->ru_Bits > 24 && !(GetOptionWord(2) & 0x300))))
-        e->rce_Flags = RCE_F_NO_DITHER;
+    e->rce_Flags = SkipsDithering(unit) ? RCE_F_NO_DITHER : 0;
     {
         LockListAccess lock(true, kRecordListLock);
         g_record.queue.Append(e);
@@ -664,6 +731,11 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
     }
     WakeCacheThread();
     return 1;
+}
+
+void SetRecordCacheDirectWriteThresholdForTesting(int64_t bytes)
+{
+    g_record.writeAtOnce.store(bytes < 0 ? kWriteAtOnce : bytes);
 }
 
 int32_t WriteRecordCacheForSI(SampleInfo* sample, int32_t flush)

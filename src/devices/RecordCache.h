@@ -67,6 +67,9 @@ int32_t GetRecordWriteErrors();
 int64_t TakeRecordWriteMilliseconds();
 // Bytes of a take's data that lie in its file, and what its header says.
 int64_t GetTakeBytesWritten(SampleInfo* sample);
+// Queued bytes above which blocks are written at once instead of queued (512 MiB; a negative
+// value restores it).
+void SetRecordCacheDirectWriteThresholdForTesting(int64_t bytes);
 
 // The list walk of the cache's content dump: every queued entry in order. Holds the list lock.
 void VisitRecordCacheEntries(void (*visit)(RecordCacheEntry* entry, void* context), void* context);

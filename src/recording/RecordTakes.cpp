@@ -138,16 +138,14 @@ ProjektInfo* TakesCreate(RecordUnit* unit, ProjektInfo* project, const char* fol
     take->pi_RecordInUse |= kRecordInUse;
     if (project)
         take->pi_DrawMode = 0;
-    if (SampleInfo* first = TakesFirstTrack(take))
+    SampleInfo* first = TakesFirstTrack(take);
+    if (first && (GetRecordFormatFlags() & kRecordFormat24))
     {
-        // The new file's header was written before the track knew its rate.
-        first->si_SampleRate = rate;
-        if (GetRecordFormatFlags() & kRecordFormat24)
-        {
-            first->si_Flags |= SI_PACKED_24;
-            first->si_FileValueSize = 3;
-            first->si_Bits = 24;
-        }
+        // A take becomes packed after it was made (the model makes float files): its header
+        // says 24 bits from here on.
+        first->si_Flags |= SI_PACKED_24;
+        first->si_FileValueSize = 3;
+        first->si_Bits = 24;
         if (unit->ru_Mode & RU_MODE_DISK)
             SaveWaveHeader(first, take, 0, 0);
     }

@@ -235,11 +235,14 @@ namespace
 {
 HWND PingDialog() { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x9196)); }
 
-TEST_F(MonitoringMatrixTest, TheLatencyPingOverALoopbackReportsItsDelay)
+TEST_F(MonitoringMatrixTest, TheLatencyPingOverALoopbackReportsItsDelayPlusBothLatencies)
 {
-    // A loopback longer than a period (the simulated device returns nothing sooner than that).
-    constexpr int32_t kDelay = 300;
+    // The burst comes back after the loop's own samples and the driver's input and output
+    // latencies.
+    constexpr int32_t kDelay = 300, kInLatency = 70, kOutLatency = 45;
     control->SetSetting("loopbackDelay", std::to_string(kDelay).c_str());
+    control->SetSetting("inputLatency", std::to_string(kInLatency).c_str());
+    control->SetSetting("outputLatency", std::to_string(kOutLatency).c_str());
     control->SetSetting("inputs", "2");
     control->SetSetting("outputs", "4");
     control->SetSetting("buffer", std::to_string(kMonitorPeriod).c_str());
@@ -258,6 +261,10 @@ TEST_F(MonitoringMatrixTest, TheLatencyPingOverALoopbackReportsItsDelay)
             if (post.window == PingDialog() && post.message == kLatencyPingMessage)
                 reported = post.lParam;
     }
-    EXPECT_EQ(reported, kDelay) << "the burst comes back after the loopback's samples";
+    int32_t latencyIn = 0, latencyOut = 0;
+    ASSERT_EQ(ASIOGetLatencies(&latencyIn, &latencyOut), 0) << "the latency query answers";
+    EXPECT_EQ(latencyIn, kInLatency);
+    EXPECT_EQ(latencyOut, kOutLatency);
+    EXPECT_EQ(reported, kDelay + kInLatency + kOutLatency) << "the loop's samples plus both latencies";
 }
 } // namespace

@@ -160,27 +160,44 @@ TEST_F(RecordCacheTest, PackedTwentyFourBitTakesOfFloatRecordingsMatchSoxsConver
                                              "-b", "24", "-"});
     ASSERT_TRUE(reference);
 
-    TestTake* take = NewTake("packed.wav", 2, 24);
-    SampleInfo* s = take->Sample();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(floats.data());
-    const int64_t total = kFrames * 8;
-    for (int64_t at = 0; at < total;)
+    // Queued and written in turns; and with a queue that passes the write-at-once limit, so that
+    // the later blocks go straight to the file while the first ones still wait.
+    struct Case
     {
-        const int64_t n = std::min<int64_t>(total - at, 8 * (1000 + (at / 8) % 513));
-        ASSERT_EQ(AddToRecordCache(nullptr, s, bytes + at, static_cast<int32_t>(n), at, 0), 1);
-        at += n;
-        WriteRecordCacheForSI(s, 0);
-    }
-    while (WriteRecordCacheForSI(s, 1) > 0)
+        const char* name;
+        int64_t writeAtOnce;
+        bool turns;
+    };
+    for (const Case& c : {Case{"queued", -1, true}, Case{"direct", 64 * 1024, false}})
     {
+        SCOPED_TRACE(c.name);
+        SetRecordCacheDirectWriteThresholdForTesting(c.writeAtOnce);
+        TestTake* take = NewTake(std::string(c.name) + ".wav", 2, 24);
+        SampleInfo* s = take->Sample();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(floats.data());
+        const int64_t total = kFrames * 8;
+        for (int64_t at = 0; at < total;)
+        {
+            const int64_t n = std::min<int64_t>(total - at, 8 * (1000 + (at / 8) % 513));
+            ASSERT_EQ(AddToRecordCache(nullptr, s, bytes + at, static_cast<int32_t>(n), at, 0), 1);
+            at += n;
+            if (c.turns)
+                WriteRecordCacheForSI(s, 0);
+        }
+        if (!c.turns)
+            EXPECT_LT(GetRecordPending(), total / 2) << "most blocks were written at once";
+        while (WriteRecordCacheForSI(s, 1) > 0)
+        {
+        }
+        SetRecordCacheDirectWriteThresholdForTesting(-1);
+        EXPECT_EQ(GetTakeBytesWritten(s), kFrames * 6) << "4 queued bytes become 3 file bytes";
+        EXPECT_EQ(s->si_Extension->ext_RecordedLen, kFrames);
+        take->Close();
+        const auto raw = SoxRaw(take->Path(), 24);
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->size(), reference->size());
+        EXPECT_TRUE(*raw == *reference);
     }
-    EXPECT_EQ(GetTakeBytesWritten(s), kFrames * 6) << "4 queued bytes become 3 file bytes";
-    EXPECT_EQ(s->si_Extension->ext_RecordedLen, kFrames);
-    take->Close();
-    const auto raw = SoxRaw(take->Path(), 24);
-    ASSERT_TRUE(raw);
-    EXPECT_EQ(raw->size(), reference->size());
-    EXPECT_TRUE(*raw == *reference);
 }
 
 // ---- a recording that is killed --------------------------------------------------------------------

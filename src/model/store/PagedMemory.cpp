@@ -464,10 +464,29 @@ int32_t WritePosition(SampleInfo* si, const void* buffer, int64_t count, int64_t
     return ReadPosition(si, const_cast<void*>(buffer), count, position, 2, extra);
 }
 
+namespace
+{
+// Bytes WritePositionBlock may still write (a disk that fills, for tests); negative: no limit.
+std::atomic<int64_t> g_blockWriteAllowance{-1};
+} // namespace
+
+void SetBlockWriteAllowanceForTesting(int64_t bytes) { g_blockWriteAllowance.store(bytes); }
+
 int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position, int64_t count, int32_t report,
                            int32_t extra, void* /*directWriter*/, int32_t packed)
 {
     if (!si || !si->si_Extension)
+        return 0;
+    for (int64_t left = g_blockWriteAllowance.load(); left >= 0;)
+    {
+        const int64_t allowed = std::min(count, left);
+        if (g_blockWriteAllowance.compare_exchange_weak(left, left - allowed))
+        {
+            count = allowed;
+            break;
+        }
+    }
+    if (count <= 0)
         return 0;
     LockPageAccess lock(true);
     SiExtension* ext = si->si_Extension;

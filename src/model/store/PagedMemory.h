@@ -49,6 +49,9 @@ int32_t WritePosition(SampleInfo* si, const void* buffer, int64_t count, int64_t
 // sample is written by its format's reader (WriteReaderRawData): -1 when it cannot.
 int64_t WritePositionBlock(SampleInfo* si, const void* buffer, int64_t position, int64_t count, int32_t report,
                            int32_t extra, void* directWriter, int32_t packed);
+// From now on WritePositionBlock writes at most `bytes` more bytes in all (a disk that fills);
+// negative: no limit. Tests.
+void SetBlockWriteAllowanceForTesting(int64_t bytes);
 // 1 when the first and the last byte of the value range both lie in pages of the sample.
 int32_t IsSampleRangeInPages(SampleInfo* si, int64_t first, int64_t count);
 void FreePagePool();

@@ -408,6 +408,9 @@ int32_t AllocSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t len
         projekt->pi_Flags |= PI_F_OVERVIEWS_MISSING;
     sample->si_Flags = flags & ~SI_NO_SIZE_FLAG;
     sample->si_Channels = (flags & SI_STEREO) ? 2 : 1;
+    // The new file's header below carries the rate: a track takes its project's.
+    if (projekt && sample->si_SampleRate <= 0)
+        sample->si_SampleRate = projekt->pi_SampleRate;
     if (!AllocFileBlocks(sample, valueSize, dataBytes / fileValueSize))
     {
         SampleFilesDiscard(sample);

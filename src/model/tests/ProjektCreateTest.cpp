@@ -119,6 +119,43 @@ TEST_F(ProjektCreateTest, HardDiskWaveProjectWritesItsChannelFilesAndClosingLeav
     }
 }
 
+TEST_F(ProjektCreateTest, ANewChannelFileSaysItsRateFromTheStart)
+{
+    if (!SampleToolExists("soxi"))
+        GTEST_SKIP() << "soxi missing";
+    struct Case
+    {
+        LONG rate;
+        LONG bits;
+        DWORD stereo;
+        const char* channels;
+        const char* depth;
+    };
+    for (const Case& c : {Case{48000, 16, 0, "1", "16"}, Case{96000, 32, SI_STEREO, "2", "32"}})
+    {
+        SCOPED_TRACE(c.rate);
+        NewProjekt request = Request(PI_KIND_WAVE, 1, 0, kLifeHardDisk | SI_KIND_NEW_FILE | c.stereo, "Fresh.wav");
+        request.np_SampleRate = c.rate;
+        request.np_Bits = c.bits;
+        request.np_Options = NPO_NEVER_REUSE;
+        ProjektInfo* pi = CreateProjekt(&request);
+        ASSERT_NE(pi, nullptr);
+        const std::vector<SampleInfo*> channels = Tracks(pi);
+        ASSERT_EQ(channels.size(), 1u);
+        ASSERT_NE(channels[0]->si_Extension, nullptr);
+        const std::string path = channels[0]->si_Extension->ext_FileName;
+        // Read while the project is open: no later save has touched the header.
+        const auto rate = SampleRunTool({"soxi", "-r", path});
+        const auto count = SampleRunTool({"soxi", "-c", path});
+        const auto bits = SampleRunTool({"soxi", "-b", path});
+        ASSERT_TRUE(rate && count && bits) << path;
+        EXPECT_EQ(*rate, std::to_string(c.rate) + "\n");
+        EXPECT_EQ(*count, std::string(c.channels) + "\n");
+        EXPECT_EQ(*bits, std::string(c.depth) + "\n");
+        EXPECT_EQ(CloseProjekt(pi, 1), 1);
+    }
+}
+
 TEST_F(ProjektCreateTest, OpenHardDiskProjectOfTheSameFileIsReused)
 {
     const std::string source = dir_ / "Song.wav";

@@ -23,7 +23,8 @@ constexpr const char* kAsioDriverModuleName = "halmora_asio.so";
 //   simulated minBuffer, maxBuffer, granularity, sampleType (both directions), inputType,
 //             outputType, inputLatency, outputLatency, clock ("manual" or "paced"),
 //             inputFile (a WAV file whose channels feed the inputs in order), loopbackDelay
-//             (frames; outputs come back on the inputs of the same number, -1 off),
+//             (frames; outputs come back on the inputs of the same number after this delay
+//             plus inputLatency and outputLatency, -1 off),
 //             captureFrames (frames of every output kept for ReadCaptured), timeCode (first
 //             time-code sample reported with every block, -1 none), droppedBufferAnswer (the
 //             answer to future selector 0x520001, 0 none), controlPanel (0 none),

@@ -3,6 +3,8 @@
 // interpolation, and buffers that complete out of order.
 #include "RecordEngineFixture.h"
 
+#include "devices/RecordCache.h"
+#include "model/store/PagedMemory.h"
 #include "osal/ProgramPaths.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordPeaks.h"
@@ -120,10 +122,20 @@ TEST_F(RecordBlockTest, TheLengthLimitAndTheWriteErrorLine)
     EXPECT_EQ(Block(u, samples), 0) << "beyond it the recording ends";
     EXPECT_NE(CrashLog().find("Record Abort - 2GB Size"), std::string::npos);
 
-    ReportRecordWriteError(u->ru_SI[0], 4096, 100);
+    u->ru_RecLen[0] = 0;
+
+    // A block written straight to its take (a record mode) when the disk takes 100 of its 4096
+    // bytes: the block ends the recording and the line tells both figures.
+    FlushRecordCache();
+    SetOptionBits(1, 0x4, true);
+    GetRecordSession().selectedRecordMode.store(1);
+    SetBlockWriteAllowanceForTesting(100);
+    EXPECT_EQ(Block(u, std::vector<int16_t>(2048, 7)), 0);
+    SetBlockWriteAllowanceForTesting(-1);
+    GetRecordSession().selectedRecordMode.store(0);
+    SetOptionBits(1, 0x4, false);
     const std::string expected = "Record Abort - Write Error in File: " + TakePath(u, 0) + "\r\n  WriteLen: 4096  Written: 100  DiskSpace: ";
     EXPECT_NE(CrashLog().find(expected), std::string::npos) << CrashLog();
-    u->ru_RecLen[0] = 0;
     StopUnits({u});
 }
 

@@ -91,7 +91,12 @@ public:
                                                   static_cast<size_t>(SampleTypeBytes(format_.outputType))));
             capturedFrames_ = 0;
         }
-        loopLength_ = loopbackDelay_ >= 0 ? loopbackDelay_ + frames : 0;
+        // What goes out comes back after the loop's own delay and the driver's two latencies,
+        // as through a cable between a real device's output and input.
+        loopDelay_ = loopbackDelay_ >= 0 ? loopbackDelay_ + std::max(format_.inputLatency, 0) +
+                                               std::max(format_.outputLatency, 0)
+                                         : -1;
+        loopLength_ = loopDelay_ >= 0 ? loopDelay_ + frames : 0;
         loop_.assign(static_cast<size_t>(format_.outputs),
                      std::vector<uint8_t>(static_cast<size_t>(loopLength_) *
                                           static_cast<size_t>(SampleTypeBytes(format_.outputType))));
@@ -248,7 +253,7 @@ private:
             {
                 for (int32_t f = 0; f < frames_; ++f)
                 {
-                    const int64_t source = pos + f - loopbackDelay_;
+                    const int64_t source = pos + f - loopDelay_;
                     if (source < 0 || source >= pos)
                         continue;
                     ConvertSamples(format_.outputType,
@@ -283,6 +288,7 @@ private:
     BackendFormat format_;
     bool paced_ = false;
     int64_t loopbackDelay_ = -1;
+    int64_t loopDelay_ = -1; // the loop's delay with the latencies
     int64_t loopLength_ = 0;
     int64_t captureCapacity_ = 0;
     WavData inputFile_;

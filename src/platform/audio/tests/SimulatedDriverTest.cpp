@@ -89,7 +89,9 @@ TEST_F(SimulatedDriverTest, FeedsInputsFromAWavFileAndLoopsOutputsBack)
     host.Set("outputs", "3");
     host.Set("sampleType", "16");
     host.Set("inputFile", file);
-    host.Set("loopbackDelay", "128");
+    host.Set("loopbackDelay", "100");
+    host.Set("inputLatency", "20");
+    host.Set("outputLatency", "8");
     ASSERT_TRUE(host.Init()) << host.error;
     ASSERT_EQ(host.CreateAllBuffers(false), kAsioOk);
     std::vector<int16_t> in0, in1, in2;
