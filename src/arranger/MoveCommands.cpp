@@ -176,7 +176,7 @@ int32_t MvUndoText(const MoveAspects& a)
     return 510;
 }
 
-// Step 6 of a command in a linked multitrack project: the crossfade becomes the objects' own
+// In a linked multitrack project, the crossfade becomes the objects' own
 // geometry. False when the required predecessor is missing.
 bool MvPrepareLinked(ProjektInfo* p, PlayListEntry* ref)
 {

@@ -142,7 +142,7 @@ PlayListEntry* RpFirstRightSide(SampleInfo* track)
 
 int32_t RpMarkerTrackKind(ProjektInfo* projekt, int32_t index) { return IsMarkerRippleTrack(projekt, index); }
 
-// Step 7 of ApplyRippleMode: the objects behind the right-side handle objects before a drag or a
+// Ripple mode: the objects behind the right-side handle objects before a drag or a
 // crossfade-editor move starts. Returns kRippleLockStopped when a lock stopped a track.
 DWORD RpMarkPhase(ProjektInfo* projekt, const RpMode& mode, int32_t part, int64_t linkStart)
 {
@@ -182,7 +182,7 @@ DWORD RpMarkPhase(ProjektInfo* projekt, const RpMode& mode, int32_t part, int64_
     return result;
 }
 
-// Step 8: curve points and markers from kept object marks.
+// Curve points and markers follow the kept object marks.
 void RpCurveAndMarkerPhase(ProjektInfo* projekt, const RpMode& mode, int32_t part, int64_t linkStart,
                            PlayListEntry* anchor, DWORD flags)
 {
@@ -281,7 +281,7 @@ int64_t RpLinkStart(ProjektInfo* projekt, const RpMode& mode, PlayListEntry* anc
     return anchor ? anchor->ple_StartZeit : ripple.rippleStart;
 }
 
-// Step 9: pass one marks the objects, pass two finds where each track's carried material
+// Pass one marks the objects, pass two finds where each track's carried material
 // begins and marks curve points and markers from there.
 void RpApplyPhase(ProjektInfo* projekt, const RpMode& mode, int32_t part, int64_t linkStart, int32_t ownGroup,
                   DWORD passOptions, const RpRange* range, PlayListEntry* anchor, DWORD flags)
@@ -403,7 +403,7 @@ void RpApplyPhase(ProjektInfo* projekt, const RpMode& mode, int32_t part, int64_
         MarkRippleMarkers(projekt, -1, -1, nullptr, 0, flags);
 }
 
-// Step 10.3: in the left direction the marks are inverted.
+// In the left direction the marks are inverted.
 void RpInvertLeft(ProjektInfo* projekt, const RpMode& mode, PlayListEntry* anchor, const RpRange* range)
 {
     const int64_t reference = range ? range->end : anchor ? anchor->ple_SavedEnd : -1;
@@ -443,7 +443,7 @@ void RpInvertLeft(ProjektInfo* projekt, const RpMode& mode, PlayListEntry* ancho
     });
 }
 
-// Step 10.4: inserted or deleted ranges shift the linked material.
+// Inserted or deleted ranges shift the linked material.
 void RpShiftByRange(ProjektInfo* projekt, const RpRange& range, DWORD flags)
 {
     int64_t limit = -1;
