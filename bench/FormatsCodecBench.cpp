@@ -10,6 +10,8 @@
 #include "formats/OggVorbis.h"
 #include "formats/WriterDispatch.h"
 
+#include "BenchTools.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,13 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -32,20 +30,12 @@ constexpr int32_t kBlockFrames = 8192;
 
 std::string CodecBenchPath(const char* name)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/halmora-codec-bench-" + std::to_string(getpid()) + "-" + name;
+    return halmora::bench::TempPath("codec", name);
 }
 
 bool CodecBenchRun(std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = 0;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid
-           && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return halmora::bench::RunTool(std::move(args));
 }
 
 struct Material

@@ -12,6 +12,8 @@
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
 
+#include "BenchTools.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,13 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -35,8 +33,7 @@ constexpr int32_t kBlockFrames = 8192;
 
 std::string BenchTempPath(const char* name)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/halmora-formats-bench-" + std::to_string(getpid()) + "-" + name;
+    return halmora::bench::TempPath("formats", name);
 }
 
 int64_t ReadFileFrames()
@@ -132,15 +129,7 @@ void BM_SoxRead24ToFloat(benchmark::State& state)
     int64_t total = 0;
     for (auto _ : state)
     {
-        std::vector<std::string> args = {"sox", path, "-t", "raw", "-e", "floating-point", "-b", "32", "/dev/null"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "sox", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid
-            || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!halmora::bench::RunTool({"sox", path, "-t", "raw", "-e", "floating-point", "-b", "32", "/dev/null"}))
         {
             state.SkipWithError("sox missing or failed");
             return;

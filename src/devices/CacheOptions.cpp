@@ -61,9 +61,9 @@ int32_t& MemoryRow(CacheMemorySettings& m, int32_t row)
 
 int64_t PhysicalMemory()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : 0;
+    const int64_t pages = sysconf(_SC_PHYS_PAGES);
+    const int64_t size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? pages * size : 0;
 }
 } // namespace
 

@@ -165,9 +165,9 @@ int32_t CAudioEffect::LoadParameterRecord(const char* file, const char* section,
         if (end != s && *end == ',')
         {
             const char* linkText = end + 1;
-            const long l = std::strtol(linkText, &end, 10);
+            const int64_t l = std::strtoll(linkText, &end, 10);
             if (end != linkText)
-                link = static_cast<int32_t>(std::clamp<long>(l, INT32_MIN, INT32_MAX));
+                link = static_cast<int32_t>(std::clamp<int64_t>(l, INT32_MIN, INT32_MAX));
         }
     }
     // Outside input: a value beyond the range is brought into it.

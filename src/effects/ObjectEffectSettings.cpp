@@ -47,8 +47,8 @@ constexpr uint32_t kChangeMark = 0x2000;
 int32_t ModeOfParameter3(float value)
 {
     static constexpr int32_t kCodes[] = {0, 8, 4, 32, 16, 512, 1024, 128, 2048, 4096, 65536, 131072, 262144, 524288};
-    const long index = std::lround(value);
-    return index >= 0 && index < static_cast<long>(std::size(kCodes)) ? kCodes[index] : 0;
+    const int64_t index = std::llround(value);
+    return index >= 0 && index < static_cast<int64_t>(std::size(kCodes)) ? kCodes[index] : 0;
 }
 
 // Switch bits of the switch word and the 148 parameters that mirror them, in evaluation order.
