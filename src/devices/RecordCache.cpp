@@ -455,29 +455,23 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
     UnbufferedFile* handle = GetRecordWriteHandle(sample, aligned, bytes - head);
     const bool fitsFirstPart = split || ext->ext_FirstPartEnd <= 0 || ext->ext_FirstPartEnd >= start + bytes;
     bool direct = handle && handle->IsWritable() && fitsFirstPart && bytes - head >= (headNeedsWholeSector ? sector : 1);
+    // Writes `n` bytes through the file layer; on a short write it logs and keeps the `keep`
+    // bytes from `data` on that did not all reach the file queued.
+    const auto layerWrite = [&](const char* what, const uint8_t* data, int64_t at, int64_t n, int64_t keep) {
+        const int64_t w = FileLayerWrite(sample, data, at, n, packed);
+        if (w != n)
+        {
+            LogWriteFailure(what, n, w, at, ext->ext_FileName);
+            KeepShortWrite(take, sample, data, at, keep, w, packed, flags);
+            return false;
+        }
+        ExtendWritten(take, at + n);
+        return true;
+    };
     if (!direct)
-    {
-        const int64_t w = FileLayerWrite(sample, page, start, bytes, packed);
-        if (w != bytes)
-        {
-            LogWriteFailure("backup", bytes, w, start, ext->ext_FileName);
-            KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
-            return 0;
-        }
-        ExtendWritten(take, start + bytes);
-        return 1;
-    }
-    if (head > 0)
-    {
-        const int64_t w = FileLayerWrite(sample, page, start, head, packed);
-        if (w != head)
-        {
-            LogWriteFailure("unaligned", head, w, start, ext->ext_FileName);
-            KeepShortWrite(take, sample, page, start, bytes, w, packed, flags);
-            return 0;
-        }
-        ExtendWritten(take, start + head);
-    }
+        return layerWrite("backup", page, start, bytes, bytes) ? 1 : 0;
+    if (head > 0 && !layerWrite("unaligned", page, start, head, bytes))
+        return 0;
     const int64_t middle = (bytes - head) / sector * sector;
     if (middle > 0)
     {
@@ -498,17 +492,7 @@ int32_t WriteRun(RecordTake* take, SampleInfo* sample, int64_t start, int64_t by
         return 1;
     const uint8_t* restData = page + head + middle;
     if (flush)
-    {
-        const int64_t w = FileLayerWrite(sample, restData, restAt, rest, packed);
-        if (w != rest)
-        {
-            LogWriteFailure("flush", rest, w, restAt, ext->ext_FileName);
-            KeepShortWrite(take, sample, restData, restAt, rest, w, packed, flags);
-            return 0;
-        }
-        ExtendWritten(take, restAt + rest);
-        return 1;
-    }
+        return layerWrite("flush", restData, restAt, rest, rest) ? 1 : 0;
     if (packed)
     {
         // Less than a sector: the next turn puts it in front of its data.
