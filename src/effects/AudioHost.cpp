@@ -1,5 +1,7 @@
 #include "effects/AudioHost.h"
 
+#include "effects/EffectDataFiles.h"
+
 #include "effects/HostAccess.h"
 #include "effects/IAudioEffect.h"
 #include "effects/NotifyAccess.h"
@@ -24,6 +26,7 @@ CAudioHost::CAudioHost()
     access_[3] = static_cast<IWorkSimpleAccess*>(new CWorkSimpleAccess());
     access_[10] = static_cast<IAudioObjectAccess*>(new CAudioObjectAccess());
     access_[11] = static_cast<IMultiSelectAccess*>(new CMultiSelectAccess());
+    access_[25] = static_cast<IEffectFileManagerAccess*>(new CEffectFileManagerAccess());
     access_[27] = static_cast<IMmioAccess*>(new CMmioAccess());
     access_[30] = static_cast<IMultiSelectAccess*>(new CMultiSelectAccess());
     access_[37] = static_cast<IAudioObjectAccess*>(new CAudioObjectAccess());
@@ -36,6 +39,7 @@ CAudioHost::~CAudioHost()
     delete static_cast<CWorkSimpleAccess*>(static_cast<IWorkSimpleAccess*>(access_[3]));
     delete static_cast<CAudioObjectAccess*>(static_cast<IAudioObjectAccess*>(access_[10]));
     delete static_cast<CMultiSelectAccess*>(static_cast<IMultiSelectAccess*>(access_[11]));
+    delete static_cast<CEffectFileManagerAccess*>(static_cast<IEffectFileManagerAccess*>(access_[25]));
     delete static_cast<CMmioAccess*>(static_cast<IMmioAccess*>(access_[27]));
     delete static_cast<CMultiSelectAccess*>(static_cast<IMultiSelectAccess*>(access_[30]));
     delete static_cast<CAudioObjectAccess*>(static_cast<IAudioObjectAccess*>(access_[37]));

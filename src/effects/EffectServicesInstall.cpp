@@ -1,5 +1,6 @@
 #include "effects/EffectServicesInstall.h"
 #include "effects/EffectArrayOps.h"
+#include "effects/EffectDataFiles.h"
 #include "effects/EffectDataPaths.h"
 
 #include "effects/EffectSettings.h"
@@ -13,7 +14,9 @@
 #include "platform/base/Pending.h"
 #include "projectio/ZezEffects.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace halmora::effects
 {
@@ -111,12 +114,49 @@ int32_t FxWriteEffectArray(ProjektInfo* projekt, int32_t owner, void* record, HM
 void FxFinishLoad(ProjektInfo* projekt)
 {
     CompleteMasterAudioFX(projekt, true);
+    // Effects whose data file was not loaded lose the index; the managers note the file name
+    // the project was loaded under, so the next save knows whether it changed.
+    ValidateEffectFileRefs(projekt);
+    UpdateStoredProjectNames(projekt);
     // The effects' audio files are not checked and relocated after a load yet (that needs the
     // file dialogs and the path resolvers); what was relocated goes to the log.
     HALMORA_PENDING("CheckEffectDataPaths (effect audio files after a load)");
     LogRelocations(projekt);
     // The editors that were open when the project was saved open again.
     ReopenEffectEditorsAfterLoad(projekt, true, true);
+}
+
+void FxAddNoiseSampleFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchange)
+{
+    if (projekt->pi_NoiseSampleManager != nullptr)
+        projekt->pi_NoiseSampleManager->ListEntryFiles(exchange ? nullptr : &commandLine, exchange);
+}
+
+bool FxHasEffectFileManager(ProjektInfo* projekt, int32_t kind)
+{
+    return GetEffectFileManager(projekt, kind) != nullptr;
+}
+
+bool FxLoadEffectFileRecord(ProjektInfo* projekt, int32_t kind, const BYTE* record, size_t size, bool first)
+{
+    CDspEffectFileManager* manager = GetEffectFileManager(projekt, kind);
+    if (manager == nullptr || record == nullptr)
+        return false;
+    EffectFileRecord r{};
+    std::memcpy(&r, record, std::min(size, sizeof r));
+    return manager->LoadEntryFromRecord(r, first);
+}
+
+bool FxNextEffectFileRecord(ProjektInfo* projekt, int32_t kind, BYTE* record, bool first)
+{
+    CDspEffectFileManager* manager = GetEffectFileManager(projekt, kind);
+    if (manager == nullptr || record == nullptr)
+        return false;
+    EffectFileRecord r{};
+    if (!manager->EnumerateForSave(&r, first))
+        return false;
+    std::memcpy(record, &r, sizeof r);
+    return true;
 }
 
 // The relocations of effect files are counted per load.
@@ -129,6 +169,15 @@ void FxBeginLoad(ProjektInfo*)
 seams::EffectsServices ProvidedEffectsServices()
 {
     seams::EffectsServices s{};
+    s.createProjectManagers = CreateEffectFileManagers;
+    s.updateStoredProjectNames = UpdateStoredProjectNames;
+    s.freeProjectManagers = FreeEffectFileManagers;
+    s.copyProjectManagers = CopyEffectFileManagers;
+    s.addNoiseSampleFiles = FxAddNoiseSampleFiles;
+    s.hasEffectFileManager = FxHasEffectFileManager;
+    s.loadEffectFileRecord = FxLoadEffectFileRecord;
+    s.nextEffectFileRecord = FxNextEffectFileRecord;
+    s.ensureEffectFilesOnDisk = [](ProjektInfo* projekt) { EnsureProjectEffectFilesOnDisk(projekt); };
     s.freeMasterEffectChain = FreeMasterChains;
     s.releaseTrackEffectChains = FxReleaseTrackChains;
     s.freeObjectEffectChain = FreeObjectChains;

@@ -161,13 +161,6 @@ void* CAudioHost::EffectWindowCommand(int32_t, void*, void*, uint32_t, int32_t)
     return nullptr;
 }
 
-// Needs: the effect data files' noise sample manager, not built.
-void* CAudioHost::CreateNoiseSampleManager()
-{
-    HALMORA_PENDING("CAudioHost::CreateNoiseSampleManager");
-    return nullptr;
-}
-
 // Needs: the host services' popup menus, not built.
 bool CAudioHost::ShowPopupMenu(void*, uint32_t, int32_t, int32_t, void*, const char**, int32_t)
 {

@@ -960,6 +960,33 @@ bool ZrMidiChunk(ZezReadContext& ctx, const MMCKINFO& ck, FOURCC key)
     return ok || ctx.Fail(ZEZ_LOAD_BAD_RECORD, failure);
 }
 
+// The effect data files of the project's effects (list "spnl" spectra, "nsnl" noise prints):
+// each entry record goes to the project's manager of that kind; the first one makes it drop
+// what it held.
+bool ZrEffectFileList(ZezReadContext& ctx, const MMCKINFO& ck, int32_t kind)
+{
+    std::vector<BYTE> bytes;
+    if (!ZrChunkBytes(ctx, ck, bytes))
+        return false;
+    if (bytes.size() < 4)
+        return true;
+    std::vector<zez_walk::Chunk> entries;
+    if (!zez_walk::Children(bytes.data() + 4, bytes.size() - 4, entries))
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, kind == 0 ? "spnl passes its list" : "nsnl passes its list");
+    const FOURCC entryId = MakeZezId(kind == 0 ? "spne" : "nsne");
+    bool first = true;
+    for (const zez_walk::Chunk& entry : entries)
+    {
+        if (entry.id != entryId)
+            continue;
+        BYTE record[276] = {};
+        std::memcpy(record, entry.data, std::min<size_t>(entry.size, sizeof record));
+        halmora::seams::Effects().loadEffectFileRecord(ctx.projekt, kind, record, sizeof record, first);
+        first = false;
+    }
+    return true;
+}
+
 // The settings record of the other product line (848 bytes): the time display and the master
 // channel's two volumes are all this program takes from it.
 bool ZrReducedSettings(ZezReadContext& ctx, const MMCKINFO& ck)
@@ -1042,6 +1069,16 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     }
     if (key == ZEZ_ID_MIDI || key == ZEZ_ID_DRUMMAPS || key == ZEZ_ID_GROOVES)
         return ZrMidiChunk(ctx, ck, key);
+    if (isList && (key == MakeZezId("spnl") || key == MakeZezId("nsnl")) && ctx.projekt->pi_Kind == PI_KIND_ZEZ)
+    {
+        // Without the project's manager (the effect host not installed) the list travels as bytes.
+        const int32_t kind = key == MakeZezId("spnl") ? 0 : 1;
+        if (halmora::seams::Effects().hasEffectFileManager(ctx.projekt, kind))
+        {
+            ctx.lastStep = kind == 0 ? ZEZ_STEP_SPECTRUM : ZEZ_STEP_NOISE;
+            return ZrEffectFileList(ctx, ck, kind);
+        }
+    }
     if (isList && key == MakeZezId("INFO"))
     {
         ctx.lastStep = ZEZ_STEP_INFO;

@@ -239,6 +239,32 @@ bool ZwHeader(ProjektInfo* projekt, const char* targetPath, HMMIO file)
     return WriteZezChunk(file, targetPath, ZEZ_ID_HEADER, &h, sizeof h);
 }
 
+// The effect data files the project's effects use ("spnl" spectra, "nsnl" noise prints), one
+// 276-byte record each; a kind without a used file writes no list.
+bool ZwEffectFileList(ProjektInfo* projekt, const char* targetPath, HMMIO file, int32_t kind)
+{
+    std::vector<std::vector<BYTE>> records;
+    BYTE record[276];
+    for (bool first = true;; first = false)
+    {
+        std::memset(record, 0, sizeof record);
+        if (!halmora::seams::Effects().nextEffectFileRecord(projekt, kind, record, first))
+            break;
+        if (record[0] != 0)
+            records.emplace_back(record, record + sizeof record);
+    }
+    if (records.empty())
+        return true;
+    MMCKINFO list{};
+    if (!ZwCreate(file, &list, MakeZezId(kind == 0 ? "spnl" : "nsnl"), MMIO_CREATELIST))
+        return false;
+    for (const std::vector<BYTE>& r : records)
+        if (!WriteZezChunk(file, targetPath, MakeZezId(kind == 0 ? "spne" : "nsne"), r.data(),
+                           static_cast<LONG>(r.size())))
+            return false;
+    return ZwClose(file, &list);
+}
+
 // The body of SaveZez between the header and the end of the form, in the writer's order.
 bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD options)
 {
@@ -263,6 +289,13 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
         // The extension travels as it is; a failure to write it does not fail the save.
         if (step == ZEZ_STEP_BROADCAST_WAVE && projekt->pi_BroadcastExtension)
             WriteZezChunk(file, targetPath, MakeZezId("broa"), projekt->pi_BroadcastExtension, ZEZ_BROADCAST_SIZE);
+        if ((step == ZEZ_STEP_SPECTRUM || step == ZEZ_STEP_NOISE) && projekt->pi_Kind == PI_KIND_ZEZ)
+        {
+            const int32_t kind = step == ZEZ_STEP_SPECTRUM ? 0 : 1;
+            if (halmora::seams::Effects().hasEffectFileManager(projekt, kind) &&
+                !ZwEffectFileList(projekt, targetPath, file, kind))
+                return false;
+        }
         if (step == ZEZ_STEP_DRUMMAPS && !WriteZezDrumMaps(projekt, targetPath, file))
             return false;
         if (step == ZEZ_STEP_MIDI && !WriteZezMidiSequences(projekt, targetPath, file))
@@ -359,7 +392,11 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
     // The mixer channels' values come back into the kept channel fields first: the header
     // names the master track by its channel.
     if (projekt->pi_Kind == PI_KIND_ZEZ)
+    {
         halmora::seams::Routing().handBackChannels(projekt);
+        // The data the effects wrote since the last save goes into files the saved project names.
+        halmora::seams::Effects().ensureEffectFilesOnDisk(projekt);
+    }
     MMCKINFO form{};
     bool ok = ZwCreate(file, &form, ZEZ_FORM, MMIO_CREATERIFF) && ZwHeader(projekt, targetPath, file) &&
               ZwWarning(file, targetPath, "DE", kZwGermanWarning) &&

@@ -7,6 +7,7 @@
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
+#include "effects/EffectDataFiles.h"
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
 #include "model/base/ExecListOps.h"
@@ -21,10 +22,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -143,4 +147,74 @@ TEST_F(EffectsProjectFile, MasterTrackAndObjectEffectsComeBackByteForByte)
         std::fill_n(bytes->begin() + static_cast<std::ptrdiff_t>(settings + kSavedTime), 4, '\0');
     }
     EXPECT_TRUE(first == second);
+}
+
+// A room simulation's spectrum goes into a data file beside the project at the save, the file
+// lists it, and a load hands it back to the effect.
+TEST_F(EffectsProjectFile, EffectDataFilesTravelWithTheProject)
+{
+    constexpr int32_t kRoom = 240;
+    fxtest::EffectRecipe room = fxtest::PlainRecipe(0);
+    room.parameters = {{1021, "Index", -1.0f, 1000.0f, -1.0f, 0x20}};
+    fxtest::RegisterTestEffect(kRoom, room);
+    std::vector<zeztest::FixtureSource> files;
+    if (!zeztest::WriteFixtureSources(dir_.string(), 44100, &files))
+        GTEST_SKIP() << "sox cannot write the fixture's sources";
+    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), 44100, files);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->pi_SpectrumManager, nullptr);
+    UpdateStoredProjectNames(built);
+    InitProjectMasterChain(built);
+    IAudioEffect* effect = CreateAudioEffect(kRoom, nullptr, 0);
+    ASSERT_EQ(built->pi_MasterEffects[0]->AddEffect(effect), 0);
+    int32_t index = -1;
+    ASSERT_TRUE(built->pi_SpectrumManager->AcquireEffectFile(&index));
+    const float spectrum[4] = {0.5f, -0.25f, 1.0f, 2.0f};
+    ASSERT_TRUE(built->pi_SpectrumManager->WriteSpectrumFile(index, spectrum, spectrum, 16, 16));
+    effect->SetParameterValueById(1021, static_cast<float>(index), false);
+
+    const std::string path = std::string(built->pi_Folder) + built->pi_Name;
+    ASSERT_EQ(SaveZezFile(built, path.c_str(), 0), 1);
+    const std::string title = std::string(built->pi_Name).substr(0, std::string(built->pi_Name).rfind('.'));
+    const fs::path data = dir_ / (title + "_I00_000.SCP");
+    ASSERT_TRUE(fs::exists(data));
+    EXPECT_EQ(fs::file_size(data), 32u);
+    EXPECT_FALSE(fs::exists(dir_ / (title + "_I00_000.SCPTMP")));
+
+    // The list as another reader sees it: LIST "spnl" holding one 276-byte "spne".
+    std::vector<char> bytes = Bytes(built->pi_Name);
+    const std::string needle = "spnl";
+    const auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+    ASSERT_NE(at, bytes.end());
+    const size_t list = static_cast<size_t>(at - bytes.begin()) - 8;
+    ASSERT_EQ(std::string(&bytes[list], 4), "LIST");
+    ASSERT_EQ(std::string(&bytes[list + 12], 4), "spne");
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[list + 16], 4);
+    ASSERT_EQ(size, 276u);
+    const char* record = &bytes[list + 20];
+    EXPECT_EQ(std::string(record), data.string());
+    int32_t fields[4];
+    std::memcpy(fields, record + 260, sizeof fields);
+    EXPECT_EQ(fields[0], 2);     // parts
+    EXPECT_EQ(fields[1], index); // index
+    EXPECT_EQ(fields[2], 1);     // use count
+
+    zeztest::DeleteAllProjects();
+    EXPECT_TRUE(fs::exists(data)); // closing keeps what the saved project names
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    ASSERT_NE(loaded->pi_SpectrumManager, nullptr);
+    float back[4] = {};
+    EXPECT_EQ(loaded->pi_SpectrumManager->ReadEffectFileData(index, back, 4, 0, 4, 2), 4);
+    EXPECT_EQ(std::vector<float>(back, back + 4), std::vector<float>(spectrum, spectrum + 4));
+    IAudioEffect* master = loaded->pi_MasterEffects != nullptr ? loaded->pi_MasterEffects[0] : nullptr;
+    ASSERT_NE(Last(master), nullptr);
+    EXPECT_EQ(Last(master)->GetParameterValueById(1021), static_cast<float>(index));
+    // A second save under the same name changes no data file.
+    ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1);
+    EXPECT_TRUE(fs::exists(data));
+    EXPECT_FALSE(fs::exists(dir_ / (title + "_I00_001.SCP")));
+    fxtest::UnregisterTestEffect(kRoom);
 }

@@ -1,4 +1,5 @@
 #include "model/neighbours/CdBurner.h"
+#include "model/seams/EffectsServices.h"
 
 #include "model/base/ServiceTables.h"
 
@@ -65,7 +66,6 @@ bool SaveNothing(ProjektInfo*) { return false; }
 bool SavePathNothing(ProjektInfo*, const char*) { return false; }
 void ProjektNothing(ProjektInfo*) {}
 void SampleNothing(SampleInfo*) {}
-void NoiseFilesNothing(ProjektInfo*, std::string&, FILE*) {}
 int32_t NoSourceFormat(PlayListEntry*) { return 0; }
 void NoExtension(int32_t, char* extension) { extension[0] = '\0'; }
 bool NoExport(ProjektInfo*, const char*, int32_t, int32_t, bool, std::vector<std::string>&) { return false; }
@@ -235,7 +235,7 @@ void AddBackupFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchan
         AddWithExtension(path, SetFileExtensionAsc, commandLine, exchange);
         AddVideoPaths(projekt, commandLine, exchange);
         if (projekt->pi_NoiseSampleManager)
-            svc.addNoiseSampleFiles(projekt, commandLine, exchange);
+            halmora::seams::Effects().addNoiseSampleFiles(projekt, commandLine, exchange);
         return;
     }
     AddProjektFilesToBurnList(projekt, commandLine, exchange);
@@ -338,7 +338,6 @@ BurnerServices DefaultBurnerServices()
     s.commitWaveProjektEdit = ProjektNothing;
     s.reopenSampleFile = SampleNothing;
     s.isSampleUsedInProjekt = IsSampleUsedDefault;
-    s.addNoiseSampleFiles = NoiseFilesNothing;
     s.firstTrackExtensionWord = NoSourceFormat;
     s.formatFileExtension = NoExtension;
     s.writePlaylistAndTags = NoExport;

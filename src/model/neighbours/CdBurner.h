@@ -59,7 +59,6 @@ struct BurnerServices
     void (*reopenSampleFile)(SampleInfo* sample);
     // The virtual project uses the wave project. Default: an object plays one of its tracks.
     bool (*isSampleUsedInProjekt)(ProjektInfo* wave, ProjektInfo* projekt);
-    void (*addNoiseSampleFiles)(ProjektInfo* projekt, std::string& commandLine, FILE* exchange);
     // Audio disc: the source format word of an object (1 MP3, 7 Ogg Vorbis), the extension of
     // an export format, the export of the CD tracks with playlist and tags (false: failed).
     int32_t (*firstTrackExtensionWord)(PlayListEntry* object);

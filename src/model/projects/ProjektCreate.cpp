@@ -328,7 +328,7 @@ void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
     if ((request->np_SampleFlags & NPS_HARD_DISK) && !(request->np_SampleFlags & NPS_FILES_EXIST))
         halmora::seams::Projectio().saveProjekt(pi, 1);
     if (pi->pi_Kind == PI_KIND_ZEZ && !(pi->pi_Flags & PI_F_WAVE_VIEW))
-        halmora::seams::Effects().ensureEffectDataFiles(pi);
+        halmora::seams::Effects().updateStoredProjectNames(pi);
 }
 } // namespace
 

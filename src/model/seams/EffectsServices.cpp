@@ -11,7 +11,7 @@ namespace
 {
 constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
     .createProjectManagers = [](ProjektInfo*) { HALMORA_PENDING("CreateProjectManagers"); },
-    .ensureEffectDataFiles = [](ProjektInfo*) { HALMORA_PENDING("EnsureEffectFiles"); },
+    .updateStoredProjectNames = [](ProjektInfo*) { HALMORA_PENDING("UpdateStoredProjectNames"); },
     .freeProjectManagers = [](ProjektInfo*) { HALMORA_PENDING("FreeProjectManagers"); },
     .copyProjectManagers = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("CloneProjectManagers"); },
     .freeMasterEffectChain = [](ProjektInfo*) { HALMORA_PENDING("FreeMasterEffectChain"); },
@@ -29,6 +29,22 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
     },
     .addNoiseSampleFiles = [](ProjektInfo*, std::string&, FILE*)
     { HALMORA_PENDING("CDspNoiseSampleManager::AddBurnFiles"); },
+    .hasEffectFileManager = [](ProjektInfo*, int32_t) -> bool
+    {
+        HALMORA_PENDING("effect data-file managers");
+        return false;
+    },
+    .loadEffectFileRecord = [](ProjektInfo*, int32_t, const BYTE*, size_t, bool) -> bool
+    {
+        HALMORA_PENDING("LoadEntryFromRecord");
+        return false;
+    },
+    .nextEffectFileRecord = [](ProjektInfo*, int32_t, BYTE*, bool) -> bool
+    {
+        HALMORA_PENDING("EnumerateForSave");
+        return false;
+    },
+    .ensureEffectFilesOnDisk = [](ProjektInfo*) { HALMORA_PENDING("EnsureEffectFilesOnDisk"); },
     .freeObjectEffectChain = [](PlayListEntry*) { HALMORA_PENDING("FreeObjectEffectChain"); },
     .copyEffectChain = [](PlayListEntry*, const PlayListEntry*, DWORD)
     { HALMORA_PENDING("CopyObjectEffectChain"); },

@@ -37,8 +37,9 @@ struct EffectsServices
     // ---- projects -------------------------------------------------------------------------------
     // A new virtual project's spectrum and noise-sample managers.
     void (*createProjectManagers)(ProjektInfo* projekt);
-    // The effect data files of a new virtual project.
-    void (*ensureEffectDataFiles)(ProjektInfo* projekt);
+    // The data-file managers note the project's file name (a project created or saved under a
+    // name), so that the next save knows whether the name changed.
+    void (*updateStoredProjectNames)(ProjektInfo* projekt);
     // Frees the project's (or undo step's) spectrum and noise-sample managers.
     void (*freeProjectManagers)(ProjektInfo* projekt);
     // Copies the managers of one project into another (undo steps).
@@ -55,6 +56,17 @@ struct EffectsServices
     int64_t (*copyEffectFiles)(ProjektInfo* zez, const char* target);
     // Adds the noise-sample manager's files to the burner's list.
     void (*addNoiseSampleFiles)(ProjektInfo* projekt, std::string& commandLine, FILE* exchange);
+    // ---- effect data files (spectra kind 0, noise prints kind 1) -------------------------------
+    // The project has a data-file manager of the kind (its list is read and written through it).
+    bool (*hasEffectFileManager)(ProjektInfo* projekt, int32_t kind);
+    // One 276-byte entry record of a loaded list; first: the list's first entry (the manager
+    // drops its entries and this project's leftover temporary files first). False: not taken.
+    bool (*loadEffectFileRecord)(ProjektInfo* projekt, int32_t kind, const BYTE* record, size_t size, bool first);
+    // The next entry record for a save (first: from the first entry); false at the end. An entry
+    // nothing uses leaves the record zeroed (not written).
+    bool (*nextEffectFileRecord)(ProjektInfo* projekt, int32_t kind, BYTE* record, bool first);
+    // Before a save: the data the effects use is copied into permanent files beside the project.
+    void (*ensureEffectFilesOnDisk)(ProjektInfo* projekt);
 
     // ---- objects --------------------------------------------------------------------------------
     // Frees an object's effect chain.
