@@ -5,12 +5,14 @@
 #include "effects/EffectSetup.h"
 #include "effects/ObjectEffectSettings.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/VPointer.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
+#include "osal/seams/AppServices.h"
 #include "platform/res/StringTable.h"
 
 #include <atomic>
@@ -221,57 +223,11 @@ IAudioEffect* CAudioObjectAccess::TempoPitchChainCommand(int32_t command, IAudio
 }
 
 // ---- work progress -----------------------------------------------------------------------
-
-namespace hostaccess_detail
-{
-void PendingProgressBegin(int64_t, int64_t, const char*)
-{
-    HALMORA_PENDING("BeginStatusProgress");
-}
-void PendingProgressEnd()
-{
-    HALMORA_PENDING("CloseStatusProgress");
-}
-void PendingProgressSet(int64_t, bool)
-{
-    HALMORA_PENDING("SetStatusProgress");
-}
-bool PendingBounceRunning()
-{
-    HALMORA_PENDING("bounce state word");
-    return false;
-}
-
-std::mutex progressLock;
-WorkProgressServices progressServices{PendingProgressBegin, PendingProgressEnd, PendingProgressSet,
-                                      PendingBounceRunning};
-
-WorkProgressServices CurrentProgressServices()
-{
-    std::lock_guard<std::mutex> hold(progressLock);
-    return progressServices;
-}
-} // namespace hostaccess_detail
-
-WorkProgressServices SetWorkProgressServices(const WorkProgressServices& services)
-{
-    std::lock_guard<std::mutex> hold(hostaccess_detail::progressLock);
-    const WorkProgressServices previous = hostaccess_detail::progressServices;
-    if (services.begin != nullptr)
-        hostaccess_detail::progressServices.begin = services.begin;
-    if (services.end != nullptr)
-        hostaccess_detail::progressServices.end = services.end;
-    if (services.set != nullptr)
-        hostaccess_detail::progressServices.set = services.set;
-    if (services.bounceRunning != nullptr)
-        hostaccess_detail::progressServices.bounceRunning = services.bounceRunning;
-    return previous;
-}
+// The progress goes to the main window's status bar, unless a bounce runs (it shows its own).
 
 void CWorkSimpleAccess::BeginWork(int64_t rangeStart, int64_t rangeEnd, int32_t textKind, int32_t, int32_t)
 {
-    const WorkProgressServices s = hostaccess_detail::CurrentProgressServices();
-    if (s.bounceRunning())
+    if (halmora::seams::Playback().bounceRunning())
         return;
     struct Text
     {
@@ -286,21 +242,19 @@ void CWorkSimpleAccess::BeginWork(int64_t rangeStart, int64_t rangeEnd, int32_t 
         if (LoadStringA(nullptr, t.id, text, sizeof text) <= 0)
             std::strncpy(text, t.fallback, sizeof text - 1);
     }
-    s.begin(rangeStart, rangeEnd, textKind >= 0 && textKind <= 2 ? text : nullptr);
+    halmora::seams::App().beginStatusProgress(rangeStart, rangeEnd, textKind >= 0 && textKind <= 2 ? text : nullptr);
 }
 
 void CWorkSimpleAccess::EndWork()
 {
-    const WorkProgressServices s = hostaccess_detail::CurrentProgressServices();
-    if (!s.bounceRunning())
-        s.end();
+    if (!halmora::seams::Playback().bounceRunning())
+        halmora::seams::App().closeStatusProgress();
 }
 
 void CWorkSimpleAccess::SetWorkProgress(int64_t value, int32_t mode, int32_t)
 {
-    const WorkProgressServices s = hostaccess_detail::CurrentProgressServices();
-    if (!s.bounceRunning())
-        s.set(value, mode == 1);
+    if (!halmora::seams::Playback().bounceRunning())
+        halmora::seams::App().setStatusProgress(value, mode == 1);
 }
 
 // ---- multi-select access -----------------------------------------------------------------

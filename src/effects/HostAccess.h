@@ -153,18 +153,6 @@ protected:
     ~IWorkSimpleAccess() = default;
 };
 
-// Where the work progress goes: the main window's status bar, and whether a bounce runs
-// (then the progress calls do nothing). The main frame and the bounce join these.
-struct WorkProgressServices
-{
-    void (*begin)(int64_t start, int64_t end, const char* text);
-    void (*end)();
-    void (*set)(int64_t value, bool pumpMessages);
-    bool (*bounceRunning)();
-};
-// Installs the services (a null member keeps the current one) and answers the previous set.
-WorkProgressServices SetWorkProgressServices(const WorkProgressServices& services);
-
 class CWorkSimpleAccess final : public IWorkSimpleAccess
 {
 public:

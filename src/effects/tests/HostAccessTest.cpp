@@ -1,6 +1,8 @@
 #include "effects/HostAccess.h"
 #include "TestEffects.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "osal/seams/AppServices.h"
 #include "model/store/VPointer.h"
 
 #include <gtest/gtest.h>
@@ -152,9 +154,14 @@ TEST(HostAccess, WorkProgressGoesToTheStatusBarUnlessABounceRuns)
     static int64_t last = -1;
     static bool bouncing = false;
     static int32_t ends = 0;
-    const WorkProgressServices previous = SetWorkProgressServices(
-        {[](int64_t, int64_t, const char* t) { text = t != nullptr ? t : "(none)"; }, [] { ++ends; },
-         [](int64_t value, bool) { last = value; }, [] { return bouncing; }});
+    halmora::seams::AppServices app{};
+    app.beginStatusProgress = [](int64_t, int64_t, const char* t) { text = t != nullptr ? t : "(none)"; };
+    app.closeStatusProgress = [] { ++ends; };
+    app.setStatusProgress = [](int64_t value, bool) { last = value; };
+    halmora::seams::PlaybackServices playback{};
+    playback.bounceRunning = [] { return bouncing; };
+    halmora::seams::ScopedInstall<halmora::seams::AppServices> appInstalled(app);
+    halmora::seams::ScopedInstall<halmora::seams::PlaybackServices> playbackInstalled(playback);
     auto* work = Access<IWorkSimpleAccess>(3);
     work->BeginWork(0, 100, 1, 0, 0);
     EXPECT_EQ(text, "Analysing noise...");
@@ -170,7 +177,6 @@ TEST(HostAccess, WorkProgressGoesToTheStatusBarUnlessABounceRuns)
     bouncing = false;
     work->EndWork();
     EXPECT_EQ(ends, 1);
-    SetWorkProgressServices(previous);
 }
 
 TEST(HostAccess, MultiSelectEditsAreTakenAtMostEvery100Ms)
