@@ -78,14 +78,6 @@ struct ZezLoadResult
 constexpr uint64_t ZEZ_LOAD_NO_BROADCAST_LINK = 0x100000000000; // bit 44
 constexpr uint64_t ZEZ_LOAD_NEAR_MARKERS = 0x100000000;        // bit 32: markers match within 100 samples
 
-// What a load shows while it runs, and how the user stops it (installed by the document code;
-// without one nothing is shown and nothing cancels).
-struct ZezLoadObserver
-{
-    void (*status)(const char* text) = nullptr;
-    bool (*cancelRequested)() = nullptr;
-};
-ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer); // returns the previous one
 // The status text of a file being loaded: "Loading File " and the path, a path of 46 characters
 // or more as its first 10 characters, "..." and its last 32.
 std::string ZezLoadingFileText(const char* path);

@@ -14,6 +14,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/DocumentServices.h"
 #include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
@@ -89,14 +90,11 @@ struct ZezReadContext
     }
 };
 
-ZezLoadObserver g_zezLoadObserver;
-
 // Shows a load step; with mayCancel a cancel request of the user ends the load here.
 bool ZrStatus(ZezReadContext& ctx, const char* text, bool mayCancel)
 {
-    if (g_zezLoadObserver.status)
-        g_zezLoadObserver.status(text);
-    if (mayCancel && g_zezLoadObserver.cancelRequested && g_zezLoadObserver.cancelRequested())
+    halmora::seams::Document().loadStatus(text);
+    if (mayCancel && halmora::seams::Document().loadCancelRequested())
     {
         ctx.result->status = ZEZ_LOAD_CANCELLED;
         std::snprintf(ctx.result->failure, sizeof ctx.result->failure, "LoadZez: cancelled at %s", text);
@@ -1188,13 +1186,6 @@ void ZrFinish(ZezReadContext& ctx, const char* path)
     }
 }
 } // namespace
-
-ZezLoadObserver SetZezLoadObserver(const ZezLoadObserver& observer)
-{
-    ZezLoadObserver old = g_zezLoadObserver;
-    g_zezLoadObserver = observer;
-    return old;
-}
 
 std::string ZezLoadingFileText(const char* path)
 {

@@ -12,6 +12,8 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 
+#include "model/seams/DocumentServices.h"
+
 #include <gtest/gtest.h>
 
 using namespace zeztest;
@@ -39,18 +41,18 @@ protected:
         old_ = halmora::model::InstallHooks(hooks);
         g_statusTexts.clear();
         g_cancelAfter = -1;
-        ZezLoadObserver observer;
-        observer.status = RecordStatus;
-        observer.cancelRequested = CancelAtSecondTrack;
-        oldObserver_ = SetZezLoadObserver(observer);
+        halmora::seams::DocumentServices document{};
+        document.loadStatus = RecordStatus;
+        document.loadCancelRequested = CancelAtSecondTrack;
+        oldDocument_ = halmora::seams::Install(document);
     }
     void TearDown() override
     {
-        SetZezLoadObserver(oldObserver_);
+        halmora::seams::Install(oldDocument_);
         halmora::model::InstallHooks(old_);
     }
     halmora::model::ModelHooks old_{};
-    ZezLoadObserver oldObserver_{};
+    halmora::seams::DocumentServices oldDocument_{};
     TempDir dir_;
 };
 
