@@ -81,36 +81,6 @@ void EngineFloatTo32(void* state, int32_t* out, const float* in, int32_t count, 
     FloatTo32BitDithered(out, in, 0, 0, count, EngineLeft(state), EngineRight(state), 0, nullptr);
 }
 
-void EngineTakeCheckedFormat(const CheckedFileFormat& record)
-{
-    ImportFileInfo& info = GetImportFileInfo();
-    info.ifi_Type = record.fileType;
-    info.ifi_Bits = record.bits;
-    info.ifi_BytesPerSample = record.bytesPerSample;
-    info.ifi_Channels = record.channels;
-    info.ifi_SampleRate = record.sampleRate;
-    info.ifi_LayoutFlags = record.formatFlags;
-    info.ifi_Length = record.length;
-}
-
-bool EngineProbeByReader(const char* path, uint64_t flags)
-{
-    CheckedFileFormat record{};
-    if (!ProbeFileFormatByReader(path, flags, &record))
-        return false;
-    EngineTakeCheckedFormat(record);
-    return true;
-}
-
-bool EngineProbeAiff(HMMIO file, const char*)
-{
-    CheckedFileFormat record{};
-    if (CheckAiffHeader(file, &record) != 43)
-        return false;
-    EngineTakeCheckedFormat(record);
-    return true;
-}
-
 void InstallFormatServices()
 {
     // The format layer's keys ("Export", "Broadcast", "Special") live in the program profile;
@@ -149,11 +119,6 @@ void InstallFormatServices()
                    : 0;
     };
     files.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
-
-    ImportProbes probes = InstallImportProbes(ImportProbes{});
-    probes.reader = EngineProbeByReader;
-    probes.aiff = EngineProbeAiff;
-    InstallImportProbes(probes);
 }
 
 // The signal-processing layer: the FFT plans made once and the bounce converter's dither.

@@ -1,6 +1,7 @@
 #include "formats/FormatsInstall.h"
 
 #include "formats/BitResolution.h"
+#include "formats/Aiff.h"
 #include "formats/Broadcast.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/RiffMetadata.h"
@@ -67,6 +68,8 @@ seams::FormatsServices ProvidedFormatsServices()
                    : 0;
     };
     s.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
+    s.probeReader = ProbeFileFormatByReader;
+    s.probeAiff = [](HMMIO file, const char*, CheckedFileFormat* found) { return CheckAiffHeader(file, found) == 43; };
     s.copyProjectMetadata = CopyProjectMetadata;
     s.writeRiffMetadata = [](ProjektInfo* projekt, SampleInfo* track, HMMIO file) {
         return ExportRiffChunks(projekt, file, track && track->si_Extension ? track->si_Extension->ext_FileName : "", 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "formats/AudioReader.h"
+#include "model/store/seams/FormatsServices.h"
 
 #include <cstdint>
 
@@ -31,18 +32,8 @@ constexpr DWORD kTrackReadThroughReader = 0x20000000;
 // The longest file a project takes, in frames.
 constexpr int64_t kMaxProjectFrames = 26671680000;
 
-// The record of the last checked file as a reader reports it (the project loader's checked-file
-// record takes it over).
-struct CheckedFileFormat
-{
-    LONG fileType;       // 52 for reader-backed files
-    LONG bits;
-    LONG bytesPerSample; // block align / channels
-    LONG channels;
-    LONG sampleRate;
-    DWORD formatFlags;
-    int64_t length;      // frames, at most kMaxProjectFrames
-};
+// CheckedFileFormat (model/store/seams/FormatsServices.h): the record of the last checked file
+// as a reader reports it; its length is at most kMaxProjectFrames.
 
 // A new reader for the file (owned by the caller) or null; *kind gets the reader kind (also
 // when none was made: 0, or 11 for the video branch). The wave family is probed here already.

@@ -3,11 +3,15 @@
 #include "projectio/FileTypeCheck.h"
 
 #include "model/base/ModelHooks.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/VideoServices.h"
 #include "model/store/RiffAccess.h"
+#include "model/store/seams/FormatsServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Threads.h"
 #include "projectio/ZezFormat.h"
+#include "projectio/seams/InterchangeServices.h"
 
 #include <cstring>
 #include <strings.h>
@@ -15,7 +19,6 @@
 namespace
 {
 ImportFileInfo g_importFileInfo;
-ImportProbes g_importProbes;
 
 constexpr DWORD kFtcWaveMono = 0x60;
 constexpr DWORD kFtcWaveStereo = 0xA0;
@@ -197,13 +200,21 @@ int FtcWaveProbe(HMMIO file, const char* path, int report, int64_t fileSize)
     return FT_WAVE;
 }
 
-bool FtcDefaultMidiProbe(HMMIO file)
+// A probe that recognised the file hands its format to the import file information.
+bool FtcProbed(bool recognised, const CheckedFileFormat& found)
 {
-    BYTE head[12] = {};
-    LONG got = file ? mmioRead(file, reinterpret_cast<HPSTR>(head), 12) : 0;
-    if (got >= 4 && std::memcmp(head, "MThd", 4) == 0)
-        return true;
-    return got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0;
+    if (recognised)
+    {
+        ImportFileInfo& info = g_importFileInfo;
+        info.ifi_Type = found.fileType;
+        info.ifi_Bits = found.bits;
+        info.ifi_BytesPerSample = found.bytesPerSample;
+        info.ifi_Channels = found.channels;
+        info.ifi_SampleRate = found.sampleRate;
+        info.ifi_LayoutFlags = found.formatFlags;
+        info.ifi_Length = found.length;
+    }
+    return recognised;
 }
 
 HMMIO FtcReopen(HMMIO& file, const char* path)
@@ -230,8 +241,8 @@ HMMIO FtcReopen(HMMIO& file, const char* path)
 int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, uint64_t loadFlags)
 {
     ImportFileInfo& info = g_importFileInfo;
-    const ImportProbes& probes = g_importProbes;
     const char* ext = FtcExtension(path);
+    CheckedFileFormat found{};
 
     if (FtcIs(ext, ".m3u")) return FT_M3U;
     if (FtcIs(ext, ".cue")) return FT_CUE;
@@ -248,11 +259,11 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
                 return FT_VIDEO;
     }
 
-    if (probes.midi ? probes.midi(file, path) : FtcDefaultMidiProbe(file))
+    if (halmora::seams::Midi().probeMidiFile(file, path))
         return FT_MIDI;
 
     FtcSeekStart(file);
-    if (FtcIs(ext, ".SYN") && probes.synth && probes.synth(path))
+    if (FtcIs(ext, ".SYN") && FtcProbed(halmora::seams::Formats().probeSynth(path, &found), found))
         return FT_SYNTH;
 
     if (FtcIs(ext, ".TAVX"))
@@ -266,7 +277,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
     }
 
     FtcSeekStart(file);
-    if (probes.edl ? probes.edl(path) : FtcEndsWith(path, ".EDL"))
+    if (FtcEndsWith(path, ".EDL"))
         return FT_EDL;
 
     FtcSeekStart(file);
@@ -280,7 +291,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
 
     if (FtcIs(ext, ".mxf"))
     {
-        if (probes.mxfImportActive && probes.mxfImportActive())
+        if (halmora::seams::Interchange().mxfImportActive())
             return FT_MXF_MEDIA;
         if (!(loadFlags & LOAD_MXF_AS_AUDIO))
             return FT_MXF_NOT_AUDIO;
@@ -326,7 +337,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
             mmioClose(file, 0);
         file = nullptr;
         BYTE answer[16] = {};
-        int hook = probes.mediaController ? probes.mediaController(path, answer) : 0;
+        int hook = halmora::seams::Video().probeMediaController(path, answer);
         if (hook == FT_MXF_MEDIA || hook == FT_MEDIA_HOOK)
             return hook;
         FtcReopen(file, path);
@@ -337,7 +348,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
     if (file)
         mmioClose(file, 0);
     file = nullptr;
-    if (probes.reader && probes.reader(path, loadFlags))
+    if (FtcProbed(halmora::seams::Formats().probeReader(path, loadFlags, &found), found))
     {
         FtcReopen(file, path);
         return info.ifi_Channels > 2 ? FT_READER_MULTICHANNEL : FT_READER;
@@ -357,22 +368,19 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
         if (FtcIs(ext, ".wav"))
             return FT_RAW;
         FtcSeekStart(file);
-        if (probes.aiff && probes.aiff(file, path))
+        if (FtcProbed(halmora::seams::Formats().probeAiff(file, path, &found), found))
             return FT_AIFF;
         FtcSeekStart(file);
-        if (probes.videoStream && probes.videoStream(path))
+        if (halmora::seams::Video().probeVideoStream(path))
             return FT_VIDEO;
-        if (probes.directShow)
+        const int ds = halmora::seams::Formats().probeDirectShow(path, report);
+        if (ds == 1)
+            return FT_DIRECTSHOW;
+        if (ds == 0)
         {
-            int ds = probes.directShow(path, report);
-            if (ds == 1)
-                return FT_DIRECTSHOW;
-            if (ds == 0)
-            {
-                if (report)
-                    FtcMessage("This file contains no valid audio stream !");
-                return FT_NOT_LOADABLE;
-            }
+            if (report)
+                FtcMessage("This file contains no valid audio stream !");
+            return FT_NOT_LOADABLE;
         }
         FtcSeekStart(file);
         return FT_RAW;
@@ -403,12 +411,6 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
 
 ImportFileInfo& GetImportFileInfo() { return g_importFileInfo; }
 
-ImportProbes InstallImportProbes(const ImportProbes& probes)
-{
-    ImportProbes old = g_importProbes;
-    g_importProbes = probes;
-    return old;
-}
 
 int CheckFile(HMMIO& file, const char* path, int refuseHeaderless, int report, uint64_t loadFlags)
 {

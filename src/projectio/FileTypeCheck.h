@@ -76,23 +76,9 @@ struct ImportFileInfo
 
 ImportFileInfo& GetImportFileInfo();
 
-// The probes that other subsystems provide. A null member gives no answer. Each probe is
-// called with the path and (where it reads) the open file positioned as the check leaves it.
-struct ImportProbes
-{
-    bool (*midi)(HMMIO file, const char* path);            // null: "MThd" or RIFF "RMID"
-    bool (*aiff)(HMMIO file, const char* path);            // fills ImportFileInfo
-    bool (*edl)(const char* path);                         // null: the name ends in ".EDL"
-    bool (*synth)(const char* path);                       // fills ImportFileInfo
-    bool (*mp3Surround)(const char* path);
-    bool (*videoStream)(const char* path);
-    int (*directShow)(const char* path, int report);       // 1 readable, 0 no audio, -1 no answer
-    int (*mediaController)(const char* path, BYTE answer[16]); // 45 or 125 final
-    bool (*reader)(const char* path, uint64_t loadFlags);  // fills ImportFileInfo
-    bool (*mxfImportActive)();
-};
-// Installs the probes (main thread, at start-up or by a test) and returns the previous set.
-ImportProbes InstallImportProbes(const ImportProbes& probes);
+// The probes of other subsystems are slots of their owners' tables (formats: AIFF, synthesiser,
+// media and reader probes; MIDI; video; interchange's MXF import); each is called with the path
+// and (where it reads) the open file positioned as the check leaves it.
 
 // The type code of the file at path. file is the caller's multimedia handle opened on the
 // path; the check may close and reopen it, and on return it holds the current handle (null

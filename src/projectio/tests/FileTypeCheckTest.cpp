@@ -3,6 +3,8 @@
 #include "platform/files/Mmio.h"
 #include "ZezTestSupport.h"
 
+#include "model/store/seams/FormatsServices.h"
+
 #include <gtest/gtest.h>
 
 using namespace zeztest;
@@ -51,17 +53,9 @@ Bytes Legacy(const std::string& id, size_t extra)
     return b;
 }
 
-struct ProbeScope
+bool ReaderAccepts(const char*, uint64_t, CheckedFileFormat* found)
 {
-    explicit ProbeScope(const ImportProbes& p) : old(InstallImportProbes(p)) {}
-    ~ProbeScope() { InstallImportProbes(old); }
-    ImportProbes old;
-};
-
-bool ReaderAccepts(const char*, uint64_t)
-{
-    ImportFileInfo& info = GetImportFileInfo();
-    info.ifi_Channels = 2;
+    *found = CheckedFileFormat{52, 32, 4, 2, 8, 0, 64};
     return true;
 }
 
@@ -168,10 +162,14 @@ TEST(FileTypeCheck, IntegerWaveOf32BitsGoesToTheReaderProbe)
     WriteFile(dir / "int32.wav", Wave(1, 2, 32, 8, 64));
     EXPECT_EQ(Check(dir / "int32.wav"), FT_RAW); // no reader: a ".wav" that nothing took is raw
 
-    ImportProbes probes{};
-    probes.reader = ReaderAccepts;
-    ProbeScope scope(probes);
+    halmora::seams::FormatsServices formats{};
+    formats.probeReader = ReaderAccepts;
+    halmora::seams::ScopedInstall<halmora::seams::FormatsServices> scope(formats);
     EXPECT_EQ(Check(dir / "int32.wav"), FT_READER);
+    // The reader's findings are the import file information.
+    EXPECT_EQ(GetImportFileInfo().ifi_Type, 52);
+    EXPECT_EQ(GetImportFileInfo().ifi_Channels, 2);
+    EXPECT_EQ(GetImportFileLength(), 64);
 }
 
 TEST(FileTypeCheck, RefusingHeaderlessDataGivesZero)

@@ -75,12 +75,12 @@ constinit ServiceTable<FormatsServices> g_formatsServices{FormatsServices{
         HALMORA_PENDING("WritePlaylistAndTags");
         return false;
     },
-    .probeAiff = [](HMMIO, const char*) -> bool
+    .probeAiff = [](HMMIO, const char*, CheckedFileFormat*) -> bool
     {
         HALMORA_PENDING("ProbeAiff");
         return false;
     },
-    .probeSynth = [](const char*) -> bool
+    .probeSynth = [](const char*, CheckedFileFormat*) -> bool
     {
         HALMORA_PENDING("ProbeSynth");
         return false;
@@ -90,7 +90,7 @@ constinit ServiceTable<FormatsServices> g_formatsServices{FormatsServices{
         HALMORA_PENDING("ProbeMediaFile");
         return -1;
     },
-    .probeReader = [](const char*, uint64_t) -> bool
+    .probeReader = [](const char*, uint64_t, CheckedFileFormat*) -> bool
     {
         HALMORA_PENDING("ProbeReader");
         return false;

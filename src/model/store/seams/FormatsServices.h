@@ -17,6 +17,19 @@ struct SampleInfo;
 struct PlayListEntry;
 class AudioReader;
 
+// The record of a checked file as a probe or reader reports it (the import check's file
+// information takes it over).
+struct CheckedFileFormat
+{
+    LONG fileType;       // 52 for reader-backed files
+    LONG bits;
+    LONG bytesPerSample; // block align / channels
+    LONG channels;
+    LONG sampleRate;
+    DWORD formatFlags;
+    int64_t length;      // frames
+};
+
 namespace halmora::seams
 {
 // A reader's format flags: the source is read-only (decoded); the right channel comes from a
@@ -73,15 +86,15 @@ struct FormatsServices
     bool (*writePlaylistAndTags)(ProjektInfo* projekt, const char* targetPath, int32_t format, int32_t mode,
                                  bool reuse, std::vector<std::string>& files);
 
-    // ---- probes of the import check (they fill the import file information) ---------------------
+    // ---- probes of the import check (what they find goes into the import file information) -----
     // An AIFF file.
-    bool (*probeAiff)(HMMIO file, const char* path);
+    bool (*probeAiff)(HMMIO file, const char* path, CheckedFileFormat* found);
     // A synthesizer file.
-    bool (*probeSynth)(const char* path);
+    bool (*probeSynth)(const char* path, CheckedFileFormat* found);
     // A media file: 1 readable, 0 no audio, -1 no answer.
     int32_t (*probeDirectShow)(const char* path, int32_t report);
     // A file one of the readers takes.
-    bool (*probeReader)(const char* path, uint64_t loadFlags);
+    bool (*probeReader)(const char* path, uint64_t loadFlags, CheckedFileFormat* found);
 };
 
 template <> ServiceTable<FormatsServices>& Storage<FormatsServices>();
