@@ -38,11 +38,6 @@ namespace halmora::app
 {
 namespace
 {
-void EngineDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither* left, CPOWrDither* right)
-{
-    FloatTo16BitDithered(destination, source, count, left, right, nullptr, 0, nullptr);
-}
-
 // The format layer: its table and the store's seams, the playback engine's dither and the
 // model's notifications into its own tables, the import probe.
 struct EngineWriterDither
@@ -121,11 +116,10 @@ void InstallFormatServices()
     files.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
 }
 
-// The signal-processing layer: the FFT plans made once and the bounce converter's dither.
+// The signal-processing layer: the FFT plans made once.
 void InstallSignalServices()
 {
     DspFFTPool_Init();
-    SetBounceDitherConversion(EngineDitherTo16);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "tempo/ResampleConverter.h"
 
+#include "playback/SampleConvert.h"
+
 #include "model/base/Memory.h"
 
 #include <algorithm>
@@ -9,15 +11,10 @@
 
 namespace halmora
 {
-// Defined in pending.cpp.
-void TempoPendingDitherTo16(int16_t* destination, const float* source, int32_t count, CPOWrDither* left,
-                            CPOWrDither* right);
-
 namespace
 {
 constexpr int32_t kConverterMemType = 26;
 
-DitherTo16Fn g_ditherTo16 = TempoPendingDitherTo16;
 double g_offlineFactor = 1.0;
 
 float* AllocConverterFloats(int64_t n)
@@ -349,7 +346,7 @@ int32_t DitherBounceOutput(int16_t* out, CPOWrDither* ditherLeft, CPOWrDither* d
     const int32_t values = info.framesOut * 2;
     for (int32_t i = 0; i < values; ++i)
         output[i] *= static_cast<float>(1.0 / 32767.0);
-    g_ditherTo16(out, output, values, ditherLeft, ditherRight);
+    FloatTo16BitDithered(out, output, values, ditherLeft, ditherRight, nullptr, 0, nullptr);
     return info.framesOut * 4;
 }
 } // namespace
@@ -388,14 +385,6 @@ int32_t FlushBounceResampler16(int16_t* out, CPOWrDither* ditherLeft, CPOWrDithe
 }
 
 void FreeBounceResampler() { FreeResampler(&GlobalResampleInfo(), &GlobalResampleBuffers()); }
-
-DitherTo16Fn SetBounceDitherConversion(DitherTo16Fn convert)
-{
-    const DitherTo16Fn previous = g_ditherTo16;
-    if (convert)
-        g_ditherTo16 = convert;
-    return previous;
-}
 
 double GetOfflineProcessingFactor() { return g_offlineFactor; }
 void SetOfflineProcessingFactor(double factor) { g_offlineFactor = factor; }

@@ -99,12 +99,6 @@ int32_t FlushBounceResamplerFloat(float* out);
 int32_t FlushBounceResampler16(int16_t* out, CPOWrDither* ditherLeft, CPOWrDither* ditherRight);
 void FreeBounceResampler();
 
-// The dithered float-to-16-bit conversion of the playback engine, installed at start-up (the
-// default is a pending stand-in that rounds without dither).
-using DitherTo16Fn = void (*)(int16_t* destination, const float* source, int32_t count, CPOWrDither* left,
-                              CPOWrDither* right);
-DitherTo16Fn SetBounceDitherConversion(DitherTo16Fn convert);
-
 // The offline processing factor (the last conversion's ratio; the pitch shift reads it).
 double GetOfflineProcessingFactor();
 void SetOfflineProcessingFactor(double factor);
