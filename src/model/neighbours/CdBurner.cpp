@@ -1,5 +1,13 @@
 #include "model/neighbours/CdBurner.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/seams/ArrangerServices.h"
 #include "model/seams/EffectsServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/VideoServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "model/support/PumpMessages.h"
 
 #include "model/base/ServiceTables.h"
 
@@ -38,8 +46,6 @@ constexpr int32_t kAnswerCancel = 2;
 constexpr int32_t kSourceMp3 = 1;
 constexpr int32_t kSourceVorbis = 7;
 
-void StopOutputNothing(int32_t) {}
-void VoidNothing() {}
 void ProgramPathDefault(UINT id, char* buffer) { GetProgramPath(id, buffer, MAX_PATH); }
 void InstallConfigDefault(const char* key, char* buffer, int32_t size)
 {
@@ -62,14 +68,6 @@ void TempFolderDefault(char* buffer)
         folder += '/';
     std::snprintf(buffer, MAX_PATH, "%s", folder.c_str());
 }
-bool SaveNothing(ProjektInfo*) { return false; }
-bool SavePathNothing(ProjektInfo*, const char*) { return false; }
-void ProjektNothing(ProjektInfo*) {}
-void SampleNothing(SampleInfo*) {}
-int32_t NoSourceFormat(PlayListEntry*) { return 0; }
-void NoExtension(int32_t, char* extension) { extension[0] = '\0'; }
-bool NoExport(ProjektInfo*, const char*, int32_t, int32_t, bool, std::vector<std::string>&) { return false; }
-bool NoRunningBurner(const std::vector<std::string>&) { return false; }
 
 bool StartProgramDefault(const char* program, const char* commandLine)
 {
@@ -82,19 +80,6 @@ bool StartProgramDefault(const char* program, const char* commandLine)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
-}
-
-// Uses one of the given wave project's tracks as a source.
-bool IsSampleUsedDefault(ProjektInfo* wave, ProjektInfo* projekt)
-{
-    for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t))
-        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
-        {
-            auto* object = static_cast<PlayListEntry*>(o);
-            if (object->ple_SourceProjekt == wave || (object->ple_SI && object->ple_SI->si_Projekt == wave))
-                return true;
-        }
-    return false;
 }
 
 BurnerServices& BurnerTable()
@@ -181,7 +166,6 @@ void AddVideoPaths(ProjektInfo* projekt, std::string& commandLine, FILE* exchang
 
 void AddHardDiskChannels(ProjektInfo* projekt, std::string& commandLine, FILE* exchange)
 {
-    BurnerServices& svc = BurnerTable();
     const std::string projectPath = ProjektFilePath(projekt);
     int32_t index = 0;
     for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t), ++index)
@@ -202,7 +186,7 @@ void AddHardDiskChannels(ProjektInfo* projekt, std::string& commandLine, FILE* e
             }
         }
         if (channel->si_Linked)
-            svc.reopenSampleFile(channel->si_Linked);
+            halmora::seams::Formats().reopenSampleReader(channel->si_Linked);
         const bool splitStereo = (channel->si_Flags & SI_SPLIT_CHANNELS) && projekt->pi_Mode == 2;
         char overview[MAX_PATH] = {};
         OverviewFileName(projekt->pi_Folder, projectPath.c_str(), index + (splitStereo ? 2 : 0), overview,
@@ -218,18 +202,17 @@ void AddHardDiskChannels(ProjektInfo* projekt, std::string& commandLine, FILE* e
 // Every file a project backup needs.
 void AddBackupFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchange)
 {
-    BurnerServices& svc = BurnerTable();
     if (projekt->pi_Kind == PI_KIND_ZEZ)
     {
         const std::string path = ProjektFilePath(projekt);
         if (projekt->pi_Changes != 0 || !CanOpen(path))
-            svc.saveProjekt(projekt);
+            halmora::seams::Projectio().saveProjektCommand(projekt);
         AddFileToBurnList(path.c_str(), commandLine, exchange);
         if (g_ProjectStore)
             for (ListNode* w = GetHead(&g_ProjectStore->sb_Projekts.cl_List); w; w = GetSucc(w))
             {
                 auto* wave = static_cast<ProjektInfo*>(w);
-                if (svc.isSampleUsedInProjekt(wave, projekt))
+                if (halmora::seams::Projectio().isSampleUsedInProjekt(wave, projekt))
                     AddProjektFilesToBurnList(wave, commandLine, exchange);
             }
         AddWithExtension(path, SetFileExtensionAsc, commandLine, exchange);
@@ -258,7 +241,7 @@ bool AskReuseCompressedSources(ProjektInfo* projekt, bool& reuse)
         return true;
     for (ListNode* o = GetHead(&only->si_Objects); o; o = GetSucc(o))
     {
-        const int32_t word = BurnerTable().firstTrackExtensionWord(static_cast<PlayListEntry*>(o));
+        const int32_t word = halmora::seams::Formats().firstTrackExtensionWord(static_cast<PlayListEntry*>(o));
         if (word != kSourceMp3 && word != kSourceVorbis)
             continue;
         const std::string yes = GetProgramText(1156);
@@ -294,14 +277,14 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
     char targetPath[MAX_PATH] = {};
     std::snprintf(targetPath, sizeof(targetPath), "%s%s", target.c_str(), folderName.c_str());
     char extension[16] = {};
-    svc.formatFileExtension(format, extension);
+    halmora::seams::Formats().formatFileExtension(format, extension);
     if (extension[0])
         SetFileExtension(targetPath, extension, 1);
 
     std::vector<std::string> files;
-    if (!svc.writePlaylistAndTags(projekt, targetPath, format, mode, reuse, files))
+    if (!halmora::seams::Formats().writePlaylistAndTags(projekt, targetPath, format, mode, reuse, files))
     {
-        svc.redrawProject(projekt);
+        halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
         return false;
     }
     std::string exchangePath;
@@ -316,7 +299,7 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
     commandLine += "\"";
     if (exchange)
         std::fclose(exchange);
-    return !svc.offerToRunningBurner(files);
+    return !halmora::seams::Recording().offerFilesToBurner(files);
 }
 } // namespace burner_detail
 
@@ -326,23 +309,9 @@ BurnerServices DefaultBurnerServices()
 {
     using namespace burner_detail;
     BurnerServices s{};
-    s.stopOutput = StopOutputNothing;
-    s.pumpMessages = VoidNothing;
     s.programPath = ProgramPathDefault;
     s.installConfigValue = InstallConfigDefault;
-    s.installedProgramPath = NoInstalledProgram;
     s.tempFolder = TempFolderDefault;
-    s.saveProjekt = SaveNothing;
-    s.saveWaveProjekt = SavePathNothing;
-    s.exportMidiFile = SavePathNothing;
-    s.commitWaveProjektEdit = ProjektNothing;
-    s.reopenSampleFile = SampleNothing;
-    s.isSampleUsedInProjekt = IsSampleUsedDefault;
-    s.firstTrackExtensionWord = NoSourceFormat;
-    s.formatFileExtension = NoExtension;
-    s.writePlaylistAndTags = NoExport;
-    s.redrawProject = ProjektNothing;
-    s.offerToRunningBurner = NoRunningBurner;
     s.startProgram = StartProgramDefault;
     return s;
 }
@@ -364,7 +333,7 @@ std::string FindCdBurner()
     char value[MAX_PATH] = {};
     svc.installConfigValue("YQCDR_RegKey", value, 65);
     char found[MAX_PATH] = {};
-    if (value[0] && svc.installedProgramPath(value, found) && FileExists(found))
+    if (value[0] && halmora::seams::Video().installedProgramPath(value, found) && FileExists(found))
         return found;
     value[0] = '\0';
     svc.installConfigValue("BurnerPath", value, MAX_PATH);
@@ -398,7 +367,6 @@ void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, F
     using namespace burner_detail;
     if (!projekt)
         return;
-    BurnerServices& svc = BurnerTable();
     projekt->pi_DrawLock |= kDrawLockWriting;
     WriteAllPagesForProjekt(projekt);
     projekt->pi_DrawLock &= ~kDrawLockWriting;
@@ -407,18 +375,18 @@ void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, F
     if (projekt->pi_SampleFlags & kSampleRam)
     {
         if (projekt->pi_Changes != 0 || !CanOpen(path))
-            svc.saveWaveProjekt(projekt, path.c_str());
+            halmora::seams::Projectio().saveWaveProjekt(projekt, path.c_str());
         AddFileToBurnList(path.c_str(), commandLine, exchange);
     }
     else if (projekt->pi_SampleFlags & kSampleMidi)
     {
         if (projekt->pi_Changes != 0 || !CanOpen(path))
-            svc.exportMidiFile(projekt, path.c_str());
+            halmora::seams::Midi().exportMidiFile(projekt, path.c_str());
         AddFileToBurnList(path.c_str(), commandLine, exchange);
     }
     else if (projekt->pi_SampleFlags & kSampleHardDisk)
     {
-        svc.commitWaveProjektEdit(projekt);
+        halmora::seams::Projectio().commitWaveProjektEdit(projekt);
         AddHardDiskChannels(projekt, commandLine, exchange);
     }
 }
@@ -427,8 +395,8 @@ void HandOffToCdBurner(ProjektInfo* projekt, const char* label, int32_t exportFo
 {
     using namespace burner_detail;
     BurnerServices& svc = BurnerTable();
-    svc.stopOutput(17);
-    svc.pumpMessages();
+    halmora::seams::Playback().stopOutput(17);
+    PumpMessages(true);
 
     const std::string burner = halmora::model::FindCdBurner();
     // The program path is quoted so that a folder with blanks stays one argument.

@@ -38,37 +38,16 @@ void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, F
 
 namespace halmora::model
 {
-// Services of other subsystems the hand-off calls; neutral defaults until their owners
-// install them (a null member keeps its default).
+// The platform calls of the hand-off (program paths, the install configuration, the temporary
+// folder, starting a process); tests point them elsewhere. What other subsystems do for the
+// hand-off goes through their owners' tables. A null member keeps its default.
 struct BurnerServices
 {
-    void (*stopOutput)(int32_t flags);                 // StopOutput of the engine
-    void (*pumpMessages)();
     void (*programPath)(UINT id, char* buffer);         // GetProgramPath, MAX_PATH
     // A value of section "install" of the install configuration file (path id 73).
     void (*installConfigValue)(const char* key, char* buffer, int32_t size);
-    // The path a registry entry of an installed program names; false when none.
-    bool (*installedProgramPath)(const char* entry, char* buffer);
     // The program's temporary folder, with a trailing separator.
     void (*tempFolder)(char* buffer);
-    // Saving: a virtual project through its save command, a wave project, a MIDI project.
-    bool (*saveProjekt)(ProjektInfo* projekt);
-    bool (*saveWaveProjekt)(ProjektInfo* projekt, const char* path);
-    bool (*exportMidiFile)(ProjektInfo* projekt, const char* path);
-    void (*commitWaveProjektEdit)(ProjektInfo* projekt);
-    void (*reopenSampleFile)(SampleInfo* sample);
-    // The virtual project uses the wave project. Default: an object plays one of its tracks.
-    bool (*isSampleUsedInProjekt)(ProjektInfo* wave, ProjektInfo* projekt);
-    // Audio disc: the source format word of an object (1 MP3, 7 Ogg Vorbis), the extension of
-    // an export format, the export of the CD tracks with playlist and tags (false: failed).
-    int32_t (*firstTrackExtensionWord)(PlayListEntry* object);
-    void (*formatFileExtension)(int32_t format, char* extension);
-    bool (*writePlaylistAndTags)(ProjektInfo* projekt, const char* targetPath, int32_t format, int32_t mode,
-                                 bool reuse, std::vector<std::string>& files);
-    void (*redrawProject)(ProjektInfo* projekt);
-    // Offers the files to a burner that already runs (link codes 503, 504, 506); true when
-    // one took them, and then nothing is started.
-    bool (*offerToRunningBurner)(const std::vector<std::string>& files);
     // Starts the program with the command line; false when it could not be started.
     bool (*startProgram)(const char* program, const char* commandLine);
 };

@@ -8,6 +8,10 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/SampleLife.h"
 
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -108,13 +112,19 @@ protected:
         services.programPath = BurnerTestProgramPath;
         services.installConfigValue = BurnerTestConfig;
         services.tempFolder = BurnerTestTemp;
-        services.saveProjekt = BurnerTestSave;
         services.startProgram = BurnerTestStart;
-        services.offerToRunningBurner = BurnerTestRunning;
-        services.writePlaylistAndTags = BurnerTestExport;
-        services.formatFileExtension = BurnerTestExtension;
-        services.firstTrackExtensionWord = BurnerTestSourceWord;
         previous_ = InstallBurnerServices(services);
+        halmora::seams::ProjectioServices projectio{};
+        projectio.saveProjektCommand = BurnerTestSave;
+        halmora::seams::Install(projectio);
+        halmora::seams::RecordingServices recording{};
+        recording.offerFilesToBurner = BurnerTestRunning;
+        halmora::seams::Install(recording);
+        halmora::seams::FormatsServices formats{};
+        formats.writePlaylistAndTags = BurnerTestExport;
+        formats.formatFileExtension = BurnerTestExtension;
+        formats.firstTrackExtensionWord = BurnerTestSourceWord;
+        halmora::seams::Install(formats);
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
     }

@@ -153,6 +153,16 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .beginStatusProgress = [](int64_t, int64_t, const char*) { HALMORA_PENDING("BeginStatusProgress"); },
     .setStatusProgress = [](int64_t, bool) { HALMORA_PENDING("SetStatusProgress"); },
     .closeStatusProgress = []() { HALMORA_PENDING("CloseStatusProgress"); },
+    .cancelWindow = []() -> HWND
+    {
+        HALMORA_PENDING("the registered cancel window");
+        return nullptr;
+    },
+    .takeDispatchAllRequest = []() -> bool
+    {
+        HALMORA_PENDING("DispatchAllRequest");
+        return false;
+    },
 }};
 const TableRegistration<AppServices> g_appRegistration{"AppServices"};
 } // namespace

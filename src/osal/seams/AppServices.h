@@ -110,6 +110,10 @@ struct AppServices
     void (*setStatusProgress)(int64_t value, bool pumpMessages);
     // Ends the status bar's progress.
     void (*closeStatusProgress)();
+    // The registered cancel window (the modeless abort window while it is up), or null.
+    HWND (*cancelWindow)();
+    // A request to dispatch every pending message at the next pumping; taking it clears it.
+    bool (*takeDispatchAllRequest)();
 };
 
 template <> ServiceTable<AppServices>& Storage<AppServices>();

@@ -51,7 +51,11 @@ bool ProjectioPlaysWave(ProjektInfo* wave, ProjektInfo* zez)
     if (!wave || !zez) return false;
     for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
         for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
-            if (static_cast<PlayListEntry*>(o)->ple_SourceProjekt == wave) return true;
+        {
+            const auto* object = static_cast<PlayListEntry*>(o);
+            if (object->ple_SourceProjekt == wave || (object->ple_SI && object->ple_SI->si_Projekt == wave))
+                return true;
+        }
     return false;
 }
 
