@@ -1,5 +1,5 @@
 // Neighbours of the control library's core that are not built yet. Each slot's stand-in logs
-// once and answers what its callers can live with: no default font change, no bitmap list (its
+// once and answers what its callers can live with: no default font change, fonts kept as they are, no bitmap list (its
 // users check for none), and no corporate font (every face counts as usable).
 #include "gui/core/ControlTemplateCache.h"
 #include "gui/core/CoreServices.h"
@@ -31,6 +31,12 @@ BYTE PendingSetOldSystemSwitch(BYTE)
     return 0;
 }
 
+bool PendingAdaptFontToUiLanguage(LOGFONTA*)
+{
+    HALMORA_PENDING("AdaptFontCharset");
+    return false;
+}
+
 CYQ_DIBList* PendingCreateBitmapList()
 {
     HALMORA_PENDING("CYQ_DIBList::CYQ_DIBList");
@@ -56,14 +62,14 @@ bool PendingIsCorporateFontAvailable()
 
 // Constant-initialised: a slot is valid before any other static object runs.
 ControlClassServices gControlClassServices{PendingGetDefaultLogFont, PendingSetDefaultLogFont,
-                                           PendingSetOldSystemSwitch};
+                                           PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage};
 GraphicsServices gGraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList};
 FontLibraryServices gFontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 } // namespace
 
 void ResetCoreServices()
 {
-    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch};
+    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage};
     gGraphicsServices = {PendingCreateBitmapList, PendingDestroyBitmapList};
     gFontLibraryServices = {PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 }
