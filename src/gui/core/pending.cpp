@@ -37,6 +37,12 @@ bool PendingAdaptFontToUiLanguage(LOGFONTA*)
     return false;
 }
 
+int PendingShowSkinnedComboBox(HWND, int)
+{
+    HALMORA_PENDING("CYQ_ComboBox::ShowControl");
+    return -1; // no skinned combo boxes yet: every window is shown through the platform
+}
+
 CYQ_DIBList* PendingCreateBitmapList()
 {
     HALMORA_PENDING("CYQ_DIBList::CYQ_DIBList");
@@ -62,14 +68,16 @@ bool PendingIsCorporateFontAvailable()
 
 // Constant-initialised: a slot is valid before any other static object runs.
 ControlClassServices gControlClassServices{PendingGetDefaultLogFont, PendingSetDefaultLogFont,
-                                           PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage};
+                                           PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage,
+                                           PendingShowSkinnedComboBox};
 GraphicsServices gGraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList};
 FontLibraryServices gFontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 } // namespace
 
 void ResetCoreServices()
 {
-    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage};
+    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage,
+                                           PendingShowSkinnedComboBox};
     gGraphicsServices = {PendingCreateBitmapList, PendingDestroyBitmapList};
     gFontLibraryServices = {PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 }

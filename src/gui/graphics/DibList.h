@@ -3,7 +3,7 @@
 // set stays cached after its last release. User-interface thread.
 #pragma once
 
-#include "gui/graphics/Dib.h"
+#include "gui/core/Dib.h"
 
 #include <cstdint>
 #include <memory>

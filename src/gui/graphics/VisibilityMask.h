@@ -4,7 +4,7 @@
 // counted from the most significant bit of each byte. User-interface thread.
 #pragma once
 
-#include "gui/graphics/Dib.h"
+#include "gui/core/Dib.h"
 
 #include "platform/mfc/wnd/GdiClasses.h"
 

@@ -1,4 +1,4 @@
-#include "gui/graphics/Dib.h"
+#include "gui/core/Dib.h"
 
 #include <QImage>
 #include <QString>
