@@ -1,4 +1,5 @@
 #include "gui/core/BitmapRegions.h"
+#include "gui/core/DialogFont.h"
 #include "gui/core/DialogItems.h"
 #include "gui/core/GuiUtils.h"
 
@@ -232,4 +233,51 @@ TEST(DialogItems, TextUtilities)
     EXPECT_EQ(GetLongestToken("ab cde fgh,ij", " ,"), "cde");
     EXPECT_EQ(GetLongestToken("", " "), "");
     EXPECT_EQ(GetLongestToken(nullptr, " "), "");
+}
+
+TEST(DialogFont, TheDialogFontGoesIntoACopyOfTheTemplate)
+{
+    halmora::testing::EnsureApplication();
+    InitCommonControls(); // the style names the dialog scripts use
+    const int32_t savedMode = GetDialogFontMode();
+    const std::string savedFace = GetDialogFontName();
+    const int16_t savedSize = GetDialogFontSize();
+    LPCSTR name = "IDD_CONTROL_DEMO";
+    std::unique_ptr<halmora::res::DialogTemplate> copy;
+    const void* init = reinterpret_cast<const void*>(1);
+    const void* initResource = reinterpret_cast<const void*>(1);
+
+    SetDialogFontMode(-1);
+    EXPECT_FALSE(SubstituteDialogFont(&name, &copy, &init, &initResource));
+    SetDialogFontMode(0);
+    if (GetSystemLanguageKind() == 1)
+        EXPECT_FALSE(SubstituteDialogFont(&name, &copy, &init, &initResource));
+    EXPECT_STREQ(name, "IDD_CONTROL_DEMO");
+
+    SetDialogFontMode(1);
+    ASSERT_TRUE(SubstituteDialogFont(&name, &copy, &init, &initResource));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(init, nullptr);
+    EXPECT_EQ(initResource, nullptr);
+    EXPECT_TRUE(copy->hasFont);
+    EXPECT_EQ(copy->face, "Tahoma");
+    EXPECT_EQ(copy->pointSize, 8);
+    const halmora::res::DialogTemplate* original =
+        halmora::res::ProgramResources().FindDialog(halmora::res::ResourceName::From("IDD_CONTROL_DEMO"));
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(copy->items.size(), original->items.size());
+    EXPECT_EQ(copy->cx, original->cx);
+
+    SetDialogFont("Noto Sans CJK JP", 9);
+    LPCSTR again = "IDD_CONTROL_DEMO";
+    ASSERT_TRUE(SubstituteDialogFont(&again, &copy, nullptr, nullptr));
+    EXPECT_EQ(copy->face, "Noto Sans CJK JP");
+    EXPECT_EQ(copy->pointSize, 9);
+    LPCSTR unknown = "IDD_NO_SUCH_DIALOG";
+    EXPECT_FALSE(SubstituteDialogFont(&unknown, &copy, nullptr, nullptr));
+    EXPECT_STREQ(unknown, "IDD_NO_SUCH_DIALOG");
+
+    SetDialogFontMode(savedMode);
+    SetDialogFont(savedFace.c_str(), savedSize);
 }
