@@ -11,13 +11,21 @@ constexpr int32_t kDialogFontSystemMask = 2;
 bool SubstituteDialogFont(LPCSTR* resourceName, std::unique_ptr<halmora::res::DialogTemplate>* templateCopy,
                           const void** initData, const void** initResource)
 {
+    return SubstituteDialogFont(resourceName, templateCopy, initData, initResource,
+                                halmora::res::ProgramResources());
+}
+
+bool SubstituteDialogFont(LPCSTR* resourceName, std::unique_ptr<halmora::res::DialogTemplate>* templateCopy,
+                          const void** initData, const void** initResource,
+                          const halmora::res::ResourceScripts& scripts)
+{
     if (!resourceName || !*resourceName || !templateCopy)
         return false;
     const int32_t mode = GetDialogFontMode();
     if (mode == -1 || (mode == 0 && !(GetSystemLanguageKind() & kDialogFontSystemMask)))
         return false;
     const halmora::res::DialogTemplate* original =
-        halmora::res::ProgramResources().FindDialog(halmora::res::ResourceName::From(*resourceName));
+        scripts.FindDialog(halmora::res::ResourceName::From(*resourceName));
     if (!original)
         return false;
     auto copy = std::make_unique<halmora::res::DialogTemplate>(*original);

@@ -16,3 +16,7 @@
 // mode does not apply to this system.
 bool SubstituteDialogFont(LPCSTR* resourceName, std::unique_ptr<halmora::res::DialogTemplate>* templateCopy,
                           const void** initData, const void** initResource);
+// The same with the dialogs of the given scripts in place of the program's.
+bool SubstituteDialogFont(LPCSTR* resourceName, std::unique_ptr<halmora::res::DialogTemplate>* templateCopy,
+                          const void** initData, const void** initResource,
+                          const halmora::res::ResourceScripts& scripts);

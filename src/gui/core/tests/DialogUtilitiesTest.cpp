@@ -237,25 +237,36 @@ TEST(DialogItems, TextUtilities)
 
 TEST(DialogFont, TheDialogFontGoesIntoACopyOfTheTemplate)
 {
-    halmora::testing::EnsureApplication();
-    InitCommonControls(); // the style names the dialog scripts use
+    halmora::res::ResourceScripts scripts;
+    scripts.LoadText(R"(IDD_FONTED DIALOGEX 0, 0, 120, 60
+STYLE 0x80C80040
+CAPTION "Fonted"
+FONT 9, "Sans"
+BEGIN
+    CONTROL "Gain", 10, "Static", 0x50000000, 7, 9, 30, 8
+    CONTROL "", 11, "Edit", 0x50810080, 40, 7, 60, 12
+END
+)",
+                     "fonted.dlg");
+    ASSERT_TRUE(scripts.errors().empty());
     const int32_t savedMode = GetDialogFontMode();
     const std::string savedFace = GetDialogFontName();
     const int16_t savedSize = GetDialogFontSize();
-    LPCSTR name = "IDD_CONTROL_DEMO";
+    SetDialogFont("Tahoma", 8);
+    LPCSTR name = "IDD_FONTED";
     std::unique_ptr<halmora::res::DialogTemplate> copy;
     const void* init = reinterpret_cast<const void*>(1);
     const void* initResource = reinterpret_cast<const void*>(1);
 
     SetDialogFontMode(-1);
-    EXPECT_FALSE(SubstituteDialogFont(&name, &copy, &init, &initResource));
+    EXPECT_FALSE(SubstituteDialogFont(&name, &copy, &init, &initResource, scripts));
     SetDialogFontMode(0);
     if (GetSystemLanguageKind() == 1)
-        EXPECT_FALSE(SubstituteDialogFont(&name, &copy, &init, &initResource));
-    EXPECT_STREQ(name, "IDD_CONTROL_DEMO");
+        EXPECT_FALSE(SubstituteDialogFont(&name, &copy, &init, &initResource, scripts));
+    EXPECT_STREQ(name, "IDD_FONTED");
 
     SetDialogFontMode(1);
-    ASSERT_TRUE(SubstituteDialogFont(&name, &copy, &init, &initResource));
+    ASSERT_TRUE(SubstituteDialogFont(&name, &copy, &init, &initResource, scripts));
     ASSERT_TRUE(copy);
     EXPECT_EQ(name, nullptr);
     EXPECT_EQ(init, nullptr);
@@ -263,19 +274,19 @@ TEST(DialogFont, TheDialogFontGoesIntoACopyOfTheTemplate)
     EXPECT_TRUE(copy->hasFont);
     EXPECT_EQ(copy->face, "Tahoma");
     EXPECT_EQ(copy->pointSize, 8);
-    const halmora::res::DialogTemplate* original =
-        halmora::res::ProgramResources().FindDialog(halmora::res::ResourceName::From("IDD_CONTROL_DEMO"));
-    ASSERT_NE(original, nullptr);
-    EXPECT_EQ(copy->items.size(), original->items.size());
-    EXPECT_EQ(copy->cx, original->cx);
+    ASSERT_EQ(copy->items.size(), 2u);
+    EXPECT_EQ(copy->items[1].id, 11);
+    EXPECT_EQ(copy->cx, 120);
+    EXPECT_EQ(copy->caption, "Fonted");
+    EXPECT_EQ(scripts.FindDialog(halmora::res::ResourceName::From("IDD_FONTED"))->face, "Sans"); // untouched
 
     SetDialogFont("Noto Sans CJK JP", 9);
-    LPCSTR again = "IDD_CONTROL_DEMO";
-    ASSERT_TRUE(SubstituteDialogFont(&again, &copy, nullptr, nullptr));
+    LPCSTR again = "IDD_FONTED";
+    ASSERT_TRUE(SubstituteDialogFont(&again, &copy, nullptr, nullptr, scripts));
     EXPECT_EQ(copy->face, "Noto Sans CJK JP");
     EXPECT_EQ(copy->pointSize, 9);
     LPCSTR unknown = "IDD_NO_SUCH_DIALOG";
-    EXPECT_FALSE(SubstituteDialogFont(&unknown, &copy, nullptr, nullptr));
+    EXPECT_FALSE(SubstituteDialogFont(&unknown, &copy, nullptr, nullptr, scripts));
     EXPECT_STREQ(unknown, "IDD_NO_SUCH_DIALOG");
 
     SetDialogFontMode(savedMode);
