@@ -20,6 +20,7 @@ struct ControlClassServices
     // Sets the control classes' shared switch (old systems; text-overflow marking) and
     // returns its previous value.
     BYTE (*setOldSystemSwitch)(BYTE on);
+    BYTE (*getOldSystemSwitch)();
     // Replaces a font's face and character set by those the user-interface language needs
     // (when that substitution is active and the font names a face); whether it changed.
     bool (*adaptFontToUiLanguage)(LOGFONTA* font);

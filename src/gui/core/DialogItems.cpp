@@ -153,3 +153,25 @@ std::string PaddedNumber(char fill, int width, int32_t value)
         result.replace(result.size() - digits.size(), digits.size(), digits);
     return result;
 }
+
+void MarkTextOverflow(HDC dc, const RECT& rect, const char* text, UINT format, CWnd*)
+{
+    if (!dc || !text)
+        return;
+    RECT measured = rect;
+    ::DrawTextA(dc, text, -1, &measured, format | DT_CALCRECT);
+    if (!halmora::gui::GetControlClassServices().getOldSystemSwitch())
+        return;
+    if (measured.right - measured.left <= rect.right - rect.left &&
+        measured.bottom - measured.top <= rect.bottom - rect.top)
+        return;
+    HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FillRect(dc, &rect, red);
+    RECT inside = rect;
+    ::InflateRect(&inside, -3, -3);
+    ::FillRect(dc, &inside, white);
+    ::DeleteObject(red);
+    ::DeleteObject(white);
+    // Naming the control needs its skinned dialog's designer; no control sits on one yet.
+}

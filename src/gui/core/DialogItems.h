@@ -34,3 +34,10 @@ bool GetNthFieldInt(const char* text, int32_t* out, const char* separator, int n
 // `width` fill characters with the decimal value written right-aligned into them when it fits;
 // only the fill characters when it does not.
 std::string PaddedNumber(char fill, int width, int32_t value);
+
+class CWnd;
+
+// A debugging aid of skin designers: with the control classes' shared switch on, text that does
+// not fit its rectangle gets the rectangle filled red with a white inside (nothing is drawn
+// otherwise); a control on a skinned dialog would also get its name written into it.
+void MarkTextOverflow(HDC dc, const RECT& rect, const char* text, UINT format, CWnd* control);

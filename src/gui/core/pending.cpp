@@ -31,6 +31,12 @@ BYTE PendingSetOldSystemSwitch(BYTE)
     return 0;
 }
 
+BYTE PendingGetOldSystemSwitch()
+{
+    HALMORA_PENDING("GetOldSystemSwitch");
+    return 0;
+}
+
 bool PendingAdaptFontToUiLanguage(LOGFONTA*)
 {
     HALMORA_PENDING("AdaptFontCharset");
@@ -67,17 +73,18 @@ bool PendingIsCorporateFontAvailable()
 }
 
 // Constant-initialised: a slot is valid before any other static object runs.
-ControlClassServices gControlClassServices{PendingGetDefaultLogFont, PendingSetDefaultLogFont,
-                                           PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage,
-                                           PendingShowSkinnedComboBox};
+ControlClassServices gControlClassServices{PendingGetDefaultLogFont,       PendingSetDefaultLogFont,
+                                           PendingSetOldSystemSwitch,      PendingGetOldSystemSwitch,
+                                           PendingAdaptFontToUiLanguage,   PendingShowSkinnedComboBox};
 GraphicsServices gGraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList};
 FontLibraryServices gFontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 } // namespace
 
 void ResetCoreServices()
 {
-    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch, PendingAdaptFontToUiLanguage,
-                                           PendingShowSkinnedComboBox};
+    gControlClassServices = {PendingGetDefaultLogFont,     PendingSetDefaultLogFont,  PendingSetOldSystemSwitch,
+                             PendingGetOldSystemSwitch,    PendingAdaptFontToUiLanguage,
+                             PendingShowSkinnedComboBox};
     gGraphicsServices = {PendingCreateBitmapList, PendingDestroyBitmapList};
     gFontLibraryServices = {PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 }

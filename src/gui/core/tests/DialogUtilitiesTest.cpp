@@ -1,4 +1,5 @@
 #include "gui/core/BitmapRegions.h"
+#include "gui/core/CoreServices.h"
 #include "gui/core/DialogFont.h"
 #include "gui/core/DialogItems.h"
 #include "gui/core/GuiUtils.h"
@@ -291,4 +292,45 @@ END
 
     SetDialogFontMode(savedMode);
     SetDialogFont(savedFace.c_str(), savedSize);
+}
+
+TEST(DialogItems, OverflowingTextIsMarkedOnlyWithTheSwitchOn)
+{
+    halmora::testing::EnsureApplication();
+    static BYTE gSwitch = 0;
+    halmora::gui::ControlClassServices& services = halmora::gui::GetControlClassServices();
+    const halmora::gui::ControlClassServices saved = services;
+    services.getOldSystemSwitch = [] { return gSwitch; };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(60, 20, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 60, 20};
+    const RECT box{0, 0, 20, 20};
+    struct Case
+    {
+        BYTE on;
+        const char* text;
+        COLORREF edge;
+        COLORREF inside;
+    };
+    const Case cases[] = {
+        {0, "A text far too long for the box", RGB(0, 0, 255), RGB(0, 0, 255)},
+        {1, "A text far too long for the box", RGB(255, 0, 0), RGB(255, 255, 255)},
+        {1, "", RGB(0, 0, 255), RGB(0, 0, 255)},
+    };
+    for (const Case& k : cases)
+    {
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        FillRect(dc, &all, blue);
+        DeleteObject(blue);
+        gSwitch = k.on;
+        MarkTextOverflow(dc, box, k.text, DT_SINGLELINE, nullptr);
+        EXPECT_EQ(GetPixel(dc, 1, 1), k.edge) << int(k.on) << " '" << k.text << "'";
+        EXPECT_EQ(GetPixel(dc, 10, 10), k.inside) << int(k.on) << " '" << k.text << "'";
+        EXPECT_EQ(GetPixel(dc, 30, 10), RGB(0, 0, 255)); // nothing outside the rectangle
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    services = saved;
 }
