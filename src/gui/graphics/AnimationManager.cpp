@@ -81,7 +81,7 @@ namespace yqlibs::animation
 namespace
 {
 template <typename List>
-auto FindByName(List& list, const std::string& name)
+auto FindAnimationNamed(List& list, const std::string& name)
 {
     return std::find_if(list.begin(), list.end(), [&](const SmartPointer<IAnimation>& a) {
         return a && a->GetName() == name;
@@ -114,7 +114,7 @@ bool AnimationManager::RemoveByName(const std::string& name)
 {
     for (auto* list : {&m_running, &m_pending})
     {
-        auto it = FindByName(*list, name);
+        auto it = FindAnimationNamed(*list, name);
         if (it != list->end())
         {
             list->erase(it);
@@ -138,7 +138,7 @@ bool AnimationManager::StopByName(const std::string& name)
 {
     for (auto* list : {&m_running, &m_pending})
     {
-        auto it = FindByName(*list, name);
+        auto it = FindAnimationNamed(*list, name);
         if (it != list->end())
         {
             (*it)->SetCyclingBehavior(CyclingOnce);
