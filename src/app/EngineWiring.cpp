@@ -1,6 +1,7 @@
 #include "app/EngineWiring.h"
 
 #include "arranger/ArrangerInstall.h"
+#include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/ZezSourceFiles.h"
@@ -147,5 +148,8 @@ void InstallEngineServices()
 
     // The effect editors follow the changes of their tracks.
     effects::ConnectEffectSignals();
+
+    // The control library's picture cache (made by its utility object at InitGUILibrary).
+    gui::InstallGraphicsServices();
 }
 } // namespace halmora::app

@@ -1,6 +1,7 @@
 // The engine wiring of start-up: after it, deleting a project frees its mixer channels through
 // the data model's seams, and the object-section hooks are the playback engine's.
 #include "app/EngineWiring.h"
+#include "gui/core/GuiUtils.h"
 
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
@@ -145,6 +146,16 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
                                                << owner.missing.front();
         }
     }
+}
+
+// The control library's utility object gets its picture cache from the graphics library.
+TEST_F(EngineWiringTest, StartUpGivesTheControlLibraryItsPictureCache)
+{
+    app::InstallEngineServices();
+    ShutdownGUILibrary();
+    GUIUtils();
+    EXPECT_NE(GetDIBList(), nullptr);
+    ShutdownGUILibrary();
 }
 
 // A project with channel engine data on its tracks and its master, created and deleted after

@@ -20,6 +20,13 @@ struct ControlClassServices
     // Sets the control classes' shared switch (old systems; text-overflow marking) and
     // returns its previous value.
     BYTE (*setOldSystemSwitch)(BYTE on);
+    BYTE (*getOldSystemSwitch)();
+    // Replaces a font's face and character set by those the user-interface language needs
+    // (when that substitution is active and the font names a face); whether it changed.
+    bool (*adaptFontToUiLanguage)(LOGFONTA* font);
+    // Shows a skinned combo box through its own show operation (its drop-down part with it);
+    // -1 when the window is no skinned combo box, else the platform's answer.
+    int (*showSkinnedComboBox)(HWND window, int showCommand);
 };
 
 // The graphics library: the process-wide bitmap list that the library's utility object owns.

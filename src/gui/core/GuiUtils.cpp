@@ -1,4 +1,5 @@
 #include "gui/core/GuiUtils.h"
+#include "gui/core/ControlBase.h"
 
 #include "gui/core/CoreServices.h"
 
@@ -190,6 +191,8 @@ bool InitGUILibrary(const char* folder, const char* fileName, DWORD flags, BYTE 
     // Version 6.0 is "newer than or equal to" the running system: an old system.
     if ((flags & 0x2) && YqOSAL::YqOSVersionInfoWindows(9).IsNewerThan(YqOSAL::YqOSVersionInfoWindows()))
         controls.setOldSystemSwitch(1);
+    // Controls scale their designed positions to the display's resolution.
+    SetControlBaseDpi(halmora::gdi::ScreenDpi(), halmora::gdi::ScreenDpi());
 
     const std::string path = std::string(folder ? folder : "") + (fileName ? fileName : "");
     if (path.empty())

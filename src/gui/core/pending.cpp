@@ -1,5 +1,5 @@
 // Neighbours of the control library's core that are not built yet. Each slot's stand-in logs
-// once and answers what its callers can live with: no default font change, no bitmap list (its
+// once and answers what its callers can live with: no default font change, fonts kept as they are, no bitmap list (its
 // users check for none), and no corporate font (every face counts as usable).
 #include "gui/core/ControlTemplateCache.h"
 #include "gui/core/CoreServices.h"
@@ -31,6 +31,24 @@ BYTE PendingSetOldSystemSwitch(BYTE)
     return 0;
 }
 
+BYTE PendingGetOldSystemSwitch()
+{
+    HALMORA_PENDING("GetOldSystemSwitch");
+    return 0;
+}
+
+bool PendingAdaptFontToUiLanguage(LOGFONTA*)
+{
+    HALMORA_PENDING("AdaptFontCharset");
+    return false;
+}
+
+int PendingShowSkinnedComboBox(HWND, int)
+{
+    HALMORA_PENDING("CYQ_ComboBox::ShowControl");
+    return -1; // no skinned combo boxes yet: every window is shown through the platform
+}
+
 CYQ_DIBList* PendingCreateBitmapList()
 {
     HALMORA_PENDING("CYQ_DIBList::CYQ_DIBList");
@@ -55,15 +73,18 @@ bool PendingIsCorporateFontAvailable()
 }
 
 // Constant-initialised: a slot is valid before any other static object runs.
-ControlClassServices gControlClassServices{PendingGetDefaultLogFont, PendingSetDefaultLogFont,
-                                           PendingSetOldSystemSwitch};
+ControlClassServices gControlClassServices{PendingGetDefaultLogFont,       PendingSetDefaultLogFont,
+                                           PendingSetOldSystemSwitch,      PendingGetOldSystemSwitch,
+                                           PendingAdaptFontToUiLanguage,   PendingShowSkinnedComboBox};
 GraphicsServices gGraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList};
 FontLibraryServices gFontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 } // namespace
 
 void ResetCoreServices()
 {
-    gControlClassServices = {PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch};
+    gControlClassServices = {PendingGetDefaultLogFont,     PendingSetDefaultLogFont,  PendingSetOldSystemSwitch,
+                             PendingGetOldSystemSwitch,    PendingAdaptFontToUiLanguage,
+                             PendingShowSkinnedComboBox};
     gGraphicsServices = {PendingCreateBitmapList, PendingDestroyBitmapList};
     gFontLibraryServices = {PendingIsCorporateFont, PendingIsCorporateFontAvailable};
 }
