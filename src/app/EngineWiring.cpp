@@ -150,6 +150,6 @@ void InstallEngineServices()
     effects::ConnectEffectSignals();
 
     // The control library's picture cache (made by its utility object at InitGUILibrary).
-    gui::InstallGraphicsServices();
+    seams::Install(gui::ProvidedGraphicsServices());
 }
 } // namespace halmora::app

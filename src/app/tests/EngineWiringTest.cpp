@@ -116,7 +116,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         SCOPED_TRACE(round);
         app::InstallEngineServices();
         for (const seams::TableInfo& table : seams::RegisteredTables())
-            for (std::size_t i = 0; i < table.slots; ++i)
+            for (std::size_t i = 0; i < table.slotCount; ++i)
                 EXPECT_TRUE(table.hasPendingStandIn(i)) << table.name << " slot " << i << " has no function";
         struct Owner
         {

@@ -1,9 +1,11 @@
 // What the control library's core asks of libraries above it and of the font library, one
-// table per owner. The skinned control classes, the graphics library and the font library's
-// stand-in install their functions at start-up (src/app); until then each slot is a pending
-// stand-in (pending.cpp). User-interface thread.
+// table per owner (the program's one table mechanism, platform/base/ServiceTable.h). The skinned
+// control classes, the graphics library and the font library's stand-in install their functions
+// at start-up (src/app); until then each slot is a pending stand-in (pending.cpp).
+// User-interface thread.
 #pragma once
 
+#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 #include "platform/gdi/Gdi.h"
 
@@ -43,9 +45,27 @@ struct FontLibraryServices
     bool (*isCorporateFontAvailable)();
 };
 
-ControlClassServices& GetControlClassServices();
-GraphicsServices& GetGraphicsServices();
-FontLibraryServices& GetFontLibraryServices();
-// Put every slot back to its stand-in.
-void ResetCoreServices();
+} // namespace halmora::gui
+
+namespace halmora::seams
+{
+template <> ServiceTable<gui::ControlClassServices>& Storage<gui::ControlClassServices>();
+template <> ServiceTable<gui::GraphicsServices>& Storage<gui::GraphicsServices>();
+template <> ServiceTable<gui::FontLibraryServices>& Storage<gui::FontLibraryServices>();
+} // namespace halmora::seams
+
+namespace halmora::gui
+{
+inline const ControlClassServices& ControlClasses()
+{
+    return seams::Storage<ControlClassServices>().Get();
+}
+inline const GraphicsServices& Graphics()
+{
+    return seams::Storage<GraphicsServices>().Get();
+}
+inline const FontLibraryServices& FontLibrary()
+{
+    return seams::Storage<FontLibraryServices>().Get();
+}
 } // namespace halmora::gui

@@ -57,7 +57,7 @@ bool ShowWindowChecked(HWND window, int showCommand)
 {
     if (!ItemWindowUsable(window))
         return false;
-    const int skinned = halmora::gui::GetControlClassServices().showSkinnedComboBox(window, showCommand);
+    const int skinned = halmora::gui::ControlClasses().showSkinnedComboBox(window, showCommand);
     if (skinned >= 0)
         return true;
     ::ShowWindow(window, showCommand);
@@ -160,7 +160,7 @@ void MarkTextOverflow(HDC dc, const RECT& rect, const char* text, UINT format, C
         return;
     RECT measured = rect;
     ::DrawTextA(dc, text, -1, &measured, format | DT_CALCRECT);
-    if (!halmora::gui::GetControlClassServices().getOldSystemSwitch())
+    if (!halmora::gui::ControlClasses().getOldSystemSwitch())
         return;
     if (measured.right - measured.left <= rect.right - rect.left &&
         measured.bottom - measured.top <= rect.bottom - rect.top)

@@ -136,7 +136,7 @@ CYQGUIUtils::CYQGUIUtils()
     if (!g.names)
         g.names = std::make_unique<CYQStringAndIntTable>();
     if (!g.bitmaps)
-        g.bitmaps = halmora::gui::GetGraphicsServices().createBitmapList();
+        g.bitmaps = halmora::gui::Graphics().createBitmapList();
     try
     {
         g.timers = std::make_unique<CYQTimerObject>();
@@ -151,7 +151,7 @@ CYQGUIUtils::~CYQGUIUtils()
 {
     GuiLibraryState& g = Gui();
     if (g.bitmaps)
-        halmora::gui::GetGraphicsServices().destroyBitmapList(g.bitmaps);
+        halmora::gui::Graphics().destroyBitmapList(g.bitmaps);
     g.bitmaps = nullptr;
     g.names.reset();
     g.templates.reset();
@@ -183,7 +183,7 @@ bool InitGUILibrary(const char* folder, const char* fileName, DWORD flags, BYTE 
     GuiLibraryState& g = Gui();
     g.flags = flags;
     g.defaultCharSet = defaultCharSet;
-    const halmora::gui::ControlClassServices& controls = halmora::gui::GetControlClassServices();
+    const halmora::gui::ControlClassServices& controls = halmora::gui::ControlClasses();
     LOGFONTA font{};
     controls.getDefaultLogFont(&font);
     font.lfCharSet = defaultCharSet;
@@ -584,6 +584,6 @@ int32_t ParsePointList(const char* text, std::vector<PointListRecord>& out)
 
 bool IsFontFaceUsable(const char* face)
 {
-    const halmora::gui::FontLibraryServices& fonts = halmora::gui::GetFontLibraryServices();
+    const halmora::gui::FontLibraryServices& fonts = halmora::gui::FontLibrary();
     return !(fonts.isCorporateFont(face) && !fonts.isCorporateFontAvailable());
 }

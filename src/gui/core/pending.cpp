@@ -73,37 +73,35 @@ bool PendingIsCorporateFontAvailable()
 }
 
 // Constant-initialised: a slot is valid before any other static object runs.
-ControlClassServices gControlClassServices{PendingGetDefaultLogFont,       PendingSetDefaultLogFont,
-                                           PendingSetOldSystemSwitch,      PendingGetOldSystemSwitch,
-                                           PendingAdaptFontToUiLanguage,   PendingShowSkinnedComboBox};
-GraphicsServices gGraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList};
-FontLibraryServices gFontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable};
+constinit seams::ServiceTable<ControlClassServices> gControlClassServices{ControlClassServices{
+    PendingGetDefaultLogFont, PendingSetDefaultLogFont, PendingSetOldSystemSwitch, PendingGetOldSystemSwitch,
+    PendingAdaptFontToUiLanguage, PendingShowSkinnedComboBox}};
+constinit seams::ServiceTable<GraphicsServices> gGraphicsServices{
+    GraphicsServices{PendingCreateBitmapList, PendingDestroyBitmapList}};
+constinit seams::ServiceTable<FontLibraryServices> gFontLibraryServices{
+    FontLibraryServices{PendingIsCorporateFont, PendingIsCorporateFontAvailable}};
+const seams::TableRegistration<ControlClassServices> gControlClassRegistration{"ControlClassServices"};
+const seams::TableRegistration<GraphicsServices> gGraphicsRegistration{"GraphicsServices"};
+const seams::TableRegistration<FontLibraryServices> gFontLibraryRegistration{"FontLibraryServices"};
 } // namespace
-
-void ResetCoreServices()
-{
-    gControlClassServices = {PendingGetDefaultLogFont,     PendingSetDefaultLogFont,  PendingSetOldSystemSwitch,
-                             PendingGetOldSystemSwitch,    PendingAdaptFontToUiLanguage,
-                             PendingShowSkinnedComboBox};
-    gGraphicsServices = {PendingCreateBitmapList, PendingDestroyBitmapList};
-    gFontLibraryServices = {PendingIsCorporateFont, PendingIsCorporateFontAvailable};
-}
-
-ControlClassServices& GetControlClassServices()
-{
-    return gControlClassServices;
-}
-
-GraphicsServices& GetGraphicsServices()
-{
-    return gGraphicsServices;
-}
-
-FontLibraryServices& GetFontLibraryServices()
-{
-    return gFontLibraryServices;
-}
 } // namespace halmora::gui
+
+namespace halmora::seams
+{
+template <> ServiceTable<gui::ControlClassServices>& Storage<gui::ControlClassServices>()
+{
+    return gui::gControlClassServices;
+}
+template <> ServiceTable<gui::GraphicsServices>& Storage<gui::GraphicsServices>()
+{
+    return gui::gGraphicsServices;
+}
+template <> ServiceTable<gui::FontLibraryServices>& Storage<gui::FontLibraryServices>()
+{
+    return gui::gFontLibraryServices;
+}
+} // namespace halmora::seams
+
 
 // The template loaders are not built: no template file loads yet.
 bool CYQControlTemplateCacheEntry::Load(const char*, const char*)

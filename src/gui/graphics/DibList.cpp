@@ -110,10 +110,11 @@ void DibListDestroy(CYQ_DIBList* list)
 }
 } // namespace
 
-void InstallGraphicsServices()
+GraphicsServices ProvidedGraphicsServices()
 {
-    GraphicsServices& services = GetGraphicsServices();
+    GraphicsServices services{};
     services.createBitmapList = DibListCreate;
     services.destroyBitmapList = DibListDestroy;
+    return services;
 }
 } // namespace halmora::gui

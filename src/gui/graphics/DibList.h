@@ -3,6 +3,7 @@
 // set stays cached after its last release. User-interface thread.
 #pragma once
 
+#include "gui/core/CoreServices.h"
 #include "gui/core/Dib.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ private:
 
 namespace halmora::gui
 {
-// Installs the bitmap list into the control library's core (its utility object makes and
-// destroys the one list through it). Start-up calls it before InitGUILibrary.
-void InstallGraphicsServices();
+// The graphics library's slots of the control library's core: the utility object makes and
+// destroys the one bitmap list through them. Start-up installs them before InitGUILibrary.
+GraphicsServices ProvidedGraphicsServices();
 } // namespace halmora::gui

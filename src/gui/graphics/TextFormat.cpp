@@ -11,7 +11,7 @@ CYQTextFormat::~CYQTextFormat() = default;
 void CYQTextFormat::MakeFont()
 {
     LOGFONTA font = m_logFont;
-    halmora::gui::GetControlClassServices().adaptFontToUiLanguage(&font);
+    halmora::gui::ControlClasses().adaptFontToUiLanguage(&font);
     auto made = std::make_unique<CFont>();
     if (made->CreateFontIndirect(&font))
         m_font = std::move(made);

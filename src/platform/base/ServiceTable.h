@@ -83,7 +83,7 @@ template <typename Table> ServiceTable<Table>& Storage();
 struct TableInfo
 {
     const char* name;
-    std::size_t slots;
+    std::size_t slotCount; // not "slots": Qt defines that word as a macro
     void (*reset)();
     bool (*isPending)(std::size_t slot);
     bool (*hasPendingStandIn)(std::size_t slot);

@@ -298,9 +298,9 @@ TEST(DialogItems, OverflowingTextIsMarkedOnlyWithTheSwitchOn)
 {
     halmora::testing::EnsureApplication();
     static BYTE gSwitch = 0;
-    halmora::gui::ControlClassServices& services = halmora::gui::GetControlClassServices();
-    const halmora::gui::ControlClassServices saved = services;
+    halmora::gui::ControlClassServices services = halmora::gui::ControlClasses();
     services.getOldSystemSwitch = [] { return gSwitch; };
+    halmora::seams::ScopedInstall<halmora::gui::ControlClassServices> installed(services);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateBitmap(60, 20, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -332,5 +332,4 @@ TEST(DialogItems, OverflowingTextIsMarkedOnlyWithTheSwitchOn)
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    services = saved;
 }

@@ -17,7 +17,7 @@ protected:
     void TearDown() override
     {
         halmora::gui::SetTemplateEntryFactory(nullptr);
-        halmora::gui::ResetCoreServices();
+        halmora::seams::ResetAllTables();
         halmora::kernel::SetClockOffsetForTesting(0);
         ShutdownGUILibrary();
     }
@@ -201,10 +201,11 @@ TEST_F(GuiUtilsTest, InitReadsTheLibrarySection)
 {
     static BYTE charSetSeen = 0;
     static BYTE switchSeen = 0;
-    auto& controls = halmora::gui::GetControlClassServices();
+    halmora::gui::ControlClassServices controls{};
     controls.getDefaultLogFont = [](LOGFONTA* f) { *f = LOGFONTA{}; };
     controls.setDefaultLogFont = [](const LOGFONTA* f) { charSetSeen = f->lfCharSet; };
     controls.setOldSystemSwitch = [](BYTE on) -> BYTE { return std::exchange(switchSeen, on); };
+    halmora::seams::Install(controls);
 
     OsalTempFolder folder;
     folder.Write("lib.ini", "[library]\r\nforcefont=1\r\nasianfont=Noto Sans CJK JP\r\nasianfontsize=9\r\n"
@@ -241,12 +242,14 @@ TEST_F(GuiUtilsTest, SkinFilesResolveAgainstTheSearchFolders)
 TEST_F(GuiUtilsTest, FontFacesAndDialogFontMode)
 {
     EXPECT_TRUE(IsFontFaceUsable("DejaVu Sans"));
-    auto& fonts = halmora::gui::GetFontLibraryServices();
+    halmora::gui::FontLibraryServices fonts{};
     fonts.isCorporateFont = [](const char* face) { return std::string(face) == "House Font"; };
     fonts.isCorporateFontAvailable = [] { return false; };
+    halmora::seams::Install(fonts);
     EXPECT_FALSE(IsFontFaceUsable("House Font"));
     EXPECT_TRUE(IsFontFaceUsable("DejaVu Sans"));
     fonts.isCorporateFontAvailable = [] { return true; };
+    halmora::seams::Install(fonts);
     EXPECT_TRUE(IsFontFaceUsable("House Font"));
 
     SetDialogFontMode(0);

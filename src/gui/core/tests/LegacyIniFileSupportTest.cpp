@@ -31,7 +31,7 @@ protected:
                                         "emptyHere=6\r\n");
         support.SetDefaultFileAndSection(path.c_str(), "main");
     }
-    void TearDown() override { halmora::gui::ResetCoreServices(); }
+    void TearDown() override { halmora::seams::ResetAllTables(); }
 
     OsalTempFolder folder;
     std::string path;
@@ -101,9 +101,10 @@ TEST_F(LegacyIni, FontsFromFaceAndSizeKeys)
     EXPECT_EQ(font.lfQuality, 0);
 
     // A face that cannot be used: the ".alternative" keys, or the first read with 0.
-    auto& fonts = halmora::gui::GetFontLibraryServices();
+    halmora::gui::FontLibraryServices fonts{};
     fonts.isCorporateFont = [](const char* face) { return std::string(face) == "House Font"; };
     fonts.isCorporateFontAvailable = [] { return false; };
+    halmora::seams::Install(fonts);
     EXPECT_EQ(support.ReadIniFont(&font, "Def", "8", "houseFace", "houseSize", "", "", ""), 1);
     EXPECT_STREQ(font.lfFaceName, "Other Face");
     EXPECT_EQ(font.lfHeight, 9);
