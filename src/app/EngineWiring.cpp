@@ -1,5 +1,7 @@
 #include "app/EngineWiring.h"
 
+#include "app/AppServicesInstall.h"
+
 #include "arranger/ArrangerInstall.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
@@ -188,5 +190,8 @@ void InstallEngineServices()
 
     // The effect editors follow the changes of their tracks.
     effects::ConnectEffectSignals();
+
+    // The application object and its main frame (its window when it exists).
+    InstallAppServices();
 }
 } // namespace halmora::app

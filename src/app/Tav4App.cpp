@@ -3,7 +3,6 @@
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
-#include "app/AppServicesInstall.h"
 #include "app/EngineWiring.h"
 #include "app/MainFrame.h"
 #include "app/ProjectDocument.h"
@@ -109,7 +108,6 @@ BOOL CTav4App::InitInstance()
         ::setenv("YQ_LANGUAGE", m_info.language.c_str(), 1);
     // The owners that exist join the engine's seams before any project exists.
     InstallEngineServices();
-    InstallAppServices();
     InitCommonControls();
     // The second stage runs on the event loop's first turn.
     QTimer::singleShot(0, QCoreApplication::instance(), [this] {
