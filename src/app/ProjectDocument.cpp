@@ -155,7 +155,11 @@ void CProjectView::OnDraw(CDC* pDC)
         return;
     pDC->SetBkMode(TRANSPARENT);
     const std::vector<std::string> tracks = doc->TrackNames();
-    int y = 6;
+    char heading[MAX_PATH + 64];
+    std::snprintf(heading, sizeof heading, "%s: %d track(s)", static_cast<LPCSTR>(doc->GetTitle()),
+                  static_cast<int>(tracks.size()));
+    pDC->TextOut(10, 6, heading);
+    int y = 28;
     constexpr int kRow = 20;
     for (size_t i = 0; i < tracks.size(); ++i, y += kRow)
     {

@@ -103,7 +103,7 @@ CTav4App* GetTav4App()
 BOOL CTav4App::InitInstance()
 {
     model::SetPromptMainThread();
-    model::InstallPromptBackend(&AppInteractivePrompts());
+    model::SetInteractivePromptBackend(&AppInteractivePrompts());
     if (!m_info.language.empty())
         ::setenv("YQ_LANGUAGE", m_info.language.c_str(), 1);
     // The owners that exist join the engine's seams before any project exists.
@@ -202,8 +202,7 @@ int CTav4App::ExitInstance()
         m_guiLibrary = false;
     }
     FlushTraceToFile();
-    if (model::CurrentPromptBackend() == &AppInteractivePrompts())
-        model::InstallPromptBackend(nullptr);
+    model::SetInteractivePromptBackend(nullptr);
     CWinApp::ExitInstance();
     return m_exitCode;
 }
