@@ -29,6 +29,7 @@ protected:
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
+        CenterWindow();
         SetDlgItemTextA(m_hWnd, IDC_QUESTION_TEXT, m_request.text.c_str());
         for (int32_t i = 0; i < 4; ++i)
         {

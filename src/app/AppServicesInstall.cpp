@@ -4,13 +4,19 @@
 #include "app/MainFrame.h"
 #include "app/ProjectDocument.h"
 #include "app/UndoGroup.h"
+#include "app/WaitWindows.h"
 
 #include "model/base/ModelHooks.h"
+#include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/store/SampleStoreSeams.h"
+#include "osal/ProgramText.h"
+#include "platform/win/WinInput.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinWindows.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <sys/statvfs.h>
@@ -22,6 +28,50 @@ namespace
 constexpr int32_t kSettingEnableTesthostDsp = 233;
 constexpr int32_t kSettingPatcher = 307;
 std::atomic<int32_t> g_testHostMode{-1}; // -1: not set at run time, the setting decides
+// The windows the engine opens and closes through its table (main thread).
+std::unique_ptr<CPleaseWait> g_enginePleaseWait;
+std::unique_ptr<CAbortWindow> g_engineAbortWindow;
+
+void AppServicesPleaseWait(bool show)
+{
+    if (show && !g_enginePleaseWait)
+        g_enginePleaseWait = std::make_unique<CPleaseWait>();
+    else if (!show)
+        g_enginePleaseWait.reset();
+}
+
+void AppServicesAbortWindow(bool open)
+{
+    if (open && !g_engineAbortWindow)
+        g_engineAbortWindow = std::make_unique<CAbortWindow>("", true);
+    else if (!open)
+        g_engineAbortWindow.reset();
+}
+
+void AppServicesAbortProgress(const char* fileName, int32_t done, int32_t count)
+{
+    if (!g_engineAbortWindow)
+        return;
+    g_engineAbortWindow->SetText(fileName);
+    UpdateProgressDisplay(g_engineAbortWindow.get(), count > 0 ? static_cast<double>(done) / count : 0.0);
+}
+
+bool AppServicesAbortClicked()
+{
+    CAbortWindow* window = CAbortWindow::Current();
+    return window && window->Aborted();
+}
+
+// The file layer's two-button questions through the program's question dialog: the button
+// ids are program texts.
+UINT AppServicesAskTwoButtons(const char* text, UINT firstButton, UINT secondButton)
+{
+    const char* first = GetProgramText(firstButton, "OK");
+    const char* second = GetProgramText(secondButton, "Cancel");
+    return ShowMessageDialogText(text, first ? first : "OK", second ? second : "Cancel", nullptr, 0, GetMainFrameHwnd())
+               ? firstButton
+               : secondButton;
+}
 
 int64_t AppServicesFreeDiskSpace(const char* path)
 {
@@ -42,6 +92,12 @@ bool AppServicesJapaneseUi()
     return language && (std::strncmp(language, "ja", 2) == 0 || std::strncmp(language, "JA", 2) == 0);
 }
 } // namespace
+
+void CloseEngineWaitWindows()
+{
+    g_engineAbortWindow.reset();
+    g_enginePleaseWait.reset();
+}
 
 bool TestHostMode()
 {
@@ -89,6 +145,10 @@ seams::AppServices ProvidedAppServices()
     s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId) { BeginUndoGroup(projekt, textId); };
     s.endUndoGroup = [](ProjektInfo* projekt) { EndUndoGroup(projekt, true); };
     s.flushPendingUndo = [](ProjektInfo* projekt) { return FlushPendingUndo(projekt); };
+    s.pleaseWait = AppServicesPleaseWait;
+    s.abortWindow = AppServicesAbortWindow;
+    s.abortProgress = AppServicesAbortProgress;
+    s.abortButtonClicked = AppServicesAbortClicked;
     s.beginStatusProgress = [](int64_t from, int64_t to, const char* text) { BeginStatusProgress(from, to, text); };
     s.setStatusProgress = [](int64_t value, bool pump) { SetStatusProgress(value, pump); };
     s.closeStatusProgress = [] { CloseStatusProgress(); };
@@ -107,5 +167,11 @@ void InstallAppServices()
         return GetWindowTextA(window, buffer, capacity);
     };
     model::InstallHooks(hooks);
+
+    model::SampleStoreSeams& store = model::Seams();
+    store.askTwoButtons = AppServicesAskTwoButtons;
+    store.abortButtonClicked = []() -> BOOL { return AppServicesAbortClicked() ? TRUE : FALSE; };
+    store.escapePressed = []() -> BOOL { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) ? TRUE : FALSE; };
+    store.isForegroundProcess = []() -> BOOL { return GetActiveWindow() != nullptr ? TRUE : FALSE; };
 }
 } // namespace halmora::app

@@ -10,6 +10,8 @@ namespace halmora::app
 seams::AppServices ProvidedAppServices();
 // Installs ProvidedAppServices and the model's window-text hooks; calling it again changes nothing.
 void InstallAppServices();
+// Closes the please-wait and abort windows the engine left open (exit).
+void CloseEngineWaitWindows();
 // The effect-module test-host mode (switch /TESTHOST_DSP or the setting "EnableTesthostDsp").
 bool TestHostMode();
 } // namespace halmora::app

@@ -55,6 +55,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_TRANSPORT_STOP_REQUEST, &CMainFrame::OnStopRequest)
     ON_COMMAND(ID_HELP_INDEX, &CMainFrame::OnHelpTopics)
     ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, &CMainFrame::OnAppExit)
     ON_COMMAND(ID_WINDOW_NEXT_PANE, &CMainFrame::OnWindowNext)
     ON_COMMAND(ID_WINDOW_CASCADE_ALL, &CMainFrame::OnWindowCascade)
     ON_COMMAND(ID_WINDOW_TILE_ALL, &CMainFrame::OnWindowTile)
@@ -276,6 +277,11 @@ void CMainFrame::OnAppAbout()
     std::snprintf(text, sizeof text, MainFrameText(IDS_APP_ABOUT, "Halmora\nVersion %s").c_str(), HALMORA_VERSION);
     RecordUsageEvent("About.fct");
     MessageBoxText(text, MB_OK | MB_ICONINFORMATION);
+}
+
+void CMainFrame::OnAppExit()
+{
+    PostMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnUpdateAlwaysEnabled(CCmdUI* pCmdUI)

@@ -60,6 +60,7 @@ protected:
     void OnStopRequest();
     void OnHelpTopics();
     void OnAppAbout();
+    void OnAppExit();
     void OnUpdateAlwaysEnabled(CCmdUI* pCmdUI);
     void OnUpdateNotBuilt(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()

@@ -33,6 +33,7 @@ IMPLEMENT_DYNCREATE(CProjectDocument, CDocument)
 
 BEGIN_MESSAGE_MAP(CProjectDocument, CDocument)
     ON_COMMAND(ID_FILE_SAVE, &CProjectDocument::OnFileSave)
+    ON_COMMAND(ID_FILE_CLOSE, &CProjectDocument::OnFileClose)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CProjectDocument::OnUpdateFileSave)
 END_MESSAGE_MAP()
 
@@ -136,6 +137,12 @@ BOOL CProjectDocument::SaveModified()
 void CProjectDocument::OnFileSave()
 {
     OnSaveDocument(GetPathName());
+}
+
+void CProjectDocument::OnFileClose()
+{
+    if (SaveModified())
+        OnCloseDocument();
 }
 
 void CProjectDocument::OnUpdateFileSave(CCmdUI* pCmdUI)

@@ -37,6 +37,7 @@ public:
 
 protected:
     void OnFileSave();
+    void OnFileClose();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 

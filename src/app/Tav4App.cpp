@@ -3,6 +3,7 @@
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
+#include "app/AppServicesInstall.h"
 #include "app/EngineWiring.h"
 #include "app/MainFrame.h"
 #include "app/ProjectDocument.h"
@@ -57,6 +58,7 @@ protected:
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
+        CenterWindow();
         for (UINT id : {IDC_START_NEW, IDC_START_TEMPLATE, IDC_START_RECORDING})
             if (CWnd* button = GetDlgItem(static_cast<int>(id)))
                 button->EnableWindow(FALSE);
@@ -183,6 +185,7 @@ BOOL CTav4App::InitInstance2(bool)
 int CTav4App::ExitInstance()
 {
     m_instance.reset();
+    CloseEngineWaitWindows();
     if (m_programData)
     {
         SaveProgramSettings();
@@ -236,8 +239,14 @@ void CTav4App::AddToRecentFileList(LPCSTR lpszPathName)
 
 void CTav4App::OpenFiles(const std::vector<std::string>& files)
 {
+    // Relative names are the caller's: recent files and the next start need the whole path.
+    char cwd[MAX_PATH] = {};
+    const bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
     for (const std::string& file : files)
-        OpenDocumentFile(file.c_str());
+    {
+        const std::string path = file.empty() || file[0] == '/' || !haveCwd ? file : std::string(cwd) + "/" + file;
+        OpenDocumentFile(path.c_str());
+    }
 }
 
 void CTav4App::TakeHandedOverFiles()

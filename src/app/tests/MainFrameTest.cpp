@@ -11,6 +11,7 @@
 #include "app/SingleInstance.h"
 #include "app/Tav4App.h"
 #include "app/UndoGroup.h"
+#include "app/WaitWindows.h"
 
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -20,6 +21,8 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjektInfo.h"
+#include "model/store/SampleCancel.h"
+#include "model/store/SampleStoreSeams.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/ServiceTable.h"
 #include "platform/controls/MessageBox.h"
@@ -80,6 +83,7 @@ protected:
             CloseApp(false);
         model::InstallPromptBackend(nullptr);
         seams::ResetAllTables();
+        model::ResetSeams();
         model::SetSettingsProgramProfile(nullptr);
         model::ResetSettingsTable();
         profile::DropProfileCache();
@@ -199,6 +203,8 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
         EXPECT_FALSE(CommandEnabled(frame, id)) << id;
     EXPECT_TRUE(CommandEnabled(frame, ID_HELP_INDEX));
     EXPECT_TRUE(CommandEnabled(frame, ID_APP_ABOUT));
+    EXPECT_TRUE(CommandEnabled(frame, ID_APP_EXIT));
+    EXPECT_TRUE(CommandEnabled(frame, ID_FILE_OPEN));
     // Help says that no help files are installed.
     prompts_.Expect(model::PromptKind::MessageBox, "No help files", {});
     frame->SendMessage(WM_COMMAND, ID_HELP_INDEX, 0);
@@ -341,6 +347,48 @@ TEST_F(MainFrameTest, InteractivePromptsUseTheMessageBoxAndTheQuestionDialog)
     CloseApp();
 }
 
+TEST_F(MainFrameTest, TheAbortWindowShowsProgressAndItsButtonStopsTheOperation)
+{
+    StartApp({}, true);
+    seams::App().abortWindow(true);
+    CAbortWindow* window = CAbortWindow::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 1);
+    seams::App().abortProgress("take 3.wav", 1, 4);
+    char text[64] = {};
+    GetDlgItemTextA(window->m_hWnd, IDC_ABORT_PERCENT, text, sizeof text);
+    EXPECT_STREQ(text, "25 %");
+    GetDlgItemTextA(window->m_hWnd, IDC_ABORT_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "take 3.wav");
+    EXPECT_FALSE(seams::App().abortButtonClicked());
+    halmora::testing::ClickControl(window->m_hWnd, IDC_ABORT_BUTTON);
+    PumpUntilIdle();
+    EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 0);
+    EXPECT_TRUE(seams::App().abortButtonClicked());
+    EXPECT_TRUE(model::Seams().abortButtonClicked());
+    GetDlgItemTextA(window->m_hWnd, IDC_ABORT_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "Action was aborted by the user !");
+    seams::App().abortWindow(false);
+    EXPECT_EQ(CAbortWindow::Current(), nullptr);
+    ResetSampleCancelState();
+
+    seams::App().pleaseWait(true);
+    CPleaseWait wait("Scanning");
+    EXPECT_TRUE(IsWindowVisible(wait.GetSafeHwnd()));
+    seams::App().pleaseWait(false);
+
+    // The file layer's questions go through the program's prompts.
+    model::PromptAnswer first;
+    first.result = 1;
+    prompts_.Expect(model::PromptKind::TwoButton, "exists", first);
+    EXPECT_EQ(model::Seams().askTwoButtons("The file exists", model::kButtonOverwrite, model::kButtonCancel),
+              model::kButtonOverwrite);
+    prompts_.Expect(model::PromptKind::TwoButton, "exists", {});
+    EXPECT_EQ(model::Seams().askTwoButtons("The file exists", model::kButtonOverwrite, model::kButtonCancel),
+              model::kButtonCancel);
+    CloseApp();
+}
+
 TEST_F(MainFrameTest, ResourceIdsAgreeWithTheScripts)
 {
     struct Id
@@ -353,7 +401,9 @@ TEST_F(MainFrameTest, ResourceIdsAgreeWithTheScripts)
                         Id{"IDC_QUESTION_BUTTON1", IDC_QUESTION_BUTTON1}, Id{"IDC_QUESTION_DONT_ASK", IDC_QUESTION_DONT_ASK},
                         Id{"IDC_START_OPEN", IDC_START_OPEN}, Id{"ID_FILE_OPEN", ID_FILE_OPEN},
                         Id{"ID_FILE_MRU_FILE1", ID_FILE_MRU_FILE1}, Id{"ID_TRANSPORT_PLAY", ID_TRANSPORT_PLAY},
-                        Id{"ID_HELP_INDEX", ID_HELP_INDEX}, Id{"ID_APP_EXIT", ID_APP_EXIT}})
+                        Id{"ID_HELP_INDEX", ID_HELP_INDEX}, Id{"ID_APP_EXIT", ID_APP_EXIT},
+                        Id{"IDD_PLEASE_WAIT", IDD_PLEASE_WAIT}, Id{"IDD_ABORT_PROGRESS", IDD_ABORT_PROGRESS},
+                        Id{"IDC_ABORT_BUTTON", IDC_ABORT_BUTTON}})
         EXPECT_EQ(halmora::res::ResourceIdByName(i.name).value_or(0u), i.id) << i.name;
 }
 
