@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
 #include "app/MainFrame.h"
+#include "app/ProjectCheck.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
@@ -75,6 +76,8 @@ BOOL CProjectDocument::OnOpenDocument(LPCSTR lpszPathName)
     }
     m_projekt = projekt;
     m_savedChanges = projekt->pi_Changes;
+    // A loaded project's records are checked once, whatever the last check's time.
+    ShowProjectStructureCheck(projekt, kProjectCheckForce);
     SetCurrentProject(projekt);
     return TRUE;
 }

@@ -62,6 +62,11 @@ protected:
         for (UINT id : {IDC_START_NEW, IDC_START_TEMPLATE, IDC_START_RECORDING})
             if (CWnd* button = GetDlgItem(static_cast<int>(id)))
                 button->EnableWindow(FALSE);
+        if (CWnd* open = GetDlgItem(IDC_START_OPEN))
+        {
+            GotoDlgCtrl(open);
+            return FALSE; // the focus is set
+        }
         return TRUE;
     }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
