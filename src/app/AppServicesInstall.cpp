@@ -1,5 +1,6 @@
 #include "app/AppServicesInstall.h"
 
+#include "app/AppDialogs.h"
 #include "app/AppProfile.h"
 #include "app/MainFrame.h"
 #include "app/ProjectDocument.h"
@@ -140,6 +141,7 @@ seams::AppServices ProvidedAppServices()
     s.folderSetting = [](const char* key) { return FolderSetting(key); };
     s.freeDiskSpace = AppServicesFreeDiskSpace;
     s.recordUsageEvent = [](const char* event) { RecordUsageEvent(event); };
+    s.browseForFolder = BrowseForFolderDialog;
     s.docViewWindowFor = [](ProjektInfo* projekt) { return GetDocViewWindow(projekt); };
     s.undoGroupDepth = [](ProjektInfo* projekt) { return UndoGroupDepth(projekt); };
     s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId) { BeginUndoGroup(projekt, textId); };

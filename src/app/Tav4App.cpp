@@ -256,6 +256,9 @@ void CTav4App::OpenFiles(const std::vector<std::string>& files)
 
 void CTav4App::TakeHandedOverFiles()
 {
+    // Files handed over answer the start choice.
+    if (m_startChoice && m_startChoice->GetSafeHwnd())
+        m_startChoice->EndDialog(IDCANCEL);
     std::vector<std::string> files;
     files.swap(m_handedFiles);
     OpenFiles(files);
@@ -310,7 +313,10 @@ void CTav4App::ShowStartChoice()
 {
     CZoneOfModalDialog zone;
     CStartChoiceDialog dialog;
-    switch (dialog.DoModal())
+    m_startChoice = &dialog;
+    const INT_PTR choice = dialog.DoModal();
+    m_startChoice = nullptr;
+    switch (choice)
     {
     case IDC_START_OPEN: OnFileOpen(); break;
     case IDC_START_HELP:

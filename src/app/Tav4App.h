@@ -68,6 +68,7 @@ private:
     std::string m_profilePath;
     std::vector<std::string> m_handedFiles;
     std::unique_ptr<SingleInstance> m_instance;
+    CDialog* m_startChoice = nullptr; // while the start choice is up
 };
 
 CTav4App* GetTav4App();

@@ -1,5 +1,6 @@
 // Parts of the main frame whose owners are not built yet. Each logs once and answers what its
 // callers rely on.
+#include "app/AppDialogs.h"
 #include "app/AppPrompts.h"
 
 #include "platform/base/Pending.h"
@@ -14,5 +15,17 @@ model::PromptAnswer RunFileDialog(const model::PromptRequest&)
     model::PromptAnswer cancelled;
     cancelled.result = 0;
     return cancelled;
+}
+
+bool ChooseColorDialog(COLORREF&)
+{
+    HALMORA_PENDING("ChooseColorDialog");
+    return false;
+}
+
+bool BrowseForFolderDialog(UINT, const char*, const char*, std::string&)
+{
+    HALMORA_PENDING("BrowseForFolderDialog");
+    return false;
 }
 } // namespace halmora::app
