@@ -215,16 +215,6 @@ int CTav4App::ExitInstance()
     return m_exitCode;
 }
 
-BOOL CTav4App::OnIdle(LONG lCount)
-{
-    return CWinApp::OnIdle(lCount);
-}
-
-BOOL CTav4App::PreTranslateMessage(MSG* pMsg)
-{
-    return CWinApp::PreTranslateMessage(pMsg);
-}
-
 CDocument* CTav4App::OpenDocumentFile(LPCSTR lpszFileName)
 {
     if (!lpszFileName || !*lpszFileName)
@@ -235,11 +225,6 @@ CDocument* CTav4App::OpenDocumentFile(LPCSTR lpszFileName)
     if (CMainFrame* frame = GetMainFrame())
         frame->UpdateMainWindowTitle();
     return doc;
-}
-
-void CTav4App::AddToRecentFileList(LPCSTR lpszPathName)
-{
-    CWinApp::AddToRecentFileList(lpszPathName);
 }
 
 void CTav4App::OpenFiles(const std::vector<std::string>& files)

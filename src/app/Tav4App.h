@@ -1,8 +1,8 @@
 // The application object: start-up in its two stages (the command line, the platform layer, the
 // data model, the settings, the engine's owners, the control library, the main frame and its
-// placement, the projects of the command line or left open, the start choice), idle time, the
-// message filter, the recent files and exit (settings written, projects closed, the libraries
-// shut down).
+// placement, the projects of the command line or left open, the start choice), the recent files
+// and exit (settings written, projects closed, the libraries shut down). Idle time and the message
+// filter are the class library's: nothing of the program's joins them yet.
 // Thread: the user-interface thread.
 #pragma once
 
@@ -31,13 +31,10 @@ public:
     // Second stage; FALSE (with the reason on stderr) when start-up failed.
     BOOL InitInstance2(bool registrationMode);
     int ExitInstance() override;
-    BOOL OnIdle(LONG lCount) override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Opens a project file (or activates the document already open for it); null when it
     // cannot be opened (the user was told why).
     CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
-    void AddToRecentFileList(LPCSTR lpszPathName) override;
     // Shows the start choice (new project, template, help, recording) modally.
     void ShowStartChoice();
     // Whether the second stage has finished.
