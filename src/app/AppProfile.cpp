@@ -3,6 +3,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/ProgramStart.h"
+#include "model/records/ProjectStore.h"
 #include "osal/MemIniInterface.h"
 #include "osal/ProgramPaths.h"
 #include "platform/profile/PrivateProfile.h"
@@ -342,6 +343,8 @@ void LoadProgramSettings()
         s.words[i].store(value, std::memory_order_relaxed);
         s.loadedWords[i] = value;
     }
+    // Bit 6 of "Flags" (16-bit internal resolution) never survives a start.
+    s.words[0].store(s.words[0].load(std::memory_order_relaxed) & ~0x40u, std::memory_order_relaxed);
     s.loadedOptions = static_cast<DWORD>(GetIniInt("OTon", "OldRecordMode", 0));
     s.options.store(s.loadedOptions, std::memory_order_relaxed);
     {
@@ -351,6 +354,12 @@ void LoadProgramSettings()
         for (const FolderRow& row : kFolderRows)
             s.folders[row.key] = GetIniString("Paths", row.key, row.startValue(start));
         s.loadedFolders = s.folders;
+    }
+    // The page pool's limit; a value below the start-up pool would starve the store.
+    if (g_ProjectStore)
+    {
+        const int32_t blocks = GetIniInt("Special", "MaxBlockNumber", 256);
+        g_ProjectStore->sb_PageLimit = blocks < 8 ? 8 : blocks;
     }
     const std::string audio = GetConfigFilePath(0x210006u, 49);
     LoadSettingsTable(audio.c_str(), GetIniInt("Factors", "IniFileVersion", 0));

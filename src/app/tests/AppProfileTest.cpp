@@ -101,10 +101,11 @@ TEST_F(AppProfileTest, SettingsFilesAreNamedAfterTheProgramBesideTheProfile)
 
 TEST_F(AppProfileTest, ProgramWordsLoadWithDefaultsAndOnlyChangesAreWritten)
 {
-    std::ofstream(ini_) << "[Factors]\nFlags5=4096\n[Paths]\nZezDirectory=/music/projects/\n";
+    std::ofstream(ini_) << "[Factors]\nFlags=65\nFlags5=4096\n[Paths]\nZezDirectory=/music/projects/\n";
     halmora::profile::DropProfileCache();
     LoadProgramSettings();
     EXPECT_EQ(FactorsWord(5), 4096u);
+    EXPECT_EQ(FactorsWord(1), 1u) << "bit 6 of Flags is cleared at every start";
     EXPECT_EQ(FactorsWord(8), 536903680u); // not stored: its default
     EXPECT_EQ(FactorsWord(0), 0u);
     EXPECT_EQ(FactorsWord(13), 0u);

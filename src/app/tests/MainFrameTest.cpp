@@ -20,6 +20,7 @@
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
@@ -174,6 +175,8 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
     EXPECT_EQ(GetMainFrameHwnd(), frame->m_hWnd);
     EXPECT_EQ(seams::App().mainFrameWindow(), frame->m_hWnd);
     EXPECT_TRUE(frame->IsWindowVisible());
+    ASSERT_NE(g_ProjectStore, nullptr);
+    EXPECT_EQ(g_ProjectStore->sb_PageLimit, 256); // "MaxBlockNumber" of "Special"
 
     // Status texts posted from anywhere, the shared status text and the progress.
     static const char kScan[] = "Scanning plug-ins";
