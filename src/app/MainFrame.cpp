@@ -2,6 +2,7 @@
 
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
+#include "app/AutoSave.h"
 #include "app/ProjectDocument.h"
 #include "app/Tav4App.h"
 
@@ -136,6 +137,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         return;
     }
     FlushTraceToFile();
+    AutoSaveTick(GetTickCount());
 }
 
 void CMainFrame::ShowStatusMessage(const char* text, int32_t slot, DWORD priority)

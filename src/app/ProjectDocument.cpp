@@ -2,6 +2,7 @@
 
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
+#include "app/AutoSave.h"
 #include "app/MainFrame.h"
 #include "app/ProjectCheck.h"
 
@@ -108,6 +109,7 @@ void CProjectDocument::OnCloseDocument()
     m_projekt = nullptr;
     if (projekt)
     {
+        ForgetAutoSave(projekt);
         // Asked already (SaveModified): the project goes without further questions.
         if (GetCurrentProject() == projekt)
             SetCurrentProject(nullptr);

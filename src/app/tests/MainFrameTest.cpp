@@ -6,6 +6,7 @@
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
+#include "app/AutoSave.h"
 #include "app/MainFrame.h"
 #include "app/ProjectDocument.h"
 #include "app/SingleInstance.h"
@@ -389,6 +390,53 @@ TEST_F(MainFrameTest, TheAbortWindowShowsProgressAndItsButtonStopsTheOperation)
     prompts_.Expect(model::PromptKind::TwoButton, "exists", {});
     EXPECT_EQ(model::Seams().askTwoButtons("The file exists", model::kButtonOverwrite, model::kButtonCancel),
               model::kButtonCancel);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, BackupsOfChangedProjectsNeverTouchTheirFile)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Take.ZEZ");
+    ASSERT_NE(app_->OpenDocumentFile(path.c_str()), nullptr);
+    auto* doc = dynamic_cast<CProjectDocument*>(GetMainFrame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ProjektInfo* project = doc->Projekt();
+    WriteIniInt("Factors", "AutoSaveMaxFiles", 2);
+    auto there = [](const std::string& p) {
+        std::FILE* f = std::fopen(p.c_str(), "rb");
+        if (f)
+            std::fclose(f);
+        return f != nullptr;
+    };
+    EXPECT_EQ(RunAutoSave(), 0) << "nothing changed";
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_TRUE(there(dir_ / "Take_BAK0.ZEZ"));
+    EXPECT_EQ(RunAutoSave(), 0) << "no change since the backup";
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_TRUE(there(dir_ / "Take_BAK1.ZEZ"));
+    // All numbers taken: the oldest goes, the newest takes the highest number.
+    SetTrackName(static_cast<SampleInfo*>(GetHead(&project->pi_Tracks)), "Newest");
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_FALSE(there(dir_ / "Take_BAK2.ZEZ"));
+    ProjektInfo* backup = LoadZez((dir_ / "Take_BAK1.ZEZ").c_str(), 0, nullptr);
+    ASSERT_NE(backup, nullptr);
+    EXPECT_STREQ(static_cast<SampleInfo*>(GetHead(&backup->pi_Tracks))->si_Name, "Newest");
+    DeleteProjekt(backup);
+    // The project's own file still holds what was saved.
+    ProjektInfo* own = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(static_cast<SampleInfo*>(GetHead(&own->pi_Tracks))->si_Name, "Drums");
+    DeleteProjekt(own);
+    // With the option, backups go into the sub-folder "Backup".
+    SetFactorsWord(9, FactorsWord(9) | (1u << 10));
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_TRUE(there(dir_ / "Backup/Take_BAK0.ZEZ"));
+    project->pi_Changes = 0;
+    model::InstallPromptBackend(&silent_);
     CloseApp();
 }
 
