@@ -1,5 +1,7 @@
 #include "app/EngineWiring.h"
 
+#include "app/AppServicesInstall.h"
+
 #include "arranger/ArrangerInstall.h"
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
@@ -151,5 +153,8 @@ void InstallEngineServices()
 
     // The control library's picture cache (made by its utility object at InitGUILibrary).
     seams::Install(gui::ProvidedGraphicsServices());
+
+    // The application object and its main frame (its window when it exists).
+    InstallAppServices();
 }
 } // namespace halmora::app

@@ -1,6 +1,6 @@
 // The one place where start-up installs every owner that exists into the tables through which
 // the libraries below call it (platform/base/ServiceTable.h): playback, routing, projectio,
-// recording, tempo, effects, formats, the device layer and the arranger. Main thread, before other engine threads
+// recording, tempo, effects, formats, the device layer, the arranger and the application object. Main thread, before other engine threads
 // run.
 #pragma once
 

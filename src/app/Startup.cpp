@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/EngineWiring.h"
+#include "app/Tav4App.h"
 #include "osal/OsalStartup.h"
 #include "osal/ProgramPaths.h"
 #include "projectio/ZezRelocation.h"
@@ -78,15 +79,20 @@ int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
     GetProgramPath(58, crashLog, MAX_PATH);
     std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(), crashLog);
 
+    // The main window: the application object's start-up joins the engine's owners itself.
+    if (info.action == CommandLineInfo::Action::Run)
+    {
+        std::fflush(out);
+        return RunMainWindow(info);
+    }
+
     // The engine libraries join the data model's seams before any project exists.
     InstallEngineServices();
 
     if (info.action == CommandLineInfo::Action::Relocate) return RunRelocation(info, out, err);
 
-    // The subsystems above the platform layer cannot run yet; say so rather than pretend.
+    // The subsystems these actions need cannot run yet; say so rather than pretend.
     std::fprintf(err, "Halmora: %s is not built yet.\n", Describe(info.action));
-    for (const auto& f : info.files)
-        std::fprintf(err, "Halmora: %s was not opened: opening files is not built yet.\n", f.c_str());
     std::fprintf(err, "Halmora: scripts/list-pending.sh lists what is still missing.\n");
     return kExitNotBuilt;
 }

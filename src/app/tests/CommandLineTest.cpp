@@ -92,9 +92,9 @@ TEST(CommandLine, ArgumentsThatAreNeverFilesAreIgnoredAloud)
 
 TEST(Startup, SaysWhatIsNotBuiltAndFails)
 {
-    const apptest::Outcome run = apptest::RunStartupCaptured({"Song.zez", "-eek"});
+    const apptest::Outcome run = apptest::RunStartupCaptured({"-batch", "job.bat", "-eek"});
     EXPECT_EQ(run.code, halmora::app::kExitNotBuilt);
-    EXPECT_NE(run.err.find("Song.zez was not opened"), std::string::npos);
+    EXPECT_NE(run.err.find("batch processing (-batch) is not built yet"), std::string::npos);
     EXPECT_NE(run.err.find("-eek is ignored"), std::string::npos);
     const apptest::Outcome bogus = apptest::RunStartupCaptured({"-bogus"});
     EXPECT_EQ(bogus.code, halmora::app::kExitUsage);

@@ -1,6 +1,7 @@
 // The engine wiring of start-up: after it, deleting a project frees its mixer channels through
 // the data model's seams, and the object-section hooks are the playback engine's.
 #include "app/EngineWiring.h"
+#include "app/AppServicesInstall.h"
 #include "gui/core/GuiUtils.h"
 
 #include "ProgramDataTest.h"
@@ -139,6 +140,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("arranger", arranger::ProvidedArrangerServices());
         check("formats", formats::ProvidedFormatsServices());
         check("effects", effects::ProvidedEffectsServices());
+        check("app", app::ProvidedAppServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

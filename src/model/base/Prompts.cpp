@@ -20,6 +20,7 @@ std::atomic<DWORD> g_PromptState{0};
 std::atomic<HWND> g_PromptMainFrame{nullptr};
 std::atomic<DWORD> g_PromptMainThread{0};
 std::atomic<PromptBackend*> g_PromptBackend{nullptr};
+std::atomic<PromptBackend*> g_InteractivePromptBackend{nullptr};
 
 // The text a worker leaves for the main frame; guarded because worker and main thread meet here.
 std::mutex g_SharedMessageMutex;
@@ -425,6 +426,17 @@ size_t ScriptedPromptBackend::Remaining() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return steps_.size();
+}
+
+PromptBackend* InteractivePromptBackend()
+{
+    PromptBackend* installed = g_InteractivePromptBackend.load(std::memory_order_acquire);
+    return installed ? installed : PendingInteractivePromptBackend();
+}
+
+void SetInteractivePromptBackend(PromptBackend* backend)
+{
+    g_InteractivePromptBackend.store(backend, std::memory_order_release);
 }
 
 PromptBackend* InstallPromptBackend(PromptBackend* backend)

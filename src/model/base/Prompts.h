@@ -171,8 +171,13 @@ private:
     std::function<void(const std::string&)> onUnexpected_;
 };
 
-// The interactive dialogs of the user interface (not built yet: answers as silent).
+// The interactive dialogs of the user interface: the one the application installed at start-up,
+// else a stand-in that answers as a silent run (programs and tests without windows).
 PromptBackend* InteractivePromptBackend();
+// The application's interactive back-end (null: the stand-in again). Main thread, at start-up.
+void SetInteractivePromptBackend(PromptBackend* backend);
+// The stand-in (model/base/pending.cpp).
+PromptBackend* PendingInteractivePromptBackend();
 // Installs the back-end (null: the interactive one) and returns the previous.
 PromptBackend* InstallPromptBackend(PromptBackend* backend);
 // The back-end that answers prompts now: the installed one, else the interactive one.

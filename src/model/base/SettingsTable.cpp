@@ -421,6 +421,7 @@ const char* SettingsProgramProfile()
 }
 
 void SetSettingsMemoryProfile(MemIniInterface* profile) { g_SettingsMemoryProfile = profile; }
+MemIniInterface* SettingsMemoryProfile() { return g_SettingsMemoryProfile; }
 
 int32_t ReadSettingsInt(const char* file, const char* section, const char* key, int32_t def)
 {

@@ -57,6 +57,8 @@ namespace halmora::model
 void SetSettingsProgramProfile(const char* path); // null or empty: the default
 const char* SettingsProgramProfile();
 void SetSettingsMemoryProfile(MemIniInterface* profile);
+// The installed in-memory profile, or null.
+MemIniInterface* SettingsMemoryProfile();
 
 // Reads an integer key the way the application's settings reader does: the default formatted
 // as "%ld", at most 260 characters of text, parsed as "%ld". An empty file means the program

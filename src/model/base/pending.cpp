@@ -3,9 +3,9 @@
 #include "model/base/Prompts.h"
 #include "platform/base/Pending.h"
 
-// The interactive dialogs of the user interface: until they exist every prompt is answered as
-// in a silent run.
-halmora::model::PromptBackend* halmora::model::InteractivePromptBackend()
+// The interactive dialogs of the user interface in a program without them (the application
+// installs its own): every prompt is answered as in a silent run.
+halmora::model::PromptBackend* halmora::model::PendingInteractivePromptBackend()
 {
     HALMORA_PENDING("InteractivePromptBackend");
     static SilentPromptBackend backend;

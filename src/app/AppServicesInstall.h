@@ -1,0 +1,17 @@
+// What the application object and its main frame fill of the tables through which the libraries
+// below reach them (osal/seams/AppServices.h), and the window-layer hooks of the data model.
+// Start-up installs them (CTav4App::InitInstance); a slot left null keeps its pending stand-in.
+#pragma once
+
+#include "osal/seams/AppServices.h"
+
+namespace halmora::app
+{
+seams::AppServices ProvidedAppServices();
+// Installs ProvidedAppServices and the model's window-text hooks; calling it again changes nothing.
+void InstallAppServices();
+// Closes the please-wait and abort windows the engine left open (exit).
+void CloseEngineWaitWindows();
+// The effect-module test-host mode (switch /TESTHOST_DSP or the setting "EnableTesthostDsp").
+bool TestHostMode();
+} // namespace halmora::app

@@ -1,0 +1,221 @@
+#include "app/ProjectDocument.h"
+
+#include "app/AppProfile.h"
+#include "app/AppResources.h"
+#include "app/AutoSave.h"
+#include "app/MainFrame.h"
+#include "app/ProjectCheck.h"
+
+#include "model/base/ExecListOps.h"
+#include "model/base/Prompts.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/program/CurrentProject.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "osal/ProgramText.h"
+#include "projectio/ZezFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace halmora::app
+{
+namespace
+{
+std::string ProjectDocumentText(UINT id, const char* fallback)
+{
+    const char* text = GetProgramText(id, fallback);
+    return text ? text : fallback;
+}
+} // namespace
+
+IMPLEMENT_DYNCREATE(CProjectDocument, CDocument)
+
+BEGIN_MESSAGE_MAP(CProjectDocument, CDocument)
+    ON_COMMAND(ID_FILE_SAVE, &CProjectDocument::OnFileSave)
+    ON_COMMAND(ID_FILE_CLOSE, &CProjectDocument::OnFileClose)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CProjectDocument::OnUpdateFileSave)
+END_MESSAGE_MAP()
+
+CProjectDocument::CProjectDocument() = default;
+
+CProjectDocument::~CProjectDocument() = default;
+
+std::vector<std::string> CProjectDocument::TrackNames() const
+{
+    std::vector<std::string> names;
+    if (!m_projekt)
+        return names;
+    for (ListNode* node = GetHead(&m_projekt->pi_Tracks); node; node = GetSucc(node))
+    {
+        const auto* track = static_cast<const SampleInfo*>(node);
+        names.emplace_back(track->si_Name ? track->si_Name : "");
+    }
+    return names;
+}
+
+BOOL CProjectDocument::OnNewDocument()
+{
+    // A new project comes from the new-project dialog, which is not built yet.
+    return FALSE;
+}
+
+BOOL CProjectDocument::OnOpenDocument(LPCSTR lpszPathName)
+{
+    const auto& open = model::FileServices().openZezFile;
+    ProjektInfo* projekt = open ? open(lpszPathName) : nullptr;
+    if (!projekt)
+    {
+        char text[MAX_PATH + 128];
+        std::snprintf(text, sizeof text,
+                      ProjectDocumentText(IDS_APP_OPEN_FAILED, "The project %s could not be opened.").c_str(),
+                      lpszPathName);
+        MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_projekt = projekt;
+    m_savedChanges = projekt->pi_Changes;
+    // A loaded project's records are checked once, whatever the last check's time.
+    ShowProjectStructureCheck(projekt, kProjectCheckForce);
+    SetCurrentProject(projekt);
+    return TRUE;
+}
+
+BOOL CProjectDocument::OnSaveDocument(LPCSTR lpszPathName)
+{
+    if (!m_projekt)
+        return FALSE;
+    const std::string path = lpszPathName && *lpszPathName ? lpszPathName : static_cast<LPCSTR>(GetPathName());
+    if (path.empty() || SaveZezFile(m_projekt, path.c_str(), 0) != 1)
+    {
+        char text[MAX_PATH + 128];
+        std::snprintf(text, sizeof text,
+                      ProjectDocumentText(IDS_APP_SAVE_FAILED, "The project %s could not be saved.").c_str(),
+                      path.c_str());
+        MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_savedChanges = m_projekt->pi_Changes;
+    if (CWinApp* app = AfxGetApp())
+        app->AddToRecentFileList(path.c_str());
+    return TRUE;
+}
+
+void CProjectDocument::OnCloseDocument()
+{
+    ProjektInfo* projekt = m_projekt;
+    m_projekt = nullptr;
+    if (projekt)
+    {
+        ForgetAutoSave(projekt);
+        // Asked already (SaveModified): the project goes without further questions.
+        if (GetCurrentProject() == projekt)
+            SetCurrentProject(nullptr);
+        CloseProjekt(projekt, 1);
+    }
+    CDocument::OnCloseDocument();
+    if (CMainFrame* frame = GetMainFrame())
+        frame->UpdateMainWindowTitle();
+}
+
+BOOL CProjectDocument::IsModified()
+{
+    return m_projekt && m_projekt->pi_Changes != m_savedChanges;
+}
+
+BOOL CProjectDocument::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    char text[MAX_PATH + 128];
+    std::snprintf(text, sizeof text, ProjectDocumentText(IDS_APP_SAVE_CHANGES, "Save changes to %s?").c_str(),
+                  static_cast<LPCSTR>(GetTitle()));
+    const int32_t answer = MessageBoxText(text, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES_RESULT)
+        return OnSaveDocument(GetPathName());
+    // A silent run answers with the state word: nothing is saved and nothing held open.
+    return answer != IDCANCEL_RESULT;
+}
+
+void CProjectDocument::OnFileSave()
+{
+    OnSaveDocument(GetPathName());
+}
+
+void CProjectDocument::OnFileClose()
+{
+    if (SaveModified())
+        OnCloseDocument();
+}
+
+void CProjectDocument::OnUpdateFileSave(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_projekt != nullptr);
+}
+
+IMPLEMENT_DYNCREATE(CProjectView, CView)
+
+void CProjectView::OnDraw(CDC* pDC)
+{
+    CRect area;
+    GetClientRect(&area);
+    pDC->FillSolidRect(&area, RGB(246, 246, 242));
+    auto* doc = dynamic_cast<CProjectDocument*>(GetDocument());
+    if (!doc)
+        return;
+    pDC->SetBkMode(TRANSPARENT);
+    const std::vector<std::string> tracks = doc->TrackNames();
+    char heading[MAX_PATH + 64];
+    std::snprintf(heading, sizeof heading, "%s: %d track(s)", static_cast<LPCSTR>(doc->GetTitle()),
+                  static_cast<int>(tracks.size()));
+    pDC->TextOut(10, 6, heading);
+    int y = 28;
+    constexpr int kRow = 20;
+    for (size_t i = 0; i < tracks.size(); ++i, y += kRow)
+    {
+        pDC->FillSolidRect(4, y, area.Width() - 8, kRow - 2, i % 2 ? RGB(228, 232, 238) : RGB(236, 240, 246));
+        char line[300];
+        std::snprintf(line, sizeof line, "%2d  %s", static_cast<int>(i + 1), tracks[i].c_str());
+        pDC->TextOut(10, y + 2, line);
+    }
+}
+
+// ---- documents of projects ---------------------------------------------------------------------------
+CProjectDocument* FindProjectDocument(const ProjektInfo* projekt)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !projekt)
+        return nullptr;
+    for (POSITION t = app->GetFirstDocTemplatePosition(); t;)
+    {
+        CDocTemplate* tpl = app->GetNextDocTemplate(t);
+        for (POSITION d = tpl->GetFirstDocPosition(); d;)
+            if (auto* doc = dynamic_cast<CProjectDocument*>(tpl->GetNextDoc(d)); doc && doc->Projekt() == projekt)
+                return doc;
+    }
+    return nullptr;
+}
+
+bool HasDocView(const ProjektInfo* projekt)
+{
+    CProjectDocument* doc = FindProjectDocument(projekt);
+    return doc && doc->GetFirstViewPosition() != nullptr;
+}
+
+HWND GetDocViewWindow(const ProjektInfo* projekt)
+{
+    CProjectDocument* doc = FindProjectDocument(projekt);
+    if (!doc)
+        return nullptr;
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = pos ? doc->GetNextView(pos) : nullptr;
+    return view ? view->GetSafeHwnd() : nullptr;
+}
+
+bool IsPlaybackActiveForDoc(const ProjektInfo* projekt)
+{
+    return projekt && seams::Playback().isPlaying();
+}
+} // namespace halmora::app

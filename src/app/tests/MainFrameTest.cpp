@@ -1,0 +1,515 @@
+// The program with its main window, started as the main program starts it: the start choice
+// without files, a saved project opened from the command line with its tracks in the title,
+// the question to save a changed project on closing (and its cancel), the window placement and
+// the projects left open restored at the next start, the main frame's messages and greyed
+// commands, the interactive prompts, hand-over between instances and undo groups.
+#include "app/AppPrompts.h"
+#include "app/AppProfile.h"
+#include "app/AppResources.h"
+#include "app/AutoSave.h"
+#include "app/MainFrame.h"
+#include "app/ProjectDocument.h"
+#include "app/SingleInstance.h"
+#include "app/Tav4App.h"
+#include "app/UndoGroup.h"
+#include "app/WaitWindows.h"
+
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/program/ProgramStart.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/projects/UndoProjekt.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/store/SampleCancel.h"
+#include "model/store/SampleStoreSeams.h"
+#include "osal/seams/AppServices.h"
+#include "platform/base/ServiceTable.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/res/ResourceScript.h"
+#include "platform/win/WinMetrics.h"
+#include "platform/testing/GuiHarness.h"
+#include "platform/testing/ModalScript.h"
+#include "projectio/ZezFile.h"
+
+#include "StartupTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+using namespace halmora;
+using namespace halmora::app;
+using halmora::testing::ModalScript;
+using halmora::testing::PumpUntil;
+using halmora::testing::PumpUntilIdle;
+
+// Records what the update handlers say of a command.
+struct CommandProbe : CCmdUI
+{
+    bool enabled = true;
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    void SetText(LPCSTR) override {}
+};
+
+bool CommandEnabled(CCmdTarget* target, UINT id)
+{
+    CommandProbe probe;
+    probe.m_nID = id;
+    probe.DoUpdate(target, TRUE);
+    return probe.enabled;
+}
+
+class MainFrameTest : public halmora::testing::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("HALMORA_MACHINE_REGISTRY_DIR");
+        oldMachineDir_ = old ? old : "";
+        ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.path().c_str(), 1);
+        model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
+        model::InstallStartupServices(model::StartupServices{});
+        seams::ResetAllTables();
+    }
+    void TearDown() override
+    {
+        if (app_)
+            CloseApp(false);
+        model::InstallPromptBackend(nullptr);
+        seams::ResetAllTables();
+        model::ResetSeams();
+        model::SetSettingsProgramProfile(nullptr);
+        model::ResetSettingsTable();
+        profile::DropProfileCache();
+        if (oldMachineDir_.empty())
+            ::unsetenv("HALMORA_MACHINE_REGISTRY_DIR");
+        else
+            ::setenv("HALMORA_MACHINE_REGISTRY_DIR", oldMachineDir_.c_str(), 1);
+        GuiTest::TearDown();
+    }
+
+    // Starts the program as main() does; the start choice is closed when it comes.
+    void StartApp(std::vector<std::string> files, bool startChoice)
+    {
+        // Start-up wraps the model's start-up steps once per process, as the program does.
+        model::InstallStartupServices(model::StartupServices{});
+        CommandLineInfo info;
+        info.files = std::move(files);
+        app_ = std::make_unique<CTav4App>(info);
+        ModalScript script;
+        if (startChoice)
+            script.Dialog("Welcome to Halmora", nullptr, IDCANCEL);
+        ASSERT_TRUE(app_->InitInstance());
+        ASSERT_TRUE(PumpUntil([&] { return app_->IsAppStarted() && script.Remaining() == 0; }));
+        PumpUntilIdle();
+        model::InstallPromptBackend(&prompts_);
+        model::SetPromptMainThread();
+    }
+
+    // Closes the main window as the user does (through WM_CLOSE) and ends the program.
+    void CloseApp(bool expectClosed = true)
+    {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->SendMessage(WM_CLOSE);
+        PumpUntilIdle();
+        if (expectClosed)
+            EXPECT_EQ(GetMainFrame(), nullptr);
+        if (CMainFrame* frame = GetMainFrame())
+        {
+            // A test that kept the window: no question any more.
+            model::InstallPromptBackend(&silent_);
+            frame->SendMessage(WM_CLOSE);
+            PumpUntilIdle();
+        }
+        app_->ExitInstance();
+        app_.reset();
+    }
+
+    // A saved project of three tracks named here; the open project is closed again.
+    std::string SaveProject(const std::string& name)
+    {
+        char title[MAX_PATH];
+        char folder[MAX_PATH];
+        std::snprintf(title, sizeof title, "%s", name.c_str());
+        std::snprintf(folder, sizeof folder, "%s/", dir_.path().c_str());
+        NewProjekt request{};
+        request.np_Kind = PI_KIND_ZEZ;
+        request.np_Tracks = 2;
+        request.np_Bits = 16;
+        request.np_SampleRate = 44100;
+        request.np_Tempo = 120.0;
+        request.np_Name = title;
+        request.np_ProjektDir = folder;
+        ProjektInfo* project = CreateProjekt(&request);
+        if (!project)
+            return {};
+        const char* names[] = {"Drums", "Bass", "Master"};
+        int i = 0;
+        for (ListNode* node = GetHead(&project->pi_Tracks); node && i < 3; node = GetSucc(node), ++i)
+            SetTrackName(static_cast<SampleInfo*>(node), names[i]);
+        const std::string path = dir_ / name;
+        const int saved = SaveZezFile(project, path.c_str(), 0);
+        DeleteProjekt(project);
+        return saved == 1 ? path : std::string();
+    }
+
+    apptest::TempFolder dir_;
+    std::string oldMachineDir_;
+    std::unique_ptr<CTav4App> app_;
+    model::ScriptedPromptBackend prompts_{[](const std::string& what) { ADD_FAILURE() << what; }};
+    model::SilentPromptBackend silent_;
+};
+
+TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
+{
+    StartApp({}, true);
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(GetMainFrameHwnd(), frame->m_hWnd);
+    EXPECT_EQ(seams::App().mainFrameWindow(), frame->m_hWnd);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    ASSERT_NE(g_ProjectStore, nullptr);
+    EXPECT_EQ(g_ProjectStore->sb_PageLimit, 256); // "MaxBlockNumber" of "Special"
+
+    // Status texts posted from anywhere, the shared status text and the progress.
+    static const char kScan[] = "Scanning plug-ins";
+    ASSERT_TRUE(PostToMainFrame(WM_MAINFRAME_STATUS_TEXT, MAKEWPARAM(1, 0), reinterpret_cast<LPARAM>(kScan)));
+    SetStatusText("Loading Track 2");
+    PumpUntilIdle();
+    EXPECT_EQ(frame->StatusText(1), kScan);
+    EXPECT_EQ(frame->StatusText(0), "Loading Track 2");
+    frame->ShowStatusMessage("lower", 1, 0); // the same slot within a second, lower priority: dropped
+    ASSERT_TRUE(PostToMainFrame(WM_MAINFRAME_STATUS_TEXT, MAKEWPARAM(1, 5), reinterpret_cast<LPARAM>("urgent")));
+    PumpUntilIdle();
+    EXPECT_EQ(frame->StatusText(1), "urgent");
+    seams::App().beginStatusProgress(0, 200, "Analysing");
+    seams::App().setStatusProgress(100, false);
+    EXPECT_EQ(frame->StatusText(0), "Analysing (50%)");
+    seams::App().closeStatusProgress();
+    EXPECT_EQ(frame->StatusText(0), "Ready");
+
+    // A worker's message box is shown by the frame.
+    prompts_.Expect(model::PromptKind::MessageBox, "Disk full", {});
+    PostMessageBoxRequest("Disk full", MB_OK);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+
+    // Commands of owners not built yet are greyed; the frame's own are not.
+    for (UINT id : {ID_TRANSPORT_PLAY, ID_VIEW_MIXER, ID_OPTIONS_ADMINISTRATION, ID_FILE_NEW, ID_EDIT_UNDO})
+        EXPECT_FALSE(CommandEnabled(frame, id)) << id;
+    EXPECT_TRUE(CommandEnabled(frame, ID_HELP_INDEX));
+    EXPECT_TRUE(CommandEnabled(frame, ID_APP_ABOUT));
+    EXPECT_TRUE(CommandEnabled(frame, ID_APP_EXIT));
+    EXPECT_TRUE(CommandEnabled(frame, ID_FILE_OPEN));
+    // Help says that no help files are installed.
+    prompts_.Expect(model::PromptKind::MessageBox, "No help files", {});
+    frame->SendMessage(WM_COMMAND, ID_HELP_INDEX, 0);
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, OpensAProjectFromTheCommandLineAndAsksToSaveItsChanges)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Song.ZEZ");
+    ASSERT_FALSE(path.empty());
+    CloseApp();
+
+    StartApp({path}, false);
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* doc = dynamic_cast<CProjectDocument*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ProjektInfo* project = doc->Projekt();
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(HasDocView(project));
+    EXPECT_NE(GetDocViewWindow(project), nullptr);
+    CString title;
+    frame->GetWindowText(title);
+    EXPECT_NE(std::string(title).find("Song.ZEZ [Drums, Bass"), std::string::npos) << title;
+
+    // A change: closing asks; Cancel keeps the program running with the project.
+    SetTrackName(static_cast<SampleInfo*>(GetHead(&project->pi_Tracks)), "Percussion");
+    ++project->pi_Changes;
+    model::PromptAnswer cancel;
+    cancel.result = IDCANCEL_RESULT;
+    prompts_.Expect(model::PromptKind::MessageBox, "Save changes to Song.ZEZ?", cancel);
+    frame->SendMessage(WM_CLOSE);
+    PumpUntilIdle();
+    ASSERT_EQ(GetMainFrame(), frame);
+    EXPECT_EQ(doc->Projekt(), project);
+
+    // Yes: the project is saved, then the program ends.
+    model::PromptAnswer yes;
+    yes.result = IDYES_RESULT;
+    prompts_.Expect(model::PromptKind::MessageBox, "Save changes to Song.ZEZ?", yes);
+    CloseApp();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+
+    // The saved file holds the renamed track (read with the program's own loader).
+    StartApp({path}, false);
+    auto* again = dynamic_cast<CProjectDocument*>(GetMainFrame()->GetActiveDocument());
+    ASSERT_NE(again, nullptr);
+    ASSERT_FALSE(again->TrackNames().empty());
+    EXPECT_EQ(again->TrackNames().front(), "Percussion");
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, PlacementAndOpenProjectsComeBackAtTheNextStart)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Live.ZEZ");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app_->OpenDocumentFile(path.c_str()), nullptr);
+    GetMainFrame()->MoveWindow(70, 40, 500, 400);
+    PumpUntilIdle();
+    CloseApp();
+    EXPECT_EQ(GetIniInt("Windows", "MainLeftEdge", -1), 70);
+
+    // No file named, the project left open comes back and no start choice is shown.
+    StartApp({}, false);
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CRect r;
+    frame->GetWindowRect(&r);
+    EXPECT_EQ(r.left, 70);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.Width(), 500);
+    EXPECT_EQ(r.Height(), 400);
+    CDocument* doc = frame->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(std::string(doc->GetPathName()), path);
+    EXPECT_EQ(app_->GetRecentFile(0), CString(path.c_str()));
+
+    // A placement beyond the screens comes back onto the nearest one, whole.
+    WriteIniInt("Windows", "TestLeftEdge", 5000);
+    WriteIniInt("Windows", "TestTopEdge", 4000);
+    WriteIniInt("Windows", "TestRightEdge", 5300);
+    WriteIniInt("Windows", "TestBottomEdge", 4200);
+    ASSERT_EQ(RestoreWindowPlacement(frame->m_hWnd, "Test", 1), SW_SHOWNORMAL);
+    frame->GetWindowRect(&r);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(frame->m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor));
+    EXPECT_EQ(r.Width(), 300);
+    EXPECT_EQ(r.Height(), 200);
+    EXPECT_LE(r.right, monitor.rcWork.right);
+    EXPECT_LE(r.bottom, monitor.rcWork.bottom);
+    EXPECT_EQ(RestoreWindowPlacement(frame->m_hWnd, "Nothing", 1), -1);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, AFileThatIsNoProjectIsReportedAndNothingOpens)
+{
+    StartApp({}, true);
+    const std::string bad = dir_ / "notes.ZEZ";
+    std::FILE* f = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a project", f);
+    std::fclose(f);
+    prompts_.Expect(model::PromptKind::MessageBox, "could not be opened", {});
+    EXPECT_EQ(app_->OpenDocumentFile(bad.c_str()), nullptr);
+    EXPECT_EQ(GetMainFrame()->GetActiveDocument(), nullptr);
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, InteractivePromptsUseTheMessageBoxAndTheQuestionDialog)
+{
+    StartApp({}, true);
+    model::InstallPromptBackend(&AppInteractivePrompts());
+    {
+        ModalScript script;
+        script.MessageBox("Routing conflict", IDYES);
+        EXPECT_EQ(MessageBoxText("Routing conflict.\nAdapt devices?", MB_YESNO), IDYES_RESULT);
+    }
+    {
+        // Two buttons with the "do not ask again" box: ticked, then the first button.
+        ModalScript script;
+        script.Dialog("Halmora",
+                      [](HWND dialog) { halmora::testing::ClickControl(dialog, IDC_QUESTION_DONT_ASK); },
+                      IDC_QUESTION_BUTTON1);
+        int32_t ask = 1;
+        EXPECT_EQ(ShowMessageDialogText("Delete the take?", "Delete", "Keep", &ask, 0, nullptr), 1);
+        EXPECT_EQ(ask, 0);
+    }
+    {
+        // Three buttons: the third answers 5.
+        ModalScript script;
+        script.Dialog("Halmora", nullptr, IDC_QUESTION_BUTTON1 + 2);
+        EXPECT_EQ(ShowTextDialog("Project changed", "Save", "Cancel", "Discard", 0, 0, nullptr), 5);
+    }
+    model::InstallPromptBackend(&prompts_);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, TheAbortWindowShowsProgressAndItsButtonStopsTheOperation)
+{
+    StartApp({}, true);
+    seams::App().abortWindow(true);
+    CAbortWindow* window = CAbortWindow::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 1);
+    seams::App().abortProgress("take 3.wav", 1, 4);
+    char text[64] = {};
+    GetDlgItemTextA(window->m_hWnd, IDC_ABORT_PERCENT, text, sizeof text);
+    EXPECT_STREQ(text, "25 %");
+    GetDlgItemTextA(window->m_hWnd, IDC_ABORT_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "take 3.wav");
+    EXPECT_FALSE(seams::App().abortButtonClicked());
+    halmora::testing::ClickControl(window->m_hWnd, IDC_ABORT_BUTTON);
+    PumpUntilIdle();
+    EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 0);
+    EXPECT_TRUE(seams::App().abortButtonClicked());
+    EXPECT_TRUE(model::Seams().abortButtonClicked());
+    GetDlgItemTextA(window->m_hWnd, IDC_ABORT_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "Action was aborted by the user !");
+    seams::App().abortWindow(false);
+    EXPECT_EQ(CAbortWindow::Current(), nullptr);
+    ResetSampleCancelState();
+
+    seams::App().pleaseWait(true);
+    CPleaseWait wait("Scanning");
+    EXPECT_TRUE(IsWindowVisible(wait.GetSafeHwnd()));
+    seams::App().pleaseWait(false);
+
+    // The file layer's questions go through the program's prompts.
+    model::PromptAnswer first;
+    first.result = 1;
+    prompts_.Expect(model::PromptKind::TwoButton, "exists", first);
+    EXPECT_EQ(model::Seams().askTwoButtons("The file exists", model::kButtonOverwrite, model::kButtonCancel),
+              model::kButtonOverwrite);
+    prompts_.Expect(model::PromptKind::TwoButton, "exists", {});
+    EXPECT_EQ(model::Seams().askTwoButtons("The file exists", model::kButtonOverwrite, model::kButtonCancel),
+              model::kButtonCancel);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, BackupsOfChangedProjectsNeverTouchTheirFile)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Take.ZEZ");
+    ASSERT_NE(app_->OpenDocumentFile(path.c_str()), nullptr);
+    auto* doc = dynamic_cast<CProjectDocument*>(GetMainFrame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ProjektInfo* project = doc->Projekt();
+    WriteIniInt("Factors", "AutoSaveMaxFiles", 2);
+    auto there = [](const std::string& p) {
+        std::FILE* f = std::fopen(p.c_str(), "rb");
+        if (f)
+            std::fclose(f);
+        return f != nullptr;
+    };
+    EXPECT_EQ(RunAutoSave(), 0) << "nothing changed";
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_TRUE(there(dir_ / "Take_BAK0.ZEZ"));
+    EXPECT_EQ(RunAutoSave(), 0) << "no change since the backup";
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_TRUE(there(dir_ / "Take_BAK1.ZEZ"));
+    // All numbers taken: the oldest goes, the newest takes the highest number.
+    SetTrackName(static_cast<SampleInfo*>(GetHead(&project->pi_Tracks)), "Newest");
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_FALSE(there(dir_ / "Take_BAK2.ZEZ"));
+    ProjektInfo* backup = LoadZez((dir_ / "Take_BAK1.ZEZ").c_str(), 0, nullptr);
+    ASSERT_NE(backup, nullptr);
+    EXPECT_STREQ(static_cast<SampleInfo*>(GetHead(&backup->pi_Tracks))->si_Name, "Newest");
+    DeleteProjekt(backup);
+    // The project's own file still holds what was saved.
+    ProjektInfo* own = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(static_cast<SampleInfo*>(GetHead(&own->pi_Tracks))->si_Name, "Drums");
+    DeleteProjekt(own);
+    // With the option, backups go into the sub-folder "Backup".
+    SetFactorsWord(9, FactorsWord(9) | (1u << 10));
+    ++project->pi_Changes;
+    EXPECT_EQ(RunAutoSave(), 1);
+    EXPECT_TRUE(there(dir_ / "Backup/Take_BAK0.ZEZ"));
+    project->pi_Changes = 0;
+    model::InstallPromptBackend(&silent_);
+    CloseApp();
+}
+
+TEST_F(MainFrameTest, ResourceIdsAgreeWithTheScripts)
+{
+    struct Id
+    {
+        const char* name;
+        UINT id;
+    };
+    for (const Id& i : {Id{"IDR_MAINFRAME", IDR_MAINFRAME}, Id{"IDR_PROJECTTYPE", IDR_PROJECTTYPE},
+                        Id{"IDD_APP_START", IDD_APP_START}, Id{"IDD_APP_QUESTION", IDD_APP_QUESTION},
+                        Id{"IDC_QUESTION_BUTTON1", IDC_QUESTION_BUTTON1}, Id{"IDC_QUESTION_DONT_ASK", IDC_QUESTION_DONT_ASK},
+                        Id{"IDC_START_OPEN", IDC_START_OPEN}, Id{"ID_FILE_OPEN", ID_FILE_OPEN},
+                        Id{"ID_FILE_MRU_FILE1", ID_FILE_MRU_FILE1}, Id{"ID_TRANSPORT_PLAY", ID_TRANSPORT_PLAY},
+                        Id{"ID_HELP_INDEX", ID_HELP_INDEX}, Id{"ID_APP_EXIT", ID_APP_EXIT},
+                        Id{"IDD_PLEASE_WAIT", IDD_PLEASE_WAIT}, Id{"IDD_ABORT_PROGRESS", IDD_ABORT_PROGRESS},
+                        Id{"IDC_ABORT_BUTTON", IDC_ABORT_BUTTON}})
+        EXPECT_EQ(halmora::res::ResourceIdByName(i.name).value_or(0u), i.id) << i.name;
+}
+
+TEST_F(MainFrameTest, ASecondStartHandsItsFilesToTheFirst)
+{
+    std::vector<std::string> got;
+    SingleInstance first("key-" + dir_.path(), [&got](std::vector<std::string> files) { got = std::move(files); });
+    ASSERT_TRUE(first.Listen());
+    SingleInstance second("key-" + dir_.path(), nullptr);
+    EXPECT_FALSE(second.Listen()) << "one listener per user and settings folder";
+    EXPECT_FALSE(SingleInstance::HandOver("other-" + dir_.path(), {"a.zez"}));
+    ASSERT_TRUE(SingleInstance::HandOver("key-" + dir_.path(), {"/music/a.ZEZ", "b.ZEZ"}));
+    ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "/music/a.ZEZ");
+    EXPECT_EQ(got[1].front(), '/') << "relative paths are made absolute by the sender";
+    EXPECT_NE(got[1].find("/b.ZEZ"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, AnUndoGroupMakesOneStep)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Undo.ZEZ");
+    ASSERT_NE(app_->OpenDocumentFile(path.c_str()), nullptr);
+    auto* doc = dynamic_cast<CProjectDocument*>(GetMainFrame()->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ProjektInfo* project = doc->Projekt();
+    const LONG before = project->pi_UndoCount[0];
+    {
+        CUndoGroupGuard outer(project, 584);
+        {
+            CUndoGroupGuard inner(project, 421);
+            EXPECT_EQ(seams::App().undoGroupDepth(project), 2);
+            EXPECT_EQ(CreateUndoProjekt(project, 1, UNDO_FORCE, 0, nullptr), nullptr);
+        }
+        EXPECT_EQ(CreateUndoProjekt(project, 2, UNDO_FORCE, 0, nullptr), nullptr);
+        EXPECT_EQ(project->pi_UndoCount[0], before);
+    }
+    EXPECT_EQ(seams::App().undoGroupDepth(project), 0);
+    EXPECT_EQ(project->pi_UndoCount[0], before + 1);
+    {
+        CUndoGroupGuard cancelled(project, 613);
+        cancelled.Cancel();
+    }
+    EXPECT_EQ(project->pi_UndoCount[0], before + 1);
+    // A pending label is written when asked, once, and only after a change.
+    SetPendingUndoLabel(project, 507);
+    EXPECT_FALSE(FlushPendingUndo(project));
+    SetPendingUndoLabel(project, 507);
+    ++project->pi_Changes;
+    EXPECT_TRUE(FlushPendingUndo(project));
+    EXPECT_FALSE(FlushPendingUndo(project));
+    EXPECT_EQ(project->pi_UndoCount[0], before + 2);
+    project->pi_Changes = 0; // nothing to ask on closing
+    model::InstallPromptBackend(&silent_);
+    CloseApp();
+}
+} // namespace
