@@ -51,6 +51,7 @@ seams::DevicesServices ProvidedDevicesServices()
 void InstallDeviceServices()
 {
     seams::Install(ProvidedDevicesServices());
+    InstallPlaybackUnitDevices();
 
     // Installing returns what was installed (and puts the defaults in place meanwhile).
     halmora::model::StartupServices s = halmora::model::InstallStartupServices(halmora::model::StartupServices{});

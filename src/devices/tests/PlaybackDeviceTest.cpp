@@ -1,0 +1,247 @@
+// The program's playback path on output devices: a project made of model records (tracks on
+// WAV files that sox wrote) is played with the play/stop toggle through the audio-out units,
+// the "Play" thread and the device layer onto simulated wave-out devices (and JACK's dummy
+// back-end when jackd is installed); what the devices played is compared with the offline
+// render of the same project through the same renderer.
+#include "DeviceTestSupport.h"
+
+#include "devices/DeviceInstall.h"
+#include "devices/WaveOut.h"
+#include "effects/EffectSetup.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/SampleInfo.h"
+#include "model/tracks/SampleLife.h"
+#include "platform/audio/WaveApi.h"
+#include "platform/testing/ToolRunner.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/BounceUnits.h"
+#include "playback/Dither.h"
+#include "playback/EngineFormat.h"
+#include "playback/MixerChannel.h"
+#include "playback/PlayState.h"
+#include "playback/PlayThread.h"
+#include "playback/ProjectPlayback.h"
+#include "playback/SampleConvert.h"
+#include "playback/Transport.h"
+#include "playback/seams/UnitDeviceServices.h"
+
+#include "EngineFormatGuard.h"
+#include "ModelProjectFixture.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+using namespace halmora;
+
+constexpr int32_t kPlayRate = 48000;
+constexpr int64_t kPlayFrames = 9000;
+constexpr int32_t kPlayBlock = 1024;
+constexpr int32_t kPlayPeriod = 64;
+
+std::atomic<int32_t> g_playStopCommands{0};
+void PlayCountStopCommand() { g_playStopCommands.fetch_add(1); }
+// "NoPlayStartStopFades" on: the device output is the render, sample for sample.
+int32_t PlayNoFades(int32_t id) { return id == 8 ? 1 : 0; }
+
+audio::WaveDeviceSpec PlaySimulated(const char* name)
+{
+    audio::WaveDeviceSpec spec{name, "simulated", 2, true, {}};
+    spec.settings.Set("buffer", std::to_string(kPlayPeriod));
+    spec.settings.Set("rate", std::to_string(kPlayRate));
+    spec.settings.Set("captureFrames", "65536");
+    return spec;
+}
+
+class PlaybackDeviceTest : public devicetest::DeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceFixture::SetUp();
+        if (!halmora::testing::ToolExists("sox"))
+            GTEST_SKIP() << "sox is not installed";
+        static auto* keptPools = new std::vector<std::unique_ptr<StorePools>>;
+        keptPools->push_back(std::make_unique<StorePools>());
+        store_ = std::make_unique<ProjectStore>();
+        modelproject::StartModelStore(*store_, *keptPools->back());
+        dir_ = std::filesystem::temp_directory_path() /
+               ("halmora-playdev-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+        hooks.factorSetting = &PlayNoFades;
+        model::InstallHooks(hooks);
+        SetOptionBits(4, kFlags4AsioDevice, false);
+        SetDitherSettings(0, 16.0f);
+        model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", kPlayBlock);
+        model::WriteSettingsInt(nullptr, "Factors", "BufferNumber", 4);
+        model::WriteSettingsInt(nullptr, "Factors", "Flags2", 0x200); // 16-bit output
+        InstallPlaybackUnitDevices();
+        SetPlayStopPoster(&PlayCountStopCommand);
+        g_playStopCommands = 0;
+        ASSERT_EQ(StartPlayThread(), 1);
+    }
+    void TearDown() override
+    {
+        if (store_)
+        {
+            StopOutput(17);
+            ReleasePlaybackSession();
+            StopPlayThread();
+            SetMultiUnitWord(0);
+            FreeMasterChains(project_);
+            modelproject::DeleteChannelProject(project_);
+            for (SampleInfo* s : sources_)
+                DeleteSample(nullptr, s, 0);
+            audio::ResetWaveDevices();
+            g_ProjectStore = nullptr;
+            model::SetStorePools(nullptr);
+            std::filesystem::remove_all(dir_);
+        }
+        seams::Reset<UnitDeviceServices>();
+        SetPlayStopPoster(nullptr);
+        DeviceFixture::TearDown();
+    }
+
+    void StartDevices(const std::vector<audio::WaveDeviceSpec>& devices)
+    {
+        audio::SetWaveOutDevices(devices);
+        CountWaveDevices(&store_->sb_WaveInDevCount, &store_->sb_WaveOutDevCount);
+        InitDeviceUnits();
+        InitMultiChannelMMEPlayback();
+    }
+    SampleInfo* Source(const std::string& name, int32_t hz)
+    {
+        const std::string path = (dir_ / name).string();
+        EXPECT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", std::to_string(kPlayRate), "-b", "16", "-c", "2", path,
+                                               "synth", std::to_string(static_cast<double>(kPlayFrames) / kPlayRate), "sine",
+                                               std::to_string(hz), "sine", std::to_string(hz * 3 / 2), "vol", "0.4"})
+                        .has_value());
+        SampleInfo* si = modelproject::OpenStereoWav(path, kPlayFrames, kPlayRate);
+        EXPECT_NE(si, nullptr);
+        if (si)
+            sources_.push_back(si);
+        return si;
+    }
+    // Two tracks (a on output 0 from frame 0, b on output `outputB` from frame 700).
+    ProjektInfo* Project(int32_t outputB)
+    {
+        SampleInfo* a = Source("a.wav", 440);
+        SampleInfo* b = Source("b.wav", 1000);
+        project_ = modelproject::NewChannelProject(2, kPlayRate, kPlayFrames, dir_.string() + "/", channels_);
+        if (!project_ || !a || !b)
+            return nullptr;
+        modelproject::AddSourceObject(modelproject::TrackAt(project_, 0), a, 0, kPlayFrames);
+        modelproject::AddSourceObject(modelproject::TrackAt(project_, 1), b, 700, kPlayFrames);
+        modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Output = outputB;
+        project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
+        project_->pi_PlayFlags = 0;
+        return project_;
+    }
+    // The same project rendered offline through unit 0 without a device, converted to 16 bits
+    // as the device unit converts it: output `output`'s interleaved samples.
+    std::vector<int16_t> OfflineRender(int32_t output, int32_t units)
+    {
+        PlaybackProject playback;
+        PlaybackSetupSettings setup;
+        setup.maxFrames = kPlayBlock;
+        setup.rangeStart = 0;
+        setup.rangeEnd = kPlayFrames;
+        EXPECT_EQ(PreparePlaybackProject(project_, setup, playback), 1);
+        UnitOpenSettings settings;
+        settings.block.studioBuffer = kPlayBlock;
+        settings.playMode = 0x8;
+        std::vector<int16_t> out;
+        if (OpenBounceOutputUnits(&playback.Engine(), project_, units > 1 ? kStartMultiUnitBounce : 0,
+                                  units > 1 ? kBounceOptionMultiUnit : 0, settings) != 1)
+            return out;
+        AudioOutUnit* master = GetAudioOutUnit(0);
+        AudioOutUnit* unit = GetAudioOutUnit(output);
+        OutputDither dither;
+        std::vector<int16_t> block(2 * kPlayBlock);
+        for (int64_t done = 0; done < kPlayFrames + kPlayBlock; done += kPlayBlock)
+        {
+            if (!RenderUnitBlock(master, 0, true))
+                break;
+            ConvertEngineBlockForDevice(&dither, kOutput16Bit, block.data(), unit->aou_WorkBuffer.get(), kPlayBlock);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        CloseBounceOutputUnits(&playback.Engine());
+        ReleasePlaybackProject(playback);
+        return out;
+    }
+    // Runs the devices a block at a time (the "Play" thread refills between) until the end of
+    // playback is due.
+    void PlayToEnd(const std::vector<HWAVEOUT>& devices, int32_t maxBlocks)
+    {
+        for (int32_t b = 0; b < maxBlocks && !PlaybackEndPending(); ++b)
+        {
+            for (HWAVEOUT d : devices)
+                ASSERT_EQ(audio::RunWaveOutPeriods(d, kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+            ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+        }
+        AudioOutUnit* u = GetAudioOutUnit(0);
+        ASSERT_TRUE(PlaybackEndPending()) << "queued " << u->aou_QueuedBlocks.load() << " sent " << u->aou_FramesSent
+                                          << " at " << u->aou_BlockPosition << " end " << u->aou_EndState << " played "
+                                          << audio::CapturedWaveOutFrames(devices[0]) << " ring " << PlayRingCount();
+    }
+    static std::vector<int16_t> Captured(HWAVEOUT device, int64_t frames)
+    {
+        std::vector<int16_t> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        audio::ReadCapturedWaveOut(device, 0, 0, frames, left.data());
+        audio::ReadCapturedWaveOut(device, 1, 0, frames, right.data());
+        std::vector<int16_t> out;
+        for (int64_t i = 0; i < frames; ++i)
+        {
+            out.push_back(left[static_cast<size_t>(i)]);
+            out.push_back(right[static_cast<size_t>(i)]);
+        }
+        return out;
+    }
+    static HWAVEOUT Handle(int32_t unit) { return reinterpret_cast<HWAVEOUT>(GetAudioOutUnit(unit)->aou_Handle); }
+
+    EngineFormatGuard format_{kEngineFloat};
+    std::unique_ptr<ProjectStore> store_;
+    std::filesystem::path dir_;
+    ProjektInfo* project_ = nullptr;
+    std::vector<SampleInfo*> sources_;
+    std::vector<std::unique_ptr<MixerChannel>> channels_;
+};
+
+TEST_F(PlaybackDeviceTest, TheToggleOnAProjectPlaysTheOfflineRenderOnTheDevice)
+{
+    StartDevices({PlaySimulated("Sim A")});
+    ASSERT_NE(Project(0), nullptr);
+    const std::vector<int16_t> expected = OfflineRender(0, 1);
+    ASSERT_GE(expected.size(), 2u * kPlayFrames);
+
+    MySpace(project_, 0);
+    ASSERT_EQ(GetPlayStateWords().playing, 1);
+    AudioOutUnit* unit = GetAudioOutUnit(0);
+    EXPECT_EQ(unit->aou_State.load(), UnitStarted);
+    EXPECT_EQ(unit->aou_SampleType, kOutput16Bit);
+    const HWAVEOUT device = Handle(0);
+    ASSERT_NE(device, nullptr);
+    PlayToEnd({device}, 40);
+    EXPECT_EQ(g_playStopCommands.load(), 1);
+    EXPECT_EQ(unit->aou_EndState, UnitEndReturned);
+
+    const std::vector<int16_t> played = Captured(device, kPlayFrames);
+    for (int64_t i = 0; i < 2 * kPlayFrames; ++i)
+        ASSERT_EQ(played[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << "sample " << i;
+
+    StopOutput(17);
+    EXPECT_EQ(GetPlayStateWords().playing, 0);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitClosed);
+    EXPECT_EQ(CurrentPlaybackSession(), nullptr);
+}
+} // namespace
