@@ -353,11 +353,16 @@ int32_t PreLoadRenderUnit(AudioOutUnit* unit)
     unit->aou_PreRenderPosition = -1;
     if (unit->aou_SpeedEffect && unit->aou_SpeedEffect->LocallyStarted())
         unit->aou_SpeedEffect->Stop();
-    // Every unit of one engine rewinds it; the master's rewind is the one that counts.
+    // Every unit of one engine rewinds it; the master's rewind is the one that counts, and it
+    // empties what the other units were handed (they take the blocks it renders from now on).
     if (unit->aou_Master || !GetPlayStateWords().multiUnit)
+    {
         ResetEngineHistories(e);
+        for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+            if (AudioOutUnit* o = GetAudioOutUnit(i); o->aou_Engine == &e)
+                ResetUnitHandoff(o);
+    }
     ResetRenderJumpLog(unit->aou_JumpLog);
-    ResetUnitHandoff(unit);
     unit->aou_State = UnitPreloaded;
     return 1;
 }

@@ -69,6 +69,14 @@ struct BufferPositionEntry
 
 struct AudioOutUnit;
 
+// A block handed from the master to another unit: its play position and whether the master's
+// render reached the end of the range with it.
+struct UnitHandoffEntry
+{
+    int64_t position = 0;
+    int32_t ends = 0;
+};
+
 // The record of one device block: the header's user field points to it.
 struct PlayBlock
 {
@@ -164,7 +172,7 @@ struct AudioOutUnit
     // rendered for it (one render of the project serves every unit): a single-producer,
     // single-consumer queue of float blocks and their play positions, made at opening.
     std::unique_ptr<float[]> aou_Handoff;
-    std::unique_ptr<int64_t[]> aou_HandoffPositions;
+    std::unique_ptr<UnitHandoffEntry[]> aou_HandoffPositions;
     int32_t aou_HandoffSlots = 0;
     size_t aou_HandoffFloats = 0;
     std::atomic<int32_t> aou_HandoffRead{0}, aou_HandoffWrite{0};
@@ -174,8 +182,8 @@ struct AudioOutUnit
 bool PrepareUnitHandoff(AudioOutUnit* unit);
 void ResetUnitHandoff(AudioOutUnit* unit);
 void FreeUnitHandoff(AudioOutUnit* unit);
-bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position);
-bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position);
+bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position, int32_t ends);
+bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position, int32_t* ends);
 
 // The array; unit i has aou_Index i.
 AudioOutUnit* GetAudioOutUnit(int32_t index);

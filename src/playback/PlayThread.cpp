@@ -185,7 +185,8 @@ void HandOffRenderedBlocks(AudioOutUnit& master)
         AudioOutUnit* o = GetAudioOutUnit(i);
         if (o == &master || o->aou_Engine != master.aou_Engine || o->aou_State == UnitClosed || !o->aou_Handoff)
             continue;
-        PushUnitHandoff(o, o->aou_WorkBuffer.get(), master.aou_BlockPosition);
+        PushUnitHandoff(o, o->aou_WorkBuffer.get(), master.aou_BlockPosition,
+                        master.aou_EndState == UnitEndPlayed ? 1 : 0);
     }
 }
 
@@ -213,7 +214,7 @@ bool PrepareUnitHandoff(AudioOutUnit* unit)
     if (!unit->aou_Handoff || unit->aou_HandoffSlots != slots || unit->aou_HandoffFloats != floats)
     {
         unit->aou_Handoff.reset(new (std::nothrow) float[floats * static_cast<size_t>(slots)]());
-        unit->aou_HandoffPositions.reset(new (std::nothrow) int64_t[static_cast<size_t>(slots)]());
+        unit->aou_HandoffPositions.reset(new (std::nothrow) UnitHandoffEntry[static_cast<size_t>(slots)]());
         if (!unit->aou_Handoff || !unit->aou_HandoffPositions)
         {
             FreeUnitHandoff(unit);
@@ -238,7 +239,7 @@ void FreeUnitHandoff(AudioOutUnit* unit)
     unit->aou_HandoffFloats = 0;
     ResetUnitHandoff(unit);
 }
-bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position)
+bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position, int32_t ends)
 {
     const int32_t w = unit->aou_HandoffWrite.load(std::memory_order_relaxed);
     const int32_t r = unit->aou_HandoffRead.load(std::memory_order_acquire);
@@ -247,11 +248,11 @@ bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position)
     const int32_t slot = w % unit->aou_HandoffSlots;
     std::memcpy(unit->aou_Handoff.get() + unit->aou_HandoffFloats * static_cast<size_t>(slot), block,
                 unit->aou_HandoffFloats * sizeof(float));
-    unit->aou_HandoffPositions[static_cast<size_t>(slot)] = position;
+    unit->aou_HandoffPositions[static_cast<size_t>(slot)] = UnitHandoffEntry{position, ends};
     unit->aou_HandoffWrite.store(w + 1, std::memory_order_release);
     return true;
 }
-bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position)
+bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position, int32_t* ends)
 {
     const int32_t r = unit->aou_HandoffRead.load(std::memory_order_relaxed);
     const int32_t w = unit->aou_HandoffWrite.load(std::memory_order_acquire);
@@ -260,7 +261,8 @@ bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position)
     const int32_t slot = r % unit->aou_HandoffSlots;
     std::memcpy(block, unit->aou_Handoff.get() + unit->aou_HandoffFloats * static_cast<size_t>(slot),
                 unit->aou_HandoffFloats * sizeof(float));
-    *position = unit->aou_HandoffPositions[static_cast<size_t>(slot)];
+    *position = unit->aou_HandoffPositions[static_cast<size_t>(slot)].position;
+    *ends = unit->aou_HandoffPositions[static_cast<size_t>(slot)].ends;
     unit->aou_HandoffRead.store(r + 1, std::memory_order_release);
     return true;
 }
@@ -486,7 +488,7 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         {
             const bool first = GetPlayStateWords().stopPending == 0;
             SetPlaybackStopPending(1);
-            if (first && m)
+            if (first)
                 if (const PlayStopPoster post = s.stopPoster.load(std::memory_order_acquire))
                     post();
         }
@@ -653,12 +655,15 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
             }
             else
             {
+                // The master renders ahead of the others (it preloads first); a block it has
+                // not handed over yet plays silence.
                 int64_t position = u.aou_BlockPosition;
-                if (!PopUnitHandoff(&u, u.aou_WorkBuffer.get(), &position))
+                int32_t ends = 0;
+                if (!PopUnitHandoff(&u, u.aou_WorkBuffer.get(), &position, &ends))
                     std::memset(u.aou_WorkBuffer.get(), 0, sizeof(float) * 2 * static_cast<size_t>(frames));
                 u.aou_BlockPosition = position;
                 u.aou_FramesSent += frames;
-                if (u.aou_EndState == UnitRunning && position >= u.aou_RangeEnd && u.aou_RangeEnd > u.aou_RangeStart)
+                if (ends && u.aou_EndState == UnitRunning)
                     u.aou_EndState = UnitEndPlayed;
             }
             ConvertEngineBlockForDevice(&u.aou_Dither, u.aou_SampleType, pb->pb_Data, u.aou_WorkBuffer.get(), frames);

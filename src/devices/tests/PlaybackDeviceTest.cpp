@@ -81,7 +81,7 @@ protected:
         hooks.factorSetting = &PlayNoFades;
         model::InstallHooks(hooks);
         SetOptionBits(4, kFlags4AsioDevice, false);
-        SetDitherSettings(0, 16.0f);
+        SetDitherSettings(kDitherNone, 0.5f);
         model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", kPlayBlock);
         model::WriteSettingsInt(nullptr, "Factors", "BufferNumber", 4);
         model::WriteSettingsInt(nullptr, "Factors", "Flags2", 0x200); // 16-bit output
@@ -109,6 +109,7 @@ protected:
         }
         seams::Reset<UnitDeviceServices>();
         SetPlayStopPoster(nullptr);
+        SetDitherSettings(kDitherTriangular, 0.5f);
         DeviceFixture::TearDown();
     }
 
@@ -172,6 +173,7 @@ protected:
         {
             if (!RenderUnitBlock(master, 0, true))
                 break;
+
             ConvertEngineBlockForDevice(&dither, kOutput16Bit, block.data(), unit->aou_WorkBuffer.get(), kPlayBlock);
             out.insert(out.end(), block.begin(), block.end());
         }
@@ -243,5 +245,83 @@ TEST_F(PlaybackDeviceTest, TheToggleOnAProjectPlaysTheOfflineRenderOnTheDevice)
     EXPECT_EQ(GetPlayStateWords().playing, 0);
     EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitClosed);
     EXPECT_EQ(CurrentPlaybackSession(), nullptr);
+}
+} // namespace
+
+namespace
+{
+// Two outputs on two devices: the units preload block by block across each other, start
+// together, play what the offline render gives each output and stop at their common end.
+TEST_F(PlaybackDeviceTest, TwoUnitsOnTwoDevicesPlayTheirOutputsAndEndTogether)
+{
+    StartDevices({PlaySimulated("Sim A"), PlaySimulated("Sim B")});
+    ASSERT_NE(Project(1), nullptr);
+    project_->pi_OutputMode = 2;
+    const std::vector<int16_t> expected0 = OfflineRender(0, 2);
+    const std::vector<int16_t> expected1 = OfflineRender(1, 2);
+    ASSERT_GE(expected1.size(), 2u * kPlayFrames);
+
+    MySpace(project_, 0);
+    ASSERT_EQ(GetPlayStateWords().multiUnit, 1);
+    AudioOutUnit* u0 = GetAudioOutUnit(0);
+    AudioOutUnit* u1 = GetAudioOutUnit(1);
+    ASSERT_EQ(u0->aou_State.load(), UnitStarted);
+    ASSERT_EQ(u1->aou_State.load(), UnitStarted);
+    EXPECT_EQ(u0->aou_Master, 1);
+    EXPECT_EQ(u1->aou_Master, 0);
+    EXPECT_EQ(u0->aou_QueuedBlocks.load(), 4);
+    EXPECT_EQ(u1->aou_QueuedBlocks.load(), 4);
+    PlayToEnd({Handle(0), Handle(1)}, 40);
+    EXPECT_EQ(u0->aou_EndState, UnitEndReturned);
+    EXPECT_EQ(u1->aou_EndState, UnitEndReturned);
+    EXPECT_EQ(g_playStopCommands.load(), 1);
+    const std::vector<int16_t> played0 = Captured(Handle(0), kPlayFrames);
+    const std::vector<int16_t> played1 = Captured(Handle(1), kPlayFrames);
+    for (int64_t i = 0; i < 2 * kPlayFrames; ++i)
+    {
+        ASSERT_EQ(played0[static_cast<size_t>(i)], expected0[static_cast<size_t>(i)]) << "unit 0 sample " << i;
+        ASSERT_EQ(played1[static_cast<size_t>(i)], expected1[static_cast<size_t>(i)]) << "unit 1 sample " << i;
+    }
+    StopOutput(17);
+    EXPECT_EQ(u0->aou_State.load(), UnitClosed);
+    EXPECT_EQ(u1->aou_State.load(), UnitClosed);
+}
+
+// A speed change reaches both units at one played position: the unit ahead adopts it first
+// and queues it where it was; the other follows when it reaches that point.
+TEST_F(PlaybackDeviceTest, ASpeedChangeReachesTwoUnitsAtOnePlayedPosition)
+{
+    StartDevices({PlaySimulated("Sim A"), PlaySimulated("Sim B")});
+    ASSERT_NE(Project(1), nullptr);
+    project_->pi_OutputMode = 2;
+    MySpace(project_, 0);
+    AudioOutUnit* u0 = GetAudioOutUnit(0);
+    AudioOutUnit* u1 = GetAudioOutUnit(1);
+    // Unit 0 is one block ahead when the target changes.
+    ASSERT_EQ(audio::RunWaveOutPeriods(Handle(0), kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    SetSpeedTarget(0.5);
+    ASSERT_EQ(audio::RunWaveOutPeriods(Handle(0), kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_DOUBLE_EQ(GetUnitSpeed(u0), 0.5);
+    EXPECT_DOUBLE_EQ(GetUnitSpeed(u1), 1.0);
+    EXPECT_EQ(GetQueuedSpeedChanges(), 1);
+    ASSERT_EQ(audio::RunWaveOutPeriods(Handle(1), kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_DOUBLE_EQ(GetUnitSpeed(u1), 1.0); // one block behind the change
+    ASSERT_EQ(audio::RunWaveOutPeriods(Handle(1), kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_DOUBLE_EQ(GetUnitSpeed(u1), 0.5);
+    // Once both are past it the change leaves the queue.
+    for (int32_t b = 0; b < 2; ++b)
+        for (HWAVEOUT d : {Handle(0), Handle(1)})
+        {
+            ASSERT_EQ(audio::RunWaveOutPeriods(d, kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+            ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+        }
+    EXPECT_EQ(GetQueuedSpeedChanges(), 0);
+    StopOutput(17);
+    SetSpeedTarget(1.0);
+    ClearSpeedEntries();
 }
 } // namespace
