@@ -4,6 +4,7 @@
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
+#include "playback/PlayThread.h"
 #include "model/program/Notifications.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
@@ -29,6 +30,7 @@ void DeviceInstallStartEngine()
         g_previousStartEngine();
     InitMultiChannelMMEPlayback();
     InitMultiChannelMMERecord();
+    StartPlayThread();
     StartCacheThread(nullptr);
 }
 

@@ -61,6 +61,17 @@ struct PlayThreadState
     PlayDiagnostics diag;
     int32_t lastShownErrors = 0;
     double lastShownSpeed = 1.0;
+
+    // Program end: the thread is stopped and joined before its record goes.
+    ~PlayThreadState()
+    {
+        if (thread.joinable())
+        {
+            quit.store(true, std::memory_order_release);
+            work.release();
+            thread.join();
+        }
+    }
 };
 
 PlayThreadState& Play()
@@ -409,7 +420,7 @@ int32_t EscapeHeld(int32_t kind)
     if (kind != 64)
         return EscapeKeyState(1);
     // Bounded: a key that never reports its release (or a stuck keyboard) cannot hang the caller.
-    for (int32_t waited = 0; waited < 2000 && EscapeKeyState(1); ++waited)
+    for (int32_t waited = 0; waited < 1000 && EscapeKeyState(1); ++waited)
         Sleep(1);
     return 0;
 }

@@ -84,6 +84,6 @@ void SetPlayStopPoster(PlayStopPoster poster);
 using EscapeKeyQuery = int32_t (*)(int32_t kind);
 void SetEscapeKeyQuery(EscapeKeyQuery query);
 int32_t EscapeKeyState(int32_t kind);
-// kind 64 waits until Escape is released, at most two seconds; other kinds: 1 while held.
+// kind 64 waits until Escape is released, at most a second; other kinds: 1 while held.
 int32_t EscapeHeld(int32_t kind);
 } // namespace halmora
