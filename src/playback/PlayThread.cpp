@@ -490,6 +490,9 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     const auto started = std::chrono::steady_clock::now();
     if (words.playing && project)
     {
+        // The first buffers are queued once one of them came back.
+        if (words.firstBuffers)
+            SetFirstBuffersState(0);
         if (GetLowLatencyMonitorMode(project) == 0)
             u.aou_PlayPosition = pb->pb_EndPosition;
         AdvanceUnitSpeed(&u);

@@ -141,8 +141,8 @@ protected:
         project_ = modelproject::NewChannelProject(2, kPlayRate, kPlayFrames, dir_.string() + "/", channels_);
         if (!project_ || !a || !b)
             return nullptr;
-        modelproject::AddSourceObject(modelproject::TrackAt(project_, 0), a, 0, kPlayFrames);
-        modelproject::AddSourceObject(modelproject::TrackAt(project_, 1), b, 700, kPlayFrames);
+        objects_.push_back(modelproject::AddSourceObject(modelproject::TrackAt(project_, 0), a, 0, kPlayFrames));
+        objects_.push_back(modelproject::AddSourceObject(modelproject::TrackAt(project_, 1), b, 700, kPlayFrames));
         modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Output = outputB;
         project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
         project_->pi_PlayFlags = 0;
@@ -216,6 +216,7 @@ protected:
     std::filesystem::path dir_;
     ProjektInfo* project_ = nullptr;
     std::vector<SampleInfo*> sources_;
+    std::vector<PlayListEntry*> objects_;
     std::vector<std::unique_ptr<MixerChannel>> channels_;
 };
 
@@ -323,5 +324,65 @@ TEST_F(PlaybackDeviceTest, ASpeedChangeReachesTwoUnitsAtOnePlayedPosition)
     StopOutput(17);
     SetSpeedTarget(1.0);
     ClearSpeedEntries();
+}
+} // namespace
+
+namespace
+{
+// Where a stop leaves the cursor and the play mode: mode 8 keeps a selected range, 0x88 moves
+// the cursor onto the stop position; a stop after an object play restores the play mode
+// unless mode bit 9 keeps the object play's.
+TEST_F(PlaybackDeviceTest, StopModesLeaveCursorAndPlayModeAsAsked)
+{
+    StartDevices({PlaySimulated("Sim A")});
+    ASSERT_NE(Project(0), nullptr);
+    auto playBlocks = [](int32_t blocks) {
+        for (int32_t b = 0; b < blocks; ++b)
+        {
+            ASSERT_EQ(audio::RunWaveOutPeriods(Handle(0), kPlayBlock / kPlayPeriod), kPlayBlock / kPlayPeriod);
+            ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+        }
+    };
+    project_->pi_RangeInfo.ri_Left = 2000;
+    project_->pi_RangeInfo.ri_Right = 6000;
+    project_->pi_PlayFlags = kPlayModeRange;
+    MySpace(project_, 0);
+    ASSERT_EQ(GetPlayStateWords().playing, 1);
+    playBlocks(2);
+    EXPECT_EQ(GetPlayPosition(project_, 0), 2000 + 2 * kPlayBlock);
+    StopOutput(8);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 2000);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Right, 6000);
+    EXPECT_EQ(project_->pi_LastPlayPosition, 2000 + 2 * kPlayBlock);
+    EXPECT_EQ(GetPlayStateWords().playing, 0);
+
+    MySpace(project_, 0);
+    playBlocks(2);
+    StopOutput(0x88);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 2000 + 2 * kPlayBlock);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Right, 2000 + 2 * kPlayBlock);
+
+    // The object play sets range play over the object and saves the play mode it replaced.
+    project_->pi_PlayFlags = kPlayModeLoop;
+    project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
+    PlaySelectedObject(project_, objects_[1], 1, 0);
+    ASSERT_EQ(GetPlayStateWords().playing, 1);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 700);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Right, kPlayFrames);
+    playBlocks(1);
+    StopOutput(0);
+    EXPECT_EQ(project_->pi_PlayFlags, kPlayModeLoop);
+    EXPECT_EQ(project_->pi_SavedPlayFlags, -1);
+    PlaySelectedObject(project_, objects_[1], 1, 0);
+    playBlocks(1);
+    StopOutput(0x200);
+    EXPECT_EQ(project_->pi_PlayFlags & (kPlayModeRange | kPlayModeLoop), kPlayModeRange);
+    EXPECT_EQ(project_->pi_SavedPlayFlags, static_cast<LONG>(kPlayModeLoop));
+
+    // A stop while nothing plays changes no project state.
+    const RangeInfo before = project_->pi_RangeInfo;
+    StopOutput(17);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, before.ri_Left);
+    EXPECT_EQ(project_->pi_SavedPlayFlags, static_cast<LONG>(kPlayModeLoop));
 }
 } // namespace
