@@ -36,6 +36,11 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -384,5 +389,129 @@ TEST_F(PlaybackDeviceTest, StopModesLeaveCursorAndPlayModeAsAsked)
     StopOutput(17);
     EXPECT_EQ(project_->pi_RangeInfo.ri_Left, before.ri_Left);
     EXPECT_EQ(project_->pi_SavedPlayFlags, static_cast<LONG>(kPlayModeLoop));
+}
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HALMORA_PLAYDEV_TSAN 1
+#endif
+#endif
+#ifndef HALMORA_PLAYDEV_TSAN
+#define HALMORA_PLAYDEV_TSAN 0
+#endif
+
+namespace
+{
+bool PlayHaveProgram(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A jackd of our own on the dummy back-end, stopped by its pid.
+class PlayJackServer
+{
+public:
+    bool Start(const std::string& name)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0)
+        {
+            ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100; ++i)
+        {
+            if (audio::JackServerAnswers(name))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    ~PlayJackServer()
+    {
+        if (pid_ > 0)
+        {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Two units on two devices of a real back-end: they start together and end together (the
+// device runs on its own clock here).
+void PlayTwoUnitsToTheEnd(PlaybackDeviceTest* test, ProjektInfo* project)
+{
+    project->pi_OutputMode = 2;
+    MySpace(project, 0);
+    ASSERT_EQ(GetPlayStateWords().playing, 1);
+    ASSERT_EQ(GetAudioOutUnit(1)->aou_State.load(), UnitStarted);
+    for (int32_t i = 0; i < 1000 && !PlaybackEndPending(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(PlaybackEndPending());
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_EndState, UnitEndReturned);
+    EXPECT_EQ(GetAudioOutUnit(1)->aou_EndState, UnitEndReturned);
+    StopOutput(17);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitClosed);
+    (void)test;
+}
+
+TEST_F(PlaybackDeviceTest, TwoUnitsPlayToTheirCommonEndOnJack)
+{
+    if (HALMORA_PLAYDEV_TSAN)
+        GTEST_SKIP() << "the JACK server's hand-over between clients is invisible to the thread sanitizer";
+    if (!PlayHaveProgram("jackd"))
+        GTEST_SKIP() << "jackd is not installed (scripts/packages.txt brings it)";
+    const std::string server = "halmora-play-" + std::to_string(::getpid());
+    PlayJackServer jackd;
+    ASSERT_TRUE(jackd.Start(server));
+    std::vector<audio::WaveDeviceSpec> devices;
+    for (const char* name : {"Jack A", "Jack B"})
+    {
+        audio::WaveDeviceSpec spec{name, "jack", 2, true, {}};
+        spec.settings.Set("server", server);
+        spec.settings.Set("client", name[5] == 'A' ? "halmora-a" : "halmora-b");
+        devices.push_back(spec);
+    }
+    StartDevices(devices);
+    ASSERT_NE(Project(1), nullptr);
+    PlayTwoUnitsToTheEnd(this, project_);
+}
+
+TEST_F(PlaybackDeviceTest, TwoUnitsPlayToTheirCommonEndOnAlsa)
+{
+    // ALSA's file plugin over its null device stands for a sound card (none is needed).
+    const std::string conf = (dir_ / "asoundrc").string();
+    {
+        std::ofstream out(conf);
+        for (const char* name : {"a", "b"})
+            out << "pcm.halmora_play_" << name << " { type file slave.pcm \"null\" file \"" << (dir_ / name).string()
+                << ".raw\" format \"raw\" }\n";
+    }
+    if (!std::filesystem::exists("/usr/share/alsa/alsa.conf"))
+        GTEST_SKIP() << "no ALSA configuration on this machine";
+    ::setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).c_str(), 1);
+    std::vector<audio::WaveDeviceSpec> devices;
+    for (const char* name : {"a", "b"})
+    {
+        audio::WaveDeviceSpec spec{std::string("Alsa ") + name, "alsa", 2, true, {}};
+        spec.settings.Set("playback", std::string("halmora_play_") + name);
+        spec.settings.Set("inputs", "0");
+        spec.settings.Set("rate", std::to_string(kPlayRate));
+        devices.push_back(spec);
+    }
+    StartDevices(devices);
+    ASSERT_NE(Project(1), nullptr);
+    PlayTwoUnitsToTheEnd(this, project_);
+    ::unsetenv("ALSA_CONFIG_PATH");
+    EXPECT_GE(std::filesystem::file_size(dir_ / "a.raw"), static_cast<uintmax_t>(kPlayFrames) * 4);
 }
 } // namespace
