@@ -5,6 +5,7 @@
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
 #include "playback/PlayThread.h"
+#include "playback/PortTables.h"
 #include "model/program/Notifications.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
@@ -30,6 +31,7 @@ void DeviceInstallStartEngine()
         g_previousStartEngine();
     InitMultiChannelMMEPlayback();
     InitMultiChannelMMERecord();
+    LoadPortLists(false);
     StartPlayThread();
     StartCacheThread(nullptr);
 }
