@@ -258,6 +258,7 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_QueuedBlocks.store(0, std::memory_order_relaxed);
     unit->aou_LoadTime = 0;
     unit->aou_Load.store(0.0f, std::memory_order_relaxed);
+    unit->aou_WorstBlockMs.store(0.0f, std::memory_order_relaxed);
     unit->aou_Dither.gateState = -1;
     unit->aou_BufferCount = std::clamp(settings.bufferNumber, 1, kMaxUnitBlocks);
     unit->aou_Speed = 1.0;

@@ -167,6 +167,7 @@ struct AudioOutUnit
     int32_t aou_LoadBlocks = 0;
     double aou_LoadMs = 0;
     std::atomic<float> aou_Load{0.0f};
+    std::atomic<float> aou_WorstBlockMs{0.0f}; // the longest block cycle of this opening
     OutputDither aou_Dither; // gateState is the unit's SmartDitherGateState
     // A unit of a multi-unit playback that is not the master plays the blocks the master
     // rendered for it (one render of the project serves every unit): a single-producer,

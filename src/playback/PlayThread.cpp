@@ -564,6 +564,8 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     // Load: render time against the audio time it produced, over at least 300 ms of audio.
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     u.aou_LoadMs += ms;
+    if (ms > u.aou_WorstBlockMs.load(std::memory_order_relaxed))
+        u.aou_WorstBlockMs.store(static_cast<float>(ms), std::memory_order_relaxed);
     ++u.aou_LoadBlocks;
     if (u.aou_FillBufferIndex == 0 && u.aou_BlockMsExact > 0 && u.aou_LoadBlocks * u.aou_BlockMsExact > 300.0)
     {
