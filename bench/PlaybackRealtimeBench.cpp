@@ -5,7 +5,9 @@
 // device for HALMORA_SOAK_SECONDS on the server named by HALMORA_SOAK_SERVER (see
 // bench/soak-realtime.sh); without those it is skipped.
 #include "devices/DeviceInstall.h"
+#include "devices/DeviceOptions.h"
 #include "devices/WaveOut.h"
+#include "model/base/ModelHooks.h"
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
 #include "playback/AudioOutUnit.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -130,12 +133,17 @@ void BM_SoakOnJack(benchmark::State& state)
         state.SkipWithError("set HALMORA_SOAK_SERVER and HALMORA_SOAK_SECONDS (bench/soak-realtime.sh)");
         return;
     }
+    // Device errors and log lines of the run go to stderr.
+    model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+    hooks.writeLog = [](const char* text, int32_t) { std::fprintf(stderr, "log: %s\n", text); };
+    hooks.messageBox = [](const char* text) { std::fprintf(stderr, "message: %s\n", text); };
+    model::InstallHooks(hooks);
     ProjectStore store{};
     g_ProjectStore = &store;
+    SetOptionBits(4, kFlags4AsioDevice, false); // wave-out devices, not the ASIO driver
     audio::WaveDeviceSpec spec{"Soak", "jack", 2, true, {}};
     spec.settings.Set("server", server);
     spec.settings.Set("client", "halmora-soak");
-    spec.settings.Set("autoconnect", "0");
     audio::SetWaveOutDevices({spec});
     CountWaveDevices(&store.sb_WaveInDevCount, &store.sb_WaveOutDevCount);
     InitDeviceUnits();
@@ -162,6 +170,8 @@ void BM_SoakOnJack(benchmark::State& state)
         if (OpenAudioOutUnit(unit, &p.engine, nullptr, 0, nullptr, 0, settings) != 1 ||
             PreLoadAudioOutUnit(unit, -1, 0) != 1)
         {
+            std::fprintf(stderr, "unit: rate %d bits %d device %d state %d\n", unit->aou_SampleRate,
+                         unit->aou_BitsPerSample, unit->aou_Device, unit->aou_State.load());
             state.SkipWithError("the unit did not open on the JACK device");
             break;
         }

@@ -4,12 +4,12 @@
 # through the "Play" thread onto a JACK device for ten minutes (SOAK_SECONDS to change it).
 # Goal: 0 xruns, 0 unit underruns, 0 ring overloads; prints the worst block cycle against the
 # 1.33 ms period.
-#   bench/soak-realtime.sh [build folder, default build/release]
+#   bench/soak-realtime.sh [build folder, default build/dev]
 set -eu
-build=${1:-build/release}
+build=${1:-build/dev}
 seconds=${SOAK_SECONDS:-600}
 bench="$build/bench/bench_playback_realtime"
-[ -x "$bench" ] || { echo "build $bench first (cmake --build --preset release --target bench_playback_realtime)" >&2; exit 2; }
+[ -x "$bench" ] || { echo "build $bench first (cmake --preset dev && cmake --build --preset dev --target bench_playback_realtime)" >&2; exit 2; }
 command -v jackd >/dev/null || { echo "jackd is not installed" >&2; exit 2; }
 server="halmora-soak-$$"
 log=$(mktemp)

@@ -126,7 +126,7 @@ struct AudioOutUnit
     uint32_t aou_OutputFlags = 0;   // kUnitFlagSilent: the last output block was silent
     int32_t aou_LastFillBufferIndex = 0;
     int32_t aou_Index = 0;
-    int32_t aou_EndState = UnitRunning;
+    std::atomic<int32_t> aou_EndState{UnitRunning}; // the "Play" thread writes, the stop reads
     std::unique_ptr<float[]> aou_WorkBuffer; // the float block of every rendered block
     int32_t aou_WorkBufferBytes = 0;
     int32_t aou_SampleType = 0;

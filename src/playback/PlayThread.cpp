@@ -524,11 +524,9 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     if (!SendOneBuffer(header, 0))
         return;
 
-    // Fill report: the blocks at the device after this refill.
-    int32_t f = 1;
-    for (int32_t i = 0; i < u.aou_BufferCount; ++i)
-        if (const WAVEHDR* h = u.aou_Headers[i].get(); h && h != header && (h->dwFlags & WHDR_DONE))
-            ++f;
+    // Fill report: this block and the others back from the device and not refilled yet
+    // (counted from the unit's own count, not from the flags the device thread writes).
+    const int32_t f = 1 + std::max(u.aou_BufferCount - u.aou_QueuedBlocks.load(std::memory_order_acquire), 0);
     bool due = false;
     if (f == u.aou_BufferCount)
     {

@@ -1,6 +1,7 @@
 #include "playback/Transport.h"
 
 #include "model/base/EngineLocks.h"
+#include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektLists.h"
@@ -17,6 +18,7 @@
 #include "playback/ProjectPlayback.h"
 #include "playback/seams/UnitDeviceServices.h"
 #include "platform/base/Pending.h"
+#include "platform/kernel/Threads.h"
 
 #include <algorithm>
 #include <memory>
@@ -78,6 +80,23 @@ uint32_t TransportUnitPlayMode(const ProjektInfo* p, uint32_t playMode)
 
 void PendingStopCommand() { HALMORA_PENDING("PostStopCommand"); }
 
+// The project's outputs as the port choice sees them: the tracks' main outputs (the routing's
+// output route slots, the click and time code are not known here yet).
+UnitUseProject TransportOutputs(const ProjektInfo* p)
+{
+    UnitUseProject u;
+    u.outputMode = p->pi_OutputMode;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+    {
+        const auto* t = static_cast<const SampleInfo*>(n);
+        UnitUseTrack track;
+        track.routedToBus = (t->si_TypeFlags & SITY_OUTPUT_TO_BUS) != 0;
+        track.outputPort = t->si_MixerChannel ? t->si_MixerChannel->mc_Output : 0;
+        u.tracks.push_back(track);
+    }
+    return u;
+}
+
 // The cursor of the project: the range collapses onto the position.
 void TransportPlaceCursor(ProjektInfo* p, int64_t position)
 {
@@ -90,12 +109,23 @@ PlaybackProject* CurrentPlaybackSession() { return Session().get(); }
 
 void ReleasePlaybackSession()
 {
-    CloseAllAudioOutUnits(1);
-    if (Session())
+    if (!Session())
+        return;
+    // The units of the session (a bounce's units are its own).
+    EngineProject* engine = &Session()->Engine();
+    bool any = false;
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+        any = any || GetAudioOutUnit(i)->aou_Engine == engine;
+    if (any)
     {
-        ReleasePlaybackProject(*Session());
-        Session().reset();
+        for (int32_t attempt = 0; attempt < 20 && !NoUnitHasQueuedBlocks(); ++attempt)
+            Sleep(50);
+        for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+            if (AudioOutUnit* u = GetAudioOutUnit(i); u->aou_Engine == engine)
+                CloseAudioOutUnit(u);
     }
+    ReleasePlaybackProject(*Session());
+    Session().reset();
 }
 
 bool PlaybackEndPending()
@@ -103,6 +133,96 @@ bool PlaybackEndPending()
     const PlayStateWords w = GetPlayStateWords();
     ProjektInfo* p = GetPlayProjekt(0);
     return p && w.stopPending && !TransportUnitsOf(p).empty() && AllProjectUnitsFinished(p);
+}
+
+void ApplyTrackPlayStates(ProjektInfo* project, uint32_t objectBits, uint32_t lowerBits, uint32_t upperBits,
+                          PlayListEntry* object)
+{
+    if (!project || project->pi_Kind != PI_KIND_ZEZ)
+        return;
+    const bool markTracks = (objectBits & 0x8u) != 0;
+    objectBits &= ~0x8u;
+    const bool clearAll = objectBits == 0 && lowerBits == 0 && upperBits == 0 && !markTracks;
+    constexpr DWORD kPlayBits = 0x4000 | 0x8000 | 0x10000;
+    constexpr DWORD kTrackMark = 0x8000000;
+    std::vector<SampleInfo*> tracks;
+    for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
+        tracks.push_back(static_cast<SampleInfo*>(n));
+    for (SampleInfo* t : tracks)
+    {
+        if (clearAll)
+            t->si_PlayState &= ~kTrackMark;
+        for (ListNode* n = GetHead(&t->si_Objects); n; n = GetSucc(n))
+        {
+            auto* o = static_cast<PlayListEntry*>(n);
+            o->ple_Handles &= ~kPlayBits;
+            const bool selected = (o->ple_Flags & 0x1) != 0;
+            if (markTracks && (object ? o == object : selected))
+                t->si_PlayState |= kTrackMark;
+            if (object)
+            {
+                if (o != object)
+                    o->ple_Handles |= objectBits;
+            }
+            else
+            {
+                if (!selected)
+                    o->ple_Handles |= objectBits;
+                if (o->ple_Handles & PLE_H_RIGHT)
+                    o->ple_Handles |= upperBits;
+                if (o->ple_Handles & PLE_H_LEFT)
+                    o->ple_Handles |= lowerBits;
+            }
+        }
+    }
+    // A marked track that feeds a bus marks the bus too.
+    if (markTracks)
+        for (SampleInfo* t : tracks)
+            if ((t->si_PlayState & kTrackMark) && (t->si_TypeFlags & SITY_OUTPUT_TO_BUS) && t->si_MixerChannel)
+            {
+                const int32_t bus = t->si_MixerChannel->mc_Output;
+                if (bus >= 0 && bus < static_cast<int32_t>(tracks.size()))
+                    tracks[static_cast<size_t>(bus)]->si_PlayState |= kTrackMark;
+            }
+}
+
+int32_t ChooseSingleOutputPort(ProjektInfo* project, const UnitUseProject& outputs, uint32_t options,
+                               int32_t lowLatencyMode)
+{
+    bool click = outputs.clickActive;
+    bool timecode = outputs.sendsTimeCode;
+    int32_t count = 0, port = -1;
+    for (const UnitUseTrack& t : outputs.tracks)
+    {
+        if (count > 1)
+            break;
+        if (!t.routedToBus)
+        {
+            const int32_t p = t.outputPort;
+            if (p == outputs.clickDevice)
+                click = false;
+            if (p == outputs.timeCodeDevice / 2)
+                timecode = false;
+            if (p != port)
+            {
+                ++count;
+                port = p;
+            }
+            if (t.extraChannels > 0)
+                count += 2;
+        }
+        count += static_cast<int32_t>(t.routeUnits.size());
+    }
+    count += (click ? 1 : 0) + (timecode ? 1 : 0);
+    if (count > 1 && ((options & 0x40000u) || lowLatencyMode == 0))
+    {
+        if (project)
+            project->pi_OutputMode = 2;
+        return -1;
+    }
+    if (project)
+        project->pi_OutputMode = 1;
+    return port;
 }
 
 uint32_t ApplyLoopRangeMode(const ProjektInfo* project, uint32_t mode)
@@ -203,12 +323,13 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
     StartPlaybackWorkers(*Session(), false);
     EngineProject& e = Session()->Engine();
     int32_t result = 0;
-    if (project->pi_OutputMode != 2 || e.unitCount < 2)
+    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, GetLowLatencyMonitorMode(project));
+    if (single >= 0 || e.unitCount < 2)
     {
         SetMultiUnitWord(0);
         AudioOutUnit* u = GetAudioOutUnit(0);
         u->aou_Master = 1;
-        const int32_t port = e.master && e.master->mc_Output >= 0 ? e.master->mc_Output : 0;
+        const int32_t port = std::max(single, 0);
         const UnitOpenSettings settings = TransportUnitSettings(project, TransportUnitPlayMode(project, mode), flags);
         result = OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings) && PreLoadAudioOutUnit(u, -1, flags);
     }
@@ -317,6 +438,7 @@ void PlaySelectedObject(ProjektInfo* project, PlayListEntry* object, int32_t ran
     // The selection walk of the arranger is not reached from here: an object must be given.
     if (rangeMode < 0)
         rangeMode = (project->pi_PlayFlags & kPlayModeRange) ? 0 : 1;
+    ApplyTrackPlayStates(project, 0x4008, 0, 0, object);
     project->pi_SavedPlayFlags = static_cast<LONG>(project->pi_PlayFlags);
     const int64_t half = project->pi_SampleRate / 2;
     const int64_t start = object->ple_StartZeit, end = object->ple_EndZeit;
@@ -399,6 +521,7 @@ void StopPlayUnits(ProjektInfo* project, int32_t mode)
         WaitForPlayThreadIdle(10000);
     SetPlaying(0);
     SetPreparing(0);
+    ApplyTrackPlayStates(project, 0, 0, 0, nullptr);
 }
 
 void StopOutput(int32_t mode)
@@ -430,9 +553,10 @@ void StopOutput(int32_t mode)
                 p->pi_LastPlayPosition = pos;
             }
         }
-        // The units and the prepared project are not needed any more.
-        ReleasePlaybackSession();
     }
+    // The units and the prepared project are not needed any more.
+    if (!GetPlayStateWords().playing)
+        ReleasePlaybackSession();
     if (mode & kStopClearFirstBuffersAtEnd)
         SetFirstBuffersState(0);
 }

@@ -73,6 +73,21 @@ void AbortPlayback(int32_t mode);
 // onlyIdle only of units without frames rendered ahead.
 void MarkRunningUnitsForStop(int32_t onlyIdle);
 
+// Object and track play states: objectBits bit 3 marks the tracks of the played objects (and
+// the buses they feed) with 0x8000000; the other bits go into the play word (ple_Handles) of
+// every object that does not play (0x4000: silent for this play). With all three words 0 the
+// marks and the play bits are cleared (after every stop). lowerBits / upperBits go to the
+// lower / upper objects of crossfades (play bits 0x1 / 0x2).
+void ApplyTrackPlayStates(ProjektInfo* project, uint32_t objectBits, uint32_t lowerBits, uint32_t upperBits,
+                          PlayListEntry* object);
+// The one output port all of the project's outputs use (tracks not routed into a bus, surround
+// buses, output route slots, the click, time code), or -1 when they use several: a
+// single-output project becomes multi-output then (unless low-latency monitoring holds it),
+// and a multi-output project whose outputs share one port becomes single output.
+struct UnitUseProject;
+int32_t ChooseSingleOutputPort(ProjektInfo* project, const UnitUseProject& outputs, uint32_t options,
+                               int32_t lowLatencyMode);
+
 // The engine project the last PreLoadPlay prepared (null when none). Released by the next
 // preparation and by ReleasePlaybackSession (project close, program end).
 PlaybackProject* CurrentPlaybackSession();

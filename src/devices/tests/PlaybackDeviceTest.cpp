@@ -198,7 +198,7 @@ protected:
         }
         AudioOutUnit* u = GetAudioOutUnit(0);
         ASSERT_TRUE(PlaybackEndPending()) << "queued " << u->aou_QueuedBlocks.load() << " sent " << u->aou_FramesSent
-                                          << " at " << u->aou_BlockPosition << " end " << u->aou_EndState << " played "
+                                          << " at " << u->aou_BlockPosition << " end " << u->aou_EndState.load() << " played "
                                           << audio::CapturedWaveOutFrames(devices[0]) << " ring " << PlayRingCount();
     }
     static std::vector<int16_t> Captured(HWAVEOUT device, int64_t frames)
@@ -374,8 +374,15 @@ TEST_F(PlaybackDeviceTest, StopModesLeaveCursorAndPlayModeAsAsked)
     ASSERT_EQ(GetPlayStateWords().playing, 1);
     EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 700);
     EXPECT_EQ(project_->pi_RangeInfo.ri_Right, kPlayFrames);
+    // The other object is silent for this play; the played object's track is marked.
+    EXPECT_EQ(objects_[0]->ple_Handles & 0x4000u, 0x4000u);
+    EXPECT_EQ(objects_[1]->ple_Handles & 0x4000u, 0u);
+    EXPECT_EQ(modelproject::TrackAt(project_, 1)->si_PlayState & 0x8000000u, 0x8000000u);
+    EXPECT_EQ(modelproject::TrackAt(project_, 0)->si_PlayState & 0x8000000u, 0u);
     playBlocks(1);
     StopOutput(0);
+    EXPECT_EQ(objects_[0]->ple_Handles & 0x4000u, 0u);
+    EXPECT_EQ(modelproject::TrackAt(project_, 1)->si_PlayState & 0x8000000u, 0u);
     EXPECT_EQ(project_->pi_PlayFlags, kPlayModeLoop);
     EXPECT_EQ(project_->pi_SavedPlayFlags, -1);
     PlaySelectedObject(project_, objects_[1], 1, 0);
