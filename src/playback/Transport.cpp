@@ -545,6 +545,11 @@ void StopOutput(int32_t mode)
         if (p)
         {
             bool moveCursor = (mode & kStopMoveCursor) != 0;
+            // The stop key with "Flags5" bit 0 returns the cursor to where playback stopped
+            // (outside the crossfade editor).
+            if ((mode & kStopKey) && (model::ReadSettingsInt(nullptr, "Factors", "Flags5", 0) & 1) &&
+                !(p->pi_Flags & 0x20000))
+                moveCursor = true;
             if (moveCursor && p->pi_RangeInfo.ri_Left != p->pi_RangeInfo.ri_Right && !(mode & kStopCursorOverRange))
                 moveCursor = false;
             if (moveCursor && pos >= 0 && !(mode & kStopKeepCursor))
