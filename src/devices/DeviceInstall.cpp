@@ -4,6 +4,8 @@
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
+#include "playback/PlayThread.h"
+#include "playback/PortTables.h"
 #include "model/program/Notifications.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
@@ -29,6 +31,8 @@ void DeviceInstallStartEngine()
         g_previousStartEngine();
     InitMultiChannelMMEPlayback();
     InitMultiChannelMMERecord();
+    LoadPortLists(false);
+    StartPlayThread();
     StartCacheThread(nullptr);
 }
 
@@ -51,6 +55,7 @@ seams::DevicesServices ProvidedDevicesServices()
 void InstallDeviceServices()
 {
     seams::Install(ProvidedDevicesServices());
+    InstallPlaybackUnitDevices();
 
     // Installing returns what was installed (and puts the defaults in place meanwhile).
     halmora::model::StartupServices s = halmora::model::InstallStartupServices(halmora::model::StartupServices{});

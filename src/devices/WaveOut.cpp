@@ -21,6 +21,7 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "playback/PlayState.h"
+#include "playback/PlayThread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -846,6 +847,7 @@ int32_t InitDeviceLayer()
 
 void ExitDeviceLayer()
 {
+    StopPlayThread();
     ExitWaveInLayer();
     StopOverviewThread();
     StopCacheThread();

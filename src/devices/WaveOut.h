@@ -63,7 +63,7 @@ struct WaveOutUnit
     std::atomic<int32_t> aou_LostBlocks{0};
 
     int32_t Device() const { return engine ? engine->aou_Device : -1; }
-    int32_t State() const { return engine ? engine->aou_State : 0; }
+    int32_t State() const { return engine ? engine->aou_State.load() : 0; }
     ProjektInfo* Project() const { return engine ? engine->aou_Projekt : nullptr; }
     int32_t Channels() const { return engine ? engine->aou_Channels : 2; }
     int32_t Bits() const { return engine ? engine->aou_BitsPerSample : 16; }

@@ -8,9 +8,13 @@
 // "Play" thread) renders into an open unit one block at a time.
 #pragma once
 
+#include "platform/audio/WaveApi.h"
 #include "playback/ProjectBlockRender.h"
+#include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -63,14 +67,41 @@ struct BufferPositionEntry
     int64_t recordPosition2 = -1;
 };
 
+struct AudioOutUnit;
+
+// A block handed from the master to another unit: its play position and whether the master's
+// render reached the end of the range with it.
+struct UnitHandoffEntry
+{
+    int64_t position = 0;
+    int32_t ends = 0;
+};
+
+// The record of one device block: the header's user field points to it.
+struct PlayBlock
+{
+    int32_t pb_Size = sizeof(PlayBlock);
+    WAVEHDR* pb_Header = nullptr;
+    int32_t pb_Flags = 0;
+    int64_t pb_EndPosition = 0;  // the project position reported for the block
+    int32_t pb_Last = 0;         // the last block of the playback
+    uint64_t pb_Device = 0;
+    uint8_t* pb_Data = nullptr;
+    AudioOutUnit* pb_Unit = nullptr;
+    int16_t pb_Index = 0;
+    std::atomic<int32_t> pb_State{0}; // 0 new, 1 sent, 2 returned
+};
+
 struct AudioOutUnit
 {
     uint64_t aou_Handle = 0;        // device handle; 0 closed or render-only
     int32_t aou_Device = -1;        // -1: no device (renders only)
     void* aou_Window = nullptr;
-    int32_t aou_State = UnitClosed;
+    // The state and the audible position are read by every thread while the "Play" thread
+    // and the main thread write them.
+    std::atomic<int32_t> aou_State{UnitClosed};
     uint32_t aou_Options = 0;
-    int64_t aou_PlayPosition = -1;
+    std::atomic<int64_t> aou_PlayPosition{-1};
     int32_t aou_Master = 0;
     int32_t aou_BlockBytes = 0;
     int32_t aou_BufferCount = 0;
@@ -95,7 +126,7 @@ struct AudioOutUnit
     uint32_t aou_OutputFlags = 0;   // kUnitFlagSilent: the last output block was silent
     int32_t aou_LastFillBufferIndex = 0;
     int32_t aou_Index = 0;
-    int32_t aou_EndState = UnitRunning;
+    std::atomic<int32_t> aou_EndState{UnitRunning}; // the "Play" thread writes, the stop reads
     std::unique_ptr<float[]> aou_WorkBuffer; // the float block of every rendered block
     int32_t aou_WorkBufferBytes = 0;
     int32_t aou_SampleType = 0;
@@ -120,7 +151,40 @@ struct AudioOutUnit
     int32_t aou_PreRenderRead = 0;
     int64_t aou_PreRenderPosition = -1; // project position of the next kept frame
     RenderJumpLog aou_JumpLog;
+
+    // ---- the device half: blocks, load and fill accounting ----
+    std::unique_ptr<PlayBlock> aou_Blocks[kMaxUnitBlocks];
+    std::unique_ptr<WAVEHDR> aou_Headers[kMaxUnitBlocks];
+    std::unique_ptr<uint8_t[]> aou_Buffers[kMaxUnitBlocks];
+    int32_t aou_BufferBytes[kMaxUnitBlocks] = {};
+    std::atomic<int32_t> aou_QueuedBlocks{0}; // handed to the device and not yet back
+    int32_t aou_ShownFill = -1, aou_MaxFill = -1;
+    int32_t aou_Underruns = 0;
+    uint32_t aou_ProjectFlags = 0;
+    int32_t aou_BlockMs = 0;      // block duration, whole milliseconds (display)
+    double aou_BlockMsExact = 0;  // the same unrounded: the load is measured against it
+    uint32_t aou_LoadTime = 0;
+    int32_t aou_LoadBlocks = 0;
+    double aou_LoadMs = 0;
+    std::atomic<float> aou_Load{0.0f};
+    std::atomic<float> aou_WorstBlockMs{0.0f}; // the longest block cycle of this opening
+    OutputDither aou_Dither; // gateState is the unit's SmartDitherGateState
+    // A unit of a multi-unit playback that is not the master plays the blocks the master
+    // rendered for it (one render of the project serves every unit): a single-producer,
+    // single-consumer queue of float blocks and their play positions, made at opening.
+    std::unique_ptr<float[]> aou_Handoff;
+    std::unique_ptr<UnitHandoffEntry[]> aou_HandoffPositions;
+    int32_t aou_HandoffSlots = 0;
+    size_t aou_HandoffFloats = 0;
+    std::atomic<int32_t> aou_HandoffRead{0}, aou_HandoffWrite{0};
 };
+
+// The hand-over queue of a unit (PlayThread.cpp). Prepare allocates (main thread).
+bool PrepareUnitHandoff(AudioOutUnit* unit);
+void ResetUnitHandoff(AudioOutUnit* unit);
+void FreeUnitHandoff(AudioOutUnit* unit);
+bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position, int32_t ends);
+bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position, int32_t* ends);
 
 // The array; unit i has aou_Index i.
 AudioOutUnit* GetAudioOutUnit(int32_t index);
@@ -139,6 +203,14 @@ struct BlockLengthSettings
 };
 int32_t UnitBlockFramesFor(const BlockLengthSettings& settings);
 
+// How a unit on a device chooses its output format (ChooseUnitFormat).
+struct UnitFormatOptions
+{
+    bool floatEngine = true;
+    bool asio = false;
+    bool queriesAllowed = true; // "Special" NoWaveFormatQuery not set
+    uint32_t flags2 = 0, flags6 = 0;
+};
 // What an opening needs besides the project.
 struct UnitOpenSettings
 {
@@ -148,25 +220,54 @@ struct UnitOpenSettings
     // Frames of a render-ahead block ("MultiCPUExtension15100" bit 2); 0 off. At most the
     // project's block frames.
     int32_t preRenderFrames = 0;
+    // A unit on a device: how its output format is chosen.
+    UnitFormatOptions format;
+    bool showStatus = true; // status texts (PlayStartFlags bit 14 clears it)
 };
 
 // Main thread. Opens `unit` to render `engine` (prepared) for `project` (may be null in tests).
-// Only port -1 (no device) is opened here. Result 0 without unit or engine, for an empty
-// project, a unit with a device handle, a device port, or when memory is short (the unit is
-// then closed); 1 otherwise.
+// Port -1 renders without a device (bounce, offline); any other port is mapped to its device
+// (GetPortDeviceIndex), the output format chosen, the device opened through the device
+// layer and the unit's blocks allocated. Result 0 without unit or engine, for an empty
+// project, a unit that still has a device handle, a device that refuses, or when memory is
+// short (the unit is then closed); 1 otherwise.
 int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo* project, int32_t port,
                          void* window, uint64_t flags, const UnitOpenSettings& settings);
 // Main thread. Rewinds the unit for a new pass: positions to the play range's start, the
 // latency pre-roll pending again, histories and jump log cleared.
 int32_t PreLoadRenderUnit(AudioOutUnit* unit);
-// Main thread. Stops the unit (state 1280 when it was started) and drops a project that is gone.
+// Main thread (or the "Play" thread). Stops the unit's device (waiting for the "Play" thread's
+// block cycle first unless called on it); state 1280 while playing.
 void ResetAudioOutUnit(AudioOutUnit* unit);
-// Main thread. Frees the unit's buffers; state 0.
+// Main thread. Stops a running unit, closes its device and frees the unit's buffers; state 0.
+// A device that refuses to close leaves the unit as it was.
 void CloseAudioOutUnit(AudioOutUnit* unit);
 void CloseAllAudioOutUnits(int32_t count);
 
-// (block frames / rate) x 1000, truncated.
-int32_t UnitBlockMs(const AudioOutUnit& unit);
+// Main thread. b < 1 rewinds the unit for a new playback (positions at the play range's
+// start) and sends block 0 (b = 0) or every block (b = -1); b > 0 sends block b only. A block
+// that cannot be sent resets and closes the unit: 0. Else state 512 and 1.
+int32_t PreLoadAudioOutUnit(AudioOutUnit* unit, int32_t b, uint64_t flags);
+// Main thread. Starts a preloaded unit's device (state 768). A unit that is not preloaded is
+// refused with the status text "StartAOU: Unit is not PreLoaded"; the result is 1 all the same
+// (0 only without a unit).
+int32_t StartAOU(AudioOutUnit* unit);
+// Resets every unit below the unit count that plays (its project is `project`), then waits
+// until no unit has blocks at its device (20 x 50 ms, a log line when they do not come back).
+void ResetAllAudioOutUnits(const ProjektInfo* project);
+// 1 when no unit below the unit count has blocks at its device. Waits for the "Play" thread's
+// block cycle first (up to 10 s) unless called on it.
+int32_t NoUnitHasQueuedBlocks();
+// 1 when every unit that plays `project` has seen its last block come back (end state 3).
+int32_t AllProjectUnitsFinished(const ProjektInfo* project);
+// The output format of a unit opened on a device: 16-bit, else what the device takes of 32-
+// and 24-bit integers when the float engine asks the device (bits 8 and 9 of "Flags2" pick
+// 32 or 24, "Flags6" bit 31 keeps 16, PlayMode bit 0x800000 keeps 16). Sets bits, bytes and
+// sample type of the unit; asks the device through the device layer.
+void ChooseUnitFormat(AudioOutUnit* unit, const UnitFormatOptions& options);
+
+// (block frames / rate) x 1000, truncated; zeroes the load counters.
+int32_t UnitBlockMs(AudioOutUnit& unit);
 // Bytes of a device buffer without a linked device group.
 int32_t UnitBufferBytes(const AudioOutUnit& unit);
 int32_t UnitWaveBufferBytes(const AudioOutUnit& unit);

@@ -13,6 +13,7 @@
 // buffers of the tracks they claimed.
 #pragma once
 
+#include "playback/InstrumentRack.h"
 #include "playback/LatencyCompensation.h"
 #include "playback/TrackRender.h"
 #include "playback/TrackRenderContext.h"
@@ -237,6 +238,10 @@ struct EngineProject
     LevelEventRing* unitLevels = nullptr;
     float masterPeaks[20] = {};
     PeakHolds peakHolds;
+    // The project's instrument rack as the plug-in host gives it (null: no rack) and the
+    // tracks as its step sees them; prepared before the tracks of every block.
+    InstrumentRack* rack = nullptr;
+    std::vector<RackTrack> rackTracks;
 };
 
 // Set-up thread. Builds the routing tables, runs the latency compensation and the feedback

@@ -7,6 +7,8 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
+#include "playback/PortTables.h"
+#include "playback/seams/UnitDeviceServices.h"
 
 #include "osal/TimeUnits.h"
 #include "platform/kernel/Time.h"
@@ -196,8 +198,12 @@ void BuildOutputPortMaps()
     PlayStateStore& s = PlayStore();
     std::lock_guard<std::mutex> guard(s.mapLock);
     const int32_t ports = GetAudioOutUnitCount(0);
+    // The user's order and hidden ports (PortTables.h): port i plays on device map[i].
+    int32_t map[kMaxPorts];
+    const int32_t mapped = BuildPortMap(map, UnitDevices().asioOutput() ? AsioOutPortTable() : WaveOutPortTable(),
+                                        ports, false);
     for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
-        s.portMap[i] = i < ports ? i : -1;
+        s.portMap[i] = i < mapped ? map[i] : -1;
     s.mapsBuilt.store(true, std::memory_order_release);
 }
 

@@ -4,6 +4,8 @@
 #include "playback/ChannelRecords.h"
 #include "playback/EffectChains.h"
 #include "playback/PlayState.h"
+#include "playback/PlayThread.h"
+#include "playback/Transport.h"
 
 namespace halmora
 {
@@ -30,6 +32,9 @@ seams::PlaybackServices ProvidedPlaybackServices()
     s.lowLatencyMonitoring = ProjectMonitorsLowLatency;
     s.waitForEngineIdle = WaitUntilEngineIdle;
     s.playProjekt = GetPlayProjekt;
+    s.togglePlayback = TogglePlayback;
+    s.stopOutput = StopOutput;
+    s.startPlayThread = [] { StartPlayThread(); };
     s.getMasterChannel = ProvidedGetMasterChannel;
     s.freeChannelEngineData = ProvidedFreeChannelEngineData;
     s.freeProjectChannels = FreeProjectChannels;

@@ -410,6 +410,9 @@ int32_t RenderProjectBlock(EngineProject& p, const ProjectBlockRequest& r)
     const uint32_t items = static_cast<uint32_t>(p.items.size());
     if (items > kMaxBlockItems)
         return 0;
+    // The instruments get their events and render before the tracks that take their outputs.
+    if (p.rack)
+        PrepareInstrumentRack(*p.rack, p.rackTracks, r.start, r.frames, false, true, false);
 
     uint32_t serial = b.serial + 1;
     if (serial == 0)

@@ -1,0 +1,148 @@
+// The device half of the playback engine's audio-out units: the table the engine calls to open,
+// feed and stop a unit's device (playback/seams/UnitDeviceServices.h), and the engine's block
+// path as the device layer calls it (completions, refills of multichannel block sets, the wake
+// of the "Play" thread).
+#include "devices/DeviceInstall.h"
+
+#include "devices/DeviceOptions.h"
+#include "devices/DeviceServices.h"
+#include "devices/WaveOut.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/PlayThread.h"
+#include "playback/seams/UnitDeviceServices.h"
+
+#include <cstdio>
+
+namespace halmora
+{
+namespace
+{
+WaveOutUnit* PlaybackDeviceHalf(const AudioOutUnit* unit) { return unit ? GetWaveOutUnit(unit->aou_Index) : nullptr; }
+
+uint32_t PlaybackOpenDevice(AudioOutUnit* unit, int32_t device, const WAVEFORMATEX* format, bool query)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w || !format)
+        return MMSYSERR_INVALPARAM;
+    WAVEFORMATEX f = *format;
+    if (query)
+        return OpenWaveOutDevice(w, nullptr, device, &f, WAVE_FORMAT_QUERY, 0);
+    HWAVEOUT handle = nullptr;
+    const MMRESULT r = OpenWaveOutDevice(w, &handle, device, &f, 0, 0);
+    if (r != MMSYSERR_NOERROR)
+        return r;
+    if (!w->aou_hWaveOut)
+        w->aou_hWaveOut = handle;
+    // Held until the units start together: the preload only queues.
+    PauseWaveOut(w);
+    unit->aou_Handle = reinterpret_cast<uint64_t>(handle);
+    return r;
+}
+
+uint32_t PlaybackCloseDevice(AudioOutUnit* unit)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w)
+        return MMSYSERR_INVALPARAM;
+    const MMRESULT r = CloseWaveOutDevice(w);
+    if (r == MMSYSERR_NOERROR)
+        unit->aou_Handle = 0;
+    return r;
+}
+
+void PlaybackAttachBlock(AudioOutUnit* unit, int32_t block, WAVEHDR* header, uint8_t* data)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w || block < 0 || block >= kMaxUnitBlocks)
+        return;
+    w->aou_Hdr[block] = header;
+    w->aou_Data[block] = data;
+    w->aou_BlockRec[block].device = header ? w->aou_hWaveOut : nullptr;
+}
+
+uint32_t PlaybackPrepareHeader(AudioOutUnit* unit, WAVEHDR* header)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    return w ? PrepareWaveOutHeader(w, w->aou_hWaveOut, header) : MMSYSERR_INVALPARAM;
+}
+
+uint32_t PlaybackUnprepareHeader(AudioOutUnit* unit, WAVEHDR* header)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    return w ? UnprepareWaveOutHeader(w, w->aou_hWaveOut, header) : MMSYSERR_INVALPARAM;
+}
+
+int32_t PlaybackWriteBlock(AudioOutUnit* unit, int32_t block, WAVEHDR* header)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w || block < 0 || block >= kMaxUnitBlocks)
+        return static_cast<int32_t>(MMSYSERR_INVALPARAM);
+    return WriteWaveOutBlock(w, &w->aou_BlockRec[block], header);
+}
+
+uint32_t PlaybackStopDevice(AudioOutUnit* unit) { return ResetWaveOut(PlaybackDeviceHalf(unit)); }
+uint32_t PlaybackRestartDevice(AudioOutUnit* unit) { return RestartWaveOut(PlaybackDeviceHalf(unit)); }
+
+// Frames played: the byte position over the unit's frame size (not a fixed 4 bytes).
+int64_t PlaybackDevicePosition(AudioOutUnit* unit)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w || !w->aou_hWaveOut || w->aou_hWaveOut == AsioWaveOutHandle())
+        return 0;
+    MMTIME t{};
+    t.wType = TIME_BYTES;
+    if (waveOutGetPosition(w->aou_hWaveOut, &t, sizeof t) != MMSYSERR_NOERROR)
+        return 0;
+    const int64_t frame = static_cast<int64_t>(unit->aou_Channels) * unit->aou_BytesPerSample;
+    if (t.wType == TIME_SAMPLES)
+        return t.u.sample;
+    return frame > 0 ? static_cast<int64_t>(t.u.cb) / frame : 0;
+}
+
+int32_t PlaybackStartOutput(ProjektInfo* project, uint64_t flags)
+{
+    return StartAudioOutput(project, static_cast<uint32_t>(flags));
+}
+
+bool PlaybackDeviceName(int32_t device, char* name, int32_t size)
+{
+    if (!name || size < 1)
+        return false;
+    char full[256] = {};
+    WAVEOUTCAPSA caps{};
+    const bool ok = device >= 0 && GetWaveOutDeviceName(device, &caps, full) == MMSYSERR_NOERROR;
+    std::snprintf(name, static_cast<size_t>(size), "%s", ok ? full : "");
+    return ok;
+}
+
+void PlaybackWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
+int32_t PlaybackSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
+{
+    return SendOneBuffer(header, static_cast<int32_t>(flags & 1));
+}
+} // namespace
+
+void InstallPlaybackUnitDevices()
+{
+    UnitDeviceServices s{};
+    s.openDevice = &PlaybackOpenDevice;
+    s.closeDevice = &PlaybackCloseDevice;
+    s.attachBlock = &PlaybackAttachBlock;
+    s.prepareHeader = &PlaybackPrepareHeader;
+    s.unprepareHeader = &PlaybackUnprepareHeader;
+    s.writeBlock = &PlaybackWriteBlock;
+    s.stopDevice = &PlaybackStopDevice;
+    s.restartDevice = &PlaybackRestartDevice;
+    s.devicePosition = &PlaybackDevicePosition;
+    s.startDeviceOutput = &PlaybackStartOutput;
+    s.deviceName = &PlaybackDeviceName;
+    s.asioOutput = [] { return IsAsioDeviceMode(); };
+    InstallUnitDeviceServices(s);
+
+    DeviceEngineServices e{};
+    e.womDone = &PlaybackWomDone;
+    e.sendOneBuffer = &PlaybackSendOneBuffer;
+    e.wakePlaybackThread = &WakePlayThread;
+    InstallDeviceEngineServices(e);
+}
+} // namespace halmora

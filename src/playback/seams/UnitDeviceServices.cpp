@@ -1,0 +1,86 @@
+// The pending stand-ins of the device half of the units: each logs its name once and refuses.
+#include "playback/seams/UnitDeviceServices.h"
+
+#include "platform/base/Pending.h"
+
+namespace halmora::seams
+{
+namespace
+{
+constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitDeviceServices{
+    .openDevice = [](halmora::AudioOutUnit*, int32_t, const WAVEFORMATEX*, bool) -> uint32_t
+    {
+        HALMORA_PENDING("OpenWaveOutDevice");
+        return MMSYSERR_NODRIVER;
+    },
+    .closeDevice = [](halmora::AudioOutUnit*) -> uint32_t
+    {
+        HALMORA_PENDING("CloseUnitDevice");
+        return MMSYSERR_NODRIVER;
+    },
+    .attachBlock = [](halmora::AudioOutUnit*, int32_t, WAVEHDR*, uint8_t*) { HALMORA_PENDING("AttachUnitBlock"); },
+    .prepareHeader = [](halmora::AudioOutUnit*, WAVEHDR*) -> uint32_t
+    {
+        HALMORA_PENDING("PrepareUnitHeader");
+        return MMSYSERR_NODRIVER;
+    },
+    .unprepareHeader = [](halmora::AudioOutUnit*, WAVEHDR*) -> uint32_t
+    {
+        HALMORA_PENDING("UnprepareUnitHeader");
+        return MMSYSERR_NODRIVER;
+    },
+    .writeBlock = [](halmora::AudioOutUnit*, int32_t, WAVEHDR*) -> int32_t
+    {
+        HALMORA_PENDING("WriteUnitBlock");
+        return static_cast<int32_t>(MMSYSERR_NODRIVER);
+    },
+    .stopDevice = [](halmora::AudioOutUnit*) -> uint32_t
+    {
+        HALMORA_PENDING("StopUnitDevice");
+        return MMSYSERR_NODRIVER;
+    },
+    .restartDevice = [](halmora::AudioOutUnit*) -> uint32_t
+    {
+        HALMORA_PENDING("RestartUnitDevice");
+        return MMSYSERR_NODRIVER;
+    },
+    .devicePosition = [](halmora::AudioOutUnit*) -> int64_t
+    {
+        HALMORA_PENDING("GetUnitDevicePosition");
+        return 0;
+    },
+    .startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t
+    {
+        HALMORA_PENDING("StartDeviceOutput");
+        return 0;
+    },
+    .deviceName = [](int32_t, char* name, int32_t size) -> bool
+    {
+        HALMORA_PENDING("GetWaveOutDeviceCaps");
+        if (name && size > 0)
+            name[0] = '\0';
+        return false;
+    },
+    .asioOutput = []() -> bool
+    {
+        HALMORA_PENDING("IsAsioDeviceMode");
+        return false;
+    },
+}};
+const TableRegistration<halmora::UnitDeviceServices> g_unitDevicesRegistration{"UnitDeviceServices"};
+} // namespace
+
+template <> ServiceTable<halmora::UnitDeviceServices>& Storage<halmora::UnitDeviceServices>()
+{
+    return g_unitDevices;
+}
+} // namespace halmora::seams
+
+namespace halmora
+{
+const UnitDeviceServices& UnitDevices() { return seams::Storage<UnitDeviceServices>().Get(); }
+UnitDeviceServices InstallUnitDeviceServices(const UnitDeviceServices& services)
+{
+    return seams::Install(services);
+}
+} // namespace halmora

@@ -1,0 +1,329 @@
+// The "Play" thread's block path over a stand-in device layer: a device that keeps what it was
+// given and hands blocks back when the test says so.
+#include "playback/AudioOutUnit.h"
+#include "playback/PlayState.h"
+#include "playback/PlayThread.h"
+#include "playback/Transport.h"
+#include "playback/seams/UnitDeviceServices.h"
+
+#include "model/base/ModelHooks.h"
+
+#include "EngineFormatGuard.h"
+#include "OfflineProjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace halmora;
+
+namespace
+{
+// The stand-in device: written headers queue up in order until Return hands them back.
+struct FakeDevice
+{
+    std::mutex lock;
+    std::deque<WAVEHDR*> queued;
+    std::vector<std::vector<uint8_t>> played;
+    int32_t restarts = 0, stops = 0, opens = 0, closes = 0;
+    int32_t acceptsBits = 16; // the widest format the device takes
+};
+FakeDevice* g_fake = nullptr;
+std::vector<std::string> g_logLines;
+std::vector<std::string> g_status;
+
+void FakeLog(const char* text, int32_t) { g_logLines.emplace_back(text); }
+void FakeStatus(uint32_t, const char* text) { g_status.emplace_back(text); }
+
+UnitDeviceServices FakeTable()
+{
+    UnitDeviceServices s{};
+    s.openDevice = [](AudioOutUnit* u, int32_t, const WAVEFORMATEX* f, bool query) -> uint32_t {
+        if (f->wBitsPerSample > g_fake->acceptsBits)
+            return WAVERR_BADFORMAT;
+        if (!query)
+        {
+            ++g_fake->opens;
+            u->aou_Handle = 0x77;
+        }
+        return MMSYSERR_NOERROR;
+    };
+    s.closeDevice = [](AudioOutUnit* u) -> uint32_t {
+        std::lock_guard<std::mutex> guard(g_fake->lock);
+        if (!g_fake->queued.empty())
+            return WAVERR_STILLPLAYING;
+        ++g_fake->closes;
+        u->aou_Handle = 0;
+        return MMSYSERR_NOERROR;
+    };
+    s.attachBlock = [](AudioOutUnit*, int32_t, WAVEHDR*, uint8_t*) {};
+    s.prepareHeader = [](AudioOutUnit*, WAVEHDR* h) -> uint32_t {
+        h->dwFlags |= WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    };
+    s.unprepareHeader = [](AudioOutUnit*, WAVEHDR* h) -> uint32_t {
+        h->dwFlags &= ~WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    };
+    s.writeBlock = [](AudioOutUnit*, int32_t, WAVEHDR* h) -> int32_t {
+        std::lock_guard<std::mutex> guard(g_fake->lock);
+        h->dwFlags &= ~WHDR_DONE;
+        g_fake->queued.push_back(h);
+        g_fake->played.emplace_back(reinterpret_cast<uint8_t*>(h->lpData),
+                                    reinterpret_cast<uint8_t*>(h->lpData) + h->dwBufferLength);
+        return 0;
+    };
+    s.stopDevice = [](AudioOutUnit*) -> uint32_t {
+        ++g_fake->stops;
+        std::deque<WAVEHDR*> back;
+        {
+            std::lock_guard<std::mutex> guard(g_fake->lock);
+            back.swap(g_fake->queued);
+        }
+        for (WAVEHDR* h : back)
+        {
+            h->dwFlags |= WHDR_DONE;
+            WomDone_Corvi35Callback(WOM_DONE, h, 0);
+        }
+        return MMSYSERR_NOERROR;
+    };
+    s.restartDevice = [](AudioOutUnit*) -> uint32_t {
+        ++g_fake->restarts;
+        return MMSYSERR_NOERROR;
+    };
+    s.devicePosition = [](AudioOutUnit*) -> int64_t { return 0; };
+    s.startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t { return 0; };
+    s.deviceName = [](int32_t, char* name, int32_t size) -> bool {
+        std::snprintf(name, static_cast<size_t>(size), "Fake");
+        return true;
+    };
+    s.asioOutput = []() -> bool { return false; };
+    return s;
+}
+
+class PlayThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_fake = &device_;
+        g_logLines.clear();
+        g_status.clear();
+        table_ = std::make_unique<seams::ScopedInstall<UnitDeviceServices>>(FakeTable());
+        model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+        saved_ = hooks;
+        hooks.writeLog = &FakeLog;
+        hooks.factorSetting = [](int32_t id) -> int32_t { return id == 8 ? g_noFades : 0; };
+        model::InstallHooks(hooks);
+        SetPlayStatusPoster(&FakeStatus);
+        SetOutputDeviceCounts(2, 0);
+        BuildOutputPortMaps();
+        ResetPlayRingForTesting();
+        project_.AddTrack(offline::Noise(20000, 7));
+        project_.RouteToUnit(0, 1.0f);
+        ASSERT_EQ(project_.Prepare(20000, 0, 8000), 1);
+    }
+    void TearDown() override
+    {
+        StopPlayThread();
+        CloseAudioOutUnit(GetAudioOutUnit(0));
+        SetPlaying(0);
+        SetPlaybackStopPending(0);
+        SetFirstBuffersState(0);
+        SetPlayStatusPoster(nullptr);
+        SetUnitsClosedWord(0);
+        ClearSpeedEntries();
+        model::InstallHooks(saved_);
+        g_noFades = 1;
+    }
+    AudioOutUnit* OpenUnit(int32_t blocks = 4, int32_t frames = 512)
+    {
+        UnitOpenSettings settings;
+        settings.block.studioBuffer = frames;
+        settings.bufferNumber = blocks;
+        settings.playMode = 0x8;
+        settings.format.flags2 = 0x100; // ask for 32 bits
+        AudioOutUnit* u = GetAudioOutUnit(0);
+        u->aou_Master = 1;
+        EXPECT_EQ(OpenAudioOutUnit(u, &project_.engine, nullptr, 0, nullptr, 0, settings), 1);
+        return u;
+    }
+    // The device hands back its oldest block.
+    void Return(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            WAVEHDR* h = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(device_.lock);
+                if (device_.queued.empty())
+                    return;
+                h = device_.queued.front();
+                device_.queued.pop_front();
+            }
+            h->dwFlags |= WHDR_DONE;
+            WomDone_Corvi35Callback(WOM_DONE, h, 0);
+        }
+    }
+
+    static inline int32_t g_noFades = 1;
+    EngineFormatGuard format_{kEngineFloat};
+    FakeDevice device_;
+    std::unique_ptr<seams::ScopedInstall<UnitDeviceServices>> table_;
+    model::ModelHooks saved_{};
+    offline::OfflineProject project_{512};
+};
+
+TEST_F(PlayThreadTest, UnitOnADeviceOpensPreloadsStartsAndClosesThroughTheDeviceLayer)
+{
+    device_.acceptsBits = 24;
+    AudioOutUnit* u = OpenUnit();
+    EXPECT_EQ(device_.opens, 1);
+    // Asked for 32 bits, the device takes 24: packed 24-bit blocks.
+    EXPECT_EQ(u->aou_SampleType, kOutput24Bit);
+    EXPECT_EQ(u->aou_BlockBytes, 512 * 2 * 3);
+    EXPECT_EQ(u->aou_State.load(), UnitOpened);
+    // Not preloaded: refused with the status text, and still 1.
+    EXPECT_EQ(StartAOU(u), 1);
+    EXPECT_EQ(u->aou_State.load(), UnitOpened);
+    ASSERT_FALSE(g_status.empty());
+    EXPECT_EQ(g_status.back(), "StartAOU: Unit is not PreLoaded");
+    EXPECT_EQ(StartAOU(nullptr), 0);
+
+    // Block 0 alone resets the unit; block 3 alone only sends.
+    ASSERT_EQ(PreLoadAudioOutUnit(u, 0, 0), 1);
+    EXPECT_EQ(device_.played.size(), 1u);
+    ASSERT_EQ(PreLoadAudioOutUnit(u, 3, 0), 1);
+    EXPECT_EQ(device_.played.size(), 2u);
+    EXPECT_EQ(u->aou_QueuedBlocks.load(), 2);
+    EXPECT_EQ(u->aou_State.load(), UnitPreloaded);
+    EXPECT_EQ(StartAOU(u), 1);
+    EXPECT_EQ(u->aou_State.load(), UnitStarted);
+    EXPECT_EQ(device_.restarts, 1);
+    EXPECT_EQ(GetPlayStateWords().playing, 1);
+
+    // Close stops the device (its blocks come back) and frees the unit.
+    CloseAudioOutUnit(u);
+    EXPECT_EQ(device_.closes, 1);
+    EXPECT_EQ(u->aou_State.load(), UnitClosed);
+    EXPECT_EQ(u->aou_Handle, 0u);
+    EXPECT_EQ(u->aou_QueuedBlocks.load(), 0);
+    EXPECT_FALSE(u->aou_Headers[0]);
+}
+
+// Without the thread taking them, 127 blocks fit into the ring; the 128th is dropped with one
+// log line, and later overloads write nothing.
+TEST_F(PlayThreadTest, TheRingDropsThe128thBlockWithOneLogLine)
+{
+    ASSERT_EQ(StartPlayThread(), 1);
+    SetPlayThreadPausedForTesting(true);
+    AudioOutUnit* u = OpenUnit(1);
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    WAVEHDR* h = u->aou_Headers[0].get();
+    for (int32_t i = 0; i < 127; ++i)
+        WomDone_Corvi35Callback(WOM_DONE, h, 1);
+    EXPECT_EQ(PlayRingCount(), 127);
+    EXPECT_TRUE(g_logLines.empty());
+    WomDone_Corvi35Callback(WOM_DONE, h, 1);
+    WomDone_Corvi35Callback(WOM_DONE, h, 1);
+    EXPECT_EQ(PlayRingCount(), 127);
+    ASSERT_EQ(g_logLines.size(), 1u);
+    EXPECT_EQ(g_logLines[0], "WomDone_Corvi35Callback: PlaybackThread not working, Block Overload");
+    // A header that is none of the units' is not taken at all.
+    WAVEHDR foreign{};
+    WomDone_Corvi35Callback(WOM_DONE, &foreign, 1);
+    EXPECT_EQ(g_logLines.size(), 1u);
+    // Units closed: the thread empties the ring and changes no count.
+    SetUnitsClosedWord(1);
+    const int32_t queued = u->aou_QueuedBlocks.load();
+    SetPlayThreadPausedForTesting(false);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_EQ(PlayRingCount(), 0);
+    EXPECT_EQ(u->aou_QueuedBlocks.load(), queued);
+    SetUnitsClosedWord(0);
+}
+
+// A started unit refills every block that comes back; a stopped one only counts them.
+TEST_F(PlayThreadTest, ReturnedBlocksAreRefilledWhilePlayingAndOnlyCountedOnceStopped)
+{
+    ASSERT_EQ(StartPlayThread(), 1);
+    AudioOutUnit* u = OpenUnit();
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    ASSERT_EQ(StartAOU(u), 1);
+    Return(2);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_EQ(device_.played.size(), 6u);
+    EXPECT_EQ(u->aou_QueuedBlocks.load(), 4);
+    const PlayDiagnostics d = GetPlayDiagnostics();
+    EXPECT_EQ(std::string(d.playBuf).rfind("PlayBuf ", 0), 0u) << d.playBuf;
+
+    u->aou_State = UnitStopped;
+    Return(2);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_EQ(device_.played.size(), 6u);
+    EXPECT_EQ(u->aou_QueuedBlocks.load(), 2);
+}
+
+// The start fade covers rate x 3 / 1000 frames of every channel of the block, never more
+// than the block: 132 frames at 44.1 kHz; a mono block shorter than that is faded whole and
+// nothing beyond it is touched.
+TEST_F(PlayThreadTest, TheStartFadeCoversItsFramesInTheUnitsChannelCount)
+{
+    AudioOutUnit u;
+    u.aou_SampleRate = 44100;
+    u.aou_SampleType = kOutput16Bit;
+    struct Case
+    {
+        int32_t channels, frames, faded;
+    };
+    for (const Case c : {Case{2, 512, 132}, Case{1, 512, 132}, Case{1, 100, 100}})
+    {
+        u.aou_Channels = c.channels;
+        std::vector<int16_t> block(static_cast<size_t>(c.frames * c.channels) + 8, 1000);
+        FadeInDeviceBlock(u, reinterpret_cast<uint8_t*>(block.data()), c.frames);
+        for (int32_t f = 0; f < c.frames; ++f)
+            for (int32_t k = 0; k < c.channels; ++k)
+            {
+                const int16_t v = block[static_cast<size_t>(f * c.channels + k)];
+                if (f < c.faded)
+                    EXPECT_EQ(v, static_cast<int16_t>(1000.0 * f / c.faded)) << f;
+                else
+                    EXPECT_EQ(v, 1000) << f;
+            }
+        for (size_t i = static_cast<size_t>(c.frames * c.channels); i < block.size(); ++i)
+            EXPECT_EQ(block[i], 1000); // past the block
+    }
+}
+
+// The load is render time over audio time, measured over at least 300 ms of audio: blocks of
+// under a millisecond still count, and it is a fraction (not 0 until it reaches 100 %).
+TEST_F(PlayThreadTest, LoadIsMeasuredForSubMillisecondBlocks)
+{
+    ASSERT_EQ(StartPlayThread(), 1);
+    AudioOutUnit* u = OpenUnit(4, 32); // 32 frames at 44.1 kHz: 0.73 ms
+    EXPECT_EQ(u->aou_BlockMs, 0);
+    EXPECT_GT(u->aou_BlockMsExact, 0.7);
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    ASSERT_EQ(StartAOU(u), 1);
+    for (int32_t i = 0; i < 600 && u->aou_Load.load() == 0.0f; ++i)
+    {
+        Return(1);
+        ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    }
+    EXPECT_GT(u->aou_Load.load(), 0.0f);
+    EXPECT_LT(u->aou_Load.load(), 100.0f);
+}
+
+TEST(PlayThreadEscape, HeldEscapeIsWaitedForAtMostASecond)
+{
+    SetEscapeKeyQuery([](int32_t kind) -> int32_t { return kind == 1 ? 1 : 0; });
+    EXPECT_EQ(EscapeHeld(16), 1);
+    EXPECT_EQ(EscapeHeld(64), 0); // returns although the key never comes up
+    SetEscapeKeyQuery(nullptr);
+    EXPECT_EQ(EscapeHeld(16), 0);
+}
+} // namespace
