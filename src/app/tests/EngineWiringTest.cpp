@@ -6,6 +6,7 @@
 #include "ZezProjectFixture.h"
 
 #include "arranger/ArrangerInstall.h"
+#include "edit/EditServicesInstall.h"
 #include "devices/DeviceInstall.h"
 #include "effects/EffectServicesInstall.h"
 #include "formats/FormatsInstall.h"
@@ -138,6 +139,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("arranger", arranger::ProvidedArrangerServices());
         check("formats", formats::ProvidedFormatsServices());
         check("effects", effects::ProvidedEffectsServices());
+        check("edit", ProvidedEditServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

@@ -212,6 +212,11 @@ struct ProjektInfo : ListNode
     // insert as object: an object (kind 0) or a marker/range entry (kind 3, 4) whose source
     // range, edge values and name the next insertion of this project takes; null: the range
     void* pi_InsertTemplate;
+
+    // wave project: the last action of its undo history (WAVE_UNDO_ACTION_*)
+    LONG pi_WaveUndoAction;
+    // undo project of a wave history: the step kind it was recorded for
+    LONG pi_WaveUndoKind;
 };
 
 constexpr LONG PI_KIND_WAVE = 1;

@@ -1,0 +1,46 @@
+#include "edit/EditServicesInstall.h"
+
+#include "edit/DiskSpace.h"
+#include "edit/SampleMoves.h"
+#include "edit/TempFiles.h"
+#include "edit/WaveRangeEdits.h"
+#include "edit/WaveUndo.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/records/SampleInfo.h"
+
+namespace
+{
+int32_t EsiCopyChannelData(ProjektInfo*, SampleInfo* source, SampleInfo* target)
+{
+    if (!source || !target || source->si_Length != target->si_Length || source->si_Channels != target->si_Channels)
+        return 0;
+    return halmora::edit::CopySampleData(source, target, 0, 0, source->si_Length, 176, 0);
+}
+} // namespace
+
+halmora::seams::EditServices ProvidedEditServices()
+{
+    using namespace halmora::edit;
+    halmora::seams::EditServices s{};
+    s.setProjectLength = [](ProjektInfo* projekt, int64_t length) { SetProjectLength(projekt, length); };
+    s.setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) {
+        return SetProjectLengthOfProject(wave, length, 0);
+    };
+    s.checkDiskSpaceForLength = [](const NewProjekt* request) { return CheckDiskSpaceForLength(nullptr, request, 1, 1); };
+    s.calculateProjectDataSize = [](ProjektInfo* projekt, int32_t) { return GetProjectSizeOnDisk(projekt); };
+    s.deleteDirectoryTree = [](const char* folder) { DeleteFolderTree(folder, 0); };
+    s.waveUndoLastStep = [](ProjektInfo* projekt) { UndoLastStep(projekt, 0); };
+    s.waveRedoLastStep = [](ProjektInfo* projekt) { RedoLastStep(projekt, 0); };
+    s.freeWaveUndoList = FreeUndoList;
+    s.copyChannelData = EsiCopyChannelData;
+    return s;
+}
+
+void InstallEditProjectFileServices()
+{
+    halmora::model::ProjectFileServices files = halmora::model::FileServices();
+    files.calculateProjectDataSize = [](ProjektInfo* projekt, int32_t) {
+        return halmora::edit::GetProjectSizeOnDisk(projekt);
+    };
+    halmora::model::RegisterProjectFileServices(files);
+}

@@ -1,0 +1,25 @@
+// The object routines of virtual projects that the range edits call in their virtual-project
+// branches (the object-operation engine and its neighbours). Threads: the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+
+namespace halmora::edit
+{
+// Splits at both edges, deletes what starts in [left, right) and, with closeGap, moves what follows
+// left by the range's length.
+void DeleteObjectsInRange(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right, int32_t closeGap,
+                          int32_t flags);
+// Splits the objects that cross `position` (flag 4) and moves those at or after it by end - position.
+void ShiftTrackForInsert(ProjektInfo* projekt, SampleInfo* track, int64_t position, int64_t end, int32_t flags);
+// Keeps only the objects of [left, right), moved to start at 0.
+void ExtractTrackObjects(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right);
+// Recomputes the derived values of an object after its source window moved (property code).
+void RecalcObjectProperty(ProjektInfo* projekt, struct PlayListEntry* object, int32_t property, uint32_t flags);
+// The time entry "Insert silence with length:" in the project's time unit; the length in samples,
+// or below 1 when cancelled.
+int64_t AskInsertSilenceLength(ProjektInfo* projekt, int64_t suggested);
+} // namespace halmora::edit
