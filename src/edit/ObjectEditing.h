@@ -1,5 +1,5 @@
-// The object routines of virtual projects that the range edits call in their virtual-project
-// branches (the object-operation engine and its neighbours). Threads: the user-interface thread.
+// What the range edits call of neighbours not built yet: the object routines of virtual projects
+// (their virtual-project branches) and the time-entry dialog. Threads: the user-interface thread.
 #pragma once
 
 #include <cstdint>

@@ -696,7 +696,7 @@ int32_t MixClipIntoRange(ProjektInfo* projekt)
     if (!CheckClipChannelLayout(projekt, clip) || !RangeEditsIsWave(projekt))
         return 0;
     SetEditNotCancelled(true);
-    CreateUndoStep(projekt, left, left + length, left, left + length, kUndoKindEffect, 56, 1);
+    const bool step = CreateUndoStep(projekt, left, left + length, left, left + length, kUndoKindEffect, 56, 1) != nullptr;
     if (UndoStepCancelled() || !EditNotCancelled())
         return 0;
     ReopenSampleFilesForEditing(projekt);
@@ -706,6 +706,9 @@ int32_t MixClipIntoRange(ProjektInfo* projekt)
         MixSampleData(RangeEditsClipTrack(clipTracks, i), tracks[i], 0, left * f, length * f, 21323, 1);
     }
     const bool cancelled = !EditNotCancelled();
+    // Broken off half-way: the audio goes back to what it was, not a part mixed and a part not.
+    if (cancelled && step)
+        RollBackUndoStep(projekt);
     ++projekt->pi_Changes;
     CommitWaveProjektEdit(projekt);
     if (cancelled)
@@ -724,7 +727,7 @@ void OverwriteRangeWithClip(ProjektInfo* projekt)
     const int64_t left = std::clamp<int64_t>(projekt->pi_RangeInfo.ri_Left, 0, projekt->pi_Length);
     const int64_t length = std::min(clip->pi_Length, projekt->pi_Length - left);
     SetEditNotCancelled(true);
-    CreateUndoStep(projekt, left, left + length, left, left + length, kUndoKindEffect, 43, 1);
+    const bool step = CreateUndoStep(projekt, left, left + length, left, left + length, kUndoKindEffect, 43, 1) != nullptr;
     if (UndoStepCancelled() || !EditNotCancelled())
         return;
     ReopenSampleFilesForEditing(projekt);
@@ -736,6 +739,8 @@ void OverwriteRangeWithClip(ProjektInfo* projekt)
         // One copy for both cases: it converts between formats value by value.
         CopySampleData(RangeEditsClipTrack(clipTracks, i), tracks[i], 0, left * f, length * f, 21303, 1);
     }
+    if (!EditNotCancelled() && step)
+        RollBackUndoStep(projekt);
     ++projekt->pi_Changes;
 }
 

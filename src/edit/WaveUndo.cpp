@@ -478,6 +478,18 @@ void FreeUndoList(ProjektInfo* projekt)
     projekt->pi_UndoPosition[0] = 0;
 }
 
+void RollBackUndoStep(ProjektInfo* projekt)
+{
+    auto* entry = projekt ? static_cast<PlayListEntry*>(GetHead(&projekt->pi_Undo[0])) : nullptr;
+    if (!entry)
+        return;
+    RestoreUndoStep(projekt, entry, 1);
+    RemoveLocked(entry, &projekt->pi_UndoCount[0], 0);
+    WaveUndoFreeEntry(entry);
+    projekt->pi_UndoPosition[0] = 0;
+    projekt->pi_WaveUndoAction = projekt->pi_UndoCount[0] ? kWaveUndoActionRecorded : kWaveUndoActionNone;
+}
+
 int32_t ClearWaveUndo(ProjektInfo* projekt)
 {
     FreeUndoList(projekt);

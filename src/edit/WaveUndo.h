@@ -55,6 +55,9 @@ int32_t RedoLastStep(ProjektInfo* projekt, int32_t silent);
 // direction 1 undo, 2 redo.
 void RestoreUndoStep(ProjektInfo* projekt, PlayListEntry* entry, int32_t direction);
 void FreeUndoList(ProjektInfo* projekt);
+// Puts back the audio of the newest entry and drops it: an edit broken off half-way returns to the
+// state before it.
+void RollBackUndoStep(ProjektInfo* projekt);
 int32_t ClearWaveUndo(ProjektInfo* projekt);
 // Exchanges the marked ranges, both marker lists and the sample rates of the two projects.
 void ExchangeUndoState(ProjektInfo* projekt, ProjektInfo* undoProjekt);

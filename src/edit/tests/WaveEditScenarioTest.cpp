@@ -36,11 +36,6 @@ WaveShape OtherFormat(const WaveShape& s)
     return other;
 }
 
-void SetRange(ProjektInfo* p, int64_t left, int64_t right)
-{
-    p->pi_RangeInfo.ri_Left = left;
-    p->pi_RangeInfo.ri_Right = right;
-}
 
 class WaveEditScenario : public WaveEditFixture, public ::testing::WithParamInterface<WaveShape>
 {

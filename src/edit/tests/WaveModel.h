@@ -5,6 +5,12 @@
 
 namespace edittest
 {
+inline void SetRange(ProjektInfo* p, int64_t left, int64_t right)
+{
+    p->pi_RangeInfo.ri_Left = left;
+    p->pi_RangeInfo.ri_Right = right;
+}
+
 inline ModelProject ModelSlice(const ModelProject& m, int64_t a, int64_t b)
 {
     ModelProject out;
