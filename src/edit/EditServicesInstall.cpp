@@ -34,6 +34,7 @@ halmora::seams::EditServices ProvidedEditServices()
     s.waveRedoLastStep = [](ProjektInfo* projekt) { RedoLastStep(projekt, 0); };
     s.freeWaveUndoList = FreeUndoList;
     s.copyChannelData = EsiCopyChannelData;
+    s.eraseWaveProjectFiles = [](ProjektInfo* wave) { DetachObjectsFromWaveProject(wave); };
     s.mergeToStereo = [](ProjektInfo* left, ProjektInfo* right, int64_t leftStart, int64_t rightStart, int64_t length,
                          int32_t askNames, int32_t ram) {
         return JoinMonoProjectsToStereo(left, right, leftStart, rightStart, length, ram, askNames, nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/waveviews/WaveView.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
@@ -742,6 +743,95 @@ void OverwriteRangeWithClip(ProjektInfo* projekt)
     if (!EditNotCancelled() && step)
         RollBackUndoStep(projekt);
     ++projekt->pi_Changes;
+}
+
+void ClearRange(ProjektInfo* projekt, int32_t channelMask)
+{
+    RangeEditsProgressReset reset;
+    if (!projekt)
+        return;
+    int64_t left = projekt->pi_RangeInfo.ri_Left;
+    int64_t right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
+    if (left >= right)
+    {
+        left = 0;
+        right = projekt->pi_Length;
+    }
+    SetEditNotCancelled(true);
+    if (projekt->pi_Kind == PI_KIND_ZEZ)
+    {
+        ProjektInfo* wave = nullptr;
+        int64_t from = 0;
+        int64_t to = 0;
+        if (!ApplyToLinkedProjektRange(projekt, 0x82, &wave, &from, &to, nullptr, left, right) || !wave || to <= from)
+            return;
+        // The view's snapshot keeps objects, not audio: the wave project keeps the silenced audio.
+        CreateUndoStepOfLinked(wave, from, to, kUndoKindEffect, 46);
+        if (UndoStepCancelled() || !EditNotCancelled())
+            return;
+        ReopenSampleFilesForEditing(wave);
+        if (SampleInfo* first = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks)))
+            WriteSilence(first, from * first->si_Channels, (to - from) * first->si_Channels, 0, 1, channelMask);
+        ++projekt->pi_Changes;
+        CreateUndoProjekt(projekt, 501, 0, 0, nullptr);
+        CommitWaveProjektEdit(wave);
+        return;
+    }
+    CreateUndoStep(projekt, left, right, left, right, kUndoKindEffect, 46, 1);
+    if (UndoStepCancelled() || !EditNotCancelled())
+        return;
+    ReopenSampleFilesForEditing(projekt);
+    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        const int64_t f = tracks[i]->si_Channels;
+        WriteSilence(tracks[i], left * f, (right - left) * f, static_cast<int32_t>(i),
+                     static_cast<int32_t>(tracks.size()), channelMask);
+    }
+    ++projekt->pi_Changes;
+    RefreshZezsUsingSample(projekt, 0);
+    CommitWaveProjektEdit(projekt);
+}
+
+int32_t DetachObjectsFromWaveProject(ProjektInfo* wave)
+{
+    if (!wave || !g_ProjectStore)
+        return 0;
+    // Numbers that no other detach handed out in this run.
+    static int32_t s_detachIdentity = 0;
+    int32_t identity = 0;
+    // Live objects hold a use count of their source; the snapshots' copies hold none.
+    auto detachTrackObjects = [&](SampleInfo* track, bool live) {
+        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
+        {
+            auto* object = static_cast<PlayListEntry*>(o);
+            const bool plays = object->ple_SourceProjekt == wave || (object->ple_SI && object->ple_SI->si_Projekt == wave);
+            if (!plays)
+                continue;
+            if (identity == 0)
+                identity = ++s_detachIdentity + 1;
+            if (object->ple_SI && live)
+                UnLockSample(object->ple_SI);
+            object->ple_SI = nullptr;
+            object->ple_SourceProjekt = nullptr;
+            object->ple_SourceId = identity;
+        }
+    };
+    for (const CountedList* list : {&g_ProjectStore->sb_PLProjekts, &g_ProjectStore->sb_Projekts})
+        for (ListNode* n = GetHead(&list->cl_List); n; n = GetSucc(n))
+        {
+            auto* projekt = static_cast<ProjektInfo*>(n);
+            for (SampleInfo* track : WaveTracks(projekt))
+                detachTrackObjects(track, true);
+            if (projekt->pi_Kind != PI_KIND_ZEZ)
+                continue;
+            // The snapshots of a virtual project hold objects too.
+            for (int32_t undoList = 0; undoList < 2; ++undoList)
+                for (ListNode* s = GetHead(&projekt->pi_Undo[undoList]); s; s = GetSucc(s))
+                    for (SampleInfo* track : WaveTracks(static_cast<ProjektInfo*>(s)))
+                        detachTrackObjects(track, false);
+        }
+    return identity;
 }
 
 int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRight)

@@ -61,6 +61,13 @@ int32_t InsertClip(ProjektInfo* projekt, int32_t repeats, int32_t flags);
 int32_t MixClipIntoRange(ProjektInfo* projekt);
 // Replaces the audio from the range start with the clip's (converting between formats).
 void OverwriteRangeWithClip(ProjektInfo* projekt);
+// Silences the marked range (the whole project without one) of a wave project, or of the wave
+// project a linked virtual project shows; mask 0 all channels, 1 the second value of each
+// interleaved pair, 2 the first.
+void ClearRange(ProjektInfo* projekt, int32_t channelMask);
+// Cuts every object of every open project and of their undo steps loose from the wave project; the
+// objects keep the returned number (0 when none referred to it) as their source identity.
+int32_t DetachObjectsFromWaveProject(ProjektInfo* wave);
 // Blends the clip into the project so that it ends at the range start; 1 done, 0 refused.
 int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRight);
 } // namespace halmora::edit

@@ -230,13 +230,27 @@ void MakeUndoFileName(const ProjektInfo* projekt, char* output)
                   static_cast<int>(GetTickCount() % 1000));
 }
 
+namespace
+{
+bool g_waveUndoOfLinked = false;
+}
+
+ProjektInfo* CreateUndoStepOfLinked(ProjektInfo* projekt, int64_t saveStart, int64_t saveEnd, int32_t kind,
+                                    int32_t operation)
+{
+    g_waveUndoOfLinked = true;
+    ProjektInfo* undo = CreateUndoStep(projekt, saveStart, saveEnd, saveStart, saveEnd, kind, operation, 1);
+    g_waveUndoOfLinked = false;
+    return undo;
+}
+
 ProjektInfo* CreateUndoStep(ProjektInfo* projekt, int64_t saveStart, int64_t saveEnd, int64_t entryStart,
                             int64_t entryEnd, int32_t kind, int32_t operation, int32_t progress)
 {
     g_waveUndoContinue = true;
     if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || !IsUndoEnabledFor(projekt, operation))
         return nullptr;
-    if (kind != kUndoKindDeclick && FindProjektByLinked(projekt))
+    if (kind != kUndoKindDeclick && !g_waveUndoOfLinked && FindProjektByLinked(projekt))
         return nullptr;
     auto* first = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
     WaveUndoDropRedoEntries(projekt);

@@ -45,6 +45,10 @@ int32_t UndoFlags();
 // may be cancelled with Escape (then GetSampleCancelState().continueFlag is clear).
 ProjektInfo* CreateUndoStep(ProjektInfo* projekt, int64_t saveStart, int64_t saveEnd, int64_t entryStart,
                             int64_t entryEnd, int32_t kind, int32_t operation, int32_t progress);
+// CreateUndoStep for the wave project a virtual project shows (a wave view): its audio must be
+// saved although the view names the project as its linked project.
+ProjektInfo* CreateUndoStepOfLinked(ProjektInfo* projekt, int64_t saveStart, int64_t saveEnd, int32_t kind,
+                                    int32_t operation);
 // "<title>_<month>_<day>_<yy>_<hh>_<mm>_<ss>_<ms%1000 as %03d>" into output (MAX_PATH).
 void MakeUndoFileName(const ProjektInfo* projekt, char* output);
 // Non-zero when the operation code records wave undo steps ("UndoFunctionFlags", "UndoFlags").

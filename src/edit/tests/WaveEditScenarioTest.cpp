@@ -3,7 +3,9 @@
 // 16-bit channels on disk.
 #include "WaveModel.h"
 
+#include "edit/ChannelOps.h"
 #include "edit/WaveRangeEdits.h"
+#include "model/seams/DocumentServices.h"
 #include "edit/WaveUndo.h"
 #include "platform/testing/ToolRunner.h"
 #include "model/records/SiExtension.h"
@@ -53,6 +55,9 @@ protected:
 TEST_P(WaveEditScenario, EveryEditMatchesTheModelAndUndoesAndRedoes)
 {
     const WaveShape shape = GetParam();
+    halmora::seams::DocumentServices document{};
+    document.runNewProjectCommand = [](NewProjekt* np) { return CreateProjekt(np); };
+    halmora::seams::Install(document);
     ProjektInfo* p = MakeWave(shape, 50000);
     ASSERT_NE(p, nullptr);
     FillPattern(p, 1);
@@ -148,6 +153,16 @@ TEST_P(WaveEditScenario, EveryEditMatchesTheModelAndUndoesAndRedoes)
     ModelAppend(m, Snapshot(tail));
     Step(p, m, "append");
 
+    // clear one channel (the second of a stereo pair), or all of a mono project
+    SetRange(p, 500, 1500);
+    ClearRange(p, shape.stereo ? 1 : 0);
+    for (auto& t : m.tracks)
+        for (int64_t f = 500; f < 1500; ++f)
+            for (int32_t c = 0; c < t.channels; ++c)
+                if (!shape.stereo || c == 1)
+                    t.values[static_cast<size_t>(f * t.channels + c)] = 0.0f;
+    Step(p, m, "clear");
+
     // Undo back to the first state and redo to the last, equal at every step.
     for (size_t k = states_.size() - 1; k > 0; --k)
     {
@@ -166,6 +181,30 @@ TEST_P(WaveEditScenario, EveryEditMatchesTheModelAndUndoesAndRedoes)
     ASSERT_EQ(SetWaveProjectLength(p, m.length + 5000), 1);
     ModelLengthen(m, m.length + 5000);
     ASSERT_TRUE(SameAudio(m, Snapshot(p)));
+
+    // switch channels, then split to mono and join again
+    if (shape.stereo || shape.tracks == 2)
+    {
+        ASSERT_EQ(SwitchChannels(p, 100, 4000), 1);
+        for (int64_t f = 100; f < 4000; ++f)
+        {
+            if (shape.stereo)
+                std::swap(m.tracks[0].values[static_cast<size_t>(2 * f)], m.tracks[0].values[static_cast<size_t>(2 * f + 1)]);
+            else
+                std::swap(m.tracks[0].values[static_cast<size_t>(f)], m.tracks[1].values[static_cast<size_t>(f)]);
+        }
+        ASSERT_TRUE(SameAudio(m, Snapshot(p)));
+    }
+    if (shape.stereo)
+    {
+        ProjektInfo* left = nullptr;
+        ProjektInfo* right = nullptr;
+        ASSERT_EQ(SplitChannelsToMonoProjects(p, 0, m.length, 0, 0, &left, &right), 1);
+        ProjektInfo* joined = nullptr;
+        ASSERT_EQ(JoinMonoProjectsToStereo(left, right, 0, 0, m.length, 0, 0, &joined, nullptr), 1);
+        EXPECT_TRUE(SameAudio(m, Snapshot(joined)));
+        EXPECT_EQ(std::string(joined->pi_Folder).rfind(dir_.path(), 0), 0u) << joined->pi_Folder;
+    }
 
     if (shape.disk && halmora::testing::ToolExists("sox"))
     {
