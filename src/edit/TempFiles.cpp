@@ -1,17 +1,14 @@
 #include "edit/TempFiles.h"
 
 #include "model/program/TempFolder.h"
+#include "model/store/FileLayer.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -51,86 +48,7 @@ bool TempFilesInstanceGone(const std::string& name)
     return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-std::string TempFilesTrashFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && home[0])
-        base = std::string(home) + "/.local/share";
-    else
-        return {};
-    return base + "/Trash/";
-}
-
-bool TempFilesMakeDirs(const std::string& path)
-{
-    for (size_t at = 1; at <= path.size(); ++at)
-        if (at == path.size() || path[at] == '/')
-            if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-    return true;
-}
-
-std::string TempFilesEncode(const std::string& path)
-{
-    std::string out;
-    for (unsigned char c : path)
-    {
-        if (std::isalnum(c) || std::strchr("/-_.~", c))
-            out += static_cast<char>(c);
-        else
-        {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
 } // namespace
-
-int32_t MoveFileToTrash(const char* path)
-{
-    const std::string trash = TempFilesTrashFolder();
-    if (!path || !path[0] || trash.empty() || !TempFilesMakeDirs(trash + "files") || !TempFilesMakeDirs(trash + "info"))
-        return 0;
-    char absolute[PATH_MAX];
-    if (!::realpath(path, absolute))
-    {
-        // A dangling link has no real path: its own name is what goes.
-        std::snprintf(absolute, sizeof absolute, "%s", path);
-    }
-    std::string name = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
-    // The info file is made exclusively: it reserves the name in the trash.
-    for (int32_t n = 0; n < 1000; ++n)
-    {
-        const std::string candidate = n == 0 ? name : name + "." + std::to_string(n);
-        const std::string info = trash + "info/" + candidate + ".trashinfo";
-        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
-            return 0;
-        }
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char when[32];
-        std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
-        const std::string text =
-            "[Trash Info]\nPath=" + TempFilesEncode(absolute) + "\nDeletionDate=" + when + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        if (written && std::rename(path, (trash + "files/" + candidate).c_str()) == 0)
-            return 1;
-        ::unlink(info.c_str());
-        return 0;
-    }
-    return 0;
-}
 
 int32_t DeleteFolderTree(const char* folder, int32_t recycle)
 {
@@ -155,7 +73,7 @@ int32_t DeleteFolderTree(const char* folder, int32_t recycle)
         if (S_ISDIR(st.st_mode))
             DeleteFolderTree(path.c_str(), recycle);
         else if (recycle)
-            MoveFileToTrash(path.c_str());
+            MoveToRecycleBin(path.c_str(), 1);
         else
             ::unlink(path.c_str());
     }

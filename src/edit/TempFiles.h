@@ -14,6 +14,4 @@ void DeleteTempFolderFiles();
 // moves the files to the desktop trash instead of deleting them. 1 when the folder is gone, 0 for
 // an empty path or a failure.
 int32_t DeleteFolderTree(const char* folder, int32_t recycle);
-// Moves one file to the desktop trash ($XDG_DATA_HOME/Trash); 1 or 0.
-int32_t MoveFileToTrash(const char* path);
 } // namespace halmora::edit

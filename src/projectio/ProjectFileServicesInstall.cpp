@@ -73,6 +73,7 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.findClipProjekt = []() { return FindClipProjekt(PI_KIND_WAVE, 0); };
     s.isClipProject = [](ProjektInfo* projekt) { return IsClipProjekt(projekt); };
     s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
+    s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
     return s;
 }
 

@@ -26,6 +26,13 @@ bool IsSampleUsedInProjekt(ProjektInfo* zez, ProjektInfo* wave);
 bool IsProjektUsedInAnyZez(ProjektInfo* wave);
 // Every virtual project that uses the wave project is redrawn (and counts a change with countChange).
 void RefreshZezsUsingSample(ProjektInfo* wave, int32_t countChange);
+// Deletes a sample or project file with its companions: for a hidden wave project (".HDP" and the
+// other hidden extensions) its channel files, their split parts and overview files, then the file;
+// for any other file its hidden project file, overview files and split parts. Channel-file names a
+// hidden project stores are taken by their name alone inside its own folder. A file an open project
+// uses is never deleted. recycle moves the files to the desktop trash; channelFiles also deletes the
+// companions of "_ch001" to "_ch009". 1, or 0 when the file is missing or a required deletion failed.
+int32_t DeleteSampleFileWithCompanions(const char* path, int32_t recycle, int32_t channelFiles);
 // Closes a project that is to be discarded; a hard-disk wave project takes the files the program
 // made for it along (never files it was opened over).
 void CloseProjektAndDeleteTemp(ProjektInfo* projekt);
