@@ -111,3 +111,4 @@ BENCHMARK(BM_EditCopySampleData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditTailMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditMemmoveBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
