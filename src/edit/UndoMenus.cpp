@@ -16,12 +16,12 @@ std::vector<UndoMenuItem> BuildUndoStepMenu(ProjektInfo* projekt, bool redo)
         return items;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        const int32_t p = projekt->pi_UndoPosition[0];
+        const int32_t p = projekt->pi_WaveUndoPosition;
         const bool undone = projekt->pi_WaveUndoAction == kWaveUndoActionUndo;
         if (!redo)
         {
             int32_t id = kUndoMenuFirstId;
-            for (int32_t i = undone ? p + 1 : p; i < projekt->pi_UndoCount[0]; ++i)
+            for (int32_t i = undone ? p + 1 : p; i < projekt->pi_WaveUndoCount; ++i)
                 if (PlayListEntry* entry = GetWaveUndoEntry(projekt, i))
                     items.push_back({id++, entry->ple_Name ? entry->ple_Name : ""});
             return items;

@@ -73,6 +73,14 @@ const char* WaveUndoActionText(const ProjektInfo* projekt, int32_t kind)
     }
 }
 
+// The history list; a record made outside the project creation starts it here.
+ListHeader* WaveUndoList(ProjektInfo* projekt)
+{
+    if (!projekt->pi_WaveUndo.lh_Head)
+        InitList(&projekt->pi_WaveUndo, &projekt->pi_WaveUndoCount);
+    return &projekt->pi_WaveUndo;
+}
+
 // Closes an undo project without saving; its files go with it.
 void WaveUndoCloseProjekt(ProjektInfo* undo)
 {
@@ -93,12 +101,12 @@ void WaveUndoFreeEntry(PlayListEntry* entry)
 
 void WaveUndoDropRedoEntries(ProjektInfo* projekt)
 {
-    int32_t drop = projekt->pi_UndoPosition[0] + (projekt->pi_WaveUndoAction == kWaveUndoActionUndo ? 1 : 0);
-    drop = std::min(drop, projekt->pi_UndoCount[0]);
+    int32_t drop = projekt->pi_WaveUndoPosition + (projekt->pi_WaveUndoAction == kWaveUndoActionUndo ? 1 : 0);
+    drop = std::min(drop, projekt->pi_WaveUndoCount);
     for (int32_t i = 0; i < drop; ++i)
-        if (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(&projekt->pi_Undo[0], &projekt->pi_UndoCount[0], 0)))
+        if (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(WaveUndoList(projekt), &projekt->pi_WaveUndoCount, 0)))
             WaveUndoFreeEntry(entry);
-    projekt->pi_UndoPosition[0] = 0;
+    projekt->pi_WaveUndoPosition = 0;
 }
 
 // 1 when a folder for the undo file was found (the request points at it), 0 when the operation
@@ -315,8 +323,8 @@ ProjektInfo* CreateUndoStep(ProjektInfo* projekt, int64_t saveStart, int64_t sav
         return nullptr;
     }
 
-    if (projekt->pi_UndoCount[0] >= PhysicalUndoLevels())
-        if (auto* oldest = static_cast<PlayListEntry*>(RemTailLocked(&projekt->pi_Undo[0], &projekt->pi_UndoCount[0], 0)))
+    if (projekt->pi_WaveUndoCount >= PhysicalUndoLevels())
+        if (auto* oldest = static_cast<PlayListEntry*>(RemTailLocked(WaveUndoList(projekt), &projekt->pi_WaveUndoCount, 0)))
             WaveUndoFreeEntry(oldest);
 
     if (PlayListEntry* entry = CreatePlayListEntry(__FILE__, __LINE__, 0))
@@ -335,7 +343,7 @@ ProjektInfo* CreateUndoStep(ProjektInfo* projekt, int64_t saveStart, int64_t sav
         entry->ple_SourceProjekt = undo;
         entry->ple_SourceStart = 0;
         entry->ple_SourceEnd = saveEnd - saveStart;
-        AddHeadLocked(&projekt->pi_Undo[0], entry, &projekt->pi_UndoCount[0], 0);
+        AddHeadLocked(WaveUndoList(projekt), entry, &projekt->pi_WaveUndoCount, 0);
     }
 
     undo->pi_RangeInfo = projekt->pi_RangeInfo;
@@ -348,7 +356,7 @@ PlayListEntry* GetWaveUndoEntry(ProjektInfo* projekt, int32_t index)
 {
     if (!projekt || index < 0)
         return nullptr;
-    ListNode* node = GetHead(&projekt->pi_Undo[0]);
+    ListNode* node = GetHead(WaveUndoList(projekt));
     for (int32_t i = 0; node && i < index; ++i)
         node = GetSucc(node);
     return static_cast<PlayListEntry*>(node);
@@ -358,22 +366,22 @@ ProjektInfo* GetWaveUndoProjekt(const PlayListEntry* entry) { return entry ? ent
 
 int32_t UndoLastStep(ProjektInfo* projekt, int32_t silent)
 {
-    if (!projekt || projekt->pi_UndoCount[0] == 0)
+    if (!projekt || projekt->pi_WaveUndoCount == 0)
     {
         if (!silent)
             MessageBoxId(21284, kWaveUndoBoxOk);
         return 0;
     }
-    int32_t position = projekt->pi_UndoPosition[0];
+    int32_t position = projekt->pi_WaveUndoPosition;
     if (projekt->pi_WaveUndoAction != kWaveUndoActionRedo && projekt->pi_WaveUndoAction != kWaveUndoActionRecorded)
         ++position;
-    if (position >= projekt->pi_UndoCount[0])
+    if (position >= projekt->pi_WaveUndoCount)
     {
         if (!silent)
             MessageBoxId(21284, kWaveUndoBoxOk);
         return 0;
     }
-    projekt->pi_UndoPosition[0] = position;
+    projekt->pi_WaveUndoPosition = position;
     RestoreUndoStep(projekt, GetWaveUndoEntry(projekt, position), 1);
     projekt->pi_WaveUndoAction = kWaveUndoActionUndo;
     return 1;
@@ -381,13 +389,13 @@ int32_t UndoLastStep(ProjektInfo* projekt, int32_t silent)
 
 int32_t RedoLastStep(ProjektInfo* projekt, int32_t silent)
 {
-    if (!projekt || projekt->pi_UndoCount[0] == 0)
+    if (!projekt || projekt->pi_WaveUndoCount == 0)
     {
         if (!silent)
             MessageBoxId(21283, kWaveUndoBoxOk);
         return 0;
     }
-    int32_t position = projekt->pi_UndoPosition[0];
+    int32_t position = projekt->pi_WaveUndoPosition;
     if (projekt->pi_WaveUndoAction != kWaveUndoActionUndo)
     {
         if (position == 0)
@@ -398,7 +406,7 @@ int32_t RedoLastStep(ProjektInfo* projekt, int32_t silent)
         }
         --position;
     }
-    projekt->pi_UndoPosition[0] = position;
+    projekt->pi_WaveUndoPosition = position;
     RestoreUndoStep(projekt, GetWaveUndoEntry(projekt, position), 2);
     projekt->pi_WaveUndoAction = kWaveUndoActionRedo;
     return 1;
@@ -486,22 +494,22 @@ void FreeUndoList(ProjektInfo* projekt)
 {
     if (!projekt)
         return;
-    while (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(&projekt->pi_Undo[0], &projekt->pi_UndoCount[0], 0)))
+    while (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(WaveUndoList(projekt), &projekt->pi_WaveUndoCount, 0)))
         WaveUndoFreeEntry(entry);
-    projekt->pi_UndoCount[0] = 0;
-    projekt->pi_UndoPosition[0] = 0;
+    projekt->pi_WaveUndoCount = 0;
+    projekt->pi_WaveUndoPosition = 0;
 }
 
 void RollBackUndoStep(ProjektInfo* projekt)
 {
-    auto* entry = projekt ? static_cast<PlayListEntry*>(GetHead(&projekt->pi_Undo[0])) : nullptr;
+    auto* entry = projekt ? static_cast<PlayListEntry*>(GetHead(WaveUndoList(projekt))) : nullptr;
     if (!entry)
         return;
     RestoreUndoStep(projekt, entry, 1);
-    RemoveLocked(entry, &projekt->pi_UndoCount[0], 0);
+    RemoveLocked(entry, &projekt->pi_WaveUndoCount, 0);
     WaveUndoFreeEntry(entry);
-    projekt->pi_UndoPosition[0] = 0;
-    projekt->pi_WaveUndoAction = projekt->pi_UndoCount[0] ? kWaveUndoActionRecorded : kWaveUndoActionNone;
+    projekt->pi_WaveUndoPosition = 0;
+    projekt->pi_WaveUndoAction = projekt->pi_WaveUndoCount ? kWaveUndoActionRecorded : kWaveUndoActionNone;
 }
 
 int32_t ClearWaveUndo(ProjektInfo* projekt)

@@ -1,9 +1,10 @@
 // The undo history of wave projects. Before (or after) a destructive edit the audio of the
 // affected range is saved into a hidden wave project of its own, the undo project, in the
 // instance's temporary-files folder; undo and redo exchange audio between the project and the
-// undo project, so one entry serves both directions. The project's list (pi_Undo[0]) holds the
-// entries newest first; pi_UndoPosition[0] is the entry the next undo or redo works on and
-// pi_WaveUndoAction the last action. Virtual projects undo through the model's snapshots instead.
+// undo project, so one entry serves both directions. The project's list (pi_WaveUndo) holds the
+// entries newest first; pi_WaveUndoPosition is the entry the next undo or redo works on and
+// pi_WaveUndoAction the last action. The snapshot lists pi_Undo stay the data model's: virtual
+// projects undo through them.
 //
 // Threads: the user-interface thread. List changes take list-access lock 0.
 #pragma once

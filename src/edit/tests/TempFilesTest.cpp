@@ -41,7 +41,7 @@ TEST_F(TempFilesTest, EachInstanceCleansItsOwnFolderAndThoseOfEndedInstances)
     ProjektInfo* p = MakeWave({"Temp", 16, 1, false, true}, 1000);
     ASSERT_NE(p, nullptr);
     InsertSilence(p, 0, 10);
-    ASSERT_EQ(p->pi_UndoCount[0], 1);
+    ASSERT_EQ(p->pi_WaveUndoCount, 1);
     const std::string parent = GetTempFolderParent();
     const std::string running = parent + std::to_string(getppid()) + "/";
     ASSERT_EQ(::mkdir(running.c_str(), 0700), 0);

@@ -138,7 +138,7 @@ TEST_F(WaveUndoTest, SeededRandomRunOfEditsUndosAndRedos)
         else
             continue;
         ASSERT_TRUE(SameAudio(m, Snapshot(p))) << "step " << step << " (" << what << ")";
-        ASSERT_EQ(p->pi_UndoCount[0], static_cast<LONG>(history.states.size() - 1 - history.floor)) << step;
+        ASSERT_EQ(p->pi_WaveUndoCount, static_cast<LONG>(history.states.size() - 1 - history.floor)) << step;
     }
 }
 
@@ -149,11 +149,11 @@ TEST_F(WaveUndoTest, LevelsTrimOneEntryPerStepAndUndosThenANewStepDropTheRedoSte
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 4; ++i)
         InsertSilence(p, 0, 10);
-    EXPECT_EQ(p->pi_UndoCount[0], 3);
+    EXPECT_EQ(p->pi_WaveUndoCount, 3);
     // Lowering the setting removes one entry per new step.
     halmora::model::WriteSettingsInt("", "Factors", "PhysicalUndoLevels", 1);
     InsertSilence(p, 0, 10);
-    EXPECT_EQ(p->pi_UndoCount[0], 3);
+    EXPECT_EQ(p->pi_WaveUndoCount, 3);
 
     halmora::model::WriteSettingsInt("", "Factors", "PhysicalUndoLevels", 10);
     ASSERT_EQ(UndoLastStep(p, 1), 1);
@@ -161,7 +161,7 @@ TEST_F(WaveUndoTest, LevelsTrimOneEntryPerStepAndUndosThenANewStepDropTheRedoSte
     const int64_t length = p->pi_Length;
     InsertSilence(p, 0, 5);
     EXPECT_EQ(p->pi_Length, length + 5);
-    EXPECT_EQ(p->pi_UndoCount[0], 2); // three entries, two undone and dropped, one new
+    EXPECT_EQ(p->pi_WaveUndoCount, 2); // three entries, two undone and dropped, one new
     script_.Expect(PromptKind::MessageBox, "No Redo available", {});
     EXPECT_EQ(RedoLastStep(p, 0), 0);
     ASSERT_EQ(UndoLastStep(p, 1), 1);
@@ -173,11 +173,11 @@ TEST_F(WaveUndoTest, FreedHistoryAndProjectsOfOtherKindsRecordNoStep)
     ProjektInfo* p = MakeWave({"Freed", 16, 1, false, false}, 1000);
     ASSERT_NE(p, nullptr);
     InsertSilence(p, 0, 10);
-    ASSERT_EQ(p->pi_UndoCount[0], 1);
+    ASSERT_EQ(p->pi_WaveUndoCount, 1);
     ProjektInfo* undo = GetWaveUndoProjekt(GetWaveUndoEntry(p, 0));
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(ClearWaveUndo(p), 1);
-    EXPECT_EQ(p->pi_UndoCount[0], 0);
+    EXPECT_EQ(p->pi_WaveUndoCount, 0);
     EXPECT_FALSE(IsProjekt(undo));
     script_.Expect(PromptKind::MessageBox, "No Undo available", {});
     EXPECT_EQ(UndoLastStep(p, 0), 0);
@@ -206,7 +206,7 @@ TEST_F(WaveUndoTest, TooLittleSpaceAsksAndContinueEditsWithoutAStep)
     script_.Expect(PromptKind::ThreeButton, "Not enough free disk space to build the Undo file", cont);
     InsertSilence(p, 0, 10);
     EXPECT_EQ(p->pi_Length, 1010);
-    EXPECT_EQ(p->pi_UndoCount[0], 0);
+    EXPECT_EQ(p->pi_WaveUndoCount, 0);
 
     PromptAnswer cancel;
     cancel.result = 2;
@@ -257,7 +257,7 @@ TEST_F(WaveUndoTest, EscapeAnywhereLeavesTheStateBeforeOrAfterAndUndoReturnsToBe
         EXPECT_TRUE(SampleContinueFlag()) << "the progress words are reset on exit";
         if (at > 0 && !SameAudio(before, Snapshot(p)))
         {
-            EXPECT_GE(p->pi_UndoCount[0], 1);
+            EXPECT_GE(p->pi_WaveUndoCount, 1);
             EXPECT_EQ(UndoLastStep(p, 1), 1);
             EXPECT_TRUE(SameAudio(before, Snapshot(p)));
         }

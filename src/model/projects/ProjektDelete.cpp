@@ -282,11 +282,10 @@ void DeleteProjekt(ProjektInfo* pi)
     FreeMarkerList(&pi->pi_Markers[0], &pi->pi_MarkerCount[0]);
     FreeMarkerList(&pi->pi_Markers[1], &pi->pi_MarkerCount[1]);
     // Both undo lists: steps of the crossfade editor's list would otherwise outlive the project.
-    // A wave project's list holds the entries of its own history, not project snapshots.
-    if (pi->pi_Kind == PI_KIND_WAVE)
+    DeleteUndoList(pi, 0);
+    // A wave project's own history: entries whose undo projects hold audio, not snapshots.
+    if (pi->pi_Kind == PI_KIND_WAVE && GetHead(&pi->pi_WaveUndo))
         halmora::seams::Edit().freeWaveUndoList(pi);
-    else
-        DeleteUndoList(pi, 0);
     DeleteUndoList(pi, 1);
     FreeTempoMapCopies(pi);
 

@@ -213,7 +213,11 @@ struct ProjektInfo : ListNode
     // range, edge values and name the next insertion of this project takes; null: the range
     void* pi_InsertTemplate;
 
-    // wave project: the last action of its undo history (WAVE_UNDO_ACTION_*)
+    // wave project: its undo history (objects naming the undo projects), newest first; the entry the
+    // next undo or redo works on; the last action (the edit code's constants)
+    ListHeader pi_WaveUndo;
+    LONG pi_WaveUndoCount;
+    LONG pi_WaveUndoPosition;
     LONG pi_WaveUndoAction;
     // undo project of a wave history: the step kind it was recorded for
     LONG pi_WaveUndoKind;

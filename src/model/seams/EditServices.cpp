@@ -145,7 +145,8 @@ int32_t EditCopyChannel(SampleInfo* source, SampleInfo* target)
 void EditFreeWaveUndoEntries(ProjektInfo* wave)
 {
     if (!wave) return;
-    while (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(&wave->pi_Undo[0], &wave->pi_UndoCount[0], 0)))
+    if (!GetHead(&wave->pi_WaveUndo)) return;
+    while (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(&wave->pi_WaveUndo, &wave->pi_WaveUndoCount, 0)))
     {
         ProjektInfo* step = entry->ple_SourceProjekt;
         entry->ple_SourceProjekt = nullptr;
@@ -153,7 +154,7 @@ void EditFreeWaveUndoEntries(ProjektInfo* wave)
         FreePlayListEntry(entry, 0);
         if (step) DeleteProjekt(step);
     }
-    wave->pi_UndoPosition[0] = 0;
+    wave->pi_WaveUndoPosition = 0;
 }
 
 constinit ServiceTable<EditServices> g_editServices{EditServices{
