@@ -22,4 +22,6 @@ void RecalcObjectProperty(ProjektInfo* projekt, struct PlayListEntry* object, in
 // The time entry "Insert silence with length:" in the project's time unit; the length in samples,
 // or below 1 when cancelled.
 int64_t AskInsertSilenceLength(ProjektInfo* projekt, int64_t suggested);
+// The copy of a compressed wave project decoded into wave files (the format readers' part); null.
+ProjektInfo* DecodeWaveProjektCopy(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
 } // namespace halmora::edit

@@ -4,6 +4,7 @@
 #include "edit/ObjectEditing.h"
 #include "edit/SampleMoves.h"
 #include "edit/ViewRanges.h"
+#include "edit/WaveProjectRelink.h"
 #include "edit/WaveTracks.h"
 #include "edit/WaveUndo.h"
 #include "model/base/ExecListOps.h"
@@ -437,6 +438,8 @@ int32_t AppendProject(ProjektInfo* target, ProjektInfo* source)
     }
     CreateUndoStep(target, p, p + n, p, p + n, kUndoKindPaste, 61, 0);
     RangeEditsCopyMarkers(target, source, 0, n + 1, p);
+    if (IsProjektUsedInAnyZez(source))
+        ChangeObjectsToNewWaveProject(source, target, p, 1, 0, nullptr);
     target->pi_RangeInfo.ri_Left = p;
     target->pi_RangeInfo.ri_Right = p + n;
     UpdateViewRangesAfterEdit(target, p, p, p + n, kEditTypeInsert, 1.0, 0, 0);
@@ -668,6 +671,9 @@ int32_t InsertClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
         for (int32_t r = 0; r < repeats; ++r)
             CopySampleData(from, tracks[i], 0, (position + r * n) * f, n * f, 21375, 0);
     }
+    // Objects that play the clip may play its audio where it now lies.
+    if (IsProjektUsedInAnyZez(clip))
+        ChangeObjectsToNewWaveProject(clip, projekt, position, 1, 0, nullptr);
     CreateUndoStep(projekt, position, end, position, end, kUndoKindPaste, 41, 0);
     projekt->pi_RangeInfo.ri_Right = end;
     UpdateViewRangesAfterEdit(projekt, old, position, end, kEditTypeInsert, 1.0, 0, 1);

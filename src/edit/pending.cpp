@@ -28,4 +28,9 @@ int64_t AskInsertSilenceLength(ProjektInfo*, int64_t)
     HALMORA_PENDING("CUniTimeInput");
     return -1;
 }
+ProjektInfo* DecodeWaveProjektCopy(ProjektInfo*, ProjektInfo*, const char*)
+{
+    HALMORA_PENDING("DecodeWaveProjektCopy");
+    return nullptr;
+}
 } // namespace halmora::edit

@@ -172,6 +172,9 @@ protected:
 
     void TearDown() override
     {
+        // Virtual projects first: their objects hold use counts of the wave projects' tracks.
+        while (ListNode* n = GetHead(&store_->sb_PLProjekts.cl_List))
+            DeleteProjekt(static_cast<ProjektInfo*>(n));
         while (ListNode* n = GetHead(&store_->sb_Projekts.cl_List))
             DeleteProjekt(static_cast<ProjektInfo*>(n));
         FreePagePool();
