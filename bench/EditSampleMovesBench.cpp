@@ -100,7 +100,9 @@ void BM_EditMemmoveBaseline(benchmark::State& state)
     std::vector<char> to(from.size(), 0);
     for (auto _ : state)
     {
+        benchmark::DoNotOptimize(from.data());
         std::memmove(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
