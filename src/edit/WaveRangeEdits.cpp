@@ -404,11 +404,7 @@ int32_t AppendProject(ProjektInfo* target, ProjektInfo* source)
         return 0;
     }
     if (!RangeEditsIsWave(target) || !RangeEditsIsWave(source))
-    {
-        // Virtual projects append through the object routines, which are not built yet.
-        MessageBoxText("Can't insert Clip into Clip", kRangeEditsBoxOk);
-        return 0;
-    }
+        return AppendVirtualProject(target, source);
     const int64_t p = target->pi_Length;
     const int64_t n = source->pi_Length;
     if (n == 0)
@@ -526,8 +522,10 @@ void InsertSilence(ProjektInfo* projekt, int64_t position, int64_t length)
 int32_t CutRangeToClip(ProjektInfo* projekt, int32_t flags)
 {
     RangeEditsProgressReset reset;
-    if (!projekt || !RangeEditsIsWave(projekt))
-        return projekt && !RangeEditsIsWave(projekt) ? 0 : 1;
+    if (!projekt)
+        return 1;
+    if (!RangeEditsIsWave(projekt))
+        return CutRangeToVirtualClip(projekt, flags);
     ReopenSampleFilesForEditing(projekt);
     const int64_t left = projekt->pi_RangeInfo.ri_Left;
     const int64_t right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
@@ -588,7 +586,7 @@ int32_t CopyMarkedRangeToClip(ProjektInfo* projekt)
         return 0;
     }
     if (!RangeEditsIsWave(projekt))
-        return 0;
+        return CopyRangeToVirtualClip(projekt);
     ProjektInfo* clip = CreateClipProjekt(projekt, right - left, projekt->pi_Mode, 0);
     if (!clip)
     {
@@ -641,7 +639,7 @@ int32_t InsertClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
         return 0;
     }
     if (!RangeEditsIsWave(projekt))
-        return 0; // virtual projects paste through the object routines
+        return InsertVirtualClip(projekt, repeats, flags);
     if (IsWaveRangeUsedByZezs(projekt, position, position + 1))
     {
         MessageBoxText(kRangeEditsUsedByZez, kRangeEditsBoxOk);

@@ -28,6 +28,30 @@ int64_t AskInsertSilenceLength(ProjektInfo*, int64_t)
     HALMORA_PENDING("CUniTimeInput");
     return -1;
 }
+int32_t CutRangeToVirtualClip(ProjektInfo*, int32_t)
+{
+    HALMORA_PENDING("MoveObjectsInRangeToTrack");
+    return 0;
+}
+
+int32_t CopyRangeToVirtualClip(ProjektInfo*)
+{
+    HALMORA_PENDING("CopyObjectsInRangeToTrack");
+    return 0;
+}
+
+int32_t InsertVirtualClip(ProjektInfo*, int32_t, int32_t)
+{
+    HALMORA_PENDING("CopyTrackObjectsAt");
+    return 0;
+}
+
+int32_t AppendVirtualProject(ProjektInfo*, ProjektInfo*)
+{
+    HALMORA_PENDING("InsertClipIntoTrack");
+    return 0;
+}
+
 ProjektInfo* DecodeWaveProjektCopy(ProjektInfo*, ProjektInfo*, const char*)
 {
     HALMORA_PENDING("DecodeWaveProjektCopy");
