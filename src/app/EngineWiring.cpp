@@ -3,6 +3,8 @@
 #include "app/AppServicesInstall.h"
 
 #include "arranger/ArrangerInstall.h"
+#include "edit/EditServicesInstall.h"
+#include "edit/TempFiles.h"
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
@@ -136,9 +138,13 @@ void InstallEngineServices()
     seams::Install(ProvidedRecordingServices());
     seams::Install(ProvidedTempoServices());
     seams::Install(effects::ProvidedEffectsServices());
+    seams::Install(ProvidedEditServices());
 
     InstallSignalServices();
     InstallProjectFileServices();
+    InstallEditProjectFileServices();
+    // Undo files a previous run of this instance's folder left behind; other instances' stay.
+    halmora::edit::DeleteTempFolderFiles();
     InstallFormatServices();
 
     // The device layer and the record units join the data model's start-up.

@@ -6,6 +6,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
+#include "projectio/ProjectLookup.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
@@ -69,6 +70,10 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.deleteLockFile = PfsDeleteLockFile;
     s.freeKeptRecords = FreeZezOwnedRecords;
     s.forgetTrackRecords = PfsForgetTrackRecords;
+    s.findClipProjekt = []() { return FindClipProjekt(PI_KIND_WAVE, 0); };
+    s.isClipProject = [](ProjektInfo* projekt) { return IsClipProjekt(projekt); };
+    s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
+    s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
     return s;
 }
 
@@ -77,6 +82,8 @@ void InstallProjectFileServices()
     halmora::model::ProjectFileServices files = halmora::model::FileServices();
     files.savePlayListProjekt = PfsSavePlayListProjekt;
     files.openZezFile = PfsOpenZezFile;
+    files.isSampleUsedInProjekt = IsSampleUsedInProjekt;
+    files.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
     halmora::model::RegisterProjectFileServices(files);
 
     // A loaded project's objects play from the wave files its file table names.

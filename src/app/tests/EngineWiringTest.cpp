@@ -8,6 +8,7 @@
 #include "ZezProjectFixture.h"
 
 #include "arranger/ArrangerInstall.h"
+#include "edit/EditServicesInstall.h"
 #include "devices/DeviceInstall.h"
 #include "effects/EffectServicesInstall.h"
 #include "formats/FormatsInstall.h"
@@ -141,6 +142,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("formats", formats::ProvidedFormatsServices());
         check("effects", effects::ProvidedEffectsServices());
         check("app", app::ProvidedAppServices());
+        check("edit", ProvidedEditServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

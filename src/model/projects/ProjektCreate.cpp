@@ -178,6 +178,7 @@ ProjektInfo* CreateProjektRecord(NewProjekt* request)
     InitList(&pi->pi_Children, &pi->pi_ChildCount);
     InitList(&pi->pi_MidiSources, &pi->pi_MidiSourceCount);
     InitList(&pi->pi_RangeList, &pi->pi_RangeCount);
+    InitList(&pi->pi_WaveUndo, &pi->pi_WaveUndoCount);
     InitList(&pi->pi_DrumMaps, &pi->pi_DrumMapCount);
 
     auto& seams = halmora::model::Seams();

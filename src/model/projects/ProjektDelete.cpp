@@ -283,6 +283,9 @@ void DeleteProjekt(ProjektInfo* pi)
     FreeMarkerList(&pi->pi_Markers[1], &pi->pi_MarkerCount[1]);
     // Both undo lists: steps of the crossfade editor's list would otherwise outlive the project.
     DeleteUndoList(pi, 0);
+    // A wave project's own history: entries whose undo projects hold audio, not snapshots.
+    if (pi->pi_Kind == PI_KIND_WAVE && GetHead(&pi->pi_WaveUndo))
+        halmora::seams::Edit().freeWaveUndoList(pi);
     DeleteUndoList(pi, 1);
     FreeTempoMapCopies(pi);
 

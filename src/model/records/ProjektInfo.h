@@ -212,6 +212,15 @@ struct ProjektInfo : ListNode
     // insert as object: an object (kind 0) or a marker/range entry (kind 3, 4) whose source
     // range, edge values and name the next insertion of this project takes; null: the range
     void* pi_InsertTemplate;
+
+    // wave project: its undo history (objects naming the undo projects), newest first; the entry the
+    // next undo or redo works on; the last action (the edit code's constants)
+    ListHeader pi_WaveUndo;
+    LONG pi_WaveUndoCount;
+    LONG pi_WaveUndoPosition;
+    LONG pi_WaveUndoAction;
+    // undo project of a wave history: the step kind it was recorded for
+    LONG pi_WaveUndoKind;
 };
 
 constexpr LONG PI_KIND_WAVE = 1;

@@ -3,6 +3,7 @@
 #include "model/seams/EditServices.h"
 
 #include "model/base/ExecListOps.h"
+#include "model/projects/ProjektClose.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -140,6 +141,22 @@ int32_t EditCopyChannel(SampleInfo* source, SampleInfo* target)
     return ok ? 1 : 0;
 }
 
+// The wave history's entries are objects whose source project is the undo project.
+void EditFreeWaveUndoEntries(ProjektInfo* wave)
+{
+    if (!wave) return;
+    if (!GetHead(&wave->pi_WaveUndo)) return;
+    while (auto* entry = static_cast<PlayListEntry*>(RemHeadLocked(&wave->pi_WaveUndo, &wave->pi_WaveUndoCount, 0)))
+    {
+        ProjektInfo* step = entry->ple_SourceProjekt;
+        entry->ple_SourceProjekt = nullptr;
+        entry->ple_SI = nullptr;
+        FreePlayListEntry(entry, 0);
+        if (step) DeleteProjekt(step);
+    }
+    wave->pi_WaveUndoPosition = 0;
+}
+
 constinit ServiceTable<EditServices> g_editServices{EditServices{
     .setProjectLength =
         [](ProjektInfo* projekt, int64_t length)
@@ -187,6 +204,12 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
     },
     .waveUndoLastStep = [](ProjektInfo*) { HALMORA_PENDING("UndoLastStep"); },
     .waveRedoLastStep = [](ProjektInfo*) { HALMORA_PENDING("RedoLastStep"); },
+    .freeWaveUndoList =
+        [](ProjektInfo* wave)
+    {
+        HALMORA_PENDING("FreeUndoList");
+        EditFreeWaveUndoEntries(wave);
+    },
     .writeWaveProjektCopy = [](ProjektInfo*, ProjektInfo*, const char*) -> ProjektInfo*
     {
         HALMORA_PENDING("WriteWaveProjektCopy");

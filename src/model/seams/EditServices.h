@@ -47,6 +47,9 @@ struct EditServices
     void (*waveUndoLastStep)(ProjektInfo* projekt);
     // Redoes the last step of a wave project.
     void (*waveRedoLastStep)(ProjektInfo* projekt);
+    // Frees a wave project's undo history (its entries and their undo projects). Stand-in: the entries
+    // are unlinked and their undo projects deleted.
+    void (*freeWaveUndoList)(ProjektInfo* wave);
     // Writes a copy of a wave project to a new path; the copy, or null.
     ProjektInfo* (*writeWaveProjektCopy)(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
     // Writes a decoded copy of a compressed wave project to a new path; the copy, or null.

@@ -65,6 +65,8 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .writeCurveValue = [](AutomationCurve*, int64_t, int32_t) { HALMORA_PENDING("WriteCurveValue"); },
     .setCurveValueOverRange = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("SetCurveValueOverRange"); },
+    .updateCurvesAfterEdit = [](ProjektInfo*, int64_t, int64_t, int32_t, double)
+    { HALMORA_PENDING("UpdateCurvesAfterEdit"); },
     .insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("InsertCurvePoint"); },
     .trackHasCurveOfKind = [](SampleInfo*, int32_t) -> bool

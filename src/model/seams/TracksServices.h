@@ -67,6 +67,9 @@ struct TracksServices
     // Clears the curve's points inside the range.
     void (*setCurveValueOverRange)(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to,
                                    int32_t curveId, AutomationCurve* curve);
+    // Moves the track curves of a project for a whole-project edit of sample positions (edit types
+    // 1 delete, 2 insert, 3 extract, 4 halve, 5 double, 6 scale by factor).
+    void (*updateCurvesAfterEdit)(ProjektInfo* projekt, int64_t from, int64_t to, int32_t type, double factor);
     // Inserts or updates one point.
     void (*insertCurvePoint)(SampleInfo* track, int64_t position, int32_t value, int32_t curveId,
                              AutomationCurve* curve);

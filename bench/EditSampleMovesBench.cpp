@@ -1,0 +1,116 @@
+// One hour of 48 kHz stereo 16-bit audio in memory: a copy into another track, a tail move by
+// one second inside the track, and the exchange an undo makes, each against memmove of the same
+// bytes. Goal: the three at least half the speed of memmove.
+#include "edit/SampleMoves.h"
+#include "model/base/ExecListOps.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/StorePools.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int64_t kBenchFrames = int64_t{48000} * 3600;
+
+struct EditBenchProjects
+{
+    ProjectStore store{};
+    ProjektInfo* a = nullptr;
+    ProjektInfo* b = nullptr;
+
+    EditBenchProjects()
+    {
+        halmora::model::InitStorePools(&store.sb_Pools);
+        halmora::model::SetStorePools(&store.sb_Pools);
+        InitList(&store.sb_Projekts.cl_List, &store.sb_Projekts.cl_Count);
+        InitList(&store.sb_PLProjekts.cl_List, &store.sb_PLProjekts.cl_Count);
+        InitList(&store.sb_Pages.cl_List, &store.sb_Pages.cl_Count);
+        g_ProjectStore = &store;
+        a = Make("BenchA.rap");
+        b = Make("BenchB.rap");
+    }
+
+    static ProjektInfo* Make(const char* name)
+    {
+        NewProjekt request{};
+        request.np_Kind = PI_KIND_WAVE;
+        request.np_Tracks = 1;
+        request.np_Length = kBenchFrames;
+        request.np_Bits = 16;
+        request.np_SampleFlags = NPS_RAM | SI_STEREO;
+        request.np_SampleRate = 48000;
+        request.np_Options = NPO_NEVER_REUSE | NPO_NO_OVERVIEW | NPO_NO_SPACE_CHECK;
+        char file[64];
+        std::snprintf(file, sizeof file, "%s", name);
+        char folder[] = "/tmp/";
+        request.np_Name = file;
+        request.np_ProjektDir = folder;
+        return CreateProjekt(&request);
+    }
+
+    static SampleInfo* Track(ProjektInfo* p) { return static_cast<SampleInfo*>(GetHead(&p->pi_Tracks)); }
+};
+
+EditBenchProjects& Projects()
+{
+    static EditBenchProjects projects;
+    return projects;
+}
+
+constexpr int64_t kBenchValues = kBenchFrames * 2;
+
+void BM_EditCopySampleData(benchmark::State& state)
+{
+    auto& p = Projects();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(halmora::edit::CopySampleData(p.Track(p.a), p.Track(p.b), 0, 0, kBenchValues, 21303, 0));
+    state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
+}
+
+void BM_EditTailMove(benchmark::State& state)
+{
+    auto& p = Projects();
+    const int64_t shift = 48000 * 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            halmora::edit::MoveSampleDataBackward(p.Track(p.a), p.Track(p.a), 0, shift, kBenchValues - shift, 21303, 0));
+    state.SetBytesProcessed(state.iterations() * (kBenchValues - 48000 * 2) * 2);
+}
+
+void BM_EditUndoExchange(benchmark::State& state)
+{
+    auto& p = Projects();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), 0, 0, kBenchValues));
+    state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
+}
+
+void BM_EditMemmoveBaseline(benchmark::State& state)
+{
+    std::vector<char> from(static_cast<size_t>(kBenchValues * 2), 1);
+    std::vector<char> to(from.size(), 0);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(from.data());
+        std::memmove(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
+}
+} // namespace
+
+BENCHMARK(BM_EditCopySampleData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditTailMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditUndoExchange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditMemmoveBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,65 @@
+#include "edit/EditServicesInstall.h"
+
+#include "edit/ChannelOps.h"
+#include "edit/DiskSpace.h"
+#include "edit/ObjectEditing.h"
+#include "edit/SampleMoves.h"
+#include "edit/TempFiles.h"
+#include "edit/WaveRangeEdits.h"
+#include "edit/WaveProjectRelink.h"
+#include "edit/WaveUndo.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/records/SampleInfo.h"
+
+namespace
+{
+int32_t EsiCopyChannelData(ProjektInfo*, SampleInfo* source, SampleInfo* target)
+{
+    if (!source || !target || source->si_Length != target->si_Length || source->si_Channels != target->si_Channels)
+        return 0;
+    return halmora::edit::CopySampleData(source, target, 0, 0, source->si_Length, 176, 0);
+}
+} // namespace
+
+halmora::seams::EditServices ProvidedEditServices()
+{
+    using namespace halmora::edit;
+    halmora::seams::EditServices s{};
+    s.setProjectLength = [](ProjektInfo* projekt, int64_t length) { SetProjectLength(projekt, length); };
+    s.setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) {
+        return SetProjectLengthOfProject(wave, length, 0);
+    };
+    s.checkDiskSpaceForLength = [](const NewProjekt* request) { return CheckDiskSpaceForLength(nullptr, request, 1, 1); };
+    s.calculateProjectDataSize = [](ProjektInfo* projekt, int32_t) { return GetProjectSizeOnDisk(projekt); };
+    s.deleteDirectoryTree = [](const char* folder) { DeleteFolderTree(folder, 0); };
+    s.waveUndoLastStep = [](ProjektInfo* projekt) { UndoLastStep(projekt, 0); };
+    s.waveRedoLastStep = [](ProjektInfo* projekt) { RedoLastStep(projekt, 0); };
+    s.freeWaveUndoList = FreeUndoList;
+    s.copyChannelData = EsiCopyChannelData;
+    s.eraseWaveProjectFiles = [](ProjektInfo* wave) { DetachObjectsFromWaveProject(wave); };
+    s.writeWaveProjektCopy = [](ProjektInfo* user, ProjektInfo* wave, const char* newPath) {
+        return SaveWaveProjectAs(wave, newPath, 1, 0, 1, user);
+    };
+    s.mergeToStereo = [](ProjektInfo* left, ProjektInfo* right, int64_t leftStart, int64_t rightStart, int64_t length,
+                         int32_t askNames, int32_t ram) {
+        return JoinMonoProjectsToStereo(left, right, leftStart, rightStart, length, ram, askNames, nullptr, nullptr);
+    };
+    return s;
+}
+
+void InstallEditProjectFileServices()
+{
+    halmora::model::ProjectFileServices files = halmora::model::FileServices();
+    files.calculateProjectDataSize = [](ProjektInfo* projekt, int32_t) {
+        return halmora::edit::GetProjectSizeOnDisk(projekt);
+    };
+    files.relinkObjectsToProjekt = [](ProjektInfo* zez, ProjektInfo* from, ProjektInfo* to) {
+        halmora::edit::ChangeObjectsToNewWaveProject(from, to, 0, 0, 0, zez);
+    };
+    files.writeWaveProjektCopy = [](ProjektInfo* user, ProjektInfo* wave, const char* path, bool decode) -> ProjektInfo* {
+        if (decode)
+            return halmora::edit::DecodeWaveProjektCopy(user, wave, path);
+        return halmora::edit::SaveWaveProjectAs(wave, path, 1, 0, 1, user);
+    };
+    halmora::model::RegisterProjectFileServices(files);
+}

@@ -1,0 +1,32 @@
+// What the range edits call of neighbours not built yet: the object routines of virtual projects
+// (their virtual-project branches) and the time-entry dialog. Threads: the user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+
+namespace halmora::edit
+{
+// Splits at both edges, deletes what starts in [left, right) and, with closeGap, moves what follows
+// left by the range's length.
+void DeleteObjectsInRange(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right, int32_t closeGap,
+                          int32_t flags);
+// Splits the objects that cross `position` (flag 4) and moves those at or after it by end - position.
+void ShiftTrackForInsert(ProjektInfo* projekt, SampleInfo* track, int64_t position, int64_t end, int32_t flags);
+// Keeps only the objects of [left, right), moved to start at 0.
+void ExtractTrackObjects(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right);
+// Recomputes the derived values of an object after its source window moved (property code).
+void RecalcObjectProperty(ProjektInfo* projekt, struct PlayListEntry* object, int32_t property, uint32_t flags);
+// The virtual-project forms of the clip operations and of appending (objects instead of audio); 0.
+int32_t CutRangeToVirtualClip(ProjektInfo* projekt, int32_t flags);
+int32_t CopyRangeToVirtualClip(ProjektInfo* projekt);
+int32_t InsertVirtualClip(ProjektInfo* projekt, int32_t repeats, int32_t flags);
+int32_t AppendVirtualProject(ProjektInfo* target, ProjektInfo* source);
+// The time entry "Insert silence with length:" in the project's time unit; the length in samples,
+// or below 1 when cancelled.
+int64_t AskInsertSilenceLength(ProjektInfo* projekt, int64_t suggested);
+// The copy of a compressed wave project decoded into wave files (the format readers' part); null.
+ProjektInfo* DecodeWaveProjektCopy(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
+} // namespace halmora::edit

@@ -1,0 +1,212 @@
+#include "edit/WaveProjectRelink.h"
+
+#include "edit/DiskSpace.h"
+#include "edit/SampleMoves.h"
+#include "edit/WaveTracks.h"
+#include "model/base/Prompts.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/projects/UndoProjekt.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/store/SampleRecords.h"
+#include "model/waveviews/WaveView.h"
+#include "projectio/WaveProjektCommit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <strings.h>
+
+namespace halmora::edit
+{
+namespace
+{
+constexpr UINT kRelinkBoxOk = 0;
+constexpr int32_t kRelinkUndoLabel = 597; // "Exchange Wave File"
+
+std::vector<ProjektInfo*> RelinkOpenProjects()
+{
+    std::vector<ProjektInfo*> all;
+    if (!g_ProjectStore)
+        return all;
+    for (const CountedList* list : {&g_ProjectStore->sb_PLProjekts, &g_ProjectStore->sb_Projekts})
+        for (ListNode* n = GetHead(&list->cl_List); n; n = GetSucc(n))
+            all.push_back(static_cast<ProjektInfo*>(n));
+    return all;
+}
+
+std::string RelinkWithHdp(const char* path)
+{
+    std::string p = path ? path : "";
+    const size_t slash = p.find_last_of('/');
+    const size_t dot = p.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        p.erase(dot);
+    return p + ".HDP";
+}
+} // namespace
+
+int32_t ChangeObjectsToNewWaveProject(ProjektInfo* from, ProjektInfo* to, int64_t offset, int32_t ask,
+                                      int32_t recordUndo, ProjektInfo* onlyProject)
+{
+    if (!from || from->pi_Kind != PI_KIND_WAVE || !to)
+        return 0;
+    if (ask)
+    {
+        char text[512];
+        std::snprintf(text, sizeof text, "Project '%s' is used by virtual projects!\nChange objects to new project?",
+                      from->pi_Name);
+        if (ShowMessageDialogText(text, "Change", "Don't change", nullptr, 0, nullptr) != 1)
+            return 0;
+    }
+    const std::vector<SampleInfo*> oldTracks = WaveTracks(from);
+    const std::vector<SampleInfo*> newTracks = WaveTracks(to);
+    int32_t walked = 0;
+    for (ProjektInfo* projekt : RelinkOpenProjects())
+    {
+        ++walked;
+        if (onlyProject && projekt != onlyProject)
+            continue;
+        bool changed = false;
+        for (SampleInfo* track : WaveTracks(projekt))
+            for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
+            {
+                auto* object = static_cast<PlayListEntry*>(o);
+                if (object->ple_SourceProjekt != from)
+                    continue;
+                const auto at = std::find(oldTracks.begin(), oldTracks.end(), object->ple_SI);
+                const size_t index = static_cast<size_t>(at - oldTracks.begin());
+                if (at == oldTracks.end() || index >= newTracks.size())
+                {
+                    MessageBoxText("Trouble while Changing Objects", kRelinkBoxOk);
+                    continue;
+                }
+                object->ple_SourceProjekt = to;
+                object->ple_SourceStart += offset;
+                object->ple_SourceEnd += offset;
+                UnLockSample(object->ple_SI);
+                object->ple_SI = newTracks[index];
+                IncrementUseCount(object->ple_SI);
+                changed = true;
+            }
+        if (changed && projekt->pi_Kind == PI_KIND_ZEZ)
+        {
+            ++projekt->pi_Changes;
+            if (recordUndo)
+                CreateUndoProjekt(projekt, kRelinkUndoLabel, 0, 0, nullptr);
+        }
+    }
+    return walked;
+}
+
+void RelinkObjectsBySourceId(int32_t sourceId, ProjektInfo* wave, int32_t recordUndo)
+{
+    SampleInfo* first = wave ? static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks)) : nullptr;
+    if (!first || sourceId == 0 || !g_ProjectStore)
+        return;
+    auto relinkTrack = [&](SampleInfo* track, bool live) {
+        bool changed = false;
+        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
+        {
+            auto* object = static_cast<PlayListEntry*>(o);
+            if (object->ple_SourceProjekt || object->ple_SourceId != sourceId)
+                continue;
+            object->ple_SourceProjekt = wave;
+            object->ple_SI = first;
+            // Snapshot copies hold no use count of their source.
+            if (live)
+                IncrementUseCount(first);
+            changed = true;
+        }
+        return changed;
+    };
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); n; n = GetSucc(n))
+    {
+        auto* zez = static_cast<ProjektInfo*>(n);
+        bool changed = false;
+        for (SampleInfo* track : WaveTracks(zez))
+            changed = relinkTrack(track, true) || changed;
+        for (int32_t list = 0; list < 2; ++list)
+            for (ListNode* s = GetHead(&zez->pi_Undo[list]); s; s = GetSucc(s))
+                for (SampleInfo* track : WaveTracks(static_cast<ProjektInfo*>(s)))
+                    changed = relinkTrack(track, false) || changed;
+        if (changed)
+        {
+            ++zez->pi_Changes;
+            if (recordUndo)
+                CreateUndoProjekt(zez, kRelinkUndoLabel, 0, 0, nullptr);
+        }
+    }
+}
+
+ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_t checkSpace, int32_t askRetarget,
+                               int32_t retarget, ProjektInfo* onlyProject)
+{
+    if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || !newPath || !newPath[0])
+        return nullptr;
+    const std::string target = RelinkWithHdp(newPath);
+    if (strcasecmp(target.c_str(), RelinkWithHdp((std::string(projekt->pi_Folder) + projekt->pi_Name).c_str()).c_str()) == 0)
+    {
+        CommitWaveProjektEdit(projekt);
+        return projekt;
+    }
+    const size_t slash = target.find_last_of('/');
+    char folder[MAX_PATH];
+    char name[MAX_PATH];
+    std::snprintf(folder, sizeof folder, "%s", slash == std::string::npos ? projekt->pi_Folder : target.substr(0, slash + 1).c_str());
+    std::snprintf(name, sizeof name, "%s", slash == std::string::npos ? target.c_str() : target.substr(slash + 1).c_str());
+    if (checkSpace)
+    {
+        const int64_t free = FreeBytesOfFolder(folder);
+        if (free >= 0 && free < GetProjectSizeOnDisk(projekt) + 1000)
+        {
+            MessageBoxText("Not enough free disk space!", kRelinkBoxOk);
+            return nullptr;
+        }
+    }
+    auto* first = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
+    NewProjekt request{};
+    request.np_Kind = PI_KIND_WAVE;
+    request.np_Length = projekt->pi_Length;
+    request.np_Tracks = projekt->pi_Mode;
+    request.np_Bits = first ? first->si_Bits : 16;
+    // Always new files: the copy never opens the file it is named after.
+    request.np_SampleFlags = first ? ((first->si_Flags & 0x3FFF & ~SI_KIND_MASK) | SI_KIND_NEW_FILE | SI_WAVE_FILE) : NPS_HARD_DISK;
+    request.np_SampleFlags &= ~DWORD{SI_MEM_RAM};
+    request.np_SampleRate = projekt->pi_SampleRate;
+    request.np_Tempo = projekt->pi_Tempo;
+    request.np_Options = NPO_NEVER_REUSE;
+    request.np_Name = name;
+    request.np_ProjektDir = folder;
+    ProjektInfo* copy = CreateNewProject(&request);
+    if (!copy)
+    {
+        MessageBoxText("Could not open new project", kRelinkBoxOk);
+        return nullptr;
+    }
+    SetEditNotCancelled(true);
+    const std::vector<SampleInfo*> from = WaveTracks(projekt);
+    const std::vector<SampleInfo*> to = WaveTracks(copy);
+    bool done = from.size() == to.size();
+    for (size_t i = 0; done && i < from.size(); ++i)
+    {
+        MarkSampleBlocksModified(to[i], 0, to[i]->si_Length);
+        done = CopySampleData(from[i], to[i], 0, 0, from[i]->si_Length, 21318, 1) != 0 && EditNotCancelled();
+    }
+    if (!done)
+    {
+        SetEditNotCancelled(true);
+        copy->pi_DrawLock |= PI_DL_UNDO_STEP;
+        CloseProjekt(copy, 1);
+        return nullptr;
+    }
+    model::CopyMarkersPlain(copy, projekt, 0, projekt->pi_Length);
+    copy->pi_RangeInfo = projekt->pi_RangeInfo;
+    CommitWaveProjektEdit(copy);
+    if (retarget)
+        ChangeObjectsToNewWaveProject(projekt, copy, 0, askRetarget, 0, onlyProject);
+    return copy;
+}
+} // namespace halmora::edit

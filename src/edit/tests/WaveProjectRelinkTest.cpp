@@ -1,0 +1,100 @@
+// Objects of a virtual project following their wave project to another one.
+#include "WaveModel.h"
+
+#include "edit/WaveProjectRelink.h"
+#include "edit/WaveRangeEdits.h"
+#include "model/records/PlayListEntry.h"
+#include "model/seams/DocumentServices.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/waveviews/WaveView.h"
+
+using namespace halmora::edit;
+
+namespace edittest
+{
+namespace
+{
+class WaveProjectRelinkTest : public WaveEditFixture
+{
+protected:
+    void SetUp() override
+    {
+        WaveEditFixture::SetUp();
+        halmora::seams::DocumentServices document{};
+        document.runNewProjectCommand = [](NewProjekt* np) { return CreateProjekt(np); };
+        halmora::seams::Install(document);
+    }
+
+    ProjektInfo* MakeZez()
+    {
+        NewProjekt request{};
+        request.np_Kind = PI_KIND_ZEZ;
+        request.np_Tracks = 2;
+        request.np_SampleRate = 48000;
+        request.np_Bits = 32;
+        request.np_Options = NPO_NO_MASTER_TRACK;
+        char name[] = "Song.ZEZ";
+        char folder[MAX_PATH];
+        std::snprintf(folder, sizeof folder, "%s/", dir_.path().c_str());
+        request.np_Name = name;
+        request.np_ProjektDir = folder;
+        return CreateProjekt(&request);
+    }
+
+    static PlayListEntry* AddObject(SampleInfo* track, ProjektInfo* wave, SampleInfo* source, int64_t start)
+    {
+        PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__, 0);
+        o->ple_StartZeit = 0;
+        o->ple_EndZeit = 100;
+        o->ple_SourceStart = start;
+        o->ple_SourceEnd = start + 100;
+        o->ple_SourceProjekt = wave;
+        o->ple_SI = source;
+        IncrementUseCount(source);
+        AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, 0);
+        return o;
+    }
+};
+
+TEST_F(WaveProjectRelinkTest, ObjectsFollowToTheTrackOfTheSameIndex)
+{
+    ProjektInfo* a = MakeWave({"A", 16, 2, false, false}, 1000, "A");
+    ProjektInfo* b = MakeWave({"B", 16, 1, false, false}, 1000, "B");
+    ProjektInfo* zez = MakeZez();
+    ASSERT_TRUE(a && b && zez);
+    SampleInfo* zt = Tracks(zez)[0];
+    PlayListEntry* first = AddObject(zt, a, Tracks(a)[0], 10);
+    PlayListEntry* second = AddObject(zt, a, Tracks(a)[1], 20);
+    EXPECT_TRUE(IsWaveRangeUsedByZezs(a, 0, 20));
+    EXPECT_FALSE(IsWaveRangeUsedByZezs(a, 200, 300));
+
+    script_.Expect(PromptKind::MessageBox, "Trouble while Changing Objects", {});
+    EXPECT_GE(ChangeObjectsToNewWaveProject(a, b, 5, 0, 0, nullptr), 2);
+    EXPECT_EQ(first->ple_SourceProjekt, b);
+    EXPECT_EQ(first->ple_SI, Tracks(b)[0]);
+    EXPECT_EQ(first->ple_SourceStart, 15);
+    EXPECT_EQ(second->ple_SourceProjekt, a) << "b has no second track";
+    EXPECT_EQ(Tracks(b)[0]->si_Users, 1);
+    EXPECT_EQ(Tracks(a)[0]->si_Users, 0);
+
+    // Detached and found again by the number it left.
+    const int32_t id = DetachObjectsFromWaveProject(b);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(first->ple_SourceProjekt, nullptr);
+    EXPECT_EQ(first->ple_SourceId, id);
+    EXPECT_EQ(Tracks(b)[0]->si_Users, 0);
+    RelinkObjectsBySourceId(id, b, 0);
+    EXPECT_EQ(first->ple_SourceProjekt, b);
+    EXPECT_EQ(Tracks(b)[0]->si_Users, 1);
+
+    // A copy under a new name takes the objects along; its own name only commits.
+    FillPattern(b, 9);
+    EXPECT_EQ(SaveWaveProjectAs(b, (dir_ / "B.wav").c_str(), 0, 0, 1, nullptr), b);
+    ProjektInfo* copy = SaveWaveProjectAs(b, (dir_ / "BCopy.wav").c_str(), 0, 0, 1, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->pi_Name, "BCopy.HDP");
+    EXPECT_TRUE(SameAudio(Snapshot(b), Snapshot(copy)));
+    EXPECT_EQ(first->ple_SourceProjekt, copy);
+}
+} // namespace
+} // namespace edittest
