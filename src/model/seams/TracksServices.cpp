@@ -44,7 +44,6 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     { HALMORA_PENDING("PrepareAlternativeTracks::Copy"); },
     .trackFxSlotAction = [](ProjektInfo*, SampleInfo*, int32_t, int32_t, DWORD)
     { HALMORA_PENDING("TrackFxSlotAction"); },
-    .clearTrackCurve = [](SampleInfo*) { HALMORA_PENDING("ClearCurveList"); },
     .releaseTrackCurves = [](SampleInfo*) { HALMORA_PENDING("ReleaseTrackProcessingList"); },
     .freeMasterCurveSets = [](ProjektInfo*) { HALMORA_PENDING("FreeMasterCurveSets"); },
     .findTrackCurve = [](SampleInfo*, int32_t, int32_t) -> AutomationCurve*
@@ -78,18 +77,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return 0;
     },
     .showTrackCurve = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("ShowTrackCurve"); },
-    .faderPosToGainValue = [](double value) -> double
-    {
-        HALMORA_PENDING("FaderPosToGainValue");
-        return value;
-    },
-    .gainValueToFaderPos = [](double gain) -> double
-    {
-        HALMORA_PENDING("GainValueToFaderPos");
-        return gain;
-    },
     .initObjectCurves = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("InitObjectCurves"); },
-    .freeObjectCurves = [](PlayListEntry*) { HALMORA_PENDING("FreeObjectCurves"); },
     .nextObjectCurve = [](PlayListEntry*, AutomationCurve*) -> AutomationCurve*
     {
         HALMORA_PENDING("ObjectCurveList");

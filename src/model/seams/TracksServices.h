@@ -50,9 +50,7 @@ struct TracksServices
                               DWORD flags);
 
     // ---- track curves ---------------------------------------------------------------------------
-    // Frees the points of the track's curve list.
-    void (*clearTrackCurve)(SampleInfo* track);
-    // Frees the track's curve points and processing entries (deletion).
+    // Frees the track's curve processing entries (deletion); the model frees the curves.
     void (*releaseTrackCurves)(SampleInfo* track);
     // Frees the curve-set objects of the project's master curve block.
     void (*freeMasterCurveSets)(ProjektInfo* projekt);
@@ -76,16 +74,10 @@ struct TracksServices
     int32_t (*activeTrackCurveKinds)(SampleInfo* track, int32_t* kinds, int32_t maxKinds);
     // Makes a track's curve visible when the record state asks for it.
     void (*showTrackCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
-    // The linear gain of a fader position in the curve encoding. Stand-in: the same value.
-    double (*faderPosToGainValue)(double value);
-    // The fader position of a linear gain. Stand-in: the same value.
-    double (*gainValueToFaderPos)(double gain);
 
     // ---- object curves --------------------------------------------------------------------------
     // A new object's curves.
     void (*initObjectCurves)(ProjektInfo* projekt, PlayListEntry* object);
-    // Returns all curves of an object.
-    void (*freeObjectCurves)(PlayListEntry* object);
     // The object's next curve (null: the first), or null.
     AutomationCurve* (*nextObjectCurve)(PlayListEntry* object, AutomationCurve* after);
     // A curve's id; -1 unknown.
