@@ -3,6 +3,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -10,6 +11,8 @@
 #include "model/base/SettingsTable.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/tracks/TrackRouteTable.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
 #include "platform/base/Pending.h"
 #include "playback/ChannelRecords.h"
 #include "playback/ChannelSetup.h"
@@ -40,6 +43,22 @@ struct PlaybackProject::TrackEntry
     ChannelEffectSet effects; // the track's, its objects' (and the master's) effect chains
     SampleSourceHost host{sources, &effects};
     std::unique_ptr<LevelEventRing> levels;
+    // The track's curves as the engine reads them, and the points they recycle.
+    CurveList curves;
+    CurveList curveReuse;
+
+    TrackEntry()
+    {
+        InitCurveList(&curves);
+        InitCurveList(&curveReuse);
+    }
+    ~TrackEntry()
+    {
+        ClearCurveList(&curves.cl_List, &curves.cl_Count);
+        ClearCurveList(&curveReuse.cl_List, &curveReuse.cl_Count);
+    }
+    TrackEntry(const TrackEntry&) = delete;
+    TrackEntry& operator=(const TrackEntry&) = delete;
 };
 
 namespace
@@ -207,6 +226,18 @@ namespace
 {
 using TrackEntry = PlaybackProject::TrackEntry;
 
+// The snapshot curve the engine applies for a track curve id: active, the track's automation
+// not off, and not marked in the automation preview (then the setting applies).
+const AutomationCurve* PlaybackTrackCurve(TrackEntry& track, int32_t id)
+{
+    AutomationCurve* curve = FindCurveInList(&track.curves.cl_List, &track.curves.cl_Count, id, 0);
+    if (!curve || !(curve->ac_Flags & kCurveActive) || static_cast<int32_t>(track.record->si_AutomationMode) < 0)
+        return nullptr;
+    if (curve->ac_Shared && seams::Routing().isEntryEditFlagged(curve->ac_Shared))
+        return nullptr;
+    return curve;
+}
+
 // One track: its view, buffers, objects with their readers, and meters. Adds the pages its
 // readers pin to *pinnedPages. False when memory is short.
 bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, const PlaybackSetupSettings& settings,
@@ -236,6 +267,9 @@ bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, 
         view.host = &track.host;
         MarkPendingServices(track.objects);
     }
+    seams::Tracks().snapshotTrackCurves(project, &record, 0, -1, &track.curves, &track.curveReuse, false);
+    view.volumeCurve = PlaybackTrackCurve(track, kCurveIdVolume);
+    view.panCurve = PlaybackTrackCurve(track, kCurveIdPan);
     PrepareChannelEffects(project, record, view.channel, track.objects, track.effects);
     if (!track.effects.steps.empty())
     {

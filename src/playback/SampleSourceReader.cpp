@@ -1,6 +1,8 @@
 #include "playback/SampleSourceReader.h"
 
+#include "model/records/CurveRecords.h"
 #include "model/records/ModelTypes.h"
+#include "model/seams/RoutingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "playback/KernelUtil.h"
@@ -326,5 +328,13 @@ ObjectSourceReader* SampleSourceTable::ReaderFor(const PlayListEntry& object)
         if (readers_[i].Source() == object.ple_SI)
             return &readers_[i];
     return nullptr;
+}
+const AutomationCurve* SampleSourceHost::ObjectCurve(const PlayListEntry& object, int32_t kind)
+{
+    auto& o = const_cast<PlayListEntry&>(object);
+    AutomationCurve* curve = FindCurveInList(&o.ple_Curves, &o.ple_CurveCount, kind, 0);
+    if (!curve || (kind == kCurveIdVolume && !(curve->ac_Flags & kCurveActive)))
+        return nullptr;
+    return seams::Routing().isEntryEditFlagged(curve) ? nullptr : curve;
 }
 } // namespace halmora

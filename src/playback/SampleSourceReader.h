@@ -129,6 +129,9 @@ public:
     {
         return effects_ != nullptr ? FindObjectEffects(*effects_, object) : nullptr;
     }
+    // The object's curve of the kind; a volume curve only while it is active. A curve marked
+    // in the automation preview counts as absent.
+    const AutomationCurve* ObjectCurve(const PlayListEntry& object, int32_t kind) override;
 
 private:
     SampleSourceTable& table_;

@@ -66,6 +66,8 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     { HALMORA_PENDING("SetCurveValueOverRange"); },
     .insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("InsertCurvePoint"); },
+    .snapshotTrackCurves = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, CurveList*, CurveList*, bool)
+    { HALMORA_PENDING("SnapshotTrackCurves"); },
     .trackHasCurveOfKind = [](SampleInfo*, int32_t) -> bool
     {
         HALMORA_PENDING("TrackHasCurveOfKind");

@@ -15,6 +15,7 @@ struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
 struct AutomationCurve;
+struct CurveList;
 
 namespace halmora::seams
 {
@@ -68,6 +69,10 @@ struct TracksServices
     // Inserts or updates one point.
     void (*insertCurvePoint)(SampleInfo* track, int64_t position, int32_t value, int32_t curveId,
                              AutomationCurve* curve);
+    // Main thread. Copies the track's curves for the playback engine into snapshot (points from
+    // position to position + length; a negative length: all), recycling the points of reuse.
+    void (*snapshotTrackCurves)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int64_t length,
+                                CurveList* snapshot, CurveList* reuse, bool controllersOnly);
     // The track carries an active curve of the kind.
     bool (*trackHasCurveOfKind)(SampleInfo* track, int32_t kind);
     // The kinds of the track's active curves; their count.
