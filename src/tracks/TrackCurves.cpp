@@ -505,3 +505,126 @@ SampleInfo* FindTempoCurveTrack(ProjektInfo* projekt)
     return nullptr;
 }
 } // namespace halmora::tracks
+
+namespace halmora::tracks
+{
+namespace
+{
+template <typename Fn>
+void ForEveryTrackPoint(ProjektInfo* projekt, Fn fn)
+{
+    if (!projekt)
+        return;
+    LockListAccess lock(true, 0);
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        for (AutomationCurve* c = NextCurveInList(&track->si_CurvePoints, nullptr); c;
+             c = NextCurveInList(&track->si_CurvePoints, c))
+            for (RubberListEntry* p = FirstPoint(c); p; p = NextPoint(p))
+                fn(*p);
+    }
+}
+} // namespace
+
+void ShiftCurvesForTimeEdit(ProjektInfo* projekt, int64_t a, int64_t b, int32_t kind)
+{
+    if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ)
+        return;
+    const int64_t length = projekt->pi_Length;
+    ForEveryTrackPoint(projekt, [&](RubberListEntry& p) {
+        int64_t& at = p.rle_Position;
+        switch (kind)
+        {
+        case TimeEditDelete:
+            if (at > b)
+                at -= b - a;
+            else if (at > a)
+                at = a;
+            break;
+        case TimeEditInsert:
+            if (at > a)
+                at += b - a;
+            break;
+        case TimeEditCrop:
+            at = at < a ? 0 : at > b ? length : at - a;
+            break;
+        default: break;
+        }
+    });
+}
+
+void HalveCurvePositions(ProjektInfo* projekt)
+{
+    ForEveryTrackPoint(projekt, [](RubberListEntry& p) { p.rle_Position /= 2; });
+}
+
+void CopyTrackCurvesInRange(SampleInfo* source, SampleInfo* destination, int64_t from, int64_t to, uint32_t flags,
+                            int64_t offset)
+{
+    if (!source || !destination || source == destination)
+        return;
+    if (source->si_MixerChannel && destination->si_MixerChannel)
+    {
+        destination->si_MixerChannel->mc_Volume = source->si_MixerChannel->mc_Volume;
+        destination->si_MixerChannel->mc_Volume2 = source->si_MixerChannel->mc_Volume2;
+    }
+    for (AutomationCurve* s = NextCurveInList(&source->si_CurvePoints, nullptr); s;
+         s = NextCurveInList(&source->si_CurvePoints, s))
+    {
+        AutomationCurve* d = FindTrackCurve(destination, s->ac_Id, true);
+        if (!d)
+            continue;
+        for (const RubberListEntry* p = FirstPoint(s); p; p = NextPoint(p))
+        {
+            if (p->rle_Position < from || p->rle_Position > to)
+                continue;
+            const int64_t at = p->rle_Position - from + offset;
+            RubberListEntry* q = (flags & 0x3000) ? AppendPointToCurve(d, at, p->rle_Value, p->rle_Flags, 0.0, 0)
+                                                  : InsertPointSorted(d, at, p->rle_Value, p->rle_Flags, 0.0, 0, false);
+            if (q)
+                q->rle_Relative = p->rle_Relative;
+        }
+        CopyCurveHeader(d, s);
+        d->ac_PluginId = s->ac_PluginId;
+    }
+}
+
+bool PasteCurvesIntoTrack(ProjektInfo* projekt, SampleInfo* destination, SampleInfo* source, int64_t position,
+                          bool intoCurrentCurve)
+{
+    if (!destination || !source)
+        return false;
+    bool tempo = false;
+    for (AutomationCurve* s = NextCurveInList(&source->si_CurvePoints, nullptr); s;
+         s = NextCurveInList(&source->si_CurvePoints, s))
+    {
+        int32_t id = s->ac_Id;
+        bool clamp = false;
+        if (intoCurrentCurve && destination->si_CurrentCurveId >= 0)
+        {
+            id = destination->si_CurrentCurveId;
+            clamp = !IsGainCurve(id);
+        }
+        const RubberListEntry* last = LastPoint(s);
+        AutomationCurve* target = FindTrackCurve(destination, id, last != nullptr);
+        if (!target || !last)
+            continue;
+        if (position > 0)
+            InsertCurvePoint(destination, position - 1,
+                             static_cast<float>(GetCurveValueAt(projekt, destination, position - 1, id, nullptr, false)), 0,
+                             id, 1, target, false);
+        SetCurveValueOverRange(projekt, destination, position, position + last->rle_Position, id, RangeInactiveToo,
+                               target);
+        for (const RubberListEntry* p = FirstPoint(s); p; p = NextPoint(p))
+        {
+            const float value = clamp ? std::clamp(p->rle_Value, -32768.0f, 32767.0f) : p->rle_Value;
+            InsertCurvePoint(destination, position + p->rle_Position, value, p->rle_Flags, id, 1, target, false);
+        }
+        tempo = tempo || id == kCurveIdTempo;
+        if (intoCurrentCurve)
+            break;
+    }
+    return tempo;
+}
+} // namespace halmora::tracks

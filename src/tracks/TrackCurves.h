@@ -88,3 +88,29 @@ SampleInfo* FindTempoCurveTrack(ProjektInfo* projekt);
 int32_t CurrentEffectParameterValue(ProjektInfo* projekt, SampleInfo* track, int32_t id);
 int32_t SurroundPositionValue(SampleInfo* track, int32_t id);
 } // namespace halmora::tracks
+
+namespace halmora::tracks
+{
+// Time edits of a multitrack project carried into every point of every track curve: kind 1
+// deletes a..b, 2 inserts b - a at a, 3 crops to a..b.
+enum : int32_t
+{
+    TimeEditDelete = 1,
+    TimeEditInsert = 2,
+    TimeEditCrop = 3,
+};
+void ShiftCurvesForTimeEdit(ProjektInfo* projekt, int64_t a, int64_t b, int32_t kind);
+// Every point of every track curve at half its position.
+void HalveCurvePositions(ProjektInfo* projekt);
+// Copies the source track's points in from..to (both included) to position - from + offset of
+// the destination's curves of the same ids (made when missing), then their headers; the
+// destination takes the source's fader volume. With any bit of 0x3000 in flags the points are
+// appended in order.
+void CopyTrackCurvesInRange(SampleInfo* source, SampleInfo* destination, int64_t from, int64_t to, uint32_t flags,
+                            int64_t offset);
+// Pastes the source track's curves at position into the destination (into its current curve
+// when asked: then only the first curve with points, clamped unless a gain curve). True when
+// tempo points were pasted.
+bool PasteCurvesIntoTrack(ProjektInfo* projekt, SampleInfo* destination, SampleInfo* source, int64_t position,
+                          bool intoCurrentCurve);
+} // namespace halmora::tracks

@@ -1,6 +1,9 @@
 #include "tracks/TracksInstall.h"
 
+#include "arranger/ArrangerNeighbours.h"
 #include "arranger/CurveIds.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/ProjektInfo.h"
 #include "model/projectfiles/ProjectFileServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
@@ -62,6 +65,32 @@ void TracksInstallInsert(SampleInfo* track, int64_t position, int32_t value, int
 {
     InsertCurvePoint(track, position, static_cast<float>(value), 0, id, 1, curve, false);
 }
+// A curve's value without its track: the first and last values hold outside the points.
+double TracksInstallValueAt(AutomationCurve* curve, int64_t position)
+{
+    const RubberListEntry* first = FirstPoint(curve);
+    const RubberListEntry* last = LastPoint(curve);
+    const float start = first ? first->rle_Value : 0.0f;
+    return EvaluateCurveAt(curve, position, -1, start, last ? last->rle_Value : start, nullptr, false);
+}
+
+void TracksInstallClearPointFlags(ProjektInfo* projekt, DWORD flags)
+{
+    if (!projekt)
+        return;
+    auto clear = [flags](ListHeader* curves) {
+        for (AutomationCurve* c = NextCurveInList(curves, nullptr); c; c = NextCurveInList(curves, c))
+            for (RubberListEntry* p = FirstPoint(c); p; p = NextPoint(p))
+                p->rle_Flags &= ~flags;
+    };
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        clear(&track->si_CurvePoints);
+        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
+            clear(&static_cast<PlayListEntry*>(o)->ple_Curves);
+    }
+}
 } // namespace
 
 seams::TracksServices ProvidedTracksServices()
@@ -102,5 +131,13 @@ void InstallTracksServices()
     files.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
     files.clearCurveRange = TracksInstallClearRange;
     files.insertCurvePoint = TracksInstallInsert;
+    // The arranger's curve calls, its other track calls kept.
+    arranger::TrackServices forArranger = arranger::Tracks();
+    forArranger.valueAt = TracksInstallValueAt;
+    forArranger.insertPoint = [](AutomationCurve* curve, int64_t position, double value, DWORD flags) {
+        return InsertPointSorted(curve, position, static_cast<float>(value), flags, 0.0, 0, false) != nullptr;
+    };
+    forArranger.clearPointFlags = TracksInstallClearPointFlags;
+    arranger::InstallTrackServices(forArranger);
 }
 } // namespace halmora::tracks

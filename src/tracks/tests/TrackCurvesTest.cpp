@@ -366,3 +366,60 @@ TEST_F(TrackCurvesTest, InstalledSlotsReachTheTrackCurves)
               (std::vector<std::pair<int64_t, float>>{{1000, 200.0f}, {2000, 300.0f}}));
     seams::ResetAllTables();
 }
+
+TEST_F(TrackCurvesTest, TimeEditsMoveEveryPoint)
+{
+    InitList(&projekt_.pi_Tracks, nullptr);
+    AddTailLocked(&projekt_.pi_Tracks, &track_, nullptr, -2);
+    projekt_.pi_Kind = PI_KIND_ZEZ;
+    struct Case
+    {
+        int32_t kind;
+        std::vector<int64_t> expected;
+    };
+    const Case cases[] = {
+        {TimeEditDelete, {100, 200, 200, 300}},   // 250 falls into the cut, 500 moves left by 200
+        {TimeEditInsert, {100, 200, 450, 700}},   // after 200: right by 200
+        {TimeEditCrop, {0, 0, 50, 100000}},       // kept inside 200..400, others to the ends
+    };
+    for (const Case& c : cases)
+    {
+        DeleteCurveById(&track_.si_CurvePoints, &track_.si_CurvePointCount, 30);
+        AutomationCurve* curve = Curve(30, {{100, 1.0f}, {200, 2.0f}, {250, 3.0f}, {500, 4.0f}});
+        ShiftCurvesForTimeEdit(&projekt_, 200, 400, c.kind);
+        std::vector<int64_t> got;
+        for (const auto& [at, value] : Points(curve))
+            got.push_back(at);
+        EXPECT_EQ(got, c.expected) << "kind " << c.kind;
+    }
+    HalveCurvePositions(&projekt_);
+    EXPECT_EQ(Points(FindTrackCurve(&track_, 30, false)).back().first, 50000);
+    Remove_NoProtection(&track_, nullptr, -2);
+}
+
+TEST_F(TrackCurvesTest, CopiesAndPastesBetweenTracks)
+{
+    SampleInfo other{};
+    InitList(&other.si_CurvePoints, &other.si_CurvePointCount);
+    other.si_CurrentCurveId = -1;
+    Curve(0, {{100, 1.0f}, {200, 2.0f}, {300, 3.0f}})->ac_Colour = 0x123456;
+    CopyTrackCurvesInRange(&track_, &other, 150, 300, 0, 1000);
+    AutomationCurve* copied = FindTrackCurve(&other, 0, false);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(Points(copied), (std::vector<std::pair<int64_t, float>>{{1050, 2.0f}, {1150, 3.0f}}));
+    EXPECT_EQ(copied->ac_Colour, 0x123456u);
+
+    // Pasting at 2000: the target's value is kept at 1999, the pasted points follow.
+    other.si_CurrentCurveId = 1;
+    Curve(21, {{0, 50000.0f}});
+    Curve(1, {});
+    EXPECT_FALSE(PasteCurvesIntoTrack(&projekt_, &track_, &other, 2000, false));
+    EXPECT_EQ(Points(FindTrackCurve(&track_, 0, false)).size(), 6u);
+    EXPECT_TRUE(PasteCurvesIntoTrack(&projekt_, &other, &track_, 0, false)) << "tempo points pasted";
+    track_.si_CurrentCurveId = 1;
+    PasteCurvesIntoTrack(&projekt_, &track_, &other, 5000, true);
+    const auto pan = Points(FindTrackCurve(&track_, 1, false));
+    ASSERT_FALSE(pan.empty());
+    EXPECT_EQ(pan.back().second, 3.0f);
+    ClearCurveList(&other.si_CurvePoints, &other.si_CurvePointCount);
+}
