@@ -4,10 +4,13 @@
 #include "arranger/CurveIds.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
+#include "model/program/Notifications.h"
 #include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "tracks/TrackCurves.h"
+#include "tracks/TrackFileNames.h"
 
 namespace halmora::tracks
 {
@@ -139,5 +142,18 @@ void InstallTracksServices()
     };
     forArranger.clearPointFlags = TracksInstallClearPointFlags;
     arranger::InstallTrackServices(forArranger);
+
+    // Record file names: a new track's, and a renamed track's under a pattern with its name.
+    seams::RecordingServices recording = seams::Recording();
+    recording.buildTrackRecordName = [](ProjektInfo* projekt, SampleInfo* track) {
+        BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
+    };
+    seams::Install(recording);
+    model::NotifyServices notify = model::InstallNotifyServices(model::DefaultNotifyServices());
+    notify.trackFileNamingMode = GetRecordFileNamePattern;
+    notify.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
+        BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
+    };
+    model::InstallNotifyServices(notify);
 }
 } // namespace halmora::tracks
