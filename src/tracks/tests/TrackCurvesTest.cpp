@@ -1,11 +1,13 @@
 // Curve records, track curves and the block stages that render them.
 #include "tracks/TrackCurves.h"
+#include "tracks/CurveValueMapping.h"
 #include "tracks/TracksInstall.h"
 
 #include "arranger/CurveIds.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/CurveRecords.h"
+#include "model/records/PaneViewState.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "playback/CurveStages.h"
@@ -422,4 +424,33 @@ TEST_F(TrackCurvesTest, CopiesAndPastesBetweenTracks)
     ASSERT_FALSE(pan.empty());
     EXPECT_EQ(pan.back().second, 3.0f);
     ClearCurveList(&other.si_CurvePoints, &other.si_CurvePointCount);
+}
+
+TEST(CurveValueMapping, RowsFollowTheZoomAndTheRange)
+{
+    SetVolumeAutomationZoom(0.5);
+    PaneViewState pane{};
+    pane.y = 100;
+    pane.height = 200;
+    float bottom = 0.0f, top = 0.0f;
+    CurveValueRange(0, nullptr, &bottom, &top);
+    EXPECT_EQ(top, 98302.0f) << "gain 2.0 on the top row at zoom 0.5";
+    EXPECT_EQ(CurveValueToY(pane, 32767.0f, 0, nullptr), 200) << "0 dB in the middle";
+    EXPECT_EQ(CurveValueToY(pane, -40000.0f, 0, nullptr), 300);
+    EXPECT_EQ(CurveValueToY(pane, 200000.0f, 0, nullptr), 100);
+    EXPECT_EQ(CurveYToValue(pane, 100, 1, nullptr), 32767.0f);
+    EXPECT_EQ(CurveYToValue(pane, 400, 1, nullptr), -32768.0f) << "clamped";
+    CurveValueRange(0x10020004, nullptr, &bottom, &top);
+    EXPECT_EQ(bottom, -18768.0f);
+    ZoomVolumeAutomation(AutomationZoom::In);
+    EXPECT_EQ(GetVolumeAutomationZoom(), 1.0);
+    for (int i = 0; i < 20; ++i)
+        ZoomVolumeAutomation(AutomationZoom::In);
+    EXPECT_EQ(GetVolumeAutomationZoom(), 1024.0);
+    SetVolumeAutomationZoom(0.00001);
+    EXPECT_EQ(GetVolumeAutomationZoom(), 1.0) << "a stored zoom too small reads as 1";
+    ZoomVolumeAutomation(AutomationZoom::Default);
+    EXPECT_EQ(GetVolumeAutomationZoom(), 0.5);
+    EXPECT_EQ(TempoCurveValueToBpm(BpmToTempoCurveValue(120.0)), 120);
+    EXPECT_EQ(TempoCurveValueToBpm(-32768.0f), 0);
 }
