@@ -41,7 +41,8 @@ struct PlaybackProject::TrackEntry
     std::vector<PlayListEntry*> objects;
     SampleSourceTable sources;
     ChannelEffectSet effects; // the track's, its objects' (and the master's) effect chains
-    SampleSourceHost host{sources, &effects};
+    ObjectCurveSnapshots objectCurves;
+    SampleSourceHost host{sources, &effects, &objectCurves};
     std::unique_ptr<LevelEventRing> levels;
     // The track's curves as the engine reads them, and the points they recycle.
     CurveList curves;
@@ -54,6 +55,8 @@ struct PlaybackProject::TrackEntry
     }
     ~TrackEntry()
     {
+        for (auto& [object, list] : objectCurves)
+            ClearCurveList(&list.cl_List, &list.cl_Count);
         ClearCurveList(&curves.cl_List, &curves.cl_Count);
         ClearCurveList(&curveReuse.cl_List, &curveReuse.cl_Count);
     }
@@ -238,6 +241,26 @@ const AutomationCurve* PlaybackTrackCurve(TrackEntry& track, int32_t id)
     return curve;
 }
 
+// Copies of the objects' curves for the object render (the node of each list stays in place).
+bool SnapshotObjectCurves(TrackEntry& track)
+{
+    for (PlayListEntry* o : track.objects)
+    {
+        if (o->ple_CurveCount <= 0)
+            continue;
+        CurveList& list = track.objectCurves[o];
+        InitCurveList(&list);
+        for (AutomationCurve* c = NextCurveInList(&o->ple_Curves, nullptr); c; c = NextCurveInList(&o->ple_Curves, c))
+        {
+            AutomationCurve* copy = CreateListCurve(&list.cl_List, &list.cl_Count, c->ac_Id, false);
+            if (!copy || !CopyCurvePoints(copy, c, 0))
+                return false;
+            copy->ac_Shared = c;
+        }
+    }
+    return true;
+}
+
 // One track: its view, buffers, objects with their readers, and meters. Adds the pages its
 // readers pin to *pinnedPages. False when memory is short.
 bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, const PlaybackSetupSettings& settings,
@@ -268,6 +291,8 @@ bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, 
         MarkPendingServices(track.objects);
     }
     seams::Tracks().snapshotTrackCurves(project, &record, 0, -1, &track.curves, &track.curveReuse, false);
+    if (!SnapshotObjectCurves(track))
+        return false;
     view.volumeCurve = PlaybackTrackCurve(track, kCurveIdVolume);
     view.panCurve = PlaybackTrackCurve(track, kCurveIdPan);
     PrepareChannelEffects(project, record, view.channel, track.objects, track.effects);

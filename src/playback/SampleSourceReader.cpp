@@ -331,10 +331,14 @@ ObjectSourceReader* SampleSourceTable::ReaderFor(const PlayListEntry& object)
 }
 const AutomationCurve* SampleSourceHost::ObjectCurve(const PlayListEntry& object, int32_t kind)
 {
-    auto& o = const_cast<PlayListEntry&>(object);
-    AutomationCurve* curve = FindCurveInList(&o.ple_Curves, &o.ple_CurveCount, kind, 0);
+    if (!curves_)
+        return nullptr;
+    const auto it = curves_->find(&object);
+    if (it == curves_->end())
+        return nullptr;
+    AutomationCurve* curve = FindCurveInList(&it->second.cl_List, &it->second.cl_Count, kind, 0);
     if (!curve || (kind == kCurveIdVolume && !(curve->ac_Flags & kCurveActive)))
         return nullptr;
-    return seams::Routing().isEntryEditFlagged(curve) ? nullptr : curve;
+    return curve->ac_Shared && seams::Routing().isEntryEditFlagged(curve->ac_Shared) ? nullptr : curve;
 }
 } // namespace halmora

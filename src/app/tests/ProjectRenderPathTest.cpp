@@ -96,6 +96,7 @@ struct TrackPlan
     // Automation: the track's volume and pan curves as points (empty: none), the volume in
     // fader positions or gain values, or a constant volume curve.
     std::vector<std::pair<int64_t, double>> volumeCurve, panCurve;
+    std::vector<std::pair<int64_t, double>> objectVolumeCurve; // in frames from the object's start
     bool faderScale = false;
     std::optional<double> constantVolume;
 };
@@ -174,6 +175,12 @@ void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
         gl = gr = t.volume * static_cast<double>(length - f) / static_cast<double>(t.fadeOut);
     double tl, tr;
     PanGains(t.pan, t.law, &tl, &tr);
+    if (!t.objectVolumeCurve.empty())
+    {
+        const double g = CurveGain(CurveAt(t.objectVolumeCurve, f), false);
+        gl *= g;
+        gr *= g;
+    }
     double fader = t.fader;
     if (t.constantVolume)
         fader = CurveGain(*t.constantVolume, false);
@@ -647,7 +654,17 @@ TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
     AutomationCurve* constant = addCurve(tracks[5], 0, 0x3 | kCurveConstant, {{0, 123.0}});
     constant->ac_ConstantValue = 9000;
     addCurve(tracks[6], 1, 0x1, panSteps); // shown but not active: the pan setting applies
+    // An object's volume curve, in frames from the object's start.
+    const std::vector<std::pair<int64_t, double>> objectRamp = {{0, 32767.0}, {5000, -20000.0}, {9000, 10000.0}};
+    auto* object = static_cast<PlayListEntry*>(GetHead(&tracks[4]->si_Objects));
+    ASSERT_NE(object, nullptr);
+    AutomationCurve* objectVolume = CreateObjectCurve(object, 0);
+    ASSERT_NE(objectVolume, nullptr);
+    objectVolume->ac_Flags = 0x3;
+    for (const auto& [at, value] : objectRamp)
+        InsertPointSorted(objectVolume, at, static_cast<float>(value), 0, 0.0, 0, false);
     std::vector<TrackPlan> plans = Plan(built);
+    plans[4].objectVolumeCurve = objectRamp;
     plans[1].volumeCurve = gainRamp;
     plans[2].volumeCurve = faderRamp;
     plans[2].faderScale = true;
