@@ -9,6 +9,9 @@
 #include "model/store/seams/RecordingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/PlayState.h"
+#include "tracks/AutomationWriter.h"
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFileNames.h"
 
@@ -105,6 +108,20 @@ seams::TracksServices ProvidedTracksServices()
     };
     s.curveValueAt = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t id) {
         return GetCurveValueAt(projekt, track, position, id, nullptr, false);
+    };
+    // The previous position is the one the follow pass captured last (it sets it after this call).
+    s.writeCurveValue = [](AutomationCurve* curve, int64_t position, int32_t value) {
+        if (curve)
+            PostAutomationValue(curve, curve->ac_LastWrittenPosition, position, value);
+    };
+    s.drainCurveWrites = [](ProjektInfo* projekt) {
+        AutomationWriterUnit unit;
+        if (const AudioOutUnit* playing = GetActiveAudioOutUnit(projekt, 0))
+        {
+            unit.blockLength = playing->aou_BlockFrames;
+            unit.playFactor = playing->aou_Speed;
+        }
+        DrainAutomationValues(projekt, unit);
     };
     s.setCurveValueOverRange = TracksInstallClearRange;
     s.insertCurvePoint = TracksInstallInsert;

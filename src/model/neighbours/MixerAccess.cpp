@@ -532,6 +532,9 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
                 halmora::seams::Arranger().redrawTrackCurves(playObject, track);
         }
     }
+    // The captured values become points on the main thread.
+    if (playObject && halmora::model::Hooks().threadSlot() == 0)
+        halmora::seams::Tracks().drainCurveWrites(playObject);
     g_lastFollowPosition.store(position, std::memory_order_relaxed);
     LeaveCounted(&g_followClaim);
 }

@@ -62,6 +62,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return 0;
     },
     .writeCurveValue = [](AutomationCurve*, int64_t, int32_t) { HALMORA_PENDING("WriteCurveValue"); },
+    .drainCurveWrites = [](ProjektInfo*) { HALMORA_PENDING("WriteAutomationValue"); },
     .setCurveValueOverRange = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("SetCurveValueOverRange"); },
     .insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*)

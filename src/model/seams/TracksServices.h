@@ -61,8 +61,10 @@ struct TracksServices
     AutomationCurve* (*nextTrackCurve)(SampleInfo* track, AutomationCurve* after);
     // The value of a track's curve at a position.
     int32_t (*curveValueAt)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t curveId);
-    // Writes a captured value into a curve at a position.
+    // Control path: queues a captured value for a curve at a position (no lock, no allocation).
     void (*writeCurveValue)(AutomationCurve* curve, int64_t position, int32_t value);
+    // Main thread: writes the queued values into the project's curves.
+    void (*drainCurveWrites)(ProjektInfo* projekt);
     // Clears the curve's points inside the range.
     void (*setCurveValueOverRange)(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to,
                                    int32_t curveId, AutomationCurve* curve);

@@ -1,5 +1,6 @@
 // Curve records, track curves and the block stages that render them.
 #include "tracks/TrackCurves.h"
+#include "tracks/AutomationWriter.h"
 #include "tracks/CurveValueMapping.h"
 #include "tracks/TracksInstall.h"
 
@@ -453,4 +454,61 @@ TEST(CurveValueMapping, RowsFollowTheZoomAndTheRange)
     EXPECT_EQ(GetVolumeAutomationZoom(), 0.5);
     EXPECT_EQ(TempoCurveValueToBpm(BpmToTempoCurveValue(120.0)), 120);
     EXPECT_EQ(TempoCurveValueToBpm(-32768.0f), 0);
+}
+
+// A scripted control in an offline render: one value per 1024-frame block through the control
+// path's queue, written on the main thread after each block.
+TEST_F(TrackCurvesTest, ScriptedControlWritesPointsThroughTheQueue)
+{
+    projekt_.pi_SampleRate = 44100;
+    InitList(&projekt_.pi_Tracks, nullptr);
+    AddTailLocked(&projekt_.pi_Tracks, &track_, nullptr, -2);
+    track_.si_AutomationMode = 3; // overwrite
+    AutomationCurve* curve = FindTrackCurve(&track_, 1, true);
+    ASSERT_NE(curve, nullptr);
+    AutomationWriterUnit unit;
+    unit.blockLength = 1024;
+    const int32_t values[] = {100, 100, 100, 2000, 3000, 3000};
+    int64_t previous = 0;
+    int32_t written = 0;
+    for (int32_t b = 1; b <= 6; ++b)
+    {
+        const int64_t at = static_cast<int64_t>(b) * 1024;
+        ASSERT_TRUE(PostAutomationValue(curve, previous, at, values[b - 1]));
+        written += DrainAutomationValues(&projekt_, unit);
+        previous = at;
+    }
+    EXPECT_EQ(written, 6);
+    EXPECT_TRUE(curve->ac_Flags & kCurveTouchedThisPass);
+    EXPECT_TRUE(curve->ac_Flags & kCurveWrittenThisTake);
+    EXPECT_EQ(projekt_.pi_Changes, 1) << "the change counter goes up once per take";
+    EXPECT_EQ(curve->ac_LastWrittenPosition, 6144);
+    // The start and end points (the first write anchors the old value at its previous position,
+    // 0, once more), the written values without the redundant middle one of three equal values,
+    // and the curve's old line restored after the cleared hold time (200 ms past the last write).
+    EXPECT_EQ(Points(curve), (std::vector<std::pair<int64_t, float>>{{0, -1000.0f},
+                                                                     {0, -1000.0f},
+                                                                     {1024, 100.0f},
+                                                                     {3072, 100.0f},
+                                                                     {4096, 2000.0f},
+                                                                     {5120, 3000.0f},
+                                                                     {6144, 3000.0f},
+                                                                     {6144 + 8820, -1000.0f},
+                                                                     {99999, -1000.0f}}));
+
+    // A step the writer does not take (a jump without a loop), a curve that is gone, a full
+    // queue.
+    ASSERT_TRUE(PostAutomationValue(curve, 6144, 100, 5));
+    EXPECT_EQ(DrainAutomationValues(&projekt_, unit), 0);
+    AutomationCurve gone{};
+    ASSERT_TRUE(PostAutomationValue(&gone, 0, 1024, 5));
+    EXPECT_EQ(DrainAutomationValues(&projekt_, unit), 0);
+    const int64_t dropped = DroppedAutomationValues();
+    int32_t posted = 0;
+    while (PostAutomationValue(&gone, 0, 1024, 5))
+        ++posted;
+    EXPECT_EQ(posted, 4096);
+    EXPECT_EQ(DroppedAutomationValues(), dropped + 1);
+    DrainAutomationValues(&projekt_, unit);
+    Remove_NoProtection(&track_, nullptr, -2);
 }
