@@ -111,7 +111,7 @@ ProjektInfo* BenchCurveProject(int points)
     for (int t = 0; t < 32; ++t)
     {
         SampleInfo* track = AddZezTrack(p, ("Track " + std::to_string(t)).c_str());
-        auto& curves = ZezTrackCurves(p, track);
+        std::vector<ZezTrackCurve> curves;
         for (LONG id : {0, 1, 0x10000001, 0x10000002})
         {
             ZezTrackCurve c;
@@ -120,6 +120,7 @@ ProjektInfo* BenchCurveProject(int points)
                 c.points.push_back({480LL * i, static_cast<double>(i % 1000), 0x1, 0});
             curves.push_back(c);
         }
+        SetZezTrackCurves(track, curves);
         AddZezObject(track, 0, 48000LL * 60, 0, "Take");
     }
     return p;

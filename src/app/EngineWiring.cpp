@@ -38,6 +38,7 @@
 #include "effects/EffectServicesInstall.h"
 
 #include "routing/TrackChannels.h"
+#include "tracks/TracksInstall.h"
 
 namespace halmora::app
 {
@@ -153,6 +154,7 @@ void InstallEngineServices()
 
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();
+    halmora::tracks::InstallTracksServices();
 
     // The effect editors follow the changes of their tracks.
     effects::ConnectEffectSignals();

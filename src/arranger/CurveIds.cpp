@@ -2,7 +2,9 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/SampleInfo.h"
+#include "playback/MixerChannel.h"
 #include "model/tracks/TrackObjectBlocks.h"
 
 namespace
@@ -12,6 +14,8 @@ constexpr int32_t kCiIndexed = 0x20000000;
 constexpr uint32_t kCiCurrent = 0x1;
 constexpr uint32_t kCiOn = 0x2;
 constexpr uint32_t kCiClearedOnSwitch = 0x20;
+constexpr uint32_t kCiLeftRightPans = 0x10;    // mixer pan flags: left and right pan positions
+constexpr uint32_t kCiLeftRightVolumes = 0x20; // mixer pan flags: left and right volumes
 constexpr int32_t kCiObjectKinds[14] = {100, 0, 1, 17, 18, 2, 3, 4, 5, 14, 15, 16, 20, 23};
 
 bool CiIsPlugin(int32_t id) { return id > 0 && (id & kCiPlugin); }
@@ -75,20 +79,30 @@ bool IsCurveFlat(const AutomationCurve* c)
 
 AutomationCurve* FindTrackCurve(SampleInfo* track, int32_t id, bool create)
 {
-    if (!track || id < 0 || id >= TRACK_CURVE_HEADERS)
+    if (!track)
         return nullptr;
-    TrackCurves* block = GetTrackCurves(track, create ? 1 : 0);
-    if (!block)
-        return nullptr;
-    AutomationCurve& c = block->tc_Headers[id];
-    if (!c.ac_Points.lh_TailPred)
-        InitList(&c.ac_Points, &c.ac_PointCount);
-    c.ac_Id = id;
-    return &c;
+    return FindCurveInList(&track->si_CurvePoints, &track->si_CurvePointCount, id, create ? 2 : 0);
 }
 
 bool IsTrackCurveActive(SampleInfo* track, int32_t id)
 {
+    if (!track || static_cast<int32_t>(track->si_AutomationMode) < 0)
+        return false;
+    // A pan curve of a channel with left and right pan positions (or volumes) is the pair of
+    // curves for the two sides.
+    if (id == kCurveIdPan && track->si_MixerChannel)
+    {
+        const uint32_t panFlags = track->si_MixerChannel->mc_PanFlags;
+        const int32_t pair = (panFlags & kCiLeftRightPans) ? 0x104B0001 : (panFlags & kCiLeftRightVolumes) ? 0x104B0003 : 0;
+        if (pair)
+        {
+            const AutomationCurve* first = FindTrackCurve(track, pair, false);
+            if (first && (first->ac_Flags & kCiOn))
+                return true;
+            const AutomationCurve* second = FindTrackCurve(track, pair + 1, false);
+            return second && (second->ac_Flags & kCiOn);
+        }
+    }
     const AutomationCurve* c = FindTrackCurve(track, id, false);
     return c && (c->ac_Flags & kCiOn);
 }

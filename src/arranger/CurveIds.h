@@ -1,8 +1,8 @@
 // Curve identifiers and the switches of a track's curves. An id is a signed 32-bit value: a
 // plug-in parameter id (bit 28: effect number in bits 16-23, parameter in bits 0-15), an indexed
 // id (bit 29: second index in bits 8-15, first in bits 0-7), or one of the built-in ids; negative
-// ids and 0 carry no family bits. A track keeps the headers of its built-in curves (ids 0 to 31)
-// in its curve block.
+// ids and 0 carry no family bits. A track's curves are the records of its curve list
+// (model/records/CurveRecords.h).
 //
 // Threads: main thread.
 #pragma once
@@ -27,8 +27,10 @@ bool IsVolumeCurve(const AutomationCurve* curve);
 // At most one point, or every point at the first one's value.
 bool IsCurveFlat(const AutomationCurve* curve);
 
-// The track's curve of a built-in id (0..31), created with the curve block when asked.
+// The track's curve of the id, or null; created shown and active when asked.
 AutomationCurve* FindTrackCurve(SampleInfo* track, int32_t id, bool create);
+// False while the track's automation is off; a pan curve of a channel with left and right pan
+// positions or volumes follows the curves of the two sides.
 bool IsTrackCurveActive(SampleInfo* track, int32_t id);
 // kind 5: the track holds the curve at all; kind 4: only the track's current curve counts.
 bool IsTrackCurveShown(SampleInfo* track, int32_t id, int32_t kind);

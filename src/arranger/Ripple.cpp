@@ -10,6 +10,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/tempo/TempoObjects.h"
@@ -655,11 +656,10 @@ bool MarkRippleObjectsOnTrack(ProjektInfo* projekt, SampleInfo* track, int64_t l
 
 void MarkRippleCurvePoints(ProjektInfo*, SampleInfo* track, int64_t linkStart, int64_t linkEnd)
 {
-    TrackCurves* block = GetTrackCurves(track, 0);
-    if (!block)
-        return;
-    for (AutomationCurve& curve : block->tc_Headers)
+    for (AutomationCurve* c = NextCurveInList(&track->si_CurvePoints, nullptr); c;
+         c = NextCurveInList(&track->si_CurvePoints, c))
     {
+        AutomationCurve& curve = *c;
         if (!(curve.ac_Flags & kCurveActive))
             continue;
         bool atStart = false, atNext = false, linkedToEnd = false;

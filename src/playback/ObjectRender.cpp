@@ -157,8 +157,8 @@ void ApplyObjectVolumeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, 
         return;
     if (const AutomationCurve* curve = env.host->ObjectCurve(o, 0))
     {
-        CurveEnv curveEnv;
-        curveEnv.sampleRate = env.sampleRate;
+        // Outside its points an object's volume curve stays at unity.
+        const CurveEnv curveEnv;
         ApplyVolumeCurve(curve, curveEnv, b, h, c, fromStart, 0xFFFF, nullptr);
     }
 }

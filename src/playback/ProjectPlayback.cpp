@@ -3,6 +3,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -10,6 +11,8 @@
 #include "model/base/SettingsTable.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/tracks/TrackRouteTable.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
 #include "platform/base/Pending.h"
 #include "playback/ChannelRecords.h"
 #include "playback/ChannelSetup.h"
@@ -38,8 +41,27 @@ struct PlaybackProject::TrackEntry
     std::vector<PlayListEntry*> objects;
     SampleSourceTable sources;
     ChannelEffectSet effects; // the track's, its objects' (and the master's) effect chains
-    SampleSourceHost host{sources, &effects};
+    ObjectCurveSnapshots objectCurves;
+    SampleSourceHost host{sources, &effects, &objectCurves};
     std::unique_ptr<LevelEventRing> levels;
+    // The track's curves as the engine reads them, and the points they recycle.
+    CurveList curves;
+    CurveList curveReuse;
+
+    TrackEntry()
+    {
+        InitCurveList(&curves);
+        InitCurveList(&curveReuse);
+    }
+    ~TrackEntry()
+    {
+        for (auto& [object, list] : objectCurves)
+            ClearCurveList(&list.cl_List, &list.cl_Count);
+        ClearCurveList(&curves.cl_List, &curves.cl_Count);
+        ClearCurveList(&curveReuse.cl_List, &curveReuse.cl_Count);
+    }
+    TrackEntry(const TrackEntry&) = delete;
+    TrackEntry& operator=(const TrackEntry&) = delete;
 };
 
 namespace
@@ -207,6 +229,38 @@ namespace
 {
 using TrackEntry = PlaybackProject::TrackEntry;
 
+// The snapshot curve the engine applies for a track curve id: active, the track's automation
+// not off, and not marked in the automation preview (then the setting applies).
+const AutomationCurve* PlaybackTrackCurve(TrackEntry& track, int32_t id)
+{
+    AutomationCurve* curve = FindCurveInList(&track.curves.cl_List, &track.curves.cl_Count, id, 0);
+    if (!curve || !(curve->ac_Flags & kCurveActive) || static_cast<int32_t>(track.record->si_AutomationMode) < 0)
+        return nullptr;
+    if (curve->ac_Shared && seams::Routing().isEntryEditFlagged(curve->ac_Shared))
+        return nullptr;
+    return curve;
+}
+
+// Copies of the objects' curves for the object render (the node of each list stays in place).
+bool SnapshotObjectCurves(TrackEntry& track)
+{
+    for (PlayListEntry* o : track.objects)
+    {
+        if (o->ple_CurveCount <= 0)
+            continue;
+        CurveList& list = track.objectCurves[o];
+        InitCurveList(&list);
+        for (AutomationCurve* c = NextCurveInList(&o->ple_Curves, nullptr); c; c = NextCurveInList(&o->ple_Curves, c))
+        {
+            AutomationCurve* copy = CreateListCurve(&list.cl_List, &list.cl_Count, c->ac_Id, false);
+            if (!copy || !CopyCurvePoints(copy, c, 0))
+                return false;
+            copy->ac_Shared = c;
+        }
+    }
+    return true;
+}
+
 // One track: its view, buffers, objects with their readers, and meters. Adds the pages its
 // readers pin to *pinnedPages. False when memory is short.
 bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, const PlaybackSetupSettings& settings,
@@ -236,6 +290,11 @@ bool PrepareTrackEntry(ProjektInfo* project, SampleInfo& record, int32_t index, 
         view.host = &track.host;
         MarkPendingServices(track.objects);
     }
+    seams::Tracks().snapshotTrackCurves(project, &record, 0, -1, &track.curves, &track.curveReuse, false);
+    if (!SnapshotObjectCurves(track))
+        return false;
+    view.volumeCurve = PlaybackTrackCurve(track, kCurveIdVolume);
+    view.panCurve = PlaybackTrackCurve(track, kCurveIdPan);
     PrepareChannelEffects(project, record, view.channel, track.objects, track.effects);
     if (!track.effects.steps.empty())
     {

@@ -1,6 +1,8 @@
 #include "playback/SampleSourceReader.h"
 
+#include "model/records/CurveRecords.h"
 #include "model/records/ModelTypes.h"
+#include "model/seams/RoutingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "playback/KernelUtil.h"
@@ -326,5 +328,17 @@ ObjectSourceReader* SampleSourceTable::ReaderFor(const PlayListEntry& object)
         if (readers_[i].Source() == object.ple_SI)
             return &readers_[i];
     return nullptr;
+}
+const AutomationCurve* SampleSourceHost::ObjectCurve(const PlayListEntry& object, int32_t kind)
+{
+    if (!curves_)
+        return nullptr;
+    const auto it = curves_->find(&object);
+    if (it == curves_->end())
+        return nullptr;
+    AutomationCurve* curve = FindCurveInList(&it->second.cl_List, &it->second.cl_Count, kind, 0);
+    if (!curve || (kind == kCurveIdVolume && !(curve->ac_Flags & kCurveActive)))
+        return nullptr;
+    return curve->ac_Shared && seams::Routing().isEntryEditFlagged(curve->ac_Shared) ? nullptr : curve;
 }
 } // namespace halmora

@@ -13,12 +13,14 @@
 // has not read).
 #pragma once
 
+#include "model/records/AutomationCurve.h"
 #include "model/store/VPointer.h"
 #include "playback/ObjectRender.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 struct PlayListEntry;
 struct SampleInfo;
@@ -116,11 +118,16 @@ struct ChannelEffectSet;
 // The inserts of an object's chains in a prepared set (playback/EffectChains.h).
 ChannelInsert* FindObjectEffects(const ChannelEffectSet& set, const PlayListEntry& object);
 
+// The copies of objects' curves the render reads (taken when the project is prepared: the
+// render never reads a list the main thread edits).
+using ObjectCurveSnapshots = std::unordered_map<const PlayListEntry*, CurveList>;
+
 class SampleSourceHost final : public ObjectRenderHost
 {
 public:
-    explicit SampleSourceHost(SampleSourceTable& table, const ChannelEffectSet* effects = nullptr)
-        : table_(table), effects_(effects)
+    explicit SampleSourceHost(SampleSourceTable& table, const ChannelEffectSet* effects = nullptr,
+                              ObjectCurveSnapshots* curves = nullptr)
+        : table_(table), effects_(effects), curves_(curves)
     {
     }
     ObjectSourceReader* SourceOf(const PlayListEntry& object) override { return table_.ReaderFor(object); }
@@ -129,9 +136,13 @@ public:
     {
         return effects_ != nullptr ? FindObjectEffects(*effects_, object) : nullptr;
     }
+    // The object's curve of the kind; a volume curve only while it is active. A curve marked
+    // in the automation preview counts as absent.
+    const AutomationCurve* ObjectCurve(const PlayListEntry& object, int32_t kind) override;
 
 private:
     SampleSourceTable& table_;
     const ChannelEffectSet* effects_;
+    ObjectCurveSnapshots* curves_;
 };
 } // namespace halmora

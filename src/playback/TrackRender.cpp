@@ -323,6 +323,10 @@ int32_t ProcessTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, int64_t po
     x.monoTrack = mono;
     x.masterSteps = t.masterSteps;
     x.masterStepCount = t.masterStepCount;
+    x.volumeCurve = t.volumeCurve;
+    x.panCurve = t.panCurve;
+    x.curveEnv = &t.curveEnv;
+    x.panCurveEnv = &t.curveEnv;
     if (t.channel && env.master && run && !(t.silence.engineState & 0x200))
     {
         RunChannelOrder(x);

@@ -6,6 +6,7 @@
 // buffers come prepared for the largest block.
 #pragma once
 
+#include "playback/CurveStages.h"
 #include "playback/LevelEvents.h"
 #include "playback/MixBuffer.h"
 #include "playback/ObjectRender.h"
@@ -68,6 +69,11 @@ struct PlaybackTrack
     // The master track: the steps of the master chain (effects/EffectSetup.h), or null.
     const MasterChainStep* masterSteps = nullptr;
     int32_t masterStepCount = 0;
+    // The track's active volume and pan curves from its playback snapshot (null: the fader and
+    // pan settings apply) and what they run to outside their points.
+    const AutomationCurve* volumeCurve = nullptr;
+    const AutomationCurve* panCurve = nullptr;
+    CurveEnv curveEnv;
 };
 enum : uint32_t
 {

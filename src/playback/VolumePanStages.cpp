@@ -312,7 +312,7 @@ int32_t PanStage(TrackRenderContext& x, bool forced, const float* source)
         const int32_t curveTools = StereoTools(record, x.buffer, x.frames, false, true);
         if (!(curveTools & ToolsNoCurvePan))
             ApplyPanCurve(x.panCurve, *x.panCurveEnv, x.buffer, x.frames, x.position - x.panCurveLatency,
-                          -32768.0f, 32768.0f, memory ? &memory->lastPan : nullptr);
+                          -32768.0f, 32767.0f, memory ? &memory->lastPan : nullptr);
         if (curveTools & ToolsCallAgainPost)
             StereoTools(record, x.buffer, x.frames, true, true);
         if (memory)

@@ -3,10 +3,12 @@
 // past the bytes it was given.
 #include "projectio/ZezCurves.h"
 
+#include "model/base/EngineLocks.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezFile.h"
-#include "projectio/ZezKeptChunks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,49 +65,153 @@ void ZcSortPoints(std::vector<ZezCurvePoint>& points)
                          [](const ZezCurvePoint& a, const ZezCurvePoint& b) { return a.position < b.position; });
 }
 
-// A track curve holds one point per position: the one read last.
-void ZcKeepLastAtEachPosition(std::vector<ZezCurvePoint>& points)
+// Points at one position are kept as insertion in position order keeps them: the first and the
+// last read there (a step); the ones between were overwritten.
+void ZcKeepStepsAtEachPosition(std::vector<ZezCurvePoint>& points)
 {
     ZcSortPoints(points);
     size_t out = 0;
     for (size_t i = 0; i < points.size(); ++i)
     {
-        if (i + 1 < points.size() && points[i + 1].position == points[i].position)
+        const bool sameAsPrevious = i > 0 && points[i - 1].position == points[i].position;
+        const bool sameAsNext = i + 1 < points.size() && points[i + 1].position == points[i].position;
+        if (sameAsPrevious && sameAsNext)
             continue;
         points[out++] = points[i];
     }
     points.resize(out);
 }
 
-template <typename Map>
-const typename Map::mapped_type* ZcFind(const ProjektInfo* projekt, const void* key, Map ZezKeptState::*member)
+// The points of a record being made (no other thread sees it yet): appended in order.
+bool ZcAppendPoints(AutomationCurve* c, const std::vector<ZezCurvePoint>& points, bool exactValues)
 {
-    ZezKeptState* kept = FindZezKeptChunks(projekt);
-    if (!kept)
-        return nullptr;
-    auto it = (kept->*member).find(key);
-    return it == (kept->*member).end() || it->second.empty() ? nullptr : &it->second;
+    for (const ZezCurvePoint& pt : points)
+    {
+        RubberListEntry* e = AppendPointReusing(c, pt.position, ZcFloat(pt.value), pt.flags,
+                                                exactValues ? pt.value : 0.0, nullptr);
+        if (!e)
+            return false;
+        e->rle_Extra[1] = pt.extra;
+    }
+    return true;
+}
+
+void ZcPointsOf(const AutomationCurve* c, std::vector<ZezCurvePoint>& points, bool exactValues)
+{
+    for (const RubberListEntry* e = FirstPoint(c); e; e = NextPoint(e))
+    {
+        ZezCurvePoint pt;
+        pt.position = e->rle_Position;
+        // The exact value when the point still carries it (the record's value is its float).
+        pt.value = exactValues && static_cast<float>(e->rle_Relative) == e->rle_Value ? e->rle_Relative
+                                                                                         : e->rle_Value;
+        pt.flags = e->rle_Flags;
+        pt.extra = e->rle_Extra[1];
+        points.push_back(pt);
+    }
 }
 } // namespace
 
-std::vector<ZezTrackCurve>& ZezTrackCurves(const ProjektInfo* projekt, const SampleInfo* track)
+bool SetZezTrackCurves(SampleInfo* track, const std::vector<ZezTrackCurve>& curves)
 {
-    return ZezKeptChunksFor(projekt).trackCurves[track];
+    if (!track)
+        return false;
+    ClearCurveList(&track->si_CurvePoints, &track->si_CurvePointCount);
+    for (const ZezTrackCurve& z : curves)
+    {
+        AutomationCurve* c = CreateListCurve(&track->si_CurvePoints, &track->si_CurvePointCount, z.id, false);
+        if (!c)
+            return false;
+        c->ac_Flags = z.flags;
+        c->ac_FileSubIndex = z.subIndex;
+        c->ac_Colour = static_cast<uint32_t>(z.setting16);
+        std::memset(c->ac_Name, 0, sizeof c->ac_Name);
+        std::memcpy(c->ac_Name, z.name, sizeof z.name);
+        c->ac_Name[sizeof z.name - 1] = 0;
+        c->ac_FileSlot = z.pluginSlot;
+        c->ac_FileParameter = z.parameter;
+        c->ac_ConstantValue = z.setting96;
+        c->ac_Minimum = z.float104;
+        c->ac_Maximum = z.float108;
+        if (!ZcAppendPoints(c, z.points, false))
+            return false;
+    }
+    return true;
 }
 
-std::vector<ZezObjectCurve>& ZezObjectCurves(const ProjektInfo* projekt, const PlayListEntry* object)
+bool SetZezObjectCurves(PlayListEntry* object, const std::vector<ZezObjectCurve>& curves)
 {
-    return ZezKeptChunksFor(projekt).objectCurves[object];
+    if (!object)
+        return false;
+    FreeObjectCurves(object);
+    for (const ZezObjectCurve& z : curves)
+    {
+        AutomationCurve* c = CreateObjectCurve(object, z.id);
+        if (!c)
+            return false;
+        c->ac_Flags = z.flags;
+        c->ac_Colour = static_cast<uint32_t>(z.setting16);
+        std::memset(c->ac_Name, 0, sizeof c->ac_Name);
+        std::memcpy(c->ac_Name, z.data, sizeof z.data);
+        c->ac_PluginId = static_cast<uint32_t>(z.setting44);
+        c->ac_Reserved2 = z.setting48;
+        c->ac_Minimum = z.lower;
+        c->ac_Maximum = z.upper;
+        if (!ZcAppendPoints(c, z.points, true))
+            return false;
+    }
+    return true;
 }
 
-const std::vector<ZezTrackCurve>* FindZezTrackCurves(const ProjektInfo* projekt, const SampleInfo* track)
+std::vector<ZezTrackCurve> ZezTrackCurvesOf(const SampleInfo* track)
 {
-    return ZcFind(projekt, track, &ZezKeptState::trackCurves);
+    std::vector<ZezTrackCurve> out;
+    if (!track)
+        return out;
+    LockListAccess lock(true, 0);
+    for (const AutomationCurve* c = NextCurveInList(&track->si_CurvePoints, nullptr); c;
+         c = NextCurveInList(&track->si_CurvePoints, c))
+    {
+        ZezTrackCurve z;
+        z.id = c->ac_Id;
+        z.subIndex = c->ac_FileSubIndex;
+        z.flags = c->ac_Flags;
+        z.setting16 = static_cast<LONG>(c->ac_Colour);
+        std::memcpy(z.name, c->ac_Name, sizeof z.name);
+        z.name[sizeof z.name - 1] = 0;
+        z.pluginSlot = c->ac_FileSlot;
+        z.parameter = c->ac_FileParameter;
+        z.setting96 = c->ac_ConstantValue;
+        z.float104 = c->ac_Minimum;
+        z.float108 = c->ac_Maximum;
+        ZcPointsOf(c, z.points, false);
+        out.push_back(std::move(z));
+    }
+    return out;
 }
 
-const std::vector<ZezObjectCurve>* FindZezObjectCurves(const ProjektInfo* projekt, const PlayListEntry* object)
+std::vector<ZezObjectCurve> ZezObjectCurvesOf(const PlayListEntry* object)
 {
-    return ZcFind(projekt, object, &ZezKeptState::objectCurves);
+    std::vector<ZezObjectCurve> out;
+    if (!object)
+        return out;
+    LockListAccess lock(true, 0);
+    for (const AutomationCurve* c = NextCurveInList(&object->ple_Curves, nullptr); c;
+         c = NextCurveInList(&object->ple_Curves, c))
+    {
+        ZezObjectCurve z;
+        z.id = c->ac_Id;
+        z.flags = c->ac_Flags;
+        z.setting16 = static_cast<LONG>(c->ac_Colour);
+        std::memcpy(z.data, c->ac_Name, sizeof z.data);
+        z.setting44 = static_cast<LONG>(c->ac_PluginId);
+        z.setting48 = static_cast<uint16_t>(c->ac_Reserved2);
+        z.lower = c->ac_Minimum;
+        z.upper = c->ac_Maximum;
+        ZcPointsOf(c, z.points, true);
+        out.push_back(std::move(z));
+    }
+    return out;
 }
 
 LONG ZezTrackCurveFileKind(LONG id, LONG* next)
@@ -333,7 +439,7 @@ void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
     if (!(value == value))
         value = 0.0;
     value = std::max(value, -32768.0);
-    if (c->id != ZEZ_CURVE_VOLUME)
+    if (!IsGainCurve(c->id))
         value = std::min(value, 32767.0);
     pt.value = std::trunc(std::min(value, 2147483647.0));
     c->points.push_back(pt);
@@ -366,7 +472,7 @@ bool ZezTrackCurveReader::ForeignPoint(const BYTE* b, size_t n)
 void ZezTrackCurveReader::Finish(DWORD trackFlags)
 {
     for (ZezTrackCurve& c : curves_)
-        ZcKeepLastAtEachPosition(c.points);
+        ZcKeepStepsAtEachPosition(c.points);
     if (version_ <= 9200)
     {
         for (ZezTrackCurve& c : curves_)

@@ -2,10 +2,9 @@
 // with its "rubb" points, then one "lane" per lane; per object one "orul" per curve with its
 // "orup"/"orux" points.
 //
-// The curve records of the data model are not built yet: until they are, the curves of a
-// track or an object live here, as the project file holds them (identity, settings and
-// points), kept with the project like the other chunks of ZezKeptChunks.h. Lanes are the
-// model's own (SampleInfo::si_Lanes).
+// The reader gathers a track's or an object's curves in their file form and hands them to the
+// curve records at the end of the track or object; the writer takes the file form from the
+// records. Lanes are the model's own (SampleInfo::si_Lanes).
 //
 // Threads: main thread.
 #pragma once
@@ -80,12 +79,13 @@ struct ZezObjectCurve
     std::vector<ZezCurvePoint> points;
 };
 
-// The curves of a track or an object, created empty on first use.
-std::vector<ZezTrackCurve>& ZezTrackCurves(const ProjektInfo* projekt, const SampleInfo* track);
-std::vector<ZezObjectCurve>& ZezObjectCurves(const ProjektInfo* projekt, const PlayListEntry* object);
-// Null when the track or object has no curves.
-const std::vector<ZezTrackCurve>* FindZezTrackCurves(const ProjektInfo* projekt, const SampleInfo* track);
-const std::vector<ZezObjectCurve>* FindZezObjectCurves(const ProjektInfo* projekt, const PlayListEntry* object);
+// The hand-over between the file form and the curve records (model/records/CurveRecords.h):
+// the reader makes a track's or an object's records from what it read (replacing the curves it
+// had), the writer asks for the file form of the records. Nothing is kept beside the records.
+bool SetZezTrackCurves(SampleInfo* track, const std::vector<ZezTrackCurve>& curves);
+bool SetZezObjectCurves(PlayListEntry* object, const std::vector<ZezObjectCurve>& curves);
+std::vector<ZezTrackCurve> ZezTrackCurvesOf(const SampleInfo* track);
+std::vector<ZezObjectCurve> ZezObjectCurvesOf(const PlayListEntry* object);
 
 // The number of a track curve in the file: 0, 1 and 19 keep theirs, the others are numbered
 // from *next (start with 2) upwards, skipping 19.
@@ -147,7 +147,3 @@ private:
 // False when the track already has ZEZ_MAX_LANES lanes.
 constexpr LONG ZEZ_MAX_LANES = 256;
 bool AddZezLane(SampleInfo* track, DWORD flags, LONG height, LONG kind);
-
-// From the curve code (not built yet; pending): a fader position in the signed 16-bit curve
-// scale as the linear-gain value in the same scale.
-float FaderPosToGainValue(float value);

@@ -36,8 +36,6 @@ void ForgetZezKeptRecord(const ProjektInfo* projekt, const void* trackOrObject)
     if (!state)
         return;
     state->records.erase(trackOrObject);
-    state->trackCurves.erase(trackOrObject);
-    state->objectCurves.erase(trackOrObject);
     state->objectFiles.erase(trackOrObject);
     state->savedFileNumbers.erase(trackOrObject);
     state->channels.erase(trackOrObject);

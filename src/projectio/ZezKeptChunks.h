@@ -48,8 +48,6 @@ struct ZezKeptState
     std::map<const MarkerListEntry*, std::vector<char>> isrc; // ISRC codes of markers
     std::map<const void*, ZezKeptRecord> records;             // by SampleInfo or PlayListEntry
     std::map<const void*, ZezChannelFields> channels;          // by SampleInfo
-    std::map<const void*, std::vector<ZezTrackCurve>> trackCurves;   // by SampleInfo
-    std::map<const void*, std::vector<ZezObjectCurve>> objectCurves; // by PlayListEntry
     std::vector<ZezFileRef> files;                     // the file table, by number
     std::map<const void*, LONG> objectFiles;          // table number of an object's file
     std::map<const void*, LONG> savedFileNumbers;     // numbers of the save in progress
@@ -68,7 +66,7 @@ ZezKeptState& ZezKeptChunksFor(const ProjektInfo* projekt);
 // The state kept for a project, or null.
 ZezKeptState* FindZezKeptChunks(const ProjektInfo* projekt);
 void ReleaseZezKeptChunks(const ProjektInfo* projekt);
-// Drops what is kept for one track or object (its record as read, curves, file reference).
+// Drops what is kept for one track or object (its record as read, file reference).
 // Whoever frees a track or an object of a project read from a file calls this first, so that a
 // later record at the same address does not inherit them.
 void ForgetZezKeptRecord(const ProjektInfo* projekt, const void* trackOrObject);

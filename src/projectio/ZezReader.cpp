@@ -806,8 +806,9 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
         return false;
     ZezKeptState& state = ZezKeptChunksFor(ctx.projekt);
     state.records[ple] = std::move(kept);
-    if (!curves.empty())
-        state.objectCurves[ple] = std::move(curves);
+    // The curve records are made from what was read; nothing stays beside them.
+    if (!curves.empty() && !SetZezObjectCurves(ple, curves))
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for an object curve");
     return true;
 }
 
@@ -882,8 +883,8 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
                                                 zez_bytes::Get<DWORD>(r, zez_track::kRouteFlags, 0), sends, version);
     }
     curveReader.Finish(track->si_TrackFlags);
-    if (!curves.empty())
-        ZezKeptChunksFor(p).trackCurves[track] = std::move(curves);
+    if (!curves.empty() && !SetZezTrackCurves(track, curves))
+        return ctx.Fail(ZEZ_LOAD_BAD_RECORD, "no memory for a track curve");
     if (haveRecord || !kept.chunks.empty() || kept.curvesAt != SIZE_MAX)
         ZezKeptChunksFor(p).records[track] = std::move(kept);
     return true;

@@ -146,7 +146,7 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
     const size_t curvesAt = own ? std::clamp(k.curvesAt, leading, k.chunks.size()) : 0;
     const size_t sendsAt = std::max(ZtwSendsPlace(k, curvesAt, {MakeZezId("tsur"), MakeZezId("trtx")}, k.chunks.size()),
                                     curvesAt);
-    const std::vector<ZezObjectCurve>* curves = kept ? FindZezObjectCurves(projekt, ple) : nullptr;
+    const std::vector<ZezObjectCurve> curves = ZezObjectCurvesOf(ple);
     // The effect array where it was read, else before the object's MIDI and instrument data.
     const size_t effectsAt = k.effectsAt != SIZE_MAX
                                  ? std::clamp(k.effectsAt, leading, k.chunks.size())
@@ -162,7 +162,7 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
                      [&] {
                          return halmora::seams::Effects().writeEffectArray(projekt, ZEZ_EFFECTS_OBJECT, object, file) != 0;
                      }},
-                    {curvesAt, [&] { return !curves || WriteZezObjectCurves(file, path, *curves); }},
+                    {curvesAt, [&] { return WriteZezObjectCurves(file, path, curves); }},
                     {sendsAt, [&] { return WriteZezSends(file, path, ple->ple_RouteTable); }}}) &&
            mmioAscend(file, &list, 0) == MMSYSERR_NOERROR;
 }
@@ -187,7 +187,7 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                                                      MakeZezId("trky"), MakeZezId("tfxn")},
                                                     curvesAt),
                                       leading, curvesAt);
-    const std::vector<ZezTrackCurve>* curves = FindZezTrackCurves(projekt, si);
+    const std::vector<ZezTrackCurve> curves = ZezTrackCurvesOf(si);
     // A master track's effects are the project's (a top-level list); another track's array
     // goes where it was read, else before the channel's equaliser records.
     const bool master = IsZezMasterTrack(projekt, si);
@@ -210,7 +210,7 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                    }},
                   {sendsAt, [&] { return !fields || WriteZezSends(file, path, fields->routes.get()); }},
                   {curvesAt, [&] {
-                       return (!curves || WriteZezTrackCurves(file, path, *curves)) && WriteZezTrackLanes(file, path, si);
+                       return WriteZezTrackCurves(file, path, curves) && WriteZezTrackLanes(file, path, si);
                    }}}))
         return false;
     if (!(options & ZEZ_SAVE_TEMPLATE))

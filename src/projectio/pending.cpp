@@ -4,12 +4,6 @@
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezFile.h"
 
-float FaderPosToGainValue(float value)
-{
-    HALMORA_PENDING("FaderPosToGainValue");
-    return value;
-}
-
 // projectio's own: the lock file of a project (".ze~" beside it, or the stored lock path) is not
 // written yet.
 void DeleteZezLockFile(ProjektInfo*) { HALMORA_PENDING("DeleteLockFile"); }

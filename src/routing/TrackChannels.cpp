@@ -1,4 +1,5 @@
 #include "routing/TrackChannels.h"
+#include "routing/CurveAutomationState.h"
 
 #include "model/base/ExecListOps.h"
 #include "playback/ChannelRecords.h"
@@ -202,6 +203,7 @@ seams::RoutingServices ProvidedServices()
     s.resetProjectRouting = ReleaseMasterRoutes;
     s.takeOverChannels = TakeOverTrackChannels;
     s.handBackChannels = HandBackTrackChannels;
+    s.isEntryEditFlagged = [](AutomationCurve* curve) { return IsEntryEditFlagged(nullptr, curve); };
     return s;
 }
 } // namespace halmora::routing

@@ -13,6 +13,7 @@
 #include "ZezProjectFixture.h"
 
 #include "model/base/ExecListOps.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/ObjectRecords.h"
@@ -92,7 +93,51 @@ struct TrackPlan
     bool shapeFadeOut = false;
     double fader = 1.0; // the track's
     int32_t pan = 0, law = 0;
+    // Automation: the track's volume and pan curves as points (empty: none), the volume in
+    // fader positions or gain values, or a constant volume curve.
+    std::vector<std::pair<int64_t, double>> volumeCurve, panCurve;
+    std::vector<std::pair<int64_t, double>> objectVolumeCurve; // in frames from the object's start
+    bool faderScale = false;
+    std::optional<double> constantVolume;
 };
+
+// A curve's value by the evaluation's rules as the engine reads a track's curves (the first
+// and last values hold outside the points): from the left end (0, first value), every point
+// before the position or at the left end's position becomes the left end; the first other is
+// the right end; ends less than 0.5 apart hold the left value, else the line between them.
+double CurveAt(const std::vector<std::pair<int64_t, double>>& points, int64_t x)
+{
+    int64_t lp = 0;
+    double lv = static_cast<float>(points.front().second);
+    for (size_t i = 0; i <= points.size(); ++i)
+    {
+        const int64_t at = i < points.size() ? points[i].first : INT64_MAX;
+        const double v = static_cast<float>(i < points.size() ? points[i].second : points.back().second);
+        if (at < x || at == lp)
+        {
+            lp = at;
+            lv = v;
+            continue;
+        }
+        if (lp >= x || std::fabs(v - lv) < 0.5)
+            return lv;
+        return static_cast<float>(lv + static_cast<double>(x - lp) * (v - lv) / static_cast<double>(at - lp));
+    }
+    return lv;
+}
+
+// The gain of a volume-curve value: gain values read (v + 32768) / 65535; fader positions go
+// through the fader law first (-100 dB at 0, straight to -30 dB at 0.4, straight to 0 dB at 1).
+double CurveGain(double v, bool faderScale)
+{
+    if (faderScale)
+    {
+        const double p = (v + 32768.0) / 65535.0;
+        const double db = p <= 0.0 ? -100.0 : p <= 0.4 ? p / 0.4 * 70.0 - 100.0 : (p - 0.4) / 0.6 * 30.0 - 30.0;
+        return db <= -100.0 ? 0.0 : std::pow(10.0, db / 20.0);
+    }
+    return (v + 32768.0) / 65535.0;
+}
 
 // The stereo pan of a channel or object: a balance without law, the pan law with one.
 void PanGains(int32_t pan, int32_t law, double* left, double* right)
@@ -130,8 +175,25 @@ void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
         gl = gr = t.volume * static_cast<double>(length - f) / static_cast<double>(t.fadeOut);
     double tl, tr;
     PanGains(t.pan, t.law, &tl, &tr);
-    out[0] = l * pl * gl * t.fader * tl;
-    out[1] = r * pr * gr * t.fader * tr;
+    if (!t.objectVolumeCurve.empty())
+    {
+        const double g = CurveGain(CurveAt(t.objectVolumeCurve, f), false);
+        gl *= g;
+        gr *= g;
+    }
+    double fader = t.fader;
+    if (t.constantVolume)
+        fader = CurveGain(*t.constantVolume, false);
+    else if (!t.volumeCurve.empty())
+        fader = CurveGain(CurveAt(t.volumeCurve, p), t.faderScale);
+    if (!t.panCurve.empty())
+    {
+        const double v = std::clamp(CurveAt(t.panCurve, p), -32768.0, 32767.0);
+        tl = v < 0 ? (v + 32768.0) / 32768.0 : 1.0;
+        tr = v < 0 ? 1.0 : (32767.0 - v) / 32768.0;
+    }
+    out[0] = l * pl * gl * fader * tl;
+    out[1] = r * pr * gr * fader * tr;
 }
 
 // The unit's fades: the volume ramp 0 -> 16383 of 16384 at scale 65535 over the first 1024
@@ -558,6 +620,72 @@ TEST_P(ProjectRenderPath, ArrangedCrossfadesRenderByTheirWorkingLengths)
         }
         return want * UnitFadeGain(p, end);
     });
+}
+
+// Volume curves in gain values and in fader positions, stepped pan curves and a constant curve,
+// with points far beyond the rendered range, saved, deleted and loaded: the render follows an
+// evaluation of the curves made here, blocks cut inside ramps and at steps (block starts at
+// 10240 and 30720), and a second save and load keeps every curve.
+TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
+{
+    const LONG rate = GetParam();
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    ASSERT_NE(built, nullptr);
+    const std::vector<SampleInfo*> tracks = Tracks(built);
+    auto addCurve = [](SampleInfo* t, int32_t id, uint32_t flags, const std::vector<std::pair<int64_t, double>>& points) {
+        AutomationCurve* c = FindCurveInList(&t->si_CurvePoints, &t->si_CurvePointCount, id, 2);
+        c->ac_Flags = flags;
+        for (const auto& [at, value] : points)
+            InsertPointSorted(c, at, static_cast<float>(value), 0, 0.0, 0, false);
+        return c;
+    };
+    const int64_t far = 3000000000LL; // beyond 2^31
+    const std::vector<std::pair<int64_t, double>> gainRamp = {
+        {1000, 32767.0}, {20000, -10000.0}, {30720, 5000.0}, {30720, 20000.0}, {far, 40000.0}};
+    const std::vector<std::pair<int64_t, double>> faderRamp = {{0, 32767.0}, {12345, -20000.0}, {40000, 30000.0}};
+    const std::vector<std::pair<int64_t, double>> panSteps = {
+        {0, -20000.0}, {10240, -20000.0}, {10240, 25000.0}, {15000, 25000.0}, {15000, 0.0}, {far, -32768.0}};
+    Adjust(built);
+    addCurve(tracks[1], 0, 0x3, gainRamp);
+    addCurve(tracks[2], 0, 0x3 | kCurveFaderLaw, faderRamp);
+    addCurve(tracks[2], 1, 0x3, panSteps);
+    AutomationCurve* constant = addCurve(tracks[5], 0, 0x3 | kCurveConstant, {{0, 123.0}});
+    constant->ac_ConstantValue = 9000;
+    addCurve(tracks[6], 1, 0x1, panSteps); // shown but not active: the pan setting applies
+    // An object's volume curve, in frames from the object's start.
+    const std::vector<std::pair<int64_t, double>> objectRamp = {{0, 32767.0}, {5000, -20000.0}, {9000, 10000.0}};
+    auto* object = static_cast<PlayListEntry*>(GetHead(&tracks[4]->si_Objects));
+    ASSERT_NE(object, nullptr);
+    AutomationCurve* objectVolume = CreateObjectCurve(object, 0);
+    ASSERT_NE(objectVolume, nullptr);
+    objectVolume->ac_Flags = 0x3;
+    for (const auto& [at, value] : objectRamp)
+        InsertPointSorted(objectVolume, at, static_cast<float>(value), 0, 0.0, 0, false);
+    std::vector<TrackPlan> plans = Plan(built);
+    plans[4].objectVolumeCurve = objectRamp;
+    plans[1].volumeCurve = gainRamp;
+    plans[2].volumeCurve = faderRamp;
+    plans[2].faderScale = true;
+    plans[2].panCurve = panSteps;
+    plans[5].constantVolume = 9000.0;
+
+    ProjektInfo* loaded = SaveAndLoad(built, "Curves.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
+    const Render render = Play(loaded, 0);
+    ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * kBlock * kBlocks));
+    const Expected e = Sum(plans);
+    const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
+    ExpectRenderIsSum(render.out, end,
+                      [&](int64_t p, int32_t c) { return e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end); });
+
+    ProjektInfo* again = SaveAndLoad(loaded, "Curves2.ZEZ", false);
+    ASSERT_NE(again, nullptr);
+    zeztest::ExpectSameZezProject(loaded, again);
+    const Render twice = Play(again, 2);
+    ASSERT_EQ(twice.out.size(), render.out.size());
+    EXPECT_EQ(std::memcmp(twice.out.data(), render.out.data(), render.out.size() * sizeof(float)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ProjectRenderPath, ::testing::Values(44100, 48000),

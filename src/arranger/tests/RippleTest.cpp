@@ -7,6 +7,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/PoolRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
@@ -188,13 +189,15 @@ TEST_F(RippleTest, CurvePointsBehindTheLinkStartAreLinkedOnEveryActiveCurve)
 {
     SetObjectEditModeSetting(kEditModeLinkOneRight);
     PlayListEntry* a = project.Add(0, {1000, 1000, 0, 0, 0, 1.0f, 0x1});
-    TrackCurves* block = GetTrackCurves(project.Track(0), 1);
+    SampleInfo* track = project.Track(0);
     RubberListEntry points[4]{};
+    AutomationCurve* curves[2] = {};
     const int64_t positions[4] = {500, 3500, 800, 4000};
     for (int curve = 0; curve < 2; ++curve)
     {
-        AutomationCurve& c = block->tc_Headers[curve];
-        InitList(&c.ac_Points, &c.ac_PointCount);
+        curves[curve] = FindCurveInList(&track->si_CurvePoints, &track->si_CurvePointCount, curve, 2);
+        ASSERT_NE(curves[curve], nullptr);
+        AutomationCurve& c = *curves[curve];
         c.ac_Flags = kCurveActive;
         for (int i = 0; i < 2; ++i)
         {
@@ -208,8 +211,9 @@ TEST_F(RippleTest, CurvePointsBehindTheLinkStartAreLinkedOnEveryActiveCurve)
     EXPECT_TRUE(points[1].rle_Flags & PLE_F_LINKED);
     EXPECT_FALSE(points[2].rle_Flags & PLE_F_LINKED);
     EXPECT_TRUE(points[3].rle_Flags & PLE_F_LINKED);
-    for (int curve = 0; curve < 2; ++curve)
-        InitList(&block->tc_Headers[curve].ac_Points, &block->tc_Headers[curve].ac_PointCount);
+    // The points are the test's own: the curves forget them before they are freed.
+    for (AutomationCurve* c : curves)
+        InitList(&c->ac_Points, &c->ac_PointCount);
 }
 
 TEST_F(RippleTest, RangeInsertShiftsByTheOverlapOnly)

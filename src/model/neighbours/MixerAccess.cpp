@@ -6,6 +6,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/base/PostRing.h"
@@ -120,7 +121,7 @@ double CurveToControl(AutomationCurve* curve, int32_t value, bool send)
     {
         double gain = value;
         if (curve->ac_Flags & kCurveFaderLaw)
-            gain = halmora::seams::Tracks().faderPosToGainValue(gain);
+            gain = FaderPosToGainValue(static_cast<float>(gain));
         return halmora::seams::Mixer().gainToFaderValue(gain);
     }
     if (send)
@@ -138,7 +139,7 @@ int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool scaled)
     {
         value = halmora::seams::Mixer().faderValueToGain(x);
         if (curve->ac_Flags & kCurveFaderLaw)
-            value = halmora::seams::Tracks().gainValueToFaderPos(value);
+            value = GainValueToFaderPos(static_cast<float>(value));
     }
     else if (send)
         value = x * 131072.0 - 32768.0;
@@ -164,10 +165,10 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, i
         return false;
 
     const int64_t rate = play->pi_SampleRate > 0 ? play->pi_SampleRate : 44100;
-    if (curve->ac_CapturedPosition >= 0 && position - curve->ac_CapturedPosition > rate)
+    if (curve->ac_LastWrittenPosition >= 0 && position - curve->ac_LastWrittenPosition > rate)
     {
-        curve->ac_CapturedValue = kNoCapturedValue;
-        curve->ac_CapturedPosition = -1;
+        curve->ac_TouchedValue = kNoCapturedValue;
+        curve->ac_LastWrittenPosition = -1;
         curve->ac_Flags &= ~(kCurveCaptureA | kCurveCaptureB);
     }
 
@@ -187,7 +188,7 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, i
     switch (mode)
     {
     case AUTOMATION_WRITE: capture = curve->ac_Id == track->si_CurrentCurveId; break;
-    case AUTOMATION_LATCH: capture = curve->ac_CapturedValue != kNoCapturedValue || IsTouched(state); break;
+    case AUTOMATION_LATCH: capture = curve->ac_TouchedValue != kNoCapturedValue || IsTouched(state); break;
     case AUTOMATION_TOUCH:
     case AUTOMATION_TRIM: capture = IsTouched(state); break;
     default: break;
@@ -216,9 +217,9 @@ bool FollowCurve(ProjektInfo* play, SampleInfo* track, AutomationCurve* curve, i
         return false;
     const int32_t value = ControlToCurve(curve, state->value, send >= 0, scaled);
     halmora::seams::Tracks().writeCurveValue(curve, position, value);
-    curve->ac_CapturedValue = value;
-    curve->ac_CapturedPosition = position;
-    curve->ac_LastCapturePosition = position;
+    curve->ac_TouchedValue = value;
+    curve->ac_LastWrittenPosition = position;
+    curve->ac_LastWrittenValue = value;
     curve->ac_Flags |= kCurveCapturedNow;
     if (!redrawDue)
         curve->ac_Flags |= kCurveChanged;
@@ -502,8 +503,12 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
             halmora::model::Hooks().factorSetting(halmora::model::kSettingScaleAutomationInReadMode) > 1;
         for (SampleInfo* track = MixerFirstTrack(playObject); track; track = MixerNextTrack(track))
         {
-            int32_t mode = static_cast<int32_t>(track->si_AutomationMode);
-            if (mode == 0 || (track->si_AutomationMode & AUTOMATION_OFF))
+            // A negative mode is Off; bit 0x100 only suspends writing, so the curves are read.
+            const int32_t raw = static_cast<int32_t>(track->si_AutomationMode);
+            if (raw < 0)
+                continue;
+            int32_t mode = raw & 0xFF;
+            if (mode == 0 || (raw & static_cast<int32_t>(AUTOMATION_OFF)))
                 mode = scaleReadMode ? -1 : 0;
             if (IsAutomationModifierDown())
                 mode = static_cast<int32_t>(AUTOMATION_TOUCH);
@@ -527,6 +532,9 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
                 halmora::seams::Arranger().redrawTrackCurves(playObject, track);
         }
     }
+    // The captured values become points on the main thread.
+    if (playObject && halmora::model::Hooks().threadSlot() == 0)
+        halmora::seams::Tracks().drainCurveWrites(playObject);
     g_lastFollowPosition.store(position, std::memory_order_relaxed);
     LeaveCounted(&g_followClaim);
 }

@@ -39,7 +39,7 @@ constexpr DWORD AUTOMATION_TOUCH = 1;
 constexpr DWORD AUTOMATION_LATCH = 2;
 constexpr DWORD AUTOMATION_WRITE = 3;
 constexpr DWORD AUTOMATION_TRIM = 4;
-constexpr DWORD AUTOMATION_OFF = 0x100;
+constexpr DWORD AUTOMATION_OFF = 0x100; // suspends writing; a negative mode (-1) is Off
 
 // Parameter kinds of the mixer controls used here.
 constexpr int32_t MIXER_VOLUME = 200;

@@ -14,6 +14,7 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -812,7 +813,7 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
 
         for (SampleInfo* track = UndoFirstTrack(projekt); track; track = UndoNextTrack(track))
         {
-            halmora::seams::Tracks().clearTrackCurve(track);
+            ClearCurveList(&track->si_CurvePoints, &track->si_CurvePointCount);
             FreeTrackObjects(&track->si_Objects, &track->si_ObjectCount, 0);
             if (!(flags & (RESTORE_OBJECTS_ONLY | RESTORE_KEEP_SETTINGS)) &&
                 !(halmora::seams::Playback().firstChannelFlags(track) & kChannelKeepsData))

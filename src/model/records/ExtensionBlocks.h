@@ -64,15 +64,12 @@ constexpr LONG TL_KIND_UNIQUE = 21; // shown by one lane of the whole project on
 
 struct TrackSettingsBlock; // track meter and level block (7232 bytes)
 
-// Automation-curve block of a track (memory type 8, cleared at creation): the headers of the
-// track's curves by curve id, the list of further curves, and the release length of the
-// silence detection (settings entry 151) taken when the block is made. The curve code gives
-// the headers their meaning. The arranger keeps the track's ripple link range and its repaint
-// marks here.
-constexpr int32_t TRACK_CURVE_HEADERS = 32;
+// Automation-curve block of a track (memory type 8, cleared at creation): the release length of
+// the silence detection (settings entry 151) taken when the block is made. The curves themselves
+// are the track's curve list (si_CurvePoints). The arranger keeps the track's ripple link range
+// and its repaint marks here.
 struct TrackCurves
 {
-    AutomationCurve tc_Headers[TRACK_CURVE_HEADERS];
     ListHeader tc_Further;
     LONG tc_FurtherCount;
     int32_t tc_SilenceReleaseLength;

@@ -166,6 +166,7 @@ RubberListEntry* CreateRubberListEntry(const char* /*sourceFile*/, int32_t /*lin
         entry->rle_Value = kRubberDefaultValue;
         entry->rle_Flags = 0;
         entry->rle_Flags2 = 0;
+        entry->rle_Relative = 0.0;
         entry->rle_Extra[0] = 0;
         entry->rle_Extra[1] = 0;
     }
@@ -188,8 +189,8 @@ void ReleaseCurvePoints(AutomationCurve* curve, int32_t lockHeld)
     if (curve->ac_PointCount > 0 && pools)
         PrependList(&pools->sp_RLPool.rp_Free, &pools->sp_RLPool.rp_FreeCount, &curve->ac_Points,
                     &curve->ac_PointCount);
-    for (RubberListEntry*& point : curve->ac_EvalPoints)
-        point = nullptr;
+    curve->ac_LeftCursor = nullptr;
+    curve->ac_RightCursor = nullptr;
     curve->ac_Flags &= ~kCurvePointFlagsCleared;
 }
 

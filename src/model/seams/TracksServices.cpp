@@ -44,7 +44,6 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     { HALMORA_PENDING("PrepareAlternativeTracks::Copy"); },
     .trackFxSlotAction = [](ProjektInfo*, SampleInfo*, int32_t, int32_t, DWORD)
     { HALMORA_PENDING("TrackFxSlotAction"); },
-    .clearTrackCurve = [](SampleInfo*) { HALMORA_PENDING("ClearCurveList"); },
     .releaseTrackCurves = [](SampleInfo*) { HALMORA_PENDING("ReleaseTrackProcessingList"); },
     .freeMasterCurveSets = [](ProjektInfo*) { HALMORA_PENDING("FreeMasterCurveSets"); },
     .findTrackCurve = [](SampleInfo*, int32_t, int32_t) -> AutomationCurve*
@@ -63,12 +62,15 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return 0;
     },
     .writeCurveValue = [](AutomationCurve*, int64_t, int32_t) { HALMORA_PENDING("WriteCurveValue"); },
+    .drainCurveWrites = [](ProjektInfo*) { HALMORA_PENDING("WriteAutomationValue"); },
     .setCurveValueOverRange = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("SetCurveValueOverRange"); },
     .updateCurvesAfterEdit = [](ProjektInfo*, int64_t, int64_t, int32_t, double)
     { HALMORA_PENDING("UpdateCurvesAfterEdit"); },
     .insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("InsertCurvePoint"); },
+    .snapshotTrackCurves = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, CurveList*, CurveList*, bool)
+    { HALMORA_PENDING("SnapshotTrackCurves"); },
     .trackHasCurveOfKind = [](SampleInfo*, int32_t) -> bool
     {
         HALMORA_PENDING("TrackHasCurveOfKind");
@@ -80,18 +82,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return 0;
     },
     .showTrackCurve = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("ShowTrackCurve"); },
-    .faderPosToGainValue = [](double value) -> double
-    {
-        HALMORA_PENDING("FaderPosToGainValue");
-        return value;
-    },
-    .gainValueToFaderPos = [](double gain) -> double
-    {
-        HALMORA_PENDING("GainValueToFaderPos");
-        return gain;
-    },
     .initObjectCurves = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("InitObjectCurves"); },
-    .freeObjectCurves = [](PlayListEntry*) { HALMORA_PENDING("FreeObjectCurves"); },
     .nextObjectCurve = [](PlayListEntry*, AutomationCurve*) -> AutomationCurve*
     {
         HALMORA_PENDING("ObjectCurveList");

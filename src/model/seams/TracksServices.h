@@ -15,6 +15,7 @@ struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
 struct AutomationCurve;
+struct CurveList;
 
 namespace halmora::seams
 {
@@ -50,9 +51,7 @@ struct TracksServices
                               DWORD flags);
 
     // ---- track curves ---------------------------------------------------------------------------
-    // Frees the points of the track's curve list.
-    void (*clearTrackCurve)(SampleInfo* track);
-    // Frees the track's curve points and processing entries (deletion).
+    // Frees the track's curve processing entries (deletion); the model frees the curves.
     void (*releaseTrackCurves)(SampleInfo* track);
     // Frees the curve-set objects of the project's master curve block.
     void (*freeMasterCurveSets)(ProjektInfo* projekt);
@@ -62,8 +61,10 @@ struct TracksServices
     AutomationCurve* (*nextTrackCurve)(SampleInfo* track, AutomationCurve* after);
     // The value of a track's curve at a position.
     int32_t (*curveValueAt)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t curveId);
-    // Writes a captured value into a curve at a position.
+    // Control path: queues a captured value for a curve at a position (no lock, no allocation).
     void (*writeCurveValue)(AutomationCurve* curve, int64_t position, int32_t value);
+    // Main thread: writes the queued values into the project's curves.
+    void (*drainCurveWrites)(ProjektInfo* projekt);
     // Clears the curve's points inside the range.
     void (*setCurveValueOverRange)(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to,
                                    int32_t curveId, AutomationCurve* curve);
@@ -73,22 +74,20 @@ struct TracksServices
     // Inserts or updates one point.
     void (*insertCurvePoint)(SampleInfo* track, int64_t position, int32_t value, int32_t curveId,
                              AutomationCurve* curve);
+    // Main thread. Copies the track's curves for the playback engine into snapshot (points from
+    // position to position + length; a negative length: all), recycling the points of reuse.
+    void (*snapshotTrackCurves)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int64_t length,
+                                CurveList* snapshot, CurveList* reuse, bool controllersOnly);
     // The track carries an active curve of the kind.
     bool (*trackHasCurveOfKind)(SampleInfo* track, int32_t kind);
     // The kinds of the track's active curves; their count.
     int32_t (*activeTrackCurveKinds)(SampleInfo* track, int32_t* kinds, int32_t maxKinds);
     // Makes a track's curve visible when the record state asks for it.
     void (*showTrackCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t kind);
-    // The linear gain of a fader position in the curve encoding. Stand-in: the same value.
-    double (*faderPosToGainValue)(double value);
-    // The fader position of a linear gain. Stand-in: the same value.
-    double (*gainValueToFaderPos)(double gain);
 
     // ---- object curves --------------------------------------------------------------------------
     // A new object's curves.
     void (*initObjectCurves)(ProjektInfo* projekt, PlayListEntry* object);
-    // Returns all curves of an object.
-    void (*freeObjectCurves)(PlayListEntry* object);
     // The object's next curve (null: the first), or null.
     AutomationCurve* (*nextObjectCurve)(PlayListEntry* object, AutomationCurve* after);
     // A curve's id; -1 unknown.

@@ -167,8 +167,8 @@ protected:
         AutomationCurve curve{};
         curve.ac_Id = id;
         curve.ac_Flags = kCurveActive;
-        curve.ac_CapturedValue = kNoCapturedValue;
-        curve.ac_CapturedPosition = -1;
+        curve.ac_TouchedValue = kNoCapturedValue;
+        curve.ac_LastWrittenPosition = -1;
         return curve;
     }
     void Touch(FakeMixer::Control* control, uint32_t ago = 0)
@@ -246,7 +246,7 @@ TEST_F(MixerAccessTest, ForceModifierWritesTheMovedFaderIntoTheVolumeCurve)
     ASSERT_EQ(mixer_.written.size(), 1u);
     EXPECT_EQ(mixer_.written[0], std::make_tuple(&volume_, int64_t{5000}, 16384));
     EXPECT_TRUE(volume_.ac_Flags & kCurveCapturedNow);
-    EXPECT_EQ(volume_.ac_LastCapturePosition, 5000);
+    EXPECT_EQ(volume_.ac_LastWrittenPosition, 5000);
     // The pan knob was not moved by the user: it is read, not written.
     EXPECT_EQ(knob_->sets.size(), 1u);
 }
@@ -275,7 +275,7 @@ TEST_F(MixerAccessTest, CaptureByModeAndTouchRelease)
     FollowAutomation(zez_, 2000 + 48000 + 1, false);
     ASSERT_EQ(mixer_.written.size(), 2u);
     EXPECT_EQ(std::get<2>(mixer_.written[0]), 32768 - 49152);
-    EXPECT_EQ(pan_.ac_CapturedValue, kNoCapturedValue);
+    EXPECT_EQ(pan_.ac_TouchedValue, kNoCapturedValue);
 
     // Write mode: only the current curve.
     mixer_.written.clear();

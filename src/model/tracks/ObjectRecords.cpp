@@ -11,6 +11,7 @@
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
@@ -219,7 +220,7 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
                 e->ple_DxGraphs[i] = nullptr;
             }
     if (!keep)
-        halmora::seams::Tracks().freeObjectCurves(e);
+        FreeObjectCurves(e);
     if ((parts & PLE_PART_ROUTING) && e->ple_RouteTable)
     {
         FreeTrackRouteTable(&e->ple_RouteTable);

@@ -7,6 +7,7 @@
 #include "model/base/Memory.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/NewProjekt.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -185,6 +186,7 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     halmora::seams::MidiEditor().releaseTrackScore(sample);
     halmora::seams::Plugins().releaseTrackAraData(sample);
     halmora::seams::Tracks().releaseTrackCurves(sample);
+    ClearCurveList(&sample->si_CurvePoints, &sample->si_CurvePointCount);
     halmora::seams::OfflineFx().freeTrackPeakBuffer(sample);
     halmora::seams::Arranger().releaseSpectralCache(sample);
     FreeTrackBlocks(sample);

@@ -1,6 +1,7 @@
 #include "playback/CurveStages.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "playback/MixerChannel.h"
 #include "playback/TrackRenderContext.h"
 #include "playback/VolumePanStages.h"
@@ -21,7 +22,7 @@ struct TestCurve
     AutomationCurve curve{};
     std::vector<std::unique_ptr<RubberListEntry>> points;
 
-    explicit TestCurve(std::initializer_list<std::pair<int64_t, float>> values, uint32_t flags = CurveHoldEndValues)
+    explicit TestCurve(std::initializer_list<std::pair<int64_t, float>> values, uint32_t flags = kCurveHoldEnds)
     {
         InitList(&curve.ac_Points, &curve.ac_PointCount);
         curve.ac_Flags = flags;
@@ -36,7 +37,6 @@ struct TestCurve
     }
 };
 
-float UnityRamp(float value) { return static_cast<int32_t>((value + 32768.0f) * 0.25f) / 16384.0f * 65535.0f / 65536.0f; }
 } // namespace
 
 TEST(CurveStages, VolumeCurveRampsBetweenPointsAndHoldsOutside)
@@ -49,51 +49,36 @@ TEST(CurveStages, VolumeCurveRampsBetweenPointsAndHoldsOutside)
     ASSERT_TRUE(ApplyVolumeCurve(&c.curve, env, b.data(), 400, 2, 0, 0xFFFF, &last));
     EXPECT_EQ(b[0], 0.0f);        // the first value holds before the first point
     EXPECT_EQ(b[2 * 99 + 1], 0.0f);
-    EXPECT_NEAR(b[2 * 200], UnityRamp(0.0f), 1e-3f); // half way
-    EXPECT_NEAR(b[2 * 350], 1.0f, 1e-4f);            // the last value holds after the last point
+    EXPECT_NEAR(b[2 * 200], 32767.5f / 65535.0f, 1e-6f); // half way
+    EXPECT_NEAR(b[2 * 350], 1.0f, 1e-6f);                 // the last value holds after the last point
     EXPECT_EQ(last, 32767.0f);
     EXPECT_FALSE(ApplyVolumeCurve(nullptr, env, b.data(), 400, 2, 0, 0xFFFF, &last));
 
-    // Without flag 0x40 the track's current value holds outside the points.
+    // Without the hold-ends flag the curve runs from the start value at 0 and to the end value
+    // at the end position.
     TestCurve d({{100, -32768.0f}, {300, -32768.0f}}, 0);
-    env.currentValue = 32767.0f;
+    env.startValue = env.endValue = 32767.0f;
+    env.endPosition = 400;
     std::vector<float> m(400, 1.0f);
     ApplyVolumeCurve(&d.curve, env, m.data(), 400, 1, 0, 0xFFFF, nullptr);
-    EXPECT_NEAR(m[50], 1.0f, 1e-4f);
+    EXPECT_NEAR(m[50], 0.5f, 1e-4f);
     EXPECT_EQ(m[200], 0.0f);
-    EXPECT_NEAR(m[350], 1.0f, 1e-4f);
+    EXPECT_NEAR(m[350], 0.5f, 1e-4f);
 }
 
-TEST(CurveStages, VolumeCurveJumpFromLastValueRamps)
-{
-    EngineFormatGuard format(kEngineFloat);
-    TestCurve c({{0, 32767.0f}});
-    CurveEnv env;
-    std::vector<float> b(100, 1.0f);
-    float last = -32768.0f; // the last block ended silent
-    ApplyVolumeCurve(&c.curve, env, b.data(), 100, 1, 1000, 0xFFFF, &last);
-    EXPECT_EQ(b[0], 0.0f);
-    EXPECT_NEAR(b[50], 0.5f * UnityRamp(32767.0f), 1e-3f);
-}
-
-TEST(CurveStages, FaderLawCurveRampsInTenthsOfASecond)
+TEST(CurveStages, FaderScaleCurveTakesEachFrameThroughTheLaw)
 {
     EngineFormatGuard format(kEngineFloat);
     TestCurve c({{0, -32768.0f}, {9600, 32767.0f}});
+    c.curve.ac_Flags |= kCurveFaderLaw;
     CurveEnv env;
-    env.sampleRate = 48000;
-    c.curve.ac_Flags |= CurveFaderLaw;
-    // A law that squares the normalised position: linear pieces of 4800 frames between the law's
-    // values at 0, 4800 and 9600.
-    env.faderLaw = [](float p) {
-        const float t = (p + 32768.0f) / 65535.0f;
-        return t * t * 65535.0f - 32768.0f;
-    };
     std::vector<float> b(2 * 9600, 1.0f);
-    ApplyVolumeCurve(&c.curve, env, b.data(), 9600, 2, 0, 65536, nullptr);
-    const float mid = env.faderLaw(-0.5f);
-    EXPECT_NEAR(b[2 * 4800], (static_cast<int32_t>((mid + 32768.0f) * 0.25f)) / 16384.0f, 1e-4f);
-    EXPECT_NEAR(b[2 * 2400], 0.5f * b[2 * 4800], 1e-4f); // linear within the first sub-ramp
+    ApplyVolumeCurve(&c.curve, env, b.data(), 9600, 2, 0, 0xFFFF, nullptr);
+    for (int32_t at : {1, 2400, 4800, 9599})
+    {
+        const float position = -32768.0f + static_cast<float>(65535.0 * at / 9600.0);
+        EXPECT_NEAR(b[2 * at], (FaderPosToGainValue(position) + 32768.0f) / 65535.0f, 1e-5f) << at;
+    }
 }
 
 TEST(CurveStages, PanCurveSplitsAtZeroCrossing)
@@ -103,7 +88,7 @@ TEST(CurveStages, PanCurveSplitsAtZeroCrossing)
     CurveEnv env;
     std::vector<float> b(2 * 1000, 1.0f);
     float last = 0.0f;
-    ASSERT_TRUE(ApplyPanCurve(&c.curve, env, b.data(), 1000, 0, -32768.0f, 32768.0f, &last));
+    ASSERT_TRUE(ApplyPanCurve(&c.curve, env, b.data(), 1000, 0, -32768.0f, 32767.0f, &last));
     // First half: the left side ramps from 0.5 up to unity, the right side untouched.
     EXPECT_NEAR(b[0], 0.5f, 1e-4f);
     EXPECT_NEAR(b[2 * 250], 0.75f, 1e-3f);
@@ -111,7 +96,7 @@ TEST(CurveStages, PanCurveSplitsAtZeroCrossing)
     // Second half: the right side ramps down from unity to 0.5, the left untouched.
     EXPECT_EQ(b[2 * 750], 1.0f);
     EXPECT_NEAR(b[2 * 750 + 1], 0.75f, 1e-3f);
-    EXPECT_EQ(last, 16384.0f);
+    EXPECT_NEAR(last, 16351.2f, 0.1f);
 }
 
 TEST(CurveStages, StagesUseTheContextsCurves)

@@ -163,7 +163,7 @@ TEST_F(ZezCurves, CurveLaneAndPointRecordsAreWrittenByteForByte)
 {
     ProjektInfo* p = NewZezProjekt(100000, 44100);
     SampleInfo* track = AddZezTrack(p, "T");
-    auto& curves = ZezTrackCurves(p, track);
+    std::vector<ZezTrackCurve> curves;
     ZezTrackCurve volume = TrackCurve(0, ZEZ_CURVE_EXACT | 0x3, {{10, -1200.0}});
     volume.subIndex = -1;
     volume.setting16 = 77;
@@ -175,10 +175,11 @@ TEST_F(ZezCurves, CurveLaneAndPointRecordsAreWrittenByteForByte)
     plugin.float104 = 0.5f;
     curves.push_back(plugin);
     curves.push_back(TrackCurve(ZEZ_CURVE_NO_POINTS, 0, {{1, 1.0}}));
+    ASSERT_TRUE(SetZezTrackCurves(track, curves));
     ASSERT_TRUE(AddZezLane(track, 0x1, 80, 0x10000042));
 
     PlayListEntry* object = AddZezObject(track, 0, 1000, 0, "O");
-    auto& objectCurves = ZezObjectCurves(p, object);
+    std::vector<ZezObjectCurve> objectCurves;
     ZezObjectCurve fade;
     fade.id = 7; // points of kind 7 stay out of the file
     fade.points.push_back({1, 2.0, 0, 0});
@@ -193,6 +194,7 @@ TEST_F(ZezCurves, CurveLaneAndPointRecordsAreWrittenByteForByte)
     volumeCurve.flags = ZEZ_CURVE_EXACT;
     volumeCurve.points.push_back({50, -300.5, 0x8, 0});
     objectCurves.push_back(volumeCurve);
+    ASSERT_TRUE(SetZezObjectCurves(object, objectCurves));
 
     const std::string path = dir_ / "Curves.ZEZ";
     ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
@@ -267,7 +269,8 @@ TEST_F(ZezCurves, CurveLaneAndPointRecordsAreWrittenByteForByte)
     ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
     ASSERT_NE(loaded, nullptr) << result.failure;
     auto* t = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks));
-    const auto* back = FindZezTrackCurves(loaded, t);
+    const std::vector<ZezTrackCurve> backCurves = ZezTrackCurvesOf(t);
+    const auto* back = &backCurves;
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->size(), 3u);
     EXPECT_EQ((*back)[0].flags, ZEZ_CURVE_EXACT | 0x3);
@@ -277,7 +280,9 @@ TEST_F(ZezCurves, CurveLaneAndPointRecordsAreWrittenByteForByte)
     EXPECT_TRUE((*back)[2].points.empty());
     ASSERT_EQ(t->si_LaneCount, 1);
     EXPECT_EQ(t->si_Lanes[0].tl_Height, 80);
-    const auto* backObject = FindZezObjectCurves(loaded, static_cast<PlayListEntry*>(GetHead(&t->si_Objects)));
+    const std::vector<ZezObjectCurve> backObjectCurves =
+        ZezObjectCurvesOf(static_cast<PlayListEntry*>(GetHead(&t->si_Objects)));
+    const auto* backObject = &backObjectCurves;
     ASSERT_NE(backObject, nullptr);
     ASSERT_EQ(backObject->size(), 3u);
     EXPECT_TRUE((*backObject)[0].points.empty());
@@ -319,11 +324,12 @@ TEST_F(ZezCurves, ReaderPlacesPointsByKindAndVersion)
          Cat({Chunk("cntr", CntrBytes(0, 0x10000001, 0x2, 0)), Chunk("rubb", RubbBytes(0, 11, 0, 0, 99.0f, 0, false)),
               Chunk("cntr", CntrBytes(5, 0x10000001, 0, 0)), Chunk("rubb", RubbBytes(0, 1, 0, 5, 1.0f, 0, false))}),
          {{0, {11.0}}}},
-        {"points out of order are sorted; at one position the last one read stays",
+        {"points out of order are sorted; two at one position make a step, a third overwrites the second",
          15681,
          Cat({Chunk("cntr", CntrBytes(1, 0, 0, 0)), Chunk("rubb", RubbBytes(5, 0, 0, 1, 50.0f, 0, false)),
-              Chunk("rubb", RubbBytes(3, 0, 0, 1, 30.0f, 0, false)), Chunk("rubb", RubbBytes(5, 0, 0, 1, 51.0f, 0, false))}),
-         {{1, {30.0, 51.0}}}},
+              Chunk("rubb", RubbBytes(3, 0, 0, 1, 30.0f, 0, false)), Chunk("rubb", RubbBytes(5, 0, 0, 1, 51.0f, 0, false)),
+              Chunk("rubb", RubbBytes(3, 0, 0, 1, 31.0f, 0, false)), Chunk("rubb", RubbBytes(3, 0, 0, 1, 32.0f, 0, false))}),
+         {{1, {30.0, 32.0, 50.0, 51.0}}}},
         {"a short header keeps the defaults",
          15681,
          Cat({Chunk("cntr", Bytes{19, 0, 0, 0}), Chunk("rubb", RubbBytes(4, 2, 0, 19, 2.0f, 0, false))}),
@@ -337,7 +343,8 @@ TEST_F(ZezCurves, ReaderPlacesPointsByKindAndVersion)
         ProjektInfo* p = LoadZez(path.c_str(), 0, &result);
         ASSERT_NE(p, nullptr) << c.what << ": " << result.failure;
         auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
-        const auto* curves = FindZezTrackCurves(p, track);
+        const std::vector<ZezTrackCurve> all = ZezTrackCurvesOf(track);
+        const auto* curves = all.empty() ? nullptr : &all;
         std::vector<std::pair<LONG, std::vector<double>>> got;
         if (curves)
             for (const ZezTrackCurve& curve : *curves)

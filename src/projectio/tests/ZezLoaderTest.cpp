@@ -241,13 +241,9 @@ TEST_F(ZezLoader, ForgottenRecordsLeaveNothingBehind)
     ProjektInfo* p = NewZezProjekt(1000, 44100);
     SampleInfo* track = AddZezTrack(p, "T");
     PlayListEntry* object = AddZezObject(track, 0, 10, 0, "o");
-    ZezTrackCurves(p, track).push_back(ZezTrackCurve{});
-    ZezObjectCurves(p, object).push_back(ZezObjectCurve{});
     SetZezObjectFile(p, object, AddZezFileReference(p, "/a/b.wav", ZEZ_FILE_WAVE));
     ForgetZezKeptRecord(p, object);
     ForgetZezKeptRecord(p, track);
-    EXPECT_EQ(FindZezTrackCurves(p, track), nullptr);
-    EXPECT_EQ(FindZezObjectCurves(p, object), nullptr);
     EXPECT_EQ(GetZezObjectFile(p, object), -1);
     DeleteProjekt(p);
 }

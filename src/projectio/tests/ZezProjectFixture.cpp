@@ -119,7 +119,7 @@ void ExpectSamePoints(const std::vector<ZezCurvePoint>& a, const std::vector<Zez
     }
 }
 
-void ExpectSameObject(ProjektInfo* pa, const PlayListEntry* a, ProjektInfo* pb, const PlayListEntry* b,
+void ExpectSameObject(ProjektInfo* /*pa*/, const PlayListEntry* a, ProjektInfo* /*pb*/, const PlayListEntry* b,
                       const std::string& where)
 {
     EXPECT_STREQ(a->ple_Name, b->ple_Name) << where;
@@ -152,8 +152,9 @@ void ExpectSameObject(ProjektInfo* pa, const PlayListEntry* a, ProjektInfo* pb, 
     if (a->ple_MidiProjekt && b->ple_MidiProjekt)
         EXPECT_STREQ(a->ple_MidiProjekt->pi_Name, b->ple_MidiProjekt->pi_Name) << where;
     ExpectSameRoutes(a->ple_RouteTable, b->ple_RouteTable, where);
-    const std::vector<ZezObjectCurve>* ca = FindZezObjectCurves(pa, a);
-    const std::vector<ZezObjectCurve>* cb = FindZezObjectCurves(pb, b);
+    const std::vector<ZezObjectCurve> cva = ZezObjectCurvesOf(a), cvb = ZezObjectCurvesOf(b);
+    const std::vector<ZezObjectCurve>* ca = &cva;
+    const std::vector<ZezObjectCurve>* cb = &cvb;
     ASSERT_EQ(ca && !ca->empty(), cb && !cb->empty()) << where;
     if (!ca || ca->empty())
         return;
@@ -195,8 +196,9 @@ void ExpectSameTrack(ProjektInfo* pa, SampleInfo* a, ProjektInfo* pb, SampleInfo
         EXPECT_EQ(a->si_Lanes[i].tl_Height, b->si_Lanes[i].tl_Height) << where << " lane " << i;
         EXPECT_EQ(a->si_Lanes[i].tl_Kind, b->si_Lanes[i].tl_Kind) << where << " lane " << i;
     }
-    const std::vector<ZezTrackCurve>* va = FindZezTrackCurves(pa, a);
-    const std::vector<ZezTrackCurve>* vb = FindZezTrackCurves(pb, b);
+    const std::vector<ZezTrackCurve> tva = ZezTrackCurvesOf(a), tvb = ZezTrackCurvesOf(b);
+    const std::vector<ZezTrackCurve>* va = &tva;
+    const std::vector<ZezTrackCurve>* vb = &tvb;
     ASSERT_EQ(va && !va->empty(), vb && !vb->empty()) << where;
     if (va && !va->empty())
     {

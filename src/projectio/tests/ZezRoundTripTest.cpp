@@ -110,7 +110,7 @@ ProjektInfo* BuildProject()
     AddZezObject(drums, 500000, 600000, 0, LongName(80).c_str());
     // Curves with whole-number values (the file keeps whole numbers for track curves) and an
     // exact volume curve; lanes below the track.
-    auto& curves = ZezTrackCurves(p, drums);
+    std::vector<ZezTrackCurve> curves;
     for (LONG id : {0, 0x10000003, 1, 0x20000001})
     {
         ZezTrackCurve c;
@@ -122,6 +122,7 @@ ProjektInfo* BuildProject()
             c.points.push_back({4400000000 + i * 1000, -100.0 * i + id % 7, 0x1, 0});
         curves.push_back(c);
     }
+    EXPECT_TRUE(SetZezTrackCurves(drums, curves));
     AddZezLane(drums, 0x1, 60, 0);
     AddZezLane(drums, 0, 40, 0x10000003);
     ZezObjectCurve pan;
@@ -131,7 +132,7 @@ ProjektInfo* BuildProject()
     stretch.id = 23;
     stretch.flags = ZEZ_CURVE_EXACT;
     stretch.points = {{0, 1.0 / 3.0, 0, 99}};
-    ZezObjectCurves(p, far) = {pan, stretch};
+    EXPECT_TRUE(SetZezObjectCurves(far, {pan, stretch}));
     // A MIDI sequence played by an object, and a drum map whose instruments use templates.
     ProjektInfo* seq = AddZezMidiSequence(p, 96000, "Bass line");
     seq->pi_Tempo = 97.25;
@@ -378,7 +379,7 @@ TEST_F(ZezRoundTrip, DeleteProjektFreesALoadedProjectCompletely)
     EXPECT_NE(loaded->pi_BroadcastExtension, nullptr);
     EXPECT_STREQ(loaded->pi_InfoTexts[0], "Song title");
     EXPECT_NE(GetZezMasterTrack(loaded), nullptr);
-    EXPECT_FALSE(ZezTrackCurves(loaded, static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks))).empty());
+    EXPECT_FALSE(ZezTrackCurvesOf(static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks))).empty());
     EXPECT_NE(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
 
     const ProjektInfo* gone = loaded;

@@ -283,7 +283,8 @@ TEST_F(ZezSources, FileOfTheOtherProductLineLoadsItsTracksAndObjects)
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(master->volume, 32767.0f);
     EXPECT_EQ(master->volume2, 0.25f * 65535.0f - 32768.0f);
-    const std::vector<ZezTrackCurve>* curves = FindZezTrackCurves(p, left);
+    const std::vector<ZezTrackCurve> leftCurves = ZezTrackCurvesOf(left);
+    const std::vector<ZezTrackCurve>* curves = &leftCurves;
     ASSERT_NE(curves, nullptr);
     ASSERT_EQ(curves->size(), 1u);
     EXPECT_EQ((*curves)[0].id, ZEZ_CURVE_VOLUME);

@@ -220,7 +220,7 @@ TEST_F(RecordPoolTest, ReleaseCurvePointsSplicesAllPointsUnlessTheCurveKeepsThem
                           0);
         curve.ac_LinkCount = c.linkCount;
         curve.ac_Flags = c.flags;
-        curve.ac_EvalPoints[0] = reinterpret_cast<RubberListEntry*>(GetHead(&curve.ac_Points));
+        curve.ac_LeftCursor = reinterpret_cast<RubberListEntry*>(GetHead(&curve.ac_Points));
         const int32_t freeBefore = pools_->sp_RLPool.rp_FreeCount;
 
         ReleaseCurvePoints(&curve, 0);
@@ -229,7 +229,7 @@ TEST_F(RecordPoolTest, ReleaseCurvePointsSplicesAllPointsUnlessTheCurveKeepsThem
             EXPECT_EQ(pools_->sp_RLPool.rp_FreeCount, freeBefore + 12);
             EXPECT_EQ(curve.ac_PointCount, 0);
             EXPECT_TRUE(IsListEmpty(&curve.ac_Points));
-            EXPECT_EQ(curve.ac_EvalPoints[0], nullptr);
+            EXPECT_EQ(curve.ac_LeftCursor, nullptr);
             EXPECT_EQ(curve.ac_Flags, 0x1u);
             EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
         }
@@ -237,7 +237,7 @@ TEST_F(RecordPoolTest, ReleaseCurvePointsSplicesAllPointsUnlessTheCurveKeepsThem
         {
             EXPECT_EQ(pools_->sp_RLPool.rp_FreeCount, freeBefore);
             EXPECT_EQ(curve.ac_PointCount, 12);
-            EXPECT_NE(curve.ac_EvalPoints[0], nullptr);
+            EXPECT_NE(curve.ac_LeftCursor, nullptr);
             curve.ac_LinkCount = 1;
             curve.ac_Flags = 0;
             LockListAccess lock(true, 0);

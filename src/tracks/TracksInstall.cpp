@@ -1,0 +1,176 @@
+#include "tracks/TracksInstall.h"
+
+#include "arranger/ArrangerNeighbours.h"
+#include "arranger/CurveIds.h"
+#include "model/base/ExecListOps.h"
+#include "model/records/ProjektInfo.h"
+#include "model/program/Notifications.h"
+#include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/PlayState.h"
+#include "tracks/AutomationWriter.h"
+#include "tracks/TrackCurves.h"
+#include "tracks/TrackFileNames.h"
+
+namespace halmora::tracks
+{
+namespace
+{
+AutomationCurve* TracksInstallObjectCurve(ProjektInfo*, PlayListEntry* object, int32_t id, bool create)
+{
+    AutomationCurve* curve = FindObjectCurve(object, id);
+    return curve || !create ? curve : CreateObjectCurve(object, id);
+}
+
+void TracksInstallCopyPoints(AutomationCurve* target, const AutomationCurve* source, int64_t offset)
+{
+    if (!target || !source || target == source)
+        return;
+    ReleaseCurvePoints(target, 0);
+    CopyCurvePoints(target, source, offset);
+}
+
+void TracksInstallLink(AutomationCurve* target, AutomationCurve* to)
+{
+    if (!target || !to || target == to)
+        return;
+    ReleaseCurvePoints(target, 0);
+    target->ac_Flags |= kCurveKeepPoints;
+    target->ac_Shared = to;
+    ++to->ac_LinkCount;
+}
+
+int32_t TracksInstallActiveKinds(SampleInfo* track, int32_t* kinds, int32_t maxKinds)
+{
+    int32_t n = 0;
+    if (!track)
+        return 0;
+    for (AutomationCurve* c = NextCurveInList(&track->si_CurvePoints, nullptr); c;
+         c = NextCurveInList(&track->si_CurvePoints, c))
+        if (IsTrackCurveActive(track, c->ac_Id))
+        {
+            if (kinds && n < maxKinds)
+                kinds[n] = c->ac_Id;
+            ++n;
+        }
+    return kinds ? std::min(n, maxKinds) : n;
+}
+
+// What the project-file code asks when it clears a stretch of a curve: every point inside
+// from..to goes, whether or not the curve is active.
+void TracksInstallClearRange(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to, int32_t id,
+                             AutomationCurve* curve)
+{
+    SetCurveValueOverRange(projekt, track, from, to, id, RangeInactiveToo | RangeInclusive, curve);
+}
+
+void TracksInstallInsert(SampleInfo* track, int64_t position, int32_t value, int32_t id, AutomationCurve* curve)
+{
+    InsertCurvePoint(track, position, static_cast<float>(value), 0, id, 1, curve, false);
+}
+// A curve's value without its track: the first and last values hold outside the points.
+double TracksInstallValueAt(AutomationCurve* curve, int64_t position)
+{
+    const RubberListEntry* first = FirstPoint(curve);
+    const RubberListEntry* last = LastPoint(curve);
+    const float start = first ? first->rle_Value : 0.0f;
+    return EvaluateCurveAt(curve, position, -1, start, last ? last->rle_Value : start, nullptr, false);
+}
+
+void TracksInstallClearPointFlags(ProjektInfo* projekt, DWORD flags)
+{
+    if (!projekt)
+        return;
+    auto clear = [flags](ListHeader* curves) {
+        for (AutomationCurve* c = NextCurveInList(curves, nullptr); c; c = NextCurveInList(curves, c))
+            for (RubberListEntry* p = FirstPoint(c); p; p = NextPoint(p))
+                p->rle_Flags &= ~flags;
+    };
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        clear(&track->si_CurvePoints);
+        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
+            clear(&static_cast<PlayListEntry*>(o)->ple_Curves);
+    }
+}
+} // namespace
+
+seams::TracksServices ProvidedTracksServices()
+{
+    seams::TracksServices s{};
+    s.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
+    s.nextTrackCurve = [](SampleInfo* track, AutomationCurve* after) -> AutomationCurve* {
+        return track ? NextCurveInList(&track->si_CurvePoints, after) : nullptr;
+    };
+    s.curveValueAt = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t id) {
+        return GetCurveValueAt(projekt, track, position, id, nullptr, false);
+    };
+    // The previous position is the one the follow pass captured last (it sets it after this call).
+    s.writeCurveValue = [](AutomationCurve* curve, int64_t position, int32_t value) {
+        if (curve)
+            PostAutomationValue(curve, curve->ac_LastWrittenPosition, position, value);
+    };
+    s.drainCurveWrites = [](ProjektInfo* projekt) {
+        AutomationWriterUnit unit;
+        if (const AudioOutUnit* playing = GetActiveAudioOutUnit(projekt, 0))
+        {
+            unit.blockLength = playing->aou_BlockFrames;
+            unit.playFactor = playing->aou_Speed;
+        }
+        DrainAutomationValues(projekt, unit);
+    };
+    s.setCurveValueOverRange = TracksInstallClearRange;
+    s.insertCurvePoint = TracksInstallInsert;
+    s.snapshotTrackCurves = SnapshotTrackCurves;
+    s.trackHasCurveOfKind = [](SampleInfo* track, int32_t kind) { return IsTrackCurveActive(track, kind); };
+    s.activeTrackCurveKinds = TracksInstallActiveKinds;
+    s.nextObjectCurve = [](PlayListEntry* object, AutomationCurve* after) -> AutomationCurve* {
+        return object ? NextCurveInList(&object->ple_Curves, after) : nullptr;
+    };
+    s.curveId = [](const AutomationCurve* curve) { return curve ? curve->ac_Id : -1; };
+    s.objectCurve = TracksInstallObjectCurve;
+    s.copyCurvePoints = TracksInstallCopyPoints;
+    s.linkedCurve = [](AutomationCurve* curve) -> AutomationCurve* {
+        return curve && (curve->ac_Flags & kCurveKeepPoints) ? curve->ac_Shared : nullptr;
+    };
+    s.linkCurve = TracksInstallLink;
+    return s;
+}
+
+void InstallTracksServices()
+{
+    seams::Install(ProvidedTracksServices());
+    auto& files = model::FileServices();
+    files.curveValueAt = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t id) {
+        return GetCurveValueAt(projekt, track, position, id, nullptr, false);
+    };
+    files.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
+    files.clearCurveRange = TracksInstallClearRange;
+    files.insertCurvePoint = TracksInstallInsert;
+    // The arranger's curve calls, its other track calls kept.
+    arranger::TrackServices forArranger = arranger::Tracks();
+    forArranger.valueAt = TracksInstallValueAt;
+    forArranger.insertPoint = [](AutomationCurve* curve, int64_t position, double value, DWORD flags) {
+        return InsertPointSorted(curve, position, static_cast<float>(value), flags, 0.0, 0, false) != nullptr;
+    };
+    forArranger.clearPointFlags = TracksInstallClearPointFlags;
+    arranger::InstallTrackServices(forArranger);
+
+    // Record file names: a new track's, and a renamed track's under a pattern with its name.
+    seams::RecordingServices recording = seams::Recording();
+    recording.buildTrackRecordName = [](ProjektInfo* projekt, SampleInfo* track) {
+        BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
+    };
+    seams::Install(recording);
+    model::NotifyServices notify = model::InstallNotifyServices(model::DefaultNotifyServices());
+    notify.trackFileNamingMode = GetRecordFileNamePattern;
+    notify.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
+        BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
+    };
+    model::InstallNotifyServices(notify);
+}
+} // namespace halmora::tracks
