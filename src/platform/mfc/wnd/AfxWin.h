@@ -16,6 +16,7 @@
 #include "platform/mfc/wnd/Dialog.h"
 #include "platform/mfc/wnd/PropertySheet.h"
 #include "platform/mfc/wnd/CommonDialogs.h"
+#include "platform/mfc/wnd/DialogTemplate.h"
 #include "platform/mfc/wnd/DocView.h"
 #include "platform/mfc/wnd/Frame.h"
 #include "platform/mfc/wnd/WinApp.h"
