@@ -19,6 +19,7 @@
 #include "platform/mfc/wnd/DialogTemplate.h"
 #include "platform/mfc/wnd/DocView.h"
 #include "platform/mfc/wnd/FormView.h"
+#include "platform/mfc/wnd/Splitter.h"
 #include "platform/mfc/wnd/Frame.h"
 #include "platform/mfc/wnd/WinApp.h"
 #include "platform/mfc/wnd/WndMessages.h"
