@@ -35,6 +35,10 @@ IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CFontDialog, CCommonDialog)
 
+BEGIN_MESSAGE_MAP(CCommonDialog, CDialog)
+    ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
 namespace halmora::mfc::detail
 {
 thread_local DWORD t_commonDialogError = 0;
@@ -528,8 +532,9 @@ int CommonDialogHost::Run(CCommonDialog* bound)
     }
     if (browse_ != nullptr && browse_->lpfn != nullptr)
         browse_->lpfn(frame_, BFFM_INITIALIZED, 0, browse_->lParam);
+    // The loop's own result: EndDialog on the dialog object ends it too.
     if (loop_->ContinueModal())
-        loop_->RunModalLoop();
+        result_ = loop_->RunModalLoop();
     if (ownerWasEnabled && ::IsWindow(owner_))
         ::EnableWindow(owner_, TRUE);
     if (owner_ != nullptr && ::IsWindow(owner_))
@@ -1089,6 +1094,15 @@ void CCommonDialog::OnCancel()
 {
     if (m_pHost != nullptr)
         m_pHost->Finish(IDCANCEL);
+}
+
+void CCommonDialog::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    // EndDialog on a file dialog's object hides its child: the whole dialog ends with that result.
+    if (!bShow && m_pHost != nullptr && m_pHost->child_ == m_hWnd && m_pHost->loop_ != nullptr &&
+        m_pHost->loop_->ContinueModal())
+        m_pHost->Finish(m_nModalResult >= 0 ? m_nModalResult : IDCANCEL);
+    CDialog::OnShowWindow(bShow, nStatus);
 }
 
 // ---- CFileDialog ----------------------------------------------------------------------------------------------

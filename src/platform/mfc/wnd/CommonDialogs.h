@@ -242,9 +242,11 @@ public:
 protected:
     void OnOK() override;
     void OnCancel() override;
+    void OnShowWindow(BOOL bShow, UINT nStatus);
     // The running dialog's host while DoModal runs, else null.
     halmora::mfc::detail::CommonDialogHost* m_pHost = nullptr;
     friend class halmora::mfc::detail::CommonDialogHost;
+    DECLARE_MESSAGE_MAP()
 };
 
 class CFileDialog : public CCommonDialog

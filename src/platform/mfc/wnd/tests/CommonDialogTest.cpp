@@ -268,6 +268,53 @@ TEST_F(CommonDialogs, TheFontDialogStartsFromTheLogFontAndWritesTheChoiceBack)
     EXPECT_STREQ(again.GetFaceName(), "DejaVu Sans");
 }
 
+// Dialogs that end themselves with EndDialog, as the program's colour dialog does after
+// loading a palette.
+constexpr UINT kEndItself = 4242;
+
+class CSelfEndingColorDialog : public CColorDialog
+{
+public:
+    using CColorDialog::CColorDialog;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        PostMessage(WM_COMMAND, kEndItself);
+        return CColorDialog::OnInitDialog();
+    }
+    void OnEndItself() { EndDialog(IDOK); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfEndingColorDialog, CColorDialog)
+    ON_COMMAND(kEndItself, &CSelfEndingColorDialog::OnEndItself)
+END_MESSAGE_MAP()
+
+class CSelfEndingFileDialog : public CFileDialog
+{
+public:
+    CSelfEndingFileDialog() : CFileDialog(TRUE) {}
+
+protected:
+    void OnInitDone() override { PostMessage(WM_COMMAND, kEndItself); }
+    void OnEndItself() { EndDialog(IDOK); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfEndingFileDialog, CFileDialog)
+    ON_COMMAND(kEndItself, &CSelfEndingFileDialog::OnEndItself)
+END_MESSAGE_MAP()
+
+TEST_F(CommonDialogs, EndDialogOnTheObjectEndsTheDialogWithItsResult)
+{
+    ModalScript script; // nothing is expected to come up for a turn of its own
+    CSelfEndingColorDialog colour(RGB(1, 2, 3));
+    EXPECT_EQ(colour.DoModal(), IDOK);
+    EXPECT_EQ(colour.GetColor(), RGB(1, 2, 3)) << "the dialog's colour is taken over";
+    CSelfEndingFileDialog file;
+    EXPECT_EQ(file.DoModal(), IDOK);
+    EXPECT_TRUE(script.Seen().empty());
+}
+
 struct BrowseLog
 {
     std::vector<UINT> messages;
