@@ -461,7 +461,6 @@ void CommonDialogHost::Layout()
         RECT r{};
         ::GetWindowRect(child_, &r);
         childHeight = r.bottom - r.top;
-        ::MoveWindow(child_, 0, client.bottom - childHeight, client.right, childHeight, TRUE);
     }
     POINT origin{0, 0};
     ::ClientToScreen(frame_, &origin);
@@ -479,6 +478,9 @@ void CommonDialogHost::Layout()
         const QPoint p = w->mapTo(host, QPoint(0, 0)) - topLeft;
         ::MoveWindow(part, p.x(), p.y(), w->width(), w->height(), FALSE);
     }
+    // The template child last: its WM_SIZE finds the stand-ins in their new places.
+    if (child_ != nullptr)
+        ::MoveWindow(child_, 0, client.bottom - childHeight, client.right, childHeight, TRUE);
 }
 
 int CommonDialogHost::Run(CCommonDialog* bound)
@@ -524,6 +526,8 @@ int CommonDialogHost::Run(CCommonDialog* bound)
         ::EnableWindow(owner_, FALSE);
     result_ = IDCANCEL;
     ::ShowWindow(frame_, SW_SHOWNORMAL);
+    // Qt lays out widgets that were hidden only when they show: the stand-ins follow now.
+    Layout();
     ::UpdateWindow(frame_);
     if (fileObject_ != nullptr)
     {

@@ -53,6 +53,7 @@ public:
     }
 
     std::vector<std::string> folders;
+    int typeListWidthOnSize = 0; // what the child saw of the type list when it was resized
     int refuseFirst = 1;
     int asked = 0;
     bool dump = false;
@@ -73,7 +74,20 @@ protected:
         dump = IsDlgButtonChecked(ResId("IDC_MFC_FILE_DUMP")) != 0;
         return refuseFirst-- > 0; // the first time the name is refused: the dialog stays
     }
+    void OnSize(UINT, int, int)
+    {
+        CRect r;
+        if (CWnd* list = GetParent()->GetDlgItem(cmb1))
+        {
+            list->GetWindowRect(&r);
+            typeListWidthOnSize = r.Width();
+        }
+    }
+    DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(CExtraFileDialog, CFileDialog)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
 
 class CommonDialogs : public GuiTest
 {
@@ -88,6 +102,7 @@ TEST_F(CommonDialogs, AFileDialogWithATemplateBindsItsObjectAndLetsItRefuseAName
     const std::string folder = dir.path().toStdString();
     CExtraFileDialog dlg("Buffer Setup files (*.bfs)|*.bfs;|All Files (*.*)|*.*||", folder.c_str());
     std::string okText, typeListWidth, childParent;
+    int widthBefore = 0, widthAfter = 0;
     ModalScript script;
     script
         .FileDialog("a.bfs",
@@ -99,6 +114,13 @@ TEST_F(CommonDialogs, AFileDialogWithATemplateBindsItsObjectAndLetsItRefuseAName
                         HWND child = FileDialogChild(frame);
                         childParent = GetParent(child) == frame ? "frame" : "other";
                         CheckDlgButton(child, ResId("IDC_MFC_FILE_DUMP"), BST_CHECKED);
+                        // A wider frame: the child's WM_SIZE sees the type list's new width.
+                        widthBefore = r.right - r.left;
+                        RECT f{};
+                        GetWindowRect(frame, &f);
+                        SetWindowPos(frame, nullptr, 0, 0, f.right - f.left + 100, f.bottom - f.top, SWP_NOMOVE | SWP_NOZORDER);
+                        GetWindowRect(GetDlgItem(frame, cmb1), &r);
+                        widthAfter = r.right - r.left;
                     })
         .FileDialog("a.bfs");
     ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -106,6 +128,8 @@ TEST_F(CommonDialogs, AFileDialogWithATemplateBindsItsObjectAndLetsItRefuseAName
     EXPECT_EQ(okText, "&Export");
     EXPECT_EQ(typeListWidth, "wide");
     EXPECT_EQ(childParent, "frame");
+    EXPECT_EQ(widthAfter, widthBefore + 100);
+    EXPECT_EQ(dlg.typeListWidthOnSize, widthAfter);
     EXPECT_EQ(dlg.asked, 2);
     EXPECT_TRUE(dlg.dump);
     EXPECT_EQ(std::string(dlg.GetPathName()), Path("a.bfs"));
