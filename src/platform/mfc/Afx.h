@@ -7,6 +7,7 @@
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
+#include "platform/mfc/Internet.h"
 #include "platform/mfc/Geometry.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/Sync.h"

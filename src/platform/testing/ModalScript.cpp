@@ -6,10 +6,15 @@
 #include "platform/controls/ModalHook.h"
 #include "platform/menus/Menus.h"
 #include "platform/testing/GuiHarness.h"
+#include "platform/win/WindowSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
 
 namespace halmora::testing
 {
@@ -21,13 +26,20 @@ struct ModalScript::Step
         MessageBoxStep,
         MenuChooseStep,
         MenuCancelStep,
-        KeysStep
+        KeysStep,
+        FileDialogStep,
+        ColorDialogStep,
+        FontDialogStep
     } kind;
     std::string match;
     std::function<void(HWND)> act;
     int press = 0;
     UINT command = 0;
     std::vector<Qt::Key> keys;
+    COLORREF colour = CLR_INVALID;
+    int pointSize = 0;
+    bool bold = false;
+    bool italic = false;
 };
 
 namespace
@@ -47,6 +59,25 @@ std::string TextOf(HWND hwnd)
 }
 
 bool IsMessageBox(HWND dialog) { return GetDlgItem(dialog, kMessageBoxTextId) != nullptr; }
+
+// The Qt dialog a common dialog's frame hosts, of the kind asked.
+template <class Dialog> Dialog* HostedDialog(HWND window)
+{
+    QWidget* host = halmora::win::HostWidget(window);
+    return host != nullptr ? host->findChild<Dialog*>() : nullptr;
+}
+
+// What a common dialog is, for Seen(); empty for any other window.
+std::string CommonDialogKind(HWND window)
+{
+    if (HostedDialog<QFileDialog>(window) != nullptr)
+        return "file dialog " + TextOf(window);
+    if (HostedDialog<QColorDialog>(window) != nullptr)
+        return "colour dialog";
+    if (HostedDialog<QFontDialog>(window) != nullptr)
+        return "font dialog";
+    return {};
+}
 
 // Where a command lies in a menu: the positions from this menu down to its item.
 bool PathTo(HMENU menu, UINT command, std::vector<int>* path)
@@ -128,6 +159,30 @@ ModalScript& ModalScript::MenuCancel()
     return *this;
 }
 
+ModalScript& ModalScript::FileDialog(std::string name, std::function<void(HWND)> act)
+{
+    steps_.push_back(new Step{Step::FileDialogStep, std::move(name), std::move(act), 0, 0, {}});
+    return *this;
+}
+
+ModalScript& ModalScript::ColorDialog(COLORREF colour)
+{
+    auto* step = new Step{Step::ColorDialogStep, {}, nullptr, 0, 0, {}};
+    step->colour = colour;
+    steps_.push_back(step);
+    return *this;
+}
+
+ModalScript& ModalScript::FontDialog(std::string face, int pointSize, bool bold, bool italic)
+{
+    auto* step = new Step{Step::FontDialogStep, std::move(face), nullptr, 0, 0, {}};
+    step->pointSize = pointSize;
+    step->bold = bold;
+    step->italic = italic;
+    steps_.push_back(step);
+    return *this;
+}
+
 ModalScript& ModalScript::Keys(std::initializer_list<Qt::Key> keys)
 {
     steps_.push_back(new Step{Step::KeysStep, {}, nullptr, 0, 0, std::vector<Qt::Key>(keys)});
@@ -139,8 +194,11 @@ void ModalScript::OnIdle(HWND window)
     if (!IsWindow(window))
         return;
     const bool menu = ClassName(window) == "#32768";
-    const std::string what = menu ? "menu" : IsMessageBox(window) ? "message box: " + TextOf(GetDlgItem(window, kMessageBoxTextId))
-                                                                  : "dialog " + halmora::controls::DialogTemplateName(window);
+    const std::string common = menu ? std::string() : CommonDialogKind(window);
+    const std::string what = menu                 ? "menu"
+                             : !common.empty()    ? common
+                             : IsMessageBox(window) ? "message box: " + TextOf(GetDlgItem(window, kMessageBoxTextId))
+                                                    : "dialog " + halmora::controls::DialogTemplateName(window);
     if (seen_.empty() || seen_.back() != what)
         seen_.push_back(what);
     if (steps_.empty())
@@ -148,6 +206,8 @@ void ModalScript::OnIdle(HWND window)
         ADD_FAILURE() << "unexpected modal: " << what;
         if (menu)
             PressKeys(window, {Qt::Key_Escape});
+        else if (!common.empty())
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
         else
             EndDialog(window, IDCANCEL);
         return;
@@ -212,9 +272,59 @@ bool ModalScript::Run(Step& step, HWND window)
         ClickControl(window, step.press);
         return true;
     }
+    // Common dialogs get their OK or Cancel posted: the loop wakes for it, and what it opens
+    // (a question) comes at the next idle turn.
+    case Step::FileDialogStep:
+    {
+        QFileDialog* files = menu ? nullptr : HostedDialog<QFileDialog>(window);
+        if (files == nullptr)
+            break;
+        if (step.act)
+            step.act(window);
+        if (!IsWindow(window))
+            return true;
+        if (step.match.empty())
+        {
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+        if (edit == nullptr)
+        {
+            ADD_FAILURE() << "the file dialog has no name field";
+            PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        edit->setText(QString::fromStdString(step.match));
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
+        return true;
+    }
+    case Step::ColorDialogStep:
+    {
+        QColorDialog* colours = menu ? nullptr : HostedDialog<QColorDialog>(window);
+        if (colours == nullptr)
+            break;
+        if (step.colour != CLR_INVALID)
+            colours->setCurrentColor(QColor(GetRValue(step.colour), GetGValue(step.colour), GetBValue(step.colour)));
+        PostMessageA(window, WM_COMMAND, step.colour != CLR_INVALID ? IDOK : IDCANCEL, 0);
+        return true;
+    }
+    case Step::FontDialogStep:
+    {
+        QFontDialog* fonts = menu ? nullptr : HostedDialog<QFontDialog>(window);
+        if (fonts == nullptr)
+            break;
+        if (!step.match.empty())
+        {
+            QFont font(QString::fromStdString(step.match), step.pointSize, step.bold ? QFont::Bold : QFont::Normal, step.italic);
+            fonts->setCurrentFont(font);
+        }
+        PostMessageA(window, WM_COMMAND, step.match.empty() ? IDCANCEL : IDOK, 0);
+        return true;
+    }
     case Step::DialogStep:
     {
-        if (menu || IsMessageBox(window))
+        if (menu || IsMessageBox(window) || !CommonDialogKind(window).empty())
             break;
         const std::string name = halmora::controls::DialogTemplateName(window);
         if (name != step.match && TextOf(window).find(step.match) == std::string::npos)
@@ -229,6 +339,8 @@ bool ModalScript::Run(Step& step, HWND window)
     ADD_FAILURE() << "expected another modal step than what came up";
     if (menu)
         PressKeys(window, {Qt::Key_Escape});
+    else if (!CommonDialogKind(window).empty())
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
     else
         EndDialog(window, IDCANCEL);
     return true;
@@ -247,6 +359,14 @@ void TypeText(HWND hwnd, const QString& text)
         const Qt::Key key = ch.isLetterOrNumber() ? static_cast<Qt::Key>(ch.toUpper().unicode()) : Qt::Key_unknown;
         KeyPress(FocusTarget(hwnd), key, ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(ch));
     }
+}
+
+HWND FileDialogChild(HWND frame)
+{
+    for (HWND child = GetWindow(frame, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (ClassName(child) != "HalmoraCommonDialogPart")
+            return child;
+    return nullptr;
 }
 
 void ClickControl(HWND dialog, int id)

@@ -39,10 +39,20 @@ public:
     ModalScript& MenuChoose(UINT command);
     // An open menu: closed with Escape.
     ModalScript& MenuCancel();
+    // A file dialog or the folder browser: `act` runs on its frame window (a template's
+    // controls are in the frame's child dialog, FileDialogChild), then `name` goes into the name
+    // field and OK is pressed, as a user would; an empty name presses Cancel. Several names:
+    // "\"a.wav\" \"b.wav\"". A name the dialog refuses leaves it open for the next step.
+    ModalScript& FileDialog(std::string name, std::function<void(HWND)> act = {});
+    // The colour dialog: the colour is set and OK pressed; CLR_INVALID presses Cancel.
+    ModalScript& ColorDialog(COLORREF colour);
+    // The font dialog: the face and size (points) are set and OK pressed; an empty face cancels.
+    ModalScript& FontDialog(std::string face, int pointSize, bool bold = false, bool italic = false);
     // Keys into whatever modal loop runs (to its focus window).
     ModalScript& Keys(std::initializer_list<Qt::Key> keys);
 
-    // What came up, in order: "dialog IDD_X", "message box: text", "menu".
+    // What came up, in order: "dialog IDD_X", "message box: text", "menu", "file dialog
+    // <caption>", "colour dialog", "font dialog".
     std::vector<std::string> Seen() const { return seen_; }
     size_t Remaining() const { return steps_.size(); }
 
@@ -58,6 +68,8 @@ private:
 // Keyboard helpers: keys and text to a window (its top-level window's focus).
 void PressKeys(HWND hwnd, std::initializer_list<Qt::Key> keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void TypeText(HWND hwnd, const QString& text);
+// The child dialog of a file dialog's frame that holds its template's controls; null when none.
+HWND FileDialogChild(HWND frame);
 // Clicks a dialog's control by id (its centre).
 void ClickControl(HWND dialog, int id);
 } // namespace halmora::testing

@@ -45,13 +45,16 @@ int CWinThread::Run()
     // first, and the application's idle work runs whenever the loop is about to wait.
     halmora::msg::AttachQtEventLoop();
     halmora::msg::SetMessageFilter(&halmora::mfc::detail::FilterThroughApp);
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     QCoreApplication::instance(), [this] {
-                         for (LONG count = 0; OnIdle(count); ++count)
-                         {
-                         }
-                     });
+    // The idle connection ends with the loop: the thread object may not outlive it.
+    const QMetaObject::Connection idle =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                         QCoreApplication::instance(), [this] {
+                             for (LONG count = 0; OnIdle(count); ++count)
+                             {
+                             }
+                         });
     int code = QCoreApplication::exec();
+    QObject::disconnect(idle);
     halmora::msg::SetMessageFilter(nullptr);
     int exitCode = ExitInstance();
     return code != 0 ? code : exitCode;

@@ -269,3 +269,27 @@ TEST_F(MfcDialog, ASheetOfThreePagesAppliesOnlyThePagesThatChanged)
     EXPECT_FALSE(audio.IsModified());
 }
 } // namespace
+
+TEST_F(MfcDialog, ATemplateCopyWithAFontOfItsOwnMakesTheDialog)
+{
+    CDialogTemplate copy;
+    EXPECT_FALSE(copy.Load("IDD_NO_SUCH_DIALOG"));
+    ASSERT_TRUE(copy.Load("IDD_CONTROL_DEMO"));
+    ASSERT_TRUE(copy.SetFont("DejaVu Serif", 12));
+    CString face;
+    WORD size = 0;
+    ASSERT_TRUE(copy.GetFont(face, size));
+    EXPECT_STREQ(face, "DejaVu Serif");
+    EXPECT_EQ(size, 12);
+    LPCDLGTEMPLATEA detached = copy.Detach();
+    EXPECT_EQ(copy.m_hTemplate, nullptr);
+    {
+        CEveryControlDialog dlg;
+        ASSERT_TRUE(dlg.CreateIndirect(detached));
+        LOGFONTA lf{};
+        ASSERT_TRUE(GetObjectA(reinterpret_cast<HFONT>(dlg.SendMessage(WM_GETFONT)), sizeof lf, &lf));
+        EXPECT_STREQ(lf.lfFaceName, "DejaVu Serif");
+        dlg.DestroyWindow();
+    }
+    CDialogTemplate::Free(detached);
+}
