@@ -1,6 +1,5 @@
-// The main frame's choosers: the colour dialog and the folder browser. Both wait for the class
-// library's common dialogs (being built beside this): until they join, each is a pending
-// stand-in that answers "cancelled" and leaves the caller's value as it was.
+// The main frame's choosers: the colour dialog and the folder browser, over the class library's
+// common dialogs. Cancelled, each leaves the caller's value as it was.
 // Thread: the user-interface thread.
 #pragma once
 

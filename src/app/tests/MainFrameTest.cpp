@@ -3,6 +3,7 @@
 // the question to save a changed project on closing (and its cancel), the window placement and
 // the projects left open restored at the next start, the main frame's messages and greyed
 // commands, the interactive prompts, hand-over between instances and undo groups.
+#include "app/AppDialogs.h"
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
@@ -346,6 +347,32 @@ TEST_F(MainFrameTest, InteractivePromptsUseTheMessageBoxAndTheQuestionDialog)
         ModalScript script;
         script.Dialog("Halmora", nullptr, IDC_QUESTION_BUTTON1 + 2);
         EXPECT_EQ(ShowTextDialog("Project changed", "Save", "Cancel", "Discard", 0, 0, nullptr), 5);
+    }
+    {
+        // File requesters: a save dialog hands back the full path and the folder and name
+        // apart; a cancelled one changes nothing.
+        const std::string folder = dir_.path();
+        char chosenFolder[MAX_PATH] = {};
+        std::snprintf(chosenFolder, sizeof chosenFolder, "%s", folder.c_str());
+        char name[MAX_PATH] = "Old.wav";
+        char result[MAX_PATH] = {};
+        ModalScript script;
+        script.FileDialog("Take.wav");
+        EXPECT_EQ(FileRequester(0, chosenFolder, name, "Wave files|*.wav||", kFileRequestSave, nullptr, result,
+                                "Save the take", nullptr),
+                  1);
+        EXPECT_EQ(std::string(result), folder + "/Take.wav");
+        EXPECT_STREQ(name, "Take.wav");
+        script.FileDialog("");
+        EXPECT_EQ(FileRequester(0, chosenFolder, name, "Wave files|*.wav||", 0, nullptr, result, "Open", nullptr), 0);
+        EXPECT_STREQ(name, "Take.wav");
+    }
+    {
+        ModalScript script;
+        script.ColorDialog(RGB(10, 20, 30));
+        COLORREF colour = RGB(1, 2, 3);
+        EXPECT_TRUE(ChooseColorDialog(colour));
+        EXPECT_EQ(colour, RGB(10, 20, 30));
     }
     model::InstallPromptBackend(&prompts_);
     CloseApp();
