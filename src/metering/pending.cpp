@@ -1,6 +1,7 @@
 // Neighbours of the loudness tools that are not built yet. Each logs once and returns the
 // neutral value its callers rely on.
 #include "metering/LoudnessProject.h"
+#include "metering/MeasureLoudness.h"
 #include "metering/LoudnessSettings.h"
 #include "platform/base/Pending.h"
 
@@ -27,4 +28,14 @@ bool LoudnessSpeakerName(ProjektInfo*, int32_t, std::string*)
     HALMORA_PENDING("GetSurroundSpeakerSettings (loudness channel names)");
     return false;
 }
+
+// Needs: the object bounce (BounceObjectToFile) and the loading of its file as a project. Until
+// then an object is measured from its source without its effects.
+ProjektInfo* RenderObjectToTempProject(PlayListEntry*, bool, LoudnessProgress*)
+{
+    HALMORA_PENDING("RenderObjectToTempProject");
+    return nullptr;
+}
+
+void CloseTempProject(ProjektInfo*) { HALMORA_PENDING("CloseTempProject"); }
 } // namespace halmora

@@ -1,0 +1,235 @@
+#include "LoudnessSignals.h"
+#include "metering/MeasureLoudness.h"
+#include "metering/OfflineLoudnessMeter.h"
+
+#include "model/base/ExecListOps.h"
+#include "model/base/Memory.h"
+#include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
+#include "model/records/StorePools.h"
+#include "model/store/SampleCancel.h"
+#include "model/store/VPointer.h"
+#include "model/tracks/SampleLife.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace halmora
+{
+namespace
+{
+using loudnesstest::SineSequence;
+
+// Wave projects of the program's list whose first track is a 16-bit memory sample holding the
+// given interleaved frames.
+class MeasureLoudnessTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (g_ProjectStore)
+            return;
+        static auto* store = new ProjectStore{};
+        model::InitStorePools(&store->sb_Pools);
+        model::SetStorePools(&store->sb_Pools);
+        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
+        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+        g_ProjectStore = store;
+    }
+    void TearDown() override
+    {
+        ResetSampleCancelState();
+        for (auto& p : projects_)
+        {
+            RemoveLocked(p.get(), &g_ProjectStore->sb_Projekts.cl_Count, -2);
+            while (ListNode* node = RemHeadLocked(&p->pi_Tracks, &p->pi_Mode, -2))
+            {
+                auto* s = static_cast<SampleInfo*>(node);
+                MyGlobalFreeMemPtr(s->si_Extension, sizeof(SiExtension), 9);
+                s->si_Extension = nullptr;
+                DeleteSample(nullptr, s, 0);
+            }
+        }
+        projects_.clear();
+    }
+
+    ProjektInfo* WaveProject(const std::vector<float>& frames, int32_t channels, int32_t rate = 48000,
+                             const std::string& file = "", DWORD extraFlags = 0)
+    {
+        const auto length = static_cast<int64_t>(frames.size()) / channels;
+        auto p = std::make_unique<ProjektInfo>();
+        p->pi_Kind = PI_KIND_WAVE;
+        p->pi_Length = length;
+        p->pi_SampleRate = rate;
+        InitList(&p->pi_Tracks, &p->pi_Mode);
+        NewSample request{};
+        request.ns_Length = static_cast<int64_t>(frames.size());
+        request.ns_Bits = 16;
+        request.ns_Flags = SI_KIND_MEMORY | SI_MEM_RAM;
+        SampleInfo* s = CreateSample(nullptr, &request, nullptr, 0);
+        EXPECT_NE(s, nullptr);
+        s->si_Channels = channels;
+        s->si_Flags |= extraFlags;
+        s->si_Projekt = p.get();
+        s->si_SampleRate = rate;
+        auto* ext = static_cast<SiExtension*>(MyGlobalAllocMemPtr(sizeof(SiExtension), 9));
+        std::memset(static_cast<void*>(ext), 0, sizeof(SiExtension));
+        std::snprintf(ext->ext_FileName, sizeof ext->ext_FileName, "%s", file.c_str());
+        s->si_Extension = ext;
+        VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE, __FILE__, __LINE__, 1);
+        for (const float v : frames)
+        {
+            WriteSampleScaled(vp, std::round(v * 32767.0f));
+        }
+        FreeVPointer(vp, __FILE__, __LINE__);
+        AddTailLocked(&p->pi_Tracks, s, &p->pi_Mode, -2);
+        AddTailLocked(&g_ProjectStore->sb_Projekts.cl_List, p.get(), &g_ProjectStore->sb_Projekts.cl_Count, -2);
+        projects_.push_back(std::move(p));
+        return projects_.back().get();
+    }
+
+    static LoudnessAnalyzerParas NoTruePeak()
+    {
+        LoudnessAnalyzerParas params;
+        params.bTruePeakMeasure = false;
+        return params;
+    }
+
+    std::vector<std::unique_ptr<ProjektInfo>> projects_;
+};
+
+TEST_F(MeasureLoudnessTest, WaveProjectRangesAndDualMonoObjects)
+{
+    const int32_t rate = 48000;
+    ProjektInfo* stereo = WaveProject(SineSequence(rate, {{10, -23}}, {0, 0}), 2, rate);
+    LoudnessResults r;
+    ASSERT_TRUE(MeasureLoudness(stereo, &r, NoTruePeak(), -1, -1, 0, nullptr, nullptr));
+    EXPECT_NEAR(PowerToLufs(r.integrated), -23.0, 0.1);
+    EXPECT_NEAR(PowerToLufs(r.shortTerm), -23.0, 0.1);
+
+    // A range: 2 s of −26 dBFS in front of 10 s at −20; measured only the second part.
+    ProjektInfo* steps = WaveProject(SineSequence(rate, {{2, -26}, {10, -20}}, {0, 0}), 2, rate);
+    LoudnessResults tail;
+    ASSERT_TRUE(MeasureLoudness(steps, &tail, NoTruePeak(), 2 * rate, -1, 0, nullptr, nullptr));
+    EXPECT_NEAR(PowerToLufs(tail.integrated), -20.0, 0.1);
+
+    // A mono object's source measured as two equal channels: 3 dB above one channel.
+    ProjektInfo* mono = WaveProject(SineSequence(rate, {{10, -23}}, {0}), 1, rate);
+    LoudnessResults single;
+    ASSERT_TRUE(MeasureLoudness(mono, &single, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    PlayListEntry object{};
+    object.ple_SI = static_cast<SampleInfo*>(GetHead(&mono->pi_Tracks));
+    object.ple_Gain = 65535;
+    LoudnessResults dual;
+    ASSERT_TRUE(MeasureLoudness(nullptr, &dual, NoTruePeak(), 0, -1, 0, nullptr, &object));
+    EXPECT_NEAR(PowerToLufs(dual.integrated) - PowerToLufs(single.integrated), 3.01, 0.02);
+    // Not built yet: the object bounce falls back to the source, measured the same way.
+    LoudnessResults bounced;
+    ASSERT_TRUE(MeasureLoudness(nullptr, &bounced, NoTruePeak(), 0, -1, kLoudnessBounceObject, nullptr, &object));
+    EXPECT_FLOAT_EQ(bounced.integrated, dual.integrated);
+}
+
+TEST_F(MeasureLoudnessTest, SurroundWeightsComeFromTheLayout)
+{
+    const int32_t rate = 48000;
+    // 5.1 with a loud LFE: the LFE does not count, the surrounds weigh 1.41.
+    const std::vector<float> frames = SineSequence(rate, {{5, -26}}, {0, 0, 0, 6, 0, 0});
+    ProjektInfo* p = WaveProject(frames, 6, rate);
+    LoudnessResults r;
+    ASSERT_TRUE(MeasureLoudness(p, &r, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    const LoudnessResults reference = loudnesstest::MeasureLoudnessOnly(frames, rate, 6);
+    EXPECT_NEAR(PowerToLufs(r.integrated), PowerToLufs(reference.integrated), 0.01);
+    // Three fronts at 1 and two surrounds at 1.41 over one −26 dBFS sine per channel.
+    EXPECT_NEAR(PowerToLufs(r.integrated), -26.0 - 3.01 + 10 * std::log10(3 + 2 * 1.41), 0.1);
+}
+
+TEST_F(MeasureLoudnessTest, FailuresLeaveTheResultsAndACancelKeepsThePart)
+{
+    const int32_t rate = 48000;
+    ProjektInfo* p = WaveProject(SineSequence(rate, {{6, -23}}, {0, 0}), 2, rate);
+    LoudnessResults untouched;
+    untouched.integrated = 0.5f;
+    EXPECT_FALSE(MeasureLoudness(nullptr, &untouched, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    ProjektInfo stranger{};
+    InitList(&stranger.pi_Tracks, &stranger.pi_Mode);
+    stranger.pi_Length = 100;
+    EXPECT_FALSE(MeasureLoudness(&stranger, &untouched, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    EXPECT_FALSE(MeasureLoudness(p, &untouched, NoTruePeak(), 100, 100, 0, nullptr, nullptr));
+    EXPECT_EQ(untouched.integrated, 0.5f);
+
+    // The progress clears the continue flag after 3 s: false, with those 3 s measured.
+    struct CancelAt : LoudnessProgress
+    {
+        int64_t at;
+        int64_t last = 0;
+        explicit CancelAt(int64_t a) : at(a) {}
+        void SetPosition(int64_t done, int64_t) override
+        {
+            last = done;
+            if (done >= at)
+                GetSampleCancelState().continueFlag = 0;
+        }
+    } cancel(3 * rate);
+    LoudnessResults part;
+    EXPECT_FALSE(MeasureLoudness(p, &part, NoTruePeak(), 0, -1, 0, &cancel, nullptr));
+    EXPECT_EQ(cancel.last, 3 * rate);
+    EXPECT_NEAR(PowerToLufs(part.integrated), -23.0, 0.1);
+    EXPECT_EQ(part.framesMeasured, 3 * rate);
+}
+
+TEST_F(MeasureLoudnessTest, SplitChannelSetsReadEveryFileOfTheSet)
+{
+    const int32_t rate = 48000;
+    // Six channel files of one set; the LFE file carries a loud tone that must not count.
+    const std::vector<double> gains = {0, 0, 0, 10, 0, 0};
+    ProjektInfo* first = nullptr;
+    for (int32_t c = 0; c < 6; ++c)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp/set/take_ch%03d.wav", c + 1);
+        ProjektInfo* p = WaveProject(SineSequence(rate, {{4, -26}}, {gains[static_cast<size_t>(c)]}), 1, rate, name,
+                                     SI_SPLIT_CHANNELS);
+        if (c == 2)
+            first = p;
+    }
+    LoudnessResults r;
+    ASSERT_TRUE(MeasureLoudness(first, &r, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    EXPECT_NEAR(PowerToLufs(r.integrated), -26.0 - 3.01 + 10 * std::log10(3 + 2 * 1.41), 0.1);
+
+    // A set with a channel missing is not measured.
+    ProjektInfo* lonely = WaveProject(SineSequence(rate, {{1, -26}}, {0}), 1, rate, "/tmp/other/a_ch002.wav",
+                                      SI_SPLIT_CHANNELS);
+    LoudnessResults none;
+    EXPECT_FALSE(MeasureLoudness(lonely, &none, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+}
+
+TEST_F(MeasureLoudnessTest, BextFieldsOfAProjectAndOfAMeterRange)
+{
+    const int32_t rate = 48000;
+    ProjektInfo* p = WaveProject(SineSequence(rate, {{6, -23}}, {0, 0}), 2, rate);
+    int16_t fields[5] = {};
+    ASSERT_EQ(MeasureProjectBextLoudness(p, fields), 0);
+    EXPECT_NEAR(fields[0], -2300, 10);
+    EXPECT_NEAR(fields[2], -2300, 10); // a sine of −23 dBFS peaks at −23 dBTP
+    EXPECT_EQ(MeasureProjectBextLoudness(nullptr, fields), -1);
+
+    OfflineLoudnessMeter meter;
+    ASSERT_TRUE(meter.Measure(p, 0, 0));
+    ASSERT_TRUE(meter.MeasureRange(0, -1));
+    EXPECT_NEAR(PowerToLufs(meter.Results().integrated), -23.0, 0.1);
+    auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    meter.WriteBextLoudness(track);
+    EXPECT_EQ(track->si_Extension->ext_Broadcast.LoudnessValue, fields[0]);
+    LoudnessResults back;
+    ASSERT_TRUE(ReadBextLoudness(track, &back));
+    EXPECT_NEAR(PowerToLufs(back.integrated), fields[0] / 100.0, 1e-3);
+}
+} // namespace
+} // namespace halmora
