@@ -328,7 +328,7 @@ bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAna
         }
     } closer{temp};
 
-    if (!Continuing() || !project || !IsProjekt(project) || project->pi_Length <= 0 ||
+    if (!Continuing() || !project || !IsProjektOrPLProjekt(project) || project->pi_Length <= 0 ||
         !GetHead(&project->pi_Tracks))
         return false;
     double gain = 1.0;

@@ -1,4 +1,5 @@
 #include "LoudnessSignals.h"
+#include "ModelProjectFixture.h"
 #include "metering/MeasureLoudness.h"
 #include "metering/OfflineLoudnessMeter.h"
 
@@ -14,11 +15,18 @@
 #include "model/store/SampleCancel.h"
 #include "model/store/VPointer.h"
 #include "model/tracks/SampleLife.h"
+#include "effects/EffectSetup.h"
+#include "platform/testing/ToolRunner.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/EngineFormat.h"
+#include "playback/MixerChannel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace halmora
 {
@@ -41,6 +49,7 @@ protected:
         InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
         InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
         InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+        store->sb_PageLimit = 8;
         g_ProjectStore = store;
     }
     void TearDown() override
@@ -230,6 +239,51 @@ TEST_F(MeasureLoudnessTest, BextFieldsOfAProjectAndOfAMeterRange)
     LoudnessResults back;
     ASSERT_TRUE(ReadBextLoudness(track, &back));
     EXPECT_NEAR(PowerToLufs(back.integrated), fields[0] / 100.0, 1e-3);
+}
+// A virtual project is measured as the bounce renders it: one track playing a stereo file of a
+// −23 dBFS sine (written by sox) through a unity channel reads −23 LUFS; the fader counts.
+TEST_F(MeasureLoudnessTest, VirtualProjectsAreMeasuredThroughTheRenderer)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    const int32_t rate = 48000;
+    const int64_t frames = 6 * rate;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("halmora-measure-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "tone.wav").string();
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", file, "synth", "6",
+                                           "sine", "1000", "vol", std::to_string(std::pow(10.0, -23.0 / 20.0))})
+                    .has_value());
+    const int32_t previousFormat = GetEngineSampleFormat();
+    SetEngineSampleFormat(kEngineFloat);
+    std::vector<std::unique_ptr<MixerChannel>> channels;
+    ProjektInfo* project = modelproject::NewChannelProject(1, rate, frames, dir.string() + "/", channels);
+    ASSERT_NE(project, nullptr);
+    SampleInfo* source = modelproject::OpenStereoWav(file, frames, rate);
+    ASSERT_NE(source, nullptr);
+    SampleInfo* track = modelproject::TrackAt(project, 0);
+    modelproject::AddSourceObject(track, source, 0, frames);
+    track->si_MixerChannel->mc_CenterReduction = 0;
+
+    LoudnessResults r;
+    EXPECT_TRUE(MeasureLoudness(project, &r, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    EXPECT_NEAR(PowerToLufs(r.integrated), -23.0, 0.1);
+    EXPECT_EQ(r.framesMeasured, frames);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State, UnitClosed); // the unit is free again
+
+    // Half the fader's gain: 6 dB less.
+    track->si_MixerChannel->mc_Volume =
+        static_cast<float>(0.5 * 65535.0 - 32768.0);
+    LoudnessResults quieter;
+    EXPECT_TRUE(MeasureLoudness(project, &quieter, NoTruePeak(), 0, -1, 0, nullptr, nullptr));
+    EXPECT_NEAR(PowerToLufs(quieter.integrated), -23.0 - 6.02, 0.1);
+
+    FreeMasterChains(project);
+    modelproject::DeleteChannelProject(project);
+    DeleteSample(nullptr, source, 0);
+    SetEngineSampleFormat(previousFormat);
+    std::filesystem::remove_all(dir);
 }
 } // namespace
 } // namespace halmora
