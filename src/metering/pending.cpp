@@ -2,25 +2,10 @@
 // neutral value its callers rely on.
 #include "metering/LoudnessProject.h"
 #include "metering/MeasureLoudness.h"
-#include "metering/LoudnessSettings.h"
 #include "platform/base/Pending.h"
 
 namespace halmora
 {
-// Needs: the loudness settings record and presets. Until then measurements use the EBU R128
-// defaults and the unit "LUFS".
-LoudnessAnalyzerParas GetCurrentLoudnessAnalyserParams()
-{
-    HALMORA_PENDING("GetCurrentLoudnessAnalyserParams");
-    return LoudnessAnalyzerParas{};
-}
-
-std::string GetLoudnessPresetName()
-{
-    HALMORA_PENDING("GetLoudnessPresetName");
-    return {};
-}
-
 // Needs: the surround speaker settings of the project (GetSurroundSpeakerSettings) and
 // AbbreviateName. Until then a project counts as one without a layout.
 bool LoudnessSpeakerName(ProjektInfo*, int32_t, std::string*)
