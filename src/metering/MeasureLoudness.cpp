@@ -230,7 +230,7 @@ std::map<int32_t, SampleInfo*> SplitSetTracks(ProjektInfo* project)
 }
 } // namespace measureloudness
 
-using namespace measureloudness;
+namespace ml = measureloudness;
 
 ProjektInfo* RenderObjectToTempProject(PlayListEntry*, bool, LoudnessProgress*);
 void CloseTempProject(ProjektInfo*);
@@ -240,7 +240,7 @@ bool MeasureSplitChannelLoudness(ProjektInfo* project, LoudnessResults* results,
 {
     if (!project || !results)
         return false;
-    const std::map<int32_t, SampleInfo*> members = SplitSetTracks(project);
+    const std::map<int32_t, SampleInfo*> members = ml::SplitSetTracks(project);
     int32_t channels = 0;
     while (members.count(channels))
         ++channels;
@@ -253,7 +253,7 @@ bool MeasureSplitChannelLoudness(ProjektInfo* project, LoudnessResults* results,
     const int64_t length = end - start;
     if (length <= 0)
         return false;
-    std::vector<PointerHolder> pointers;
+    std::vector<ml::PointerHolder> pointers;
     for (int32_t c = 0; c < channels; ++c)
     {
         pointers.emplace_back(CreateSamplePointer(members.at(c), start, VP_READ, __FILE__, __LINE__, 1));
@@ -261,13 +261,13 @@ bool MeasureSplitChannelLoudness(ProjektInfo* project, LoudnessResults* results,
             return false;
     }
     const int32_t rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 48000;
-    Measurement m(params, rate, rate, channels);
-    ApplyLayoutWeights(m, channels, (flags & kLoudnessSplitLastPair) ? 2 : 0);
+    ml::Measurement m(params, rate, rate, channels);
+    ml::ApplyLayoutWeights(m, channels, (flags & kLoudnessSplitLastPair) ? 2 : 0);
     LoudnessResults r = *results;
     const auto scale = static_cast<float>(gain / 32768.0);
-    ContinueFlag().store(1);
+    ml::ContinueFlag().store(1);
     int64_t done = 0;
-    while (done < length && Continuing())
+    while (done < length && ml::Continuing())
     {
         const auto n = static_cast<int32_t>(std::min<int64_t>(rate, length - done));
         for (int32_t c = 0; c < channels; ++c)
@@ -279,7 +279,7 @@ bool MeasureSplitChannelLoudness(ProjektInfo* project, LoudnessResults* results,
     }
     *results = r;
     // A cancel is a failure: callers must not take a part of the programme for the whole.
-    return Continuing();
+    return ml::Continuing();
 }
 
 bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAnalyzerParas params, int64_t start,
@@ -287,13 +287,13 @@ bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAna
 {
     if (!results)
         return false;
-    ContinueFlag().store(1);
+    ml::ContinueFlag().store(1);
     ProjektInfo* temp = nullptr;
     bool dualMono = false;
     if (object && (flags & kLoudnessBounceObject))
     {
-        Report(progress, 0, 1);
-        if (!Continuing())
+        ml::Report(progress, 0, 1);
+        if (!ml::Continuing())
             return false;
         temp = RenderObjectToTempProject(object, (flags & kLoudnessBounceSwitch) != 0,
                                          (flags & kLoudnessBounceProgress) ? progress : nullptr);
@@ -316,7 +316,7 @@ bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAna
             project = object->ple_SI->si_Projekt;
             dualMono = true;
         }
-        Report(progress, 0, 1);
+        ml::Report(progress, 0, 1);
     }
     struct TempCloser
     {
@@ -328,7 +328,7 @@ bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAna
         }
     } closer{temp};
 
-    if (!Continuing() || !project || !IsProjektOrPLProjekt(project) || project->pi_Length <= 0 ||
+    if (!ml::Continuing() || !project || !IsProjektOrPLProjekt(project) || project->pi_Length <= 0 ||
         !GetHead(&project->pi_Tracks))
         return false;
     double gain = 1.0;
@@ -348,13 +348,13 @@ bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAna
     LoudnessResults r = *results;
     bool measured;
     if (project->pi_Kind == PI_KIND_ZEZ)
-        measured = MeasureVirtualProject(project, r, params, start, end, progress);
+        measured = ml::MeasureVirtualProject(project, r, params, start, end, progress);
     else
-        measured = MeasureWaveProject(project, r, params, start, end - start, gain, dualMono && !temp, progress);
+        measured = ml::MeasureWaveProject(project, r, params, start, end - start, gain, dualMono && !temp, progress);
     if (!measured)
         return false;
     *results = r;
-    return Continuing();
+    return ml::Continuing();
 }
 
 int32_t MeasureProjectBextLoudness(ProjektInfo* project, int16_t fields[5])
@@ -364,7 +364,7 @@ int32_t MeasureProjectBextLoudness(ProjektInfo* project, int16_t fields[5])
     meter.Measure(project, 0, 0);
     results.channels = meter.Results().channels;
     if (!MeasureLoudness(project, &results, meter.Params(), 0, -1, 0, nullptr, nullptr))
-        return Continuing() ? -1 : 1;
+        return ml::Continuing() ? -1 : 1;
     BroadcastRecord bext{};
     StoreBextLoudness(&bext, results);
     fields[0] = bext.LoudnessValue;

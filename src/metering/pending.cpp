@@ -1,5 +1,6 @@
 // Neighbours of the loudness tools that are not built yet. Each logs once and returns the
 // neutral value its callers rely on.
+#include "metering/LoudnessNormalization.h"
 #include "metering/LoudnessProject.h"
 #include "metering/MeasureLoudness.h"
 #include "platform/base/Pending.h"
@@ -23,4 +24,18 @@ ProjektInfo* RenderObjectToTempProject(PlayListEntry*, bool, LoudnessProgress*)
 }
 
 void CloseTempProject(ProjektInfo*) { HALMORA_PENDING("CloseTempProject"); }
+
+// Needs: the master's built-in limiter (effect 246) and its effect section. Until then a run
+// that asks for the limiter changes nothing on the master.
+void SetupMasterLimiter(ProjektInfo*) { HALMORA_PENDING("SetupMasterLimiter"); }
+
+// Needs: the objects' range-control effects (247 gain curve, 237 dynamics) and the range
+// control. Until then a range action leaves the objects as they are.
+void BypassRangeControlEffect(PlayListEntry*, int32_t) { HALMORA_PENDING("Range-control effect bypass"); }
+
+bool ApplyLoudnessRangeControl(ObjectLoudnessResult*, PlayListEntry*, const LoudnessSettings&, PlayListEntry*, int32_t)
+{
+    HALMORA_PENDING("Loudness-range control");
+    return false;
+}
 } // namespace halmora

@@ -1,5 +1,6 @@
 #include "LoudnessSignals.h"
 #include "ModelProjectFixture.h"
+#include "metering/LoudnessNormalization.h"
 #include "metering/MeasureLoudness.h"
 #include "metering/OfflineLoudnessMeter.h"
 
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <unistd.h>
 
 namespace halmora
@@ -57,7 +59,8 @@ protected:
         ResetSampleCancelState();
         for (auto& p : projects_)
         {
-            RemoveLocked(p.get(), &g_ProjectStore->sb_Projekts.cl_Count, -2);
+            if (!unlisted_.count(p.get()))
+                RemoveLocked(p.get(), &g_ProjectStore->sb_Projekts.cl_Count, -2);
             while (ListNode* node = RemHeadLocked(&p->pi_Tracks, &p->pi_Mode, -2))
             {
                 auto* s = static_cast<SampleInfo*>(node);
@@ -67,6 +70,15 @@ protected:
             }
         }
         projects_.clear();
+        unlisted_.clear();
+    }
+
+    // Out of the program's list: deleting a virtual project closes the wave projects it no
+    // longer uses, and these records are the fixture's.
+    void Unlist(ProjektInfo* p)
+    {
+        RemoveLocked(p, &g_ProjectStore->sb_Projekts.cl_Count, -2);
+        unlisted_.insert(p);
     }
 
     ProjektInfo* WaveProject(const std::vector<float>& frames, int32_t channels, int32_t rate = 48000,
@@ -112,6 +124,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<ProjektInfo>> projects_;
+    std::set<ProjektInfo*> unlisted_;
 };
 
 TEST_F(MeasureLoudnessTest, WaveProjectRangesAndDualMonoObjects)
@@ -283,6 +296,75 @@ TEST_F(MeasureLoudnessTest, VirtualProjectsAreMeasuredThroughTheRenderer)
     modelproject::DeleteChannelProject(project);
     DeleteSample(nullptr, source, 0);
     SetEngineSampleFormat(previousFormat);
+    std::filesystem::remove_all(dir);
+}
+// Normalisation over the objects of a virtual project whose sources are wave projects.
+TEST_F(MeasureLoudnessTest, NormalisationSetsObjectGains)
+{
+    const int32_t rate = 48000;
+    const int64_t frames = 12 * rate;
+    ProjektInfo* quiet = WaveProject(SineSequence(rate, {{12, -30}}, {0, 0}), 2, rate);
+    ProjektInfo* right = WaveProject(SineSequence(rate, {{12, -23.4}}, {0, 0}), 2, rate);
+    std::vector<std::unique_ptr<MixerChannel>> channels;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("halmora-normalise-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ProjektInfo* project = modelproject::NewChannelProject(2, rate, frames, dir.string() + "/", channels);
+    ASSERT_NE(project, nullptr);
+    const auto first = [](ProjektInfo* p) { return static_cast<SampleInfo*>(GetHead(&p->pi_Tracks)); };
+    PlayListEntry* a = modelproject::AddSourceObject(modelproject::TrackAt(project, 0), first(quiet), 0, frames);
+    PlayListEntry* b = modelproject::AddSourceObject(modelproject::TrackAt(project, 1), first(right), 0, frames);
+    // An object whose measurement fails (an empty source range) keeps its gain.
+    PlayListEntry* failed = modelproject::AddSourceObject(modelproject::TrackAt(project, 1), first(quiet), 0, 0);
+    failed->ple_Gain = 40000;
+
+    LoudnessSettings settings;
+    settings.normalization.shortProgramDurationInSeconds = 5.0;
+    settings.normalization.ofxCalculation = 0;
+    settings.meter.analyzer.bTruePeakMeasure = false;
+    const auto reset = [&](LONG gainA, LONG gainB) {
+        a->ple_Gain = gainA;
+        b->ple_Gain = gainB;
+    };
+
+    // Measuring only changes nothing and keeps the results.
+    reset(65535, 30000);
+    std::vector<ObjectLoudnessResult> measured;
+    MeasureObjectsLoudness(project, &measured, &settings);
+    ASSERT_EQ(measured.size(), 3u);
+    EXPECT_EQ(a->ple_Gain, 65535);
+    EXPECT_NEAR(PowerToLufs(measured[0].results.integrated), -30.0, 0.1);
+    EXPECT_FALSE(measured[2].measured);
+
+    // −30 LUFS gets +7 dB; −23.4 lies inside the tolerance and goes back to unity.
+    std::string report;
+    EXPECT_TRUE(NormalizeObjectsLoudness(project, &report, &measured, &settings, false));
+    EXPECT_NEAR(a->ple_Gain, 65535 * std::pow(10.0, 7.0 / 20.0), 65535 * 0.012);
+    EXPECT_EQ(b->ple_Gain, 65535);
+    EXPECT_EQ(failed->ple_Gain, 40000);
+    EXPECT_TRUE(report.empty());
+
+    // One common change: the most restrictive ratio (0.5 for b at twice unity) for both.
+    reset(65535, 131070);
+    settings.normalization.lnpFlags |= kLnpCommonGain;
+    settings.meter.analyzer.luRef = -30.0f; // a needs unity, b about a quarter of its gain
+    EXPECT_TRUE(NormalizeObjectsLoudness(project, &report, nullptr, &settings, true));
+    const double ratio = std::pow(10.0, -(PowerToLufs(measured[1].results.integrated) + 30.0) / 20.0) / 2.0;
+    EXPECT_NEAR(a->ple_Gain, 65535 * ratio, 30);
+    EXPECT_NEAR(b->ple_Gain, 131070 * ratio, 30);
+
+    // A gain beyond the object's range is clamped.
+    reset(65535, 65535);
+    settings.normalization.lnpFlags = 0;
+    settings.normalization.truePeakAction = 0;
+    settings.meter.analyzer.luRef = 80.0f;
+    NormalizeObjectsLoudness(project, &report, nullptr, &settings, false);
+    EXPECT_EQ(a->ple_Gain, kMaxObjectGainWord);
+
+    Unlist(quiet);
+    Unlist(right);
+    FreeMasterChains(project);
+    modelproject::DeleteChannelProject(project);
     std::filesystem::remove_all(dir);
 }
 } // namespace
