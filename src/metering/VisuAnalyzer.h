@@ -17,7 +17,32 @@ constexpr uint32_t VISU_ANA_SNAPSHOT = 0x10000;
 constexpr uint32_t VISU_ANA_KEEP_ON_RESET = 0x100000;
 constexpr uint32_t VISU_ANA_PARKED = 0x200000;
 
-struct VisuSettings; // the painter's meter settings (meter views)
+// What the analysers read of a painter's meter settings (the meter views own the rest).
+struct VisuSettings
+{
+    int32_t OsciType = 0;
+    int32_t OsciFlags = 0;
+    int32_t OsciPeakHoldDecayTime = 0; // ms: the held peak's exponential decay
+};
+
+// One channel's (or band's) meter values: 20 four-byte cells; levels are linear amplitudes.
+struct VisuMeterValues
+{
+    float level = 0.0f;        // 0: current level
+    float painter1 = 0.0f;     // 1: the painter's own
+    float heldPeak = 0.0f;     // 2
+    float rms = 0.0f;          // 3: +3 dB with the IEC option
+    float painter4 = 0.0f;     // 4
+    int32_t bandGroup = 0;     // 5: spectrum bands only
+    float windowMax = 0.0f;    // 6: maximum of the last completed 500 ms window
+    float maxSinceReset = 0.0f; // 7
+    float windowRms = 0.0f;    // 8: mean RMS of the last completed window (+3 dB with IEC)
+    int32_t clipped = 0;       // 9: samples counted as clipped
+    uint8_t iec = 0;           // 10: the RMS values carry the +3 dB offset
+    uint8_t padding[3] = {};
+    float painterRest[9] = {}; // 11-19: the painter's own
+};
+static_assert(sizeof(VisuMeterValues) == 80);
 
 // One channel pair's result of the correlation and direction meters, each in [0, 1].
 struct VisuPairValues
@@ -32,6 +57,8 @@ struct VisuPairValues
 struct VisuAnalysisRequest
 {
     const VisuSettings* settings = nullptr; // must be set
+    VisuMeterValues* meterValues = nullptr;
+    int32_t meterCount = 0;
     int32_t sampleRate = 0;
     std::vector<VisuPairValues>* pairValues = nullptr;
 };
