@@ -52,6 +52,16 @@ struct VisuPairValues
     float upper = 0.0f;
 };
 
+// The bit meter's result: the bits the recent samples need, and the most since a full reset.
+struct VisuBitValues
+{
+    bool overflow = false; // bits > 32: floating-point material
+    int32_t bits = 0;
+    bool maxOverflow = false;
+    int32_t maxBits = 0;
+    int32_t delivered = 0; // 0 in the first delivery after a full reset
+};
+
 // What a painter hands its analyser to fetch results; each family reads the members that
 // concern it.
 struct VisuAnalysisRequest
@@ -60,7 +70,10 @@ struct VisuAnalysisRequest
     VisuMeterValues* meterValues = nullptr;
     int32_t meterCount = 0;
     int32_t sampleRate = 0;
+    float* wave = nullptr; // interleaved frames (scopes)
+    int32_t waveFrames = 0;
     std::vector<VisuPairValues>* pairValues = nullptr;
+    VisuBitValues* bitValues = nullptr;
 };
 
 // The per-sample coefficient of a one-pole smoother that rises from 10 % to 90 % in
