@@ -23,6 +23,14 @@ struct VisuSettings
     int32_t OsciType = 0;
     int32_t OsciFlags = 0;
     int32_t OsciPeakHoldDecayTime = 0; // ms: the held peak's exponential decay
+    int32_t OsciPeakDecayTime = 0;     // ms: the falling band level's decay
+    int32_t OsciPeakHoldTime = -1;     // ms, −1 for ever (spectrogram)
+    int32_t lOsciFftOverlap = 0;       // percent
+    int32_t lOsciFftSmoothingId = 0;   // window: −1 rectangular, 0 triangle, 1 Blackman, 2 Hann, 3 Hamming
+    // The spectroscope's hold (ms; 4294967295 for ever); with hasSpectrumRecord the band ballistics run.
+    bool hasSpectrumRecord = false;
+    double osciPeakHoldTimeInMs = 2500.0;
+    double osciPeakHoldDecayTimeInMs = 0.0;
 };
 
 // One channel's (or band's) meter values: 20 four-byte cells; levels are linear amplitudes.
@@ -70,6 +78,9 @@ struct VisuAnalysisRequest
     VisuMeterValues* meterValues = nullptr;
     int32_t meterCount = 0;
     int32_t sampleRate = 0;
+    const float* bandEdges = nullptr; // upper edge of each band, Hz, rising
+    float* spectrumOut = nullptr;
+    int32_t spectrumLength = 0;
     float* wave = nullptr; // interleaved frames (scopes)
     int32_t waveFrames = 0;
     std::vector<VisuPairValues>* pairValues = nullptr;
