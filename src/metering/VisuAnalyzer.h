@@ -2,6 +2,7 @@
 // status flags, and its park key. Analysers run on the main thread.
 #pragma once
 
+#include "dsp/DspNotes.h"
 #include "metering/VisuDataEngine.h"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ struct VisuAnalysisRequest
     int32_t waveFrames = 0;
     std::vector<VisuPairValues>* pairValues = nullptr;
     VisuBitValues* bitValues = nullptr;
+    NoteInfo* tunerNote = nullptr;
 };
 
 // The per-sample coefficient of a one-pole smoother that rises from 10 % to 90 % in
