@@ -311,9 +311,11 @@ bool MeasureLoudness(ProjektInfo* project, LoudnessResults* results, LoudnessAna
     }
     else
     {
+        // The caller names the object's source project; without one it is taken from the object.
         if (object && object->ple_SI)
         {
-            project = object->ple_SI->si_Projekt;
+            if (!project)
+                project = object->ple_SI->si_Projekt;
             dualMono = true;
         }
         ml::Report(progress, 0, 1);
