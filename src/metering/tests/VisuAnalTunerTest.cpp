@@ -56,7 +56,7 @@ TEST(VisuAnalTuner, NotesOfSinesAndNoiseKeepsTheLastNote)
     for (const Case& c : {Case{440.0, 'A', 0, 3, 0}, Case{415.30, 'G', 1, 2, 11}, Case{830.61, 'G', 1, 3, 11},
                           Case{82.41, 'E', 0, 0, 7}, Case{466.16, 'A', 1, 3, 1}})
     {
-        const NoteInfo n = Tune(tuner, e, position, c.frequency, 1.0);
+        const NoteInfo n = Tune(tuner, e, position, c.frequency, 0.4);
         EXPECT_EQ(n.letter, c.letter) << c.frequency;
         EXPECT_EQ(n.sharp, c.sharp) << c.frequency;
         EXPECT_EQ(n.octave, c.octave) << c.frequency;
@@ -65,9 +65,9 @@ TEST(VisuAnalTuner, NotesOfSinesAndNoiseKeepsTheLastNote)
         EXPECT_NEAR(n.frequency, c.frequency, c.frequency * 0.002) << c.frequency;
     }
     // 30 cents above A: +30.
-    EXPECT_NEAR(Tune(tuner, e, position, 440.0 * std::pow(2.0, 0.3 / 12), 1.0).cents, 30.0, 3.0);
+    EXPECT_NEAR(Tune(tuner, e, position, 440.0 * std::pow(2.0, 0.3 / 12), 0.4).cents, 30.0, 3.0);
     // Noise has no pitch: the last note stays.
-    const NoteInfo kept = Tune(tuner, e, position, 0.0, 0.5);
+    const NoteInfo kept = Tune(tuner, e, position, 0.0, 0.2);
     EXPECT_EQ(kept.letter, 'A');
     EXPECT_NEAR(kept.cents, 30.0, 3.0);
 }
