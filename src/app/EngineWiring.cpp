@@ -37,6 +37,7 @@
 #include "tempo/ResampleProjekt.h"
 #include "effects/EffectServicesInstall.h"
 
+#include "metering/MeteringInstall.h"
 #include "routing/TrackChannels.h"
 #include "tracks/TracksInstall.h"
 
@@ -151,6 +152,9 @@ void InstallEngineServices()
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
+
+    // Loudness measurement for the format layer's broadcast-wave headers.
+    halmora::metering::InstallMeteringServices();
 
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();

@@ -1,9 +1,12 @@
 #include "metering/OfflineLoudnessMeter.h"
 
 #include "metering/LoudnessProject.h"
+#include "metering/MeasureLoudness.h"
 #include "metering/LoudnessSettings.h"
 #include "metering/VisuAnalLoudness.h"
 #include "metering/VisuDataEngine.h"
+#include "formats/Broadcast.h"
+#include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 
 #include <algorithm>
@@ -167,6 +170,28 @@ void OfflineLoudnessMeter::Flush()
 {
     if (m_fill > 0 && m_channels > 0)
         ProcessFill();
+}
+
+bool OfflineLoudnessMeter::MeasureRange(int64_t start, int64_t end)
+{
+    if (!m_project)
+        return false;
+    return MeasureLoudness(m_project, &m_results, m_params, start, end, 0, nullptr, nullptr);
+}
+
+void OfflineLoudnessMeter::WriteBextLoudness(SampleInfo* track) const { halmora::WriteBextLoudness(track, m_results); }
+
+void WriteBextLoudness(SampleInfo* track, const LoudnessResults& results)
+{
+    if (!track || !track->si_Extension)
+        return;
+    StoreBextLoudness(&track->si_Extension->ext_Broadcast, results);
+    track->si_ProcFlags |= kSampleHasBext;
+}
+
+bool ReadBextLoudness(const SampleInfo* track, LoudnessResults* results)
+{
+    return track && track->si_Extension && LoadBextLoudness(track->si_Extension->ext_Broadcast, results);
 }
 
 namespace

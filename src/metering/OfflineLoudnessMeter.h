@@ -14,6 +14,7 @@
 
 struct BroadcastRecord;
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora
 {
@@ -45,6 +46,11 @@ public:
     void PushChannels(const std::vector<const float*>& channels, int32_t count, int32_t stride);
     // Measures the partly filled block, if any.
     void Flush();
+    // MeasureLoudness of [start, end) of the meter's project (end −1: its length) into the
+    // results, with the meter's parameters; false without a project, when impossible or cancelled.
+    bool MeasureRange(int64_t start, int64_t end);
+    // The results into the track's bext loudness fields (WriteBextLoudness).
+    void WriteBextLoudness(SampleInfo* track) const;
 
     LoudnessResults& Results() { return m_results; }
     const LoudnessResults& Results() const { return m_results; }
@@ -77,6 +83,11 @@ private:
 void StoreBextLoudness(BroadcastRecord* bext, const LoudnessResults& results);
 // The fields back as linear values; false when all five are 0 (no loudness stored).
 bool LoadBextLoudness(const BroadcastRecord& bext, LoudnessResults* results);
+// The results into the bext image of the track and the track marked as carrying changed broadcast
+// metadata (the next header write stores it); nothing without a metadata record.
+void WriteBextLoudness(SampleInfo* track, const LoudnessResults& results);
+// The track's stored loudness; false without a metadata record or when nothing is stored.
+bool ReadBextLoudness(const SampleInfo* track, LoudnessResults* results);
 // "I: … LUFS, LRA: … LU, …" in one line (tab-separated) or two.
 void FormatBextLoudnessText(std::string* text, const BroadcastRecord& bext, bool twoLines);
 } // namespace halmora

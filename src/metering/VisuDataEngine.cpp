@@ -1,4 +1,5 @@
 #include "metering/VisuDataEngine.h"
+#include "metering/VisuViews.h"
 
 #include "metering/VisuAnalyzer.h"
 #include "playback/PlayState.h"
@@ -75,8 +76,9 @@ CVisuDataEngine::~CVisuDataEngine() { Shutdown(); }
 
 CVisuDataEngine& CVisuDataEngine::Instance(int32_t index)
 {
-    static CVisuDataEngine playback(1);
-    static CVisuDataEngine recording(2);
+    // The engines keep their meter views.
+    static CVisuMain playback(1);
+    static CVisuMain recording(2);
     return index == 1 ? recording : playback;
 }
 
@@ -204,7 +206,7 @@ bool CVisuDataEngine::FreeRingIfUnused()
     return FreeRing();
 }
 
-void CVisuDataEngine::Refresh()
+int32_t CVisuDataEngine::Refresh()
 {
     const int32_t frames = m_pendingFrames.exchange(-1);
     const int32_t channels = m_pendingChannels.exchange(-1);
@@ -245,8 +247,10 @@ void CVisuDataEngine::Refresh()
         std::lock_guard lock(m_lock);
         parked = m_parked;
     }
+    int32_t active = 0;
     for (VisuAnalyzer* a : parked)
-        a->Analyze();
+        active += a->Analyze() ? 1 : 0;
+    return active;
 }
 
 float* CVisuDataEngine::GetScratchBuffer(int32_t channels, int32_t frames)

@@ -75,8 +75,9 @@ public:
     // Frees the ring when no view, parked analyser or outside reader needs it.
     bool FreeRingIfUnused();
     // Main thread, from the 30 ms timer: applies a format, channel count, scratch size or reset
-    // that a feed asked for, then lets parked analysers read.
-    void Refresh();
+    // that a feed asked for, then lets parked analysers read. Returns the parked analysers that
+    // found new frames.
+    int32_t Refresh();
 
     // Audio threads. Writes `frames` frames from offsetInBlock of a block of blockFrames frames;
     // returns the frames written (samples for silence), 0 when nothing was written.

@@ -1,30 +1,41 @@
 // Neighbours of the loudness tools that are not built yet. Each logs once and returns the
 // neutral value its callers rely on.
+#include "metering/LoudnessNormalization.h"
 #include "metering/LoudnessProject.h"
-#include "metering/LoudnessSettings.h"
+#include "metering/MeasureLoudness.h"
 #include "platform/base/Pending.h"
 
 namespace halmora
 {
-// Needs: the loudness settings record and presets. Until then measurements use the EBU R128
-// defaults and the unit "LUFS".
-LoudnessAnalyzerParas GetCurrentLoudnessAnalyserParams()
-{
-    HALMORA_PENDING("GetCurrentLoudnessAnalyserParams");
-    return LoudnessAnalyzerParas{};
-}
-
-std::string GetLoudnessPresetName()
-{
-    HALMORA_PENDING("GetLoudnessPresetName");
-    return {};
-}
-
 // Needs: the surround speaker settings of the project (GetSurroundSpeakerSettings) and
 // AbbreviateName. Until then a project counts as one without a layout.
 bool LoudnessSpeakerName(ProjektInfo*, int32_t, std::string*)
 {
     HALMORA_PENDING("GetSurroundSpeakerSettings (loudness channel names)");
+    return false;
+}
+
+// Needs: the object bounce (BounceObjectToFile) and the loading of its file as a project. Until
+// then an object is measured from its source without its effects.
+ProjektInfo* RenderObjectToTempProject(PlayListEntry*, bool, LoudnessProgress*)
+{
+    HALMORA_PENDING("RenderObjectToTempProject");
+    return nullptr;
+}
+
+void CloseTempProject(ProjektInfo*) { HALMORA_PENDING("CloseTempProject"); }
+
+// Needs: the master's built-in limiter (effect 246) and its effect section. Until then a run
+// that asks for the limiter changes nothing on the master.
+void SetupMasterLimiter(ProjektInfo*) { HALMORA_PENDING("SetupMasterLimiter"); }
+
+// Needs: the objects' range-control effects (247 gain curve, 237 dynamics) and the range
+// control. Until then a range action leaves the objects as they are.
+void BypassRangeControlEffect(PlayListEntry*, int32_t) { HALMORA_PENDING("Range-control effect bypass"); }
+
+bool ApplyLoudnessRangeControl(ObjectLoudnessResult*, PlayListEntry*, const LoudnessSettings&, PlayListEntry*, int32_t)
+{
+    HALMORA_PENDING("Loudness-range control");
     return false;
 }
 } // namespace halmora
