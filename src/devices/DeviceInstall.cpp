@@ -15,20 +15,8 @@ namespace halmora
 namespace
 {
 // What other owners installed before: start-up runs theirs first.
-void (*g_previousInitUnits)() = nullptr;
-void (*g_previousStartEngine)() = nullptr;
-
-void DeviceInstallInitUnits()
-{
-    if (g_previousInitUnits)
-        g_previousInitUnits();
-    InitDeviceUnits();
-}
-
 void DeviceInstallStartEngine()
 {
-    if (g_previousStartEngine)
-        g_previousStartEngine();
     InitMultiChannelMMEPlayback();
     InitMultiChannelMMERecord();
     LoadPortLists(false);
@@ -49,6 +37,9 @@ seams::DevicesServices ProvidedDevicesServices()
     s.requestCacheRefresh = &DeviceInstallRequestOverview;
     s.releaseSampleCache = &ReleaseSampleCache;
     s.buildSampleOverview = &BuildSampleOverview;
+    s.countWaveDevices = &CountWaveDevices;
+    s.initDeviceUnits = &InitDeviceUnits;
+    s.startEngine = &DeviceInstallStartEngine;
     return s;
 }
 
@@ -56,20 +47,6 @@ void InstallDeviceServices()
 {
     seams::Install(ProvidedDevicesServices());
     InstallPlaybackUnitDevices();
-
-    // Installing returns what was installed (and puts the defaults in place meanwhile).
-    halmora::model::StartupServices s = halmora::model::InstallStartupServices(halmora::model::StartupServices{});
-    if (s.initDeviceUnits == &DeviceInstallInitUnits)
-    {
-        halmora::model::InstallStartupServices(s);
-        return;
-    }
-    g_previousInitUnits = s.initDeviceUnits;
-    g_previousStartEngine = s.startEngine;
-    s.countWaveDevices = &CountWaveDevices;
-    s.initDeviceUnits = &DeviceInstallInitUnits;
-    s.startEngine = &DeviceInstallStartEngine;
-    halmora::model::InstallStartupServices(s);
 
     halmora::model::NotifyServices notify = halmora::model::InstallNotifyServices(halmora::model::NotifyServices{});
     notify.diskCacheReadPosition = &LocateDiskCache;

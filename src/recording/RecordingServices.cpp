@@ -55,13 +55,6 @@ int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTra
 // The bytes of one recorded block of a side at most: transfer frames of stereo floats.
 int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecordSession().recordedProject.load()) * 8; }
 
-void (*g_recordingPreviousInitUnits)() = nullptr;
-void RecordingInitUnits()
-{
-    if (g_recordingPreviousInitUnits)
-        g_recordingPreviousInitUnits();
-    ClearRecordUnits();
-}
 } // namespace
 
 const RecordQueryServices& RecordQueries() { return g_recordQueries; }
@@ -99,15 +92,6 @@ void InstallRecordingServices()
     s.updateRecordPeaks = &UpdateRecordPeaks;
     s.recordTransferSize = &RecordTransferBytesForDevices;
     InstallDeviceRecordingServices(s);
-
-    // Installing returns what was installed (and puts the defaults in place meanwhile).
-    halmora::model::StartupServices start = halmora::model::InstallStartupServices(halmora::model::StartupServices{});
-    if (start.initDeviceUnits != &RecordingInitUnits)
-    {
-        g_recordingPreviousInitUnits = start.initDeviceUnits;
-        start.initDeviceUnits = &RecordingInitUnits;
-    }
-    halmora::model::InstallStartupServices(start);
 }
 
 seams::RecordingServices ProvidedRecordingServices()
@@ -115,6 +99,7 @@ seams::RecordingServices ProvidedRecordingServices()
     seams::RecordingServices s{};
     s.recordUnits = &RecordUnitTableBase;
     s.trackDisplayName = &GetTrackDisplayName;
+    s.initRecordUnits = &ClearRecordUnits;
     return s;
 }
 } // namespace halmora

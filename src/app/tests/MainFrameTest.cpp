@@ -100,8 +100,6 @@ protected:
     // Starts the program as main() does; the start choice is closed when it comes.
     void StartApp(std::vector<std::string> files, bool startChoice)
     {
-        // Start-up wraps the model's start-up steps once per process, as the program does.
-        model::InstallStartupServices(model::StartupServices{});
         CommandLineInfo info;
         info.files = std::move(files);
         app_ = std::make_unique<CTav4App>(info);

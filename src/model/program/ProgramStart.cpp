@@ -7,6 +7,9 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "osal/seams/AppServices.h"
 #include "osal/ProgramPaths.h"
 #include "platform/files/FileApi.h"
 #include "platform/profile/Registry.h"
@@ -74,18 +77,10 @@ constexpr ProgramStartValue kProgramStartValues[] = {
 halmora::model::ProgramStartPaths g_StartPaths;
 DWORD g_ProgramFlags4 = 0;
 
-CGeneralProgramListenerAccu* StartDefaultListeners() { return nullptr; }
-void StartDefaultWaveDevices(LONG* inputs, LONG* outputs)
-{
-    *inputs = 0;
-    *outputs = 0;
-}
 // The first two pages of the page pool stay for the whole run.
 bool StartDefaultReservePages() { return CreatePage(false) && CreatePage(false); }
 void StartDefaultColours(int32_t variant) { ResetColoursToDefaults(&g_DisplaySettings, variant); }
 void StartDefaultWheel(int32_t variant) { ResetMouseWheelActions(&g_DisplaySettings, variant); }
-void StartDefaultNothing() {}
-int32_t StartDefaultDisplay() { return 1; }
 
 halmora::model::StartupServices& StartupServiceStorage()
 {
@@ -200,8 +195,7 @@ namespace halmora::model
 {
 StartupServices DefaultStartupServices()
 {
-    return {StartDefaultListeners, StartDefaultWaveDevices, StartDefaultReservePages, StartDefaultColours,
-            StartDefaultWheel,     StartDefaultNothing,     StartDefaultNothing,      StartDefaultDisplay};
+    return {StartDefaultReservePages, StartDefaultColours, StartDefaultWheel};
 }
 
 StartupServices InstallStartupServices(const StartupServices& services)
@@ -210,14 +204,9 @@ StartupServices InstallStartupServices(const StartupServices& services)
     const StartupServices previous = current;
     const StartupServices defaults = DefaultStartupServices();
 #define HALMORA_START_TAKE(member) current.member = services.member ? services.member : defaults.member
-    HALMORA_START_TAKE(createProgramListeners);
-    HALMORA_START_TAKE(countWaveDevices);
     HALMORA_START_TAKE(reserveStartPages);
     HALMORA_START_TAKE(resetColoursToDefaults);
     HALMORA_START_TAKE(resetMouseWheelActions);
-    HALMORA_START_TAKE(initDeviceUnits);
-    HALMORA_START_TAKE(startEngine);
-    HALMORA_START_TAKE(initDisplayDefaults);
 #undef HALMORA_START_TAKE
     return previous;
 }
@@ -263,7 +252,7 @@ int32_t InitProgramData()
     for (CountedList& queue : store->sb_PeakQueues)
         InitList(&queue.cl_List, &queue.cl_Count);
     store->sb_PageLimit = 8;
-    store->sb_Listeners = services.createProgramListeners();
+    store->sb_Listeners = halmora::seams::App().createProgramListeners();
     g_ProjectStore = store;
     SetStorePools(&store->sb_Pools);
 
@@ -289,14 +278,15 @@ int32_t InitProgramData()
     services.resetMouseWheelActions(0);
 
     // Devices.
-    services.countWaveDevices(&store->sb_WaveInDevCount, &store->sb_WaveOutDevCount);
-    services.initDeviceUnits();
+    halmora::seams::Devices().countWaveDevices(&store->sb_WaveInDevCount, &store->sb_WaveOutDevCount);
+    halmora::seams::Devices().initDeviceUnits();
+    halmora::seams::Recording().initRecordUnits();
 
     // The program's flag word.
     g_ProgramFlags4 = static_cast<DWORD>(ReadSettingsInt(nullptr, "Factors", "Flags4", 0x40000));
 
     // The encoders are looked for before the engine starts; the display defaults come last.
     StartFindEncoders(paths);
-    services.startEngine();
-    return services.initDisplayDefaults();
+    halmora::seams::Devices().startEngine();
+    return halmora::seams::App().initDisplayDefaults();
 }

@@ -52,25 +52,17 @@ const ProgramStartPaths& GetProgramStartPaths();
 // The program's flag word of "Flags4" (section "Factors", default 0x40000) read at start-up.
 DWORD GetProgramFlags4();
 
-// What other subsystems do during start-up. Neutral defaults until their owners install
-// them: no listener list, no devices, nothing to start, display set-up succeeds.
+// The data model's own start-up steps that tests replace (memory short at the start, display
+// resets); what other subsystems do at start-up goes through their owners' tables (devices,
+// recording, the main frame). A null member keeps its default.
 struct StartupServices
 {
-    CGeneralProgramListenerAccu* (*createProgramListeners)();
-    void (*countWaveDevices)(LONG* inputs, LONG* outputs);
     // Reserves the two pages of sample memory kept from start to exit; false when memory is
     // short. Default: two pages of the page pool.
     bool (*reserveStartPages)();
     // Default: the data model's own resets of g_DisplaySettings (model/program/DisplayDefaults.h).
     void (*resetColoursToDefaults)(int32_t variant);
     void (*resetMouseWheelActions)(int32_t variant);
-    // Clears and numbers the 128 audio-output and 256 record-unit records.
-    void (*initDeviceUnits)();
-    // Multichannel playback and recording, mixer display start values, cache values and the
-    // cache thread, the "Play" thread.
-    void (*startEngine)();
-    // The remaining display defaults; its result is the result of start-up.
-    int32_t (*initDisplayDefaults)();
 };
 StartupServices InstallStartupServices(const StartupServices& services);
 StartupServices DefaultStartupServices();

@@ -163,6 +163,16 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("DispatchAllRequest");
         return false;
     },
+    .createProgramListeners = []() -> CGeneralProgramListenerAccu*
+    {
+        HALMORA_PENDING("CGeneralProgramListenerAccu");
+        return nullptr;
+    },
+    .initDisplayDefaults = []() -> int32_t
+    {
+        HALMORA_PENDING("InitDisplayDefaults");
+        return 1;
+    },
 }};
 const TableRegistration<AppServices> g_appRegistration{"AppServices"};
 } // namespace

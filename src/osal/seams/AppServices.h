@@ -12,6 +12,7 @@
 #include <string>
 
 struct ProjektInfo;
+class CGeneralProgramListenerAccu;
 
 namespace halmora::seams
 {
@@ -114,6 +115,12 @@ struct AppServices
     HWND (*cancelWindow)();
     // A request to dispatch every pending message at the next pumping; taking it clears it.
     bool (*takeDispatchAllRequest)();
+
+    // ---- the data model's start -----------------------------------------------------------------
+    // The program-wide listener list (the store keeps it); null: none.
+    CGeneralProgramListenerAccu* (*createProgramListeners)();
+    // The remaining display defaults; their result is the result of the data model's start.
+    int32_t (*initDisplayDefaults)();
 };
 
 template <> ServiceTable<AppServices>& Storage<AppServices>();

@@ -17,9 +17,7 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
         *outputs = 0;
     },
     .initDeviceUnits = []() { HALMORA_PENDING("InitDeviceUnits"); },
-    .initMultiChannelPlayback = []() { HALMORA_PENDING("InitMultiChannelMMEPlayback"); },
-    .initMultiChannelRecord = []() { HALMORA_PENDING("InitMultiChannelMMERecord"); },
-    .startCacheThread = []() { HALMORA_PENDING("StartCacheThread"); },
+    .startEngine = []() { HALMORA_PENDING("the device layer's engine start"); },
     .isOverviewWorker = []() -> bool
     {
         HALMORA_PENDING("StartOverviewThread");

@@ -19,14 +19,11 @@ struct DevicesServices
     // ---- start-up -------------------------------------------------------------------------------
     // The numbers of wave input and output devices.
     void (*countWaveDevices)(LONG* inputs, LONG* outputs);
-    // The device layer's initialiser of the audio-out units.
+    // Clears and numbers the audio-out unit records.
     void (*initDeviceUnits)();
-    // Sets up the multichannel playback of the multimedia devices.
-    void (*initMultiChannelPlayback)();
-    // Sets up the multichannel recording of the multimedia devices.
-    void (*initMultiChannelRecord)();
-    // Starts the "Cache" thread.
-    void (*startCacheThread)();
+    // The engine's start: multichannel playback and recording of the multimedia devices, the
+    // output port lists, the "Play" thread and the "Cache" thread.
+    void (*startEngine)();
 
     // ---- disk cache -----------------------------------------------------------------------------
     // The calling thread is the overview worker (never cancelled). Any thread.
