@@ -13,6 +13,7 @@ class AudioReader2;
 class VideoExport2;
 struct FlacSettings;
 struct AiffExportSettings;
+struct Mp3DialogRecord;
 
 namespace halmora::formats::pending
 {
@@ -41,6 +42,8 @@ HRESULT CompanionOpenAiff(const char* path);
 bool RunAiffWriterSetup(AiffExportSettings* record, uint32_t optionBits);
 // The Ogg Vorbis "Format Settings" dialog's window: true for OK with the values filled.
 bool RunOggBitrateDialog(int32_t* bitrate, int32_t* channels, bool* vbr, bool infoTextEditor);
+// The MP3 and MP3 Surround settings dialog's window: true for OK with the record filled.
+bool RunMp3OptionsDialog(Mp3DialogRecord* record);
 // The FLAC encoder dialog's window (its record work is FlacExport.h's); leaves the record.
 void RunFlacEncoderDialog(FlacSettings* record);
 int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
@@ -52,12 +55,11 @@ int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, in
 // The readers and writers of the formats still to come: none is made.
 AudioReader2* NewVideoReader();
 AudioReader2* NewMpegReader();
-AudioReader2* NewMp3Reader(bool alternative);
+// The companion process's MP3 reader; null while it refuses the file.
+AudioReader2* NewCompanionMp3Reader();
 AudioReader2* NewSd2Reader();
-VideoExport2* NewMp3Writer(uint32_t flags);
 VideoExport2* NewMpegWriter();
 VideoExport2* NewWindowsMediaWriter();
-VideoExport2* NewMp3SurroundWriter();
 VideoExport2* NewAacWriter(uint32_t flags);
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

@@ -3,6 +3,7 @@
 #include "formats/AcmReader.h"
 #include "formats/AiffReader.h"
 #include "formats/FlacReader.h"
+#include "formats/Mp3Reader.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
@@ -145,7 +146,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
         if (ownDecoders || seams.getSetting("UseWindowsMP3Decoder", 0) == 0)
         {
             set(kReaderMp3);
-            return halmora::formats::pending::NewMp3Reader(alternative || ownDecoders);
+            return CreateMp3Reader(alternative || ownDecoders);
         }
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "formats/AiffExport.h"
 #include "formats/BitResolution.h"
 #include "formats/FlacExport.h"
+#include "formats/Mp3Export.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
@@ -61,12 +62,12 @@ VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags)
     switch (kind)
     {
     case kExportWave: return new CACMExport;
-    case kExportMp3: return NewMp3Writer(flags);
+    case kExportMp3: return new CMP3Export;
     case kExportMpeg: return NewMpegWriter();
     case kExportWindowsMedia: return NewWindowsMediaWriter();
     case kExportAiff: return new CAIFFExport;
     case kExportOgg: return new COGGExport;
-    case kExportMp3Surround: return NewMp3SurroundWriter();
+    case kExportMp3Surround: return new CMP3sExport;
     case kExportAac: return NewAacWriter(flags & 2);
     case kExportFlac: return new CFlacExport;
     case kExportMxf: return NewMxfWriter();

@@ -123,6 +123,13 @@ bool RunOggBitrateDialog(int32_t*, int32_t*, bool*, bool)
     return false;
 }
 
+// The MP3 encoder dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
+bool RunMp3OptionsDialog(Mp3DialogRecord*)
+{
+    HALMORA_PENDING("MP3 Encoder settings dialog window");
+    return false;
+}
+
 // The FLAC encoder dialog's window comes with the MFC-alike layer: meanwhile the record stays.
 void RunFlacEncoderDialog(FlacSettings*) { HALMORA_PENDING("FLAC Encoder properties dialog window"); }
 
@@ -167,22 +174,16 @@ AudioReader2* NewMpegReader()
     HALMORA_PENDING("CMPEGReader");
     return nullptr;
 }
-AudioReader2* NewMp3Reader(bool alternative)
+// The companion process's MP3 reader: until it comes, it refuses every file and the own
+// decoder takes them.
+AudioReader2* NewCompanionMp3Reader()
 {
-    if (alternative)
-        HALMORA_PENDING("CFHMP3Reader");
-    else
-        HALMORA_PENDING("CMP3Reader");
+    HALMORA_PENDING("CMP3Reader");
     return nullptr;
 }
 AudioReader2* NewSd2Reader()
 {
     HALMORA_PENDING("CSD2Reader");
-    return nullptr;
-}
-VideoExport2* NewMp3Writer(uint32_t)
-{
-    HALMORA_PENDING("CMP3Export");
     return nullptr;
 }
 VideoExport2* NewMpegWriter()
@@ -193,11 +194,6 @@ VideoExport2* NewMpegWriter()
 VideoExport2* NewWindowsMediaWriter()
 {
     HALMORA_PENDING("CWMVExport");
-    return nullptr;
-}
-VideoExport2* NewMp3SurroundWriter()
-{
-    HALMORA_PENDING("CMP3sExport");
     return nullptr;
 }
 VideoExport2* NewAacWriter(uint32_t)
