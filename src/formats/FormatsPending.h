@@ -14,6 +14,7 @@ class VideoExport2;
 struct FlacSettings;
 struct AiffExportSettings;
 struct Mp3DialogRecord;
+struct AacDialogRecord;
 
 namespace halmora::formats::pending
 {
@@ -44,6 +45,8 @@ bool RunAiffWriterSetup(AiffExportSettings* record, uint32_t optionBits);
 bool RunOggBitrateDialog(int32_t* bitrate, int32_t* channels, bool* vbr, bool infoTextEditor);
 // The MP3 and MP3 Surround settings dialog's window: true for OK with the record filled.
 bool RunMp3OptionsDialog(Mp3DialogRecord* record);
+// The "AAC Encoder Settings" dialog's window: true for OK with the record filled.
+bool RunAacOptionsDialog(AacDialogRecord* record);
 // The FLAC encoder dialog's window (its record work is FlacExport.h's); leaves the record.
 void RunFlacEncoderDialog(FlacSettings* record);
 int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
@@ -60,6 +63,5 @@ AudioReader2* NewCompanionMp3Reader();
 AudioReader2* NewSd2Reader();
 VideoExport2* NewMpegWriter();
 VideoExport2* NewWindowsMediaWriter();
-VideoExport2* NewAacWriter(uint32_t flags);
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

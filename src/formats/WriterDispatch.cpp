@@ -1,5 +1,6 @@
 #include "formats/WriterDispatch.h"
 
+#include "formats/AacExport.h"
 #include "formats/AcmExport.h"
 #include "formats/AiffExport.h"
 #include "formats/BitResolution.h"
@@ -56,7 +57,7 @@ bool EndsWith(const std::string& s, const char* tail)
 
 namespace wdd = writerdispatch_detail;
 
-VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags)
+VideoExport2* CreateVideoExport(int32_t kind, uint32_t /*flags: bit 1 asks for a codec-preview instance; the preview is not part of the program yet*/)
 {
     using namespace halmora::formats::pending;
     switch (kind)
@@ -68,7 +69,7 @@ VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags)
     case kExportAiff: return new CAIFFExport;
     case kExportOgg: return new COGGExport;
     case kExportMp3Surround: return new CMP3sExport;
-    case kExportAac: return NewAacWriter(flags & 2);
+    case kExportAac: return new CHEAACExport;
     case kExportFlac: return new CFlacExport;
     case kExportMxf: return NewMxfWriter();
     default: return nullptr;

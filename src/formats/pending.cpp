@@ -130,6 +130,14 @@ bool RunMp3OptionsDialog(Mp3DialogRecord*)
     return false;
 }
 
+// The "AAC Encoder Settings" dialog's window comes with the MFC-alike layer: meanwhile it is
+// cancelled.
+bool RunAacOptionsDialog(AacDialogRecord*)
+{
+    HALMORA_PENDING("AAC Encoder Settings dialog window");
+    return false;
+}
+
 // The FLAC encoder dialog's window comes with the MFC-alike layer: meanwhile the record stays.
 void RunFlacEncoderDialog(FlacSettings*) { HALMORA_PENDING("FLAC Encoder properties dialog window"); }
 
@@ -194,11 +202,6 @@ VideoExport2* NewMpegWriter()
 VideoExport2* NewWindowsMediaWriter()
 {
     HALMORA_PENDING("CWMVExport");
-    return nullptr;
-}
-VideoExport2* NewAacWriter(uint32_t)
-{
-    HALMORA_PENDING("CHEAACExport");
     return nullptr;
 }
 VideoExport2* NewMxfWriter()
