@@ -37,8 +37,6 @@ void SetIniString(const char* section, const char* key, const char* value);
 std::string InstallationId();
 void SetOptionWord(const char* key, int32_t value);
 HRESULT RunCodecDialog();
-// The companion process's AIFF and QuickTime sound reader: E_FAIL until it comes.
-HRESULT CompanionOpenAiff(const char* path);
 // The "AIFF Format" dialog's window: true for OK with the record filled.
 bool RunAiffWriterSetup(AiffExportSettings* record, uint32_t optionBits);
 // The Ogg Vorbis "Format Settings" dialog's window: true for OK with the values filled.

@@ -103,11 +103,6 @@ std::string InstallationId()
 }
 void SetOptionWord(const char*, int32_t) { HALMORA_PENDING("Option words of the settings (write)"); }
 
-HRESULT CompanionOpenAiff(const char*)
-{
-    HALMORA_PENDING("Quillon32 companion: AIFF and QuickTime sound");
-    return E_FAIL;
-}
 
 // The "AIFF Format" dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
 bool RunAiffWriterSetup(AiffExportSettings*, uint32_t)

@@ -5,6 +5,7 @@
 // descriptors 3 to 6. Everything in a request is checked against its area before use. Modules
 // of the table that are not built here refuse Open (result 0).
 #include "formats/modules/CompanionProtocol.h"
+#include "formats/modules/companion/AiffModule.h"
 
 #include <zlib.h>
 
@@ -79,7 +80,19 @@ bool Wait(int fd)
     }
 }
 
-bool ModuleBuilt(uint32_t module) { return module == hc::kTestModule && g_testModule; }
+bool ModuleBuilt(uint32_t module)
+{
+    return module == companion_aiff::kModule || (module == hc::kTestModule && g_testModule);
+}
+
+uint32_t ModuleOf(uint32_t connection)
+{
+    std::lock_guard<std::mutex> hold(g_connectionsLock);
+    for (const auto& [id, module] : g_connections)
+        if (id == connection)
+            return module;
+    return 0;
+}
 
 // zlib through requests 13 (compress) and 14 (expand): {n, capacity, 0, n bytes}; answer the
 // output length at 4, the status at 8 and the output behind the source.
@@ -131,6 +144,8 @@ void Serve(const std::string base, Area area, int fd)
             const auto it = std::find_if(g_connections.begin(), g_connections.end(), [id](const auto& c) { return c.first == id; });
             if (it != g_connections.end())
             {
+                if (it->second == companion_aiff::kModule)
+                    companion_aiff::Forget(id);
                 g_connections.erase(it);
                 hc::Put32(a, hc::kResult, 1);
             }
@@ -158,7 +173,11 @@ void Serve(const std::string base, Area area, int fd)
         case hc::kCompress:
         case hc::kExpand: Zlib(a, area.size, request == hc::kCompress); break;
         default:
-            if (g_testModule && hc::Get32(a, hc::kModule) == hc::kTestModule && hc::Get32(a, hc::kConnection) != 0)
+            if (const uint32_t connection = hc::Get32(a, hc::kConnection);
+                connection && request >= companion_aiff::kOpen && request <= companion_aiff::kReady
+                && ModuleOf(connection) == companion_aiff::kModule)
+                companion_aiff::Serve(connection, request, a, area.size);
+            else if (g_testModule && hc::Get32(a, hc::kModule) == hc::kTestModule && hc::Get32(a, hc::kConnection) != 0)
             {
                 if (request == hc::kTestCrash)
                     std::abort();
@@ -226,6 +245,7 @@ int main(int argc, char** argv)
     if (argc < 2 || std::sscanf(argv[1], "/TavBridge%d-%d", &pid, &instance) != 2 || pid <= 0 || instance <= 0)
         return 2;
     std::signal(SIGPIPE, SIG_IGN);
+    companion_aiff::QuietLogs();
     const char* test = std::getenv("HALMORA_COMPANION_TEST_MODULE");
     g_testModule = test && std::strcmp(test, "1") == 0;
     // Every channel's area is mapped before the hand-shake is answered: the client then removes
