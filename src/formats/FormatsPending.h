@@ -45,6 +45,8 @@ bool RunOggBitrateDialog(int32_t* bitrate, int32_t* channels, bool* vbr, bool in
 bool RunMp3OptionsDialog(Mp3DialogRecord* record);
 // The "AAC Encoder Settings" dialog's window: true for OK with the record filled.
 bool RunAacOptionsDialog(AacDialogRecord* record);
+// The MPEG export's bit-rate choice (kbit/s and channel mode): true for OK.
+bool RunMp2BitrateDialog(int32_t* bitrate, int32_t* channelMode);
 // The FLAC encoder dialog's window (its record work is FlacExport.h's); leaves the record.
 void RunFlacEncoderDialog(FlacSettings* record);
 int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
@@ -59,7 +61,6 @@ AudioReader2* NewMpegReader();
 // The companion process's MP3 reader; null while it refuses the file.
 AudioReader2* NewCompanionMp3Reader();
 AudioReader2* NewSd2Reader();
-VideoExport2* NewMpegWriter();
 VideoExport2* NewWindowsMediaWriter();
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

@@ -5,6 +5,7 @@
 #include "formats/AiffExport.h"
 #include "formats/BitResolution.h"
 #include "formats/FlacExport.h"
+#include "formats/Mp2Export.h"
 #include "formats/Mp3Export.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
@@ -64,7 +65,7 @@ VideoExport2* CreateVideoExport(int32_t kind, uint32_t /*flags: bit 1 asks for a
     {
     case kExportWave: return new CACMExport;
     case kExportMp3: return new CMP3Export;
-    case kExportMpeg: return NewMpegWriter();
+    case kExportMpeg: return new CMP2Export;
     case kExportWindowsMedia: return NewWindowsMediaWriter();
     case kExportAiff: return new CAIFFExport;
     case kExportOgg: return new COGGExport;

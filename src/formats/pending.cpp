@@ -133,6 +133,14 @@ bool RunAacOptionsDialog(AacDialogRecord*)
     return false;
 }
 
+// The bit-rate choice of the MPEG export comes with the MFC-alike layer: meanwhile it is
+// cancelled.
+bool RunMp2BitrateDialog(int32_t*, int32_t*)
+{
+    HALMORA_PENDING("CChooseBitrate dialog window");
+    return false;
+}
+
 // The FLAC encoder dialog's window comes with the MFC-alike layer: meanwhile the record stays.
 void RunFlacEncoderDialog(FlacSettings*) { HALMORA_PENDING("FLAC Encoder properties dialog window"); }
 
@@ -187,11 +195,6 @@ AudioReader2* NewCompanionMp3Reader()
 AudioReader2* NewSd2Reader()
 {
     HALMORA_PENDING("CSD2Reader");
-    return nullptr;
-}
-VideoExport2* NewMpegWriter()
-{
-    HALMORA_PENDING("CMP2Export");
     return nullptr;
 }
 VideoExport2* NewWindowsMediaWriter()

@@ -6,6 +6,7 @@
 // of the table that are not built here refuse Open (result 0).
 #include "formats/modules/CompanionProtocol.h"
 #include "formats/modules/companion/AiffModule.h"
+#include "formats/modules/companion/Mp2Module.h"
 
 #include <zlib.h>
 
@@ -82,7 +83,8 @@ bool Wait(int fd)
 
 bool ModuleBuilt(uint32_t module)
 {
-    return module == companion_aiff::kModule || (module == hc::kTestModule && g_testModule);
+    return module == companion_aiff::kModule || module == companion_mp2::kModule
+           || (module == hc::kTestModule && g_testModule);
 }
 
 uint32_t ModuleOf(uint32_t connection)
@@ -146,6 +148,8 @@ void Serve(const std::string base, Area area, int fd)
             {
                 if (it->second == companion_aiff::kModule)
                     companion_aiff::Forget(id);
+                if (it->second == companion_mp2::kModule)
+                    companion_mp2::Forget(id);
                 g_connections.erase(it);
                 hc::Put32(a, hc::kResult, 1);
             }
@@ -177,6 +181,9 @@ void Serve(const std::string base, Area area, int fd)
                 connection && request >= companion_aiff::kOpen && request <= companion_aiff::kReady
                 && ModuleOf(connection) == companion_aiff::kModule)
                 companion_aiff::Serve(connection, request, a, area.size);
+            else if (connection && request >= companion_mp2::kOpen && request <= companion_mp2::kClose
+                     && ModuleOf(connection) == companion_mp2::kModule)
+                companion_mp2::Serve(connection, request, a, area.size);
             else if (g_testModule && hc::Get32(a, hc::kModule) == hc::kTestModule && hc::Get32(a, hc::kConnection) != 0)
             {
                 if (request == hc::kTestCrash)
