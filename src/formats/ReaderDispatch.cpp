@@ -4,6 +4,7 @@
 #include "formats/AiffReader.h"
 #include "formats/FlacReader.h"
 #include "formats/Mp3Reader.h"
+#include "formats/MpegReader.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
@@ -137,7 +138,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
         if (ownDecoders || seams.getSetting("UseWindowsMPEGDecoder", 0) == 0)
         {
             set(kReaderMpeg);
-            return halmora::formats::pending::NewMpegReader();
+            return new CMPEGReader;
         }
         return nullptr;
     }
@@ -173,7 +174,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
     if (halmora::formats::AppServices().batchAnyFormat())
     {
         set(kReaderMpeg);
-        return halmora::formats::pending::NewMpegReader();
+        return new CMPEGReader;
     }
     return nullptr;
 }

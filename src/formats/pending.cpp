@@ -180,11 +180,6 @@ AudioReader2* NewVideoReader()
     HALMORA_PENDING("CYQVReader");
     return nullptr;
 }
-AudioReader2* NewMpegReader()
-{
-    HALMORA_PENDING("CMPEGReader");
-    return nullptr;
-}
 // The companion process's MP3 reader: until it comes, it refuses every file and the own
 // decoder takes them.
 AudioReader2* NewCompanionMp3Reader()

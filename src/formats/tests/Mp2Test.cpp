@@ -2,6 +2,8 @@
 #include "FormatsTestSupport.h"
 
 #include "formats/Mp2Export.h"
+#include "formats/MpegReader.h"
+#include "formats/ReaderDispatch.h"
 #include "formats/WriterDispatch.h"
 
 #include <gtest/gtest.h>
@@ -106,5 +108,60 @@ TEST(Mp2Export, SettingsAndRefusals)
     EXPECT_EQ(std::vector<uint8_t>(peaks, peaks + 5), (std::vector<uint8_t>{0xFF, 0x7F, 0, 200, 0}));
     ASSERT_EQ(Mp2PeakBytes(stereo, 4, 1, peaks), 3);
     EXPECT_EQ(std::vector<uint8_t>(peaks, peaks + 3), (std::vector<uint8_t>{0xFF, 0x7F, 0}));
+}
+} // namespace halmora::formats::test
+
+namespace halmora::formats::test
+{
+// MPEG audio of ffmpeg through the companion's decoder: mpg123's samples, a frame table of
+// every frame, exact reads anywhere.
+TEST(MpegReader, ReadsMp2FilesAsMpg123Does)
+{
+    if (!HaveTools({"ffmpeg", "mpg123"}))
+        GTEST_SKIP() << "ffmpeg or mpg123 missing";
+    SampleTempDir dir;
+    const std::string path = dir / "in.mp2";
+    RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=1.3:r=48000", "-ac", "2", "-c:a", "mp2",
+             "-b:a", "192k", path});
+    const auto reference = As<int16_t>(RunTool({"mpg123", "-q", "-s", path}));
+    int32_t kind = -1;
+    std::unique_ptr<AudioReader2> reader(CreateAudioReader(path.c_str(), &kind, false, false));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(kind, kReaderMpeg);
+    ASSERT_EQ(InitAudioReader(reader.get(), path.c_str(), nullptr, 0, nullptr), S_OK);
+    AudioFormatInfo info{};
+    ASSERT_EQ(reader->GetFormat(&info, 0), S_OK);
+    EXPECT_STREQ(info.description, "MP2 48000 Hz, Stereo, 192 kBit/s");
+    EXPECT_EQ(info.codecId, 8u);
+    EXPECT_EQ(info.length * 2, static_cast<int64_t>(reference.size()));
+    auto* mpeg = static_cast<CMPEGReader*>(reader.get());
+    const int32_t frames = static_cast<int32_t>((info.length + 1151) / 1152);
+    EXPECT_EQ(mpeg->frameCount(), frames);
+    ASSERT_EQ(info.attachedSize, static_cast<uint32_t>(frames * 4));
+    EXPECT_EQ(As<int16_t>(ReadAll(reader.get(), 1000)), reference);
+    for (const int64_t position : {int64_t{30000}, int64_t{1152}, int64_t{7}})
+    {
+        std::vector<int16_t> piece(2000);
+        int32_t bytes = 4000;
+        ASSERT_EQ(reader->ReadSamples(position, piece.data(), &bytes, 0), S_OK);
+        EXPECT_EQ(piece, std::vector<int16_t>(reference.begin() + position * 2, reference.begin() + position * 2 + 2000));
+    }
+    int32_t index = -1;
+    const auto* table = static_cast<const uint32_t*>(info.attachedData);
+    EXPECT_EQ(reader->FindFrameIndex(table[3] - table[0] + 1, &index), S_OK);
+    EXPECT_EQ(index, 3);
+    // The table handed back to a later open is used as it is.
+    std::vector<uint32_t> kept(table, table + frames);
+    ReaderOpenOptions options{kReaderOptionFrameIndex, frames * 4, kept.data()};
+    CMPEGReader again;
+    ASSERT_EQ(again.Open(path.c_str(), &options, 0, nullptr), S_OK);
+    EXPECT_EQ(again.frameTable(), kept);
+    int16_t tail[8];
+    int32_t bytes = sizeof tail;
+    EXPECT_EQ(again.ReadSamples(info.length + 10, tail, &bytes, 0), E_FAIL);
+
+    const std::string junk = dir / "junk.mp2";
+    WriteWholeFile(junk, std::string(5000, 'x'));
+    EXPECT_EQ(again.Probe(junk.c_str()), S_FALSE);
 }
 } // namespace halmora::formats::test

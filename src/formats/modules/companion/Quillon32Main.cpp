@@ -7,6 +7,7 @@
 #include "formats/modules/CompanionProtocol.h"
 #include "formats/modules/companion/AiffModule.h"
 #include "formats/modules/companion/Mp2Module.h"
+#include "formats/modules/companion/MpegModule.h"
 
 #include <zlib.h>
 
@@ -83,7 +84,7 @@ bool Wait(int fd)
 
 bool ModuleBuilt(uint32_t module)
 {
-    return module == companion_aiff::kModule || module == companion_mp2::kModule
+    return module == companion_aiff::kModule || module == companion_mp2::kModule || module == companion_mpeg::kModule
            || (module == hc::kTestModule && g_testModule);
 }
 
@@ -150,6 +151,8 @@ void Serve(const std::string base, Area area, int fd)
                     companion_aiff::Forget(id);
                 if (it->second == companion_mp2::kModule)
                     companion_mp2::Forget(id);
+                if (it->second == companion_mpeg::kModule)
+                    companion_mpeg::Forget(id);
                 g_connections.erase(it);
                 hc::Put32(a, hc::kResult, 1);
             }
@@ -184,6 +187,9 @@ void Serve(const std::string base, Area area, int fd)
             else if (connection && request >= companion_mp2::kOpen && request <= companion_mp2::kClose
                      && ModuleOf(connection) == companion_mp2::kModule)
                 companion_mp2::Serve(connection, request, a, area.size);
+            else if (connection && request >= companion_mpeg::kOpen && request <= companion_mpeg::kRead
+                     && ModuleOf(connection) == companion_mpeg::kModule)
+                companion_mpeg::Serve(connection, request, a, area.size);
             else if (g_testModule && hc::Get32(a, hc::kModule) == hc::kTestModule && hc::Get32(a, hc::kConnection) != 0)
             {
                 if (request == hc::kTestCrash)
