@@ -38,7 +38,7 @@ TEST_F(Companion, ConnectionsCallbacksAndAreas)
     EXPECT_EQ(result, 0u);
     ASSERT_EQ(client.Create(1), 1);
     EXPECT_GT(client.ProcessId(), 0);
-    EXPECT_EQ(client.Open(7), 0); // a module not built refuses
+    EXPECT_EQ(client.Open(18), 0); // a module not built here refuses
     ASSERT_EQ(client.Open(hc::kTestModule), 1);
     const uint32_t id = client.connection();
     EXPECT_EQ(client.Open(hc::kTestModule), 1); // already open: nothing sent
