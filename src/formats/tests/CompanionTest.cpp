@@ -1,5 +1,8 @@
 // The companion process and its client: hand-shake, connections, call-backs, area growth and
 // areas the companion announces, crashes and kills survived by a restart, block compression.
+#include "FormatsTestSupport.h"
+
+#include "formats/InfoZip.h"
 #include "formats/Quillon32.h"
 #include "formats/modules/CompanionProtocol.h"
 
@@ -8,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace halmora::formats::test
@@ -38,7 +43,7 @@ TEST_F(Companion, ConnectionsCallbacksAndAreas)
     EXPECT_EQ(result, 0u);
     ASSERT_EQ(client.Create(1), 1);
     EXPECT_GT(client.ProcessId(), 0);
-    EXPECT_EQ(client.Open(18), 0); // a module not built here refuses
+    EXPECT_EQ(client.Open(16), 0); // a module not built here refuses
     ASSERT_EQ(client.Open(hc::kTestModule), 1);
     const uint32_t id = client.connection();
     EXPECT_EQ(client.Open(hc::kTestModule), 1); // already open: nothing sent
@@ -123,5 +128,68 @@ TEST_F(Companion, BlocksCompressAndExpandThroughTheSharedCompanion)
     const uint8_t junk[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     backLength = static_cast<uint32_t>(back.size());
     EXPECT_NE(DecompressViaCompanion(back.data(), &backLength, junk, sizeof junk), 0);
+}
+} // namespace halmora::formats::test
+
+namespace halmora::formats::test
+{
+// Zip archives through the companion: what unzip accepts, unpacked unchanged, and members
+// that climb out of the folder are never written.
+TEST(InfoZip, PacksAndUnpacksInsideTheFolderOnly)
+{
+    if (!HaveTools({"unzip", "python3"}))
+        GTEST_SKIP() << "unzip or python3 missing";
+    SampleTempDir dir;
+    WriteWholeFile(dir / "a.ini", "[a]\nx=1\n");
+    WriteWholeFile(dir / "b.dat", std::string(5000, 'b'));
+    const std::string archive = dir / "pack.zip";
+    {
+        CInfoZip zip;
+        ASSERT_EQ(zip.BeginZip(), 1u);
+        const std::string a = dir / "a.ini", b = dir / "b.dat";
+        const char* names[] = {a.c_str(), b.c_str()};
+        ASSERT_EQ(zip.AddFiles(archive.c_str(), names, 2), 1u);
+        EXPECT_EQ(zip.CloseArchive(), 1u);
+    }
+    EXPECT_NE(RunTool({"unzip", "-t", archive}).find("No errors detected"), std::string::npos);
+    const std::string out = dir / "out";
+    ::mkdir(out.c_str(), 0755);
+    {
+        CInfoZip zip;
+        ASSERT_EQ(zip.BeginUnzip(), 1u);
+        EXPECT_EQ(zip.UnzipAll(archive.c_str(), out.c_str()), 1u);
+    }
+    EXPECT_EQ(ReadWholeFile(out + "/a.ini"), "[a]\nx=1\n");
+    EXPECT_EQ(ReadWholeFile(out + "/b.dat"), std::string(5000, 'b'));
+    const std::string one = dir / "one";
+    ::mkdir(one.c_str(), 0755);
+    {
+        CInfoZip zip;
+        ASSERT_EQ(zip.BeginUnzip(), 1u);
+        EXPECT_EQ(zip.UnzipFile(archive.c_str(), "a.ini", one.c_str()), 1u);
+        EXPECT_EQ(zip.UnzipFile(archive.c_str(), "missing.ini", one.c_str()), 0u);
+    }
+    EXPECT_EQ(ReadWholeFile(one + "/a.ini"), "[a]\nx=1\n");
+
+    // A hostile archive: "../evil" and "/abs" are refused, the safe member is written.
+    const std::string hostile = dir / "hostile.zip";
+    RunTool({"python3", "-c",
+             "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\nz.writestr('../evil','x')\n"
+             "z.writestr('/tmp/abs-halmora-zip','x')\nz.writestr('sub/ok.txt','fine')\nz.close()",
+             hostile});
+    const std::string inner = dir / "inner";
+    ::mkdir(inner.c_str(), 0755);
+    {
+        CInfoZip zip;
+        ASSERT_EQ(zip.BeginUnzip(), 1u);
+        EXPECT_EQ(zip.UnzipAll(hostile.c_str(), inner.c_str()), 0u); // not everything was extracted
+    }
+    EXPECT_EQ(ReadWholeFile(inner + "/sub/ok.txt"), "fine");
+    EXPECT_NE(::access((dir / "evil").c_str(), F_OK), 0);
+    EXPECT_NE(::access("/tmp/abs-halmora-zip", F_OK), 0);
+    EXPECT_NE(::access((inner + "/tmp/abs-halmora-zip").c_str(), F_OK), 0);
+
+    CInfoZip never; // destroyed without a job: sends nothing
+    EXPECT_EQ(never.UnzipAll(archive.c_str(), out.c_str()), 0u);
 }
 } // namespace halmora::formats::test

@@ -8,6 +8,7 @@
 #include "formats/modules/companion/AiffModule.h"
 #include "formats/modules/companion/Mp2Module.h"
 #include "formats/modules/companion/MpegModule.h"
+#include "formats/modules/companion/ZipModule.h"
 
 #include <zlib.h>
 
@@ -85,7 +86,7 @@ bool Wait(int fd)
 bool ModuleBuilt(uint32_t module)
 {
     return module == companion_aiff::kModule || module == companion_mp2::kModule || module == companion_mpeg::kModule
-           || (module == hc::kTestModule && g_testModule);
+           || module == companion_zip::kModule || (module == hc::kTestModule && g_testModule);
 }
 
 uint32_t ModuleOf(uint32_t connection)
@@ -190,6 +191,9 @@ void Serve(const std::string base, Area area, int fd)
             else if (connection && request >= companion_mpeg::kOpen && request <= companion_mpeg::kRead
                      && ModuleOf(connection) == companion_mpeg::kModule)
                 companion_mpeg::Serve(connection, request, a, area.size);
+            else if (connection && request >= companion_zip::kUnzipAll && request <= companion_zip::kAddFiles
+                     && ModuleOf(connection) == companion_zip::kModule)
+                companion_zip::Serve(connection, request, a, area.size);
             else if (g_testModule && hc::Get32(a, hc::kModule) == hc::kTestModule && hc::Get32(a, hc::kConnection) != 0)
             {
                 if (request == hc::kTestCrash)
