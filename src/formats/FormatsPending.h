@@ -59,7 +59,6 @@ int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, in
 AudioReader2* NewVideoReader();
 // The companion process's MP3 reader; null while it refuses the file.
 AudioReader2* NewCompanionMp3Reader();
-AudioReader2* NewSd2Reader();
 VideoExport2* NewWindowsMediaWriter();
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

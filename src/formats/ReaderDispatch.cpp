@@ -5,6 +5,7 @@
 #include "formats/FlacReader.h"
 #include "formats/Mp3Reader.h"
 #include "formats/MpegReader.h"
+#include "formats/Sd2Reader.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
@@ -169,7 +170,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
     if (!ext[0] || rdd::Is(ext, ".L") || rdd::Is(ext, ".R") || rdd::Is(ext, ".sd2"))
     {
         set(kReaderSd2);
-        return halmora::formats::pending::NewSd2Reader();
+        return new CSD2Reader;
     }
     if (halmora::formats::AppServices().batchAnyFormat())
     {

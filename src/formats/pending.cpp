@@ -187,11 +187,6 @@ AudioReader2* NewCompanionMp3Reader()
     HALMORA_PENDING("CMP3Reader");
     return nullptr;
 }
-AudioReader2* NewSd2Reader()
-{
-    HALMORA_PENDING("CSD2Reader");
-    return nullptr;
-}
 VideoExport2* NewWindowsMediaWriter()
 {
     HALMORA_PENDING("CWMVExport");

@@ -8,6 +8,7 @@
 #include "formats/modules/companion/AiffModule.h"
 #include "formats/modules/companion/Mp2Module.h"
 #include "formats/modules/companion/MpegModule.h"
+#include "formats/modules/companion/Sd2Query.h"
 #include "formats/modules/companion/ZipModule.h"
 
 #include <zlib.h>
@@ -180,6 +181,8 @@ void Serve(const std::string base, Area area, int fd)
         case hc::kQuit: std::_Exit(0);
         case hc::kCompress:
         case hc::kExpand: Zlib(a, area.size, request == hc::kCompress); break;
+        case companion_sd2::kQuery:
+        case companion_sd2::kReady: companion_sd2::Serve(request, a, area.size); break;
         default:
             if (const uint32_t connection = hc::Get32(a, hc::kConnection);
                 connection && request >= companion_aiff::kOpen && request <= companion_aiff::kReady
