@@ -110,7 +110,7 @@ bool CSD2Reader::ReadHeader(const std::string& path)
             code_ = code;
             return true;
         }
-        at += 8 + size + (size & 1);
+        at += size_t{8} + size + (size & 1); // in 64 bits: a size near 4 GiB must not wrap to 0
     }
     return false;
 }
