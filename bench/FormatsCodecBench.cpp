@@ -1,4 +1,4 @@
-// The FLAC, Ogg Vorbis and AIFF readers and writers against the Debian command-line tools on the
+// The FLAC, Ogg Vorbis, AIFF and MP3 readers and writers and the AAC writer against the Debian command-line tools on the
 // same material: two minutes of 16-bit stereo at 44.1 kHz (HALMORA_BENCH_CODEC_SECONDS changes
 // the length). Each pair has the same `bytes_per_second` basis (the PCM bytes of the material);
 // the goal is at least 80 % of the tool's speed. The files are made once per process in TMPDIR
@@ -7,6 +7,7 @@
 #include "formats/AiffReader.h"
 #include "formats/FlacExport.h"
 #include "formats/FlacReader.h"
+#include "formats/Mp3Reader.h"
 #include "formats/OggVorbis.h"
 #include "formats/WriterDispatch.h"
 
@@ -41,7 +42,8 @@ bool CodecBenchRun(std::vector<std::string> args)
 struct Material
 {
     std::vector<int16_t> pcm;
-    std::string raw, flac, ogg, aiff;
+    std::vector<float> pcmFloat;
+    std::string raw, flac, ogg, aiff, mp3;
     std::vector<std::string> made;
     ~Material()
     {
@@ -69,7 +71,12 @@ const Material& TheMaterial()
         x.flac = CodecBenchPath("in.flac");
         x.ogg = CodecBenchPath("in.ogg");
         x.aiff = CodecBenchPath("in.aif");
-        x.made = {x.raw, x.flac, x.ogg, x.aiff, CodecBenchPath("out.flac"), CodecBenchPath("out.ogg"), CodecBenchPath("out.aif")};
+        x.mp3 = CodecBenchPath("in.mp3");
+        x.made = {x.raw, x.flac, x.ogg, x.aiff, x.mp3, CodecBenchPath("out.flac"), CodecBenchPath("out.ogg"),
+                  CodecBenchPath("out.aif"), CodecBenchPath("out.mp3"), CodecBenchPath("out.m4a")};
+        x.pcmFloat.resize(x.pcm.size());
+        for (size_t i = 0; i < x.pcm.size(); ++i)
+            x.pcmFloat[i] = x.pcm[i] / 32768.0f;
         if (std::FILE* f = std::fopen(x.raw.c_str(), "wb"))
         {
             std::fwrite(x.pcm.data(), 2, x.pcm.size(), f);
@@ -80,6 +87,8 @@ const Material& TheMaterial()
         CodecBenchRun({"oggenc", "-Q", "-r", "-B", "16", "-C", "2", "-R", "44100", "-q", "4.25", "-o", x.ogg, x.raw});
         CodecBenchRun({"sox", "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-c", "2", "-r", "44100", x.raw,
                        x.aiff});
+        CodecBenchRun({"lame", "--quiet", "-r", "--signed", "--little-endian", "--bitwidth", "16", "-s", "44.1", "-b",
+                       "192", x.raw, x.mp3});
         return x;
     }();
     return m;
@@ -111,15 +120,15 @@ void CodecBenchReadAll(benchmark::State& state, AudioReader2& reader, const std:
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TheMaterial().pcm.size()) * 2);
 }
 
-void CodecBenchWriteAll(benchmark::State& state, int32_t kind, const char* out)
+void CodecBenchWriteAll(benchmark::State& state, int32_t kind, const char* out, bool floats = false)
 {
     const Material& m = TheMaterial();
     WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.wFormatTag = floats ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
     f.nChannels = 2;
     f.nSamplesPerSec = kRate;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
+    f.wBitsPerSample = floats ? 32 : 16;
+    f.nBlockAlign = floats ? 8 : 4;
     f.nAvgBytesPerSec = kRate * 4;
     const std::string path = CodecBenchPath(out);
     for (auto _ : state)
@@ -134,7 +143,9 @@ void CodecBenchWriteAll(benchmark::State& state, int32_t kind, const char* out)
         for (int64_t frame = 0; frame < frames; frame += kBlockFrames)
         {
             int32_t consumed = 0;
-            writer->WriteSamples(kWriterStreamAudio, frame, m.pcm.data() + frame * 2,
+            const void* block = floats ? static_cast<const void*>(m.pcmFloat.data() + frame * 2)
+                                       : static_cast<const void*>(m.pcm.data() + frame * 2);
+            writer->WriteSamples(kWriterStreamAudio, frame, block,
                                  static_cast<int32_t>(std::min<int64_t>(kBlockFrames, frames - frame)), &consumed, nullptr);
         }
         writer->Close(nullptr);
@@ -201,6 +212,27 @@ void BM_AiffToolWrite(benchmark::State& state)
     CodecBenchTool(state, {"sox", "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-c", "2", "-r", "44100",
                            TheMaterial().raw, CodecBenchPath("out.aif")});
 }
+void BM_Mp3Read(benchmark::State& state)
+{
+    CFHMP3Reader reader;
+    CodecBenchReadAll(state, reader, TheMaterial().mp3);
+}
+void BM_Mp3ToolDecode(benchmark::State& state)
+{
+    CodecBenchTool(state, {"mpg123", "-q", "-w", "/dev/null", TheMaterial().mp3});
+}
+void BM_Mp3Write(benchmark::State& state) { CodecBenchWriteAll(state, kExportMp3, "out.mp3"); }
+void BM_Mp3ToolEncode(benchmark::State& state)
+{
+    CodecBenchTool(state, {"lame", "--quiet", "-r", "--signed", "--little-endian", "--bitwidth", "16", "-s", "44.1",
+                           "-b", "192", "-q", "2", TheMaterial().raw, CodecBenchPath("out.mp3")});
+}
+void BM_AacWrite(benchmark::State& state) { CodecBenchWriteAll(state, kExportAac, "out.m4a", true); }
+void BM_AacToolEncode(benchmark::State& state)
+{
+    CodecBenchTool(state, {"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
+                           TheMaterial().raw, "-c:a", "aac", "-b:a", "128k", CodecBenchPath("out.m4a")});
+}
 } // namespace
 
 BENCHMARK(BM_FlacRead)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -215,4 +247,10 @@ BENCHMARK(BM_AiffRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AiffToolRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AiffWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AiffToolWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp3Read)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp3ToolDecode)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp3Write)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp3ToolEncode)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AacWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AacToolEncode)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,17 +1,29 @@
 #include "formats/AiffReader.h"
 
-#include "formats/FormatsPending.h"
+#include "formats/modules/CompanionProtocol.h"
 #include "formats/modules/TarnaifApi.h"
+#include "model/base/Prompts.h"
+#include "osal/ProgramText.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
 #include "platform/com/Com.h"
 #include "platform/kernel/Module.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace aiffreader_detail
 {
+// Module 8 of the companion and its requests.
+constexpr uint32_t kCompanionModule = 8;
+constexpr uint32_t kCompanionOpen = 39;
+constexpr uint32_t kCompanionClose = 40;
+constexpr uint32_t kCompanionRead = 41;
+constexpr uint32_t kCompanionReady = 42;
+constexpr int32_t kOpenRecordBytes = 312;
+
 struct Library
 {
     AIFF_ReadOpenFn open = nullptr;
@@ -66,6 +78,12 @@ HRESULT CAIFFReader::DoProbe(const char* path)
 
 void CAIFFReader::CloseLocked()
 {
+    if (companion_)
+    {
+        client_.Call(ard2::kCompanionClose, nullptr);
+        client_.Close();
+        companion_ = false;
+    }
     if (handle_)
         ard2::TheLibrary().close(handle_);
     handle_ = nullptr;
@@ -99,7 +117,59 @@ HRESULT CAIFFReader::DoOpen(const char* path, const ReaderOpenOptions*, uint32_t
         CloseLocked();
     }
     // Files the library does not take (more channels, compressed AIFC, QuickTime movies).
-    return halmora::formats::pending::CompanionOpenAiff(path);
+    return OpenThroughCompanion(path);
+}
+
+HRESULT CAIFFReader::OpenThroughCompanion(const char* path)
+{
+    namespace hc = halmora::companion;
+    if (!client_.Create(0) || !client_.Open(ard2::kCompanionModule))
+        return E_FAIL;
+    uint32_t ready = 0;
+    client_.Call(ard2::kCompanionReady, &ready);
+    uint8_t record[ard2::kOpenRecordBytes] = {};
+    std::snprintf(reinterpret_cast<char*>(record), 260, "%s", path);
+    uint32_t result = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(*client_.GetLock());
+        uint8_t* payload = client_.GetRequestBuffer(sizeof record, nullptr);
+        if (!payload)
+            return E_FAIL;
+        std::memcpy(payload, record, sizeof record);
+        uint8_t* area = client_.Call(ard2::kCompanionOpen, &result);
+        if (!area)
+            return E_FAIL;
+        std::memcpy(record, area + hc::kHeaderBytes, sizeof record);
+    }
+    if (static_cast<int32_t>(result) < 0)
+    {
+        if (!ready)
+            MessageBoxText(GetProgramText(375, "No Quicktime runtime portion installed on this computer! \n\nIf you want to "
+                                               "use Quicktime functions like AIFF Import or Quicktime Media Link you will "
+                                               "have to install Quicktime"),
+                           0x10);
+        client_.Close();
+        return static_cast<HRESULT>(result);
+    }
+    const int32_t channels = record[280] | record[281] << 8;
+    const int32_t bits = record[282] | record[283] << 8;
+    const auto rate = static_cast<int32_t>(hc::Get32(record, 264));
+    const int64_t frames = hc::Get32(record, 288);
+    // The companion's answer is checked like a file's header.
+    if (channels < 1 || channels > 64 || bits < 1 || bits > 64 || rate < 1 || rate > 10000000 || frames <= 0)
+    {
+        client_.Call(ard2::kCompanionClose, nullptr);
+        client_.Close();
+        return E_FAIL;
+    }
+    deliversFloat_ = record[260] != 0;
+    sampleRate_ = rate;
+    encoding_ = static_cast<int32_t>(hc::Get32(record, 268));
+    channels_ = channels;
+    bits_ = bits;
+    frames_ = frames;
+    companion_ = true;
+    return S_OK;
 }
 
 HRESULT CAIFFReader::DoClose()
@@ -157,6 +227,30 @@ HRESULT CAIFFReader::DoGetFormat(AudioFormatInfo* info, uint32_t detail)
 HRESULT CAIFFReader::DoReadSamples(int64_t frame, void* buffer, int32_t* bytes, int32_t)
 {
     std::lock_guard<std::mutex> hold(lock_);
+    if (companion_)
+    {
+        namespace hc = halmora::companion;
+        std::lock_guard<std::recursive_mutex> channel(*client_.GetLock());
+        uint8_t* payload = client_.GetRequestBuffer(*bytes + 24, nullptr);
+        if (!payload)
+            return E_FAIL;
+        hc::Put32(payload, 0, static_cast<uint32_t>(*bytes));
+        hc::Put32(payload, 4, 0);
+        std::memcpy(payload + 8, &frame, 8);
+        uint32_t result = 0;
+        uint8_t* area = client_.Call(ard2::kCompanionRead, &result);
+        if (!area)
+            return E_FAIL;
+        const uint32_t delivered = hc::Get32(area + hc::kHeaderBytes, 0);
+        if (delivered == 0 || delivered > static_cast<uint32_t>(*bytes))
+        {
+            *bytes = 0;
+            return E_FAIL; // the end, or an answer that does not fit
+        }
+        std::memcpy(buffer, area + hc::kHeaderBytes + 24, delivered);
+        *bytes = static_cast<int32_t>(delivered);
+        return static_cast<HRESULT>(result);
+    }
     if (!handle_)
     {
         *bytes = 0;

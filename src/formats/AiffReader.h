@@ -7,6 +7,7 @@
 #pragma once
 
 #include "formats/AudioReader.h"
+#include "formats/Quillon32.h"
 
 #include <cstdint>
 #include <mutex>
@@ -32,8 +33,11 @@ protected:
 
 private:
     void CloseLocked();
+    HRESULT OpenThroughCompanion(const char* path);
 
     std::mutex lock_;
+    Quillon32Client client_; // files the library does not take are read by the companion (module 8)
+    bool companion_ = false;
     TarnaifFile* handle_ = nullptr;
     bool deliversFloat_ = false;
     int32_t encoding_ = 0;

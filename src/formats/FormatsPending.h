@@ -13,6 +13,8 @@ class AudioReader2;
 class VideoExport2;
 struct FlacSettings;
 struct AiffExportSettings;
+struct Mp3DialogRecord;
+struct AacDialogRecord;
 
 namespace halmora::formats::pending
 {
@@ -35,12 +37,16 @@ void SetIniString(const char* section, const char* key, const char* value);
 std::string InstallationId();
 void SetOptionWord(const char* key, int32_t value);
 HRESULT RunCodecDialog();
-// The companion process's AIFF and QuickTime sound reader: E_FAIL until it comes.
-HRESULT CompanionOpenAiff(const char* path);
 // The "AIFF Format" dialog's window: true for OK with the record filled.
 bool RunAiffWriterSetup(AiffExportSettings* record, uint32_t optionBits);
 // The Ogg Vorbis "Format Settings" dialog's window: true for OK with the values filled.
 bool RunOggBitrateDialog(int32_t* bitrate, int32_t* channels, bool* vbr, bool infoTextEditor);
+// The MP3 and MP3 Surround settings dialog's window: true for OK with the record filled.
+bool RunMp3OptionsDialog(Mp3DialogRecord* record);
+// The "AAC Encoder Settings" dialog's window: true for OK with the record filled.
+bool RunAacOptionsDialog(AacDialogRecord* record);
+// The MPEG export's bit-rate choice (kbit/s and channel mode): true for OK.
+bool RunMp2BitrateDialog(int32_t* bitrate, int32_t* channelMode);
 // The FLAC encoder dialog's window (its record work is FlacExport.h's); leaves the record.
 void RunFlacEncoderDialog(FlacSettings* record);
 int32_t MeasureProjectLoudness(ProjektInfo* projekt, SHORT* fields);
@@ -51,13 +57,8 @@ void OverviewUpdated(ProjektInfo* projekt);
 int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, int64_t position);
 // The readers and writers of the formats still to come: none is made.
 AudioReader2* NewVideoReader();
-AudioReader2* NewMpegReader();
-AudioReader2* NewMp3Reader(bool alternative);
-AudioReader2* NewSd2Reader();
-VideoExport2* NewMp3Writer(uint32_t flags);
-VideoExport2* NewMpegWriter();
+// The companion process's MP3 reader; null while it refuses the file.
+AudioReader2* NewCompanionMp3Reader();
 VideoExport2* NewWindowsMediaWriter();
-VideoExport2* NewMp3SurroundWriter();
-VideoExport2* NewAacWriter(uint32_t flags);
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

@@ -3,6 +3,9 @@
 #include "formats/AcmReader.h"
 #include "formats/AiffReader.h"
 #include "formats/FlacReader.h"
+#include "formats/Mp3Reader.h"
+#include "formats/MpegReader.h"
+#include "formats/Sd2Reader.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
@@ -136,7 +139,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
         if (ownDecoders || seams.getSetting("UseWindowsMPEGDecoder", 0) == 0)
         {
             set(kReaderMpeg);
-            return halmora::formats::pending::NewMpegReader();
+            return new CMPEGReader;
         }
         return nullptr;
     }
@@ -145,7 +148,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
         if (ownDecoders || seams.getSetting("UseWindowsMP3Decoder", 0) == 0)
         {
             set(kReaderMp3);
-            return halmora::formats::pending::NewMp3Reader(alternative || ownDecoders);
+            return CreateMp3Reader(alternative || ownDecoders);
         }
         return nullptr;
     }
@@ -167,12 +170,12 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
     if (!ext[0] || rdd::Is(ext, ".L") || rdd::Is(ext, ".R") || rdd::Is(ext, ".sd2"))
     {
         set(kReaderSd2);
-        return halmora::formats::pending::NewSd2Reader();
+        return new CSD2Reader;
     }
     if (halmora::formats::AppServices().batchAnyFormat())
     {
         set(kReaderMpeg);
-        return halmora::formats::pending::NewMpegReader();
+        return new CMPEGReader;
     }
     return nullptr;
 }

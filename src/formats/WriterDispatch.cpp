@@ -1,9 +1,12 @@
 #include "formats/WriterDispatch.h"
 
+#include "formats/AacExport.h"
 #include "formats/AcmExport.h"
 #include "formats/AiffExport.h"
 #include "formats/BitResolution.h"
 #include "formats/FlacExport.h"
+#include "formats/Mp2Export.h"
+#include "formats/Mp3Export.h"
 #include "formats/OggVorbis.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
@@ -55,19 +58,19 @@ bool EndsWith(const std::string& s, const char* tail)
 
 namespace wdd = writerdispatch_detail;
 
-VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags)
+VideoExport2* CreateVideoExport(int32_t kind, uint32_t /*flags: bit 1 asks for a codec-preview instance; the preview is not part of the program yet*/)
 {
     using namespace halmora::formats::pending;
     switch (kind)
     {
     case kExportWave: return new CACMExport;
-    case kExportMp3: return NewMp3Writer(flags);
-    case kExportMpeg: return NewMpegWriter();
+    case kExportMp3: return new CMP3Export;
+    case kExportMpeg: return new CMP2Export;
     case kExportWindowsMedia: return NewWindowsMediaWriter();
     case kExportAiff: return new CAIFFExport;
     case kExportOgg: return new COGGExport;
-    case kExportMp3Surround: return NewMp3SurroundWriter();
-    case kExportAac: return NewAacWriter(flags & 2);
+    case kExportMp3Surround: return new CMP3sExport;
+    case kExportAac: return new CHEAACExport;
     case kExportFlac: return new CFlacExport;
     case kExportMxf: return NewMxfWriter();
     default: return nullptr;

@@ -30,7 +30,8 @@ enum ExportFormatKind : int32_t
 };
 
 // A new writer for the kind (owned by the caller) or null (kinds 4, 6, 8, 11, unknown kinds,
-// and the formats still to come). The flags go to the MP3 and AAC writers.
+// and the formats still to come). Bit 1 of the flags asks for a codec-preview instance of the
+// MP3 and AAC writers, which nothing makes yet: the flags are not used.
 VideoExport2* CreateVideoExport(int32_t kind, uint32_t flags);
 // Kind 8: `writer` is the DVD stream writer; the path's extension becomes ".VOB". Otherwise the
 // input format is stored in the writer and it is opened (kWriterOpenBuffered with `buffered`).

@@ -103,11 +103,6 @@ std::string InstallationId()
 }
 void SetOptionWord(const char*, int32_t) { HALMORA_PENDING("Option words of the settings (write)"); }
 
-HRESULT CompanionOpenAiff(const char*)
-{
-    HALMORA_PENDING("Quillon32 companion: AIFF and QuickTime sound");
-    return E_FAIL;
-}
 
 // The "AIFF Format" dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
 bool RunAiffWriterSetup(AiffExportSettings*, uint32_t)
@@ -120,6 +115,29 @@ bool RunAiffWriterSetup(AiffExportSettings*, uint32_t)
 bool RunOggBitrateDialog(int32_t*, int32_t*, bool*, bool)
 {
     HALMORA_PENDING("Ogg Vorbis Format Settings dialog window");
+    return false;
+}
+
+// The MP3 encoder dialog's window comes with the MFC-alike layer: meanwhile it is cancelled.
+bool RunMp3OptionsDialog(Mp3DialogRecord*)
+{
+    HALMORA_PENDING("MP3 Encoder settings dialog window");
+    return false;
+}
+
+// The "AAC Encoder Settings" dialog's window comes with the MFC-alike layer: meanwhile it is
+// cancelled.
+bool RunAacOptionsDialog(AacDialogRecord*)
+{
+    HALMORA_PENDING("AAC Encoder Settings dialog window");
+    return false;
+}
+
+// The bit-rate choice of the MPEG export comes with the MFC-alike layer: meanwhile it is
+// cancelled.
+bool RunMp2BitrateDialog(int32_t*, int32_t*)
+{
+    HALMORA_PENDING("CChooseBitrate dialog window");
     return false;
 }
 
@@ -162,47 +180,16 @@ AudioReader2* NewVideoReader()
     HALMORA_PENDING("CYQVReader");
     return nullptr;
 }
-AudioReader2* NewMpegReader()
+// The companion process's MP3 reader: until it comes, it refuses every file and the own
+// decoder takes them.
+AudioReader2* NewCompanionMp3Reader()
 {
-    HALMORA_PENDING("CMPEGReader");
-    return nullptr;
-}
-AudioReader2* NewMp3Reader(bool alternative)
-{
-    if (alternative)
-        HALMORA_PENDING("CFHMP3Reader");
-    else
-        HALMORA_PENDING("CMP3Reader");
-    return nullptr;
-}
-AudioReader2* NewSd2Reader()
-{
-    HALMORA_PENDING("CSD2Reader");
-    return nullptr;
-}
-VideoExport2* NewMp3Writer(uint32_t)
-{
-    HALMORA_PENDING("CMP3Export");
-    return nullptr;
-}
-VideoExport2* NewMpegWriter()
-{
-    HALMORA_PENDING("CMP2Export");
+    HALMORA_PENDING("CMP3Reader");
     return nullptr;
 }
 VideoExport2* NewWindowsMediaWriter()
 {
     HALMORA_PENDING("CWMVExport");
-    return nullptr;
-}
-VideoExport2* NewMp3SurroundWriter()
-{
-    HALMORA_PENDING("CMP3sExport");
-    return nullptr;
-}
-VideoExport2* NewAacWriter(uint32_t)
-{
-    HALMORA_PENDING("CHEAACExport");
     return nullptr;
 }
 VideoExport2* NewMxfWriter()

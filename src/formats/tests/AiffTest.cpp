@@ -189,15 +189,53 @@ TEST(AiffReader, ReadsFilesOfSoxAndFfmpegExactly)
 }
 
 // Files the library does not take go to the companion process, which is not there yet.
-TEST(AiffReader, RefusesWhatTheLibraryCannotTake)
+// Files the library does not take (more than two channels, compressed AIFC) are read by the
+// companion process, sample for sample as sox decodes them.
+TEST(AiffReader, TheCompanionReadsWhatTheLibraryCannotTake)
 {
     if (!HaveTools({"sox"}))
         GTEST_SKIP() << "sox missing";
     SampleTempDir dir;
-    const std::string six = dir / "six.aif";
-    RunTool({"sox", "-n", "-c", "6", "-r", "8000", "-b", "16", six, "trim", "0", "0.01"});
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> make;
+        int32_t channels;
+    };
+    const std::vector<Case> cases = {
+        {"six.aif", {"-c", "6", "-r", "8000", "-b", "16"}, 6},
+        {"ulaw.aifc", {"-c", "2", "-r", "11025", "-e", "u-law", "-t", "aifc"}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        std::vector<std::string> argv{"sox", "-n"};
+        argv.insert(argv.end(), c.make.begin(), c.make.end());
+        argv.insert(argv.end(), {path, "synth", "0.5", "sine", "300-900", "vol", "0.7"});
+        RunTool(argv);
+        const auto reference =
+            As<float>(RunTool({"sox", path, "-t", "raw", "-e", "floating-point", "-b", "32", "-L", "-"}));
+        int32_t kind = -1;
+        std::unique_ptr<AudioReader2> reader(CreateAudioReader(path.c_str(), &kind, false, false));
+        ASSERT_TRUE(reader);
+        ASSERT_EQ(InitAudioReader(reader.get(), path.c_str(), nullptr, 0, nullptr), S_OK);
+        AudioFormatInfo info{};
+        ASSERT_EQ(reader->GetFormat(&info, 1), S_OK);
+        EXPECT_EQ(info.format.nChannels, c.channels);
+        EXPECT_EQ(info.length * c.channels, static_cast<int64_t>(reference.size()));
+        const auto got = As<float>(ReadAll(reader.get(), 999));
+        ASSERT_EQ(got.size(), reference.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], reference[i], 1e-6) << i;
+        float piece[12];
+        int32_t bytes = sizeof piece;
+        ASSERT_EQ(reader->ReadSamples(1000, piece, &bytes, 0), S_OK);
+        EXPECT_NEAR(piece[0], reference[1000 * c.channels], 1e-6);
+        bytes = sizeof piece;
+        EXPECT_EQ(reader->ReadSamples(info.length, piece, &bytes, 0), E_FAIL);
+    }
     CAIFFReader reader;
-    EXPECT_EQ(reader.Probe(six.c_str()), E_FAIL);
 
     // A rate of 0 or NaN is no AIFF file of ours: neither the header check nor the library take it.
     const std::string good = dir / "good.aif";

@@ -209,8 +209,13 @@ TEST(WaveReader, MpegAudioInsideWaveNeedsTheOwnDecoders)
     EXPECT_EQ(own.Probe(path.c_str()), S_OK);
     int32_t kind = -1;
     std::unique_ptr<AudioReader2> made(CreateAudioReader(path.c_str(), &kind, false, false));
-    EXPECT_EQ(made, nullptr); // no wave reader; the MPEG reader comes with the formats still to come
+    ASSERT_NE(made, nullptr); // not the wave reader: the MPEG reader
     EXPECT_EQ(kind, kReaderMpeg);
+    ASSERT_EQ(InitAudioReader(made.get(), path.c_str(), nullptr, 0, nullptr), S_OK);
+    AudioFormatInfo info{};
+    ASSERT_EQ(made->GetFormat(&info, 0), S_OK);
+    EXPECT_EQ(info.format.nSamplesPerSec, 48000u);
+    EXPECT_GE(info.length, 9600);
 }
 
 TEST(WaveReader, MonoFilesOfAPairOpenAsOneStereoTrack)

@@ -1,0 +1,133 @@
+#include "formats/Mp3Codec.h"
+
+#include "formats/FormatsNeighbours.h"
+#include "model/base/Prompts.h"
+#include "osal/LogWriter.h"
+#include "osal/TimeUnits.h"
+#include "platform/base/WinFormat.h"
+#include "platform/com/Com.h"
+#include "platform/kernel/Module.h"
+
+#include <cstdio>
+#include <memory>
+#include <strings.h>
+#include <vector>
+
+namespace halmora::formats
+{
+namespace mp3codec_detail
+{
+template <typename T> void Find(HMODULE module, T& slot, const char* name)
+{
+    slot = reinterpret_cast<T>(GetProcAddress(module, name));
+}
+
+constexpr int32_t kProbeBytes = 32768;
+constexpr int32_t kFeatureMp3Surround = 88;
+} // namespace mp3codec_detail
+
+const Mp3sCodec& TheMp3sCodec()
+{
+    static const Mp3sCodec codec = [] {
+        Mp3sCodec c;
+        for (const std::string& folder : halmora::com::ProgramModuleFolders())
+        {
+            const std::string path = folder + "/" + kMp3sLibraryName;
+            if (c.path.empty())
+                c.path = path;
+            if (!halmora::com::IsProgramModulePath(path.c_str()))
+                continue;
+            HMODULE module = LoadLibraryA(path.c_str());
+            if (!module)
+                continue;
+            Mp3sCodec found;
+            found.path = path;
+            mp3codec_detail::Find(module, found.decInit, "FH_Mp3sDec_Init");
+            mp3codec_detail::Find(module, found.decInitInfo, "FH_Mp3sDec_InitInfo");
+            mp3codec_detail::Find(module, found.decDecodeFrame, "FH_Mp3sDec_DecodeFrame");
+            mp3codec_detail::Find(module, found.decGetInfo, "FH_Mp3sDec_GetInfo");
+            mp3codec_detail::Find(module, found.decReset, "FH_Mp3sDec_Reset");
+            mp3codec_detail::Find(module, found.decFree, "FH_Mp3sDec_Free");
+            mp3codec_detail::Find(module, found.decSeekPoint, "FH_Mp3sDec_GetSeekPointByPercent");
+            mp3codec_detail::Find(module, found.decSetEof, "FH_Mp3sDec_SetEof");
+            mp3codec_detail::Find(module, found.decSeekToSample, "FH_Mp3sDec_SeekToSample");
+            mp3codec_detail::Find(module, found.encOpen, "FH_Mp3sEnc_Open");
+            mp3codec_detail::Find(module, found.encInit, "FH_Mp3sEnc_Init");
+            mp3codec_detail::Find(module, found.encEncodeFrame, "FH_Mp3sEnc_EncodeFrame");
+            mp3codec_detail::Find(module, found.encFree, "FH_Mp3sEnc_Free");
+            mp3codec_detail::Find(module, found.encLibraryInfo, "FH_Mp3sEnc_GetLibraryInfo");
+            mp3codec_detail::Find(module, found.encInfoFrame, "FH_Mp3sEnc_GetInfoFrame");
+            if (found.DecoderComplete() && found.EncoderComplete() && found.encLibraryInfo)
+                return found;
+            FreeLibrary(module);
+        }
+        WriteLogFile("MP3 codec library MP3s_x64 not found in the program's module folders");
+        return c;
+    }();
+    return codec;
+}
+
+void ReportMissingMp3Codec()
+{
+    char text[1200];
+    halmora::Format(text, sizeof text, "%s\n\nCannot load mp3 codec. Please reinstall!", TheMp3sCodec().path.c_str());
+    constexpr UINT kStopBox = 0x10; // an OK box with the stop sign
+    MessageBoxText(text, kStopBox);
+}
+
+int64_t SkipId3v2Tag(const uint8_t* head, int32_t count)
+{
+    if (!head || count < 10 || head[0] != 'I' || head[1] != 'D' || head[2] != '3')
+        return 0;
+    int64_t size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (head[i] & 0x7F);
+    return size + 9;
+}
+
+int32_t ProbeMp3SurroundFile(const char* path, int32_t* bitrate, int32_t* sampleRate, int64_t* length)
+{
+    const Mp3sCodec& codec = TheMp3sCodec();
+    if (!path || !codec.decInit || !codec.decInitInfo || !codec.decGetInfo || !codec.decFree)
+        return 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    if (!file)
+        return 0;
+    std::vector<uint8_t> head(mp3codec_detail::kProbeBytes);
+    const size_t got = std::fread(head.data(), 1, head.size(), file.get());
+    std::fseek(file.get(), 0, SEEK_END);
+    const int64_t size = std::ftell(file.get());
+    Mp3sDecoder* decoder = nullptr;
+    if (got == 0 || codec.decInit(&decoder, 6) != kMp3sOk || !decoder)
+        return 0;
+    int32_t surround = 0;
+    if (codec.decInitInfo(decoder, head.data(), static_cast<int32_t>(got), size, 1, 0) == kMp3sOk)
+    {
+        Mp3sDecInfo info{};
+        codec.decGetInfo(&info, decoder);
+        surround = info.streamMode == 1 || info.streamMode == 12;
+        if (surround)
+        {
+            if (bitrate)
+                *bitrate = info.bitrate;
+            if (sampleRate)
+                *sampleRate = info.sampleRate;
+            if (length)
+                *length = MsToSamplesAtRate(info.sampleRate, info.durationMs);
+        }
+    }
+    codec.decFree(&decoder);
+    return surround;
+}
+
+int32_t IsMp3SurroundFile(const char* path, int32_t* bitrate, int32_t* sampleRate, int64_t* length)
+{
+    if (!path || !AppServices().isFeatureEnabled(mp3codec_detail::kFeatureMp3Surround))
+        return 0;
+    std::string probe = path;
+    const size_t dot = probe.find_last_of('.');
+    if (dot != std::string::npos && probe.find('/', dot) == std::string::npos && strcasecmp(probe.c_str() + dot, ".HMP") == 0)
+        probe = probe.substr(0, dot) + ".mp3";
+    return ProbeMp3SurroundFile(probe.c_str(), bitrate, sampleRate, length);
+}
+} // namespace halmora::formats
