@@ -1,4 +1,5 @@
 #include "app/AppServicesInstall.h"
+#include "app/Splash.h"
 
 #include "app/AppDialogs.h"
 #include "app/AppProfile.h"
@@ -154,6 +155,13 @@ seams::AppServices ProvidedAppServices()
     s.beginStatusProgress = [](int64_t from, int64_t to, const char* text) { BeginStatusProgress(from, to, text); };
     s.setStatusProgress = [](int64_t value, bool pump) { SetStatusProgress(value, pump); };
     s.closeStatusProgress = [] { CloseStatusProgress(); };
+    s.hideSplashWindow = [] { HideSplashWindow(); };
+    s.cancelWindow = []() -> HWND
+    {
+        CAbortWindow* window = CAbortWindow::Current();
+        return window != nullptr ? window->m_hWnd : nullptr;
+    };
+    s.takeDispatchAllRequest = [] { return TakeDispatchAllRequest(); };
     return s;
 }
 

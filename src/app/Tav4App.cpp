@@ -1,4 +1,5 @@
 #include "app/Tav4App.h"
+#include "app/Splash.h"
 
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
@@ -145,8 +146,11 @@ BOOL CTav4App::InitInstance2(bool)
     });
     m_instance->Listen();
 
+    ShowSplash();
+    ShowSplashText("Starting the engine...");
     if (InitProgramData() == 0)
     {
+        CloseQtSplash();
         std::fprintf(stderr, "Halmora: App initialisation error.\n");
         return FALSE;
     }
@@ -155,6 +159,7 @@ BOOL CTav4App::InitInstance2(bool)
     std::setlocale(LC_NUMERIC, "C");
 
     // The control library and its skin.
+    ShowSplashText("Loading the skin...");
     const std::string skin = halmora::res::ResourceDir() + "/skins/default/";
     m_guiLibrary = InitGUILibrary(skin.c_str(), "library.ini", 0, 1);
     if (!m_guiLibrary)
@@ -170,6 +175,7 @@ BOOL CTav4App::InitInstance2(bool)
     if (!frame->LoadFrame(IDR_MAINFRAME))
     {
         delete frame;
+        CloseQtSplash();
         std::fprintf(stderr, "Halmora: the main window could not be made.\n");
         return FALSE;
     }
@@ -178,6 +184,7 @@ BOOL CTav4App::InitInstance2(bool)
     const int32_t show = RestoreWindowPlacement(frame->m_hWnd, "Main", 1 | 8);
     frame->ShowWindow(show < 0 ? SW_SHOWNORMAL : show);
     frame->UpdateMainWindowTitle();
+    CloseQtSplash();
 
     ReopenProjectsLeftOpen();
     OpenFiles(m_info.files);

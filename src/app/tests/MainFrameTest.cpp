@@ -5,6 +5,7 @@
 // commands, the interactive prompts, hand-over between instances and undo groups.
 #include "app/AppDialogs.h"
 #include "app/AppPrompts.h"
+#include "app/Splash.h"
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
 #include "app/AutoSave.h"
@@ -175,6 +176,7 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
     EXPECT_EQ(GetMainFrameHwnd(), frame->m_hWnd);
     EXPECT_EQ(seams::App().mainFrameWindow(), frame->m_hWnd);
     EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_FALSE(SplashVisible()); // the start-up window goes when the main window is up
     ASSERT_NE(g_ProjectStore, nullptr);
     EXPECT_EQ(g_ProjectStore->sb_PageLimit, 256); // "MaxBlockNumber" of "Special"
 
@@ -382,6 +384,7 @@ TEST_F(MainFrameTest, TheAbortWindowShowsProgressAndItsButtonStopsTheOperation)
     seams::App().abortWindow(true);
     CAbortWindow* window = CAbortWindow::Current();
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(seams::App().cancelWindow(), window->m_hWnd); // message pumping serves it
     EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 1);
     seams::App().abortProgress("take 3.wav", 1, 4);
     char text[64] = {};
@@ -399,6 +402,7 @@ TEST_F(MainFrameTest, TheAbortWindowShowsProgressAndItsButtonStopsTheOperation)
     EXPECT_STREQ(text, "Action was aborted by the user !");
     seams::App().abortWindow(false);
     EXPECT_EQ(CAbortWindow::Current(), nullptr);
+    EXPECT_EQ(seams::App().cancelWindow(), nullptr);
     ResetSampleCancelState();
 
     seams::App().pleaseWait(true);
