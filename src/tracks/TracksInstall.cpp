@@ -11,9 +11,11 @@
 #include "model/records/SampleInfo.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
+#include "recording/RecordInputs.h"
 #include "tracks/AutomationWriter.h"
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFileNames.h"
+#include "tracks/TrackFolders.h"
 
 namespace halmora::tracks
 {
@@ -172,5 +174,10 @@ void InstallTracksServices()
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
     model::InstallNotifyServices(notify);
+
+    // The recording side asks for a track's enclosing folder (arm state, display names).
+    RecordQueryServices queries{};
+    queries.parentFolder = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
+    InstallRecordQueryServices(queries);
 }
 } // namespace halmora::tracks
