@@ -6,6 +6,7 @@
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/TracksServices.h"
 #include "platform/base/ServiceTable.h"
 #include "recording/RecordInputs.h"
 
@@ -273,6 +274,12 @@ TEST_F(TrackFolders, RecordingAsksTheFolderCode)
     InstallTracksServices();
     EXPECT_EQ(halmora::RecordQueries().parentFolder(&projekt_, &tracks_[1]), &tracks_[0]);
     EXPECT_EQ(halmora::RecordQueries().parentFolder(&projekt_, &tracks_[0]), nullptr);
+    // The lanes' folder test is the folder code's.
+    EXPECT_TRUE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0x40002));
+    EXPECT_FALSE(halmora::seams::Tracks().isTrackUsable(&tracks_[1], 0x40002));
+    tracks_[0].si_TypeFlags |= SITY_SUBMIX_BUS;
+    EXPECT_FALSE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0x40002));
+    EXPECT_TRUE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0));
     halmora::ResetRecordQueryServices();
     halmora::seams::ResetAllTables();
 }
