@@ -11,9 +11,11 @@
 #include "model/records/SampleInfo.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
+#include "recording/RecordInputs.h"
 #include "tracks/AutomationWriter.h"
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFileNames.h"
+#include "tracks/TrackFolders.h"
 
 namespace halmora::tracks
 {
@@ -102,6 +104,7 @@ void TracksInstallClearPointFlags(ProjektInfo* projekt, DWORD flags)
 seams::TracksServices ProvidedTracksServices()
 {
     seams::TracksServices s{};
+    s.isTrackUsable = [](SampleInfo* track, DWORD exclusion) { return IsFolderTrack(track, exclusion); };
     s.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
     s.nextTrackCurve = [](SampleInfo* track, AutomationCurve* after) -> AutomationCurve* {
         return track ? NextCurveInList(&track->si_CurvePoints, after) : nullptr;
@@ -172,5 +175,10 @@ void InstallTracksServices()
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
     model::InstallNotifyServices(notify);
+
+    // The recording side asks for a track's enclosing folder (arm state, display names).
+    RecordQueryServices queries{};
+    queries.parentFolder = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
+    InstallRecordQueryServices(queries);
 }
 } // namespace halmora::tracks

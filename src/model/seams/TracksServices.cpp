@@ -29,7 +29,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .isTrackUsable = [](SampleInfo*, DWORD) -> bool
     {
         HALMORA_PENDING("IsTrackUsable");
-        return true;
+        return false;
     },
     .trackFileNamingMode = []() -> int32_t
     {

@@ -32,7 +32,8 @@ struct TracksServices
     int32_t (*initDisplayDefaults)();
     // The mixer display start values (start-up).
     void (*initMixerDisplayValues)();
-    // The track exists and carries none of the flags.
+    // The track heads a folder (its span is not 0) and its state word carries none of the
+    // exclusion bits (0x40002: neither a dizivure folder nor a submix bus).
     bool (*isTrackUsable)(SampleInfo* track, DWORD exclusion);
     // The naming mode of tracks' record files.
     int32_t (*trackFileNamingMode)();

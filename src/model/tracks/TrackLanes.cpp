@@ -24,6 +24,7 @@ constexpr int32_t kLaneMinimumMetric = 40;
 constexpr int32_t kHitOffset = 3;
 constexpr int32_t kBorderOffset = 2;
 constexpr int32_t kBorderSlack = 3;
+// Folder tracks carry no lanes, except dizivure folders and submix buses.
 constexpr DWORD kLaneUsableExclusion = 0x40002;
 constexpr DWORD kRecordStateQuery = 0x4000;
 constexpr int32_t kMaxActiveCurves = 256;
@@ -488,7 +489,7 @@ void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind,
 {
     if (track && halmora::seams::Routing().testTrackRecordState(track, kRecordStateQuery, kind))
         halmora::seams::Tracks().showTrackCurve(projekt, track, kind);
-    if (!LanesEnabled() || !track || !halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
+    if (!LanesEnabled() || !track || halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
         return;
     if (!HasVisibleLanes(track) && !halmora::seams::Document().displayOptionLanes())
         return;
@@ -513,7 +514,7 @@ void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind,
 
 void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhideFirst)
 {
-    if (!LanesEnabled() || !track || !halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
+    if (!LanesEnabled() || !track || halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
         return;
     if (unhideFirst)
     {
