@@ -3,6 +3,7 @@
 
 #include "edit/WaveProjectFiles.h"
 #include "edit/WaveProjectRelink.h"
+#include "edit/WaveRangeEdits.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/MarkerListEntry.h"
@@ -107,6 +108,13 @@ protected:
     }
 
     fs::path Dir() const { return fs::path(dir_.path()); }
+
+    static PromptAnswer Answer(int32_t result)
+    {
+        PromptAnswer answer;
+        answer.result = result;
+        return answer;
+    }
 
     static void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 };
@@ -254,6 +262,90 @@ TEST_F(WaveProjectFilesTest, SavingARangeRefusesAnEmptyRangeAndLeavesNothingWhen
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator{}), before);
     EXPECT_FALSE(FindOpenWaveProjektByName("Gone.HDP", (dir_.path() + "/").c_str()));
 }
+
+TEST_F(WaveProjectFilesTest, ExchangingTheFileOfOneObjectOrOfTheSelectedOnes)
+{
+    const fs::path file = Dir() / "new.wav";
+    WriteWave(file, 1000);
+    ProjektInfo* old = MakeWave({"Old", 16, 1, false, false}, 2000, "Old");
+    ProjektInfo* zez = MakeZez();
+    ASSERT_TRUE(old && zez);
+    PlayListEntry* a = AddObject(zez, old);
+    PlayListEntry* b = AddObject(zez, old);
+    PlayListEntry* c = AddObject(zez, old);
+
+    // Mode 2 answers "nothing"; a file that cannot be found changes nothing either.
+    EXPECT_EQ(ExchangeWaveFile(old, 0, file.c_str(), zez, a, 2, 0), 0);
+    EXPECT_EQ(ExchangeWaveFile(old, 0, (Dir() / "missing.wav").c_str(), zez, a, 1, 0), 0);
+    EXPECT_EQ(a->ple_SourceProjekt, old);
+
+    // Mode 1: only the given object, without questions.
+    ASSERT_EQ(ExchangeWaveFile(old, 0, file.c_str(), zez, a, 1, 0), 1);
+    ProjektInfo* wave = a->ple_SourceProjekt;
+    ASSERT_NE(wave, old);
+    EXPECT_EQ(a->ple_SI, Tracks(wave)[0]);
+    EXPECT_EQ(b->ple_SourceProjekt, old);
+    EXPECT_EQ(Tracks(old)[0]->si_Users, 2);
+
+    // Asked, with two objects left on the old file: the four answers; "Selected objects" takes b only,
+    // after the shorter-file warning, which a cancel answers before anything changes.
+    b->ple_Flags |= PLE_F_SELECTED;
+    b->ple_SourceEnd = 1500;
+    script_.Expect(PromptKind::FourButton, "for all objects pointing to to this file", Answer(2));
+    script_.Expect(PromptKind::TwoButton, "The new wave project is shorter", Answer(0));
+    EXPECT_EQ(ExchangeWaveFile(old, 0, file.c_str(), zez, c, -1, 0), 0);
+    EXPECT_EQ(b->ple_SourceProjekt, old);
+    script_.Expect(PromptKind::FourButton, "for all objects pointing to to this file", Answer(2));
+    script_.Expect(PromptKind::TwoButton, "The new wave project is shorter", Answer(1));
+    EXPECT_EQ(ExchangeWaveFile(old, 0, file.c_str(), zez, c, -1, 0), 1);
+    EXPECT_EQ(b->ple_SourceProjekt, wave);
+    EXPECT_EQ(c->ple_SourceProjekt, old);
+
+    // One object left: no four answers, a confirmation.
+    script_.Expect(PromptKind::TwoButton, "Do you want to change the object reference", Answer(1));
+    EXPECT_EQ(ExchangeWaveFile(old, 0, file.c_str(), zez, c, -1, 0), 1);
+    EXPECT_EQ(c->ple_SourceProjekt, wave);
+    EXPECT_EQ(Tracks(old)[0]->si_Users, 0);
+    EXPECT_EQ(Tracks(wave)[0]->si_Users, 3);
+}
+
+TEST_F(WaveProjectFilesTest, ExchangingTheFileOfAllObjects)
+{
+    const fs::path file = Dir() / "short.wav";
+    WriteWave(file, 1000);
+    ProjektInfo* old = MakeWave({"Old", 16, 1, false, false}, 2000, "Old");
+    ProjektInfo* zez = MakeZez();
+    ASSERT_TRUE(old && zez);
+    PlayListEntry* a = AddObject(zez, old);
+    PlayListEntry* b = AddObject(zez, old);
+    b->ple_SourceEnd = 1800;
+
+    // One warning for the data behind the new end; cancelled, nothing changes.
+    script_.Expect(PromptKind::TwoButton, "The new wave project is shorter", Answer(0));
+    EXPECT_EQ(ExchangeWaveFile(old, 0, file.c_str(), nullptr, nullptr, -1, 0), 0);
+    EXPECT_EQ(a->ple_SourceProjekt, old);
+    script_.Expect(PromptKind::TwoButton, "The new wave project is shorter", Answer(1));
+    ASSERT_EQ(ExchangeWaveFile(old, 0, file.c_str(), nullptr, nullptr, -1, 0), 1);
+    ProjektInfo* wave = a->ple_SourceProjekt;
+    EXPECT_NE(wave, old);
+    EXPECT_EQ(b->ple_SourceProjekt, wave);
+    EXPECT_FALSE(IsProjekt(old)) << "the old project closes";
+
+    // Objects left without source find the file by the number they carry.
+    const int32_t id = DetachObjectsFromWaveProject(wave);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(a->ple_SourceProjekt, nullptr);
+    const fs::path other = Dir() / "other.wav";
+    WriteWave(other, 2000);
+    ASSERT_EQ(ExchangeWaveFile(nullptr, id, other.c_str(), nullptr, nullptr, 3, 0), 1);
+    EXPECT_NE(a->ple_SourceProjekt, nullptr);
+    EXPECT_EQ(a->ple_SourceProjekt, b->ple_SourceProjekt);
+    EXPECT_EQ(std::string(a->ple_SI->si_Extension->ext_FileName), other.string());
+
+    // A name without extension takes the old file's.
+    WriteWave(Dir() / "third.wav", 2000);
+    ASSERT_EQ(ExchangeWaveFile(a->ple_SourceProjekt, 0, (Dir() / "third").c_str(), nullptr, nullptr, 3, 0), 1);
+    EXPECT_EQ(std::string(b->ple_SI->si_Extension->ext_FileName), (Dir() / "third.wav").string());
+}
 } // namespace
 } // namespace edittest
-
