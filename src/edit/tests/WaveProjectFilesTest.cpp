@@ -6,6 +6,7 @@
 #include "edit/WaveRangeEdits.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektLists.h"
+#include "model/projects/UndoProjekt.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SiExtension.h"
@@ -133,6 +134,18 @@ TEST_F(WaveProjectFilesTest, MovingAFileTakesItsPartsOverviewsAndObjectsAlong)
     ProjektInfo* zez = MakeZez();
     ASSERT_NE(zez, nullptr);
     PlayListEntry* object = AddObject(zez, wave);
+    // A snapshot of the virtual project holds a copy of the object.
+    ASSERT_NE(CreateUndoProjekt(zez, 0, 0, 0, nullptr), nullptr);
+    auto snapshotObject = [&]() -> PlayListEntry* {
+        for (int32_t list = 0; list < 2; ++list)
+            for (ListNode* n = GetHead(&zez->pi_Undo[list]); n; n = GetSucc(n))
+                for (SampleInfo* t : Tracks(static_cast<ProjektInfo*>(n)))
+                    if (ListNode* o = GetHead(&t->si_Objects))
+                        return static_cast<PlayListEntry*>(o);
+        return nullptr;
+    };
+    ASSERT_NE(snapshotObject(), nullptr);
+    ASSERT_EQ(snapshotObject()->ple_SourceProjekt, wave);
 
     fs::create_directory(Dir() / "moved");
     const fs::path target = Dir() / "moved" / "kept.wav";
@@ -152,6 +165,7 @@ TEST_F(WaveProjectFilesTest, MovingAFileTakesItsPartsOverviewsAndObjectsAlong)
     EXPECT_EQ(object->ple_SourceProjekt, slot);
     EXPECT_EQ(object->ple_SI, Tracks(slot)[0]);
     EXPECT_EQ(Tracks(slot)[0]->si_Users, 1);
+    EXPECT_EQ(snapshotObject()->ple_SourceProjekt, slot) << "an undo finds the moved project";
     const std::vector<float> read = ReadTrack(Tracks(slot)[0]);
     ASSERT_EQ(read.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i)
