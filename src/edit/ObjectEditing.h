@@ -29,4 +29,9 @@ int32_t AppendVirtualProject(ProjektInfo* target, ProjektInfo* source);
 int64_t AskInsertSilenceLength(ProjektInfo* projekt, int64_t suggested);
 // The copy of a compressed wave project decoded into wave files (the format readers' part); null.
 ProjektInfo* DecodeWaveProjektCopy(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
+// The wave-exchange options dialog for a new file that does not exist yet; its result flags (bit 9
+// move the files, bit 10 all objects), or -1 when cancelled.
+int32_t AskChangeWaveOptions(const char* oldName, const char* newName, bool forObject);
+// Rereads what the disk cache holds of a wave project after its objects changed.
+void RefreshDiskCacheForProjekt(ProjektInfo* wave);
 } // namespace halmora::edit

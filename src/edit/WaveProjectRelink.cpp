@@ -1,23 +1,32 @@
 #include "edit/WaveProjectRelink.h"
 
 #include "edit/DiskSpace.h"
+#include "edit/ObjectEditing.h"
 #include "edit/SampleMoves.h"
+#include "edit/WaveProjectFiles.h"
 #include "edit/WaveTracks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
+#include "model/program/Notifications.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
+#include "model/records/SiExtension.h"
+#include "model/support/FourButtonRequest.h"
 #include "model/store/SampleRecords.h"
 #include "model/waveviews/WaveView.h"
 #include "projectio/WaveProjektCommit.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <strings.h>
+#include <system_error>
+#include <vector>
 
 namespace halmora::edit
 {
@@ -45,6 +54,180 @@ std::string RelinkWithHdp(const char* path)
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         p.erase(dot);
     return p + ".HDP";
+}
+
+constexpr NotifyType kRelinkNotifyExchanged = 15;
+constexpr DWORD kExchangeOptionMove = 1u << 9;
+constexpr DWORD kExchangeOptionAllObjects = 1u << 10;
+
+bool ExchangePlays(const PlayListEntry* object, const ProjektInfo* old, int32_t sourceId)
+{
+    if (old)
+        return object->ple_SourceProjekt == old;
+    return !object->ple_SourceProjekt && sourceId != 0 && object->ple_SourceId == sourceId;
+}
+
+// The objects of zez (of every open project when null) that play the old source.
+std::vector<PlayListEntry*> ExchangeObjects(ProjektInfo* zez, const ProjektInfo* old, int32_t sourceId)
+{
+    std::vector<PlayListEntry*> found;
+    for (ProjektInfo* p : zez ? std::vector<ProjektInfo*>{zez} : RelinkOpenProjects())
+        for (SampleInfo* track : WaveTracks(p))
+            for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+                if (ExchangePlays(static_cast<PlayListEntry*>(n), old, sourceId))
+                    found.push_back(static_cast<PlayListEntry*>(n));
+    return found;
+}
+
+bool ExchangeBehindEnd(const std::vector<PlayListEntry*>& objects, const ProjektInfo* wave)
+{
+    return std::any_of(objects.begin(), objects.end(),
+                       [&](const PlayListEntry* o) { return o->ple_SourceEnd > wave->pi_Length; });
+}
+
+bool ExchangeAcceptShorter()
+{
+    return ShowMessageDialogText("Warning:  The new wave project is shorter than the old one !\n\nAt least one object "
+                                 "refers to data behind the new wave project !\nDo you really want to continue ?",
+                                 "C&ontinue", "&Cancel", nullptr, 0, nullptr) == 1;
+}
+
+void ExchangePoint(PlayListEntry* object, ProjektInfo* wave)
+{
+    auto* first = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks));
+    if (object->ple_SI)
+        UnLockSample(object->ple_SI);
+    object->ple_SourceProjekt = wave;
+    object->ple_SI = first;
+    if (first)
+        IncrementUseCount(first);
+}
+
+void ExchangeCommit(ProjektInfo* zez, ProjektInfo* wave, bool record)
+{
+    if (zez)
+        ++zez->pi_Changes;
+    if (!record)
+        return;
+    if (zez)
+        CreateUndoProjekt(zez, kRelinkUndoLabel, 0, 0, nullptr);
+    RefreshDiskCacheForProjekt(wave);
+}
+
+std::string ExchangeOldPath(ProjektInfo* old)
+{
+    if (!old)
+        return {};
+    auto* first = static_cast<SampleInfo*>(GetHead(&old->pi_Tracks));
+    if (first && first->si_Extension && first->si_Extension->ext_FileName[0])
+        return first->si_Extension->ext_FileName;
+    return std::string(old->pi_Folder) + old->pi_Name;
+}
+
+// The new file exists and is open as `wave`: the objects the mode chooses play it.
+int32_t ExchangeToProject(ProjektInfo* old, int32_t sourceId, ProjektInfo* wave, ProjektInfo* zez,
+                          PlayListEntry* object, int32_t mode)
+{
+    int32_t scope = 3;
+    bool asked = false;
+    if (object)
+    {
+        if (mode < 0)
+        {
+            scope = 1;
+            if (zez && ExchangeObjects(zez, old, sourceId).size() >= 2)
+            {
+                char text[MAX_PATH + 80];
+                std::snprintf(text, sizeof text,
+                              "Change reference to project\n%s\nfor all objects pointing to to this file ?",
+                              wave->pi_Name);
+                switch (ShowFourButtonRequest(text, 416, 433, 417, 21368, 0))
+                {
+                case 1: scope = 1; break;
+                case 2: scope = 5; break;
+                case 5: scope = 3; break;
+                default: return 0;
+                }
+                asked = true;
+            }
+        }
+        else
+            scope = mode == 1 || mode == 5 || mode == 2 ? mode : 3;
+        if (scope == 2)
+            return 0;
+    }
+    const bool askUser = mode < 0;
+    if (object && scope == 1)
+    {
+        if (askUser && ExchangeBehindEnd({object}, wave))
+        {
+            if (!ExchangeAcceptShorter())
+                return 0;
+        }
+        else if (askUser && !asked)
+        {
+            char text[MAX_PATH + 80];
+            std::snprintf(text, sizeof text, "Do you want to change the object reference to the wave project\n%s?",
+                          wave->pi_Name);
+            if (ShowMessageDialogText(text, "Change", "&Cancel", nullptr, 0, nullptr) != 1)
+                return 0;
+        }
+        ExchangePoint(object, wave);
+        ExchangeCommit(zez, wave, askUser);
+        return 1;
+    }
+    if (object && scope == 5)
+    {
+        std::vector<PlayListEntry*> selected;
+        for (PlayListEntry* o : ExchangeObjects(zez, old, sourceId))
+            if (o->ple_Flags & PLE_F_SELECTED)
+                selected.push_back(o);
+        // Asked before anything changes, so that a cancel leaves every object as it was.
+        if (ExchangeBehindEnd(selected, wave) && !ExchangeAcceptShorter())
+            return 0;
+        for (PlayListEntry* o : selected)
+            ExchangePoint(o, wave);
+        ExchangeCommit(zez, wave, true);
+        return 1;
+    }
+    const bool warned = ExchangeBehindEnd(ExchangeObjects(nullptr, old, sourceId), wave);
+    if (warned && !ExchangeAcceptShorter())
+        return 0;
+    if (old)
+    {
+        if (ChangeObjectsToNewWaveProject(old, wave, 0, askUser && !warned ? 1 : 0, 1, zez) == 0)
+            return 0;
+        CloseProjekt(old, 1);
+    }
+    else
+        RelinkObjectsBySourceId(sourceId, wave, 0);
+    RefreshDiskCacheForProjekt(wave);
+    return 1;
+}
+
+// The new file does not exist: the old audio goes there as the options say.
+int32_t ExchangeToNewFile(ProjektInfo* old, const std::string& path, ProjektInfo* zez, PlayListEntry* object,
+                          DWORD options)
+{
+    if (options & kExchangeOptionMove)
+    {
+        ProjektInfo* slot = old;
+        MoveWaveProjectFiles(&slot, path.c_str());
+        return slot ? 1 : 0;
+    }
+    // A cancelled copy removes its own files (SaveWaveProjectAs): nothing else is deleted here.
+    const bool all = !object || (options & kExchangeOptionAllObjects);
+    ProjektInfo* copy = SaveWaveProjectAs(old, path.c_str(), 1, 0, all ? 1 : 0, all ? zez : nullptr);
+    if (!copy)
+        return 0;
+    if (!all)
+    {
+        ExchangePoint(object, copy);
+        ExchangeCommit(zez, copy, true);
+    }
+    if (copy != old)
+        CloseProjekt(old, 1);
+    return 1;
 }
 } // namespace
 
@@ -208,5 +391,40 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     if (retarget)
         ChangeObjectsToNewWaveProject(projekt, copy, 0, askRetarget, 0, onlyProject);
     return copy;
+}
+
+int32_t ExchangeWaveFile(ProjektInfo* old, int32_t sourceId, const char* newPath, ProjektInfo* zez,
+                         PlayListEntry* object, int32_t mode, int32_t /*loadFlag: files open as they are*/)
+{
+    if (!newPath || !newPath[0] || (!old && sourceId == 0))
+        return 0;
+    std::string path = newPath;
+    const std::string oldPath = ExchangeOldPath(old);
+    // A name without extension takes the old file's.
+    const size_t slash = path.find_last_of('/');
+    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+    {
+        const size_t oldSlash = oldPath.find_last_of('/');
+        const size_t dot = oldPath.find_last_of('.');
+        if (dot != std::string::npos && (oldSlash == std::string::npos || dot > oldSlash))
+            path += oldPath.substr(dot);
+    }
+    int32_t result = 0;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+    {
+        ProjektInfo* wave = OpenWaveFileAsProjekt(path.c_str(), nullptr);
+        if (wave && wave != old && wave->pi_Kind == PI_KIND_WAVE)
+            result = ExchangeToProject(old, sourceId, wave, zez, object, mode);
+    }
+    else if (old && mode < 0)
+    {
+        const int32_t options = AskChangeWaveOptions(oldPath.c_str(), path.c_str(), object != nullptr);
+        if (options >= 0)
+            result = ExchangeToNewFile(old, path, zez, object, static_cast<DWORD>(options));
+    }
+    if (zez)
+        NotifyProjectChanged(zez, nullptr, kRelinkNotifyExchanged, -1);
+    return result;
 }
 } // namespace halmora::edit

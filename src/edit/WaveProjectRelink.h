@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct PlayListEntry;
 
 namespace halmora::edit
 {
@@ -20,4 +21,11 @@ void RelinkObjectsBySourceId(int32_t sourceId, ProjektInfo* wave, int32_t record
 // objects of onlyProject (all projects when null) play the copy. Null when cancelled or failed.
 ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_t checkSpace, int32_t askRetarget,
                                int32_t retarget, ProjektInfo* onlyProject);
+// Makes objects play the wave file at newPath instead of `old` (or, without an old project, the
+// objects left without source that carry sourceId). With an object, mode chooses which objects
+// change: below 0 the user is asked, 1 only that object, 5 the selected ones of zez, 2 none;
+// other values and no object: all of them. A missing new file (asked only) gets the old audio
+// copied or moved there. 1 done, 0 refused, cancelled or failed.
+int32_t ExchangeWaveFile(ProjektInfo* old, int32_t sourceId, const char* newPath, ProjektInfo* zez,
+                         PlayListEntry* object, int32_t mode, int32_t loadFlag);
 } // namespace halmora::edit

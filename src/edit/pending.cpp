@@ -57,4 +57,12 @@ ProjektInfo* DecodeWaveProjektCopy(ProjektInfo*, ProjektInfo*, const char*)
     HALMORA_PENDING("DecodeWaveProjektCopy");
     return nullptr;
 }
+
+int32_t AskChangeWaveOptions(const char*, const char*, bool)
+{
+    HALMORA_PENDING("CChangeWaveOptions");
+    return -1;
+}
+
+void RefreshDiskCacheForProjekt(ProjektInfo*) { HALMORA_PENDING("RefreshDiskCacheForProjekt"); }
 } // namespace halmora::edit
