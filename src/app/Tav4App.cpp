@@ -1,5 +1,6 @@
 #include "app/Tav4App.h"
 #include "app/Splash.h"
+#include "edit/TempFiles.h"
 
 #include "app/AppPrompts.h"
 #include "app/AppProfile.h"
@@ -209,6 +210,8 @@ int CTav4App::ExitInstance()
             FreeProjectStore();
         }
         model::SetStorePools(nullptr);
+        // The undo and clip files of this run go with it.
+        halmora::edit::DeleteTempFolderFiles();
         m_programData = false;
     }
     if (m_guiLibrary)

@@ -17,6 +17,7 @@
 #include "app/WaitWindows.h"
 
 #include "model/base/Prompts.h"
+#include "model/program/TempFolder.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/ProgramStart.h"
 #include "model/projects/ProjektClose.h"
@@ -40,6 +41,8 @@
 #include "StartupTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +217,13 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
     prompts_.Expect(model::PromptKind::MessageBox, "No help files", {});
     frame->SendMessage(WM_COMMAND, ID_HELP_INDEX, 0);
     EXPECT_EQ(prompts_.Remaining(), 0u);
+    // The run's temporary files go at exit.
+    const std::string leftover = std::string(GetTempFolder()) + "undo_0001.tmp";
+    std::FILE* file = std::fopen(leftover.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
     CloseApp();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(MainFrameTest, OpensAProjectFromTheCommandLineAndAsksToSaveItsChanges)
