@@ -81,7 +81,7 @@ int32_t VisuFeedPlayUnit(const seams::MeterPlayUnit* unit, const void* data, int
     return VisuFeedPlayBlock(engine, *unit, data, frames, 2, track, offset, position, format);
 }
 
-int32_t VisuFeedDocumentOutput(ProjektInfo* project, const float* data, int32_t frames, int32_t channels)
+int32_t VisuFeedDocumentOutput(const ProjektInfo* project, const float* data, int32_t frames, int32_t channels)
 {
     CVisuDataEngine& engine = CVisuDataEngine::Instance(0);
     if (engine.FeedViewCount() == 0)

@@ -21,7 +21,7 @@ int32_t VisuFeedPlayUnit(const seams::MeterPlayUnit* unit, const void* data, int
                          int32_t offset, int64_t position, int32_t format);
 // A rendered block of the document's output in plain floats (full scale 1.0), delivered up to
 // the newest frame.
-int32_t VisuFeedDocumentOutput(ProjektInfo* project, const float* data, int32_t frames, int32_t channels);
+int32_t VisuFeedDocumentOutput(const ProjektInfo* project, const float* data, int32_t frames, int32_t channels);
 // A recorded block of bytes in the unit's format. track >= 0: the monitored track, whose meter
 // on the playback engine shows the input while nothing plays. feedsEngine: this unit's blocks
 // go to the recording engine (the lead unit or unit 0).

@@ -169,14 +169,15 @@ void RunUnitOutputStage(AudioOutUnit& unit, const PlayWindow& w, float* target, 
         meter.projectKind = unit.aou_Projekt && unit.aou_Projekt->pi_Kind == PI_KIND_WAVE ? 1 : 0;
         meter.channels = 2;
         meter.blockFrames = n;
-        meter.blockPosition = unit.aou_BlockPosition;
+        // Positions count output frames since the start, as the play clock does.
+        meter.blockPosition = unit.aou_FramesSent;
         meter.lastCompletedPosition = unit.aou_FramesSent;
         // The 16-bit engine renders at the 16-bit scale.
         meter.sampleFormat = GetEngineSampleFormat() == kEngine16Bit ? 17 : 16;
         meter.deviceIndex = unit.aou_Device;
         meter.outputIndex = unit.aou_Port;
         meter.masterOutput = p.master ? p.master->mc_Output : 0;
-        seams::Metering().feedPlayUnit(&meter, target, n, -1, 0, unit.aou_BlockPosition, -1);
+        seams::Metering().feedPlayUnit(&meter, target, n, -1, 0, unit.aou_FramesSent, -1);
     }
 }
 

@@ -163,7 +163,9 @@ TEST_F(VisuFeedsTest, APlayedBlockReachesThePlaybackEngine)
     ASSERT_NE(project, nullptr);
     SampleInfo* source = modelproject::OpenStereoWav(file, frames, rate);
     ASSERT_NE(source, nullptr);
-    modelproject::AddSourceObject(modelproject::TrackAt(project, 0), source, 0, frames);
+    SampleInfo* track = modelproject::TrackAt(project, 0);
+    modelproject::AddSourceObject(track, source, 0, frames);
+    track->si_MixerChannel->mc_CenterReduction = 0;
 
     FedEngine fed(0, 2);
     fed.Engine().SetClockSource(&FeedsClock);
@@ -194,8 +196,6 @@ TEST_F(VisuFeedsTest, APlayedBlockReachesThePlaybackEngine)
         rendered.insert(rendered.end(), w, w + 2 * blockLength);
         fed.Engine().Refresh(); // the 30 ms timer
     }
-    CloseBounceOutputUnits(&playback.Engine());
-    ReleasePlaybackProject(playback);
 
     // The first block starts the ring over (a reset the main thread applies): the second is the
     // first kept, and the play clock has reached 20,000 frames past it. Only what was heard is
@@ -213,13 +213,25 @@ TEST_F(VisuFeedsTest, APlayedBlockReachesThePlaybackEngine)
     }
     EXPECT_NEAR(peak, 0.5f, 0.01f);
 
-    // A selected track that the output is not: the output's blocks stay out.
+    // The track shown instead: the track renderer's blocks arrive, the output's stay out.
     fed.Engine().SelectTrack(project, 0, true);
     fed.Engine().Refresh();
-    seams::MeterPlayUnit as;
-    as.project = project;
-    as.sampleFormat = 16;
-    EXPECT_EQ(VisuFeedPlayUnit(&as, rendered.data(), blockLength, -1, 0, 4800, -1), 0);
+    EXPECT_TRUE(fed.Analyzer().received.empty());
+    for (int32_t b = 0; b < 4; ++b)
+    {
+        ASSERT_EQ(RenderUnitBlock(unit, -1, true), 1);
+        fed.Engine().Refresh();
+    }
+    g_feedsClock = 6 * blockLength + 10000;
+    fed.Analyzer().Analyze();
+    ASSERT_EQ(fed.Analyzer().received.size(), 2u * 10000);
+    peak = 0.0f;
+    for (const float v : fed.Analyzer().received)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 0.5f, 0.01f);
+    CloseBounceOutputUnits(&playback.Engine());
+    ReleasePlaybackProject(playback);
+
     fed.Engine().SelectOutput(-1);
 
     FreeMasterChains(project);

@@ -13,7 +13,7 @@ namespace halmora::seams
 // The fields of an audio-out unit the metering feed reads, for one played block.
 struct MeterPlayUnit
 {
-    ProjektInfo* project = nullptr;
+    const ProjektInfo* project = nullptr;
     int32_t projectKind = 0;           // 1 wave project
     int32_t channels = 2;
     int32_t blockFrames = 0;           // the unit's block size
