@@ -7,6 +7,7 @@
 #include "metering/VisuFeeds.h"
 #include "metering/VisuViews.h"
 
+#include "devices/DeviceServices.h"
 #include "devices/RecordUnit.h"
 #include "effects/EffectSetup.h"
 #include "model/base/ExecListOps.h"
@@ -131,6 +132,7 @@ protected:
     {
         seams::Reset<seams::MeteringServices>();
         ResetRecordQueryServices();
+        ResetDeviceServices();
         CVisuMain::Main(0).SetClockSource(&GetEngineClockPosition);
     }
 };
@@ -239,6 +241,38 @@ TEST_F(VisuFeedsTest, APlayedBlockReachesThePlaybackEngine)
     DeleteSample(nullptr, source, 0);
     SetEngineSampleFormat(previousFormat);
     std::filesystem::remove_all(dir);
+}
+
+// The ASIO path asks which pair is metered (the master's output of the shown project, or the
+// selected pair) and hands that pair's mix over; with nothing playing it is shown as it comes.
+TEST_F(VisuFeedsTest, TheAsioMixOfTheMeteredPairReachesThePlaybackEngine)
+{
+    auto project = std::make_unique<ProjektInfo>();
+    MixerChannel master{};
+    master.mc_Output = 3;
+    project->pi_MasterChannel = &master;
+    EXPECT_EQ(halmora::MeteringServices().meteredPair(), -1); // no meter open
+    {
+        FedEngine fed(0, 2);
+        fed.Engine().SelectTrack(project.get(), -1, true);
+        EXPECT_EQ(halmora::MeteringServices().meteredPair(), 3);
+        std::vector<float> mix(2 * 512);
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = static_cast<float>(i) / 2048.0f;
+        for (int32_t b = 0; b < 3; ++b)
+        {
+            halmora::MeteringServices().feedMeters(3, mix.data(), 512);
+            fed.Engine().Refresh();
+        }
+        fed.Analyzer().Analyze();
+        ASSERT_GE(fed.Analyzer().received.size(), mix.size());
+        for (size_t i = 0; i < mix.size(); ++i)
+            ASSERT_EQ(fed.Analyzer().received[i], mix[i]) << "sample " << i;
+        fed.Engine().SelectOutput(1);
+        EXPECT_EQ(halmora::MeteringServices().meteredPair(), 1);
+        fed.Engine().SelectOutput(-1);
+    }
+    project->pi_MasterChannel = nullptr;
 }
 
 std::vector<uint8_t> Packed24(int32_t frames, int32_t channels)
