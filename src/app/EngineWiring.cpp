@@ -153,7 +153,8 @@ void InstallEngineServices()
     halmora::InstallDeviceServices();
     halmora::InstallRecordingServices();
 
-    // Loudness measurement for the format layer's broadcast-wave headers.
+    // Loudness measurement for the format layer's broadcast-wave headers; the meter feeds of
+    // the units, tracks, record units and ASIO outputs.
     halmora::metering::InstallMeteringServices();
 
     // The arranger's moves and its finishing of a loaded project; its settings.

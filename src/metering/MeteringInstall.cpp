@@ -2,9 +2,55 @@
 
 #include "formats/FormatsNeighbours.h"
 #include "metering/MeasureLoudness.h"
+#include "metering/VisuFeeds.h"
+#include "metering/VisuViews.h"
+#include "recording/RecordInputs.h"
+
+#include "devices/DeviceServices.h"
+#include "devices/RecordUnit.h"
+#include "model/records/ProjektInfo.h"
+#include "playback/MixerChannel.h"
 
 namespace halmora::metering
 {
+namespace
+{
+// A record unit's block: the track it meters is the one its first side records into.
+void FeedRecordMetersOfUnit(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds)
+{
+    if (unit)
+        VisuFeedRecordUnit(unit, data, bytes, unit->ru_Track[0], feeds);
+}
+
+// Driver thread: the output pair whose mix the playback meters show: the selected pair, or the
+// master's output of the metered project; -1 while no meter is open or a track is shown.
+int32_t MeteredPairOfDevices()
+{
+    const CVisuDataEngine& engine = CVisuDataEngine::Instance(0);
+    if (engine.FeedViewCount() == 0)
+        return -1;
+    if (const int32_t pair = engine.GetSelectedOutput(); pair >= 0)
+        return pair;
+    const ProjektInfo* project = engine.GetSourceProject();
+    if (!project || engine.GetSelectedTrack(project) >= 0 || !project->pi_MasterChannel)
+        return -1;
+    return project->pi_MasterChannel->mc_Output;
+}
+
+// Driver thread: that pair's mix of one block, plain floats.
+void FeedMetersOfDevices(int32_t, const float* mix, int32_t frames)
+{
+    VisuFeedDocumentOutput(CVisuDataEngine::Instance(0).GetSourceProject(), mix, frames, 2);
+}
+} // namespace
+
+seams::MeteringServices ProvidedMeteringServices()
+{
+    seams::MeteringServices s{};
+    s.feedPlayUnit = &VisuFeedPlayUnit;
+    return s;
+}
+
 void InstallMeteringServices()
 {
     halmora::formats::LoudnessServices loudness{};
@@ -12,5 +58,17 @@ void InstallMeteringServices()
         return MeasureProjectBextLoudness(project, fields);
     };
     halmora::formats::InstallMeteringServices(loudness);
+
+    // The engines exist before any audio thread feeds them.
+    CVisuMain::Main(0);
+    CVisuMain::Main(1);
+    seams::Install(ProvidedMeteringServices());
+    RecordQueryServices record{};
+    record.feedRecordMeters = &FeedRecordMetersOfUnit;
+    InstallRecordQueryServices(record);
+    DeviceMeteringServices devices{};
+    devices.feedMeters = &FeedMetersOfDevices;
+    devices.meteredPair = &MeteredPairOfDevices;
+    InstallDeviceMeteringServices(devices);
 }
 } // namespace halmora::metering

@@ -40,6 +40,12 @@ float VisuSampleAsFloat(const uint8_t* p, int32_t format)
         std::memcpy(&v, p, 4);
         return static_cast<float>(static_cast<double>(v) / 2147483648.0);
     }
+    case kVisuFormatEngineFloat:
+    {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v / 32768.0f;
+    }
     default:
     {
         float v;
@@ -56,7 +62,8 @@ int32_t VisuBytesOfFormat(int32_t format)
     case kVisuFormat16: return 2;
     case kVisuFormat24Packed: return 3;
     case kVisuFormat32:
-    case kVisuFormatFloat: return 4;
+    case kVisuFormatFloat:
+    case kVisuFormatEngineFloat: return 4;
     default: return 0;
     }
 }
@@ -494,6 +501,13 @@ int32_t CVisuDataEngine::DeliverBlocks(VisuAnalyzer* analyzer, VisuBlock* dst, i
         analyzer->flags |= VISU_ANA_CAUGHT_UP;
         return 0;
     }
+    if (reader->frame >= limit)
+    {
+        // Already at what was heard: a frame past the limit would run ahead of the play clock
+        // by one frame per call.
+        analyzer->flags |= VISU_ANA_AT_LIMIT;
+        return 0;
+    }
     const int32_t ringChannels = m_channels.load();
     const int32_t outChannels = std::min(channels, dst->channels);
     const int32_t count = std::min(frames, dst->capacity);
@@ -621,12 +635,11 @@ int32_t CVisuDataEngine::GetChannelNameCount() const
 
 bool CVisuDataEngine::SetUnclocked(bool unclocked, bool resetNow)
 {
-    if (m_unclocked.load() == unclocked)
+    // The feeds switch the mode on audio threads: the reset is left to Refresh.
+    if (m_unclocked.exchange(unclocked) == unclocked)
         return false;
-    std::lock_guard lock(m_lock);
-    m_unclocked.store(unclocked);
     if (resetNow)
-        ResetRing(false);
+        m_resetRequested.store(true);
     return true;
 }
 
@@ -649,5 +662,45 @@ int32_t VisuAnalyzer::ReadBlock()
     flags &= ~VISU_ANA_STATUS;
     CVisuDataEngine* engine = GetEngine();
     return engine ? engine->DeliverBlocks(this, &block, channelCount, blockFrames) : 0;
+}
+bool CVisuDataEngine::SelectOutput(int32_t pair)
+{
+    if (m_outputPair.load() == pair && m_track.load() == -1)
+        return false;
+    m_outputPair.store(pair);
+    m_track.store(-1);
+    m_sourceProject.store(GetPlayProjekt(0));
+    ResetRing(true);
+    return true;
+}
+
+bool CVisuDataEngine::SelectTrack(ProjektInfo* project, int32_t track, bool force)
+{
+    bool changed = force;
+    bool valueChanged = false;
+    if (m_outputPair.load() != -1)
+    {
+        m_outputPair.store(-1);
+        changed = valueChanged = true;
+    }
+    if (m_track.load() != track)
+    {
+        m_track.store(track);
+        changed = valueChanged = true;
+    }
+    if (m_sourceProject.load() != project)
+    {
+        m_sourceProject.store(project);
+        ResetRing(true);
+        return true;
+    }
+    if (changed)
+        ResetRing(valueChanged);
+    return changed;
+}
+
+int32_t CVisuDataEngine::GetSelectedTrack(const ProjektInfo* project) const
+{
+    return project && project == m_sourceProject.load() ? m_track.load() : -1;
 }
 } // namespace halmora

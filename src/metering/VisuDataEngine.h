@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct ProjektInfo;
+
 namespace halmora
 {
 class VisuAnalyzer;
@@ -39,6 +41,8 @@ constexpr int32_t kVisuFormat16 = 0;
 constexpr int32_t kVisuFormat24Packed = 4;
 constexpr int32_t kVisuFormat32 = 5;
 constexpr int32_t kVisuFormatFloat = 16;
+// The render engine's floats, whose full scale is 32768.
+constexpr int32_t kVisuFormatEngineFloat = 17;
 
 constexpr int32_t kVisuMinRingFrames = 131072;
 
@@ -122,9 +126,22 @@ public:
     int32_t Channels() const { return m_channels.load(); }
     int32_t RingFrames() const { return m_ringFrames; }
     bool HasRing() const { return m_ring != nullptr; }
+    // Any thread: deliver up to the newest frame instead of up to the play clock; a reset asked
+    // for here is applied by Refresh.
     bool SetUnclocked(bool unclocked, bool resetNow);
     // Playback: arms the next feed to treat a negative block position as a start.
     void Arm() { m_armed.store(true); }
+
+    // The playback engine's source (main thread): an output pair (-1 the master output) of the
+    // play project, or one track of a project. Each change resets the ring.
+    bool SelectOutput(int32_t pair);
+    bool SelectTrack(ProjektInfo* project, int32_t track, bool force);
+    // Any thread: the selected track when project is the source project, else -1.
+    int32_t GetSelectedTrack(const ProjektInfo* project) const;
+    int32_t GetSelectedOutput() const { return m_outputPair.load(); }
+    ProjektInfo* GetSourceProject() const { return m_sourceProject.load(); }
+    // Any thread: the views the feeds write for (the base engine has none to count: -1).
+    int32_t FeedViewCount() const { return m_feedViews.load(); }
 
     // The play clock the playback engine reads (samples since the start of playback).
     using ClockSource = int64_t (*)();
@@ -132,6 +149,9 @@ public:
 
     // The meter views (none in the base: -1 counts as views present).
     virtual int32_t GetPainterCount() const { return -1; }
+
+protected:
+    void SetFeedViewCount(int32_t views) { m_feedViews.store(views); }
 
 private:
     bool HoldFeedsOff();
@@ -164,6 +184,10 @@ private:
     std::atomic<int64_t> m_startReference{-1}; // -1 not yet set, -2 no clock
     std::atomic<bool> m_unclocked{false};
     std::atomic<int32_t> m_outsideReaders{0};
+    std::atomic<int32_t> m_feedViews{-1};
+    std::atomic<int32_t> m_outputPair{-1};
+    std::atomic<int32_t> m_track{-1};
+    std::atomic<ProjektInfo*> m_sourceProject{nullptr};
     int64_t m_lastLimit = -1;
     ClockSource m_clock = nullptr;
 

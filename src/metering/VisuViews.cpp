@@ -13,6 +13,7 @@ bool CVisuMain::AddPainter(VisuPainter* view)
     if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end())
         return false;
     m_views.push_back(view);
+    SetFeedViewCount(static_cast<int32_t>(m_views.size()));
     std::erase(m_removedViews, view);
     RenumberPainters();
     return true;
@@ -25,6 +26,7 @@ bool CVisuMain::RemovePainter(VisuPainter* view)
     if (found)
     {
         m_views.erase(it);
+        SetFeedViewCount(static_cast<int32_t>(m_views.size()));
         m_removedViews.push_back(view);
     }
     FreeRingIfUnused();
@@ -46,6 +48,7 @@ void CVisuMain::DeleteAllPainters()
 {
     std::vector<VisuPainter*> views;
     views.swap(m_views);
+    SetFeedViewCount(0);
     for (VisuPainter* view : views)
         delete view;
     DeleteRemovedPainters();

@@ -57,7 +57,7 @@ public:
 class CVisuMain : public CVisuDataEngine
 {
 public:
-    using CVisuDataEngine::CVisuDataEngine;
+    explicit CVisuMain(int32_t type) : CVisuDataEngine(type) { SetFeedViewCount(0); }
     ~CVisuMain() override;
 
     // The program's engines with their views: 0 playback, 1 recording.

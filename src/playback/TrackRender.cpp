@@ -2,6 +2,7 @@
 
 #include "model/base/EngineLocks.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/MeteringServices.h"
 #include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/EngineFormat.h"
@@ -346,6 +347,18 @@ int32_t ProcessTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, int64_t po
 // while bouncing (no meter is shown then).
 void MeterTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, const float* buffer, int32_t frames)
 {
+    // The metering engine keeps the block when it shows this track, heard the display delay
+    // later than the unit's clock position.
+    if (!env.bouncing && (t.silence.channels == 2 || (t.silence.userFlags & TrackUserLinkedPair)))
+    {
+        seams::MeterPlayUnit unit;
+        unit.project = env.objects.playProject;
+        unit.blockFrames = frames;
+        unit.blockPosition = env.clockPosition;
+        unit.sampleFormat = GetEngineSampleFormat() == kEngine16Bit ? 17 : 16;
+        seams::Metering().feedPlayUnit(&unit, buffer, frames, t.meterId, static_cast<int32_t>(t.displayDelay),
+                                       env.clockPosition, -1);
+    }
     const int32_t d = env.outputIndex;
     const bool kept = t.peakValues && d >= 0 && d < 10;
     if (env.bouncing || (!kept && !t.levelQueue))

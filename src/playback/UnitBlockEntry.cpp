@@ -7,13 +7,18 @@
 #include "playback/ChannelSetup.h"
 #include "playback/DiskCacheSeam.h"
 #include "playback/EngineProject.h"
+#include "playback/EngineFormat.h"
 #include "playback/LevelKernels.h"
 #include "playback/MixBuffer.h"
+#include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectBlockRender.h"
 #include "playback/SourceCallbacks.h"
 #include "playback/UnitFades.h"
 #include "playback/UnitOutputStage.h"
+
+#include "model/records/ProjektInfo.h"
+#include "model/seams/MeteringServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -155,6 +160,25 @@ void RunUnitOutputStage(AudioOutUnit& unit, const PlayWindow& w, float* target, 
     view.sampleRate = unit.aou_SampleRate;
     UnitOutputStage(env, view, target, 0, n);
     unit.aou_OutputFlags = view.flags;
+    // The heard block goes to the playback meters, which pick the output (or the track) they
+    // show. Nothing is shown of a bounce (offline measurements render through one too).
+    if (!env.bouncing)
+    {
+        seams::MeterPlayUnit meter;
+        meter.project = unit.aou_Projekt;
+        meter.projectKind = unit.aou_Projekt && unit.aou_Projekt->pi_Kind == PI_KIND_WAVE ? 1 : 0;
+        meter.channels = 2;
+        meter.blockFrames = n;
+        // Positions count output frames since the start, as the play clock does.
+        meter.blockPosition = unit.aou_FramesSent;
+        meter.lastCompletedPosition = unit.aou_FramesSent;
+        // The 16-bit engine renders at the 16-bit scale.
+        meter.sampleFormat = GetEngineSampleFormat() == kEngine16Bit ? 17 : 16;
+        meter.deviceIndex = unit.aou_Device;
+        meter.outputIndex = unit.aou_Port;
+        meter.masterOutput = p.master ? p.master->mc_Output : 0;
+        seams::Metering().feedPlayUnit(&meter, target, n, -1, 0, unit.aou_FramesSent, -1);
+    }
 }
 
 std::atomic<PlayedSpanReporter> g_PlayedSpanReporter{nullptr};

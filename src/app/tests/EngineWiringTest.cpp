@@ -12,6 +12,7 @@
 #include "devices/DeviceInstall.h"
 #include "effects/EffectServicesInstall.h"
 #include "formats/FormatsInstall.h"
+#include "metering/MeteringInstall.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -143,6 +144,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("effects", effects::ProvidedEffectsServices());
         check("app", app::ProvidedAppServices());
         check("edit", ProvidedEditServices());
+        check("metering", metering::ProvidedMeteringServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

@@ -11,6 +11,10 @@ namespace
 constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
     .releaseMeteringProject = [](ProjektInfo*) { HALMORA_PENDING("ReleaseMeteringProject"); },
     .meteringEvent = [](int32_t) { HALMORA_PENDING("VisualisationNotify"); },
+    .feedPlayUnit = [](const MeterPlayUnit*, const void*, int32_t, int32_t, int32_t, int64_t, int32_t) {
+        HALMORA_PENDING("VisuFeedPlayUnit");
+        return 0;
+    },
 }};
 const TableRegistration<MeteringServices> g_meteringRegistration{"MeteringServices"};
 } // namespace

@@ -1,5 +1,5 @@
-// What the data model asks of the metering engine. Installed at start-up (app/EngineWiring);
-// pending stand-ins until then. Main thread.
+// What the data model and the render engine ask of the metering engine. Installed at start-up
+// (app/EngineWiring); pending stand-ins until then. Main thread, except the feed.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -10,12 +10,32 @@ struct ProjektInfo;
 
 namespace halmora::seams
 {
+// The fields of an audio-out unit the metering feed reads, for one played block.
+struct MeterPlayUnit
+{
+    const ProjektInfo* project = nullptr;
+    int32_t projectKind = 0;           // 1 wave project
+    int32_t channels = 2;
+    int32_t blockFrames = 0;           // the unit's block size
+    int64_t blockPosition = 0;         // position of the current block
+    int32_t latencyOffset = 0;         // latency offset of the current block
+    int64_t lastCompletedPosition = 0; // position of the last completed block (-1 or 0 at the start)
+    int32_t sampleFormat = 16;         // 0, 4, 5, 16, or 17 the render engine's floats (full scale 32768)
+    int32_t deviceIndex = -1;          // negative: the output has no device
+    int32_t outputIndex = 0;
+    int32_t masterOutput = 0;          // the output of the project's master channel
+};
+
 struct MeteringServices
 {
     // The metering engine lets go of a project (deletion).
     void (*releaseMeteringProject)(ProjektInfo* projekt);
     // A visualisation event.
     void (*meteringEvent)(int32_t event);
+    // Render threads: a played block (track -1 for the unit's output; format -1: the render
+    // format) to the playback engine's ring. Never waits or allocates; the frames written.
+    int32_t (*feedPlayUnit)(const MeterPlayUnit* unit, const void* data, int32_t frames, int32_t track,
+                            int32_t offset, int64_t position, int32_t format);
 };
 
 template <> ServiceTable<MeteringServices>& Storage<MeteringServices>();
