@@ -7,6 +7,7 @@
 #include "model/store/VPointer.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <cstring>
 
@@ -117,15 +118,22 @@ void OverviewStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t 
     for (int64_t done = 0; done < count; done += 2 * kOverviewBucket)
     {
         const int64_t n = std::min<int64_t>(2 * kOverviewBucket, count - done);
-        float mx[2] = {0, 0};
-        float mn[2] = {0, 0};
-        for (int64_t i = 0; i < n; ++i)
+        // One accumulator per channel, integers for integer samples: the loop vectorises (the
+        // overview is written on every edit and copy, so its speed is the edit's speed).
+        using Acc = std::conditional_t<std::is_floating_point_v<T>, float, int32_t>;
+        Acc mxL = 0, mnL = 0, mxR = 0, mnR = 0;
+        const T* bucket = values + done;
+        for (int64_t i = 0; i + 1 < n; i += 2)
         {
-            const auto v = static_cast<float>(values[done + i]);
-            const int c = static_cast<int>(i & 1);
-            mx[c] = std::max(mx[c], v);
-            mn[c] = std::min(mn[c], v);
+            const Acc l = static_cast<Acc>(bucket[i]);
+            const Acc r = static_cast<Acc>(bucket[i + 1]);
+            mxL = std::max(mxL, l);
+            mnL = std::min(mnL, l);
+            mxR = std::max(mxR, r);
+            mnR = std::min(mnR, r);
         }
+        const float mx[2] = {static_cast<float>(mxL), static_cast<float>(mxR)};
+        const float mn[2] = {static_cast<float>(mnL), static_cast<float>(mnR)};
         for (int c = 0; c < 2; ++c)
         {
             if (pairs)
