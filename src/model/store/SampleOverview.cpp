@@ -118,19 +118,34 @@ void OverviewStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t 
     for (int64_t done = 0; done < count; done += 2 * kOverviewBucket)
     {
         const int64_t n = std::min<int64_t>(2 * kOverviewBucket, count - done);
-        // One accumulator per channel, integers for integer samples: the loop vectorises (the
-        // overview is written on every edit and copy, so its speed is the edit's speed).
-        using Acc = std::conditional_t<std::is_floating_point_v<T>, float, int32_t>;
-        Acc mxL = 0, mnL = 0, mxR = 0, mnR = 0;
+        // Sixteen lanes over the interleaved values (even lanes left, odd lanes right), in the
+        // samples' own type: the loop vectorises with the baseline instruction set, and the
+        // overview is written on every edit and copy, so its speed is the edit's speed.
+        using Acc = std::conditional_t<std::is_floating_point_v<T>, float, std::conditional_t<sizeof(T) == 2, T, int32_t>>;
+        constexpr int kLanes = 16;
+        Acc laneMax[kLanes] = {};
+        Acc laneMin[kLanes] = {};
         const T* bucket = values + done;
-        for (int64_t i = 0; i + 1 < n; i += 2)
+        int64_t i = 0;
+        for (; i + kLanes <= n; i += kLanes)
+            for (int k = 0; k < kLanes; ++k)
+            {
+                laneMax[k] = std::max(laneMax[k], static_cast<Acc>(bucket[i + k]));
+                laneMin[k] = std::min(laneMin[k], static_cast<Acc>(bucket[i + k]));
+            }
+        for (; i < n; ++i)
         {
-            const Acc l = static_cast<Acc>(bucket[i]);
-            const Acc r = static_cast<Acc>(bucket[i + 1]);
-            mxL = std::max(mxL, l);
-            mnL = std::min(mnL, l);
-            mxR = std::max(mxR, r);
-            mnR = std::min(mnR, r);
+            const int k = static_cast<int>(i & 1);
+            laneMax[k] = std::max(laneMax[k], static_cast<Acc>(bucket[i]));
+            laneMin[k] = std::min(laneMin[k], static_cast<Acc>(bucket[i]));
+        }
+        Acc mxL = 0, mnL = 0, mxR = 0, mnR = 0;
+        for (int k = 0; k < kLanes; k += 2)
+        {
+            mxL = std::max(mxL, laneMax[k]);
+            mnL = std::min(mnL, laneMin[k]);
+            mxR = std::max(mxR, laneMax[k + 1]);
+            mnR = std::min(mnR, laneMin[k + 1]);
         }
         const float mx[2] = {static_cast<float>(mxL), static_cast<float>(mxR)};
         const float mn[2] = {static_cast<float>(mnL), static_cast<float>(mnR)};
