@@ -46,6 +46,20 @@ struct SampleMovesPointers
         if (vp && vp->vp_Current >= vp->vp_Limit && vp->vp_Current > vp->vp_BlockStart)
             vp->vp_Current -= vp->vp_Format;
     }
+    // Opens the reading and writing pointers at their positions; the written span is
+    // [written, written + count). False when a pointer cannot be made.
+    bool Open(SampleInfo* source, int64_t sourceAt, DWORD inMode, SampleInfo* destination, int64_t destinationAt,
+              DWORD outMode, int64_t written, int64_t count)
+    {
+        in = CreateSamplePointer(source, sourceAt, inMode, __FILE__, __LINE__, 0);
+        out = CreateSamplePointer(destination, destinationAt, outMode, __FILE__, __LINE__, 0);
+        if (!in || !out)
+            return false;
+        target = destination;
+        first = written;
+        last = written + count - 1;
+        return true;
+    }
     ~SampleMovesPointers()
     {
         Settle(in);
@@ -116,13 +130,9 @@ int32_t CopySampleData(SampleInfo* source, SampleInfo* destination, int64_t sour
     if (count < 1)
         return 1;
     SampleMovesPointers p;
-    p.in = CreateSamplePointer(source, sourcePosition, VP_READ, __FILE__, __LINE__, 0);
-    p.out = CreateSamplePointer(destination, destinationPosition, VP_WRITE | VP_DERIVED, __FILE__, __LINE__, 0);
-    if (!p.in || !p.out)
+    if (!p.Open(source, sourcePosition, VP_READ, destination, destinationPosition, VP_WRITE | VP_DERIVED,
+                destinationPosition, count))
         return 0;
-    p.target = destination;
-    p.first = destinationPosition;
-    p.last = destinationPosition + count - 1;
     SampleMovesProgress progress(destinationPosition, destinationPosition + count, progressTextId);
     int64_t left = count;
     if (p.in->vp_Format == p.out->vp_Format)
@@ -181,14 +191,9 @@ int32_t MoveSampleDataBackward(SampleInfo* source, SampleInfo* destination, int6
     if (count < 1)
         return 1;
     SampleMovesPointers p;
-    p.in = CreateSamplePointer(source, sourcePosition + count - 1, VP_READ, __FILE__, __LINE__, 0);
-    p.out = CreateSamplePointer(destination, destinationPosition + count - 1, VP_WRITE | VP_DERIVED, __FILE__,
-                                __LINE__, 0);
-    if (!p.in || !p.out)
+    if (!p.Open(source, sourcePosition + count - 1, VP_READ, destination, destinationPosition + count - 1,
+                VP_WRITE | VP_DERIVED, destinationPosition, count))
         return 0;
-    p.target = destination;
-    p.first = destinationPosition;
-    p.last = destinationPosition + count - 1;
     SampleMovesProgress progress(destinationPosition, destinationPosition + count, progressTextId);
     const int64_t size = p.in->vp_Format;
     int64_t left = count;
@@ -286,13 +291,9 @@ int32_t MixSampleData(SampleInfo* source, SampleInfo* destination, int64_t sourc
     if (count < 1)
         return 1;
     SampleMovesPointers p;
-    p.in = CreateSamplePointer(source, sourcePosition, VP_READ, __FILE__, __LINE__, 0);
-    p.out = CreateSamplePointer(destination, destinationPosition, VP_WRITE | VP_DERIVED, __FILE__, __LINE__, 0);
-    if (!p.in || !p.out)
+    if (!p.Open(source, sourcePosition, VP_READ, destination, destinationPosition, VP_WRITE | VP_DERIVED,
+                destinationPosition, count))
         return 0;
-    p.target = destination;
-    p.first = destinationPosition;
-    p.last = destinationPosition + count - 1;
     SampleMovesProgress progress(destinationPosition, destinationPosition + count, progressTextId);
     for (int64_t i = 0; i < count; ++i)
     {
@@ -321,13 +322,9 @@ int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosit
     if (count < 1)
         return 1;
     SampleMovesPointers p;
-    p.in = CreateSamplePointer(first, firstPosition, VP_READ | VP_WRITE | VP_DERIVED, __FILE__, __LINE__, 0);
-    p.out = CreateSamplePointer(second, secondPosition, VP_READ | VP_WRITE | VP_DERIVED, __FILE__, __LINE__, 0);
-    if (!p.in || !p.out)
+    if (!p.Open(first, firstPosition, VP_READ | VP_WRITE | VP_DERIVED, second, secondPosition,
+                VP_READ | VP_WRITE | VP_DERIVED, secondPosition, count))
         return 0;
-    p.target = second;
-    p.first = secondPosition;
-    p.last = secondPosition + count - 1;
     SampleMovesProgress progress(secondPosition, secondPosition + count, 32968);
     const int64_t size = p.in->vp_Format;
     BYTE buffer[4096];

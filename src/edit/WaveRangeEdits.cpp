@@ -36,6 +36,17 @@ namespace
 {
 constexpr UINT kRangeEditsBoxOk = 0;
 
+// The marked range, cut at the project's end; false, with the message, when nothing is marked.
+bool RangeEditsMarkedRange(const ProjektInfo* projekt, int64_t* left, int64_t* right)
+{
+    *left = projekt->pi_RangeInfo.ri_Left;
+    *right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
+    if (*right > *left)
+        return true;
+    MessageBoxText("No range marked!", kRangeEditsBoxOk);
+    return false;
+}
+
 bool RangeEditsIsWave(const ProjektInfo* projekt) { return projekt && projekt->pi_Kind == PI_KIND_WAVE; }
 
 // Every exit puts the program-wide progress words back.
@@ -278,13 +289,10 @@ int32_t DeleteRange(ProjektInfo* projekt, int32_t progressTextId, int32_t flags)
     RangeEditsProgressReset reset;
     if (!projekt)
         return 0;
-    const int64_t left = projekt->pi_RangeInfo.ri_Left;
-    const int64_t right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
-    if (right <= left)
-    {
-        MessageBoxText("No range marked!", kRangeEditsBoxOk);
+    int64_t left = 0;
+    int64_t right = 0;
+    if (!RangeEditsMarkedRange(projekt, &left, &right))
         return 0;
-    }
     const bool wave = RangeEditsIsWave(projekt);
     if (wave && IsWaveRangeUsedByZezs(projekt, left, right))
     {
@@ -329,13 +337,10 @@ int32_t ExtractRange(ProjektInfo* projekt)
     RangeEditsProgressReset reset;
     if (!projekt)
         return 0;
-    const int64_t left = projekt->pi_RangeInfo.ri_Left;
-    const int64_t right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
-    if (right <= left)
-    {
-        MessageBoxText("No range marked!", kRangeEditsBoxOk);
+    int64_t left = 0;
+    int64_t right = 0;
+    if (!RangeEditsMarkedRange(projekt, &left, &right))
         return 0;
-    }
     const bool wave = RangeEditsIsWave(projekt);
     const int64_t old = projekt->pi_Length;
     if (wave)
@@ -527,13 +532,10 @@ int32_t CutRangeToClip(ProjektInfo* projekt, int32_t flags)
     if (!RangeEditsIsWave(projekt))
         return CutRangeToVirtualClip(projekt, flags);
     ReopenSampleFilesForEditing(projekt);
-    const int64_t left = projekt->pi_RangeInfo.ri_Left;
-    const int64_t right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
-    if (right <= left)
-    {
-        MessageBoxText("No range marked!", kRangeEditsBoxOk);
+    int64_t left = 0;
+    int64_t right = 0;
+    if (!RangeEditsMarkedRange(projekt, &left, &right))
         return 0;
-    }
     if (IsWaveRangeUsedByZezs(projekt, left, right))
     {
         MessageBoxText(kRangeEditsUsedByZez, kRangeEditsBoxOk);
@@ -573,13 +575,10 @@ int32_t CopyMarkedRangeToClip(ProjektInfo* projekt)
     RangeEditsProgressReset reset;
     if (!projekt)
         return 1;
-    const int64_t left = projekt->pi_RangeInfo.ri_Left;
-    const int64_t right = std::min(projekt->pi_RangeInfo.ri_Right, projekt->pi_Length);
-    if (right <= left)
-    {
-        MessageBoxText("No range marked!", kRangeEditsBoxOk);
+    int64_t left = 0;
+    int64_t right = 0;
+    if (!RangeEditsMarkedRange(projekt, &left, &right))
         return 0;
-    }
     if (IsClipProjekt(projekt))
     {
         MessageBoxText("Can't copy Clip into Clip", kRangeEditsBoxOk);
