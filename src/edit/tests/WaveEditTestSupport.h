@@ -13,6 +13,7 @@
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/NewProjekt.h"
+#include "model/seams/DocumentServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
 #include "model/records/ProjektInfo.h"
@@ -188,6 +189,27 @@ protected:
         halmora::seams::ResetAllTables();
         g_ProjectStore = nullptr;
         // The pools keep their blocks for the run, as in the program.
+    }
+
+    // A virtual project "Song.ZEZ" in the test folder with `tracks` tracks and no master track;
+    // the document owner's new-project command is the model's, as the relinking code needs it.
+    ProjektInfo* MakeZez(int32_t tracks)
+    {
+        halmora::seams::DocumentServices document{};
+        document.runNewProjectCommand = [](NewProjekt* np) { return CreateProjekt(np); };
+        halmora::seams::Install(document);
+        NewProjekt request{};
+        request.np_Kind = PI_KIND_ZEZ;
+        request.np_Tracks = tracks;
+        request.np_SampleRate = 48000;
+        request.np_Bits = 32;
+        request.np_Options = NPO_NO_MASTER_TRACK;
+        char name[] = "Song.ZEZ";
+        char folder[MAX_PATH];
+        std::snprintf(folder, sizeof folder, "%s/", dir_.path().c_str());
+        request.np_Name = name;
+        request.np_ProjektDir = folder;
+        return CreateProjekt(&request);
     }
 
     ProjektInfo* MakeWave(const WaveShape& shape, int64_t frames, const char* name = "Take")

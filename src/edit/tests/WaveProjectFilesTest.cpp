@@ -35,29 +35,7 @@ BOOL WaveFilesEscapeAlways() { return TRUE; }
 class WaveProjectFilesTest : public WaveEditFixture
 {
 protected:
-    void SetUp() override
-    {
-        WaveEditFixture::SetUp();
-        halmora::seams::DocumentServices document{};
-        document.runNewProjectCommand = [](NewProjekt* np) { return CreateProjekt(np); };
-        halmora::seams::Install(document);
-    }
-
-    ProjektInfo* MakeZez()
-    {
-        NewProjekt request{};
-        request.np_Kind = PI_KIND_ZEZ;
-        request.np_Tracks = 1;
-        request.np_SampleRate = 48000;
-        request.np_Bits = 32;
-        request.np_Options = NPO_NO_MASTER_TRACK;
-        char name[] = "Song.ZEZ";
-        char folder[MAX_PATH];
-        std::snprintf(folder, sizeof folder, "%s/", dir_.path().c_str());
-        request.np_Name = name;
-        request.np_ProjektDir = folder;
-        return CreateProjekt(&request);
-    }
+    ProjektInfo* MakeZez() { return WaveEditFixture::MakeZez(1); }
 
     static PlayListEntry* AddObject(ProjektInfo* zez, ProjektInfo* wave)
     {

@@ -17,29 +17,7 @@ namespace
 class WaveProjectRelinkTest : public WaveEditFixture
 {
 protected:
-    void SetUp() override
-    {
-        WaveEditFixture::SetUp();
-        halmora::seams::DocumentServices document{};
-        document.runNewProjectCommand = [](NewProjekt* np) { return CreateProjekt(np); };
-        halmora::seams::Install(document);
-    }
-
-    ProjektInfo* MakeZez()
-    {
-        NewProjekt request{};
-        request.np_Kind = PI_KIND_ZEZ;
-        request.np_Tracks = 2;
-        request.np_SampleRate = 48000;
-        request.np_Bits = 32;
-        request.np_Options = NPO_NO_MASTER_TRACK;
-        char name[] = "Song.ZEZ";
-        char folder[MAX_PATH];
-        std::snprintf(folder, sizeof folder, "%s/", dir_.path().c_str());
-        request.np_Name = name;
-        request.np_ProjektDir = folder;
-        return CreateProjekt(&request);
-    }
+    ProjektInfo* MakeZez() { return WaveEditFixture::MakeZez(2); }
 
     static PlayListEntry* AddObject(SampleInfo* track, ProjektInfo* wave, SampleInfo* source, int64_t start)
     {
