@@ -20,6 +20,10 @@
 #include <atomic>
 #include <memory>
 #include <cstdlib>
+#include <QFont>
+#include <QGuiApplication>
+
+#include <algorithm>
 #include <cstring>
 #include <sys/statvfs.h>
 
@@ -93,6 +97,18 @@ bool AppServicesJapaneseUi()
     const char* language = std::getenv("YQ_LANGUAGE");
     return language && (std::strncmp(language, "ja", 2) == 0 || std::strncmp(language, "JA", 2) == 0);
 }
+// The interface font is the desktop's (the application font Qt takes from it); the same family
+// serves regular and bold text.
+void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const QByteArray face = QGuiApplication::instance() != nullptr ? QGuiApplication::font().family().toUtf8()
+                                                                   : QByteArray("DejaVu Sans");
+    const int32_t n = std::min<int32_t>(size - 1, static_cast<int32_t>(face.size()));
+    std::memcpy(buffer, face.constData(), static_cast<size_t>(n));
+    buffer[n] = '\0';
+}
 } // namespace
 
 void CloseEngineWaitWindows()
@@ -139,6 +155,9 @@ seams::AppServices ProvidedAppServices()
     };
     s.programDpi = [] { return static_cast<int32_t>(gdi::ScreenDpi()); };
     s.isJapaneseUI = AppServicesJapaneseUi;
+    s.uiFontName = AppServicesUiFontName;
+    s.uiCharset = []() -> BYTE { return AppServicesJapaneseUi() ? 128 : 1; };
+    s.uiFontQuality = []() -> BYTE { return 5; };
     s.folderSetting = [](const char* key) { return FolderSetting(key); };
     s.freeDiskSpace = AppServicesFreeDiskSpace;
     s.recordUsageEvent = [](const char* event) { RecordUsageEvent(event); };

@@ -8,6 +8,7 @@
 #include "effects/ThreadSlot.h"
 #include "model/base/SettingsTable.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 
 #include <cstdio>
@@ -98,6 +99,11 @@ void CAudioHost::WriteLog(const char* text, int32_t)
         out = crlf;
     }
     std::fputs(out.c_str(), stderr);
+}
+
+void CAudioHost::GetHostFontName(char* buffer, int32_t size, uint32_t style)
+{
+    halmora::seams::App().uiFontName(style, buffer, size);
 }
 
 void CAudioHost::FreeHostObject(void** object)

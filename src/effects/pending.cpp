@@ -114,13 +114,6 @@ bool CAudioHost::GetEffectPresetFolder(const char*, const char*, char*)
     return false;
 }
 
-// Needs: the application's user-interface fonts, not built.
-void CAudioHost::GetHostFontName(char* buffer, int32_t size, uint32_t)
-{
-    HALMORA_PENDING("CAudioHost::GetHostFontName");
-    if (buffer != nullptr && size > 0) buffer[0] = '\0';
-}
-
 // Needs: the host services' language numbers, not built.
 int32_t CAudioHost::GetLanguageNumber()
 {

@@ -16,6 +16,7 @@
 #include "app/UndoGroup.h"
 #include "app/WaitWindows.h"
 
+#include "effects/AudioHost.h"
 #include "model/base/Prompts.h"
 #include "model/program/TempFolder.h"
 #include "model/base/SettingsTable.h"
@@ -180,6 +181,11 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
     EXPECT_EQ(seams::App().mainFrameWindow(), frame->m_hWnd);
     EXPECT_TRUE(frame->IsWindowVisible());
     EXPECT_FALSE(SplashVisible()); // the start-up window goes when the main window is up
+    // Effect modules ask the host for the interface font: the desktop's.
+    char face[64] = {};
+    CAudioHost::Instance().GetHostFontName(face, sizeof face, 4);
+    EXPECT_STRNE(face, "");
+    EXPECT_EQ(seams::App().uiCharset(), 1);
     ASSERT_NE(g_ProjectStore, nullptr);
     EXPECT_EQ(g_ProjectStore->sb_PageLimit, 256); // "MaxBlockNumber" of "Special"
 

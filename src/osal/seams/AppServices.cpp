@@ -163,6 +163,22 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("DispatchAllRequest");
         return false;
     },
+    .uiFontName = [](uint32_t, char* buffer, int32_t size)
+    {
+        HALMORA_PENDING("GetUIFontName");
+        if (buffer != nullptr && size > 0)
+            buffer[0] = '\0';
+    },
+    .uiCharset = []() -> BYTE
+    {
+        HALMORA_PENDING("GetUICharset");
+        return 1;
+    },
+    .uiFontQuality = []() -> BYTE
+    {
+        HALMORA_PENDING("GetUIFontQuality");
+        return 5;
+    },
     .createProgramListeners = []() -> CGeneralProgramListenerAccu*
     {
         HALMORA_PENDING("CGeneralProgramListenerAccu");

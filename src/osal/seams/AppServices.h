@@ -116,6 +116,14 @@ struct AppServices
     // A request to dispatch every pending message at the next pumping; taking it clears it.
     bool (*takeDispatchAllRequest)();
 
+    // ---- user-interface fonts -------------------------------------------------------------------
+    // The face of interface text for the style flags (4 bold, 2 regular), cut to the buffer.
+    void (*uiFontName)(uint32_t style, char* buffer, int32_t size);
+    // The character set of the user-interface language: 128 for a Japanese interface, else 1.
+    BYTE (*uiCharset)();
+    // The quality interface fonts are drawn with (5 clear-type, 4 anti-aliased).
+    BYTE (*uiFontQuality)();
+
     // ---- the data model's start -----------------------------------------------------------------
     // The program-wide listener list (the store keeps it); null: none.
     CGeneralProgramListenerAccu* (*createProgramListeners)();
