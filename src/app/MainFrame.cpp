@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "metering/VisuViews.h"
+
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
 #include "app/AutoSave.h"
@@ -138,6 +140,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     }
     FlushTraceToFile();
     AutoSaveTick(GetTickCount());
+    // The meter engines apply what their real-time feeds asked for (formats, resets) and let
+    // their views and parked analysers read.
+    CVisuMain::Main(0).RefreshViews();
+    CVisuMain::Main(1).RefreshViews();
 }
 
 void CMainFrame::ShowStatusMessage(const char* text, int32_t slot, DWORD priority)

@@ -17,6 +17,7 @@
 #include "app/WaitWindows.h"
 
 #include "effects/AudioHost.h"
+#include "metering/VisuViews.h"
 #include "model/base/Prompts.h"
 #include "model/program/TempFolder.h"
 #include "model/base/SettingsTable.h"
@@ -72,6 +73,26 @@ bool CommandEnabled(CCmdTarget* target, UINT id)
     probe.DoUpdate(target, TRUE);
     return probe.enabled;
 }
+
+// A meter view that counts its repaints.
+class TimerTestPainter : public VisuPainter
+{
+public:
+    explicit TimerTestPainter(int32_t* repaints) : repaints_(repaints) {}
+    int32_t MeterKind() const override { return kMeterPeak; }
+    uint32_t SettingsFlags() const override { return 0; }
+    uint32_t ActivationStamp() const override { return 0; }
+    int32_t SourceEngineIndex() const override { return 0; }
+    bool RefreshTitle(bool) override { return true; }
+    void Reset(bool, uint8_t) override {}
+    bool Connect(CVisuDataEngine*, bool, int32_t, int32_t, uint32_t) override { return true; }
+    bool Reinitialise(bool) override { return true; }
+    bool LoadKind(int32_t) override { return true; }
+    void Invalidate() override { ++*repaints_; }
+
+private:
+    int32_t* repaints_;
+};
 
 class MainFrameTest : public halmora::testing::GuiTest
 {
@@ -186,6 +207,14 @@ TEST_F(MainFrameTest, StartsWithItsWindowAndTheStartChoiceAndServesItsMessages)
     CAudioHost::Instance().GetHostFontName(face, sizeof face, 4);
     EXPECT_STRNE(face, "");
     EXPECT_EQ(seams::App().uiCharset(), 1);
+    // The frame's 30 ms timer refreshes the meter engines and their views.
+    int32_t repaints = 0;
+    auto* painter = new TimerTestPainter(&repaints);
+    ASSERT_TRUE(CVisuMain::Main(0).AddPainter(painter));
+    frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
+    EXPECT_GE(repaints, 1);
+    CVisuMain::Main(0).RemovePainter(painter);
+    CVisuMain::Main(0).DeleteRemovedPainters();
     ASSERT_NE(g_ProjectStore, nullptr);
     EXPECT_EQ(g_ProjectStore->sb_PageLimit, 256); // "MaxBlockNumber" of "Special"
 
