@@ -1,5 +1,6 @@
 // Neighbours of the loudness tools that are not built yet. Each logs once and returns the
 // neutral value its callers rely on.
+#include "metering/LoudnessCorrection.h"
 #include "metering/LoudnessNormalization.h"
 #include "metering/LoudnessProject.h"
 #include "metering/LoudnessRangeControl.h"
@@ -44,6 +45,21 @@ bool WriteLraControlEffect(PlayListEntry*, const std::vector<double>&, PlayListE
 bool WriteLraCompressorEffect(PlayListEntry*, const LraCompressorSettings&)
 {
     HALMORA_PENDING("Dynamics effect 237 of the range control");
+    return false;
+}
+// Needs: the mixer's master-volume scaling (fader refresh, peak reset, modified mark). Until
+// then a loudness correction changes no volume and says so.
+bool ScaleMasterVolume(MixerChannel*, float, float, ProjektInfo*)
+{
+    HALMORA_PENDING("ScaleMasterVolume");
+    return false;
+}
+
+// Needs: the surround master bus (its extra channels and pan record). Until then every project
+// counts as one without it.
+bool ScaleSurroundMasterBus(ProjektInfo*, float, bool*)
+{
+    HALMORA_PENDING("Surround master bus (loudness correction)");
     return false;
 }
 } // namespace halmora

@@ -1,3 +1,4 @@
+#include "metering/LoudnessCorrection.h"
 #include "metering/LoudnessProtocol.h"
 
 #include "osal/ProgramPaths.h"
@@ -392,6 +393,21 @@ TEST_F(LoudnessProtocolTest, TextsThatXmlCannotCarryStayWellFormed)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(ReadAll(audio + ".xml").find("Norm \xc3\xa9?"), std::string::npos);
     EXPECT_NE(ReadAll(audio + ".xml").find("dBTP=\"-inf\""), std::string::npos);
+}
+TEST_F(LoudnessProtocolTest, MasterCorrectionGain)
+{
+    struct Case
+    {
+        double measured, target, gain;
+    } cases[] = {{-20.0, -23.0, std::pow(10.0, -3.0 / 20.0)}, // about 0.708
+                 {-26.0, -23.0, std::pow(10.0, 3.0 / 20.0)},
+                 {-95.0, -23.0, 1.0}, // 72 LU under: left alone
+                 {-10000, -23.0, 1.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(MasterCorrectionGain(c.measured <= -9999 ? 0.0 : LufsToPower(c.measured), c.target), c.gain, 1e-5)
+            << c.measured;
+    EXPECT_FALSE(CorrectLoudnessWithMasterVolume(nullptr, nullptr, LufsToPower(-20.0), -23.0, 0.0));
+    EXPECT_FALSE(CorrectProjectLoudnessFromProtocol(nullptr, TwoProjects()));
 }
 } // namespace protocoltest
 } // namespace halmora
