@@ -1,7 +1,9 @@
 // Neighbours of the loudness tools that are not built yet. Each logs once and returns the
 // neutral value its callers rely on.
+#include "metering/LoudnessCorrection.h"
 #include "metering/LoudnessNormalization.h"
 #include "metering/LoudnessProject.h"
+#include "metering/LoudnessRangeControl.h"
 #include "metering/MeasureLoudness.h"
 #include "platform/base/Pending.h"
 
@@ -29,13 +31,35 @@ void CloseTempProject(ProjektInfo*) { HALMORA_PENDING("CloseTempProject"); }
 // that asks for the limiter changes nothing on the master.
 void SetupMasterLimiter(ProjektInfo*) { HALMORA_PENDING("SetupMasterLimiter"); }
 
-// Needs: the objects' range-control effects (247 gain curve, 237 dynamics) and the range
-// control. Until then a range action leaves the objects as they are.
+// Needs: the objects' range-control effects (247 gain curve, 237 dynamics). Until then a range
+// action computes its curve or compressor set-up but writes nothing, and reports no change.
 void BypassRangeControlEffect(PlayListEntry*, int32_t) { HALMORA_PENDING("Range-control effect bypass"); }
 
-bool ApplyLoudnessRangeControl(ObjectLoudnessResult*, PlayListEntry*, const LoudnessSettings&, PlayListEntry*, int32_t)
+bool WriteLraControlEffect(PlayListEntry*, const std::vector<double>&, PlayListEntry*, double, double, double, double,
+                           bool)
 {
-    HALMORA_PENDING("Loudness-range control");
+    HALMORA_PENDING("Range-control effect 247 and its LRA Control Curve");
+    return false;
+}
+
+bool WriteLraCompressorEffect(PlayListEntry*, const LraCompressorSettings&)
+{
+    HALMORA_PENDING("Dynamics effect 237 of the range control");
+    return false;
+}
+// Needs: the mixer's master-volume scaling (fader refresh, peak reset, modified mark). Until
+// then a loudness correction changes no volume and says so.
+bool ScaleMasterVolume(MixerChannel*, float, float, ProjektInfo*)
+{
+    HALMORA_PENDING("ScaleMasterVolume");
+    return false;
+}
+
+// Needs: the surround master bus (its extra channels and pan record). Until then every project
+// counts as one without it.
+bool ScaleSurroundMasterBus(ProjektInfo*, float, bool*)
+{
+    HALMORA_PENDING("Surround master bus (loudness correction)");
     return false;
 }
 } // namespace halmora
