@@ -65,24 +65,7 @@ bool VisuAnalPair::Analyze()
 {
     if (!GetEngine() || !block.data)
         return false;
-    if (flags & VISU_ANA_SNAPSHOT)
-    {
-        m_snapshotFrames = ReadBlock();
-        return m_snapshotFrames > 0;
-    }
-    if (!(flags & VISU_ANA_CONTINUOUS))
-        return false;
-    int64_t sum = 0;
-    for (;;)
-    {
-        const int32_t n = ReadBlock();
-        if (n > 0)
-            ProcessBlock(block.data, n, m_values);
-        sum += n;
-        if (n < blockFrames || (flags & VISU_ANA_CAUGHT_UP))
-            break;
-    }
-    return sum > 0;
+    return ReadSnapshotOrBlocks(&m_snapshotFrames, [this](int32_t n) { ProcessBlock(block.data, n, m_values); });
 }
 
 bool VisuAnalPair::GetResults(VisuAnalysisRequest* request)

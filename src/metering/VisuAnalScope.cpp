@@ -127,24 +127,7 @@ bool VisuAnalBit::Analyze()
 {
     if (!GetEngine() || !block.data)
         return false;
-    if (flags & VISU_ANA_SNAPSHOT)
-    {
-        m_lastFrames = ReadBlock();
-        return m_lastFrames > 0;
-    }
-    if (!(flags & VISU_ANA_CONTINUOUS))
-        return false;
-    int64_t sum = 0;
-    for (;;)
-    {
-        const int32_t n = ReadBlock();
-        if (n > 0)
-            ProcessBlock(block.data, n, m_values);
-        sum += n;
-        if (n < blockFrames || (flags & VISU_ANA_CAUGHT_UP))
-            break;
-    }
-    return sum > 0;
+    return ReadSnapshotOrBlocks(&m_lastFrames, [this](int32_t n) { ProcessBlock(block.data, n, m_values); });
 }
 
 bool VisuAnalBit::GetResults(VisuAnalysisRequest* request)

@@ -209,27 +209,10 @@ bool VisuAnalTuner::Prepare(uint32_t how)
 
 bool VisuAnalTuner::Analyze()
 {
-    CVisuDataEngine* engine = GetEngine();
-    if (!engine || !block.data)
+    if (!GetEngine() || !block.data)
         return false;
-    if (flags & VISU_ANA_SNAPSHOT)
-    {
-        m_lastFrames = ReadBlock();
-        return m_lastFrames > 0;
-    }
-    if (!(flags & VISU_ANA_CONTINUOUS))
-        return false;
-    int64_t sum = 0;
-    for (;;)
-    {
-        const int32_t n = ReadBlock();
-        if (n > 0)
-            m_detector.Track(block.data, n, channelCount, &m_note);
-        sum += n;
-        if (n < blockFrames || (flags & VISU_ANA_CAUGHT_UP))
-            break;
-    }
-    return sum > 0;
+    return ReadSnapshotOrBlocks(&m_lastFrames,
+                                [this](int32_t n) { m_detector.Track(block.data, n, channelCount, &m_note); });
 }
 
 bool VisuAnalTuner::GetResults(VisuAnalysisRequest* request)

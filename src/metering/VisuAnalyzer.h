@@ -115,6 +115,30 @@ public:
     CVisuDataEngine* GetEngine() const { return sourceEngine ? sourceEngine : homeEngine; }
     // One delivery from the current engine into the block (clears the status nibble first).
     int32_t ReadBlock();
+    // The usual reading of Analyze: a snapshot analyser takes the newest block (its frame count
+    // into *snapshotFrames); a continuous one hands every block to `process` until it has caught
+    // up. True when frames came.
+    template <typename Process> bool ReadSnapshotOrBlocks(int32_t* snapshotFrames, Process process)
+    {
+        if (flags & VISU_ANA_SNAPSHOT)
+        {
+            *snapshotFrames = ReadBlock();
+            return *snapshotFrames > 0;
+        }
+        if (!(flags & VISU_ANA_CONTINUOUS))
+            return false;
+        int64_t sum = 0;
+        for (;;)
+        {
+            const int32_t n = ReadBlock();
+            if (n > 0)
+                process(n);
+            sum += n;
+            if (n < blockFrames || (flags & VISU_ANA_CAUGHT_UP))
+                break;
+        }
+        return sum > 0;
+    }
 
     int32_t channelCount = 2;
     VisuBlock block;
