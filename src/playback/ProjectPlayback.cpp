@@ -19,6 +19,7 @@
 #include "playback/EffectChains.h"
 
 #include "effects/EffectSetup.h"
+#include "effects/ObjectEffectSettings.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
@@ -242,12 +243,16 @@ const AutomationCurve* PlaybackTrackCurve(TrackEntry& track, int32_t id)
 }
 
 // Copies of the objects' curves for the object render (the node of each list stays in place).
+// The copies hold their points in object time (the stored positions through the object's time
+// factor), so the render reads them at the object's curve-time position without dividing per
+// frame; fade curves keep their own time base.
 bool SnapshotObjectCurves(TrackEntry& track)
 {
     for (PlayListEntry* o : track.objects)
     {
         if (o->ple_CurveCount <= 0)
             continue;
+        const float factor = GetObjectVolume(o, kObjFxContainer150);
         CurveList& list = track.objectCurves[o];
         InitCurveList(&list);
         for (AutomationCurve* c = NextCurveInList(&o->ple_Curves, nullptr); c; c = NextCurveInList(&o->ple_Curves, c))
@@ -256,6 +261,9 @@ bool SnapshotObjectCurves(TrackEntry& track)
             if (!copy || !CopyCurvePoints(copy, c, 0))
                 return false;
             copy->ac_Shared = c;
+            if (FadePartnerOf(c->ac_Id, nullptr) == 0)
+                for (RubberListEntry* p = FirstPoint(copy); p; p = NextPoint(p))
+                    p->rle_Position = ObjectPointTime(p->rle_Position, factor);
         }
     }
     return true;
