@@ -665,7 +665,7 @@ TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
     const int64_t w = object->ple_SourceStart;
     const std::vector<std::pair<int64_t, double>> objectStored = {
         {2 * w, 32767.0}, {2 * (w + 5000), -20000.0}, {2 * (w + 6000), -20000.0}, {2 * (w + 6000), 5000.0},
-        {2 * (w + 9000) + 1, 10000.0}};
+        {2 * (w + 9000) + 1, 10000.0}, {2 * far + 1, -30000.0}};
     AutomationCurve* objectVolume = CreateObjectCurve(object, 0);
     ASSERT_NE(objectVolume, nullptr);
     objectVolume->ac_Flags = 0x3;
