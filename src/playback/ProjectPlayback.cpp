@@ -187,8 +187,14 @@ void MarkPendingServices(const std::vector<PlayListEntry*>& objects)
             HALMORA_PENDING("RenderNestedProject");
         if (o->ple_PluginArray)
             HALMORA_PENDING("ObjectRenderHost::InsertsOf (the plug-in array of an object)");
-        if (o->ple_CurveCount > 0)
-            HALMORA_PENDING("ObjectRenderHost::ObjectCurve");
+        // The object render applies the volume curve and the fades; other active object curves
+        // (pan, sends, effect parameters) are not heard yet.
+        for (AutomationCurve* c = NextCurveInList(&o->ple_Curves, nullptr); c; c = NextCurveInList(&o->ple_Curves, c))
+            if ((c->ac_Flags & kCurveActive) && c->ac_Id != 0 && FadePartnerOf(c->ac_Id, nullptr) == 0)
+            {
+                HALMORA_PENDING("ObjectRenderHost::ObjectCurve (object curves other than volume and fades)");
+                break;
+            }
         if (o->ple_RouteTable && o->ple_RouteTable->rt_Count > 0)
             HALMORA_PENDING("MixChannelSends (the sends of an object)");
     }
