@@ -1,6 +1,7 @@
 #include "playback/ObjectRender.h"
 
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
@@ -150,6 +151,8 @@ void ShapeFadeOut(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, 
 }
 
 // The object's volume curve over h frames whose first frame is `fromStart` frames into the object.
+// The host's curves hold their points in object time, in which the object's start lies at its
+// curve-time window start.
 void ApplyObjectVolumeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, int32_t c, int32_t h,
                             int64_t fromStart)
 {
@@ -159,7 +162,7 @@ void ApplyObjectVolumeCurve(const ObjectRenderEnv& env, const PlayListEntry& o, 
     {
         // Outside its points an object's volume curve stays at unity.
         const CurveEnv curveEnv;
-        ApplyVolumeCurve(curve, curveEnv, b, h, c, fromStart, 0xFFFF, nullptr);
+        ApplyVolumeCurve(curve, curveEnv, b, h, c, ObjectCurveWindowStart(o) + fromStart, 0xFFFF, nullptr);
     }
 }
 

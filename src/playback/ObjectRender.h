@@ -53,8 +53,9 @@ public:
     // The object's plug-in array as the engine runs it (order codes 70 and 38), or null.
     virtual ChannelInsert* InsertsOf(const PlayListEntry& /*object*/) { return nullptr; }
     // The object's curve of a kind (0 volume, 1 pan, 17 and 18 the custom fade-in and fade-out
-    // curves) when it is active, else null. Point positions count from the object's start (the
-    // fade-out curve's from the object's end backwards).
+    // curves) when it is active, else null. Volume and pan points are in object time, where the
+    // object's start lies at ObjectCurveWindowStart; the fade curves count from the object's
+    // start (the fade-out curve's from the object's end backwards).
     virtual const AutomationCurve* ObjectCurve(const PlayListEntry& /*object*/, int32_t /*kind*/)
     {
         return nullptr;

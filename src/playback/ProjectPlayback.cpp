@@ -19,6 +19,7 @@
 #include "playback/EffectChains.h"
 
 #include "effects/EffectSetup.h"
+#include "effects/ObjectEffectSettings.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
@@ -186,8 +187,14 @@ void MarkPendingServices(const std::vector<PlayListEntry*>& objects)
             HALMORA_PENDING("RenderNestedProject");
         if (o->ple_PluginArray)
             HALMORA_PENDING("ObjectRenderHost::InsertsOf (the plug-in array of an object)");
-        if (o->ple_CurveCount > 0)
-            HALMORA_PENDING("ObjectRenderHost::ObjectCurve");
+        // The object render applies the volume curve and the fades; other active object curves
+        // (pan, sends, effect parameters) are not heard yet.
+        for (AutomationCurve* c = NextCurveInList(&o->ple_Curves, nullptr); c; c = NextCurveInList(&o->ple_Curves, c))
+            if ((c->ac_Flags & kCurveActive) && c->ac_Id != 0 && FadePartnerOf(c->ac_Id, nullptr) == 0)
+            {
+                HALMORA_PENDING("ObjectRenderHost::ObjectCurve (object curves other than volume and fades)");
+                break;
+            }
         if (o->ple_RouteTable && o->ple_RouteTable->rt_Count > 0)
             HALMORA_PENDING("MixChannelSends (the sends of an object)");
     }
@@ -242,12 +249,16 @@ const AutomationCurve* PlaybackTrackCurve(TrackEntry& track, int32_t id)
 }
 
 // Copies of the objects' curves for the object render (the node of each list stays in place).
+// The copies hold their points in object time (the stored positions through the object's time
+// factor), so the render reads them at the object's curve-time position without dividing per
+// frame; fade curves keep their own time base.
 bool SnapshotObjectCurves(TrackEntry& track)
 {
     for (PlayListEntry* o : track.objects)
     {
         if (o->ple_CurveCount <= 0)
             continue;
+        const float factor = GetObjectVolume(o, kObjFxContainer150);
         CurveList& list = track.objectCurves[o];
         InitCurveList(&list);
         for (AutomationCurve* c = NextCurveInList(&o->ple_Curves, nullptr); c; c = NextCurveInList(&o->ple_Curves, c))
@@ -256,6 +267,9 @@ bool SnapshotObjectCurves(TrackEntry& track)
             if (!copy || !CopyCurvePoints(copy, c, 0))
                 return false;
             copy->ac_Shared = c;
+            if (FadePartnerOf(c->ac_Id, nullptr) == 0)
+                for (RubberListEntry* p = FirstPoint(copy); p; p = NextPoint(p))
+                    p->rle_Position = ObjectPointTime(p->rle_Position, factor);
         }
     }
     return true;

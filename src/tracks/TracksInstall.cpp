@@ -9,6 +9,7 @@
 #include "model/store/seams/RecordingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "model/tempo/TempoObjects.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
 #include "recording/RecordInputs.h"
@@ -136,6 +137,10 @@ seams::TracksServices ProvidedTracksServices()
     };
     s.curveId = [](const AutomationCurve* curve) { return curve ? curve->ac_Id : -1; };
     s.objectCurve = TracksInstallObjectCurve;
+    s.pairedCurve = [](const AutomationCurve* curve, int32_t* partnerId) {
+        return FadePartnerOf(curve ? curve->ac_Id : -1, partnerId);
+    };
+    s.deleteStretchCurve = [](PlayListEntry* object) { DeleteObjectCurve(object, kStretchCurveId); };
     s.copyCurvePoints = TracksInstallCopyPoints;
     s.linkedCurve = [](AutomationCurve* curve) -> AutomationCurve* {
         return curve && (curve->ac_Flags & kCurveKeepPoints) ? curve->ac_Shared : nullptr;

@@ -96,7 +96,8 @@ struct TrackPlan
     // Automation: the track's volume and pan curves as points (empty: none), the volume in
     // fader positions or gain values, or a constant volume curve.
     std::vector<std::pair<int64_t, double>> volumeCurve, panCurve;
-    std::vector<std::pair<int64_t, double>> objectVolumeCurve; // in frames from the object's start
+    // The object's volume curve in object time: the object's start at its source offset.
+    std::vector<std::pair<int64_t, double>> objectVolumeCurve;
     bool faderScale = false;
     std::optional<double> constantVolume;
 };
@@ -177,7 +178,7 @@ void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
     PanGains(t.pan, t.law, &tl, &tr);
     if (!t.objectVolumeCurve.empty())
     {
-        const double g = CurveGain(CurveAt(t.objectVolumeCurve, f), false);
+        const double g = CurveGain(CurveAt(t.objectVolumeCurve, t.sourceStart + f), false);
         gl *= g;
         gr *= g;
     }
@@ -654,15 +655,26 @@ TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
     AutomationCurve* constant = addCurve(tracks[5], 0, 0x3 | kCurveConstant, {{0, 123.0}});
     constant->ac_ConstantValue = 9000;
     addCurve(tracks[6], 1, 0x1, panSteps); // shown but not active: the pan setting applies
-    // An object's volume curve, in frames from the object's start.
-    const std::vector<std::pair<int64_t, double>> objectRamp = {{0, 32767.0}, {5000, -20000.0}, {9000, 10000.0}};
+    // An object's volume curve at time factor 2: stored positions are twice the object time, and
+    // the object's start lies at its source offset (a step sits at object time 6000).
     auto* object = static_cast<PlayListEntry*>(GetHead(&tracks[4]->si_Objects));
     ASSERT_NE(object, nullptr);
+    object->ple_SourceStart += 1500;
+    object->ple_SourceEnd += 1500;
+    object->ple_StretchFactor = 2.0f;
+    const int64_t w = object->ple_SourceStart;
+    const std::vector<std::pair<int64_t, double>> objectStored = {
+        {2 * w, 32767.0}, {2 * (w + 5000), -20000.0}, {2 * (w + 6000), -20000.0}, {2 * (w + 6000), 5000.0},
+        {2 * (w + 9000) + 1, 10000.0}, {2 * far + 1, -30000.0}};
     AutomationCurve* objectVolume = CreateObjectCurve(object, 0);
     ASSERT_NE(objectVolume, nullptr);
     objectVolume->ac_Flags = 0x3;
-    for (const auto& [at, value] : objectRamp)
+    std::vector<std::pair<int64_t, double>> objectRamp;
+    for (const auto& [at, value] : objectStored)
+    {
         InsertPointSorted(objectVolume, at, static_cast<float>(value), 0, 0.0, 0, false);
+        objectRamp.emplace_back(at / 2, value); // object time: the stored position halved, truncated
+    }
     std::vector<TrackPlan> plans = Plan(built);
     plans[4].objectVolumeCurve = objectRamp;
     plans[1].volumeCurve = gainRamp;

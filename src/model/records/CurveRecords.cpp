@@ -7,6 +7,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/StorePools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -298,6 +299,65 @@ void DeleteObjectCurve(PlayListEntry* object, int32_t id)
         LockListAccess lock(true, 0);
         CurveRecordRelease(c, &object->ple_CurveCount);
     }
+}
+
+int64_t ObjectCurveWindowStart(const PlayListEntry& object) { return object.ple_SourceStart; }
+int64_t ObjectCurveWindowEnd(const PlayListEntry& object) { return object.ple_SourceEnd; }
+
+int64_t ObjectToProjectPos(const PlayListEntry& object, int64_t t)
+{
+    return t >= 0 ? object.ple_StartZeit + t - ObjectCurveWindowStart(object) : 0;
+}
+
+int64_t ProjectToObjectPos(const PlayListEntry& object, int64_t p)
+{
+    return p >= 0 ? ObjectCurveWindowStart(object) + p - object.ple_StartZeit : 0;
+}
+
+namespace detail
+{
+// A factor that changes positions: positive and at least 0.000001 away from 1.
+bool CurveRecordsScalingFactor(float factor)
+{
+    return factor > 0.0f && std::fabs(static_cast<double>(factor) - 1.0) >= 0.000001;
+}
+
+// Truncated towards zero, held inside the 64-bit range (a tiny factor must not overflow).
+int64_t CurveRecordsTruncate(double x)
+{
+    constexpr double kLimit = 9.2e18;
+    return static_cast<int64_t>(std::clamp(std::trunc(x), -kLimit, kLimit));
+}
+} // namespace detail
+
+int64_t ObjectPointTime(int64_t position, float factor)
+{
+    if (!detail::CurveRecordsScalingFactor(factor))
+        return position;
+    return detail::CurveRecordsTruncate(static_cast<double>(position) / static_cast<double>(factor));
+}
+
+int64_t ScaleObjectTime(int64_t t, float factor)
+{
+    if (!detail::CurveRecordsScalingFactor(factor))
+        return t;
+    return detail::CurveRecordsTruncate(static_cast<double>(t) * static_cast<double>(factor));
+}
+
+int32_t FadePartnerOf(int32_t id, int32_t* partner)
+{
+    int32_t other = -1, answer = 0;
+    if (id == 2 || id == 3)
+        other = id + 15, answer = 1;
+    else if (id == 17 || id == 18)
+        other = id - 15, answer = -1;
+    else if (id >= 10 && id <= 13)
+        other = id - 4, answer = 1;
+    else if (id >= 6 && id <= 9)
+        other = id + 4, answer = -1;
+    if (partner)
+        *partner = other;
+    return answer;
 }
 
 int32_t GetObjectCurveKindDefault(int32_t id)

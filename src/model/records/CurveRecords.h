@@ -56,6 +56,27 @@ void DeleteObjectCurve(PlayListEntry* object, int32_t id);
 int32_t GetObjectCurveKindDefault(int32_t id);
 bool GetObjectCurveRange(int32_t id, float* minimum, float* maximum);
 
+// ---- object time ----------------------------------------------------------------------------
+// An object's curves are stored in its curve time: the object's start lies at its window start
+// (the source offset) and its end at the window end (the source end); a time factor other than
+// 1 (the object's time effect) stretches stored positions against the object's own time. The
+// divisions run in double precision, so positions beyond 2^24 samples stay where they are.
+int64_t ObjectCurveWindowStart(const PlayListEntry& object);
+int64_t ObjectCurveWindowEnd(const PlayListEntry& object);
+// Project position of an object time t (0 for a negative t), and back (0 for a negative p).
+int64_t ObjectToProjectPos(const PlayListEntry& object, int64_t t);
+int64_t ProjectToObjectPos(const PlayListEntry& object, int64_t p);
+// A stored point position in object time (divided by the factor, truncated), and an object time
+// as a stored position (times the factor, truncated). A factor within 0.000001 of 1, or one that
+// is not positive, leaves the position unchanged.
+int64_t ObjectPointTime(int64_t position, float factor);
+int64_t ScaleObjectTime(int64_t t, float factor);
+
+// Fade kinds and their partners: 2 <-> 17 and 3 <-> 18 (2 and 3 answer 1, 17 and 18 -1), 10..13
+// <-> 6..9 (10..13 answer 1, 6..9 -1); every other id answers 0 with partner -1. Fade curves keep
+// their own time base (normed or fade-relative), never object time.
+int32_t FadePartnerOf(int32_t id, int32_t* partner);
+
 // ---- copies ---------------------------------------------------------------------------------
 void CopyCurveHeader(AutomationCurve* destination, const AutomationCurve* source);
 // Appends copies of the source's points shifted by offset; 0 when a point allocation fails.

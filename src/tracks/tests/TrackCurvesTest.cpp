@@ -9,6 +9,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/records/CurveRecords.h"
 #include "model/records/PaneViewState.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "playback/CurveStages.h"
@@ -367,6 +368,20 @@ TEST_F(TrackCurvesTest, InstalledSlotsReachTheTrackCurves)
     seams::Tracks().setCurveValueOverRange(&projekt_, &track_, 0, 500, 0, nullptr);
     EXPECT_EQ(Points(FindTrackCurve(&track_, 0, false)),
               (std::vector<std::pair<int64_t, float>>{{1000, 200.0f}, {2000, 300.0f}}));
+
+    // Object curves: fade partners for the object copy, and the stretch curve's removal.
+    PlayListEntry object{};
+    InitList(&object.ple_Curves, &object.ple_CurveCount);
+    int32_t partner = 0;
+    EXPECT_EQ(seams::Tracks().pairedCurve(CreateObjectCurve(&object, 3), &partner), 1);
+    EXPECT_EQ(partner, 18);
+    EXPECT_EQ(seams::Tracks().pairedCurve(CreateObjectCurve(&object, 0), &partner), 0);
+    EXPECT_EQ(partner, -1);
+    ASSERT_NE(CreateObjectCurve(&object, 23), nullptr);
+    seams::Tracks().deleteStretchCurve(&object);
+    EXPECT_EQ(FindObjectCurve(&object, 23), nullptr);
+    EXPECT_NE(FindObjectCurve(&object, 3), nullptr);
+    FreeObjectCurves(&object);
     seams::ResetAllTables();
 }
 
@@ -511,4 +526,63 @@ TEST_F(TrackCurvesTest, ScriptedControlWritesPointsThroughTheQueue)
     EXPECT_EQ(DroppedAutomationValues(), dropped + 1);
     DrainAutomationValues(&projekt_, unit);
     Remove_NoProtection(&track_, nullptr, -2);
+}
+
+TEST(ObjectTime, StoredPositionsMapThroughTheTimeFactorAndTheWindow)
+{
+    struct Case
+    {
+        int64_t stored;
+        float factor;
+        int64_t objectTime;
+    } const cases[] = {
+        {2000, 2.0f, 1000},
+        {2001, 2.0f, 1000},            // truncated
+        {2000, 1.0000005f, 2000},      // within 0.000001 of 1: unchanged
+        {2000, 1.000002f, 1999},
+        {2000, 0.0f, 2000},            // no usable factor
+        {2000, -2.0f, 2000},
+        {(1LL << 40) + 3, 3.0f, 366503875926}, // exact in double; single precision would move it
+        {-3000, 2.0f, -1500},
+        {INT64_MAX / 2, 1e-30f, static_cast<int64_t>(9.2e18)}, // held inside the 64-bit range
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectPointTime(c.stored, c.factor), c.objectTime) << c.stored << " / " << c.factor;
+    EXPECT_EQ(ScaleObjectTime(1000, 2.0f), 2000);
+    EXPECT_EQ(ScaleObjectTime(1000, 1.0000005f), 1000);
+    EXPECT_EQ(ScaleObjectTime(1001, 0.5f), 500);
+    EXPECT_EQ(ObjectPointTime(ScaleObjectTime(123456789012LL, 4.0f), 4.0f), 123456789012LL);
+
+    PlayListEntry object{};
+    object.ple_StartZeit = 10000;
+    object.ple_EndZeit = 30000;
+    object.ple_SourceStart = 500;
+    object.ple_SourceEnd = 20500;
+    EXPECT_EQ(ObjectCurveWindowStart(object), 500);
+    EXPECT_EQ(ObjectCurveWindowEnd(object), 20500);
+    EXPECT_EQ(ProjectToObjectPos(object, 10000), 500);
+    EXPECT_EQ(ProjectToObjectPos(object, 30000), 20500);
+    EXPECT_EQ(ProjectToObjectPos(object, -1), 0);
+    EXPECT_EQ(ObjectToProjectPos(object, 500), 10000);
+    EXPECT_EQ(ObjectToProjectPos(object, -1), 0);
+    const int64_t far = 3000000000LL;
+    object.ple_StartZeit = far;
+    EXPECT_EQ(ObjectToProjectPos(object, ProjectToObjectPos(object, far + 77)), far + 77);
+}
+
+TEST(ObjectTime, FadeKindsAndTheirPartners)
+{
+    struct Case
+    {
+        int32_t id, answer, partner;
+    } const cases[] = {{2, 1, 17}, {3, 1, 18}, {17, -1, 2}, {18, -1, 3}, {10, 1, 6},  {13, 1, 9},
+                       {6, -1, 10}, {9, -1, 13}, {0, 0, -1},  {1, 0, -1},  {5, 0, -1}, {14, 0, -1},
+                       {20, 0, -1}, {-1, 0, -1}};
+    for (const Case& c : cases)
+    {
+        int32_t partner = 99;
+        EXPECT_EQ(FadePartnerOf(c.id, &partner), c.answer) << c.id;
+        EXPECT_EQ(partner, c.partner) << c.id;
+    }
+    EXPECT_EQ(FadePartnerOf(2, nullptr), 1);
 }
