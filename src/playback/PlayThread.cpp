@@ -5,6 +5,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/FileSource.h"
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
 #include "playback/seams/UnitDeviceServices.h"
@@ -507,6 +508,13 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
                     post();
         }
     }
+    // A special source's last block ends its playback (a project's ends when all its units
+    // are back, above).
+    if (u.aou_SourceKind != 1 && pb->pb_Last)
+    {
+        u.aou_EndState = UnitEndReturned;
+        SetPlaying(0);
+    }
     if (EscapeKeyState(2))
     {
         SetPlaybackStopPending(1);
@@ -685,6 +693,8 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         else
             std::memset(pb->pb_Data, 0, static_cast<size_t>(u.aou_BlockBytes));
     }
+    else if (u.aou_SourceKind == kSourceKindFile)
+        FillFileSourceBlock(u, pb->pb_Data);
     int64_t position = u.aou_SourceKind == 1 ? u.aou_BlockPosition : u.aou_RenderPosition;
     if (first)
         if (const auto setting = model::Hooks().factorSetting; !setting || setting(kSettingNoStartStopFades) == 0)
