@@ -241,6 +241,7 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_SourceKind = 1;
     unit->aou_EndState = UnitRunning;
     unit->aou_PlayMode = settings.playMode;
+    unit->aou_ClockFromBlocks = (settings.format.flags2 & 0x2000000u) != 0;
     unit->aou_Options &= ~(0x3f00u | 0x30000u);
     unit->aou_FadeFlags = 0;
     unit->aou_FramesSent = unit->aou_RenderPosition = unit->aou_BlockPosition = unit->aou_StartPosition = 0;

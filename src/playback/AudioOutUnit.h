@@ -187,6 +187,9 @@ struct AudioOutUnit
     // ---- a file source (source kind 100) ----
     std::unique_ptr<FileSourceFeed, FileSourceFeedDelete> aou_SourceFile;
     int32_t aou_SourceBytesPerSample = 2; // 4 for float data played as 16-bit
+    // "Flags2" bit 25 at opening: the engine clock advances by blocks, not by the device's
+    // reported position.
+    bool aou_ClockFromBlocks = false;
 };
 
 // The hand-over queue of a unit (PlayThread.cpp). Prepare allocates (main thread).

@@ -489,6 +489,10 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     ProjektInfo* project = u.aou_Projekt;
     const bool m = u.aou_Master != 0 || !words.multiUnit;
     const auto started = std::chrono::steady_clock::now();
+    // The engine clock follows the device, not the millisecond timer alone.
+    if (words.playing && m && u.aou_SourceKind == 1 && u.aou_Handle)
+        if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevices().devicePosition(&u); at >= 0)
+            AnchorEngineClock(at, u.aou_SampleRate, u.aou_BlockFrames, u.aou_ClockFromBlocks);
     if (words.playing && project)
     {
         // The first buffers are queued once one of them came back.

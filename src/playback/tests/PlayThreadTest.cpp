@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@ struct FakeDevice
     std::vector<std::vector<uint8_t>> played;
     int32_t restarts = 0, stops = 0, opens = 0, closes = 0;
     int32_t acceptsBits = 16; // the widest format the device takes
+    std::atomic<int64_t> position{0}; // frames played, as the device reports them
 };
 FakeDevice* g_fake = nullptr;
 std::vector<std::string> g_logLines;
@@ -103,7 +105,7 @@ UnitDeviceServices FakeTable()
         ++g_fake->restarts;
         return MMSYSERR_NOERROR;
     };
-    s.devicePosition = [](AudioOutUnit*) -> int64_t { return 0; };
+    s.devicePosition = [](AudioOutUnit*) -> int64_t { return g_fake->position.load(); };
     s.startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t { return 0; };
     s.deviceName = [](int32_t, char* name, int32_t size) -> bool {
         std::snprintf(name, static_cast<size_t>(size), "Fake");
@@ -324,6 +326,39 @@ TEST_F(PlayThreadTest, LoadIsMeasuredForSubMillisecondBlocks)
     }
     EXPECT_GT(u->aou_Load.load(), 0.0f);
     EXPECT_LT(u->aou_Load.load(), 100.0f);
+}
+
+// Every returned block re-anchors the engine clock to the device's position; a position that
+// went back (a device reset) continues one block on from the last.
+TEST_F(PlayThreadTest, TheEngineClockFollowsTheDevicePosition)
+{
+    ASSERT_EQ(StartPlayThread(), 1);
+    AudioOutUnit* u = OpenUnit(4, 512);
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    ASSERT_EQ(StartAOU(u), 1);
+    // Within the time a test can take, the clock moves by a few thousand frames at most.
+    const int64_t slack = 44100 / 2;
+    device_.position = 300000;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 300000);
+    EXPECT_LT(GetEngineClockPosition(), 300000 + slack);
+    device_.position = 50;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 300512);
+    EXPECT_LT(GetEngineClockPosition(), 300512 + slack);
+    device_.position = 400000;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 400000);
+    EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
+    // A device that cannot tell (ASIO) leaves the clock running on.
+    device_.position = -1;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 400000);
+    EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
 }
 
 // ---- file preview --------------------------------------------------------------------------
