@@ -138,6 +138,7 @@ void SetPreparing(int32_t value) { PlayStore().preparing.store(value, std::memor
 void SetFirstBuffersState(int32_t value) { PlayStore().firstBuffers.store(value, std::memory_order_release); }
 void SetPlaybackStopPending(int32_t value) { PlayStore().stopPending.store(value, std::memory_order_release); }
 void SetMultiUnitWord(int32_t value) { PlayStore().multiUnit.store(value, std::memory_order_release); }
+void SetDisplaySuppressed(int32_t value) { PlayStore().displaySuppressed.store(value, std::memory_order_release); }
 
 ProjektInfo* SetPlayProjekt(ProjektInfo* project)
 {

@@ -31,6 +31,8 @@ void SetPreparing(int32_t value);
 void SetFirstBuffersState(int32_t value);
 void SetPlaybackStopPending(int32_t value);
 void SetMultiUnitWord(int32_t value);
+// 1: special sources do not feed the position displays.
+void SetDisplaySuppressed(int32_t value);
 
 // The project the engine prepares, plays or bounces. Get: while preparing, playing or bouncing
 // the stored project if it is still open, else none; when idle with flags bit 0 the stored

@@ -6,6 +6,7 @@
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/FileSource.h"
+#include "playback/SpecialSource.h"
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
 #include "playback/seams/UnitDeviceServices.h"
@@ -699,6 +700,8 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
     }
     else if (u.aou_SourceKind == kSourceKindFile)
         FillFileSourceBlock(u, pb->pb_Data);
+    else if (u.aou_SourceKind != 1)
+        FillSpecialSourceBlock(u, pb->pb_Data);
     int64_t position = u.aou_SourceKind == 1 ? u.aou_BlockPosition : u.aou_RenderPosition;
     if (first)
         if (const auto setting = model::Hooks().factorSetting; !setting || setting(kSettingNoStartStopFades) == 0)

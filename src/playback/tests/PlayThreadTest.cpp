@@ -2,6 +2,8 @@
 // given and hands blocks back when the test says so.
 #include "playback/AudioOutUnit.h"
 #include "playback/FileSource.h"
+#include "playback/SpecialSource.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/Transport.h"
@@ -359,6 +361,57 @@ TEST_F(PlayThreadTest, TheEngineClockFollowsTheDevicePosition)
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
     EXPECT_GE(GetEngineClockPosition(), 400000);
     EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
+}
+
+// Special sources play on the global unit: the click source is silence that moves on by a
+// block; a preview kind plays what its owner's render step gives; a kind without a step keeps
+// the buffer as it is.
+void SpecialSourceTestRender(AudioOutUnit& unit, uint8_t* buffer)
+{
+    auto* samples = reinterpret_cast<int16_t*>(buffer);
+    for (int32_t i = 0; i < unit.aou_BlockBytes / 2; ++i)
+        samples[i] = static_cast<int16_t>(unit.aou_RenderPosition + i);
+    unit.aou_RenderPosition += unit.aou_CurrentBlockFrames;
+}
+
+TEST_F(PlayThreadTest, SpecialSourcesPlayTheirOwnersBlocksOnTheGlobalUnit)
+{
+    ProjektInfo p{};
+    p.pi_Kind = PI_KIND_WAVE;
+    p.pi_SampleRate = 48000;
+    p.pi_LoopRange.ri_Left = 100;
+    p.pi_LoopRange.ri_Right = 900;
+    EXPECT_EQ(StartSpecialSourceUnit(nullptr, nullptr, kSourceKindClick, 2, 0, false), 0);
+    ASSERT_EQ(StartSpecialSourceUnit(&p, nullptr, kSourceKindClick, 2, 0, false), 1);
+    AudioOutUnit* u = GetAudioOutUnit(0);
+    EXPECT_EQ(u->aou_State.load(), UnitStarted);
+    EXPECT_EQ(u->aou_SampleRate, 48000); // the project's
+    EXPECT_EQ(p.pi_LoopRange.ri_Right, 100);
+    EXPECT_EQ(GetPlayStateWords().displaySuppressed, 1);
+    const int32_t frames = u->aou_BlockFrames;
+    EXPECT_EQ(u->aou_RenderPosition, static_cast<int64_t>(frames) * u->aou_BufferCount);
+    ASSERT_EQ(device_.played.size(), static_cast<size_t>(u->aou_BufferCount));
+    for (const auto& block : device_.played)
+        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; }));
+    Return(1); // without the thread the block cycle runs at once
+    EXPECT_EQ(device_.played.size(), static_cast<size_t>(u->aou_BufferCount) + 1);
+    EXPECT_EQ(u->aou_RenderPosition, static_cast<int64_t>(frames) * (u->aou_BufferCount + 1));
+
+    StopAudioOutUnit(u, 0); // the device hands its blocks back
+    SetSpecialSourceRender(3, &SpecialSourceTestRender);
+    device_.played.clear();
+    ASSERT_EQ(StartSpecialSourceUnit(&p, nullptr, 3, 1, 22050, true), 1);
+    EXPECT_EQ(u->aou_State.load(), UnitPreloaded); // preload only
+    EXPECT_EQ(u->aou_SampleRate, 22050);
+    ASSERT_FALSE(device_.played.empty());
+    int16_t second;
+    std::memcpy(&second, device_.played[1].data() + 2, 2);
+    EXPECT_EQ(second, static_cast<int16_t>(frames + 1));
+    SetSpecialSourceRender(3, nullptr);
+    StopAudioOutUnit(u, 0);
+    CloseAllAudioOutUnits(0);
+    EXPECT_EQ(u->aou_State.load(), UnitClosed);
+    SetDisplaySuppressed(0);
 }
 
 // ---- file preview --------------------------------------------------------------------------
