@@ -87,16 +87,17 @@ uint32_t PlaybackRestartDevice(AudioOutUnit* unit) { return RestartWaveOut(Playb
 int64_t PlaybackDevicePosition(AudioOutUnit* unit)
 {
     WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    // -1: the output reports no position (ASIO, or the device refused).
     if (!w || !w->aou_hWaveOut || w->aou_hWaveOut == AsioWaveOutHandle())
-        return 0;
+        return -1;
     MMTIME t{};
     t.wType = TIME_BYTES;
     if (waveOutGetPosition(w->aou_hWaveOut, &t, sizeof t) != MMSYSERR_NOERROR)
-        return 0;
+        return -1;
     const int64_t frame = static_cast<int64_t>(unit->aou_Channels) * unit->aou_BytesPerSample;
     if (t.wType == TIME_SAMPLES)
         return t.u.sample;
-    return frame > 0 ? static_cast<int64_t>(t.u.cb) / frame : 0;
+    return frame > 0 ? static_cast<int64_t>(t.u.cb) / frame : -1;
 }
 
 int32_t PlaybackStartOutput(ProjektInfo* project, uint64_t flags)

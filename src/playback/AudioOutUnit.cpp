@@ -3,6 +3,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/EngineProject.h"
+#include "playback/FileSource.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/seams/UnitDeviceServices.h"
@@ -56,6 +57,33 @@ void AouDeviceError(AudioOutUnit* u, const char* pattern, uint32_t error)
     AouMessage(text);
 }
 
+void FreeUnitBlocks(AudioOutUnit* u, bool device)
+{
+    for (int32_t i = 0; i < kMaxUnitBlocks; ++i)
+    {
+        if (device && u->aou_Headers[i])
+            UnitDevices().attachBlock(u, i, nullptr, nullptr);
+        u->aou_Headers[i].reset();
+        u->aou_Blocks[i].reset();
+        // Only the unit's own buffer: a linked partner's buffers are its own to free.
+        u->aou_Buffers[i].reset();
+        u->aou_BufferBytes[i] = 0;
+    }
+}
+
+bool AouProjectPlays(const AudioOutUnit* u, const ProjektInfo* project)
+{
+    return u->aou_State != UnitClosed && (!project || u->aou_Projekt == project);
+}
+
+void AouStatus(const char* text, uint32_t kind)
+{
+    char copy[128];
+    std::snprintf(copy, sizeof copy, "%s", text);
+    PostPlayStatus(kind, copy);
+}
+} // namespace
+
 // Opens the unit's device in the unit's format, asking the device first when queries are
 // allowed. 1 or 0 (after the message).
 int32_t OpenUnitDevice(AudioOutUnit* u, bool queriesAllowed)
@@ -82,12 +110,6 @@ int32_t OpenUnitDevice(AudioOutUnit* u, bool queriesAllowed)
     return 1;
 }
 
-void AouStatus(const char* text, uint32_t kind)
-{
-    char copy[128];
-    std::snprintf(copy, sizeof copy, "%s", text);
-    PostPlayStatus(kind, copy);
-}
 
 // Headers, block records and device buffers of every block; 0 when memory is short.
 int32_t AllocateUnitBlocks(AudioOutUnit* u)
@@ -134,25 +156,7 @@ int32_t AllocateUnitBlocks(AudioOutUnit* u)
     return 1;
 }
 
-void FreeUnitBlocks(AudioOutUnit* u, bool device)
-{
-    for (int32_t i = 0; i < kMaxUnitBlocks; ++i)
-    {
-        if (device && u->aou_Headers[i])
-            UnitDevices().attachBlock(u, i, nullptr, nullptr);
-        u->aou_Headers[i].reset();
-        u->aou_Blocks[i].reset();
-        // Only the unit's own buffer: a linked partner's buffers are its own to free.
-        u->aou_Buffers[i].reset();
-        u->aou_BufferBytes[i] = 0;
-    }
-}
 
-bool AouProjectPlays(const AudioOutUnit* u, const ProjektInfo* project)
-{
-    return u->aou_State != UnitClosed && (!project || u->aou_Projekt == project);
-}
-} // namespace
 
 AudioOutUnit* GetAudioOutUnit(int32_t index)
 {
@@ -237,6 +241,7 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_SourceKind = 1;
     unit->aou_EndState = UnitRunning;
     unit->aou_PlayMode = settings.playMode;
+    unit->aou_ClockFromBlocks = (settings.format.flags2 & 0x2000000u) != 0;
     unit->aou_Options &= ~(0x3f00u | 0x30000u);
     unit->aou_FadeFlags = 0;
     unit->aou_FramesSent = unit->aou_RenderPosition = unit->aou_BlockPosition = unit->aou_StartPosition = 0;
@@ -379,7 +384,15 @@ int32_t PreLoadAudioOutUnit(AudioOutUnit* unit, int32_t b, uint64_t /*flags*/)
         EscapeKeyState(2); // forget a press from before the start
         if (GetPlayStateWords().firstBuffers == 0)
             SetFirstBuffersState(1);
-        if (!PreLoadRenderUnit(unit))
+        if (unit->aou_SourceKind != 1)
+        {
+            // A special source plays from its own start: nothing to rewind but the counters.
+            unit->aou_RenderPosition = unit->aou_BlockPosition = unit->aou_StartPosition = 0;
+            unit->aou_FramesSent = 0;
+            unit->aou_EndState = UnitRunning;
+            unit->aou_FillBufferIndex = unit->aou_BufferCount - 1;
+        }
+        else if (!PreLoadRenderUnit(unit))
             return 0;
         unit->aou_PlayPosition = -1;
     }
@@ -530,6 +543,7 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
         unit->aou_SpeedEffect->Stop();
     unit->aou_SpeedEffect.reset();
     unit->aou_SpeedEffectInUse = false;
+    CloseUnitFileSource(*unit);
     unit->aou_Engine = nullptr;
     unit->aou_Projekt = nullptr;
     unit->aou_Options &= ~0x100u;

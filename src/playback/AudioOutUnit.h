@@ -69,6 +69,13 @@ struct BufferPositionEntry
 
 struct AudioOutUnit;
 
+// The read-ahead of a file source (FileSource.cpp): its reader thread and ring of blocks.
+struct FileSourceFeed;
+struct FileSourceFeedDelete
+{
+    void operator()(FileSourceFeed* feed) const;
+};
+
 // A block handed from the master to another unit: its play position and whether the master's
 // render reached the end of the range with it.
 struct UnitHandoffEntry
@@ -177,6 +184,12 @@ struct AudioOutUnit
     int32_t aou_HandoffSlots = 0;
     size_t aou_HandoffFloats = 0;
     std::atomic<int32_t> aou_HandoffRead{0}, aou_HandoffWrite{0};
+    // ---- a file source (source kind 100) ----
+    std::unique_ptr<FileSourceFeed, FileSourceFeedDelete> aou_SourceFile;
+    int32_t aou_SourceBytesPerSample = 2; // 4 for float data played as 16-bit
+    // "Flags2" bit 25 at opening: the engine clock advances by blocks, not by the device's
+    // reported position.
+    bool aou_ClockFromBlocks = false;
 };
 
 // The hand-over queue of a unit (PlayThread.cpp). Prepare allocates (main thread).
@@ -185,6 +198,12 @@ void ResetUnitHandoff(AudioOutUnit* unit);
 void FreeUnitHandoff(AudioOutUnit* unit);
 bool PushUnitHandoff(AudioOutUnit* unit, const float* block, int64_t position, int32_t ends);
 bool PopUnitHandoff(AudioOutUnit* unit, float* block, int64_t* position, int32_t* ends);
+
+// Main thread. The device and buffer steps shared by every opening: the device opened in the
+// unit's format (asked first when queries are allowed; a refusal is shown), and the headers,
+// block records and device buffers of the unit's blocks. 1 or 0.
+int32_t OpenUnitDevice(AudioOutUnit* unit, bool queriesAllowed);
+int32_t AllocateUnitBlocks(AudioOutUnit* unit);
 
 // The array; unit i has aou_Index i.
 AudioOutUnit* GetAudioOutUnit(int32_t index);

@@ -91,6 +91,10 @@ struct PlayStateClock
     std::atomic<uint32_t> timeBase{0};
     std::atomic<double> offsetMs{0.0};
     std::atomic<int32_t> rate{0};
+    // Odd while the block thread re-anchors the clock: time base, offset and rate belong
+    // together.
+    std::atomic<uint32_t> anchorSequence{0};
+    int64_t lastOutput = 0; // the device position of the last anchoring (block thread)
     std::atomic<int64_t> stopPosition{-1};
     PlayClockEvent events[kClockEvents];
     std::atomic<uint32_t> next{0};
@@ -134,6 +138,7 @@ void SetPreparing(int32_t value) { PlayStore().preparing.store(value, std::memor
 void SetFirstBuffersState(int32_t value) { PlayStore().firstBuffers.store(value, std::memory_order_release); }
 void SetPlaybackStopPending(int32_t value) { PlayStore().stopPending.store(value, std::memory_order_release); }
 void SetMultiUnitWord(int32_t value) { PlayStore().multiUnit.store(value, std::memory_order_release); }
+void SetDisplaySuppressed(int32_t value) { PlayStore().displaySuppressed.store(value, std::memory_order_release); }
 
 ProjektInfo* SetPlayProjekt(ProjektInfo* project)
 {
@@ -402,21 +407,58 @@ void StartEngineClock(const AudioOutUnit* unit)
     if (!unit)
         return;
     PlayStateClock& c = PlayClock();
+    c.anchorSequence.fetch_add(1, std::memory_order_acq_rel);
     c.rate.store(unit->aou_SampleRate, std::memory_order_relaxed);
-    c.timeBase.store(timeGetTime(), std::memory_order_release);
+    c.timeBase.store(timeGetTime(), std::memory_order_relaxed);
+    c.lastOutput = 0;
+    c.anchorSequence.fetch_add(1, std::memory_order_release);
 }
 
-void SetEngineClockOffsetMs(double ms) { PlayClock().offsetMs.store(ms, std::memory_order_relaxed); }
+int64_t AnchorEngineClock(int64_t devicePosition, int32_t rate, int32_t blockFrames, bool fromBlocks)
+{
+    PlayStateClock& c = PlayClock();
+    if (rate <= 0)
+        return c.lastOutput;
+    const int64_t last = c.lastOutput;
+    int64_t position = fromBlocks ? last + blockFrames : devicePosition;
+    // A device position that went back (a device reset) continues from the last one.
+    if (last > 120 && position < last)
+        position = last + blockFrames;
+    c.anchorSequence.fetch_add(1, std::memory_order_acq_rel);
+    c.rate.store(rate, std::memory_order_relaxed);
+    c.offsetMs.store(static_cast<double>(position) * 1000.0 / rate, std::memory_order_relaxed);
+    c.timeBase.store(timeGetTime(), std::memory_order_relaxed);
+    c.anchorSequence.fetch_add(1, std::memory_order_release);
+    c.lastOutput = position;
+    return position;
+}
+
+void SetEngineClockOffsetMs(double ms)
+{
+    PlayStateClock& c = PlayClock();
+    c.anchorSequence.fetch_add(1, std::memory_order_acq_rel);
+    c.offsetMs.store(ms, std::memory_order_relaxed);
+    c.anchorSequence.fetch_add(1, std::memory_order_release);
+}
 
 int64_t GetEngineClockPosition()
 {
     PlayStateClock& c = PlayClock();
-    const int32_t rate = c.rate.load(std::memory_order_relaxed);
-    if (rate <= 0)
-        return 0;
-    // The millisecond counter wraps; the unsigned difference does not mind.
-    const uint32_t elapsed = timeGetTime() - c.timeBase.load(std::memory_order_acquire);
-    return MsToSamplesAtRate(rate, static_cast<double>(elapsed) + c.offsetMs.load(std::memory_order_relaxed));
+    for (;;)
+    {
+        const uint32_t before = c.anchorSequence.load(std::memory_order_acquire);
+        const int32_t rate = c.rate.load(std::memory_order_relaxed);
+        const uint32_t base = c.timeBase.load(std::memory_order_relaxed);
+        const double offset = c.offsetMs.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) || c.anchorSequence.load(std::memory_order_relaxed) != before)
+            continue; // being re-anchored: a few instructions
+        if (rate <= 0)
+            return 0;
+        // The millisecond counter wraps; the unsigned difference does not mind.
+        const uint32_t elapsed = timeGetTime() - base;
+        return MsToSamplesAtRate(rate, static_cast<double>(elapsed) + offset);
+    }
 }
 
 void QueueClockEvent(int64_t clockPosition, int64_t playPosition)

@@ -31,6 +31,8 @@ void SetPreparing(int32_t value);
 void SetFirstBuffersState(int32_t value);
 void SetPlaybackStopPending(int32_t value);
 void SetMultiUnitWord(int32_t value);
+// 1: special sources do not feed the position displays.
+void SetDisplaySuppressed(int32_t value);
 
 // The project the engine prepares, plays or bounces. Get: while preparing, playing or bouncing
 // the stored project if it is still open, else none; when idle with flags bit 0 the stored
@@ -148,6 +150,11 @@ int32_t IsTrackOnPort(const UnitUseProject& project, const UnitUseTrack& track, 
 // starting unit's rate. Clock events tie a clock position to the play position that becomes
 // audible then; the block thread queues them, any thread reads the value. Lock-free.
 void StartEngineClock(const AudioOutUnit* unit);
+// Block thread, master unit, per returned block: the clock continues from the position the
+// device reports (fromBlocks: from the last anchoring plus one block, for devices whose position
+// is not to be trusted). A position that went back continues from the last one. Returns the
+// position anchored.
+int64_t AnchorEngineClock(int64_t devicePosition, int32_t rate, int32_t blockFrames, bool fromBlocks);
 // Milliseconds added to the elapsed time (the device's output latency).
 void SetEngineClockOffsetMs(double ms);
 int64_t GetEngineClockPosition();

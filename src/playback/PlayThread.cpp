@@ -5,6 +5,8 @@
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/FileSource.h"
+#include "playback/SpecialSource.h"
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
 #include "playback/seams/UnitDeviceServices.h"
@@ -488,6 +490,10 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
     ProjektInfo* project = u.aou_Projekt;
     const bool m = u.aou_Master != 0 || !words.multiUnit;
     const auto started = std::chrono::steady_clock::now();
+    // The engine clock follows the device, not the millisecond timer alone.
+    if (words.playing && m && u.aou_SourceKind == 1 && u.aou_Handle)
+        if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevices().devicePosition(&u); at >= 0)
+            AnchorEngineClock(at, u.aou_SampleRate, u.aou_BlockFrames, u.aou_ClockFromBlocks);
     if (words.playing && project)
     {
         // The first buffers are queued once one of them came back.
@@ -506,6 +512,13 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
                 if (const PlayStopPoster post = s.stopPoster.load(std::memory_order_acquire))
                     post();
         }
+    }
+    // A special source's last block ends its playback (a project's ends when all its units
+    // are back, above).
+    if (u.aou_SourceKind != 1 && pb->pb_Last)
+    {
+        u.aou_EndState = UnitEndReturned;
+        SetPlaying(0);
     }
     if (EscapeKeyState(2))
     {
@@ -685,6 +698,10 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         else
             std::memset(pb->pb_Data, 0, static_cast<size_t>(u.aou_BlockBytes));
     }
+    else if (u.aou_SourceKind == kSourceKindFile)
+        FillFileSourceBlock(u, pb->pb_Data);
+    else if (u.aou_SourceKind != 1)
+        FillSpecialSourceBlock(u, pb->pb_Data);
     int64_t position = u.aou_SourceKind == 1 ? u.aou_BlockPosition : u.aou_RenderPosition;
     if (first)
         if (const auto setting = model::Hooks().factorSetting; !setting || setting(kSettingNoStartStopFades) == 0)

@@ -47,7 +47,7 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
     .devicePosition = [](halmora::AudioOutUnit*) -> int64_t
     {
         HALMORA_PENDING("GetUnitDevicePosition");
-        return 0;
+        return -1;
     },
     .startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t
     {

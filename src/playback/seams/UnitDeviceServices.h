@@ -37,7 +37,7 @@ struct UnitDeviceServices
     uint32_t (*stopDevice)(AudioOutUnit* unit);
     // Starts (or resumes) the device's output of what was written.
     uint32_t (*restartDevice)(AudioOutUnit* unit);
-    // Frames the device has played since it was opened or reset.
+    // Frames the device has played since it was opened or reset; -1 when it cannot say.
     int64_t (*devicePosition)(AudioOutUnit* unit);
     // After the units started: the device layer's start (ASIO clock, MIDI timer).
     int32_t (*startDeviceOutput)(ProjektInfo* project, uint64_t flags);

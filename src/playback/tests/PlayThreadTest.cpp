@@ -1,6 +1,9 @@
 // The "Play" thread's block path over a stand-in device layer: a device that keeps what it was
 // given and hands blocks back when the test says so.
 #include "playback/AudioOutUnit.h"
+#include "playback/FileSource.h"
+#include "playback/SpecialSource.h"
+#include "model/records/ProjektInfo.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/Transport.h"
@@ -13,10 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace halmora;
@@ -31,6 +42,7 @@ struct FakeDevice
     std::vector<std::vector<uint8_t>> played;
     int32_t restarts = 0, stops = 0, opens = 0, closes = 0;
     int32_t acceptsBits = 16; // the widest format the device takes
+    std::atomic<int64_t> position{0}; // frames played, as the device reports them
 };
 FakeDevice* g_fake = nullptr;
 std::vector<std::string> g_logLines;
@@ -95,7 +107,7 @@ UnitDeviceServices FakeTable()
         ++g_fake->restarts;
         return MMSYSERR_NOERROR;
     };
-    s.devicePosition = [](AudioOutUnit*) -> int64_t { return 0; };
+    s.devicePosition = [](AudioOutUnit*) -> int64_t { return g_fake->position.load(); };
     s.startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t { return 0; };
     s.deviceName = [](int32_t, char* name, int32_t size) -> bool {
         std::snprintf(name, static_cast<size_t>(size), "Fake");
@@ -316,6 +328,314 @@ TEST_F(PlayThreadTest, LoadIsMeasuredForSubMillisecondBlocks)
     }
     EXPECT_GT(u->aou_Load.load(), 0.0f);
     EXPECT_LT(u->aou_Load.load(), 100.0f);
+}
+
+// Every returned block re-anchors the engine clock to the device's position; a position that
+// went back (a device reset) continues one block on from the last.
+TEST_F(PlayThreadTest, TheEngineClockFollowsTheDevicePosition)
+{
+    ASSERT_EQ(StartPlayThread(), 1);
+    AudioOutUnit* u = OpenUnit(4, 512);
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    ASSERT_EQ(StartAOU(u), 1);
+    // Within the time a test can take, the clock moves by a few thousand frames at most.
+    const int64_t slack = 44100 / 2;
+    device_.position = 300000;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 300000);
+    EXPECT_LT(GetEngineClockPosition(), 300000 + slack);
+    device_.position = 50;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 300512);
+    EXPECT_LT(GetEngineClockPosition(), 300512 + slack);
+    device_.position = 400000;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 400000);
+    EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
+    // A device that cannot tell (ASIO) leaves the clock running on.
+    device_.position = -1;
+    Return(1);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_GE(GetEngineClockPosition(), 400000);
+    EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
+}
+
+// Special sources play on the global unit: the click source is silence that moves on by a
+// block; a preview kind plays what its owner's render step gives; a kind without a step keeps
+// the buffer as it is.
+void SpecialSourceTestRender(AudioOutUnit& unit, uint8_t* buffer)
+{
+    auto* samples = reinterpret_cast<int16_t*>(buffer);
+    for (int32_t i = 0; i < unit.aou_BlockBytes / 2; ++i)
+        samples[i] = static_cast<int16_t>(unit.aou_RenderPosition + i);
+    unit.aou_RenderPosition += unit.aou_CurrentBlockFrames;
+}
+
+TEST_F(PlayThreadTest, SpecialSourcesPlayTheirOwnersBlocksOnTheGlobalUnit)
+{
+    ProjektInfo p{};
+    p.pi_Kind = PI_KIND_WAVE;
+    p.pi_SampleRate = 48000;
+    p.pi_LoopRange.ri_Left = 100;
+    p.pi_LoopRange.ri_Right = 900;
+    EXPECT_EQ(StartSpecialSourceUnit(nullptr, nullptr, kSourceKindClick, 2, 0, false), 0);
+    ASSERT_EQ(StartSpecialSourceUnit(&p, nullptr, kSourceKindClick, 2, 0, false), 1);
+    AudioOutUnit* u = GetAudioOutUnit(0);
+    EXPECT_EQ(u->aou_State.load(), UnitStarted);
+    EXPECT_EQ(u->aou_SampleRate, 48000); // the project's
+    EXPECT_EQ(p.pi_LoopRange.ri_Right, 100);
+    EXPECT_EQ(GetPlayStateWords().displaySuppressed, 1);
+    const int32_t frames = u->aou_BlockFrames;
+    EXPECT_EQ(u->aou_RenderPosition, static_cast<int64_t>(frames) * u->aou_BufferCount);
+    ASSERT_EQ(device_.played.size(), static_cast<size_t>(u->aou_BufferCount));
+    for (const auto& block : device_.played)
+        EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == 0; }));
+    Return(1); // without the thread the block cycle runs at once
+    EXPECT_EQ(device_.played.size(), static_cast<size_t>(u->aou_BufferCount) + 1);
+    EXPECT_EQ(u->aou_RenderPosition, static_cast<int64_t>(frames) * (u->aou_BufferCount + 1));
+
+    StopAudioOutUnit(u, 0); // the device hands its blocks back
+    SetSpecialSourceRender(3, &SpecialSourceTestRender);
+    device_.played.clear();
+    ASSERT_EQ(StartSpecialSourceUnit(&p, nullptr, 3, 1, 22050, true), 1);
+    EXPECT_EQ(u->aou_State.load(), UnitPreloaded); // preload only
+    EXPECT_EQ(u->aou_SampleRate, 22050);
+    ASSERT_FALSE(device_.played.empty());
+    int16_t second;
+    std::memcpy(&second, device_.played[1].data() + 2, 2);
+    EXPECT_EQ(second, static_cast<int16_t>(frames + 1));
+    SetSpecialSourceRender(3, nullptr);
+    StopAudioOutUnit(u, 0);
+    CloseAllAudioOutUnits(0);
+    EXPECT_EQ(u->aou_State.load(), UnitClosed);
+    SetDisplaySuppressed(0);
+}
+
+// ---- file preview --------------------------------------------------------------------------
+std::vector<std::string> g_messages;
+void FakeMessage(const char* text) { g_messages.emplace_back(text); }
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int32_t bytes)
+{
+    for (int32_t i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A RIFF wave file; dataClaim (when not 0) is the data length the header states.
+std::string WriteWave(const char* name, int32_t tag, int32_t channels, int32_t bits, int32_t rate,
+                      const std::vector<uint8_t>& data, uint32_t dataClaim = 0, int32_t align = -1)
+{
+    std::vector<uint8_t> f;
+    const uint32_t claim = dataClaim ? dataClaim : static_cast<uint32_t>(data.size());
+    f.insert(f.end(), {'R', 'I', 'F', 'F'});
+    PutLe(f, 4 + 24 + 8 + claim, 4);
+    f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(f, 16, 4);
+    PutLe(f, static_cast<uint32_t>(tag), 2);
+    PutLe(f, static_cast<uint32_t>(channels), 2);
+    PutLe(f, static_cast<uint32_t>(rate), 4);
+    const int32_t a = align >= 0 ? align : bits / 8 * channels;
+    PutLe(f, static_cast<uint32_t>(rate) * static_cast<uint32_t>(a), 4);
+    PutLe(f, static_cast<uint32_t>(a), 2);
+    PutLe(f, static_cast<uint32_t>(bits), 2);
+    f.insert(f.end(), {'d', 'a', 't', 'a'});
+    PutLe(f, claim, 4);
+    f.insert(f.end(), data.begin(), data.end());
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("halmora-preview-" + std::to_string(::getpid()) + "-" + name + ".wav"))
+                                 .string();
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    return path;
+}
+
+class FilePreviewTest : public PlayThreadTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayThreadTest::SetUp();
+        g_messages.clear();
+        model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+        hooks.messageBox = &FakeMessage;
+        model::InstallHooks(hooks);
+    }
+    void TearDown() override
+    {
+        PlayFilePreview(nullptr);
+        CloseAllAudioOutUnits(0);
+        for (const std::string& p : files_)
+            std::remove(p.c_str());
+        PlayThreadTest::TearDown();
+    }
+    std::string Wave(const char* name, int32_t tag, int32_t channels, int32_t bits, int32_t rate,
+                     const std::vector<uint8_t>& data, uint32_t claim = 0, int32_t align = -1)
+    {
+        files_.push_back(WriteWave(name, tag, channels, bits, rate, data, claim, align));
+        return files_.back();
+    }
+    // Hands every block back until the preview has ended; the bytes the device was given.
+    std::vector<uint8_t> PlayOut()
+    {
+        for (int32_t i = 0; i < 200 && !FilePreviewEnded(); ++i)
+        {
+            Return(1);
+            WaitForPlayThreadIdle(5000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the reader's turn
+        }
+        Return(kMaxUnitBlocks); // what the device still holds plays out
+        WaitForPlayThreadIdle(5000);
+        std::vector<uint8_t> all;
+        for (const auto& block : device_.played)
+            all.insert(all.end(), block.begin(), block.end());
+        return all;
+    }
+    std::vector<std::string> files_;
+};
+
+TEST(FilePreviewFormat, OnlyWhatTheUnitPlaysIsAcceptedAndRatesSnap)
+{
+    struct Case
+    {
+        PreviewFileFormat format;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{1, 1, 8, 1, 22050}, true},      {{1, 2, 16, 4, 44100}, true},   {{3, 2, 32, 8, 48000}, true},
+        {{1, 3, 16, 6, 44100}, false},    {{1, 0, 16, 0, 44100}, false},  {{1, 2, 24, 6, 44100}, false},
+        {{1, 2, 32, 8, 44100}, false},    {{3, 2, 16, 4, 44100}, false},  {{1, 2, 16, 2, 44100}, false},
+        {{1, 2, 16, 4, 0}, false},        {{1, 2, 16, 4, 5000000}, false}, {{1, 2, 12, 4, 44100}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckPreviewFileFormat(c.format) == nullptr, c.accepted)
+            << c.format.formatTag << " " << c.format.channels << " " << c.format.bits << " " << c.format.sampleRate;
+    EXPECT_EQ(SnapPreviewRate(44090), 44100);
+    EXPECT_EQ(SnapPreviewRate(44111), 44111);
+    EXPECT_EQ(SnapPreviewRate(48010), 48000);
+    EXPECT_EQ(SnapPreviewRate(22040), 22050);
+    EXPECT_EQ(SnapPreviewRate(23990), 24000);
+    EXPECT_EQ(SnapPreviewRate(96000), 96000);
+}
+
+// A 16-bit stereo file plays its data as it stands, block after block, on the global unit; the
+// last block ends the preview, and the device got nothing after the data but silence.
+TEST_F(FilePreviewTest, A16BitFilePlaysItsDataAndEnds)
+{
+    ASSERT_EQ(StartPlayThread(), 1);
+    // More blocks than the read-ahead ring holds: the reader thread keeps it filled.
+    std::vector<uint8_t> data(100000 * 4);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 3);
+    const std::string path = Wave("s16", 1, 2, 16, 44095, data);
+    ASSERT_EQ(PlayFilePreview(path.c_str()), 1);
+    AudioOutUnit* u = GetAudioOutUnit(0);
+    ASSERT_EQ(u->aou_State.load(), UnitStarted);
+    EXPECT_EQ(u->aou_SourceKind, kSourceKindFile);
+    EXPECT_EQ(u->aou_SampleRate, 44100); // snapped
+    EXPECT_EQ(u->aou_Channels, 2);
+    EXPECT_EQ(u->aou_BitsPerSample, 16);
+    EXPECT_TRUE(g_messages.empty());
+    const std::vector<uint8_t> played = PlayOut();
+    EXPECT_TRUE(FilePreviewEnded());
+    EXPECT_EQ(GetPlayStateWords().playing, 0);
+    ASSERT_GE(played.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), played.begin()));
+    EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(data.size()), played.end(),
+                            [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(u->aou_FramesSent, 100000);
+    EXPECT_NE(std::find(g_status.begin(), g_status.end(), "Playing file: " + path), g_status.end());
+}
+
+// Float data plays as 16 bits; a header that claims more data than the file holds plays what
+// is there; 8-bit silence is 128.
+TEST_F(FilePreviewTest, FloatFilesPlayAs16BitAndShortFilesEndWithTheirData)
+{
+    std::vector<uint8_t> data;
+    std::vector<float> values;
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        const float v = static_cast<float>(std::sin(i * 0.01) * 0.5);
+        values.push_back(v);
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        PutLe(data, bits, 4);
+    }
+    const std::string path = Wave("f32", 3, 1, 32, 48000, data, 1000000);
+    ASSERT_EQ(PlayFilePreview(path.c_str()), 1);
+    AudioOutUnit* u = GetAudioOutUnit(0);
+    ASSERT_EQ(u->aou_State.load(), UnitStarted);
+    EXPECT_EQ(u->aou_BitsPerSample, 16);
+    EXPECT_EQ(u->aou_Channels, 1);
+    const std::vector<uint8_t> played = PlayOut();
+    EXPECT_TRUE(FilePreviewEnded());
+    ASSERT_GE(played.size(), values.size() * 2);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        int16_t s;
+        std::memcpy(&s, played.data() + 2 * i, 2);
+        ASSERT_NEAR(s, values[i] * 32767.0f, 2.0) << i;
+    }
+    EXPECT_EQ(u->aou_FramesSent, 3000);
+
+    CloseAllAudioOutUnits(0);
+    device_.played.clear();
+    const std::string eight = Wave("u8", 1, 1, 8, 22050, std::vector<uint8_t>(100, 200));
+    ASSERT_EQ(PlayFilePreview(eight.c_str()), 1);
+    const std::vector<uint8_t> bytes = PlayOut();
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + 100, [](uint8_t b) { return b == 200; }));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 100, bytes.end(), [](uint8_t b) { return b == 128; }));
+}
+
+// Files the unit cannot play are refused with a message before any device opens; a file that
+// is no PCM wave opens nothing either.
+TEST_F(FilePreviewTest, FilesTheUnitCannotPlayAreRefused)
+{
+    const std::vector<uint8_t> data(600, 1);
+    const std::string refused[] = {
+        Wave("ch3", 1, 3, 16, 44100, data),
+        Wave("rate0", 1, 2, 16, 0, data),
+        Wave("ratehuge", 1, 2, 16, 2000000000, data),
+        Wave("align", 1, 2, 16, 44100, data, 0, 3),
+        Wave("pcm32", 1, 2, 32, 44100, data),
+    };
+    for (const std::string& path : refused)
+    {
+        g_messages.clear();
+        EXPECT_EQ(PlayFilePreview(path.c_str()), 1) << path;
+        EXPECT_EQ(device_.opens, 0) << path;
+        EXPECT_NE(GetAudioOutUnit(0)->aou_State.load(), UnitStarted) << path;
+        // Types the wave check passes on are refused with a reason.
+        if (path.find("rate") != std::string::npos || path.find("align") != std::string::npos)
+            EXPECT_FALSE(g_messages.empty()) << path;
+    }
+    const std::string text = (std::filesystem::temp_directory_path() / "halmora-preview-text.wav").string();
+    FILE* out = std::fopen(text.c_str(), "wb");
+    std::fputs("not a wave file at all", out);
+    std::fclose(out);
+    files_.push_back(text);
+    EXPECT_EQ(PlayFilePreview(text.c_str()), 1);
+    EXPECT_EQ(PlayFilePreview("/nonexistent/halmora.wav"), 1);
+    EXPECT_EQ(device_.opens, 0);
+}
+
+// The second call with the playing file's path stops the preview; another path starts anew.
+TEST_F(FilePreviewTest, TheSamePathAgainStopsThePreview)
+{
+    const std::string path = Wave("toggle", 1, 2, 16, 44100, std::vector<uint8_t>(400000, 9));
+    ASSERT_EQ(PlayFilePreview(path.c_str()), 1);
+    EXPECT_EQ(GetPlayStateWords().playing, 1);
+    ASSERT_EQ(PlayFilePreview(path.c_str()), 1);
+    EXPECT_EQ(GetPlayStateWords().playing, 0);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitClosed);
+    EXPECT_EQ(device_.closes, 1);
+    ASSERT_EQ(PlayFilePreview(path.c_str()), 1); // not playing: starts again
+    EXPECT_EQ(GetPlayStateWords().playing, 1);
+    EXPECT_EQ(device_.opens, 2);
 }
 
 TEST(PlayThreadEscape, HeldEscapeIsWaitedForAtMostASecond)
