@@ -168,7 +168,7 @@ bool CMP3Reader::OpenDecoder()
     if (n <= 4 || n > m3c::kScanBytes)
         return false;
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    if (std::fseek(file_, static_cast<long>(from), SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (fseeko(file_, static_cast<off_t>(from), SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         return false;
     std::lock_guard<std::mutex> mp3(m3c::Mp3Lock());
     std::lock_guard<std::recursive_mutex> hold(*client_.GetLock());
@@ -209,7 +209,9 @@ HRESULT CMP3Reader::DoOpen(const char* path, const ReaderOpenOptions* options, u
     struct stat st{};
     fileSize_ = fstat(fileno(file_), &st) == 0 ? st.st_size : 0;
     path_ = path;
-    if (scanned_.nSamplesPerSec == 0 && !ScanMpegFrameHeaders(path, &lengthEstimate_, &scanned_, &bitrate_))
+    surround_ = halmora::formats::IsMp3SurroundFile(path, nullptr, nullptr, nullptr) != 0;
+    // Scanned again: the reader may have probed another file.
+    if (!ScanMpegFrameHeaders(path, &lengthEstimate_, &scanned_, &bitrate_))
     {
         DoClose();
         return E_FAIL;
@@ -338,7 +340,7 @@ HRESULT CMP3Reader::ReadLocked(int64_t position, uint8_t* destination, int32_t* 
         input_.resize(static_cast<size_t>(span));
     if (static_cast<int64_t>(block_.size()) < capacity)
         block_.resize(static_cast<size_t>(capacity));
-    if (span <= 4 || std::fseek(file_, static_cast<long>(FrameOffset(f)), SEEK_SET) != 0
+    if (span <= 4 || fseeko(file_, static_cast<off_t>(FrameOffset(f)), SEEK_SET) != 0
         || std::fread(input_.data(), 1, static_cast<size_t>(span), file_) != static_cast<size_t>(span))
         return E_FAIL;
     std::memset(block_.data(), 0, static_cast<size_t>(g * F));

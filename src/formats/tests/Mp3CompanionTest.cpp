@@ -3,11 +3,13 @@
 #include "FormatsTestSupport.h"
 
 #include "formats/Mp3CompanionReader.h"
+#include "formats/Quillon32.h"
 #include "formats/ReaderDispatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace halmora::formats::test
 {
@@ -160,6 +162,46 @@ TEST(Mp3CompanionReader, LowBitRatesAndLayerTwoGoToTheOwnDecoder)
     WriteWholeFile(fake, std::string(reinterpret_cast<const char*>(junk), sizeof junk) + std::string(5000, 'x'));
     EXPECT_EQ(reader.Probe(fake.c_str()), S_OK);
     EXPECT_NE(reader.Open(fake.c_str(), nullptr, 0, nullptr), S_OK); // the companion finds no frames
+}
+
+// A companion that answers nonsense makes the reader refuse, and the own decoder reads the file.
+TEST(Mp3CompanionReader, FaultyAnswersAreRefused)
+{
+    if (!HaveTools3())
+        GTEST_SKIP() << "sox, lame, mpg123, ffmpeg or ffprobe missing";
+    SampleTempDir dir;
+    const std::string path = Lame(dir, Sine(dir, "in.wav", 2, 44100, 1.0), "in.mp3", {"-b", "192"});
+    struct Case
+    {
+        uint32_t request;
+        int32_t offset; // into the area, header included
+        uint32_t value;
+    };
+    static Case current{};
+    for (const Case& c : std::vector<Case>{{58, 28 + 268 + 8, 0xFFFFFFF0u},   // an offset outside the file
+                                           {58, 28 + 268 + 12, 0},            // offsets that fall back
+                                           {58, 24, 0x7FFFFFFFu},            // more frames than any area holds
+                                           {59, 28 + 4, 1153},               // bytes per frame off the block
+                                           {59, 28 + 8 + 2, 7},              // seven channels
+                                           {60, 24, 0}})                     // nothing decoded
+    {
+        SCOPED_TRACE(testing::Message() << c.request << " " << c.offset);
+        current = c;
+        Quillon32Client::SetAnswerHookForTests([](uint32_t request, uint8_t* area, int32_t size) {
+            if (request == current.request && current.offset + 4 <= size)
+                std::memcpy(area + current.offset, &current.value, 4);
+        });
+        CMP3Reader reader;
+        EXPECT_NE(reader.Open(path.c_str(), nullptr, 0, nullptr), S_OK);
+        AudioReader2* opened = nullptr;
+        int32_t kind = -1;
+        const bool ok = OpenAudioReaderForFile(path.c_str(), &opened, &kind, -1, nullptr);
+        Quillon32Client::SetAnswerHookForTests(nullptr);
+        ASSERT_TRUE(ok);
+        std::unique_ptr<AudioReader2> hold(opened);
+        EXPECT_EQ(dynamic_cast<CMP3Reader*>(opened), nullptr);
+        EXPECT_FALSE(ReadAll(opened).empty());
+    }
 }
 
 TEST(CompanionProbes, AdtsAudioAndMediaStreams)
