@@ -1,8 +1,10 @@
 #include "formats/Mp3CompanionReader.h"
 
+#include "formats/Id3v2Tags.h"
 #include "formats/Mp3Codec.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/modules/CompanionProtocol.h"
+#include "osal/TimeUnits.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -83,6 +85,14 @@ bool ScanMpegFrameHeaderBytes(const uint8_t* data, int64_t size, int64_t fileSiz
             firstRate = rate;
         if (kbits > 80 && rate == firstRate)
             return true;
+        // The walk goes on behind this frame: sync patterns inside frame data are no headers
+        // (they made low-rate files look like high-rate ones).
+        const int32_t padding = (b2 >> 1) & 1;
+        const int32_t frameBytes = kind == 3   ? (12 * kbits * 1000 / rate + padding) * 4
+                                   : kind == 1 ? 72 * kbits * 1000 / rate + padding
+                                               : 144 * kbits * 1000 / rate + padding;
+        if (frameBytes > 4)
+            i += frameBytes - 1;
     }
     return false;
 }
@@ -111,6 +121,9 @@ HRESULT CMP3Reader::DoProbe(const char* path)
 {
     if (!ScanMpegFrameHeaders(path, &lengthEstimate_, &scanned_, &bitrate_))
         return S_FALSE;
+    // The tag's length is the encoder's word, better than one header's bit rate.
+    if (const int64_t ms = ReadId3v2Length(path); ms > 0 && ms <= 0x7FFFFFFF && scanned_.nSamplesPerSec > 0)
+        lengthEstimate_ = MsToSamplesAtRateI(static_cast<int32_t>(scanned_.nSamplesPerSec), static_cast<int32_t>(ms));
     surround_ = halmora::formats::IsMp3SurroundFile(path, nullptr, nullptr, nullptr) != 0;
     return S_OK;
 }

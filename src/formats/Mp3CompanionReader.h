@@ -18,7 +18,7 @@
 #include <vector>
 
 // The header scan that decides whether the companion's reader takes a file: the first 512 KiB,
-// every byte offset. Accepts at the first of the first 20 headers above 80 kbit/s at the first
+// byte by byte up to a header, then from frame to frame. Accepts at the first of the first 20 headers above 80 kbit/s at the first
 // header's rate; then *length is the estimate in samples, *format the decoded format (16-bit
 // PCM), *bitrate kbit/s.
 bool ScanMpegFrameHeaders(const char* path, int64_t* length, WAVEFORMATEX* format, int32_t* bitrate);

@@ -2,6 +2,7 @@
 // mpg123 and ffmpeg.
 #include "FormatsTestSupport.h"
 
+#include "formats/Id3v2Tags.h"
 #include "formats/Mp3CompanionReader.h"
 #include "formats/Quillon32.h"
 #include "formats/ReaderDispatch.h"
@@ -20,7 +21,7 @@ bool HaveTools3() { return HaveTools({"sox", "lame", "mpg123", "ffmpeg", "ffprob
 std::string Sine(SampleTempDir& dir, const std::string& name, int32_t channels, int32_t rate, double seconds)
 {
     const std::string path = dir / name;
-    RunTool({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", path, "synth",
+    RunTool({"sox", "-D", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", path, "synth",
              std::to_string(seconds), "sine", "200-3000", "sine", "450-90"});
     return path;
 }
@@ -149,6 +150,22 @@ TEST(Mp3CompanionReader, LowBitRatesAndLayerTwoGoToTheOwnDecoder)
         std::unique_ptr<AudioReader2> hold(reader);
         EXPECT_EQ(kind, kReaderMp3);
         EXPECT_EQ(dynamic_cast<CMP3Reader*>(reader) != nullptr, accepted);
+    }
+    // The length frame of an ID3v2 tag makes the estimate before Open.
+    {
+        ID3V2Tags tags(high.c_str());
+        tags.SetLength(5000);
+        ASSERT_EQ(tags.Write(), ID3V2Tags::kWritten);
+        EXPECT_EQ(ReadId3v2Length(high.c_str()), 5000);
+        EXPECT_EQ(ReadId3v2Length(low.c_str()), 0);
+        CMP3Reader tagged;
+        ASSERT_EQ(tagged.Probe(high.c_str()), S_OK);
+        AudioFormatInfo info{};
+        ASSERT_EQ(tagged.GetFormat(&info, 0), S_OK);
+        EXPECT_EQ(info.length, 5 * 44100);
+        ASSERT_EQ(tagged.Open(high.c_str(), nullptr, 0, nullptr), S_OK); // the audio behind the tag
+        ASSERT_EQ(tagged.GetFormat(&info, 0), S_OK);
+        EXPECT_NEAR(static_cast<double>(info.length), 44100.0, 2000.0);
     }
     // Bytes that are no MPEG stream, a missing file and an empty one: refused, no crash.
     const std::string empty = dir / "empty.mp3";
