@@ -57,8 +57,6 @@ void OverviewUpdated(ProjektInfo* projekt);
 int64_t RecordCacheWrite(CacheWriter* writer, const void* data, int32_t size, int64_t position);
 // The readers and writers of the formats still to come: none is made.
 AudioReader2* NewVideoReader();
-// The companion process's MP3 reader; null while it refuses the file.
-AudioReader2* NewCompanionMp3Reader();
 VideoExport2* NewWindowsMediaWriter();
 VideoExport2* NewMxfWriter();
 } // namespace halmora::formats::pending

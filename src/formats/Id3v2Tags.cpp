@@ -525,3 +525,21 @@ int32_t ID3V2Tags::Write()
     hasTag_ = true;
     return kWritten;
 }
+
+int64_t ReadId3v2Length(const char* path)
+{
+    if (!path || !path[0])
+        return 0;
+    const ID3V2Tags tags(path);
+    if (!tags.HasTag())
+        return 0;
+    const std::string text = tags.GetLength();
+    int64_t ms = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9' || ms > (int64_t{1} << 40))
+            break;
+        ms = ms * 10 + (c - '0');
+    }
+    return ms;
+}

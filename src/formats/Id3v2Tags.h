@@ -121,3 +121,7 @@ private:
     std::unique_ptr<ID3V2Tag> tag_;
     bool hasTag_ = false;
 };
+
+// The length frame ("TLEN") of the file's ID3v2 tag in milliseconds; 0 without tag, frame or a
+// positive number in it.
+int64_t ReadId3v2Length(const char* path);

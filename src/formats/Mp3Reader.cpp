@@ -1,5 +1,7 @@
 #include "formats/Mp3Reader.h"
 
+#include "formats/Mp3CompanionReader.h"
+
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "formats/Mp3Codec.h"
@@ -340,9 +342,8 @@ HRESULT CFHMP3Reader::DoReadSamples(int64_t frame, void* buffer, int32_t* bytes,
 
 AudioReader2* CreateMp3Reader(bool ownDecoder)
 {
-    if (!ownDecoder)
-        if (AudioReader2* companion = halmora::formats::pending::NewCompanionMp3Reader())
-            return companion;
-    // Files the companion process's reader refuses are decoded here.
-    return new CFHMP3Reader;
+    // Files the companion process's reader refuses are decoded here (the dispatch's second attempt).
+    if (ownDecoder)
+        return new CFHMP3Reader;
+    return new CMP3Reader;
 }

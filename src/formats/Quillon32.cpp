@@ -546,6 +546,13 @@ uint32_t Quillon32Client::Close()
     return hcp::Get32(c.view, hcp::kResult);
 }
 
+namespace quillon32_detail
+{
+std::atomic<Quillon32Client::AnswerHook> g_answerHook{nullptr};
+} // namespace quillon32_detail
+
+void Quillon32Client::SetAnswerHookForTests(AnswerHook hook) { quillon32_detail::g_answerHook = hook; }
+
 uint8_t* Quillon32Client::Call(uint32_t request, uint32_t* result, Callback callback, void* context, bool pump)
 {
     if (result)
@@ -560,6 +567,8 @@ uint8_t* Quillon32Client::Call(uint32_t request, uint32_t* result, Callback call
     hcp::Put32(c.view, hcp::kModule, connection_ ? module_ : 0);
     if (!c.Exchange(request, callback, context, pump))
         return nullptr;
+    if (const AnswerHook hook = quillon32_detail::g_answerHook.load())
+        hook(request, c.view, c.size);
     if (result)
         *result = hcp::Get32(c.view, hcp::kResult);
     return c.view;

@@ -52,6 +52,11 @@ public:
     // The running companion's process id (tests: to end it from outside); 0 when none.
     int32_t ProcessId() const;
 
+    // Tests and fuzz targets: a function that sees every answer (the whole area, header included)
+    // before its caller does and may change it, as a faulty companion would. Null: none.
+    using AnswerHook = void (*)(uint32_t request, uint8_t* area, int32_t size);
+    static void SetAnswerHookForTests(AnswerHook hook);
+
 private:
     uint32_t connection_ = 0;
     uint32_t module_ = 0;

@@ -7,6 +7,8 @@
 #include "formats/MpegReader.h"
 #include "formats/Sd2Reader.h"
 #include "formats/OggVorbis.h"
+#include "formats/Quillon32.h"
+#include "formats/modules/CompanionProtocol.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <strings.h>
 
@@ -108,6 +111,59 @@ bool ReaderFlags(AudioReader2* reader, uint32_t* flags, AudioFormatInfo* info = 
 
 namespace rdd = readerdispatch_detail;
 
+namespace readerdispatch_detail
+{
+// Sends a path-only request (no connection) to the shared companion; the answer's payload is
+// copied into `answer` (`bytes` from offset 0). The answer code, or -1 without the companion.
+int64_t AskCompanion(uint32_t request, const char* path, uint8_t* answer, int32_t bytes)
+{
+    namespace hc = halmora::companion;
+    Quillon32Client client;
+    if (!path || std::strlen(path) >= 260 || !client.Create(0))
+        return -1;
+    std::lock_guard<std::recursive_mutex> hold(*client.GetLock());
+    uint8_t* payload = client.GetRequestBuffer(std::max(bytes, 284), nullptr);
+    if (!payload)
+        return -1;
+    std::memset(payload, 0, 284);
+    std::memcpy(payload, path, std::strlen(path));
+    uint32_t result = 0;
+    uint8_t* area = client.Call(request, &result);
+    if (!area)
+        return -1;
+    std::memcpy(answer, area + hc::kHeaderBytes, static_cast<size_t>(bytes));
+    return result;
+}
+} // namespace readerdispatch_detail
+
+MediaStreamInfo ProbeMediaStreams(const char* path)
+{
+    namespace hc = halmora::companion;
+    MediaStreamInfo info{};
+    uint8_t answer[24] = {};
+    if (rdd::AskCompanion(10, path, answer, sizeof answer) > 0)
+    {
+        info.valid = static_cast<int32_t>(hc::Get32(answer, 0));
+        info.videoStreams = static_cast<int32_t>(hc::Get32(answer, 4));
+        info.audioStreams = static_cast<int32_t>(hc::Get32(answer, 8));
+        info.ticks90k = static_cast<int32_t>(hc::Get32(answer, 12));
+        info.duration90k = static_cast<int64_t>(hc::Get32(answer, 16) | uint64_t{hc::Get32(answer, 20)} << 32);
+    }
+    return info;
+}
+
+int32_t ReadAdtsAudioInfo(const char* path, uint8_t format[16], int64_t* length)
+{
+    namespace hc = halmora::companion;
+    uint8_t answer[284] = {};
+    const int64_t code = rdd::AskCompanion(8, path, answer, sizeof answer);
+    if (format)
+        std::memcpy(format, answer + 260, 16);
+    if (length)
+        *length = code < 0 ? -1 : static_cast<int64_t>(hc::Get32(answer, 276) | uint64_t{hc::Get32(answer, 280)} << 32);
+    return code < 0 ? 0 : static_cast<int32_t>(code);
+}
+
 AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoders, bool alternative)
 {
     if (kind)
@@ -133,6 +189,16 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
         if (kind)
             *kind = k;
     };
+    // An MPEG program stream with video and sound is a video object's audio.
+    if (!ownDecoders && (rdd::Is(ext, ".mpg") || rdd::Is(ext, ".mpeg") || rdd::Is(ext, ".vob") || rdd::Is(ext, ".m2v")))
+        if (const MediaStreamInfo streams = ProbeMediaStreams(path); streams.valid && streams.videoStreams && streams.audioStreams)
+        {
+            set(kReaderVideo);
+            if (AudioReader2* video = halmora::formats::pending::NewVideoReader())
+                return video;
+            // Until the video reader comes, the MPEG reader takes the sound where it can.
+            set(kReaderWave);
+        }
     if (rdd::Is(ext, ".mpg") || rdd::Is(ext, ".mpeg") || rdd::Is(ext, ".mp2") || rdd::Is(ext, ".m2a") || rdd::Is(ext, ".mpa") || rdd::Begins(ext, ".wav")
         || rdd::Is(ext, ".bwf") || rdd::Is(ext, ".mus"))
     {

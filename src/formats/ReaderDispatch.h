@@ -63,6 +63,23 @@ int32_t CreateEmptyWaveFile(const char* path, int32_t bits, int32_t channels, in
 // 1 when the file opens as an AVI file with an audio stream.
 int32_t HasAviAudioStream(const char* path);
 
+// The stream counts of a media file, asked of the companion process (its libavformat): valid 1,
+// video and audio stream counts, the duration in 90 kHz ticks (clamped) and in full; all zero
+// when the file is unknown or the companion cannot be reached.
+struct MediaStreamInfo
+{
+    int32_t valid;
+    int32_t videoStreams;
+    int32_t audioStreams;
+    int32_t ticks90k;
+    int64_t duration90k;
+};
+MediaStreamInfo ProbeMediaStreams(const char* path);
+// The audio of a raw AAC (ADTS) file from the companion process: *format gets the 16-byte wave
+// format record (tag 0xFF, channels, rate, average bytes per second), *length the sample frames.
+// The companion's answer code (non-zero: known); without the companion 0 and *length -1.
+int32_t ReadAdtsAudioInfo(const char* path, uint8_t format[16], int64_t* length);
+
 // ---- queries (0 without project, track or reader) ----------------------------------------------
 AudioReader2* GetFirstTrackAudioReader(ProjektInfo* projekt);
 int32_t GetFirstTrackExtensionWord(ProjektInfo* projekt);

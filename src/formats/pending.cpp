@@ -180,13 +180,6 @@ AudioReader2* NewVideoReader()
     HALMORA_PENDING("CYQVReader");
     return nullptr;
 }
-// The companion process's MP3 reader: until it comes, it refuses every file and the own
-// decoder takes them.
-AudioReader2* NewCompanionMp3Reader()
-{
-    HALMORA_PENDING("CMP3Reader");
-    return nullptr;
-}
 VideoExport2* NewWindowsMediaWriter()
 {
     HALMORA_PENDING("CWMVExport");

@@ -73,7 +73,8 @@ void ExpectClose(const std::vector<int16_t>& got, const std::vector<int16_t>& wa
 std::unique_ptr<AudioReader2> OpenMp3(const std::string& path)
 {
     int32_t kind = -1;
-    std::unique_ptr<AudioReader2> reader(CreateAudioReader(path.c_str(), &kind, false, false));
+    // The own decoder (forced), as the dispatch's second attempt gives it.
+    std::unique_ptr<AudioReader2> reader(CreateAudioReader(path.c_str(), &kind, true, false));
     EXPECT_TRUE(reader);
     EXPECT_EQ(kind, kReaderMp3);
     if (reader && InitAudioReader(reader.get(), path.c_str(), nullptr, 0, nullptr) != S_OK)

@@ -6,8 +6,10 @@
 // of the table that are not built here refuse Open (result 0).
 #include "formats/modules/CompanionProtocol.h"
 #include "formats/modules/companion/AiffModule.h"
+#include "formats/modules/companion/MediaProbe.h"
 #include "formats/modules/companion/Mp2Module.h"
 #include "formats/modules/companion/MpegModule.h"
+#include "formats/modules/companion/Mp3Module.h"
 #include "formats/modules/companion/Sd2Query.h"
 #include "formats/modules/companion/ZipModule.h"
 
@@ -87,6 +89,7 @@ bool Wait(int fd)
 bool ModuleBuilt(uint32_t module)
 {
     return module == companion_aiff::kModule || module == companion_mp2::kModule || module == companion_mpeg::kModule
+           || module == companion_mp3::kModule
            || module == companion_zip::kModule || (module == hc::kTestModule && g_testModule);
 }
 
@@ -183,6 +186,8 @@ void Serve(const std::string base, Area area, int fd)
         case hc::kExpand: Zlib(a, area.size, request == hc::kCompress); break;
         case companion_sd2::kQuery:
         case companion_sd2::kReady: companion_sd2::Serve(request, a, area.size); break;
+        case companion_probe::kAdtsInfo:
+        case companion_probe::kMediaStreams: companion_probe::Serve(request, a, area.size); break;
         default:
             if (const uint32_t connection = hc::Get32(a, hc::kConnection);
                 connection && request >= companion_aiff::kOpen && request <= companion_aiff::kReady
@@ -194,6 +199,9 @@ void Serve(const std::string base, Area area, int fd)
             else if (connection && request >= companion_mpeg::kOpen && request <= companion_mpeg::kRead
                      && ModuleOf(connection) == companion_mpeg::kModule)
                 companion_mpeg::Serve(connection, request, a, area.size);
+            else if (connection && request >= companion_mp3::kScan && request <= companion_mp3::kDecode
+                     && ModuleOf(connection) == companion_mp3::kModule)
+                companion_mp3::Serve(request, a, area.size);
             else if (connection && request >= companion_zip::kUnzipAll && request <= companion_zip::kAddFiles
                      && ModuleOf(connection) == companion_zip::kModule)
                 companion_zip::Serve(connection, request, a, area.size);
