@@ -432,7 +432,8 @@ void RecycleEntry(RecordCacheEntry* e)
 // reads them (under the record lock, as every write turn).
 alignas(8) uint8_t g_overviewAligned[64 * 2 * kOverviewBucket * 4];
 
-// Whole groups of values into the first overview level, which grows to hold them.
+// Groups of values (the last one may be incomplete) into the first overview level, which grows
+// to hold them as a level made for the take's length would.
 void OverviewGroups(SampleInfo* sample, int64_t first, int64_t count, const uint8_t* data)
 {
     SampleInfo* level = sample->si_Linked;
@@ -517,7 +518,6 @@ void DataOverview(RecordTake* take, SampleInfo* sample, int64_t pos, int64_t len
             OverviewGroups(sample, first, whole, bytes);
         take->overviewCarried = static_cast<int32_t>(count - whole);
         std::memcpy(take->overviewCarry, bytes + whole * valueBytes, static_cast<size_t>((count - whole) * valueBytes));
-        first += whole;
     }
     if (take->overviewCarried > 0)
         OverviewGroups(sample, take->overviewNext - take->overviewCarried, take->overviewCarried, take->overviewCarry);
