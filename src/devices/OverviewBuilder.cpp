@@ -302,13 +302,26 @@ void BuildSampleOverview(ProjektInfo* project, SampleInfo* channel, int64_t leng
     const int64_t values = std::min(length, channel->si_Length);
     const int64_t chunkValues = kOverviewChunkBytes / valueBytes / kOverviewBucket * kOverviewBucket;
     std::vector<uint8_t> buffer(static_cast<size_t>(chunkValues * valueBytes));
+    // A packed 24-bit file holds 3-byte values while the overview is made from the sample's
+    // floats: they are widened as the sample store widens them.
+    const bool packed = valueBytes == 3 && channel->si_ValueSize == 4;
+    std::vector<float> widened(packed ? static_cast<size_t>(chunkValues) : 0);
     for (int64_t first = 0; first < values; first += chunkValues)
     {
         if (IsOverviewThread() && OverviewAskedToLeave(channel->si_Projekt))
             return;
         const int64_t count = std::min(chunkValues, values - first);
         ReadSampleBytes(channel, buffer.data(), count * valueBytes, first * valueBytes);
-        BuildSubSampleForData(channel, first, count, buffer.data());
+        if (packed)
+            for (int64_t i = 0; i < count; ++i)
+            {
+                const uint8_t* b = buffer.data() + 3 * i;
+                const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 8 | static_cast<uint32_t>(b[1]) << 16 |
+                                                       static_cast<uint32_t>(b[2]) << 24) >>
+                                  8;
+                widened[static_cast<size_t>(i)] = static_cast<float>(v) / 8388608.0f;
+            }
+        BuildSubSampleForData(channel, first, count, packed ? static_cast<const void*>(widened.data()) : buffer.data());
     }
     BuildSecondOverviewLevel(channel, 0, 0);
 }

@@ -14,6 +14,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleOverview.h"
+#include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/records/SiExtension.h"
 #include "osal/LogWriter.h"
@@ -69,6 +70,11 @@ struct RecordTake
     int64_t carryPos = 0;
     std::atomic<int32_t> carryLen{0};
     std::vector<uint8_t> carry;
+    // The overview follows the data in whole groups of 128 frames; a group that a block leaves
+    // incomplete waits here for the values of the next block (under the record lock).
+    int64_t overviewNext = -1; // the audio value after the last one seen
+    int32_t overviewCarried = 0;
+    alignas(8) uint8_t overviewCarry[2 * kOverviewBucket * 4] = {};
 };
 
 struct RecordList
@@ -422,21 +428,104 @@ void RecycleEntry(RecordCacheEntry* e)
     g_record.free.Append(e);
 }
 
-// The overview of queued data (pos and len as queued).
-void DataOverview(SampleInfo* sample, int64_t pos, int64_t len, const void* data)
+// Values of a run that lies unaligned in the record page are aligned here before the overview
+// reads them (under the record lock, as every write turn).
+alignas(8) uint8_t g_overviewAligned[64 * 2 * kOverviewBucket * 4];
+
+// Groups of values (the last one may be incomplete) into the first overview level, which grows
+// to hold them as a level made for the take's length would.
+void OverviewGroups(SampleInfo* sample, int64_t first, int64_t count, const uint8_t* data)
 {
-    if (!sample->si_Linked)
+    SampleInfo* level = sample->si_Linked;
+    const int64_t target = (first + count) / kOverviewBucket * ((sample->si_ProcFlags & SIP_MINMAX_PAIRS) ? 2 : 1);
+    if (target > level->si_Length && !SetSampleSizeAdd(level, target, 0, 0))
         return;
-    const int32_t valueBytes = std::max<LONG>(sample->si_ValueSize, 1);
-    BuildSubSampleForData(sample, pos / valueBytes, len / valueBytes, data);
+    const int64_t valueBytes = std::max<LONG>(sample->si_ValueSize, 1);
+    if (reinterpret_cast<uintptr_t>(data) % static_cast<uintptr_t>(valueBytes) == 0)
+        BuildSubSampleForData(sample, first, count, data);
+    else
+    {
+        const int64_t group = kOverviewBucket * (level->si_Channels == 2 ? 2 : 1);
+        const int64_t step = static_cast<int64_t>(sizeof g_overviewAligned) / valueBytes / group * group;
+        for (int64_t done = 0; done < count; done += step)
+        {
+            const int64_t n = std::min(step, count - done);
+            std::memcpy(g_overviewAligned, data + done * valueBytes, static_cast<size_t>(n * valueBytes));
+            BuildSubSampleForData(sample, first + done, n, g_overviewAligned);
+        }
+    }
     if (SiExtension* ext = sample->si_Extension)
-        ext->ext_PeakPos = (pos + len) / valueBytes;
+        ext->ext_PeakPos = first + count;
 }
 
-void EntryOverview(SampleInfo* sample, RecordCacheEntry* e, int32_t sector)
+// The overview of data on its way to the file (pos and len as queued), in the groups a rebuild
+// from the file makes: a block that ends inside a group leaves its values in the carry, and
+// that incomplete group is written as it stands (the take may end there) until the next block
+// completes it. Data seen before (a requeued rest) is skipped; after a gap the next whole group
+// starts afresh.
+void DataOverview(RecordTake* take, SampleInfo* sample, int64_t pos, int64_t len, const void* data)
 {
-    if (e->rce_Len > 2 * sector)
-        DataOverview(sample, e->rce_Pos, e->rce_Len, e->Data());
+    const SampleInfo* level = sample->si_Linked;
+    if (!level || !take)
+        return;
+    const int64_t valueBytes = std::max<LONG>(sample->si_ValueSize, 1);
+    if (valueBytes > 4)
+        return;
+    const int64_t group = kOverviewBucket * (level->si_Channels == 2 ? 2 : 1);
+    int64_t first = pos / valueBytes;
+    int64_t count = len / valueBytes;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (take->overviewNext >= 0 && first < take->overviewNext)
+    {
+        const int64_t seen = std::min(count, take->overviewNext - first);
+        first += seen;
+        count -= seen;
+        bytes += seen * valueBytes;
+    }
+    if (count <= 0)
+        return;
+    if (first != take->overviewNext)
+    {
+        take->overviewCarried = 0;
+        const int64_t into = first % group; // a group begun before the gap is left out
+        if (into)
+        {
+            const int64_t skip = std::min(count, group - into);
+            first += skip;
+            count -= skip;
+            bytes += skip * valueBytes;
+        }
+    }
+    take->overviewNext = first + count;
+    if (take->overviewCarried > 0)
+    {
+        const int64_t n = std::min<int64_t>(count, group - take->overviewCarried);
+        std::memcpy(take->overviewCarry + take->overviewCarried * valueBytes, bytes, static_cast<size_t>(n * valueBytes));
+        take->overviewCarried += static_cast<int32_t>(n);
+        first += n;
+        count -= n;
+        bytes += n * valueBytes;
+        if (take->overviewCarried == group)
+        {
+            OverviewGroups(sample, first - group, group, take->overviewCarry);
+            take->overviewCarried = 0;
+        }
+    }
+    if (take->overviewCarried == 0)
+    {
+        const int64_t whole = count / group * group;
+        if (whole > 0)
+            OverviewGroups(sample, first, whole, bytes);
+        take->overviewCarried = static_cast<int32_t>(count - whole);
+        std::memcpy(take->overviewCarry, bytes + whole * valueBytes, static_cast<size_t>((count - whole) * valueBytes));
+    }
+    if (take->overviewCarried > 0)
+        OverviewGroups(sample, take->overviewNext - take->overviewCarried, take->overviewCarried, take->overviewCarry);
+}
+
+void EntryOverview(RecordTake* take, SampleInfo* sample, RecordCacheEntry* e)
+{
+    DataOverview(take, sample, e->rce_Pos, e->rce_Len, e->Data());
 }
 
 // The write of one collected run: the unaligned head through the file layer, the sector-aligned
@@ -519,13 +608,15 @@ int32_t WritePlain(RecordTake* take, SampleInfo* sample, bool flush, int32_t sec
     int32_t flags = 0;
     for (RecordCacheEntry* e : c.entries)
     {
-        EntryOverview(sample, e, sector);
         std::memcpy(g_record.page + offset + bytes, e->Data(), static_cast<size_t>(e->rce_Len));
         bytes += e->rce_Len;
         flags |= e->rce_Flags & RCE_F_NO_DITHER;
         RecycleEntry(e);
     }
-    return WriteRun(take, sample, start, bytes, offset, sector, flush, false, flags, false);
+    // The overview of the run once its audio had its turn at the disk (the page keeps it).
+    const int32_t written = WriteRun(take, sample, start, bytes, offset, sector, flush, false, flags, false);
+    DataOverview(take, sample, start, bytes, g_record.page + offset);
+    return written;
 }
 
 int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush, int32_t sector)
@@ -569,7 +660,7 @@ int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush, int32_t sector
     int32_t flags = 0;
     for (RecordCacheEntry* e : c.entries)
     {
-        EntryOverview(sample, e, sector);
+        EntryOverview(take, sample, e);
         const int32_t values = e->rce_Len / 4;
         const bool noDither = (e->rce_Flags & RCE_F_NO_DITHER) || BypassDithering();
         FloatTo24BitDithered(g_record.page + offset + bytes, reinterpret_cast<const float*>(e->Data()), 0, 0, values,
@@ -680,7 +771,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
             GetRecordSession().diskFull.store(true);
             return 0;
         }
-        DataOverview(sample, bytePos, bytes, data);
+        DataOverview(take, sample, bytePos, bytes, data);
         ExtendWritten(take, end);
         ext->ext_RecordedLen = take->writtenEnd / FileFrameBytes(sample);
         PatchTakeHeader(take, sample);

@@ -186,6 +186,8 @@ TEST_F(RecordBlockTest, VarispeedMatchesALinearInterpolationAcrossBlocks)
         std::vector<int16_t> took(raw->size() / 2);
         std::memcpy(took.data(), raw->data(), raw->size());
         const std::string what = "factor " + std::to_string(factor);
+        // Converted blocks end inside overview groups: the groups still follow the file.
+        ExpectOverviewAsRebuilt(u, 0, what);
         if (factor < 0.49)
         {
             EXPECT_EQ(took, input) << what << ": unconverted";

@@ -8,15 +8,19 @@
 #include "RecordTestSupport.h"
 
 #include "devices/DiskCache.h"
+#include "devices/OverviewBuilder.h"
 #include "devices/RecordCache.h"
 #include "devices/WaveIn.h"
 #include "model/records/SiExtension.h"
 #include "model/records/StorePools.h"
+#include "model/store/SampleRecords.h"
+#include "model/store/VPointer.h"
 #include "osal/ProgramPaths.h"
 #include "platform/testing/ToolRunner.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +38,11 @@ protected:
     void SetUp() override
     {
         DeviceFixture::SetUp();
-        modelproject::StartModelStore(store, pools);
+        // Pool blocks are never given back (they live as long as the program): the pools stay
+        // reachable after the test.
+        static auto* keptPools = new std::vector<std::unique_ptr<StorePools>>;
+        keptPools->push_back(std::make_unique<StorePools>());
+        modelproject::StartModelStore(store, *keptPools->back());
         SetOptionBits(4, kFlags4AsioDevice, false);
         SetOptionBits(4, kFlags4ExtensibleWave, true);
         ClearRecordUnits();
@@ -148,6 +156,41 @@ protected:
         GetRecordSession().recordRunning.store(false);
         FlushRecordCache();
     }
+    // The values of the take's first overview level.
+    static std::vector<float> OverviewValues(SampleInfo* take)
+    {
+        std::vector<float> values;
+        SampleInfo* level = take->si_Linked;
+        if (!level || level->si_Length <= 0)
+            return values;
+        VPointer* r = CreateVPointer(level, 0, VP_READ, level->si_ValueSize, __FILE__, __LINE__, 1, nullptr);
+        if (!r)
+            return values;
+        for (int64_t i = 0; i < level->si_Length; ++i)
+            values.push_back(ReadSampleRaw(r));
+        FreeVPointer(r, __FILE__, __LINE__);
+        return values;
+    }
+    // The overview grown while recording equals the one rebuilt from the take's file, once the
+    // take has its final size.
+    static void ExpectOverviewAsRebuilt(RecordUnit* u, int32_t side, const std::string& what)
+    {
+        SampleInfo* take = u->ru_SI[side];
+        ASSERT_TRUE(take && take->si_Linked) << what;
+        SetSampleSize(take, u->ru_Written[side], 0, 0, 0);
+        const std::vector<float> recorded = OverviewValues(take);
+        const int64_t pairs = (take->si_ProcFlags & SIP_MINMAX_PAIRS) ? 2 : 1;
+        EXPECT_EQ(static_cast<int64_t>(recorded.size()), u->ru_Written[side] / 128 * pairs) << what;
+        EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](float v) { return v != 0.0f; })) << what;
+        BuildSampleOverview(u->ru_PI[side], take, take->si_Length);
+        const std::vector<float> rebuilt = OverviewValues(take);
+        ASSERT_EQ(rebuilt.size(), recorded.size()) << what;
+        const auto diff = std::mismatch(rebuilt.begin(), rebuilt.end(), recorded.begin());
+        EXPECT_TRUE(diff.first == rebuilt.end())
+            << what << " side " << side << ": value " << (diff.first - rebuilt.begin()) << " of " << rebuilt.size()
+            << " is " << (diff.first == rebuilt.end() ? 0.0f : *diff.second) << ", rebuilt "
+            << (diff.first == rebuilt.end() ? 0.0f : *diff.first);
+    }
     static std::string TakePath(const RecordUnit* u, int32_t side)
     {
         return u->ru_SI[side] && u->ru_SI[side]->si_Extension ? u->ru_SI[side]->si_Extension->ext_FileName : "";
@@ -165,7 +208,6 @@ protected:
     }
 
     ProjectStore store{};
-    StorePools pools{};
     std::vector<ProjektInfo*> takes;
     std::vector<devicetest::Post> others;
 };

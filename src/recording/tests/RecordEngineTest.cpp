@@ -94,6 +94,7 @@ protected:
             EXPECT_EQ(raw->size(), expected.size()) << what << " side " << side;
             EXPECT_TRUE(*raw == expected) << what << " side " << side;
             EXPECT_EQ(u->ru_RecLen[side], frames) << what;
+            ExpectOverviewAsRebuilt(u, side, what);
         }
     }
 };
@@ -183,6 +184,7 @@ TEST_F(RecordEngineTest, AsioMonoMixHalvesBothChannels)
         std::memcpy(&v, raw->data() + 2 * i, 2);
         ASSERT_EQ(v, PatternValue(i, 0) / 2 + PatternValue(i, 1) / 2) << "frame " << i;
     }
+    ExpectOverviewAsRebuilt(u, 0, "mono mix");
 }
 } // namespace
 
