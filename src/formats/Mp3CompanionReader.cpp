@@ -4,7 +4,11 @@
 #include "formats/Mp3Codec.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/modules/CompanionProtocol.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "osal/ThreadSlots.h"
 #include "osal/TimeUnits.h"
+#include "osal/seams/AppServices.h"
+#include "platform/msg/MessageQueue.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -206,6 +210,9 @@ bool CMP3Reader::OpenDecoder()
            && bytesPerFrame_ > 0 && bytesPerFrame_ % align == 0 && bytesPerFrame_ <= 1152 * 4;
 }
 
+// The main frame's command that stops output (posted from threads that must not stop it).
+constexpr WPARAM kMp3StopCommand = 33965;
+
 HRESULT CMP3Reader::DoOpen(const char* path, const ReaderOpenOptions* options, uint32_t, WorkSimpleCallback*)
 {
     if (open_)
@@ -237,10 +244,26 @@ HRESULT CMP3Reader::DoOpen(const char* path, const ReaderOpenOptions* options, u
         std::memcpy(index_.data(), options->data, index_.size() * 4);
         indexed = std::is_sorted(index_.begin(), index_.end()) && index_.front() >= 0 && index_.back() < fileSize_;
     }
-    if (!indexed && !BuildIndex())
+    if (!indexed)
     {
-        DoClose();
-        return E_FAIL;
+        // The scan reads the whole file through the companion: output stops first (directly on a
+        // user thread, through the main frame's stop command from an audio thread) and the wait
+        // window says why the program waits.
+        if (halmora::seams::Playback().isPlaying())
+        {
+            if (GetCurrentThreadSlot() == 0)
+                halmora::seams::Playback().stopOutput(17);
+            else if (const HWND frame = halmora::seams::App().mainFrameWindow())
+                PostMessageA(frame, WM_COMMAND, kMp3StopCommand, 0);
+        }
+        halmora::seams::App().pleaseWait(true);
+        const bool built = BuildIndex();
+        halmora::seams::App().pleaseWait(false);
+        if (!built)
+        {
+            DoClose();
+            return E_FAIL;
+        }
     }
     if (index_.size() <= 2 || !OpenDecoder())
     {
