@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "metering/VisuViews.h"
+#include "routing/ThreadSafeProgress.h"
 
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
@@ -55,6 +56,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_MAINFRAME_STATUS_TEXT, &CMainFrame::OnStatusTextMessage)
     ON_MESSAGE(WM_MAINFRAME_MESSAGE_BOX, &CMainFrame::OnPostedMessageBox)
     ON_MESSAGE(WM_MAINFRAME_HAND_OVER, &CMainFrame::OnHandOver)
+    ON_MESSAGE(routing::WM_THREADSAFE_PROGRESS, &CMainFrame::OnThreadSafeProgress)
     ON_COMMAND(ID_TRANSPORT_STOP_REQUEST, &CMainFrame::OnStopRequest)
     ON_COMMAND(ID_HELP_INDEX, &CMainFrame::OnHelpTopics)
     ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
@@ -246,6 +248,13 @@ LRESULT CMainFrame::OnStatusTextMessage(WPARAM wParam, LPARAM lParam)
     }
     const int32_t slot = static_cast<int32_t>(LOWORD(wParam)) <= 2 ? static_cast<int32_t>(LOWORD(wParam)) : 0;
     ShowStatusMessage(text.c_str(), slot, HIWORD(wParam));
+    return 0;
+}
+
+// A worker's progress step, done here on the main thread.
+LRESULT CMainFrame::OnThreadSafeProgress(WPARAM wParam, LPARAM lParam)
+{
+    routing::HandleThreadSafeProgressMessage(wParam, lParam);
     return 0;
 }
 

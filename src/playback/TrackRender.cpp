@@ -326,6 +326,7 @@ int32_t ProcessTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, int64_t po
     x.masterStepCount = t.masterStepCount;
     x.volumeCurve = t.volumeCurve;
     x.panCurve = t.panCurve;
+    x.vcaMaster = t.vcaMaster;
     x.curveEnv = &t.curveEnv;
     x.panCurveEnv = &t.curveEnv;
     if (t.channel && env.master && run && !(t.silence.engineState & 0x200))

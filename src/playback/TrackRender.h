@@ -74,6 +74,8 @@ struct PlaybackTrack
     const AutomationCurve* volumeCurve = nullptr;
     const AutomationCurve* panCurve = nullptr;
     CurveEnv curveEnv;
+    // The channel of the track's VCA master (null: none): its volume scales this track's fader.
+    const MixerChannel* vcaMaster = nullptr;
 };
 enum : uint32_t
 {

@@ -8,6 +8,8 @@
 #include "app/EngineWiring.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
+#include "mixer/MixerValueLaws.h"
+#include "mixer/VcaGroups.h"
 
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
@@ -100,6 +102,10 @@ struct TrackPlan
     std::vector<std::pair<int64_t, double>> objectVolumeCurve;
     bool faderScale = false;
     std::optional<double> constantVolume;
+    // The mixer's state: a muted track is silent, its main output plays at outputGain (the
+    // route entry -3).
+    bool muted = false;
+    double outputGain = 1.0;
 };
 
 // A curve's value by the evaluation's rules as the engine reads a track's curves (the first
@@ -342,10 +348,12 @@ protected:
                 }
                 else
                     TrackFrame(plans[i], p, v);
+                if (plans[i].muted)
+                    v[0] = v[1] = 0.0;
                 for (int32_t c = 0; c < 2; ++c)
                 {
                     e.tracks[i][static_cast<size_t>(2 * p + c)] = v[c];
-                    e.master[static_cast<size_t>(2 * p + c)] += v[c] * kMasterGain;
+                    e.master[static_cast<size_t>(2 * p + c)] += v[c] * plans[i].outputGain * kMasterGain;
                 }
             }
         return e;
@@ -698,6 +706,55 @@ TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
     const Render twice = Play(again, 2);
     ASSERT_EQ(twice.out.size(), render.out.size());
     EXPECT_EQ(std::memcmp(twice.out.data(), render.out.data(), render.out.size() * sizeof(float)), 0);
+}
+
+// The mixer's state as the loaded project keeps it: a muted track, a main output at half level
+// (its route entry -3), the first track's sends all bypassed (the bus falls silent), and a VCA
+// master at -6 dB over two member tracks (their gain times the master's; the master's own
+// fader plays as ever).
+TEST_P(ProjectRenderPath, MixerStateRendersByTheModel)
+{
+    const LONG rate = GetParam();
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    ASSERT_NE(built, nullptr);
+    Adjust(built);
+    std::vector<SampleInfo*> tracks = Tracks(built);
+    constexpr int32_t kMuted = 2, kHalfOutput = 3, kVcaMaster = 6;
+    tracks[kMuted]->si_TrackFlags |= SIT_MUTE;
+    int32_t slot = -1;
+    TrackRoute* main = FindTrackRouteSlot(&tracks[kHalfOutput]->si_MixerChannel->mc_Routes, kRouteMainOutput, true,
+                                          &slot, ROUTE_OUTPUT, -1);
+    ASSERT_NE(main, nullptr);
+    main->tr_Gain = 0.5f;
+    tracks[0]->si_MixerChannel->mc_Routes->rt_Flags |= RT_BYPASS_SENDS;
+    std::vector<TrackPlan> plans = Plan(built);
+    plans[kMuted].muted = true;
+    plans[kHalfOutput].outputGain = 0.5;
+
+    ProjektInfo* loaded = SaveAndLoad(built, "Mixer.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
+    tracks = Tracks(loaded);
+    EXPECT_TRUE(tracks[kMuted]->si_TrackFlags & SIT_MUTE);
+    EXPECT_TRUE(tracks[0]->si_MixerChannel->mc_Routes->rt_Flags & RT_BYPASS_SENDS);
+    sendGain_ = 0.0; // bypassed
+    // The VCA group, made on the loaded project.
+    tracks[kVcaMaster]->si_MixerChannel->mc_Volume = mixer::DbToVolumeWord(-6.0);
+    EXPECT_EQ(mixer::AssignToVca(loaded, tracks[4], tracks[kVcaMaster], 1), 1);
+    EXPECT_EQ(mixer::AssignToVca(loaded, tracks[5], tracks[kVcaMaster], 1), 1);
+    const double vca = std::pow(10.0, -6.0 / 20.0);
+    plans[kVcaMaster].fader = (tracks[kVcaMaster]->si_MixerChannel->mc_Volume + 32768.0) / 65535.0;
+    EXPECT_NEAR(plans[kVcaMaster].fader, vca, 1e-6);
+    plans[4].fader *= plans[kVcaMaster].fader;
+    plans[5].fader *= plans[kVcaMaster].fader;
+
+    const Render render = Play(loaded, 2);
+    const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
+    ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * end));
+    const Expected e = Sum(plans);
+    ExpectRenderIsSum(render.out, end,
+                      [&](int64_t p, int32_t c) { return e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ProjectRenderPath, ::testing::Values(44100, 48000),
