@@ -22,7 +22,7 @@ namespace halmora::routing
 {
 namespace
 {
-constexpr const char* kSection = "MonitorSection";
+constexpr const char* kMonitorSection = "MonitorSection";
 constexpr int32_t kMonitoringAdvanced = 328; // "MonitoringAdvanced"
 constexpr NotifyType kNotifyMonitorDim = 83;
 
@@ -348,10 +348,10 @@ void MonitoringSectionModel::loadSettings()
     {
         char key[32], text[260] = {};
         std::snprintf(key, sizeof key, "Source%d", static_cast<int>(k + 1));
-        GetPrivateProfileStringA(kSection, key, k == 0 ? "Master" : "", text, sizeof text, profile);
+        GetPrivateProfileStringA(kMonitorSection, key, k == 0 ? "Master" : "", text, sizeof text, profile);
         sources_[static_cast<size_t>(k)] = text;
         std::snprintf(key, sizeof key, "Source%dVolume", static_cast<int>(k + 1));
-        GetPrivateProfileStringA(kSection, key, "1.0", text, sizeof text, profile);
+        GetPrivateProfileStringA(kMonitorSection, key, "1.0", text, sizeof text, profile);
         char* end = nullptr;
         const double v = std::strtod(text, &end);
         trims_[static_cast<size_t>(k)] = end != text ? v : 1.0;
@@ -365,10 +365,10 @@ void MonitoringSectionModel::saveSettings() const
     {
         char key[32], text[64];
         std::snprintf(key, sizeof key, "Source%d", static_cast<int>(k + 1));
-        WritePrivateProfileStringA(kSection, key, sources_[static_cast<size_t>(k)].c_str(), profile);
+        WritePrivateProfileStringA(kMonitorSection, key, sources_[static_cast<size_t>(k)].c_str(), profile);
         std::snprintf(key, sizeof key, "Source%dVolume", static_cast<int>(k + 1));
         std::snprintf(text, sizeof text, "%f", trims_[static_cast<size_t>(k)]);
-        WritePrivateProfileStringA(kSection, key, text, profile);
+        WritePrivateProfileStringA(kMonitorSection, key, text, profile);
     }
 }
 } // namespace halmora::routing
