@@ -1,5 +1,6 @@
 #include "routing/TrackChannels.h"
 #include "routing/CurveAutomationState.h"
+#include "routing/TrackRoutes.h"
 
 #include "model/base/ExecListOps.h"
 #include "playback/ChannelRecords.h"
@@ -204,6 +205,10 @@ seams::RoutingServices ProvidedServices()
     s.takeOverChannels = TakeOverTrackChannels;
     s.handBackChannels = HandBackTrackChannels;
     s.isEntryEditFlagged = [](AutomationCurve* curve) { return IsEntryEditFlagged(nullptr, curve); };
+    s.busNumber = [](SampleInfo* track) { return GetSubmixBusNumber(track ? track->si_Projekt : nullptr, track); };
+    s.auxNumber = [](SampleInfo* track) { return GetAuxBusNumber(track ? track->si_Projekt : nullptr, track); };
+    s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
+    { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
     return s;
 }
 } // namespace halmora::routing

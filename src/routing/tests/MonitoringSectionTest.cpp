@@ -6,6 +6,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/TrackRouteTable.h"
+#include "platform/testing/GuiHarness.h"
 #include "playback/MixerChannel.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using namespace halmora::routing;
 namespace
 {
 // The monitoring project's three tracks (Monitor 1, Monitor 2, TalkBack) made by hand.
-class MonitoringSection : public ::testing::Test
+class MonitoringSection : public halmora::testing::GuiTest
 {
 protected:
     void SetUp() override
@@ -33,6 +34,7 @@ protected:
         for (MixerChannel& c : activeChannels_)
             FreeTrackRouteTable(&c.mc_Routes);
         SetActiveProject(nullptr);
+        halmora::testing::GuiTest::TearDown(); // runs the deferred calls of the active project
     }
     void Make(ProjektInfo& p, std::vector<SampleInfo>& tracks, std::vector<MixerChannel>& channels,
               const std::vector<std::string>& names)
