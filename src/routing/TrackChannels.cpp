@@ -1,4 +1,5 @@
 #include "routing/TrackChannels.h"
+#include "routing/AuxSends.h"
 #include "routing/CurveAutomationState.h"
 #include "routing/TrackRoutes.h"
 
@@ -207,6 +208,7 @@ seams::RoutingServices ProvidedServices()
     s.isEntryEditFlagged = [](AutomationCurve* curve) { return IsEntryEditFlagged(nullptr, curve); };
     s.busNumber = [](SampleInfo* track) { return GetSubmixBusNumber(track ? track->si_Projekt : nullptr, track); };
     s.auxNumber = [](SampleInfo* track) { return GetAuxBusNumber(track ? track->si_Projekt : nullptr, track); };
+    s.curveSendIndex = [](SampleInfo*, AutomationCurve* curve) { return CurveSendIndex(curve); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
     { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
     return s;
