@@ -1,6 +1,9 @@
 #include "mixer/MixerInstall.h"
 
+#include "mixer/MixerUpdate.h"
 #include "mixer/MixerValueLaws.h"
+
+#include "platform/base/Pending.h"
 
 #include <atomic>
 
@@ -28,6 +31,12 @@ seams::MixerServices ProvidedMixerServices()
     { return VolumeWordToFaderPos(static_cast<float>(word), kMainViewKind); };
     s.faderValueToGain = [](double position) -> double
     { return FaderPosToVolumeWord(static_cast<float>(position), kMainViewKind); };
+    // A deleted project takes its deferral bracket along; its windows wait for the skinned mixer.
+    s.closeProjectMixer = [](ProjektInfo* projekt)
+    {
+        ForgetMixerProject(projekt);
+        HALMORA_PENDING("CloseProjectMixer (the mixer windows)");
+    };
     s.defaultFaderValue = [](double db) -> double { return FaderDbToPos(static_cast<float>(db), kMainViewKind); };
     return s;
 }
