@@ -149,21 +149,27 @@ float VolumeWordToFaderPos(float word, int32_t viewKind)
 
 float DbToVolumeWord(double db)
 {
-    if (db <= -100.0)
-        return -32768.0f;
-    return static_cast<float>(std::pow(10.0, db / 20.0) * 65535.0 - 32768.0);
+    const double p = std::pow(10.0, db / 20.0) * 65535.0;
+    return static_cast<float>(std::max(std::trunc(p) - 32768.0, -32768.0));
 }
 
 double VolumeWordToDb(float word)
 {
     if (word <= -32768.0f)
-        return -100.0;
+        return -96.0;
     return -20.0 * std::log10(65535.0 / (static_cast<double>(word) + 32768.0));
+}
+
+float FaderDbToVolumeWord(double db)
+{
+    if (db < -99.999999)
+        return -32768.0f;
+    return static_cast<float>(std::pow(10.0, db / 20.0) * 65535.0) - 32768.0f;
 }
 
 float FaderPosToVolumeWord(float position, int32_t viewKind)
 {
-    return DbToVolumeWord(FaderPosToDb(position, viewKind));
+    return FaderDbToVolumeWord(FaderPosToDb(position, viewKind));
 }
 
 float GainWordToGainFaderPos(float word)

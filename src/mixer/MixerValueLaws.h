@@ -29,9 +29,12 @@ float FaderDbToPos(float db, int32_t viewKind);
 // The stored volume word (gain x 65535 - 32768) and the fader position.
 float VolumeWordToFaderPos(float word, int32_t viewKind);
 float FaderPosToVolumeWord(float position, int32_t viewKind);
-// dB and the volume word; -100 dB and below are silence (-32768).
+// dB and the volume word as the volume handlers convert: the word is the integer part of
+// gain x 65535 minus 32768 (never below -32768); a silent word reads -96 dB.
 float DbToVolumeWord(double db);
 double VolumeWordToDb(float word);
+// The fader's exact word of a dB value (no truncation); below -99.999999 dB silence.
+float FaderDbToVolumeWord(double db);
 // The position of the gain fader (+-12 dB over its travel) for a gain word; not clamped.
 float GainWordToGainFaderPos(float word);
 

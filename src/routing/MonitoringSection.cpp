@@ -1,6 +1,7 @@
 #include "routing/MonitoringSection.h"
 
 #include "mixer/MixerValueLaws.h"
+#include "mixer/TrackVolume.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
@@ -93,15 +94,15 @@ void MonitoringSectionModel::setControlValue(int32_t id, int32_t index, int32_t,
     {
     case MonitorParamVolume:
     {
+        // The volume fader's own path (unity snap, follow-ups) with the mixer's fader law.
         const float word = mixer::FaderPosToVolumeWord(static_cast<float>(std::clamp(value, 0.0, 1.0)), 0);
-        if (t->si_MixerChannel)
-            t->si_MixerChannel->mc_Volume = word;
+        mixer::SetTrackVolumeWord(project_, t, word, true, 1);
         changedTrack(t);
         // Linked buses move together.
         if (isLinked() && index < 2)
             if (SampleInfo* other = track(1 - index); other && other->si_MixerChannel)
             {
-                other->si_MixerChannel->mc_Volume = word;
+                mixer::SetTrackVolumeWord(project_, other, word, true, 1);
                 changedTrack(other);
             }
         if (isLinked() && requestUpdateTabs)

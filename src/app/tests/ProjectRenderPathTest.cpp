@@ -745,7 +745,7 @@ TEST_P(ProjectRenderPath, MixerStateRendersByTheModel)
     EXPECT_EQ(mixer::AssignToVca(loaded, tracks[5], tracks[kVcaMaster], 1), 1);
     const double vca = std::pow(10.0, -6.0 / 20.0);
     plans[kVcaMaster].fader = (tracks[kVcaMaster]->si_MixerChannel->mc_Volume + 32768.0) / 65535.0;
-    EXPECT_NEAR(plans[kVcaMaster].fader, vca, 1e-6);
+    EXPECT_NEAR(plans[kVcaMaster].fader, vca, 2e-5);
     plans[4].fader *= plans[kVcaMaster].fader;
     plans[5].fader *= plans[kVcaMaster].fader;
 

@@ -54,9 +54,14 @@ TEST_F(MixerValueLaws, VolumeWordsAndGains)
 {
     EXPECT_NEAR(VolumeWordToFaderPos(32767.0f, 0), 90.0f / 110.0f, 1e-6);
     EXPECT_FLOAT_EQ(VolumeWordToFaderPos(-32768.0f, 0), 0.0f);
-    EXPECT_NEAR(DbToVolumeWord(-0.05), 32390.8, 0.05);
+    EXPECT_NEAR(FaderDbToVolumeWord(-0.05), 32390.8, 0.05);
+    EXPECT_FLOAT_EQ(FaderDbToVolumeWord(-100.0), -32768.0f);
+    EXPECT_FLOAT_EQ(DbToVolumeWord(-0.05), 32390.0f) << "the handlers' word is truncated";
+    EXPECT_FLOAT_EQ(DbToVolumeWord(0.0), 32767.0f);
     EXPECT_FLOAT_EQ(DbToVolumeWord(-100.0), -32768.0f);
+    EXPECT_FLOAT_EQ(DbToVolumeWord(-200.0), -32768.0f);
     EXPECT_NEAR(VolumeWordToDb(32767.0f), 0.0, 1e-9);
+    EXPECT_EQ(VolumeWordToDb(-32768.0f), -96.0);
     EXPECT_NEAR(FaderPosToVolumeWord(90.0f / 110.0f, 0), 32767.0f, 0.05);
     EXPECT_FLOAT_EQ(GainWordToGainFaderPos(32767.0f), 0.5f);
     EXPECT_NEAR(GainWordToGainFaderPos(-32768.0f), -3.25f, 1e-6);

@@ -100,7 +100,7 @@ TEST_F(VcaGroups, MarkerGainAndButtonText)
     EXPECT_NEAR(VcaMarkerPosition(&projekt_, T(3), kVcaMasterWord, 0), FaderDbToPos(-6.0f, 0), 1e-5);
     EXPECT_NEAR(VcaMarkerPosition(&projekt_, T(3), -32768.0f, 0), FaderDbToPos(-96.0f, 0), 1e-6);
     EXPECT_EQ(VcaMarkerPosition(&projekt_, T(2), kVcaMasterWord, 0), -1.0);
-    EXPECT_NEAR(VcaGain(&projekt_, T(3)), 0.501187, 1e-5);
+    EXPECT_NEAR(VcaGain(&projekt_, T(3)), 0.501187, 2e-5);
     EXPECT_EQ(VcaGain(&projekt_, T(2)), 1.0f);
     char vca[] = "vca 1";
     tracks_[0].si_Name = vca;
