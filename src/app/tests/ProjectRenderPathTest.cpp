@@ -106,6 +106,7 @@ struct TrackPlan
     // route entry -3).
     bool muted = false;
     double outputGain = 1.0;
+    double preSend = 0.0; // the level of a pre-fader send into the bus
 };
 
 // A curve's value by the evaluation's rules as the engine reads a track's curves (the first
@@ -161,8 +162,9 @@ void PanGains(int32_t pan, int32_t law, double* left, double* right)
 }
 
 // A track's processed frame p: its object (post gain, pan, volume with the fade shapes at bend
-// 0: linear, the cosine fade-in taking each value's own index) through the fader and the pan.
-void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
+// 0: linear, the cosine fade-in taking each value's own index) through the fader and the pan;
+// with `preFader` as a pre-fader send hears it, before fader and pan.
+void TrackFrame(const TrackPlan& t, int64_t p, double out[2], bool preFader = false)
 {
     out[0] = out[1] = 0.0;
     if (p < t.start || p >= t.end)
@@ -187,6 +189,12 @@ void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
         const double g = CurveGain(CurveAt(t.objectVolumeCurve, t.sourceStart + f), false);
         gl *= g;
         gr *= g;
+    }
+    if (preFader)
+    {
+        out[0] = l * pl * gl;
+        out[1] = r * pr * gr;
+        return;
     }
     double fader = t.fader;
     if (t.constantVolume)
@@ -343,8 +351,18 @@ protected:
                 if (static_cast<int32_t>(i) == zeztest::kFixtureBusTrack)
                 {
                     const std::vector<double>& first = e.tracks[0];
-                    v[0] = sendGain_ * first[static_cast<size_t>(2 * p)] * bus.fader * bl;
-                    v[1] = sendGain_ * first[static_cast<size_t>(2 * p + 1)] * bus.fader * br;
+                    double in[2] = {sendGain_ * first[static_cast<size_t>(2 * p)],
+                                    sendGain_ * first[static_cast<size_t>(2 * p + 1)]};
+                    for (size_t k = 0; k < plans.size(); ++k)
+                        if (plans[k].preSend != 0.0 && !plans[k].muted)
+                        {
+                            double pre[2];
+                            TrackFrame(plans[k], p, pre, true);
+                            in[0] += plans[k].preSend * pre[0];
+                            in[1] += plans[k].preSend * pre[1];
+                        }
+                    v[0] = in[0] * bus.fader * bl;
+                    v[1] = in[1] * bus.fader * br;
                 }
                 else
                     TrackFrame(plans[i], p, v);
@@ -709,7 +727,8 @@ TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
 }
 
 // The mixer's state as the loaded project keeps it: a muted track, a main output at half level
-// (its route entry -3), the first track's sends all bypassed (the bus falls silent), and a VCA
+// (its route entry -3), the first track's sends all bypassed, a pre-fader send into the bus
+// from a track whose fader is down, and a VCA
 // master at -6 dB over two member tracks (their gain times the master's; the master's own
 // fader plays as ever).
 TEST_P(ProjectRenderPath, MixerStateRendersByTheModel)
@@ -729,9 +748,17 @@ TEST_P(ProjectRenderPath, MixerStateRendersByTheModel)
     ASSERT_NE(main, nullptr);
     main->tr_Gain = 0.5f;
     tracks[0]->si_MixerChannel->mc_Routes->rt_Flags |= RT_BYPASS_SENDS;
+    // A pre-fader send hears the track before its fader and pan.
+    constexpr int32_t kPreSource = 1;
+    TrackRoute* pre = FindTrackRouteSlot(&tracks[kPreSource]->si_MixerChannel->mc_Routes, zeztest::kFixtureBusTrack,
+                                         true, &slot, 0, ROUTE_PRE);
+    ASSERT_NE(pre, nullptr);
+    pre->tr_Gain = 0.5f;
+    tracks[kPreSource]->si_MixerChannel->mc_Volume = 8000.0f;
     std::vector<TrackPlan> plans = Plan(built);
     plans[kMuted].muted = true;
     plans[kHalfOutput].outputGain = 0.5;
+    plans[kPreSource].preSend = 0.5;
 
     ProjektInfo* loaded = SaveAndLoad(built, "Mixer.ZEZ", true);
     ASSERT_NE(loaded, nullptr);
