@@ -12,7 +12,6 @@ namespace halmora::tracks
 {
 namespace
 {
-constexpr int32_t kObjectTempoCurveId = 23;
 constexpr int32_t kAuxSendEffect = 73;
 constexpr int32_t kAltPluginIdBit = 0x40000000;
 constexpr float kIntegerValueThreshold = 1000000.0f;

@@ -25,6 +25,7 @@ constexpr int32_t kCurveIdPanLeft = 0x104B0001;
 constexpr int32_t kCurveIdPanLeftVolume = 0x104B0003;
 // Object-only curve kinds: the time curve keeps its second value (no shift).
 constexpr int32_t kObjectTimeCurveId = 20;
+constexpr int32_t kObjectTempoCurveId = 23;
 // Point flags of pitch curves: drawn dashed after the point, first and last point of a run.
 constexpr uint32_t kPointDashedAfter = 0x20;
 constexpr uint32_t kPointPitchRunStart = 0x2000000;
