@@ -17,6 +17,7 @@
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFileNames.h"
 #include "tracks/TrackFolders.h"
+#include "tracks/DizivureTracks.h"
 #include "tracks/TrackSettingsCopy.h"
 #include "tracks/TrackSwitches.h"
 #include "model/tracks/Iterators.h"
@@ -182,6 +183,7 @@ seams::TracksServices ProvidedTracksServices()
         CopyTrackSettings(target ? target->si_Projekt : nullptr, target, source, options, 0, parts);
     };
     s.addStretchCurvePoint = TracksInstallStretchPoint;
+    s.releaseTrackVersions = FreeDizivureTrackInfo;
     return s;
 }
 
