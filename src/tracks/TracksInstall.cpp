@@ -18,6 +18,7 @@
 #include "tracks/TrackFileNames.h"
 #include "tracks/TrackFolders.h"
 #include "tracks/DizivureTracks.h"
+#include "tracks/InternalProjects.h"
 #include "tracks/TrackSettingsCopy.h"
 #include "tracks/TrackSwitches.h"
 #include "model/tracks/Iterators.h"
@@ -184,6 +185,7 @@ seams::TracksServices ProvidedTracksServices()
     };
     s.addStretchCurvePoint = TracksInstallStretchPoint;
     s.releaseTrackVersions = FreeDizivureTrackInfo;
+    s.templateProjekt = []() { return GetDefaultProject(LoadLoadedOnly); };
     return s;
 }
 
@@ -230,5 +232,8 @@ void InstallTracksServices()
     RecordQueryServices queries{};
     queries.parentFolder = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
     InstallRecordQueryServices(queries);
+
+    // The internal projects follow the change signals from the start.
+    ConnectInternalProjectSignals();
 }
 } // namespace halmora::tracks
