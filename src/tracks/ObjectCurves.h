@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct PlayListEntry;
+struct ProjektInfo;
 
 namespace halmora::tracks
 {
@@ -87,4 +88,19 @@ bool TrimCurveToRange(AutomationCurve* curve, int64_t from, int64_t to);
 void MarkPitchSegments(AutomationCurve* curve);
 // Every curve but the fades shifted and trimmed to [from, to] when the object is resized.
 bool ShiftObjectCurvesForResize(PlayListEntry* object, int64_t shift, int64_t from, int64_t to);
+} // namespace halmora::tracks
+
+namespace halmora::tracks
+{
+// Moves the shown volume and pan curves of the selected objects (all objects when none is
+// selected) onto their tracks' curves; true when something was converted. Existing track points
+// inside an object are overwritten or, for volume, overlaid in decibels, as the user answers.
+bool ConvertObjectToTrackAutomation(ProjektInfo* projekt);
+// Moves the current volume or pan curve of every track into the objects on it (selected ones,
+// or all); the track keeps its neutral value inside the objects.
+bool ConvertTrackToObjectAutomation(ProjektInfo* projekt);
+// Two curve values added in decibels (each operand read through the fader law when its curve
+// has it); the result in the destination curve's scale, or the destination value when the sum
+// lies below -100 dB.
+float CombineCurveValuesInDb(float destination, bool destinationFader, float other, bool otherFader);
 } // namespace halmora::tracks

@@ -5,6 +5,7 @@
 
 #include "arranger/CurveIds.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/CurveRecords.h"
 #include "model/records/NewProjekt.h"
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace halmora;
@@ -406,5 +410,107 @@ TEST_F(CurveGeneratorTrackTest, ObjectShapeStartsAtTheObjectAndScanFollowsTheAud
 
     FreeObjectCurves(&object);
     DeleteSample(nullptr, source, 0);
+}
+} // namespace
+
+// ---- converting between object and track automation ------------------------------------------
+namespace
+{
+class ConvertAutomationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        halmora::model::test::FreshStorePools();
+        LoadSettingsTable(nullptr, 0);
+        projekt_.pi_Kind = PI_KIND_ZEZ;
+        projekt_.pi_Length = 100000;
+        InitList(&projekt_.pi_Tracks, &projekt_.pi_Mode);
+        InitList(&track_.si_CurvePoints, &track_.si_CurvePointCount);
+        InitList(&track_.si_Objects, &track_.si_ObjectCount);
+        track_.si_CurrentCurveId = -1;
+        track_.si_MidiChannel = 255;
+        track_.si_InstrumentIndex = -1;
+        InitMixerChannel(&channel_);
+        track_.si_MixerChannel = &channel_;
+        AddTailLocked(&projekt_.pi_Tracks, &track_, &projekt_.pi_Mode, -2);
+        InitList(&object_.ple_Curves, &object_.ple_CurveCount);
+        object_.ple_CurrentCurveId = -1;
+        object_.ple_StretchFactor = 1.0f;
+        object_.ple_StartZeit = 10000;
+        object_.ple_EndZeit = 20000;
+        object_.ple_SourceStart = 0;
+        object_.ple_SourceEnd = 10000;
+        AddTailLocked(&track_.si_Objects, &object_, &track_.si_ObjectCount, -2);
+        previous_ = model::InstallPromptBackend(&prompts_);
+        // Undo steps copy the whole project; these tests look at the curves only.
+        profile_ = ::testing::TempDir() + "convert-automation.ini";
+        if (FILE* f = std::fopen(profile_.c_str(), "w"))
+        {
+            std::fputs("[Factors]\nUndoFlags=0\n", f);
+            std::fclose(f);
+        }
+        model::SetSettingsProgramProfile(profile_.c_str());
+    }
+    void TearDown() override
+    {
+        model::InstallPromptBackend(previous_);
+        model::SetSettingsProgramProfile(nullptr);
+        std::remove(profile_.c_str());
+        FreeObjectCurves(&object_);
+        ClearCurveList(&track_.si_CurvePoints, &track_.si_CurvePointCount);
+        std::free(track_.si_Lanes);
+        track_.si_Lanes = nullptr;
+    }
+    ProjektInfo projekt_{};
+    SampleInfo track_{};
+    MixerChannel channel_{};
+    PlayListEntry object_{};
+    model::ScriptedPromptBackend prompts_{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
+    model::PromptBackend* previous_ = nullptr;
+    std::string profile_;
+};
+
+TEST_F(ConvertAutomationTest, OverlayOnATrackAtZeroDecibelsKeepsTheObjectsValues)
+{
+    EXPECT_FLOAT_EQ(CombineCurveValuesInDb(1000.0f, false, 32767.0f, false), 1000.0f);
+    EXPECT_FLOAT_EQ(CombineCurveValuesInDb(-32768.0f, false, 0.0f, false), -32768.0f); // below -100 dB: left
+
+    AutomationCurve* track = FindTrackCurve(&track_, 0, true);
+    InsertPointSorted(track, 5000, 32767.0f, 0, 0.0, 0, false);
+    InsertPointSorted(track, 15000, 32767.0f, 0, 0.0, 0, false);
+    InsertPointSorted(track, 30000, 32767.0f, 0, 0.0, 0, false);
+    AutomationCurve* oc = FindObjectCurve(&object_, 0, 2);
+    InsertPointSorted(oc, 2000, 1000.0f, 0, 0.0, 0, false);
+    InsertPointSorted(oc, 6000, -5000.0f, 0, 0.0, 0, false);
+    model::PromptAnswer overlay;
+    overlay.result = 5;
+    prompts_.Expect(model::PromptKind::ThreeButton, "Overwrite existing track automation?", overlay);
+
+    ASSERT_TRUE(ConvertObjectToTrackAutomation(&projekt_));
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    EXPECT_NEAR(GetCurveValueAt(&projekt_, &track_, 12000, 0, nullptr, false), 1000.0, 1.0);
+    EXPECT_NEAR(GetCurveValueAt(&projekt_, &track_, 16000, 0, nullptr, false), -5000.0, 1.0);
+    EXPECT_NEAR(GetCurveValueAt(&projekt_, &track_, 30000, 0, nullptr, false), 32767.0, 1.0);
+    // The object's points went to the track.
+    EXPECT_EQ(FirstPoint(::FindObjectCurve(&object_, 0)), nullptr);
+}
+
+TEST_F(ConvertAutomationTest, TrackToObjectLeavesTheTrackNeutralInsideTheObject)
+{
+    AutomationCurve* track = FindTrackCurve(&track_, 0, true);
+    InsertPointSorted(track, 0, 0.0f, 0, 0.0, 0, false);
+    InsertPointSorted(track, 30000, 30000.0f, 0, 0.0, 0, false);
+    track_.si_CurrentCurveId = 0;
+    const int32_t outside = GetCurveValueAt(&projekt_, &track_, 25000, 0, nullptr, false);
+
+    ASSERT_TRUE(ConvertTrackToObjectAutomation(&projekt_));
+    EXPECT_EQ(GetCurveValueAt(&projekt_, &track_, 10001, 0, nullptr, false), 32767);
+    EXPECT_EQ(GetCurveValueAt(&projekt_, &track_, 19999, 0, nullptr, false), 32767);
+    EXPECT_EQ(GetCurveValueAt(&projekt_, &track_, 25000, 0, nullptr, false), outside);
+    // The object now carries the ramp in its own time: 10000 at its start, 20000 at its end.
+    EXPECT_NEAR(ObjectCurveValueAt(&object_, 10000, 0, nullptr), 10000.0f, 1.0f);
+    EXPECT_NEAR(ObjectCurveValueAt(&object_, 20000, 0, nullptr), 20000.0f, 1.0f);
+    EXPECT_TRUE(ObjectHasActiveCurve(&object_, 0));
 }
 } // namespace
