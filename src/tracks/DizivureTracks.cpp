@@ -328,8 +328,9 @@ void MoveObjectList(ListHeader* destination, int32_t* destinationCount, ListHead
         AddHeadLocked(destination, n, nullptr, -2);
         ++moved;
     }
+    // Callers empty the destination first; whatever it still holds stays counted.
     if (destinationCount)
-        *destinationCount = moved;
+        *destinationCount += moved;
     *sourceCount = 0;
 }
 

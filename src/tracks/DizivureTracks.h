@@ -53,7 +53,7 @@ int32_t CountDizivureTracks(SampleInfo* track);
 bool IsDizivureFolder(const SampleInfo* track);
 
 // Moves every object of the source list to the front of the destination list in one splice;
-// the destination count becomes the source count and the source count 0.
+// the destination count grows by what moved and the source count becomes 0.
 void MoveObjectList(ListHeader* destination, int32_t* destinationCount, ListHeader* source, int32_t* sourceCount);
 
 // A new, unused version file path: <project folder>TrackData/<title><NN>_<MM>-<DD>-<YYYY>_<hh>-<mm>-<ss>.ZEZ.
