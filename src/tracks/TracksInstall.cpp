@@ -185,6 +185,7 @@ seams::TracksServices ProvidedTracksServices()
     };
     s.addStretchCurvePoint = TracksInstallStretchPoint;
     s.releaseTrackVersions = FreeDizivureTrackInfo;
+    s.updateCurvesAfterEdit = UpdateCurvesAfterEdit;
     s.templateProjekt = []() { return GetDefaultProject(LoadLoadedOnly); };
     return s;
 }
