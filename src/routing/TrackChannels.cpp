@@ -209,6 +209,8 @@ seams::RoutingServices ProvidedServices()
     s.busNumber = [](SampleInfo* track) { return GetSubmixBusNumber(track ? track->si_Projekt : nullptr, track); };
     s.auxNumber = [](SampleInfo* track) { return GetAuxBusNumber(track ? track->si_Projekt : nullptr, track); };
     s.curveSendIndex = [](SampleInfo*, AutomationCurve* curve) { return CurveSendIndex(curve); };
+    s.trackRoutingState = [](ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind)
+    { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
     { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
     return s;
