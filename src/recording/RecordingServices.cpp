@@ -22,6 +22,7 @@ RecordRange PendingPlayRange();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
 double PendingPlaySpeedFactor(int32_t);
 void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
+void PendingAddTakeEntry(ProjektInfo*, ProjektInfo*, const RecordTakeEntry*);
 void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
 void PendingResetTimecodeReader(int32_t);
 bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
@@ -69,7 +70,8 @@ void ResetRecordQueryServices()
     g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
                                           &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
                                           &PendingMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
-                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters};
+                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters,
+                                          &PendingAddTakeEntry};
 }
 
 void InstallRecordingServices()
