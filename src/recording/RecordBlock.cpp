@@ -237,6 +237,7 @@ void BlockAdvanceSide(RecordUnit* unit, int32_t side, const BlockSide& s, int32_
     {
         if (IsRecordObjectUpdateDue(unit))
         {
+            unit->ru_UpdateWritten[side] = unit->ru_Written[side];
             const int64_t size = GetRecordMode() == 0 && take->si_Extension
                                      ? take->si_Extension->ext_RecordedLen * channels
                                      : unit->ru_Written[side];

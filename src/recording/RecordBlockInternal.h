@@ -36,6 +36,16 @@ int64_t GetPlacedTakePosition();
 // Recordings whose takes were kept since the program started.
 int32_t GetFinishedRecordingCount();
 
+// ---- take objects while recording (RecordTakeObjects.cpp) ------------------------------------------
+// Every take object of the project grows to what its take holds (missing ones are made).
+void UpdateRecordingObjects(ProjektInfo* project);
+// The take objects of one unit grow to at most limit frames of take (keepMarks: the
+// being-recorded mark is left as it is).
+void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, int32_t keepMarks);
+// The project's take number and take name: n < 0 the name follows the number, 0 first take, > 0
+// next take.
+void SetTakeNumber(ProjektInfo* project, int32_t n);
+
 // ---- parts of the recording engine not built yet ------------------------------------------------
 // The keep-take question after a multitrack recording: bit 0 keep.
 int32_t AskKeepRecording(int32_t midiRecorded);
@@ -44,8 +54,6 @@ void DiscardRecordUndo(ProjektInfo* project);
 void ClearRecordUndoMarks(ProjektInfo* project);
 // A pass of the punch and loop passes becomes a take object.
 void MakePassTake(RecordUnit* unit, int32_t side, int32_t always, int32_t last, int32_t groupGiven);
-// The final update of take objects that grew while recording.
-void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t length, int32_t final);
 // Shows a recorded project in its document window.
 void ShowRecordedProject(ProjektInfo* project);
 // The program's 256-entry colour palette (red, green, blue, flags), or null.
@@ -56,7 +64,3 @@ int32_t ConfirmRecordStop();
 void SetRecordPause(int32_t on, ProjektInfo* project);
 // Closes the unit's takes into the project and continues in new take files.
 void StartNewTakeFile(RecordUnit* unit, ProjektInfo* project);
-// The take objects that grow in the project while recording.
-void UpdateRecordingObjects(ProjektInfo* project);
-// The project's take number (n -1: its take name refreshed from the number).
-void SetTakeNumber(ProjektInfo* project, int32_t n);

@@ -19,7 +19,6 @@ int32_t AskKeepRecording(int32_t)
 void DiscardRecordUndo(ProjektInfo*) { HALMORA_PENDING("DiscardRecordUndo"); }
 void ClearRecordUndoMarks(ProjektInfo*) { HALMORA_PENDING("ClearRecordUndoMarks"); }
 void MakePassTake(RecordUnit*, int32_t, int32_t, int32_t, int32_t) { HALMORA_PENDING("MakePassTake"); }
-void UpdateTakeObjects(ProjektInfo*, RecordUnit*, int64_t, int32_t) { HALMORA_PENDING("UpdateTakeObjects"); }
 void ShowRecordedProject(ProjektInfo*) { HALMORA_PENDING("ShowRecordedProject"); }
 const uint8_t* ProgramColourPalette()
 {
@@ -33,8 +32,6 @@ int32_t ConfirmRecordStop()
 }
 void SetRecordPause(int32_t, ProjektInfo*) { HALMORA_PENDING("SetRecordPause"); }
 void StartNewTakeFile(RecordUnit*, ProjektInfo*) { HALMORA_PENDING("StartNewTakeFile"); }
-void UpdateRecordingObjects(ProjektInfo*) { HALMORA_PENDING("UpdateRecordingObjects"); }
-void SetTakeNumber(ProjektInfo*, int32_t) { HALMORA_PENDING("SetTakeNumber"); }
 void SetRecordTrackMeters(RecordUnit*, int32_t, int32_t) { HALMORA_PENDING("SetRecordTrackMeters"); }
 
 namespace halmora

@@ -172,6 +172,21 @@ TEST_F(RecordFinishTest, TheStopLaysEachTakeOnItsTrackAtTheRecordStart)
     RecordUnit* u = GetRecordUnit(0);
     ASSERT_TRUE(u->ru_SideOn[0] && u->ru_SideOn[1]);
     RunDeviceBuffers(u, 40);
+    // The take objects appeared at the record start while recording and grew with the takes;
+    // recorded together, they share a group.
+    PlayListEntry* growing[2] = {nullptr, nullptr};
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        const auto objects = Objects(GetTrackByIndex(p, side * 2));
+        ASSERT_EQ(objects.size(), 1u) << "while recording, side " << side;
+        growing[side] = objects[0];
+        EXPECT_EQ(growing[side]->ple_StartZeit, 48000);
+        EXPECT_GT(growing[side]->ple_EndZeit, 48000);
+        EXPECT_LE(growing[side]->ple_EndZeit - 48000, u->ru_RecLen[side]);
+        EXPECT_TRUE(growing[side]->ple_PlayState & kTakeObjectProtected);
+    }
+    EXPECT_NE(growing[0]->ple_GroupNumber, 0);
+    EXPECT_EQ(growing[0]->ple_GroupNumber, growing[1]->ple_GroupNumber);
     const int32_t undoBefore = UndoSteps(p);
 
     ASSERT_EQ(StopMultiRecord(p, 0, 0), 1);
@@ -190,6 +205,8 @@ TEST_F(RecordFinishTest, TheStopLaysEachTakeOnItsTrackAtTheRecordStart)
         const auto objects = Objects(track);
         ASSERT_EQ(objects.size(), 1u) << side;
         const PlayListEntry* o = objects[0];
+        EXPECT_EQ(o, growing[side]) << "the object grown while recording is the take's object";
+        EXPECT_EQ(o->ple_PlayState & kTakeObjectProtected, 0u);
         EXPECT_EQ(o->ple_StartZeit, 48000);
         EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, kFrames);
         EXPECT_EQ(o->ple_SourceProjekt, u->ru_PI[side]);
