@@ -1,6 +1,7 @@
 // The recording side of the device layer's recording table, and the table of this library's
 // own neighbours.
 #include "recording/AsioRecordInputs.h"
+#include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
 #include "recording/RecordNames.h"
@@ -102,6 +103,7 @@ seams::RecordingServices ProvidedRecordingServices()
     s.recordUnits = &RecordUnitTableBase;
     s.trackDisplayName = &GetTrackDisplayName;
     s.initRecordUnits = &ClearRecordUnits;
+    s.releaseTakeObject = &ReleaseTakeObject;
     return s;
 }
 } // namespace halmora
