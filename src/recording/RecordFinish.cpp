@@ -56,6 +56,8 @@ constexpr uint32_t kFinishProjectOverviewPending = 0x20000000;
 constexpr uint32_t kFinishRecordInUse = 0x1000000;
 constexpr uint32_t kFinishMarkerRecorded = 0x40;
 constexpr uint32_t kFinishTakeRangeFlag = 0x200;
+constexpr uint32_t kFinishFlags7TakeMarker = 1u << 21;
+constexpr int32_t kFinishNotifyMarkers = 1;
 constexpr int32_t kFinishSettingSelectRecorded = 243;
 constexpr int32_t kFinishUndoRecord = 563;
 constexpr int32_t kFinishUndoPunch = 578;
@@ -578,7 +580,7 @@ void FinishPunchUndo(RecordUnit* unit, int32_t midiEvent)
         return;
     (void)midiEvent; // MIDI recording's punch follows with MIDI recording
     CreateUndoProjekt(unit->ru_Proj, kFinishUndoPunch, 0, 0, nullptr);
-    NotifyProjectEvent(unit->ru_Proj, 27);
+    NotifyProjectChanged(unit->ru_Proj, nullptr, 27, -1);
     RecordSessionState& session = GetRecordSession();
     if (session.stopAfterPunch.exchange(false))
         session.stopNow.store(true, std::memory_order_release);
@@ -719,6 +721,19 @@ PlayListEntry* ImportRecordedTakes(RecordUnit* unit, int32_t keep, int32_t undo,
             end = unit->ru_Pos;
         if (end > 0)
             unit->ru_TakeEnd = end;
+        // The take's marker and range in the multitrack project: asked for, or when the take
+        // fills the project's tracks (a take recorded alone).
+        ProjektInfo* take0 = unit->ru_PI[0];
+        if (halmora::OptionBit(7, kFinishFlags7TakeMarker) ||
+            (!halmora::OptionBit(1, 0x4 | 0x200) && take0 && (!unit->ru_SideOn[0] || project->pi_Mode <= take0->pi_Mode)))
+        {
+            const int64_t at = unit->ru_FailStartPos > 0 ? unit->ru_FailStartPos : zezPos;
+            halmora::formats::AddImportedMarker(project, at, takeName.c_str());
+            if (MarkerListEntry* range = halmora::formats::AddImportedRange(
+                    project, at, halmora::model::ContentEndOfTracks(project, 0), takeName.c_str()))
+                range->mle_Flags |= kFinishTakeRangeFlag;
+            NotifyMarkerChanged(project, nullptr, kFinishNotifyMarkers);
+        }
         ++project->pi_Changes;
         if (undo)
             CreateUndoProjekt(project, kFinishUndoRecord, 0, 0, nullptr);
@@ -764,6 +779,7 @@ PlayListEntry* ImportRecordedTakes(RecordUnit* unit, int32_t keep, int32_t undo,
         entry.sampleRate = take->pi_SampleRate;
         entry.length = templates[side].end - templates[side].start;
         entry.start = templates[side].start;
+        NotifyMarkerChanged(take, nullptr, kFinishNotifyMarkers);
         halmora::RecordQueries().addTakeEntry(objects ? project : nullptr, take, &entry);
     }
     if (objects)

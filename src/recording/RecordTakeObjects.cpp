@@ -140,9 +140,9 @@ void SetTakeNumber(ProjektInfo* project, int32_t n)
     if (project)
         std::snprintf(name, kSize, "%s", text);
     if (project && n != -1)
-        NotifyProjectEvent(project, kTakesNotifyTakeName);
+        NotifyProjectChanged(project, nullptr, kTakesNotifyTakeName, 0);
     if (project)
-        NotifyProjectEvent(project, kTakesNotifyPositions);
+        NotifyProjectChanged(project, nullptr, kTakesNotifyPositions, 0);
 }
 
 void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, int32_t keepMarks)

@@ -13,6 +13,9 @@
 #include "platform/base/ServiceTable.h"
 #include "recording/RecordFinish.h"
 #include "recording/RecordMultiUnits.h"
+#include "recording/RecordNames.h"
+#include "recording/RecordBlockInternal.h"
+#include "model/records/MarkerListEntry.h"
 
 #include <cstring>
 #include <filesystem>
@@ -359,5 +362,75 @@ TEST_F(RecordFinishTest, TakeColoursWithoutAPaletteAreTheDefault)
 {
     EXPECT_EQ(GetTakeColour(0, 0), 0x804000u);
     EXPECT_EQ(GetTakeColour(3, 15), 0x804000u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RecordFinishTest, ImportedTakesAreCutToTheLimitAndMakeTheirUndoStepWhenAsked)
+{
+    constexpr int64_t kFrames = 8 * 4096;
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kFrames, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    SetOptionBits(1, kObjectRecording, true);
+    ProjektInfo* p = Zez(1);
+    Arm(GetTrackByIndex(p, 0), 0, SI_REC_STEREO);
+    StartProject(p);
+    RecordUnit* u = GetRecordUnit(0);
+    RunDeviceBuffers(u, 8);
+    StopAllAudioInUnits(p);
+    TakeLastRecordedBlocks(p, 2000);
+    FlushRecordCache();
+    GetRecordSession().recordRunning.store(false);
+    const int32_t undoBefore = UndoSteps(p);
+    PlayListEntry* side0 = nullptr;
+    PlayListEntry* last = ImportRecordedTakes(u, 1, 1, 0, &side0, nullptr, 10000, 0);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last, side0);
+    EXPECT_EQ(last->ple_EndZeit - last->ple_StartZeit, 10000);
+    EXPECT_EQ(UndoSteps(p), undoBefore + 1);
+    // The take project keeps all of it, with its marker and its take range.
+    ProjektInfo* take = u->ru_PI[0];
+    EXPECT_EQ(take->pi_Length, kFrames);
+    auto* range = static_cast<MarkerListEntry*>(GetHead(&take->pi_RangeList));
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->mle_Position, 0);
+    EXPECT_EQ(range->mle_End, kFrames);
+    EXPECT_TRUE(range->mle_Flags & 0x200);
+    EXPECT_EQ(range->mle_RangeKind, MLE_RANGE_TAKE);
+    ASSERT_TRUE(GetHead(&take->pi_Markers[0]));
+    EXPECT_STREQ(static_cast<MarkerListEntry*>(GetHead(&take->pi_Markers[0]))->mle_Name, GetTakeNameBuffer(p));
+    // A take alone in its project marks itself there too.
+    ASSERT_TRUE(GetHead(&p->pi_Markers[0]));
+    EXPECT_EQ(static_cast<MarkerListEntry*>(GetHead(&p->pi_Markers[0]))->mle_Position, 0);
+}
+
+TEST_F(RecordFinishTest, TakeNumbersInTakeNames)
+{
+    ProjektInfo* p = Zez(1);
+    struct Case
+    {
+        const char* name;
+        int32_t number;
+        bool threeDigits;
+        int32_t n;
+        const char* after;
+        int32_t numberAfter;
+    };
+    const Case cases[] = {
+        {"Vocal07", 7, false, 1, "Vocal08", 8},  {"Vocal07", 7, true, 1, "Vocal008", 8},
+        {"Vocal", 0, false, 1, "Vocal01", 1},    {"Vocal01", 5, false, -1, "Vocal05", 5},
+        {"", 0, false, 0, "Vocal01", 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::snprintf(p->pi_TakeName, sizeof p->pi_TakeName, "%s", c.name);
+        p->pi_TakeNumber = c.number;
+        SetOptionBits(7, 1u << 22, c.threeDigits);
+        SetTakeNumber(p, c.n);
+        EXPECT_STREQ(p->pi_TakeName, c.after) << c.name << " " << c.n;
+        EXPECT_EQ(p->pi_TakeNumber, c.numberAfter) << c.name << " " << c.n;
+        EXPECT_STREQ(GetTakeNameBuffer(nullptr), c.after) << "the last take name";
+    }
 }
 } // namespace
