@@ -1,5 +1,6 @@
-// The end of a recording: the stop of a multitrack recording (its last blocks taken, the units
-// stopped and closed, the record cache written out) and the finishing of each unit's takes
+// The start and the end of a recording: the start of a multitrack recording, its stop (the
+// last blocks taken, the units stopped and closed, the record cache written out) and the
+// finishing of each unit's takes
 // (their lengths, overviews and headers made final; in a multitrack project each take laid as an
 // object on its track at the record start, cutting what lay under it, with one undo step), or
 // their discarding. Also the small operations the punch passes share with it.
@@ -18,7 +19,11 @@ constexpr uint32_t kTakeObjectRecording = 0x20; // being recorded into
 constexpr uint32_t kTakeObjectProtected = 0x40; // left alone by ClearRecordRange
 constexpr uint32_t kTakeObjectGrown = 0x80;     // grew while recording
 
-// ---- the stop of a multitrack recording ---------------------------------------------------------
+// ---- the start and stop of a multitrack recording ----------------------------------------------
+// Records every armed track of the multitrack project at `rate` (flags 0x200: with playback,
+// 0x1000: from the record toggle). Nothing armed: the current track is armed on request (or the
+// toggle plays).
+void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags);
 // stopFlags bit 16: no input monitoring afterwards; bit 17: the cursor goes to the record end.
 // 0 when nothing of the project was being recorded, else 1.
 int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t toggleFlags);

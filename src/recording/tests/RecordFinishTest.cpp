@@ -11,6 +11,9 @@
 #include "model/seams/EditServices.h"
 #include "model/store/SampleOverview.h"
 #include "platform/base/ServiceTable.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/kernel/Time.h"
+#include "model/base/SettingsTable.h"
 #include "recording/RecordFinish.h"
 #include "recording/RecordMultiUnits.h"
 #include "recording/RecordNames.h"
@@ -111,22 +114,21 @@ protected:
         track->si_RecInput = input;
         track->si_RecChannelMode = mode;
     }
-    // Opens, binds, preloads and starts the units of the project's armed tracks as the
-    // multitrack start does.
+    // The multitrack start: the units of the project's armed tracks opened, bound to their takes,
+    // preloaded and started (blocks of 4096 frames, as the device buffers).
     void StartProject(ProjektInfo* p)
     {
-        ASSERT_EQ(OpenAllAudioInUnits(p, devicetest::TestMainFrame(), 48000, 4096, 4, kOpenAbortOnFail), 1);
-        ASSERT_EQ(OpenAllAudioInProjects(p, 0), 1);
+        WritePrivateProfileStringA("Factors", "RecordTransferBuffer", "4096", halmora::model::SettingsProgramProfile());
+        StartMultiRecord(p, 48000, 0);
+        RecordSessionState& s = GetRecordSession();
+        ASSERT_TRUE(s.recordRunning.load());
+        ASSERT_TRUE(s.recordingOpen.load());
+        ASSERT_EQ(s.recordedProject.load(), p);
         for (int32_t i = 0; i < 4; ++i)
             for (ProjektInfo* t : GetRecordUnit(i)->ru_PI)
                 if (t && std::find(takes.begin(), takes.end(), t) == takes.end())
                     takes.push_back(t);
-        ASSERT_EQ(PreLoadAllAudioInUnits(p, 2, 0), 1);
-        RecordSessionState& s = GetRecordSession();
-        s.recordRunning.store(true);
-        s.recordingOpen.store(true);
-        s.recordedProject.store(p);
-        ASSERT_EQ(StartAllAudioInUnits(p, 0, 0), 1);
+        ASSERT_EQ(GetRecordUnit(0)->ru_State.load(), RU_STATE_STARTED);
     }
     static int32_t UndoSteps(ProjektInfo* p)
     {
@@ -174,6 +176,9 @@ TEST_F(RecordFinishTest, TheStopLaysEachTakeOnItsTrackAtTheRecordStart)
     StartProject(p);
     RecordUnit* u = GetRecordUnit(0);
     ASSERT_TRUE(u->ru_SideOn[0] && u->ru_SideOn[1]);
+    // The recording runs faster than real time here: the take objects' forced update (every
+    // 5 s of recording) is due at once.
+    GetRecordSession().recordStartTime.store(timeGetTime() - 6000);
     RunDeviceBuffers(u, 40);
     // The take objects appeared at the record start while recording and grew with the takes;
     // recorded together, they share a group.
@@ -432,5 +437,38 @@ TEST_F(RecordFinishTest, TakeNumbersInTakeNames)
         EXPECT_EQ(p->pi_TakeNumber, c.numberAfter) << c.name << " " << c.n;
         EXPECT_STREQ(GetTakeNameBuffer(nullptr), c.after) << "the last take name";
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(RecordFinishTest, WithNothingArmedTheCurrentTrackIsArmedOnRequest)
+{
+    constexpr int64_t kFrames = 4 * 4096;
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kFrames, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    ProjektInfo* p = Zez(2);
+    p->pi_CurrentTrack = 1;
+    SampleInfo* current = GetTrackByIndex(p, 1);
+    current->si_RecInput = 0;
+    current->si_RecChannelMode = SI_REC_STEREO;
+    prompts.Expect(model::PromptKind::TwoButton, "No track is armed for recording !", {});
+    StartMultiRecord(p, 48000, 0);
+    EXPECT_FALSE(GetRecordSession().recordRunning.load()) << "cancelled";
+    EXPECT_FALSE(current->si_TrackFlags & kRecordArmed);
+
+    model::PromptAnswer go;
+    go.result = 1;
+    prompts.Expect(model::PromptKind::TwoButton, "No track is armed for recording !", go);
+    StartProject(p);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    EXPECT_TRUE(current->si_TrackFlags & kRecordArmed);
+    RecordUnit* u = GetRecordUnit(0);
+    RunDeviceBuffers(u, 4);
+    ASSERT_EQ(StopMultiRecord(p, 0, 0), 1);
+    const auto objects = Objects(current);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->ple_EndZeit - objects[0]->ple_StartZeit, kFrames);
+    EXPECT_TRUE(Objects(GetTrackByIndex(p, 0)).empty());
 }
 } // namespace
