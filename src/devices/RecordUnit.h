@@ -219,8 +219,6 @@ struct RecordSessionState
     std::atomic<bool> recordPaused{false};
     std::atomic<int64_t> punchIn{-1}, punchOut{-1};
     std::atomic<bool> stopNow{false}, forcedStop{false}, overload{false}, diskFull{false}, postStop{false};
-    std::atomic<bool> stopAfterPunch{false}; // a punch-out ends the recording
-    std::atomic<bool> unitsClosing{false};   // a unit's close waits for its last buffers
     std::atomic<bool> midiOnly{false};
     std::atomic<bool> driverMonitoring{false};
     std::atomic<bool> takeChanged{false};

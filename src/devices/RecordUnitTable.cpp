@@ -59,7 +59,7 @@ void ResetRecordSession()
     s.recordPaused = false;
     s.punchIn = -1;
     s.punchOut = -1;
-    s.stopNow = s.forcedStop = s.overload = s.diskFull = s.postStop = s.stopAfterPunch = s.unitsClosing = false;
+    s.stopNow = s.forcedStop = s.overload = s.diskFull = s.postStop = false;
     s.midiOnly = false;
     s.driverMonitoring = false;
     s.takeChanged = false;

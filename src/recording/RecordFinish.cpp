@@ -60,7 +60,6 @@ constexpr uint32_t kFinishFlags7TakeMarker = 1u << 21;
 constexpr int32_t kFinishNotifyMarkers = 1;
 constexpr int32_t kFinishSettingSelectRecorded = 243;
 constexpr int32_t kFinishUndoRecord = 563;
-constexpr int32_t kFinishUndoPunch = 578;
 constexpr uint32_t kFinishDefaultColour = 0x804000;
 constexpr uint32_t kFinishDefaultBackColour = 0xC0C0C0;
 
@@ -573,19 +572,7 @@ void PlaceTakeObjects(RecordUnit* unit, PlayListEntry** out0, PlayListEntry** ou
 
 int64_t GetPlacedTakePosition() { return g_placedPosition; }
 
-// ---- the punch undo and forgotten take objects ------------------------------------------------------
-void FinishPunchUndo(RecordUnit* unit, int32_t midiEvent)
-{
-    if (!unit || !unit->ru_Proj)
-        return;
-    (void)midiEvent; // MIDI recording's punch follows with MIDI recording
-    CreateUndoProjekt(unit->ru_Proj, kFinishUndoPunch, 0, 0, nullptr);
-    NotifyProjectChanged(unit->ru_Proj, nullptr, 27, -1);
-    RecordSessionState& session = GetRecordSession();
-    if (session.stopAfterPunch.exchange(false))
-        session.stopNow.store(true, std::memory_order_release);
-}
-
+// ---- forgotten take objects ---------------------------------------------------------------------
 void ReleaseTakeObject(ProjektInfo* project, PlayListEntry* object)
 {
     if (!object)

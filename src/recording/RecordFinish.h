@@ -1,9 +1,9 @@
 // The start and the end of a recording: the start of a multitrack recording, its stop (the
 // last blocks taken, the units stopped and closed, the record cache written out) and the
-// finishing of each unit's takes
-// (their lengths, overviews and headers made final; in a multitrack project each take laid as an
-// object on its track at the record start, cutting what lay under it, with one undo step), or
-// their discarding. Also the small operations the punch passes share with it.
+// finishing of each unit's takes (their lengths, overviews and headers made final; in a
+// multitrack project each take laid as an object on its track at the record start, cutting what
+// lay under it, with one undo step), or their discarding. Also the room a take makes under it
+// and take colours.
 //
 // Threads: main thread.
 #pragma once
@@ -51,8 +51,6 @@ void RegroupSplitObjects(ProjektInfo* project, PlayListEntry* object);
 void PlaceTakeObjects(RecordUnit* unit, PlayListEntry** out0, PlayListEntry** out1);
 // The colour of a take object: palette entry (group x 16 + 20 + shade) mod 256.
 uint32_t GetTakeColour(int32_t group, int32_t shade);
-// The undo step at a punch point (midiEvent 40 loop restart, 96 punch-out).
-void FinishPunchUndo(RecordUnit* unit, int32_t midiEvent);
 // An object the user deletes while it is being recorded into: its unit forgets it (the next
 // update makes a new one).
 void ReleaseTakeObject(ProjektInfo* project, PlayListEntry* object);

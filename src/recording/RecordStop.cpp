@@ -230,7 +230,10 @@ int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t)
         const int64_t position = active ? active->ru_TakeEnd : -1;
         if (position >= 0 && ((stopFlags & kStopCursorToEnd) || (session.sessionFlags.load() & kRunFlagCursorToEnd) ||
                               halmora::OptionBit(5, kStopFlags5CursorToEnd)))
+        {
             project->pi_RangeInfo.ri_Left = project->pi_RangeInfo.ri_Right = position;
+            NotifyCursorMoved(project, position, 0);
+        }
     }
     session.midiOnly.store(false);
     (void)kStopNoMonitoringAfter; // input monitoring restarts with the input monitoring itself

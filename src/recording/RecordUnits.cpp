@@ -352,11 +352,7 @@ void CloseAudioInUnit(RecordUnit* unit)
         halmora::ResetWaveIn(unit);
         // The buffers the reset gave back are taken before the device goes.
         if (!AreUnitsIdle(unit->ru_Proj))
-        {
-            GetRecordSession().unitsClosing.store(true);
             TakeLastRecordedBlocks(unit->ru_Proj, halmora::IsAsioDeviceMode() ? 200 : 2000);
-            GetRecordSession().unitsClosing.store(false);
-        }
         unit->ru_State.store(unit->ru_State.load() == RU_STATE_STARTED ? RU_STATE_STOPPED : unit->ru_State.load());
         const MMRESULT closed = halmora::CloseWaveInDevice(unit);
         if (closed != MMSYSERR_NOERROR)

@@ -57,6 +57,14 @@ int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTra
 // The bytes of one recorded block of a side at most: transfer frames of stereo floats.
 int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecordSession().recordedProject.load()) * 8; }
 
+// 1 while a recording of the project (null: any) runs. Any thread: atomics only.
+int32_t RecordingStateOf(const ProjektInfo* project)
+{
+    const RecordSessionState& s = GetRecordSession();
+    if (!s.recordRunning.load(std::memory_order_acquire))
+        return 0;
+    return !project || s.recordedProject.load(std::memory_order_acquire) == project ? 1 : 0;
+}
 } // namespace
 
 const RecordQueryServices& RecordQueries() { return g_recordQueries; }
@@ -104,6 +112,7 @@ seams::RecordingServices ProvidedRecordingServices()
     s.trackDisplayName = &GetTrackDisplayName;
     s.initRecordUnits = &ClearRecordUnits;
     s.releaseTakeObject = &ReleaseTakeObject;
+    s.recordingState = &RecordingStateOf;
     return s;
 }
 } // namespace halmora
