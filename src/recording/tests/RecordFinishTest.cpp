@@ -233,6 +233,9 @@ TEST_F(RecordFinishTest, TheStopLaysEachTakeOnItsTrackAtTheRecordStart)
         for (int64_t f = 0; f < kFrames; ++f)
             expected.insert(expected.end(), all.begin() + f * 4 + side * 2, all.begin() + f * 4 + side * 2 + 2);
         EXPECT_TRUE(*raw == expected) << side;
+        const auto samples = halmora::testing::RunTool({"soxi", "-s", TakePath(u, side)});
+        ASSERT_TRUE(samples);
+        EXPECT_EQ(std::stoll(std::string(samples->begin(), samples->end())), kFrames) << "the header's length";
         EXPECT_EQ(u->ru_PI[side]->pi_Length, kFrames);
 
         // Both overview levels equal those built afresh from the file.
