@@ -78,7 +78,9 @@ void TakeLastRecordedBlocks(ProjektInfo* project, int32_t milliseconds)
     for (;;)
     {
         // The buffers the device gave back are handled here in their fill order; the
-        // notifications still on their way find them handled and are ignored.
+        // notifications still on their way find them handled and are ignored. The units are
+        // stopped and reset (under the device lock): only this thread fills their buffers now,
+        // as it gives them back.
         bool handled = false;
         for (int32_t i = 0; i < n; ++i)
         {
