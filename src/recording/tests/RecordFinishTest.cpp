@@ -475,3 +475,36 @@ TEST_F(RecordFinishTest, WithNothingArmedTheCurrentTrackIsArmedOnRequest)
     EXPECT_TRUE(Objects(GetTrackByIndex(p, 0)).empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(RecordFinishTest, WideTakesAreWholeAfterTheStop)
+{
+    constexpr int64_t kFrames = 8 * 4096;
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kFrames, 2));
+    for (const uint32_t format : {kRecordFormat24, kRecordFormat32})
+    {
+        InputDevices({{root + "/in.wav", 2}});
+        SetRecordFormatFlags(format);
+        SetOptionBits(2, 0x100, format == kRecordFormat32); // the 32-bit query of a wave-in device
+        SetOptionBits(1, kObjectRecording, true);
+        ProjektInfo* p = Zez(1);
+        Arm(GetTrackByIndex(p, 0), 0, SI_REC_STEREO);
+        StartProject(p);
+        RecordUnit* u = GetRecordUnit(0);
+        RunDeviceBuffers(u, 8);
+        ASSERT_EQ(StopMultiRecord(p, 0, 0), 1);
+        // sox reads the take's upper 16 bits: the input, whatever the take's width.
+        const auto raw = SoxRaw(TakePath(u, 0), 16);
+        ASSERT_TRUE(raw) << format;
+        EXPECT_TRUE(*raw == PatternBytes(kFrames, 2)) << format;
+        const auto samples = halmora::testing::RunTool({"soxi", "-s", TakePath(u, 0)});
+        ASSERT_TRUE(samples);
+        EXPECT_EQ(std::stoll(std::string(samples->begin(), samples->end())), kFrames) << format;
+        const auto bits = halmora::testing::RunTool({"soxi", "-b", TakePath(u, 0)});
+        ASSERT_TRUE(bits);
+        EXPECT_EQ(std::stoi(std::string(bits->begin(), bits->end())), format == kRecordFormat24 ? 24 : 32);
+        ASSERT_EQ(Objects(GetTrackByIndex(p, 0)).size(), 1u);
+    }
+}
+} // namespace
