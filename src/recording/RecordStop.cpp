@@ -215,11 +215,13 @@ int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t)
                 u->ru_StopLen[side] = u->ru_RecLen[side];
     }
     halmora::FlushRecordCache();
+    // Nothing more is recorded: the takes are finished as files that no recording writes (the
+    // sample store saves no wave header while a recording runs).
+    session.recordRunning.store(false, std::memory_order_release);
+    session.recordPaused.store(false, std::memory_order_release);
 
     int32_t takeCount = 0;
     const int32_t kept = FinishMultiRecord(project, stopFlags, &takeCount) & 1;
-    session.recordRunning.store(false, std::memory_order_release);
-    session.recordPaused.store(false, std::memory_order_release);
     StopAllAudioInUnits(project);
     CloseAllAudioInUnits(project);
     halmora::FlushRecordCache();
