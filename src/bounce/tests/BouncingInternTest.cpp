@@ -1,0 +1,347 @@
+// The bounce core on a virtual project of the data model over files sox wrote: the files it
+// writes (float, 24-bit through the wave writer, 24-bit FLAC, RF64) equal the engine's offline
+// render of the same range, read back by outside tools; cancels and write failures leave no
+// file; peak, silence and loudness results.
+#include "bounce/BouncingIntern.h"
+
+#include "ModelProjectFixture.h"
+
+#include "devices/DeviceOptions.h"
+#include "formats/VideoExport.h"
+#include "formats/WriterDispatch.h"
+#include "metering/LoudnessTypes.h"
+#include "model/base/SettingsTable.h"
+#include "model/store/RiffAccess.h"
+#include "platform/testing/ToolRunner.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/BounceUnits.h"
+#include "playback/EngineFormat.h"
+#include "playback/ProjectPlayback.h"
+#include "playback/UnitBlockEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace halmora::bounce
+{
+namespace
+{
+using halmora::testing::RunTool;
+using halmora::testing::ToolExists;
+
+constexpr int32_t kRate = 48000;
+constexpr int64_t kFrames = 24000;
+
+std::vector<float> ReadFloats(const std::string& path, const char* type = "f32")
+{
+    std::vector<float> v;
+    const auto raw = RunTool({"sox", path, "-t", type, "-"});
+    if (!raw)
+        return v;
+    v.resize(raw->size() / 4);
+    std::memcpy(v.data(), raw->data(), v.size() * 4);
+    return v;
+}
+std::vector<int32_t> ReadInts(const std::string& path)
+{
+    std::vector<int32_t> v;
+    const auto raw = RunTool({"sox", path, "-t", "s32", "-"});
+    if (!raw)
+        return v;
+    v.resize(raw->size() / 4);
+    std::memcpy(v.data(), raw->data(), v.size() * 4);
+    return v;
+}
+
+class BouncingInternTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static ProjectStore store{};
+        static StorePools pools{};
+        if (!g_ProjectStore)
+            modelproject::StartModelStore(store, pools);
+    }
+    void SetUp() override
+    {
+        if (!ToolExists("sox"))
+            GTEST_SKIP() << "sox is not installed";
+        previousFormat_ = GetEngineSampleFormat();
+        SetEngineSampleFormat(kEngineFloat);
+        dir_ = std::filesystem::temp_directory_path() / ("halmora-bounce-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        const std::string a = Path("a.wav"), b = Path("b.wav");
+        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", a, "synth", "0.5", "sine", "440",
+                             "sine", "660", "vol", "0.4"}));
+        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", b, "synth", "0.5", "pinknoise",
+                             "vol", "0.3"}));
+        project_ = modelproject::NewChannelProject(2, kRate, kFrames, dir_.string() + "/", channels_);
+        ASSERT_NE(project_, nullptr);
+        sources_[0] = modelproject::OpenStereoWav(a, kFrames, kRate);
+        sources_[1] = modelproject::OpenStereoWav(b, kFrames, kRate);
+        ASSERT_TRUE(sources_[0] && sources_[1]);
+        modelproject::AddSourceObject(modelproject::TrackAt(project_, 0), sources_[0], 0, kFrames);
+        modelproject::AddSourceObject(modelproject::TrackAt(project_, 1), sources_[1], 2000, kFrames);
+        modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Volume = static_cast<float>(0.7 * 65535.0 - 32768.0);
+        model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", 1024);
+        model::WriteSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 0);
+        SetOptionWord(1, 0);
+        SetOptionWord(11, 0);
+        BounceUiHooks hooks;
+        hooks.abortRequested = [] { return false; };
+        hooks.progress = [](const char*, int64_t, int64_t) {};
+        hooks.showReport = [](const char* text) { Reported() = text; };
+        SetBounceUiHooks(hooks);
+        Reported().clear();
+    }
+    void TearDown() override
+    {
+        if (project_)
+        {
+            FreeMasterChains(project_);
+            modelproject::DeleteChannelProject(project_);
+        }
+        for (SampleInfo* s : sources_)
+            if (s)
+                DeleteSample(nullptr, s, 0);
+        SetEngineSampleFormat(previousFormat_);
+        SetBounceWriteFaultForTest(-1);
+        SetOptionWord(1, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static std::string& Reported()
+    {
+        static std::string text;
+        return text;
+    }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+    // The engine's offline render of the project, the same block size, stereo float.
+    std::vector<float> OfflineRender(int64_t frames)
+    {
+        std::vector<float> out;
+        PlaybackProject playback;
+        PlaybackSetupSettings settings;
+        settings.maxFrames = 1024;
+        settings.rangeStart = 0;
+        settings.rangeEnd = frames + 1024;
+        settings.meters = false;
+        if (PreparePlaybackProject(project_, settings, playback) != 1)
+            return out;
+        UnitOpenSettings unit;
+        unit.block.studioBuffer = unit.block.ramBuffer = 1024;
+        unit.block.sampleRate = kRate;
+        unit.playMode = 0x8;
+        if (OpenBounceOutputUnits(&playback.Engine(), project_, 0, kBounceNoDither, unit) == 1)
+        {
+            AudioOutUnit* u = GetAudioOutUnit(0);
+            while (static_cast<int64_t>(out.size()) < 2 * frames && RenderUnitBlock(u, -1, true) == 1)
+                out.insert(out.end(), u->aou_WorkBuffer.get(), u->aou_WorkBuffer.get() + 2 * u->aou_CurrentBlockFrames);
+        }
+        CloseBounceOutputUnits(&playback.Engine());
+        ReleasePlaybackProject(playback);
+        out.resize(static_cast<size_t>(2 * frames));
+        return out;
+    }
+
+    BounceArguments Args(char* file, uint64_t flags = kBounceNoDither)
+    {
+        BounceArguments a;
+        a.project = project_;
+        a.wholeProject = 1;
+        a.fileName = file;
+        a.bounceFlags = flags;
+        return a;
+    }
+
+    std::filesystem::path dir_;
+    int32_t previousFormat_ = kEngineFloat;
+    std::vector<std::unique_ptr<MixerChannel>> channels_;
+    ProjektInfo* project_ = nullptr;
+    SampleInfo* sources_[2] = {nullptr, nullptr};
+};
+
+TEST_F(BouncingInternTest, FilesEqualTheOfflineRender)
+{
+    const std::vector<float> reference = OfflineRender(kFrames);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(2 * kFrames));
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.1f);
+
+    // 32-bit float: bit for bit.
+    char floatFile[MAX_PATH];
+    std::snprintf(floatFile, sizeof floatFile, "%s", Path("mix.wav").c_str());
+    BounceArguments a = Args(floatFile);
+    a.floatOutput = 1;
+    BounceOutcome o;
+    ASSERT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.framesWritten, kFrames);
+    EXPECT_EQ(ReadFloats(floatFile), reference);
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate",
+                            "-of", "default=nw=1", floatFile}),
+                  "codec_name=pcm_f32le\nsample_rate=48000\nchannels=2\n");
+
+    // Its exact 24-bit quantisation (no dither: truncation), through the wave writer and FLAC.
+    std::vector<int32_t> expected24(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        expected24[i] = static_cast<int32_t>(std::clamp(std::trunc(static_cast<double>(reference[i]) * 8388608.0),
+                                                        -8388608.0, 8388607.0))
+                        * 256;
+    char wave24[MAX_PATH];
+    std::snprintf(wave24, sizeof wave24, "%s", Path("mix24.wav").c_str());
+    ASSERT_TRUE(RunBounce(Args(wave24, kBounceNoDither | kBounce24Bit), &o));
+    EXPECT_EQ(ReadInts(wave24), expected24);
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,bits_per_sample", "-of",
+                            "default=nw=1", wave24}),
+                  "codec_name=pcm_s24le\nbits_per_sample=24\n");
+
+    if (ToolExists("flac"))
+    {
+        std::unique_ptr<VideoExport2> flac(CreateVideoExport(kExportFlac, 0));
+        ASSERT_TRUE(flac);
+        WAVEFORMATEX f{};
+        f.wFormatTag = WAVE_FORMAT_PCM;
+        f.nChannels = 2;
+        f.nSamplesPerSec = kRate;
+        f.wBitsPerSample = 24;
+        ASSERT_EQ(flac->ShowSetupDialog(&f, 0, 0), S_OK);
+        char flacFile[MAX_PATH];
+        std::snprintf(flacFile, sizeof flacFile, "%s", Path("mix.flac").c_str());
+        BounceArguments b = Args(flacFile, kBounceNoDither | kBounce24Bit);
+        b.writer = flac.get();
+        b.formatKind = kExportFlac;
+        ASSERT_TRUE(RunBounce(b, &o));
+        EXPECT_TRUE(RunTool({"flac", "-t", "-s", flacFile}).has_value());
+        const std::string decoded = Path("decoded.wav");
+        ASSERT_TRUE(RunTool({"flac", "-d", "-s", "-f", "-o", decoded, flacFile}).has_value());
+        EXPECT_EQ(ReadInts(decoded), expected24);
+    }
+
+    // RF64 (its size limit lowered): the same samples, an RF64 header.
+    SetRf64SizeLimitOverride(1000);
+    char rf64[MAX_PATH];
+    std::snprintf(rf64, sizeof rf64, "%s", Path("mix64.wav").c_str());
+    const bool rf = RunBounce(Args(rf64, kBounceNoDither | kBounce24Bit), &o);
+    SetRf64SizeLimitOverride(0);
+    ASSERT_TRUE(rf);
+    std::ifstream in(rf64, std::ios::binary);
+    char head[4] = {};
+    in.read(head, 4);
+    EXPECT_EQ(std::string(head, 4), "RF64");
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "default=nw=1",
+                            rf64}),
+                  "duration_ts=" + std::to_string(kFrames) + "\n");
+    // The last bounce path names the target; no passing file stays behind.
+    EXPECT_EQ(GetLastBouncePath(), rf64);
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
+}
+
+// A cancel and a short write leave no new file, and an existing file keeps its content.
+TEST_F(BouncingInternTest, CancelAndWriteFailuresLeaveNoFile)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("gone.wav").c_str());
+    static int calls;
+    calls = 0;
+    BounceUiHooks hooks;
+    hooks.abortRequested = [] { return ++calls > 5; };
+    SetBounceUiHooks(hooks);
+    BounceOutcome o;
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    EXPECT_EQ(o.status, BounceStatus::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    hooks.abortRequested = [] { return false; };
+    SetBounceUiHooks(hooks);
+
+    SetBounceWriteFaultForTest(10000);
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    EXPECT_EQ(o.status, BounceStatus::WriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    std::ofstream(file) << "old content";
+    SetBounceWriteFaultForTest(10000);
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    std::ifstream back(file);
+    std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old content");
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
+}
+
+// Range mode 0 ends at the last object plus a tail that is cut where it falls silent; the peak,
+// the silence runs, the report, the peak file and the loudness of what was written.
+TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
+{
+    project_->pi_Length = 4 * kFrames;
+    model::WriteSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 500);
+    model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 1);
+    SetOptionWord(1, 0x10); // calculate the maximum amplitude
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("tail.wav").c_str());
+    BounceArguments a = Args(file);
+    a.wholeProject = 0;
+    a.rangeMode = 0;
+    a.floatOutput = 1;
+    BounceOutcome o;
+    ASSERT_TRUE(RunBounce(a, &o));
+    model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0);
+    EXPECT_EQ(o.range.tail, kRate / 2);
+    EXPECT_EQ(o.framesWritten, kFrames); // the silent tail was cut at its start
+    const std::vector<float> written = ReadFloats(file);
+    ASSERT_EQ(written.size(), static_cast<size_t>(2 * kFrames));
+    float peak = 0.0f;
+    for (float v : written)
+        peak = std::max(peak, std::fabs(v));
+    ASSERT_TRUE(o.peakMeasured);
+    EXPECT_FLOAT_EQ(o.results.peak, peak * 32768.0f);
+    EXPECT_FLOAT_EQ(GetPublishedBounceResults().peak, o.results.peak);
+    EXPECT_EQ(o.report, FormatPeakReport(o.results.peak, 0));
+    std::ifstream peaks(PeakFilePath(file));
+    std::string text((std::istreambuf_iterator<char>(peaks)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, o.report);
+    EXPECT_EQ(GetBounceMeasureResults(0).peakLeft, o.results.peak);
+
+    ASSERT_TRUE(o.loudnessMeasured);
+    if (ToolExists("ffmpeg"))
+    {
+        const auto log = RunTool({"ffmpeg", "-nostats", "-hide_banner", "-i", file, "-af", "ebur128=peak=true", "-f",
+                                  "null", "-"},
+                                 true);
+        ASSERT_TRUE(log);
+        const size_t summary = log->rfind("Integrated loudness:");
+        ASSERT_NE(summary, std::string::npos);
+        const double integrated = std::atof(log->c_str() + log->find("I:", summary) + 2);
+        EXPECT_NEAR(PowerToLufs(o.loudness.integrated), integrated, 0.1);
+    }
+}
+
+// Refused requests name their reason and write nothing.
+TEST_F(BouncingInternTest, RequestsNotServedWriteNothing)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("no.wav").c_str());
+    BounceArguments a = Args(file);
+    a.sampleRate = 44100;
+    BounceOutcome o;
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_EQ(o.status, BounceStatus::Refused);
+    a.sampleRate = 0;
+    a.bounceFlags |= kBounceSurround;
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    a.project = nullptr;
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_EQ(o.status, BounceStatus::NoProject);
+}
+} // namespace
+} // namespace halmora::bounce
