@@ -38,6 +38,7 @@ namespace halmora::bounce
 {
 namespace
 {
+constexpr UINT kMessageBoxOk = 0; // a box with an OK button
 std::atomic<int32_t> g_BounceStop{0};
 std::atomic<int64_t> g_BounceWriteFault{-1};
 std::string g_LastBouncePath;
@@ -52,7 +53,7 @@ BounceUiHooks& UiHooks()
             return false;
         },
         .progress = [](const char*, int64_t, int64_t) { HALMORA_PENDING("BounceStatusProgress"); },
-        .showReport = [](const char* text) { MessageBoxText(text, MB_OK); },
+        .showReport = [](const char* text) { MessageBoxText(text, kMessageBoxOk); },
     };
     return hooks;
 }
@@ -193,13 +194,6 @@ int64_t ContentEnd(ProjektInfo* project)
                 end = std::max(end, o->ple_EndZeit);
         }
     return end;
-}
-
-std::string JoinFolder(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -578,7 +572,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         {
             MessageBoxText("This Audio Format can't be used. Please install the correct Runtime Modules for this "
                            "codec.",
-                           MB_OK);
+                           kMessageBoxOk);
             ok = false;
         }
     }

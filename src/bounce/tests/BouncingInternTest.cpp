@@ -7,6 +7,8 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
+#include "effects/EffectSetup.h"
+#include "formats/FormatsNeighbours.h"
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/LoudnessTypes.h"
@@ -17,6 +19,7 @@
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
 #include "playback/ProjectPlayback.h"
+#include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +50,16 @@ std::vector<float> ReadFloats(const std::string& path, const char* type = "f32")
     std::memcpy(v.data(), raw->data(), v.size() * 4);
     return v;
 }
+// The first index where two sample lists differ (the size when they agree), for messages.
+template <class T> size_t FirstDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0)
+            return i;
+    return a.size() == b.size() ? a.size() : n;
+}
+
 std::vector<int32_t> ReadInts(const std::string& path)
 {
     std::vector<int32_t> v;
@@ -55,6 +68,32 @@ std::vector<int32_t> ReadInts(const std::string& path)
         return v;
     v.resize(raw->size() / 4);
     std::memcpy(v.data(), raw->data(), v.size() * 4);
+    return v;
+}
+
+// The writers' conversions through the engine's, as start-up installs them (no dither state:
+// the bounces here ask for none).
+void InstallEngineWriterConversions()
+{
+    formats::PlaybackDitherServices s{};
+    s.prepareOutputDithers = [](int32_t, int32_t, int32_t) -> void* { return nullptr; };
+    s.freeOutputDithers = [](void*) {};
+    s.floatTo16 = [](void*, int16_t* out, const float* in, int32_t n, uint32_t)
+    { FloatTo16BitDithered(out, in, n, nullptr, nullptr, nullptr, 0, nullptr); };
+    s.floatTo24 = [](void*, uint8_t* out, const float* in, int32_t n, uint32_t)
+    { FloatTo24BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); };
+    s.floatTo32 = [](void*, int32_t* out, const float* in, int32_t n, uint32_t)
+    { FloatTo32BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); };
+    formats::InstallDitherServices(s);
+}
+
+// The float samples of a float wave file of ours (58 header bytes), read as they are stored.
+std::vector<float> StoredFloats(const std::string& path)
+{
+    std::ifstream raw(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<float> v(bytes.size() > 58 ? (bytes.size() - 58) / 4 : 0);
+    std::memcpy(v.data(), bytes.data() + 58, v.size() * 4);
     return v;
 }
 
@@ -67,6 +106,7 @@ protected:
         static StorePools pools{};
         if (!g_ProjectStore)
             modelproject::StartModelStore(store, pools);
+        InstallEngineWriterConversions();
     }
     void SetUp() override
     {
@@ -127,6 +167,10 @@ protected:
     std::vector<float> OfflineRender(int64_t frames)
     {
         std::vector<float> out;
+        const RangeInfo saved = project_->pi_RangeInfo;
+        project_->pi_RangeInfo.ri_Left = 0;
+        project_->pi_RangeInfo.ri_Right = frames + 1024;
+        project_->pi_RangeInfo.ri_StartChannel = -1;
         PlaybackProject playback;
         PlaybackSetupSettings settings;
         settings.maxFrames = 1024;
@@ -148,6 +192,7 @@ protected:
         CloseBounceOutputUnits(&playback.Engine());
         ReleasePlaybackProject(playback);
         out.resize(static_cast<size_t>(2 * frames));
+        project_->pi_RangeInfo = saved;
         return out;
     }
 
@@ -182,7 +227,23 @@ TEST_F(BouncingInternTest, FilesEqualTheOfflineRender)
     BounceOutcome o;
     ASSERT_TRUE(RunBounce(a, &o));
     EXPECT_EQ(o.framesWritten, kFrames);
-    EXPECT_EQ(ReadFloats(floatFile), reference);
+    EXPECT_EQ(FirstDifference(StoredFloats(floatFile), reference), reference.size());
+    // sox reads through 32-bit integers and back (one step of the float near full scale);
+    // ffmpeg copies the samples as they are.
+    const std::vector<float> viaSox = ReadFloats(floatFile);
+    ASSERT_EQ(viaSox.size(), reference.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(viaSox[i]) - reference[i]));
+    EXPECT_LE(worst, 1.0 / 16777216.0);
+    if (ToolExists("ffmpeg"))
+    {
+        const auto raw = RunTool({"ffmpeg", "-v", "error", "-i", floatFile, "-f", "f32le", "-"});
+        ASSERT_TRUE(raw);
+        std::vector<float> viaFfmpeg(raw->size() / 4);
+        std::memcpy(viaFfmpeg.data(), raw->data(), viaFfmpeg.size() * 4);
+        EXPECT_EQ(FirstDifference(viaFfmpeg, reference), reference.size());
+    }
     if (ToolExists("ffprobe"))
         EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate",
                             "-of", "default=nw=1", floatFile}),
@@ -197,7 +258,7 @@ TEST_F(BouncingInternTest, FilesEqualTheOfflineRender)
     char wave24[MAX_PATH];
     std::snprintf(wave24, sizeof wave24, "%s", Path("mix24.wav").c_str());
     ASSERT_TRUE(RunBounce(Args(wave24, kBounceNoDither | kBounce24Bit), &o));
-    EXPECT_EQ(ReadInts(wave24), expected24);
+    EXPECT_EQ(FirstDifference(ReadInts(wave24), expected24), expected24.size());
     if (ToolExists("ffprobe"))
         EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,bits_per_sample", "-of",
                             "default=nw=1", wave24}),
@@ -222,7 +283,7 @@ TEST_F(BouncingInternTest, FilesEqualTheOfflineRender)
         EXPECT_TRUE(RunTool({"flac", "-t", "-s", flacFile}).has_value());
         const std::string decoded = Path("decoded.wav");
         ASSERT_TRUE(RunTool({"flac", "-d", "-s", "-f", "-o", decoded, flacFile}).has_value());
-        EXPECT_EQ(ReadInts(decoded), expected24);
+        EXPECT_EQ(FirstDifference(ReadInts(decoded), expected24), expected24.size());
     }
 
     // RF64 (its size limit lowered): the same samples, an RF64 header.
@@ -297,7 +358,7 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
     model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0);
     EXPECT_EQ(o.range.tail, kRate / 2);
     EXPECT_EQ(o.framesWritten, kFrames); // the silent tail was cut at its start
-    const std::vector<float> written = ReadFloats(file);
+    const std::vector<float> written = StoredFloats(file);
     ASSERT_EQ(written.size(), static_cast<size_t>(2 * kFrames));
     float peak = 0.0f;
     for (float v : written)
