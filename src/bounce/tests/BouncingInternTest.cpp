@@ -7,7 +7,10 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
+#include "effects/AudioEffChain.h"
+#include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"
+#include "model/tracks/TrackRouteTable.h"
 #include "formats/FormatsNeighbours.h"
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
@@ -87,6 +90,51 @@ void InstallEngineWriterConversions()
     formats::InstallDitherServices(s);
 }
 
+// A pure delay that reports its length as its latency: the master chain's plug-in latency.
+class FixedLatencyDelay : public CAudioEffect
+{
+public:
+    explicit FixedLatencyDelay(int32_t frames) : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), frames_(frames)
+    {
+        for (auto& lane : lanes_)
+            lane.ring.assign(static_cast<size_t>(2 * frames), 0.0f);
+    }
+    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
+    {
+        *latency = frames_;
+        *tail = 0;
+        *aligned = false;
+        return 0;
+    }
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
+    {
+        if (!set)
+            Run(lanes_[0], static_cast<float*>(buffer), length / 4, 2 * frames_);
+        for (int32_t c = 0; set && c < set->GetChannelCount() && c < 4; ++c)
+            Run(lanes_[c], reinterpret_cast<float*>(set->GetChannel(c)), length / 4, frames_);
+        return 0;
+    }
+
+private:
+    struct Lane
+    {
+        std::vector<float> ring;
+        int32_t pos = 0;
+    };
+    static void Run(Lane& lane, float* s, int32_t n, int32_t delay)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float out = lane.ring[static_cast<size_t>(lane.pos)];
+            lane.ring[static_cast<size_t>(lane.pos)] = s[i];
+            s[i] = out;
+            lane.pos = (lane.pos + 1) % delay;
+        }
+    }
+    int32_t frames_;
+    Lane lanes_[4];
+};
+
 // The float samples of a float wave file of ours (58 header bytes), read as they are stored.
 std::vector<float> StoredFloats(const std::string& path)
 {
@@ -121,8 +169,24 @@ protected:
                              "sine", "660", "vol", "0.4"}));
         ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", b, "synth", "0.5", "pinknoise",
                              "vol", "0.3"}));
-        project_ = modelproject::NewChannelProject(2, kRate, kFrames, dir_.string() + "/", channels_);
+        // Track 0 plays at main-output level 0.5 and sends a quarter to the bus (track 2); track 1
+        // plays into the bus; the master bus track (3) runs the master chain, which ends with a
+        // delay of fixed latency.
+        project_ = modelproject::NewChannelProject(4, kRate, kFrames, dir_.string() + "/", channels_);
         ASSERT_NE(project_, nullptr);
+        SampleInfo* t0 = modelproject::TrackAt(project_, 0);
+        SampleInfo* t1 = modelproject::TrackAt(project_, 1);
+        SampleInfo* bus = modelproject::TrackAt(project_, 2);
+        int32_t slot = -1;
+        FindTrackRouteSlot(&t0->si_MixerChannel->mc_Routes, kRouteMainOutput, true, &slot, ROUTE_OUTPUT, -1)->tr_Gain =
+            0.5f;
+        FindTrackRouteSlot(&t0->si_MixerChannel->mc_Routes, 2, true, &slot, 0, -1)->tr_Gain = 0.25f;
+        t1->si_TypeFlags |= SITY_OUTPUT_TO_BUS;
+        t1->si_MixerChannel->mc_Output = 2;
+        bus->si_TypeFlags |= SITY_SUBMIX_BUS | SITY_AUX_BUS;
+        modelproject::TrackAt(project_, 3)->si_MixerChannel->mc_Flags |= MC_F_MASTER_TRACK | MC_F_INSERTS_ON;
+        InitProjectMasterChain(project_);
+        ASSERT_EQ(project_->pi_MasterEffects[0]->AddEffect(new FixedLatencyDelay(300)), 0);
         sources_[0] = modelproject::OpenStereoWav(a, kFrames, kRate);
         sources_[1] = modelproject::OpenStereoWav(b, kFrames, kRate);
         ASSERT_TRUE(sources_[0] && sources_[1]);
@@ -150,6 +214,8 @@ protected:
         for (SampleInfo* s : sources_)
             if (s)
                 DeleteSample(nullptr, s, 0);
+        for (auto& c : channels_)
+            FreeTrackRouteTable(&c->mc_Routes);
         SetEngineSampleFormat(previousFormat_);
         SetBounceWriteFaultForTest(-1);
         SetOptionWord(1, 0);
@@ -357,9 +423,13 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
     ASSERT_TRUE(RunBounce(a, &o));
     model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0);
     EXPECT_EQ(o.range.tail, kRate / 2);
-    EXPECT_EQ(o.framesWritten, kFrames); // the silent tail was cut at its start
+    // The silent tail was cut: at the end of the block where the sound ends (the master's delay
+    // carries it 300 frames past the last object).
+    EXPECT_GE(o.framesWritten, kFrames + 300);
+    EXPECT_LE(o.framesWritten, kFrames + 300 + 1024);
     const std::vector<float> written = StoredFloats(file);
-    ASSERT_EQ(written.size(), static_cast<size_t>(2 * kFrames));
+    ASSERT_EQ(written.size(), static_cast<size_t>(2 * o.framesWritten));
+    EXPECT_TRUE(IsBlockSilent(written.data() + 2 * (kFrames + 300), 2 * (o.framesWritten - kFrames - 300)));
     float peak = 0.0f;
     for (float v : written)
         peak = std::max(peak, std::fabs(v));
