@@ -31,6 +31,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace halmora::bounce
@@ -403,6 +406,47 @@ TEST_F(BouncingInternTest, CancelAndWriteFailuresLeaveNoFile)
     EXPECT_EQ(text, "old content");
     for (const auto& e : std::filesystem::directory_iterator(dir_))
         EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
+}
+
+// A disk that fills up during the bounce: a small tmpfs mounted in a namespace of the test's own
+// (a child process) takes the target. The bounce fails and leaves nothing on it.
+TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
+{
+    const std::string mount = Path("full");
+    std::filesystem::create_directories(mount);
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        auto put = [](const char* path, const std::string& text)
+        {
+            FILE* f = std::fopen(path, "w");
+            const bool ok = f && std::fputs(text.c_str(), f) >= 0;
+            return f && std::fclose(f) == 0 && ok;
+        };
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny")
+            || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+            || !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        char file[MAX_PATH];
+        std::snprintf(file, sizeof file, "%s/mix.wav", mount.c_str());
+        BounceArguments a = Args(file);
+        a.floatOutput = 1; // 192 KB of data for 64 KB of disk
+        BounceOutcome o;
+        const bool done = RunBounce(a, &o);
+        const bool empty = std::filesystem::is_empty(mount);
+        _exit(!done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no user and mount namespace for a tmpfs";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Range mode 0 ends at the last object plus a tail that is cut where it falls silent; the peak,
