@@ -159,5 +159,27 @@ void MarkTracksForBounce(ProjektInfo* project, int32_t first, int32_t last)
         if (IsAuxReturn(t))
             AuxRoutes(tracks, i, 0);
     }
+    // The buses and AUX returns that the taking-part tracks play into (main output or send) pass
+    // them on: the render engine silences a track marked as not taking part, buses included, so
+    // a member bounced without its bus, or a send without its return, would be lost. They add
+    // nothing else: their other inputs stay out.
+    std::vector<int32_t> pending;
+    for (int32_t i = 0; i < count; ++i)
+        if (!Excluded(tracks[static_cast<size_t>(i)]))
+            pending.push_back(i);
+    while (!pending.empty())
+    {
+        const SampleInfo* t = tracks[static_cast<size_t>(pending.back())];
+        pending.pop_back();
+        for (int32_t j = 0; j < count; ++j)
+        {
+            SampleInfo* target = tracks[static_cast<size_t>(j)];
+            if (Excluded(target) && (IsBus(target) || IsAuxReturn(target)) && (OutputsTo(t, j) || SendsTo(t, j)))
+            {
+                IncludeByRoute(target);
+                pending.push_back(j);
+            }
+        }
+    }
 }
 } // namespace halmora::bounce

@@ -25,7 +25,8 @@ void ClearTrackFlagsAll(ProjektInfo* project);
 // Marks the tracks that take part: [first, last] when both are 0 or more; otherwise the
 // selected tracks when two or more are selected, else the range's track span (the current track
 // for an empty range or a partly set span). Every other track, except the master track, is
-// marked as not taking part.
+// marked as not taking part. The buses and AUX returns the taking-part tracks play into (main
+// output or send) are included by route.
 void MarkTracksForBounce(ProjektInfo* project, int32_t first, int32_t last);
 // Includes every track that routes into `track` (its main output, a send or a side-chain), buses
 // with their members and AUX returns recursively (depth at most 1000).

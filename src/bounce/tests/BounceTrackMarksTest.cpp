@@ -72,9 +72,11 @@ TEST_F(BounceTrackMarksTest, RoutingDecidesWhoTakesPart)
     } cases[] = {
         {0, 0, "i------i"}, // a plain track alone; the master track always plays
         {3, 3, "-iiii--i"}, // a bus with its members and the members of a nested bus
-        {4, 4, "--i-i--i"}, // the nested bus alone
+        {4, 4, "--iri--i"}, // the nested bus with its member, through the bus it plays into
+        {1, 1, "-i-r---i"}, // a member plays through its bus
         {5, 5, "-----iri"}, // an AUX return with the track that sends to it
-        {6, 6, "------ii"}, // the sending track alone: its AUX return stays out
+        {6, 6, "-----rii"}, // the sending track through its AUX return
+        {2, 2, "--irr--i"}, // a member of the nested bus through both buses
     };
     for (const auto& c : cases)
     {
@@ -92,7 +94,7 @@ TEST_F(BounceTrackMarksTest, SelectionAndRangeSpan)
     T(0)->si_TrackFlags |= SIT_SELECTED;
     T(6)->si_TrackFlags |= SIT_SELECTED;
     MarkTracksForBounce(project_, -1, -1);
-    EXPECT_EQ(Marks(), "i-----ii");
+    EXPECT_EQ(Marks(), "i----rii");
     T(0)->si_TrackFlags &= ~SIT_SELECTED;
     T(6)->si_TrackFlags &= ~SIT_SELECTED;
     ClearTrackFlagsAll(project_);
@@ -101,7 +103,7 @@ TEST_F(BounceTrackMarksTest, SelectionAndRangeSpan)
     project_->pi_RangeInfo.ri_StartChannel = 0;
     project_->pi_RangeInfo.ri_EndChannel = 1;
     MarkTracksForBounce(project_, -1, -1);
-    EXPECT_EQ(Marks(), "ii-----i");
+    EXPECT_EQ(Marks(), "ii-r---i");
 }
 } // namespace
 } // namespace halmora::bounce

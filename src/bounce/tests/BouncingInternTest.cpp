@@ -3,6 +3,8 @@
 // render of the same range, read back by outside tools; cancels and write failures leave no
 // file; peak, silence and loudness results.
 #include "bounce/BouncingIntern.h"
+#include "bounce/BounceRuns.h"
+#include "bounce/BounceTrackMarks.h"
 
 #include "ModelProjectFixture.h"
 
@@ -498,6 +500,58 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
         const double integrated = std::atof(log->c_str() + log->find("I:", summary) + 2);
         EXPECT_NEAR(PowerToLufs(o.loudness.integrated), integrated, 0.1);
     }
+}
+
+// One file per track: the tracks' files add up to the mix (the bus passes what its members
+// play; the master's delay is linear), the bus and the master track get no file, the peak
+// report names every file and lies beside them.
+TEST_F(BouncingInternTest, MultitrackBounceWritesOneFilePerTrack)
+{
+    char mixFile[MAX_PATH];
+    std::snprintf(mixFile, sizeof mixFile, "%s", Path("mix.wav").c_str());
+    BounceArguments a = Args(mixFile);
+    a.floatOutput = 1;
+    ASSERT_TRUE(RunBounce(a, nullptr));
+    const std::vector<float> mix = StoredFloats(mixFile);
+
+    SetOptionWord(1, 0x10);
+    BouncingHandler h;
+    h.Range = 2;
+    h.Bits32Float = 1;
+    h.DitherAlgo = 1;
+    h.SampleRate = kRate;
+    const std::string folder = Path("tracks");
+    std::filesystem::create_directories(folder);
+    const MultitrackResult r = RunMultitrackBounce(h, project_, folder, "Mix", nullptr, 0, kRunTrackBouncing);
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files[0].rfind(folder + "/Mix01", 0), 0u) << r.files[0];
+    EXPECT_EQ(r.files[1].rfind(folder + "/Mix02", 0), 0u) << r.files[1];
+    EXPECT_EQ(r.tracks, (std::vector<int32_t>{0, 1}));
+    const std::vector<float> one = StoredFloats(r.files[0]);
+    const std::vector<float> two = StoredFloats(r.files[1]);
+    ASSERT_EQ(one.size(), mix.size());
+    ASSERT_EQ(two.size(), mix.size());
+    double worst = 0.0, energyOne = 0.0, energyTwo = 0.0;
+    for (size_t i = 0; i < mix.size(); ++i)
+    {
+        worst = std::max(worst, std::fabs(static_cast<double>(one[i]) + two[i] - mix[i]));
+        energyOne += one[i] * one[i];
+        energyTwo += two[i] * two[i];
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(energyOne, 1.0);
+    EXPECT_GT(energyTwo, 1.0);
+    ASSERT_EQ(r.peaks.size(), 2u);
+    EXPECT_EQ(r.peakFile, folder + "/Mix_peaks.txt");
+    std::ifstream peaks(r.peakFile);
+    std::string text((std::istreambuf_iterator<char>(peaks)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, r.report);
+    EXPECT_NE(text.find("Track 1:"), std::string::npos);
+    EXPECT_NE(text.find("Track 2:"), std::string::npos);
+    EXPECT_EQ(Reported(), r.report);
+    // The marks are gone again.
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(modelproject::TrackAt(project_, i)->si_TrackFlags & (kTrackNotTakingPart | kTrackTakingPartByRoute), 0u);
 }
 
 // Refused requests name their reason and write nothing.
