@@ -588,3 +588,59 @@ MultitrackResult RunMultitrackBounce(BouncingHandler& h, ProjektInfo* project, c
     return result;
 }
 } // namespace halmora::bounce
+
+namespace halmora::bounce
+{
+namespace
+{
+// Removes "<switch> " or " <switch>" (each once, when present), compared without case.
+bool RunsTakeSwitch(std::string& text, const char* name)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool found = false;
+    for (const std::string& form : {std::string(name) + " ", std::string(" ") + name})
+    {
+        const size_t at = lower.find(form);
+        if (at == std::string::npos)
+            continue;
+        text.erase(at, form.size());
+        lower.erase(at, form.size());
+        found = true;
+    }
+    // A switch that is the whole text.
+    if (lower == name)
+    {
+        text.clear();
+        found = true;
+    }
+    return found;
+}
+} // namespace
+
+BounceAutomationCommand ParseBounceAutomationCommand(const std::string& command)
+{
+    BounceAutomationCommand c;
+    std::string text = command;
+    if (RunsTakeSwitch(text, "/exit"))
+        c.commandFlags |= 1;
+    if (RunsTakeSwitch(text, "/force"))
+        c.commandFlags |= 2;
+    if (RunsTakeSwitch(text, "/overwrite"))
+        c.commandFlags |= 4;
+    std::string lower = text;
+    for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const size_t bou = lower.find(".bou");
+    if (bou == std::string::npos)
+        c.target = text;
+    else
+    {
+        c.presetPath = text.substr(0, bou + 4);
+        c.presetName = text.substr(0, bou);
+        c.target = bou + 5 < text.size() ? text.substr(bou + 5) : std::string();
+    }
+    return c;
+}
+} // namespace halmora::bounce

@@ -91,3 +91,17 @@ MultitrackResult RunMultitrackBounce(BouncingHandler& h, ProjektInfo* project, c
 std::string FormatMultitrackPeakReport(const std::vector<float>& peaks, const std::vector<int32_t>& tracks,
                                        const std::vector<std::string>& trackNames, bool twoFilesPerTrack);
 } // namespace halmora::bounce
+
+namespace halmora::bounce
+{
+// An automation command ("<preset>.bou <target> /exit /force /overwrite", any part optional).
+struct BounceAutomationCommand
+{
+    std::string presetPath; // up to and including ".bou", or empty
+    std::string presetName; // the text before ".bou"
+    std::string target;     // as written: file names keep their case
+    int32_t commandFlags = 0; // 1 "/exit", 2 "/force", 4 "/overwrite"
+};
+// The switches are found without regard to case; the paths keep theirs.
+BounceAutomationCommand ParseBounceAutomationCommand(const std::string& command);
+} // namespace halmora::bounce

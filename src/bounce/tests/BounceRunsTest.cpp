@@ -198,3 +198,36 @@ TEST_F(BounceJobPaths, NumberedNamesConfinedFoldersAndTheLastName)
 }
 } // namespace
 } // namespace halmora::bounce
+
+namespace halmora::bounce
+{
+namespace
+{
+// The switches in any case; the preset and the target keep their case (a different file here).
+TEST(BounceRuns, AutomationCommand)
+{
+    const struct
+    {
+        const char* command;
+        const char* presetPath;
+        const char* presetName;
+        const char* target;
+        int32_t flags;
+    } cases[] = {
+        {"Master.bou /Out/Mix.WAV /EXIT", "Master.bou", "Master", "/Out/Mix.WAV", 1},
+        {"/force Master.BOU /Out/Mix.wav /Overwrite", "Master.BOU", "Master", "/Out/Mix.wav", 6},
+        {"/Out/Take.wav", "", "", "/Out/Take.wav", 0},
+        {"Master.bou", "Master.bou", "Master", "", 0},
+        {"/exit", "", "", "", 1},
+    };
+    for (const auto& c : cases)
+    {
+        const BounceAutomationCommand r = ParseBounceAutomationCommand(c.command);
+        EXPECT_EQ(r.presetPath, c.presetPath) << c.command;
+        EXPECT_EQ(r.presetName, c.presetName) << c.command;
+        EXPECT_EQ(r.target, c.target) << c.command;
+        EXPECT_EQ(r.commandFlags, c.flags) << c.command;
+    }
+}
+} // namespace
+} // namespace halmora::bounce
