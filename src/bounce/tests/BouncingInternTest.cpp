@@ -27,6 +27,7 @@
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -489,6 +490,22 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
     EXPECT_EQ(GetBounceMeasureResults(0).peakLeft, o.results.peak);
 
     ASSERT_TRUE(o.loudnessMeasured);
+    {
+        std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
+            ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK),
+            [](ebur128_state* s) { ebur128_destroy(&s); });
+        ebur128_add_frames_float(st.get(), written.data(), written.size() / 2);
+        double lufs = 0.0, lra = 0.0, peakLeft = 0.0, peakRight = 0.0;
+        ebur128_loudness_global(st.get(), &lufs);
+        ebur128_loudness_range(st.get(), &lra);
+        ebur128_true_peak(st.get(), 0, &peakLeft);
+        ebur128_true_peak(st.get(), 1, &peakRight);
+        EXPECT_NEAR(PowerToLufs(o.loudness.integrated), lufs, 0.1);
+        // Half a second has no loudness range (it needs three seconds of short-term values).
+        EXPECT_EQ(lra, 0.0);
+        EXPECT_EQ(o.loudness.range, 0.0f);
+        EXPECT_NEAR(AmplitudeToDb(o.loudness.truePeakMax), AmplitudeToDb(std::max(peakLeft, peakRight)), 0.1);
+    }
     if (ToolExists("ffmpeg"))
     {
         const auto log = RunTool({"ffmpeg", "-nostats", "-hide_banner", "-i", file, "-af", "ebur128=peak=true", "-f",
