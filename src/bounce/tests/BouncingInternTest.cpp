@@ -5,6 +5,7 @@
 #include "bounce/BouncingIntern.h"
 #include "bounce/BounceRuns.h"
 #include "bounce/BounceTrackMarks.h"
+#include "bounce/BounceVariants.h"
 
 #include "ModelProjectFixture.h"
 
@@ -569,6 +570,27 @@ TEST_F(BouncingInternTest, MultitrackBounceWritesOneFilePerTrack)
     // The marks are gone again.
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(modelproject::TrackAt(project_, i)->si_TrackFlags & (kTrackNotTakingPart | kTrackTakingPartByRoute), 0u);
+}
+
+// A range of the project as 16-bit stereo for the video copy; a short write answers 0 and the
+// file goes. The temporary bounce writes the whole content.
+TEST_F(BouncingInternTest, RangeAsWaveAndTemporaryWave)
+{
+    const std::string path = Path("range.wav");
+    ASSERT_EQ(WriteProjectRangeAsWave(project_, path.c_str(), 8000, 2000), 1);
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,duration_ts", "-of",
+                            "default=nw=1", path}),
+                  "codec_name=pcm_s16le\nchannels=2\nduration_ts=8000\n");
+    SetBounceWriteFaultForTest(1000);
+    EXPECT_EQ(WriteProjectRangeAsWave(project_, Path("short.wav").c_str(), 8000, 2000), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("short.wav")));
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 0); // the range is back
+
+    const std::string temp = BounceToTemporaryWave(project_, true);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(StoredFloats(temp).size(), static_cast<size_t>(2 * kFrames));
+    std::filesystem::remove(temp);
 }
 
 // Refused requests name their reason and write nothing.
