@@ -6,6 +6,7 @@
 // Main thread: one bounce runs at a time.
 #pragma once
 
+#include "metering/LoudnessProtocol.h"
 #include "metering/LoudnessTypes.h"
 
 #include <cstdint>
@@ -127,7 +128,7 @@ struct BounceMeasureResults
 struct LoudnessBounceMeasureResults : BounceMeasureResults
 {
     std::vector<LoudnessResults> measured;
-    std::vector<std::string> protocols; // the protocol texts written
+    LoudnessProtocolList protocols;
     void Reset();
 };
 using BounceMeasureMap = std::map<int32_t, LoudnessBounceMeasureResults>;

@@ -735,7 +735,24 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         meter->Flush();
         out.loudnessMeasured = true;
         out.loudness = meter->Results();
-        GetBounceMeasureResults(0).measured.push_back(meter->Results());
+        LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+        entry.measured.push_back(meter->Results());
+        // The protocol: one project per bounce, one stream for its meter and the written file.
+        const std::string name = args.protocolPath && args.protocolPath[0] ? args.protocolPath : project->pi_Name;
+        const int32_t index = AddProtocolProject(entry.protocols, name);
+        if (index >= 0)
+        {
+            LoudnessProtocol_Stream& stream =
+                AddProtocolStream(entry.protocols[static_cast<size_t>(index)], meter->Params(), meter->Results());
+            if (!out.path.empty())
+                SetStreamFile(stream, 0, out.path, (flags & kBounceBatchReport) != 0);
+            if ((flags11 & 0x30000) && !out.path.empty()
+                && !SaveLoudnessProtocol(entry.protocols, args.protocolPath && args.protocolPath[0]
+                                                              ? std::string(args.protocolPath)
+                                                              : out.path,
+                                         index))
+                Log("BouncingIntern - the loudness protocol could not be written");
+        }
     }
     // Peak and silence: published, stored and reported.
     if (measurePeak)

@@ -460,7 +460,8 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
     project_->pi_Length = 4 * kFrames;
     model::WriteSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 500);
     model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 1);
-    SetOptionWord(1, 0x10); // calculate the maximum amplitude
+    SetOptionWord(1, 0x10);      // calculate the maximum amplitude
+    SetOptionWord(11, 0x10000);  // and write the loudness protocol
     char file[MAX_PATH];
     std::snprintf(file, sizeof file, "%s", Path("tail.wav").c_str());
     BounceArguments a = Args(file);
@@ -491,6 +492,12 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
     EXPECT_EQ(GetBounceMeasureResults(0).peakLeft, o.results.peak);
 
     ASSERT_TRUE(o.loudnessMeasured);
+    const LoudnessProtocolList& protocols = GetBounceMeasureResults(0).protocols;
+    ASSERT_EQ(protocols.size(), 1u);
+    ASSERT_EQ(protocols[0].streams.size(), 1u);
+    EXPECT_EQ(protocols[0].streams[0].files.at(0), file);
+    EXPECT_FLOAT_EQ(protocols[0].streams[0].results.integrated, o.loudness.integrated);
+    EXPECT_TRUE(std::filesystem::exists(MakeProtocolFilePath(file)));
     {
         std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
             ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK),
