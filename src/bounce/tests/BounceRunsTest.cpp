@@ -231,3 +231,40 @@ TEST(BounceRuns, AutomationCommand)
 }
 } // namespace
 } // namespace halmora::bounce
+
+#include "bounce/MonitoringMode.h"
+#include "model/records/ProjektInfo.h"
+
+namespace halmora::bounce
+{
+namespace
+{
+TEST(MonitoringMode, CodesFlagsAndRangeStart)
+{
+    EXPECT_EQ(ResolveMonitoringMode(-6), kMonitoringOff);
+    EXPECT_EQ(ResolveMonitoringMode(-3), kMonitoringTrackFx);
+    EXPECT_EQ(ResolveMonitoringMode(0x100000), kMonitoringMixerFxHybrid);
+    constexpr uint32_t kOther = 0x20000 | 0x1;
+    const uint32_t hybrid = MonitoringFlags4After(kOther, kMonitoringHardwareHybrid);
+    EXPECT_EQ(hybrid, kOther | 0x80300000u);
+    EXPECT_EQ(MonitoringFlags4After(hybrid, kMonitoringTrackFx), kOther | 0x80000000u);
+    EXPECT_EQ(MonitoringFlags4After(hybrid, kMonitoringSoftware), kOther);
+    EXPECT_EQ(MonitoringFlags4After(hybrid, kMonitoringHardware), kOther | 0x200000u);
+    EXPECT_EQ(MonitoringFlags4After(kOther, kMonitoringMixerFxHybrid), kOther | 0x80100000u);
+
+    // Without the low-latency engine, hardware monitoring only sets "Flags2" 0x4.
+    SetOptionWord(4, 0);
+    SetOptionWord(2, 0);
+    SetMonitoringMode(-1, 0);
+    EXPECT_EQ(GetOptionWord(2), 0x4u);
+    EXPECT_EQ(GetOptionWord(4), 0u);
+    SetOptionWord(2, 0);
+
+    ProjektInfo p{};
+    p.pi_RangeInfo.ri_Left = 500;
+    p.pi_RangeInfo.ri_Right = 200;
+    EXPECT_EQ(GetRangeStart(&p), 200);
+    EXPECT_EQ(GetRangeStart(nullptr), 0);
+}
+} // namespace
+} // namespace halmora::bounce
