@@ -105,10 +105,14 @@ void BounceStatistics::Add(const float* samples, int32_t count, int32_t channels
     for (int32_t i = 0; i < count; ++i)
     {
         const float v = samples[i];
-        peak_ = std::max(peak_, std::fabs(v) * 32768.0f);
+        const float magnitude = std::fabs(v) * 32768.0f;
+        peak_ = std::max(peak_, magnitude);
         // Left and right by the sample's parity, as the written stream alternates them; a mono
         // stream counts every sample for both sides.
         const int side = channels == 2 ? static_cast<int>((samples_ + i) & 1) : -1;
+        for (int s = 0; s < 2; ++s)
+            if (side < 0 || side == s)
+                peakSide_[s] = std::max(peakSide_[s], magnitude);
         if (v == 0.0f)
         {
             longest_ = std::max(longest_, ++run_);

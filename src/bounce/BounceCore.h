@@ -92,6 +92,9 @@ public:
     // Interleaved float samples (full scale 1.0) of `channels` channels.
     void Add(const float* samples, int32_t count, int32_t channels);
     float Peak() const { return peak_; } // 16-bit units: 32768 is full scale
+    // Per channel (a mono stream counts for both).
+    float PeakLeft() const { return peakSide_[0]; }
+    float PeakRight() const { return peakSide_[1]; }
     // Longest zero runs: over both channels in frames, and per channel (open runs counted).
     int64_t LongestSilence() const;
     int64_t LongestSilenceLeft() const;
@@ -100,6 +103,7 @@ public:
 
 private:
     float peak_ = 0.0f;
+    float peakSide_[2] = {0.0f, 0.0f};
     int64_t samples_ = 0;
     int64_t run_ = 0, longest_ = 0;
     int64_t runSide_[2] = {0, 0}, longestSide_[2] = {0, 0};

@@ -588,7 +588,9 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
 
     // The source of the blocks.
     std::unique_ptr<BounceSource> source;
-    if (project->pi_Kind == PI_KIND_ZEZ)
+    // The direct path raises the bounce state itself; the engine path's units do.
+    const bool directPath = project->pi_Kind != PI_KIND_ZEZ;
+    if (!directPath)
     {
         auto engine = std::make_unique<EngineSource>();
         if (engine->Open(project, range, block, flags))
@@ -610,7 +612,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
             sink.writer->Close(nullptr);
         sink.file.Abandon();
         DeleteFileA(tempPath.c_str());
-        SetBounceStateWord(0);
+        if (directPath)
+            SetBounceStateWord(0);
         out.status = BounceStatus::Refused;
         return false;
     }
@@ -695,7 +698,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     if (g_BounceStop.load() && !failed)
         cancelled = true;
     source.reset();
-    SetBounceStateWord(0);
+    if (directPath)
+        SetBounceStateWord(0);
 
     // Finish the file.
     if (sink.writer)
@@ -770,7 +774,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
             LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
             if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
             {
-                entry.peakLeft = entry.peakRight = stats.Peak();
+                entry.peakLeft = stats.PeakLeft();
+                entry.peakRight = stats.PeakRight();
                 stored = true;
             }
             else

@@ -93,6 +93,8 @@ TEST(BounceStatistics, PeakAndSilenceRuns)
     s.Add(a, 8, 2);
     s.Add(b, 8, 2);
     EXPECT_FLOAT_EQ(s.Peak(), 1.25f * 32768.0f);
+    EXPECT_FLOAT_EQ(s.PeakLeft(), 1.25f * 32768.0f);
+    EXPECT_FLOAT_EQ(s.PeakRight(), 0.1f * 32768.0f);
     EXPECT_EQ(s.LongestSilence(), 2);     // five zero samples in a row, halved
     EXPECT_EQ(s.LongestSilenceLeft(), 4); // frames 0 to 3
     EXPECT_EQ(s.LongestSilenceRight(), 5); // frames 3 to 7: the open run counts

@@ -489,7 +489,7 @@ TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
     std::ifstream peaks(PeakFilePath(file));
     std::string text((std::istreambuf_iterator<char>(peaks)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, o.report);
-    EXPECT_EQ(GetBounceMeasureResults(0).peakLeft, o.results.peak);
+    EXPECT_EQ(std::max(GetBounceMeasureResults(0).peakLeft, GetBounceMeasureResults(0).peakRight), o.results.peak);
 
     ASSERT_TRUE(o.loudnessMeasured);
     const LoudnessProtocolList& protocols = GetBounceMeasureResults(0).protocols;
@@ -614,6 +614,23 @@ TEST_F(BouncingInternTest, RequestsNotServedWriteNothing)
     a.bounceFlags |= kBounceSurround;
     EXPECT_FALSE(RunBounce(a, &o));
     EXPECT_FALSE(std::filesystem::exists(file));
+    // The output unit is taken by someone else: the target made for the run goes again.
+    a.bounceFlags = kBounceNoDither;
+    {
+        PlaybackProject playback;
+        PlaybackSetupSettings settings;
+        settings.maxFrames = 1024;
+        ASSERT_EQ(PreparePlaybackProject(project_, settings, playback), 1);
+        UnitOpenSettings unit;
+        unit.block.studioBuffer = unit.block.ramBuffer = 1024;
+        ASSERT_EQ(OpenBounceOutputUnits(&playback.Engine(), project_, 0, 0, unit), 1);
+        EXPECT_FALSE(RunBounce(a, &o));
+        EXPECT_EQ(o.status, BounceStatus::Refused);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(std::string(file) + ".bouncing"));
+        CloseBounceOutputUnits(&playback.Engine());
+        ReleasePlaybackProject(playback);
+    }
     a.project = nullptr;
     EXPECT_FALSE(RunBounce(a, &o));
     EXPECT_EQ(o.status, BounceStatus::NoProject);
