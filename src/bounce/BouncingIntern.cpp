@@ -25,6 +25,7 @@
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
 #include "projectio/ZezSourceFiles.h"
+#include "tempo/ResampleConverter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -504,15 +505,41 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
 
     if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
         ResetBounceMeasureResults();
-    int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
-    if (outRate != rate)
+    const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
+    const bool converting = outRate != rate;
+    const double ratio = static_cast<double>(outRate) / rate;
+    // The converter takes the engine's blocks and the direct path's 4096 frames.
+    const int32_t conversionCapacity = std::max(block, 4096);
+    std::vector<float> converted;
+    if (converting)
     {
-        // The bounce's sample-rate converter is not joined yet: refuse instead of writing a file
-        // whose rate header would lie.
-        HALMORA_PENDING("BounceRateConversion");
-        Log("BouncingIntern - sample-rate conversion is not available");
-        return false;
+        if (!(flags & (kBounceQuality32 | kBounceQuality256 | kBounceQuality1024)))
+        {
+            const uint32_t flags6 = GetOptionWord(6);
+            if (flags6 & 0x1000)
+                flags |= kBounceQuality32;
+            if (flags6 & 0x2000)
+                flags |= kBounceQuality256;
+            if (flags6 & 0x4000)
+                flags |= kBounceQuality1024;
+        }
+        if (!InitBounceResampler(rate, outRate, conversionCapacity, static_cast<uint32_t>(flags)))
+        {
+            FreeBounceResampler();
+            Log("BouncingIntern - the sample rates cannot be converted");
+            return false;
+        }
+        converted.resize(2 * (static_cast<size_t>(conversionCapacity * std::max(ratio, 1.0)) + 4096));
     }
+    struct ResamplerRelease
+    {
+        bool on;
+        ~ResamplerRelease()
+        {
+            if (on)
+                FreeBounceResampler();
+        }
+    } resamplerRelease{converting};
     const int32_t channels = monoMode ? 1 : 2;
 
     // Target name.
@@ -635,12 +662,50 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     int64_t done = 0;      // source frames consumed
     int64_t written = 0;   // frames written
     const int64_t tailStart = range.length - range.tail;
-    bool cancelled = false, failed = false;
+    bool cancelled = false, failed = false, tailCut = false;
     const BounceUiHooks hooks = UiHooks();
     const char* title = "Processing track bouncing...";
     const bool showProgress = total > 80000 && !(flags & kBounceNoProgress);
     if (showProgress && sink.writer && !OptionBit(2, kFlags2NoExportText))
         title = "Export Sample...";
+    // The target's planned length: with conversion the converter's output is cut or padded to
+    // it, counted in frames on both sides.
+    const int64_t planned = converting ? std::llround(static_cast<double>(total) * ratio) : total;
+    // Converts (when asked), reduces to mono, measures and writes frames of stereo float.
+    auto writeFrames = [&](float* data, int32_t frames) -> bool
+    {
+        frames = static_cast<int32_t>(std::min<int64_t>(frames, planned - written));
+        if (frames <= 0)
+            return true;
+        if (monoMode)
+            StereoToMonoFloat(data, frames, monoMode);
+        const int32_t count = frames * channels;
+        if (measurePeak)
+            stats.Add(data, count, channels);
+        if (meter)
+            meter->PushInterleaved(data, frames);
+        if (!(flags & kBounceMeasureOnly) && !sink.Write(data, frames, written))
+        {
+            failed = true;
+            g_BounceStop.store(1);
+            return false;
+        }
+        written += frames;
+        return true;
+    };
+    auto emit = [&](float* data, int32_t frames) -> bool
+    {
+        if (!converting)
+            return writeFrames(data, frames);
+        const int32_t bytes = ResampleBounceBlockFloat(data, converted.data(), 2 * frames);
+        if (bytes <= 0 && frames > 0)
+        {
+            failed = true;
+            g_BounceStop.store(1);
+            return false;
+        }
+        return writeFrames(converted.data(), bytes / 8);
+    };
     while (done < total && !g_BounceStop.load())
     {
         if (hooks.abortRequested && hooks.abortRequested())
@@ -668,28 +733,14 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
                 last = true;
             }
         }
-        if (frames > 0)
-        {
-            if (monoMode)
-                StereoToMonoFloat(block_, frames, monoMode);
-            const int32_t count = frames * channels;
-            if (measurePeak)
-                stats.Add(block_, count, channels);
-            if (meter)
-                meter->PushInterleaved(block_, frames);
-            if (!(flags & kBounceMeasureOnly) && !sink.Write(block_, frames, written))
-            {
-                failed = true;
-                g_BounceStop.store(1);
-                break;
-            }
-            written += frames;
-        }
+        if (frames > 0 && !emit(block_, frames))
+            break;
         done += frames;
         if (showProgress && hooks.progress)
             hooks.progress(title, done, total);
         if (last || !GetSampleCancelState().continueFlag.load())
         {
+            tailCut = last;
             if (!last)
                 cancelled = true;
             break;
@@ -697,6 +748,19 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     }
     if (g_BounceStop.load() && !failed)
         cancelled = true;
+    if (converting && !cancelled && !failed)
+    {
+        // The converter's last half length, then silence up to the planned length.
+        const int32_t bytes = FlushBounceResamplerFloat(converted.data());
+        if (writeFrames(converted.data(), bytes / 8))
+        {
+            std::fill(converted.begin(), converted.end(), 0.0f);
+            const int32_t step = static_cast<int32_t>(converted.size() / 2);
+            while (!tailCut && written < planned && writeFrames(converted.data(), step))
+            {
+            }
+        }
+    }
     source.reset();
     if (directPath)
         SetBounceStateWord(0);

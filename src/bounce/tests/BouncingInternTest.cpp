@@ -600,17 +600,48 @@ TEST_F(BouncingInternTest, RangeAsWaveAndTemporaryWave)
     std::filesystem::remove(temp);
 }
 
+// Another rate: the target gets exactly its planned length at that rate; range mode 2 always
+// writes 44100 Hz.
+TEST_F(BouncingInternTest, RateConversionGivesThePlannedLength)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("rate.wav").c_str());
+    BounceArguments a = Args(file);
+    a.floatOutput = 1;
+    a.sampleRate = 96000;
+    BounceOutcome o;
+    ASSERT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.sampleRate, 96000);
+    EXPECT_EQ(o.framesWritten, 2 * kFrames);
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,duration_ts", "-of",
+                            "default=nw=1", file}),
+                  "sample_rate=96000\nduration_ts=" + std::to_string(2 * kFrames) + "\n");
+    // The converted signal keeps its level (a 2 to 1 ratio: every other sample near the source's).
+    const std::vector<float> reference = OfflineRender(kFrames);
+    const std::vector<float> up = StoredFloats(file);
+    double a2 = 0.0, b2 = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        a2 += static_cast<double>(reference[i]) * reference[i];
+    for (size_t i = 0; i < up.size(); ++i)
+        b2 += static_cast<double>(up[i]) * up[i];
+    EXPECT_NEAR(std::sqrt(b2 / 2 / a2), 1.0, 0.05);
+
+    a.sampleRate = 0;
+    a.wholeProject = 0;
+    a.rangeMode = 2;
+    ASSERT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.sampleRate, 44100);
+    EXPECT_EQ(o.framesWritten, std::llround(kFrames * 44100.0 / kRate));
+}
+
 // Refused requests name their reason and write nothing.
 TEST_F(BouncingInternTest, RequestsNotServedWriteNothing)
 {
     char file[MAX_PATH];
     std::snprintf(file, sizeof file, "%s", Path("no.wav").c_str());
     BounceArguments a = Args(file);
-    a.sampleRate = 44100;
     BounceOutcome o;
-    EXPECT_FALSE(RunBounce(a, &o));
-    EXPECT_EQ(o.status, BounceStatus::Refused);
-    a.sampleRate = 0;
     a.bounceFlags |= kBounceSurround;
     EXPECT_FALSE(RunBounce(a, &o));
     EXPECT_FALSE(std::filesystem::exists(file));
