@@ -6,6 +6,8 @@
 #include "bounce/BounceRuns.h"
 #include "bounce/BounceTrackMarks.h"
 #include "bounce/BounceVariants.h"
+#include "bounce/BounceInstall.h"
+#include "model/projects/ProjektClose.h"
 
 #include "ModelProjectFixture.h"
 
@@ -633,6 +635,23 @@ TEST_F(BouncingInternTest, RateConversionGivesThePlannedLength)
     ASSERT_TRUE(RunBounce(a, &o));
     EXPECT_EQ(o.sampleRate, 44100);
     EXPECT_EQ(o.framesWritten, std::llround(kFrames * 44100.0 / kRate));
+}
+
+// The data model's wave-view render reaches the bounce through its table once start-up installed
+// it: the view's file is written and comes back as a wave project.
+TEST_F(BouncingInternTest, WaveViewRenderThroughTheModelsTable)
+{
+    seams::ScopedInstall<seams::BounceServices> installed(ProvidedBounceServices());
+    const std::string path = Path("view.wav");
+    seams::WaveViewRenderRequest request{};
+    request.targetPath = path.c_str();
+    request.floatOutput = 1;
+    ProjektInfo* wave = seams::Bounce().bounceZezToWaveFile(project_, request);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->pi_Kind, PI_KIND_WAVE);
+    EXPECT_EQ(wave->pi_Length, kFrames);
+    EXPECT_EQ(StoredFloats(path), OfflineRender(kFrames));
+    DeleteProjekt(wave);
 }
 
 // Refused requests name their reason and write nothing.
