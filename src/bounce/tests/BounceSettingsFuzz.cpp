@@ -2,6 +2,7 @@
 // / ".mfb" text, the rest the ".bof" companion. Never a crash; a preset that loads saves and
 // loads back to the same settings.
 #include "bounce/BounceSettings.h"
+#include "platform/files/DurableSync.h"
 #include "platform/testing/FuzzFiles.h"
 
 #include <algorithm>
@@ -9,9 +10,20 @@
 #include <cstdlib>
 #include <string>
 
+namespace
+{
+// The files are the fuzzer's own: no flushes to the disk.
+int BounceFuzzNoSync(int, const char*) { return 0; }
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace halmora;
+    static const bool quiet = [] {
+        files::InstallDurableSyncLayer({BounceFuzzNoSync, BounceFuzzNoSync});
+        return true;
+    }();
+    (void)quiet;
     const std::string& folder = testing::FuzzFolder("bounce-settings");
     if (folder.empty())
         return 0;

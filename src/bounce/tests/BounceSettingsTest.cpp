@@ -2,6 +2,7 @@
 
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
+#include "platform/files/DurableSync.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,15 @@ protected:
     {
         dir_ = std::filesystem::temp_directory_path() / ("halmora-bounce-settings-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
+        // The presets here are the test's own: no flushes to the disk.
+        previousSync_ = files::InstallDurableSyncLayer({[](int, const char*) { return 0; }, [](int, const char*) { return 0; }});
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override
+    {
+        files::InstallDurableSyncLayer(previousSync_);
+        std::filesystem::remove_all(dir_);
+    }
+    files::DurableSyncLayer previousSync_{};
     std::string Path(const char* name) const { return (dir_ / name).string(); }
     std::filesystem::path dir_;
 };
