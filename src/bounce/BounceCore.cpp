@@ -113,7 +113,8 @@ void BounceStatistics::Add(const float* samples, int32_t count, int32_t channels
         for (int s = 0; s < 2; ++s)
             if (side < 0 || side == s)
                 peakSide_[s] = std::max(peakSide_[s], magnitude);
-        if (v == 0.0f)
+        // Zero as the written 16-bit value would be: below one step of it.
+        if (magnitude < 1.0f)
         {
             longest_ = std::max(longest_, ++run_);
             if (side >= 0)

@@ -85,7 +85,8 @@ void StereoToMonoFloat(float* block, int32_t frames, int32_t monoMode);
 // Every sample's magnitude below 2^-15.
 bool IsBlockSilent(const float* samples, int64_t count);
 
-// Peak and digital silence of what a bounce writes.
+// Peak and digital silence of what a bounce writes (a sample is zero when it is below one
+// 16-bit step).
 class BounceStatistics
 {
 public:

@@ -11,6 +11,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/store/PagedMemory.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
@@ -195,6 +196,27 @@ int64_t ContentEnd(ProjektInfo* project)
                 end = std::max(end, o->ple_EndZeit);
         }
     return end;
+}
+
+// Modified sample pages go to their files before rendering: the engine's readers read the files.
+void FlushModifiedSamplePages(ProjektInfo* project)
+{
+    if (project->pi_Kind != PI_KIND_ZEZ)
+    {
+        WriteAllPagesForProjekt(project);
+        return;
+    }
+    std::vector<SampleInfo*> flushed;
+    for (ListNode* t = GetHead(&project->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+        {
+            SampleInfo* source = static_cast<PlayListEntry*>(n)->ple_SI;
+            if (!source || !(source->si_Flags & SI_FILE)
+                || std::find(flushed.begin(), flushed.end(), source) != flushed.end())
+                continue;
+            flushed.push_back(source);
+            WriteAllPagesForSI(source->si_Projekt, source, 0);
+        }
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -614,6 +636,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     g_LastBouncePath = finalPath;
 
     // The source of the blocks.
+    FlushModifiedSamplePages(project);
     std::unique_ptr<BounceSource> source;
     // The direct path raises the bounce state itself; the engine path's units do.
     const bool directPath = project->pi_Kind != PI_KIND_ZEZ;
