@@ -608,6 +608,17 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     if (ditherBits <= 16)
         PrepareDitherPair(ditherBits, outRate, &sink.dither.left, channels == 2 ? &sink.dither.right : nullptr);
 
+    if (sink.useFile)
+    {
+        // The own RIFF file ends at 4 GB: a larger target is refused before anything is rendered
+        // (the wave writer's RF64 takes 24-bit and 32-bit PCM past it).
+        const int64_t planned = converting ? std::llround(static_cast<double>(range.length) * ratio) : range.length;
+        if (planned * channels * (fileBits / 8) > 0xFFFFFF00ll)
+        {
+            Log("BouncingIntern - the target would pass 4 GB; 24-bit or 32-bit PCM can be written as RF64");
+            return false;
+        }
+    }
     bool ok = true;
     if (sink.useFile)
         ok = sink.file.Open(tempPath, channels, outRate, fileBits, fileBits == 32);
@@ -761,6 +772,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         done += frames;
         if (showProgress && hooks.progress)
             hooks.progress(title, done, total);
+        else if (args.progress)
+            args.progress->SetPosition(done, total);
         if (last || !GetSampleCancelState().continueFlag.load())
         {
             tailCut = last;

@@ -299,9 +299,22 @@ TEST_F(BouncingInternTest, FilesEqualTheOfflineRender)
     std::snprintf(floatFile, sizeof floatFile, "%s", Path("mix.wav").c_str());
     BounceArguments a = Args(floatFile);
     a.floatOutput = 1;
+    // A caller's own progress (short bounces show no status-bar progress).
+    struct Reporter : ThreadSafeProgress
+    {
+        int64_t done = 0, total = 0;
+        void SetPosition(int64_t d, int64_t t) override
+        {
+            done = d;
+            total = t;
+        }
+    } reporter;
+    a.progress = &reporter;
     BounceOutcome o;
     ASSERT_TRUE(RunBounce(a, &o));
     EXPECT_EQ(o.framesWritten, kFrames);
+    EXPECT_EQ(reporter.done, kFrames);
+    EXPECT_EQ(reporter.total, kFrames);
     EXPECT_EQ(FirstDifference(StoredFloats(floatFile), reference), reference.size());
     // sox reads through 32-bit integers and back (one step of the float near full scale);
     // ffmpeg copies the samples as they are.
