@@ -15,6 +15,7 @@
 #include "model/store/SampleCancel.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
+#include "osal/ProgramPaths.h"
 #include "platform/base/Pending.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace halmora::bounce
@@ -227,6 +229,7 @@ std::string AskTargetName(const BounceArguments& a, const char* extension)
     for (;;)
     {
         char folder[MAX_PATH] = "";
+        Format(folder, sizeof folder, "%s", GetProgramPathStatic(29));
         char name[MAX_PATH] = "";
         const char* dot = std::strrchr(a.project->pi_Name, '.');
         const size_t stem = dot ? static_cast<size_t>(dot - a.project->pi_Name) : std::strlen(a.project->pi_Name);
@@ -238,6 +241,14 @@ std::string AskTargetName(const BounceArguments& a, const char* extension)
                 != 1
             || !chosen[0])
             return {};
+        const std::string chosenFolder = std::filesystem::path(chosen).parent_path().string();
+        if (::access(chosenFolder.empty() ? "." : chosenFolder.c_str(), W_OK) != 0)
+            return {}; // a folder the user may not write to ends the run like a cancel
+        if (FindProjektByName(chosen))
+        {
+            MessageBoxText("A project with this name is already open.\nCan't open HD-project twice", kMessageBoxOk);
+            continue;
+        }
         if (FileExists(chosen) && !OptionBit(2, kFlags2DontAskOverwrite))
         {
             char text[MAX_PATH + 64];

@@ -20,6 +20,7 @@
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/LoudnessTypes.h"
+#include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/RiffAccess.h"
 #include "platform/testing/ToolRunner.h"
@@ -665,6 +666,41 @@ TEST_F(BouncingInternTest, WaveViewRenderThroughTheModelsTable)
     EXPECT_EQ(wave->pi_Length, kFrames);
     EXPECT_EQ(StoredFloats(path), OfflineRender(kFrames));
     DeleteProjekt(wave);
+}
+
+// Without a name the user chooses one; an existing file is overwritten only when the user says
+// so, and the chosen path comes back in the caller's buffer.
+TEST_F(BouncingInternTest, FileRequesterLoop)
+{
+    model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
+    model::InstallPromptBackend(&prompts);
+    const std::string chosen = Path("chosen.wav");
+    model::PromptAnswer pick;
+    pick.result = 1;
+    pick.path = chosen;
+    prompts.Expect(model::PromptKind::FileDialog, "", pick);
+    char buffer[MAX_PATH] = "";
+    BounceArguments a = Args(buffer);
+    BounceOutcome o;
+    EXPECT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.path, chosen);
+    EXPECT_STREQ(buffer, chosen.c_str());
+
+    // The file exists now: "&Cancel" asks for a name again, and cancelling that ends the run.
+    const auto size = std::filesystem::file_size(chosen);
+    buffer[0] = 0;
+    model::PromptAnswer no;
+    no.result = 0;
+    model::PromptAnswer cancel;
+    cancel.result = 0;
+    prompts.Expect(model::PromptKind::FileDialog, "", pick);
+    prompts.Expect(model::PromptKind::TwoButton, "already exists", no);
+    prompts.Expect(model::PromptKind::FileDialog, "", cancel);
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_EQ(o.status, BounceStatus::Cancelled);
+    EXPECT_EQ(std::filesystem::file_size(chosen), size);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    model::InstallPromptBackend(nullptr);
 }
 
 // Refused requests name their reason and write nothing.
