@@ -5,6 +5,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
+#include "projectio/ProjectLock.h"
 #include "projectio/ZezFormat.h"
 
 #include <cstdio>
@@ -85,6 +86,10 @@ int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
         ZsCannotCreate(temporary);
         return 0;
     }
+    // The project stays locked through the save: the new file takes the lock before it
+    // replaces the old one (a file that cannot be locked is still saved; the lock stays on the
+    // old file until the project is closed).
+    MoveProjectLockToNewFile(projekt, temporary.c_str(), path);
     if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         ZsCannotCreate(target);
