@@ -94,10 +94,10 @@ bool EdlWritableSource(ProjektInfo* source)
     return source && source->pi_Kind == PI_KIND_WAVE && !(source->pi_Flags & PI_F_RAM);
 }
 
+// A curve value in dB. A value of 0 is half the gain (-6.02 dB) like every other value of the
+// scale: it is not written as 0 dB, which the reader would turn into full gain.
 double EdlVolumeDb(double x)
 {
-    if (std::fabs(x) < 0.000001)
-        return 0.0;
     if (x <= -32768.0)
         return -90.0;
     return -20.0 * std::log10(65536.0 / (x + 32768.0));

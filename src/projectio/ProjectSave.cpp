@@ -88,11 +88,13 @@ bool PsSaveUnwrittenSources(ProjektInfo* projekt, int32_t interactive)
     return true;
 }
 
-// No wave project open and objects without any source: the user confirms a save whose file
-// references would all be empty.
+// No wave project open and objects without any source: in an interactive save the user
+// confirms a save whose file references would all be empty. A save without a user (closing,
+// auto-save, complete save) goes on: the references of files that were missing at load time
+// are kept with the project, so refusing here could only lose the user's work.
 bool PsConfirmEmptyReferences(ProjektInfo* projekt, int32_t interactive)
 {
-    if (!g_ProjectStore || g_ProjectStore->sb_Projekts.cl_Count > 0)
+    if (!interactive || !g_ProjectStore || g_ProjectStore->sb_Projekts.cl_Count > 0)
         return true;
     bool objects = false;
     for (ListNode* t = GetHead(&projekt->pi_Tracks); t && !objects; t = GetSucc(t))
@@ -104,8 +106,7 @@ bool PsConfirmEmptyReferences(ProjektInfo* projekt, int32_t interactive)
         }
     if (!objects)
         return true;
-    return interactive &&
-           ShowMessageDialogText("No physical project is loaded in ZEZ !\nAll file references are empty !\n\nWould you "
+    return ShowMessageDialogText("No physical project is loaded in ZEZ !\nAll file references are empty !\n\nWould you "
                                  "continue saving?",
                                  GetProgramText(21247, "C&ontinue"), GetProgramText(21368, "&Cancel"), nullptr, 0,
                                  nullptr) != 0;
