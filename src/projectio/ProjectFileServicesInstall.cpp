@@ -6,6 +6,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
+#include "projectio/MixerFiles.h"
 #include "projectio/ProjectLock.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/ProjectSave.h"
@@ -25,6 +26,7 @@ namespace
 void PfsDeleteLockFile(ProjektInfo* projekt)
 {
     ReleaseProjectLock(projekt);
+    ReleaseMixerSnapshotSlots(projekt);
     ReleaseZezKeptChunks(projekt);
 }
 

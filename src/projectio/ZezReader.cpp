@@ -1039,7 +1039,8 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         return ctx.Fail(ZEZ_LOAD_LIST_FIRST, "list before the project header");
     if (ctx.result->reducedMode && !ZrReducedModeReads(key) && key != ZEZ_ID_WARNING)
         return true;
-    if (key == ZEZ_ID_HEADER)
+    // Mixer setups and track presets carry the project header's layout under their own ids.
+    if (key == ZEZ_ID_HEADER || key == MakeZezId("SMIX") || key == MakeZezId("TMIX"))
         return ZrHeader(ctx, ck);
     if (!ctx.projekt && (key == MakeZezId("SHDP") || key == MakeZezId("SRAP")))
     {
