@@ -15,7 +15,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
-#include "projectio/ZezFile.h"
+#include "projectio/ProjectSave.h"
 
 #include <cstdio>
 #include <cstring>
@@ -88,7 +88,12 @@ BOOL CProjectDocument::OnSaveDocument(LPCSTR lpszPathName)
     if (!m_projekt)
         return FALSE;
     const std::string path = lpszPathName && *lpszPathName ? lpszPathName : static_cast<LPCSTR>(GetPathName());
-    if (path.empty() || SaveZezFile(m_projekt, path.c_str(), 0) != 1)
+    // The project's own file is saved in place; another file is a save under that name.
+    char own[MAX_PATH * 2];
+    std::snprintf(own, sizeof own, "%s%s", m_projekt->pi_Folder, m_projekt->pi_Name);
+    const bool inPlace = m_projekt->pi_Named && path == own;
+    if (path.empty() ||
+        (inPlace ? SaveProjekt(m_projekt, 1, 0, 0, 0) : SaveProjektUnder(m_projekt, path.c_str(), 0, 0, nullptr)) != 1)
     {
         char text[MAX_PATH + 128];
         std::snprintf(text, sizeof text,

@@ -10,6 +10,7 @@
 #include "projectio/ProjectLock.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/ProjectSave.h"
+#include "projectio/WaveProjektCommit.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
@@ -70,6 +71,7 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.savePlayListProjekt = PfsSavePlayListProjekt;
     s.saveProjektCommand = [](ProjektInfo* projekt) { return SaveProjektCommand(projekt) != 0; };
     s.loadingProjectFile = []() { return IsLoadingProjectFile(); };
+    s.commitWaveProjektEdit = [](ProjektInfo* wave) { CommitWaveProjektEdit(wave); };
     s.findProjektByName = PfsFindProjektByName;
     s.deleteLockFile = PfsDeleteLockFile;
     s.freeKeptRecords = FreeZezOwnedRecords;

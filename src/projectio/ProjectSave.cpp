@@ -359,6 +359,15 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
     if (PsKnownExtension(PsNameOf(chosen)))
         chosen = PsWithExtension(chosen, ".ZEZ");
 
+    return SaveProjektUnder(projekt, chosen.c_str(), addToRecent, saveAsFlags, outputPath);
+}
+
+int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRecent, DWORD saveAsFlags,
+                         char* outputPath)
+{
+    if (!projekt || !path || !*path)
+        return 0;
+    const std::string chosen = path;
     const std::string current = PsProjectPath(projekt);
     if (strcasecmp(chosen.c_str(), current.c_str()) != 0 && PsOpenZezByPath(chosen, projekt))
     {

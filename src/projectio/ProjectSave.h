@@ -38,6 +38,11 @@ void WriteProjektNotesFile(ProjektInfo* projekt);
 // Saves under a new name, or makes a time-stamped copy or a template. 1 when saved.
 int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* startPath, const char* suffix,
                       DWORD saveAsFlags, char* outputPath, HWND owner);
+// The part of save as behind the dialog: the project saved under path (refused while another open
+// project has that file; an existing file is replaced after the question), taking the new name
+// (a copy keeps its own; a failed save keeps the old name). 1 when saved.
+int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRecent, DWORD saveAsFlags,
+                         char* outputPath);
 // "Save Project as Template..": the project is written into the templates folder and keeps
 // referring to its own file afterwards.
 int32_t SaveProjektAsTemplate(ProjektInfo* projekt, const char* templatesFolder);
