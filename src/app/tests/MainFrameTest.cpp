@@ -360,6 +360,8 @@ TEST_F(MainFrameTest, AFileThatIsNoProjectIsReportedAndNothingOpens)
     ASSERT_NE(f, nullptr);
     std::fputs("not a project", f);
     std::fclose(f);
+    // The opener names what is wrong with the file, then the document says it did not open.
+    prompts_.Expect(model::PromptKind::MessageBox, "Wrong file format!", {});
     prompts_.Expect(model::PromptKind::MessageBox, "could not be opened", {});
     EXPECT_EQ(app_->OpenDocumentFile(bad.c_str()), nullptr);
     EXPECT_EQ(GetMainFrame()->GetActiveDocument(), nullptr);

@@ -4,6 +4,8 @@
 #include "ZezTestSupport.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "osal/ProgramPaths.h"
 #include "model/projects/ProjektClose.h"
 #include "osal/seams/AppServices.h"
 #include "platform/files/WriteFaults.h"
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +250,40 @@ TEST_F(ProjectDocument, TheLockHoldsThroughASave)
     (void)before;
     DeleteProjekt(p);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Song.ze~"));
+}
+
+// The load log at level 1 holds the start and failure lines only; level 2 adds every passed
+// check point.
+TEST_F(ProjectDocument, TheLoadLogWritesItsLinesByLevel)
+{
+    char crash[MAX_PATH] = {};
+    GetProgramPath(58, crash, sizeof crash);
+    const std::string log = std::filesystem::path(crash).parent_path().string() + "/LoadLog.log";
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    const auto linesOf = [&log](const std::string& needle) {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(needle) != std::string::npos;
+        return n;
+    };
+    halmora::model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
+    for (int level : {1, 2})
+    {
+        std::filesystem::remove(log);
+        halmora::model::WriteSettingsInt("", "Setup", "LoadLogging", level);
+        ResetLoadLogLevel();
+        ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        DeleteProjekt(p);
+        WriteLoadLog(3329, 0, "missing.zez");
+        EXPECT_EQ(linesOf("Load failed Line 3329 (missing.zez)"), 1) << level;
+        EXPECT_EQ(linesOf("Load Passed Line 3276 (" + path + ")"), level == 2 ? 1 : 0) << level;
+        EXPECT_EQ(linesOf("Load Passed Line 3563"), level == 2 ? 1 : 0) << level;
+    }
+    halmora::model::SetSettingsProgramProfile(nullptr);
+    ResetLoadLogLevel();
 }
 
 TEST(ProjectCopyStamp, ReplacesAnEarlierStampInsteadOfAddingOne)
