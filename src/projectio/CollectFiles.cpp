@@ -15,6 +15,7 @@
 #include "platform/files/FileApi.h"
 #include "projectio/ProjectLookup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -70,11 +71,12 @@ bool CfSameBytes(const char* a, const char* b, int64_t size)
     HANDLE fa = CreateFileA(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE fb = CreateFileA(b, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     bool same = fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE;
-    std::vector<char> ba(kCfCopyChunk), bb(kCfCopyChunk);
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(kCfCopyChunk, std::max<int64_t>(size, 1)));
+    std::vector<char> ba(chunk), bb(chunk);
     for (int64_t done = 0; same && done < size;)
     {
         DWORD ga = 0, gb = 0;
-        same = ReadFile(fa, ba.data(), kCfCopyChunk, &ga, nullptr) && ReadFile(fb, bb.data(), kCfCopyChunk, &gb, nullptr) &&
+        same = ReadFile(fa, ba.data(), chunk, &ga, nullptr) && ReadFile(fb, bb.data(), chunk, &gb, nullptr) &&
                ga == gb && ga > 0 && std::memcmp(ba.data(), bb.data(), ga) == 0;
         done += ga;
     }

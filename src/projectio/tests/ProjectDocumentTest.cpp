@@ -333,6 +333,17 @@ TEST_F(ProjectDocument, SaveAsRenamesTheProjectAndAFailedSaveAsPutsTheOldNameBac
     // The project now holds the new file's lock and gave the old one back.
     EXPECT_TRUE(std::filesystem::exists(dir_ / "Other.ze~"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Song.ze~"));
+
+    // A time-stamped copy: the project keeps its own name, file and change counter.
+    p->pi_Changes = 4;
+    char copied[MAX_PATH] = {};
+    EXPECT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, SAVEAS_COPY | SAVEAS_NO_DIALOG, copied, nullptr), 1);
+    EXPECT_STREQ(p->pi_Name, "Other.ZEZ");
+    EXPECT_EQ(p->pi_Changes, 4);
+    const std::string copyName = std::filesystem::path(copied).filename().string();
+    EXPECT_TRUE(copyName.rfind("Other_", 0) == 0 && copyName.size() == std::string("Other.ZEZ").size() + 20) << copyName;
+    EXPECT_TRUE(std::filesystem::exists(copied));
+    EXPECT_FALSE(std::filesystem::exists(std::string(copied).substr(0, std::string(copied).size() - 4) + ".ze~"));
     DeleteProjekt(p);
 }
 } // namespace
