@@ -15,6 +15,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
+#include "projectio/EdlFile.h"
+#include "projectio/ProjectFileUtils.h"
 #include "projectio/ProjectSave.h"
 
 #include <cstdio>
@@ -64,8 +66,10 @@ BOOL CProjectDocument::OnNewDocument()
 
 BOOL CProjectDocument::OnOpenDocument(LPCSTR lpszPathName)
 {
+    // An edit list becomes a new project of its own; every other file is a project file.
     const auto& open = model::FileServices().openZezFile;
-    ProjektInfo* projekt = open ? open(lpszPathName) : nullptr;
+    ProjektInfo* projekt = IsEdlPath(lpszPathName) ? ImportEdlCommand(lpszPathName)
+                                                   : open ? open(lpszPathName) : nullptr;
     if (!projekt)
     {
         char text[MAX_PATH + 128];
