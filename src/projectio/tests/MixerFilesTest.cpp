@@ -167,3 +167,23 @@ TEST_F(MixerFiles, AnObjectFileHoldsTheFileTableAndTheSelectedObjects)
     EXPECT_EQ(Ids(bytes, top[2]).front(), "objc");
 }
 } // namespace
+
+namespace
+{
+// Loading a mixer setup first keeps the mixer as it was in the backup slot; restoring that slot
+// brings it back. The slots hold compressed files, so without the companion that compresses
+// them nothing is stored and the slot stays empty.
+TEST_F(MixerFiles, TheBackupSlotBringsBackTheMixerALoadReplaced)
+{
+    ProjektInfo* source = Mixer(20000.0f);
+    const std::string path = dir_ / "Song.MIX";
+    ASSERT_EQ(WriteMixFile(source, path.c_str(), kMixSlotWithoutSnapshots, nullptr), 1);
+    ProjektInfo* target = Mixer(5000.0f);
+    const std::vector<float> before = Volumes(target);
+    ASSERT_EQ(LoadMixerFile(target, path.c_str(), kMixSlotWithoutSnapshots, nullptr, 0), 1);
+    if (!FindMixerSnapshotSlot(target, kMixSlotBackup))
+        GTEST_SKIP() << "the compressing companion is not available";
+    ASSERT_EQ(LoadMixerFile(target, nullptr, kMixSlotBackup, nullptr, 0), 1);
+    EXPECT_EQ(Volumes(target), before);
+}
+} // namespace
