@@ -37,7 +37,10 @@ bool ZsWrite(ProjektInfo* projekt, const std::string& written, const char* targe
 {
     char name[MAX_PATH + 1];
     std::snprintf(name, sizeof name, "%s", written.c_str());
-    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
+    // A large project is tens of megabytes: a 1 MB buffer keeps the writes few.
+    MMIOINFO info{};
+    info.cchBuffer = 1 << 20;
+    HMMIO file = mmioOpenA(name, &info, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
     if (!file)
         return false;
     int ok = SaveZez(projekt, targetPath, file, 1, options);
