@@ -5,6 +5,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
+#include "model/records/ProjectStore.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
@@ -478,5 +479,71 @@ int32_t LoadMixerPresetCommand(ProjektInfo* p, SampleInfo* track, uint64_t optio
     if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
         path += ext;
     LoadMixerFile(p, path.c_str(), kMixSlotWithoutSnapshots, track, options);
+    return 1;
+}
+
+int32_t LoadObjectEffectPreset(ProjektInfo* p, const char* path, SampleInfo* target)
+{
+    if (!p)
+        return 1;
+    std::string file = path ? path : "";
+    if (file.empty())
+    {
+        char dialogFolder[MAX_PATH];
+        char dialogName[MAX_PATH];
+        char result[MAX_PATH] = {};
+        std::snprintf(dialogFolder, sizeof dialogFolder, "%s", p->pi_Folder);
+        std::string start = p->pi_Name;
+        const size_t dot = start.find_last_of('.');
+        start = (dot == std::string::npos ? start : start.substr(0, dot)) + ".OBJ";
+        std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
+        if (!FileRequester(0, dialogFolder, dialogName, "Object Files  (*.obj)|*.obj|All Files (*.*)|*.*||", 0, nullptr,
+                           result, "Load Project...", nullptr) ||
+            !*result)
+            return 1;
+        file = result;
+        if (std::strrchr(file.c_str(), '.') < std::strrchr(file.c_str(), '/') || !std::strrchr(file.c_str(), '.'))
+            file += ".OBJ";
+    }
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", file.c_str());
+    HMMIO handle = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
+    if (!handle)
+        return 1;
+    const int type = CheckFile(handle, name, 1, 0, 0);
+    if (handle)
+        mmioClose(handle, 0);
+    if (type != FT_OBJECTS)
+        return 1;
+    if (g_ProjectStore)
+        for (ListNode* n = g_ProjectStore->sb_Projekts.cl_List.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+            static_cast<ProjektInfo*>(n)->pi_LoadIndex = -1;
+    ProjektInfo* read = LoadZez(name, 0x40000020, nullptr);
+    if (!read)
+        return 1;
+    if (!target)
+        for (SampleInfo* t : MfTracks(p))
+            if (!IsZezMasterTrack(p, t))
+            {
+                target = t;
+                break;
+            }
+    auto* from = static_cast<SampleInfo*>(GetHead(&read->pi_Tracks));
+    ZezKeptState* kept = FindZezKeptChunks(read);
+    while (target && from)
+    {
+        ListNode* node = GetHead(&from->si_Objects);
+        if (!node)
+            break;
+        RemoveLocked(node, &from->si_ObjectCount, -2);
+        AddTailLocked(&target->si_Objects, node, &target->si_ObjectCount, -2);
+        if (kept)
+            if (auto it = kept->records.find(node); it != kept->records.end())
+            {
+                ZezKeptChunksFor(p).records[node] = std::move(it->second);
+                kept->records.erase(it);
+            }
+    }
+    DeleteProjekt(read);
     return 1;
 }

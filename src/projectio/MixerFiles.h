@@ -55,6 +55,10 @@ int32_t LoadMixerPresetCommand(ProjektInfo* projekt, SampleInfo* track, uint64_t
 // another kind (a track preset for the master track, a master preset for another track).
 int32_t LoadMixerFile(ProjektInfo* projekt, const char* path, LONG slot, SampleInfo* track, uint64_t options);
 
+// Loads the objects of an object file (asked for without a path) onto the target track (the
+// first track without one) at their own positions. 1, also when cancelled or of another kind.
+int32_t LoadObjectEffectPreset(ProjektInfo* projekt, const char* path, SampleInfo* target);
+
 // The project's slot (0..31, or -3 for the backup slot written last); null when empty.
 const MixerSnapshotSlot* FindMixerSnapshotSlot(ProjektInfo* projekt, LONG slot);
 // Frees the slots of a project that goes.

@@ -165,6 +165,21 @@ TEST_F(MixerFiles, AnObjectFileHoldsTheFileTableAndTheSelectedObjects)
     EXPECT_EQ(top[1].id, "LIST:phys");
     EXPECT_EQ(top[2].id, "LIST:objs");
     EXPECT_EQ(Ids(bytes, top[2]).front(), "objc");
+
+    // Loaded into another project: the selected object arrives on the target track as it was.
+    ProjektInfo* target = Mixer(5000.0f);
+    SampleInfo* onto = Track(target, 2);
+    ASSERT_EQ(onto->si_ObjectCount, 1);
+    ASSERT_EQ(LoadObjectEffectPreset(target, path.c_str(), onto), 1);
+    ASSERT_EQ(onto->si_ObjectCount, 2);
+    const auto* original = static_cast<PlayListEntry*>(GetHead(&Track(source, 1)->si_Objects));
+    const auto* arrived = static_cast<PlayListEntry*>(GetSucc(GetHead(&onto->si_Objects)));
+    EXPECT_EQ(arrived->ple_StartZeit, original->ple_StartZeit);
+    EXPECT_EQ(arrived->ple_EndZeit, original->ple_EndZeit);
+    EXPECT_EQ(arrived->ple_SourceStart, original->ple_SourceStart);
+    EXPECT_EQ(arrived->ple_SourceEnd, original->ple_SourceEnd);
+    EXPECT_EQ(arrived->ple_Volume, original->ple_Volume);
+    EXPECT_STREQ(arrived->ple_Name, original->ple_Name);
 }
 } // namespace
 
