@@ -68,14 +68,14 @@ protected:
         halmora::seams::Install(ProvidedProjectioServices());
         halmora::model::ModelHooks hooks{};
         hooks.writeLog = EdlQuietLog;
-        oldHooks_ = halmora::model::InstallHooks(hooks);
+        oldHooks_ = halmora::seams::Install(hooks);
         oldPrompts_ = halmora::model::InstallPromptBackend(&silent_);
     }
     void TearDown() override
     {
         DeleteAllProjects();
         halmora::model::InstallPromptBackend(oldPrompts_);
-        halmora::model::InstallHooks(oldHooks_);
+        halmora::seams::Install(oldHooks_);
     }
 
     std::string Write(ProjektInfo* p, LONG version)

@@ -25,7 +25,7 @@ bool EdlFuzzSetUp()
     halmora::model::ModelHooks hooks{};
     hooks.writeLog = EdlFuzzQuiet;
     hooks.messageBox = EdlFuzzBox;
-    halmora::model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
     static halmora::model::SilentPromptBackend silent;
     halmora::model::InstallPromptBackend(&silent);
     return !halmora::testing::FuzzFolder("edl-fuzz").empty();

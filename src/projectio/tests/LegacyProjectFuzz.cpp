@@ -24,7 +24,7 @@ bool LegacyFuzzSetUp()
     halmora::model::ModelHooks hooks{};
     hooks.writeLog = LegacyFuzzQuiet;
     hooks.messageBox = LegacyFuzzBox;
-    halmora::model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
     static halmora::model::SilentPromptBackend silent;
     halmora::model::InstallPromptBackend(&silent);
     return !halmora::testing::FuzzFolder("legacy-fuzz").empty();

@@ -72,13 +72,13 @@ protected:
         halmora::seams::Install(ProvidedProjectioServices());
         halmora::model::ModelHooks hooks{};
         hooks.writeLog = LegacyQuiet;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
         oldPrompts_ = halmora::model::InstallPromptBackend(&silent_);
     }
     void TearDown() override
     {
         halmora::model::InstallPromptBackend(oldPrompts_);
-        halmora::model::InstallHooks(old_);
+        halmora::seams::Install(old_);
     }
     halmora::model::SilentPromptBackend silent_;
     halmora::model::PromptBackend* oldPrompts_ = nullptr;

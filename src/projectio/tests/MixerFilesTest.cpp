@@ -38,7 +38,7 @@ protected:
         halmora::seams::Install(ProvidedProjectioServices());
         halmora::model::ModelHooks hooks{};
         hooks.writeLog = MixQuiet;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
         oldPrompts_ = halmora::model::InstallPromptBackend(&silent_);
     }
     void TearDown() override
@@ -46,7 +46,7 @@ protected:
         for (ProjektInfo* p : projects_)
             DeleteProjekt(p);
         halmora::model::InstallPromptBackend(oldPrompts_);
-        halmora::model::InstallHooks(old_);
+        halmora::seams::Install(old_);
     }
 
     // Three tracks and a master with their own volumes and pans, and a mixer chunk of the project.

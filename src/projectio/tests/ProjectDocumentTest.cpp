@@ -70,7 +70,7 @@ protected:
         hooks.messageBox = DocBox;
         hooks.writeLog = DocLog;
         hooks.postMessage = DocPost;
-        oldHooks_ = halmora::model::InstallHooks(hooks);
+        oldHooks_ = halmora::seams::Install(hooks);
         halmora::seams::AppServices app{};
         app.mainFrameWindow = DocMainFrame;
         oldApp_ = halmora::seams::Install(app);
@@ -80,7 +80,7 @@ protected:
     {
         halmora::model::InstallPromptBackend(oldPrompts_);
         halmora::seams::Install(oldApp_);
-        halmora::model::InstallHooks(oldHooks_);
+        halmora::seams::Install(oldHooks_);
         EXPECT_EQ(prompts_.Remaining(), 0u);
         EXPECT_TRUE(unexpected_.empty()) << unexpected_.front();
     }
