@@ -15,6 +15,7 @@ namespace halmora
 namespace
 {
 std::atomic<bool> g_visuDataFed{false};
+std::atomic<int32_t> g_visuRefreshInterval{0};
 
 char VisuLetterOfType(int32_t type) { return type == 1 ? 'P' : type == 2 ? 'R' : '?'; }
 
@@ -70,6 +71,18 @@ int32_t VisuBytesOfFormat(int32_t format)
 } // namespace
 
 bool VisuTakeDataFedFlag() { return g_visuDataFed.exchange(false); }
+
+int32_t VisuGetRefreshInterval()
+{
+    const int32_t ms = g_visuRefreshInterval.load();
+    return ms > 0 ? ms : 30;
+}
+
+void VisuSetRefreshInterval(int32_t milliseconds)
+{
+    if (milliseconds != 0)
+        g_visuRefreshInterval.store(milliseconds);
+}
 
 CVisuDataEngine::CVisuDataEngine(int32_t type) : m_type(type), m_letter(VisuLetterOfType(type))
 {
