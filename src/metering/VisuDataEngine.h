@@ -163,6 +163,8 @@ protected:
     void SetFeedViewCount(int32_t views) { m_feedViews.store(views); }
 
 private:
+    // How far a reader may lag behind the writer: the ring less one feed block.
+    int64_t SafeLag() const { return int64_t{m_ringFrames} - m_ringFrames / 8; }
     bool HoldFeedsOff();
     void LetFeedsIn();
     void ResetRingLocked(bool unpark);
@@ -181,6 +183,9 @@ private:
     std::atomic<int64_t> m_writeFrame{0}; // frames written since the reset
     std::atomic<int32_t> m_fedBlocks{0};
     std::atomic<int32_t> m_feedGuard{0};
+    // Counts finished deliveries; the feeds read it so that a ring slot is written again only
+    // after the reads that came before it.
+    std::atomic<uint32_t> m_readsDone{0};
     std::atomic<int32_t> m_pendingFrames{-1};
     std::atomic<int32_t> m_pendingChannels{-1};
     std::atomic<int32_t> m_pendingLayout{-1};
