@@ -130,6 +130,31 @@ TEST_F(LoudnessFileMeasureTest, MeasuresOnceAndWritesProtocolAndBext)
     EXPECT_TRUE(BatchMeasureFileLoudness(path));
 }
 
+// A 5.1 file (which the wave loader does not open as a project) is read through the format
+// layer with the weights of its layout: its loud LFE does not count.
+TEST_F(LoudnessFileMeasureTest, SurroundFilesCountWithoutTheirLfe)
+{
+    if (!halmora::testing::ToolExists("mediainfo"))
+        GTEST_SKIP() << "mediainfo missing";
+    const int32_t rate = 48000;
+    // L and R at −23 dBFS, the LFE at full scale, the others silent.
+    const std::vector<float> frames =
+        loudnesstest::SineSequence(rate, {{4.0, -23.0}}, {0.0, 0.0, -200.0, 23.0, -200.0, -200.0});
+    BroadcastRecord bext{};
+    bext.Version = 2;
+    const std::string path = (dir_ / "surround.wav").string();
+    ASSERT_TRUE(loudnesstest::WriteFloatWave(path, frames, rate, 6, &bext));
+    OfflineLoudnessMeter meter;
+    ASSERT_TRUE(MeasureFileLoudness(path, &meter));
+    EXPECT_NEAR(PowerToLufs(meter.Results().integrated), -23.0, 0.1);
+    EXPECT_EQ(meter.ChannelCount(), 6);
+
+    g_flags11 = 0x4;
+    EXPECT_FALSE(BatchMeasureFileLoudness(path));
+    EXPECT_EQ(Field(MediaInfo(path), "LoudnessValue"), "-23.00");
+    EXPECT_TRUE(BatchMeasureFileLoudness(path)) << "the values are there now";
+}
+
 TEST_F(LoudnessFileMeasureTest, AFileThatCannotBeMeasuredGetsNothing)
 {
     SetLoudnessProtocolOptions(kLoudnessProtocolWithProgressions);
