@@ -206,7 +206,7 @@ bool PatchBextLoudness(const std::string& path, const LoudnessResults& results)
     for (int32_t chunk = 0; chunk < 10000; ++chunk)
     {
         uint8_t ck[8];
-        if (std::fseek(f.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(ck, 1, 8, f.get()) != 8)
+        if (fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) != 0 || std::fread(ck, 1, 8, f.get()) != 8)
             return false;
         const uint32_t size = uint32_t{ck[4]} | uint32_t{ck[5]} << 8 | uint32_t{ck[6]} << 16 | uint32_t{ck[7]} << 24;
         if (std::memcmp(ck, "bext", 4) == 0)
@@ -225,16 +225,16 @@ bool PatchBextLoudness(const std::string& path, const LoudnessResults& results)
                 bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
             }
             uint8_t version[2];
-            const long base = static_cast<long>(at + 8);
-            if (std::fseek(f.get(), base + kBextVersion, SEEK_SET) != 0 || std::fread(version, 1, 2, f.get()) != 2)
+            const auto base = static_cast<off_t>(at + 8);
+            if (fseeko(f.get(), base + kBextVersion, SEEK_SET) != 0 || std::fread(version, 1, 2, f.get()) != 2)
                 return false;
             if (version[0] < 2 && version[1] == 0)
             {
                 const uint8_t two[2] = {2, 0};
-                if (std::fseek(f.get(), base + kBextVersion, SEEK_SET) != 0 || std::fwrite(two, 1, 2, f.get()) != 2)
+                if (fseeko(f.get(), base + kBextVersion, SEEK_SET) != 0 || std::fwrite(two, 1, 2, f.get()) != 2)
                     return false;
             }
-            return std::fseek(f.get(), base + kBextLoudness, SEEK_SET) == 0 && std::fwrite(bytes, 1, 10, f.get()) == 10;
+            return fseeko(f.get(), base + kBextLoudness, SEEK_SET) == 0 && std::fwrite(bytes, 1, 10, f.get()) == 10;
         }
         // A chunk of RF64 "data" with size 0xFFFFFFFF comes after bext in every file we write.
         if (size == 0xFFFFFFFFu)
