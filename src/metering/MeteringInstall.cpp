@@ -51,6 +51,7 @@ seams::MeteringServices ProvidedMeteringServices()
     s.releaseMeteringProject = &VisuForgetProject;
     s.bindMeteringProject = &VisuBindProject;
     s.armMeteringPlaybackStart = &VisuArmPlaybackStart;
+    s.rebindMeteringTrack = &VisuRebindCurrentTrack;
     s.feedPlayUnit = &VisuFeedPlayUnit;
     return s;
 }

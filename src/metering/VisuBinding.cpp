@@ -2,6 +2,9 @@
 
 #include "metering/VisuViews.h"
 
+#include "model/program/CurrentProject.h"
+#include "model/records/SampleInfo.h"
+
 #include <array>
 #include <unordered_map>
 
@@ -97,6 +100,26 @@ bool VisuBindProject(ProjektInfo* project)
         VisuCreateProjectSelection(project, kVisuPlaybackSelection);
     VisuApplyProjectSelection(project, kVisuPlaybackSelection);
     return true;
+}
+
+void VisuRebindCurrentTrack(ProjektInfo* project, bool redrawAll)
+{
+    CVisuMain& playback = CVisuMain::Main(0);
+    if (!project || playback.GetPainterCount() == 0)
+        return;
+    if (VisuBindProject(project))
+    {
+        // The shown track, or (when the model has one) the surround master bus.
+        const int32_t index = playback.GetSelectedTrack(project);
+        const SampleInfo* track = index >= 0 ? GetTrackByIndex(project, index) : nullptr;
+        if (track && track->si_Channels > 0 && playback.SetChannelLayout(track->si_Channels, true))
+            playback.RebindPainters();
+    }
+    if (redrawAll)
+    {
+        CVisuMain::Main(0).RedrawPainters(true, false, 0, -1);
+        CVisuMain::Main(1).RedrawPainters(true, false, 0, -1);
+    }
 }
 
 void VisuForgetProject(ProjektInfo* project)

@@ -26,6 +26,10 @@ struct VisuMeterSelection
 // Makes the project the playback meters' source (its selection 0 made when missing, then
 // applied); false when it already is the source.
 bool VisuBindProject(ProjektInfo* project);
+// After a project was opened: binds it and, when that changed the source, sets the playback
+// engine's channels to its shown track's (its views rebound when that changed the layout);
+// redrawAll: every view of both engines is reset and redrawn. Nothing while no view is open.
+void VisuRebindCurrentTrack(ProjektInfo* project, bool redrawAll);
 // The project leaves the engines (deletion): no longer a source, its selections released.
 void VisuForgetProject(ProjektInfo* project);
 // A fresh selection: the project's surround master bus when it has one (not in the model yet),

@@ -5,6 +5,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/MeteringServices.h"
 #include "model/store/FileNames.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/ZezFile.h"
@@ -46,7 +47,14 @@ int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD /*flags*/)
     return SaveZezFile(projekt, path, 0) ? 1 : 0;
 }
 
-ProjektInfo* PfsOpenZezFile(const char* path) { return LoadZez(path, 0, nullptr); }
+ProjektInfo* PfsOpenZezFile(const char* path)
+{
+    ProjektInfo* projekt = LoadZez(path, 0, nullptr);
+    // The open meters follow the project just opened.
+    if (projekt)
+        halmora::seams::Metering().rebindMeteringTrack(projekt, true);
+    return projekt;
+}
 
 // The open wave project whose file is the name (in the folder when given).
 ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*flags*/, const char* folder)

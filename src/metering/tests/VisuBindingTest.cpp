@@ -88,6 +88,38 @@ TEST_F(VisuBindingTest, ADeletedProjectLeavesTheEngines)
     EXPECT_TRUE(seams::Metering().bindMeteringProject(&a_));
 }
 
+// A view that counts its resets.
+struct ResetCountingView : VisuPainter
+{
+    int32_t MeterKind() const override { return kMeterPeak; }
+    uint32_t SettingsFlags() const override { return 0; }
+    uint32_t ActivationStamp() const override { return 0; }
+    int32_t SourceEngineIndex() const override { return 0; }
+    bool RefreshTitle(bool) override { return true; }
+    void Reset(bool, uint8_t) override { ++resets; }
+    bool Connect(CVisuDataEngine*, bool, int32_t, int32_t, uint32_t) override { return true; }
+    bool Reinitialise(bool) override { return true; }
+    bool LoadKind(int32_t) override { return true; }
+    void Invalidate() override {}
+    int32_t resets = 0;
+};
+
+TEST_F(VisuBindingTest, AnOpenedProjectIsBoundWhileMetersAreOpen)
+{
+    CVisuMain& engine = CVisuMain::Main(0);
+    seams::Metering().rebindMeteringTrack(&a_, true);
+    EXPECT_NE(engine.GetSourceProject(), &a_) << "no meter open: nothing to follow";
+    auto* view = new ResetCountingView;
+    engine.AddPainter(view);
+    seams::Metering().rebindMeteringTrack(&a_, true);
+    EXPECT_EQ(engine.GetSourceProject(), &a_);
+    EXPECT_EQ(view->resets, 1);
+    seams::Metering().rebindMeteringTrack(&a_, false);
+    EXPECT_EQ(view->resets, 1);
+    engine.RemovePainter(view);
+    engine.DeleteRemovedPainters();
+}
+
 TEST_F(VisuBindingTest, StartingOutputArmsThePlaybackEngine)
 {
     CVisuDataEngine& engine = CVisuDataEngine::Instance(0);
