@@ -9,6 +9,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/MeteringServices.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceState.h"
 #include "playback/EffectChains.h"
@@ -279,6 +280,8 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
         return 0;
     SetPlayProjekt(project);
     SetPreparing(0);
+    // The playback meters show this project's source from now on.
+    seams::Metering().bindMeteringProject(project);
     // The units of an earlier playback go, and with them the prepared project.
     ResetAllAudioOutUnits(project);
     ReleasePlaybackSession();
@@ -357,6 +360,7 @@ void StartPlayOutput(ProjektInfo* project, uint64_t flags)
 {
     if (project)
     {
+        seams::Metering().armMeteringPlaybackStart();
         if (GetPlayStateWords().multiUnit == 0)
         {
             StartAOU(GetAudioOutUnit(0));

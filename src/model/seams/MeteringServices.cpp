@@ -10,6 +10,12 @@ namespace
 {
 constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
     .releaseMeteringProject = [](ProjektInfo*) { HALMORA_PENDING("ReleaseMeteringProject"); },
+    .bindMeteringProject = [](ProjektInfo*) {
+        HALMORA_PENDING("VisuBindProject");
+        return false;
+    },
+    .armMeteringPlaybackStart = [] { HALMORA_PENDING("VisuArmPlaybackStart"); },
+    .rebindMeteringTrack = [](ProjektInfo*, bool) { HALMORA_PENDING("VisuRebindCurrentTrack"); },
     .meteringEvent = [](int32_t) { HALMORA_PENDING("VisualisationNotify"); },
     .feedPlayUnit = [](const MeterPlayUnit*, const void*, int32_t, int32_t, int32_t, int64_t, int32_t) {
         HALMORA_PENDING("VisuFeedPlayUnit");
