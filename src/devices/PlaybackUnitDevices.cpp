@@ -6,6 +6,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayThread.h"
@@ -116,6 +117,17 @@ bool PlaybackDeviceName(int32_t device, char* name, int32_t size)
     return ok;
 }
 
+bool PlaybackInputDeviceName(int32_t device, char* name, int32_t size)
+{
+    if (!name || size < 1)
+        return false;
+    char full[256] = {};
+    WAVEINCAPSA caps{};
+    const bool ok = device >= 0 && GetWaveInDeviceName(device, &caps, full) == MMSYSERR_NOERROR;
+    std::snprintf(name, static_cast<size_t>(size), "%s", ok ? full : "");
+    return ok;
+}
+
 void PlaybackWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
 int32_t PlaybackSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
 {
@@ -138,6 +150,7 @@ void InstallPlaybackUnitDevices()
     s.startDeviceOutput = &PlaybackStartOutput;
     s.deviceName = &PlaybackDeviceName;
     s.asioOutput = [] { return IsAsioDeviceMode(); };
+    s.inputDeviceName = &PlaybackInputDeviceName;
     InstallUnitDeviceServices(s);
 
     DeviceEngineServices e{};

@@ -190,6 +190,13 @@ struct AudioOutUnit
     // "Flags2" bit 25 at opening: the engine clock advances by blocks, not by the device's
     // reported position.
     bool aou_ClockFromBlocks = false;
+    // "Flags2" bits 27 or 28 at opening: the metronome's count-in plays before the project.
+    bool aou_CountIn = false;
+    // "Special" "WaveMidiSynchOn" and "WaveMidiSynchVelocity" at opening: the MIDI output is kept
+    // in step with the played audio.
+    bool aou_WaveMidiSync = false;
+    int32_t aou_WaveMidiSyncVelocity = 0;
+    int64_t aou_MidiSyncFrames = 0; // played since the MIDI output was last brought in step
 };
 
 // The hand-over queue of a unit (PlayThread.cpp). Prepare allocates (main thread).
@@ -242,6 +249,9 @@ struct UnitOpenSettings
     // A unit on a device: how its output format is chosen.
     UnitFormatOptions format;
     bool showStatus = true; // status texts (PlayStartFlags bit 14 clears it)
+    // "Special" "WaveMidiSynchOn" / "WaveMidiSynchVelocity".
+    bool waveMidiSync = false;
+    int32_t waveMidiSyncVelocity = 0;
 };
 
 // Main thread. Opens `unit` to render `engine` (prepared) for `project` (may be null in tests).

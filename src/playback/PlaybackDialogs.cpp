@@ -1,6 +1,8 @@
 #include "playback/PlaybackDialogs.h"
 
 #include "model/base/SettingsTable.h"
+#include "model/store/seams/GuiServices.h"
+#include "playback/OutputDeviceChoice.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/Dither.h"
 #include "playback/EngineFormat.h"
@@ -257,6 +259,17 @@ void PlayDialogModel::Refresh(bool fromSlider)
 }
 
 // ---- playback capabilities -------------------------------------------------------------------
+void PlayDialogModel::OnOutputDevice(int32_t deviceIndex) { SetOutputDevice(deviceIndex, nullptr, -1); }
+
+// ---- preload dialog --------------------------------------------------------------------------
+void PreloadDialogModel::Init()
+{
+    view_.SetText(kTextId, kText);
+    view_.Enable(kOkId, true);
+}
+
+void RunPreloadDialog() { seams::Gui().runPreloadDialog(); }
+
 const std::vector<FormatBox>& CapabilityFormatBoxes()
 {
     static const std::vector<FormatBox> boxes = {

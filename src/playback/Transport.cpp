@@ -10,6 +10,8 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/OutputDeviceChoice.h"
+#include "playback/PlaybackDialogs.h"
 #include "playback/BounceState.h"
 #include "playback/EffectChains.h"
 #include "playback/MixerChannel.h"
@@ -67,6 +69,8 @@ UnitOpenSettings TransportUnitSettings(const ProjektInfo* project, uint32_t play
     s.format.flags2 = static_cast<uint32_t>(TransportSetting("Flags2", 0));
     s.format.flags6 = static_cast<uint32_t>(TransportSetting("Flags6", 0));
     s.showStatus = (flags & kStartNoStatus) == 0;
+    s.waveMidiSync = model::ReadSettingsInt(nullptr, "Special", "WaveMidiSynchOn", 0) != 0;
+    s.waveMidiSyncVelocity = model::ReadSettingsInt(nullptr, "Special", "WaveMidiSynchVelocity", 0);
     return s;
 }
 
@@ -329,7 +333,8 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
         SetMultiUnitWord(0);
         AudioOutUnit* u = GetAudioOutUnit(0);
         u->aou_Master = 1;
-        const int32_t port = std::max(single, 0);
+        // One port for all outputs replaces the selected device for this start.
+        const int32_t port = single >= 0 ? single : GetSelectedOutputDevice();
         const UnitOpenSettings settings = TransportUnitSettings(project, TransportUnitPlayMode(project, mode), flags);
         result = OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings) && PreLoadAudioOutUnit(u, -1, flags);
     }
@@ -408,7 +413,7 @@ void MySpace(ProjektInfo* project, uint64_t flags)
     if (PreLoadPlay(project, startFlags))
     {
         if (flags & 1)
-            HALMORA_PENDING("RunPreloadDialog");
+            RunPreloadDialog();
         StartPlayOutput(project, startFlags);
     }
 }
@@ -564,6 +569,8 @@ void StopOutput(int32_t mode)
         ReleasePlaybackSession();
     if (mode & kStopClearFirstBuffersAtEnd)
         SetFirstBuffersState(0);
+    // The pending neighbours the block thread reached only noted their names.
+    pending::ReportRealTimeReached();
 }
 
 void AbortPlayback(int32_t mode)

@@ -66,6 +66,13 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
         HALMORA_PENDING("IsAsioDeviceMode");
         return false;
     },
+    .inputDeviceName = [](int32_t, char* name, int32_t size) -> bool
+    {
+        HALMORA_PENDING("GetWaveInDeviceCaps");
+        if (name && size > 0)
+            name[0] = '\0';
+        return false;
+    },
 }};
 const TableRegistration<halmora::UnitDeviceServices> g_unitDevicesRegistration{"UnitDeviceServices"};
 } // namespace
