@@ -117,6 +117,7 @@ int32_t OpenUnitDevice(AudioOutUnit* u, bool queriesAllowed)
 int32_t AllocateUnitBlocks(AudioOutUnit* u)
 {
     const bool device = UnitHasDevice(u);
+    u->aou_LinkedPairs = device && u->aou_Handle ? std::clamp(UnitDevices().linkedPairs(u), 0, 3) : 0;
     const int32_t bytes = UnitBufferBytes(*u) + 1000;
     for (int32_t i = 0; i < u->aou_BufferCount; ++i)
     {
@@ -192,7 +193,8 @@ int32_t UnitBlockMs(AudioOutUnit& u)
                              : 0.0;
     return static_cast<int32_t>(u.aou_BlockMsExact);
 }
-int32_t UnitBufferBytes(const AudioOutUnit& u) { return u.aou_BlockBytes * 2; }
+// A port of a linked device group holds the merged block of all its pairs.
+int32_t UnitBufferBytes(const AudioOutUnit& u) { return u.aou_BlockBytes * 2 * (u.aou_LinkedPairs + 1); }
 int32_t UnitWaveBufferBytes(const AudioOutUnit& u) { return u.aou_BlockBytes * 4; }
 
 void ChooseUnitFormat(AudioOutUnit* unit, const UnitFormatOptions& o)
@@ -561,7 +563,8 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
     CloseUnitFileSource(*unit);
     unit->aou_Engine = nullptr;
     unit->aou_Projekt = nullptr;
-    unit->aou_Options &= ~0x100u;
+    unit->aou_Options &= ~(0x100u | UnitOptionGroupBits);
+    unit->aou_LinkedPairs = 0;
     unit->aou_State = UnitClosed;
     unit->aou_Handle = 0;
     FreeDitherPair(&unit->aou_Dither.left, &unit->aou_Dither.right);

@@ -4,6 +4,7 @@
 #include "model/store/RiffAccess.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/OutputDeviceChoice.h"
+#include "playback/seams/UnitDeviceServices.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/PortTables.h"
@@ -292,7 +293,8 @@ int32_t StartFilePreviewUnit(ProjektInfo* project, void* window, int32_t kind, i
         CloseAudioOutUnit(unit);
         return 0;
     }
-    if (!PreLoadAudioOutUnit(unit, -1, 0))
+    UnitDevices().linkDeviceGroups();
+    if (!PreLoadAudioOutUnit(unit, -1, 0) || !UnitDevices().startLinkedDevices())
         return 0;
     StartAOU(unit);
     return 1;

@@ -191,6 +191,24 @@ void PostLoadLine(AudioOutUnit& u)
     PostLine(0, Play().diag.load, sizeof Play().diag.load, line);
 }
 
+// The other ports of a linked device group whose driver is `driver` (they share its handle).
+template <typename Fn> void ForEachGroupPort(AudioOutUnit& driver, Fn fn)
+{
+    if (!(driver.aou_Options & UnitOptionGroupDriver) || !driver.aou_Handle)
+        return;
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+        if (AudioOutUnit* o = GetAudioOutUnit(i); o != &driver && (o->aou_Options & UnitOptionGroupMember) &&
+                                                  o->aou_Handle == driver.aou_Handle && o->aou_State != UnitClosed)
+            fn(*o);
+}
+
+bool GroupHoldsMaster(AudioOutUnit& u)
+{
+    bool master = false;
+    ForEachGroupPort(u, [&master](AudioOutUnit& port) { master = master || port.aou_Master != 0; });
+    return master;
+}
+
 // Other units of a multi-unit playback take what the master rendered for them.
 void HandOffRenderedBlocks(AudioOutUnit& master)
 {
@@ -529,7 +547,9 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
 
     const PlayStateWords words = GetPlayStateWords();
     ProjektInfo* project = u.aou_Projekt;
-    const bool m = u.aou_Master != 0 || !words.multiUnit;
+    // The driver of a linked device group does the master's work when the master is one of
+    // its ports (only the driver's blocks come back).
+    const bool m = u.aou_Master != 0 || !words.multiUnit || GroupHoldsMaster(u);
     const auto started = std::chrono::steady_clock::now();
     // The engine clock follows the device, not the millisecond timer alone.
     if (words.playing && m && u.aou_SourceKind == 1 && u.aou_Handle)
@@ -548,7 +568,10 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
             u.aou_PlayPosition = pb->pb_EndPosition;
         AdvanceUnitSpeed(&u);
         if (pb->pb_Last)
+        {
             u.aou_EndState = UnitEndReturned;
+            ForEachGroupPort(u, [](AudioOutUnit& port) { port.aou_EndState = UnitEndReturned; });
+        }
         if (AllProjectUnitsFinished(project))
         {
             const bool first = GetPlayStateWords().stopPending == 0;
@@ -579,7 +602,10 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         u.aou_PlayPosition = -1;
         return;
     }
-    if (!SendOneBuffer(header, 0))
+    const bool refilled = (u.aou_Options & UnitOptionGroupDriver) && !UnitDevices().asioOutput()
+                              ? UnitDevices().sendLinkedBlock(&u, header) != 0
+                              : SendOneBuffer(header, 0) != 0;
+    if (!refilled)
         return;
 
     // Fill report: this block and the others back from the device and not refilled yet

@@ -267,13 +267,15 @@ int32_t PreLoadAllAudioOutUnits(ProjektInfo* project, uint64_t flags)
     }
     if (units.empty())
         return 0;
+    // The ports of one multichannel device play through its driver's merged blocks.
+    UnitDevices().linkDeviceGroups();
     // Block by block across the units, so that all start with equally filled queues.
     const int32_t m = units.front()->aou_BufferCount;
     for (int32_t b = 0; b < m; ++b)
         for (AudioOutUnit* u : units)
             if (!PreLoadAudioOutUnit(u, b, flags))
                 return 0;
-    return 1;
+    return UnitDevices().startLinkedDevices();
 }
 
 int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
@@ -336,7 +338,14 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
         // One port for all outputs replaces the selected device for this start.
         const int32_t port = single >= 0 ? single : GetSelectedOutputDevice();
         const UnitOpenSettings settings = TransportUnitSettings(project, TransportUnitPlayMode(project, mode), flags);
-        result = OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings) && PreLoadAudioOutUnit(u, -1, flags);
+        if (OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings))
+        {
+            UnitDevices().linkDeviceGroups();
+            result = PreLoadAudioOutUnit(u, -1, flags);
+            // Whatever the preload gave: what it queued on a linked group is written now.
+            if (!UnitDevices().startLinkedDevices())
+                result = 0;
+        }
     }
     else
     {

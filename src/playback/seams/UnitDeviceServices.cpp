@@ -73,6 +73,23 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
             name[0] = '\0';
         return false;
     },
+    // Without the device layer no unit shares a device: nothing to link.
+    .linkedPairs = [](halmora::AudioOutUnit*) -> int32_t
+    {
+        HALMORA_PENDING("LinkedDevicePairs");
+        return 0;
+    },
+    .linkDeviceGroups = []() { HALMORA_PENDING("MarkLinkedDeviceGroups"); },
+    .startLinkedDevices = []() -> int32_t
+    {
+        HALMORA_PENDING("StartLinkedDevices");
+        return 1;
+    },
+    .sendLinkedBlock = [](halmora::AudioOutUnit*, WAVEHDR*) -> int32_t
+    {
+        HALMORA_PENDING_RT("SendMultichannelBlock");
+        return 0;
+    },
 }};
 const TableRegistration<halmora::UnitDeviceServices> g_unitDevicesRegistration{"UnitDeviceServices"};
 } // namespace
