@@ -4,6 +4,7 @@
 // of the "Play" thread).
 #include "devices/DeviceInstall.h"
 
+#include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/WaveIn.h"
@@ -201,6 +202,7 @@ void InstallPlaybackUnitDevices()
     s.startDeviceOutput = &PlaybackStartOutput;
     s.deviceName = &PlaybackDeviceName;
     s.asioOutput = [] { return IsAsioDeviceMode(); };
+    s.showAsioControlPanel = [] { ShowAsioControlPanel(); };
     s.inputDeviceName = &PlaybackInputDeviceName;
     s.linkedPairs = &PlaybackLinkedPairs;
     s.linkDeviceGroups = &PlaybackLinkDeviceGroups;

@@ -74,6 +74,9 @@ public:
     // The output device combo (157): the chosen port becomes the selected output device and
     // the open projects move their outputs from the old one to it.
     void OnOutputDevice(int32_t deviceIndex);
+    // "?" (212): the capabilities of the chosen output device (-1 until one is chosen: the
+    // selected output device's).
+    void OnCapabilities();
     // Refreshes the fields and hands the factor to the engine (varispeed active) or 1.
     void Refresh(bool fromSlider);
 
@@ -82,6 +85,7 @@ private:
     double playFactor_ = 1.0, bpmOriginal_ = 100.0, bpmOutput_ = 100.0;
     int32_t sampleRate_ = 22050, internalRate_ = 22050;
     int32_t halftones_ = 0;
+    int32_t deviceIndex_ = -1;
     bool varispeed_ = false;
 };
 // The semitones of a factor: trunc(ln |f| / 0.057762); 0 for 0 or a value that is not finite.
@@ -98,6 +102,10 @@ const std::vector<FormatBox>& CapabilityFormatBoxes();
 // Asks the device (through the device layer, query only) for every stereo PCM format of the
 // table and checks the boxes of those it takes; the device's name goes to 209.
 void FillWaveOutCaps(DialogView& view, int32_t device);
+// The capabilities of output port `device` (-1: the selected output device) in the modal
+// capabilities dialog; with the ASIO driver as the output the output stops and the driver's
+// control panel opens instead.
+void ShowWaveOutCaps(int32_t device);
 
 // ---- preload dialog (template 159) ---------------------------------------------------------
 // "Play with Preload": the buffers are filled and the start waits until the user confirms. The

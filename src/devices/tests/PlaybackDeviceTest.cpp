@@ -9,6 +9,7 @@
 #include "devices/WaveOut.h"
 #include "effects/EffectSetup.h"
 #include "model/records/ProjectStore.h"
+#include "model/store/seams/GuiServices.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/SampleLife.h"
 #include "platform/audio/WaveApi.h"
@@ -369,6 +370,26 @@ TEST_F(PlaybackDeviceTest, APairPortAlonePlaysOnTheMultichannelDevice)
     StopOutput(17);
     EXPECT_EQ(u->aou_State.load(), UnitClosed);
     SetOptionBits(4, kFlags4ExtensibleWave, false);
+}
+
+// "Play with Preload" (toggle flag bit 0): the preload dialog runs when the buffers are queued
+// and the output starts when it is closed.
+TEST_F(PlaybackDeviceTest, ThePreloadDialogRunsBetweenThePreloadAndTheStart)
+{
+    StartDevices({PlaySimulated("Sim A")});
+    ASSERT_NE(Project(0), nullptr);
+    static int32_t stateAtDialog = -1, queuedAtDialog = -1;
+    seams::GuiServices gui{};
+    gui.runPreloadDialog = []() {
+        stateAtDialog = GetAudioOutUnit(0)->aou_State.load();
+        queuedAtDialog = GetAudioOutUnit(0)->aou_QueuedBlocks.load();
+    };
+    seams::ScopedInstall<seams::GuiServices> dialogs(gui);
+    MySpace(project_, 1);
+    EXPECT_EQ(stateAtDialog, UnitPreloaded);
+    EXPECT_EQ(queuedAtDialog, 4);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitStarted);
+    StopOutput(17);
 }
 
 // A speed change reaches both units at one played position: the unit ahead adopts it first

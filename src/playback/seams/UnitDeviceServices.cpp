@@ -66,6 +66,7 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
         HALMORA_PENDING("IsAsioDeviceMode");
         return false;
     },
+    .showAsioControlPanel = []() { HALMORA_PENDING("OpenAsioControlPanel"); },
     .inputDeviceName = [](int32_t, char* name, int32_t size) -> bool
     {
         HALMORA_PENDING("GetWaveInDeviceCaps");

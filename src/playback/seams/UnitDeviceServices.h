@@ -45,6 +45,8 @@ struct UnitDeviceServices
     bool (*deviceName)(int32_t device, char* name, int32_t size);
     // Whether output runs through the ASIO driver rather than wave-out devices.
     bool (*asioOutput)();
+    // Opens the ASIO driver's control panel (the capabilities question with the ASIO output).
+    void (*showAsioControlPanel)();
     // The name of input device `device` (a wave-in device or an extra input pair; false: none).
     bool (*inputDeviceName)(int32_t device, char* name, int32_t size);
 

@@ -21,6 +21,7 @@ constinit ServiceTable<GuiServices> g_guiServices{GuiServices{
     },
     // Until the dialog exists the start does not wait for a confirmation.
     .runPreloadDialog = []() { HALMORA_PENDING("RunPreloadDialog"); },
+    .runWaveOutCaps = [](int32_t) { HALMORA_PENDING("CWaveOutCaps"); },
 }};
 const TableRegistration<GuiServices> g_guiRegistration{"GuiServices"};
 } // namespace

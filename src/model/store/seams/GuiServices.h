@@ -17,6 +17,9 @@ struct GuiServices
     // Runs the playback start's preload dialog (template 159, its model playback's
     // PreloadDialogModel) modally; returns when it is closed.
     void (*runPreloadDialog)();
+    // Runs the playback capabilities dialog (template 146, filled by playback's FillWaveOutCaps) of
+    // wave-out device `device` modally.
+    void (*runWaveOutCaps)(int32_t device);
 };
 
 template <> ServiceTable<GuiServices>& Storage<GuiServices>();
