@@ -1,6 +1,7 @@
 // The "Play" thread's block path over a stand-in device layer: a device that keeps what it was
 // given and hands blocks back when the test says so.
 #include "playback/AudioOutUnit.h"
+#include "playback/Dither.h"
 #include "playback/FileSource.h"
 #include "playback/SpecialSource.h"
 #include "model/records/ProjektInfo.h"
@@ -410,6 +411,10 @@ TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedT
 {
     g_midi = FakeMidi{};
     g_midi.countIn = 1024;
+    // Silence stays silence: no dither noise on the count-in blocks.
+    const int32_t ditherType = GetDitherType();
+    const float ditherBits = GetDitherBits();
+    SetDitherSettings(kDitherNone, 0.5f);
     seams::ScopedInstall<seams::MidiServices> midi(FakeMidiTable());
     ProjektInfo p{};
     p.pi_Kind = PI_KIND_ZEZ;
@@ -454,6 +459,7 @@ TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedT
     EXPECT_NE(std::find(g_status.begin(), g_status.end(), "MidiSynch -3% / 70 us"), g_status.end());
     ResetAudioOutUnit(u);
     EXPECT_EQ(g_midi.clockStops, 1);
+    SetDitherSettings(ditherType, ditherBits);
 }
 
 // Special sources play on the global unit: the click source is silence that moves on by a
