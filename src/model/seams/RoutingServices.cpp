@@ -66,6 +66,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         return 0;
     },
     .setTrackRoute = [](ProjektInfo*, SampleInfo*, int32_t, int32_t, int32_t) { HALMORA_PENDING("SetTrackRoute"); },
+    .trackRoutingState = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("GetTrackRoutingState");
+        return 0;
+    },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -85,6 +85,9 @@ struct RoutingServices
     // Sets a track's route to `target` (mode 1; kind 1 the master, 4 or 5 an output port): the main output
     // follows, the mixer and the views are told.
     void (*setTrackRoute)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t mode, int32_t kind);
+    // Whether the track routes to the target track index (GetTrackRoutingState; kind 2: any
+    // route that carries its signal there); 0 not.
+    int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

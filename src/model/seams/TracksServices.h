@@ -111,6 +111,10 @@ struct TracksServices
     // Adds a point to the object's stretch curve.
     void (*addStretchCurvePoint)(PlayListEntry* object, int64_t position, double value, DWORD flags,
                                  double tempo);
+
+    // ---- tracks going away ----------------------------------------------------------------------
+    // Frees the track's record of stored versions (dizivure tracks) as the track is deleted.
+    void (*releaseTrackVersions)(SampleInfo* track);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();
