@@ -1,6 +1,7 @@
 #include "arranger/ArrangerInstall.h"
 
 #include "arranger/ArrangerNeighbours.h"
+#include "arranger/Arrangement.h"
 #include "arranger/Crossfades.h"
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectGeometry.h"
@@ -60,6 +61,8 @@ seams::ArrangerServices ProvidedArrangerServices()
     seams::ArrangerServices s{};
     s.shiftObject = InShiftObject;
     s.changeObjectEnd = InChangeObjectEnd;
+    s.findObjectByNumber = FindObjectByNumber;
+    s.slipObjectSource = [](ProjektInfo*, PlayListEntry* object, int64_t delta) { return SlipObjectSource(object, delta); };
     s.sortTrackObjects = InSortTrackObjects;
     s.projectLoaded = InProjectLoaded;
     return s;

@@ -69,6 +69,14 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("ChangeObjectEnd");
         object->ple_EndZeit = end;
     },
+    .slipObjectSource =
+        [](ProjektInfo*, PlayListEntry* object, int64_t delta) -> int64_t
+    {
+        HALMORA_PENDING("SlipObjectSource");
+        object->ple_StartZeit += delta;
+        object->ple_SourceStart += delta;
+        return delta;
+    },
     .sortTrackObjects = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SortTrackObjects"); },
     .beatMode = [](ProjektInfo*) -> int32_t
     {

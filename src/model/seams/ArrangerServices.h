@@ -65,6 +65,9 @@ struct ArrangerServices
     void (*shiftObject)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
     // Changes an object's end and source window. Stand-in: the end is set.
     void (*changeObjectEnd)(ProjektInfo* projekt, PlayListEntry* object, int64_t end);
+    // Cuts delta frames off the object's head (its start and source start move on); the frames
+    // cut. Stand-in: start and source start move by delta.
+    int64_t (*slipObjectSource)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
     // Re-sorts a track's object list.
     void (*sortTrackObjects)(ProjektInfo* projekt, SampleInfo* track);
     // The project's beat-position mode.
