@@ -38,7 +38,11 @@
 #include "effects/EffectServicesInstall.h"
 
 #include "metering/MeteringInstall.h"
+#include "mixer/MixerInstall.h"
+#include "mixer/VcaGroups.h"
+#include "arranger/ArrangerNeighbours.h"
 #include "bounce/BounceInstall.h"
+#include "routing/ThreadSafeProgress.h"
 #include "routing/TrackChannels.h"
 #include "tracks/TracksInstall.h"
 
@@ -137,6 +141,8 @@ void InstallEngineServices()
     // pending stand-in.
     seams::Install(ProvidedPlaybackServices());
     seams::Install(routing::ProvidedServices());
+    // Progress of long jobs draws on this thread; other threads post their steps to it.
+    routing::SetProgressMainThread();
     seams::Install(ProvidedProjectioServices());
     seams::Install(ProvidedRecordingServices());
     seams::Install(ProvidedTempoServices());
@@ -162,6 +168,14 @@ void InstallEngineServices()
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();
     halmora::tracks::InstallTracksServices();
+
+    // The mixer model: the fader law of the volume controls; mute and solo of a VCA master reach
+    // its members.
+    seams::Install(mixer::ProvidedMixerServices());
+    arranger::MixerServices groups = arranger::Mixer();
+    groups.isTrackInGroupOf = [](SampleInfo* master, SampleInfo* track)
+    { return master && track && mixer::AssignToVca(master->si_Projekt, track, master, -2) != 0; };
+    arranger::InstallMixerServices(groups);
 
     // The effect editors follow the changes of their tracks.
     effects::ConnectEffectSignals();
