@@ -21,6 +21,8 @@ rm -f "$phases"
 phase install "$t"
 t=$(now)
 cmake --preset ci >/dev/null
+# The program's own build (optimised, without tests) must configure too: scripts/run.sh uses it.
+cmake --preset run >/dev/null
 phase configure "$t"
 t=$(now)
 cmake --build --preset ci -j "$jobs"
