@@ -1,5 +1,6 @@
-// What the range edits call of neighbours not built yet: the object routines of virtual projects
-// (their virtual-project branches) and the time-entry dialog. Threads: the user-interface thread.
+// The object forms the range edits call for virtual projects (built in ObjectClip.cpp and
+// ObjectEngine.cpp) and what they call of neighbours not built yet (pending.cpp): the object
+// editor's recomputation, the time-entry dialog and the wave options. Threads: the user-interface thread.
 #pragma once
 
 #include <cstdint>

@@ -117,6 +117,12 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .deleteStretchCurve = [](PlayListEntry*) { HALMORA_PENDING("DeleteObjectCurve"); },
     .addStretchCurvePoint = [](PlayListEntry*, int64_t, double, DWORD, double)
     { HALMORA_PENDING("AddObjectCurvePoint"); },
+    .chooserColour = []() -> int32_t
+    {
+        HALMORA_PENDING("GetChooserColour");
+        return -1;
+    },
+    .raiseCurveUpdateCount = [](SampleInfo*) { HALMORA_PENDING("GetTrackCurves"); },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -111,6 +111,12 @@ struct TracksServices
     // Adds a point to the object's stretch curve.
     void (*addStretchCurvePoint)(PlayListEntry* object, int64_t position, double value, DWORD flags,
                                  double tempo);
+
+    // ---- object edits ---------------------------------------------------------------------------
+    // The colour chooser's current colour, or -1 when it has none. Stand-in: -1.
+    int32_t (*chooserColour)();
+    // Raises the pending-update counter of the track's curve block (a grouped move marked objects).
+    void (*raiseCurveUpdateCount)(SampleInfo* track);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();
