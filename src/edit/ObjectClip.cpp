@@ -170,8 +170,10 @@ ProjektInfo* CreateVirtualClip(ProjektInfo* source, int64_t length, int32_t trac
 {
     if (ProjektInfo* old = FindClipProjekt(PI_KIND_ZEZ, clipKind))
     {
-        CloseProjektAndDeleteTemp(old);
-        if (FindClipProjekt(PI_KIND_ZEZ, clipKind) == old && IsProjekt(old))
+        // A clip is never saved: nothing to ask about its changes.
+        old->pi_Changes = 0;
+        CloseProjekt(old, 0);
+        if (FindClipProjekt(PI_KIND_ZEZ, clipKind) == old && IsPLProjekt(old))
         {
             MessageBoxText("Old clip can't be closed!", kClipBoxOk);
             return nullptr;

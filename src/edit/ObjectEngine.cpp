@@ -124,8 +124,8 @@ void MarkChain(Walk& w, PlayListEntry* o)
     {
         SetObjectFlags(o->ple_Flags, kObjMarked);
         seams::Tracks().raiseCurveUpdateCount(w.track);
-        return;
     }
+    // A member just marked starts the chain as well.
     if (Marked(o) || Sel(o))
     {
         w.chain = true;

@@ -21,6 +21,9 @@ namespace halmora::edit
 {
 namespace
 {
+// The handle bits an object's copy keeps; the others are drawing state of the live object.
+constexpr DWORD kKeptHandles = PLE_H_BIT23;
+
 const AutomationCurve* PointsOf(const AutomationCurve* c)
 {
     // A curve that stands for another has no points of its own.
@@ -117,7 +120,7 @@ int32_t ObjectsDiffer(const PlayListEntry* a, const PlayListEntry* b)
         a->ple_Pan2 != b->ple_Pan2 || a->ple_PanSpare != b->ple_PanSpare ||
         a->ple_PanCompanion != b->ple_PanCompanion || a->ple_SourceStart != b->ple_SourceStart ||
         a->ple_SourceEnd != b->ple_SourceEnd || a->ple_StretchFactor != b->ple_StretchFactor ||
-        a->ple_Handles != b->ple_Handles || a->ple_SourceId != b->ple_SourceId ||
+        ((a->ple_Handles ^ b->ple_Handles) & kKeptHandles) || a->ple_SourceId != b->ple_SourceId ||
         a->ple_ShortSetting != b->ple_ShortSetting || a->ple_playbackRegionRef != b->ple_playbackRegionRef ||
         a->ple_audioModificationRef != b->ple_audioModificationRef ||
         a->ple_audioModificationID != b->ple_audioModificationID || a->ple_Description != b->ple_Description;

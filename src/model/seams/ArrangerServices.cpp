@@ -110,6 +110,7 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         [](ProjektInfo*, PlayListEntry* object, int64_t end)
     {
         HALMORA_PENDING("ChangeObjectEnd");
+        object->ple_SourceEnd += end - object->ple_EndZeit;
         object->ple_EndZeit = end;
     },
     .sortTrackObjects = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SortTrackObjects"); },
