@@ -63,7 +63,7 @@ void RepositionObjectInTrack(SampleInfo* track, PlayListEntry* object)
 
 PlayListEntry* CopyObjectIntoTrack(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* source,
                                    PlayListEntry* after, int64_t left, int64_t right, DWORD copyFlags,
-                                   ProjektInfo* sourceProjekt)
+                                   ProjektInfo* sourceProjekt, bool countUse)
 {
     source = ResolveEntry(source);
     if (!track || !source)
@@ -77,7 +77,7 @@ PlayListEntry* CopyObjectIntoTrack(ProjektInfo* projekt, SampleInfo* track, Play
     copy->ple_SavedGroupNumber = source->ple_SavedGroupNumber;
     if (source->ple_Extension)
         CopyObjectExtension(copy, source);
-    if (copy->ple_SI)
+    if (copy->ple_SI && countUse)
         IncrementUseCount(copy->ple_SI);
     InsertNodeAfterLocked(&track->si_Objects, copy, after, &track->si_ObjectCount, 0);
     if (left != 0)
@@ -110,7 +110,7 @@ PlayListEntry* CopyObjectIntoTrack(ProjektInfo* projekt, SampleInfo* track, Play
 }
 
 int32_t CopyObjectsInRangeToTrack(ProjektInfo* projekt, SampleInfo* sourceTrack, SampleInfo* track, int64_t left,
-                                  int64_t right, DWORD copyFlags, ProjektInfo* sourceProjekt)
+                                  int64_t right, DWORD copyFlags, ProjektInfo* sourceProjekt, bool countUse)
 {
     auto* after = static_cast<PlayListEntry*>(GetTail(&track->si_Objects));
     const bool whole = left == INT64_MIN;
@@ -137,7 +137,7 @@ int32_t CopyObjectsInRangeToTrack(ProjektInfo* projekt, SampleInfo* sourceTrack,
                 continue;
         }
         PlayListEntry* copy = CopyObjectIntoTrack(projekt, track, o, after, whole ? 0 : left,
-                                                  whole ? INT64_MAX : right, copyFlags, sourceProjekt);
+                                                  whole ? INT64_MAX : right, copyFlags, sourceProjekt, countUse);
         if (!copy)
             return 0;
         after = copy;

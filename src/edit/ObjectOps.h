@@ -188,11 +188,12 @@ void RestoreTrackObjectsFromSnapshot(ProjektInfo* projekt, SampleInfo* stepTrack
 PlayListEntry* ResolveEntry(PlayListEntry* entry);
 
 // ---- the clip ---------------------------------------------------------------------------------
+// countUse: the copy plays its source in a live project (an undo step's copy does not count).
 PlayListEntry* CopyObjectIntoTrack(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* source,
                                    PlayListEntry* after, int64_t left, int64_t right, DWORD copyFlags,
-                                   ProjektInfo* sourceProjekt);
+                                   ProjektInfo* sourceProjekt, bool countUse = true);
 int32_t CopyObjectsInRangeToTrack(ProjektInfo* projekt, SampleInfo* sourceTrack, SampleInfo* track, int64_t left,
-                                  int64_t right, DWORD copyFlags, ProjektInfo* sourceProjekt);
+                                  int64_t right, DWORD copyFlags, ProjektInfo* sourceProjekt, bool countUse = true);
 void MoveObjectsInRangeToTrack(ProjektInfo* projekt, SampleInfo* sourceTrack, SampleInfo* clipTrack, int64_t left,
                                int64_t right, int32_t flags);
 int32_t CopyRangeToClip(ProjektInfo* projekt, int32_t flags, PlayListEntry* object);

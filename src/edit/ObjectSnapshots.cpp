@@ -181,7 +181,7 @@ int32_t CopyTrackObjectsForSnapshot(ProjektInfo* snapshot, SampleInfo* liveTrack
 {
     if (!previousSnapshotTrack)
         return CopyObjectsInRangeToTrack(snapshot, liveTrack, snapshotTrack, INT64_MIN, INT64_MAX, copyFlags | 0x1000,
-                                         sourceProjekt);
+                                         sourceProjekt, false);
     auto* after = static_cast<PlayListEntry*>(GetTail(&snapshotTrack->si_Objects));
     PlayListEntry* cursor = nullptr;
     for (PlayListEntry* o = FirstObject(liveTrack); o; o = NextObject(o))
@@ -198,7 +198,7 @@ int32_t CopyTrackObjectsForSnapshot(ProjektInfo* snapshot, SampleInfo* liveTrack
             entry = AddReferenceEntry(snapshot, snapshotTrack, shared, after);
         else
             entry = CopyObjectIntoTrack(snapshot, snapshotTrack, live, after, 0, INT64_MAX, copyFlags | 0x1000,
-                                        sourceProjekt);
+                                        sourceProjekt, false);
         if (!entry)
             return 0;
         after = entry;

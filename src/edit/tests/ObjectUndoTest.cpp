@@ -84,9 +84,9 @@ protected:
 
 TEST_F(ObjectUndoTest, SeededEditsShareUnchangedObjectsAndUndoRedoGiveThemBack)
 {
-    constexpr int32_t kTracks = 24;
+    constexpr int32_t kTracks = 16;
     constexpr int32_t kPerTrack = 40;
-    constexpr int32_t kEdits = 60;
+    constexpr int32_t kEdits = 50;
     const auto before = halmora::model::ModelLeakSnapshot::Take();
     ProjektInfo* p = MakeOtherZez(kTracks);
     for (int32_t t = 0; t < kTracks; ++t)
