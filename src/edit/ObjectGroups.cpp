@@ -2,6 +2,7 @@
 // for a free track, duplication of the selection, and the selection and object state commands.
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
+#include "edit/ViewSections.h"
 #include "edit/WaveRangeEdits.h"
 
 #include "model/program/CurrentProject.h"
@@ -334,6 +335,11 @@ void DuplicateObjects(ProjektInfo* projekt, int32_t behind, int32_t recordUndo)
     }
     if (recordUndo)
         CreateUndoProjekt(projekt, 548, 0, merge, nullptr);
+    if (moved)
+    {
+        CenterViewOnPosition(projekt, nullptr, e, true, true);
+        RepaintProject(projekt);
+    }
     NotifyPlayListEntryChanged(projekt, nullptr, 15);
 }
 

@@ -570,3 +570,83 @@ TEST_F(ObjectEditTest, PastedGroupsGetFreeNumbersAndExistingGroupsStay)
 }
 } // namespace
 } // namespace edittest
+
+#include "edit/ViewRanges.h"
+#include "edit/ViewSections.h"
+
+namespace edittest
+{
+namespace
+{
+class ViewSectionTest : public ObjectEditFixture
+{
+protected:
+    void Window(int64_t first, int64_t last) { ApplyViewWindow(zez_, first, last); }
+    Span Shown() { return {GetViewWindow(zez_).first, GetViewWindow(zez_).last}; }
+};
+
+TEST_F(ViewSectionTest, SectionCommandsAndZoomWindows)
+{
+    struct Case
+    {
+        const char* what;
+        Span before;
+        int32_t command;
+        Span after;
+    };
+    const Case cases[] = {
+        {"section left near the start", {1000, 5000}, kCmdSectionLeft, {0, 4000}},
+        {"section left", {5000, 6000}, kCmdSectionLeft, {4000, 5000}},
+        {"half section left", {5000, 6000}, kCmdHalfSectionLeft, {4500, 5500}},
+        {"section to beginning", {5000, 6000}, kCmdSectionToBeginning, {0, 1000}},
+        {"section right", {5000, 6000}, kCmdSectionRight, {6000, 7000}},
+        {"section to end", {5000, 6000}, kCmdSectionToEnd, {9'999'000, 10'000'000}},
+        {"scroll right by a twelfth", {0, 1200}, kCmdScrollRight, {100, 1300}},
+        {"scroll left stops at 0", {50, 1250}, kCmdScrollLeft, {0, 1200}},
+        {"zoom in halves", {1000, 5000}, kCmdZoomIn, {2000, 4000}},
+        {"zoom in below 8 samples: nothing", {100, 106}, kCmdZoomIn, {100, 106}},
+        {"zoom out doubles", {2000, 4000}, kCmdZoomOut, {1000, 5000}},
+        {"zoom level 1 s", {0, 100}, kCmdZoomLevel1s, {0, 48000}},
+    };
+    for (const Case& c : cases)
+    {
+        zez_->pi_RangeInfo.ri_Left = zez_->pi_RangeInfo.ri_Right = 3000;
+        Window(c.before.first, c.before.second);
+        ASSERT_TRUE(RunSectionCommand(zez_, c.command, 1.0)) << c.what;
+        EXPECT_EQ(Shown(), c.after) << c.what;
+    }
+    // A virtual project grows to show a section behind its end.
+    Window(9'999'000, 10'000'000);
+    RunSectionCommand(zez_, kCmdSectionRight, 1.0);
+    EXPECT_EQ(Shown(), (Span{10'000'000, 10'001'000}));
+    EXPECT_EQ(zez_->pi_Length, 10'001'000);
+}
+
+TEST_F(ViewSectionTest, ZoomToRangeShowAllAndScaledWindows)
+{
+    zez_->pi_RangeInfo.ri_Left = 64'000;
+    zez_->pi_RangeInfo.ri_Right = 128'000;
+    RunSectionCommand(zez_, kCmdZoomToRange, 1.0);
+    EXPECT_EQ(Shown(), (Span{63'000, 129'000}));
+
+    Add(0, 160'000, 200'000);
+    Add(2, 250'000, 320'000);
+    RunSectionCommand(zez_, kCmdShowAll, 1.0);
+    EXPECT_EQ(Shown(), (Span{150'000, 330'000}));
+
+    // A window 3 billion samples in, scaled by 0.5, keeps 64 bits.
+    zez_->pi_Length = 8'000'000'000;
+    Window(3'000'000'000, 3'000'100'000);
+    zez_->pi_Length = 4'000'000'000;
+    UpdateViewRangesAfterEdit(zez_, 8'000'000'000, 0, 8'000'000'000, kEditTypeScale, 0.5, 0, 0);
+    EXPECT_EQ(Shown(), (Span{1'500'000'000, 1'500'050'000}));
+
+    // Centring only when outside.
+    zez_->pi_Length = 10'000'000;
+    Window(1000, 2000);
+    EXPECT_EQ(CenterViewOnPosition(zez_, nullptr, 1500, true, true), 0);
+    EXPECT_EQ(CenterViewOnPosition(zez_, nullptr, 50'000, true, true), 1);
+    EXPECT_EQ(Shown(), (Span{49'500, 50'500}));
+}
+} // namespace
+} // namespace edittest
