@@ -89,6 +89,7 @@ seams::ArrangerServices ProvidedArrangerServices()
         else
             ChangeObjectFadeOut(object, delta, kAnchorAtEdge, false);
     };
+    s.objectPoint = [](const PlayListEntry* object, int32_t point) { return GetObjectPoint(object, point, kCoordProject); };
     return s;
 }
 

@@ -650,3 +650,68 @@ TEST_F(ViewSectionTest, ZoomToRangeShowAllAndScaledWindows)
 }
 } // namespace
 } // namespace edittest
+
+#include "edit/MarkerSearch.h"
+#include "model/records/MarkerListEntry.h"
+#include "model/records/PoolRecords.h"
+
+namespace edittest
+{
+namespace
+{
+class MarkerSearchTest : public ObjectEditFixture
+{
+protected:
+    void SetRangeTo(int64_t left, int64_t right)
+    {
+        zez_->pi_RangeInfo.ri_Left = left;
+        zez_->pi_RangeInfo.ri_Right = right;
+    }
+    MarkerListEntry* Marker(int64_t position, DWORD flags = 0)
+    {
+        MarkerListEntry* m = CreateMarkerListEntry();
+        m->mle_Kind = MLE_KIND_MARKER;
+        m->mle_Position = position;
+        m->mle_Flags = flags;
+        AddTailLocked(&zez_->pi_Markers[0], m, &zez_->pi_MarkerCount[0], 0);
+        return m;
+    }
+};
+
+TEST_F(MarkerSearchTest, MarkersEdgesAndJumps)
+{
+    Marker(1000);
+    Marker(5000, kMarkerDiscTrack);
+    Marker(9000, kMarkerNoSnap);
+    EXPECT_EQ(FindPreviousMarker(zez_, 5000, false, nullptr), 1000) << "a marker at the position is not taken";
+    EXPECT_EQ(FindPreviousMarker(zez_, 5001, false, nullptr), 5000);
+    EXPECT_EQ(FindPreviousMarker(zez_, 4000, true, nullptr), -1);
+    EXPECT_EQ(FindNextMarker(zez_, 1000, 0, nullptr), 5000);
+    EXPECT_EQ(FindNextMarker(zez_, 9000, 0, nullptr), -1);
+
+    // Snapping: the project start, the nearest object edge or hotspot, markers that allow it.
+    EXPECT_EQ(SnapToNearestEdge(zez_, 5, 0, false, false, 5, nullptr), -5);
+    PlayListEntry* o = Add(0, 2000, 3000);
+    o->ple_SnapOffset = 400;
+    EXPECT_EQ(SnapToNearestEdge(zez_, 2390, 0, false, false, 2390, nullptr), 10);
+    EXPECT_EQ(SnapToNearestEdge(zez_, 2990, 0, false, false, 2990, nullptr), 10);
+    EXPECT_EQ(SnapToNearestEdge(zez_, 8990, 0, false, false, 8990, nullptr), -3990) << "the 9000 marker does not snap";
+    EXPECT_EQ(SnapToNearestEdge(zez_, 2990, 0, false, false, 2990, o), -1990) << "the skipped object is no edge";
+
+    EXPECT_EQ(DistanceToPreviousObjectEdge(zez_, 2500, -1), 100) << "the hotspot at 2400";
+    EXPECT_EQ(DistanceToNextObjectEdge(zez_, 2500, -1), 500);
+
+    // Jumps move the cursor, or one end of the range.
+    SetRangeTo(2500, 2500);
+    ASSERT_TRUE(RunJumpCommand(zez_, kCmdMarkerLeft));
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Left, 1000);
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Right, 1000);
+    ASSERT_TRUE(RunJumpCommand(zez_, kCmdObjectBorderRight));
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Left, 2000);
+    ASSERT_TRUE(RunJumpCommand(zez_, kCmdRangeEndToRightMarker));
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Left, 2000);
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Right, 5000);
+    EXPECT_FALSE(RunJumpCommand(zez_, 12345));
+}
+} // namespace
+} // namespace edittest

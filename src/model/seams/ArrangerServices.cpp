@@ -213,6 +213,11 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         const int64_t room = object->ple_EndZeit - object->ple_StartZeit;
         fade = static_cast<LONG>(std::clamp<int64_t>(fade + delta, 0, room));
     },
+    .objectPoint = [](const PlayListEntry* object, int32_t point) -> int64_t
+    {
+        HALMORA_PENDING("GetObjectPoint");
+        return point == 16 ? object->ple_StartZeit : object->ple_EndZeit;
+    },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

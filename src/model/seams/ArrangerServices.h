@@ -119,6 +119,9 @@ struct ArrangerServices
     // Lengthens or shortens an object's fade-in (fadeIn true) or fade-out by delta, its edges kept.
     // Stand-in: the fade length field, within the object.
     void (*changeObjectFade)(ProjektInfo* projekt, PlayListEntry* object, bool fadeIn, int64_t delta);
+    // A point of the object in project samples (16 the fade-in's inner point, 32 the fade-out's, 0x8002
+    // the end variant). Stand-in: the start for 16, the end otherwise.
+    int64_t (*objectPoint)(const PlayListEntry* object, int32_t point);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();
