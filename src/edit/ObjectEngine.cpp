@@ -35,7 +35,11 @@ constexpr int32_t kSettingMidiSoftSplit = 184;
 constexpr int32_t kOpFirst = 0x10001;
 constexpr int32_t kOpLast = 0x1002A;
 
-bool Sel(const PlayListEntry* o) { return (std::atomic_ref<const DWORD>(o->ple_Flags).load(std::memory_order_relaxed) & kObjSelected) != 0; }
+// Playback reads the flag word without a lock; read it as the writers write it.
+bool Sel(const PlayListEntry* o)
+{
+    return (std::atomic_ref<DWORD>(const_cast<DWORD&>(o->ple_Flags)).load(std::memory_order_relaxed) & kObjSelected) != 0;
+}
 bool Marked(const PlayListEntry* o) { return (o->ple_Flags & kObjMarked) != 0; }
 
 // What one walk over a track carries from object to object.
