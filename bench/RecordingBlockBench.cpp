@@ -11,6 +11,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
 #include "platform/audio/AsioDriverClasses.h"
 #include "platform/audio/AsioDriverRegistration.h"
 #include "devices/AsioEngine.h"
@@ -55,9 +56,11 @@ bool SetUpUnits()
     InitList(&g_store.sb_Pages.cl_List, &g_store.sb_Pages.cl_Count);
     g_store.sb_PageLimit = 8;
     g_ProjectStore = &g_store;
-    halmora::osal::ProgramPathHooks paths;
-    paths.folderSetting = [root](const char*) { return root + "/takes/"; };
-    halmora::osal::SetProgramPathHooks(paths);
+    static std::string takes;
+    takes = root + "/takes/";
+    halmora::seams::AppServices app{};
+    app.folderSetting = [](const char*) { return takes; };
+    halmora::seams::Install(app);
     halmora::InstallRecordingServices();
     halmora::InitDeviceUnits();
     IAsioDriverControl* control = nullptr;

@@ -6,6 +6,10 @@
 #include "osal/ProductInfo.h"
 #include "osal/ProgramPathsInternal.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
+#include "osal/seams/EffectsOsalServices.h"
+#include "osal/seams/ModelServices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -46,7 +50,7 @@ std::string Path(unsigned id, ProjektInfo* project = nullptr, const char* folder
 bool OnCdRom(const std::string& folder)
 {
     if (folder.empty()) return false;
-    if (const auto& hook = GetState().hooks.isOnCdRom) return hook(folder);
+    if (const auto& probe = Env().isOnCdRom) return probe(folder);
     fs::path p(folder);
     std::error_code ec;
     while (!p.empty() && !fs::exists(p, ec)) p = p.parent_path();
@@ -132,9 +136,8 @@ std::string TitleWithoutX64()
 // names one, else the common folder.
 std::string PerUser(std::string common, const char* folderName, int32_t user, int32_t remote)
 {
-    const auto& hook = GetState().hooks.userFolderName;
     std::string name;
-    if ((user != 0 || remote) && hook && hook(user, remote, name) && !name.empty() &&
+    if ((user != 0 || remote) && seams::Commands().userFolderName(user, remote, name) && !name.empty() &&
         name.find('/') == std::string::npos && name != "." && name != "..")
         return C(CONTENT_FXPRESETS, nullptr) + "fx-preset/user_" + name + "/" + folderName + "/";
     return common;
@@ -142,8 +145,7 @@ std::string PerUser(std::string common, const char* folderName, int32_t user, in
 
 std::string FolderSetting(const char* key)
 {
-    const auto& hook = GetState().hooks.folderSetting;
-    return hook ? hook(key) : std::string();
+    return seams::App().folderSetting(key);
 }
 
 const char* WorkingFolderKey(unsigned id)
@@ -163,9 +165,8 @@ bool InRange(unsigned id, unsigned a, unsigned b) { return id >= a && id <= b; }
 std::string ProjectOverride(unsigned id, ProjektInfo* project, bool commonTail, bool& recordRule)
 {
     recordRule = false;
-    const auto& hook = GetState().hooks.projectFacts;
     ProjectPathFacts facts;
-    if (!project || !hook || !hook(project, facts)) return {};
+    if (!project || !seams::Model().projectFacts(project, facts)) return {};
     if (facts.kind == 2)
     {
         if (commonTail || id <= 2 || id == 8 || InRange(id, 12, 28) || InRange(id, 30, 42) || id == 45)
@@ -199,9 +200,8 @@ std::string WorkingFolder(unsigned id, const std::string& setting, ProjektInfo* 
     if (!zez && OnCdRom(result)) result = AudioFolderCreated();
     if (recordRule)
     {
-        const auto& hooks = GetState().hooks;
-        if (hooks.mayWriteFolder && !hooks.mayWriteFolder(result) && hooks.defaultWritableFolder)
-            result = hooks.defaultWritableFolder();
+        if (!seams::Commands().checkWriteAccess(result.c_str()))
+            result = seams::Commands().defaultWritableFolder(result.c_str());
     }
     return result;
 }
@@ -366,8 +366,7 @@ std::string FixedPath(unsigned id, int32_t size, int32_t user, int32_t remote, b
     case 128: return existsOr(p + "YqRestart.exe", p + "OnyraRestart.exe");
     case 129:
     {
-        const auto& hook = GetState().hooks.firstEffectModuleFolder;
-        std::string r = hook ? hook() : std::string();
+        std::string r = seams::EffectsOsal().firstEffectModuleFolder();
         if (r.empty()) return Path(140);
         if (size > 0 && r.size() >= static_cast<size_t>(size)) r.resize(static_cast<size_t>(size) - 1);
         return r;

@@ -52,8 +52,9 @@ CString GetUserDataPathString(const char* name);
 
 namespace halmora::osal
 {
-// What the path lookup needs from the data model about a project. The model installs the
-// function; without it no project overrides a folder.
+// What the path lookup needs from the data model about a project (seams::Model().projectFacts).
+// The folder settings, the user administration's folders and write checks and the effect-module
+// folders come from their owners' tables (osal/seams).
 struct ProjectPathFacts
 {
     int32_t kind = 0;                  // 0 not a valid open project, 1 wave project, 2 virtual project
@@ -63,28 +64,6 @@ struct ProjectPathFacts
     char recordFolder[MAX_PATH] = {};  // virtual only: its own record folder, empty for none
 };
 
-// Seams to the subsystems above (data model, user administration, effect modules). Every
-// member may stay empty: the neutral behaviour is documented per member.
-struct ProgramPathHooks
-{
-    // A folder setting of section "Paths" ("ImportDirectory", ...). Empty function or empty
-    // result: the setting is empty.
-    std::function<std::string(const char* key)> folderSetting;
-    // Facts about a project; false or empty function: no override.
-    std::function<bool(ProjektInfo* project, ProjectPathFacts& facts)> projectFacts;
-    // The user name for the per-user folders when the rule applies (user index valid, user
-    // administration active, name not empty); user -1 is the current user. False: common folder.
-    std::function<bool(int32_t user, int32_t remote, std::string& name)> userFolderName;
-    // Whether the current user may write to a folder (id 43); empty: yes.
-    std::function<bool(const std::string& folder)> mayWriteFolder;
-    // The user's default writable folder (id 43 when writing is refused).
-    std::function<std::string()> defaultWritableFolder;
-    // Whether a folder lies on a CD-ROM; empty: a mounted ISO 9660 or UDF file system.
-    std::function<bool(const std::string& folder)> isOnCdRom;
-    // The first folder of the effect-module folder list (id 129); empty: as id 140.
-    std::function<std::string()> firstEffectModuleFolder;
-};
-void SetProgramPathHooks(ProgramPathHooks hooks);
 
 // Where the program lives and what its environment holds. Tests inject both; the default is
 // the resource folder, the running program's file (from the kernel's loader) and the process
@@ -94,6 +73,8 @@ struct ProgramPathEnvironment
     std::string programFolder; // ends in "/"
     std::string programFile;   // full path of the running program's file
     std::function<bool(const std::string& name, std::string& value)> getenv;
+    // Whether a folder lies on a CD-ROM; empty: a mounted ISO 9660 or UDF file system.
+    std::function<bool(const std::string& folder)> isOnCdRom;
 };
 // Replaces the environment and forgets every cached folder (tests, or a change of user).
 void SetProgramPathEnvironment(ProgramPathEnvironment env);

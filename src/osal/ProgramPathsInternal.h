@@ -11,7 +11,6 @@ namespace halmora::osal::paths
 struct State
 {
     ProgramPathEnvironment env;
-    ProgramPathHooks hooks;
     bool envSet = false;
     bool contentResolved = false;
     std::string contentFolder; // ends in "/"
@@ -23,6 +22,8 @@ struct State
     std::string moduleFolder; // id 140
 };
 State& GetState();
+// The environment in force (the program's own until a test sets one).
+const ProgramPathEnvironment& Env();
 // The program's own environment: the resource folder, the running program's file (from the
 // kernel's loader) and the process environment.
 ProgramPathEnvironment DefaultEnvironment();

@@ -47,8 +47,6 @@ State& GetState()
     return state;
 }
 
-namespace
-{
 const ProgramPathEnvironment& Env()
 {
     State& s = GetState();
@@ -59,6 +57,9 @@ const ProgramPathEnvironment& Env()
     }
     return s.env;
 }
+
+namespace
+{
 
 // Where the folder of an XDG variable comes from: the variable when it holds an absolute
 // path (the XDG rule: relative values are ignored), else HOME + fallback. source names it
@@ -270,14 +271,10 @@ bool MoveToTrash(const std::string& path)
 }
 } // namespace paths
 
-void SetProgramPathHooks(ProgramPathHooks hooks) { paths::GetState().hooks = std::move(hooks); }
-
 void SetProgramPathEnvironment(ProgramPathEnvironment env)
 {
     paths::State& s = paths::GetState();
-    ProgramPathHooks hooks = std::move(s.hooks);
     s = paths::State();
-    s.hooks = std::move(hooks);
     s.env = std::move(env);
     s.env.programFolder = paths::WithSlash(s.env.programFolder);
     s.envSet = true;
@@ -285,10 +282,7 @@ void SetProgramPathEnvironment(ProgramPathEnvironment env)
 
 void ResetProgramPathEnvironment()
 {
-    paths::State& s = paths::GetState();
-    ProgramPathHooks hooks = std::move(s.hooks);
-    s = paths::State();
-    s.hooks = std::move(hooks);
+    paths::GetState() = paths::State();
 }
 
 std::string ProgramFolder() { return paths::Env().programFolder; }

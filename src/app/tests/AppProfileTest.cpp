@@ -2,6 +2,7 @@
 // programs' files hold them), the per-user settings file names, the program's words loaded with
 // their defaults and written only when changed, and the feature switches.
 #include "app/AppProfile.h"
+#include "app/AppServicesInstall.h"
 
 #include "StartupTestSupport.h"
 
@@ -110,6 +111,11 @@ TEST_F(AppProfileTest, ProgramWordsLoadWithDefaultsAndOnlyChangesAreWritten)
     EXPECT_EQ(FactorsWord(0), 0u);
     EXPECT_EQ(FactorsWord(13), 0u);
     EXPECT_EQ(FolderSetting("ZezDirectory"), "/music/projects/");
+    {
+        // The program's folders follow the "Paths" settings once the application's table is in.
+        halmora::seams::ScopedInstall<halmora::seams::AppServices> app(halmora::app::ProvidedAppServices());
+        EXPECT_STREQ(GetProgramPathStatic(36), "/music/projects/");
+    }
     SaveProgramSettings();
     EXPECT_EQ(FileText(ini_).find("Flags8"), std::string::npos) << "unchanged words are not written";
 

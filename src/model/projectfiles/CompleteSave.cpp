@@ -21,6 +21,9 @@
 #include "osal/TimeUnits.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <strings.h>
 
@@ -512,8 +515,7 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
     namespace fc = halmora::model::filecalls;
     if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ)
         return 0;
-    auto& seams = halmora::model::Seams();
-    if (seams.isPlaying() || seams.isRecording())
+    if (halmora::seams::Playback().isPlaying() || halmora::seams::IsRecording())
         fc::StopOutput(cs::kStopForCompleteSave);
     CompleteSaveOptions& options = GetCompleteSaveOptions();
     if (!fc::RunCompleteSaveDialog(fc::CalculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0)))
@@ -531,13 +533,13 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
     for (;;)
     {
         std::string start = fc::LastCompleteSaveFolder();
-        if (!seams.checkWriteAccess(start.c_str()))
+        if (!halmora::seams::Commands().checkWriteAccess(start.c_str()))
             start = fc::WritableDefaultFolder(start.c_str());
         std::string chosen;
         if (!fc::BrowseForFolder(cs::kTextSaveCompleteTitle, caption.c_str(), start.c_str(), chosen) || chosen.empty())
             break;
         const std::string writable = cs::ExistingAncestor(chosen);
-        if (writable.empty() || !seams.checkWriteAccess(writable.c_str()))
+        if (writable.empty() || !halmora::seams::Commands().checkWriteAccess(writable.c_str()))
             break;
         fc::StoreLastCompleteSaveFolder(chosen.c_str());
         fc::DropBroadcastLink(projekt);

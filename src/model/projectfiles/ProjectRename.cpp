@@ -22,6 +22,8 @@
 #include "osal/ProjectFileTypes.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
+#include "model/store/seams/RecordingServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <strings.h>
 
@@ -457,7 +459,7 @@ int32_t RenameZezFiles(ProjektInfo* projekt, const char* newName)
     namespace rn = halmora::model::rename;
     if (!projekt || !newName)
         return 0;
-    if (halmora::model::Seams().isRecording())
+    if (halmora::seams::IsRecording())
     {
         // Done later: the recording still writes under the old names.
         for (ProjektInfo* user : rn::Users(projekt))
@@ -535,7 +537,7 @@ int32_t RenameProjectCommand(ProjektInfo* projekt)
     char folder[MAX_PATH];
     halmora::Format(name, sizeof name, "%s", projekt->pi_Name);
     halmora::Format(folder, sizeof folder, "%s", projekt->pi_Folder);
-    if (!halmora::model::Seams().checkWriteAccess(folder))
+    if (!halmora::seams::Commands().checkWriteAccess(folder))
         halmora::Format(folder, sizeof folder, "%s", fc::WritableDefaultFolder(folder).c_str());
     SetFileExtension(name, extension.c_str(), 0);
 
@@ -556,7 +558,7 @@ int32_t RenameProjectCommand(ProjektInfo* projekt)
     SetFileExtension(chosen, newExtension, 1);
     char chosenFolder[MAX_PATH] = {};
     SplitPath(chosen, chosenFolder, nullptr);
-    if (!halmora::model::Seams().checkWriteAccess(chosenFolder))
+    if (!halmora::seams::Commands().checkWriteAccess(chosenFolder))
         return 1;
 
     if ((projekt->pi_Flags & PI_F_WAVE_VIEW) && projekt->pi_Linked)

@@ -304,7 +304,7 @@ void DeleteProjekt(ProjektInfo* pi)
 
     if (pi->pi_Flags & PI_F_WAVE_VIEW)
         ReleaseLinkedWaveProjekt(pi);
-    else if (pi->pi_Kind == PI_KIND_ZEZ && !spareWaveProjekts && !halmora::model::Seams().isRecording())
+    else if (pi->pi_Kind == PI_KIND_ZEZ && !spareWaveProjekts && !halmora::seams::IsRecording())
         DeleteCloseUnusedWaveProjekts();
 
     halmora::seams::Projectio().freeKeptRecords(pi);

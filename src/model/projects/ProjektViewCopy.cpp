@@ -4,6 +4,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/SurroundServices.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/base/seams/PlaybackServices.h"
 
 namespace
 {
@@ -54,6 +55,6 @@ void StoreViewInUndoStep(ProjektInfo* projekt)
     auto* step = static_cast<ProjektInfo*>(node);
     CopyPaneViewStates(projekt, step);
     step->pi_RangeInfo = projekt->pi_RangeInfo;
-    if (!seams.isPlaying())
+    if (!halmora::seams::Playback().isPlaying())
         halmora::seams::Surround().surroundFollowRange(projekt);
 }

@@ -7,6 +7,7 @@
 #include "platform/files/LastError.h"
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Threads.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -199,7 +200,7 @@ LONG MyWrite(HMMIO handle, const void* buffer, LONG count, const char* path, LON
     {
         char folder[MAX_PATH];
         SplitPath(path, folder, nullptr);
-        if (!seams.checkWriteAccess(folder[0] ? folder : "."))
+        if (!halmora::seams::Commands().checkWriteAccess(folder[0] ? folder : "."))
         {
             seams.writeProgramLog(FormatString("MyWrite failed - no Write Access [%s]", path).c_str());
             return written;

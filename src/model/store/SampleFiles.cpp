@@ -23,6 +23,7 @@
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <sys/stat.h>
 
@@ -204,7 +205,7 @@ void SampleFilesCreate(SampleInfo* sample, ProjektInfo* projekt, DWORD& flags, c
     const bool wave = (flags & SI_WAVE_FILE) != 0;
     char folder[MAX_PATH];
     SampleFilesFolderOf(ext->ext_FileName, folder);
-    if (ext->ext_Handle || !halmora::model::Seams().checkWriteAccess(folder))
+    if (ext->ext_Handle || !halmora::seams::Commands().checkWriteAccess(folder))
         return;
     if (wave && !(flags & SI_NO_PLAIN_HANDLE) && IsRf64CapableVolume(ext->ext_FileName))
         ext->ext_FileHandle = SampleFilesOpenPlain(ext->ext_FileName, true, CREATE_ALWAYS);

@@ -40,8 +40,6 @@ int64_t SeamStatvfsFree(const char* path)
     return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
 
-BOOL SeamAccessWrite(const char* folder) { return folder && access(folder, W_OK) == 0; }
-
 const char* SeamDefaultProjectFiles()
 {
     static const std::string folder = [] {
@@ -73,8 +71,7 @@ SampleStoreSeams DefaultSeams()
 {
     return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
                             SeamDropLine,         SeamSettingFallback, SeamStatvfsFree,
-                            SeamAccessWrite,      SeamDefaultProjectFiles, SeamFalse,
-                            SeamFalse,            SeamFalse,
+                            SeamDefaultProjectFiles, SeamFalse,
                             SeamFalse,            SeamFalse,
                             SeamFalse,            SeamPendingHeaderChunks,
                             SeamPendingReadMetadata};

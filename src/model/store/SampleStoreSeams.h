@@ -39,14 +39,9 @@ struct SampleStoreSeams
     int32_t (*getSetting)(const char* key, int32_t fallback);
     // Free bytes on the file system of a path; -1 when unknown. Default: statvfs.
     int64_t (*freeDiskSpace)(const char* path);
-    // Whether the user may write into a folder. Default: access(W_OK).
-    BOOL (*checkWriteAccess)(const char* folder);
     // The folder of hidden sample and overview files (program path 82), ending in "/".
     // Default: "<XDG data home>/halmora/ProjectFiles/".
     const char* (*projectFilesFolder)();
-    // True while a recording runs or playback runs. Defaults: false.
-    BOOL (*isRecording)();
-    BOOL (*isPlaying)();
     // Whether the user's language is German (day before month in dates). Default: false.
     BOOL (*isGermanUser)();
     // The cancellation check: this process has the foreground; Escape reads as pressed (its

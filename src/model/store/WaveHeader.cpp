@@ -10,6 +10,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -271,9 +272,8 @@ int32_t SaveWaveHeader(SampleInfo* si, ProjektInfo* pi, int64_t dataLength, int3
 {
     if (!si || (pi && pi->pi_Kind == PI_KIND_ZEZ))
         return 0;
-    auto& seams = halmora::model::Seams();
     if ((si->si_Flags & SI_NO_HEADER_SAVE) || !(si->si_Flags & SI_WAVE_FILE) || (si->si_State & SIS_READ_ONLY)
-        || !si->si_Extension || seams.isRecording())
+        || !si->si_Extension || halmora::seams::IsRecording())
         return 1;
     int64_t dataSize = static_cast<int64_t>(si->si_FileValueSize) * si->si_Length;
     if (si->si_Flags & SI_PLAIN_HANDLE)

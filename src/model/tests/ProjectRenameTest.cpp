@@ -1,6 +1,7 @@
 // Renaming projects in a temporary folder: every file that carries the project's name follows,
 // open handles stay valid, clashes ask once, and a cancelled or failed rename leaves the files
 // as they were.
+#include "model/store/seams/RecordingServices.h"
 #include "PagedSampleFixture.h"
 
 #include "model/base/Prompts.h"
@@ -256,9 +257,12 @@ TEST_F(ProjectRenameTest, RenamesAreOnlyMarkedWhileRecording)
     FileServices().isSampleUsedInProjekt = [&](ProjektInfo* user, ProjektInfo* used) {
         return used == song && user == linked;
     };
-    Seams().isRecording = [] { return BOOL(TRUE); };
-    EXPECT_EQ(RenameZezFiles(song, "Tune.ZEZ"), 1);
-    ResetSeams();
+    {
+        halmora::seams::RecordingServices recording{};
+        recording.recordingState = [](const ProjektInfo*) -> int32_t { return 1; };
+        halmora::seams::ScopedInstall<halmora::seams::RecordingServices> installed(recording);
+        EXPECT_EQ(RenameZezFiles(song, "Tune.ZEZ"), 1);
+    }
     EXPECT_EQ(linked->pi_Internal, 1);
     EXPECT_STREQ(linked->pi_Name, "Song_2.ZEZ");
     EXPECT_TRUE(RenameTestExists(dir_ / "Song_2.ZEZ"));

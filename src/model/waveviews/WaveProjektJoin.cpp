@@ -193,7 +193,7 @@ int32_t JoinMonoWaveProjekts(ProjektInfo* right, ProjektInfo* left)
 
 int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId)
 {
-    if (!Seams().checkWriteAccess(folder))
+    if (!halmora::seams::Commands().checkWriteAccess(folder))
         std::snprintf(folder, MAX_PATH, "%s", halmora::seams::Commands().defaultWritableFolder(folder).c_str());
     std::string selection;
     int32_t filterIndex = 0;
@@ -217,7 +217,7 @@ int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId)
         return 0;
     char chosenFolder[MAX_PATH];
     WaveDeleteFolderOf(entries[0], chosenFolder);
-    if (!Seams().checkWriteAccess(entries.size() > 1 ? entries[0].c_str() : chosenFolder))
+    if (!halmora::seams::Commands().checkWriteAccess(entries.size() > 1 ? entries[0].c_str() : chosenFolder))
         return 0;
     DWORD attributes = GetFileAttributesA(entries[0].c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)

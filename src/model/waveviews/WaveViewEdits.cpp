@@ -14,6 +14,7 @@
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -166,7 +167,7 @@ void CommitWaveViewProjekt(ProjektInfo* zez)
         }
         SampleInfo* first = FirstTrack(wave);
         const bool decoded = first && first->si_Extension && first->si_Extension->ext_Reader;
-        if (Seams().checkWriteAccess(wave->pi_Folder) && !decoded)
+        if (halmora::seams::Commands().checkWriteAccess(wave->pi_Folder) && !decoded)
             wave->pi_Flags &= ~(PI_F_READ_ONLY | PI_F_READ_ONLY2);
         halmora::seams::Projectio().commitWaveProjektEdit(wave);
     }

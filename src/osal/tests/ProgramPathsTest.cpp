@@ -1,6 +1,9 @@
 #include "osal/OsalStartup.h"
 #include "osal/PathUtils.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
+#include "osal/seams/ModelServices.h"
 
 #include "TempFolder.h"
 
@@ -33,11 +36,14 @@ protected:
     void SetUp() override { Install(); }
     void TearDown() override
     {
-        SetProgramPathHooks({});
+        halmora::seams::Reset<halmora::seams::AppServices>();
+        halmora::seams::Reset<halmora::seams::ModelServices>();
+        halmora::seams::Reset<halmora::seams::CommandsServices>();
         ResetProgramPathEnvironment();
     }
     // Applies the environment and forgets every cached folder.
-    void Install()
+    void Install() { SetProgramPathEnvironment(CurrentEnvironment()); }
+    ProgramPathEnvironment CurrentEnvironment()
     {
         ProgramPathEnvironment e;
         e.programFolder = prog;
@@ -48,7 +54,7 @@ protected:
             value = it->second;
             return true;
         };
-        SetProgramPathEnvironment(std::move(e));
+        return e;
     }
     static std::string Path(unsigned id, ProjektInfo* project = nullptr, const char* folder = nullptr,
                             int32_t user = -1, int32_t remote = 0)
@@ -223,17 +229,22 @@ TEST_F(ProgramPathsTest, UpdateFolderAndBlacklist)
 
 TEST_F(ProgramPathsTest, WorkingFoldersFollowTheProject)
 {
-    ProgramPathHooks hooks;
-    hooks.folderSetting = [](const char* key) { return std::string("/settings/") + key + "/"; };
-    hooks.projectFacts = [](ProjektInfo* project, ProjectPathFacts& facts) {
+    halmora::seams::AppServices app{};
+    app.folderSetting = [](const char* key) { return std::string("/settings/") + key + "/"; };
+    halmora::seams::Install(app);
+    halmora::seams::ModelServices model{};
+    model.projectFacts = [](ProjektInfo* project, ProjectPathFacts& facts) {
         facts = reinterpret_cast<ProjektInfoTestFacts*>(project)->facts;
         return true;
     };
-    hooks.userFolderName = [](int32_t user, int32_t, std::string& name) {
+    halmora::seams::Install(model);
+    halmora::seams::CommandsServices commands{};
+    commands.checkWriteAccess = [](const char*) { return true; };
+    commands.userFolderName = [](int32_t user, int32_t, std::string& name) {
         name = user == 2 ? "bob" : "../escape";
         return true;
     };
-    SetProgramPathHooks(hooks);
+    halmora::seams::Install(commands);
 
     ProjektInfoTestFacts virt;
     virt.facts.kind = 2;
@@ -271,8 +282,9 @@ TEST_F(ProgramPathsTest, WorkingFoldersFollowTheProject)
 
     // A working folder on a CD-ROM becomes the user's Audio folder; the project folder
     // setting does not.
-    hooks.isOnCdRom = [](const std::string& folder) { return folder.rfind("/settings/", 0) == 0; };
-    SetProgramPathHooks(hooks);
+    ProgramPathEnvironment e = CurrentEnvironment();
+    e.isOnCdRom = [](const std::string& folder) { return folder.rfind("/settings/", 0) == 0; };
+    SetProgramPathEnvironment(e);
     EXPECT_EQ(Path(0), data + "Audio/");
     EXPECT_EQ(Path(36), "/settings/ZezDirectory/");
     EXPECT_EQ(Path(0, v), "/projects/song/");

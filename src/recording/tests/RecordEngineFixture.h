@@ -16,6 +16,7 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
 #include "platform/testing/ToolRunner.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
@@ -31,6 +32,13 @@ using namespace halmora;
 
 constexpr int32_t kInPeriod = 256;
 constexpr int32_t kInPeriodsPerDeviceBuffer = 4096 / kInPeriod;
+
+// The folder the takes of the running test go into (the "Paths" folder settings answer it).
+inline std::string& TakeFolder()
+{
+    static std::string folder;
+    return folder;
+}
 
 class RecordEngineFixture : public devicetest::DeviceFixture
 {
@@ -51,10 +59,10 @@ protected:
         InstallRecordingServices();
         SetRecordOverflowSpares(0);
         // Takes go into the test's folder.
-        osal::ProgramPathHooks paths;
-        const std::string folder = root + "/takes/";
-        paths.folderSetting = [folder](const char*) { return folder; };
-        osal::SetProgramPathHooks(paths);
+        TakeFolder() = root + "/takes/";
+        seams::AppServices app{};
+        app.folderSetting = [](const char*) { return TakeFolder(); };
+        seams::Install(app);
     }
     void TearDown() override
     {
@@ -73,7 +81,7 @@ protected:
         ClearRecordUnits();
         audio::ResetWaveDevices();
         g_ProjectStore = nullptr;
-        osal::SetProgramPathHooks({});
+        seams::Reset<seams::AppServices>();
         DeviceFixture::TearDown();
     }
     // Simulated wave-in devices, each fed by its own WAV file.
