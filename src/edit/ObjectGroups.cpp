@@ -8,6 +8,7 @@
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/records/ExtensionBlocks.h"
 #include "model/records/ProjectStore.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/TracksServices.h"
@@ -423,6 +424,56 @@ void SelectObject(ProjektInfo* projekt, PlayListEntry* object, bool select, bool
         ApplyObjectOperationToAllTracks(projekt, group, group, select ? kOpSelectGroup : kOpDeselectGroup);
     RepaintProject(projekt);
     NotifyPlayListEntryChanged(projekt, object, 23);
+}
+
+void SelectObjectsForProcessing(ProjektInfo* projekt, int64_t from, int64_t to, int32_t firstTrack, int32_t lastTrack,
+                                bool redraw)
+{
+    if (!IsVirtualProject(projekt))
+        return;
+    ClearSelectionLatch();
+    int32_t index = 0;
+    for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t), ++index)
+        for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o))
+        {
+            ClearObjectFlags(o->ple_Flags, kObjSelected | kObjSelected2);
+            const bool take = from != to ? index >= firstTrack && index <= lastTrack &&
+                                               o->ple_StartZeit + o->ple_FadeInLen < to &&
+                                               EffectiveEnd(o) - o->ple_SavedFadeOutLen > from
+                                         : o->ple_StartZeit < to && from < EffectiveEnd(o);
+            if (take)
+                SetObjectFlags(o->ple_Flags, kObjSelected);
+        }
+    if (redraw)
+        RepaintProject(projekt);
+}
+
+void ExcludeObjectFromGroup(ProjektInfo* projekt, PlayListEntry* object, bool restore, bool recordUndo)
+{
+    if (!object)
+        return;
+    ObjectExtension* extension = GetObjectExtension(object, 1);
+    if (!extension)
+        return;
+    if (!restore)
+    {
+        extension->oe_SavedGroupNumber = object->ple_SavedGroupNumber;
+        ClearObjectFlags(object->ple_Flags, kObjSelected | kObjSelected2);
+        object->ple_SavedGroupNumber = object->ple_GroupNumber;
+        object->ple_GroupNumber = 0;
+    }
+    else
+    {
+        object->ple_GroupNumber = object->ple_SavedGroupNumber;
+        object->ple_SavedGroupNumber = extension->oe_SavedGroupNumber;
+        extension->oe_SavedGroupNumber = 0;
+    }
+    if (!recordUndo || !projekt)
+        return;
+    ++projekt->pi_Changes;
+    RepaintProject(projekt);
+    CreateUndoProjekt(projekt, 555, 0, 0, nullptr);
+    NotifyPlayListEntryChanged(projekt, object, 15);
 }
 
 void LockSelectedObjects(ProjektInfo* projekt)

@@ -164,6 +164,12 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly);
 void SelectObjectsInRange(ProjektInfo* projekt, int32_t mode, bool currentTrackOnly, bool extend);
 void DeselectObjectsInRange(ProjektInfo* projekt, int64_t from, int64_t to, bool notify);
 void SelectObject(ProjektInfo* projekt, PlayListEntry* object, bool select, bool withGroup);
+// The selection a range process works on: with a range the objects of tracks first..last that
+// reach into it past their fades, with a point the objects under it.
+void SelectObjectsForProcessing(ProjektInfo* projekt, int64_t from, int64_t to, int32_t firstTrack, int32_t lastTrack,
+                                bool redraw);
+// Takes an object out of its group for a while (restore puts it back).
+void ExcludeObjectFromGroup(ProjektInfo* projekt, PlayListEntry* object, bool restore, bool recordUndo);
 void LockSelectedObjects(ProjektInfo* projekt);
 void UnlockSelectedObjects(ProjektInfo* projekt);
 void UngroupSelectedObjects(ProjektInfo* projekt, bool allLevels);

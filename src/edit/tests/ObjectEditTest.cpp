@@ -412,6 +412,29 @@ TEST_F(ObjectEditTest, SelectionCommands)
     EXPECT_EQ(o->ple_SnapOffset, 0);
 }
 
+TEST_F(ObjectEditTest, ProcessingSelectionAndGroupExclusion)
+{
+    PlayListEntry* a = Add(0, 0, 100);
+    a->ple_FadeInLen = 90;
+    Add(1, 0, 100);
+    Add(2, 0, 100);
+    SelectObjectsForProcessing(zez_, 50, 80, 0, 1, false);
+    EXPECT_EQ(Selection(Track(0)), (std::vector<bool>{false})) << "the range lies in its fade-in";
+    EXPECT_EQ(Selection(Track(1)), (std::vector<bool>{true}));
+    EXPECT_EQ(Selection(Track(2)), (std::vector<bool>{false})) << "outside the tracks";
+    SelectObjectsForProcessing(zez_, 50, 50, 0, 0, false);
+    EXPECT_EQ(Selection(Track(2)), (std::vector<bool>{true})) << "a point takes every track";
+
+    a->ple_GroupNumber = 4;
+    a->ple_SavedGroupNumber = 2;
+    ExcludeObjectFromGroup(zez_, a, false, true);
+    EXPECT_EQ(a->ple_GroupNumber, 0);
+    EXPECT_EQ(a->ple_SavedGroupNumber, 4);
+    ExcludeObjectFromGroup(zez_, a, true, true);
+    EXPECT_EQ(a->ple_GroupNumber, 4);
+    EXPECT_EQ(a->ple_SavedGroupNumber, 2);
+}
+
 TEST_F(ObjectEditTest, EditFadesFromThePresetRows)
 {
     zez_->pi_EditFade = 1;
