@@ -82,7 +82,7 @@ void BM_PostRingStoreAndDrain(benchmark::State& state)
 {
     halmora::model::ModelHooks hooks{};
     hooks.threadSlot = BenchRealtimeSlot;
-    const halmora::model::ModelHooks previous = halmora::model::InstallHooks(hooks);
+    const halmora::model::ModelHooks previous = halmora::seams::Install(hooks);
     CreatePostRing();
     for (auto _ : state)
     {
@@ -90,7 +90,7 @@ void BM_PostRingStoreAndDrain(benchmark::State& state)
         FlushPostRing(99, BenchDropPost);
     }
     FreePostRing();
-    halmora::model::InstallHooks(previous);
+    halmora::seams::Install(previous);
 }
 BENCHMARK(BM_PostRingStoreAndDrain);
 } // namespace

@@ -134,10 +134,10 @@ void BM_SoakOnJack(benchmark::State& state)
         return;
     }
     // Device errors and log lines of the run go to stderr.
-    model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+    model::ModelHooks hooks = halmora::seams::Install(model::ModelHooks{});
     hooks.writeLog = [](const char* text, int32_t) { std::fprintf(stderr, "log: %s\n", text); };
     hooks.messageBox = [](const char* text) { std::fprintf(stderr, "message: %s\n", text); };
-    model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
     ProjectStore store{};
     g_ProjectStore = &store;
     SetOptionBits(4, kFlags4AsioDevice, false); // wave-out devices, not the ASIO driver

@@ -195,7 +195,7 @@ void InstallAppServices()
             return 0;
         return GetWindowTextA(window, buffer, capacity);
     };
-    model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
 
     model::SampleStoreSeams& store = model::Seams();
     store.askTwoButtons = AppServicesAskTwoButtons;

@@ -11,6 +11,7 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Time.h"
 #include "platform/profile/Registry.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -426,7 +427,7 @@ AsioError ASIOCreateBuffers(AsioBufferInfo* infos, int32_t count, int32_t size, 
     }
     catch (...)
     {
-        halmora::model::Hooks().countDiagnostic("ASIOCreateBuffers");
+        halmora::seams::Mixer().countDiagnostic("ASIOCreateBuffers");
         clearAll();
         return kAsioNotPresent;
     }

@@ -24,6 +24,7 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -265,7 +266,7 @@ int32_t LoadAsioDriver(bool controlPanel, bool reportFailure, bool keepLoaded)
     catch (...)
     {
         LifeCopy(e.errorMessage, sizeof e.errorMessage, "Unknown Error");
-        halmora::model::Hooks().countDiagnostic("asioProcessing");
+        halmora::seams::Mixer().countDiagnostic("asioProcessing");
         // The driver may have been started before the throw: it is stopped and unloaded, not
         // left running behind the host's back.
         failure = LoadFailure::Unload;

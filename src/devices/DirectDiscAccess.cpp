@@ -5,6 +5,7 @@
 #include "model/base/SettingsTable.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -266,7 +267,7 @@ UnbufferedFile* OpenTrackSpeedHandle(const char* path, bool writeRequired)
     if (!ok && !writeRequired)
         ok = file->Open(path, UnbufferedFile::kRead, false, direct);
     if (ok && direct && !file->IsDirect())
-        halmora::model::Hooks().countDiagnostic("TrackSpeed UnBuffered Handles open failed");
+        halmora::seams::Mixer().countDiagnostic("TrackSpeed UnBuffered Handles open failed");
     if (!ok)
     {
         delete file;

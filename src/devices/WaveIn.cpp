@@ -21,6 +21,7 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -242,7 +243,7 @@ void InitMultiChannelMMERecord()
     }
     catch (...)
     {
-        halmora::model::Hooks().countDiagnostic("InitMultiChannelMMERecord");
+        halmora::seams::Mixer().countDiagnostic("InitMultiChannelMMERecord");
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/kernel/Threads.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -251,7 +252,7 @@ void InitMultiChannelMMEPlayback()
     }
     catch (...)
     {
-        halmora::model::Hooks().countDiagnostic("InitMultiChannelMMEPlayback");
+        halmora::seams::Mixer().countDiagnostic("InitMultiChannelMMEPlayback");
     }
     SetOutputDeviceCounts(WaveDevCount(), WavePairCount());
 }

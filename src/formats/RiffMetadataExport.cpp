@@ -11,6 +11,7 @@
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/files/FileApi.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -406,6 +407,6 @@ int32_t ExportRiffChunks64(ProjektInfo* projekt, HANDLE file, const char*, int32
             ok = sink.Write(ext->ext_FormatData, static_cast<DWORD>(ext->ext_FormatDataSize));
     }
     if (!ok)
-        halmora::model::Hooks().countDiagnostic("ExportRiffChunks64");
+        halmora::seams::Mixer().countDiagnostic("ExportRiffChunks64");
     return ok ? 1 : 0;
 }

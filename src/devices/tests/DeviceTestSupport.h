@@ -73,7 +73,7 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.threadSlot = &GetCurrentThreadSlot;
         hooks.postMessage = &CapturePost;
-        savedHooks = halmora::model::InstallHooks(hooks);
+        savedHooks = halmora::seams::Install(hooks);
         savedApp = halmora::seams::App();
         halmora::seams::AppServices app = savedApp;
         app.mainFrameWindow = &TestMainFrame;
@@ -109,7 +109,7 @@ protected:
         control->Release();
         halmora::model::InstallPromptBackend(savedPrompts);
         halmora::seams::Install(savedApp);
-        halmora::model::InstallHooks(savedHooks);
+        halmora::seams::Install(savedHooks);
         halmora::model::SetSettingsProgramProfile(nullptr);
         halmora::model::ResetSettingsTable();
         profiletest::TempConfig::TearDown();

@@ -82,9 +82,9 @@ protected:
                ("halmora-playdev-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+        model::ModelHooks hooks = halmora::seams::Install(model::ModelHooks{});
         hooks.factorSetting = &PlayNoFades;
-        model::InstallHooks(hooks);
+        halmora::seams::Install(hooks);
         SetOptionBits(4, kFlags4AsioDevice, false);
         SetDitherSettings(kDitherNone, 0.5f);
         model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", kPlayBlock);

@@ -183,7 +183,7 @@ TEST(HostAccess, MultiSelectEditsAreTakenAtMostEvery100Ms)
 {
     halmora::model::ModelHooks hooks{};
     hooks.factorSetting = TestFactorSetting;
-    const halmora::model::ModelHooks previous = halmora::model::InstallHooks(hooks);
+    const halmora::model::ModelHooks previous = halmora::seams::Install(hooks);
     auto* select = Access<IMultiSelectAccess2>(30);
     TestGain eq(1.0f, 102);
 
@@ -203,5 +203,5 @@ TEST(HostAccess, MultiSelectEditsAreTakenAtMostEvery100Ms)
     TestGain other(1.0f, 500);
     EXPECT_FALSE(select->ApplyToSelection(&other, 1));
     EXPECT_FALSE(select->ApplyToSelection(&eq, 0));
-    halmora::model::InstallHooks(previous);
+    halmora::seams::Install(previous);
 }

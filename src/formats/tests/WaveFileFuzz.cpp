@@ -45,7 +45,7 @@ bool WaveFileFuzzSetUp()
     halmora::model::ModelHooks hooks{};
     hooks.messageBox = WaveFileFuzzQuiet;
     hooks.writeLog = WaveFileFuzzQuietLog;
-    halmora::model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
     halmora::model::Seams().showMessage = WaveFileFuzzQuietMessage;
     halmora::model::Seams().writeProgramLog = WaveFileFuzzQuietProgramLog;
     return InitProgramData() != 0 && !halmora::testing::FuzzFolder("wave-file-fuzz").empty();

@@ -4,6 +4,7 @@
 #include "model/base/ModelHooks.h"
 #include "platform/base/WinFormat.h"
 #include "platform/profile/PrivateProfile.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -110,7 +111,7 @@ bool MemIsOurBlock(void* block, const char* operation)
         if (magic == kHeapBlockMagic || magic == kPageBlockMagic)
             return true;
     }
-    Hooks().countDiagnostic(operation);
+    halmora::seams::Mixer().countDiagnostic(operation);
     return false;
 }
 
@@ -239,12 +240,12 @@ void* MyGlobalAllocMemPtr(int32_t size, int32_t type)
     using namespace halmora::model;
     if (size < 0)
     {
-        Hooks().countDiagnostic("Negative memory allocation");
+        halmora::seams::Mixer().countDiagnostic("Negative memory allocation");
         return nullptr;
     }
     if (size == 0)
     {
-        Hooks().countDiagnostic("Zero size memory allocation");
+        halmora::seams::Mixer().countDiagnostic("Zero size memory allocation");
         return nullptr;
     }
     void* block = MyMalloc(size, type);

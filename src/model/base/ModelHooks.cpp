@@ -19,9 +19,6 @@ int32_t DefaultThreadSlot() { return GetCurrentThreadSlot(); }
 
 void DefaultWriteLog(const char* text, int32_t header) { WriteLogFile(text, header); }
 
-// Diagnostics are counted by whoever installs the hook: one counter for the whole data model.
-void DefaultCountDiagnostic(const char*) {}
-
 void DefaultMessageBox(const char* text) { MessageBoxText(text, 0); }
 
 int32_t DefaultFactorSetting(int32_t id) { return GetFactorSetting(id); }
@@ -58,39 +55,14 @@ void DefaultShowFolder(const char* folder) { ShellExecuteOpen(folder, nullptr, 1
 
 uint32_t DefaultClockMs() { return timeGetTime(); }
 
-ModelHooks& HookStorage()
-{
-    static ModelHooks hooks = DefaultHooks();
-    return hooks;
-}
+constinit seams::ServiceTable<ModelHooks> g_modelHooks{ModelHooks{
+    DefaultThreadSlot, DefaultWriteLog, DefaultMessageBox, DefaultFactorSetting, DefaultOsDescription,
+    DefaultWindowTextLength, DefaultWindowText, DefaultPostMessage, DefaultShowFolder, DefaultClockMs}};
+const seams::TableRegistration<ModelHooks> g_modelHooksRegistration{"ModelHooks"};
 } // namespace
-
-ModelHooks DefaultHooks()
-{
-    return {DefaultThreadSlot, DefaultWriteLog,      DefaultCountDiagnostic, DefaultMessageBox,
-            DefaultFactorSetting, DefaultOsDescription, DefaultWindowTextLength, DefaultWindowText,
-            DefaultPostMessage, DefaultShowFolder, DefaultClockMs};
-}
-
-const ModelHooks& Hooks() { return HookStorage(); }
-
-ModelHooks InstallHooks(const ModelHooks& hooks)
-{
-    ModelHooks& current = HookStorage();
-    const ModelHooks previous = current;
-    const ModelHooks defaults = DefaultHooks();
-    current.threadSlot = hooks.threadSlot ? hooks.threadSlot : defaults.threadSlot;
-    current.writeLog = hooks.writeLog ? hooks.writeLog : defaults.writeLog;
-    current.countDiagnostic = hooks.countDiagnostic ? hooks.countDiagnostic : defaults.countDiagnostic;
-    current.messageBox = hooks.messageBox ? hooks.messageBox : defaults.messageBox;
-    current.factorSetting = hooks.factorSetting ? hooks.factorSetting : defaults.factorSetting;
-    current.osDescription = hooks.osDescription ? hooks.osDescription : defaults.osDescription;
-    current.windowTextLength = hooks.windowTextLength ? hooks.windowTextLength : defaults.windowTextLength;
-    current.windowText = hooks.windowText ? hooks.windowText : defaults.windowText;
-    current.postMessage = hooks.postMessage ? hooks.postMessage : defaults.postMessage;
-    current.showFolder = hooks.showFolder ? hooks.showFolder : defaults.showFolder;
-    current.clockMs = hooks.clockMs ? hooks.clockMs : defaults.clockMs;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    return previous;
-}
 } // namespace halmora::model
+
+template <> halmora::seams::ServiceTable<halmora::model::ModelHooks>& halmora::seams::Storage<halmora::model::ModelHooks>()
+{
+    return halmora::model::g_modelHooks;
+}

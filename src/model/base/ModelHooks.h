@@ -1,14 +1,14 @@
-// Seams through which the lowest data-model code reaches services of other folders: the
-// thread slot of the platform layer, its log writer, the diagnostic message counter, the
-// message box, the integer settings table, the system description of the memory report, and
-// direct window posting. Where the service exists the default is the real one (thread slot,
-// log writer, settings table, prompts, posting); otherwise a neutral default lets the data model work and be tested on its own
-// until the owner installs the real function at start-up.
+// The services the lowest data-model code reaches in other folders, as one service table: the
+// thread slot of the platform layer, its log writer, the message box, the integer settings
+// table, the system description of the memory report, window texts and direct posting, the
+// folder opener and the clock. The defaults are the real services where they lie below the
+// model; the window texts belong to the window layer above it, which the application installs.
+// Tests replace slots with seams::Install or seams::ScopedInstall.
 //
-// Threads: the hooks are installed once at start-up (or by a test) before other threads run;
-// reading them is lock-free.
+// Threads: installed at start-up (or by a test) before other threads run; reading is lock-free.
 #pragma once
 
+#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -31,9 +31,6 @@ struct ModelHooks
     // Appends one entry to the program's log ("Crash.log"), preceded by the log header when
     // header is non-zero. Default: the platform layer's log writer.
     void (*writeLog)(const char* text, int32_t header);
-    // Counts a diagnostic message (never shown). Default: not counted until an owner installs
-    // its counter.
-    void (*countDiagnostic)(const char* text);
     // Shows a message to the user (silent in batch runs). Default: MessageBoxText with an OK box.
     void (*messageBox)(const char* text);
     // A row of the global integer settings table by identifier. Default: GetFactorSetting
@@ -56,12 +53,17 @@ struct ModelHooks
     uint32_t (*clockMs)();
 };
 
+} // namespace halmora::model
+
+template <> halmora::seams::ServiceTable<halmora::model::ModelHooks>& halmora::seams::Storage<halmora::model::ModelHooks>();
+
+namespace halmora::model
+{
 // The hooks in force.
-const ModelHooks& Hooks();
-// Installs new hooks (a null member keeps its default) and returns the previous set.
-ModelHooks InstallHooks(const ModelHooks& hooks);
-// The defaults described above.
-ModelHooks DefaultHooks();
+inline const ModelHooks& Hooks()
+{
+    return seams::Storage<ModelHooks>().Get();
+}
 
 // Setting identifiers read by the data model's lowest layer.
 constexpr int32_t kSettingIndirectAsioPost = 117;

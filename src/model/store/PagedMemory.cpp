@@ -19,6 +19,7 @@
 #include "model/store/seams/ProjectioServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -138,7 +139,7 @@ int32_t AllocPage(VPointer* vp)
         page = GetPage();
         if (!page)
         {
-            halmora::model::Hooks().countDiagnostic("No GetPage in AllocPage");
+            halmora::seams::Mixer().countDiagnostic("No GetPage in AllocPage");
             return 0;
         }
         if (!(block->be_Flags & BE_MODIFIED)

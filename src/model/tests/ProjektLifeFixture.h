@@ -85,7 +85,7 @@ protected:
         ModelHooks hooks = Hooks();
         previousHooks_ = hooks;
         hooks.showFolder = [](const char* folder) { g_lifeProbe->shownFolders.emplace_back(folder); };
-        InstallHooks(hooks);
+        halmora::seams::Install(hooks);
     }
 
     void TearDown() override
@@ -99,7 +99,7 @@ protected:
         seams::Reset<seams::PluginsServices>();
         seams::Reset<seams::DockingServices>();
         seams::Reset<seams::DocumentServices>();
-        InstallHooks(previousHooks_);
+        halmora::seams::Install(previousHooks_);
         g_lifeProbe = nullptr;
         PagedSampleFixture::TearDown();
     }

@@ -59,7 +59,7 @@ protected:
         SetSettingsProgramProfile(folder_.Write("program.ini", "[Factors]\nUndoLevels=20\nUndoFlags=35\n").c_str());
         ModelHooks hooks = Hooks();
         hooks.clockMs = UndoTestClock;
-        previousHooks_ = InstallHooks(hooks);
+        previousHooks_ = halmora::seams::Install(hooks);
         seams::AppServices app{};
         app.undoGroupDepth = UndoTestGroupDepth;
         seams::Install(app);
@@ -105,7 +105,7 @@ protected:
         StoreFixture::TearDown();
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallHooks(previousHooks_);
+        halmora::seams::Install(previousHooks_);
         SetSettingsProgramProfile(nullptr);
         g_undoTestGroupDepth = 0;
         g_undoTestMaster = nullptr;

@@ -163,7 +163,7 @@ TEST_F(WaveViewInsertTest, AnMp3SourceNamesTheObjectFromItsMetadataWhenTheSettin
     static int32_t fromMetadata = 1;
     ModelHooks hooks{};
     hooks.factorSetting = [](int32_t id) { return id == 164 ? fromMetadata : 0; };
-    const ModelHooks previous = InstallHooks(hooks);
+    const ModelHooks previous = halmora::seams::Install(hooks);
     struct Case
     {
         const char* file;
@@ -187,7 +187,7 @@ TEST_F(WaveViewInsertTest, AnMp3SourceNamesTheObjectFromItsMetadataWhenTheSettin
         ASSERT_NE(o, nullptr);
         EXPECT_STREQ(GetPlayListEntryName(o, 0), c.name) << c.file << " " << c.setting;
     }
-    InstallHooks(previous);
+    halmora::seams::Install(previous);
 }
 
 TEST_F(WaveViewInsertTest, ObjectsAreOrderedByStartWithNewOnesFirstOnEqualStarts)

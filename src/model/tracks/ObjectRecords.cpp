@@ -29,6 +29,7 @@
 #include "model/seams/SurroundServices.h"
 #include "model/seams/TracksServices.h"
 #include "platform/kernel/Time.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <atomic>
 #include <cstring>
@@ -531,7 +532,7 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
         if (target->ple_SI == source->ple_SI)
             target->ple_SI = nullptr;
         source->ple_SI = nullptr;
-        halmora::model::Hooks().countDiagnostic("AssignPlayListEntry invalid OldPLE->ple_SI");
+        halmora::seams::Mixer().countDiagnostic("AssignPlayListEntry invalid OldPLE->ple_SI");
     }
 
     if (source->ple_SI && (source->ple_SI->si_Flags & SI_INSTRUMENT) && source->ple_InstrumentState)

@@ -126,11 +126,11 @@ protected:
         g_logLines.clear();
         g_status.clear();
         table_ = std::make_unique<seams::ScopedInstall<UnitDeviceServices>>(FakeTable());
-        model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+        model::ModelHooks hooks = halmora::seams::Install(model::ModelHooks{});
         saved_ = hooks;
         hooks.writeLog = &FakeLog;
         hooks.factorSetting = [](int32_t id) -> int32_t { return id == 8 ? g_noFades : 0; };
-        model::InstallHooks(hooks);
+        halmora::seams::Install(hooks);
         SetPlayStatusPoster(&FakeStatus);
         SetOutputDeviceCounts(2, 0);
         BuildOutputPortMaps();
@@ -149,7 +149,7 @@ protected:
         SetPlayStatusPoster(nullptr);
         SetUnitsClosedWord(0);
         ClearSpeedEntries();
-        model::InstallHooks(saved_);
+        halmora::seams::Install(saved_);
         g_noFades = 1;
     }
     AudioOutUnit* OpenUnit(int32_t blocks = 4, int32_t frames = 512)
@@ -460,9 +460,9 @@ protected:
     {
         PlayThreadTest::SetUp();
         g_messages.clear();
-        model::ModelHooks hooks = model::InstallHooks(model::ModelHooks{});
+        model::ModelHooks hooks = halmora::seams::Install(model::ModelHooks{});
         hooks.messageBox = &FakeMessage;
-        model::InstallHooks(hooks);
+        halmora::seams::Install(hooks);
     }
     void TearDown() override
     {

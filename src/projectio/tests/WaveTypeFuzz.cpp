@@ -21,7 +21,7 @@ bool TypeFuzzSetUp()
     halmora::model::ModelHooks hooks{};
     hooks.messageBox = TypeFuzzQuiet;
     hooks.writeLog = TypeFuzzQuietLog;
-    halmora::model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
     return !halmora::testing::FuzzFolder("wavetype-fuzz").empty();
 }
 } // namespace

@@ -33,9 +33,9 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = RecordMessage;
         hooks.writeLog = QuietLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
     }
-    void TearDown() override { halmora::model::InstallHooks(old_); }
+    void TearDown() override { halmora::seams::Install(old_); }
 
     static Bytes Save(ProjektInfo* p, const std::string& path, DWORD options = 0)
     {

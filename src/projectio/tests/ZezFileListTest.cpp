@@ -31,7 +31,7 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = FilesQuietBox;
         hooks.writeLog = FilesQuietLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
         store_ = std::make_unique<ProjectStore>();
         InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
         InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
@@ -44,7 +44,7 @@ protected:
         while (ListNode* n = RemHead_NoProtection(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count, -2))
             DeleteProjekt(static_cast<ProjektInfo*>(n));
         g_ProjectStore = oldStore_;
-        halmora::model::InstallHooks(old_);
+        halmora::seams::Install(old_);
         SetZezReferencedFileLoader(oldLoader_);
     }
 

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = FuzzQuiet;
         hooks.writeLog = FuzzQuietLog;
-        halmora::model::InstallHooks(hooks);
+        halmora::seams::Install(hooks);
         // The data model as start-up leaves it: store, pools and projectio's releases.
         static auto* store = new ProjectStore{};
         halmora::model::InitStorePools(&store->sb_Pools);

@@ -38,7 +38,7 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = LoaderQuietBox;
         hooks.writeLog = LoaderQuietLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
         g_statusTexts.clear();
         g_cancelAfter = -1;
         halmora::seams::DocumentServices document{};
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         halmora::seams::Install(oldDocument_);
-        halmora::model::InstallHooks(old_);
+        halmora::seams::Install(old_);
     }
     halmora::model::ModelHooks old_{};
     halmora::seams::DocumentServices oldDocument_{};

@@ -32,10 +32,10 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = JoinQuietBox;
         hooks.writeLog = JoinQuietLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
         GetCompleteSaveOptions() = CompleteSaveOptions{};
     }
-    void TearDown() override { halmora::model::InstallHooks(old_); }
+    void TearDown() override { halmora::seams::Install(old_); }
     halmora::model::ModelHooks old_{};
     TempDir dir_;
 };

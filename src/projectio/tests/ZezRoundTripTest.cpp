@@ -38,9 +38,9 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = SilentBox;
         hooks.writeLog = SilentLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
     }
-    void TearDown() override { halmora::model::InstallHooks(old_); }
+    void TearDown() override { halmora::seams::Install(old_); }
     halmora::model::ModelHooks old_{};
     TempDir dir_;
 };

@@ -42,13 +42,13 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = SaveMessage;
         hooks.writeLog = SaveQuietLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
     }
     void TearDown() override
     {
         for (ProjektInfo* p : projects_)
             DeleteProjekt(p);
-        halmora::model::InstallHooks(old_);
+        halmora::seams::Install(old_);
     }
 
     // A project with `tracks` tracks of a few objects each.

@@ -45,7 +45,7 @@ protected:
         halmora::model::ModelHooks hooks{};
         hooks.messageBox = SourcesBox;
         hooks.writeLog = SourcesLog;
-        old_ = halmora::model::InstallHooks(hooks);
+        old_ = halmora::seams::Install(hooks);
         g_sourceMessages.clear();
         g_ProjectStore->sb_PageLimit = 8; // as start-up sets it
     }
@@ -54,7 +54,7 @@ protected:
         DeleteAllProjects();
         FreePagePool();
         g_ProjectStore->sb_PageLimit = 0;
-        halmora::model::InstallHooks(old_);
+        halmora::seams::Install(old_);
     }
     // The fixture project over freshly written sources, saved as name; its path ("" on failure).
     std::string SavedFixture(const std::string& name, std::vector<FixtureSource>* sources)

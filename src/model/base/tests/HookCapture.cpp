@@ -46,7 +46,7 @@ int32_t CaptureSetting(int32_t id)
     // their built-in values.
     if (id == kSettingIndirectAsioPost)
         return 2;
-    return DefaultHooks().factorSetting(id);
+    return halmora::seams::Storage<halmora::model::ModelHooks>().Pending().factorSetting(id);
 }
 
 BOOL CapturePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -70,16 +70,20 @@ HookCapture::HookCapture()
     ModelHooks hooks{};
     hooks.threadSlot = CaptureThreadSlot;
     hooks.writeLog = CaptureWriteLog;
-    hooks.countDiagnostic = CaptureDiagnostic;
     hooks.messageBox = CaptureMessageBox;
     hooks.factorSetting = CaptureSetting;
     hooks.postMessage = CapturePost;
-    previous_ = InstallHooks(hooks);
+    previous_ = halmora::seams::Install(hooks);
+    // Diagnostic messages are counted by the mixer control kit's counter.
+    seams::MixerServices mixer = seams::Storage<seams::MixerServices>().Get();
+    mixer.countDiagnostic = CaptureDiagnostic;
+    previousMixer_ = seams::Install(mixer);
 }
 
 HookCapture::~HookCapture()
 {
-    InstallHooks(previous_);
+    halmora::seams::Install(previous_);
+    halmora::seams::Install(previousMixer_);
     t_threadSlot = 0;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/MixerServices.h"
 
 #include <mutex>
 #include <string>
@@ -41,5 +42,6 @@ public:
 
 private:
     ModelHooks previous_;
+    seams::MixerServices previousMixer_;
 };
 } // namespace halmora::model::test

@@ -405,7 +405,7 @@ TEST_F(RecordPoolTest, WindowTextReplacesTheSlotsText)
         std::strncpy(buffer, "Lead vocals", static_cast<size_t>(capacity) - 1);
         return 11;
     };
-    const ModelHooks previous = InstallHooks(windowHooks);
+    const ModelHooks previous = halmora::seams::Install(windowHooks);
     const ModelLeakSnapshot before = ModelLeakSnapshot::Take();
     CountedText* text = nullptr;
     AllocCountedText(&text, 200);
@@ -419,7 +419,7 @@ TEST_F(RecordPoolTest, WindowTextReplacesTheSlotsText)
     GetWindowTextCounted(nullptr, &text); // an empty text leaves the slot empty
     EXPECT_EQ(text, nullptr);
     FreeCountedText(&shared);
-    InstallHooks(previous);
+    halmora::seams::Install(previous);
     EXPECT_EQ(DescribeModelLeaks(before, ModelLeakSnapshot::Take()), "");
 }
 

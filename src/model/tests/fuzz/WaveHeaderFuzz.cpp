@@ -38,7 +38,7 @@ bool WaveFuzzSetUp()
     halmora::model::ModelHooks hooks{};
     hooks.messageBox = WaveFuzzQuiet;
     hooks.writeLog = WaveFuzzQuietLog;
-    halmora::model::InstallHooks(hooks);
+    halmora::seams::Install(hooks);
     halmora::model::Seams().showMessage = WaveFuzzQuietMessage;
     halmora::model::Seams().writeProgramLog = WaveFuzzQuietProgramLog;
     return InitProgramData() != 0 && !halmora::testing::FuzzFolder("wave-fuzz").empty();
