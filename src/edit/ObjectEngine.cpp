@@ -218,9 +218,12 @@ void ApplyOne(Walk& w, PlayListEntry* o, PlayListEntry* next)
         }
         break;
     case kOpToggleSelection:
+    {
         ClearSelectionLatch();
-        std::atomic_ref<DWORD>(o->ple_Flags).fetch_xor(kObjSelected, std::memory_order_relaxed);
+        std::atomic_ref<DWORD> flags(o->ple_Flags);
+        flags.store(flags.load(std::memory_order_relaxed) ^ kObjSelected, std::memory_order_relaxed);
         break;
+    }
     case kOpLock:
         if (Sel(o) || (w.a != 0 && group == w.a))
             SetObjectFlags(o->ple_Flags, kObjLocked);
@@ -388,13 +391,19 @@ int64_t ApplyObjectOperationToTrack(ProjektInfo* projekt, SampleInfo* track, int
     if (!track || opcode < kOpFirst || opcode > kOpLast)
         return 0;
     Walk w{projekt, track, a, b, opcode};
-    for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
-        ClearObjectFlags(static_cast<PlayListEntry*>(n)->ple_Flags3, kObj3Copied);
+    // Only the duplication reads the copied-in-this-pass mark; other walks spare the extra pass
+    // over every object (the project's objects do not fit in the caches).
+    if (opcode == kOpDuplicate)
+        for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+            ClearObjectFlags(static_cast<PlayListEntry*>(n)->ple_Flags3, kObj3Copied);
     // The successor is taken first: the current object may go away or move.
     ListNode* n = GetHead(&track->si_Objects);
     while (n)
     {
         ListNode* next = GetSucc(n);
+        // The next record's flag words lie on another cache line than its links.
+        if (next)
+            __builtin_prefetch(&static_cast<PlayListEntry*>(next)->ple_Flags);
         ApplyOne(w, static_cast<PlayListEntry*>(n), static_cast<PlayListEntry*>(next));
         n = next;
     }

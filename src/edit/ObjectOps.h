@@ -69,14 +69,22 @@ constexpr DWORD kObj3Copied = 0x10;
 constexpr DWORD kObj3FreeForRange = 0x1000;
 constexpr DWORD kObj3BeatsPending = 0x2000;
 
-// Flag words that playback reads without a lock change through these (relaxed atomics).
+// Flag words that playback reads without a lock change through these (relaxed atomics). Only the
+// main thread writes them, so a relaxed load and store suffice (no locked read-modify-write), and
+// a word that already has the wanted bits is not written at all.
 inline void SetObjectFlags(DWORD& word, DWORD bits)
 {
-    std::atomic_ref<DWORD>(word).fetch_or(bits, std::memory_order_relaxed);
+    std::atomic_ref<DWORD> ref(word);
+    const DWORD old = ref.load(std::memory_order_relaxed);
+    if ((old & bits) != bits)
+        ref.store(old | bits, std::memory_order_relaxed);
 }
 inline void ClearObjectFlags(DWORD& word, DWORD bits)
 {
-    std::atomic_ref<DWORD>(word).fetch_and(~bits, std::memory_order_relaxed);
+    std::atomic_ref<DWORD> ref(word);
+    const DWORD old = ref.load(std::memory_order_relaxed);
+    if (old & bits)
+        ref.store(old & ~bits, std::memory_order_relaxed);
 }
 
 // ---- options ----------------------------------------------------------------------------------
