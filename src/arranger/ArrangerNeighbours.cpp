@@ -82,6 +82,7 @@ void NbCopySettings(ProjektInfo*, SampleInfo*, ProjektInfo*, SampleInfo*, DWORD,
 {
     HALMORA_PENDING("CopyTrackSettings");
 }
+void NbSoloFollows(ProjektInfo*, SampleInfo*, bool) { HALMORA_PENDING("SetTrackSoloFollowRouting"); }
 void NbMasterControl(ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetMixerMasterControl"); }
 bool NbLeaveEq(ProjektInfo*)
 {
@@ -211,7 +212,7 @@ PlaybackServices DefaultPlayback()
 MarkerDialogServices DefaultMarkerDialogs() { return {NbAskName, NbAskNumber, NbAskTime, NbReopen}; }
 EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbCutOptions, NbDeselectAll, NbSelectGroup}; }
 TrackServices DefaultTracks() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags, NbChannelGroup, NbSwitchChanged,
-            NbMasterEffect, NbSectionData, NbEffectState, NbSetEffectActive, NbCopySettings}; }
+            NbMasterEffect, NbSectionData, NbEffectState, NbSetEffectActive, NbCopySettings, NbSoloFollows}; }
 ObjectEditorServices DefaultObjectEditor() { return {NbEditorObject, NbRebuildFade, NbRecomputeCrossfade}; }
 MixerServices DefaultMixer() { return {NbInGroup, NbChannelSoloed, NbMasterControls, NbSoloRouting, NbMasterControl, NbLeaveEq, NbMasterBypass,
             NbRoutingLabel}; }

@@ -103,6 +103,8 @@ struct TrackServices
     // Copies a track's mixer settings (mask) from a source track.
     void (*copyTrackSettings)(ProjektInfo* projekt, SampleInfo* target, ProjektInfo* source, SampleInfo* from,
                               DWORD mask, DWORD options);
+    // A track's solo bit changed (to on): the tracks its routing links to follow.
+    void (*soloFollowsRouting)(ProjektInfo* projekt, SampleInfo* track, bool on);
 };
 
 // The object editor: fades, crossfades and the object it shows.

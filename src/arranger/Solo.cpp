@@ -80,6 +80,7 @@ DWORD SoSoloBit(int32_t mode)
 // Writes one track's switch and tells the track code (mixer strips, surfaces).
 void SoWrite(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, bool release)
 {
+    const bool was = (t->si_TrackFlags & bit) != 0;
     if (on)
         t->si_TrackFlags |= bit;
     else
@@ -87,6 +88,8 @@ void SoWrite(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, bool release)
     if (release)
         t->si_TrackFlags &= ~kTrackMuteRelease;
     Tracks().switchChanged(p, t);
+    if (bit == kTrackSoloed && was != on)
+        Tracks().soloFollowsRouting(p, t, on);
 }
 
 // The new state of a toggle: a passing folder whose own bit is clear turns on unless every

@@ -559,6 +559,29 @@ void HalveCurvePositions(ProjektInfo* projekt)
     ForEveryTrackPoint(projekt, [](RubberListEntry& p) { p.rle_Position /= 2; });
 }
 
+void ScaleCurvePositions(ProjektInfo* projekt, double factor)
+{
+    if (!(factor > 0.0))
+        return;
+    ForEveryTrackPoint(projekt, [factor](RubberListEntry& p) {
+        p.rle_Position = static_cast<int64_t>(static_cast<double>(p.rle_Position) * factor);
+    });
+}
+
+void UpdateCurvesAfterEdit(ProjektInfo* projekt, int64_t from, int64_t to, int32_t type, double factor)
+{
+    switch (type)
+    {
+    case TimeEditDelete:
+    case TimeEditInsert:
+    case TimeEditCrop: ShiftCurvesForTimeEdit(projekt, from, to, type); break;
+    case TimeEditHalve: HalveCurvePositions(projekt); break;
+    case TimeEditDouble: ScaleCurvePositions(projekt, 2.0); break;
+    case TimeEditScale: ScaleCurvePositions(projekt, factor); break;
+    default: break;
+    }
+}
+
 void CopyTrackCurvesInRange(SampleInfo* source, SampleInfo* destination, int64_t from, int64_t to, uint32_t flags,
                             int64_t offset)
 {

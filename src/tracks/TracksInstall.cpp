@@ -17,6 +17,14 @@
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFileNames.h"
 #include "tracks/TrackFolders.h"
+#include "tracks/DizivureTracks.h"
+#include "tracks/InternalProjects.h"
+#include "tracks/TrackSettingsCopy.h"
+#include "tracks/TrackSwitches.h"
+#include "model/tracks/Iterators.h"
+#include "tracks/ObjectCurves.h"
+
+#include <cstring>
 
 namespace halmora::tracks
 {
@@ -100,6 +108,32 @@ void TracksInstallClearPointFlags(ProjektInfo* projekt, DWORD flags)
             clear(&static_cast<PlayListEntry*>(o)->ple_Curves);
     }
 }
+// The tracks of a track's channel group for a mixer parameter, the track first.
+int32_t TracksInstallChannelGroup(ProjektInfo* projekt, SampleInfo* track, int32_t parameter, SampleInfo** out,
+                                  int32_t max)
+{
+    if (!track || !out || max < 1)
+        return 0;
+    int32_t n = 0;
+    out[n++] = track;
+    SiIteratorWithChannelGrouping members(projekt, track, parameter);
+    for (; members.current && !members.IsAtLimit() && n < max; members.Advance())
+        if (members.current != track && !members.Skip())
+            out[n++] = members.current;
+    return n;
+}
+
+// A point of an object's tempo curve: its value, the tempo flags in the second flag word and the
+// marker's tempo in the first passed-through word.
+void TracksInstallStretchPoint(PlayListEntry* object, int64_t position, double value, DWORD flags, double tempo)
+{
+    RubberListEntry* point = InsertObjectCurvePoint(object, kObjectTempoCurveId, position, 0, 0, 0.0, 0, false,
+                                                    static_cast<float>(value), false);
+    if (!point)
+        return;
+    point->rle_Flags2 = static_cast<int32_t>(flags);
+    std::memcpy(&point->rle_Extra[0], &tempo, sizeof tempo);
+}
 } // namespace
 
 seams::TracksServices ProvidedTracksServices()
@@ -146,6 +180,13 @@ seams::TracksServices ProvidedTracksServices()
         return curve && (curve->ac_Flags & kCurveKeepPoints) ? curve->ac_Shared : nullptr;
     };
     s.linkCurve = TracksInstallLink;
+    s.copyTrackSettings = [](SampleInfo* target, SampleInfo* source, DWORD options, DWORD parts) {
+        CopyTrackSettings(target ? target->si_Projekt : nullptr, target, source, options, 0, parts);
+    };
+    s.addStretchCurvePoint = TracksInstallStretchPoint;
+    s.releaseTrackVersions = FreeDizivureTrackInfo;
+    s.updateCurvesAfterEdit = UpdateCurvesAfterEdit;
+    s.templateProjekt = []() { return GetDefaultProject(LoadLoadedOnly); };
     return s;
 }
 
@@ -166,6 +207,13 @@ void InstallTracksServices()
         return InsertPointSorted(curve, position, static_cast<float>(value), flags, 0.0, 0, false) != nullptr;
     };
     forArranger.clearPointFlags = TracksInstallClearPointFlags;
+    forArranger.channelGroup = TracksInstallChannelGroup;
+    forArranger.switchChanged = [](ProjektInfo* projekt, SampleInfo* track) { NotifyTrackChanged(projekt, track, 49, -1); };
+    forArranger.soloFollowsRouting = FollowSoloRouting;
+    forArranger.copyTrackSettings = [](ProjektInfo* projekt, SampleInfo* target, ProjektInfo*, SampleInfo* from,
+                                       DWORD parts, DWORD options) {
+        CopyTrackSettings(projekt, target, from, options, 0, parts);
+    };
     arranger::InstallTrackServices(forArranger);
 
     // Record file names: a new track's, and a renamed track's under a pattern with its name.
@@ -185,5 +233,8 @@ void InstallTracksServices()
     RecordQueryServices queries{};
     queries.parentFolder = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
     InstallRecordQueryServices(queries);
+
+    // The internal projects follow the change signals from the start.
+    ConnectInternalProjectSignals();
 }
 } // namespace halmora::tracks

@@ -103,7 +103,7 @@ protected:
         oldMachineDir_ = old ? old : "";
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.path().c_str(), 1);
         model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
-        model::InstallStartupServices(model::StartupServices{});
+        halmora::seams::Install(model::StartupServices{});
         seams::ResetAllTables();
     }
     void TearDown() override

@@ -40,7 +40,7 @@ protected:
             oldMachineDir_ = old;
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", dir_.c_str(), 1);
         SetSettingsProgramProfile((dir_ / "program.ini").c_str());
-        previousStartup_ = InstallStartupServices(StartupServices{});
+        previousStartup_ = halmora::seams::Install(StartupServices{});
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         halmora::seams::ResetAllTables();
@@ -57,7 +57,7 @@ protected:
         SetStorePools(nullptr);
         halmora::seams::ResetAllTables();
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallStartupServices(previousStartup_);
+        halmora::seams::Install(previousStartup_);
         SetSettingsProgramProfile(nullptr);
         halmora::profile::DropProfileCache();
         if (hadMachineDir_)

@@ -82,11 +82,9 @@ bool StartDefaultReservePages() { return CreatePage(false) && CreatePage(false);
 void StartDefaultColours(int32_t variant) { ResetColoursToDefaults(&g_DisplaySettings, variant); }
 void StartDefaultWheel(int32_t variant) { ResetMouseWheelActions(&g_DisplaySettings, variant); }
 
-halmora::model::StartupServices& StartupServiceStorage()
-{
-    static halmora::model::StartupServices services = halmora::model::DefaultStartupServices();
-    return services;
-}
+constinit halmora::seams::ServiceTable<halmora::model::StartupServices> g_startupServices{
+    halmora::model::StartupServices{StartDefaultReservePages, StartDefaultColours, StartDefaultWheel}};
+const halmora::seams::TableRegistration<halmora::model::StartupServices> g_startupRegistration{"StartupServices"};
 
 void StartCopyPath(char* target, const char* source)
 {
@@ -193,24 +191,6 @@ void StartSetFolders(halmora::model::ProgramStartPaths& paths)
 
 namespace halmora::model
 {
-StartupServices DefaultStartupServices()
-{
-    return {StartDefaultReservePages, StartDefaultColours, StartDefaultWheel};
-}
-
-StartupServices InstallStartupServices(const StartupServices& services)
-{
-    StartupServices& current = StartupServiceStorage();
-    const StartupServices previous = current;
-    const StartupServices defaults = DefaultStartupServices();
-#define HALMORA_START_TAKE(member) current.member = services.member ? services.member : defaults.member
-    HALMORA_START_TAKE(reserveStartPages);
-    HALMORA_START_TAKE(resetColoursToDefaults);
-    HALMORA_START_TAKE(resetMouseWheelActions);
-#undef HALMORA_START_TAKE
-    return previous;
-}
-
 const ProgramStartValue* ProgramStartValues() { return kProgramStartValues; }
 
 double GetProgramStartValue(const char* section, const char* key, double fallback)
@@ -230,10 +210,15 @@ const ProgramStartPaths& GetProgramStartPaths() { return g_StartPaths; }
 DWORD GetProgramFlags4() { return g_ProgramFlags4; }
 } // namespace halmora::model
 
+template <> halmora::seams::ServiceTable<halmora::model::StartupServices>& halmora::seams::Storage<halmora::model::StartupServices>()
+{
+    return g_startupServices;
+}
+
 int32_t InitProgramData()
 {
     using namespace halmora::model;
-    const StartupServices& services = StartupServiceStorage();
+    const StartupServices& services = halmora::seams::Storage<StartupServices>().Get();
 
     // The store. The allocation mode decides where its memory comes from, so it is read first.
     g_ProjectStore = nullptr;

@@ -6,6 +6,7 @@
 // Threads: main thread, once, before any other engine thread exists.
 #pragma once
 
+#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ DWORD GetProgramFlags4();
 
 // The data model's own start-up steps that tests replace (memory short at the start, display
 // resets); what other subsystems do at start-up goes through their owners' tables (devices,
-// recording, the main frame). A null member keeps its default.
+// recording, the main frame). A service table whose defaults are the model's own steps.
 struct StartupServices
 {
     // Reserves the two pages of sample memory kept from start to exit; false when memory is
@@ -64,6 +65,6 @@ struct StartupServices
     void (*resetColoursToDefaults)(int32_t variant);
     void (*resetMouseWheelActions)(int32_t variant);
 };
-StartupServices InstallStartupServices(const StartupServices& services);
-StartupServices DefaultStartupServices();
 } // namespace halmora::model
+
+template <> halmora::seams::ServiceTable<halmora::model::StartupServices>& halmora::seams::Storage<halmora::model::StartupServices>();

@@ -65,6 +65,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("MonitoringTrackRoutes");
         return 0;
     },
+    .trackRoutingState = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("GetTrackRoutingState");
+        return 0;
+    },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -117,6 +117,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .deleteStretchCurve = [](PlayListEntry*) { HALMORA_PENDING("DeleteObjectCurve"); },
     .addStretchCurvePoint = [](PlayListEntry*, int64_t, double, DWORD, double)
     { HALMORA_PENDING("AddObjectCurvePoint"); },
+    .releaseTrackVersions = [](SampleInfo*) { HALMORA_PENDING("FreeDizivureTrackInfo"); },
     .chooserColour = []() -> int32_t
     {
         HALMORA_PENDING("GetChooserColour");

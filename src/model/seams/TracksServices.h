@@ -112,6 +112,10 @@ struct TracksServices
     void (*addStretchCurvePoint)(PlayListEntry* object, int64_t position, double value, DWORD flags,
                                  double tempo);
 
+    // ---- tracks going away ----------------------------------------------------------------------
+    // Frees the track's record of stored versions (dizivure tracks) as the track is deleted.
+    void (*releaseTrackVersions)(SampleInfo* track);
+
     // ---- object edits ---------------------------------------------------------------------------
     // The colour chooser's current colour, or -1 when it has none. Stand-in: -1.
     int32_t (*chooserColour)();

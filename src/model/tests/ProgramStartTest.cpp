@@ -33,7 +33,7 @@ protected:
             oldMachineDir_ = old;
         ::setenv("HALMORA_MACHINE_REGISTRY_DIR", folder_.File("").c_str(), 1);
         SetSettingsProgramProfile(folder_.File("program.ini").c_str());
-        previous_ = InstallStartupServices(StartupServices{});
+        previous_ = halmora::seams::Install(StartupServices{});
         g_refusePages = false;
     }
     void TearDown() override
@@ -45,7 +45,7 @@ protected:
             g_ProjectStore = nullptr;
         }
         SetStorePools(nullptr);
-        InstallStartupServices(previous_);
+        halmora::seams::Install(previous_);
         SetSettingsProgramProfile(nullptr);
         halmora::profile::DropProfileCache();
         if (hadMachineDir_)
@@ -115,7 +115,7 @@ TEST_F(ProgramStartTest, PageShortageEndsStartUp)
 {
     StartupServices services{};
     services.reserveStartPages = StartTestReservePages;
-    InstallStartupServices(services);
+    halmora::seams::Install(services);
     g_refusePages = true;
     EXPECT_EQ(InitProgramData(), 0);
 }

@@ -186,6 +186,8 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     halmora::seams::MidiEditor().releaseTrackScore(sample);
     halmora::seams::Plugins().releaseTrackAraData(sample);
     halmora::seams::Tracks().releaseTrackCurves(sample);
+    if (sample->si_StoredVersions)
+        halmora::seams::Tracks().releaseTrackVersions(sample);
     ClearCurveList(&sample->si_CurvePoints, &sample->si_CurvePointCount);
     halmora::seams::OfflineFx().freeTrackPeakBuffer(sample);
     halmora::seams::Arranger().releaseSpectralCache(sample);

@@ -12,6 +12,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/TracksServices.h"
 #include "playback/CurveStages.h"
 #include "playback/MixerChannel.h"
 
@@ -393,25 +394,31 @@ TEST_F(TrackCurvesTest, TimeEditsMoveEveryPoint)
     struct Case
     {
         int32_t kind;
+        double factor;
         std::vector<int64_t> expected;
     };
     const Case cases[] = {
-        {TimeEditDelete, {100, 200, 200, 300}},   // 250 falls into the cut, 500 moves left by 200
-        {TimeEditInsert, {100, 200, 450, 700}},   // after 200: right by 200
-        {TimeEditCrop, {0, 0, 50, 100000}},       // kept inside 200..400, others to the ends
+        {TimeEditDelete, 0.0, {100, 200, 200, 300}},   // 250 falls into the cut, 500 moves left by 200
+        {TimeEditInsert, 0.0, {100, 200, 450, 700}},   // after 200: right by 200
+        {TimeEditCrop, 0.0, {0, 0, 50, 100000}},       // kept inside 200..400, others to the ends
+        {TimeEditHalve, 0.0, {50, 100, 125, 250}},
+        {TimeEditDouble, 0.0, {200, 400, 500, 1000}},
+        {TimeEditScale, 1.5, {150, 300, 375, 750}},
+        {TimeEditScale, 0.0, {100, 200, 250, 500}},    // no usable factor: unchanged
     };
     for (const Case& c : cases)
     {
         DeleteCurveById(&track_.si_CurvePoints, &track_.si_CurvePointCount, 30);
         AutomationCurve* curve = Curve(30, {{100, 1.0f}, {200, 2.0f}, {250, 3.0f}, {500, 4.0f}});
-        ShiftCurvesForTimeEdit(&projekt_, 200, 400, c.kind);
+        // The whole-project edit's own path: the model's view-range update calls the curve code.
+        InstallTracksServices();
+        seams::Tracks().updateCurvesAfterEdit(&projekt_, 200, 400, c.kind, c.factor);
         std::vector<int64_t> got;
         for (const auto& [at, value] : Points(curve))
             got.push_back(at);
         EXPECT_EQ(got, c.expected) << "kind " << c.kind;
     }
-    HalveCurvePositions(&projekt_);
-    EXPECT_EQ(Points(FindTrackCurve(&track_, 30, false)).back().first, 50000);
+    seams::ResetAllTables();
     Remove_NoProtection(&track_, nullptr, -2);
 }
 

@@ -1,0 +1,75 @@
+// Dizivure tracks: alternative versions of a track's content. One version is on the track; the
+// others are sub tracks of a dizivure folder or entries kept in hidden project files in the
+// project's "TrackData" folder. The record of a track names the version on it (id, creation
+// time, number shown as a ".NN" name suffix) and lists the stored entries; switching moves
+// object lists between the track and a sub track, or saves the track into its entry's file and
+// loads the target entry's file.
+//
+// Threads: main thread.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct ListHeader;
+
+namespace halmora::tracks
+{
+struct DizivureTrackEntry
+{
+    int32_t id = 0;
+    int64_t time = 0;
+    int32_t number = 0;
+    char path[MAX_PATH] = {}; // empty until first saved
+};
+
+struct DizivureTrackInfo
+{
+    int32_t currentId = 0; // 0: none yet
+    int64_t time = 0;      // seconds since 1970
+    int32_t number = 0;
+    std::vector<DizivureTrackEntry> entries;
+};
+
+DizivureTrackInfo* GetDizivureTrackInfo(SampleInfo* track, bool create);
+void FreeDizivureTrackInfo(SampleInfo* track);
+// The entry with the id (the record made when missing); null when there is none.
+DizivureTrackEntry* FindDizivureTrackEntry(ProjektInfo* projekt, SampleInfo* track, int32_t id);
+int32_t NextDizivureTrackId(ProjektInfo* projekt, int32_t start);
+int32_t NextDizivureTrackNumber(ProjektInfo* projekt, SampleInfo* track);
+// The record's number, else the number in the name's suffix; -1 for no track.
+int32_t GetDizivureTrackNumber(SampleInfo* track);
+// 10 * d1 + d2 for a name ending in "." and two digits (more than 2 characters); else 0.
+int32_t ParseDizivureNumber(const char* name);
+std::string ApplyDizivureNumberSuffix(const std::string& name, int32_t number, int32_t oldNumber);
+void SetDizivureTrackNumber(ProjektInfo* projekt, SampleInfo* track, int32_t number);
+// Versions not on the track: sub tracks of a dizivure folder plus stored entries.
+int32_t CountDizivureTracks(SampleInfo* track);
+bool IsDizivureFolder(const SampleInfo* track);
+
+// Moves every object of the source list to the front of the destination list in one splice;
+// the destination count grows by what moved and the source count becomes 0.
+void MoveObjectList(ListHeader* destination, int32_t* destinationCount, ListHeader* source, int32_t* sourceCount);
+
+// A new, unused version file path: <project folder>TrackData/<title><NN>_<MM>-<DD>-<YYYY>_<hh>-<mm>-<ss>.ZEZ.
+std::string NewDizivureFilePath(ProjektInfo* projekt, SampleInfo* track, int64_t now);
+// Saves the track (or the given clip project) into the entry's file (a new one when the entry
+// has none); 1 on success.
+int32_t SaveDizivureTrackFile(ProjektInfo* projekt, SampleInfo* track, DizivureTrackEntry* entry,
+                              ProjektInfo* clipProject, int32_t flag);
+// Replaces the track's objects by those of the entry's file; 1 on success. A file that does not
+// load leaves the track as it was.
+int32_t LoadDizivureTrackFile(ProjektInfo* projekt, SampleInfo* track, const DizivureTrackEntry* entry);
+// Switches to the sub track, the entry index, or (neither, id -1 next / -2 previous) steps.
+void SwitchDizivureTrack(ProjektInfo* projekt, SampleInfo* track, SampleInfo* subTrack, int32_t id,
+                         int32_t entryIndex);
+// Places a version into the sub tracks of the folder in time order; the sub track that received
+// it is written back to *subTrack.
+void MoveDizivureStateIntoSubTrack(ProjektInfo* projekt, SampleInfo* track, SampleInfo** subTrack, int64_t time,
+                                   int32_t id, int32_t number);
+} // namespace halmora::tracks

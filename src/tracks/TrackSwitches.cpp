@@ -1,0 +1,273 @@
+#include "tracks/TrackSwitches.h"
+
+#include "arranger/ArrangerNeighbours.h"
+#include "arranger/Solo.h"
+#include "arranger/TrackWalk.h"
+#include "model/program/Notifications.h"
+#include "model/projects/UndoProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/seams/RoutingServices.h"
+#include "model/tracks/Iterators.h"
+#include "playback/MixerChannel.h"
+#include "playback/UnitBlockEntry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace halmora::tracks
+{
+namespace
+{
+constexpr int32_t kUndoButtonFader = 584;
+constexpr NotifyType kNotifyState = 49;
+constexpr NotifyType kNotifyColour = 37;
+constexpr NotifyType kNotifyObjectColours = 66;
+constexpr int32_t kRoutingCarries = 2;
+constexpr DWORD kStateOwnSpeakerMaster = 0x800; // si_TypeFlags bit 11: outside solo routing
+constexpr DWORD kDefaultObjectColour = 0xFFFFFF;
+
+// The switches a no-track call set aside, by project and kind: the identifiers of the tracks that
+// had the switch. They come back the next time the call finds no track switched.
+using SwitchSet = std::set<int64_t>;
+std::map<std::pair<const ProjektInfo*, int32_t>, SwitchSet>& SetAsideSwitches()
+{
+    static std::map<std::pair<const ProjektInfo*, int32_t>, SwitchSet> sets;
+    return sets;
+}
+
+DWORD SwitchBit(int32_t kind)
+{
+    return kind == SwitchMute ? kTrackMuted : kTrackSoloed;
+}
+
+std::vector<SampleInfo*> Tracks(ProjektInfo* projekt)
+{
+    std::vector<SampleInfo*> out;
+    arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t) { out.push_back(t); });
+    return out;
+}
+
+bool IsMuted(const SampleInfo* t)
+{
+    return (t->si_TrackFlags & kTrackMuted) != 0;
+}
+
+bool IsSoloed(const SampleInfo* t)
+{
+    return (t->si_TrackFlags & kTrackSoloed) != 0;
+}
+
+bool OutsideSoloRouting(const SampleInfo* t)
+{
+    return t->si_SpeakerLayout != nullptr || (t->si_TypeFlags & kStateOwnSpeakerMaster);
+}
+
+bool RoutesTo(ProjektInfo* projekt, SampleInfo* track, int32_t target)
+{
+    return target >= 0 && seams::Routing().trackRoutingState(projekt, track, target, kRoutingCarries) != 0;
+}
+
+void WriteSolo(SampleInfo* t, bool on)
+{
+    t->si_TrackFlags = on ? (t->si_TrackFlags | kTrackSoloed) : (t->si_TrackFlags & ~kTrackSoloed);
+}
+
+// Steps 2 to 6 of the routing follow, for a track whose solo bit now equals on.
+void FollowRouting(ProjektInfo* projekt, SampleInfo* track, bool on, bool followSources, bool followTargets)
+{
+    if (GetUnitLevelSettings().soloOutputDevice >= 0)
+        return;
+    const std::vector<SampleInfo*> tracks = Tracks(projekt);
+    int32_t target = -1;
+    if (track->si_TypeFlags & SITY_SUBMIX_BUS)
+    {
+        const bool masterBus = track->si_MixerChannel && (track->si_MixerChannel->mc_Flags & MC_F_MASTER_TRACK);
+        if (masterBus || OutsideSoloRouting(track))
+            return;
+        target = static_cast<int32_t>(std::find(tracks.begin(), tracks.end(), track) - tracks.begin());
+    }
+    std::vector<bool> marks(tracks.size(), false);
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        SampleInfo* p = tracks[i];
+        if (followSources && RoutesTo(projekt, p, target) && (!on || !IsMuted(p)))
+            SetTrackSoloFollowRouting(projekt, p, on, true, false);
+        if (followTargets && RoutesTo(projekt, track, static_cast<int32_t>(i)))
+        {
+            if (on && !OutsideSoloRouting(p))
+                SetTrackSoloFollowRouting(projekt, p, on, false, true);
+            else if (!on)
+                marks[i] = true;
+        }
+    }
+    if (on || !followTargets)
+        return;
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        if (!marks[i])
+            continue;
+        bool stillFed = false;
+        for (SampleInfo* other : tracks)
+            if (other != track && IsSoloed(other) && RoutesTo(projekt, other, static_cast<int32_t>(i)))
+                stillFed = true;
+        if (!stillFed)
+            SetTrackSoloFollowRouting(projekt, tracks[i], false, false, true);
+    }
+}
+
+// Clears the kind's switch on every track (the exclusive forms and the all-tracks call).
+void ClearAll(ProjektInfo* projekt, int32_t kind)
+{
+    const DWORD bit = SwitchBit(kind);
+    arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t) { t->si_TrackFlags &= ~bit; });
+}
+
+void SetAside(ProjektInfo* projekt, int32_t kind)
+{
+    SwitchSet& set = SetAsideSwitches()[{projekt, kind}];
+    set.clear();
+    const DWORD bit = SwitchBit(kind);
+    arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t) {
+        if (t->si_TrackFlags & bit)
+            set.insert(t->si_Identifier);
+    });
+}
+
+void BringBack(ProjektInfo* projekt, int32_t kind)
+{
+    auto found = SetAsideSwitches().find({projekt, kind});
+    if (found == SetAsideSwitches().end())
+        return;
+    const DWORD bit = SwitchBit(kind);
+    arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t) {
+        if (found->second.count(t->si_Identifier))
+            t->si_TrackFlags |= bit;
+    });
+}
+} // namespace
+
+void SetTrackSoloFollowRouting(ProjektInfo* projekt, SampleInfo* track, bool on, bool followSources,
+                               bool followTargets)
+{
+    if (!projekt || !track || IsSoloed(track) == on)
+        return;
+    // Written before the recursion: a routing loop ends where it finds the new state.
+    WriteSolo(track, on);
+    FollowRouting(projekt, track, on, followSources, followTargets);
+}
+
+void FollowSoloRouting(ProjektInfo* projekt, SampleInfo* track, bool on)
+{
+    if (projekt && track && IsSoloed(track) == on)
+        FollowRouting(projekt, track, on, true, true);
+}
+
+void SetTrackMuteSoloState(ProjektInfo* projekt, SampleInfo* track, int32_t value, int32_t kind, int32_t mode,
+                           DWORD flags)
+{
+    if (!projekt || (kind != SwitchMute && kind != SwitchSolo))
+        return;
+    const DWORD bit = SwitchBit(kind);
+    if (!track)
+    {
+        bool any = false;
+        arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t) { any = any || (t->si_TrackFlags & bit); });
+        if (!any)
+            BringBack(projekt, kind);
+        else if (kind == SwitchMute && mode == -3)
+            arranger::ForEachTrack(projekt, [](SampleInfo* t, int32_t) { t->si_TrackFlags |= SIT_ECONOMY; });
+        else
+        {
+            SetAside(projekt, kind);
+            ClearAll(projekt, kind);
+        }
+    }
+    else
+    {
+        if (mode > 0)
+            ClearAll(projekt, kind);
+        if (kind == SwitchSolo && (mode == -4 || mode == -2))
+        {
+            const DWORD safe = mode == -4 ? kTrackSoloVariant : kTrackSoloSafe;
+            track->si_TrackFlags = value ? (track->si_TrackFlags | safe) : (track->si_TrackFlags & ~safe);
+        }
+        else if (kind == SwitchSolo)
+            SetTrackSoloFollowRouting(projekt, track, value != 0, true, true);
+        else if (value == 0)
+            track->si_TrackFlags &= ~kTrackMuted;
+        else
+        {
+            if (value == 2)
+                track->si_TrackFlags |= SIT_ECONOMY;
+            track->si_TrackFlags |= kTrackMuted;
+        }
+    }
+    UpdateSoloState(projekt, false, !(flags & SwitchNoRefresh));
+    if (!(flags & SwitchLeaveMaster))
+        arranger::Mixer().updateMasterControls(projekt);
+    if (projekt->pi_Flags & kProjectMixerSetUp)
+        return;
+    if (flags & SwitchMakeUndo)
+    {
+        int32_t index = -1;
+        arranger::ForEachTrack(projekt, [&](SampleInfo* t, int32_t i) {
+            if (t == track)
+                index = i;
+        });
+        CreateUndoProjekt(projekt, kUndoButtonFader, UNDO_TIMED_MERGE, track ? index * 1000 + 1001 : 1, nullptr);
+    }
+    NotifyTrackChanged(projekt, track, kNotifyState, -1);
+}
+
+DWORD ObjectBackgroundColour(DWORD colour)
+{
+    DWORD out = colour & 0xFF000000u;
+    for (int32_t shift = 0; shift < 24; shift += 8)
+    {
+        const double c = static_cast<double>((colour >> shift) & 0xFF);
+        const double v = std::clamp(((c - 128.0) * 0.7 + 128.0) * 1.4, 0.0, 255.0);
+        out |= static_cast<DWORD>(v) << shift;
+    }
+    return out;
+}
+
+void SetTrackColor(ProjektInfo* projekt, SampleInfo* track, DWORD colour, int32_t mode)
+{
+    if (!projekt || !track)
+        return;
+    if (mode == 2)
+    {
+        SiIteratorWithChannelGrouping members(projekt, track, 0);
+        for (; members.current && !members.IsAtLimit(); members.Advance())
+            if (members.current != track && !members.Skip())
+                SetTrackColor(projekt, members.current, colour, 1);
+    }
+    if (colour == track->si_Colour && mode <= 0)
+        return;
+    track->si_Colour = colour;
+    ++projekt->pi_Changes;
+    const DWORD objectColour = colour == 0xFFFFFFFFu ? kDefaultObjectColour : colour;
+    for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+    {
+        auto* object = static_cast<PlayListEntry*>(n);
+        object->ple_Colour = objectColour;
+        object->ple_BackColour = ObjectBackgroundColour(objectColour);
+    }
+    if (mode > 0)
+    {
+        NotifyTrackChanged(projekt, track, kNotifyColour, -1);
+        NotifyTrackChanged(projekt, track, kNotifyState, -1);
+        NotifyTrackChanged(projekt, track, kNotifyObjectColours, -1);
+    }
+}
+
+bool IsMidiTrack(const SampleInfo* track)
+{
+    return track && (track->si_Flags & SI_MIDI) != 0;
+}
+} // namespace halmora::tracks
