@@ -41,6 +41,7 @@
 #include "effects/EffectServicesInstall.h"
 
 #include "metering/MeteringInstall.h"
+#include "bounce/BounceInstall.h"
 #include "routing/TrackChannels.h"
 #include "tracks/TracksInstall.h"
 
@@ -187,6 +188,7 @@ void InstallEngineServices()
     // Loudness measurement for the format layer's broadcast-wave headers; the meter feeds of
     // the units, tracks, record units and ASIO outputs.
     halmora::metering::InstallMeteringServices();
+    halmora::bounce::InstallBounceServices();
 
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();

@@ -12,6 +12,7 @@
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "osal/LogWriter.h"
+#include "recording/RecordEngine.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
 #include "platform/kernel/Time.h"
@@ -55,6 +56,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_MAINFRAME_STATUS_TEXT, &CMainFrame::OnStatusTextMessage)
     ON_MESSAGE(WM_MAINFRAME_MESSAGE_BOX, &CMainFrame::OnPostedMessageBox)
     ON_MESSAGE(WM_MAINFRAME_HAND_OVER, &CMainFrame::OnHandOver)
+    ON_MESSAGE(MM_WIM_DATA, &CMainFrame::OnRecordBufferMessage)
+    ON_MESSAGE(kRecordStopMessage, &CMainFrame::OnRecordStopMessage)
+    ON_MESSAGE(kRecordStatusMessage, &CMainFrame::OnRecordStatusMessage)
     ON_COMMAND(ID_TRANSPORT_STOP_REQUEST, &CMainFrame::OnStopRequest)
     ON_COMMAND(ID_HELP_INDEX, &CMainFrame::OnHelpTopics)
     ON_COMMAND(ID_APP_ABOUT, &CMainFrame::OnAppAbout)
@@ -144,6 +148,30 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     // their views and parked analysers read.
     CVisuMain::Main(0).RefreshViews();
     CVisuMain::Main(1).RefreshViews();
+    // The held peaks of the recording units go to their track meters.
+    FlushUnitMeters();
+}
+
+// A record buffer the device filled: the record engine takes it (its blocks into the takes).
+LRESULT CMainFrame::OnRecordBufferMessage(WPARAM wParam, LPARAM lParam)
+{
+    return OnRecordBufferDone(reinterpret_cast<HWAVEIN>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+}
+
+// The record engine asks for the recording's stop (a limit, the stop key, a refused block).
+LRESULT CMainFrame::OnRecordStopMessage(WPARAM wParam, LPARAM lParam)
+{
+    HandleRecordStopRequest(wParam, lParam);
+    return 0;
+}
+
+// A status figure of the record engine (converter loads, synchronisation) for the statistics slot.
+LRESULT CMainFrame::OnRecordStatusMessage(WPARAM wParam, LPARAM lParam)
+{
+    char text[128];
+    FormatRecordStatusValue(wParam, lParam, text, sizeof text);
+    ShowStatusMessage(text, 2, 0);
+    return 0;
 }
 
 void CMainFrame::ShowStatusMessage(const char* text, int32_t slot, DWORD priority)

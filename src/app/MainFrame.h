@@ -57,6 +57,9 @@ protected:
     LRESULT OnStatusTextMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnPostedMessageBox(WPARAM wParam, LPARAM lParam);
     LRESULT OnHandOver(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRecordBufferMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRecordStopMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRecordStatusMessage(WPARAM wParam, LPARAM lParam);
     void OnStopRequest();
     void OnHelpTopics();
     void OnAppAbout();

@@ -1,6 +1,7 @@
 #include "arranger/ArrangerInstall.h"
 
 #include "arranger/ArrangerNeighbours.h"
+#include "arranger/Arrangement.h"
 #include "arranger/Crossfades.h"
 #include "arranger/LockConflicts.h"
 #include "arranger/MoveFollowUp.h"
@@ -66,11 +67,12 @@ seams::ArrangerServices ProvidedArrangerServices()
     seams::ArrangerServices s{};
     s.shiftObject = InShiftObject;
     s.changeObjectEnd = InChangeObjectEnd;
+    s.findObjectByNumber = FindObjectByNumber;
+    s.slipObjectSource = [](ProjektInfo*, PlayListEntry* object, int64_t delta) { return SlipObjectSource(object, delta); };
     s.sortTrackObjects = InSortTrackObjects;
     s.projectLoaded = InProjectLoaded;
     // The placement primitives the object edits of the edit library go through.
     s.insertObjectSorted = [](SampleInfo* track, PlayListEntry* object) { InsertObjectSorted(object, track); };
-    s.slipObjectSource = [](ProjektInfo*, PlayListEntry* object, int64_t delta) { SlipObjectSource(object, delta); };
     s.updateTrackCrossfades = UpdateTrackCrossfades;
     s.currentTrackIndex = GetCurrentTrackIndex;
     s.isSnapActive = [](ProjektInfo* projekt) { return IsGridSnapActive(projekt) != 0 || IsFrameSnapActive(projekt) != 0; };

@@ -1,6 +1,7 @@
 #include "playback/PlaybackProvides.h"
 
 #include "model/records/SampleInfo.h"
+#include "playback/BounceState.h"
 #include "playback/ChannelRecords.h"
 #include "playback/EffectChains.h"
 #include "playback/PlayState.h"
@@ -42,6 +43,7 @@ seams::PlaybackServices ProvidedPlaybackServices()
     s.releaseDynamics = ReleaseObjectDynamicsBlock;
     s.copyEqBlock = CopyObjectEqBlock;
     s.copyDynamicsBlock = CopyObjectDynamicsBlock;
+    s.bounceRunning = [] { return GetBounceStateWord() != 0; };
     return s;
 }
 } // namespace halmora

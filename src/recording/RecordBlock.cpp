@@ -18,6 +18,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/SampleOverview.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
@@ -236,6 +237,7 @@ void BlockAdvanceSide(RecordUnit* unit, int32_t side, const BlockSide& s, int32_
     {
         if (IsRecordObjectUpdateDue(unit))
         {
+            unit->ru_UpdateWritten[side] = unit->ru_Written[side];
             const int64_t size = GetRecordMode() == 0 && take->si_Extension
                                      ? take->si_Extension->ext_RecordedLen * channels
                                      : unit->ru_Written[side];
@@ -247,6 +249,8 @@ void BlockAdvanceSide(RecordUnit* unit, int32_t side, const BlockSide& s, int32_
             }
             if (unit->ru_PI[side])
                 unit->ru_PI[side]->pi_Flags &= ~0x20000000u;
+            if (ExtendOverviewSummary(take, false))
+                unit->ru_Flags.fetch_or(RU_F_OVERVIEW_EXTENDED);
         }
         else
             unit->ru_Flags.fetch_or(RU_F_UPDATE_PENDING);
@@ -254,6 +258,26 @@ void BlockAdvanceSide(RecordUnit* unit, int32_t side, const BlockSide& s, int32_
     BlockLevels(unit, side, s, channels, peak, activity);
 }
 } // namespace
+
+bool ExtendOverviewSummary(SampleInfo* take, bool all)
+{
+    SampleInfo* one = take ? take->si_Linked : nullptr;
+    SampleInfo* two = one ? one->si_Linked : nullptr;
+    if (!two)
+        return false;
+    const int64_t channels = one->si_Channels == 2 ? 2 : 1;
+    const int64_t entry = channels * ((take->si_ProcFlags & SIP_MINMAX_PAIRS) ? 2 : 1);
+    const int64_t entries = one->si_Length / entry;
+    const int64_t covered = two->si_Length / entry * kOverviewBucket;
+    if (entries - covered <= (all ? 0 : kOverviewBucket))
+        return false;
+    const int64_t target = entries / kOverviewBucket * entry;
+    if (target > two->si_Length && !SetSampleSizeAdd(two, target, 0, 0))
+        return false;
+    const int64_t perEntry = kOverviewBucket * channels;
+    BuildSecondOverviewLevel(take, covered * perEntry, entries * perEntry - 1);
+    return true;
+}
 
 uint32_t GetRecordFormatFlags() { return g_recordFormatFlags.load(); }
 void SetRecordFormatFlags(uint32_t flags) { g_recordFormatFlags.store(flags); }

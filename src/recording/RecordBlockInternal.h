@@ -8,6 +8,8 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct SampleInfo;
+struct RecordUnit;
 
 // Option bits the record engine's files share ("Flags" and "Flags4" of section "Factors").
 constexpr uint32_t kRecordFlagsResampleTo441 = 0x800000;   // "Resamp. to 44.1"
@@ -20,19 +22,45 @@ void ResetRecordVarispeed(RecordUnit* unit);
 double ComputeRecordSpeedFactor(const RecordUnit* unit);
 // Percent of the time spent converting, measured each second on the lead unit.
 int32_t GetRecordConversionLoad();
+// The take's second overview level grows over the first level's whole groups once more than
+// 128 of them lie beyond it (all: any); true when it grew.
+bool ExtendOverviewSummary(SampleInfo* take, bool all);
 // The record dialog's timed start while recording is paused.
 void CheckTimedRecordStart(RecordUnit* unit);
 
+// ---- the end of a recording (RecordFinish.cpp) ------------------------------------------------
+// Clears the being-recorded mark of every object of the project.
+void ClearObjectMarks(ProjektInfo* project);
+// The position the take objects were placed at (-1 none).
+int64_t GetPlacedTakePosition();
+// Recordings whose takes were kept since the program started.
+int32_t GetFinishedRecordingCount();
+
+// ---- take objects while recording (RecordTakeObjects.cpp) ------------------------------------------
+// Every take object of the project grows to what its take holds (missing ones are made).
+void UpdateRecordingObjects(ProjektInfo* project);
+// The take objects of one unit grow to at most limit frames of take (keepMarks: the
+// being-recorded mark is left as it is).
+void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, int32_t keepMarks);
+// The project's take number and take name: n < 0 the name follows the number, 0 first take, > 0
+// next take.
+void SetTakeNumber(ProjektInfo* project, int32_t n);
+
 // ---- parts of the recording engine not built yet ------------------------------------------------
-// Multitrack start and stop: ends the recording of a project (main thread).
-void StopProjectRecording(ProjektInfo* project);
+// The keep-take question after a multitrack recording: bit 0 keep.
+int32_t AskKeepRecording(int32_t midiRecorded);
+// The toggle record mode's undo: back to the recording's undo mark / the marks cleared.
+void DiscardRecordUndo(ProjektInfo* project);
+void ClearRecordUndoMarks(ProjektInfo* project);
+// A pass of the punch and loop passes becomes a take object.
+void MakePassTake(RecordUnit* unit, int32_t side, int32_t always, int32_t last, int32_t groupGiven);
+// Shows a recorded project in its document window.
+void ShowRecordedProject(ProjektInfo* project);
+// The program's 256-entry colour palette (red, green, blue, flags), or null.
+const uint8_t* ProgramColourPalette();
 // The record questions: whether a stop while the project plays goes ahead.
 int32_t ConfirmRecordStop();
 // The record pause of the transport and the record dialog.
 void SetRecordPause(int32_t on, ProjektInfo* project);
 // Closes the unit's takes into the project and continues in new take files.
 void StartNewTakeFile(RecordUnit* unit, ProjektInfo* project);
-// The take objects that grow in the project while recording.
-void UpdateRecordingObjects(ProjektInfo* project);
-// The project's take number (n -1: its take name refreshed from the number).
-void SetTakeNumber(ProjektInfo* project, int32_t n);

@@ -8,6 +8,7 @@
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
+#include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordPeaks.h"
 
@@ -274,7 +275,7 @@ void HandleRecordStopRequest(WPARAM reason, LPARAM unitIndex)
     ProjektInfo* project = unit ? unit->ru_Proj : nullptr;
     if (reason == kRecordStopKey && DoneProjectPlays() && !ConfirmRecordStop())
         return;
-    StopProjectRecording(project);
+    StopMultiRecord(project, 0, 0);
     if (reason == kRecordStopTooLong)
         MessageBoxText("The size of a  wave file must not be larger than 2.000.000.000 Samples. Processing is stopped. "
                        "Please copy your audio data to several smaller files!",

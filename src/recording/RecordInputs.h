@@ -73,6 +73,19 @@ std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track);
 int32_t CountSampleReferences(ProjektInfo* project, SampleInfo* sample, int32_t id);
 constexpr int32_t kRecordBufferConstant = 1400;
 
+// An entry of a multitrack project's take list: one take of a recording.
+struct RecordTakeEntry
+{
+    char name[129];
+    char file[261];
+    int64_t takePosition; // in take samples, the sync offset included; -1 none
+    int32_t timeStamp;    // low 32 bits of the record time (s since 1970)
+    int32_t track;
+    int32_t sampleRate;
+    int64_t length;
+    int64_t start; // in the take project
+};
+
 namespace halmora
 {
 // The neighbours these queries need that are not built yet, one table: installed by their
@@ -105,6 +118,9 @@ struct RecordQueryServices
     // Device threads: a recorded block to the metering engine, which picks the track it meters
     // (feeds: the unit is the lead unit or unit 0). Real-time safe.
     void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
+    // A finished take into the take list of the multitrack project (null: a wave recording, which
+    // has no list).
+    void (*addTakeEntry)(ProjektInfo* project, ProjektInfo* take, const RecordTakeEntry* entry);
 };
 const RecordQueryServices& RecordQueries();
 RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& services);

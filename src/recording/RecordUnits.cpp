@@ -2,6 +2,7 @@
 // the driver messages of input monitoring and speed.
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
+#include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 
 #include "devices/DeviceOptions.h"
@@ -12,6 +13,7 @@
 #include "devices/WaveOut.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/Memory.h"
+#include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "platform/base/Pending.h"
@@ -243,6 +245,25 @@ bool UnitsPreRecordMode()
 }
 
 bool UnitsValid(const RecordUnit* unit) { return unit && GetRecordUnitIndex(unit) >= 0; }
+
+// The system's text for a wave-in result.
+const char* UnitsErrorText(MMRESULT code)
+{
+    switch (code)
+    {
+    case MMSYSERR_INVALHANDLE:
+        return "The specified device handle is invalid.";
+    case MMSYSERR_NODRIVER:
+        return "There is no driver installed on your system.";
+    case MMSYSERR_NOMEM:
+        return "There is not enough memory available for this task. Quit one or more applications to increase "
+               "available memory, and then try again.";
+    case WAVERR_STILLPLAYING:
+        return "There are still buffers in the queue.";
+    default:
+        return "An error number was specified that is not defined in the system.";
+    }
+}
 } // namespace
 
 // ---- opening and closing ---------------------------------------------------------------------------
@@ -327,7 +348,22 @@ void CloseAudioInUnit(RecordUnit* unit)
     if (!UnitsValid(unit))
         return;
     if (unit->ru_hWaveIn)
-        halmora::CloseWaveInDevice(unit);
+    {
+        halmora::ResetWaveIn(unit);
+        // The buffers the reset gave back are taken before the device goes.
+        if (!AreUnitsIdle(unit->ru_Proj))
+            TakeLastRecordedBlocks(unit->ru_Proj, halmora::IsAsioDeviceMode() ? 200 : 2000);
+        unit->ru_State.store(unit->ru_State.load() == RU_STATE_STARTED ? RU_STATE_STOPPED : unit->ru_State.load());
+        const MMRESULT closed = halmora::CloseWaveInDevice(unit);
+        if (closed != MMSYSERR_NOERROR)
+        {
+            char text[400];
+            std::snprintf(text, sizeof text, "Can't close waveform input device!\nReason:\n%s", UnitsErrorText(closed));
+            MessageBoxText(text, 0);
+            return; // the buffers stay with the device that still holds them
+        }
+    }
+    unit->ru_Queued = 0;
     RecordUnitBlocks& b = UnitBlocks(unit);
     for (int32_t i = 0; i < kRecordUnitBuffers; ++i)
     {

@@ -1,6 +1,7 @@
 // The recording side of the device layer's recording table, and the table of this library's
 // own neighbours.
 #include "recording/AsioRecordInputs.h"
+#include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
 #include "recording/RecordNames.h"
@@ -22,6 +23,7 @@ RecordRange PendingPlayRange();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
 double PendingPlaySpeedFactor(int32_t);
 void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
+void PendingAddTakeEntry(ProjektInfo*, ProjektInfo*, const RecordTakeEntry*);
 void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
 void PendingResetTimecodeReader(int32_t);
 bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
@@ -55,6 +57,14 @@ int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTra
 // The bytes of one recorded block of a side at most: transfer frames of stereo floats.
 int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecordSession().recordedProject.load()) * 8; }
 
+// 1 while a recording of the project (null: any) runs. Any thread: atomics only.
+int32_t RecordingStateOf(const ProjektInfo* project)
+{
+    const RecordSessionState& s = GetRecordSession();
+    if (!s.recordRunning.load(std::memory_order_acquire))
+        return 0;
+    return !project || s.recordedProject.load(std::memory_order_acquire) == project ? 1 : 0;
+}
 } // namespace
 
 const RecordQueryServices& RecordQueries() { return g_recordQueries; }
@@ -69,7 +79,8 @@ void ResetRecordQueryServices()
     g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
                                           &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
                                           &PendingMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
-                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters};
+                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters,
+                                          &PendingAddTakeEntry};
 }
 
 void InstallRecordingServices()
@@ -100,6 +111,8 @@ seams::RecordingServices ProvidedRecordingServices()
     s.recordUnits = &RecordUnitTableBase;
     s.trackDisplayName = &GetTrackDisplayName;
     s.initRecordUnits = &ClearRecordUnits;
+    s.releaseTakeObject = &ReleaseTakeObject;
+    s.recordingState = &RecordingStateOf;
     return s;
 }
 } // namespace halmora

@@ -1,6 +1,7 @@
 // Neighbours of the record engine that are not built yet: the parts of the recording engine
-// still to come (multitrack stop, record questions and pause, new take files, take objects,
-// track meters), the marker placement, the device settings file's lists, the disk's
+// still to come (record questions and pause, the toggle mode's undo, new take files, take
+// objects during recording, punch passes, track meters, showing a recorded project), the
+// program's colour palette, the take list, the marker placement, the device settings file's lists, the disk's
 // free space, the routing's output latency, the edit range and markers, the jam window, the
 // record cache. Each logs its name once and answers the neutral value.
 #include "recording/AsioRecordInputs.h"
@@ -10,7 +11,20 @@
 
 #include "platform/base/Pending.h"
 
-void StopProjectRecording(ProjektInfo*) { HALMORA_PENDING("StopProjectRecording"); }
+int32_t AskKeepRecording(int32_t)
+{
+    HALMORA_PENDING("AskKeepRecording");
+    return 1;
+}
+void DiscardRecordUndo(ProjektInfo*) { HALMORA_PENDING("DiscardRecordUndo"); }
+void ClearRecordUndoMarks(ProjektInfo*) { HALMORA_PENDING("ClearRecordUndoMarks"); }
+void MakePassTake(RecordUnit*, int32_t, int32_t, int32_t, int32_t) { HALMORA_PENDING("MakePassTake"); }
+void ShowRecordedProject(ProjektInfo*) { HALMORA_PENDING("ShowRecordedProject"); }
+const uint8_t* ProgramColourPalette()
+{
+    HALMORA_PENDING("ProgramColourPalette");
+    return nullptr;
+}
 int32_t ConfirmRecordStop()
 {
     HALMORA_PENDING("ConfirmRecordStop");
@@ -18,8 +32,6 @@ int32_t ConfirmRecordStop()
 }
 void SetRecordPause(int32_t, ProjektInfo*) { HALMORA_PENDING("SetRecordPause"); }
 void StartNewTakeFile(RecordUnit*, ProjektInfo*) { HALMORA_PENDING("StartNewTakeFile"); }
-void UpdateRecordingObjects(ProjektInfo*) { HALMORA_PENDING("UpdateRecordingObjects"); }
-void SetTakeNumber(ProjektInfo*, int32_t) { HALMORA_PENDING("SetTakeNumber"); }
 void SetRecordTrackMeters(RecordUnit*, int32_t, int32_t) { HALMORA_PENDING("SetRecordTrackMeters"); }
 
 namespace halmora
@@ -65,6 +77,7 @@ double PendingPlaySpeedFactor(int32_t)
     return 1.0;
 }
 void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool) { HALMORA_PENDING("FeedRecordMeters"); }
+void PendingAddTakeEntry(ProjektInfo*, ProjektInfo*, const RecordTakeEntry*) { HALMORA_PENDING("AddTakeEntry"); }
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*)
 {
     HALMORA_PENDING("GetParentFolderTrack");

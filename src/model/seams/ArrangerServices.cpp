@@ -113,6 +113,14 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         object->ple_SourceEnd += end - object->ple_EndZeit;
         object->ple_EndZeit = end;
     },
+    .slipObjectSource =
+        [](ProjektInfo*, PlayListEntry* object, int64_t delta) -> int64_t
+    {
+        HALMORA_PENDING("SlipObjectSource");
+        object->ple_StartZeit += delta;
+        object->ple_SourceStart += delta;
+        return delta;
+    },
     .sortTrackObjects = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SortTrackObjects"); },
     .beatMode = [](ProjektInfo*) -> int32_t
     {
@@ -152,13 +160,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     {
         HALMORA_PENDING("InsertObjectSorted");
         ArrangerInsertObjectSorted(track, object);
-    },
-    .slipObjectSource =
-        [](ProjektInfo*, PlayListEntry* object, int64_t delta)
-    {
-        HALMORA_PENDING("SlipObjectSource");
-        object->ple_StartZeit += delta;
-        object->ple_SourceStart += delta;
     },
     .updateTrackCrossfades =
         [](ProjektInfo*, SampleInfo* track)

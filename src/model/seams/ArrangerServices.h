@@ -65,6 +65,9 @@ struct ArrangerServices
     void (*shiftObject)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
     // Changes an object's end and source window. Stand-in: the end is set.
     void (*changeObjectEnd)(ProjektInfo* projekt, PlayListEntry* object, int64_t end);
+    // Cuts delta frames off the object's head (its start and source start move on); the frames
+    // cut. Stand-in: start and source start move by delta.
+    int64_t (*slipObjectSource)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
     // Re-sorts a track's object list.
     void (*sortTrackObjects)(ProjektInfo* projekt, SampleInfo* track);
     // The project's beat-position mode.
@@ -93,8 +96,6 @@ struct ArrangerServices
     // Links an object into a track before the first object that starts later, counted, under the
     // list-access lock. Stand-in: that walk on the records.
     void (*insertObjectSorted)(SampleInfo* track, PlayListEntry* object);
-    // Trims an object's head: its start and its source window's start move by delta. Stand-in: both fields.
-    void (*slipObjectSource)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
     // Brings a track's working fade lengths and sounding ends up to date after its objects changed.
     // Stand-in: every sounding end becomes the end.
     void (*updateTrackCrossfades)(ProjektInfo* projekt, SampleInfo* track);

@@ -1,6 +1,7 @@
 // The pending stand-ins of EditServices, the table of the edit operations: each logs its name once and
 // answers what its callers rely on until the owner installs its function.
 #include "model/seams/EditServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
@@ -251,9 +252,10 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
         return nullptr;
     },
     .deleteObject =
-        [](ProjektInfo*, SampleInfo* track, PlayListEntry* object)
+        [](ProjektInfo* zez, SampleInfo* track, PlayListEntry* object)
     {
         HALMORA_PENDING("DeleteObject");
+        halmora::seams::Recording().releaseTakeObject(zez, object);
         EditDeleteObject(track, object);
     },
     .insertGap = [](ProjektInfo*, SampleInfo*, int64_t, int64_t) { HALMORA_PENDING("OpenGapAtPosition"); },

@@ -60,7 +60,7 @@ protected:
         SetRecordOverflowSpares(0);
         // Takes go into the test's folder.
         TakeFolder() = root + "/takes/";
-        seams::AppServices app{};
+        seams::AppServices app = seams::App(); // the device fixture's main frame stays
         app.folderSetting = [](const char*) { return TakeFolder(); };
         seams::Install(app);
     }

@@ -39,6 +39,7 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
     .openInputMonitoringUnits = [](ProjektInfo*) { HALMORA_PENDING("OpenInputMonitoringUnits"); },
     .remarkMonitoredObjects = [](ProjektInfo*) { HALMORA_PENDING("RemarkMonitoredObjects"); },
     .cancelRecordDialogFor = [](ProjektInfo*) { HALMORA_PENDING("CancelRecordDialogFor"); },
+    .releaseTakeObject = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("ReleaseTakeObject"); },
     .copySyncSettings = [](SyncSettings*) { HALMORA_PENDING("CopySyncSettings"); },
     .buildTrackRecordName = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildTrackRecordName"); },
     .setTrackRecordName =

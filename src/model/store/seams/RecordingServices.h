@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 struct SyncSettings;
@@ -46,6 +47,8 @@ struct RecordingServices
     void (*remarkMonitoredObjects)(ProjektInfo* projekt);
     // Cancels the record dialog when it shows the project.
     void (*cancelRecordDialogFor)(ProjektInfo* projekt);
+    // An object is being deleted: a record unit that records into it forgets it.
+    void (*releaseTakeObject)(ProjektInfo* projekt, PlayListEntry* object);
 
     // ---- tracks and names -----------------------------------------------------------------------
     // The program's synchronisation settings (new projects).

@@ -1,0 +1,960 @@
+#include "bounce/BouncingIntern.h"
+
+#include "devices/DeviceOptions.h"
+#include "devices/DirectDiscAccess.h"
+#include "formats/AcmExport.h"
+#include "formats/WriterDispatch.h"
+#include "metering/OfflineLoudnessMeter.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/PagedMemory.h"
+#include "model/store/SampleCancel.h"
+#include "model/store/VPointer.h"
+#include "osal/LogWriter.h"
+#include "osal/ProgramPaths.h"
+#include "platform/base/Pending.h"
+#include "platform/base/WinFormat.h"
+#include "platform/files/FileApi.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/BounceState.h"
+#include "playback/BounceUnits.h"
+#include "playback/EngineFormat.h"
+#include "playback/ProjectPlayback.h"
+#include "playback/SampleConvert.h"
+#include "playback/UnitBlockEntry.h"
+#include "projectio/ZezSourceFiles.h"
+#include "tempo/ResampleConverter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace halmora::bounce
+{
+namespace
+{
+constexpr UINT kMessageBoxOk = 0; // a box with an OK button
+std::atomic<int32_t> g_BounceStop{0};
+std::atomic<int64_t> g_BounceWriteFault{-1};
+std::string g_LastBouncePath;
+
+BounceUiHooks& UiHooks()
+{
+    static BounceUiHooks hooks{
+        .abortRequested = []() -> bool
+        {
+            // The modal abort window and the Escape question wait for the window layer.
+            HALMORA_PENDING("CAbortWindow");
+            return false;
+        },
+        .progress = [](const char*, int64_t, int64_t) { HALMORA_PENDING("BounceStatusProgress"); },
+        .showReport = [](const char* text) { MessageBoxText(text, kMessageBoxOk); },
+    };
+    return hooks;
+}
+
+constexpr int32_t kFlagsCalcMaxAmplitude = 0x10;      // "Flags": calculate the maximum amplitude
+constexpr uint32_t kFlags2NoExportText = 0xC0;          // "Flags2": no "Export Sample..." title
+constexpr uint32_t kFlags2DontAskOverwrite = 0x800000;  // "Flags2": overwrite without asking
+constexpr uint32_t kFlags11LoudnessWave = 0x4;          // "Flags11": loudness into wave files
+constexpr uint32_t kFlags11LoudnessAny = 0x70000;       // "Flags11": show or write the protocol
+constexpr uint32_t kFlags11NoPeakLoudness = 1u << 27;
+
+// The stereo float input format the writers receive.
+WAVEFORMATEX MakeFormat(int32_t tag, int32_t channels, int32_t rate, int32_t bits)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = static_cast<WORD>(tag);
+    f.nChannels = static_cast<WORD>(channels);
+    f.nSamplesPerSec = static_cast<DWORD>(rate);
+    f.wBitsPerSample = static_cast<WORD>(bits);
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+    return f;
+}
+
+void PutLe(uint8_t* p, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The bounce's own wave file (8-bit, 16-bit and float targets): a RIFF header written first
+// and completed at the end, the data through the direct-disc writer.
+class BounceWaveFile
+{
+public:
+    bool Open(const std::string& path, int32_t channels, int32_t rate, int32_t bits, bool isFloat)
+    {
+        path_ = path;
+        format_ = MakeFormat(isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM, channels, rate, bits);
+        headerBytes_ = isFloat ? 58 : 44;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(h);
+        disc_ = std::make_unique<CDirectDiscAccess>(2 * 1024 * 1024);
+        if (!disc_->OpenForWrite(path.c_str()))
+            return false;
+        return WriteHeader(0);
+    }
+    // Bytes at a byte offset into the data.
+    bool Write(const void* data, int64_t bytes, int64_t offset)
+    {
+        int64_t fault = g_BounceWriteFault.load();
+        if (fault >= 0)
+        {
+            if (fault < bytes)
+            {
+                g_BounceWriteFault.store(-1);
+                return false; // an injected short write
+            }
+            g_BounceWriteFault.store(fault - bytes);
+        }
+        if (!disc_->WriteFile(data, bytes, headerBytes_ + offset, nullptr))
+            return false;
+        dataBytes_ = std::max(dataBytes_, offset + bytes);
+        return true;
+    }
+    // Completes the header; false when the file on disk is not whole (a full disk shows here
+    // at the last flush, which cannot report itself).
+    bool Finish()
+    {
+        if (!disc_)
+            return false;
+        if (dataBytes_ > 0xFFFFFFFFll - headerBytes_)
+            return false;
+        const bool header = WriteHeader(dataBytes_);
+        disc_->Flush();
+        disc_.reset();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path_, ec);
+        return header && !ec && static_cast<int64_t>(size) >= headerBytes_ + dataBytes_;
+    }
+    void Abandon() { disc_.reset(); }
+
+private:
+    bool WriteHeader(int64_t data)
+    {
+        uint8_t h[58] = {};
+        const bool isFloat = format_.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+        std::memcpy(h, "RIFF", 4);
+        PutLe(h + 4, static_cast<uint32_t>(headerBytes_ - 8 + data + (data & 1)), 4);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        PutLe(h + 16, isFloat ? 18 : 16, 4);
+        PutLe(h + 20, format_.wFormatTag, 2);
+        PutLe(h + 22, format_.nChannels, 2);
+        PutLe(h + 24, format_.nSamplesPerSec, 4);
+        PutLe(h + 28, format_.nAvgBytesPerSec, 4);
+        PutLe(h + 32, format_.nBlockAlign, 2);
+        PutLe(h + 34, format_.wBitsPerSample, 2);
+        uint8_t* p = h + 36;
+        if (isFloat)
+        {
+            PutLe(p, 0, 2); // cbSize
+            std::memcpy(p + 2, "fact", 4);
+            PutLe(p + 6, 4, 4);
+            PutLe(p + 10, static_cast<uint32_t>(data / std::max<int32_t>(1, format_.nBlockAlign)), 4);
+            p += 14;
+        }
+        std::memcpy(p, "data", 4);
+        PutLe(p + 4, static_cast<uint32_t>(data), 4);
+        return disc_->WriteFile(h, headerBytes_, 0, nullptr) != 0;
+    }
+
+    std::string path_;
+    WAVEFORMATEX format_{};
+    int32_t headerBytes_ = 44;
+    int64_t dataBytes_ = 0;
+    std::unique_ptr<CDirectDiscAccess> disc_;
+};
+
+// Restores the project's range and playback state on every way out.
+struct ProjectStateGuard
+{
+    ProjektInfo* project;
+    RangeInfo range;
+    explicit ProjectStateGuard(ProjektInfo* p) : project(p), range(p->pi_RangeInfo) {}
+    ~ProjectStateGuard() { project->pi_RangeInfo = range; }
+};
+
+int64_t ContentEnd(ProjektInfo* project)
+{
+    int64_t end = 0;
+    for (ListNode* t = GetHead(&project->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+        {
+            auto* o = static_cast<PlayListEntry*>(n);
+            if (o->ple_Kind == PLE_KIND_OBJECT)
+                end = std::max(end, o->ple_EndZeit);
+        }
+    return end;
+}
+
+// Modified sample pages go to their files before rendering: the engine's readers read the files.
+void FlushModifiedSamplePages(ProjektInfo* project)
+{
+    if (project->pi_Kind != PI_KIND_ZEZ)
+    {
+        WriteAllPagesForProjekt(project);
+        return;
+    }
+    std::vector<SampleInfo*> flushed;
+    for (ListNode* t = GetHead(&project->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+        {
+            SampleInfo* source = static_cast<PlayListEntry*>(n)->ple_SI;
+            if (!source || !(source->si_Flags & SI_FILE)
+                || std::find(flushed.begin(), flushed.end(), source) != flushed.end())
+                continue;
+            flushed.push_back(source);
+            WriteAllPagesForSI(source->si_Projekt, source, 0);
+        }
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The file requester loop: a name the user accepts, or empty when cancelled.
+std::string AskTargetName(const BounceArguments& a, const char* extension)
+{
+    for (;;)
+    {
+        char folder[MAX_PATH] = "";
+        Format(folder, sizeof folder, "%s", GetProgramPathStatic(29));
+        char name[MAX_PATH] = "";
+        const char* dot = std::strrchr(a.project->pi_Name, '.');
+        const size_t stem = dot ? static_cast<size_t>(dot - a.project->pi_Name) : std::strlen(a.project->pi_Name);
+        Format(name, sizeof name, "%.*s%s", static_cast<int32_t>(stem), a.project->pi_Name, extension);
+        char chosen[MAX_PATH] = "";
+        const UINT title = a.temporaryTarget ? 1049 : 21271;
+        if (FileRequester(title, folder, name, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", kFileRequestSave,
+                          nullptr, chosen, nullptr, nullptr)
+                != 1
+            || !chosen[0])
+            return {};
+        const std::string chosenFolder = std::filesystem::path(chosen).parent_path().string();
+        if (::access(chosenFolder.empty() ? "." : chosenFolder.c_str(), W_OK) != 0)
+            return {}; // a folder the user may not write to ends the run like a cancel
+        if (FindProjektByName(chosen))
+        {
+            MessageBoxText("A project with this name is already open.\nCan't open HD-project twice", kMessageBoxOk);
+            continue;
+        }
+        if (FileExists(chosen) && !OptionBit(2, kFlags2DontAskOverwrite))
+        {
+            char text[MAX_PATH + 64];
+            Format(text, sizeof text, "The project\n%s\nalready exists!", chosen);
+            int32_t ask = 1;
+            const int32_t overwrite = ShowMessageDialogText(text, "Overwrite", "&Cancel", &ask, 0, nullptr);
+            if (ask == 0 && overwrite == 1)
+                SetOptionBits(2, kFlags2DontAskOverwrite, true);
+            if (overwrite != 1)
+                continue;
+        }
+        if (a.fileName)
+            Format(a.fileName, MAX_PATH, "%s", chosen);
+        return chosen;
+    }
+}
+
+// Where the blocks come from.
+class BounceSource
+{
+public:
+    virtual ~BounceSource() = default;
+    // The next block of stereo float frames (full scale 1.0); null on failure.
+    virtual const float* Next(int32_t* frames) = 0;
+};
+
+// A multitrack project through the engine's unit 0 in bounce mode.
+class EngineSource : public BounceSource
+{
+public:
+    ~EngineSource() override
+    {
+        if (open_)
+            CloseBounceOutputUnits(&playback_.Engine());
+        ReleasePlaybackProject(playback_);
+    }
+    bool Open(ProjektInfo* project, const BounceRange& range, int32_t block, uint64_t flags)
+    {
+        AudioOutUnit* unit = GetAudioOutUnit(0);
+        if (!unit || unit->aou_State != UnitClosed)
+            return false;
+        PlaybackSetupSettings settings;
+        settings.maxFrames = block;
+        settings.rangeStart = range.start;
+        settings.rangeEnd = range.rangeEnd;
+        settings.meters = false;
+        if (PreparePlaybackProject(project, settings, playback_) != 1)
+            return false;
+        UnitOpenSettings unitSettings;
+        unitSettings.block.studioBuffer = block;
+        unitSettings.block.ramBuffer = block;
+        unitSettings.block.sampleRate = project->pi_SampleRate;
+        unitSettings.playMode = 0x8; // stop at the range's end
+        if (OpenBounceOutputUnits(&playback_.Engine(), project, 0, flags, unitSettings) != 1)
+        {
+            CloseBounceOutputUnits(&playback_.Engine());
+            return false;
+        }
+        open_ = true;
+        unit_ = unit;
+        scale_ = GetEngineSampleFormat() == kEngine16Bit ? 1.0f / 32768.0f : 1.0f;
+        return true;
+    }
+    const float* Next(int32_t* frames) override
+    {
+        if (RenderUnitBlock(unit_, -1, true) != 1)
+            return nullptr;
+        *frames = unit_->aou_CurrentBlockFrames;
+        const float* w = unit_->aou_WorkBuffer.get();
+        if (scale_ == 1.0f)
+            return w;
+        scaled_.resize(2 * static_cast<size_t>(*frames));
+        for (size_t i = 0; i < scaled_.size(); ++i)
+            scaled_[i] = w[i] * scale_;
+        return scaled_.data();
+    }
+
+private:
+    PlaybackProject playback_;
+    AudioOutUnit* unit_ = nullptr;
+    bool open_ = false;
+    float scale_ = 1.0f;
+    std::vector<float> scaled_;
+};
+
+// A wave project read directly through sample pointers on its first one or two channels.
+class DirectSource : public BounceSource
+{
+public:
+    ~DirectSource() override
+    {
+        for (VPointer* p : pointers_)
+            if (p)
+                FreeVPointer(p, __FILE__, __LINE__);
+    }
+    bool Open(ProjektInfo* project, const BounceRange& range, int32_t block)
+    {
+        block_ = block;
+        buffer_.assign(2 * static_cast<size_t>(block), 0.0f);
+        ListNode* n = GetHead(&project->pi_Tracks);
+        for (int i = 0; i < 2 && n; ++i, n = GetSucc(n))
+        {
+            auto* track = static_cast<SampleInfo*>(n);
+            const int32_t stored = std::max<int32_t>(1, track->si_Channels);
+            if (i == 1 && stereoFirst_)
+                break;
+            if (i == 0)
+                stereoFirst_ = stored >= 2;
+            VPointer* vp = CreateSamplePointer(track, range.start * stored, VP_READ, __FILE__, __LINE__, 1);
+            if (!vp)
+                return false;
+            pointers_.push_back(vp);
+            length_.push_back(track->si_Length / stored);
+        }
+        position_ = range.start;
+        return !pointers_.empty();
+    }
+    const float* Next(int32_t* frames) override
+    {
+        constexpr float kScale = 1.0f / 32768.0f;
+        for (int32_t j = 0; j < block_; ++j)
+        {
+            const int64_t p = position_ + j;
+            float l = 0.0f, r = 0.0f;
+            if (p < length_[0])
+            {
+                l = ReadSampleAsFloat(pointers_[0]) * kScale;
+                r = stereoFirst_ ? ReadSampleAsFloat(pointers_[0]) * kScale : l;
+            }
+            if (pointers_.size() > 1)
+                r = p < length_[1] ? ReadSampleAsFloat(pointers_[1]) * kScale : 0.0f;
+            buffer_[2 * static_cast<size_t>(j)] = l;
+            buffer_[2 * static_cast<size_t>(j) + 1] = r;
+        }
+        position_ += block_;
+        *frames = block_;
+        return buffer_.data();
+    }
+
+private:
+    std::vector<VPointer*> pointers_;
+    std::vector<int64_t> length_;
+    std::vector<float> buffer_;
+    int64_t position_ = 0;
+    int32_t block_ = 4096;
+    bool stereoFirst_ = false;
+};
+
+// Where the blocks go.
+struct BounceSink
+{
+    VideoExport* writer = nullptr;
+    std::unique_ptr<VideoExport2> ownWriter;
+    BounceWaveFile file;
+    bool useFile = false;
+    bool floatInput = true; // the writer receives float; else 16-bit
+    int32_t fileBits = 16;  // the own file's bits (8, 16, 32 float)
+    int32_t channels = 2;
+    std::vector<int16_t> words;
+    std::vector<uint8_t> bytes;
+    OutputDither dither;
+
+    bool Write(const float* samples, int32_t frames, int64_t frame)
+    {
+        const int32_t count = frames * channels;
+        if (!useFile)
+        {
+            int32_t consumed = 0;
+            const void* data = samples;
+            if (!floatInput)
+            {
+                words.resize(static_cast<size_t>(count));
+                FloatTo16BitDithered(words.data(), samples, count, dither.left.get(),
+                                     channels == 2 ? dither.right.get() : nullptr, &dither.gateState, 0,
+                                     &dither.noise);
+                data = words.data();
+            }
+            return writer->WriteSamples(kWriterStreamAudio, frame, data, frames, &consumed, nullptr) == S_OK;
+        }
+        switch (fileBits)
+        {
+        case 32:
+            return file.Write(samples, int64_t{count} * 4, frame * channels * 4);
+        case 8:
+            bytes.resize(static_cast<size_t>(count));
+            FloatTo8BitDithered(bytes.data(), samples, count, dither.left.get(),
+                                channels == 2 ? dither.right.get() : nullptr, &dither.noise);
+            return file.Write(bytes.data(), count, frame * channels);
+        default:
+            words.resize(static_cast<size_t>(count));
+            FloatTo16BitDithered(words.data(), samples, count, dither.left.get(),
+                                 channels == 2 ? dither.right.get() : nullptr, &dither.gateState, 0, &dither.noise);
+            return file.Write(words.data(), int64_t{count} * 2, frame * channels * 2);
+        }
+    }
+};
+
+void Log(const char* text) { WriteLogFile(text, 1); }
+} // namespace
+
+void SetBounceUiHooks(const BounceUiHooks& hooks)
+{
+    BounceUiHooks& h = UiHooks();
+    if (hooks.abortRequested)
+        h.abortRequested = hooks.abortRequested;
+    if (hooks.progress)
+        h.progress = hooks.progress;
+    if (hooks.showReport)
+        h.showReport = hooks.showReport;
+}
+BounceUiHooks GetBounceUiHooks() { return UiHooks(); }
+void RaiseBounceStopRequest() { g_BounceStop.store(1); }
+bool BounceStopRequested() { return g_BounceStop.load() != 0; }
+void SetBounceWriteFaultForTest(int64_t bytes) { g_BounceWriteFault.store(bytes); }
+std::string GetLastBouncePath() { return g_LastBouncePath; }
+
+bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
+{
+    BounceOutcome local;
+    BounceOutcome& out = outcome ? *outcome : local;
+    out = BounceOutcome{};
+    ProjektInfo* project = args.project;
+    if (!project)
+        return false;
+    out.status = BounceStatus::Refused;
+    uint64_t flags = args.bounceFlags;
+    int32_t monoMode = args.monoMode;
+    const int32_t kind = args.formatKind;
+
+    // Forced settings.
+    bool floatTarget = args.floatOutput != 0;
+    if (kind == kExportMp3 || kind == kExportAac || kind == kExportMxf)
+        floatTarget = true;
+    if ((kind == kExportDvdStream || kind == kExportFlac) && (flags & kBounce24Bit))
+        floatTarget = true;
+    if (GetEngineSampleFormat() == kEngine16Bit)
+    {
+        floatTarget = false;
+        flags &= ~(kBounce24Bit | kBounce32BitPcm);
+    }
+    const int32_t bounceTest = 0;
+    const bool measurePeak = (OptionBit(1, kFlagsCalcMaxAmplitude) && args.rangeMode != 2) || bounceTest > 0;
+
+    // Parts this build does not render: refused with the reason, never a wrong file.
+    if ((flags & (kBounceSurround | kBounceObjectSurround | kBounceDvdAudio)) || monoMode == 4)
+    {
+        Log("BouncingIntern - surround and DVD-Audio bounces are not built");
+        return false;
+    }
+    if (args.targetProject)
+    {
+        Log("BouncingIntern - writing into a given wave project is not built");
+        return false;
+    }
+    if (args.splitStereo && project->pi_Kind == PI_KIND_ZEZ)
+    {
+        Log("BouncingIntern - split stereo targets are not built");
+        return false;
+    }
+    if (monoMode == 5 || monoMode < 0 || monoMode > 7)
+        monoMode = 0;
+
+    // Stop playback, clear the stop request, set the continue flag of long operations.
+    g_BounceStop.store(0);
+    GetSampleCancelState().continueFlag.store(1);
+
+    ProjectStateGuard guard(project);
+    const int32_t block = std::clamp(model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096), 64, 65536);
+    BounceRangeInput in;
+    in.rangeMode = args.rangeMode;
+    in.wholeProject = args.wholeProject != 0;
+    in.rangeLeft = project->pi_RangeInfo.ri_Left;
+    in.rangeRight = project->pi_RangeInfo.ri_Right;
+    in.contentEnd = project->pi_Kind == PI_KIND_ZEZ ? ContentEnd(project) : 0;
+    in.projectLength = project->pi_Length;
+    in.block = block;
+    const int32_t rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
+    const int32_t tailMs = std::max(0, model::ReadSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 5000));
+    in.tail = static_cast<int64_t>(tailMs) * rate / 1000;
+    in.flags = flags;
+    const BounceRange range = ComputeBounceRange(in);
+    out.range = range;
+    project->pi_RangeInfo.ri_Left = range.start;
+    project->pi_RangeInfo.ri_Right = range.rangeEnd;
+    if (args.rangeMode == 0)
+        project->pi_RangeInfo.ri_StartChannel = -1;
+
+    if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
+        ResetBounceMeasureResults();
+    const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
+    const bool converting = outRate != rate;
+    const double ratio = static_cast<double>(outRate) / rate;
+    // The converter takes the engine's blocks and the direct path's 4096 frames.
+    const int32_t conversionCapacity = std::max(block, 4096);
+    std::vector<float> converted;
+    if (converting)
+    {
+        if (!(flags & (kBounceQuality32 | kBounceQuality256 | kBounceQuality1024)))
+        {
+            const uint32_t flags6 = GetOptionWord(6);
+            if (flags6 & 0x1000)
+                flags |= kBounceQuality32;
+            if (flags6 & 0x2000)
+                flags |= kBounceQuality256;
+            if (flags6 & 0x4000)
+                flags |= kBounceQuality1024;
+        }
+        if (!InitBounceResampler(rate, outRate, conversionCapacity, static_cast<uint32_t>(flags)))
+        {
+            FreeBounceResampler();
+            Log("BouncingIntern - the sample rates cannot be converted");
+            return false;
+        }
+        converted.resize(2 * (static_cast<size_t>(conversionCapacity * std::max(ratio, 1.0)) + 4096));
+    }
+    struct ResamplerRelease
+    {
+        bool on;
+        ~ResamplerRelease()
+        {
+            if (on)
+                FreeBounceResampler();
+        }
+    } resamplerRelease{converting};
+    const int32_t channels = monoMode ? 1 : 2;
+
+    // Target name.
+    std::string finalPath;
+    if (args.fileName && args.fileName[0])
+        finalPath = args.fileName;
+    else
+    {
+        finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
+        if (finalPath.empty())
+        {
+            out.status = BounceStatus::Cancelled;
+            return false;
+        }
+    }
+    // The file is written beside the target under a passing name and renamed at the end.
+    const std::string tempPath = finalPath + ".bouncing";
+    DeleteFileA(tempPath.c_str());
+
+    BounceSink sink;
+    sink.channels = channels;
+    int32_t fileBits = (flags & kBounce8Bit) ? 8 : (floatTarget ? 32 : 16);
+    if (args.writer)
+        sink.writer = args.writer;
+    else if (flags & (kBounce24Bit | kBounce32BitPcm))
+    {
+        // The own wave writer for 24-bit and 32-bit PCM files.
+        sink.ownWriter.reset(CreateVideoExport(kExportWave, 0));
+        const WAVEFORMATEX pcm = MakeFormat(WAVE_FORMAT_PCM, channels, outRate, (flags & kBounce32BitPcm) ? 32 : 24);
+        if (sink.ownWriter && sink.ownWriter->ShowSetupDialog(&pcm, 0, 0) == S_OK)
+        {
+            sink.writer = sink.ownWriter.get();
+            floatTarget = true;
+        }
+        else
+            sink.ownWriter.reset(); // the bounce goes on into a plain file
+    }
+    if (kind == kExportMpeg && args.writer)
+        floatTarget = false;
+    sink.floatInput = floatTarget;
+    sink.useFile = sink.writer == nullptr;
+    sink.fileBits = fileBits;
+    const int32_t ditherBits = sink.useFile ? fileBits : (floatTarget ? 32 : 16);
+    if (ditherBits <= 16)
+        PrepareDitherPair(ditherBits, outRate, &sink.dither.left, channels == 2 ? &sink.dither.right : nullptr);
+
+    if (sink.useFile)
+    {
+        // The own RIFF file ends at 4 GB: a larger target is refused before anything is rendered
+        // (the wave writer's RF64 takes 24-bit and 32-bit PCM past it).
+        const int64_t planned = converting ? std::llround(static_cast<double>(range.length) * ratio) : range.length;
+        if (planned * channels * (fileBits / 8) > 0xFFFFFF00ll)
+        {
+            Log("BouncingIntern - the target would pass 4 GB; 24-bit or 32-bit PCM can be written as RF64");
+            return false;
+        }
+    }
+    bool ok = true;
+    if (sink.useFile)
+        ok = sink.file.Open(tempPath, channels, outRate, fileBits, fileBits == 32);
+    else
+    {
+        const WAVEFORMATEX input = floatTarget ? MakeFormat(WAVE_FORMAT_IEEE_FLOAT, channels, outRate, 32)
+                                               : MakeFormat(WAVE_FORMAT_PCM, channels, outRate, 16);
+        const HRESULT r = InitFormatWriter(sink.writer, tempPath.c_str(), &input, args.writer ? kind : kExportWave,
+                                           false);
+        if (r < 0)
+        {
+            MessageBoxText("This Audio Format can't be used. Please install the correct Runtime Modules for this "
+                           "codec.",
+                           kMessageBoxOk);
+            ok = false;
+        }
+    }
+    if (!ok)
+    {
+        sink.file.Abandon();
+        DeleteFileA(tempPath.c_str());
+        Log("BouncingIntern - No CPI");
+        out.status = BounceStatus::NoTarget;
+        return false;
+    }
+    g_LastBouncePath = finalPath;
+
+    // The source of the blocks.
+    FlushModifiedSamplePages(project);
+    std::unique_ptr<BounceSource> source;
+    // The direct path raises the bounce state itself; the engine path's units do.
+    const bool directPath = project->pi_Kind != PI_KIND_ZEZ;
+    if (!directPath)
+    {
+        auto engine = std::make_unique<EngineSource>();
+        if (engine->Open(project, range, block, flags))
+            source = std::move(engine);
+    }
+    else
+    {
+        auto direct = std::make_unique<DirectSource>();
+        SetActiveBounceFlags(flags);
+        SetBounceStateWord(BounceRunning);
+        if (direct->Open(project, range, 4096))
+            source = std::move(direct);
+    }
+    if (!source)
+    {
+        // The units did not open: the target made for this run goes again.
+        Log("BouncingIntern - PlayUnits not open");
+        if (sink.writer)
+            sink.writer->Close(nullptr);
+        sink.file.Abandon();
+        DeleteFileA(tempPath.c_str());
+        if (directPath)
+            SetBounceStateWord(0);
+        out.status = BounceStatus::Refused;
+        return false;
+    }
+
+    // Loudness.
+    std::unique_ptr<OfflineLoudnessMeter> meter;
+    const uint32_t flags11 = GetOptionWord(11);
+    if (((flags11 & kFlags11LoudnessWave) && (kind == kExportWave || kind == kExportMpeg))
+        || (flags11 & kFlags11LoudnessAny)
+        || (measurePeak && (!(flags11 & kFlags11NoPeakLoudness) || (flags & kBounceLoudnessAlways))))
+    {
+        meter = std::make_unique<OfflineLoudnessMeter>();
+        if (!meter->MeasureAtRate(outRate, channels, 0))
+            meter.reset();
+    }
+
+    BounceStatistics stats;
+    const int64_t total = range.length;
+    int64_t done = 0;      // source frames consumed
+    int64_t written = 0;   // frames written
+    const int64_t tailStart = range.length - range.tail;
+    bool cancelled = false, failed = false, tailCut = false;
+    const BounceUiHooks hooks = UiHooks();
+    const char* title = "Processing track bouncing...";
+    const bool showProgress = total > 80000 && !(flags & kBounceNoProgress);
+    if (showProgress && sink.writer && !OptionBit(2, kFlags2NoExportText))
+        title = "Export Sample...";
+    // The target's planned length: with conversion the converter's output is cut or padded to
+    // it, counted in frames on both sides.
+    const int64_t planned = converting ? std::llround(static_cast<double>(total) * ratio) : total;
+    // Converts (when asked), reduces to mono, measures and writes frames of stereo float.
+    auto writeFrames = [&](float* data, int32_t frames) -> bool
+    {
+        frames = static_cast<int32_t>(std::min<int64_t>(frames, planned - written));
+        if (frames <= 0)
+            return true;
+        if (monoMode)
+            StereoToMonoFloat(data, frames, monoMode);
+        const int32_t count = frames * channels;
+        if (measurePeak)
+            stats.Add(data, count, channels);
+        if (meter)
+            meter->PushInterleaved(data, frames);
+        if (!(flags & kBounceMeasureOnly) && !sink.Write(data, frames, written))
+        {
+            failed = true;
+            g_BounceStop.store(1);
+            return false;
+        }
+        written += frames;
+        return true;
+    };
+    auto emit = [&](float* data, int32_t frames) -> bool
+    {
+        if (!converting)
+            return writeFrames(data, frames);
+        const int32_t bytes = ResampleBounceBlockFloat(data, converted.data(), 2 * frames);
+        if (bytes <= 0 && frames > 0)
+        {
+            failed = true;
+            g_BounceStop.store(1);
+            return false;
+        }
+        return writeFrames(converted.data(), bytes / 8);
+    };
+    while (done < total && !g_BounceStop.load())
+    {
+        if (hooks.abortRequested && hooks.abortRequested())
+        {
+            cancelled = true;
+            g_BounceStop.store(1);
+            break;
+        }
+        int32_t frames = 0;
+        float* block_ = const_cast<float*>(source->Next(&frames));
+        if (!block_ || frames <= 0)
+        {
+            failed = true;
+            break;
+        }
+        frames = static_cast<int32_t>(std::min<int64_t>(frames, total - done));
+        bool last = false;
+        if (range.tail > 0 && !(flags & kBounceMeasureOnly) && done + frames > tailStart)
+        {
+            // A tail that is silent from its start ends the file there.
+            const int64_t from = std::max<int64_t>(0, tailStart - done);
+            if (IsBlockSilent(block_ + 2 * from, 2 * (frames - from)))
+            {
+                frames = static_cast<int32_t>(from);
+                last = true;
+            }
+        }
+        if (frames > 0 && !emit(block_, frames))
+            break;
+        done += frames;
+        if (showProgress && hooks.progress)
+            hooks.progress(title, done, total);
+        else if (args.progress)
+            args.progress->SetPosition(done, total);
+        if (last || !GetSampleCancelState().continueFlag.load())
+        {
+            tailCut = last;
+            if (!last)
+                cancelled = true;
+            break;
+        }
+    }
+    if (g_BounceStop.load() && !failed)
+        cancelled = true;
+    if (converting && !cancelled && !failed)
+    {
+        // The converter's last half length, then silence up to the planned length.
+        const int32_t bytes = FlushBounceResamplerFloat(converted.data());
+        if (writeFrames(converted.data(), bytes / 8))
+        {
+            std::fill(converted.begin(), converted.end(), 0.0f);
+            const int32_t step = static_cast<int32_t>(converted.size() / 2);
+            while (!tailCut && written < planned && writeFrames(converted.data(), step))
+            {
+            }
+        }
+    }
+    source.reset();
+    if (directPath)
+        SetBounceStateWord(0);
+
+    // Finish the file.
+    if (sink.writer)
+    {
+        if (sink.writer->Close(nullptr) != S_OK)
+            failed = true;
+    }
+    else if (!cancelled && !failed && !sink.file.Finish())
+        failed = true;
+    else if (cancelled || failed)
+        sink.file.Abandon();
+    g_BounceStop.store(0);
+    if (cancelled || failed)
+    {
+        DeleteFileA(tempPath.c_str());
+        out.status = cancelled && !failed ? BounceStatus::Cancelled : BounceStatus::WriteFailed;
+        return false;
+    }
+    if (flags & kBounceMeasureOnly)
+        DeleteFileA(tempPath.c_str());
+    else if (!MoveFileExA(tempPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        DeleteFileA(tempPath.c_str());
+        out.status = BounceStatus::WriteFailed;
+        return false;
+    }
+
+    out.status = BounceStatus::Done;
+    out.path = (flags & kBounceMeasureOnly) ? std::string() : finalPath;
+    out.framesWritten = written;
+    out.channels = channels;
+    out.sampleRate = outRate;
+
+    // Loudness results into the measurement map.
+    if (meter)
+    {
+        meter->Flush();
+        out.loudnessMeasured = true;
+        out.loudness = meter->Results();
+        LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+        entry.measured.push_back(meter->Results());
+        // The protocol: one project per bounce, one stream for its meter and the written file.
+        const std::string name = args.protocolPath && args.protocolPath[0] ? args.protocolPath : project->pi_Name;
+        const int32_t index = AddProtocolProject(entry.protocols, name);
+        if (index >= 0)
+        {
+            LoudnessProtocol_Stream& stream =
+                AddProtocolStream(entry.protocols[static_cast<size_t>(index)], meter->Params(), meter->Results());
+            if (!out.path.empty())
+                SetStreamFile(stream, 0, out.path, (flags & kBounceBatchReport) != 0);
+            if ((flags11 & 0x30000) && !out.path.empty()
+                && !SaveLoudnessProtocol(entry.protocols, args.protocolPath && args.protocolPath[0]
+                                                              ? std::string(args.protocolPath)
+                                                              : out.path,
+                                         index))
+                Log("BouncingIntern - the loudness protocol could not be written");
+        }
+    }
+    // Peak and silence: published, stored and reported.
+    if (measurePeak)
+    {
+        out.peakMeasured = true;
+        out.results.peak = stats.Peak();
+        out.results.maxLenSilence = stats.LongestSilence();
+        out.results.maxLenSilenceLeft = stats.LongestSilenceLeft();
+        out.results.maxLenSilenceRight = stats.LongestSilenceRight();
+        PublishBounceResults(out.results);
+        const bool statsKept = !((flags11 & kFlags11NoPeakLoudness) && !(flags & kBounceLoudnessAlways));
+        bool stored = false;
+        if (statsKept)
+        {
+            LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+            if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
+            {
+                entry.peakLeft = stats.PeakLeft();
+                entry.peakRight = stats.PeakRight();
+                stored = true;
+            }
+            else
+                entry.fileNames.push_back(finalPath);
+        }
+        if (!(flags & kBouncePeakToList))
+        {
+            if (stats.Peak() > 0.0f)
+            {
+                out.report = FormatPeakReport(stats.Peak(), bounceTest);
+                if (!stored || model::ReadSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0) != 0)
+                {
+                    const std::string peaks = PeakFilePath(finalPath);
+                    if (FILE* f = std::fopen(peaks.c_str(), "wb"))
+                    {
+                        const bool whole = std::fwrite(out.report.data(), 1, out.report.size(), f) == out.report.size();
+                        if (std::fclose(f) != 0 || !whole)
+                            Log("BouncingIntern - the peak file could not be written");
+                    }
+                    else
+                        Log("BouncingIntern - the peak file could not be created");
+                }
+                if (!stored && hooks.showReport && !(flags & kBounceBatchReport))
+                    hooks.showReport(out.report.c_str());
+            }
+            else if (bounceTest == 0 && hooks.showReport)
+                hooks.showReport("The marked range contains zero values only!");
+        }
+    }
+    return true;
+}
+
+ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t splitStereo, int32_t rangeMode,
+                            int32_t openResult, int32_t floatOutput, char* fileName, const int32_t* surroundChannels,
+                            int32_t temporaryTarget, VideoExport* writer, int32_t formatKind,
+                            ProjektInfo* targetProject, int32_t monoMode, uint64_t bounceFlags, int32_t sampleRate,
+                            int32_t targetTrack, const char* objectName, PlayListEntry** insertedObject,
+                            ThreadSafeProgress* progress, const char* protocolPath)
+{
+    BounceArguments a;
+    a.project = project;
+    a.wholeProject = wholeProject;
+    a.splitStereo = splitStereo;
+    a.rangeMode = rangeMode;
+    a.openResult = openResult;
+    a.floatOutput = floatOutput;
+    a.fileName = fileName;
+    a.surroundChannels = surroundChannels;
+    a.temporaryTarget = temporaryTarget;
+    a.writer = writer;
+    a.formatKind = formatKind;
+    a.targetProject = targetProject;
+    a.monoMode = monoMode;
+    a.bounceFlags = bounceFlags;
+    a.sampleRate = sampleRate;
+    a.targetTrack = targetTrack;
+    a.objectName = objectName;
+    a.insertedObject = insertedObject;
+    a.progress = progress;
+    a.protocolPath = protocolPath;
+    BounceOutcome outcome;
+    if (!RunBounce(a, &outcome) || outcome.path.empty())
+        return nullptr;
+    // The result is the written file as a wave project (re-imported).
+    std::string why;
+    ProjektInfo* result = OpenWaveFileAsProjekt(outcome.path.c_str(), &why);
+    if (!result)
+        Log(("BouncingIntern - the result could not be opened: " + why).c_str());
+    return result;
+}
+} // namespace halmora::bounce

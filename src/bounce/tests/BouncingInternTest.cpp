@@ -1,0 +1,738 @@
+// The bounce core on a virtual project of the data model over files sox wrote: the files it
+// writes (float, 24-bit through the wave writer, 24-bit FLAC, RF64) equal the engine's offline
+// render of the same range, read back by outside tools; cancels and write failures leave no
+// file; peak, silence and loudness results.
+#include "bounce/BouncingIntern.h"
+#include "bounce/BounceRuns.h"
+#include "bounce/BounceTrackMarks.h"
+#include "bounce/BounceVariants.h"
+#include "bounce/BounceInstall.h"
+#include "model/projects/ProjektClose.h"
+
+#include "ModelProjectFixture.h"
+
+#include "devices/DeviceOptions.h"
+#include "effects/AudioEffChain.h"
+#include "effects/AudioEffect.h"
+#include "effects/EffectSetup.h"
+#include "model/tracks/TrackRouteTable.h"
+#include "formats/FormatsNeighbours.h"
+#include "formats/VideoExport.h"
+#include "formats/WriterDispatch.h"
+#include "metering/LoudnessTypes.h"
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/store/RiffAccess.h"
+#include "platform/testing/ToolRunner.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/BounceUnits.h"
+#include "playback/EngineFormat.h"
+#include "playback/ProjectPlayback.h"
+#include "playback/SampleConvert.h"
+#include "playback/UnitBlockEntry.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace halmora::bounce
+{
+namespace
+{
+using halmora::testing::RunTool;
+using halmora::testing::ToolExists;
+
+constexpr int32_t kRate = 48000;
+constexpr int64_t kFrames = 24000;
+
+std::vector<float> ReadFloats(const std::string& path, const char* type = "f32")
+{
+    std::vector<float> v;
+    const auto raw = RunTool({"sox", path, "-t", type, "-"});
+    if (!raw)
+        return v;
+    v.resize(raw->size() / 4);
+    std::memcpy(v.data(), raw->data(), v.size() * 4);
+    return v;
+}
+// The first index where two sample lists differ (the size when they agree), for messages.
+template <class T> size_t FirstDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0)
+            return i;
+    return a.size() == b.size() ? a.size() : n;
+}
+
+std::vector<int32_t> ReadInts(const std::string& path)
+{
+    std::vector<int32_t> v;
+    const auto raw = RunTool({"sox", path, "-t", "s32", "-"});
+    if (!raw)
+        return v;
+    v.resize(raw->size() / 4);
+    std::memcpy(v.data(), raw->data(), v.size() * 4);
+    return v;
+}
+
+// The writers' conversions through the engine's, as start-up installs them (no dither state:
+// the bounces here ask for none).
+void InstallEngineWriterConversions()
+{
+    formats::PlaybackDitherServices s{};
+    s.prepareOutputDithers = [](int32_t, int32_t, int32_t) -> void* { return nullptr; };
+    s.freeOutputDithers = [](void*) {};
+    s.floatTo16 = [](void*, int16_t* out, const float* in, int32_t n, uint32_t)
+    { FloatTo16BitDithered(out, in, n, nullptr, nullptr, nullptr, 0, nullptr); };
+    s.floatTo24 = [](void*, uint8_t* out, const float* in, int32_t n, uint32_t)
+    { FloatTo24BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); };
+    s.floatTo32 = [](void*, int32_t* out, const float* in, int32_t n, uint32_t)
+    { FloatTo32BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); };
+    formats::InstallDitherServices(s);
+}
+
+// A pure delay that reports its length as its latency: the master chain's plug-in latency.
+class FixedLatencyDelay : public CAudioEffect
+{
+public:
+    explicit FixedLatencyDelay(int32_t frames) : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), frames_(frames)
+    {
+        for (auto& lane : lanes_)
+            lane.ring.assign(static_cast<size_t>(2 * frames), 0.0f);
+    }
+    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
+    {
+        *latency = frames_;
+        *tail = 0;
+        *aligned = false;
+        return 0;
+    }
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
+    {
+        if (!set)
+            Run(lanes_[0], static_cast<float*>(buffer), length / 4, 2 * frames_);
+        for (int32_t c = 0; set && c < set->GetChannelCount() && c < 4; ++c)
+            Run(lanes_[c], reinterpret_cast<float*>(set->GetChannel(c)), length / 4, frames_);
+        return 0;
+    }
+
+private:
+    struct Lane
+    {
+        std::vector<float> ring;
+        int32_t pos = 0;
+    };
+    static void Run(Lane& lane, float* s, int32_t n, int32_t delay)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float out = lane.ring[static_cast<size_t>(lane.pos)];
+            lane.ring[static_cast<size_t>(lane.pos)] = s[i];
+            s[i] = out;
+            lane.pos = (lane.pos + 1) % delay;
+        }
+    }
+    int32_t frames_;
+    Lane lanes_[4];
+};
+
+// The float samples of a float wave file of ours (58 header bytes), read as they are stored.
+std::vector<float> StoredFloats(const std::string& path)
+{
+    std::ifstream raw(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::vector<float> v(bytes.size() > 58 ? (bytes.size() - 58) / 4 : 0);
+    std::memcpy(v.data(), bytes.data() + 58, v.size() * 4);
+    return v;
+}
+
+class BouncingInternTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static ProjectStore store{};
+        static StorePools pools{};
+        if (!g_ProjectStore)
+            modelproject::StartModelStore(store, pools);
+        InstallEngineWriterConversions();
+    }
+    void SetUp() override
+    {
+        if (!ToolExists("sox"))
+            GTEST_SKIP() << "sox is not installed";
+        previousFormat_ = GetEngineSampleFormat();
+        SetEngineSampleFormat(kEngineFloat);
+        dir_ = std::filesystem::temp_directory_path() / ("halmora-bounce-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        const std::string a = Path("a.wav"), b = Path("b.wav");
+        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", a, "synth", "0.5", "sine", "440",
+                             "sine", "660", "vol", "0.4"}));
+        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", b, "synth", "0.5", "pinknoise",
+                             "vol", "0.3"}));
+        // Track 0 plays at main-output level 0.5 and sends a quarter to the bus (track 2); track 1
+        // plays into the bus; the master bus track (3) runs the master chain, which ends with a
+        // delay of fixed latency.
+        project_ = modelproject::NewChannelProject(4, kRate, kFrames, dir_.string() + "/", channels_);
+        ASSERT_NE(project_, nullptr);
+        SampleInfo* t0 = modelproject::TrackAt(project_, 0);
+        SampleInfo* t1 = modelproject::TrackAt(project_, 1);
+        SampleInfo* bus = modelproject::TrackAt(project_, 2);
+        int32_t slot = -1;
+        FindTrackRouteSlot(&t0->si_MixerChannel->mc_Routes, kRouteMainOutput, true, &slot, ROUTE_OUTPUT, -1)->tr_Gain =
+            0.5f;
+        FindTrackRouteSlot(&t0->si_MixerChannel->mc_Routes, 2, true, &slot, 0, -1)->tr_Gain = 0.25f;
+        t1->si_TypeFlags |= SITY_OUTPUT_TO_BUS;
+        t1->si_MixerChannel->mc_Output = 2;
+        bus->si_TypeFlags |= SITY_SUBMIX_BUS | SITY_AUX_BUS;
+        modelproject::TrackAt(project_, 3)->si_MixerChannel->mc_Flags |= MC_F_MASTER_TRACK | MC_F_INSERTS_ON;
+        InitProjectMasterChain(project_);
+        ASSERT_EQ(project_->pi_MasterEffects[0]->AddEffect(new FixedLatencyDelay(300)), 0);
+        sources_[0] = modelproject::OpenStereoWav(a, kFrames, kRate);
+        sources_[1] = modelproject::OpenStereoWav(b, kFrames, kRate);
+        ASSERT_TRUE(sources_[0] && sources_[1]);
+        modelproject::AddSourceObject(modelproject::TrackAt(project_, 0), sources_[0], 0, kFrames);
+        modelproject::AddSourceObject(modelproject::TrackAt(project_, 1), sources_[1], 2000, kFrames);
+        modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Volume = static_cast<float>(0.7 * 65535.0 - 32768.0);
+        model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", 1024);
+        model::WriteSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 0);
+        SetOptionWord(1, 0);
+        SetOptionWord(11, 0);
+        BounceUiHooks hooks;
+        hooks.abortRequested = [] { return false; };
+        hooks.progress = [](const char*, int64_t, int64_t) {};
+        hooks.showReport = [](const char* text) { Reported() = text; };
+        SetBounceUiHooks(hooks);
+        Reported().clear();
+    }
+    void TearDown() override
+    {
+        if (project_)
+        {
+            FreeMasterChains(project_);
+            modelproject::DeleteChannelProject(project_);
+        }
+        for (SampleInfo* s : sources_)
+            if (s)
+                DeleteSample(nullptr, s, 0);
+        for (auto& c : channels_)
+            FreeTrackRouteTable(&c->mc_Routes);
+        SetEngineSampleFormat(previousFormat_);
+        SetBounceWriteFaultForTest(-1);
+        SetOptionWord(1, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static std::string& Reported()
+    {
+        static std::string text;
+        return text;
+    }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+    // The engine's offline render of the project, the same block size, stereo float.
+    std::vector<float> OfflineRender(int64_t frames)
+    {
+        std::vector<float> out;
+        const RangeInfo saved = project_->pi_RangeInfo;
+        project_->pi_RangeInfo.ri_Left = 0;
+        project_->pi_RangeInfo.ri_Right = frames + 1024;
+        project_->pi_RangeInfo.ri_StartChannel = -1;
+        PlaybackProject playback;
+        PlaybackSetupSettings settings;
+        settings.maxFrames = 1024;
+        settings.rangeStart = 0;
+        settings.rangeEnd = frames + 1024;
+        settings.meters = false;
+        if (PreparePlaybackProject(project_, settings, playback) != 1)
+            return out;
+        UnitOpenSettings unit;
+        unit.block.studioBuffer = unit.block.ramBuffer = 1024;
+        unit.block.sampleRate = kRate;
+        unit.playMode = 0x8;
+        if (OpenBounceOutputUnits(&playback.Engine(), project_, 0, kBounceNoDither, unit) == 1)
+        {
+            AudioOutUnit* u = GetAudioOutUnit(0);
+            while (static_cast<int64_t>(out.size()) < 2 * frames && RenderUnitBlock(u, -1, true) == 1)
+                out.insert(out.end(), u->aou_WorkBuffer.get(), u->aou_WorkBuffer.get() + 2 * u->aou_CurrentBlockFrames);
+        }
+        CloseBounceOutputUnits(&playback.Engine());
+        ReleasePlaybackProject(playback);
+        out.resize(static_cast<size_t>(2 * frames));
+        project_->pi_RangeInfo = saved;
+        return out;
+    }
+
+    BounceArguments Args(char* file, uint64_t flags = kBounceNoDither)
+    {
+        BounceArguments a;
+        a.project = project_;
+        a.wholeProject = 1;
+        a.fileName = file;
+        a.bounceFlags = flags;
+        return a;
+    }
+
+    std::filesystem::path dir_;
+    int32_t previousFormat_ = kEngineFloat;
+    std::vector<std::unique_ptr<MixerChannel>> channels_;
+    ProjektInfo* project_ = nullptr;
+    SampleInfo* sources_[2] = {nullptr, nullptr};
+};
+
+TEST_F(BouncingInternTest, FilesEqualTheOfflineRender)
+{
+    const std::vector<float> reference = OfflineRender(kFrames);
+    ASSERT_EQ(reference.size(), static_cast<size_t>(2 * kFrames));
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.1f);
+
+    // 32-bit float: bit for bit.
+    char floatFile[MAX_PATH];
+    std::snprintf(floatFile, sizeof floatFile, "%s", Path("mix.wav").c_str());
+    BounceArguments a = Args(floatFile);
+    a.floatOutput = 1;
+    // A caller's own progress (short bounces show no status-bar progress).
+    struct Reporter : ThreadSafeProgress
+    {
+        int64_t done = 0, total = 0;
+        void SetPosition(int64_t d, int64_t t) override
+        {
+            done = d;
+            total = t;
+        }
+    } reporter;
+    a.progress = &reporter;
+    BounceOutcome o;
+    ASSERT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.framesWritten, kFrames);
+    EXPECT_EQ(reporter.done, kFrames);
+    EXPECT_EQ(reporter.total, kFrames);
+    EXPECT_EQ(FirstDifference(StoredFloats(floatFile), reference), reference.size());
+    // sox reads through 32-bit integers and back (one step of the float near full scale);
+    // ffmpeg copies the samples as they are.
+    const std::vector<float> viaSox = ReadFloats(floatFile);
+    ASSERT_EQ(viaSox.size(), reference.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(viaSox[i]) - reference[i]));
+    EXPECT_LE(worst, 1.0 / 16777216.0);
+    if (ToolExists("ffmpeg"))
+    {
+        const auto raw = RunTool({"ffmpeg", "-v", "error", "-i", floatFile, "-f", "f32le", "-"});
+        ASSERT_TRUE(raw);
+        std::vector<float> viaFfmpeg(raw->size() / 4);
+        std::memcpy(viaFfmpeg.data(), raw->data(), viaFfmpeg.size() * 4);
+        EXPECT_EQ(FirstDifference(viaFfmpeg, reference), reference.size());
+    }
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate",
+                            "-of", "default=nw=1", floatFile}),
+                  "codec_name=pcm_f32le\nsample_rate=48000\nchannels=2\n");
+
+    // Its exact 24-bit quantisation (no dither: truncation), through the wave writer and FLAC.
+    std::vector<int32_t> expected24(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        expected24[i] = static_cast<int32_t>(std::clamp(std::trunc(static_cast<double>(reference[i]) * 8388608.0),
+                                                        -8388608.0, 8388607.0))
+                        * 256;
+    char wave24[MAX_PATH];
+    std::snprintf(wave24, sizeof wave24, "%s", Path("mix24.wav").c_str());
+    ASSERT_TRUE(RunBounce(Args(wave24, kBounceNoDither | kBounce24Bit), &o));
+    EXPECT_EQ(FirstDifference(ReadInts(wave24), expected24), expected24.size());
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,bits_per_sample", "-of",
+                            "default=nw=1", wave24}),
+                  "codec_name=pcm_s24le\nbits_per_sample=24\n");
+
+    if (ToolExists("flac"))
+    {
+        std::unique_ptr<VideoExport2> flac(CreateVideoExport(kExportFlac, 0));
+        ASSERT_TRUE(flac);
+        WAVEFORMATEX f{};
+        f.wFormatTag = WAVE_FORMAT_PCM;
+        f.nChannels = 2;
+        f.nSamplesPerSec = kRate;
+        f.wBitsPerSample = 24;
+        ASSERT_EQ(flac->ShowSetupDialog(&f, 0, 0), S_OK);
+        char flacFile[MAX_PATH];
+        std::snprintf(flacFile, sizeof flacFile, "%s", Path("mix.flac").c_str());
+        BounceArguments b = Args(flacFile, kBounceNoDither | kBounce24Bit);
+        b.writer = flac.get();
+        b.formatKind = kExportFlac;
+        ASSERT_TRUE(RunBounce(b, &o));
+        EXPECT_TRUE(RunTool({"flac", "-t", "-s", flacFile}).has_value());
+        const std::string decoded = Path("decoded.wav");
+        ASSERT_TRUE(RunTool({"flac", "-d", "-s", "-f", "-o", decoded, flacFile}).has_value());
+        EXPECT_EQ(FirstDifference(ReadInts(decoded), expected24), expected24.size());
+    }
+
+    // RF64 (its size limit lowered): the same samples, an RF64 header.
+    SetRf64SizeLimitOverride(1000);
+    char rf64[MAX_PATH];
+    std::snprintf(rf64, sizeof rf64, "%s", Path("mix64.wav").c_str());
+    const bool rf = RunBounce(Args(rf64, kBounceNoDither | kBounce24Bit), &o);
+    SetRf64SizeLimitOverride(0);
+    ASSERT_TRUE(rf);
+    std::ifstream in(rf64, std::ios::binary);
+    char head[4] = {};
+    in.read(head, 4);
+    EXPECT_EQ(std::string(head, 4), "RF64");
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "default=nw=1",
+                            rf64}),
+                  "duration_ts=" + std::to_string(kFrames) + "\n");
+    // The last bounce path names the target; no passing file stays behind.
+    EXPECT_EQ(GetLastBouncePath(), rf64);
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
+}
+
+// A cancel and a short write leave no new file, and an existing file keeps its content.
+TEST_F(BouncingInternTest, CancelAndWriteFailuresLeaveNoFile)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("gone.wav").c_str());
+    static int calls;
+    calls = 0;
+    BounceUiHooks hooks;
+    hooks.abortRequested = [] { return ++calls > 5; };
+    SetBounceUiHooks(hooks);
+    BounceOutcome o;
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    EXPECT_EQ(o.status, BounceStatus::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    hooks.abortRequested = [] { return false; };
+    SetBounceUiHooks(hooks);
+
+    SetBounceWriteFaultForTest(10000);
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    EXPECT_EQ(o.status, BounceStatus::WriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    std::ofstream(file) << "old content";
+    SetBounceWriteFaultForTest(10000);
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    std::ifstream back(file);
+    std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old content");
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
+}
+
+// A disk that fills up during the bounce: a small tmpfs mounted in a namespace of the test's own
+// (a child process) takes the target. The bounce fails and leaves nothing on it.
+TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
+{
+    const std::string mount = Path("full");
+    std::filesystem::create_directories(mount);
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        auto put = [](const char* path, const std::string& text)
+        {
+            FILE* f = std::fopen(path, "w");
+            const bool ok = f && std::fputs(text.c_str(), f) >= 0;
+            return f && std::fclose(f) == 0 && ok;
+        };
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny")
+            || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+            || !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        char file[MAX_PATH];
+        std::snprintf(file, sizeof file, "%s/mix.wav", mount.c_str());
+        BounceArguments a = Args(file);
+        a.floatOutput = 1; // 192 KB of data for 64 KB of disk
+        BounceOutcome o;
+        const bool done = RunBounce(a, &o);
+        const bool empty = std::filesystem::is_empty(mount);
+        _exit(!done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no user and mount namespace for a tmpfs";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Range mode 0 ends at the last object plus a tail that is cut where it falls silent; the peak,
+// the silence runs, the report, the peak file and the loudness of what was written.
+TEST_F(BouncingInternTest, SilentTailPeakReportAndLoudness)
+{
+    project_->pi_Length = 4 * kFrames;
+    model::WriteSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 500);
+    model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 1);
+    SetOptionWord(1, 0x10);      // calculate the maximum amplitude
+    SetOptionWord(11, 0x10000);  // and write the loudness protocol
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("tail.wav").c_str());
+    BounceArguments a = Args(file);
+    a.wholeProject = 0;
+    a.rangeMode = 0;
+    a.floatOutput = 1;
+    BounceOutcome o;
+    ASSERT_TRUE(RunBounce(a, &o));
+    model::WriteSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0);
+    EXPECT_EQ(o.range.tail, kRate / 2);
+    // The silent tail was cut: at the end of the block where the sound ends (the master's delay
+    // carries it 300 frames past the last object).
+    EXPECT_GE(o.framesWritten, kFrames + 300);
+    EXPECT_LE(o.framesWritten, kFrames + 300 + 1024);
+    const std::vector<float> written = StoredFloats(file);
+    ASSERT_EQ(written.size(), static_cast<size_t>(2 * o.framesWritten));
+    EXPECT_TRUE(IsBlockSilent(written.data() + 2 * (kFrames + 300), 2 * (o.framesWritten - kFrames - 300)));
+    float peak = 0.0f;
+    for (float v : written)
+        peak = std::max(peak, std::fabs(v));
+    ASSERT_TRUE(o.peakMeasured);
+    EXPECT_FLOAT_EQ(o.results.peak, peak * 32768.0f);
+    EXPECT_FLOAT_EQ(GetPublishedBounceResults().peak, o.results.peak);
+    EXPECT_EQ(o.report, FormatPeakReport(o.results.peak, 0));
+    std::ifstream peaks(PeakFilePath(file));
+    std::string text((std::istreambuf_iterator<char>(peaks)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, o.report);
+    EXPECT_EQ(std::max(GetBounceMeasureResults(0).peakLeft, GetBounceMeasureResults(0).peakRight), o.results.peak);
+
+    ASSERT_TRUE(o.loudnessMeasured);
+    const LoudnessProtocolList& protocols = GetBounceMeasureResults(0).protocols;
+    ASSERT_EQ(protocols.size(), 1u);
+    ASSERT_EQ(protocols[0].streams.size(), 1u);
+    EXPECT_EQ(protocols[0].streams[0].files.at(0), file);
+    EXPECT_FLOAT_EQ(protocols[0].streams[0].results.integrated, o.loudness.integrated);
+    EXPECT_TRUE(std::filesystem::exists(MakeProtocolFilePath(file)));
+    {
+        std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> st(
+            ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK),
+            [](ebur128_state* s) { ebur128_destroy(&s); });
+        ebur128_add_frames_float(st.get(), written.data(), written.size() / 2);
+        double lufs = 0.0, lra = 0.0, peakLeft = 0.0, peakRight = 0.0;
+        ebur128_loudness_global(st.get(), &lufs);
+        ebur128_loudness_range(st.get(), &lra);
+        ebur128_true_peak(st.get(), 0, &peakLeft);
+        ebur128_true_peak(st.get(), 1, &peakRight);
+        EXPECT_NEAR(PowerToLufs(o.loudness.integrated), lufs, 0.1);
+        // Half a second has no loudness range (it needs three seconds of short-term values).
+        EXPECT_EQ(lra, 0.0);
+        EXPECT_EQ(o.loudness.range, 0.0f);
+        EXPECT_NEAR(AmplitudeToDb(o.loudness.truePeakMax), AmplitudeToDb(std::max(peakLeft, peakRight)), 0.1);
+    }
+    if (ToolExists("ffmpeg"))
+    {
+        const auto log = RunTool({"ffmpeg", "-nostats", "-hide_banner", "-i", file, "-af", "ebur128=peak=true", "-f",
+                                  "null", "-"},
+                                 true);
+        ASSERT_TRUE(log);
+        const size_t summary = log->rfind("Integrated loudness:");
+        ASSERT_NE(summary, std::string::npos);
+        const double integrated = std::atof(log->c_str() + log->find("I:", summary) + 2);
+        EXPECT_NEAR(PowerToLufs(o.loudness.integrated), integrated, 0.1);
+    }
+}
+
+// One file per track: the tracks' files add up to the mix (the bus passes what its members
+// play; the master's delay is linear), the bus and the master track get no file, the peak
+// report names every file and lies beside them.
+TEST_F(BouncingInternTest, MultitrackBounceWritesOneFilePerTrack)
+{
+    char mixFile[MAX_PATH];
+    std::snprintf(mixFile, sizeof mixFile, "%s", Path("mix.wav").c_str());
+    BounceArguments a = Args(mixFile);
+    a.floatOutput = 1;
+    ASSERT_TRUE(RunBounce(a, nullptr));
+    const std::vector<float> mix = StoredFloats(mixFile);
+
+    SetOptionWord(1, 0x10);
+    BouncingHandler h;
+    h.Range = 2;
+    h.Bits32Float = 1;
+    h.DitherAlgo = 1;
+    h.SampleRate = kRate;
+    const std::string folder = Path("tracks");
+    std::filesystem::create_directories(folder);
+    const MultitrackResult r = RunMultitrackBounce(h, project_, folder, "Mix", nullptr, 0, kRunTrackBouncing);
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.files[0].rfind(folder + "/Mix01", 0), 0u) << r.files[0];
+    EXPECT_EQ(r.files[1].rfind(folder + "/Mix02", 0), 0u) << r.files[1];
+    EXPECT_EQ(r.tracks, (std::vector<int32_t>{0, 1}));
+    const std::vector<float> one = StoredFloats(r.files[0]);
+    const std::vector<float> two = StoredFloats(r.files[1]);
+    ASSERT_EQ(one.size(), mix.size());
+    ASSERT_EQ(two.size(), mix.size());
+    double worst = 0.0, energyOne = 0.0, energyTwo = 0.0;
+    for (size_t i = 0; i < mix.size(); ++i)
+    {
+        worst = std::max(worst, std::fabs(static_cast<double>(one[i]) + two[i] - mix[i]));
+        energyOne += one[i] * one[i];
+        energyTwo += two[i] * two[i];
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(energyOne, 1.0);
+    EXPECT_GT(energyTwo, 1.0);
+    ASSERT_EQ(r.peaks.size(), 2u);
+    EXPECT_EQ(r.peakFile, folder + "/Mix_peaks.txt");
+    std::ifstream peaks(r.peakFile);
+    std::string text((std::istreambuf_iterator<char>(peaks)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, r.report);
+    EXPECT_NE(text.find("Track 1:"), std::string::npos);
+    EXPECT_NE(text.find("Track 2:"), std::string::npos);
+    EXPECT_EQ(Reported(), r.report);
+    // The marks are gone again.
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(modelproject::TrackAt(project_, i)->si_TrackFlags & (kTrackNotTakingPart | kTrackTakingPartByRoute), 0u);
+}
+
+// A range of the project as 16-bit stereo for the video copy; a short write answers 0 and the
+// file goes. The temporary bounce writes the whole content.
+TEST_F(BouncingInternTest, RangeAsWaveAndTemporaryWave)
+{
+    const std::string path = Path("range.wav");
+    ASSERT_EQ(WriteProjectRangeAsWave(project_, path.c_str(), 8000, 2000), 1);
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,duration_ts", "-of",
+                            "default=nw=1", path}),
+                  "codec_name=pcm_s16le\nchannels=2\nduration_ts=8000\n");
+    SetBounceWriteFaultForTest(1000);
+    EXPECT_EQ(WriteProjectRangeAsWave(project_, Path("short.wav").c_str(), 8000, 2000), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("short.wav")));
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 0); // the range is back
+
+    const std::string temp = BounceToTemporaryWave(project_, true);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(StoredFloats(temp).size(), static_cast<size_t>(2 * kFrames));
+    std::filesystem::remove(temp);
+}
+
+// Another rate: the target gets exactly its planned length at that rate; range mode 2 always
+// writes 44100 Hz.
+TEST_F(BouncingInternTest, RateConversionGivesThePlannedLength)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("rate.wav").c_str());
+    BounceArguments a = Args(file);
+    a.floatOutput = 1;
+    a.sampleRate = 96000;
+    BounceOutcome o;
+    ASSERT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.sampleRate, 96000);
+    EXPECT_EQ(o.framesWritten, 2 * kFrames);
+    if (ToolExists("ffprobe"))
+        EXPECT_EQ(*RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,duration_ts", "-of",
+                            "default=nw=1", file}),
+                  "sample_rate=96000\nduration_ts=" + std::to_string(2 * kFrames) + "\n");
+    // The converted signal keeps its level (a 2 to 1 ratio: every other sample near the source's).
+    const std::vector<float> reference = OfflineRender(kFrames);
+    const std::vector<float> up = StoredFloats(file);
+    double a2 = 0.0, b2 = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        a2 += static_cast<double>(reference[i]) * reference[i];
+    for (size_t i = 0; i < up.size(); ++i)
+        b2 += static_cast<double>(up[i]) * up[i];
+    EXPECT_NEAR(std::sqrt(b2 / 2 / a2), 1.0, 0.05);
+
+    a.sampleRate = 0;
+    a.wholeProject = 0;
+    a.rangeMode = 2;
+    ASSERT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.sampleRate, 44100);
+    EXPECT_EQ(o.framesWritten, std::llround(kFrames * 44100.0 / kRate));
+}
+
+// The data model's wave-view render reaches the bounce through its table once start-up installed
+// it: the view's file is written and comes back as a wave project.
+TEST_F(BouncingInternTest, WaveViewRenderThroughTheModelsTable)
+{
+    seams::ScopedInstall<seams::BounceServices> installed(ProvidedBounceServices());
+    const std::string path = Path("view.wav");
+    seams::WaveViewRenderRequest request{};
+    request.targetPath = path.c_str();
+    request.floatOutput = 1;
+    ProjektInfo* wave = seams::Bounce().bounceZezToWaveFile(project_, request);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->pi_Kind, PI_KIND_WAVE);
+    EXPECT_EQ(wave->pi_Length, kFrames);
+    EXPECT_EQ(StoredFloats(path), OfflineRender(kFrames));
+    DeleteProjekt(wave);
+}
+
+// Without a name the user chooses one; an existing file is overwritten only when the user says
+// so, and the chosen path comes back in the caller's buffer.
+TEST_F(BouncingInternTest, FileRequesterLoop)
+{
+    model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
+    model::InstallPromptBackend(&prompts);
+    const std::string chosen = Path("chosen.wav");
+    model::PromptAnswer pick;
+    pick.result = 1;
+    pick.path = chosen;
+    prompts.Expect(model::PromptKind::FileDialog, "", pick);
+    char buffer[MAX_PATH] = "";
+    BounceArguments a = Args(buffer);
+    BounceOutcome o;
+    EXPECT_TRUE(RunBounce(a, &o));
+    EXPECT_EQ(o.path, chosen);
+    EXPECT_STREQ(buffer, chosen.c_str());
+
+    // The file exists now: "&Cancel" asks for a name again, and cancelling that ends the run.
+    const auto size = std::filesystem::file_size(chosen);
+    buffer[0] = 0;
+    model::PromptAnswer no;
+    no.result = 0;
+    model::PromptAnswer cancel;
+    cancel.result = 0;
+    prompts.Expect(model::PromptKind::FileDialog, "", pick);
+    prompts.Expect(model::PromptKind::TwoButton, "already exists", no);
+    prompts.Expect(model::PromptKind::FileDialog, "", cancel);
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_EQ(o.status, BounceStatus::Cancelled);
+    EXPECT_EQ(std::filesystem::file_size(chosen), size);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    model::InstallPromptBackend(nullptr);
+}
+
+// Refused requests name their reason and write nothing.
+TEST_F(BouncingInternTest, RequestsNotServedWriteNothing)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("no.wav").c_str());
+    BounceArguments a = Args(file);
+    BounceOutcome o;
+    a.bounceFlags |= kBounceSurround;
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // The output unit is taken by someone else: the target made for the run goes again.
+    a.bounceFlags = kBounceNoDither;
+    {
+        PlaybackProject playback;
+        PlaybackSetupSettings settings;
+        settings.maxFrames = 1024;
+        ASSERT_EQ(PreparePlaybackProject(project_, settings, playback), 1);
+        UnitOpenSettings unit;
+        unit.block.studioBuffer = unit.block.ramBuffer = 1024;
+        ASSERT_EQ(OpenBounceOutputUnits(&playback.Engine(), project_, 0, 0, unit), 1);
+        EXPECT_FALSE(RunBounce(a, &o));
+        EXPECT_EQ(o.status, BounceStatus::Refused);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(std::string(file) + ".bouncing"));
+        CloseBounceOutputUnits(&playback.Engine());
+        ReleasePlaybackProject(playback);
+    }
+    a.project = nullptr;
+    EXPECT_FALSE(RunBounce(a, &o));
+    EXPECT_EQ(o.status, BounceStatus::NoProject);
+}
+} // namespace
+} // namespace halmora::bounce

@@ -1,0 +1,178 @@
+// The start of a multitrack recording: what is armed (the current track is armed on request
+// when nothing is), the take files named and opened, the units opened, preloaded and started at
+// the record start, with playback when the recording runs with it.
+#include "recording/RecordBlockInternal.h"
+#include "recording/RecordEngine.h"
+#include "recording/RecordFinish.h"
+#include "recording/RecordInputs.h"
+#include "recording/RecordMultiUnits.h"
+
+#include "devices/DeviceOptions.h"
+#include "model/base/Prompts.h"
+#include "model/program/CurrentProject.h"
+#include "model/projects/UndoProjekt.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "osal/LogWriter.h"
+#include "osal/seams/AppServices.h"
+#include "platform/kernel/Time.h"
+#include "playback/PlayState.h"
+#include "playback/Transport.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint32_t kStartFlagsToggle = 0x4;
+constexpr uint32_t kStartFlagsPlayWithRecord = 0x4 | 0x8 | 0x200;
+constexpr uint32_t kStartFlagsObjects = 0x400;
+constexpr uint32_t kStartFlags4NoArmQuestion = 0x80;
+constexpr uint32_t kStartFlags8NoTrackPunchPrepare = 1u << 15;
+constexpr uint32_t kStartWithPlayback = 0x100;
+constexpr uint32_t kStartRecordsWithPlayback = 0x200;
+constexpr uint32_t kStartFromToggle = 0x1000;
+constexpr uint32_t kRunFlagStarting = 1u << 16;
+constexpr uint32_t kStateCountIn = (1u << 11) | (1u << 13);
+constexpr uint32_t kTrackNoRecording = 1u << 17;
+constexpr uint32_t kProjectLinkedWave = 0x4000000;
+constexpr int32_t kStartUndoButtons = 584;
+
+void StartLog(const char* line) { WriteLogFile(line, 0, "record"); }
+
+// Nothing is armed: with the answer to the question the current track is armed (and recorded).
+bool StartArmCurrentTrack(ProjektInfo* project)
+{
+    if (!halmora::OptionBit(4, kStartFlags4NoArmQuestion) && project->pi_Kind == PI_KIND_ZEZ &&
+        !(project->pi_Flags & kProjectLinkedWave))
+    {
+        int32_t ask = 1;
+        const int32_t answer = ShowMessageDialogText(
+            "No track is armed for recording !\nPlease select the red record button in the arranger track!\n\nTo "
+            "arm the active track for recording click \"Continue\".",
+            "C&ontinue", "&Cancel", &ask, 0, halmora::seams::App().mainFrameWindow());
+        if (!answer)
+            return false;
+        if (ask == 0)
+            halmora::SetOptionBits(4, kStartFlags4NoArmQuestion, true);
+    }
+    SampleInfo* track = GetTrackByIndex(project, kTrackIndexCurrent);
+    if (!track || (track->si_RecLock & kTrackNoRecording))
+        return false;
+    track->si_TrackFlags |= (track->si_Flags & SI_MIDI) ? kRecordMidiArmed : kRecordArmed;
+    CreateUndoProjekt(project, kStartUndoButtons, 0, 0, nullptr);
+    return true;
+}
+
+// The end of a start that recorded nothing.
+void StartFail(const char* line)
+{
+    RecordSessionState& session = GetRecordSession();
+    if (line)
+        StartLog(line);
+    session.sessionFlags.fetch_and(~kRunFlagStarting);
+    session.recordRunning.store(false, std::memory_order_release);
+    session.recordingOpen.store(false);
+    session.recordedProject.store(nullptr);
+}
+} // namespace
+
+void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
+{
+    RecordSessionState& session = GetRecordSession();
+    session.punchIn.store(0);
+    session.punchOut.store(-1);
+    const HWND frame = halmora::seams::App().mainFrameWindow();
+    if (!frame || !project)
+        return;
+    flags |= kOpenAbortOnFail;
+    if ((flags & kStartRecordsWithPlayback) && !halmora::OptionBit(8, kStartFlags8NoTrackPunchPrepare))
+    {
+        flags |= kOpenPrepareAllTracks;
+        if (!AssignRecordInputs(project, flags, nullptr))
+            return;
+    }
+    int32_t audio = 0, midi = 0;
+    if (!CountRecordTracks(project, flags, &audio, &midi, nullptr, nullptr))
+    {
+        if (halmora::OptionBit(1, kStartFlagsToggle) && !(flags & kStartFromToggle))
+        {
+            // The record toggle of the standard mode plays when nothing is armed.
+            if (halmora::PreLoadPlay(project, 0))
+                halmora::StartPlayOutput(project, 0);
+            return;
+        }
+        if (!StartArmCurrentTrack(project))
+            return;
+        audio = 1;
+    }
+    session.recordTrackCount.store(audio + midi);
+    // Take objects: a multitrack recording lays its takes into the project.
+    halmora::SetOptionBits(1, kStartFlagsObjects, true);
+    const int32_t transferFrames = GetRecordTransferSize(project);
+    if (!CountRecordTracks(project, flags, nullptr, nullptr, nullptr, nullptr))
+        return;
+    session.midiOnly.store(CountRecordTracks(project, flags & ~kOpenPrepareAllTracks, nullptr, nullptr, nullptr, nullptr) == 2);
+    session.recordStateWord.fetch_and(~kStateCountIn);
+    const bool playWithRec = halmora::OptionBit(1, kStartFlagsPlayWithRecord);
+    if (playWithRec && halmora::GetPlayStateWords().playing)
+        halmora::StopOutput(10);
+    session.recordedProject.store(project);
+    session.recordingOpen.store(true);
+
+    session.sessionFlags.fetch_or(kRunFlagStarting);
+    if (project->pi_Kind != PI_KIND_ZEZ)
+    {
+        StartFail(nullptr);
+        return;
+    }
+    StopAllAudioInUnits(project);
+    CloseAllAudioInUnits(project);
+    if (!OpenAllAudioInUnits(project, frame, rate, transferFrames, GetRecordBufferCount(), flags))
+    {
+        CloseAllAudioInUnits(project);
+        StartFail("StartMultiRecord: OpenAllAudioInUnits failed");
+        return;
+    }
+    if (!OpenAllAudioInProjects(project, 0))
+    {
+        CloseAllAudioInUnits(project);
+        StartFail("StartMultiRecord: OpenAllAudioInProjects failed");
+        if (playWithRec && halmora::OptionBit(1, kStartFlagsToggle) && halmora::PreLoadPlay(project, 1))
+            halmora::StartPlayOutput(project, 0);
+        return;
+    }
+    if (!PreLoadAllAudioInUnits(project, 2, flags))
+    {
+        StopAllAudioInUnits(project);
+        CloseAllAudioInUnits(project);
+        StartFail("StartMultiRecord: PreLoadAllAudioInUnits failed");
+        return;
+    }
+    const int64_t start = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+    if (playWithRec)
+    {
+        session.recordRunning.store(true, std::memory_order_release);
+        if (!halmora::PreLoadPlay(project, flags))
+        {
+            CloseAllAudioInUnits(project);
+            StartFail("StartMultiRecord: PreLoadPlay failed");
+            return;
+        }
+    }
+    const int32_t units = GetRecordUnitCount(project);
+    for (int32_t i = 0; i < units; ++i)
+    {
+        RecordUnit* u = GetRecordUnit(i);
+        if (!u->ru_hWaveIn)
+            continue;
+        u->ru_Latency = 0;
+        u->ru_StartPos = u->ru_Pos = start;
+    }
+    session.recordRunning.store(true, std::memory_order_release);
+    session.forcedStop.store(false, std::memory_order_release);
+    session.sessionFlags.fetch_and(~kRunFlagStarting);
+    session.recordStartTime.store(timeGetTime());
+    StartAllAudioInUnits(project, playWithRec ? 0 : 1, flags);
+    if (playWithRec)
+        halmora::StartPlayOutput(project, flags | kStartWithPlayback);
+}
