@@ -2,6 +2,7 @@
 # Lists the neighbours that are still pending stand-ins: name, then the file that holds it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-git grep --untracked -n -o 'HALMORA_PENDING("[^"]*")' -- src \
-  | sed -E 's/^([^:]*):([0-9]+):HALMORA_PENDING\("([^"]*)"\)/\3\t\1:\2/' | sort
-echo "$(git grep --untracked -o 'HALMORA_PENDING("' -- src | wc -l) pending" >&2
+# HALMORA_PENDING_RT marks the stand-ins that real-time threads call.
+git grep --untracked -n -o -E 'HALMORA_PENDING(_RT)?\("[^"]*"\)' -- src \
+  | sed -E 's/^([^:]*):([0-9]+):HALMORA_PENDING(_RT)?\("([^"]*)"\)/\4\t\1:\2/' | sort
+echo "$(git grep --untracked -o -E 'HALMORA_PENDING(_RT)?\("' -- src | wc -l) pending" >&2

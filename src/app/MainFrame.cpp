@@ -107,6 +107,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     g_mainFrameHwnd.store(m_hWnd);
     model::SetPromptMainFrame(m_hWnd);
     SetTimer(kMainFrameTimerId, kMainFrameTimerMs);
+    // The loudness histories hold a minute of these refreshes.
+    VisuSetRefreshInterval(static_cast<int32_t>(kMainFrameTimerMs));
     return 0;
 }
 

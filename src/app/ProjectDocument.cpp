@@ -15,7 +15,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
-#include "projectio/ZezFile.h"
+#include "projectio/EdlFile.h"
+#include "projectio/ProjectFileUtils.h"
+#include "projectio/ProjectSave.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,8 +66,10 @@ BOOL CProjectDocument::OnNewDocument()
 
 BOOL CProjectDocument::OnOpenDocument(LPCSTR lpszPathName)
 {
+    // An edit list becomes a new project of its own; every other file is a project file.
     const auto& open = model::FileServices().openZezFile;
-    ProjektInfo* projekt = open ? open(lpszPathName) : nullptr;
+    ProjektInfo* projekt = IsEdlPath(lpszPathName) ? ImportEdlCommand(lpszPathName)
+                                                   : open ? open(lpszPathName) : nullptr;
     if (!projekt)
     {
         char text[MAX_PATH + 128];
@@ -88,7 +92,12 @@ BOOL CProjectDocument::OnSaveDocument(LPCSTR lpszPathName)
     if (!m_projekt)
         return FALSE;
     const std::string path = lpszPathName && *lpszPathName ? lpszPathName : static_cast<LPCSTR>(GetPathName());
-    if (path.empty() || SaveZezFile(m_projekt, path.c_str(), 0) != 1)
+    // The project's own file is saved in place; another file is a save under that name.
+    char own[MAX_PATH * 2];
+    std::snprintf(own, sizeof own, "%s%s", m_projekt->pi_Folder, m_projekt->pi_Name);
+    const bool inPlace = m_projekt->pi_Named && path == own;
+    if (path.empty() ||
+        (inPlace ? SaveProjekt(m_projekt, 1, 0, 0, 0) : SaveProjektUnder(m_projekt, path.c_str(), 0, 0, nullptr)) != 1)
     {
         char text[MAX_PATH + 128];
         std::snprintf(text, sizeof text,

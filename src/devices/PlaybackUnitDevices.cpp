@@ -4,13 +4,16 @@
 // of the "Play" thread).
 #include "devices/DeviceInstall.h"
 
+#include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayThread.h"
 #include "playback/seams/UnitDeviceServices.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace halmora
@@ -36,6 +39,10 @@ uint32_t PlaybackOpenDevice(AudioOutUnit* unit, int32_t device, const WAVEFORMAT
     // Held until the units start together: the preload only queues.
     PauseWaveOut(w);
     unit->aou_Handle = reinterpret_cast<uint64_t>(handle);
+    // A port of a multichannel device shares its handle: the group's driver writes for it.
+    unit->aou_Options &= ~UnitOptionGroupBits;
+    if (w->aou_Flags & kUnitSharedHandle)
+        unit->aou_Options |= UnitOptionPartnerWrites | UnitOptionGroupMember;
     return r;
 }
 
@@ -94,7 +101,9 @@ int64_t PlaybackDevicePosition(AudioOutUnit* unit)
     t.wType = TIME_BYTES;
     if (waveOutGetPosition(w->aou_hWaveOut, &t, sizeof t) != MMSYSERR_NOERROR)
         return -1;
-    const int64_t frame = static_cast<int64_t>(unit->aou_Channels) * unit->aou_BytesPerSample;
+    // A linked group's device plays the merged frames of all its pairs.
+    const int64_t channels = unit->aou_LinkedPairs > 0 ? 2 * unit->aou_LinkedPairs + 2 : unit->aou_Channels;
+    const int64_t frame = channels * unit->aou_BytesPerSample;
     if (t.wType == TIME_SAMPLES)
         return t.u.sample;
     return frame > 0 ? static_cast<int64_t>(t.u.cb) / frame : -1;
@@ -114,6 +123,61 @@ bool PlaybackDeviceName(int32_t device, char* name, int32_t size)
     const bool ok = device >= 0 && GetWaveOutDeviceName(device, &caps, full) == MMSYSERR_NOERROR;
     std::snprintf(name, static_cast<size_t>(size), "%s", ok ? full : "");
     return ok;
+}
+
+bool PlaybackInputDeviceName(int32_t device, char* name, int32_t size)
+{
+    if (!name || size < 1)
+        return false;
+    char full[256] = {};
+    WAVEINCAPSA caps{};
+    const bool ok = device >= 0 && GetWaveInDeviceName(device, &caps, full) == MMSYSERR_NOERROR;
+    std::snprintf(name, static_cast<size_t>(size), "%s", ok ? full : "");
+    return ok;
+}
+
+int32_t PlaybackLinkedPairs(AudioOutUnit* unit)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w || !(w->aou_Flags & kUnitSharedHandle) || IsAsioDeviceMode())
+        return 0;
+    const DevicePortEntry* entry = GetOutputPortEntry(w->Device());
+    if (!entry)
+        return 0;
+    const DevicePortEntry* device = entry->dp_MultiFlags & kPortIsPair ? GetOutputPortEntry(entry->dp_PairLink) : entry;
+    const int32_t pairs = std::max(device ? device->dp_PairsOpen : 0, entry->dp_PairsOpen);
+    return std::clamp(pairs, 0, 3);
+}
+
+// The driver of each group writes the merged blocks: its buffers hold all pairs. Its device is
+// held until the units start (the opening could not pause a port that was not its driver yet).
+void PlaybackLinkDeviceGroups()
+{
+    if (IsAsioDeviceMode())
+        return;
+    ChooseMultiChannelMasters();
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+    {
+        WaveOutUnit* w = GetWaveOutUnit(i);
+        AudioOutUnit* u = w ? w->engine : nullptr;
+        if (!u)
+            continue;
+        u->aou_Options &= ~(UnitOptionGroupDriver | UnitOptionGroupBuffers);
+        w->aou_Flags &= ~kUnitBlocksForMerge;
+        if ((w->aou_Flags & kUnitMaster) && (w->aou_Flags & kUnitSharedHandle) && u->aou_State != UnitClosed)
+        {
+            u->aou_Options |= UnitOptionGroupDriver | UnitOptionGroupBuffers;
+            w->aou_Flags |= kUnitBlocksForMerge;
+            PauseWaveOut(w);
+        }
+    }
+}
+
+int32_t PlaybackStartLinkedDevices() { return IsAsioDeviceMode() ? 1 : SendAllMultiChannelBlocks(); }
+
+int32_t PlaybackSendLinkedBlock(AudioOutUnit* unit, WAVEHDR* header)
+{
+    return SendMultiChannelBlockSet(PlaybackDeviceHalf(unit), header, 0) & 1;
 }
 
 void PlaybackWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
@@ -138,6 +202,12 @@ void InstallPlaybackUnitDevices()
     s.startDeviceOutput = &PlaybackStartOutput;
     s.deviceName = &PlaybackDeviceName;
     s.asioOutput = [] { return IsAsioDeviceMode(); };
+    s.showAsioControlPanel = [] { ShowAsioControlPanel(); };
+    s.inputDeviceName = &PlaybackInputDeviceName;
+    s.linkedPairs = &PlaybackLinkedPairs;
+    s.linkDeviceGroups = &PlaybackLinkDeviceGroups;
+    s.startLinkedDevices = &PlaybackStartLinkedDevices;
+    s.sendLinkedBlock = &PlaybackSendLinkedBlock;
     InstallUnitDeviceServices(s);
 
     DeviceEngineServices e{};

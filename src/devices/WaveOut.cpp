@@ -236,6 +236,9 @@ void InitMultiChannelMMEPlayback()
     if (!g_ProjectStore)
         return;
     g_ProjectStore->sb_WaveOutPairCount = 0;
+    // Entries of an earlier set-up go: a device must not keep pairs it no longer has.
+    for (DevicePortEntry& entry : g_mmePorts)
+        entry = DevicePortEntry{};
     const int32_t n = static_cast<int32_t>(waveOutGetNumDevs());
     if (halmora::model::ReadSettingsInt(nullptr, "Setup", "NoMultiChannelMME", 0) != 0 ||
         !OptionBit(4, kFlags4ExtensibleWave) || n >= kMaxWaveOutEntries)
@@ -735,8 +738,16 @@ int32_t MergeAndWriteMultiChannelBlock(WaveOutUnit* unit, int32_t block)
     const int32_t bytes = WaveBytesPerSample(target);
     const int32_t frames = target->BlockBytes() / bytes / std::max(target->Channels(), 1);
     target->aou_Hdr[block]->dwBufferLength = static_cast<DWORD>(frames * (2 * pairs + 2) * bytes);
+    // The engine counts the block as queued before the write: it may come back before the
+    // write returns.
+    if (target->engine)
+        target->engine->aou_QueuedBlocks.fetch_add(1, std::memory_order_acq_rel);
     if (WriteWaveOutBlock(target, &target->aou_BlockRec[block], target->aou_Hdr[block]) != 0)
+    {
+        if (target->engine)
+            target->engine->aou_QueuedBlocks.fetch_sub(1, std::memory_order_acq_rel);
         return 0;
+    }
     target->aou_Written.fetch_add(1);
     return 1;
 }

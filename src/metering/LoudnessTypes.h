@@ -4,7 +4,9 @@
 // display and files. Any thread (plain records).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,62 @@ struct LoudnessChannelResult
     std::string name;
 };
 
+// A ring of display values whose buffer copies of the ring share: a copy of a results record
+// sees the values its source writes later, until one of them is resized (copy on write).
+// `WritePosition` is the slot written last; a write moves it on by one (wrapping) and stores
+// there. Main thread, like the views that read it.
+template <class T> class SharedRing
+{
+public:
+    SharedRing() : m_buffer(std::make_shared<std::vector<T>>()) {}
+
+    int32_t Capacity() const { return static_cast<int32_t>(m_buffer->size()); }
+    int32_t WritePosition() const { return m_position; }
+    T At(int32_t slot) const { return (*m_buffer)[static_cast<size_t>(slot)]; }
+    bool SharesBufferWith(const SharedRing& other) const { return m_buffer == other.m_buffer; }
+
+    void Write(T value)
+    {
+        if (m_buffer->empty())
+            return;
+        m_position = m_position + 1 >= Capacity() ? 0 : m_position + 1;
+        (*m_buffer)[static_cast<size_t>(m_position)] = value;
+    }
+    // Gives the ring a buffer of its own (a copy of the values) when another ring shares it.
+    void MakePrivate()
+    {
+        if (m_buffer.use_count() != 1)
+            m_buffer = std::make_shared<std::vector<T>>(*m_buffer);
+    }
+    // Exactly `capacity` slots, the first values kept; the write position returns to the start.
+    void Resize(int32_t capacity)
+    {
+        MakePrivate();
+        m_buffer->resize(static_cast<size_t>(std::max(capacity, 0)), T{});
+        m_position = 0;
+    }
+    // Zeros in the buffer as it is (rings sharing it see them); the write position to the start.
+    void Clear()
+    {
+        std::fill(m_buffer->begin(), m_buffer->end(), T{});
+        m_position = 0;
+    }
+    // The values from the oldest to the newest written.
+    std::vector<T> Values() const
+    {
+        std::vector<T> out;
+        const int32_t n = Capacity();
+        out.reserve(static_cast<size_t>(n));
+        for (int32_t k = 1; k <= n; ++k)
+            out.push_back(At((m_position + k) % n));
+        return out;
+    }
+
+private:
+    std::shared_ptr<std::vector<T>> m_buffer;
+    int32_t m_position = 0;
+};
+
 // Powers are channel-weighted mean squares of K-weighted samples; range is 10^(LRA / 20).
 struct LoudnessResults
 {
@@ -86,6 +144,8 @@ struct LoudnessResults
     uint8_t belowRelativeGate = 0;
     uint8_t frozen = 0;
     float spare = -1.0f;
+    // Display histories (historyMode of the parameters): shared with copies of the record.
+    std::vector<SharedRing<float>> histories;
     std::vector<LoudnessBlock> blocks;
     std::vector<LoudnessChannelResult> channels;
 };

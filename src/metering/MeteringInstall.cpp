@@ -2,6 +2,7 @@
 
 #include "formats/FormatsNeighbours.h"
 #include "metering/MeasureLoudness.h"
+#include "metering/VisuBinding.h"
 #include "metering/VisuFeeds.h"
 #include "metering/VisuViews.h"
 #include "recording/RecordInputs.h"
@@ -47,6 +48,10 @@ void FeedMetersOfDevices(int32_t, const float* mix, int32_t frames)
 seams::MeteringServices ProvidedMeteringServices()
 {
     seams::MeteringServices s{};
+    s.releaseMeteringProject = &VisuForgetProject;
+    s.bindMeteringProject = &VisuBindProject;
+    s.armMeteringPlaybackStart = &VisuArmPlaybackStart;
+    s.rebindMeteringTrack = &VisuRebindCurrentTrack;
     s.feedPlayUnit = &VisuFeedPlayUnit;
     return s;
 }

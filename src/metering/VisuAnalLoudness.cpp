@@ -165,7 +165,74 @@ void VisuAnalLoudness::SetLoudnessFormat(uint32_t flags, int32_t frames, int32_t
         m_paramsChanged = false;
     }
     if (!keepResults || rebuild)
+    {
+        if (m_params.historyMode != -1)
+            SetHistoryLength(60000);
         Prepare(1);
+    }
+}
+
+void VisuAnalLoudness::SetHistoryCount()
+{
+    const size_t count = m_params.historyMode == 4 ? 2 : 1;
+    auto& rings = results.histories;
+    if (rings.size() == count)
+        return;
+    rings.resize(count);
+    if (count == 2)
+    {
+        const int32_t capacity = rings[0].Capacity();
+        for (auto& r : rings)
+            r.Resize(capacity);
+    }
+    ClearHistories();
+}
+
+void VisuAnalLoudness::SetHistoryLength(int32_t milliseconds)
+{
+    SetHistoryCount();
+    const auto values =
+        static_cast<int32_t>(std::lround(static_cast<double>(milliseconds) / VisuGetRefreshInterval() * 0.97));
+    for (auto& r : results.histories)
+        r.Resize(values);
+}
+
+bool VisuAnalLoudness::ClearHistories()
+{
+    for (auto& r : results.histories)
+        r.Clear();
+    return !results.histories.empty();
+}
+
+void VisuAnalLoudness::WriteHistories(LoudnessResults& record) const
+{
+    // Powers are shown as amplitudes of their loudness, relative to the target unless the
+    // scale is absolute.
+    const auto shown = [this](double power) {
+        if (power <= 0.0)
+            return 0.0f;
+        double lufs = 10.0 * std::log10(power) - 0.691;
+        if (!m_params.isAbsolutScale)
+            lufs -= m_params.luRef;
+        return static_cast<float>(std::pow(10.0, lufs / 20.0));
+    };
+    for (size_t i = 0; i < record.histories.size(); ++i)
+    {
+        SharedRing<float>& ring = record.histories[i];
+        if (ring.Capacity() == 0)
+            continue;
+        float value = 0.0f;
+        switch (m_params.historyMode)
+        {
+        case 0: value = shown(record.momentary); break;
+        case 1: value = shown(record.shortTerm); break;
+        case 2: value = shown(record.integrated); break;
+        case 3: value = record.range; break;
+        case 4: value = shown(i == 0 ? record.momentary : record.shortTerm); break;
+        default: break;
+        }
+        ring.Write(value);
+    }
 }
 
 void VisuAnalLoudness::SetChannelWeights(const std::vector<double>& weights)
@@ -235,6 +302,14 @@ bool VisuAnalLoudness::Prepare(uint32_t how)
         else if (m_params.bTruePeakMeasure)
             for (auto& o : m_oversamplers)
                 o->Setup(m_rate, blockFrames);
+        SetHistoryCount();
+        // A gap in the display where the measurement starts over.
+        for (auto& r : results.histories)
+            if (r.Capacity() > 0 && r.WritePosition() != 0)
+            {
+                r.Write(0.0f);
+                r.Write(0.0f);
+            }
     }
     m_startReference = 0;
     return true;
@@ -420,6 +495,8 @@ void VisuAnalLoudness::ProcessBlock(float* const* block, LoudnessResults& record
     record.momentaryMax = std::max(record.momentaryMax, record.momentary);
     record.shortTermMax = std::max(record.shortTermMax, record.shortTerm);
     record.integratedMax = std::max(record.integratedMax, record.integrated);
+    if (m_params.historyMode != -1 && !record.frozen)
+        WriteHistories(record);
 }
 
 void VisuAnalLoudness::RunSteps(Steps& steps, LoudnessResults& record, int32_t channels)

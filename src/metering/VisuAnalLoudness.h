@@ -43,6 +43,12 @@ public:
     // Ignored when the analyser is not set up for that many channels.
     void ProcessBlock(float* const* block, LoudnessResults& results, int32_t frames, int32_t channels);
 
+    // The display histories of `results` (one ring, two for historyMode 4) sized for this many
+    // milliseconds of meter refreshes.
+    void SetHistoryLength(int32_t milliseconds);
+    // Zeros every history value (copies sharing a ring see them); false when there is no ring.
+    bool ClearHistories();
+
     // Clears the accumulators and the record (another record than the analyser's own also loses
     // its frame count and channel records).
     void ResetResults(LoudnessResults& record);
@@ -70,6 +76,8 @@ private:
     void UpdateIntegrated(Steps& steps, LoudnessResults& results);
     void UpdateRange(LoudnessResults& results);
     void AddBlockListEntry(LoudnessResults& results, int64_t position);
+    void SetHistoryCount();
+    void WriteHistories(LoudnessResults& results) const;
     double NextDither();
 
     LoudnessAnalyzerParas m_params;

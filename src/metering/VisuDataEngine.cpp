@@ -15,6 +15,7 @@ namespace halmora
 namespace
 {
 std::atomic<bool> g_visuDataFed{false};
+std::atomic<int32_t> g_visuRefreshInterval{0};
 
 char VisuLetterOfType(int32_t type) { return type == 1 ? 'P' : type == 2 ? 'R' : '?'; }
 
@@ -70,6 +71,18 @@ int32_t VisuBytesOfFormat(int32_t format)
 } // namespace
 
 bool VisuTakeDataFedFlag() { return g_visuDataFed.exchange(false); }
+
+int32_t VisuGetRefreshInterval()
+{
+    const int32_t ms = g_visuRefreshInterval.load();
+    return ms > 0 ? ms : 30;
+}
+
+void VisuSetRefreshInterval(int32_t milliseconds)
+{
+    if (milliseconds != 0)
+        g_visuRefreshInterval.store(milliseconds);
+}
 
 CVisuDataEngine::CVisuDataEngine(int32_t type) : m_type(type), m_letter(VisuLetterOfType(type))
 {
@@ -284,6 +297,9 @@ int32_t CVisuDataEngine::Feed(bool startFlag, bool silence, const void* data, in
         m_feedGuard.fetch_sub(1);
         return 0;
     }
+    // Whatever the readers copied before their last delivery ended is theirs: the slots may
+    // be written again.
+    m_readsDone.load(std::memory_order_acquire);
     int32_t written = 0;
     if (format < 0)
         silence = true;
@@ -493,8 +509,11 @@ int32_t CVisuDataEngine::DeliverBlocks(VisuAnalyzer* analyzer, VisuBlock* dst, i
             const auto back = static_cast<int64_t>(reader->overlapPercent / -100.0 * frames);
             reader->frame = std::clamp<int64_t>(reader->frame + back, 0, std::max<int64_t>(w - 1, 0));
         }
-        if (w - reader->frame - 1 > m_ringFrames)
-            reader->frame = w - m_ringFrames; // overtaken: resume at the oldest frame held
+        // Overtaken: resume at the oldest frames that the next feed does not overwrite while
+        // they are copied (the ring holds at least eight feed blocks; its oldest block is the
+        // one being written next).
+        if (w - reader->frame - 1 > SafeLag())
+            reader->frame = w - SafeLag();
     }
     if (w - reader->frame - 1 <= 0)
     {
@@ -511,6 +530,7 @@ int32_t CVisuDataEngine::DeliverBlocks(VisuAnalyzer* analyzer, VisuBlock* dst, i
     const int32_t ringChannels = m_channels.load();
     const int32_t outChannels = std::min(channels, dst->channels);
     const int32_t count = std::min(frames, dst->capacity);
+    const int64_t first = reader->frame;
     int32_t delivered = 0;
     while (delivered < count)
     {
@@ -529,6 +549,16 @@ int32_t CVisuDataEngine::DeliverBlocks(VisuAnalyzer* analyzer, VisuBlock* dst, i
             analyzer->flags |= VISU_ANA_CAUGHT_UP;
             break;
         }
+    }
+    // Feeds that came meanwhile may have reached the frames copied (a main thread stalled in
+    // the middle of a copy): those frames are dropped and read again from a safe distance.
+    const int64_t now = m_writeFrame.load(std::memory_order_acquire);
+    m_readsDone.fetch_add(1, std::memory_order_release);
+    if (now - first > SafeLag())
+    {
+        reader->frame = now - SafeLag();
+        analyzer->flags &= ~(VISU_ANA_AT_LIMIT | VISU_ANA_CAUGHT_UP);
+        return 0;
     }
     return delivered;
 }

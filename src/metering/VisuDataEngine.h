@@ -49,6 +49,11 @@ constexpr int32_t kVisuMinRingFrames = 131072;
 // Set by every feed; the main frame's 30 ms timer takes it to refresh the recording meters.
 bool VisuTakeDataFedFlag();
 
+// The meters' refresh interval in milliseconds (30 until the main frame sets its timer; 0 is
+// not taken). The loudness histories hold a minute of refreshes.
+int32_t VisuGetRefreshInterval();
+void VisuSetRefreshInterval(int32_t milliseconds);
+
 class CVisuDataEngine
 {
 public:
@@ -131,6 +136,8 @@ public:
     bool SetUnclocked(bool unclocked, bool resetNow);
     // Playback: arms the next feed to treat a negative block position as a start.
     void Arm() { m_armed.store(true); }
+    void Disarm() { m_armed.store(false); }
+    bool IsArmed() const { return m_armed.load(); }
 
     // The playback engine's source (main thread): an output pair (-1 the master output) of the
     // play project, or one track of a project. Each change resets the ring.
@@ -140,6 +147,8 @@ public:
     int32_t GetSelectedTrack(const ProjektInfo* project) const;
     int32_t GetSelectedOutput() const { return m_outputPair.load(); }
     ProjektInfo* GetSourceProject() const { return m_sourceProject.load(); }
+    // Main thread: the project whose selection the engine shows (null: none).
+    void SetSourceProject(ProjektInfo* project) { m_sourceProject.store(project); }
     // Any thread: the views the feeds write for (the base engine has none to count: -1).
     int32_t FeedViewCount() const { return m_feedViews.load(); }
 
@@ -154,6 +163,8 @@ protected:
     void SetFeedViewCount(int32_t views) { m_feedViews.store(views); }
 
 private:
+    // How far a reader may lag behind the writer: the ring less one feed block.
+    int64_t SafeLag() const { return int64_t{m_ringFrames} - m_ringFrames / 8; }
     bool HoldFeedsOff();
     void LetFeedsIn();
     void ResetRingLocked(bool unpark);
@@ -172,6 +183,9 @@ private:
     std::atomic<int64_t> m_writeFrame{0}; // frames written since the reset
     std::atomic<int32_t> m_fedBlocks{0};
     std::atomic<int32_t> m_feedGuard{0};
+    // Counts finished deliveries; the feeds read it so that a ring slot is written again only
+    // after the reads that came before it.
+    std::atomic<uint32_t> m_readsDone{0};
     std::atomic<int32_t> m_pendingFrames{-1};
     std::atomic<int32_t> m_pendingChannels{-1};
     std::atomic<int32_t> m_pendingLayout{-1};

@@ -2,6 +2,8 @@
 
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/TempoServices.h"
 #include "playback/EngineProject.h"
 #include "playback/FileSource.h"
 #include "playback/PlayState.h"
@@ -115,6 +117,7 @@ int32_t OpenUnitDevice(AudioOutUnit* u, bool queriesAllowed)
 int32_t AllocateUnitBlocks(AudioOutUnit* u)
 {
     const bool device = UnitHasDevice(u);
+    u->aou_LinkedPairs = device && u->aou_Handle ? std::clamp(UnitDevices().linkedPairs(u), 0, 3) : 0;
     const int32_t bytes = UnitBufferBytes(*u) + 1000;
     for (int32_t i = 0; i < u->aou_BufferCount; ++i)
     {
@@ -190,7 +193,8 @@ int32_t UnitBlockMs(AudioOutUnit& u)
                              : 0.0;
     return static_cast<int32_t>(u.aou_BlockMsExact);
 }
-int32_t UnitBufferBytes(const AudioOutUnit& u) { return u.aou_BlockBytes * 2; }
+// A port of a linked device group holds the merged block of all its pairs.
+int32_t UnitBufferBytes(const AudioOutUnit& u) { return u.aou_BlockBytes * 2 * (u.aou_LinkedPairs + 1); }
 int32_t UnitWaveBufferBytes(const AudioOutUnit& u) { return u.aou_BlockBytes * 4; }
 
 void ChooseUnitFormat(AudioOutUnit* unit, const UnitFormatOptions& o)
@@ -242,6 +246,10 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_EndState = UnitRunning;
     unit->aou_PlayMode = settings.playMode;
     unit->aou_ClockFromBlocks = (settings.format.flags2 & 0x2000000u) != 0;
+    unit->aou_CountIn = (settings.format.flags2 & 0x18000000u) != 0;
+    unit->aou_WaveMidiSync = settings.waveMidiSync;
+    unit->aou_WaveMidiSyncVelocity = settings.waveMidiSyncVelocity;
+    unit->aou_MidiSyncFrames = 0;
     unit->aou_Options &= ~(0x3f00u | 0x30000u);
     unit->aou_FadeFlags = 0;
     unit->aou_FramesSent = unit->aou_RenderPosition = unit->aou_BlockPosition = unit->aou_StartPosition = 0;
@@ -288,9 +296,10 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
             return 0;
         }
     }
+    if (unit->aou_Master)
+        seams::Midi().prepareMidiOutput(project, !device);
     if (!unit->aou_SpeedEffect)
-        if (const UnitVarispeedFactory make = GetUnitVarispeedFactory())
-            unit->aou_SpeedEffect = make(unit->aou_SampleRate);
+        unit->aou_SpeedEffect.reset(seams::Tempo().createVarispeed(unit->aou_SampleRate));
 
     // The render engine's spans never exceed what its track buffers were prepared for.
     const int32_t n = std::min(UnitBlockFramesFor(settings.block), engine->maxFrames);
@@ -392,8 +401,14 @@ int32_t PreLoadAudioOutUnit(AudioOutUnit* unit, int32_t b, uint64_t /*flags*/)
             unit->aou_EndState = UnitRunning;
             unit->aou_FillBufferIndex = unit->aou_BufferCount - 1;
         }
-        else if (!PreLoadRenderUnit(unit))
-            return 0;
+        else
+        {
+            if (!PreLoadRenderUnit(unit))
+                return 0;
+            // The master announces where the playback starts to the MIDI side.
+            if (unit->aou_Master && unit->aou_Projekt && UnitHasDevice(unit))
+                seams::Midi().startMidiPosition(unit->aou_Projekt, unit->aou_RenderPosition);
+        }
         unit->aou_PlayPosition = -1;
     }
     if (!UnitHasDevice(unit))
@@ -447,6 +462,8 @@ void ResetAudioOutUnit(AudioOutUnit* unit)
     // Marked first: the blocks the stop returns are counted, never refilled.
     if (GetPlayStateWords().playing || state == UnitStarted || state == UnitPreloaded)
         unit->aou_State = UnitReset;
+    if (GetPlayStateWords().playing)
+        seams::Midi().sendMidiClockStop();
     if (unit->aou_Handle && UnitHasDevice(unit))
     {
         if (!IsPlayThread())
@@ -546,7 +563,8 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
     CloseUnitFileSource(*unit);
     unit->aou_Engine = nullptr;
     unit->aou_Projekt = nullptr;
-    unit->aou_Options &= ~0x100u;
+    unit->aou_Options &= ~(0x100u | UnitOptionGroupBits);
+    unit->aou_LinkedPairs = 0;
     unit->aou_State = UnitClosed;
     unit->aou_Handle = 0;
     FreeDitherPair(&unit->aou_Dither.left, &unit->aou_Dither.right);

@@ -46,10 +46,16 @@ enum : int32_t
     UnitEndReturned = 3,
     UnitEndRendered = 4,
 };
-// aou_Options bits used by the render path.
+// aou_Options bits used by the render path and the linked device groups (the ports of one
+// multichannel wave-out device, whose driver writes one merged block for all of them).
 enum : uint32_t
 {
     UnitOptionSyncCopy = 0x1,
+    UnitOptionPartnerWrites = 0x8, // the handle is shared: blocks are prepared, not written
+    UnitOptionGroupBuffers = 0x10, // the buffers carry the partner ports' channels too
+    UnitOptionGroupDriver = 0x20,  // writes the group's merged blocks
+    UnitOptionGroupMember = 0x40,
+    UnitOptionGroupBits = 0x78,
     UnitOptionPositionJumped = 0x200,
     UnitOptionLoopWrapped = 0x400,
     UnitOptionNextRange = 0x800,
@@ -163,6 +169,7 @@ struct AudioOutUnit
     std::unique_ptr<PlayBlock> aou_Blocks[kMaxUnitBlocks];
     std::unique_ptr<WAVEHDR> aou_Headers[kMaxUnitBlocks];
     std::unique_ptr<uint8_t[]> aou_Buffers[kMaxUnitBlocks];
+    int32_t aou_LinkedPairs = 0; // pairs of the linked group's merged block (0: a device of its own)
     int32_t aou_BufferBytes[kMaxUnitBlocks] = {};
     std::atomic<int32_t> aou_QueuedBlocks{0}; // handed to the device and not yet back
     int32_t aou_ShownFill = -1, aou_MaxFill = -1;
@@ -190,6 +197,13 @@ struct AudioOutUnit
     // "Flags2" bit 25 at opening: the engine clock advances by blocks, not by the device's
     // reported position.
     bool aou_ClockFromBlocks = false;
+    // "Flags2" bits 27 or 28 at opening: the metronome's count-in plays before the project.
+    bool aou_CountIn = false;
+    // "Special" "WaveMidiSynchOn" and "WaveMidiSynchVelocity" at opening: the MIDI output is kept
+    // in step with the played audio.
+    bool aou_WaveMidiSync = false;
+    int32_t aou_WaveMidiSyncVelocity = 0;
+    int64_t aou_MidiSyncFrames = 0; // played since the MIDI output was last brought in step
 };
 
 // The hand-over queue of a unit (PlayThread.cpp). Prepare allocates (main thread).
@@ -242,6 +256,9 @@ struct UnitOpenSettings
     // A unit on a device: how its output format is chosen.
     UnitFormatOptions format;
     bool showStatus = true; // status texts (PlayStartFlags bit 14 clears it)
+    // "Special" "WaveMidiSynchOn" / "WaveMidiSynchVelocity".
+    bool waveMidiSync = false;
+    int32_t waveMidiSyncVelocity = 0;
 };
 
 // Main thread. Opens `unit` to render `engine` (prepared) for `project` (may be null in tests).
@@ -287,7 +304,8 @@ void ChooseUnitFormat(AudioOutUnit* unit, const UnitFormatOptions& options);
 
 // (block frames / rate) x 1000, truncated; zeroes the load counters.
 int32_t UnitBlockMs(AudioOutUnit& unit);
-// Bytes of a device buffer without a linked device group.
+// Bytes of a device buffer: a block, twice, or for a port of a linked device group the merged
+// block of all its pairs (twice).
 int32_t UnitBufferBytes(const AudioOutUnit& unit);
 int32_t UnitWaveBufferBytes(const AudioOutUnit& unit);
 } // namespace halmora

@@ -6,12 +6,13 @@ namespace halmora
 {
 namespace
 {
+// The render threads reach these: they only note their names (reported from the main thread).
 int32_t PendingDiskCacheRead(ProjektInfo*, SampleInfo*, PlayListEntry*, int64_t, int32_t, float*)
 {
-    HALMORA_PENDING("ReadFromDiskCache");
+    HALMORA_PENDING_RT("ReadFromDiskCache");
     return 0;
 }
-void PendingDiskCachePosition(ProjektInfo*, int64_t) { HALMORA_PENDING("UpdateCachePosition"); }
+void PendingDiskCachePosition(ProjektInfo*, int64_t) { HALMORA_PENDING_RT("UpdateCachePosition"); }
 
 DiskCacheSeam g_diskCacheSeam{&PendingDiskCacheRead, &PendingDiskCachePosition};
 } // namespace

@@ -3,6 +3,8 @@
 #include "model/base/ModelHooks.h"
 #include "model/store/RiffAccess.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/OutputDeviceChoice.h"
+#include "playback/seams/UnitDeviceServices.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/PortTables.h"
@@ -285,13 +287,14 @@ int32_t StartFilePreviewUnit(ProjektInfo* project, void* window, int32_t kind, i
     AudioOutUnit* unit = GetAudioOutUnit(0);
     const int32_t bufferNumber = model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", 4);
     const int32_t blockFrames = model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096);
-    if (!OpenFileSourceUnit(unit, 0, window, channels, bufferNumber, std::max(blockFrames, 64), rate, kind, project,
+    if (!OpenFileSourceUnit(unit, GetSelectedOutputDevice(), window, channels, bufferNumber, std::max(blockFrames, 64), rate, kind, project,
                             bits, file, dataStart, bytes))
     {
         CloseAudioOutUnit(unit);
         return 0;
     }
-    if (!PreLoadAudioOutUnit(unit, -1, 0))
+    UnitDevices().linkDeviceGroups();
+    if (!PreLoadAudioOutUnit(unit, -1, 0) || !UnitDevices().startLinkedDevices())
         return 0;
     StartAOU(unit);
     return 1;

@@ -4,6 +4,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/MidiServices.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/FileSource.h"
 #include "playback/SpecialSource.h"
@@ -190,6 +191,24 @@ void PostLoadLine(AudioOutUnit& u)
     PostLine(0, Play().diag.load, sizeof Play().diag.load, line);
 }
 
+// The other ports of a linked device group whose driver is `driver` (they share its handle).
+template <typename Fn> void ForEachGroupPort(AudioOutUnit& driver, Fn fn)
+{
+    if (!(driver.aou_Options & UnitOptionGroupDriver) || !driver.aou_Handle)
+        return;
+    for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
+        if (AudioOutUnit* o = GetAudioOutUnit(i); o != &driver && (o->aou_Options & UnitOptionGroupMember) &&
+                                                  o->aou_Handle == driver.aou_Handle && o->aou_State != UnitClosed)
+            fn(*o);
+}
+
+bool GroupHoldsMaster(AudioOutUnit& u)
+{
+    bool master = false;
+    ForEachGroupPort(u, [&master](AudioOutUnit& port) { master = master || port.aou_Master != 0; });
+    return master;
+}
+
 // Other units of a multi-unit playback take what the master rendered for them.
 void HandOffRenderedBlocks(AudioOutUnit& master)
 {
@@ -201,6 +220,46 @@ void HandOffRenderedBlocks(AudioOutUnit& master)
         PushUnitHandoff(o, o->aou_WorkBuffer.get(), master.aou_BlockPosition,
                         master.aou_EndState == UnitEndPlayed ? 1 : 0);
     }
+}
+
+// A block of the metronome's count-in before the project plays: silence with the click (unless
+// low-latency monitoring plays the input), the project does not move; the count-in loses a block.
+void PlayCountInBlock(AudioOutUnit& u, int32_t frames, int32_t countIn)
+{
+    u.aou_CurrentBlockFrames = u.aou_BlockFrames;
+    float* work = u.aou_WorkBuffer.get();
+    std::memset(work, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+    if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
+        seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, work, frames, u.aou_RenderPosition - countIn, 0);
+    seams::Midi().consumeCountIn(frames);
+    const int32_t count = std::max(u.aou_BufferCount, 1);
+    BufferPositionEntry& e = u.aou_PositionRing[u.aou_PositionRingIndex % count];
+    e.start = e.end = -1;
+    e.flags = 2;
+    e.outputPosition = u.aou_RenderPosition - frames - countIn;
+    e.recordPosition1 = e.recordPosition2 = -1;
+    u.aou_PositionRingIndex = (u.aou_PositionRingIndex + 1) % count;
+    u.aou_FramesSent += frames;
+}
+
+// The master keeps the MIDI output in step with the played audio, every 16000 frames or so.
+void SyncMidiToPlayedTime(AudioOutUnit& u, int64_t position)
+{
+    PlayThreadState& s = Play();
+    u.aou_MidiSyncFrames += u.aou_BlockFrames;
+    if (!u.aou_WaveMidiSync || u.aou_MidiSyncFrames < 16000 || u.aou_SampleRate <= 0 || !seams::Midi().midiSyncRunning())
+        return;
+    int32_t us = 0;
+    const double ms = static_cast<double>(position) * 1000.0 / u.aou_SampleRate;
+    const int32_t r = seams::Midi().synchMidiEngine(ms, u.aou_WaveMidiSyncVelocity, &us);
+    char line[64];
+    if (r == -1)
+        std::snprintf(line, sizeof line, "Lost Synch");
+    else
+        std::snprintf(line, sizeof line, "MidiSynch %s%d%% / %d us", r < 0 ? "-" : (r > 0 ? "+" : " "),
+                      r < 0 ? -r : r, us);
+    PostLine(0x20002, s.diag.speed, sizeof s.diag.speed, line);
+    u.aou_MidiSyncFrames = 0;
 }
 
 int64_t ClipBlockPosition(const AudioOutUnit& u, int64_t position)
@@ -488,12 +547,18 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
 
     const PlayStateWords words = GetPlayStateWords();
     ProjektInfo* project = u.aou_Projekt;
-    const bool m = u.aou_Master != 0 || !words.multiUnit;
+    // The driver of a linked device group does the master's work when the master is one of
+    // its ports (only the driver's blocks come back).
+    const bool m = u.aou_Master != 0 || !words.multiUnit || GroupHoldsMaster(u);
     const auto started = std::chrono::steady_clock::now();
     // The engine clock follows the device, not the millisecond timer alone.
     if (words.playing && m && u.aou_SourceKind == 1 && u.aou_Handle)
         if (const int64_t at = u.aou_ClockFromBlocks ? 0 : UnitDevices().devicePosition(&u); at >= 0)
-            AnchorEngineClock(at, u.aou_SampleRate, u.aou_BlockFrames, u.aou_ClockFromBlocks);
+        {
+            const int64_t played = AnchorEngineClock(at, u.aou_SampleRate, u.aou_BlockFrames, u.aou_ClockFromBlocks);
+            if (!words.stopPending)
+                SyncMidiToPlayedTime(u, played);
+        }
     if (words.playing && project)
     {
         // The first buffers are queued once one of them came back.
@@ -503,7 +568,10 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
             u.aou_PlayPosition = pb->pb_EndPosition;
         AdvanceUnitSpeed(&u);
         if (pb->pb_Last)
+        {
             u.aou_EndState = UnitEndReturned;
+            ForEachGroupPort(u, [](AudioOutUnit& port) { port.aou_EndState = UnitEndReturned; });
+        }
         if (AllProjectUnitsFinished(project))
         {
             const bool first = GetPlayStateWords().stopPending == 0;
@@ -534,7 +602,10 @@ void WomDoneKernel(UINT /*message*/, WAVEHDR* header)
         u.aou_PlayPosition = -1;
         return;
     }
-    if (!SendOneBuffer(header, 0))
+    const bool refilled = (u.aou_Options & UnitOptionGroupDriver) && !UnitDevices().asioOutput()
+                              ? UnitDevices().sendLinkedBlock(&u, header) != 0
+                              : SendOneBuffer(header, 0) != 0;
+    if (!refilled)
         return;
 
     // Fill report: this block and the others back from the device and not refilled yet
@@ -670,7 +741,10 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         {
             u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
             const bool renders = u.aou_Master || !GetPlayStateWords().multiUnit || !u.aou_Handoff;
-            if (renders)
+            const int32_t countIn = renders && u.aou_CountIn ? seams::Midi().countInFrames() : 0;
+            if (countIn > 0)
+                PlayCountInBlock(u, frames, countIn);
+            else if (renders)
             {
                 if (!RenderUnitBlock(&u, u.aou_Port >= 0 && u.aou_Port < 10 ? u.aou_Port : 0, false))
                 {

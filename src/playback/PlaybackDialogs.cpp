@@ -1,10 +1,13 @@
 #include "playback/PlaybackDialogs.h"
 
 #include "model/base/SettingsTable.h"
+#include "model/store/seams/GuiServices.h"
+#include "playback/OutputDeviceChoice.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/Dither.h"
 #include "playback/EngineFormat.h"
 #include "playback/PlayState.h"
+#include "playback/Transport.h"
 #include "playback/seams/UnitDeviceServices.h"
 
 #include <algorithm>
@@ -257,6 +260,23 @@ void PlayDialogModel::Refresh(bool fromSlider)
 }
 
 // ---- playback capabilities -------------------------------------------------------------------
+void PlayDialogModel::OnOutputDevice(int32_t deviceIndex)
+{
+    deviceIndex_ = deviceIndex;
+    SetOutputDevice(deviceIndex, nullptr, -1);
+}
+
+void PlayDialogModel::OnCapabilities() { ShowWaveOutCaps(deviceIndex_); }
+
+// ---- preload dialog --------------------------------------------------------------------------
+void PreloadDialogModel::Init()
+{
+    view_.SetText(kTextId, kText);
+    view_.Enable(kOkId, true);
+}
+
+void RunPreloadDialog() { seams::Gui().runPreloadDialog(); }
+
 const std::vector<FormatBox>& CapabilityFormatBoxes()
 {
     static const std::vector<FormatBox> boxes = {
@@ -287,6 +307,17 @@ void FillWaveOutCaps(DialogView& view, int32_t device)
         f.nAvgBytesPerSec = f.nBlockAlign * f.nSamplesPerSec;
         view.Check(box.id, UnitDevices().openDevice(unit, device, &f, true) == MMSYSERR_NOERROR);
     }
+}
+
+void ShowWaveOutCaps(int32_t device)
+{
+    if (UnitDevices().asioOutput())
+    {
+        StopOutput(17);
+        UnitDevices().showAsioControlPanel();
+        return;
+    }
+    seams::Gui().runWaveOutCaps(GetPortDeviceIndex(device < 0 ? GetSelectedOutputDevice() : device));
 }
 
 // ---- view follow -----------------------------------------------------------------------------

@@ -71,6 +71,12 @@ public:
     // The text fields: 301 pitch, 302 halftones, 303 internal rate, 304 BPM orig, 305 BPM out.
     void OnFieldChanged(int32_t id);
     void OnPreset(double factor);
+    // The output device combo (157): the chosen port becomes the selected output device and
+    // the open projects move their outputs from the old one to it.
+    void OnOutputDevice(int32_t deviceIndex);
+    // "?" (212): the capabilities of the chosen output device (-1 until one is chosen: the
+    // selected output device's).
+    void OnCapabilities();
     // Refreshes the fields and hands the factor to the engine (varispeed active) or 1.
     void Refresh(bool fromSlider);
 
@@ -79,6 +85,7 @@ private:
     double playFactor_ = 1.0, bpmOriginal_ = 100.0, bpmOutput_ = 100.0;
     int32_t sampleRate_ = 22050, internalRate_ = 22050;
     int32_t halftones_ = 0;
+    int32_t deviceIndex_ = -1;
     bool varispeed_ = false;
 };
 // The semitones of a factor: trunc(ln |f| / 0.057762); 0 for 0 or a value that is not finite.
@@ -95,6 +102,35 @@ const std::vector<FormatBox>& CapabilityFormatBoxes();
 // Asks the device (through the device layer, query only) for every stereo PCM format of the
 // table and checks the boxes of those it takes; the device's name goes to 209.
 void FillWaveOutCaps(DialogView& view, int32_t device);
+// The capabilities of output port `device` (-1: the selected output device) in the modal
+// capabilities dialog; with the ASIO driver as the output the output stops and the driver's
+// control panel opens instead.
+void ShowWaveOutCaps(int32_t device);
+
+// ---- preload dialog (template 159) ---------------------------------------------------------
+// "Play with Preload": the buffers are filled and the start waits until the user confirms. The
+// window layer runs the dialog modally; the model says what it shows and ends it with "OK".
+class PreloadDialogModel
+{
+public:
+    static constexpr int32_t kTemplate = 159;
+    static constexpr int32_t kTextId = -1; // the template's static text (no control id)
+    static constexpr int32_t kOkId = 1;    // the default push button "OK"
+    static constexpr const char* kTitle = "Preload";
+    static constexpr const char* kText = "Buffers are ready, waiting for start...";
+    explicit PreloadDialogModel(DialogView& view) : view_(view) {}
+    void Init();
+    // "OK" ends the dialog; the start follows.
+    void OnOk() { ended_ = true; }
+    bool Ended() const { return ended_; }
+
+private:
+    DialogView& view_;
+    bool ended_ = false;
+};
+// The preload dialog of the playback start: shown modally (by the control library, through its
+// table) before the output starts; returns when it is closed.
+void RunPreloadDialog();
 
 // ---- view follow -----------------------------------------------------------------------------
 struct FollowState

@@ -2,6 +2,7 @@
 
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjectStore.h"
+#include "model/seams/MidiServices.h"
 #include "osal/ProgramPaths.h"
 #include "playback/PlayState.h"
 #include "playback/seams/UnitDeviceServices.h"
@@ -48,27 +49,57 @@ std::string AsioDriverNameSetting()
     return name;
 }
 
+// Devices of a kind as the model counts them (the physical devices and the extra pairs of
+// multichannel devices), at most one list.
+int32_t StoreDeviceCount(LONG devices, LONG pairs)
+{
+    return std::clamp(static_cast<int32_t>(devices) + static_cast<int32_t>(pairs), 0, kMaxPorts);
+}
+
+bool IsAsioKind(int32_t kind) { return kind == 2 || kind == 3; }
+
 int32_t PortKindCount(int32_t kind, const char* file)
 {
-    if (kind == 0)
-        return g_ProjectStore ? std::min(g_ProjectStore->sb_WaveOutDevCount + g_ProjectStore->sb_WaveOutPairCount, kMaxPorts)
-                              : 0;
-    if (kind == 2)
+    switch (kind)
+    {
+    case 0:
+        return g_ProjectStore ? StoreDeviceCount(g_ProjectStore->sb_WaveOutDevCount, g_ProjectStore->sb_WaveOutPairCount) : 0;
+    case 1:
+        return g_ProjectStore ? StoreDeviceCount(g_ProjectStore->sb_WaveInDevCount, g_ProjectStore->sb_WaveInPairCount) : 0;
+    case 2:
+    case 3:
     {
         const std::string driver = AsioDriverNameSetting();
         if (driver.empty())
             return 0;
-        const std::string section = "AsioOut " + driver;
+        const std::string section = (kind == 2 ? "AsioOut " : "AsioIn ") + driver;
         const int32_t n = static_cast<int32_t>(GetPrivateProfileIntA(section.c_str(), "Devices", kMaxPorts, file ? file : ""));
         return std::clamp(n, 0, kMaxPorts);
     }
-    return 0;
+    case 4:
+    case 5:
+        return std::clamp(seams::Midi().midiPortCount(kind == 5), 0, kMaxPorts);
+    default:
+        return 0;
+    }
 }
 
 std::string PortSection(int32_t kind)
 {
-    return kind == 0 ? std::string("AudioOut") : "AsioOut " + AsioDriverNameSetting();
+    switch (kind)
+    {
+    case 0: return "AudioOut";
+    case 1: return "AudioIn";
+    case 2: return "AsioOut " + AsioDriverNameSetting();
+    case 3: return "AsioIn " + AsioDriverNameSetting();
+    case 4: return "MidiOut";
+    case 5: return "MidiIn";
+    default: return {};
+    }
 }
+
+// Output lists key their lines "out00", input lists "in00".
+const char* PortKeyPrefix(int32_t kind) { return kind % 2 ? "in" : "out"; }
 
 void CopyBounded(char* to, size_t size, const char* from, size_t length)
 {
@@ -189,9 +220,12 @@ bool PortDeviceName(int32_t kind, int32_t index, char* name, int32_t size)
     if (!name || size < 1)
         return false;
     name[0] = '\0';
-    if (kind == 0)
-        return UnitDevices().deviceName(index, name, size);
-    if (kind == 2)
+    switch (kind)
+    {
+    case 0: return UnitDevices().deviceName(index, name, size);
+    case 1: return UnitDevices().inputDeviceName(index, name, size);
+    case 2:
+    case 3:
     {
         const std::string driver = AsioDriverNameSetting();
         if (driver.empty())
@@ -199,7 +233,10 @@ bool PortDeviceName(int32_t kind, int32_t index, char* name, int32_t size)
         std::snprintf(name, static_cast<size_t>(size), "%s (%2d+%2d)", driver.c_str(), 2 * index + 1, 2 * index + 2);
         return true;
     }
-    return false;
+    case 4:
+    case 5: return seams::Midi().midiPortName(kind == 5, index, name, size);
+    default: return false;
+    }
 }
 
 int32_t LoadPortList(int32_t kind, PortEntry* table, const char* file)
@@ -211,7 +248,7 @@ int32_t LoadPortList(int32_t kind, PortEntry* table, const char* file)
     for (int32_t i = 0; i < n; ++i)
     {
         char key[16], name[256], text[700];
-        std::snprintf(key, sizeof key, "out%02d", i);
+        std::snprintf(key, sizeof key, "%s%02d", PortKeyPrefix(kind), i);
         PortDeviceName(kind, i, name, sizeof name);
         const std::string fallback = FormatPortLine(name, table[i]);
         GetPrivateProfileStringA(section.c_str(), key, fallback.c_str(), text, sizeof text, file ? file : "");
@@ -238,14 +275,15 @@ void SavePortList(int32_t kind, const PortEntry* table, int32_t count, const cha
 {
     if (!table || !file || !*file)
         return;
-    const int32_t n = std::clamp(kind == 0 ? PortKindCount(0, file) : count, 0, kMaxPorts);
-    if (kind == 2 && AsioDriverNameSetting().empty())
+    // The devices of the kind; the ASIO lists keep the pairs they were given.
+    const int32_t n = std::clamp(IsAsioKind(kind) ? count : PortKindCount(kind, file), 0, kMaxPorts);
+    if (PortSection(kind).empty() || (IsAsioKind(kind) && AsioDriverNameSetting().empty()))
         return;
     const std::string section = PortSection(kind);
     for (int32_t i = 0; i < n; ++i)
     {
         char key[16], name[256];
-        std::snprintf(key, sizeof key, "out%02d", i);
+        std::snprintf(key, sizeof key, "%s%02d", PortKeyPrefix(kind), i);
         PortDeviceName(kind, i, name, sizeof name);
         WritePrivateProfileStringA(section.c_str(), key, FormatPortLine(name, table[i]).c_str(), file);
     }

@@ -47,9 +47,13 @@ struct PortLine
 bool ParsePortLine(const char* text, PortLine* line);
 std::string FormatPortLine(const char* name, const PortEntry& entry);
 
-// Kinds of lists: 0 wave-out, 2 ASIO outputs (the input and MIDI lists are their owners').
-// The device names of a kind: wave-out devices by the device layer, ASIO pairs as
-// "<driver> ( 1+ 2)". Count: the devices of the kind (ASIO: the file's "Devices", 128 without).
+// Kinds of lists: 0 wave-out, 1 wave-in, 2 ASIO outputs, 3 ASIO inputs, 4 MIDI outputs, 5 MIDI
+// inputs; sections "AudioOut", "AudioIn", "AsioOut <driver>", "AsioIn <driver>", "MidiOut",
+// "MidiIn"; keys "out00".. for outputs, "in00".. for inputs. The engine keeps the output tables
+// (LoadPortLists); the input and MIDI lists are read into their owners' tables.
+// The device names of a kind: wave-out and wave-in devices (with the extra pairs of
+// multichannel devices) by the device layer, ASIO pairs as "<driver> ( 1+ 2)", MIDI ports by
+// the MIDI layer. Count: the devices of the kind (ASIO: the file's "Devices", 128 without).
 bool PortDeviceName(int32_t kind, int32_t index, char* name, int32_t size);
 // Reads the kind's lines from `file` into `table`: each line is matched to the device of the
 // same name (wherever it is now); lines of devices that are gone are ignored. Returns the

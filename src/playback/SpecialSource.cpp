@@ -2,7 +2,10 @@
 
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/MidiServices.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/OutputDeviceChoice.h"
+#include "playback/seams/UnitDeviceServices.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "platform/base/Pending.h"
@@ -130,10 +133,11 @@ int32_t StartSpecialSourceUnit(ProjektInfo* project, void* window, int32_t kind,
     AudioOutUnit* unit = GetAudioOutUnit(0);
     const int32_t buffers = model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", 4);
     const int32_t frames = model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096);
-    if (!OpenSpecialSourceUnit(unit, 0, window, channels, buffers, std::max(frames, 64), rate, kind, project))
+    if (!OpenSpecialSourceUnit(unit, GetSelectedOutputDevice(), window, channels, buffers, std::max(frames, 64), rate, kind, project))
         return 0;
     SetPreparing(1);
-    const int32_t loaded = PreLoadAudioOutUnit(unit, -1, 0);
+    UnitDevices().linkDeviceGroups();
+    const int32_t loaded = PreLoadAudioOutUnit(unit, -1, 0) && UnitDevices().startLinkedDevices();
     if (loaded && !preloadOnly)
         StartAOU(unit);
     SetPreparing(0);
@@ -145,12 +149,19 @@ void FillSpecialSourceBlock(AudioOutUnit& u, uint8_t* buffer)
 {
     if (u.aou_SourceKind == kSourceKindClick)
     {
-        // Silence carrying the metronome's count-in click (mixed in by the click's owner once
-        // it is built); the position moves on by a block.
+        // The metronome's click on silence (not while low-latency monitoring plays the input).
+        // While the count-in runs the position stays; it loses a block.
         u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
         std::memset(buffer, 0, static_cast<size_t>(u.aou_BlockBytes));
+        const int32_t countIn = seams::Midi().countInFrames();
+        if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
+            seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, buffer, u.aou_CurrentBlockFrames,
+                                            u.aou_RenderPosition - countIn, 3);
         SpecialSourceNoteBlock(u);
-        u.aou_RenderPosition += u.aou_CurrentBlockFrames;
+        if (countIn > 0)
+            seams::Midi().consumeCountIn(u.aou_CurrentBlockFrames);
+        else
+            u.aou_RenderPosition += u.aou_CurrentBlockFrames;
         u.aou_FramesSent += u.aou_CurrentBlockFrames;
         return;
     }

@@ -9,7 +9,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/MeteringServices.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/OutputDeviceChoice.h"
+#include "playback/PlaybackDialogs.h"
 #include "playback/BounceState.h"
 #include "playback/EffectChains.h"
 #include "playback/MixerChannel.h"
@@ -67,6 +70,8 @@ UnitOpenSettings TransportUnitSettings(const ProjektInfo* project, uint32_t play
     s.format.flags2 = static_cast<uint32_t>(TransportSetting("Flags2", 0));
     s.format.flags6 = static_cast<uint32_t>(TransportSetting("Flags6", 0));
     s.showStatus = (flags & kStartNoStatus) == 0;
+    s.waveMidiSync = model::ReadSettingsInt(nullptr, "Special", "WaveMidiSynchOn", 0) != 0;
+    s.waveMidiSyncVelocity = model::ReadSettingsInt(nullptr, "Special", "WaveMidiSynchVelocity", 0);
     return s;
 }
 
@@ -263,13 +268,15 @@ int32_t PreLoadAllAudioOutUnits(ProjektInfo* project, uint64_t flags)
     }
     if (units.empty())
         return 0;
+    // The ports of one multichannel device play through its driver's merged blocks.
+    UnitDevices().linkDeviceGroups();
     // Block by block across the units, so that all start with equally filled queues.
     const int32_t m = units.front()->aou_BufferCount;
     for (int32_t b = 0; b < m; ++b)
         for (AudioOutUnit* u : units)
             if (!PreLoadAudioOutUnit(u, b, flags))
                 return 0;
-    return 1;
+    return UnitDevices().startLinkedDevices();
 }
 
 int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
@@ -279,6 +286,8 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
         return 0;
     SetPlayProjekt(project);
     SetPreparing(0);
+    // The playback meters show this project's source from now on.
+    seams::Metering().bindMeteringProject(project);
     // The units of an earlier playback go, and with them the prepared project.
     ResetAllAudioOutUnits(project);
     ReleasePlaybackSession();
@@ -329,9 +338,17 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
         SetMultiUnitWord(0);
         AudioOutUnit* u = GetAudioOutUnit(0);
         u->aou_Master = 1;
-        const int32_t port = std::max(single, 0);
+        // One port for all outputs replaces the selected device for this start.
+        const int32_t port = single >= 0 ? single : GetSelectedOutputDevice();
         const UnitOpenSettings settings = TransportUnitSettings(project, TransportUnitPlayMode(project, mode), flags);
-        result = OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings) && PreLoadAudioOutUnit(u, -1, flags);
+        if (OpenAudioOutUnit(u, &e, project, port, nullptr, flags, settings))
+        {
+            UnitDevices().linkDeviceGroups();
+            result = PreLoadAudioOutUnit(u, -1, flags);
+            // Whatever the preload gave: what it queued on a linked group is written now.
+            if (!UnitDevices().startLinkedDevices())
+                result = 0;
+        }
     }
     else
     {
@@ -357,6 +374,7 @@ void StartPlayOutput(ProjektInfo* project, uint64_t flags)
 {
     if (project)
     {
+        seams::Metering().armMeteringPlaybackStart();
         if (GetPlayStateWords().multiUnit == 0)
         {
             StartAOU(GetAudioOutUnit(0));
@@ -408,7 +426,7 @@ void MySpace(ProjektInfo* project, uint64_t flags)
     if (PreLoadPlay(project, startFlags))
     {
         if (flags & 1)
-            HALMORA_PENDING("RunPreloadDialog");
+            RunPreloadDialog();
         StartPlayOutput(project, startFlags);
     }
 }
@@ -564,6 +582,8 @@ void StopOutput(int32_t mode)
         ReleasePlaybackSession();
     if (mode & kStopClearFirstBuffersAtEnd)
         SetFirstBuffersState(0);
+    // The pending neighbours the block thread reached only noted their names.
+    pending::ReportRealTimeReached();
 }
 
 void AbortPlayback(int32_t mode)

@@ -19,6 +19,7 @@
 
 #include "model/records/ProjektInfo.h"
 #include "model/seams/MeteringServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,10 +69,6 @@ void ClearUnitTargets(AudioOutUnit& unit, float* buffer, int32_t first, int32_t 
     for (float* t : targets)
         ClearUnitFrames(t, first, count);
 }
-
-std::atomic<UnitVarispeedFactory> g_UnitVarispeedFactory{nullptr};
-std::atomic<int32_t (*)(const ProjektInfo*)> g_RecordingState{nullptr};
-std::atomic<void (*)(ProjektInfo*, int64_t, int64_t, int32_t)> g_ProjectGrown{nullptr};
 
 bool UnitEntryProjectPlaying() { return GetPlayStateWords().playing != 0; }
 
@@ -181,8 +178,6 @@ void RunUnitOutputStage(AudioOutUnit& unit, const PlayWindow& w, float* target, 
     }
 }
 
-std::atomic<PlayedSpanReporter> g_PlayedSpanReporter{nullptr};
-
 // Playback starts over at a loop wrap: level memories and object processors forget the end of
 // the loop. Not while a worker still renders a block that was given up: it owns its track.
 void ResetWrapLevelMemory(EngineProject& p)
@@ -197,10 +192,8 @@ void ResetWrapLevelMemory(EngineProject& p)
 
 void ReportPlayedSpan(AudioOutUnit& u, int64_t start, int64_t frames, bool on)
 {
-    if (!on)
-        return;
-    if (const PlayedSpanReporter report = g_PlayedSpanReporter.load(std::memory_order_acquire))
-        report(&u, start, frames);
+    if (on)
+        seams::Recording().reportPlayedSpan(&u, start, frames);
 }
 
 // Moves the play position Q back by l frames of a backward block. Backward spans are always
@@ -394,8 +387,7 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
     if (rest >= d && AtRecordExtendEnd(unit, w))
     {
         // A recording past the project end: the project grows by a minute.
-        const auto stateOf = g_RecordingState.load(std::memory_order_acquire);
-        const int32_t state = stateOf ? stateOf(unit.aou_Projekt) : 0;
+        const int32_t state = seams::Recording().recordingState(unit.aou_Projekt);
         if (state != 0)
         {
             EngineProject& p = *w.project;
@@ -403,8 +395,7 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int3
             p.length += static_cast<int64_t>(std::max(p.sampleRate, 1)) * 60;
             if (unit.aou_RangeEnd == old)
                 unit.aou_RangeEnd = p.length;
-            if (const auto grown = g_ProjectGrown.load(std::memory_order_acquire))
-                grown(unit.aou_Projekt, old, p.length, state);
+            seams::Recording().projectGrown(unit.aou_Projekt, old, p.length, state);
             if (!UpdatePlayWindow(unit, w))
                 return 0;
             d = w.loopEnd - w.position;
@@ -726,23 +717,6 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     GetDiskCacheSeam().updatePosition(unit->aou_Projekt, w.position);
     return 1;
 }
-
-void SetPlayedSpanReporter(PlayedSpanReporter reporter)
-{
-    g_PlayedSpanReporter.store(reporter, std::memory_order_release);
-}
-
-void SetRecordExtendHooks(const RecordExtendHooks& hooks)
-{
-    g_RecordingState.store(hooks.recordingState, std::memory_order_release);
-    g_ProjectGrown.store(hooks.projectGrown, std::memory_order_release);
-}
-
-void SetUnitVarispeedFactory(UnitVarispeedFactory factory)
-{
-    g_UnitVarispeedFactory.store(factory, std::memory_order_release);
-}
-UnitVarispeedFactory GetUnitVarispeedFactory() { return g_UnitVarispeedFactory.load(std::memory_order_acquire); }
 
 void SetUnitLevelSettings(const UnitLevelSettings& settings)
 {

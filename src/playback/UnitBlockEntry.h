@@ -40,11 +40,8 @@ public:
     // Ends the stream (the next use starts again).
     virtual void Stop() = 0;
 };
-// Main thread. Makes a rate converter for a unit of this sample rate; null when none can be made.
-using UnitVarispeedFactory = std::unique_ptr<UnitVarispeed> (*)(int32_t sampleRate);
-// The effects side installs its factory at start-up; null: units play without rate conversion.
-void SetUnitVarispeedFactory(UnitVarispeedFactory factory);
-UnitVarispeedFactory GetUnitVarispeedFactory();
+// A unit's rate converter is made at its opening by the owner of rate conversion
+// (seams::Tempo().createVarispeed); without one the unit plays without rate conversion.
 
 // The output levels of a unit with a device (section "Factors": "SoloOutputDevice",
 // "SoloVolume", "MonitoringVolume"). Main thread writes; the block thread reads.
@@ -65,23 +62,13 @@ constexpr uint32_t kPlayStopAtRangeEnd = 0x615F788;
 // Play flags without the latency extension of the range end.
 constexpr uint32_t kPlayNoLatencyExtension = 0x840;
 
-// Where the played spans go (the position display's clock events): the project spans a
-// unit's block played, reported as the play position moves. Block thread: must not block.
-using PlayedSpanReporter = void (*)(AudioOutUnit* unit, int64_t start, int64_t frames);
-void SetPlayedSpanReporter(PlayedSpanReporter reporter);
+// The project spans a unit's block played go to the record engine's table as the play
+// position moves (seams::Recording().reportPlayedSpan: the position display's clock events).
 
-// Record-extend mode: the project grows while a recording runs past its end.
+// Record-extend mode: the project grows while a recording runs past its end. The record
+// engine's table says whether a recording runs (recordingState) and is told the old and new
+// length (projectGrown); both are called on the block thread and must not block.
 constexpr uint32_t kPlayRecordExtend = 0x400000;
-
-// The record engine's side of record-extend. recordingState: 0 none, 1 recording, 2 counting
-// in. projectGrown is told the old and new length of the project (block thread: it must not
-// block; it passes the change on to the main thread).
-struct RecordExtendHooks
-{
-    int32_t (*recordingState)(const ProjektInfo* project) = nullptr;
-    void (*projectGrown)(ProjektInfo* project, int64_t oldLength, int64_t newLength, int32_t state) = nullptr;
-};
-void SetRecordExtendHooks(const RecordExtendHooks& hooks);
 
 struct PlayWindow
 {

@@ -5,8 +5,14 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/MeteringServices.h"
 #include "model/store/FileNames.h"
+#include "projectio/MixerFiles.h"
+#include "projectio/ProjectLock.h"
 #include "projectio/ProjectLookup.h"
+#include "projectio/ProjectSave.h"
+#include "projectio/WaveProjektCommit.h"
+#include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
@@ -16,12 +22,14 @@
 
 namespace
 {
-// Before the tracks and objects go: the kept state is keyed by their addresses, and a later
-// project at the same address must not inherit it.
+// The lock goes first (the project file is free for others as soon as the project closes),
+// then what is kept: it is keyed by the tracks' and objects' addresses, and a later project at
+// the same address must not inherit it.
 void PfsDeleteLockFile(ProjektInfo* projekt)
 {
+    ReleaseProjectLock(projekt);
+    ReleaseMixerSnapshotSlots(projekt);
     ReleaseZezKeptChunks(projekt);
-    DeleteZezLockFile(projekt);
 }
 
 // A single track that goes (the edit code's delete): what was kept for it and for the objects
@@ -37,16 +45,17 @@ void PfsForgetTrackRecords(ProjektInfo* projekt, SampleInfo* track)
     ForgetZezKeptRecord(projekt, track);
 }
 
-int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD /*flags*/)
-{
-    if (!projekt || !projekt->pi_Name[0])
-        return 0;
-    char path[MAX_PATH];
-    JoinPath(projekt->pi_Folder, projekt->pi_Name, path);
-    return SaveZezFile(projekt, path, 0) ? 1 : 0;
-}
+// The data model's callers save without asking (closing, complete save, edits that write).
+int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD flags) { return SavePlayListProjekt(projekt, 0, 1, flags); }
 
-ProjektInfo* PfsOpenZezFile(const char* path) { return LoadZez(path, 0, nullptr); }
+ProjektInfo* PfsOpenZezFile(const char* path)
+{
+    ProjektInfo* projekt = OpenZezFile(path, 0, 1, 1, 0);
+    // The open meters follow the project just opened.
+    if (projekt)
+        halmora::seams::Metering().rebindMeteringTrack(projekt, true);
+    return projekt;
+}
 
 // The open wave project whose file is the name (in the folder when given).
 ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*flags*/, const char* folder)
@@ -65,7 +74,12 @@ ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*fl
 halmora::seams::ProjectioServices ProvidedProjectioServices()
 {
     halmora::seams::ProjectioServices s{};
+    s.saveProjekt = [](ProjektInfo* projekt, int32_t mode) { return SaveProjekt(projekt, mode, 0, 0, 0); };
+    s.saveProjektAs = [](ProjektInfo* projekt) { return SaveProjektAs(projekt, 1, nullptr, nullptr, 0, nullptr, nullptr); };
     s.savePlayListProjekt = PfsSavePlayListProjekt;
+    s.saveProjektCommand = [](ProjektInfo* projekt) { return SaveProjektCommand(projekt) != 0; };
+    s.loadingProjectFile = []() { return IsLoadingProjectFile(); };
+    s.commitWaveProjektEdit = [](ProjektInfo* wave) { CommitWaveProjektEdit(wave); };
     s.findProjektByName = PfsFindProjektByName;
     s.deleteLockFile = PfsDeleteLockFile;
     s.freeKeptRecords = FreeZezOwnedRecords;
@@ -80,7 +94,9 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
 void InstallProjectFileServices()
 {
     halmora::model::ProjectFileServices files = halmora::model::FileServices();
+    files.saveProjekt = [](ProjektInfo* projekt) { return SaveProjekt(projekt, 0, 0, 0, 0); };
     files.savePlayListProjekt = PfsSavePlayListProjekt;
+    files.saveProjektCommand = [](ProjektInfo* projekt) { SaveProjektCommand(projekt); };
     files.openZezFile = PfsOpenZezFile;
     files.isSampleUsedInProjekt = IsSampleUsedInProjekt;
     files.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };

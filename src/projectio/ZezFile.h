@@ -46,8 +46,6 @@ int WriteZezViewSnapshots(ProjektInfo* projekt, const char* targetPath, HMMIO fi
 // project file. Returns 1 on success, 0 on failure (message 393 names the file
 // that failed; an incomplete "~" file is left beside the project file).
 int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions);
-// Deletes the project's lock file and closes its handle (the project is deleted).
-void DeleteZezLockFile(ProjektInfo* projekt);
 
 // Results of a load.
 enum ZezLoadStatus : int

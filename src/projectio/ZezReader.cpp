@@ -75,6 +75,7 @@ struct ZezReadContext
     bool havePendingWide = false;
     LONG objects = 0;
     bool tracksRead = false;
+    bool objectFile = false; // the header was "SOBJ"
     LONG entries = 0; // markers and ranges
     LONG points = 0;  // curve points
     LONG version = ZEZ_SOFTWARE_VERSION; // of the file, from its header
@@ -1039,8 +1040,23 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
         return ctx.Fail(ZEZ_LOAD_LIST_FIRST, "list before the project header");
     if (ctx.result->reducedMode && !ZrReducedModeReads(key) && key != ZEZ_ID_WARNING)
         return true;
-    if (key == ZEZ_ID_HEADER)
+    // Mixer setups, track presets and object files carry the project header's layout under
+    // their own ids.
+    if (key == ZEZ_ID_HEADER || key == MakeZezId("SMIX") || key == MakeZezId("TMIX") || key == MakeZezId("SOBJ"))
+    {
+        ctx.objectFile = ctx.objectFile || (!ctx.projekt && key == MakeZezId("SOBJ"));
         return ZrHeader(ctx, ck);
+    }
+    // An object file's objects stand at the top level; they go onto the first track.
+    if (isList && key == ZEZ_ID_OBJECTS && ctx.objectFile && ctx.projekt && GetHead(&ctx.projekt->pi_Tracks))
+    {
+        std::vector<BYTE> bytes;
+        if (!ZrChunkBytes(ctx, ck, bytes))
+            return false;
+        if (bytes.size() < 4)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "object list");
+        return ZrObject(ctx, bytes.data() + 4, bytes.size() - 4, static_cast<SampleInfo*>(GetHead(&ctx.projekt->pi_Tracks)));
+    }
     if (!ctx.projekt && (key == MakeZezId("SHDP") || key == MakeZezId("SRAP")))
     {
         // A wave project file: its own reader fills in what its header holds.

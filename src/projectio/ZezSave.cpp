@@ -5,6 +5,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
+#include "projectio/ProjectLock.h"
 #include "projectio/ZezFormat.h"
 
 #include <cstdio>
@@ -36,7 +37,10 @@ bool ZsWrite(ProjektInfo* projekt, const std::string& written, const char* targe
 {
     char name[MAX_PATH + 1];
     std::snprintf(name, sizeof name, "%s", written.c_str());
-    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
+    // A large project is tens of megabytes: a 1 MB buffer keeps the writes few.
+    MMIOINFO info{};
+    info.cchBuffer = 1 << 20;
+    HMMIO file = mmioOpenA(name, &info, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
     if (!file)
         return false;
     int ok = SaveZez(projekt, targetPath, file, 1, options);
@@ -85,6 +89,10 @@ int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
         ZsCannotCreate(temporary);
         return 0;
     }
+    // The project stays locked through the save: the new file takes the lock before it
+    // replaces the old one (a file that cannot be locked is still saved; the lock stays on the
+    // old file until the project is closed).
+    MoveProjectLockToNewFile(projekt, temporary.c_str(), path);
     if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         ZsCannotCreate(target);

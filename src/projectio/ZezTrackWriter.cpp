@@ -249,3 +249,19 @@ int WriteZezTrackList(ProjektInfo* projekt, const char* path, HMMIO file, DWORD 
             return 0;
     return mmioAscend(file, &list, 0) == MMSYSERR_NOERROR ? 1 : 0;
 }
+
+int WriteZezMixerTrackList(ProjektInfo* projekt, const char* path, HMMIO file, SampleInfo* only)
+{
+    MMCKINFO list{};
+    if (!ZtwList(file, &list, ZEZ_ID_TRACKS))
+        return 0;
+    for (ListNode* node = GetHead(&projekt->pi_Tracks); node; node = GetSucc(node))
+        if ((!only || node == only) && !ZtwTrack(projekt, static_cast<SampleInfo*>(node), path, file, ZEZ_SAVE_TEMPLATE))
+            return 0;
+    return mmioAscend(file, &list, 0) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int WriteZezObjectList(ProjektInfo* projekt, const char* path, HMMIO file, const PlayListEntry* object)
+{
+    return ZtwObject(projekt, FindZezKeptChunks(projekt), object, path, file) ? 1 : 0;
+}

@@ -360,10 +360,32 @@ TEST_F(MainFrameTest, AFileThatIsNoProjectIsReportedAndNothingOpens)
     ASSERT_NE(f, nullptr);
     std::fputs("not a project", f);
     std::fclose(f);
+    // The opener names what is wrong with the file, then the document says it did not open.
+    prompts_.Expect(model::PromptKind::MessageBox, "Wrong file format!", {});
     prompts_.Expect(model::PromptKind::MessageBox, "could not be opened", {});
     EXPECT_EQ(app_->OpenDocumentFile(bad.c_str()), nullptr);
     EXPECT_EQ(GetMainFrame()->GetActiveDocument(), nullptr);
     EXPECT_EQ(prompts_.Remaining(), 0u);
+    CloseApp();
+}
+
+// An edit list opened as a file becomes a new project named after it.
+TEST_F(MainFrameTest, AnEditListOpensAsANewProject)
+{
+    StartApp({}, true);
+    const std::string edl = dir_ / "Cut.edl";
+    std::FILE* f = std::fopen(edl.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("Corvelane EDL File Format Version 1.7 \r\nSample Rate: 48000 \r\n\r\nSource Table Entries: 0 \r\n"
+               "\r\nTrack 1: \"Dialogue\" Solo: 0 Mute: 0 \r\n\r\nTrack 2: \"Music\" Solo: 0 Mute: 1 \r\n",
+               f);
+    std::fclose(f);
+    auto* doc = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(edl.c_str()));
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::string> names = doc->TrackNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "Dialogue");
+    EXPECT_EQ(names[1], "Music");
     CloseApp();
 }
 

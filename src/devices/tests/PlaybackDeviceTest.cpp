@@ -9,6 +9,7 @@
 #include "devices/WaveOut.h"
 #include "effects/EffectSetup.h"
 #include "model/records/ProjectStore.h"
+#include "model/store/seams/GuiServices.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/SampleLife.h"
 #include "platform/audio/WaveApi.h"
@@ -28,6 +29,7 @@
 #include "EngineFormatGuard.h"
 #include "ModelProjectFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -201,11 +203,11 @@ protected:
                                           << " at " << u->aou_BlockPosition << " end " << u->aou_EndState.load() << " played "
                                           << audio::CapturedWaveOutFrames(devices[0]) << " ring " << PlayRingCount();
     }
-    static std::vector<int16_t> Captured(HWAVEOUT device, int64_t frames)
+    static std::vector<int16_t> Captured(HWAVEOUT device, int64_t frames, int32_t firstChannel = 0)
     {
         std::vector<int16_t> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-        audio::ReadCapturedWaveOut(device, 0, 0, frames, left.data());
-        audio::ReadCapturedWaveOut(device, 1, 0, frames, right.data());
+        audio::ReadCapturedWaveOut(device, firstChannel, 0, frames, left.data());
+        audio::ReadCapturedWaveOut(device, firstChannel + 1, 0, frames, right.data());
         std::vector<int16_t> out;
         for (int64_t i = 0; i < frames; ++i)
         {
@@ -291,6 +293,103 @@ TEST_F(PlaybackDeviceTest, TwoUnitsOnTwoDevicesPlayTheirOutputsAndEndTogether)
     StopOutput(17);
     EXPECT_EQ(u0->aou_State.load(), UnitClosed);
     EXPECT_EQ(u1->aou_State.load(), UnitClosed);
+}
+
+// Two outputs on the two stereo ports of one four-channel device (its own pair and its "3+4"
+// port): the ports share the device's one open handle, their driver writes blocks of four
+// channels that carry both outputs, and the group ends together.
+TEST_F(PlaybackDeviceTest, TwoPortsOfOneMultichannelDevicePlayMergedOnItsHandle)
+{
+    SetOptionBits(4, kFlags4ExtensibleWave, true);
+    audio::WaveDeviceSpec four = PlaySimulated("Sim M");
+    four.channels = 4;
+    const std::string file = (dir_ / "merged.wav").string();
+    four.settings.Set("captureFile", file);
+    StartDevices({four});
+    ASSERT_EQ(store_->sb_WaveOutPairCount, 1);
+    ASSERT_NE(Project(1), nullptr);
+    project_->pi_OutputMode = 2;
+    const std::vector<int16_t> expected0 = OfflineRender(0, 2);
+    const std::vector<int16_t> expected1 = OfflineRender(1, 2);
+    ASSERT_GE(expected1.size(), 2u * kPlayFrames);
+
+    MySpace(project_, 0);
+    ASSERT_EQ(GetPlayStateWords().multiUnit, 1);
+    AudioOutUnit* u0 = GetAudioOutUnit(0);
+    AudioOutUnit* u1 = GetAudioOutUnit(1);
+    ASSERT_EQ(u0->aou_State.load(), UnitStarted);
+    ASSERT_EQ(u1->aou_State.load(), UnitStarted);
+    EXPECT_EQ(u0->aou_Handle, u1->aou_Handle) << "one open of the device";
+    EXPECT_TRUE(u0->aou_Options & UnitOptionGroupDriver);
+    EXPECT_FALSE(u1->aou_Options & UnitOptionGroupDriver);
+    EXPECT_TRUE(u1->aou_Options & UnitOptionPartnerWrites);
+    EXPECT_EQ(u0->aou_LinkedPairs, 1);
+    EXPECT_GE(u0->aou_BufferBytes[0], 2 * u0->aou_BlockBytes);
+    EXPECT_EQ(u0->aou_QueuedBlocks.load(), 4) << "the merged preload";
+    EXPECT_EQ(u1->aou_QueuedBlocks.load(), 0);
+    PlayToEnd({Handle(0)}, 40);
+    EXPECT_EQ(u0->aou_EndState, UnitEndReturned);
+    EXPECT_EQ(u1->aou_EndState, UnitEndReturned);
+    EXPECT_EQ(g_playStopCommands.load(), 1);
+    const std::vector<int16_t> played0 = Captured(Handle(0), kPlayFrames, 0);
+    const std::vector<int16_t> played1 = Captured(Handle(0), kPlayFrames, 2);
+    for (int64_t i = 0; i < 2 * kPlayFrames; ++i)
+    {
+        ASSERT_EQ(played0[static_cast<size_t>(i)], expected0[static_cast<size_t>(i)]) << "channels 1+2 sample " << i;
+        ASSERT_EQ(played1[static_cast<size_t>(i)], expected1[static_cast<size_t>(i)]) << "channels 3+4 sample " << i;
+    }
+    StopOutput(17);
+    EXPECT_EQ(u0->aou_State.load(), UnitClosed);
+    EXPECT_EQ(u1->aou_State.load(), UnitClosed);
+    SetOptionBits(4, kFlags4ExtensibleWave, false);
+    // What the device wrote is a four-channel file to sox.
+    EXPECT_EQ(halmora::testing::RunTool({"soxi", "-c", file}).value_or(""), "4\n");
+}
+
+// A project whose outputs all play to the "3+4" port plays through the global unit alone: it
+// opens the device for both pairs, drives it, and the device's own pair stays silent.
+TEST_F(PlaybackDeviceTest, APairPortAlonePlaysOnTheMultichannelDevice)
+{
+    SetOptionBits(4, kFlags4ExtensibleWave, true);
+    audio::WaveDeviceSpec four = PlaySimulated("Sim M");
+    four.channels = 4;
+    StartDevices({four});
+    ASSERT_NE(Project(1), nullptr);
+    modelproject::TrackAt(project_, 0)->si_MixerChannel->mc_Output = 1;
+    MySpace(project_, 0);
+    ASSERT_EQ(GetPlayStateWords().multiUnit, 0);
+    AudioOutUnit* u = GetAudioOutUnit(0);
+    ASSERT_EQ(u->aou_State.load(), UnitStarted);
+    EXPECT_TRUE(u->aou_Options & UnitOptionGroupDriver);
+    EXPECT_EQ(u->aou_QueuedBlocks.load(), 4);
+    PlayToEnd({Handle(0)}, 40);
+    const std::vector<int16_t> own = Captured(Handle(0), kPlayFrames, 0);
+    const std::vector<int16_t> pair = Captured(Handle(0), kPlayFrames, 2);
+    EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::any_of(pair.begin(), pair.end(), [](int16_t v) { return v != 0; }));
+    StopOutput(17);
+    EXPECT_EQ(u->aou_State.load(), UnitClosed);
+    SetOptionBits(4, kFlags4ExtensibleWave, false);
+}
+
+// "Play with Preload" (toggle flag bit 0): the preload dialog runs when the buffers are queued
+// and the output starts when it is closed.
+TEST_F(PlaybackDeviceTest, ThePreloadDialogRunsBetweenThePreloadAndTheStart)
+{
+    StartDevices({PlaySimulated("Sim A")});
+    ASSERT_NE(Project(0), nullptr);
+    static int32_t stateAtDialog = -1, queuedAtDialog = -1;
+    seams::GuiServices gui{};
+    gui.runPreloadDialog = []() {
+        stateAtDialog = GetAudioOutUnit(0)->aou_State.load();
+        queuedAtDialog = GetAudioOutUnit(0)->aou_QueuedBlocks.load();
+    };
+    seams::ScopedInstall<seams::GuiServices> dialogs(gui);
+    MySpace(project_, 1);
+    EXPECT_EQ(stateAtDialog, UnitPreloaded);
+    EXPECT_EQ(queuedAtDialog, 4);
+    EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitStarted);
+    StopOutput(17);
 }
 
 // A speed change reaches both units at one played position: the unit ahead adopts it first

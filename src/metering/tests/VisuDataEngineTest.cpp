@@ -166,9 +166,10 @@ TEST(VisuDataEngine, ReadersOverlapAndCatchUpAfterFallingARingBehind)
     EXPECT_EQ(e.FindReader(id)->overlapPercent, 80);
     for (int32_t b = 0; b < 10; ++b)
         FeedFloat(e, Ramp(16384, 1, int64_t{b} * 16384), 1, 16384);
-    // 163840 frames into a ring of 131072: the slow reader resumes at the oldest frame held.
+    // 163840 frames into a ring of 131072: the slow reader resumes at the oldest frames held
+    // that the next feed block (an eighth of the ring at most) does not overwrite.
     slow.Analyze();
-    EXPECT_FLOAT_EQ(slow.received.front(), static_cast<float>((163840 - 131072) * 10) / 1e7f);
+    EXPECT_FLOAT_EQ(slow.received.front(), static_cast<float>((163840 - 131072 + 16384) * 10) / 1e7f);
     // Overlap 80 behaves as 75: each block starts 750 frames before the end of the previous one.
     overlapping.Analyze();
     overlapping.Analyze();
@@ -307,6 +308,56 @@ TEST(VisuDataEngine, FormatChangesWhileAnotherThreadFeeds)
     stop.store(true);
     feeder.join();
     SUCCEED();
+}
+
+// A main thread that stalls lets the writer overtake its readers: they resume at a distance
+// from the writer and never receive frames that were overwritten while they copied (checked
+// under the thread sanitizer).
+TEST(VisuDataEngine, AStalledReaderNeverReadsWhatIsBeingWritten)
+{
+    CVisuDataEngine e(2);
+    e.SetRingFormat(0, 2);
+    auto& a = *new CollectingAnalyzer(&e, 4096, 2);
+    e.RegisterAnalyzer(&a, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> fed{0};
+    std::thread feeder(
+        [&]
+        {
+            // About 20 times a device's pace, the value of each frame its number.
+            int64_t n = 0;
+            while (!stop.load())
+            {
+                const std::vector<float> block = Ramp(1024, 2, n);
+                n += 1024;
+                fed += FeedFloat(e, block, 2, 1024);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    int64_t received = 0;
+    bool ordered = true;
+    float previous = -1.0f;
+    // Short and long stalls: the long ones fall more than a ring behind.
+    for (const int32_t stall : {10, 180, 10, 180})
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+        e.Refresh();
+        while (a.Analyze())
+        {
+            for (size_t i = 0; i < a.received.size(); i += 2)
+            {
+                ordered = ordered && a.received[i] > previous;
+                previous = a.received[i];
+            }
+            received += static_cast<int64_t>(a.received.size()) / 2;
+            a.received.clear();
+        }
+    }
+    stop.store(true);
+    feeder.join();
+    EXPECT_TRUE(ordered) << "frames only move forward";
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, fed.load()) << "the overtaken frames are skipped";
 }
 } // namespace
 } // namespace halmora

@@ -1,5 +1,6 @@
 // The pending stand-ins of MeteringServices, the table of the metering engine: each logs its name once and
-// answers what its callers rely on until the owner installs its function.
+// answers what its callers rely on until the owner installs its function (the play unit's feed, called on the
+// block thread, only notes its name).
 #include "model/seams/MeteringServices.h"
 
 #include "platform/base/Pending.h"
@@ -10,9 +11,15 @@ namespace
 {
 constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
     .releaseMeteringProject = [](ProjektInfo*) { HALMORA_PENDING("ReleaseMeteringProject"); },
+    .bindMeteringProject = [](ProjektInfo*) {
+        HALMORA_PENDING("VisuBindProject");
+        return false;
+    },
+    .armMeteringPlaybackStart = [] { HALMORA_PENDING("VisuArmPlaybackStart"); },
+    .rebindMeteringTrack = [](ProjektInfo*, bool) { HALMORA_PENDING("VisuRebindCurrentTrack"); },
     .meteringEvent = [](int32_t) { HALMORA_PENDING("VisualisationNotify"); },
     .feedPlayUnit = [](const MeterPlayUnit*, const void*, int32_t, int32_t, int32_t, int64_t, int32_t) {
-        HALMORA_PENDING("VisuFeedPlayUnit");
+        HALMORA_PENDING_RT("VisuFeedPlayUnit");
         return 0;
     },
 }};

@@ -30,6 +30,13 @@ struct MeteringServices
 {
     // The metering engine lets go of a project (deletion).
     void (*releaseMeteringProject)(ProjektInfo* projekt);
+    // Playback prepares the project: it becomes the playback meters' source (its meter
+    // selection applied). True when the source changed.
+    bool (*bindMeteringProject)(ProjektInfo* projekt);
+    // Output starts: the playback meters' next block may restart their ring.
+    void (*armMeteringPlaybackStart)();
+    // A project file was opened: the meters bind it and follow its shown track.
+    void (*rebindMeteringTrack)(ProjektInfo* projekt, bool redrawAll);
     // A visualisation event.
     void (*meteringEvent)(int32_t event);
     // Render threads: a played block (track -1 for the unit's output; format -1: the render

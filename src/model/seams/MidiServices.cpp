@@ -42,6 +42,40 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         HALMORA_PENDING("ProbeMidiFile");
         return MidiProbeHeader(file);
     },
+    .midiPortCount = [](bool) -> int32_t
+    {
+        HALMORA_PENDING("MidiPortCount");
+        return 0;
+    },
+    .midiPortName = [](bool, int32_t, char* name, int32_t size) -> bool
+    {
+        HALMORA_PENDING("MidiPortName");
+        if (name && size > 0) name[0] = '\0';
+        return false;
+    },
+    .prepareMidiOutput = [](ProjektInfo*, bool) { HALMORA_PENDING("PrepareMidiOutput"); },
+    .startMidiPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("SendMidiSongPosition"); },
+    .sendMidiClockStop = []() { HALMORA_PENDING_RT("SendMidiClockStop"); },
+    // No count-in runs until the metronome exists: playback starts at once.
+    .countInFrames = []() -> int32_t
+    {
+        HALMORA_PENDING_RT("MidiCountInFrames");
+        return 0;
+    },
+    .consumeCountIn = [](int32_t) { HALMORA_PENDING_RT("MidiCountInFrames"); },
+    .mixMetronomeClick = [](ProjektInfo*, halmora::AudioOutUnit*, void*, int32_t, int64_t, int32_t)
+    { HALMORA_PENDING_RT("MixMetronomeClick"); },
+    .midiSyncRunning = []() -> bool
+    {
+        HALMORA_PENDING_RT("MidiSyncRunning");
+        return false;
+    },
+    .synchMidiEngine = [](double, int32_t, int32_t* microseconds) -> int32_t
+    {
+        HALMORA_PENDING_RT("synchMidiEngine");
+        if (microseconds) *microseconds = 0;
+        return 0;
+    },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

@@ -1,7 +1,9 @@
-// What the data model and the project file code ask of the MIDI code: the MIDI data of objects,
-// projects and tracks, MIDI file export, the velocity dynamics of loaded projects and the MIDI file
-// probe of the import check. Installed at start-up (app/EngineWiring); pending stand-ins until then.
-// Main thread.
+// What the data model, the project file code and the playback engine ask of the MIDI code: the MIDI
+// data of objects, projects and tracks, MIDI file export, the velocity dynamics of loaded projects,
+// the MIDI file probe of the import check, the MIDI ports, and the MIDI side of a playback (its start
+// position, the metronome's count-in and click, the synchronisation of the MIDI output to the played
+// audio). Installed at start-up (app/EngineWiring); pending stand-ins until then. Main thread unless
+// a slot says otherwise; the slots of the block thread must not lock, allocate or log.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -14,6 +16,10 @@ struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
 class VelocityDynamics;
+namespace halmora
+{
+struct AudioOutUnit;
+}
 
 namespace halmora::seams
 {
@@ -39,6 +45,31 @@ struct MidiServices
     void (*releaseTrackMidi)(SampleInfo* track);
     // A MIDI file (import check). Stand-in: "MThd" or a RIFF "RMID" at the start.
     bool (*probeMidiFile)(HMMIO file, const char* path);
+
+    // ---- ports and playback ---------------------------------------------------------------------
+    // The MIDI output (input) ports: their count, and the name of port `index` (false: none).
+    int32_t (*midiPortCount)(bool input);
+    bool (*midiPortName)(bool input, int32_t index, char* name, int32_t size);
+    // The project's MIDI output is prepared for a playback (noDevice: a render without an output).
+    void (*prepareMidiOutput)(ProjektInfo* projekt, bool noDevice);
+    // A playback starts at `position`: MIDI clock output announces it (song position) and the MIDI
+    // play position follows.
+    void (*startMidiPosition)(ProjektInfo* projekt, int64_t position);
+    // Any thread: MIDI clock output stops.
+    void (*sendMidiClockStop)();
+    // Block thread: frames of the metronome's count-in still to play (0: none runs); the count-in
+    // loses `frames` once they played.
+    int32_t (*countInFrames)();
+    void (*consumeCountIn)(int32_t frames);
+    // Block thread: mixes the metronome click of `frames` frames from `position` into `buffer`:
+    // stereo floats of the engine scale (mode 0) or the unit's 16-bit device block (mode 3).
+    void (*mixMetronomeClick)(ProjektInfo* projekt, halmora::AudioOutUnit* unit, void* buffer, int32_t frames,
+                              int64_t position, int32_t mode);
+    // Block thread: whether the MIDI timer or the MIDI clock output runs, and the synchronisation of
+    // the MIDI output engine to the played time (ms): -1 lost, else the deviation in percent, with the
+    // correction in microseconds.
+    bool (*midiSyncRunning)();
+    int32_t (*synchMidiEngine)(double playedMs, int32_t velocity, int32_t* microseconds);
 };
 
 template <> ServiceTable<MidiServices>& Storage<MidiServices>();

@@ -65,6 +65,7 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("MonitoringTrackRoutes");
         return 0;
     },
+    .setTrackRoute = [](ProjektInfo*, SampleInfo*, int32_t, int32_t, int32_t) { HALMORA_PENDING("SetTrackRoute"); },
     .trackRoutingState = [](ProjektInfo*, SampleInfo*, int32_t, int32_t) -> int32_t
     {
         HALMORA_PENDING("GetTrackRoutingState");

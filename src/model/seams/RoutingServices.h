@@ -82,6 +82,9 @@ struct RoutingServices
     int32_t (*linkedTracks)(ProjektInfo* projekt, SampleInfo* track, SampleInfo** tracks, int32_t max);
     // The track's routes in chain order for the monitoring matrix; the count (at most capacity).
     int32_t (*monitoringRoutes)(ProjektInfo* projekt, SampleInfo* track, MonitoringRoute* out, int32_t capacity);
+    // Sets a track's route to `target` (mode 1; kind 1 the master, 4 or 5 an output port): the main output
+    // follows, the mixer and the views are told.
+    void (*setTrackRoute)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t mode, int32_t kind);
     // Whether the track routes to the target track index (GetTrackRoutingState; kind 2: any
     // route that carries its signal there); 0 not.
     int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);

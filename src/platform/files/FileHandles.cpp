@@ -3,8 +3,10 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/FileInternal.h"
 #include "platform/files/LastError.h"
+#include "platform/files/WriteFaults.h"
 #include "platform/kernel/Handles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -152,6 +154,13 @@ ssize_t WriteFully(int fd, const void* buffer, size_t count, const int64_t* offs
 
 namespace halmora::files
 {
+namespace
+{
+std::atomic<WriteFaultHook> g_writeFaultHook{nullptr};
+}
+
+WriteFaultHook InstallWriteFaultHook(WriteFaultHook hook) { return g_writeFaultHook.exchange(hook); }
+
 bool OpenHandlesAllowDelete(dev_t dev, ino_t ino)
 {
     OpenFileTable& t = TheOpenFileTable();
@@ -365,7 +374,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     if (lpOverlapped)
         offset = static_cast<int64_t>((static_cast<uint64_t>(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset);
     int err = 0;
-    const ssize_t n = WriteFully(f->fd, lpBuffer, nNumberOfBytesToWrite, lpOverlapped ? &offset : nullptr, err);
+    if (const WriteFaultHook fault = halmora::files::g_writeFaultHook.load(std::memory_order_relaxed))
+        err = fault(f->path.c_str(), nNumberOfBytesToWrite);
+    const ssize_t n = err ? 0 : WriteFully(f->fd, lpBuffer, nNumberOfBytesToWrite, lpOverlapped ? &offset : nullptr, err);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = static_cast<DWORD>(n);
     if (lpOverlapped)

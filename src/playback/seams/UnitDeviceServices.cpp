@@ -66,6 +66,31 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
         HALMORA_PENDING("IsAsioDeviceMode");
         return false;
     },
+    .showAsioControlPanel = []() { HALMORA_PENDING("OpenAsioControlPanel"); },
+    .inputDeviceName = [](int32_t, char* name, int32_t size) -> bool
+    {
+        HALMORA_PENDING("GetWaveInDeviceCaps");
+        if (name && size > 0)
+            name[0] = '\0';
+        return false;
+    },
+    // Without the device layer no unit shares a device: nothing to link.
+    .linkedPairs = [](halmora::AudioOutUnit*) -> int32_t
+    {
+        HALMORA_PENDING("LinkedDevicePairs");
+        return 0;
+    },
+    .linkDeviceGroups = []() { HALMORA_PENDING("MarkLinkedDeviceGroups"); },
+    .startLinkedDevices = []() -> int32_t
+    {
+        HALMORA_PENDING("StartLinkedDevices");
+        return 1;
+    },
+    .sendLinkedBlock = [](halmora::AudioOutUnit*, WAVEHDR*) -> int32_t
+    {
+        HALMORA_PENDING_RT("SendMultichannelBlock");
+        return 0;
+    },
 }};
 const TableRegistration<halmora::UnitDeviceServices> g_unitDevicesRegistration{"UnitDeviceServices"};
 } // namespace

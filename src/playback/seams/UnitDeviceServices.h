@@ -45,6 +45,24 @@ struct UnitDeviceServices
     bool (*deviceName)(int32_t device, char* name, int32_t size);
     // Whether output runs through the ASIO driver rather than wave-out devices.
     bool (*asioOutput)();
+    // Opens the ASIO driver's control panel (the capabilities question with the ASIO output).
+    void (*showAsioControlPanel)();
+    // The name of input device `device` (a wave-in device or an extra input pair; false: none).
+    bool (*inputDeviceName)(int32_t device, char* name, int32_t size);
+
+    // ---- linked device groups: the stereo ports of one multichannel wave-out device ----------
+    // The units on ports of one multichannel device share its open handle (the opening marks
+    // them, option bits 0x8 and 0x40); one of them, the group's driver (0x20), writes the block
+    // that merges the blocks of all of them. The pairs the merged block carries for the unit's
+    // group, 0 when the unit plays a device of its own (its buffers are sized for them).
+    int32_t (*linkedPairs)(AudioOutUnit* unit);
+    // After the units of a start opened: the driver of every group (option bits 0x20 and 0x10).
+    void (*linkDeviceGroups)();
+    // After the preload: the drivers merge and write their preloaded blocks. 1 or 0.
+    int32_t (*startLinkedDevices)();
+    // Block thread: a driver's block came back: the group's units render their next block and
+    // the driver writes them merged. 1 or 0 (playback must stop).
+    int32_t (*sendLinkedBlock)(AudioOutUnit* unit, WAVEHDR* header);
 };
 
 const UnitDeviceServices& UnitDevices();

@@ -1,6 +1,7 @@
 // The "Play" thread's block path over a stand-in device layer: a device that keeps what it was
 // given and hands blocks back when the test says so.
 #include "playback/AudioOutUnit.h"
+#include "playback/Dither.h"
 #include "playback/FileSource.h"
 #include "playback/SpecialSource.h"
 #include "model/records/ProjektInfo.h"
@@ -10,6 +11,7 @@
 #include "playback/seams/UnitDeviceServices.h"
 
 #include "model/base/ModelHooks.h"
+#include "model/seams/MidiServices.h"
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
@@ -361,6 +363,103 @@ TEST_F(PlayThreadTest, TheEngineClockFollowsTheDevicePosition)
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
     EXPECT_GE(GetEngineClockPosition(), 400000);
     EXPECT_LT(GetEngineClockPosition(), 400000 + slack);
+}
+
+// The MIDI side of a playback as the stand-in MIDI layer sees it.
+struct FakeMidi
+{
+    int32_t countIn = 0;
+    std::vector<std::pair<int64_t, int32_t>> clicks; // position, mode
+    int32_t syncs = 0, clockStops = 0, starts = 0;
+    int64_t startPosition = -1;
+    double syncedMs = 0;
+};
+FakeMidi g_midi;
+
+seams::MidiServices FakeMidiTable()
+{
+    seams::MidiServices m{};
+    m.countInFrames = []() -> int32_t { return g_midi.countIn; };
+    m.consumeCountIn = [](int32_t frames) { g_midi.countIn = std::max(g_midi.countIn - frames, 0); };
+    m.mixMetronomeClick = [](ProjektInfo*, AudioOutUnit*, void* buffer, int32_t, int64_t position, int32_t mode) {
+        g_midi.clicks.emplace_back(position, mode);
+        if (mode == 0)
+            static_cast<float*>(buffer)[0] = 0.5f;
+        else
+            static_cast<int16_t*>(buffer)[0] = 1234;
+    };
+    m.midiSyncRunning = []() -> bool { return true; };
+    m.synchMidiEngine = [](double ms, int32_t velocity, int32_t* us) -> int32_t {
+        ++g_midi.syncs;
+        g_midi.syncedMs = ms;
+        *us = velocity * 10;
+        return -3;
+    };
+    m.sendMidiClockStop = []() { ++g_midi.clockStops; };
+    m.startMidiPosition = [](ProjektInfo*, int64_t position) {
+        ++g_midi.starts;
+        g_midi.startPosition = position;
+    };
+    m.prepareMidiOutput = [](ProjektInfo*, bool) {};
+    return m;
+}
+
+// With "Flags2" bit 27 the count-in plays first: the click on silence while the project stands,
+// then the project from its start. The master keeps the MIDI output in step with the played
+// time every 16000 frames and says so in the sync line.
+TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedTime)
+{
+    g_midi = FakeMidi{};
+    g_midi.countIn = 1024;
+    // Silence stays silence: no dither noise on the count-in blocks.
+    const int32_t ditherType = GetDitherType();
+    const float ditherBits = GetDitherBits();
+    SetDitherSettings(kDitherNone, 0.5f);
+    seams::ScopedInstall<seams::MidiServices> midi(FakeMidiTable());
+    ProjektInfo p{};
+    p.pi_Kind = PI_KIND_ZEZ;
+    UnitOpenSettings settings;
+    settings.block.studioBuffer = 512;
+    settings.bufferNumber = 4;
+    settings.playMode = 0; // loops the range: it plays on
+    settings.format.flags2 = 0x8000000;
+    settings.waveMidiSync = true;
+    settings.waveMidiSyncVelocity = 7;
+    AudioOutUnit* u = GetAudioOutUnit(0);
+    u->aou_Master = 1;
+    ASSERT_EQ(OpenAudioOutUnit(u, &project_.engine, &p, 0, nullptr, 0, settings), 1);
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    EXPECT_EQ(g_midi.starts, 1);
+    EXPECT_EQ(g_midi.startPosition, 0);
+    ASSERT_EQ(device_.played.size(), 4u);
+    // Two blocks of count-in: the click at the count-in's start and a block later, the project
+    // still at its start; then two project blocks.
+    ASSERT_EQ(g_midi.clicks.size(), 2u);
+    EXPECT_EQ(g_midi.clicks[0], (std::pair<int64_t, int32_t>{-1024, 0}));
+    EXPECT_EQ(g_midi.clicks[1], (std::pair<int64_t, int32_t>{-512, 0}));
+    for (size_t b = 0; b < 2; ++b)
+    {
+        int16_t first;
+        std::memcpy(&first, device_.played[b].data(), 2);
+        EXPECT_NEAR(first, 16384, 2) << b;
+        EXPECT_TRUE(std::all_of(device_.played[b].begin() + 4, device_.played[b].end(), [](uint8_t v) { return v == 0; }));
+    }
+    EXPECT_EQ(u->aou_BlockPosition, 1024);
+    EXPECT_EQ(g_midi.countIn, 0);
+
+    ASSERT_EQ(StartAOU(u), 1);
+    // 32 blocks of 512 frames reach the 16000 frames of a synchronisation.
+    for (int32_t b = 1; b <= 32; ++b)
+    {
+        device_.position = 512 * b;
+        Return(1);
+    }
+    EXPECT_EQ(g_midi.syncs, 1);
+    EXPECT_NEAR(g_midi.syncedMs, 512.0 * 32 * 1000.0 / u->aou_SampleRate, 1.0);
+    EXPECT_NE(std::find(g_status.begin(), g_status.end(), "MidiSynch -3% / 70 us"), g_status.end());
+    ResetAudioOutUnit(u);
+    EXPECT_EQ(g_midi.clockStops, 1);
+    SetDitherSettings(ditherType, ditherBits);
 }
 
 // Special sources play on the global unit: the click source is silence that moves on by a

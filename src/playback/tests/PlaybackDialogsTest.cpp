@@ -1,7 +1,9 @@
 #include "playback/Dither.h"
 #include "playback/InstrumentRack.h"
 #include "playback/PlayState.h"
+#include "playback/OutputDeviceChoice.h"
 #include "playback/PlaybackDialogs.h"
+#include "model/store/seams/GuiServices.h"
 #include "playback/seams/UnitDeviceServices.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +156,48 @@ TEST(WaveOutCaps, ADeviceTakingOnly16Bit44kChecksOnlyBox133)
             on.insert(id);
     EXPECT_EQ(on, std::set<int32_t>{133});
     EXPECT_EQ(view.checked.size(), CapabilityFormatBoxes().size());
+}
+
+// The "?" of the Play dialog: the chosen device's capabilities, or the selected device's before
+// one is chosen; with the ASIO output the driver's control panel instead.
+TEST(WaveOutCaps, TheQuestionShowsTheChosenDeviceOrTheAsioPanel)
+{
+    static std::vector<int32_t> shown;
+    static int32_t panels = 0;
+    static bool asio = false;
+    shown.clear();
+    UnitDeviceServices s{};
+    s.asioOutput = []() -> bool { return asio; };
+    s.showAsioControlPanel = []() { ++panels; };
+    seams::ScopedInstall<UnitDeviceServices> table(s);
+    seams::GuiServices gui{};
+    gui.runWaveOutCaps = [](int32_t device) { shown.push_back(device); };
+    seams::ScopedInstall<seams::GuiServices> dialogs(gui);
+    SetOutputDeviceCounts(3, 0);
+    BuildOutputPortMaps();
+    FakeView view;
+    PlayDialogModel play(view, 1.0, 1.0, false, 44100, 120.0);
+    play.OnCapabilities();
+    ShowWaveOutCaps(2);
+    EXPECT_EQ(shown, (std::vector<int32_t>{GetSelectedOutputDevice(), 2}));
+    asio = true;
+    play.OnCapabilities();
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(shown.size(), 2u);
+    asio = false;
+}
+
+// "Play with Preload": the dialog's text and its OK.
+TEST(PreloadDialog, ShowsThatTheBuffersWaitAndOkEndsIt)
+{
+    FakeView view;
+    PreloadDialogModel dialog(view);
+    dialog.Init();
+    EXPECT_EQ(view.texts[PreloadDialogModel::kTextId], "Buffers are ready, waiting for start...");
+    EXPECT_TRUE(view.enabled[PreloadDialogModel::kOkId]);
+    EXPECT_FALSE(dialog.Ended());
+    dialog.OnOk();
+    EXPECT_TRUE(dialog.Ended());
 }
 
 TEST(ViewFollow, Rules)

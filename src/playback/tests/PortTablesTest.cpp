@@ -2,6 +2,8 @@
 #include "playback/seams/UnitDeviceServices.h"
 
 #include "model/records/ProjectStore.h"
+#include "model/seams/MidiServices.h"
+#include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,82 @@ TEST(PortTables, SettingsFileRoundTripMatchesDevicesByName)
         EXPECT_EQ(same[i].pe_Position, table[i].pe_Position) << i;
         EXPECT_STREQ(same[i].pe_Alias, table[i].pe_Alias) << i;
     }
+    std::filesystem::remove(file);
+    g_ProjectStore = saved;
+}
+
+// The input and MIDI lists: their own sections and "in" keys, names from the device layer (wave
+// inputs with their extra pairs) and the MIDI layer, every field read back.
+TEST(PortTables, InputAndMidiListsHaveTheirSectionsAndRoundTrip)
+{
+    static std::vector<std::string> inputs, midiIns, midiOuts;
+    inputs = {"Line In", "Multi In", "Multi In (3+4)"};
+    midiIns = {"Keys", "Pads"};
+    midiOuts = {"Synth"};
+    UnitDeviceServices devices = PortNameTable();
+    devices.inputDeviceName = [](int32_t i, char* name, int32_t size) -> bool {
+        if (i < 0 || i >= static_cast<int32_t>(inputs.size()))
+            return false;
+        std::snprintf(name, static_cast<size_t>(size), "%s", inputs[static_cast<size_t>(i)].c_str());
+        return true;
+    };
+    seams::ScopedInstall<UnitDeviceServices> names(devices);
+    seams::MidiServices midi{};
+    midi.midiPortCount = [](bool input) -> int32_t { return static_cast<int32_t>((input ? midiIns : midiOuts).size()); };
+    midi.midiPortName = [](bool input, int32_t i, char* name, int32_t size) -> bool {
+        const auto& list = input ? midiIns : midiOuts;
+        if (i < 0 || i >= static_cast<int32_t>(list.size()))
+            return false;
+        std::snprintf(name, static_cast<size_t>(size), "%s", list[static_cast<size_t>(i)].c_str());
+        return true;
+    };
+    seams::ScopedInstall<seams::MidiServices> midiNames(midi);
+    ProjectStore store{};
+    store.sb_WaveInDevCount = 2;
+    store.sb_WaveInPairCount = 1;
+    ProjectStore* saved = g_ProjectStore;
+    g_ProjectStore = &store;
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("halmora-inports-" + std::to_string(::getpid()) + ".ini")).string();
+    std::filesystem::remove(file);
+
+    struct Kind
+    {
+        int32_t kind;
+        const char* section;
+        int32_t count;
+        const char* first;
+    };
+    for (const Kind& k : {Kind{1, "AudioIn", 3, "Line In"}, Kind{5, "MidiIn", 2, "Keys"}, Kind{4, "MidiOut", 1, "Synth"}})
+    {
+        SCOPED_TRACE(k.section);
+        std::vector<PortEntry> table(kMaxPorts);
+        for (int32_t i = 0; i < k.count; ++i)
+        {
+            table[static_cast<size_t>(i)].pe_Flags = i % 2;
+            table[static_cast<size_t>(i)].pe_Position = k.count - i;
+            std::snprintf(table[static_cast<size_t>(i)].pe_Alias, sizeof table[0].pe_Alias, "Alias %d", i);
+        }
+        SavePortList(k.kind, table.data(), 99, file.c_str());
+        char text[256] = {};
+        GetPrivateProfileStringA(k.section, "Devices", "", text, sizeof text, file.c_str());
+        EXPECT_EQ(std::string(text), std::to_string(k.count));
+        GetPrivateProfileStringA(k.section, k.kind == 4 ? "out00" : "in00", "", text, sizeof text, file.c_str());
+        // (the profile reader takes the enclosing quotes off)
+        EXPECT_EQ(std::string(text).rfind(k.first, 0), 0u) << text;
+        std::vector<PortEntry> back(kMaxPorts);
+        EXPECT_EQ(LoadPortList(k.kind, back.data(), file.c_str()), k.count);
+        for (int32_t i = 0; i < k.count; ++i)
+        {
+            EXPECT_EQ(back[static_cast<size_t>(i)].pe_Flags, table[static_cast<size_t>(i)].pe_Flags) << i;
+            EXPECT_EQ(back[static_cast<size_t>(i)].pe_Position, table[static_cast<size_t>(i)].pe_Position) << i;
+            EXPECT_STREQ(back[static_cast<size_t>(i)].pe_Alias, table[static_cast<size_t>(i)].pe_Alias) << i;
+        }
+    }
+    // The output list of the same file is untouched by them.
+    char text[64] = {};
+    GetPrivateProfileStringA("AudioOut", "Devices", "none", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "none");
     std::filesystem::remove(file);
     g_ProjectStore = saved;
 }

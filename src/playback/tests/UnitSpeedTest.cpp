@@ -6,6 +6,8 @@
 #include "playback/PlayState.h"
 #include "playback/SourceCallbacks.h"
 #include "playback/UnitBlockEntry.h"
+#include "model/seams/TempoServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
@@ -116,26 +118,32 @@ private:
     std::vector<float> pulled_;
 };
 
-std::unique_ptr<UnitVarispeed> MakeNearest(int32_t)
+UnitVarispeed* MakeNearest(int32_t)
 {
     ++g_Log.made;
-    return std::make_unique<NearestConverter>();
+    return new NearestConverter();
 }
-std::unique_ptr<UnitVarispeed> MakeNone(int32_t)
+UnitVarispeed* MakeNone(int32_t)
 {
     ++g_Log.made;
     return nullptr;
 }
 
+// The rate converters come from the owner of rate conversion's table (null: none is made).
 struct FactoryGuard
 {
-    explicit FactoryGuard(UnitVarispeedFactory f)
+    using Make = UnitVarispeed* (*)(int32_t);
+    explicit FactoryGuard(Make f)
     {
         g_Log = ConverterLog{};
-        SetUnitVarispeedFactory(f);
+        seams::TempoServices t{};
+        t.createVarispeed = f ? f : &MakeNone;
+        previous_ = seams::Install(t);
     }
-    ~FactoryGuard() { SetUnitVarispeedFactory(nullptr); }
+    ~FactoryGuard() { seams::Install(previous_); }
+    seams::TempoServices previous_;
 };
+
 
 int32_t LowLatencyOn(const ProjektInfo*) { return 1; }
 
@@ -396,10 +404,10 @@ TEST(UnitSpeed, RecordExtendGrowsTheProjectWhileRecording)
 {
     EngineFormatGuard format(kEngineFloat);
     FactoryGuard factory(nullptr);
-    RecordExtendHooks hooks;
+    seams::RecordingServices hooks{};
     hooks.recordingState = RecordingState;
     hooks.projectGrown = ProjectGrown;
-    SetRecordExtendHooks(hooks);
+    seams::ScopedInstall<seams::RecordingServices> slots(hooks);
     SetPlaying(1);
     for (int32_t recording : {1, 0})
     {
@@ -430,14 +438,15 @@ TEST(UnitSpeed, RecordExtendGrowsTheProjectWhileRecording)
         }
     }
     SetPlaying(0);
-    SetRecordExtendHooks(RecordExtendHooks{});
 }
 
 TEST(UnitSpeed, PlayedSpansFollowThePlayPosition)
 {
     EngineFormatGuard format(kEngineFloat);
     FactoryGuard factory(nullptr);
-    SetPlayedSpanReporter(NoteSpan);
+    seams::RecordingServices reporter{};
+    reporter.reportPlayedSpan = NoteSpan;
+    seams::ScopedInstall<seams::RecordingServices> slots(reporter);
     using Spans = std::vector<std::pair<int64_t, int64_t>>;
     {
         // Range 0..1000 looping, blocks of 256 (the play position is moved to 900 first).
@@ -469,7 +478,6 @@ TEST(UnitSpeed, PlayedSpansFollowThePlayPosition)
         EXPECT_EQ(g_Spans, (Spans{{656, 56}, {700, 100}, {700, 100}}));
         EXPECT_EQ(u->aou_BlockPosition, 700);
     }
-    SetPlayedSpanReporter(nullptr);
 }
 
 namespace unitspeed_test

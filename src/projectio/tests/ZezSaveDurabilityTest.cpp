@@ -1,16 +1,21 @@
 // A project save never leaves a broken project file: the "~" file is flushed before it
-// replaces the project and the folder after it, a failed flush fails the save, and a save
-// killed at any moment leaves the old or the new file.
+// replaces the project and the folder after it, a failed flush or write fails the save (the
+// project stays marked as changed), and a save killed at any moment leaves the old or the new
+// file.
 #include "ZezTestSupport.h"
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
+#include "platform/files/WriteFaults.h"
 #include "platform/testing/DurableSyncRecorder.h"
+#include "projectio/ProjectSave.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +70,14 @@ protected:
         return p;
     }
 
+    // The project named after path, saved there through the program's save path.
+    void NameAfter(ProjektInfo* p, const std::string& path)
+    {
+        const size_t slash = path.find_last_of('/');
+        std::snprintf(p->pi_Folder, sizeof p->pi_Folder, "%s", path.substr(0, slash + 1).c_str());
+        std::snprintf(p->pi_Name, sizeof p->pi_Name, "%s", path.substr(slash + 1).c_str());
+    }
+
     Bytes Saved(ProjektInfo* p, const std::string& path)
     {
         EXPECT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
@@ -110,18 +123,20 @@ TEST_F(ZezSaveDurability, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     const std::string path = dir_ / "Song.ZEZ";
     ProjektInfo* small = Project(2, 1000);
     ProjektInfo* large = Project(40, 90000);
+    NameAfter(small, path);
+    NameAfter(large, path);
     const Bytes a = WithoutSaveTime(Saved(small, path));
     const Bytes b = WithoutSaveTime(Saved(large, path));
     ASSERT_NE(a, b);
     ASSERT_EQ(WithoutSaveTime(Saved(small, path)), a);
 
-    // The child saves the two projects in turn until it is killed, so the kill lands in the
-    // middle of a save far more often than between two.
+    // The child saves the two projects in turn through the program's save path until it is
+    // killed, so the kill lands in the middle of a save far more often than between two.
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> delayUs(0, 4000);
     int sawA = 0;
     int sawB = 0;
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 300; ++round)
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -129,8 +144,8 @@ TEST_F(ZezSaveDurability, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         {
             for (;;)
             {
-                SaveZezFile(large, path.c_str(), 0);
-                SaveZezFile(small, path.c_str(), 0);
+                SavePlayListProjekt(large, 0, 1, 0);
+                SavePlayListProjekt(small, 0, 1, 0);
             }
         }
         ::usleep(static_cast<useconds_t>(delayUs(random)));
@@ -139,8 +154,79 @@ TEST_F(ZezSaveDurability, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         const Bytes now = WithoutSaveTime(ReadFile(path));
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
         (now == a ? sawA : sawB)++;
+        // Besides the project, at most the "~" file and the lock file of the killed child.
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / ""))
+        {
+            const std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name == "Song.ZEZ" || name == "Song~.ZEZ" || name == "Song.ze~") << name;
+        }
+        if (round % 50 == 0)
+        {
+            ProjektInfo* back = LoadZez(path.c_str(), 0, nullptr);
+            ASSERT_NE(back, nullptr) << "round " << round;
+            EXPECT_EQ(back->pi_Mode, (now == a ? small->pi_Mode : large->pi_Mode) + 1); // and its master track
+            DeleteProjekt(back);
+        }
     }
     RecordProperty("old", sawA);
     RecordProperty("new", sawB);
+}
+
+// A file layer that fails the n-th write of a save (a full disk or a failing device), for
+// every n the save makes: the old file stays, the save answers 0 with message 393 and the
+// project stays marked as changed.
+namespace
+{
+int g_failAt = 0;
+int g_writes = 0;
+int g_failWith = ENOSPC;
+int FailNthWrite(const char* path, size_t)
+{
+    if (std::string(path).find("Song~.ZEZ") == std::string::npos)
+        return 0;
+    return ++g_writes == g_failAt ? g_failWith : 0;
+}
+} // namespace
+
+TEST_F(ZezSaveDurability, AWriteFailingAtAnyPointKeepsTheOldFileAndTheChangedMark)
+{
+    const std::string path = dir_ / "Song.ZEZ";
+    // Large enough for several writes of the save's buffer.
+    ProjektInfo* p = Project(30, 60000);
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        for (int o = 4; o < 80; ++o)
+            AddZezObject(static_cast<SampleInfo*>(n), o * 1000, o * 1000 + 900, 0, "more");
+    NameAfter(p, path);
+    const Bytes before = Saved(Project(1, 1000), path);
+
+    g_failAt = 0;
+    g_writes = 0;
+    auto previous = halmora::files::InstallWriteFaultHook(FailNthWrite);
+    p->pi_Changes = 1;
+    ASSERT_EQ(SavePlayListProjekt(p, 1, 1, 0), 1);
+    const int writes = g_writes;
+    ASSERT_GE(writes, 3);
+    const Bytes good = ReadFile(path);
+    WriteFile(path, before);
+
+    for (int n = 1; n <= writes; ++n)
+    {
+        g_failAt = n;
+        g_writes = 0;
+        g_failWith = n % 2 ? ENOSPC : EIO;
+        g_saveMessages.clear();
+        p->pi_Changes = 5;
+        EXPECT_EQ(SaveProjekt(p, 1, 0, 0, 0), 0) << "write " << n;
+        EXPECT_EQ(ReadFile(path), before) << "write " << n;
+        EXPECT_EQ(p->pi_Changes, 5) << "write " << n;
+        bool told = false;
+        for (const std::string& m : g_saveMessages)
+            told = told || m.find("Can't create the file") != std::string::npos;
+        EXPECT_TRUE(told) << "write " << n;
+    }
+    halmora::files::InstallWriteFaultHook(previous);
+    EXPECT_EQ(SaveProjekt(p, 1, 0, 0, 0), 1);
+    EXPECT_EQ(p->pi_Changes, 0);
+    EXPECT_EQ(WithoutSaveTime(ReadFile(path)), WithoutSaveTime(good));
 }
 } // namespace

@@ -131,6 +131,7 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("MonitoringSoloFactor");
         return 1.0f;
     },
+    .refreshMixerOutputs = [](ProjektInfo*, int32_t) { HALMORA_PENDING("RefreshMixerOutputs"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

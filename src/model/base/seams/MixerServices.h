@@ -105,6 +105,8 @@ struct MixerServices
     // monitoring matrix).
     float (*monitoringLevel)();
     float (*monitoringSoloFactor)(ProjektInfo* projekt);
+    // The mixer's output controls follow changed output ports (mode 0).
+    void (*refreshMixerOutputs)(ProjektInfo* projekt, int32_t mode);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

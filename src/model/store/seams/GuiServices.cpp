@@ -19,6 +19,9 @@ constinit ServiceTable<GuiServices> g_guiServices{GuiServices{
         HALMORA_PENDING("GetSkinMetric");
         return 0;
     },
+    // Until the dialog exists the start does not wait for a confirmation.
+    .runPreloadDialog = []() { HALMORA_PENDING("RunPreloadDialog"); },
+    .runWaveOutCaps = [](int32_t) { HALMORA_PENDING("CWaveOutCaps"); },
 }};
 const TableRegistration<GuiServices> g_guiRegistration{"GuiServices"};
 } // namespace

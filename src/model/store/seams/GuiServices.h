@@ -1,5 +1,5 @@
-// What the data model asks of the control library: the user-interface language and the skin's
-// metrics. Installed at start-up (app/EngineWiring); pending stand-ins until then.
+// What the data model and the engine ask of the control library: the user-interface language, the
+// skin's metrics and the engine's modal dialogs. Installed at start-up (app/EngineWiring); pending stand-ins until then.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -14,6 +14,12 @@ struct GuiServices
     int32_t (*primaryLanguage)();
     // A metric of the current skin; 0 when unknown.
     int32_t (*getSkinMetric)(int32_t metric);
+    // Runs the playback start's preload dialog (template 159, its model playback's
+    // PreloadDialogModel) modally; returns when it is closed.
+    void (*runPreloadDialog)();
+    // Runs the playback capabilities dialog (template 146, filled by playback's FillWaveOutCaps) of
+    // wave-out device `device` modally.
+    void (*runWaveOutCaps)(int32_t device);
 };
 
 template <> ServiceTable<GuiServices>& Storage<GuiServices>();

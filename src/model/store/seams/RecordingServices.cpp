@@ -1,5 +1,6 @@
 // The pending stand-ins of RecordingServices, the table of the record engine, synchronisation and transport:
-// each logs its name once and answers what its callers rely on until the owner installs its function.
+// each logs its name once and answers what its callers rely on until the owner installs its function. The
+// slots the block thread calls only note their name (HALMORA_PENDING_RT): the main thread reports it.
 #include "model/store/seams/RecordingServices.h"
 
 #include "model/records/ProjektInfo.h"
@@ -15,11 +16,11 @@ namespace
 constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
     .recordingState = [](const ProjektInfo*) -> int32_t
     {
-        HALMORA_PENDING("RecordingState");
+        HALMORA_PENDING_RT("RecordingState");
         return 0;
     },
     .projectGrown = [](ProjektInfo*, int64_t, int64_t, int32_t)
-    { HALMORA_PENDING("RecordExtendProjectGrown"); },
+    { HALMORA_PENDING_RT("RecordExtendProjectGrown"); },
     .playRangeStart = [](const ProjektInfo* project, uint32_t) -> int64_t
     {
         HALMORA_PENDING("GetPlayRangeStart");
@@ -28,7 +29,7 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
                    ? project->pi_RangeInfo.ri_Left
                    : project->pi_RangeInfo.ri_Right;
     },
-    .reportPlayedSpan = [](halmora::AudioOutUnit*, int64_t, int64_t) { HALMORA_PENDING("ReportPlayedSpan"); },
+    .reportPlayedSpan = [](halmora::AudioOutUnit*, int64_t, int64_t) { HALMORA_PENDING_RT("ReportPlayedSpan"); },
     .recordUnits = [](size_t* unitSize) -> const void*
     {
         HALMORA_PENDING("RecordUnits");

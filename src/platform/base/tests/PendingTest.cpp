@@ -33,3 +33,35 @@ TEST(Pending, LogsOncePerNameFromAnyThread)
     EXPECT_EQ(std::count(names.begin(), names.end(), "PendingNeighbour"), 1);
 }
 } // namespace
+
+#define RT_MARKER_UNDER_TEST HALMORA_PENDING_RT
+
+namespace
+{
+int RealTimeNeighbour()
+{
+    RT_MARKER_UNDER_TEST("RealTimeNeighbour");
+    return 0;
+}
+
+TEST(Pending, RealTimeStandInsWriteNothingUntilTheMainThreadReports)
+{
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([] {
+            for (int k = 0; k < 100; ++k) RealTimeNeighbour();
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing written on the calling threads";
+
+    testing::internal::CaptureStderr();
+    halmora::pending::ReportRealTimeReached();
+    halmora::pending::ReportRealTimeReached();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("pending: RealTimeNeighbour"), std::string::npos);
+    EXPECT_EQ(err.find("RealTimeNeighbour"), err.rfind("RealTimeNeighbour")) << "reported once";
+    const auto names = halmora::pending::ReachedNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "RealTimeNeighbour"), 1);
+}
+} // namespace

@@ -1,0 +1,549 @@
+// Mixer setups, track presets, object files and the mixer snapshot slots.
+#include "projectio/MixerFiles.h"
+
+#include "formats/Quillon32.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/Prompts.h"
+#include "model/records/ProjectStore.h"
+#include "model/seams/RoutingServices.h"
+#include "osal/ProgramPaths.h"
+#include "osal/ProgramText.h"
+#include "platform/files/CodePage.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/Mmio.h"
+#include "projectio/FileTypeCheck.h"
+#include "projectio/ProjectFileUtils.h"
+#include "projectio/ZezFile.h"
+#include "projectio/ZezFileList.h"
+#include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRelocation.h"
+#include "projectio/ZezSettings.h"
+#include "projectio/ZezTrackWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+namespace
+{
+constexpr size_t kMfMaxMixFile = 256u << 20; // a slot never expands beyond this
+
+struct MfSlots
+{
+    MixerSnapshotSlot numbered[kMixSnapshotSlots];
+    MixerSnapshotSlot backup[2];
+    int lastBackup = 0; // 1 or 2: the backup slot written last
+};
+std::map<const ProjektInfo*, MfSlots> g_mfSlots;
+
+bool MfIsMixerState(FOURCC id, bool withSnapshots)
+{
+    static const FOURCC state[] = {MakeZezId("teq1"), MakeZezId("teq2"), MakeZezId("teq3"), MakeZezId("teq4"),
+                                   MakeZezId("tpq1"), MakeZezId("tpq2"), MakeZezId("tpq3"), MakeZezId("tpq4"),
+                                   MakeZezId("comp"), MakeZezId("surr"), MakeZezId("nsml"), MakeZezId("mix1")};
+    for (FOURCC s : state)
+        if (id == s)
+            return true;
+    return withSnapshots && (id == MakeZezId("mix2") || id == MakeZezId("mix0"));
+}
+
+bool MfIsRack(FOURCC id) { return id == MakeZezId("vsti") || id == MakeZezId("vstj"); }
+
+bool MfWriteHeader(ProjektInfo* p, const char* path, HMMIO file, FOURCC id, SampleInfo* track)
+{
+    ZezHeader h{};
+    h.zh_Length = p->pi_Length;
+    h.zh_FormatCode = 9;
+    h.zh_SampleRate = p->pi_SampleRate;
+    h.zh_HeaderFormat = ZEZ_HEADER_FORMAT;
+    std::snprintf(h.zh_Path, sizeof h.zh_Path, "%s", path);
+    h.zh_SoftwareVersion = ZEZ_SOFTWARE_VERSION;
+    h.zh_Constant20 = 20;
+    h.zh_SystemCodePage = static_cast<LONG>(GetACP());
+    h.zh_UserCodePage = static_cast<LONG>(GetACP());
+    h.zh_Constant119 = 119;
+    // The reader makes the tracks from the header: the tracks written, the master not counted.
+    LONG tracks = 0;
+    LONG index = 0;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n), ++index)
+    {
+        auto* t = static_cast<SampleInfo*>(n);
+        if (track && t != track)
+            continue;
+        if (IsZezMasterTrack(p, t))
+        {
+            h.zh_Flags = ZH_MASTER_NOT_COUNTED;
+            h.zh_MasterPosition = track || index == p->pi_Mode - 1 ? 0 : index + 1;
+        }
+        else
+            ++tracks;
+    }
+    h.zh_TrackCount = tracks;
+    return WriteZezChunk(file, path, id, &h, sizeof h);
+}
+
+std::vector<BYTE> MfReadWhole(const char* path)
+{
+    std::vector<BYTE> bytes;
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(f, &size) && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= kMfMaxMixFile)
+    {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size())
+            bytes.clear();
+    }
+    CloseHandle(f);
+    return bytes;
+}
+
+// Keeps the written file compressed in the slot; when the compression is not available the
+// slot stays as it was.
+void MfStoreSlot(ProjektInfo* p, const char* path, LONG slot)
+{
+    const std::vector<BYTE> file = MfReadWhole(path);
+    if (file.empty())
+        return;
+    uint32_t capacity = static_cast<uint32_t>(file.size() + file.size() / 10 + 12);
+    std::vector<BYTE> packed(capacity);
+    const int32_t result = CompressViaCompanion(packed.data(), &capacity, file.data(), static_cast<uint32_t>(file.size()));
+    if (result != 0 || capacity == 0 || capacity > packed.size())
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "Mixer snapshot %d not stored: compression answered %d", slot, result);
+        halmora::model::Hooks().writeLog(line, 0);
+        return;
+    }
+    packed.resize(capacity);
+    MfSlots& slots = g_mfSlots[p];
+    MixerSnapshotSlot* target = nullptr;
+    if (slot == kMixSlotBackup)
+    {
+        slots.lastBackup = slots.lastBackup == 1 ? 2 : 1;
+        target = &slots.backup[slots.lastBackup - 1];
+        target->flags = 1;
+    }
+    else
+        target = &slots.numbered[slot];
+    target->compressed = std::move(packed);
+    target->fileSize = static_cast<uint32_t>(file.size());
+}
+
+std::string MfSnapshotFile(LONG slot)
+{
+    char folder[MAX_PATH] = {};
+    GetProgramPath(81, folder, sizeof folder);
+    return GetSnapshotMixPath(folder, slot);
+}
+
+// The channel fields and kept record of one track of `from` become those of `to`'s track.
+void MfTakeTrack(ProjektInfo* from, SampleInfo* source, ProjektInfo* to, SampleInfo* target)
+{
+    if (const ZezChannelFields* fields = FindZezChannelFields(from, source))
+    {
+        ZezChannelFields copy = *fields;
+        const DWORD master = ZezChannelFieldsOf(to, target).flags & ZEZ_CHANNEL_MASTER;
+        copy.flags = (copy.flags & ~ZEZ_CHANNEL_MASTER) | master;
+        ZezChannelFieldsOf(to, target) = copy;
+    }
+    const ZezKeptState* kept = FindZezKeptChunks(from);
+    if (kept)
+        if (auto it = kept->records.find(source); it != kept->records.end())
+            ZezKeptChunksFor(to).records[target] = it->second;
+}
+
+std::vector<SampleInfo*> MfTracks(ProjektInfo* p)
+{
+    std::vector<SampleInfo*> tracks;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        tracks.push_back(static_cast<SampleInfo*>(n));
+    return tracks;
+}
+
+// A mixer setup read as a project of its own, whose mixer goes into the project.
+void MfApplySetup(ProjektInfo* setup, ProjektInfo* p)
+{
+    const std::vector<SampleInfo*> from = MfTracks(setup);
+    const std::vector<SampleInfo*> to = MfTracks(p);
+    std::vector<SampleInfo*> plainFrom, plainTo;
+    SampleInfo* masterFrom = nullptr;
+    SampleInfo* masterTo = nullptr;
+    for (SampleInfo* t : from)
+    {
+        if (IsZezMasterTrack(setup, t))
+            masterFrom = t;
+        else
+            plainFrom.push_back(t);
+    }
+    for (SampleInfo* t : to)
+    {
+        if (IsZezMasterTrack(p, t))
+            masterTo = t;
+        else
+            plainTo.push_back(t);
+    }
+    for (size_t i = 0; i < std::min(plainFrom.size(), plainTo.size()); ++i)
+        MfTakeTrack(setup, plainFrom[i], p, plainTo[i]);
+    if (masterFrom && masterTo)
+        MfTakeTrack(setup, masterFrom, p, masterTo);
+    // The project-level mixer chunks replace the project's own.
+    const ZezKeptState* kept = FindZezKeptChunks(setup);
+    if (!kept)
+        return;
+    ZezKeptState& own = ZezKeptChunksFor(p);
+    for (const ZezKeptChunk& c : kept->chunks)
+        if (MfIsMixerState(c.id, true) || MfIsRack(c.id))
+        {
+            std::erase_if(own.chunks, [&c](const ZezKeptChunk& k) { return k.id == c.id; });
+            own.chunks.push_back(c);
+        }
+}
+} // namespace
+
+std::string TrackPresetFolder(const char* presetRoot, bool master)
+{
+    std::string folder = presetRoot ? presetRoot : "";
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + (master ? "MasterFX/" : "TrackFX/");
+}
+
+int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t withSnapshots, SampleInfo* track)
+{
+    if (!p || !path || !file)
+        return 0;
+    halmora::seams::Routing().handBackChannels(p);
+    MMCKINFO form{};
+    form.fccType = ZEZ_FORM;
+    if (mmioCreateChunk(file, &form, MMIO_CREATERIFF) != MMSYSERR_NOERROR ||
+        !MfWriteHeader(p, path, file, MakeZezId(track ? "TMIX" : "SMIX"), track))
+        return 0;
+    if (!track)
+    {
+        const std::vector<BYTE> settings = BuildZezSettings(p, nullptr);
+        if (!WriteZezChunk(file, path, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size())))
+            return 0;
+        if (const ZezKeptState* kept = FindZezKeptChunks(p))
+        {
+            for (const ZezKeptChunk& c : kept->chunks)
+                if (MfIsMixerState(c.id, withSnapshots != 0) && !WriteZezKeptChunk(file, path, c))
+                    return 0;
+            for (const ZezKeptChunk& c : kept->chunks)
+                if (MfIsRack(c.id) && !WriteZezKeptChunk(file, path, c))
+                {
+                    halmora::model::Hooks().messageBox("Error writing data!");
+                    return 0;
+                }
+        }
+    }
+    if (!WriteZezMixerTrackList(p, path, file, track))
+        return 0;
+    return mmioAscend(file, &form, 0) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int32_t WriteMixFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* track)
+{
+    if (!p || !path)
+        return 0;
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", path);
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
+    if (!file)
+        return 0;
+    const int32_t ok = WriteMixFileBody(p, path, file, slot == kMixSlotWithSnapshots, track);
+    const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+    if (!ok || !closed)
+        return 0;
+    if (slot == kMixSlotBackup || (slot >= 0 && slot < kMixSnapshotSlots))
+        MfStoreSlot(p, path, slot);
+    return 1;
+}
+
+int32_t SaveMixerOrTrackPreset(ProjektInfo* p, int32_t withSnapshots, SampleInfo* track)
+{
+    if (!p)
+        return 0;
+    const bool master = track && IsZezMasterTrack(p, track);
+    std::string folder = p->pi_Folder;
+    const char* ext = ".MIX";
+    const char* filter = "Mixer Setup(*.mix)|*.mix;|All files (*.*)|*.*||";
+    if (track)
+    {
+        char root[MAX_PATH] = {};
+        GetProgramPath(81, root, sizeof root);
+        folder = TrackPresetFolder(root, master);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ext = master ? ".MTRK" : ".TRK";
+        filter = master ? "Master Mixer Setup(*.mtrk)|*.mtrk;|All Files (*.*)|*.*||"
+                        : "Track Mixer Setup(*.trk)|*.trk;|All Files (*.*)|*.*||";
+    }
+    std::string start = p->pi_Name;
+    const size_t dot = start.find_last_of('.');
+    start = (dot == std::string::npos ? start : start.substr(0, dot)) + ext;
+    char dialogFolder[MAX_PATH];
+    char dialogName[MAX_PATH];
+    char result[MAX_PATH] = {};
+    std::snprintf(dialogFolder, sizeof dialogFolder, "%s", folder.c_str());
+    std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
+    if (!FileRequester(20001, dialogFolder, dialogName, filter, kFileRequestSave, nullptr, result, "Save Mixer...",
+                       nullptr) ||
+        !*result)
+        return 0;
+    std::string path = result;
+    if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
+        path += ext;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+    {
+        char text[MAX_PATH + 64];
+        std::snprintf(text, sizeof text, "The project\n%s\nalready exists!", path.c_str());
+        if (!ShowMessageDialogText(text, GetProgramText(333, "Overwrite"), GetProgramText(21368, "&Cancel"), nullptr, 0,
+                                   nullptr))
+            return 0;
+    }
+    return WriteMixFile(p, path.c_str(), withSnapshots ? kMixSlotWithSnapshots : kMixSlotWithoutSnapshots, track) ? 1 : 0;
+}
+
+int32_t WriteObjectsFile(ProjektInfo* p, const char* path, HMMIO file, PlayListEntry* object)
+{
+    if (!p || !path || !file)
+        return 0;
+    MMCKINFO form{};
+    form.fccType = ZEZ_FORM;
+    if (mmioCreateChunk(file, &form, MMIO_CREATERIFF) != MMSYSERR_NOERROR ||
+        !MfWriteHeader(p, path, file, MakeZezId("SOBJ"), nullptr) || !WriteZezFileList(p, path, file, 1, 0))
+        return 0;
+    for (ListNode* t = GetHead(&p->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
+        {
+            auto* ple = static_cast<PlayListEntry*>(o);
+            if ((object ? ple == object : (ple->ple_Flags & PLE_F_SELECTED) != 0) && !WriteZezObjectList(p, path, file, ple))
+                return 0;
+        }
+    return mmioAscend(file, &form, 0) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+int32_t SaveObjectsFile(ProjektInfo* p, int32_t /*ignored*/, int32_t inPresetFolder)
+{
+    if (!p)
+        return 0;
+    std::string folder = p->pi_Folder;
+    if (inPresetFolder)
+    {
+        char root[MAX_PATH] = {};
+        GetProgramPath(81, root, sizeof root);
+        folder = std::string(root) + (root[0] && root[std::strlen(root) - 1] != '/' ? "/" : "") + "ObjectFX/";
+        CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    std::string start = p->pi_Name;
+    const size_t dot = start.find_last_of('.');
+    start = (dot == std::string::npos ? start : start.substr(0, dot)) + ".OBJ";
+    char dialogFolder[MAX_PATH];
+    char dialogName[MAX_PATH];
+    char result[MAX_PATH] = {};
+    std::snprintf(dialogFolder, sizeof dialogFolder, "%s", folder.c_str());
+    std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
+    if (!FileRequester(21293, dialogFolder, dialogName, "Object Files  (*.obj)|*.obj|All Files (*.*)|*.*||",
+                       kFileRequestSave, nullptr, result, nullptr, nullptr) ||
+        !*result)
+        return 0;
+    std::string path = result;
+    if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
+        path += ".OBJ";
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    if (HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF))
+    {
+        if (!WriteObjectsFile(p, path.c_str(), file, nullptr))
+            halmora::model::Hooks().messageBox("Error writing data!");
+        mmioClose(file, 0);
+    }
+    return 1;
+}
+
+const MixerSnapshotSlot* FindMixerSnapshotSlot(ProjektInfo* p, LONG slot)
+{
+    auto it = g_mfSlots.find(p);
+    if (it == g_mfSlots.end())
+        return nullptr;
+    const MixerSnapshotSlot* s = nullptr;
+    if (slot == kMixSlotBackup && it->second.lastBackup > 0)
+        s = &it->second.backup[it->second.lastBackup - 1];
+    else if (slot >= 0 && slot < kMixSnapshotSlots)
+        s = &it->second.numbered[slot];
+    return s && !s->compressed.empty() ? s : nullptr;
+}
+
+void ReleaseMixerSnapshotSlots(ProjektInfo* p) { g_mfSlots.erase(p); }
+
+int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* track, uint64_t /*options*/)
+{
+    if (!p)
+        return 0;
+    std::string file = path ? path : "";
+    if (slot == kMixSlotBackup || (slot >= 0 && slot < kMixSnapshotSlots))
+    {
+        // A slot is expanded into its working file first; its recorded size bounds the output.
+        const MixerSnapshotSlot* s = FindMixerSnapshotSlot(p, slot);
+        if (!s || s->fileSize == 0 || s->fileSize > kMfMaxMixFile)
+            return 0;
+        std::vector<BYTE> setup(s->fileSize);
+        uint32_t length = s->fileSize;
+        if (DecompressViaCompanion(setup.data(), &length, s->compressed.data(),
+                                   static_cast<uint32_t>(s->compressed.size())) != 0 ||
+            length == 0 || length > setup.size())
+            return 0;
+        file = MfSnapshotFile(slot);
+        HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (out == INVALID_HANDLE_VALUE)
+            return 0;
+        DWORD put = 0;
+        const BOOL ok = WriteFile(out, setup.data(), length, &put, nullptr);
+        CloseHandle(out);
+        if (!ok || put != length)
+            return 0;
+    }
+    else if (!track)
+        // Loading over the project's mixer: the mixer as it was goes into the next backup slot.
+        WriteMixFile(p, MfSnapshotFile(kMixSlotBackup).c_str(), kMixSlotBackup, nullptr);
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", file.c_str());
+    HMMIO handle = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
+    if (!handle)
+        return 0;
+    const int type = CheckFile(handle, name, 1, 0, 0);
+    if (handle)
+        mmioClose(handle, 0);
+    if ((track && type != FT_TRACK_PRESET) || (!track && type != FT_MIXER_SNAPSHOT))
+        return 0;
+    ProjektInfo* read = LoadZez(name, 0, nullptr);
+    if (!read)
+        return 0;
+    halmora::seams::Routing().handBackChannels(read);
+    halmora::seams::Routing().handBackChannels(p);
+    int32_t loaded = 1;
+    if (track)
+    {
+        // The preset's one track: a master preset only for the master track and a track preset
+        // only for another track.
+        SampleInfo* source = nullptr;
+        for (SampleInfo* t : MfTracks(read))
+            if (IsZezMasterTrack(read, t) == IsZezMasterTrack(p, track) &&
+                (IsZezMasterTrack(p, track) || FindZezKeptChunks(read)->records.count(t)))
+                source = t;
+        if (source)
+            MfTakeTrack(read, source, p, track);
+        loaded = source ? 1 : 0;
+    }
+    else
+        MfApplySetup(read, p);
+    DeleteProjekt(read);
+    halmora::seams::Routing().takeOverChannels(p);
+    return loaded;
+}
+
+int32_t LoadMixerPresetCommand(ProjektInfo* p, SampleInfo* track, uint64_t options)
+{
+    if (!p)
+        return 1;
+    const bool master = track && IsZezMasterTrack(p, track);
+    std::string folder = p->pi_Folder;
+    const char* ext = ".MIX";
+    const char* filter = "Mixer Setup(*.mix)|*.mix;|All files (*.*)|*.*||";
+    if (track)
+    {
+        char root[MAX_PATH] = {};
+        GetProgramPath(81, root, sizeof root);
+        folder = TrackPresetFolder(root, master);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ext = master ? ".MTRK" : ".TRK";
+        filter = master ? "Master Mixer Setup(*.mtrk)|*.mtrk;|All Files (*.*)|*.*||"
+                        : "Track Mixer Setup(*.trk)|*.trk;|All Files (*.*)|*.*||";
+    }
+    std::string start = p->pi_Name;
+    const size_t dot = start.find_last_of('.');
+    start = (dot == std::string::npos ? start : start.substr(0, dot)) + ext;
+    char dialogFolder[MAX_PATH];
+    char dialogName[MAX_PATH];
+    char result[MAX_PATH] = {};
+    std::snprintf(dialogFolder, sizeof dialogFolder, "%s", folder.c_str());
+    std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
+    if (!FileRequester(0, dialogFolder, dialogName, filter, 0, nullptr, result, "Load Mixer...", nullptr) || !*result)
+        return 1;
+    std::string path = result;
+    if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
+        path += ext;
+    LoadMixerFile(p, path.c_str(), kMixSlotWithoutSnapshots, track, options);
+    return 1;
+}
+
+int32_t LoadObjectEffectPreset(ProjektInfo* p, const char* path, SampleInfo* target)
+{
+    if (!p)
+        return 1;
+    std::string file = path ? path : "";
+    if (file.empty())
+    {
+        char dialogFolder[MAX_PATH];
+        char dialogName[MAX_PATH];
+        char result[MAX_PATH] = {};
+        std::snprintf(dialogFolder, sizeof dialogFolder, "%s", p->pi_Folder);
+        std::string start = p->pi_Name;
+        const size_t dot = start.find_last_of('.');
+        start = (dot == std::string::npos ? start : start.substr(0, dot)) + ".OBJ";
+        std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
+        if (!FileRequester(0, dialogFolder, dialogName, "Object Files  (*.obj)|*.obj|All Files (*.*)|*.*||", 0, nullptr,
+                           result, "Load Project...", nullptr) ||
+            !*result)
+            return 1;
+        file = result;
+        if (std::strrchr(file.c_str(), '.') < std::strrchr(file.c_str(), '/') || !std::strrchr(file.c_str(), '.'))
+            file += ".OBJ";
+    }
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", file.c_str());
+    HMMIO handle = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
+    if (!handle)
+        return 1;
+    const int type = CheckFile(handle, name, 1, 0, 0);
+    if (handle)
+        mmioClose(handle, 0);
+    if (type != FT_OBJECTS)
+        return 1;
+    if (g_ProjectStore)
+        for (ListNode* n = g_ProjectStore->sb_Projekts.cl_List.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
+            static_cast<ProjektInfo*>(n)->pi_LoadIndex = -1;
+    ProjektInfo* read = LoadZez(name, 0x40000020, nullptr);
+    if (!read)
+        return 1;
+    if (!target)
+        for (SampleInfo* t : MfTracks(p))
+            if (!IsZezMasterTrack(p, t))
+            {
+                target = t;
+                break;
+            }
+    auto* from = static_cast<SampleInfo*>(GetHead(&read->pi_Tracks));
+    ZezKeptState* kept = FindZezKeptChunks(read);
+    while (target && from)
+    {
+        ListNode* node = GetHead(&from->si_Objects);
+        if (!node)
+            break;
+        RemoveLocked(node, &from->si_ObjectCount, -2);
+        AddTailLocked(&target->si_Objects, node, &target->si_ObjectCount, -2);
+        if (kept)
+            if (auto it = kept->records.find(node); it != kept->records.end())
+            {
+                ZezKeptChunksFor(p).records[node] = std::move(it->second);
+                kept->records.erase(it);
+            }
+    }
+    DeleteProjekt(read);
+    return 1;
+}

@@ -1,0 +1,349 @@
+// Opening a project file as a document: the lock on the file and its ".ze~" record, what a
+// second opener is told, stale locks with backups, releasing only our own lock files, the
+// lock held through saves, and save as with its time stamps and its failure path.
+#include "ZezTestSupport.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "osal/ProgramPaths.h"
+#include "model/projects/ProjektClose.h"
+#include "osal/seams/AppServices.h"
+#include "platform/files/WriteFaults.h"
+#include "platform/kernel/SystemInfo.h"
+#include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/ProjectLock.h"
+#include "projectio/ProjectSave.h"
+#include "projectio/ZezDocument.h"
+#include "projectio/ZezFile.h"
+#include "projectio/ZezProjektRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeztest;
+using halmora::model::PromptAnswer;
+using halmora::model::PromptKind;
+using halmora::model::ScriptedPromptBackend;
+
+namespace
+{
+std::vector<std::string> g_boxes;
+std::vector<WPARAM> g_posted;
+void DocBox(const char* text) { g_boxes.emplace_back(text); }
+void DocLog(const char*, int32_t) {}
+BOOL DocPost(HWND, UINT, WPARAM w, LPARAM)
+{
+    g_posted.push_back(w);
+    return TRUE;
+}
+PromptAnswer Answer(int32_t result)
+{
+    PromptAnswer a;
+    a.result = result;
+    return a;
+}
+HWND DocMainFrame() { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234)); }
+
+std::string HostName()
+{
+    char name[64] = {};
+    DWORD size = sizeof name;
+    GetComputerNameA(name, &size);
+    return name;
+}
+
+class ProjectDocument : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallProjectFileServices();
+        halmora::seams::Install(ProvidedProjectioServices());
+        g_boxes.clear();
+        g_posted.clear();
+        halmora::model::ModelHooks hooks{};
+        hooks.messageBox = DocBox;
+        hooks.writeLog = DocLog;
+        hooks.postMessage = DocPost;
+        oldHooks_ = halmora::seams::Install(hooks);
+        halmora::seams::AppServices app{};
+        app.mainFrameWindow = DocMainFrame;
+        oldApp_ = halmora::seams::Install(app);
+        oldPrompts_ = halmora::model::InstallPromptBackend(&prompts_);
+    }
+    void TearDown() override
+    {
+        halmora::model::InstallPromptBackend(oldPrompts_);
+        halmora::seams::Install(oldApp_);
+        halmora::seams::Install(oldHooks_);
+        EXPECT_EQ(prompts_.Remaining(), 0u);
+        EXPECT_TRUE(unexpected_.empty()) << unexpected_.front();
+    }
+
+    // A saved project of a few tracks at path.
+    void SaveProject(const std::string& path, int tracks = 2)
+    {
+        ProjektInfo* p = NewZezProjekt(48000, 48000);
+        for (int t = 0; t < tracks; ++t)
+            AddZezTrack(p, ("Track " + std::to_string(t)).c_str());
+        ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+        DeleteProjekt(p);
+    }
+
+    std::vector<std::string> unexpected_;
+    ScriptedPromptBackend prompts_{[this](const std::string& s) { unexpected_.push_back(s); }};
+    halmora::model::PromptBackend* oldPrompts_ = nullptr;
+    halmora::model::ModelHooks oldHooks_{};
+    halmora::seams::AppServices oldApp_{};
+    TempDir dir_;
+};
+
+TEST(ProjectLockRecord, MatchesItsGoldenBytes)
+{
+    Bytes golden(200, 0);
+    std::memcpy(golden.data(), "MVAI", 4);
+    golden[4] = 200;
+    std::memcpy(golden.data() + 8, "STUDIO2", 7);
+    std::memcpy(golden.data() + 72, "Halmora", 7);
+    const ProjectLockBytes record = MakeProjectLockRecord("STUDIO2", "Halmora");
+    EXPECT_EQ(Bytes(record.begin(), record.end()), golden);
+
+    // Names that do not fit are cut inside their fields; the reader never passes the 64 bytes.
+    const ProjectLockBytes longNames = MakeProjectLockRecord(std::string(100, 'c').c_str(), std::string(300, 'p').c_str());
+    EXPECT_EQ(longNames[71], 0);
+    EXPECT_EQ(longNames[199], 0);
+    Bytes unterminated(200, 'x');
+    std::memcpy(unterminated.data(), "MVAI", 4);
+    unterminated[4] = 200, unterminated[5] = unterminated[6] = unterminated[7] = 0;
+    std::string name;
+    ASSERT_TRUE(ReadProjectLockRecord(unterminated.data(), unterminated.size(), &name));
+    EXPECT_EQ(name, std::string(64, 'x'));
+    EXPECT_FALSE(ReadProjectLockRecord(unterminated.data(), 0, &name));
+    EXPECT_EQ(ProjectLockPath("/a/b.c/Song.zez"), "/a/b.c/Song.ze~");
+    EXPECT_EQ(ProjectLockPath("/a/b.c/Song"), "/a/b.c/Song.ze~");
+}
+
+TEST_F(ProjectDocument, OpeningLocksTheFileAndClosingRemovesOnlyItsOwnLockFile)
+{
+    const std::string path = dir_ / "Song.zez";
+    const std::string lock = dir_ / "Song.ze~";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(lock));
+    const ProjectLockBytes own = OwnProjectLockRecord();
+    EXPECT_EQ(ReadFile(lock), Bytes(own.begin(), own.end()));
+    ASSERT_NE(p->pi_LockFileName, nullptr);
+    EXPECT_EQ(std::string(p->pi_LockFileName), lock);
+    DeleteProjekt(p);
+    EXPECT_FALSE(std::filesystem::exists(lock));
+
+    // A lock file someone else wrote over ours stays when the project closes.
+    p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    const Bytes theirs = [] {
+        const ProjectLockBytes r = MakeProjectLockRecord("OTHER", "Halmora");
+        return Bytes(r.begin(), r.end());
+    }();
+    WriteFile(lock, theirs);
+    DeleteProjekt(p);
+    EXPECT_EQ(ReadFile(lock), theirs);
+}
+
+TEST_F(ProjectDocument, ASecondProcessIsToldWhoHoldsTheProject)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    const std::string expected = "The project: " + path + " is already opened by user: " + HostName();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The child answers Cancel; it exits 0 only when it was asked with the expected text.
+        bool asked = false;
+        ScriptedPromptBackend script([](const std::string&) {});
+        script.Expect(PromptKind::TwoButton, expected, Answer(0));
+        halmora::model::InstallPromptBackend(&script);
+        int cancelled = 0;
+        HANDLE h = LockProjectFile(path.c_str(), nullptr, 1, &cancelled, 0);
+        asked = script.Remaining() == 0;
+        ::_exit(asked && cancelled == 1 && h == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    DeleteProjekt(p);
+}
+
+TEST_F(ProjectDocument, AnEmptyLockFileGivesTheShortQuestionAndContinueWritesNoLockFile)
+{
+    const std::string path = dir_ / "Song.zez";
+    const std::string lock = dir_ / "Song.ze~";
+    SaveProject(path);
+    HANDLE held = LockProjectFile(path.c_str(), nullptr, 0, nullptr, 0);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    WriteFile(lock, {});
+    prompts_.Expect(PromptKind::TwoButton, "The project: " + path + " is already opened.", Answer(1));
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_LockHandle, nullptr);
+    EXPECT_EQ(ReadFile(lock), Bytes{});
+    DeleteProjekt(p);
+    EXPECT_TRUE(std::filesystem::exists(lock)); // not ours to delete
+    ReleaseLockHandle(held);
+}
+
+TEST_F(ProjectDocument, AStaleLockBesideABackupOffersTheAutoSaveButNotForTheTemplate)
+{
+    for (const std::string title : {"Song", "Template"})
+    {
+        const std::string path = dir_ / (title + ".zez");
+        SaveProject(path);
+        WriteFile(dir_ / (title + ".ze~"), Bytes(200, 0)); // left behind by a crash
+        WriteFile(dir_ / (title + "_BAK001.zez"), Bytes(10, 1));
+        g_posted.clear();
+        ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        const bool offered = std::find(g_posted.begin(), g_posted.end(), kCommandProjectAutoSave) != g_posted.end();
+        EXPECT_EQ(offered, title == "Song") << title;
+        DeleteProjekt(p);
+    }
+}
+
+TEST_F(ProjectDocument, AReaderFailureLeavesNoLockBehind)
+{
+    const std::string path = dir_ / "Broken.zez";
+    SaveProject(path);
+    Bytes file = ReadFile(path);
+    file.resize(file.size() - 7); // a chunk cut by the end of the file
+    WriteFile(path, file);
+    EXPECT_EQ(OpenZezFile(path.c_str(), 0, 0, 0, 0), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Broken.ze~"));
+    // Nobody holds the file: a new lock is taken without a question.
+    HANDLE again = LockProjectFile(path.c_str(), nullptr, 1, nullptr, 0);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    ReleaseLockHandle(again);
+}
+
+TEST_F(ProjectDocument, TheLockHoldsThroughASave)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    const auto before = std::filesystem::status(path);
+    AddZezTrack(p, "New");
+    ASSERT_EQ(SaveProjekt(p, 0, 0, 1, 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Song.ze~"));
+    // The replaced file is locked as the old one was: another opener is asked.
+    prompts_.Expect(PromptKind::TwoButton, "is already opened by user", Answer(0));
+    int cancelled = 0;
+    EXPECT_EQ(LockProjectFile(path.c_str(), nullptr, 1, &cancelled, 0), nullptr);
+    EXPECT_EQ(cancelled, 1);
+    (void)before;
+    DeleteProjekt(p);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Song.ze~"));
+}
+
+// The load log at level 1 holds the start and failure lines only; level 2 adds every passed
+// check point.
+TEST_F(ProjectDocument, TheLoadLogWritesItsLinesByLevel)
+{
+    char crash[MAX_PATH] = {};
+    GetProgramPath(58, crash, sizeof crash);
+    const std::string log = std::filesystem::path(crash).parent_path().string() + "/LoadLog.log";
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    const auto linesOf = [&log](const std::string& needle) {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(needle) != std::string::npos;
+        return n;
+    };
+    halmora::model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
+    for (int level : {1, 2})
+    {
+        std::filesystem::remove(log);
+        halmora::model::WriteSettingsInt("", "Setup", "LoadLogging", level);
+        ResetLoadLogLevel();
+        ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        DeleteProjekt(p);
+        WriteLoadLog(3329, 0, "missing.zez");
+        EXPECT_EQ(linesOf("Load failed Line 3329 (missing.zez)"), 1) << level;
+        EXPECT_EQ(linesOf("Load Passed Line 3276 (" + path + ")"), level == 2 ? 1 : 0) << level;
+        EXPECT_EQ(linesOf("Load Passed Line 3563"), level == 2 ? 1 : 0) << level;
+    }
+    halmora::model::SetSettingsProgramProfile(nullptr);
+    ResetLoadLogLevel();
+}
+
+TEST(ProjectCopyStamp, ReplacesAnEarlierStampInsteadOfAddingOne)
+{
+    std::tm first{};
+    first.tm_year = 126, first.tm_mon = 11, first.tm_mday = 17, first.tm_hour = 9, first.tm_min = 5, first.tm_sec = 7;
+    std::tm second = first;
+    second.tm_min = 6;
+    const std::string once = StampedTitle("Song", first);
+    EXPECT_EQ(once, "Song_2026-12-17_09-05-07");
+    EXPECT_EQ(StampedTitle(once, second), "Song_2026-12-17_09-06-07");
+    // A title of exactly the stamp's length that looks like a stamp is not cut.
+    EXPECT_FALSE(HasCopyTimeStamp("_2026-12-17_09-05-07"));
+    EXPECT_EQ(StampedTitle("_2026-12-17_09-05-07", second), "_2026-12-17_09-05-07_2026-12-17_09-06-07");
+}
+
+namespace
+{
+int FailAllWrites(const char* path, size_t) { return std::string(path).find("~") != std::string::npos ? ENOSPC : 0; }
+} // namespace
+
+TEST_F(ProjectDocument, SaveAsRenamesTheProjectAndAFailedSaveAsPutsTheOldNameBack)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    p->pi_Changes = 2;
+    const std::string target = dir_ / "Other.ZEZ";
+    PromptAnswer chosen = Answer(1);
+    chosen.path = target;
+    prompts_.Expect(PromptKind::FileDialog, "", chosen);
+    auto previous = halmora::files::InstallWriteFaultHook(FailAllWrites);
+    EXPECT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    halmora::files::InstallWriteFaultHook(previous);
+    EXPECT_STREQ(p->pi_Name, "Song.zez");
+    EXPECT_EQ(std::string(p->pi_Folder), dir_ / "");
+    EXPECT_EQ(p->pi_Changes, 2);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    prompts_.Expect(PromptKind::FileDialog, "", chosen);
+    char written[MAX_PATH] = {};
+    EXPECT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, 0, written, nullptr), 1);
+    EXPECT_EQ(std::string(written), target);
+    EXPECT_STREQ(p->pi_Name, "Other.ZEZ");
+    EXPECT_EQ(p->pi_Changes, 0);
+    // The project now holds the new file's lock and gave the old one back.
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Other.ze~"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Song.ze~"));
+
+    // A time-stamped copy: the project keeps its own name, file and change counter.
+    p->pi_Changes = 4;
+    char copied[MAX_PATH] = {};
+    EXPECT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, SAVEAS_COPY | SAVEAS_NO_DIALOG, copied, nullptr), 1);
+    EXPECT_STREQ(p->pi_Name, "Other.ZEZ");
+    EXPECT_EQ(p->pi_Changes, 4);
+    const std::string copyName = std::filesystem::path(copied).filename().string();
+    EXPECT_TRUE(copyName.rfind("Other_", 0) == 0 && copyName.size() == std::string("Other.ZEZ").size() + 20) << copyName;
+    EXPECT_TRUE(std::filesystem::exists(copied));
+    EXPECT_FALSE(std::filesystem::exists(std::string(copied).substr(0, std::string(copied).size() - 4) + ".ze~"));
+    DeleteProjekt(p);
+}
+} // namespace
