@@ -4,6 +4,7 @@
 #include "platform/kernel/Time.h"
 #include "playback/ChannelInsert.h"
 #include "playback/MixerChannel.h"
+#include "playback/RenderWorkers.h"
 #include "playback/UnitBlockEntry.h"
 
 #include <algorithm>
@@ -218,8 +219,11 @@ bool BuildEngineGroups(EngineProject& p, int32_t maxFrames)
 }
 } // namespace
 
+EngineProject::~EngineProject() { WaitForPlayWorkersToLeave(this); }
+
 void FreeEngineProject(EngineProject& project)
 {
+    WaitForPlayWorkersToLeave(&project);
     for (auto& t : project.tracks)
     {
         t->historyMemory.reset();

@@ -205,6 +205,12 @@ struct PeakHolds
 
 struct EngineProject
 {
+    EngineProject() = default;
+    EngineProject(const EngineProject&) = delete;
+    EngineProject& operator=(const EngineProject&) = delete;
+    // Waits until no render worker holds a job of it.
+    ~EngineProject();
+
     std::vector<std::unique_ptr<EngineTrack>> tracks;
     std::vector<EngineRoute> routes;   // bus inputs, grouped by target
     std::vector<EngineRoute> outputs;  // unit inputs, sorted by unit then source

@@ -239,6 +239,14 @@ int32_t OpenFileSourceUnit(AudioOutUnit* unit, int32_t port, void* window, int32
     return 1;
 }
 
+bool FileSourceReadAheadFull(const AudioOutUnit& u)
+{
+    const FileSourceFeed* f = u.aou_SourceFile.get();
+    if (!f || f->ended.load(std::memory_order_acquire))
+        return true;
+    return f->write.load(std::memory_order_acquire) - f->read.load(std::memory_order_acquire) >= kFileSourceSlots;
+}
+
 void FillFileSourceBlock(AudioOutUnit& u, uint8_t* buffer)
 {
     if (u.aou_EndState == UnitEndPlayed)

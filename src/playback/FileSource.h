@@ -53,6 +53,9 @@ int32_t OpenFileSourceUnit(AudioOutUnit* unit, int32_t port, void* window, int32
 // Block thread: fills the device buffer of a file source unit; sets the stop request at the
 // end of the data or when it cannot be read.
 void FillFileSourceBlock(AudioOutUnit& unit, uint8_t* buffer);
+// Any thread: the reader has filled every free slot of the read-ahead ring, or read the file to
+// its end (a block taken now cannot find it behind; tests pace their blocks by it).
+bool FileSourceReadAheadFull(const AudioOutUnit& unit);
 // Main thread: stops the reader and closes the unit's file.
 void CloseUnitFileSource(AudioOutUnit& unit);
 // Whether the file preview that the last PlayFilePreview started has played to its end.

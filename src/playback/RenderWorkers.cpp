@@ -328,6 +328,33 @@ void PostPlayWorkerJobs(EngineProject* project, uint32_t serial, uint64_t worker
     }
 }
 
+void WaitForPlayWorkersToLeave(const EngineProject* project)
+{
+    if (!project || t_PlayWorkerSlot != 0)
+        return;
+    PlayWorkerTable& table = Workers();
+    // The job record is the block thread's: only the state words are read here. A worker seen
+    // free once has left every earlier job, and no job of this project is posted any more.
+    bool left[kPlayWorkerTableSize] = {};
+    for (;;)
+    {
+        bool busy = false;
+        for (int32_t i = 0; i < kPlayWorkerTableSize; ++i)
+        {
+            if (left[i])
+                continue;
+            const int32_t state = table.workers[i].state.load(std::memory_order_acquire);
+            if (state == PlayWorkerPosted || state == PlayWorkerBusy)
+                busy = true;
+            else
+                left[i] = true;
+        }
+        if (!busy)
+            return;
+        std::this_thread::yield();
+    }
+}
+
 void SetWorkerLateLimitNs(int64_t ns) { g_WorkerLateLimitNs.store(std::max<int64_t>(ns, 0), std::memory_order_relaxed); }
 int64_t GetWorkerLateLimitNs() { return g_WorkerLateLimitNs.load(std::memory_order_relaxed); }
 

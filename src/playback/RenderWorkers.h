@@ -75,6 +75,12 @@ int32_t GetWorkerThreadSlot();
 // whose bit is set in `workers` (bit w - 1 for worker w: benched workers are left asleep).
 void PostPlayWorkerJobs(EngineProject* project, uint32_t serial, uint64_t workers = ~uint64_t{0});
 
+// Any thread but a worker's, once no more blocks of `project` will be rendered: returns when no
+// worker still holds a job of it. A worker posted for a block can still be on its way in after
+// the block completed without it (it then finds nothing to claim), so an engine project may only
+// be freed after this.
+void WaitForPlayWorkersToLeave(const EngineProject* project);
+
 // Bounded waits of the block thread (milliseconds); blocks that run over it are given up and
 // counted. Settable for tests.
 void SetRenderWaitLimitMs(int32_t ms);

@@ -584,7 +584,10 @@ protected:
         {
             Return(1);
             WaitForPlayThreadIdle(5000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the reader's turn
+            // The reader's turn: a block taken before it caught up would play as silence.
+            const AudioOutUnit* u = GetAudioOutUnit(0);
+            for (int32_t wait = 0; wait < 5000 && u && !FileSourceReadAheadFull(*u); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         Return(kMaxUnitBlocks); // what the device still holds plays out
         WaitForPlayThreadIdle(5000);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -318,4 +319,25 @@ TEST(RenderWorkers, WorkerThatComesLateTakesNothingAndSitsOut)
     EXPECT_EQ(std::memcmp(again.data(), single.data(), sizeof(float) * single.size()), 0);
     b.punctuality[2].benchedUntil.store(0);
     StopPlayMultiCpuThreads();
+}
+
+// A worker posted for a block may still be on its way in when the block has completed without
+// it: the engine project waits for it before it goes (the sanitizer sees any later access).
+TEST(RenderWorkers, ProjectFreedRightAfterItsBlockWaitsForPostedWorkers)
+{
+    EngineFormatGuard format(kEngineFloat);
+    StartPlayMultiCpuThreads(3);
+    for (int32_t round = 0; round < 120; ++round)
+    {
+        auto p = std::make_unique<OfflineProject>(64);
+        for (int32_t i = 0; i < 6; ++i)
+            p->RouteToUnit(p->AddTrack(WorkerNoise(256, 7u + static_cast<uint32_t>(i))), 0.1f);
+        ASSERT_EQ(p->Prepare(256), 1);
+        ASSERT_FALSE(p->RenderBlock(0, 64).empty());
+        // Posted once more after the block: nothing is left to claim, but the workers come in.
+        PostPlayWorkerJobs(&p->engine, p->engine.block.serial);
+        p.reset();
+    }
+    StopPlayMultiCpuThreads();
+    EXPECT_EQ(GetRenderWorkerHangs(), 0);
 }
