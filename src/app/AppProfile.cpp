@@ -1,4 +1,5 @@
 #include "app/AppProfile.h"
+#include "routing/ExternalFx.h"
 
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -363,6 +364,7 @@ void LoadProgramSettings()
     }
     const std::string audio = GetConfigFilePath(0x210006u, 49);
     LoadSettingsTable(audio.c_str(), GetIniInt("Factors", "IniFileVersion", 0));
+    routing::LoadExternalFxSettings(nullptr);
     s.loaded = true;
     ReloadFeatureSwitches();
 }
@@ -388,6 +390,7 @@ void SaveProgramSettings()
                 s.loadedFolders[key] = value;
     }
     SaveChangedSettings(AudioSettingsFilePath().c_str());
+    routing::SaveExternalFxSettings(nullptr);
 }
 
 DWORD FactorsWord(int32_t index)

@@ -41,7 +41,11 @@
 #include "effects/EffectServicesInstall.h"
 
 #include "metering/MeteringInstall.h"
+#include "mixer/MixerInstall.h"
+#include "mixer/VcaGroups.h"
+#include "arranger/ArrangerNeighbours.h"
 #include "bounce/BounceInstall.h"
+#include "routing/ThreadSafeProgress.h"
 #include "routing/TrackChannels.h"
 #include "tracks/TracksInstall.h"
 
@@ -168,6 +172,8 @@ void InstallEngineServices()
     // pending stand-in.
     seams::Install(ProvidedPlaybackServices());
     seams::Install(routing::ProvidedServices());
+    // Progress of long jobs draws on this thread; other threads post their steps to it.
+    routing::SetProgressMainThread();
     seams::Install(ProvidedProjectioServices());
     seams::Install(ProvidedRecordingServices());
     seams::Install(ProvidedTempoServices());
@@ -194,6 +200,14 @@ void InstallEngineServices()
     halmora::arranger::InstallArrangerServices();
     InstallArrangerEditServices();
     halmora::tracks::InstallTracksServices();
+
+    // The mixer model: the fader law of the volume controls; mute and solo of a VCA master reach
+    // its members.
+    seams::Install(mixer::ProvidedMixerServices());
+    arranger::MixerServices groups = arranger::Mixer();
+    groups.isTrackInGroupOf = [](SampleInfo* master, SampleInfo* track)
+    { return master && track && mixer::AssignToVca(master->si_Projekt, track, master, -2) != 0; };
+    arranger::InstallMixerServices(groups);
 
     // The effect editors follow the changes of their tracks.
     effects::ConnectEffectSignals();

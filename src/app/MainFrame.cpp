@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "metering/VisuViews.h"
+#include "routing/ThreadSafeProgress.h"
 
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
@@ -56,6 +57,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_MESSAGE(WM_MAINFRAME_STATUS_TEXT, &CMainFrame::OnStatusTextMessage)
     ON_MESSAGE(WM_MAINFRAME_MESSAGE_BOX, &CMainFrame::OnPostedMessageBox)
     ON_MESSAGE(WM_MAINFRAME_HAND_OVER, &CMainFrame::OnHandOver)
+    ON_MESSAGE(routing::WM_THREADSAFE_PROGRESS, &CMainFrame::OnThreadSafeProgress)
     ON_MESSAGE(MM_WIM_DATA, &CMainFrame::OnRecordBufferMessage)
     ON_MESSAGE(kRecordStopMessage, &CMainFrame::OnRecordStopMessage)
     ON_MESSAGE(kRecordStatusMessage, &CMainFrame::OnRecordStatusMessage)
@@ -276,6 +278,13 @@ LRESULT CMainFrame::OnStatusTextMessage(WPARAM wParam, LPARAM lParam)
     }
     const int32_t slot = static_cast<int32_t>(LOWORD(wParam)) <= 2 ? static_cast<int32_t>(LOWORD(wParam)) : 0;
     ShowStatusMessage(text.c_str(), slot, HIWORD(wParam));
+    return 0;
+}
+
+// A worker's progress step, done here on the main thread.
+LRESULT CMainFrame::OnThreadSafeProgress(WPARAM wParam, LPARAM lParam)
+{
+    routing::HandleThreadSafeProgressMessage(wParam, lParam);
     return 0;
 }
 

@@ -56,6 +56,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     LRESULT OnStatusTextMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnPostedMessageBox(WPARAM wParam, LPARAM lParam);
+    LRESULT OnThreadSafeProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnHandOver(WPARAM wParam, LPARAM lParam);
     LRESULT OnRecordBufferMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnRecordStopMessage(WPARAM wParam, LPARAM lParam);

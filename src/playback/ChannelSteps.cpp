@@ -423,7 +423,18 @@ int32_t RunChannelStep(TrackRenderContext& x, uint8_t code)
     case kStepSendMode2:
         // The master's bypass and a grouped first pass (slot 0) hold these sends back.
         if (!(x.master->mc_Flags & MC_F_MASTER_BYPASS) && !(grouped && x.renderSlot == 0))
+        {
             x.sendPoints |= code == kStepSendMode0 ? SendPointPost : SendPointPre;
+            // Pre-fader sends hear the block as it is here, before volume and pan.
+            if (code == kStepSendMode2 && x.preTap && x.buffer && x.extraChannels == 0)
+            {
+                if (x.channels == 1)
+                    for (int32_t i = 0; i < x.frames; ++i)
+                        x.preTap[2 * i] = x.preTap[2 * i + 1] = x.buffer[i];
+                else
+                    std::memcpy(x.preTap, x.buffer, sizeof(float) * 2 * static_cast<size_t>(x.frames));
+            }
+        }
         break;
     case kStepSend1024:
     case kStepSend512:

@@ -228,6 +228,11 @@ void FreeEngineProject(EngineProject& project)
     {
         t->historyMemory.reset();
         t->history = nullptr;
+        if (t->track && t->preTapMemory)
+            t->track->preTap = nullptr;
+        t->preMemory.reset();
+        t->preTapMemory.reset();
+        t->preHistory = nullptr;
     }
     project.tracks.clear();
     project.routes.clear();
@@ -251,6 +256,9 @@ void ResetEngineHistories(EngineProject& project)
         t->lastFrames = 0;
         if (t->historyMemory)
             std::memset(t->historyMemory.get(), 0,
+                        sizeof(float) * 2 * static_cast<size_t>(t->historyFrames + project.maxFrames));
+        if (t->preMemory)
+            std::memset(t->preMemory.get(), 0,
                         sizeof(float) * 2 * static_cast<size_t>(t->historyFrames + project.maxFrames));
     }
 }
@@ -350,6 +358,22 @@ int32_t PrepareEngineProject(EngineProject& p, const std::vector<EngineTrackSetu
             }
             t.history = t.historyMemory.get();
         }
+        // A source of pre-fader sends keeps its block as the send point saw it.
+        bool pre = false;
+        for (const EngineRoute& r : p.routes)
+            pre = pre || (r.source == i && r.sendPoint == SendPointPre);
+        if (!pre)
+            continue;
+        t.preTapMemory.reset(new (std::nothrow) float[2 * static_cast<size_t>(maxFrames)]());
+        if (d > 0)
+            t.preMemory.reset(new (std::nothrow) float[2 * static_cast<size_t>(d + maxFrames)]());
+        if (!t.preTapMemory || (d > 0 && !t.preMemory))
+        {
+            FreeEngineProject(p);
+            return 0;
+        }
+        t.track->preTap = t.preTapMemory.get();
+        t.preHistory = d > 0 ? t.preMemory.get() : t.preTapMemory.get();
     }
     return 1;
 }

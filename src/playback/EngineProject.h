@@ -49,6 +49,11 @@ struct alignas(64) EngineTrack
     int32_t historyFrames = 0; // D: the largest delay of the routes reading this track
     float* history = nullptr;  // (D + block) stereo frames; the track buffer itself when D is 0
     std::unique_ptr<float[]> historyMemory;
+    // The same for the pre-fader tap of a track with pre-fader sends (null: none); the tap
+    // itself when D is 0.
+    float* preHistory = nullptr;
+    std::unique_ptr<float[]> preMemory;
+    std::unique_ptr<float[]> preTapMemory;
     std::vector<int32_t> sumInputs;    // a bus's inputs: sums of group partials, in group order,
     std::vector<int32_t> directInputs; // then routes from buses (EngineProject::routes)
     int32_t lastFrames = 0;    // frames of the previous span (the history shifts by them)

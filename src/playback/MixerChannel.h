@@ -215,6 +215,7 @@ struct MixerChannel
     void* mc_LegacyFx1;
     void* mc_LegacyFx2;
     halmora::ChannelScratch mc_Scratch;
+    int32_t mc_VcaMaster; // the VCA master's track index + 1; 0: the channel is in no VCA group
 };
 
 namespace halmora

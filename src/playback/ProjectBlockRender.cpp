@@ -69,6 +69,15 @@ const float* DelayedOutput(const EngineTrack& s, int32_t delay, int32_t frame)
     return s.history + 2 * (static_cast<int64_t>(s.historyFrames - delay) + frame);
 }
 
+// What a route reads: a pre-fader send the track's pre-fader tap, every other route its output.
+const float* RouteInput(const EngineProject& p, const EngineRoute& r, int32_t frame)
+{
+    const EngineTrack& s = *p.tracks[static_cast<size_t>(r.source)];
+    if (r.sendPoint == SendPointPre && s.preHistory)
+        return s.preHistory + 2 * (static_cast<int64_t>(s.historyFrames - r.delay) + frame);
+    return DelayedOutput(s, r.delay, frame);
+}
+
 // A send runs in a block only when its track's order string reached the send's point (a
 // bypassed master holds the sends back); a main output when the track gives output this block.
 bool RouteRuns(const EngineProject& p, const EngineRoute& r)
@@ -126,7 +135,7 @@ bool SumTargetInputs(const EngineProject& p, const std::vector<int32_t>& sums, c
         }
         if (!RouteRuns(p, r))
             continue;
-        const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(r.source)], r.delay, a);
+        const float* src = RouteInput(p, r, a);
         if (first)
             MixBufferAddScaledToZero(dst, src, values, r.gain);
         else
@@ -211,7 +220,7 @@ bool RenderEngineGroup(EngineProject& p, int32_t index, uint32_t serial)
             const EngineRoute& route = routes[static_cast<size_t>(r)];
             if (!RouteRuns(p, route))
                 continue;
-            const float* src = DelayedOutput(*p.tracks[static_cast<size_t>(route.source)], route.delay, 0);
+            const float* src = RouteInput(p, route, 0);
             if (first)
                 MixBufferAddScaledToZero(dst, src, 2 * n, route.gain);
             else

@@ -350,6 +350,22 @@ void ConnectTrack(const SampleInfo& record, int32_t index, int32_t masterTrack, 
         ReadChannelRoutes(record, view.channel->mc_Routes, view, s);
 }
 
+// A track in a VCA group plays at its own gain times its master's (the master's track index
+// + 1 is in the member's channel; a master is never its own member).
+void ConnectVcaMasters(const std::vector<SampleInfo*>& records, PlaybackProject& playback)
+{
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const MixerChannel* channel = records[i]->si_MixerChannel;
+        PlaybackTrack* view = playback.Track(static_cast<int32_t>(i));
+        if (!channel || !view || channel->mc_VcaMaster <= 0)
+            continue;
+        for (const SampleInfo* m : records)
+            if (m != records[i] && m->si_Index == channel->mc_VcaMaster - 1)
+                view->vcaMaster = m->si_MixerChannel;
+    }
+}
+
 // The first track whose channel is the master bus, or -1.
 int32_t FindMasterTrack(const std::vector<SampleInfo*>& records)
 {
@@ -418,6 +434,7 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
         PreparePlaybackChannels(format, &view, 1, nullptr, view.host);
     }
     PreparePlaybackChannels(format, nullptr, 0, master, nullptr);
+    ConnectVcaMasters(records, playback);
 
     EngineProject& engine = playback.engine_;
     SetEngineValues(project, master, settings, engine);

@@ -326,6 +326,8 @@ int32_t ProcessTrackBlock(const TrackBlockEnv& env, PlaybackTrack& t, int64_t po
     x.masterStepCount = t.masterStepCount;
     x.volumeCurve = t.volumeCurve;
     x.panCurve = t.panCurve;
+    x.vcaMaster = t.vcaMaster;
+    x.preTap = t.preTap;
     x.curveEnv = &t.curveEnv;
     x.panCurveEnv = &t.curveEnv;
     if (t.channel && env.master && run && !(t.silence.engineState & 0x200))
@@ -443,6 +445,19 @@ void AppendHistory(EngineTrack& e, int32_t n)
         std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames), sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
         std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), e.track->trackBuffer,
                     sizeof(float) * 2 * static_cast<size_t>(n));
+    }
+    if (float* tap = e.preHistory ? e.track->preTap : nullptr)
+    {
+        // A block that never reached the pre-fader send point leaves silence, not the last tap.
+        if (!(e.track->sendPoints & SendPointPre))
+            std::memset(tap, 0, sizeof(float) * 2 * static_cast<size_t>(n));
+        if (e.historyFrames > 0)
+        {
+            float* h = e.preHistory;
+            std::memmove(h, h + 2 * static_cast<int64_t>(e.lastFrames),
+                         sizeof(float) * 2 * static_cast<size_t>(e.historyFrames));
+            std::memcpy(h + 2 * static_cast<int64_t>(e.historyFrames), tap, sizeof(float) * 2 * static_cast<size_t>(n));
+        }
     }
     e.lastFrames = n;
 }

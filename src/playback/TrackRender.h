@@ -74,6 +74,11 @@ struct PlaybackTrack
     const AutomationCurve* volumeCurve = nullptr;
     const AutomationCurve* panCurve = nullptr;
     CurveEnv curveEnv;
+    // The channel of the track's VCA master (null: none): its volume scales this track's fader.
+    const MixerChannel* vcaMaster = nullptr;
+    // Pre-fader sends read this copy of the block taken at their send point (capacityFrames
+    // stereo frames; null: the track has no pre-fader send). Set up by PrepareEngineProject.
+    float* preTap = nullptr;
 };
 enum : uint32_t
 {

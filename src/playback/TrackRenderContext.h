@@ -71,6 +71,10 @@ struct TrackRenderContext
     const CurveEnv* panCurveEnv = nullptr;
     int64_t volumeCurveLatency = 0;
     int64_t panCurveLatency = 0;
+    // The channel of the track's VCA master (null: none): the volume stage multiplies its gain in.
+    const MixerChannel* vcaMaster = nullptr;
+    // Where the pre-fader send point copies the block (stereo; null: no pre-fader send).
+    float* preTap = nullptr;
     // Send points the order string reached this block (SendPoint* bits): the block renderer
     // sums a track's sends of a point only when its step ran (a bypassed master holds them).
     uint32_t sendPoints = 0;

@@ -98,15 +98,21 @@ int32_t VolumeStage(TrackRenderContext& x, bool second)
     const int32_t c = x.channels == 1 ? 1 : 2;
     const int32_t kind = c == 1 ? 1 : 2;
     ChannelStageMemory* memory = own->mc_SettingsBlock;
+    // A VCA master's gain multiplies the member's own (the dB sum its fader marker shows).
+    const float vca = x.vcaMaster ? (x.vcaMaster->mc_Volume + 32768.0f) / 65535.0f : 1.0f;
     if (!second && x.volumeCurve && x.curveEnv && x.extraChannels == 0)
     {
         float* slot = memory ? (x.linkedChannel ? &memory->lastLinkedFader : &memory->lastFader) : nullptr;
         ApplyVolumeCurve(x.volumeCurve, *x.curveEnv, x.buffer, x.frames, c, x.position - x.volumeCurveLatency,
                          0xFFFF, slot);
+        if (vca != 1.0f)
+            ScaleBlockFloat(x.buffer, x.frames * c, vca);
         if (memory)
             memory->currentBits |= 0x1;
         return 1;
     }
+    if (vca != 1.0f && !second)
+        value = (value + 32768.0f) * vca - 32768.0f;
     float* last = nullptr;
     if (memory)
         last = second ? &memory->lastVolume2 : (x.linkedChannel ? &memory->lastLinkedFader : &memory->lastFader);

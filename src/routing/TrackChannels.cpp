@@ -1,5 +1,7 @@
 #include "routing/TrackChannels.h"
+#include "routing/AuxSends.h"
 #include "routing/CurveAutomationState.h"
+#include "routing/TrackRoutes.h"
 
 #include "model/base/ExecListOps.h"
 #include "playback/ChannelRecords.h"
@@ -204,6 +206,13 @@ seams::RoutingServices ProvidedServices()
     s.takeOverChannels = TakeOverTrackChannels;
     s.handBackChannels = HandBackTrackChannels;
     s.isEntryEditFlagged = [](AutomationCurve* curve) { return IsEntryEditFlagged(nullptr, curve); };
+    s.busNumber = [](SampleInfo* track) { return GetSubmixBusNumber(track ? track->si_Projekt : nullptr, track); };
+    s.auxNumber = [](SampleInfo* track) { return GetAuxBusNumber(track ? track->si_Projekt : nullptr, track); };
+    s.curveSendIndex = [](SampleInfo*, AutomationCurve* curve) { return CurveSendIndex(curve); };
+    s.trackRoutingState = [](ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind)
+    { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
+    s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
+    { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
     return s;
 }
 } // namespace halmora::routing

@@ -8,6 +8,8 @@
 #include "app/EngineWiring.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
+#include "mixer/MixerValueLaws.h"
+#include "mixer/VcaGroups.h"
 
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
@@ -100,6 +102,11 @@ struct TrackPlan
     std::vector<std::pair<int64_t, double>> objectVolumeCurve;
     bool faderScale = false;
     std::optional<double> constantVolume;
+    // The mixer's state: a muted track is silent, its main output plays at outputGain (the
+    // route entry -3).
+    bool muted = false;
+    double outputGain = 1.0;
+    double preSend = 0.0; // the level of a pre-fader send into the bus
 };
 
 // A curve's value by the evaluation's rules as the engine reads a track's curves (the first
@@ -155,8 +162,9 @@ void PanGains(int32_t pan, int32_t law, double* left, double* right)
 }
 
 // A track's processed frame p: its object (post gain, pan, volume with the fade shapes at bend
-// 0: linear, the cosine fade-in taking each value's own index) through the fader and the pan.
-void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
+// 0: linear, the cosine fade-in taking each value's own index) through the fader and the pan;
+// with `preFader` as a pre-fader send hears it, before fader and pan.
+void TrackFrame(const TrackPlan& t, int64_t p, double out[2], bool preFader = false)
 {
     out[0] = out[1] = 0.0;
     if (p < t.start || p >= t.end)
@@ -181,6 +189,12 @@ void TrackFrame(const TrackPlan& t, int64_t p, double out[2])
         const double g = CurveGain(CurveAt(t.objectVolumeCurve, t.sourceStart + f), false);
         gl *= g;
         gr *= g;
+    }
+    if (preFader)
+    {
+        out[0] = l * pl * gl;
+        out[1] = r * pr * gr;
+        return;
     }
     double fader = t.fader;
     if (t.constantVolume)
@@ -337,15 +351,27 @@ protected:
                 if (static_cast<int32_t>(i) == zeztest::kFixtureBusTrack)
                 {
                     const std::vector<double>& first = e.tracks[0];
-                    v[0] = sendGain_ * first[static_cast<size_t>(2 * p)] * bus.fader * bl;
-                    v[1] = sendGain_ * first[static_cast<size_t>(2 * p + 1)] * bus.fader * br;
+                    double in[2] = {sendGain_ * first[static_cast<size_t>(2 * p)],
+                                    sendGain_ * first[static_cast<size_t>(2 * p + 1)]};
+                    for (size_t k = 0; k < plans.size(); ++k)
+                        if (plans[k].preSend != 0.0 && !plans[k].muted)
+                        {
+                            double pre[2];
+                            TrackFrame(plans[k], p, pre, true);
+                            in[0] += plans[k].preSend * pre[0];
+                            in[1] += plans[k].preSend * pre[1];
+                        }
+                    v[0] = in[0] * bus.fader * bl;
+                    v[1] = in[1] * bus.fader * br;
                 }
                 else
                     TrackFrame(plans[i], p, v);
+                if (plans[i].muted)
+                    v[0] = v[1] = 0.0;
                 for (int32_t c = 0; c < 2; ++c)
                 {
                     e.tracks[i][static_cast<size_t>(2 * p + c)] = v[c];
-                    e.master[static_cast<size_t>(2 * p + c)] += v[c] * kMasterGain;
+                    e.master[static_cast<size_t>(2 * p + c)] += v[c] * plans[i].outputGain * kMasterGain;
                 }
             }
         return e;
@@ -698,6 +724,64 @@ TEST_P(ProjectRenderPath, AutomationCurvesRenderByTheirEvaluation)
     const Render twice = Play(again, 2);
     ASSERT_EQ(twice.out.size(), render.out.size());
     EXPECT_EQ(std::memcmp(twice.out.data(), render.out.data(), render.out.size() * sizeof(float)), 0);
+}
+
+// The mixer's state as the loaded project keeps it: a muted track, a main output at half level
+// (its route entry -3), the first track's sends all bypassed, a pre-fader send into the bus
+// from a track whose fader is down, and a VCA
+// master at -6 dB over two member tracks (their gain times the master's; the master's own
+// fader plays as ever).
+TEST_P(ProjectRenderPath, MixerStateRendersByTheModel)
+{
+    const LONG rate = GetParam();
+    ProjektInfo* built = nullptr;
+    if (!BuildFromSources(rate, &built))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    ASSERT_NE(built, nullptr);
+    Adjust(built);
+    std::vector<SampleInfo*> tracks = Tracks(built);
+    constexpr int32_t kMuted = 2, kHalfOutput = 3, kVcaMaster = 6;
+    tracks[kMuted]->si_TrackFlags |= SIT_MUTE;
+    int32_t slot = -1;
+    TrackRoute* main = FindTrackRouteSlot(&tracks[kHalfOutput]->si_MixerChannel->mc_Routes, kRouteMainOutput, true,
+                                          &slot, ROUTE_OUTPUT, -1);
+    ASSERT_NE(main, nullptr);
+    main->tr_Gain = 0.5f;
+    tracks[0]->si_MixerChannel->mc_Routes->rt_Flags |= RT_BYPASS_SENDS;
+    // A pre-fader send hears the track before its fader and pan.
+    constexpr int32_t kPreSource = 1;
+    TrackRoute* pre = FindTrackRouteSlot(&tracks[kPreSource]->si_MixerChannel->mc_Routes, zeztest::kFixtureBusTrack,
+                                         true, &slot, 0, ROUTE_PRE);
+    ASSERT_NE(pre, nullptr);
+    pre->tr_Gain = 0.5f;
+    tracks[kPreSource]->si_MixerChannel->mc_Volume = 8000.0f;
+    std::vector<TrackPlan> plans = Plan(built);
+    plans[kMuted].muted = true;
+    plans[kHalfOutput].outputGain = 0.5;
+    plans[kPreSource].preSend = 0.5;
+
+    ProjektInfo* loaded = SaveAndLoad(built, "Mixer.ZEZ", true);
+    ASSERT_NE(loaded, nullptr);
+    tracks = Tracks(loaded);
+    EXPECT_TRUE(tracks[kMuted]->si_TrackFlags & SIT_MUTE);
+    EXPECT_TRUE(tracks[0]->si_MixerChannel->mc_Routes->rt_Flags & RT_BYPASS_SENDS);
+    sendGain_ = 0.0; // bypassed
+    // The VCA group, made on the loaded project.
+    tracks[kVcaMaster]->si_MixerChannel->mc_Volume = mixer::DbToVolumeWord(-6.0);
+    EXPECT_EQ(mixer::AssignToVca(loaded, tracks[4], tracks[kVcaMaster], 1), 1);
+    EXPECT_EQ(mixer::AssignToVca(loaded, tracks[5], tracks[kVcaMaster], 1), 1);
+    const double vca = std::pow(10.0, -6.0 / 20.0);
+    plans[kVcaMaster].fader = (tracks[kVcaMaster]->si_MixerChannel->mc_Volume + 32768.0) / 65535.0;
+    EXPECT_NEAR(plans[kVcaMaster].fader, vca, 2e-5);
+    plans[4].fader *= plans[kVcaMaster].fader;
+    plans[5].fader *= plans[kVcaMaster].fader;
+
+    const Render render = Play(loaded, 2);
+    const int64_t end = static_cast<int64_t>(kBlock) * kBlocks;
+    ASSERT_EQ(render.out.size(), static_cast<size_t>(2 * end));
+    const Expected e = Sum(plans);
+    ExpectRenderIsSum(render.out, end,
+                      [&](int64_t p, int32_t c) { return e.master[static_cast<size_t>(2 * p + c)] * UnitFadeGain(p, end); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ProjectRenderPath, ::testing::Values(44100, 48000),

@@ -106,6 +106,7 @@ struct ProjektInfo : ListNode
     MixerChannel* pi_MasterChannel;
     IAudioEffect** pi_MasterEffects; // ZEZ: the master's effect chains (entry 0 the master chain)
     LONG pi_MasterEffectCount;
+    DWORD pi_ExternalFxMask;         // bit i: external hardware effect i is on in this project
     LONG pi_DefaultStretchMode;      // 0..12: the stretch mode that objects playing this project get
     LONG pi_FirstDiscTrack;          // 1 at creation
     char pi_UpcEan[16];

@@ -72,6 +72,30 @@ TEST_F(TrackRouteTableTest, FindCreatesInFreeSlotsAndGrowsByFour)
     EXPECT_EQ(FindTrackRouteSlot(&table_, kRouteFree, false, &slot, ROUTE_OUTPUT, -1), solo);
 }
 
+// A slot freed by setting its target to -1 and taken again starts clean: the last send's pan,
+// target identity, name and surround panner do not carry over to the new route.
+TEST_F(TrackRouteTableTest, AReusedSlotForgetsTheLastSend)
+{
+    int32_t slot = -1;
+    TrackRoute* send = FindTrackRouteSlot(&table_, 5, true, &slot, 0, -1);
+    ASSERT_NE(send, nullptr);
+    send->tr_Pan = TrackRoutePan{0x1000, 3000, -0.5f, 1.0f};
+    send->tr_TargetId = 77;
+    ASSERT_TRUE(SetTrackRouteTargetName(send, "Bus"));
+    send->tr_SurroundPanner = reinterpret_cast<PanSurTrack*>(0x10);
+    ++g_routeTestPannerRefs;
+    send->tr_Target = kRouteFree;
+    TrackRoute* again = FindTrackRouteSlot(&table_, 6, true, &slot, 0, -1);
+    ASSERT_EQ(again, send);
+    EXPECT_EQ(again->tr_Target, 6);
+    EXPECT_EQ(again->tr_Pan.tp_Flags, 0u);
+    EXPECT_EQ(again->tr_Pan.tp_Pan, 0.0f);
+    EXPECT_EQ(again->tr_TargetId, 0);
+    EXPECT_EQ(again->tr_TargetName, nullptr);
+    EXPECT_EQ(again->tr_SurroundPanner, nullptr);
+    EXPECT_EQ(g_routeTestPannerRefs, 0) << "the panner's reference was given back";
+}
+
 TEST_F(TrackRouteTableTest, CopiesCarryEveryFieldButTheCopyOfATableHasNoPanners)
 {
     auto* panner = reinterpret_cast<PanSurTrack*>(0x1000);

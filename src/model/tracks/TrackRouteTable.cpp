@@ -196,6 +196,9 @@ TrackRoute* FindTrackRouteSlot(TrackRouteTable** table, int32_t target, bool cre
             TrackRoute& r = t->Entries()[i];
             if (r.tr_Target != kRouteFree)
                 continue;
+            // A freed slot may still hold the last send's pan, target identity, name and
+            // panner: the new route starts clean.
+            ResetTrackRoute(&r);
             r.tr_Target = target;
             r.tr_Flags = creationFlags == -1 ? kind : static_cast<uint32_t>(creationFlags);
             r.tr_Gain = target <= kRouteSoloMonitor ? 1.0f : 0.0f;

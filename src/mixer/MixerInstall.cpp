@@ -1,0 +1,43 @@
+#include "mixer/MixerInstall.h"
+
+#include "mixer/MixerUpdate.h"
+#include "mixer/MixerValueLaws.h"
+
+#include "platform/base/Pending.h"
+
+#include <atomic>
+
+namespace halmora::mixer
+{
+namespace
+{
+std::atomic<int64_t> g_diagnostics{0};
+
+// The main mixer's view kind: the skin of the project's own mixer.
+constexpr int32_t kMainViewKind = 0;
+} // namespace
+
+int64_t DiagnosticMessageCount()
+{
+    return g_diagnostics.load(std::memory_order_relaxed);
+}
+
+seams::MixerServices ProvidedMixerServices()
+{
+    seams::MixerServices s{};
+    s.countDiagnostic = [](const char*) { g_diagnostics.fetch_add(1, std::memory_order_relaxed); };
+    // The volume curves' control value is the fader position of their volume word.
+    s.gainToFaderValue = [](double word) -> double
+    { return VolumeWordToFaderPos(static_cast<float>(word), kMainViewKind); };
+    s.faderValueToGain = [](double position) -> double
+    { return FaderPosToVolumeWord(static_cast<float>(position), kMainViewKind); };
+    // A deleted project takes its deferral bracket along; its windows wait for the skinned mixer.
+    s.closeProjectMixer = [](ProjektInfo* projekt)
+    {
+        ForgetMixerProject(projekt);
+        HALMORA_PENDING("CloseProjectMixer (the mixer windows)");
+    };
+    s.defaultFaderValue = [](double db) -> double { return FaderDbToPos(static_cast<float>(db), kMainViewKind); };
+    return s;
+}
+} // namespace halmora::mixer
