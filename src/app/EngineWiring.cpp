@@ -3,7 +3,10 @@
 #include "app/AppServicesInstall.h"
 
 #include "arranger/ArrangerInstall.h"
+#include "arranger/ArrangerNeighbours.h"
 #include "edit/EditServicesInstall.h"
+#include "edit/ObjectOps.h"
+#include "edit/WaveRangeEdits.h"
 #include "edit/TempFiles.h"
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
@@ -128,6 +131,34 @@ void InstallFormatServices()
     files.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
 }
 
+// The object edits the arranger's model calls (splits, the content end, selection, lengths).
+void InstallArrangerEditServices()
+{
+    arranger::EditServices edit{};
+    edit.setProjectLength = [](ProjektInfo* projekt, int64_t length) { halmora::edit::SetProjectLength(projekt, length); };
+    edit.splitObjectsAtPosition = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, DWORD options) {
+        if (track)
+            halmora::edit::SplitTrackObjectsAt(projekt, track, position, options);
+        else
+            for (ListNode* t = projekt ? projekt->pi_Tracks.lh_Head : nullptr; t && t->ln_Succ; t = t->ln_Succ)
+                halmora::edit::SplitTrackObjectsAt(projekt, static_cast<SampleInfo*>(t), position, options);
+        return int32_t{1};
+    };
+    edit.contentEnd = [](ProjektInfo* projekt) {
+        const int64_t end = halmora::edit::GetContentEnd(projekt, 0);
+        return end > 0 ? end : int64_t{-1};
+    };
+    edit.splitSelectedObjects = [](ProjektInfo* projekt, int64_t from, int64_t to) {
+        halmora::edit::SplitSelectedObjectsAtCursor(projekt, from, to, 1, 0);
+        return int32_t{1};
+    };
+    edit.deselectAll = [](ProjektInfo* projekt) { halmora::edit::DeselectObjectsInRange(projekt, INT64_MIN, INT64_MAX, true); };
+    edit.selectWithGroup = [](ProjektInfo* projekt, PlayListEntry* object) {
+        halmora::edit::SelectObject(projekt, object, true, true);
+    };
+    arranger::InstallEditServices(edit);
+}
+
 // The signal-processing layer: the FFT plans made once.
 void InstallSignalServices()
 {
@@ -167,6 +198,7 @@ void InstallEngineServices()
 
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();
+    InstallArrangerEditServices();
     halmora::tracks::InstallTracksServices();
 
     // The mixer model: the fader law of the volume controls; mute and solo of a VCA master reach

@@ -3,9 +3,15 @@
 #include "arranger/ArrangerNeighbours.h"
 #include "arranger/Arrangement.h"
 #include "arranger/Crossfades.h"
+#include "arranger/LockConflicts.h"
+#include "arranger/MoveFollowUp.h"
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectGeometry.h"
+#include "arranger/ObjectLookup.h"
+#include "arranger/Ripple.h"
+#include "arranger/Snapping.h"
 #include "arranger/Solo.h"
+#include "arranger/TrackQueries.h"
 #include "arranger/TrackWalk.h"
 #include "model/base/EngineLocks.h"
 #include "playback/PlayState.h"
@@ -65,6 +71,27 @@ seams::ArrangerServices ProvidedArrangerServices()
     s.slipObjectSource = [](ProjektInfo*, PlayListEntry* object, int64_t delta) { return SlipObjectSource(object, delta); };
     s.sortTrackObjects = InSortTrackObjects;
     s.projectLoaded = InProjectLoaded;
+    // The placement primitives the object edits of the edit library go through.
+    s.insertObjectSorted = [](SampleInfo* track, PlayListEntry* object) { InsertObjectSorted(object, track); };
+    s.updateTrackCrossfades = UpdateTrackCrossfades;
+    s.currentTrackIndex = GetCurrentTrackIndex;
+    s.isSnapActive = [](ProjektInfo* projekt) { return IsGridSnapActive(projekt) != 0 || IsFrameSnapActive(projekt) != 0; };
+    s.snapPosition = [](ProjektInfo* projekt, int64_t position, int32_t direction) {
+        return SnapPosition(projekt, nullptr, position, direction);
+    };
+    s.checkLockedObjectConflict = CheckLockedObjectConflict;
+    s.objectEditMode = GetObjectEditMode;
+    s.applyRippleMode = ApplyRippleMode;
+    s.finishObjectMove = [](ProjektInfo* projekt, PlayListEntry* reference, int64_t delta) {
+        return FinishObjectMove(projekt, reference, false, delta, nullptr);
+    };
+    s.changeObjectFade = [](ProjektInfo*, PlayListEntry* object, bool fadeIn, int64_t delta) {
+        if (fadeIn)
+            ChangeObjectFadeIn(object, delta, kAnchorAtEdge, false);
+        else
+            ChangeObjectFadeOut(object, delta, kAnchorAtEdge, false);
+    };
+    s.objectPoint = [](const PlayListEntry* object, int32_t point) { return GetObjectPoint(object, point, kCoordProject); };
     return s;
 }
 

@@ -3,6 +3,8 @@
 #include "edit/ChannelOps.h"
 #include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
+#include "edit/ObjectOps.h"
+#include "edit/ObjectSupport.h"
 #include "edit/SampleMoves.h"
 #include "edit/TempFiles.h"
 #include "edit/WaveRangeEdits.h"
@@ -44,6 +46,28 @@ halmora::seams::EditServices ProvidedEditServices()
                          int32_t askNames, int32_t ram) {
         return JoinMonoProjectsToStereo(left, right, leftStart, rightStart, length, ram, askNames, nullptr, nullptr);
     };
+    // The object edits of virtual projects.
+    LoadObjectEditOptions();
+    s.findFreeGroupNumber = [](ProjektInfo*) { return static_cast<SHORT>(FindFreeGroupNumber()); };
+    s.isTrackRangeFree = [](ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t length) {
+        return IsTrackFreeForRange(zez, TrackIndexOf(zez, track), from, length, nullptr, false) != 0;
+    };
+    s.splitObjectAtPosition = [](ProjektInfo* zez, SampleInfo* track, PlayListEntry* object, int64_t position) {
+        PlayListEntry* right = SplitObjectAtPosition(zez, track, object, position, 0, 0);
+        return right != object ? right : nullptr;
+    };
+    s.deleteObject = [](ProjektInfo* zez, SampleInfo* track, PlayListEntry* object) { DeleteObject(zez, track, object); };
+    s.insertGap = [](ProjektInfo* zez, SampleInfo* track, int64_t position, int64_t length) {
+        ShiftTrackForInsert(zez, track, position, position + length, 4);
+    };
+    s.deleteObjectsInRange = [](ProjektInfo* zez, SampleInfo* track, int64_t from, int64_t to) {
+        DeleteObjectsInRange(zez, track, from, to, 0, 4);
+    };
+    s.copyTrackObjectsForUndo = [](ProjektInfo* step, SampleInfo* source, SampleInfo* target, SampleInfo* older,
+                                   int64_t start, int64_t end, DWORD selector, ProjektInfo* sourceProjekt) {
+        return CopyTrackObjectsForSnapshot(step, source, target, older, start, end, selector, sourceProjekt);
+    };
+    s.restoreTrackObjectsFromUndo = RestoreTrackObjectsFromSnapshot;
     return s;
 }
 

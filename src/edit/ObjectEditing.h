@@ -1,11 +1,13 @@
-// What the range edits call of neighbours not built yet: the object routines of virtual projects
-// (their virtual-project branches) and the time-entry dialog. Threads: the user-interface thread.
+// The object forms the range edits call for virtual projects (built in ObjectClip.cpp and
+// ObjectEngine.cpp) and what they call of neighbours not built yet (pending.cpp): the object
+// editor's recomputation, the time-entry dialog and the wave options. Threads: the user-interface thread.
 #pragma once
 
 #include <cstdint>
 
 struct ProjektInfo;
 struct SampleInfo;
+struct PlayListEntry;
 
 namespace halmora::edit
 {
@@ -18,7 +20,7 @@ void ShiftTrackForInsert(ProjektInfo* projekt, SampleInfo* track, int64_t positi
 // Keeps only the objects of [left, right), moved to start at 0.
 void ExtractTrackObjects(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right);
 // Recomputes the derived values of an object after its source window moved (property code).
-void RecalcObjectProperty(ProjektInfo* projekt, struct PlayListEntry* object, int32_t property, uint32_t flags);
+void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags);
 // The virtual-project forms of the clip operations and of appending (objects instead of audio); 0.
 int32_t CutRangeToVirtualClip(ProjektInfo* projekt, int32_t flags);
 int32_t CopyRangeToVirtualClip(ProjektInfo* projekt);

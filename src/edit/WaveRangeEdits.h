@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora::edit
 {
@@ -36,7 +37,7 @@ int32_t SetWaveProjectLength(ProjektInfo* projekt, int64_t length);
 bool IsWaveRangeUsedByZezs(ProjektInfo* wave, int64_t from, int64_t to);
 // Source windows of objects playing `track` at or after `to` move by the edit (deleted: left by
 // to - from; inserted: right by to - from); the virtual projects changed lose their undo steps.
-void ShiftZezSourceOffsets(struct SampleInfo* track, int64_t from, int64_t to, int32_t deleted);
+void ShiftZezSourceOffsets(SampleInfo* track, int64_t from, int64_t to, int32_t deleted);
 void ShiftZezSourceOffsetsForProject(ProjektInfo* wave, int64_t from, int64_t to, int32_t deleted);
 // 1 when every track pair has the same mono/stereo layout, else the message and 0.
 int32_t CheckClipChannelLayout(ProjektInfo* projekt, ProjektInfo* clip);

@@ -2,6 +2,7 @@
 
 #include "edit/DiskSpace.h"
 #include "edit/SampleMoves.h"
+#include "edit/ViewRanges.h"
 #include "edit/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"

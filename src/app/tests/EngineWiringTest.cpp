@@ -21,6 +21,11 @@
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektNames.h"
+#include "model/projects/UndoProjekt.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/base/ExecListOps.h"
 #include "model/records/LeakCheck.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -229,6 +234,56 @@ TEST_F(EngineWiringTest, ObjectHooksAndTrackEngineData)
     EXPECT_EQ(channel->mc_SettingsBlock, nullptr);
     seams::Playback().freeChannelEngineData(nullptr, 0x10001000);
 }
+// Start-up wired, the model's object calls run the object edits, which place objects through the
+// arranger's geometry, and an undo step shares the objects the edit left alone.
+TEST_F(EngineWiringTest, ObjectEditsRunThroughTheArrangerAndShareUndoSteps)
+{
+    app::InstallEngineServices();
+    ProjektInfo* zez = NewZez(2);
+    ASSERT_NE(zez, nullptr);
+    zez->pi_Length = 100000;
+    auto* track = static_cast<SampleInfo*>(GetHead(&zez->pi_Tracks));
+    std::vector<PlayListEntry*> objects;
+    for (int64_t i = 0; i < 3; ++i)
+    {
+        PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+        o->ple_StartZeit = i * 2000;
+        o->ple_EndZeit = o->ple_SavedEnd = i * 2000 + 1000;
+        o->ple_SourceStart = o->ple_StretchedSourceStart = 500;
+        o->ple_SourceEnd = o->ple_StretchedSourceEnd = 1500;
+        o->ple_FadeOutLen = 100;
+        AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, 0);
+        objects.push_back(o);
+    }
+    // As after every edit: the working fade lengths are laid before the first step.
+    seams::Arranger().updateTrackCrossfades(zez, track);
+    ASSERT_NE(CreateUndoProjekt(zez, 0, 0, 0, nullptr), nullptr);
+    PlayListEntry* right = seams::Edit().splitObjectAtPosition(zez, track, objects[0], 400);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(objects[0]->ple_EndZeit, 400);
+    EXPECT_EQ(objects[0]->ple_SourceEnd, 900) << "the arranger moved the source window with the end";
+    EXPECT_EQ(right->ple_StartZeit, 400);
+    EXPECT_EQ(right->ple_SourceStart, 900);
+    EXPECT_EQ(right->ple_FadeOutLen, 100);
+    EXPECT_EQ(GetSucc(objects[0]), right) << "inserted in start order";
+    EXPECT_EQ(seams::Edit().findFreeGroupNumber(zez), 1);
+    EXPECT_FALSE(seams::Edit().isTrackRangeFree(zez, track, 300, 200));
+    EXPECT_TRUE(seams::Edit().isTrackRangeFree(zez, track, 1000, 1000));
+
+    ProjektInfo* step = CreateUndoProjekt(zez, 0, 0, 0, nullptr);
+    ASSERT_NE(step, nullptr);
+    int32_t copies = 0;
+    int32_t references = 0;
+    for (ListNode* n = GetHead(&static_cast<SampleInfo*>(GetHead(&step->pi_Tracks))->si_Objects); n; n = GetSucc(n))
+        (static_cast<PlayListEntry*>(n)->ple_Kind == PLE_KIND_PROXY ? references : copies)++;
+    EXPECT_EQ(copies, 2) << "the two pieces";
+    EXPECT_EQ(references, 2) << "the objects the split left alone";
+
+    seams::Edit().deleteObject(zez, track, right);
+    EXPECT_EQ(track->si_ObjectCount, 3);
+    CloseProjekt(zez, 0);
+}
+
 // Start-up wired, a project saved over real wave files and loaded from its file alone plays from
 // those files through mixer channels that carry what was stored; a changed channel is saved.
 TEST_F(EngineWiringTest, ALoadedProjectHasItsSourcesAndChannels)

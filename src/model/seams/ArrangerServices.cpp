@@ -7,7 +7,10 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "platform/base/Pending.h"
+
+#include <algorithm>
 
 namespace halmora::seams
 {
@@ -24,6 +27,46 @@ void ArrangerInsertMarkerSorted(ProjektInfo* projekt, MarkerListEntry* marker, i
         after = n;
     }
     InsertNodeAfterLocked(&projekt->pi_Markers[list], marker, after, &projekt->pi_MarkerCount[list], 0);
+}
+
+// In start order, after the objects of equal start.
+void ArrangerInsertObjectSorted(SampleInfo* track, PlayListEntry* object)
+{
+    if (!track || !object) return;
+    ListNode* after = nullptr;
+    for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+    {
+        if (static_cast<PlayListEntry*>(n)->ple_StartZeit > object->ple_StartZeit) break;
+        after = n;
+    }
+    InsertNodeAfterLocked(&track->si_Objects, object, after, &track->si_ObjectCount, 0);
+}
+
+constexpr DWORD kArrangerLinked = 0x400000;
+
+void ArrangerMarkBehind(ProjektInfo* projekt, int64_t from)
+{
+    for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+        {
+            auto* o = static_cast<PlayListEntry*>(n);
+            if (!(o->ple_Flags & 0x1) && o->ple_StartZeit >= from) o->ple_Flags |= kArrangerLinked;
+        }
+}
+
+void ArrangerShiftMarked(ProjektInfo* projekt, int64_t delta)
+{
+    if (!projekt) return;
+    for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+        {
+            auto* o = static_cast<PlayListEntry*>(n);
+            if (!(o->ple_Flags & kArrangerLinked)) continue;
+            const int64_t d = o->ple_StartZeit + delta < 0 ? -o->ple_StartZeit : delta;
+            o->ple_StartZeit += d;
+            o->ple_EndZeit += d;
+            o->ple_Flags &= ~kArrangerLinked;
+        }
 }
 
 constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
@@ -67,6 +110,7 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         [](ProjektInfo*, PlayListEntry* object, int64_t end)
     {
         HALMORA_PENDING("ChangeObjectEnd");
+        object->ple_SourceEnd += end - object->ple_EndZeit;
         object->ple_EndZeit = end;
     },
     .slipObjectSource =
@@ -111,6 +155,70 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         return true;
     },
     .releaseSpectralCache = [](SampleInfo*) { HALMORA_PENDING("ReleaseSpectralCache"); },
+    .insertObjectSorted =
+        [](SampleInfo* track, PlayListEntry* object)
+    {
+        HALMORA_PENDING("InsertObjectSorted");
+        ArrangerInsertObjectSorted(track, object);
+    },
+    .updateTrackCrossfades =
+        [](ProjektInfo*, SampleInfo* track)
+    {
+        HALMORA_PENDING("UpdateTrackCrossfades");
+        for (ListNode* n = track ? GetHead(&track->si_Objects) : nullptr; n; n = GetSucc(n))
+            static_cast<PlayListEntry*>(n)->ple_SavedEnd = static_cast<PlayListEntry*>(n)->ple_EndZeit;
+    },
+    .currentTrackIndex = [](const ProjektInfo*) -> int32_t
+    {
+        HALMORA_PENDING("GetCurrentTrackIndex");
+        return 0;
+    },
+    .isSnapActive = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("IsGridSnapActive");
+        return false;
+    },
+    .snapPosition = [](ProjektInfo*, int64_t position, int32_t) -> int64_t
+    {
+        HALMORA_PENDING("SnapPosition");
+        return position;
+    },
+    .checkLockedObjectConflict = [](ProjektInfo*, int32_t, int32_t, int64_t, DWORD) -> int32_t
+    {
+        HALMORA_PENDING("CheckLockedObjectConflict");
+        return 0;
+    },
+    .objectEditMode = [](ProjektInfo*) -> DWORD
+    {
+        HALMORA_PENDING("GetObjectEditMode");
+        return 1;
+    },
+    .applyRippleMode = [](ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags) -> DWORD
+    {
+        HALMORA_PENDING("ApplyRippleMode");
+        if (projekt && anchor && (flags & 0x80))
+            ArrangerMarkBehind(projekt, anchor->ple_EndZeit);
+        return flags;
+    },
+    .finishObjectMove = [](ProjektInfo* projekt, PlayListEntry*, int64_t delta) -> int64_t
+    {
+        HALMORA_PENDING("FinishObjectMove");
+        ArrangerShiftMarked(projekt, delta);
+        return delta;
+    },
+    .changeObjectFade =
+        [](ProjektInfo*, PlayListEntry* object, bool fadeIn, int64_t delta)
+    {
+        HALMORA_PENDING("ChangeObjectFade");
+        LONG& fade = fadeIn ? object->ple_FadeInLen : object->ple_FadeOutLen;
+        const int64_t room = object->ple_EndZeit - object->ple_StartZeit;
+        fade = static_cast<LONG>(std::clamp<int64_t>(fade + delta, 0, room));
+    },
+    .objectPoint = [](const PlayListEntry* object, int32_t point) -> int64_t
+    {
+        HALMORA_PENDING("GetObjectPoint");
+        return point == 16 ? object->ple_StartZeit : object->ple_EndZeit;
+    },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

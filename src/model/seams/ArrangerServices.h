@@ -91,6 +91,38 @@ struct ArrangerServices
     bool (*hasComparisonData)(SampleInfo* track);
     // Releases the track's spectral-view cache.
     void (*releaseSpectralCache)(SampleInfo* track);
+
+    // ---- object placement for the object edits -------------------------------------------------
+    // Links an object into a track before the first object that starts later, counted, under the
+    // list-access lock. Stand-in: that walk on the records.
+    void (*insertObjectSorted)(SampleInfo* track, PlayListEntry* object);
+    // Brings a track's working fade lengths and sounding ends up to date after its objects changed.
+    // Stand-in: every sounding end becomes the end.
+    void (*updateTrackCrossfades)(ProjektInfo* projekt, SampleInfo* track);
+    // The current track's index (0 when none is stored). Stand-in: 0.
+    int32_t (*currentTrackIndex)(const ProjektInfo* projekt);
+    // Grid or frame snapping is on. Stand-in: false.
+    bool (*isSnapActive)(ProjektInfo* projekt);
+    // The snapped position (direction -1 before, 0 nearest, 1 after). Stand-in: unchanged.
+    int64_t (*snapPosition)(ProjektInfo* projekt, int64_t position, int32_t direction);
+    // Locked objects in the way of a ripple edit from position on tracks first..last: 0 none, else the
+    // answer (1 edit without ripple, 2 cancel, 5 ripple everything, 6 ripple up to them). Stand-in: 0.
+    int32_t (*checkLockedObjectConflict)(ProjektInfo* projekt, int32_t firstTrack, int32_t lastTrack,
+                                         int64_t position, DWORD options);
+    // The project's object edit mode (1 normal; the link bits 0x1a6 ripple). Stand-in: 1.
+    DWORD (*objectEditMode)(ProjektInfo* projekt);
+    // Marks the material a ripple edit carries from anchor (flag 0x400000 of objects). Stand-in: with
+    // flag 0x80, every unselected object that starts at or after the anchor's end.
+    DWORD (*applyRippleMode)(ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags);
+    // Moves the marked material by delta and clears the marks; the delta moved. Stand-in: shifts the
+    // marked objects (not below 0) and clears their marks.
+    int64_t (*finishObjectMove)(ProjektInfo* projekt, PlayListEntry* reference, int64_t delta);
+    // Lengthens or shortens an object's fade-in (fadeIn true) or fade-out by delta, its edges kept.
+    // Stand-in: the fade length field, within the object.
+    void (*changeObjectFade)(ProjektInfo* projekt, PlayListEntry* object, bool fadeIn, int64_t delta);
+    // A point of the object in project samples (16 the fade-in's inner point, 32 the fade-out's, 0x8002
+    // the end variant). Stand-in: the start for 16, the end otherwise.
+    int64_t (*objectPoint)(const PlayListEntry* object, int32_t point);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -110,6 +110,7 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
     { HALMORA_PENDING("EffectHostsNotifyPosition"); },
     .effectHostsProject = [](int32_t, ProjektInfo*) { HALMORA_PENDING("EffectHostsNotifyProject"); },
     .effectHostsGlobal = [](int32_t) { HALMORA_PENDING("EffectHostsNotifyGlobal"); },
+    .registerObjectEffectFiles = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("RegisterObjectEffectFiles"); },
 }};
 const TableRegistration<EffectsServices> g_effectsRegistration{"EffectsServices"};
 } // namespace

@@ -123,6 +123,11 @@ struct EffectsServices
     void (*effectHostsProject)(int32_t event, ProjektInfo* projekt);
     // A program-wide event for the effect hosts.
     void (*effectHostsGlobal)(int32_t event);
+
+    // ---- object edits ---------------------------------------------------------------------------
+    // Registers the effect data files of an object's effects with the project (a split or copy
+    // made a new owner of them).
+    void (*registerObjectEffectFiles)(ProjektInfo* projekt, PlayListEntry* object);
 };
 
 template <> ServiceTable<EffectsServices>& Storage<EffectsServices>();

@@ -118,6 +118,12 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .addStretchCurvePoint = [](PlayListEntry*, int64_t, double, DWORD, double)
     { HALMORA_PENDING("AddObjectCurvePoint"); },
     .releaseTrackVersions = [](SampleInfo*) { HALMORA_PENDING("FreeDizivureTrackInfo"); },
+    .chooserColour = []() -> int32_t
+    {
+        HALMORA_PENDING("GetChooserColour");
+        return -1;
+    },
+    .raiseCurveUpdateCount = [](SampleInfo*) { HALMORA_PENDING("GetTrackCurves"); },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -115,6 +115,12 @@ struct TracksServices
     // ---- tracks going away ----------------------------------------------------------------------
     // Frees the track's record of stored versions (dizivure tracks) as the track is deleted.
     void (*releaseTrackVersions)(SampleInfo* track);
+
+    // ---- object edits ---------------------------------------------------------------------------
+    // The colour chooser's current colour, or -1 when it has none. Stand-in: -1.
+    int32_t (*chooserColour)();
+    // Raises the pending-update counter of the track's curve block (a grouped move marked objects).
+    void (*raiseCurveUpdateCount)(SampleInfo* track);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();
