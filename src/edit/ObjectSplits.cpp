@@ -15,6 +15,7 @@
 #include "model/records/ExtensionBlocks.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/store/SampleRecords.h"
+#include "model/store/seams/RecordingServices.h"
 #include "model/tempo/MusicalPositions.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveView.h"
@@ -179,6 +180,8 @@ int32_t DeleteObject(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* obj
     // What the project file kept for the object is keyed by its address.
     if (projekt)
         ForgetZezKeptRecord(projekt, object);
+    // A record unit growing this object as its take forgets it.
+    halmora::seams::Recording().releaseTakeObject(projekt, object);
     const bool claimed = WaitForObjectUnused(object);
     if (track)
         RemoveLocked(object, &track->si_ObjectCount, 0);
