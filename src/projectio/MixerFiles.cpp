@@ -265,13 +265,13 @@ int32_t WriteMixFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* tr
     return 1;
 }
 
-int32_t SaveMixerOrTrackPreset(ProjektInfo* p, int32_t withSnapshots, SampleInfo* track)
+// The file requester of mixer setups and track presets: the project's folder for a setup, the
+// preset folder of the track's kind (created when missing) for a track. False when cancelled.
+static bool AskMixerFilePath(ProjektInfo* p, SampleInfo* track, bool save, std::string& path, const char*& ext)
 {
-    if (!p)
-        return 0;
     const bool master = track && IsZezMasterTrack(p, track);
     std::string folder = p->pi_Folder;
-    const char* ext = ".MIX";
+    ext = ".MIX";
     const char* filter = "Mixer Setup(*.mix)|*.mix;|All files (*.*)|*.*||";
     if (track)
     {
@@ -291,11 +291,22 @@ int32_t SaveMixerOrTrackPreset(ProjektInfo* p, int32_t withSnapshots, SampleInfo
     char result[MAX_PATH] = {};
     std::snprintf(dialogFolder, sizeof dialogFolder, "%s", folder.c_str());
     std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
-    if (!FileRequester(20001, dialogFolder, dialogName, filter, kFileRequestSave, nullptr, result, "Save Mixer...",
-                       nullptr) ||
+    if (!FileRequester(save ? 20001 : 0, dialogFolder, dialogName, filter, save ? kFileRequestSave : 0, nullptr, result,
+                       save ? "Save Mixer..." : "Load Mixer...", nullptr) ||
         !*result)
+        return false;
+    path = result;
+    return true;
+}
+
+int32_t SaveMixerOrTrackPreset(ProjektInfo* p, int32_t withSnapshots, SampleInfo* track)
+{
+    if (!p)
         return 0;
-    std::string path = result;
+    const char* ext = nullptr;
+    std::string path;
+    if (!AskMixerFilePath(p, track, true, path, ext))
+        return 0;
     if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
         path += ext;
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -451,31 +462,10 @@ int32_t LoadMixerPresetCommand(ProjektInfo* p, SampleInfo* track, uint64_t optio
 {
     if (!p)
         return 1;
-    const bool master = track && IsZezMasterTrack(p, track);
-    std::string folder = p->pi_Folder;
-    const char* ext = ".MIX";
-    const char* filter = "Mixer Setup(*.mix)|*.mix;|All files (*.*)|*.*||";
-    if (track)
-    {
-        char root[MAX_PATH] = {};
-        GetProgramPath(81, root, sizeof root);
-        folder = TrackPresetFolder(root, master);
-        CreateDirectoryA(folder.c_str(), nullptr);
-        ext = master ? ".MTRK" : ".TRK";
-        filter = master ? "Master Mixer Setup(*.mtrk)|*.mtrk;|All Files (*.*)|*.*||"
-                        : "Track Mixer Setup(*.trk)|*.trk;|All Files (*.*)|*.*||";
-    }
-    std::string start = p->pi_Name;
-    const size_t dot = start.find_last_of('.');
-    start = (dot == std::string::npos ? start : start.substr(0, dot)) + ext;
-    char dialogFolder[MAX_PATH];
-    char dialogName[MAX_PATH];
-    char result[MAX_PATH] = {};
-    std::snprintf(dialogFolder, sizeof dialogFolder, "%s", folder.c_str());
-    std::snprintf(dialogName, sizeof dialogName, "%s", start.c_str());
-    if (!FileRequester(0, dialogFolder, dialogName, filter, 0, nullptr, result, "Load Mixer...", nullptr) || !*result)
+    const char* ext = nullptr;
+    std::string path;
+    if (!AskMixerFilePath(p, track, false, path, ext))
         return 1;
-    std::string path = result;
     if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
         path += ext;
     LoadMixerFile(p, path.c_str(), kMixSlotWithoutSnapshots, track, options);
