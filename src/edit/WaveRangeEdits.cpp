@@ -121,6 +121,25 @@ SampleInfo* RangeEditsClipTrack(const std::vector<SampleInfo*>& clip, size_t i)
 
 constexpr const char* kRangeEditsUsedByZez =
     "This range of the physical project can't be changed because it is used by ZEZ objects!";
+
+// Copies the frames [left, right) of every track of a wave project to the start of its clip's
+// tracks, cancellable; a copy that fails or is cancelled closes the clip and answers false.
+bool RangeEditsCopyToClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t left, int64_t right, int32_t progressTextId)
+{
+    SetEditNotCancelled(true);
+    const std::vector<SampleInfo*> from = WaveTracks(projekt);
+    const std::vector<SampleInfo*> to = WaveTracks(clip);
+    bool done = from.size() == to.size();
+    for (size_t i = 0; done && i < from.size(); ++i)
+    {
+        const int64_t f = from[i]->si_Channels;
+        done = CopySampleData(from[i], to[i], left * f, 0, (right - left) * f, progressTextId, 1) != 0
+               && EditNotCancelled();
+    }
+    if (!done)
+        CloseProjektAndDeleteTemp(clip);
+    return done;
+}
 } // namespace
 
 // ---- lengths --------------------------------------------------------------------------------------
@@ -549,20 +568,8 @@ int32_t CutRangeToClip(ProjektInfo* projekt, int32_t flags)
     ProjektInfo* clip = CreateClipProjekt(projekt, right - left, projekt->pi_Mode, 0);
     if (!clip)
         return 1;
-    SetEditNotCancelled(true);
-    const std::vector<SampleInfo*> from = WaveTracks(projekt);
-    const std::vector<SampleInfo*> to = WaveTracks(clip);
-    bool done = from.size() == to.size();
-    for (size_t i = 0; done && i < from.size(); ++i)
-    {
-        const int64_t f = from[i]->si_Channels;
-        done = CopySampleData(from[i], to[i], left * f, 0, (right - left) * f, 21379, 1) != 0 && EditNotCancelled();
-    }
-    if (!done)
-    {
-        CloseProjektAndDeleteTemp(clip);
+    if (!RangeEditsCopyToClip(projekt, clip, left, right, 21379))
         return 1;
-    }
     clip->pi_RangeInfo.ri_Left = clip->pi_RangeInfo.ri_Right = 0;
     RangeEditsCopyMarkers(clip, projekt, left, right, 0);
     CommitWaveProjektEdit(clip);
@@ -592,20 +599,8 @@ int32_t CopyMarkedRangeToClip(ProjektInfo* projekt)
         MessageBoxText("No Clip !\nPlease select a range and press 'c'.", kRangeEditsBoxOk);
         return 0;
     }
-    SetEditNotCancelled(true);
-    const std::vector<SampleInfo*> from = WaveTracks(projekt);
-    const std::vector<SampleInfo*> to = WaveTracks(clip);
-    bool done = from.size() == to.size();
-    for (size_t i = 0; done && i < from.size(); ++i)
-    {
-        const int64_t f = from[i]->si_Channels;
-        done = CopySampleData(from[i], to[i], left * f, 0, (right - left) * f, 21376, 1) != 0 && EditNotCancelled();
-    }
-    if (!done)
-    {
-        CloseProjektAndDeleteTemp(clip);
+    if (!RangeEditsCopyToClip(projekt, clip, left, right, 21376))
         return 1;
-    }
     RangeEditsCopyMarkers(clip, projekt, left, right, 0);
     clip->pi_RangeInfo.ri_Left = clip->pi_RangeInfo.ri_Right = 0;
     CommitWaveProjektEdit(clip);
