@@ -6,6 +6,8 @@
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
+#include "effects/ObjectEffectRender.h"
+#include "effects/ObjectEffectSettings.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -159,6 +161,59 @@ bool FxNextEffectFileRecord(ProjektInfo* projekt, int32_t kind, BYTE* record, bo
     return true;
 }
 
+// ---- objects' stretch settings: the model's questions answered by the object's carrier effects --
+
+float FxGetStretchFactor(PlayListEntry* object)
+{
+    return GetObjectVolume(object, kObjFxFamily140);
+}
+
+void FxSetStretchFactor(PlayListEntry* object, float value, DWORD option)
+{
+    SetObjectVolume(object, value, option, nullptr);
+}
+
+bool FxIsEffectFlagSet(PlayListEntry* object, int32_t flag)
+{
+    return IsObjectEffectFlagSet(object, static_cast<uint32_t>(flag), 0);
+}
+
+// The stretch-curve option is the tempo-automation switch of the tempo-pitch effect.
+void FxSetStretchCurveOption(ProjektInfo* projekt, PlayListEntry* object, bool on)
+{
+    SetObjectStretchOptions(object, 0x100, on, kObjFxCreate, projekt);
+}
+
+DWORD FxGetStretchMode(PlayListEntry* object)
+{
+    return static_cast<DWORD>(GetObjectStretchMode(object, GetStretchModeSearchFlag()));
+}
+
+void FxSetStretchMode(PlayListEntry* object, DWORD mode, DWORD option)
+{
+    SetObjectStretchMode(object, static_cast<int32_t>(mode), option, nullptr);
+}
+
+void FxApplyDefaultStretch(PlayListEntry* object, ProjektInfo*)
+{
+    ApplyProjectDefaultStretchMode(object);
+}
+
+bool FxObjectEffectParameter(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value)
+{
+    IAudioEffect* effect = FindOrCreateObjectChainEffect(object, effectId, false, nullptr);
+    if (effect == nullptr || effect->GetParameterRangeById(parameter, nullptr, nullptr, nullptr) == 0)
+        return false;
+    if (value != nullptr)
+        *value = effect->GetParameterValueById(parameter);
+    return true;
+}
+
+int32_t FxRenderObjectIntoProject(ProjektInfo* wave, PlayListEntry* object, bool whole, int64_t start, double factor)
+{
+    return RenderObjectEffectsIntoProject(wave, object, whole, start, factor);
+}
+
 // The relocations of effect files are counted per load.
 void FxBeginLoad(ProjektInfo*)
 {
@@ -182,6 +237,15 @@ seams::EffectsServices ProvidedEffectsServices()
     s.releaseTrackEffectChains = FxReleaseTrackChains;
     s.freeObjectEffectChain = FreeObjectChains;
     s.copyEffectChain = FxCopyEffectChain;
+    s.applyDefaultStretch = FxApplyDefaultStretch;
+    s.getStretchFactor = FxGetStretchFactor;
+    s.setStretchFactor = FxSetStretchFactor;
+    s.isEffectFlagSet = FxIsEffectFlagSet;
+    s.setStretchCurveOption = FxSetStretchCurveOption;
+    s.getStretchMode = FxGetStretchMode;
+    s.setStretchMode = FxSetStretchMode;
+    s.objectEffectParameter = FxObjectEffectParameter;
+    s.renderObjectIntoProject = FxRenderObjectIntoProject;
     s.beginProjectLoad = FxBeginLoad;
     s.readEffectArray = FxReadEffectArray;
     s.writeEffectArray = FxWriteEffectArray;
