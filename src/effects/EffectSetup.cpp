@@ -989,12 +989,15 @@ bool InstallStretchEffect(IAudioEffect* effect, IAudioEffect** effects, int32_t 
     container->SetParameterValueById(5, resample ? 1.0f : 0.0f);
     if (effect->IsProcessingEnabled() && !effect->CanProcessAlone())
         effect->SetActive(false);
-    IAudioEffect* copy = effect->Clone(0);
-    if (copy == nullptr)
-        return false;
     container->BeginEffectWalk();
     IAudioEffect* same = container->FindEffect(effect->GetEffectType(), 0x40);
     container->EndEffectWalk();
+    if (same == effect)
+        return true; // installed already
+    // The container holds a reference of its own: the caller keeps the effect it passed.
+    IAudioEffect* copy = effect->Clone(0);
+    if (copy == nullptr)
+        return false;
     LockPlay play(true);
     if (same != nullptr)
         return container->ReplaceEffectWith(same, copy, true, true) != nullptr;
