@@ -2,12 +2,14 @@
 #include "effects/EffectArrayOps.h"
 #include "effects/EffectDataFiles.h"
 #include "effects/EffectDataPaths.h"
+#include "effects/EffectHostBar.h"
 
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
 #include "effects/ObjectEffectRender.h"
 #include "effects/ObjectEffectSettings.h"
+#include "model/program/Notifications.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -255,6 +257,17 @@ seams::EffectsServices ProvidedEffectsServices()
 
 void ConnectEffectSignals()
 {
+    // The host bars refresh their Automation buttons when a track's or object's automation mode
+    // changed (notification 39).
+    model::NotifyServices notify = model::InstallNotifyServices(model::NotifyServices{});
+    notify.effectHostBarTrack = [](ProjektInfo*, SampleInfo*, NotifyType type) {
+        HostBarModel::NotifyAutomationModeChanged(type);
+    };
+    notify.effectHostBarObject = [](ProjektInfo*, PlayListEntry*, NotifyType type) {
+        HostBarModel::NotifyAutomationModeChanged(type);
+    };
+    model::InstallNotifyServices(notify);
+
     // Effect editors follow the changes of their tracks; connected once however often start-up
     // runs.
     static const bool connected = [] {
