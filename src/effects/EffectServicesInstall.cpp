@@ -122,9 +122,9 @@ void FxFinishLoad(ProjektInfo* projekt)
     // the project was loaded under, so the next save knows whether it changed.
     ValidateEffectFileRefs(projekt);
     UpdateStoredProjectNames(projekt);
-    // The effects' audio files are not checked and relocated after a load yet (that needs the
-    // file dialogs and the path resolvers); what was relocated goes to the log.
-    HALMORA_PENDING("CheckEffectDataPaths (effect audio files after a load)");
+    // The effects' audio files are checked (the user is asked for missing ones); what was
+    // relocated goes to the log.
+    CheckEffectDataPaths(projekt);
     LogRelocations(projekt);
     // The editors that were open when the project was saved open again.
     ReopenEffectEditorsAfterLoad(projekt, true, true);
