@@ -12,7 +12,6 @@
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
 #include "platform/base/Pending.h"
-#include "platform/controls/MessageBox.h"
 #include "model/store/FileLayer.h"
 #include "osal/LogWriter.h"
 
@@ -282,8 +281,8 @@ bool AskForDataFile(const std::string& oldPath, const DataFileKind& kind, std::s
             *chosen = result;
             return true;
         }
-        if (MessageBoxText(GetProgramText(1209, "The path is invalid, please try again."), MB_RETRYCANCEL | 0x30) !=
-            IDRETRY)
+        // Retry and Cancel with the warning icon; the answer 4 is Retry.
+        if (MessageBoxText(GetProgramText(1209, "The path is invalid, please try again."), 0x5 | 0x30) != 4)
             return false;
     }
 }
