@@ -24,6 +24,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <langinfo.h>
+
 namespace halmora::tracks
 {
 namespace
@@ -51,6 +53,15 @@ std::vector<SampleInfo*> SubTracks(SampleInfo* folder)
     for (int32_t i = 1; folder && i < folder->si_FolderSpan && t; ++i, t = NextTrack(t))
         out.push_back(t);
     return out;
+}
+
+// The date order of the time locale: true when the day comes before the month.
+bool DateWritesDayFirst()
+{
+    const char* format = nl_langinfo(D_FMT);
+    const char* day = format ? std::strpbrk(format, "de") : nullptr;
+    const char* month = format ? std::strpbrk(format, "mbB") : nullptr;
+    return day && month && day < month;
 }
 
 int64_t Now()
@@ -349,8 +360,11 @@ std::string NewDizivureFilePath(ProjektInfo* projekt, SampleInfo* track, int64_t
     std::tm tm{};
     localtime_r(&at, &tm);
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s%02d_%02d-%02d-%04d_%02d-%02d-%02d", title.c_str(), index + 1, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    // Month and day in the order the user's locale writes dates.
+    const bool dayFirst = DateWritesDayFirst();
+    std::snprintf(name, sizeof name, "%s%02d_%02d-%02d-%04d_%02d-%02d-%02d", title.c_str(), index + 1,
+                  dayFirst ? tm.tm_mday : tm.tm_mon + 1, dayFirst ? tm.tm_mon + 1 : tm.tm_mday, tm.tm_year + 1900,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
     const std::string folder = std::string(projekt ? projekt->pi_Folder : "") + "TrackData/";
     // Two versions saved within one second would share the name: the later one takes a free one.
     std::string path = folder + name + ".ZEZ";
