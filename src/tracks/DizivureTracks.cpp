@@ -14,6 +14,7 @@
 #include "model/tempo/TempoMap.h"
 #include "model/seams/ArrangerServices.h"
 #include "projectio/ZezFile.h"
+#include "tracks/RedrawSuspension.h"
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFolders.h"
 
@@ -536,6 +537,7 @@ void SwitchDizivureTrack(ProjektInfo* projekt, SampleInfo* track, SampleInfo* su
                 for (SampleInfo* s : SubTracks(t))
                     if (const DizivureTrackInfo* si = GetDizivureTrackInfo(s, false); si && si->currentId == target)
                     {
+                        RedrawSuspensionGuard quiet(projekt);
                         SwitchDizivureTrack(projekt, t, s, fresh, -1);
                         return;
                     }
@@ -543,6 +545,7 @@ void SwitchDizivureTrack(ProjektInfo* projekt, SampleInfo* track, SampleInfo* su
                 for (size_t i = 0; i < ti->entries.size(); ++i)
                     if (ti->entries[i].id == target)
                     {
+                        RedrawSuspensionGuard quiet(projekt);
                         SwitchDizivureTrack(projekt, t, nullptr, fresh, static_cast<int32_t>(i));
                         return;
                     }
