@@ -11,6 +11,7 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/TrackObjectBlocks.h"
+#include "osal/seams/AppServices.h"
 #include "tracks/TrackFolders.h"
 #include "tracks/TrackPredicates.h"
 
@@ -76,9 +77,17 @@ void ChangeTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_
 {
     if (!projekt || !track)
         return;
-    if (recurse)
-        for (SampleInfo* t : TiFollowingTracks(projekt, track))
+    const std::vector<SampleInfo*> following = recurse ? TiFollowingTracks(projekt, track) : std::vector<SampleInfo*>{};
+    if (!following.empty())
+    {
+        // One command, one undo step: the followers' steps go into the group's.
+        seams::App().beginUndoGroup(projekt, kUndoDeviceRouting);
+        for (SampleInfo* t : following)
             ChangeTrackInputChannelMode(projekt, t, mode, mono, false);
+        ChangeTrackInputChannelMode(projekt, track, mode, mono, false);
+        seams::App().endUndoGroup(projekt);
+        return;
+    }
     SetTrackInputChannelMode(projekt, track, mode, true, mono);
     arranger::View().refreshInputLabel(projekt, track);
     if (track->si_TrackFlags & SIT_RECORD_ARMED)
@@ -100,8 +109,16 @@ void SetTrackMono(SampleInfo* track, int32_t on)
     if (on < 0)
     {
         on = IsSampleMono(track) ? 0 : 1;
-        for (SampleInfo* t : TiFollowingTracks(projekt, track))
-            SetTrackMono(t, on);
+        const std::vector<SampleInfo*> following = TiFollowingTracks(projekt, track);
+        if (!following.empty())
+        {
+            seams::App().beginUndoGroup(projekt, kUndoDeviceRouting);
+            for (SampleInfo* t : following)
+                SetTrackMono(t, on);
+            SetTrackMono(track, on);
+            seams::App().endUndoGroup(projekt);
+            return;
+        }
     }
     if (IsSampleMono(track))
     {

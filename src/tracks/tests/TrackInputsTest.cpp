@@ -11,6 +11,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
+#include "osal/seams/AppServices.h"
 #include "projectio/ZezProjektRecords.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ void InputsSilentLog(const char*, int32_t) {}
 // (input, track index, channel mode) of every disarm request.
 std::vector<std::tuple<int32_t, int32_t, int32_t>> g_disarms;
 std::vector<SampleInfo*> g_reopened;
+std::vector<int32_t> g_groups;
+int32_t g_groupDepth = 0;
 
 class TrackInputsTest : public ::testing::Test
 {
@@ -123,8 +126,20 @@ TEST_F(TrackInputsTest, AFolderTakesItsSubTracksAlong)
     tracks_[0]->si_FolderSpan = 3; // "Drums" heads "Vox L" and "Vox R"
     SetTrackMono(tracks_[0], -1);
     EXPECT_EQ(Modes(), (std::vector<int32_t>{1 | kMono, 1 | kMono, 2 | kMono, 4}));
+    // The folder and its sub tracks change in one undo group: one step for the command.
+    seams::AppServices app = seams::App();
+    const seams::AppServices oldApp = app;
+    app.beginUndoGroup = [](ProjektInfo*, int32_t label) { g_groups.push_back(label); ++g_groupDepth; };
+    app.endUndoGroup = [](ProjektInfo*) { --g_groupDepth; };
+    app.undoGroupDepth = [](ProjektInfo*) { return g_groupDepth; };
+    seams::Install(app);
+    const int32_t steps = projekt_->pi_UndoCount[0];
     ChangeTrackInputChannelMode(projekt_, tracks_[0], SI_REC_STEREO, 0, true);
+    seams::Install(oldApp);
     EXPECT_EQ(Modes(), (std::vector<int32_t>{4, 4, 4, 4}));
+    EXPECT_EQ(g_groups, (std::vector<int32_t>{kUndoDeviceRouting}));
+    EXPECT_EQ(g_groupDepth, 0);
+    EXPECT_EQ(projekt_->pi_UndoCount[0], steps);
 }
 
 TEST_F(TrackInputsTest, AChangedModeDisarmsOverlappingTracksReopensTheInputAndMakesOneUndoStep)
