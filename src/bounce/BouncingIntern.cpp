@@ -23,6 +23,8 @@
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
+#include "playback/PlayState.h"
+#include "playback/PlayWindowTable.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
@@ -266,20 +268,12 @@ std::string AskTargetName(const BounceArguments& a, const char* extension)
     }
 }
 
-// Where the blocks come from.
-class BounceSource
+// The project through the engine's unit 0 in bounce mode: a multitrack project's mix, or a wave
+// project's channels (at the transport speed and in the project's direction).
+class EngineSource
 {
 public:
-    virtual ~BounceSource() = default;
-    // The next block of stereo float frames (full scale 1.0); null on failure.
-    virtual const float* Next(int32_t* frames) = 0;
-};
-
-// A multitrack project through the engine's unit 0 in bounce mode.
-class EngineSource : public BounceSource
-{
-public:
-    ~EngineSource() override
+    ~EngineSource()
     {
         if (open_)
             CloseBounceOutputUnits(&playback_.Engine());
@@ -312,7 +306,8 @@ public:
         scale_ = GetEngineSampleFormat() == kEngine16Bit ? 1.0f / 32768.0f : 1.0f;
         return true;
     }
-    const float* Next(int32_t* frames) override
+    // The next block of stereo float frames (full scale 1.0); null on failure.
+    const float* Next(int32_t* frames)
     {
         if (RenderUnitBlock(unit_, -1, true) != 1)
             return nullptr;
@@ -332,69 +327,6 @@ private:
     bool open_ = false;
     float scale_ = 1.0f;
     std::vector<float> scaled_;
-};
-
-// A wave project read directly through sample pointers on its first one or two channels.
-class DirectSource : public BounceSource
-{
-public:
-    ~DirectSource() override
-    {
-        for (VPointer* p : pointers_)
-            if (p)
-                FreeVPointer(p, __FILE__, __LINE__);
-    }
-    bool Open(ProjektInfo* project, const BounceRange& range, int32_t block)
-    {
-        block_ = block;
-        buffer_.assign(2 * static_cast<size_t>(block), 0.0f);
-        ListNode* n = GetHead(&project->pi_Tracks);
-        for (int i = 0; i < 2 && n; ++i, n = GetSucc(n))
-        {
-            auto* track = static_cast<SampleInfo*>(n);
-            const int32_t stored = std::max<int32_t>(1, track->si_Channels);
-            if (i == 1 && stereoFirst_)
-                break;
-            if (i == 0)
-                stereoFirst_ = stored >= 2;
-            VPointer* vp = CreateSamplePointer(track, range.start * stored, VP_READ, __FILE__, __LINE__, 1);
-            if (!vp)
-                return false;
-            pointers_.push_back(vp);
-            length_.push_back(track->si_Length / stored);
-        }
-        position_ = range.start;
-        return !pointers_.empty();
-    }
-    const float* Next(int32_t* frames) override
-    {
-        constexpr float kScale = 1.0f / 32768.0f;
-        for (int32_t j = 0; j < block_; ++j)
-        {
-            const int64_t p = position_ + j;
-            float l = 0.0f, r = 0.0f;
-            if (p < length_[0])
-            {
-                l = ReadSampleAsFloat(pointers_[0]) * kScale;
-                r = stereoFirst_ ? ReadSampleAsFloat(pointers_[0]) * kScale : l;
-            }
-            if (pointers_.size() > 1)
-                r = p < length_[1] ? ReadSampleAsFloat(pointers_[1]) * kScale : 0.0f;
-            buffer_[2 * static_cast<size_t>(j)] = l;
-            buffer_[2 * static_cast<size_t>(j) + 1] = r;
-        }
-        position_ += block_;
-        *frames = block_;
-        return buffer_.data();
-    }
-
-private:
-    std::vector<VPointer*> pointers_;
-    std::vector<int64_t> length_;
-    std::vector<float> buffer_;
-    int64_t position_ = 0;
-    int32_t block_ = 4096;
-    bool stereoFirst_ = false;
 };
 
 // Where the blocks go.
@@ -510,6 +442,19 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     }
     if (monoMode == 5 || monoMode < 0 || monoMode > 7)
         monoMode = 0;
+    // A wave project plays at the transport speed; standing still it would never end.
+    double waveSpeed = 1.0;
+    if (project->pi_Kind == PI_KIND_WAVE)
+    {
+        waveSpeed = QuantisePlaySpeed(GetPlayFactor(0));
+        if (IsNormalPlaySpeed(waveSpeed))
+            waveSpeed = 1.0;
+        if (waveSpeed < 0.001)
+        {
+            Log("BouncingIntern - the play speed is 0");
+            return false;
+        }
+    }
 
     // Stop playback, clear the stop request, set the continue flag of long operations.
     g_BounceStop.store(0);
@@ -541,8 +486,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
     const bool converting = outRate != rate;
     const double ratio = static_cast<double>(outRate) / rate;
-    // The converter takes the engine's blocks and the direct path's 4096 frames.
-    const int32_t conversionCapacity = std::max(block, 4096);
+    const int32_t conversionCapacity = block;
     std::vector<float> converted;
     if (converting)
     {
@@ -659,24 +603,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
 
     // The source of the blocks.
     FlushModifiedSamplePages(project);
-    std::unique_ptr<BounceSource> source;
-    // The direct path raises the bounce state itself; the engine path's units do.
-    const bool directPath = project->pi_Kind != PI_KIND_ZEZ;
-    if (!directPath)
-    {
-        auto engine = std::make_unique<EngineSource>();
-        if (engine->Open(project, range, block, flags))
-            source = std::move(engine);
-    }
-    else
-    {
-        auto direct = std::make_unique<DirectSource>();
-        SetActiveBounceFlags(flags);
-        SetBounceStateWord(BounceRunning);
-        if (direct->Open(project, range, 4096))
-            source = std::move(direct);
-    }
-    if (!source)
+    std::unique_ptr<EngineSource> source = std::make_unique<EngineSource>();
+    if (!source->Open(project, range, block, flags))
     {
         // The units did not open: the target made for this run goes again.
         Log("BouncingIntern - PlayUnits not open");
@@ -684,8 +612,6 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
             sink.writer->Close(nullptr);
         sink.file.Abandon();
         DeleteFileA(tempPath.c_str());
-        if (directPath)
-            SetBounceStateWord(0);
         out.status = BounceStatus::Refused;
         return false;
     }
@@ -703,7 +629,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     }
 
     BounceStatistics stats;
-    const int64_t total = range.length;
+    // A wave project at another speed: the file holds the whole range at that speed.
+    const int64_t total = waveSpeed == 1.0 ? range.length : std::llround(static_cast<double>(range.length) / waveSpeed);
     int64_t done = 0;      // source frames consumed
     int64_t written = 0;   // frames written
     const int64_t tailStart = range.length - range.tail;
@@ -809,8 +736,6 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         }
     }
     source.reset();
-    if (directPath)
-        SetBounceStateWord(0);
 
     // Finish the file.
     if (sink.writer)
