@@ -27,7 +27,9 @@
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
+#include "playback/PlayState.h"
 #include "playback/ProjectPlayback.h"
+#include "projectio/ZezSourceFiles.h"
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
 
@@ -701,6 +703,62 @@ TEST_F(BouncingInternTest, FileRequesterLoop)
     EXPECT_EQ(std::filesystem::file_size(chosen), size);
     EXPECT_EQ(prompts.Remaining(), 0u);
     model::InstallPromptBackend(nullptr);
+}
+
+// A wave project bounces through the unit's wave branch: forwards it is its own samples, with the
+// project's reverse bit the frames come out backwards, and at transport speed 0.5 the whole range
+// takes twice as long, as sox's speed effect plays it.
+TEST_F(BouncingInternTest, WaveProjectForwardReversedAndHalfSpeed)
+{
+    const std::string source = Path("wave.wav");
+    ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "0.25", "sine", "200",
+                         "sine", "300", "vol", "0.5"}));
+    std::string why;
+    ProjektInfo* wave = OpenWaveFileAsProjekt(source.c_str(), &why);
+    ASSERT_NE(wave, nullptr) << why;
+    const std::vector<float> samples = ReadFloats(source);
+    const size_t frames = samples.size() / 2;
+    ASSERT_EQ(frames, 12000u);
+    auto bounce = [&](const char* name) {
+        char file[MAX_PATH];
+        std::snprintf(file, sizeof file, "%s", Path(name).c_str());
+        BounceArguments a = Args(file);
+        a.project = wave;
+        a.floatOutput = 1;
+        BounceOutcome o;
+        EXPECT_TRUE(RunBounce(a, &o)) << name;
+        return StoredFloats(file);
+    };
+    EXPECT_EQ(bounce("forward.wav"), samples);
+
+    wave->pi_PlayFlags |= 0x10;
+    std::vector<float> reversed(samples.size());
+    for (size_t j = 0; j < frames; ++j)
+    {
+        reversed[2 * j] = samples[2 * (frames - 1 - j)];
+        reversed[2 * j + 1] = samples[2 * (frames - 1 - j) + 1];
+    }
+    const std::vector<float> back = bounce("reversed.wav");
+    EXPECT_EQ(FirstDifference(back, reversed), reversed.size());
+    wave->pi_PlayFlags &= ~0x10u;
+
+    SetPlayFactor(0.5, 0);
+    const std::vector<float> slow = bounce("slow.wav");
+    SetPlayFactor(1.0, 0);
+    ASSERT_EQ(slow.size(), 2 * samples.size());
+    // The first frame plays at once, every other output frame is a source frame.
+    for (size_t j = 0; j < frames; j += 997)
+        EXPECT_FLOAT_EQ(slow[4 * j], samples[2 * j]) << j;
+    const auto outside = RunTool({"sox", source, "-t", "f32", "-", "speed", "0.5"});
+    ASSERT_TRUE(outside);
+    std::vector<float> sox(outside->size() / 4);
+    std::memcpy(sox.data(), outside->data(), sox.size() * 4);
+    ASSERT_GE(sox.size(), slow.size() - 64);
+    double worst = 0.0;
+    for (size_t i = 2000; i + 2000 < slow.size(); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(slow[i]) - sox[i]));
+    EXPECT_LT(worst, 2e-3);
+    DeleteProjekt(wave);
 }
 
 // Refused requests name their reason and write nothing.
