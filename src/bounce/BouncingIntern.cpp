@@ -1,5 +1,7 @@
 #include "bounce/BouncingIntern.h"
 
+#include "bounce/BounceResult.h"
+
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
 #include "formats/AcmExport.h"
@@ -879,7 +881,10 @@ ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t 
     std::string why;
     ProjektInfo* result = OpenWaveFileAsProjekt(outcome.path.c_str(), &why);
     if (!result)
+    {
         Log(("BouncingIntern - the result could not be opened: " + why).c_str());
-    return result;
+        return nullptr;
+    }
+    return FinishBounceResult(a, outcome, result);
 }
 } // namespace halmora::bounce

@@ -29,6 +29,7 @@
 #include "playback/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/ProjectPlayback.h"
+#include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSourceFiles.h"
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
@@ -759,6 +760,74 @@ TEST_F(BouncingInternTest, WaveProjectForwardReversedAndHalfSpeed)
         worst = std::max(worst, std::fabs(static_cast<double>(slow[i]) - sox[i]));
     EXPECT_LT(worst, 2e-3);
     DeleteProjekt(wave);
+}
+
+// The finished result: the markers of a bounced range keep their distance from its start, a
+// "Take1" take range covers the result, and after the generation options the result becomes an
+// object in the bounced project (with an undo step) or in a new virtual project.
+TEST_F(BouncingInternTest, ResultMarkersTakeAndGeneratedObjects)
+{
+    MarkerListEntry* marker = AddZezMarker(project_, 0, 5000, "m");
+    ASSERT_NE(marker, nullptr);
+    AddZezMarker(project_, 0, 20000, "outside");
+    project_->pi_RangeInfo.ri_Left = 4000;
+    project_->pi_RangeInfo.ri_Right = 12000;
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("range.wav").c_str());
+    ProjektInfo* result = BouncingIntern(project_, 0, 0, 1, 0, 1, file, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         kBounceNoDither, 0, -1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->pi_Length, 8000);
+    ASSERT_EQ(result->pi_MarkerCount[0], 1);
+    EXPECT_EQ(static_cast<MarkerListEntry*>(GetHead(&result->pi_Markers[0]))->mle_Position, 1000);
+    ASSERT_EQ(result->pi_RangeCount, 1);
+    const auto* take = static_cast<MarkerListEntry*>(GetHead(&result->pi_RangeList));
+    EXPECT_STREQ(take->mle_Name, "Take1");
+    EXPECT_EQ(take->mle_Position, 0);
+    EXPECT_EQ(take->mle_End, 8000);
+    EXPECT_EQ(take->mle_RangeKind, MLE_RANGE_TAKE);
+    EXPECT_EQ(take->mle_TakeReference, 4000);
+    DeleteProjekt(result);
+
+    // "Flags2" 0x40: an object in the source at the range start, on a track free there, undoable.
+    SetOptionWord(2, 0x40);
+    const LONG undoBefore = project_->pi_UndoCount[0];
+    PlayListEntry* object = nullptr;
+    std::snprintf(file, sizeof file, "%s", Path("object.wav").c_str());
+    result = BouncingIntern(project_, 0, 0, 1, 0, 1, file, nullptr, 0, nullptr, 0, nullptr, 0, kBounceNoDither, 0,
+                            -1, "Bounce", &object, nullptr, nullptr);
+    SetOptionWord(2, 0);
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->ple_StartZeit, 4000);
+    EXPECT_EQ(object->ple_EndZeit, 12000);
+    EXPECT_EQ(object->ple_SourceProjekt, result);
+    EXPECT_EQ(project_->pi_UndoCount[0], undoBefore + 1);
+    bool onFreeTrack = false;
+    for (ListNode* t = GetHead(&project_->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+            if (n == object)
+                onFreeTrack = static_cast<SampleInfo*>(t)->si_ObjectCount == 1;
+    EXPECT_TRUE(onFreeTrack);
+
+    // "Flags2" 0x80: a new virtual project "NEW.ZEZ" plays the result from 0 on its first track.
+    SetOptionWord(2, 0x80);
+    std::snprintf(file, sizeof file, "%s", Path("new.wav").c_str());
+    PlayListEntry* inNew = nullptr;
+    ProjektInfo* second = BouncingIntern(project_, 0, 0, 1, 0, 1, file, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         kBounceNoDither, 0, -1, nullptr, &inNew, nullptr, nullptr);
+    SetOptionWord(2, 0);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(inNew, nullptr);
+    EXPECT_EQ(inNew->ple_StartZeit, 0);
+    EXPECT_EQ(inNew->ple_SourceProjekt, second);
+    ProjektInfo* zez = nullptr;
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); n && !zez; n = GetSucc(n))
+        if (std::strcmp(static_cast<ProjektInfo*>(n)->pi_Name, "NEW.ZEZ") == 0)
+            zez = static_cast<ProjektInfo*>(n);
+    ASSERT_NE(zez, nullptr);
+    EXPECT_EQ(static_cast<SampleInfo*>(GetHead(&zez->pi_Tracks))->si_ObjectCount, 1);
+    DeleteProjekt(zez);
 }
 
 // Refused requests name their reason and write nothing.
