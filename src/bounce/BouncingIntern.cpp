@@ -1,6 +1,7 @@
 #include "bounce/BouncingIntern.h"
 
 #include "bounce/BounceResult.h"
+#include "bounce/BounceUnitSource.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
@@ -204,6 +205,8 @@ int64_t ContentEnd(ProjektInfo* project)
     return end;
 }
 
+} // namespace
+
 // Modified sample pages go to their files before rendering: the engine's readers read the files.
 void FlushModifiedSamplePages(ProjektInfo* project)
 {
@@ -225,6 +228,8 @@ void FlushModifiedSamplePages(ProjektInfo* project)
         }
 }
 
+namespace
+{
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The file requester loop: a name the user accepts, or empty when cancelled.
@@ -269,67 +274,6 @@ std::string AskTargetName(const BounceArguments& a, const char* extension)
         return chosen;
     }
 }
-
-// The project through the engine's unit 0 in bounce mode: a multitrack project's mix, or a wave
-// project's channels (at the transport speed and in the project's direction).
-class EngineSource
-{
-public:
-    ~EngineSource()
-    {
-        if (open_)
-            CloseBounceOutputUnits(&playback_.Engine());
-        ReleasePlaybackProject(playback_);
-    }
-    bool Open(ProjektInfo* project, const BounceRange& range, int32_t block, uint64_t flags)
-    {
-        AudioOutUnit* unit = GetAudioOutUnit(0);
-        if (!unit || unit->aou_State != UnitClosed)
-            return false;
-        PlaybackSetupSettings settings;
-        settings.maxFrames = block;
-        settings.rangeStart = range.start;
-        settings.rangeEnd = range.rangeEnd;
-        settings.meters = false;
-        if (PreparePlaybackProject(project, settings, playback_) != 1)
-            return false;
-        UnitOpenSettings unitSettings;
-        unitSettings.block.studioBuffer = block;
-        unitSettings.block.ramBuffer = block;
-        unitSettings.block.sampleRate = project->pi_SampleRate;
-        unitSettings.playMode = 0x8; // stop at the range's end
-        if (OpenBounceOutputUnits(&playback_.Engine(), project, 0, flags, unitSettings) != 1)
-        {
-            CloseBounceOutputUnits(&playback_.Engine());
-            return false;
-        }
-        open_ = true;
-        unit_ = unit;
-        scale_ = GetEngineSampleFormat() == kEngine16Bit ? 1.0f / 32768.0f : 1.0f;
-        return true;
-    }
-    // The next block of stereo float frames (full scale 1.0); null on failure.
-    const float* Next(int32_t* frames)
-    {
-        if (RenderUnitBlock(unit_, -1, true) != 1)
-            return nullptr;
-        *frames = unit_->aou_CurrentBlockFrames;
-        const float* w = unit_->aou_WorkBuffer.get();
-        if (scale_ == 1.0f)
-            return w;
-        scaled_.resize(2 * static_cast<size_t>(*frames));
-        for (size_t i = 0; i < scaled_.size(); ++i)
-            scaled_[i] = w[i] * scale_;
-        return scaled_.data();
-    }
-
-private:
-    PlaybackProject playback_;
-    AudioOutUnit* unit_ = nullptr;
-    bool open_ = false;
-    float scale_ = 1.0f;
-    std::vector<float> scaled_;
-};
 
 // Where the blocks go.
 struct BounceSink
@@ -605,7 +549,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
 
     // The source of the blocks.
     FlushModifiedSamplePages(project);
-    std::unique_ptr<EngineSource> source = std::make_unique<EngineSource>();
+    std::unique_ptr<BounceUnitSource> source = std::make_unique<BounceUnitSource>();
     if (!source->Open(project, range, block, flags))
     {
         // The units did not open: the target made for this run goes again.

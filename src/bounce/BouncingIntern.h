@@ -108,6 +108,10 @@ struct BounceUiHooks
 void SetBounceUiHooks(const BounceUiHooks& hooks);
 BounceUiHooks GetBounceUiHooks();
 
+// Main thread. A project's modified sample pages (a virtual project: those of the samples its
+// objects play) go to their files: the engine's readers read the files.
+void FlushModifiedSamplePages(ProjektInfo* project);
+
 // The program's stop request, the single abort signal of offline renders: raised by the batch
 // processor and by failures, polled after every block.
 void RaiseBounceStopRequest();

@@ -830,6 +830,50 @@ TEST_F(BouncingInternTest, ResultMarkersTakeAndGeneratedObjects)
     DeleteProjekt(zez);
 }
 
+// The marked range rendered into a 16-bit stereo wave project at a frame position (the disc's
+// image): the target's file holds the mix there (dithered to 16 bits) and keeps the rest; other
+// target formats and ranges that do not fit are refused untouched.
+TEST_F(BouncingInternTest, RangeIntoWaveProject)
+{
+    const std::string image = Path("image.wav");
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", image, "trim", "0", "0.5"}));
+    std::string why;
+    ProjektInfo* target = OpenWaveFileAsProjekt(image.c_str(), &why);
+    ASSERT_NE(target, nullptr) << why;
+    project_->pi_RangeInfo.ri_Left = 10000;
+    project_->pi_RangeInfo.ri_Right = 2000;
+    ASSERT_EQ(BounceRangeIntoWave(project_, target, 1000), 1);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 10000);
+    const std::vector<float> reference = OfflineRender(10000);
+    const std::vector<int32_t> written = ReadInts(image);
+    ASSERT_EQ(written.size(), 2u * 24000u);
+    // A render that starts at the range has no history before it (the master chain's delay line,
+    // the bus): its first 300 latency frames differ from the render from 0.
+    int32_t worst = 0;
+    for (size_t i = 2 * 400; i < 2 * 8000; ++i)
+    {
+        const int32_t want = static_cast<int32_t>(std::lround(reference[2 * 2000 + i] * 32768.0f));
+        worst = std::max(worst, std::abs((written[2 * 1000 + i] >> 16) - want));
+    }
+    EXPECT_LE(worst, 2);
+    for (size_t i = 0; i < 2 * 1000; ++i)
+        ASSERT_EQ(written[i], 0) << i;
+    for (size_t i = 2 * 9000; i < written.size(); ++i)
+        ASSERT_EQ(written[i], 0) << i;
+
+    // Past the target's end, and a mono target: refused, nothing written.
+    EXPECT_EQ(BounceRangeIntoWave(project_, target, 20000), 0);
+    DeleteProjekt(target);
+    const std::string mono = Path("mono.wav");
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "1", mono, "trim", "0", "0.5"}));
+    ProjektInfo* monoTarget = OpenWaveFileAsProjekt(mono.c_str(), &why);
+    ASSERT_NE(monoTarget, nullptr) << why;
+    EXPECT_EQ(BounceRangeIntoWave(project_, monoTarget, 0), 0);
+    DeleteProjekt(monoTarget);
+    for (int32_t v : ReadInts(mono))
+        ASSERT_EQ(v, 0);
+}
+
 // Refused requests name their reason and write nothing.
 TEST_F(BouncingInternTest, RequestsNotServedWriteNothing)
 {
