@@ -5,12 +5,14 @@
 
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
+#include "edit/DiskSpace.h"
 #include "formats/AcmExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/OfflineLoudnessMeter.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -275,6 +277,35 @@ std::string AskTargetName(const BounceArguments& a, const char* extension)
     }
 }
 
+// Frames the target gets: the range at the wave speed, at the output rate.
+int64_t PlannedTargetFrames(int64_t length, double speed, double ratio)
+{
+    const double frames = static_cast<double>(length) / (speed > 0.0 ? speed : 1.0);
+    return std::llround(frames * ratio);
+}
+
+// The target as the disk-space check sees it: 1 room, 2 another place, 0 cancelled.
+int32_t CheckTargetSpace(ProjektInfo* project, const std::string& path, const BounceArguments& a, uint64_t flags,
+                         int32_t channels, bool floatTarget, int64_t frames)
+{
+    if (flags & kBounceMeasureOnly)
+        return 1;
+    char folder[MAX_PATH];
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    Format(folder, sizeof folder, "%s", parent.empty() ? "." : parent.c_str());
+    NewProjekt request{};
+    request.np_Length = frames;
+    request.np_Tracks = channels;
+    request.np_Bits = (flags & kBounce8Bit) ? 8 : (floatTarget || (flags & (kBounce24Bit | kBounce32BitPcm))) ? 32 : 16;
+    request.np_SampleFlags = NPS_HARD_DISK;
+    // A compressing writer's file is estimated as the writers' share of it.
+    if (a.writer && a.formatKind != kExportWave)
+        request.np_SampleFlags |= NPS_COMPRESSED;
+    request.np_ProjektDir = folder;
+    request.np_Kind = PI_KIND_WAVE;
+    return edit::CheckDiskSpaceForLength(project, &request, 1, 1);
+}
+
 // Where the blocks go.
 struct BounceSink
 {
@@ -474,6 +505,23 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
         if (finalPath.empty())
         {
+            out.status = BounceStatus::Cancelled;
+            return false;
+        }
+    }
+    // The location must hold the file (the file system of the target's folder): too little
+    // room asks for another place ("Other &Directory") or ends the run.
+    for (;;)
+    {
+        const int32_t room = CheckTargetSpace(project, finalPath, args, flags, channels, floatTarget,
+                                              PlannedTargetFrames(range.length, waveSpeed, ratio));
+        if (room == 1)
+            break;
+        if (room == 2)
+            finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
+        if (room == 0 || finalPath.empty())
+        {
+            Log("BouncingIntern - not enough disk space for the target");
             out.status = BounceStatus::Cancelled;
             return false;
         }

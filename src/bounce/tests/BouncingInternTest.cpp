@@ -12,6 +12,7 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
+#include "edit/DiskSpace.h"
 #include "effects/AudioEffChain.h"
 #include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"
@@ -431,7 +432,7 @@ TEST_F(BouncingInternTest, CancelAndWriteFailuresLeaveNoFile)
         EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
 }
 
-// A disk that fills up during the bounce: a small tmpfs mounted in a namespace of the test's own
+// A disk too small for the target, and one that fills up during the bounce: a small tmpfs mounted in a namespace of the test's own
 // (a child process) takes the target. The bounce fails and leaves nothing on it.
 TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
 {
@@ -459,10 +460,15 @@ TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
         std::snprintf(file, sizeof file, "%s/mix.wav", mount.c_str());
         BounceArguments a = Args(file);
         a.floatOutput = 1; // 192 KB of data for 64 KB of disk
+        // The space check of the target's folder sees the file cannot fit: nothing is begun.
         BounceOutcome o;
+        const bool refused = !RunBounce(a, &o) && o.status == BounceStatus::Cancelled;
+        // A disk that fills while the bounce writes (the check passed): the write fails.
+        edit::SetFreeBytesProbe([](const char*) -> int64_t { return int64_t{1} << 40; });
         const bool done = RunBounce(a, &o);
+        edit::SetFreeBytesProbe(nullptr);
         const bool empty = std::filesystem::is_empty(mount);
-        _exit(!done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
+        _exit(refused && !done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -872,6 +878,35 @@ TEST_F(BouncingInternTest, RangeIntoWaveProject)
     DeleteProjekt(monoTarget);
     for (int32_t v : ReadInts(mono))
         ASSERT_EQ(v, 0);
+}
+
+// Too little room in the target's folder: "Other &Directory" opens the file requester for another
+// place (checked again), "&Cancel" ends the run without a file.
+TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
+{
+    model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
+    model::InstallPromptBackend(&prompts);
+    edit::SetFreeBytesProbe([](const char*) -> int64_t { return 1000; });
+    model::PromptAnswer other;
+    other.result = 1;
+    model::PromptAnswer cancel;
+    cancel.result = 2;
+    model::PromptAnswer pick;
+    pick.result = 1;
+    pick.path = Path("elsewhere.wav");
+    prompts.Expect(model::PromptKind::ThreeButton, "free disk space", other);
+    prompts.Expect(model::PromptKind::FileDialog, "", pick);
+    prompts.Expect(model::PromptKind::ThreeButton, "free disk space", cancel);
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("full.wav").c_str());
+    BounceOutcome o;
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    EXPECT_EQ(o.status, BounceStatus::Cancelled);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(Path("elsewhere.wav")));
+    edit::SetFreeBytesProbe(nullptr);
+    model::InstallPromptBackend(nullptr);
 }
 
 // Refused requests name their reason and write nothing.
