@@ -6,6 +6,10 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
 #include "edit/DiskSpace.h"
+#include "edit/WaveRangeEdits.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "projectio/WaveProjektCommit.h"
 #include "formats/AcmExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/OfflineLoudnessMeter.h"
@@ -838,6 +842,100 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     return true;
 }
 
+namespace
+{
+// Copies `frames` frames of the bounced take into the target from frame `position` on: one
+// interleaved stereo or mono track, or two mono tracks for left and right. Values go through the
+// 16-bit scale, which both formats hold exactly.
+bool CopyTakeIntoTarget(ProjektInfo* take, ProjektInfo* target, int64_t position, int64_t frames)
+{
+    auto* from = static_cast<SampleInfo*>(GetHead(&take->pi_Tracks));
+    auto* to = static_cast<SampleInfo*>(GetHead(&target->pi_Tracks));
+    if (!from || !to)
+        return false;
+    const int32_t takeChannels = std::max<LONG>(1, from->si_Channels);
+    const int32_t targetChannels = std::max<LONG>(1, to->si_Channels);
+    auto* second = targetChannels == 1 && takeChannels == 2 ? static_cast<SampleInfo*>(GetSucc(to)) : nullptr;
+    VPointer* in = CreateSamplePointer(from, 0, VP_READ, __FILE__, __LINE__, 1);
+    VPointer* left = CreateSamplePointer(to, position * targetChannels, VP_WRITE, __FILE__, __LINE__, 1);
+    VPointer* right = second ? CreateSamplePointer(second, position, VP_WRITE, __FILE__, __LINE__, 1) : nullptr;
+    const bool ok = in && left && (!second || right);
+    if (ok)
+        for (int64_t f = 0; f < frames; ++f)
+        {
+            WriteSampleScaled(left, ReadSampleAsFloat(in));
+            if (takeChannels == 2)
+                WriteSampleScaled(right ? right : left, ReadSampleAsFloat(in));
+        }
+    for (VPointer* p : {in, left, right})
+        if (p)
+            FreeVPointer(p, __FILE__, __LINE__);
+    return ok;
+}
+} // namespace
+
+ProjektInfo* BounceIntoTargetProject(const BounceArguments& args, ProjektInfo* target)
+{
+    auto* first = target ? static_cast<SampleInfo*>(GetHead(&target->pi_Tracks)) : nullptr;
+    if (!args.project || !first || target->pi_Kind != PI_KIND_WAVE || args.writer || target == args.project)
+    {
+        Log("BouncingIntern - the given target is not a wave project to write into");
+        return nullptr;
+    }
+    // The take is bounced in the target's own format into a file beside it; the target changes
+    // only once the take is whole (a cancelled or failed bounce leaves its old content).
+    const bool twoMono = first->si_Channels < 2 && GetSucc(first) && static_cast<SampleInfo*>(GetSucc(first))->si_Channels < 2
+                         && target->pi_Mode >= 2;
+    const bool stereo = first->si_Channels >= 2 || twoMono;
+    BounceArguments a = args;
+    a.targetProject = nullptr;
+    a.monoMode = stereo ? 0 : (args.monoMode ? args.monoMode : 3);
+    a.floatOutput = first->si_ValueSize == 4 ? 1 : 0;
+    a.bounceFlags &= ~(kBounce8Bit | kBounce24Bit | kBounce32BitPcm);
+    if (first->si_ValueSize == 1)
+        a.bounceFlags |= kBounce8Bit;
+    a.sampleRate = target->pi_SampleRate;
+    char take[MAX_PATH];
+    Format(take, sizeof take, "%s%s.take.wav", target->pi_Folder, target->pi_Name);
+    a.fileName = take;
+    BounceOutcome o;
+    if (!RunBounce(a, &o) || o.path.empty())
+        return nullptr;
+    const int64_t old = target->pi_Length;
+    const bool fromStart = (args.bounceFlags & kBounceFromTargetStart) != 0;
+    const int64_t position = fromStart ? 0 : old;
+    const int64_t length = fromStart ? std::max(old, o.framesWritten) : old + o.framesWritten;
+    std::string why;
+    ProjektInfo* takeProject = OpenWaveFileAsProjekt(o.path.c_str(), &why);
+    bool ok = takeProject != nullptr;
+    if (ok && length != old)
+        ok = edit::SetProjectLengthOfProject(target, length, 1) == 1;
+    if (ok)
+        ok = CopyTakeIntoTarget(takeProject, target, position, o.framesWritten);
+    if (takeProject)
+        DeleteProjekt(takeProject);
+    DeleteFileA(o.path.c_str());
+    if (!ok)
+    {
+        Log("BouncingIntern - the take could not be written into the given target");
+        return nullptr;
+    }
+    BuildProjektOverviews(target);
+    CommitWaveProjektEdit(target);
+    if (args.fileName)
+    {
+        // The file the target's data lives in: its name with the data file's extension.
+        std::string file = target->pi_Name;
+        const size_t dot = file.find_last_of('.');
+        if (target->pi_DataExtension[0] && dot != std::string::npos)
+            file = file.substr(0, dot) + target->pi_DataExtension;
+        Format(args.fileName, MAX_PATH, "%s%s", target->pi_Folder, file.c_str());
+    }
+    BounceArguments finish = args;
+    finish.targetProject = target;
+    return FinishBounceResult(finish, o, target);
+}
+
 ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t splitStereo, int32_t rangeMode,
                             int32_t openResult, int32_t floatOutput, char* fileName, const int32_t* surroundChannels,
                             int32_t temporaryTarget, VideoExport* writer, int32_t formatKind,
@@ -866,6 +964,8 @@ ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t 
     a.insertedObject = insertedObject;
     a.progress = progress;
     a.protocolPath = protocolPath;
+    if (targetProject)
+        return BounceIntoTargetProject(a, targetProject);
     BounceOutcome outcome;
     if (!RunBounce(a, &outcome) || outcome.path.empty())
         return nullptr;

@@ -909,6 +909,65 @@ TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
     model::InstallPromptBackend(nullptr);
 }
 
+// A given wave project as the target: the take is appended at its end (or, with flag 20, written
+// from its start) in its own format; its file holds the old audio and the take afterwards. A
+// cancelled bounce leaves it as it was.
+TEST_F(BouncingInternTest, BounceIntoAGivenWaveProject)
+{
+    const std::string path = Path("given.wav");
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", path, "synth", "0.1", "sine", "100",
+                         "vol", "0.25"}));
+    const std::vector<int32_t> before = ReadInts(path);
+    ASSERT_EQ(before.size(), 2u * 4800u);
+    std::string why;
+    ProjektInfo* target = OpenWaveFileAsProjekt(path.c_str(), &why);
+    ASSERT_NE(target, nullptr) << why;
+    project_->pi_RangeInfo.ri_Left = 0;
+    project_->pi_RangeInfo.ri_Right = 6000;
+    char name[MAX_PATH] = "";
+    ProjektInfo* result = BouncingIntern(project_, 0, 0, 1, 0, 0, name, nullptr, 0, nullptr, 0, target, 0,
+                                         kBounceNoDither | kBounceNoTake, 0, -1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(result, target);
+    EXPECT_EQ(target->pi_Length, 4800 + 6000);
+    EXPECT_STREQ(name, path.c_str());
+    const std::vector<int32_t> after = ReadInts(path);
+    ASSERT_EQ(after.size(), 2u * 10800u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    // The take equals the render of the range; its first frames hold the master chain's latency
+    // pre-roll, which a range bounce renders differently from a render of the whole project.
+    const std::vector<float> reference = OfflineRender(6000);
+    int32_t worst = 0;
+    for (size_t i = 2 * 300; i < 2 * 6000; ++i)
+    {
+        const int32_t want = std::clamp<int32_t>(static_cast<int32_t>(reference[i] * 32768.0f), -32768, 32767);
+        worst = std::max(worst, std::abs((after[2 * 4800 + i] >> 16) - want));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_FALSE(std::filesystem::exists(path + ".take.wav"));
+
+    // A cancelled bounce: nothing changes.
+    SetBounceWriteFaultForTest(1000);
+    EXPECT_EQ(BouncingIntern(project_, 0, 0, 1, 0, 0, name, nullptr, 0, nullptr, 0, target, 0, kBounceNoDither, 0, -1,
+                             nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(target->pi_Length, 10800);
+    EXPECT_EQ(ReadInts(path), after);
+
+    // From the start (flag 20): the take overwrites the beginning, the length stays.
+    ASSERT_EQ(BouncingIntern(project_, 0, 0, 1, 0, 0, name, nullptr, 0, nullptr, 0, target, 0,
+                             kBounceNoDither | kBounceFromTargetStart | kBounceNoTake, 0, -1, nullptr, nullptr, nullptr,
+                             nullptr),
+              target);
+    EXPECT_EQ(target->pi_Length, 10800);
+    // (The master chain's delay line still holds the end of the last bounce for its first 300
+    // frames.)
+    const std::vector<int32_t> again = ReadInts(path);
+    ASSERT_EQ(again.size(), after.size());
+    EXPECT_TRUE(std::equal(again.begin() + 2 * 300, again.begin() + 2 * 6000, after.begin() + 2 * (4800 + 300)));
+    EXPECT_TRUE(std::equal(again.begin() + 2 * 6000, again.end(), after.begin() + 2 * 6000));
+    DeleteProjekt(target);
+}
+
 // Refused requests name their reason and write nothing.
 TEST_F(BouncingInternTest, RequestsNotServedWriteNothing)
 {
