@@ -12,7 +12,7 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
-#include "edit/DiskSpace.h"
+#include "osal/seams/AppServices.h"
 #include "effects/AudioEffChain.h"
 #include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"
@@ -464,9 +464,10 @@ TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
         BounceOutcome o;
         const bool refused = !RunBounce(a, &o) && o.status == BounceStatus::Cancelled;
         // A disk that fills while the bounce writes (the check passed): the write fails.
-        edit::SetFreeBytesProbe([](const char*) -> int64_t { return int64_t{1} << 40; });
+        const auto previous = seams::ReplaceSlot(&seams::AppServices::freeDiskSpace,
+                                                 +[](const char*) -> int64_t { return int64_t{1} << 40; });
         const bool done = RunBounce(a, &o);
-        edit::SetFreeBytesProbe(nullptr);
+        seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, previous);
         const bool empty = std::filesystem::is_empty(mount);
         _exit(refused && !done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
     }
@@ -886,7 +887,8 @@ TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
 {
     model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
     model::InstallPromptBackend(&prompts);
-    edit::SetFreeBytesProbe([](const char*) -> int64_t { return 1000; });
+    const auto previous =
+        seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, +[](const char*) -> int64_t { return 1000; });
     model::PromptAnswer other;
     other.result = 1;
     model::PromptAnswer cancel;
@@ -905,7 +907,7 @@ TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
     EXPECT_EQ(prompts.Remaining(), 0u);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(Path("elsewhere.wav")));
-    edit::SetFreeBytesProbe(nullptr);
+    seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, previous);
     model::InstallPromptBackend(nullptr);
 }
 
