@@ -25,6 +25,7 @@
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
@@ -63,9 +64,15 @@ BounceUiHooks& UiHooks()
     static BounceUiHooks hooks{
         .abortRequested = []() -> bool
         {
-            // The modal abort window and the Escape question wait for the window layer.
-            HALMORA_PENDING("CAbortWindow");
-            return false;
+            // The abort window's button, or Escape (without Shift, Ctrl, Alt: the key state
+            // slot) while the program is in front, confirmed by the user.
+            if (seams::App().abortButtonClicked())
+                return true;
+            if (!seams::App().isForegroundProcess() || !seams::App().escapePressed())
+                return false;
+            return ShowMessageDialogText("Abort the bouncing process?", "&Abort bouncing", "C&ontinue bouncing",
+                                         nullptr, 0, nullptr)
+                   == 1;
         },
         .progress = [](const char*, int64_t, int64_t) { HALMORA_PENDING("BounceStatusProgress"); },
         .showReport = [](const char* text) { MessageBoxText(text, kMessageBoxOk); },
@@ -676,6 +683,12 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         }
         return writeFrames(converted.data(), bytes / 8);
     };
+    // The abort window stays open while the blocks render (the main frame's).
+    struct AbortWindow
+    {
+        AbortWindow() { seams::App().abortWindow(true); }
+        ~AbortWindow() { seams::App().abortWindow(false); }
+    } abortWindow;
     while (done < total && !g_BounceStop.load())
     {
         if (hooks.abortRequested && hooks.abortRequested())

@@ -101,8 +101,9 @@ ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t 
 ProjektInfo* BounceIntoTargetProject(const BounceArguments& args, ProjektInfo* target);
 
 // The user-interface side of a running bounce: the abort window's button and Escape, the
-// progress, the peak report. The program installs its own; the defaults are pending
-// stand-ins. All called on the bounce's thread between blocks.
+// progress, the peak report. The default abort test asks the main frame's table (abort button,
+// Escape in front, then "Abort the bouncing process?"); the default progress is a pending
+// stand-in. All called on the bounce's thread between blocks.
 struct BounceUiHooks
 {
     // True when the user asked to abort (abort button, or Escape answered with "&Abort bouncing").
