@@ -24,6 +24,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/RiffAccess.h"
+#include "model/store/VPointer.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
@@ -968,6 +969,36 @@ TEST_F(BouncingInternTest, BounceIntoAGivenWaveProject)
     EXPECT_TRUE(std::equal(again.begin() + 2 * 300, again.begin() + 2 * 6000, after.begin() + 2 * (4800 + 300)));
     EXPECT_TRUE(std::equal(again.begin() + 2 * 6000, again.end(), after.begin() + 2 * 6000));
     DeleteProjekt(target);
+}
+
+// The RAM road: the bounced audio becomes a RAM wave project (".rap" beside the file), the
+// bounced file goes, and the RAM project holds the same samples.
+TEST_F(BouncingInternTest, RamProjectFromTheResult)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("ram.wav").c_str());
+    ProjektInfo* result = BouncingIntern(project_, 1, 0, 0, 0, 0, file, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         kBounceNoDither | kBounceNoTake, 0, -1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(result, nullptr);
+    const std::vector<int32_t> bounced = ReadInts(file);
+    ASSERT_EQ(bounced.size(), 2u * kFrames);
+    ProjektInfo* ram = MakeRamProjectFromResult(result);
+    ASSERT_NE(ram, nullptr);
+    ASSERT_NE(ram, result);
+    EXPECT_EQ(ram->pi_Kind, PI_KIND_WAVE);
+    EXPECT_EQ(ram->pi_Length, kFrames);
+    EXPECT_EQ(std::string(ram->pi_Name), "ram.rap");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    auto* t = static_cast<SampleInfo*>(GetHead(&ram->pi_Tracks));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->si_Channels, 2);
+    EXPECT_TRUE(t->si_Flags & SI_MEM_RAM);
+    VPointer* vp = CreateSamplePointer(t, 0, VP_READ, __FILE__, __LINE__, 1);
+    ASSERT_NE(vp, nullptr);
+    for (size_t i = 0; i < bounced.size(); ++i)
+        ASSERT_EQ(static_cast<int32_t>(ReadSampleAsFloat(vp)), bounced[i] >> 16) << i;
+    FreeVPointer(vp, __FILE__, __LINE__);
+    DeleteProjekt(ram);
 }
 
 // Refused requests name their reason and write nothing.
