@@ -11,11 +11,14 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
+#include "model/store/FileNames.h"
+#include "model/store/PagedMemory.h"
 #include "osal/ProgramText.h"
 #include "platform/files/DurableSync.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Volumes.h"
 #include "projectio/ProjectLock.h"
+#include "projectio/WaveExport.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 
@@ -280,7 +283,18 @@ int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /*addToRe
         return 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        // Wave projects are written by the wave-project code.
+        // A wave project kept as a plain wave file (project flag 0x100) writes that file;
+        // the others are written by the wave-project code.
+        if (projekt->pi_Flags & 0x100)
+        {
+            char path[MAX_PATH];
+            JoinPath(projekt->pi_Folder, projekt->pi_Name, path);
+            WriteAllPagesForProjekt(projekt);
+            const int32_t ok = WriteWaveProjektWave(path, projekt, 0);
+            if (ok && !(flags & SAVE_KEEP_CHANGED))
+                projekt->pi_Changes = 0;
+            return ok;
+        }
         const auto& save = halmora::model::FileServices().saveWaveProjekt;
         return save ? save(projekt) : 0;
     }
