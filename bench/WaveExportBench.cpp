@@ -1,11 +1,11 @@
 // Exporting a wave project as a 24-bit WAV file against sox converting the same audio from a
 // 24-bit WAV file: one hour of stereo at 48 kHz (HALMORA_BENCH_EXPORT_SECONDS to change it).
-// The project is a hard-disk float project (24-bit material becomes float) whose values are the
-// 24-bit file's, so both sides write the same file. "rate_vs_sox" is our rate over sox's; the
-// goal is at least 0.5.
+// The project is a RAM project, float as 24-bit material becomes when loaded, whose values are
+// the 24-bit file's, so both sides write the same file; the conversion is the playback engine's,
+// as in the program. "rate_vs_sox" is our rate over sox's; the goal is at least 0.5.
 //
-// Files go to $TMPDIR (or /tmp): the project's float data, the 24-bit source and both outputs,
-// about 3.5 GB for an hour; they are removed at the end.
+// Memory: 1.4 GB for an hour. Files go to $TMPDIR (or /tmp): the 24-bit source and both
+// outputs, about 3.1 GB for an hour; they are removed at the end.
 #include "BenchTools.h"
 
 #include "model/base/ExecListOps.h"
@@ -19,6 +19,8 @@
 #include "model/records/StorePools.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/VPointer.h"
+#include "formats/FormatsNeighbours.h"
+#include "playback/SampleConvert.h"
 #include "projectio/WaveExport.h"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +64,14 @@ void StartStore(const std::string& folder)
     CreatePage(false);
     CreatePage(false);
     halmora::model::SetSettingsProgramProfile((folder + "bench.ini").c_str());
+    // The engine's converters, as start-up installs them (no dither state: plain conversion).
+    halmora::formats::PlaybackDitherServices dither{};
+    dither.prepareOutputDithers = [](int32_t, int32_t, int32_t) -> void* { return nullptr; };
+    dither.freeOutputDithers = [](void*) {};
+    dither.floatTo24 = [](void*, uint8_t* out, const float* in, int32_t count, uint32_t) {
+        halmora::FloatTo24BitDithered(out, in, 0, 0, count, nullptr, nullptr, 0, nullptr);
+    };
+    halmora::formats::InstallDitherServices(dither);
 }
 
 // The noise of both sides: 24-bit values.
@@ -77,7 +87,7 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int bytes)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// The project (a float stereo hard-disk project) and the 24-bit WAV file with the same values.
+// The project (a float stereo RAM project) and the 24-bit WAV file with the same values.
 ProjektInfo* MakeSources(const std::string& folder, int64_t frames, const std::string& wav24)
 {
     NewProjekt request{};
@@ -85,11 +95,11 @@ ProjektInfo* MakeSources(const std::string& folder, int64_t frames, const std::s
     request.np_Tracks = 1;
     request.np_Length = frames;
     request.np_Bits = 32;
-    request.np_SampleFlags = NPS_HARD_DISK | NPS_WAVE_FILES | SI_KIND_NEW_FILE | SI_STEREO;
+    request.np_SampleFlags = NPS_RAM | SI_STEREO;
     request.np_SampleRate = kRate;
     request.np_Tempo = 120.0;
     request.np_Options = NPO_NEVER_REUSE | NPO_NO_OVERVIEW | NPO_NO_SPACE_CHECK;
-    char name[] = "ExportBench.HDP";
+    char name[] = "ExportBench.rap";
     std::string dir = folder;
     request.np_Name = name;
     request.np_ProjektDir = dir.data();

@@ -76,17 +76,21 @@ ChannelLayout LayoutOf(ProjektInfo* projekt)
     return layout;
 }
 
-// Raw bytes of one sample in the order the pages hold them (8-bit always signed there).
+// Raw bytes of one sample, 8-bit values signed as the pages hold them. The blocks of a memory
+// sample are read where they are; a sample with a file goes through a sample pointer, which
+// takes a block from the page that holds it (newer than the file) or reads it into one.
 class ChannelStream
 {
 public:
     explicit ChannelStream(SampleInfo* si)
     {
-        if (si && si->si_Length > 0)
-        {
+        if (!si || si->si_Length <= 0)
+            return;
+        left_ = si->si_Length * si->si_ValueSize;
+        if (si->si_Flags & SI_MEM_RAM)
+            block_ = static_cast<BlockEntry*>(GetHead(&si->si_BlockList));
+        else
             vp_ = CreateSamplePointer(si, 0, VP_READ, __FILE__, __LINE__, 0);
-            left_ = si->si_Length * si->si_ValueSize;
-        }
     }
     ~ChannelStream()
     {
@@ -96,32 +100,55 @@ public:
     ChannelStream(const ChannelStream&) = delete;
     ChannelStream& operator=(const ChannelStream&) = delete;
 
-    // Bytes copied: fewer than asked only at the end of the data or when a page failed.
+    // Bytes copied: fewer than asked only at the end of the data or when a read failed.
     int64_t Read(BYTE* out, int64_t bytes)
     {
         int64_t done = 0;
-        while (vp_ && done < bytes && left_ > 0)
+        while (done < bytes && left_ > 0)
         {
-            const int64_t available = vp_->vp_Limit - vp_->vp_Current;
-            if (available <= 0)
-            {
-                if (!NextPage(vp_))
-                    break;
-                continue;
-            }
-            const int64_t n = std::min({available, bytes - done, left_});
-            std::memcpy(out + done, vp_->vp_Current, static_cast<size_t>(n));
-            vp_->vp_Current += n;
+            if (available_ <= 0 && !Refill())
+                break;
+            const int64_t n = std::min({available_, bytes - done, left_});
+            std::memcpy(out + done, data_, static_cast<size_t>(n));
+            data_ += n;
+            available_ -= n;
             done += n;
             left_ -= n;
-            if (vp_->vp_Current >= vp_->vp_Limit && left_ > 0 && !NextPage(vp_))
-                break;
         }
         return done;
     }
 
 private:
+    bool Refill()
+    {
+        if (vp_)
+        {
+            if (vp_->vp_Current >= vp_->vp_Limit && !NextPage(vp_))
+                return false;
+            data_ = vp_->vp_Current;
+            available_ = vp_->vp_Limit - vp_->vp_Current;
+            vp_->vp_Current = vp_->vp_Limit;
+            return available_ > 0;
+        }
+        for (; block_; block_ = static_cast<BlockEntry*>(GetSucc(block_)))
+        {
+            BlockEntry* block = block_;
+            if (block->be_Size <= 0)
+                continue;
+            block_ = static_cast<BlockEntry*>(GetSucc(block));
+            if (!block->be_Memory)
+                return false;
+            data_ = block->be_Memory;
+            available_ = block->be_Size;
+            return true;
+        }
+        return false;
+    }
+
     VPointer* vp_ = nullptr;
+    BlockEntry* block_ = nullptr;
+    const BYTE* data_ = nullptr;
+    int64_t available_ = 0;
     int64_t left_ = 0;
 };
 
@@ -636,6 +663,8 @@ int32_t WriteSampleDataByCode(ProjektInfo* projekt, HANDLE file, int32_t code, c
     const ChannelLayout layout = LayoutOf(projekt);
     if (layout.valueSize != shape.valueSize || layout.channels != shape.channels)
         return 0;
+    // The files hold every change before their blocks are read.
+    FlushPages(projekt);
     FrameSource source(projekt, layout);
     const int64_t valuesPerBlock = kFramesPerBlock * shape.channels;
     std::vector<BYTE> in(static_cast<size_t>(valuesPerBlock * shape.valueSize));
@@ -699,6 +728,7 @@ int32_t WriteFloatProjektAsInteger(const char* target, ProjektInfo* projekt, int
     if (!SizeFitsTarget(target, static_cast<uint64_t>(layout.frames) * channels * bytes, &reserve))
         return 0;
 
+    FlushPages(projekt);
     // A peak beyond full scale brings the whole project down to it before the conversion.
     float peak = 0.0f;
     {

@@ -4,6 +4,7 @@
 
 #include "model/store/RiffAccess.h"
 #include "platform/testing/ToolRunner.h"
+#include "projectio/ProjectSave.h"
 #include "projectio/WaveExport.h"
 
 #include <cstring>
@@ -284,6 +285,25 @@ TEST_F(WaveExportTest, LargeDataBecomesRf64)
         std::memcpy(&v, raw->data() + 2 * i, 2);
         ASSERT_EQ(v, static_cast<int16_t>(want[i])) << i;
     }
+}
+
+TEST_F(WaveExportTest, SavingAWaveProjectKeptAsAPlainWaveFileWritesIt)
+{
+    if (!Tools())
+        GTEST_SKIP() << "sox or ffprobe missing";
+    ProjektInfo* p = MakeWave({"ram", 16, 2, false, false}, 4000, "Plain");
+    ASSERT_NE(p, nullptr);
+    FillPattern(p, 11);
+    std::snprintf(p->pi_Name, sizeof p->pi_Name, "%s", "Plain.wav");
+    p->pi_Flags |= 0x100;
+    p->pi_Changes = 3;
+    ASSERT_EQ(SaveProjekt(p, 0, 0, 0, 0), 1);
+    EXPECT_EQ(p->pi_Changes, 0);
+    const std::vector<int32_t> got = SoxValues({Path("Plain.wav")}, 16);
+    const std::vector<float> want = Interleaved(p);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(got[i], static_cast<int32_t>(want[i])) << i;
 }
 
 TEST_F(WaveExportTest, RefusedTargetsAndAbortsLeaveFilesAlone)
