@@ -27,6 +27,7 @@
 #include "projectio/WaveFileLoadSteps.h"
 #include "projectio/ZezSourceFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,11 +90,15 @@ std::string WflFolder(const char* path)
     return slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string();
 }
 
-std::string WflImportFolder(ProjektInfo* zez)
+std::string WflImportFolder(ProjektInfo* zez, const char* source)
 {
     char folder[MAX_PATH];
     GetProgramPath(19, folder, MAX_PATH, zez);
     std::string f = folder;
+    // Without a configured import folder a copy goes beside its source, never into the
+    // working folder of the process.
+    if (f.empty())
+        f = WflFolder(source);
     if (!f.empty() && f.back() != '/')
         f += '/';
     return f;
@@ -180,11 +185,22 @@ bool WflAskRaw(WflLoad& load, ImportFileInfo& info)
 // The data of a wave: where it begins and how many frames it holds (never more than the file).
 bool WflWaveData(WflLoad& load, ImportFileInfo& info, int32_t frameBytes)
 {
-    WaveFileLayout layout;
-    if (!ReadWaveFileLayout(load.path.c_str(), &layout) || frameBytes <= 0)
+    if (frameBytes <= 0)
         return false;
-    load.dataOffset = layout.wl_DataOffset;
-    info.ifi_Length = layout.wl_DataBytes / frameBytes;
+    WaveFileLayout layout;
+    if (ReadWaveFileLayout(load.path.c_str(), &layout))
+    {
+        load.dataOffset = layout.wl_DataOffset;
+        info.ifi_Length = layout.wl_DataBytes / frameBytes;
+        return true;
+    }
+    // Values the layout reader does not take (20 valid bits): the file check left the file at
+    // its "data" chunk; never more than the file holds.
+    const LONG at = load.file ? mmioSeek(load.file, 0, SEEK_CUR) : -1;
+    if (at <= 0 || at > load.fileSize)
+        return false;
+    load.dataOffset = at;
+    info.ifi_Length = std::min<int64_t>(info.ifi_Length, load.fileSize - at) / frameBytes;
     return true;
 }
 
@@ -222,7 +238,26 @@ int32_t WflDispatch(WflLoad& load, int32_t code, ProjektInfo** handed)
     }
     case FT_LEGACY_SAMPLE:
         return 1;
-    case FT_AIFF: case FT_MIDI: case 49: case 50: case FT_READER: case FT_MP3_SURROUND: case FT_DIRECTSHOW:
+    case FT_READER:
+    {
+        // A wave of 32-bit integers reaches here through the reader probe; the table reads it
+        // exactly as the decoder would, without the decoder.
+        WaveFileLayout layout;
+        if (halmora::projectio::detail::IsRiffWave(load.path.c_str()) && ReadWaveFileLayout(load.path.c_str(), &layout)
+            && layout.wl_FormatTag == 1 && layout.wl_Bits == 32 && layout.wl_Channels >= 1 && layout.wl_Channels <= 2)
+        {
+            info.ifi_Channels = layout.wl_Channels;
+            info.ifi_Bits = 32;
+            info.ifi_BytesPerSample = 4;
+            info.ifi_SampleRate = layout.wl_SampleRate;
+            info.ifi_Type = layout.wl_Channels == 2 ? SFC_PCM32_STEREO : SFC_PCM32_MONO;
+            return WflWaveData(load, info, 4 * info.ifi_Channels) ? 1 : 0;
+        }
+        load.Close();
+        *handed = halmora::projectio::detail::HandOnToImporter(load.zez, load.path.c_str(), code, load.loadFlags);
+        return 2;
+    }
+    case FT_AIFF: case FT_MIDI: case 49: case 50: case FT_MP3_SURROUND: case FT_DIRECTSHOW:
     case FT_MULTICHANNEL_WAVE: case FT_VIDEO: case FT_SYNTH:
         load.Close();
         *handed = halmora::projectio::detail::HandOnToImporter(load.zez, load.path.c_str(), code, load.loadFlags);
@@ -261,7 +296,7 @@ bool WflChooseRam(WflLoad& load)
 // Step 8: the target of a copy. False when the user cancelled.
 bool WflChooseTarget(WflLoad& load)
 {
-    std::string folder = WflImportFolder(load.zez);
+    std::string folder = WflImportFolder(load.zez, load.path.c_str());
     std::string title = WflTitle(load.path.c_str());
     std::string target = folder + title + ".wav";
     for (int32_t n = 1; WflIsFile(target.c_str()) && strcasecmp(target.c_str(), load.path.c_str()) != 0; ++n)
@@ -340,7 +375,7 @@ ProjektInfo* WflCreate(WflLoad& load, int32_t code, bool ram)
     if (code == FT_LEGACY_SAMPLE)
     {
         request.np_SampleFlags = LFP_FLAGS_LEGACY;
-        folder = WflImportFolder(load.zez);
+        folder = WflImportFolder(load.zez, load.path.c_str());
         name = WflTitle(load.path.c_str()) + ".wav";
         load.readData = false;
     }
@@ -353,7 +388,7 @@ ProjektInfo* WflCreate(WflLoad& load, int32_t code, bool ram)
         else if (load.loadFlags & LFP_RAM)
             folder = WflFolder(load.path.c_str());
         else
-            folder = WflImportFolder(load.zez);
+            folder = WflImportFolder(load.zez, load.path.c_str());
     }
     else
     {
@@ -364,6 +399,8 @@ ProjektInfo* WflCreate(WflLoad& load, int32_t code, bool ram)
         name = load.targetName;
         load.copied = true;
     }
+    if (folder.empty())
+        folder = WflFolder(load.path.c_str());
     if (IsStereoCode(code) || (code == FT_LEGACY_SAMPLE && info.ifi_Channels == 2))
         request.np_SampleFlags |= LFP_FLAGS_STEREO;
     std::vector<char> nameBuffer(name.begin(), name.end());
@@ -443,7 +480,7 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
         code = CheckFile(load.file, path, 0, 1, 0);
         if (code == FT_READER && (info.ifi_LayoutFlags & 0x08000000))
             code = FT_AIFF;
-        else if (code == FT_READER && WflExtIs(path, ".wav") && (info.ifi_LayoutFlags & 0x20))
+        else if (code == FT_READER && WflExtIs(path, ".wav") && (info.ifi_LayoutFlags & 0x20) && info.ifi_Channels > 2)
             code = FT_MULTICHANNEL_WAVE;
     }
     const char* ext = WflExtension(path);
