@@ -18,6 +18,7 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleFiles.h"
+#include "model/store/WaveHeader.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
@@ -532,6 +533,11 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
     ProjektInfo* projekt = WflCreate(load, code, ram);
     if (!projekt)
         return nullptr;
+    // The creator takes the plain-handle mark of a new channel file (the same bit as its
+    // "overview at once" request) for a read-only project; the copy is ours and was just made
+    // writable.
+    if (load.copied)
+        projekt->pi_Flags &= ~PI_F_READ_ONLY;
     if (load.readData)
     {
         if (!halmora::projectio::detail::SeekToData(load.file, load.dataOffset)
@@ -547,7 +553,10 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
     load.Close();
     if (load.copied)
     {
+        // The copy is a complete wave file at once (pages and header), and the project is saved.
         WriteAllPagesForProjekt(projekt);
+        for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+            SaveWaveHeader(static_cast<SampleInfo*>(n), projekt, -1, 0);
         projekt->pi_WritePending = 0;
     }
     if (!SampleContinueFlag())

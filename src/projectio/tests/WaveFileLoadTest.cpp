@@ -19,6 +19,7 @@
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ImportRouter.h"
 #include "projectio/LoadOptions.h"
+#include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoad.h"
 #include "projectio/seams/ImportDialogServices.h"
 
@@ -221,6 +222,17 @@ TEST_F(WaveFileLoad, EveryCodeHeaderlessAsRamAndDiskGivesTheTableConversion)
                     auto info = halmora::testing::RunTool({"sox", "--i", "-c", target});
                     ASSERT_TRUE(info.has_value());
                     EXPECT_EQ(std::stoi(*info), channels);
+                    // sox gives back the project's values: integers as they are, floats as floats.
+                    const bool floats = f.bits == 32;
+                    auto back = halmora::testing::RunTool({"sox", target, "-t", floats ? "f32" : f.bits == 8 ? "s8" : "s16", "-"});
+                    ASSERT_TRUE(back.has_value());
+                    const Bytes decoded(back->begin(), back->end());
+                    // (sox carries samples as 32-bit integers: floats come back within its step.)
+                    const std::vector<float> soxValues = Expected(floats ? 18 : f.bits == 8 ? 12 : 10, decoded);
+                    const std::vector<float> ours = Expected(code, data);
+                    ASSERT_EQ(soxValues.size(), ours.size());
+                    for (size_t i = 0; i < ours.size(); ++i)
+                        ASSERT_NEAR(soxValues[i], ours[i], floats ? 1.0 / 8388608.0 : 0.0) << i;
                 }
                 DeleteAllProjects();
             }
@@ -273,6 +285,40 @@ TEST_F(WaveFileLoad, TwentyBitInThreeBytesIsScaledBySixteen)
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(GetImportFileInfo().ifi_Type, 30);
     EXPECT_EQ(TrackValues(p), Expected(30, data));
+}
+
+TEST_F(WaveFileLoad, ASourceUsedInPlaceSurvivesItsProjectAndALegacyRenameNeverReplaces)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string path = dir_ / "own.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "8000", "-b", "16", path, "synth", "0.01", "sine", "300"}).has_value());
+    ProjektInfo* p = LoadFileAsProjekt(nullptr, path.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_IN_PLACE);
+    ASSERT_NE(p, nullptr);
+    CloseProjektAndDeleteTemp(p);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the user's file is never deleted with its project";
+
+    // "Open" of a legacy file whose "O" name exists asks; Cancel keeps both files as they were.
+    const std::string legacy = dir_ / "old.smp";
+    const std::string renamed = dir_ / "old.smO";
+    WriteFile(legacy, Bytes{'Q', 'O', 'L', 'F', 'T', 'A', 'V', 'H'});
+    WriteFile(renamed, Bytes{'k', 'e', 'e', 'p'});
+    halmora::model::PromptAnswer open;
+    open.result = 1;
+    script_->Expect(halmora::model::PromptKind::ThreeButton, "older Version", open);
+    halmora::model::PromptAnswer cancel;
+    cancel.result = 0;
+    script_->Expect(halmora::model::PromptKind::TwoButton, "already exists", cancel);
+    EXPECT_EQ(OpenWaveFileAsProjekt(nullptr, nullptr, 0, OWF_KIND_LEGACY, legacy.c_str(), nullptr, 0), nullptr);
+    EXPECT_EQ(ReadFile(renamed), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(std::filesystem::exists(legacy));
+
+    // Information only: write access is tested without touching the file.
+    const Bytes before = ReadFile(path);
+    WaveLoadInfo info;
+    EXPECT_EQ(OpenWaveFileAsProjekt(nullptr, nullptr, 0, OWF_KIND_IN_PLACE, path.c_str(), &info, 0), nullptr);
+    EXPECT_TRUE(info.li_Writable);
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(WaveFileLoad, RamSizeQuestionAtSixMillionBytesNotAtFive)
@@ -451,6 +497,11 @@ TEST_F(WaveFileLoad, LoadPresetsMatchAndApply)
     TakeLoadOptionChoices(choices, false, true, &current);
     EXPECT_EQ(current.word1, LOADOPT1_LR_AS_STEREO);
     EXPECT_NE(current.word3 & LOADOPT3_DONT_SHOW, 0u);
+
+    // Switched off by "Don't show this window again", the dialog is not shown and loading goes on.
+    GetLoadOptionWords().word3 |= LOADOPT3_DONT_SHOW;
+    EXPECT_EQ(ShowFileLoadOptions(1), 1);
+    GetLoadOptionWords().word3 &= ~LOADOPT3_DONT_SHOW;
 
     // Raw mode offers 32 bits as 24.
     WaveFormatValues values;
