@@ -22,7 +22,6 @@
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
-#include "platform/controls/MessageBox.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoadSteps.h"
@@ -38,6 +37,7 @@
 namespace
 {
 constexpr DWORD kStateLoadBit = 0x4;
+constexpr UINT kYesNoBox = 0x4; // the message box with Yes and No
 
 bool WflIsFile(const char* path)
 {
@@ -506,7 +506,7 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
             && 2 * (static_cast<int64_t>(info.ifi_Bits) * info.ifi_Length / 8) > kRamProjectCriticalBytes
             && MessageBoxText(GetProgramText(426, "File size exceeds critical RAM project size, do you want to continue "
                                                   "nevertheless?"),
-                              MB_YESNO)
+                              kYesNoBox)
                    != IDYES_RESULT)
             return nullptr;
         if (!ram)
