@@ -1,6 +1,9 @@
 // The open-or-import router and the opening of waves and hidden wave-project files.
 #include "projectio/ImportRouter.h"
 
+#include "projectio/LoadOptions.h"
+#include "projectio/seams/ImportDialogServices.h"
+
 #include "formats/Broadcast.h"
 #include "formats/MarkerRecords.h"
 #include "model/base/ExecListOps.h"
@@ -22,6 +25,7 @@
 #include "projectio/WaveProjektPlacement.h"
 #include "projectio/ZezSourceFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -282,10 +286,51 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
 
 int32_t RepairChannelWaveHeaders(const char* path, const HiddenWaveHeader& description)
 {
-    (void)path;
-    (void)description;
-    HALMORA_PENDING("RepairChannelWaveHeaders");
-    return 0;
+    if (!path)
+        return 0;
+    const int32_t tracks = std::max(1, description.hh_Tracks);
+    for (int32_t channel = 0; channel < tracks; ++channel)
+    {
+        char name[MAX_PATH];
+        BuildChannelFileName(path, channel, name, description.hh_StorageFlags, description.hh_Tracks);
+        struct stat st;
+        if (stat(name, &st) != 0)
+            continue;
+        // The format comes from the "File Format" dialog, filled with what the project stored.
+        WaveFormatValues& values = GetWaveFormatValues();
+        if (description.hh_SampleRate >= 101 && description.hh_SampleRate <= 999999)
+            values.sampleRate = description.hh_SampleRate;
+        if (description.hh_Bits >= 8 && description.hh_Bits <= 32)
+            values.bits = description.hh_Bits;
+        values.channels = (description.hh_StorageFlags & 0x80) ? 2 : 1;
+        values.fileName = name;
+        values.rawMode = false;
+        if (halmora::seams::ImportDialogs().runWaveFormatDialog(name, 0) == 0)
+            return 0;
+        const int64_t size = static_cast<int64_t>(st.st_size);
+        const uint32_t dataBytes = size > 2147483632 ? 0x7FFF0000u : static_cast<uint32_t>(std::max<int64_t>(0, size - 44));
+        const uint16_t channels = static_cast<uint16_t>(values.channels);
+        const uint16_t align = static_cast<uint16_t>(channels * ((values.bits + 7) / 8));
+        BYTE header[44];
+        auto le32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) header[at + i] = static_cast<BYTE>(v >> (8 * i)); };
+        auto le16 = [&](int at, uint16_t v) { header[at] = static_cast<BYTE>(v); header[at + 1] = static_cast<BYTE>(v >> 8); };
+        std::memcpy(header, "RIFF", 4);
+        le32(4, dataBytes + 36);
+        std::memcpy(header + 8, "WAVEfmt ", 8);
+        le32(16, 16);
+        le16(20, 1);
+        le16(22, channels);
+        le32(24, static_cast<uint32_t>(values.sampleRate));
+        le32(28, static_cast<uint32_t>(values.sampleRate) * align);
+        le16(32, align);
+        le16(34, static_cast<uint16_t>(values.bits));
+        std::memcpy(header + 36, "data", 4);
+        le32(40, dataBytes);
+        std::fstream file(name, std::ios::binary | std::ios::in | std::ios::out);
+        if (!file || !file.write(reinterpret_cast<const char*>(header), sizeof header) || !file.flush())
+            return 0;
+    }
+    return 1;
 }
 
 ProjektInfo* OpenHiddenWaveProjekt(ProjektInfo* zez, const char* path, HMMIO file, int32_t openWindow,

@@ -439,6 +439,34 @@ TEST_F(WaveFileLoad, RouterCases)
     EXPECT_NE(ImportFileIntoZez(other.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0), nullptr);
 }
 
+TEST_F(WaveFileLoad, RepairWritesAWaveHeaderOverAChannelFileWithoutOne)
+{
+    // A channel file of 16-bit stereo values whose header is gone: "Repair" asks the format
+    // (the dialog's answer: the stored values) and writes a header sox reads.
+    Bytes values(44 + 4000);
+    for (size_t i = 44; i < values.size(); ++i)
+        values[i] = static_cast<uint8_t>(i * 7);
+    const std::string channel = dir_ / "Broken.wav";
+    WriteFile(channel, values);
+    WriteFile(dir_ / "Broken.HDP", HiddenFile(1, 22050, 0xA2, 16, channel));
+    halmora::seams::ImportDialogServices dialogs = halmora::seams::ImportDialogs();
+    dialogs.runWaveFormatDialog = [](const char*, int32_t) -> int32_t { return 1; };
+    halmora::seams::Install(dialogs);
+    halmora::model::PromptAnswer repair;
+    repair.result = 1;
+    script_->Expect(halmora::model::PromptKind::ThreeButton, "is damaged", repair);
+    ProjektInfo* p = OpenHiddenWaveProjekt(nullptr, (dir_ / "Broken.HDP").c_str(), nullptr, 0, nullptr, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_SampleRate, 22050);
+    EXPECT_EQ(p->pi_Length, 1000);
+    if (halmora::testing::ToolExists("sox"))
+    {
+        auto rate = halmora::testing::RunTool({"sox", "--i", "-r", channel});
+        ASSERT_TRUE(rate.has_value());
+        EXPECT_EQ(std::stoi(*rate), 22050);
+    }
+}
+
 TEST_F(WaveFileLoad, HiddenHeaderReadingTakesTheNameOnlyFromAFullChunk)
 {
     const Bytes full = HiddenFile(2, 96000, 0x200000A2, 24, "/x/a.wav");
