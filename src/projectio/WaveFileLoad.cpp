@@ -2,7 +2,9 @@
 // a copy, and the creation of the project.
 #include "projectio/WaveFileLoad.h"
 
+#include "formats/Aiff.h"
 #include "formats/Broadcast.h"
+#include "formats/ReaderDispatch.h"
 #include "formats/MarkerRecords.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
@@ -18,6 +20,7 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleFiles.h"
+#include "model/store/VPointer.h"
 #include "model/store/WaveHeader.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
@@ -28,11 +31,14 @@
 #include "projectio/ZezSourceFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -205,6 +211,8 @@ bool WflWaveData(WflLoad& load, ImportFileInfo& info, int32_t frameBytes)
     return true;
 }
 
+ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits);
+
 // Step 4: what the type code makes of the load. 1 go on, 0 end with null, 2 handed on (result
 // in *handed).
 int32_t WflDispatch(WflLoad& load, int32_t code, ProjektInfo** handed)
@@ -255,10 +263,21 @@ int32_t WflDispatch(WflLoad& load, int32_t code, ProjektInfo** handed)
             return WflWaveData(load, info, 4 * info.ifi_Channels) ? 1 : 0;
         }
         load.Close();
+        for (const char* ext : {".ogg", ".flac", ".mp3", ".mus", ".mpg", ".mp2"})
+            if (WflExtIs(load.path.c_str(), ext))
+            {
+                *handed = WflConvert(load.zez, load.path.c_str(), load.loadFlags, info.ifi_Bits);
+                if (*handed)
+                    return 2;
+            }
         *handed = halmora::projectio::detail::HandOnToImporter(load.zez, load.path.c_str(), code, load.loadFlags);
         return 2;
     }
-    case FT_AIFF: case FT_MIDI: case 49: case 50: case FT_MP3_SURROUND: case FT_DIRECTSHOW:
+    case FT_AIFF:
+        load.Close();
+        *handed = WflConvert(load.zez, load.path.c_str(), load.loadFlags, info.ifi_Bits);
+        return 2;
+    case FT_MIDI: case 49: case 50: case FT_MP3_SURROUND: case FT_DIRECTSHOW:
     case FT_MULTICHANNEL_WAVE: case FT_VIDEO: case FT_SYNTH:
         load.Close();
         *handed = halmora::projectio::detail::HandOnToImporter(load.zez, load.path.c_str(), code, load.loadFlags);
@@ -449,6 +468,121 @@ void WflFinishViews(WflLoad& load, ProjektInfo* projekt)
     else
         projekt->pi_Changes = 1;
 }
+
+// Decodes the file through its format reader into a new hard-disk wave project of 16 bits (sources
+// of at most 16 bits) or 32-bit floats. Null when no reader opens it or the user cancelled.
+ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits)
+{
+    AudioReader2* reader = nullptr;
+    int32_t kind = 0;
+    CheckedFileFormat record{};
+    if (!OpenAudioReaderForFile(path, &reader, &kind, 0, &record) || !reader)
+        return nullptr;
+    std::unique_ptr<AudioReader2> owned(reader);
+    AudioFormatInfo format{};
+    if (owned->GetFormat(&format, 0) != S_OK || format.length <= 0 || format.format.nChannels < 1
+        || format.format.nChannels > 2)
+    {
+        owned->Close();
+        return nullptr;
+    }
+    const int32_t channels = format.format.nChannels;
+    const bool floats = format.format.wFormatTag == 3;
+    const int32_t sourceBytes = format.format.wBitsPerSample / 8;
+    if (sourceBytes < 1 || (floats && sourceBytes != 4) || (!floats && sourceBytes > 2))
+    {
+        owned->Close();
+        return nullptr;
+    }
+    WflLoad load;
+    load.zez = WflNormaliseZez(zez);
+    load.path = path;
+    load.loadFlags = loadFlags;
+    if (!WflChooseTarget(load))
+    {
+        owned->Close();
+        return nullptr;
+    }
+    NewProjekt request{};
+    request.np_Length = format.length;
+    // Sources of at most 16 bits stay 16-bit, whatever the reader delivers.
+    // A reader tells only what it delivers; an AIFF header says what the source holds.
+    int32_t sourceBits = checkedBits > 0 && checkedBits <= 32 ? checkedBits : format.format.wBitsPerSample;
+    if (HMMIO aiff = mmioOpenA(const_cast<char*>(path), nullptr, MMIO_READ | MMIO_DENYNONE))
+    {
+        CheckedFileFormat header{};
+        if (CheckAiffHeader(aiff, &header) == FT_AIFF && header.bits > 0 && header.bits <= 32)
+            sourceBits = header.bits;
+        mmioClose(aiff, 0);
+    }
+    const bool floatProject = sourceBits > 16;
+    request.np_Bits = floatProject ? 32 : 16;
+    request.np_Tracks = 1;
+    request.np_Kind = PI_KIND_WAVE;
+    request.np_SampleRate = static_cast<LONG>(format.format.nSamplesPerSec);
+    request.np_Tempo = 120.0;
+    request.np_TicksPerBeat = 384;
+    request.np_Options = NPO_NEVER_REUSE | NPO_NO_SPACE_CHECK;
+    request.np_ExtraFlags = NS_OPT_NO_CREATE_MESSAGE;
+    request.np_SampleFlags = LFP_FLAGS_HARD_DISK | (channels == 2 ? LFP_FLAGS_STEREO : 0);
+    std::vector<char> name(load.targetName.begin(), load.targetName.end());
+    name.push_back(0);
+    std::vector<char> folder(load.targetFolder.begin(), load.targetFolder.end());
+    folder.push_back(0);
+    request.np_Name = name.data();
+    request.np_ProjektDir = folder.data();
+    if (WflIsFile((load.targetFolder + load.targetName).c_str()))
+        DeleteFileChecked((load.targetFolder + load.targetName).c_str(), 0, 0); // the user chose to overwrite it
+    ProjektInfo* projekt = CreateNewProject(&request);
+    if (!projekt)
+    {
+        owned->Close();
+        return nullptr;
+    }
+    projekt->pi_Flags &= ~PI_F_READ_ONLY; // the new file is ours (see LoadFileAsProjekt)
+    auto* track = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
+    VPointer* vp = track ? CreateSamplePointer(track, 0, VP_WRITE, __FILE__, __LINE__, 1) : nullptr;
+    bool ok = vp != nullptr;
+    constexpr int32_t kFrames = 16384;
+    const int32_t frameBytes = sourceBytes * channels;
+    std::vector<BYTE> buffer(static_cast<size_t>(kFrames) * static_cast<size_t>(frameBytes));
+    for (int64_t frame = 0; ok && frame < format.length; frame += kFrames)
+    {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kFrames, format.length - frame));
+        const int32_t want = n * frameBytes;
+        ok = ReadFormatData(owned.get(), buffer.data(), frame, want) == want && SampleContinueFlag();
+        const BYTE* in = buffer.data();
+        for (int32_t i = 0; ok && i < n * channels; ++i)
+        {
+            if (floats)
+            {
+                float f;
+                std::memcpy(&f, in + 4 * i, 4);
+                WriteSampleRaw(vp, floatProject ? f : std::nearbyint(f * 32768.0f));
+            }
+            else
+            {
+                const float v = sourceBytes == 2 ? static_cast<float>(static_cast<int16_t>(in[2 * i] | (in[2 * i + 1] << 8)))
+                                                 : (static_cast<float>(in[i]) - 128.0f) * 256.0f;
+                WriteSampleRaw(vp, floatProject ? v / 32768.0f : v);
+            }
+        }
+    }
+    if (vp)
+        FreeVPointer(vp, __FILE__, __LINE__);
+    owned->Close();
+    if (!ok)
+    {
+        GetSampleCancelState().continueFlag.store(1);
+        CloseProjektAndDeleteTemp(projekt);
+        return nullptr;
+    }
+    WriteAllPagesForProjekt(projekt);
+    projekt->pi_WritePending = 0;
+    projekt->pi_Changes = 0;
+    BuildProjektOverviews(projekt);
+    return projekt;
+}
 } // namespace
 
 ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ignored*/, int32_t askMode, int32_t loadFlags)
@@ -567,4 +701,10 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
     }
     BuildProjektOverviews(projekt);
     return projekt;
+}
+
+ProjektInfo* ConvertFileToWaveProjekt(ProjektInfo* zez, const char* path, int32_t loadFlags)
+{
+    halmora::projectio::detail::AssertImportThread();
+    return path && *path ? WflConvert(zez, path, loadFlags, 0) : nullptr;
 }

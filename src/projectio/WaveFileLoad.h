@@ -65,6 +65,11 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t ignor
 // reported as "Import for file type %ld is not possible!").
 int32_t ImportSampleDataByType(ProjektInfo* projekt, HMMIO file, int32_t code, const char* path);
 
+// Decodes the file through its format reader (AIFF, FLAC, Ogg, MP3...) into a new hard-disk wave
+// project of 16 bits (sources of at most 16 bits) or 32-bit floats, in the import folder (the
+// file dialog with LFP_ASK_TARGET); null when no reader opens it or the user cancelled.
+ProjektInfo* ConvertFileToWaveProjekt(ProjektInfo* zez, const char* path, int32_t loadFlags);
+
 // The stereo / mono code of a raw-format answer's index (bits 0-2) and stereo bit (15); 0 for an
 // index outside 0..7.
 int32_t SampleFormatCodeOfRawAnswer(int32_t answer);

@@ -194,7 +194,6 @@ ProjektInfo* HandOnToImporter(ProjektInfo*, const char* path, int32_t code, int3
     (void)path;
     switch (code)
     {
-    case FT_AIFF: HALMORA_PENDING("ConvertFileToWaveProjekt (AIFF through the dropped-file loader)"); break;
     case FT_MIDI: case 49: case 50: HALMORA_PENDING("ImportMidiFile"); break;
     case FT_MULTICHANNEL_WAVE: HALMORA_PENDING("ImportInterleavedMultichannelFile"); break;
     case FT_VIDEO: HALMORA_PENDING("ImportVideoAudio"); break;

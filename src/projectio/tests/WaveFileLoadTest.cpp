@@ -13,6 +13,7 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/VPointer.h"
 #include "model/store/seams/FormatsServices.h"
+#include "formats/Aiff.h"
 #include "formats/ReaderDispatch.h"
 #include "osal/ProgramPaths.h"
 #include "platform/testing/ToolRunner.h"
@@ -54,6 +55,7 @@ protected:
         // The reader probe of the file check, as start-up installs it.
         halmora::seams::FormatsServices formats = halmora::seams::Formats();
         formats.probeReader = ProbeFileFormatByReader;
+        formats.probeAiff = [](HMMIO file, const char*, CheckedFileFormat* found) { return CheckAiffHeader(file, found) == 43; };
         oldFormats_ = halmora::seams::Install(formats);
         script_ = std::make_unique<halmora::model::ScriptedPromptBackend>(
             [](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; });
@@ -269,6 +271,36 @@ TEST_F(WaveFileLoad, WavesOfEverySoxFormatLoadAsRamAndDisk)
                 EXPECT_EQ(TrackValues(p), Expected(code, ReadFile(raw)));
                 DeleteAllProjects();
             }
+}
+
+TEST_F(WaveFileLoad, AiffAndFlacAreConvertedThroughTheirReaders)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    struct Case { const char* name; int32_t bits; int32_t channels; };
+    for (const Case& c : {Case{"tone.aif", 16, 2}, Case{"tone.flac", 24, 1}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ / c.name;
+        ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "44100", "-b", std::to_string(c.bits), "-c",
+                                               std::to_string(c.channels), path, "synth", "0.05", "sine", "440", "vol", "0.8"})
+                        .has_value());
+        ExpectSaveAs(dir_ / (std::string(c.name) + ".wav"));
+        ProjektInfo* p = LoadFileAsProjekt(nullptr, path.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_ASK_TARGET);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->pi_SampleFlags & 0xFF, 0x22u | (c.channels == 2 ? 0xA0u : 0u));
+        EXPECT_EQ(LoadedTrack(p)->si_Bits, c.bits <= 16 ? 16 : 32);
+        EXPECT_EQ(p->pi_Length, 2205);
+        const bool floats = c.bits > 16;
+        auto decoded = halmora::testing::RunTool({"sox", path, "-t", floats ? "f32" : "s16", "-"});
+        ASSERT_TRUE(decoded.has_value());
+        const std::vector<float> expected = Expected(floats ? 18 : 10, Bytes(decoded->begin(), decoded->end()));
+        const std::vector<float> ours = TrackValues(p);
+        ASSERT_EQ(ours.size(), expected.size());
+        for (size_t i = 0; i < ours.size(); ++i)
+            ASSERT_NEAR(ours[i], expected[i], floats ? 1.0 / 8388608.0 : 0.0) << i;
+        DeleteAllProjects();
+    }
 }
 
 TEST_F(WaveFileLoad, TwentyBitInThreeBytesIsScaledBySixteen)
