@@ -443,6 +443,14 @@ ProjektInfo* ImportFileIntoZez(const char* path, int32_t openWindow, int32_t mod
         code = FT_READER;
     if (code == FT_MP3_SURROUND && !(loadFlags & IMPORT_LOAD_MP3_SURROUND))
         code = FT_READER;
+    else if (code == FT_MP3_SURROUND)
+    {
+        // "MP3 Stereo" reads the file as plain audio; "MP3 Surround" is no project of this router.
+        const int32_t stereo = ShowMessageDialogText(GetProgramText(2444, "Import MP3 Surround ?"), "MP3 Surround",
+                                                     "MP3 Stereo", nullptr, 0, nullptr);
+        if (stereo != 1)
+            code = FT_READER;
+    }
 
     std::string sourceName = name ? name : "";
     std::string openPath = path;
