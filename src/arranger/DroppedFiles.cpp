@@ -5,7 +5,7 @@
 #include "model/projectfiles/ProjectFileServices.h"
 #include "model/store/FileNames.h"
 #include "osal/ProgramText.h"
-#include "platform/base/Pending.h"
+#include "model/base/SettingsTable.h"
 #include "platform/files/Mmio.h"
 #include "projectio/EdlFile.h"
 #include "projectio/FileTypeCheck.h"
@@ -13,6 +13,7 @@
 #include "projectio/WaveFileLoad.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezSourceFiles.h"
+#include "projectio/seams/ImportersServices.h"
 
 #include <cstdio>
 #include <string>
@@ -38,14 +39,10 @@ ProjektInfo* DfMultitrack(ProjektInfo* project)
 }
 
 ProjektInfo* DfAudio(const std::string& path, int32_t ask, int32_t report, ProjektInfo* project, bool asObject,
-                     uint64_t flags, int32_t kind)
+                     uint64_t flags, int32_t kind, int32_t extra)
 {
     if (DfMultitrack(project))
-    {
-        // Inserting into a multitrack project is the arranger's file insertion, still to come.
-        HALMORA_PENDING("InsertFileIntoProject");
-        return nullptr;
-    }
+        return InsertFileIntoProject(project, path.c_str(), asObject ? 1 : 0, flags, extra);
     ChangeProgramState(kStateLoadAsWave, 0);
     ProjektInfo* result = ImportFileIntoZez(path.c_str(), ask, kind, report, nullptr, nullptr, nullptr,
                                             asObject ? 1 : 0, 0, flags, 0.0);
@@ -88,13 +85,15 @@ ProjektInfo* LoadDroppedFile(const char* pathIn, int32_t ask, int32_t report, Pr
     if (type == FT_NOT_LOADABLE)
         return nullptr;
 
+    const auto& importers = halmora::seams::Importers();
     switch (type)
     {
     case FT_PCM24_STEREO: case FT_PCM24_MONO: case FT_PCM20_STEREO: case FT_PCM20_MONO: case FT_WAVE:
     case FT_READER: case FT_MP3_SURROUND: case FT_VIDEO:
-        return DfAudio(path, ask, report, project, asObject, loadFlags & kAudioFlagsMask, IMPORT_MODE_AUDIO);
+        return DfAudio(path, ask, report, project, asObject, loadFlags & kAudioFlagsMask, IMPORT_MODE_AUDIO,
+                       GetFactorSetting(309) ? 1024 : 0);
     case FT_LEGACY_SAMPLE: case FT_HIDDEN_WAVE_PROJECT:
-        return DfAudio(path, ask, report, project, asObject, loadFlags & kHiddenFlagsMask, IMPORT_MODE_WAVE);
+        return DfAudio(path, ask, report, project, asObject, loadFlags & kHiddenFlagsMask, IMPORT_MODE_WAVE, 0);
     case FT_LEGACY_PROJECT: case FT_ZEZ1: case FT_ZEZ2: case FT_ZEZ3: case FT_PROJECT:
         // The program's one way of opening a project file (the reader, then the meters follow it).
         return halmora::model::FileServices().openZezFile ? halmora::model::FileServices().openZezFile(path.c_str())
@@ -108,21 +107,31 @@ ProjektInfo* LoadDroppedFile(const char* pathIn, int32_t ask, int32_t report, Pr
             return nullptr;
         return LoadFileAsProjekt(project, path.c_str(), 0, 0, LFP_TYPE_CHECK);
     case FT_SYNTH: return LoadFileAsProjekt(project, path.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_ASK_TARGET);
-    case FT_MXF_MEDIA: HALMORA_PENDING("ImportVideoFile"); return nullptr;
-    case FT_MIDI: case 49: case 50: HALMORA_PENDING("ImportMidiFile"); return nullptr;
+    case FT_MXF_MEDIA:
+        if (ProjektInfo* video = importers.importVideoFile(path.c_str(), project))
+            return video;
+        return importers.importVideoFile(path.c_str(), project);
+    case FT_MIDI: case 49: case 50: return importers.importMidiFile(DfMultitrack(project), path.c_str());
     case FT_MULTICHANNEL_WAVE: case FT_READER_MULTICHANNEL:
-        HALMORA_PENDING("ImportInterleavedMultichannelFile");
-        return nullptr;
-    case 60: HALMORA_PENDING("ExtractAudioWithFfmpeg"); return nullptr;
-    case FT_OBJECTS: HALMORA_PENDING("LoadZez (objects into the project)"); return nullptr;
-    case FT_MACRO: case FT_INZ: HALMORA_PENDING("OpenFileInMainFrame"); return nullptr;
+        return importers.importMultichannelWave(project, path.c_str(), asObject ? 1 : 0, ask,
+                                                (loadFlags & DROP_INTERLEAVED) || (!project && !ask) ? 1 : 0);
+    case 60: return importers.extractAudioWithFfmpeg(path.c_str());
+    case FT_OBJECTS:
+        if (!DfMultitrack(project))
+            return nullptr;
+        return ImportFileIntoZez(path.c_str(), 0, IMPORT_MODE_PROJECT_FILE, report, nullptr, project, nullptr, 0, 0,
+                                 loadFlags, 0.0);
+    case FT_MACRO: case FT_INZ: return importers.openFileInMainFrame(path.c_str(), project, type);
     case FT_EDL: return ImportEdlCommand(path.c_str());
-    case FT_WORKSPACE: HALMORA_PENDING("LoadSessionFile"); return nullptr;
-    case FT_CD_TOC: HALMORA_PENDING("ImportDdp"); return nullptr;
-    case FT_CUE: HALMORA_PENDING("ReadWriteCueSheet"); return nullptr;
-    case FT_MEDIA_HOOK: HALMORA_PENDING("ImportPicture"); return nullptr;
-    case FT_AAF: HALMORA_PENDING("OpenAafAsProjects"); return nullptr;
-    case FT_MXF_NOT_AUDIO: HALMORA_PENDING("ImportAafIntoProject"); return nullptr;
+    case FT_WORKSPACE: return LoadSessionFile(path.c_str());
+    case FT_CD_TOC: return importers.importDdp(project, path.c_str());
+    case FT_CUE: return importers.readWriteCueSheet(project, path.c_str(), asObject ? 1 : 0);
+    case FT_MEDIA_HOOK:
+        if (ProjektInfo* picture = importers.importPicture(path.c_str(), project))
+            return picture;
+        return DfAudio(path, ask, report, project, asObject, loadFlags & kHiddenFlagsMask, IMPORT_MODE_WAVE, 0);
+    case FT_AAF: return importers.openAafAsProjects(project, path.c_str(), ask);
+    case FT_MXF_NOT_AUDIO: return importers.importAafIntoProject(project, path.c_str(), ask);
     default: break;
     }
     if (report && !IsHiddenSampleExtension(path.c_str()))

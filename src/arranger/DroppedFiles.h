@@ -21,3 +21,10 @@ constexpr uint64_t DROP_INTERLEAVED = 0x8000000000;    // bit 39
 // The loaded or affected project, or null. resultOut (optional) receives 0 for a refused file.
 ProjektInfo* LoadDroppedFile(const char* path, int32_t ask, int32_t report, ProjektInfo* project, int32_t* resultOut,
                              uint64_t loadFlags);
+
+// ---- file insertion and sessions (built with the arranger's file dialogs) --------------------
+// Inserts the file into the multitrack project (as an object when asked); the project or null.
+ProjektInfo* InsertFileIntoProject(ProjektInfo* project, const char* path, int32_t insertAsObject, uint64_t loadFlags,
+                                   int32_t extra);
+// Loads a session file (the set of open projects and windows).
+ProjektInfo* LoadSessionFile(const char* path);

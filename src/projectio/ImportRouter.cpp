@@ -3,6 +3,7 @@
 
 #include "projectio/LoadOptions.h"
 #include "projectio/seams/ImportDialogServices.h"
+#include "projectio/seams/ImportersServices.h"
 
 #include "formats/Broadcast.h"
 #include "formats/MarkerRecords.h"
@@ -16,7 +17,6 @@
 #include "model/store/SampleFiles.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
-#include "platform/base/Pending.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoad.h"
@@ -160,8 +160,10 @@ ProjektInfo* IrRefuse(int32_t originalCode, int32_t report, ProjektInfo* zez, co
         *insertAsObject = 0;
         return halmora::projectio::detail::HandOnToImporter(zez, path, FT_MULTICHANNEL_WAVE, 0);
     }
-    if (originalCode == FT_MXF_MEDIA || originalCode == FT_MEDIA_HOOK)
-        return halmora::projectio::detail::HandOnToImporter(zez, path, FT_VIDEO, 0);
+    if (originalCode == FT_MXF_MEDIA)
+        return halmora::seams::Importers().importVideoFile(path, zez);
+    if (originalCode == FT_MEDIA_HOOK)
+        return halmora::seams::Importers().importPicture(path, zez);
     return nullptr;
 }
 
@@ -277,8 +279,7 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
             return nullptr;
         if (answer == 1 && !IrRenameLegacy(path))
             return nullptr;
-        HALMORA_PENDING("OpenLegacySampleFileAsProjekt");
-        return nullptr;
+        return halmora::projectio::detail::OpenLegacySampleFileAsProjekt(path, answer == 5 ? 1 : 0);
     }
     IrReport(1, 21270, "Wrong file format!");
     return nullptr;
@@ -484,7 +485,10 @@ ProjektInfo* ImportFileIntoZez(const char* path, int32_t openWindow, int32_t mod
         break;
     case FT_RAM_WAVE_PROJECT:
         if (mode != IMPORT_MODE_PROJECT_FILE) { routed = false; break; }
-        HALMORA_PENDING("ReadRamWaveProjectFile (project reader)");
+        if (file)
+            mmioClose(file, 0);
+        file = nullptr;
+        result = halmora::projectio::detail::ReadRamWaveProjectFile(path);
         break;
     case FT_LEGACY_SAMPLE:
         if (mode != IMPORT_MODE_WAVE) { routed = false; break; }
@@ -530,7 +534,14 @@ ProjektInfo* ImportFileIntoZez(const char* path, int32_t openWindow, int32_t mod
         break;
     }
     case FT_OBJECTS:
-        HALMORA_PENDING("LoadObjectsFileIntoZez");
+        if (!zez)
+        {
+            routed = false;
+            break;
+        }
+        result = halmora::projectio::detail::LoadObjectsFileIntoZez(
+            zez, path, (insertFlags & IMPORT_INSERT_DROP_POSITION) && g_dropPosition >= 0 ? g_dropPosition : -1);
+        insertAsObject = 0;
         break;
     default: routed = false; break;
     }

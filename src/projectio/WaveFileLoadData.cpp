@@ -10,11 +10,11 @@
 #include "model/store/SampleFiles.h"
 #include "model/store/VPointer.h"
 #include "osal/ProgramPaths.h"
-#include "platform/base/Pending.h"
 #include "platform/kernel/Threads.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/WaveFileLoad.h"
 #include "projectio/WaveFileLoadSteps.h"
+#include "projectio/seams/ImportersServices.h"
 
 #include <cassert>
 #include <cstdio>
@@ -189,18 +189,17 @@ void AssertImportThread()
     assert(halmora::model::IsPromptMainThread());
 }
 
-ProjektInfo* HandOnToImporter(ProjektInfo*, const char* path, int32_t code, int32_t)
+ProjektInfo* HandOnToImporter(ProjektInfo* zez, const char* path, int32_t code, int32_t loadFlags)
 {
-    (void)path;
+    const auto& importers = halmora::seams::Importers();
     switch (code)
     {
-    case FT_MIDI: case 49: case 50: HALMORA_PENDING("ImportMidiFile"); break;
-    case FT_MULTICHANNEL_WAVE: HALMORA_PENDING("ImportInterleavedMultichannelFile"); break;
-    case FT_VIDEO: HALMORA_PENDING("ImportVideoAudio"); break;
-    case FT_SYNTH: HALMORA_PENDING("LoadSynthesiserFile"); break;
-    default: HALMORA_PENDING("DecodeFileToWaveProjekt (format-reader decoder)"); break;
+    case FT_MIDI: case 49: case 50: return importers.importMidiFile(zez, path);
+    case FT_MULTICHANNEL_WAVE: return importers.importMultichannelWave(zez, path, 0, 0, 0);
+    case FT_VIDEO: return importers.importVideoAudio(zez, path, (loadFlags & LFP_ASK_TARGET) ? 1 : 0);
+    case FT_SYNTH: return importers.loadSynthFile(path, zez);
+    default: return importers.decodeWithFormatReader(zez, path, loadFlags & LFP_OPEN, nullptr);
     }
-    return nullptr;
 }
 
 std::string RamProjectFolder()

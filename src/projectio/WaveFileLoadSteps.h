@@ -13,8 +13,8 @@ namespace halmora::projectio::detail
 {
 // ImportFileInfo is one process-wide record: the import code runs on the main thread only.
 void AssertImportThread();
-// The importer of another subsystem for a type code (AIFF, MIDI, decoded formats, multichannel
-// waves, video, the synthesiser); null while that importer is not built.
+// The importer of another subsystem for a type code (MIDI, decoded formats, multichannel waves,
+// video, the synthesiser), through its owner's table; null when it imports nothing.
 ProjektInfo* HandOnToImporter(ProjektInfo* zez, const char* path, int32_t code, int32_t loadFlags);
 // The folder of RAM projects, and the last folder the user imported into.
 std::string RamProjectFolder();
@@ -29,4 +29,11 @@ bool SeekToData(HMMIO file, int64_t offset);
 // The take ranges and markers of a legacy sample file behind its header. Counts larger than the
 // file are refused before anything is allocated; false then.
 bool ReadLegacySampleChunks(ProjektInfo* projekt, const char* path, int64_t fileSize);
+
+// The parts of the project reader the router uses that are not built yet (projectio/pending.cpp):
+// an objects file into a multitrack project at a position, a RAM wave project file (".rap") as
+// a project, a legacy sample file as a wave project.
+ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t position);
+ProjektInfo* ReadRamWaveProjectFile(const char* path);
+ProjektInfo* OpenLegacySampleFileAsProjekt(const char* path, int32_t readOnly);
 } // namespace halmora::projectio::detail
