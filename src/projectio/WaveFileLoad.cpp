@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -434,6 +435,35 @@ ProjektInfo* WflCreate(WflLoad& load, int32_t code, bool ram)
     return CreateNewProject(&request);
 }
 
+// The time reference of a wave's "bext" chunk; 0 without one.
+int64_t WflBextTimeReference(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[12];
+    if (!in.read(head, 12))
+        return 0;
+    for (int32_t i = 0; i < 64; ++i)
+    {
+        unsigned char chunk[8];
+        if (!in.read(reinterpret_cast<char*>(chunk), 8))
+            return 0;
+        const uint32_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (static_cast<uint32_t>(chunk[7]) << 24);
+        if (std::memcmp(chunk, "bext", 4) == 0)
+        {
+            unsigned char body[346];
+            if (size < sizeof body || !in.read(reinterpret_cast<char*>(body), sizeof body))
+                return 0;
+            uint64_t v = 0;
+            for (int32_t b = 7; b >= 0; --b)
+                v = (v << 8) | body[338 + b];
+            return static_cast<int64_t>(v & 0x7FFFFFFFFFFFFFFFull);
+        }
+        if (!in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur))
+            return 0;
+    }
+    return 0;
+}
+
 // Steps 13 and 14: the metadata of the file.
 void WflReadMetadata(WflLoad& load, ProjektInfo* projekt, int32_t code)
 {
@@ -451,8 +481,11 @@ void WflReadMetadata(WflLoad& load, ProjektInfo* projekt, int32_t code)
             }
             mmioClose(file, 0);
         }
-        if (first && first->si_Extension && first->si_Extension->ext_TimeReference > 0 && !halmora::formats::FirstTimestampRange(projekt))
-            halmora::formats::AddTimestampRange(projekt, first->si_Extension->ext_TimeReference);
+        // A RAM channel keeps no broadcast record: its time reference is read from the file.
+        const int64_t reference = first && first->si_Extension ? first->si_Extension->ext_TimeReference
+                                                               : WflBextTimeReference(load.path.c_str());
+        if (reference > 0 && !halmora::formats::FirstTimestampRange(projekt))
+            halmora::formats::AddTimestampRange(projekt, reference);
     }
     if (code == FT_LEGACY_SAMPLE)
         halmora::projectio::detail::ReadLegacySampleChunks(projekt, load.path.c_str(), load.fileSize);

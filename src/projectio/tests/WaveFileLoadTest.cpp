@@ -9,6 +9,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjectStore.h"
+#include "model/records/MarkerListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/VPointer.h"
@@ -301,6 +302,24 @@ TEST_F(WaveFileLoad, AiffAndFlacAreConvertedThroughTheirReaders)
             ASSERT_NEAR(ours[i], expected[i], floats ? 1.0 / 8388608.0 : 0.0) << i;
         DeleteAllProjects();
     }
+}
+
+TEST_F(WaveFileLoad, ABroadcastTimeReferenceGivesATakeRange)
+{
+    Bytes fmt;
+    Put16(fmt, 1); Put16(fmt, 1); Put32(fmt, 48000); Put32(fmt, 96000); Put16(fmt, 2); Put16(fmt, 16);
+    Bytes bext(602, 0);
+    bext[338] = 0x80; // time reference 48,000 samples (0xBB80)
+    bext[339] = 0xBB;
+    const std::string path = dir_ / "take.wav";
+    WriteFile(path, Form("RIFF", "WAVE", Cat({Chunk("bext", bext), Chunk("fmt ", fmt), Chunk("data", Bytes(2000, 3))})));
+    ProjektInfo* p = LoadFileAsProjekt(nullptr, path.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_RAM | LFP_NO_SIZE_QUESTION);
+    ASSERT_NE(p, nullptr);
+    auto* take = static_cast<MarkerListEntry*>(GetHead(&p->pi_RangeList));
+    ASSERT_NE(take, nullptr);
+    EXPECT_STREQ(take->mle_Name, "Take1");
+    EXPECT_EQ(take->mle_TakeReference, 48000);
+    EXPECT_NE(take->mle_RangeKind & MLE_RANGE_TAKE, 0u);
 }
 
 TEST_F(WaveFileLoad, TwentyBitInThreeBytesIsScaledBySixteen)
