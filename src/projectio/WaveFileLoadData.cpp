@@ -10,6 +10,8 @@
 #include "model/store/SampleFiles.h"
 #include "model/store/VPointer.h"
 #include "osal/ProgramPaths.h"
+#include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
 #include "platform/kernel/Threads.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/WaveFileLoad.h"
@@ -153,6 +155,23 @@ int32_t ImportSampleDataByType(ProjektInfo* projekt, HMMIO file, int32_t code, c
     }
     if (!projekt || !file)
         return 0;
+    // Status-bar progress "Importing" and the abort window, whose button clears the go-on flag.
+    const auto& app = halmora::seams::App();
+    int64_t total = 0;
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+        total += static_cast<SampleInfo*>(n)->si_Length;
+    app.beginStatusProgress(0, total, GetProgramText(21319, "Importing"));
+    app.abortWindow(true);
+    struct ProgressEnd
+    {
+        const halmora::seams::AppServices& app;
+        ~ProgressEnd()
+        {
+            app.abortWindow(false);
+            app.closeStatusProgress();
+        }
+    } progressEnd{app};
+    int64_t reported = 0;
     for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
     {
         auto* track = static_cast<SampleInfo*>(n);
@@ -173,6 +192,8 @@ int32_t ImportSampleDataByType(ProjektInfo* projekt, HMMIO file, int32_t code, c
             if (ok)
                 WfdConvert(vp, code, buffer.data(), n2);
             done += n2;
+            reported += n2;
+            app.setStatusProgress(reported, true);
         }
         FreeVPointer(vp, __FILE__, __LINE__);
         if (!ok)

@@ -12,6 +12,8 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/SampleCancel.h"
+#include "osal/seams/AppServices.h"
 #include "model/store/VPointer.h"
 #include "model/store/seams/FormatsServices.h"
 #include "formats/Aiff.h"
@@ -370,6 +372,28 @@ TEST_F(WaveFileLoad, ASourceUsedInPlaceSurvivesItsProjectAndALegacyRenameNeverRe
     EXPECT_EQ(OpenWaveFileAsProjekt(nullptr, nullptr, 0, OWF_KIND_IN_PLACE, path.c_str(), &info, 0), nullptr);
     EXPECT_TRUE(info.li_Writable);
     EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(WaveFileLoad, AnAbortedCopyLeavesNeitherProjectNorCopyAndKeepsTheSource)
+{
+    const std::string path = dir_ / "long.raw";
+    WriteFile(path, Bytes(400000, 7));
+    g_rawAnswer = {};
+    g_rawAnswer.word = 0; // 16-bit mono, hard disk
+    g_rawAnswer.sampleRate = 44100;
+    // The abort button is pressed during the first block.
+    halmora::seams::AppServices app = halmora::seams::App();
+    const halmora::seams::AppServices old = app;
+    app.setStatusProgress = [](int64_t, bool) { GetSampleCancelState().continueFlag.store(0); };
+    halmora::seams::Install(app);
+    const std::string target = dir_ / "long_copy.wav";
+    ExpectSaveAs(target);
+    EXPECT_EQ(LoadFileAsProjekt(nullptr, path.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_ASK_TARGET), nullptr);
+    halmora::seams::Install(old);
+    EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 1) << "the next load may go on";
+    EXPECT_EQ(GetHead(&g_ProjectStore->sb_Projekts.cl_List), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(WaveFileLoad, RamSizeQuestionAtSixMillionBytesNotAtFive)
