@@ -68,6 +68,7 @@ halmora::seams::EditServices ProvidedEditServices()
         return CopyTrackObjectsForSnapshot(step, source, target, older, start, end, selector, sourceProjekt);
     };
     s.restoreTrackObjectsFromUndo = RestoreTrackObjectsFromSnapshot;
+    s.restoreObjectGroups = RestoreObjectGroups;
     return s;
 }
 

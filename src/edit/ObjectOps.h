@@ -178,6 +178,9 @@ void SelectObjectsForProcessing(ProjektInfo* projekt, int64_t from, int64_t to, 
                                 bool redraw);
 // Takes an object out of its group for a while (restore puts it back).
 void ExcludeObjectFromGroup(ProjektInfo* projekt, PlayListEntry* object, bool restore, bool recordUndo);
+// Deselects every object and puts the objects taken out of their groups back (an undo step made
+// while grouping was suspended).
+void RestoreObjectGroups(ProjektInfo* projekt);
 void LockSelectedObjects(ProjektInfo* projekt);
 void UnlockSelectedObjects(ProjektInfo* projekt);
 void UngroupSelectedObjects(ProjektInfo* projekt, bool allLevels);

@@ -1,6 +1,7 @@
 // Deleting, splitting, trimming and healing the objects of a virtual project. A deleted object
 // that playback still holds (its use lock) is unlinked at once and freed when the lock is free,
 // so the user interface never waits for the audio thread.
+#include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 
@@ -14,6 +15,7 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/MusicalPositions.h"
@@ -31,6 +33,9 @@ namespace
 constexpr UINT kSplitsBoxOk = 0;
 constexpr UINT kSplitsBoxYesNo = 4;
 constexpr int32_t kUseLockSpins = 2000; // a few microseconds: never a sleep on the main thread
+constexpr uint32_t kRecalcPlainChanged = 0x20000;
+constexpr int32_t kPropEndAndSoundingEnd = 0x8002;
+constexpr int32_t kPropAllAfterTrim = 51;
 
 std::vector<PlayListEntry*>& Deferred()
 {
@@ -120,6 +125,8 @@ void MakeRightPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWO
 {
     const int64_t d = position - o->ple_StartZeit;
     seams::Arranger().slipObjectSource(projekt, o, d);
+    // The curves stay with the audio they belong to: they lose the part before the split.
+    seams::Tracks().shiftObjectCurves(o, -d, 0, o->ple_EndZeit - o->ple_StartZeit);
     o->ple_SnapOffset = o->ple_SnapOffset > d ? static_cast<LONG>(o->ple_SnapOffset - d) : 0;
     DWORD set = kObjNew;
     if ((flags & kSplitMarkRight) && !(IsObjectProtected(o, nullptr)))
@@ -262,6 +269,8 @@ PlayListEntry* SplitObjectAtPosition(ProjektInfo* projekt, SampleInfo* track, Pl
         if (right)
             FadeInObject(projekt, right, tableFadeIn, row);
     }
+    if (left)
+        RecalcObjectProperty(projekt, left, kPropEndAndSoundingEnd, 0);
     if (projekt && HasTempoLockedObjects(projekt, object))
     {
         if (left)
@@ -379,9 +388,13 @@ int32_t SetObjectsToRange(ProjektInfo* projekt)
             const int64_t head = left - o->ple_StartZeit;
             seams::Arranger().changeObjectEnd(projekt, o, right);
             if (head > 0)
+            {
                 seams::Arranger().slipObjectSource(projekt, o, head);
+                seams::Tracks().shiftObjectCurves(o, -head, 0, right - left);
+            }
             o->ple_SnapOffset = o->ple_SnapOffset > head ? static_cast<LONG>(o->ple_SnapOffset - head) : 0;
             ClampFades(o);
+            RecalcObjectProperty(projekt, o, kPropAllAfterTrim, 0);
         }
         seams::Arranger().updateTrackCrossfades(projekt, t);
     }
@@ -441,6 +454,7 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly)
             prev->ple_SavedEnd = o->ple_SavedEnd;
             prev->ple_SavedFadeOutLen = o->ple_SavedFadeOutLen;
             SetObjectFlags(prev->ple_Flags, kObjSelected);
+            RecalcObjectProperty(projekt, prev, 34, 0);
             DeleteObject(projekt, t, o);
             healed = true;
             o = next; // the healed object stays the previous one
@@ -474,4 +488,11 @@ void CopyObjectExtension(PlayListEntry* copy, PlayListEntry* source)
 }
 
 void RepaintProject(ProjektInfo* projekt) { seams::Arranger().redrawProjectView(projekt, 1, 0); }
+
+void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags)
+{
+    // Without a mode the plain source values are the ones that changed.
+    seams::Arranger().recalcObjectProperty(projekt, object, static_cast<DWORD>(property),
+                                           flags ? flags : kRecalcPlainChanged);
+}
 } // namespace halmora::edit

@@ -7,6 +7,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/tracks/SampleLife.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/TracksServices.h"
 #include "projectio/ProjectLookup.h"
 
 using namespace halmora::edit;
@@ -210,6 +211,18 @@ TEST_F(ObjectEditTest, SplitPositionsTable)
         else
             EXPECT_EQ(right, nullptr) << c.what;
     }
+
+    // The right piece's curves move with its audio and lose the part before the split.
+    static std::vector<int64_t> shifted;
+    halmora::seams::TracksServices curves{};
+    curves.shiftObjectCurves = [](PlayListEntry*, int64_t shift, int64_t from, int64_t to) {
+        shifted = {shift, from, to};
+        return true;
+    };
+    halmora::seams::Install(curves);
+    FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
+    SplitObjectAtPosition(zez_, Track(0), Add(0, 100, 400, 100), 250, 0, 0);
+    EXPECT_EQ(shifted, (std::vector<int64_t>{-150, 0, 150}));
 }
 
 TEST_F(ObjectEditTest, SplitAtCursorKeepsRightPiecesSelectedAndSplitsGroups)
@@ -433,6 +446,15 @@ TEST_F(ObjectEditTest, ProcessingSelectionAndGroupExclusion)
     ExcludeObjectFromGroup(zez_, a, true, true);
     EXPECT_EQ(a->ple_GroupNumber, 4);
     EXPECT_EQ(a->ple_SavedGroupNumber, 2);
+
+    // Restoring the groups puts back only what was taken out; an ungrouped object stays so.
+    PlayListEntry* ungrouped = Objects(Track(1)).front();
+    ExcludeObjectFromGroup(zez_, a, false, false);
+    SelectObject(zez_, ungrouped, true, false);
+    RestoreObjectGroups(zez_);
+    EXPECT_EQ(std::make_pair(a->ple_GroupNumber, a->ple_SavedGroupNumber), std::make_pair(SHORT{4}, SHORT{2}));
+    EXPECT_EQ(ungrouped->ple_GroupNumber, 0);
+    EXPECT_EQ(Selection(Track(1)), (std::vector<bool>{false})) << "everything deselected";
 }
 
 TEST_F(ObjectEditTest, EditFadesFromThePresetRows)

@@ -219,6 +219,7 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("GetObjectPoint");
         return point == 16 ? object->ple_StartZeit : object->ple_EndZeit;
     },
+    .recalcObjectProperty = [](ProjektInfo*, PlayListEntry*, DWORD, DWORD) { HALMORA_PENDING("RecalcObjectProperty"); },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

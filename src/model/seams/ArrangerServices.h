@@ -123,6 +123,10 @@ struct ArrangerServices
     // A point of the object in project samples (16 the fade-in's inner point, 32 the fade-out's, 0x8002
     // the end variant). Stand-in: the start for 16, the end otherwise.
     int64_t (*objectPoint)(const PlayListEntry* object, int32_t point);
+    // Recomputes derived values of an object after the edit changed the named properties (bit 0x1
+    // start, 0x2 end, 0x10/0x20 the fade anchors, 0x8000 the sounding end) in the given mode
+    // (0x20000 plain source values changed). Stand-in: nothing recomputed.
+    void (*recalcObjectProperty)(ProjektInfo* projekt, PlayListEntry* object, DWORD properties, DWORD mode);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -124,6 +124,11 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return -1;
     },
     .raiseCurveUpdateCount = [](SampleInfo*) { HALMORA_PENDING("GetTrackCurves"); },
+    .shiftObjectCurves = [](PlayListEntry*, int64_t, int64_t, int64_t)
+    {
+        HALMORA_PENDING("ShiftObjectCurvesForResize");
+        return false;
+    },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -121,6 +121,9 @@ struct TracksServices
     int32_t (*chooserColour)();
     // Raises the pending-update counter of the track's curve block (a grouped move marked objects).
     void (*raiseCurveUpdateCount)(SampleInfo* track);
+    // Moves an object's curves (not its fades) by shift and trims them to [from, to] after its
+    // start or length changed; true when a point moved or went.
+    bool (*shiftObjectCurves)(PlayListEntry* object, int64_t shift, int64_t from, int64_t to);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();
