@@ -324,9 +324,9 @@ int32_t CopyRangeToClip(ProjektInfo* projekt, int32_t flags, PlayListEntry* obje
     }
     if (flags & 0x30)
     {
-        const bool ripple = GetFactorSetting(kSettingRippleForDelete) &&
-                            ((flags & 0x10) || ((flags & 0x20) && (seams::Arranger().objectEditMode(projekt) & 0x1A6)));
-        DeleteSelectedObjects(projekt, ripple ? kOpDeleteSelectedMeasured : kOpDeleteSelected);
+        const bool forced = (flags & 0x10) && GetFactorSetting(kSettingRippleForDelete);
+        DeleteSelectedObjects(projekt, forced ? kOpDeleteSelectedMeasured : (flags & 0x20) ? DeleteCodeForEditMode(projekt)
+                                                                                           : kOpDeleteSelected);
     }
     clip->pi_RangeInfo.ri_Left = clip->pi_RangeInfo.ri_Right = 0;
     ++projekt->pi_Changes;

@@ -166,6 +166,18 @@ int32_t SplitSelectedObjectsAt(ProjektInfo* projekt, int64_t position);
 void SplitSelectedObjectsAtCursor(ProjektInfo* projekt, int64_t left, int64_t right, int32_t recordUndo,
                                   int32_t alternateFade);
 int32_t SetObjectsToRange(ProjektInfo* projekt);
+// The delete code of "Delete Objects": the gap closes when ripple deletion is enabled and the
+// arranger's edit mode is a ripple mode.
+int32_t DeleteCodeForEditMode(ProjektInfo* projekt);
+// Deletes the part of every selected object after (42747) or before (42746) the cursor (the play
+// position while the project plays); without a range the object under the cursor on the current
+// track is selected first. False for another id or a project without objects.
+constexpr int32_t kCmdDeleteBeforeCursor = 42746;
+constexpr int32_t kCmdDeleteAfterCursor = 42747;
+bool DeleteSelectedObjectsAroundCursor(ProjektInfo* projekt, int32_t command);
+// Selects the object under position on the current track unless a selected object lies there
+// already (the split and delete commands without a range).
+void SelectObjectUnderCursor(ProjektInfo* projekt, int64_t position);
 int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly);
 
 // ---- selection and object state ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektLists.h"
@@ -34,6 +35,9 @@ constexpr UINT kSplitsBoxOk = 0;
 constexpr UINT kSplitsBoxYesNo = 4;
 constexpr int32_t kUseLockSpins = 2000; // a few microseconds: never a sleep on the main thread
 constexpr uint32_t kRecalcPlainChanged = 0x20000;
+constexpr int32_t kSplitsSettingRipple = 45;
+constexpr int32_t kSplitsSettingNoSplitAlone = 62;
+constexpr DWORD kSplitsEditModeRipple = 0x1A6;
 constexpr int32_t kPropEndAndSoundingEnd = 0x8002;
 constexpr int32_t kPropAllAfterTrim = 51;
 
@@ -366,6 +370,68 @@ void DeleteSelectedObjects(ProjektInfo* projekt, int32_t opcode)
     RepaintProject(projekt);
     if (anySelected)
         CreateUndoProjekt(projekt, 546, 0, 0, nullptr);
+}
+
+int32_t DeleteCodeForEditMode(ProjektInfo* projekt)
+{
+    const bool ripple = GetFactorSetting(kSplitsSettingRipple) &&
+                        (seams::Arranger().objectEditMode(projekt) & kSplitsEditModeRipple);
+    return ripple ? kOpDeleteSelectedMeasured : kOpDeleteSelected;
+}
+
+int64_t PlayPositionOr(ProjektInfo* projekt, int64_t fallback)
+{
+    if (!projekt || seams::Playback().playProjekt(0) != projekt)
+        return fallback;
+    const int64_t position = seams::Playback().playPosition(projekt);
+    return position >= 0 ? position : fallback;
+}
+
+void SelectObjectUnderCursor(ProjektInfo* projekt, int64_t position)
+{
+    bool selectedThere = false;
+    ForEachProjectObject(projekt, [&](SampleInfo*, PlayListEntry* o) {
+        selectedThere |= (o->ple_Flags & kObjSelected) && o->ple_StartZeit <= position && position < o->ple_EndZeit;
+    });
+    if (selectedThere)
+        return;
+    SampleInfo* current = TrackAt(projekt, seams::Arranger().currentTrackIndex(projekt));
+    for (PlayListEntry* o = FirstObject(current); o; o = NextObject(o))
+        if (o->ple_StartZeit <= position && position < o->ple_EndZeit)
+        {
+            SelectObject(projekt, o, true, false);
+            return;
+        }
+}
+
+bool DeleteSelectedObjectsAroundCursor(ProjektInfo* projekt, int32_t command)
+{
+    const bool after = command == kCmdDeleteAfterCursor;
+    if (!IsVirtualProject(projekt) || (!after && command != kCmdDeleteBeforeCursor))
+        return false;
+    const RangeInfo& range = projekt->pi_RangeInfo;
+    const int64_t position = PlayPositionOr(projekt, after ? range.ri_Right : range.ri_Left);
+    if (range.ri_Left == range.ri_Right && !GetFactorSetting(kSplitsSettingNoSplitAlone))
+        SelectObjectUnderCursor(projekt, position);
+    const int32_t code = DeleteCodeForEditMode(projekt);
+    if (after)
+    {
+        // A split leaves the right piece selected: that is the part that goes.
+        PlayListEntry* first = SelectedByStart(projekt, false);
+        SplitSelectedObjectsAtCursor(projekt, position, position, 1, 0);
+        DeleteSelectedObjects(projekt, code);
+        // The first object was kept as the left piece unless it lay wholly after the cursor; the
+        // pointer is only compared until it is found on a track again.
+        SampleInfo* holder = first ? TrackHolding(projekt, first) : nullptr;
+        if (holder && !SelectedByStart(projekt, false))
+            SelectObject(projekt, first, true, true);
+        return true;
+    }
+    ApplyObjectOperationToAllTracks(projekt, position, 0, kOpSplitKeepLeft);
+    RegroupNewObjects(projekt, position);
+    DeleteSelectedObjects(projekt, code);
+    RepaintProject(projekt);
+    return true;
 }
 
 int32_t SetObjectsToRange(ProjektInfo* projekt)

@@ -253,6 +253,39 @@ TEST_F(ObjectEditTest, SplitAtCursorKeepsRightPiecesSelectedAndSplitsGroups)
     EXPECT_EQ(zez_->pi_UndoCount[0], 1);
 }
 
+TEST_F(ObjectEditTest, DeleteAfterAndBeforeTheCursor)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t command;
+        int64_t cursor;
+        bool selectFirst;
+        SpanList expected;
+        std::vector<bool> selected;
+    };
+    const Case cases[] = {
+        {"after: the left piece stays and is selected again", kCmdDeleteAfterCursor, 40, true,
+         {{0, 40}, {200, 300}}, {true, false}},
+        {"before: the right piece stays", kCmdDeleteBeforeCursor, 40, true, {{40, 100}, {200, 300}}, {false, false}},
+        {"nothing selected: the object under the cursor", kCmdDeleteAfterCursor, 250, false,
+         {{0, 100}, {200, 250}}, {false, true}},
+        {"the cursor outside every object deletes nothing", kCmdDeleteAfterCursor, 150, false,
+         {{0, 100}, {200, 300}}, {false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
+        Add(0, 0, 100, 0, c.selectFirst ? kObjSelected : 0);
+        Add(0, 200, 300, 200);
+        SetRange(c.cursor, c.cursor, -1, -1);
+        EXPECT_TRUE(DeleteSelectedObjectsAroundCursor(zez_, c.command)) << c.what;
+        EXPECT_EQ(Spans(0), c.expected) << c.what;
+        EXPECT_EQ(Selection(Track(0)), c.selected) << c.what;
+    }
+    EXPECT_FALSE(DeleteSelectedObjectsAroundCursor(zez_, 32819)) << "not one of the two";
+}
+
 TEST_F(ObjectEditTest, RippleDeleteClosesTheGapBetweenFirstAndLastSelected)
 {
     Add(0, 0, 100, 0);
