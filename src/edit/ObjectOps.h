@@ -200,6 +200,11 @@ void UngroupSelectedObjects(ProjektInfo* projekt, bool allLevels);
 int32_t MuteSelectedObjects(ProjektInfo* projekt, int32_t mode);
 void SetHotspot(ProjektInfo* projekt, bool clear);
 PlayListEntry* FindObjectById(SampleInfo* track, const PlayListEntry* object, PlayListEntry* cached);
+// The object's start and end, narrowed to the part that plays the marked range of its source
+// wave project; 1 when start >= 0 and start < end.
+int32_t GetObjectSourceRangePart(const PlayListEntry* object, int64_t* start, int64_t* end);
+// Source positions per object position (the effect chain's speed; 1 when none).
+double ObjectSpeedFactor(PlayListEntry* object);
 
 // ---- undo snapshots ---------------------------------------------------------------------------
 // 0 when the two objects are equal in every saved value.

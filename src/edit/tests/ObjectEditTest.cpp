@@ -791,5 +791,82 @@ TEST_F(MarkerSearchTest, MarkersEdgesAndJumps)
     EXPECT_EQ(zez_->pi_RangeInfo.ri_Right, 5000);
     EXPECT_FALSE(RunJumpCommand(zez_, 12345));
 }
+
+TEST_F(MarkerSearchTest, ClickMarkersInTheObjectsPartOfTheSourceRange)
+{
+    // [1000, 2000) plays the source from 500: the source's range 700..900 is its part 1200..1400.
+    PlayListEntry* o = Add(0, 1000, 2000, 500);
+    wave_->pi_RangeInfo.ri_Left = 700;
+    wave_->pi_RangeInfo.ri_Right = 900;
+    int64_t start = 0;
+    int64_t end = 0;
+    EXPECT_EQ(GetObjectSourceRangePart(o, &start, &end), 1);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(int64_t{1200}, int64_t{1400}));
+
+    EXPECT_EQ(AddClickMarker(zez_, o, 2500, false), nullptr) << "outside the object";
+    ASSERT_NE(AddClickMarker(zez_, o, 1300, false), nullptr);
+    ASSERT_NE(AddClickMarker(zez_, nullptr, 1600, false), nullptr);
+    MarkerListEntry* disc = Marker(1300, kMarkerDiscTrack);
+    SetMarkerName(disc, "C");
+    EXPECT_EQ(CountClickMarkers(zez_, nullptr, 0), 2) << "a disc-track marker is never a click marker";
+    EXPECT_EQ(CountClickMarkers(zez_, nullptr, 1), 1) << "the limit";
+    EXPECT_EQ(CountClickMarkers(zez_, o, 0), 1) << "only the object's part";
+    EXPECT_EQ(DeleteClickMarkerAt(zez_, o, 2500, false), 1) << "outside the object nothing goes";
+    EXPECT_EQ(DeleteClickMarkerAt(zez_, nullptr, 1300, false), 1);
+    EXPECT_EQ(zez_->pi_MarkerCount[0], 2) << "the disc-track marker named C stays";
+    EXPECT_EQ(DeleteClickMarkers(zez_, nullptr, false), 0);
+    EXPECT_EQ(GetFirstMarker(zez_, 0), disc);
+    EXPECT_EQ(zez_->pi_MarkerCount[0], 1);
+
+    // The source's own marker under a project position, within one sample.
+    MarkerListEntry* beat = CreateMarkerListEntry();
+    beat->mle_Position = 800;
+    beat->mle_Flags = kMarkerBeat;
+    AddTailLocked(&wave_->pi_Markers[0], beat, &wave_->pi_MarkerCount[0], 0);
+    EXPECT_EQ(FindSourceMarkerAtPosition(zez_, 1301), beat);
+    EXPECT_EQ(FindSourceMarkerAtPosition(zez_, 1302), nullptr);
+}
+
+TEST_F(MarkerSearchTest, ObjectTimeLeftCountsACrossfadedChainAsOne)
+{
+    // Track 0 is excluded: the time displays read track 1.
+    Track(0)->si_TrackFlags |= 0x400;
+    ASSERT_EQ(FirstUsableTrackIndex(zez_), 1);
+    PlayListEntry* a = Add(1, 1000, 2000);
+    PlayListEntry* b = Add(1, 1900, 3000, 900);
+    a->ple_FadeOutLen = 100;
+    b->ple_FadeInLen = 100;
+    Add(1, 5000, 6000, 5000);
+    struct Case
+    {
+        int64_t position;
+        int64_t left;
+        int64_t border;
+    };
+    const Case chained[] = {{500, 2000, 1000}, {1500, 1500, 1500}, {2500, 500, 1900}, {4000, 1000, 5000}, {7000, -1, -1}};
+    for (const Case& c : chained)
+    {
+        int64_t border = -1;
+        EXPECT_EQ(GetObjectTimeLeft(zez_, c.position, &border), c.left) << c.position;
+        EXPECT_EQ(border, c.border) << c.position;
+    }
+    halmora::model::WriteSettingsInt("", "Factors", "OTonBorderOnCrossfades", 1);
+    LoadSettingsTable("", 0);
+    EXPECT_EQ(GetObjectTimeLeft(zez_, 500, nullptr), 1000) << "each object on its own";
+}
+
+TEST_F(MarkerSearchTest, LoopRepetitionsAreEdges)
+{
+    // A loop of 3000 source samples repeats at 10000, 13000, 16000, 19000.
+    PlayListEntry* loop = Add(0, 10000, 20000);
+    loop->ple_Flags |= 0x40;
+    loop->ple_LoopStart = 0;
+    loop->ple_LoopEnd = 3000;
+    EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0, false, false, 17000, nullptr), -1000);
+    EXPECT_EQ(SnapToNearestEdge(zez_, 18000, 0, false, false, 18000, nullptr), 1000);
+    EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0x40, false, false, 17000, nullptr), -1000)
+        << "also when the flags leave the object out";
+    EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0, false, true, 17000, nullptr), 3000) << "not with the range edges";
+}
 } // namespace
 } // namespace edittest
