@@ -663,6 +663,38 @@ protected:
     Span Shown() { return {GetViewWindow(zez_).first, GetViewWindow(zez_).last}; }
 };
 
+TEST_F(ViewSectionTest, ZoomIntoSelectedObjectsTwiceReturnsAndTracksScroll)
+{
+    Add(1, 20'000, 30'000, 0, kObjSelected);
+    Add(2, 50'000, 60'000, 0, kObjSelected);
+    Add(3, 0, 100'000);
+    Window(0, 1'000'000);
+    const int32_t pane = zez_->pi_ActivePane;
+    ASSERT_TRUE(ZoomIntoSelectedObjects(zez_));
+    EXPECT_TRUE(IsZoomIntoSelectedActive());
+    EXPECT_EQ(Shown(), (Span{20'000, 60'000}));
+    EXPECT_EQ(std::make_pair(zez_->pi_VisibleStartChannels[pane], zez_->pi_VisibleEndChannels[pane]),
+              std::make_pair(LONG{1}, LONG{3}));
+    ASSERT_TRUE(RunSectionCommand(zez_, kCmdZoomIntoSelectedObjects, 1.0));
+    EXPECT_FALSE(IsZoomIntoSelectedActive());
+    EXPECT_EQ(Shown(), (Span{0, 1'000'000}));
+    EXPECT_EQ(std::make_pair(zez_->pi_VisibleStartChannels[pane], zez_->pi_VisibleEndChannels[pane]),
+              std::make_pair(LONG{0}, LONG{4}));
+
+    // Two of the four tracks visible: scrolls keep the span inside the tracks.
+    zez_->pi_VisibleStartChannels[pane] = 0;
+    zez_->pi_VisibleEndChannels[pane] = 2;
+    const std::pair<int32_t, std::pair<LONG, LONG>> steps[] = {
+        {kCmdSectionDown, {1, 3}}, {kCmdHalfSectionDown, {2, 4}}, {kCmdHalfSectionDown, {2, 4}},
+        {kCmdSectionToUpperEnd, {0, 2}}, {kCmdSectionToLowerEnd, {2, 4}}, {kCmdVerticalShowAll, {0, 4}}};
+    for (const auto& [command, tracks] : steps)
+    {
+        ASSERT_TRUE(RunVerticalSectionCommand(zez_, command));
+        EXPECT_EQ(std::make_pair(zez_->pi_VisibleStartChannels[pane], zez_->pi_VisibleEndChannels[pane]), tracks)
+            << command;
+    }
+}
+
 TEST_F(ViewSectionTest, SectionCommandsAndZoomWindows)
 {
     struct Case
