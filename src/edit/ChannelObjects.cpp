@@ -47,7 +47,8 @@ std::string TitleOf(const PlayListEntry* o)
 }
 
 // A new object of the whole of `wave` on the track at the old object's start, with the old
-X
+// object's settings but its own source span. mayAddTrack: the track is added when it is missing
+// or taken there.
 PlayListEntry* PlaceChannelObject(ProjektInfo* zez, ProjektInfo* wave, PlayListEntry* old, int32_t track,
                                   bool mayAddTrack)
 {
