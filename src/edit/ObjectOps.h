@@ -205,6 +205,12 @@ PlayListEntry* FindObjectById(SampleInfo* track, const PlayListEntry* object, Pl
 int32_t GetObjectSourceRangePart(const PlayListEntry* object, int64_t* start, int64_t* end);
 // Source positions per object position (the effect chain's speed; 1 when none).
 double ObjectSpeedFactor(PlayListEntry* object);
+// Object-by-object playback: the play range becomes the next object (a crossfaded chain as one)
+// on the first usable track; its start, or position when there is none. useRangeEnd: go on from
+// the end of the current range.
+int64_t NextObjectPlayRange(ProjektInfo* projekt, int64_t position, bool useRangeEnd);
+// The play range becomes the next disc track after position; its start, or position when none.
+int64_t NextDiscTrackPlayRange(ProjektInfo* projekt, int64_t position);
 
 // ---- undo snapshots ---------------------------------------------------------------------------
 // 0 when the two objects are equal in every saved value.

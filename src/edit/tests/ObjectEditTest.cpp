@@ -885,6 +885,9 @@ TEST_F(MarkerSearchTest, ObjectTimeLeftCountsACrossfadedChainAsOne)
     halmora::model::WriteSettingsInt("", "Factors", "OTonBorderOnCrossfades", 1);
     LoadSettingsTable("", 0);
     EXPECT_EQ(GetObjectTimeLeft(zez_, 500, nullptr), 1000) << "each object on its own";
+    // The settings table outlives the test.
+    halmora::model::WriteSettingsInt("", "Factors", "OTonBorderOnCrossfades", 0);
+    LoadSettingsTable("", 0);
 }
 
 TEST_F(MarkerSearchTest, LoopRepetitionsAreEdges)
@@ -899,6 +902,39 @@ TEST_F(MarkerSearchTest, LoopRepetitionsAreEdges)
     EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0x40, false, false, 17000, nullptr), -1000)
         << "also when the flags leave the object out";
     EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0, false, true, 17000, nullptr), 3000) << "not with the range edges";
+}
+
+TEST_F(MarkerSearchTest, PlayRangeMovesToTheNextObjectOrDiscTrack)
+{
+    // A and B overlap and play as one range; C stands alone.
+    Add(0, 1000, 2000);
+    Add(0, 1900, 3000, 900);
+    Add(0, 5000, 6000, 5000);
+    struct Case
+    {
+        int64_t position;
+        bool useRangeEnd;
+        int64_t result;
+        Span range;
+    };
+    const Case cases[] = {
+        {0, false, 1900, {1000, 3000}},     {1500, false, 1900, {1500, 3000}}, {3500, false, 5000, {5000, 6000}},
+        {5500, true, 6000, {5000, 6000}}, {7000, false, 7000, {5000, 6000}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(NextObjectPlayRange(zez_, c.position, c.useRangeEnd), c.result) << c.position;
+        EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), c.range) << c.position;
+    }
+
+    Marker(100, kMarkerDiscTrack);
+    Marker(500, kMarkerDiscTrack);
+    Marker(900);
+    EXPECT_EQ(NextDiscTrackPlayRange(zez_, 0), 100);
+    EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), Span(100, 500));
+    EXPECT_EQ(NextDiscTrackPlayRange(zez_, 100), 500);
+    EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), Span(500, zez_->pi_Length));
+    EXPECT_EQ(NextDiscTrackPlayRange(zez_, 500), 500) << "no further disc track";
 }
 } // namespace
 } // namespace edittest
