@@ -632,6 +632,42 @@ TEST_F(ObjectEditTest, PasteFollowsTheClipStoreRippleSetting)
     SetFactorSetting(92, 1);
 }
 
+TEST_F(ObjectEditTest, InsertingTheVirtualClipAndAppendingAProject)
+{
+    PlayListEntry* piece = Add(1, 0, 50, 5000);
+    ASSERT_EQ(CopyRangeToClip(zez_, 0, piece), 1);
+    Add(0, 0, 200);
+    Add(0, 260, 400, 260);
+    Add(2, 300, 350, 300);
+    const int64_t length = zez_->pi_Length;
+    SetRange(100, 100, -1, -1);
+    // Two repetitions: the objects behind the cursor move by twice the clip, the clip's object
+    // comes in twice.
+    script_.Expect(PromptKind::MessageBox, "Number >1", {});
+    ASSERT_EQ(InsertClip(zez_, 2, 5), 1);
+    EXPECT_EQ(Spans(0), (SpanList{{0, 100}, {100, 150}, {150, 200}, {200, 300}, {360, 500}}));
+    EXPECT_EQ(Spans(1), (SpanList{{0, 50}}));
+    EXPECT_EQ(Spans(2), (SpanList{{400, 450}}));
+    EXPECT_EQ(Objects(Track(0))[1]->ple_SourceStart, 5000);
+    EXPECT_EQ(zez_->pi_Length, length + 100);
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Right, 200);
+
+    // Appending another virtual project puts its objects behind the end, track for track.
+    ProjektInfo* other = MakeOtherZez(2);
+    other->pi_Length = 1000;
+    AddTo(other, 0, 10, 60, 700);
+    AddTo(other, 1, 500, 600, 900);
+    const int64_t end = zez_->pi_Length;
+    PromptAnswer yes;
+    yes.result = 1;
+    script_.Expect(PromptKind::TwoButton, "Append Project", yes);
+    ASSERT_EQ(AppendProject(zez_, other), 1);
+    EXPECT_EQ(Spans(0).back(), (Span{end + 10, end + 60}));
+    EXPECT_EQ(Spans(1).back(), (Span{end + 500, end + 600}));
+    EXPECT_EQ(zez_->pi_Length, end + 1000);
+    EXPECT_EQ(std::make_pair(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), std::make_pair(end, end + 1000));
+}
+
 TEST_F(ObjectEditTest, PastedGroupsGetFreeNumbersAndExistingGroupsStay)
 {
     Add(0, 0, 100, 0, kObjSelected, 1);
