@@ -9,13 +9,17 @@
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
+#include "model/projects/UndoProjekt.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/DiscServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/TracksServices.h"
+#include "model/tempo/TempoMap.h"
 #include "osal/TimeUnits.h"
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace halmora::edit
 {
@@ -25,6 +29,7 @@ constexpr const char* kClickName = "C";
 constexpr DWORD kTrackExcluded = 0x400;
 constexpr int32_t kKindLocked = 0;
 constexpr int32_t kSettingBorderOnCrossfades = 172;
+constexpr int32_t kUndoLabelCommand = 0x100000; // an undo label taken from a command's text
 
 bool IsClickMarker(const MarkerListEntry* m)
 {
@@ -57,6 +62,37 @@ void RemoveMarker(ProjektInfo* projekt, MarkerListEntry* m)
 {
     RemoveLocked(m, &projekt->pi_MarkerCount[0], 0);
     FreeMarkerListEntry(m);
+}
+
+// Markers of list 0 of from in [start, end] into to, at + (position - start) x factor. Tempo and
+// time-signature markers stay with their own project's tempo map.
+void CopyScaledMarkers(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end, int64_t at, double factor)
+{
+    std::vector<MarkerListEntry*> picked;
+    for (MarkerListEntry* m = GetFirstMarker(from, 0); m; m = static_cast<MarkerListEntry*>(GetSucc(m)))
+        if (m->mle_Position >= start && m->mle_Position <= end && !(m->mle_Flags & MLE_FLAG_TEMPO))
+            picked.push_back(m);
+    for (MarkerListEntry* m : picked)
+    {
+        const int64_t position =
+            at + static_cast<int64_t>(std::floor(static_cast<double>(m->mle_Position - start) * factor + 0.5));
+        bool present = false;
+        for (MarkerListEntry* t = GetFirstMarker(to, 0); t && !present; t = static_cast<MarkerListEntry*>(GetSucc(t)))
+            present = t->mle_Position == position && std::strcmp(t->mle_Name ? t->mle_Name : "",
+                                                                  m->mle_Name ? m->mle_Name : "") == 0;
+        if (present)
+            continue;
+        MarkerListEntry* copy = CreateMarkerListEntry();
+        if (!copy)
+            return;
+        SetMarkerName(copy, m->mle_Name ? m->mle_Name : "");
+        copy->mle_Flags = m->mle_Flags;
+        copy->mle_Colour = m->mle_Colour;
+        copy->mle_Number = m->mle_Number;
+        copy->mle_OriginalTime = -1;
+        copy->mle_Position = copy->mle_End = position;
+        seams::Arranger().insertMarkerSorted(to, copy, 0);
+    }
 }
 
 bool CrossfadeBetween(const PlayListEntry* first, const PlayListEntry* second)
@@ -192,6 +228,36 @@ MarkerListEntry* FindSourceMarkerAtPosition(ProjektInfo* projekt, int64_t positi
             }
         }
     return found;
+}
+
+int32_t CopyMarkersBetweenObjectAndSource(ProjektInfo* projekt, bool toSource)
+{
+    if (!IsVirtualProject(projekt) || (projekt->pi_Flags & PI_F_WAVE_VIEW))
+        return 0;
+    int32_t handled = 0;
+    ForEachProjectObject(projekt, [&](SampleInfo*, PlayListEntry* o) {
+        if (!(o->ple_Flags & kObjSelected) || !o->ple_SourceProjekt)
+            return;
+        const double x = ObjectSpeedFactor(o);
+        if (toSource)
+            CopyScaledMarkers(projekt, o->ple_SourceProjekt, o->ple_StartZeit, o->ple_EndZeit, o->ple_SourceStart, x);
+        else
+            CopyScaledMarkers(o->ple_SourceProjekt, projekt, o->ple_SourceStart, o->ple_SourceEnd, o->ple_StartZeit,
+                              1.0 / x);
+        ++handled;
+    });
+    if (!handled)
+        return 0;
+    if (!toSource)
+    {
+        ++projekt->pi_Changes;
+        seams::Disc().sortMarkersAndNumberCdTracks(projekt);
+        UpdateTempoMap(projekt, 0, nullptr);
+        CreateUndoProjekt(projekt, kUndoLabelCommand + kCmdCopyAudioMarkersToProject, 0, 0, nullptr);
+    }
+    NotifyPlayListEntryChanged(projekt, nullptr, 1);
+    RepaintProject(projekt);
+    return handled;
 }
 
 int32_t FirstUsableTrackIndex(ProjektInfo* projekt)

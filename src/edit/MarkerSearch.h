@@ -46,6 +46,14 @@ int32_t DeleteClickMarkerAt(ProjektInfo* projekt, PlayListEntry* object, int64_t
 // A marker of a source wave project under position (within one sample); one of a selected
 // object first. Null when none.
 MarkerListEntry* FindSourceMarkerAtPosition(ProjektInfo* projekt, int64_t position);
+// "Copy Audio Marker to ZEZ Marker" (toSource false) and "Copy ZEZ Marker to Audio Marker" (true):
+// the markers under every selected object go into its source wave project, or the source's
+// markers of the object's window into the project, positions scaled by the object's speed. A
+// marker already at its target position with the same name is not copied again. The number of
+// objects handled.
+constexpr int32_t kCmdCopyAudioMarkersToProject = 39741;
+constexpr int32_t kCmdCopyProjectMarkersToAudio = 39742;
+int32_t CopyMarkersBetweenObjectAndSource(ProjektInfo* projekt, bool toSource);
 // The first track neither excluded (track flag 0x400) nor locked; 0 when none.
 int32_t FirstUsableTrackIndex(ProjektInfo* projekt);
 // Samples from the border (the position inside the object, or its start, minus the pre-roll) to

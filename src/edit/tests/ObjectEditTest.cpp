@@ -972,5 +972,33 @@ TEST_F(MarkerSearchTest, PlayRangeMovesToTheNextObjectOrDiscTrack)
     EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), Span(500, zez_->pi_Length));
     EXPECT_EQ(NextDiscTrackPlayRange(zez_, 500), 500) << "no further disc track";
 }
+
+TEST_F(MarkerSearchTest, MarkersCopiedBetweenAnObjectAndItsSource)
+{
+    // [1000, 2000) plays the source from 500.
+    Add(0, 1000, 2000, 500, kObjSelected);
+    SetMarkerName(Marker(1200), "A");
+    SetMarkerName(Marker(2500), "Outside");
+    auto names = [](ProjektInfo* p) {
+        std::vector<std::pair<int64_t, std::string>> all;
+        for (MarkerListEntry* m = GetFirstMarker(p, 0); m; m = static_cast<MarkerListEntry*>(GetSucc(m)))
+            all.emplace_back(m->mle_Position, m->mle_Name);
+        return all;
+    };
+    using Names = std::vector<std::pair<int64_t, std::string>>;
+    EXPECT_EQ(CopyMarkersBetweenObjectAndSource(zez_, true), 1);
+    EXPECT_EQ(names(wave_), (Names{{700, "A"}}));
+    EXPECT_EQ(CopyMarkersBetweenObjectAndSource(zez_, true), 1);
+    EXPECT_EQ(names(wave_), (Names{{700, "A"}})) << "not twice";
+
+    MarkerListEntry* s = CreateMarkerListEntry();
+    s->mle_Position = 900;
+    SetMarkerName(s, "S");
+    AddTailLocked(&wave_->pi_Markers[0], s, &wave_->pi_MarkerCount[0], 0);
+    const LONG steps = zez_->pi_UndoCount[0];
+    EXPECT_EQ(CopyMarkersBetweenObjectAndSource(zez_, false), 1);
+    EXPECT_EQ(names(zez_), (Names{{1200, "A"}, {1400, "S"}, {2500, "Outside"}}));
+    EXPECT_EQ(zez_->pi_UndoCount[0], steps + 1);
+}
 } // namespace
 } // namespace edittest
