@@ -194,6 +194,9 @@ bool RunJumpCommand(ProjektInfo* projekt, int32_t command)
     if (!known)
         return false;
     int64_t start = right ? (range.ri_Right > range.ri_Left ? range.ri_Right - 1 : range.ri_Right) : range.ri_Left;
+    // While the project plays, a cursor jump goes on from what is heard.
+    if (!extend)
+        start = PlayPositionOr(projekt, start);
     int64_t target = -1;
     if (marker)
         target = right ? FindNextMarker(projekt, start, 0, nullptr) : FindPreviousMarker(projekt, start, false, nullptr);

@@ -319,10 +319,77 @@ bool ZoomIntoSelectedObjects(ProjektInfo* projekt)
 
 bool IsZoomIntoSelectedActive() { return g_zoomMemory.firstTrack >= 0; }
 
+namespace
+{
+constexpr double kTallestValueWindow = 1073741822.0;
+
+// Moves or scales the value window of every track in the active pane, inside the format's limits.
+bool RunValueWindowCommand(ProjektInfo* projekt, int32_t command)
+{
+    SampleInfo* first = FirstTrack(projekt);
+    if (!first)
+        return false;
+    const int32_t pane = ActivePane(projekt);
+    const double lowest = first->si_MinValue;
+    const double highest = first->si_MaxValue;
+    double low = first->si_Panes[pane].valueMin;
+    double high = first->si_Panes[pane].valueMax;
+    const double h = high - low;
+    const auto shift = [&](double by) {
+        if (by > 0)
+            high = std::min(high + by, highest), low = high - h;
+        else
+            low = std::max(low + by, lowest), high = low + h;
+    };
+    switch (command)
+    {
+    case kCmdSectionUp: shift(h); break;
+    case kCmdSectionDown: shift(-h); break;
+    case kCmdHalfSectionUp: shift(h / 2); break;
+    case kCmdHalfSectionDown: shift(-h / 2); break;
+    case kCmdSectionToUpperEnd: shift(highest - high); break;
+    case kCmdSectionToLowerEnd: shift(lowest - low); break;
+    case kCmdZoomInTrack:
+    case kCmdZoomInWave:
+        low += h / 4;
+        high -= h / 4;
+        break;
+    case kCmdZoomOutTrack:
+    case kCmdZoomOutWave:
+        low = std::max(low - h / 2, lowest);
+        high = std::min(high + h / 2, highest);
+        if (high - low > kTallestValueWindow)
+        {
+            const double middle = (low + high) / 2;
+            low = middle - kTallestValueWindow / 2;
+            high = middle + kTallestValueWindow / 2;
+        }
+        break;
+    case kCmdVerticalShowAll:
+    case kCmdZoomDefault:
+        low = lowest;
+        high = highest;
+        break;
+    case kCmdOnePixelOneBit: high = std::min(low + first->si_Panes[pane].height, highest); break;
+    default: return false;
+    }
+    for (SampleInfo* t = first; t; t = NextTrack(t))
+    {
+        t->si_Panes[pane].valueMin = static_cast<float>(low);
+        t->si_Panes[pane].valueMax = static_cast<float>(high);
+    }
+    seams::Arranger().redrawProjectView(projekt, 1, 0);
+    return true;
+}
+} // namespace
+
 bool RunVerticalSectionCommand(ProjektInfo* projekt, int32_t command)
 {
-    if (!IsVirtualProject(projekt) || IsLinkedMultitrack(projekt))
+    if (!projekt)
         return false;
+    if (!IsVirtualProject(projekt) || IsLinkedMultitrack(projekt) || command == kCmdOnePixelOneBit ||
+        command == kCmdZoomDefault)
+        return RunValueWindowCommand(projekt, command);
     const int32_t pane = ActivePane(projekt);
     const int32_t visible = projekt->pi_VisibleEndChannels[pane] - projekt->pi_VisibleStartChannels[pane];
     const int32_t half = std::max(1, visible / 2);

@@ -40,6 +40,13 @@ constexpr int32_t kCmdVerticalShowAll = 32797;
 constexpr int32_t kCmdHalfSectionDown = 32798;
 constexpr int32_t kCmdSectionDown = 32799;
 constexpr int32_t kCmdSectionToLowerEnd = 32800;
+// The value window of a wave project's waveform (also the commands above but the track scrolls).
+constexpr int32_t kCmdOnePixelOneBit = 32793;
+constexpr int32_t kCmdZoomInTrack = 32794;
+constexpr int32_t kCmdZoomOutTrack = 32796;
+constexpr int32_t kCmdZoomInWave = 33181;
+constexpr int32_t kCmdZoomOutWave = 33182;
+constexpr int32_t kCmdZoomDefault = 33866;
 
 struct ViewWindow
 {
@@ -68,6 +75,7 @@ void ExtendProjectForView(ProjektInfo* projekt, int64_t length);
 bool ZoomIntoSelectedObjects(ProjektInfo* projekt);
 // The menu's check mark: a view is remembered.
 bool IsZoomIntoSelectedActive();
-// Runs a vertical section command of a virtual project; false for an id that is not one of them.
+// Runs a vertical section command: the visible tracks of a virtual project, the value window of a
+// wave project (or linked multitrack project). False for an id that is not one of them.
 bool RunVerticalSectionCommand(ProjektInfo* projekt, int32_t command);
 } // namespace halmora::edit

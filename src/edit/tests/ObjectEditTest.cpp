@@ -731,6 +731,34 @@ TEST_F(ViewSectionTest, ZoomIntoSelectedObjectsTwiceReturnsAndTracksScroll)
     }
 }
 
+TEST_F(ViewSectionTest, ValueWindowOfAWaveProject)
+{
+    SampleInfo* track = Source();
+    track->si_MinValue = -32768;
+    track->si_MaxValue = 32767;
+    const int32_t pane = wave_->pi_ActivePane;
+    struct Case
+    {
+        int32_t command;
+        std::pair<float, float> window; // low, high
+    };
+    const Case cases[] = {
+        {kCmdSectionUp, {1000, 3000}},          {kCmdHalfSectionDown, {0, 2000}},
+        {kCmdSectionToUpperEnd, {30767, 32767}}, {kCmdSectionUp, {30767, 32767}},
+        {kCmdZoomInTrack, {31267, 32267}},      {kCmdZoomOutTrack, {30767, 32767}},
+        {kCmdSectionToLowerEnd, {-32768, -30768}}, {kCmdZoomDefault, {-32768, 32767}},
+    };
+    track->si_Panes[pane].valueMin = -1000;
+    track->si_Panes[pane].valueMax = 1000;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(RunVerticalSectionCommand(wave_, c.command)) << c.command;
+        EXPECT_EQ(std::make_pair(track->si_Panes[pane].valueMin, track->si_Panes[pane].valueMax), c.window)
+            << c.command;
+    }
+    EXPECT_FALSE(RunVerticalSectionCommand(wave_, 12345));
+}
+
 TEST_F(ViewSectionTest, SectionCommandsAndZoomWindows)
 {
     struct Case
