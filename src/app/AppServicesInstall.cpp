@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <sys/statvfs.h>
 
 namespace halmora::app
@@ -76,21 +77,14 @@ bool AppServicesAbortClicked()
 
 // The file layer's two-button questions through the program's question dialog: the button
 // ids are program texts.
-UINT AppServicesAskTwoButtons(const char* text, UINT firstButton, UINT secondButton)
-{
-    const char* first = GetProgramText(firstButton, "OK");
-    const char* second = GetProgramText(secondButton, "Cancel");
-    return ShowMessageDialogText(text, first ? first : "OK", second ? second : "Cancel", nullptr, 0, GetMainFrameHwnd())
-               ? firstButton
-               : secondButton;
-}
 
 
-bool AppServicesJapaneseUi()
+bool AppServicesLanguageIs(const char* code)
 {
     const char* language = std::getenv("YQ_LANGUAGE");
-    return language && (std::strncmp(language, "ja", 2) == 0 || std::strncmp(language, "JA", 2) == 0);
+    return language && strncasecmp(language, code, 2) == 0;
 }
+bool AppServicesJapaneseUi() { return AppServicesLanguageIs("ja"); }
 // The interface font is the desktop's (the application font Qt takes from it); the same family
 // serves regular and bold text.
 void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
@@ -168,6 +162,7 @@ seams::AppServices ProvidedAppServices()
     };
     s.programDpi = [] { return static_cast<int32_t>(gdi::ScreenDpi()); };
     s.isJapaneseUI = AppServicesJapaneseUi;
+    s.isGermanUI = [] { return AppServicesLanguageIs("de"); };
     s.uiFontName = AppServicesUiFontName;
     s.uiCharset = []() -> BYTE { return AppServicesJapaneseUi() ? 128 : 1; };
     s.uiFontQuality = []() -> BYTE { return 5; };
@@ -243,8 +238,5 @@ void InstallAppServices()
     };
     halmora::seams::Install(hooks);
     seams::Install(ProvidedSupportServices());
-
-    model::SampleStoreSeams& store = model::Seams();
-    store.askTwoButtons = AppServicesAskTwoButtons;
 }
 } // namespace halmora::app
