@@ -1,5 +1,6 @@
 #include "mixer/MixerInstall.h"
 
+#include "mixer/MixerChunks.h"
 #include "mixer/MixerUpdate.h"
 #include "mixer/MixerValueLaws.h"
 
@@ -38,6 +39,9 @@ seams::MixerServices ProvidedMixerServices()
         HALMORA_PENDING("CloseProjectMixer (the mixer windows)");
     };
     s.defaultFaderValue = [](double db) -> double { return FaderDbToPos(static_cast<float>(db), kMainViewKind); };
+    // The project file's groups, snapshots, master curve names and speaker layout.
+    s.readMixerChunk = ReadMixerChunk;
+    s.writeMixerChunks = WriteMixerChunks;
     return s;
 }
 } // namespace halmora::mixer

@@ -28,7 +28,6 @@ namespace
 void PfsDeleteLockFile(ProjektInfo* projekt)
 {
     ReleaseProjectLock(projekt);
-    ReleaseMixerSnapshotSlots(projekt);
     ReleaseZezKeptChunks(projekt);
 }
 

@@ -39,3 +39,26 @@ int ZezStepOf(FOURCC id)
             return place.step;
     return ZEZ_STEP_NONE;
 }
+
+bool IsZezMixerChunk(FOURCC id)
+{
+    return id == MakeZezId("surr") || id == MakeZezId("nsml") || id == MakeZezId("mix1") || id == MakeZezId("mix2") ||
+           id == MakeZezId("mix0");
+}
+
+FOURCC ZezMixerChunkOfStep(int step)
+{
+    switch (step)
+    {
+    case ZEZ_STEP_SURROUND:
+        return MakeZezId("surr");
+    case ZEZ_STEP_NAMES:
+        return MakeZezId("nsml");
+    case ZEZ_STEP_MIXER_GROUPS:
+        return MakeZezId("mix1");
+    case ZEZ_STEP_MIXER_SNAPSHOTS:
+        return MakeZezId("mix0");
+    default:
+        return 0;
+    }
+}

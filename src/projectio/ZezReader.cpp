@@ -12,6 +12,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
@@ -82,6 +83,7 @@ struct ZezReadContext
     ZezGrooveTable grooves;              // "mgtl", handed to the drum maps at the end
     int masterEffectsStep = 0;           // where the effects took the master's array
     size_t masterEffectsAt = SIZE_MAX;
+    halmora::seams::MixerChunkLoad mixer; // the mixer chunk reader's state for this load
 
     bool Fail(int status, const char* what)
     {
@@ -1125,6 +1127,24 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     {
         ctx.lastStep = ZEZ_STEP_MARKERS;
         return ZrMarkerList(ctx, ck, key == ZEZ_ID_MARKERS0 ? 0 : 1);
+    }
+    if (!isList && ctx.projekt->pi_Kind == PI_KIND_ZEZ && IsZezMixerChunk(key))
+    {
+        // The mixer reads its groups, snapshots, names and layout; without it they stay bytes.
+        ctx.lastStep = ZezStepOf(key);
+        std::vector<BYTE> bytes;
+        if (!ZrChunkBytes(ctx, ck, bytes))
+            return false;
+        ctx.mixer.options = ctx.options;
+        ctx.mixer.version = ctx.version;
+        const int32_t taken =
+            halmora::seams::Mixer().readMixerChunk(ctx.projekt, key, bytes.data(), bytes.size(), &ctx.mixer);
+        if (taken == 0)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "mixer chunk");
+        if (taken == 1)
+            return true;
+        ctx.kept.push_back({ck.ckid, ctx.lastStep, std::move(bytes)});
+        return true;
     }
     if (isList && key == ZEZ_ID_EFFECTS && ctx.projekt->pi_Kind == PI_KIND_ZEZ && ctx.masterEffectsAt == SIZE_MAX)
     {

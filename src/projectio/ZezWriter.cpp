@@ -5,6 +5,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
@@ -163,6 +164,28 @@ bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const Ze
     return step != effectsStep || effectsAt < kept->chunks.size() || ZwMasterEffects(projekt, file);
 }
 
+struct ZwMixerSink
+{
+    HMMIO file;
+    const char* targetPath;
+};
+
+bool ZwPutMixerChunk(void* context, DWORD id, const void* data, uint32_t size)
+{
+    auto* sink = static_cast<ZwMixerSink*>(context);
+    return WriteZezChunk(sink->file, sink->targetPath, id, data, static_cast<LONG>(size));
+}
+
+// The mixer's own chunks of a step (groups, snapshots, names, layout), after what was kept there.
+bool ZwMixerAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, int step, DWORD options)
+{
+    const FOURCC id = ZezMixerChunkOfStep(step);
+    if (!id || projekt->pi_Kind != PI_KIND_ZEZ)
+        return true;
+    ZwMixerSink sink{file, targetPath};
+    return halmora::seams::Mixer().writeMixerChunks(projekt, id, options, ZwPutMixerChunk, &sink) != 0;
+}
+
 bool ZwHasKept(const ZezKeptState* kept, FOURCC id)
 {
     if (!kept)
@@ -314,7 +337,8 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
             if (!WriteZezChunk(file, targetPath, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size())))
                 return false;
         }
-        if (!ZwKeptAt(projekt, file, targetPath, kept, step, options))
+        if (!ZwKeptAt(projekt, file, targetPath, kept, step, options) ||
+            !ZwMixerAt(projekt, file, targetPath, step, options))
             return false;
     }
     return true;
