@@ -4,6 +4,7 @@
 #include "mixer/MixerChunks.h"
 #include "mixer/MixerInstall.h"
 #include "mixer/MixerSnapshots.h"
+#include "routing/TrackChannels.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
@@ -123,7 +124,8 @@ class MixerFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        seams::Install(mixer::ProvidedMixerServices());
+        oldMixer_ = seams::Install(mixer::ProvidedMixerServices());
+        oldRouting_ = seams::Install(routing::ProvidedServices());
         model::ModelHooks hooks{};
         hooks.writeLog = Quiet;
         hooks.messageBox = [](const char* text) { g_message = text; };
@@ -143,6 +145,8 @@ protected:
             DeleteProjekt(p);
         model::InstallPromptBackend(oldPrompts_);
         seams::Install(old_);
+        seams::Install(oldMixer_);
+        seams::Install(oldRouting_);
         if (oldConfig_.empty())
             unsetenv("XDG_CONFIG_HOME");
         else
@@ -201,6 +205,8 @@ protected:
     model::SilentPromptBackend silent_;
     model::PromptBackend* oldPrompts_ = nullptr;
     model::ModelHooks old_{};
+    seams::MixerServices oldMixer_{};
+    seams::RoutingServices oldRouting_{};
     std::vector<ProjektInfo*> projects_;
     std::string dir_;
     std::string oldConfig_;
