@@ -147,24 +147,25 @@ int32_t ReadSnapshotMix(ProjektInfo* projekt, const BYTE* data, size_t size, sea
     return 1;
 }
 
-int32_t ReadCurveName(ProjektInfo* projekt, const BYTE* data, size_t size)
+// An entry of the master's link array.
+int32_t ReadMasterLinkEntry(ProjektInfo* projekt, const BYTE* data, size_t size)
 {
-    std::array<BYTE, kMixerCurveNameSize> entry{};
-    std::memcpy(entry.data(), data, std::min<size_t>(size, entry.size()));
-    const int32_t index = Word(entry.data(), 0);
-    if (index < 0 || index >= kMixerCurveNames)
+    MixerGroupEntry entry{};
+    std::memcpy(&entry, data, std::min(size, sizeof entry));
+    const int32_t index = entry.mge_Ordinal;
+    if (index < 0 || index >= kMasterGroupEntries)
         return 1;
     ProjektMixerSlots* slots = GetProjektMixerSlots(projekt, true);
     if (!slots)
         return 1;
-    if (slots->pms_CurveNames.empty())
+    if (slots->pms_MasterGroups.empty())
     {
         // Every entry starts with its index, as the writer stores it.
-        slots->pms_CurveNames.resize(kMixerCurveNames);
-        for (int32_t i = 0; i < kMixerCurveNames; ++i)
-            PutWord(slots->pms_CurveNames[static_cast<size_t>(i)].data(), 0, i);
+        slots->pms_MasterGroups.resize(kMasterGroupEntries, MixerGroupEntry{});
+        for (int32_t i = 0; i < kMasterGroupEntries; ++i)
+            slots->pms_MasterGroups[static_cast<size_t>(i)].mge_Ordinal = i;
     }
-    slots->pms_CurveNames[static_cast<size_t>(index)] = entry;
+    slots->pms_MasterGroups[static_cast<size_t>(index)] = entry;
     return 1;
 }
 
@@ -271,7 +272,7 @@ int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t 
     case kIdSnapshotMix:
         return ReadSnapshotMix(projekt, data, size, load);
     case kIdCurveName:
-        return ReadCurveName(projekt, data, size);
+        return ReadMasterLinkEntry(projekt, data, size);
     case kIdSpeakerLayout:
         return ReadSpeakerLayout(projekt, data, size, load);
     default:
@@ -297,11 +298,11 @@ int32_t WriteMixerChunks(ProjektInfo* projekt, DWORD id, DWORD saveOptions, seam
     }
     if (id == kIdCurveName)
     {
-        for (size_t i = 0; i < slots->pms_CurveNames.size(); ++i)
+        for (size_t i = 0; i < slots->pms_MasterGroups.size(); ++i)
         {
-            std::vector<BYTE> e(slots->pms_CurveNames[i].begin(), slots->pms_CurveNames[i].end());
-            PutWord(e.data(), 0, static_cast<int32_t>(i));
-            if (!Put(put, context, id, e))
+            MixerGroupEntry e = slots->pms_MasterGroups[i];
+            e.mge_Ordinal = static_cast<int32_t>(i);
+            if (!put(context, id, &e, sizeof e))
                 return 0;
         }
         return 1;

@@ -1,6 +1,6 @@
 // The mixer's top-level chunks of a project file and of a mixer setup: the 33 group slots
 // ("mix1"), the snapshot slots (a strip layout as a group record, "mix2"; a mix as a header and
-// its compressed data, "mix0"), the master curve-name table ("nsml", 300 entries of 32 bytes)
+// its compressed data, "mix0"), the master's link array ("nsml", 300 entries of 32 bytes, mixer/LinkIds.h)
 // and the project's speaker layout record ("surr", 4632 bytes, kept whole for the surround
 // code). The project file layer hands the chunks over through the mixer's table
 // (readMixerChunk, writeMixerChunks); every field read is written back as it was.

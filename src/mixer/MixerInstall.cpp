@@ -1,5 +1,6 @@
 #include "mixer/MixerInstall.h"
 
+#include "mixer/LinkIds.h"
 #include "mixer/MixerChunks.h"
 #include "mixer/MixerUpdate.h"
 #include "mixer/MixerValueLaws.h"
@@ -42,6 +43,8 @@ seams::MixerServices ProvidedMixerServices()
     // The project file's groups, snapshots, master curve names and speaker layout.
     s.readMixerChunk = ReadMixerChunk;
     s.writeMixerChunks = WriteMixerChunks;
+    s.readTrackMixerChunk = ReadTrackMixerChunk;
+    s.writeTrackMixerChunks = WriteTrackMixerChunks;
     return s;
 }
 } // namespace halmora::mixer

@@ -203,8 +203,8 @@ void MfApplySetup(ProjektInfo* setup, ProjektInfo* p)
         if (ProjektMixerSlots* own = GetProjektMixerSlots(p, true))
         {
             std::copy(std::begin(from->pms_Groups), std::end(from->pms_Groups), std::begin(own->pms_Groups));
-            if (!from->pms_CurveNames.empty())
-                own->pms_CurveNames = from->pms_CurveNames;
+            if (!from->pms_MasterGroups.empty())
+                own->pms_MasterGroups = from->pms_MasterGroups;
             if (!from->pms_SpeakerLayout.empty())
                 own->pms_SpeakerLayout = from->pms_SpeakerLayout;
             if (std::any_of(std::begin(from->pms_Snapshots), std::end(from->pms_Snapshots),

@@ -1,12 +1,13 @@
 // The mixer's stored states of a project, held by its master curve block: the 33 mixer group
 // slots, the 32 mixer snapshots, the two last-mixer records used in turn, the current snapshot
-// and bank base, the 33 layout presets, the master curve-name table and the project's stored
+// and bank base, the 33 layout presets, the master's link array and the project's stored
 // speaker layout record. The mixer fills and reads them (its snapshot and group operations and
 // its project-file reader and writer); the project file layer expands a snapshot's mix.
 //
 // Threads: main thread.
 #pragma once
 
+#include "model/records/MixerGroupEntry.h"
 #include "platform/base/WinTypes.h"
 
 #include <array>
@@ -20,8 +21,6 @@ constexpr int32_t kMixerGroupSlots = 33;
 constexpr int32_t kMixerSnapshotSlots = 32;
 constexpr int32_t kMixerLastMixSlots = 2;
 constexpr int32_t kMixerLayoutSlots = 33;
-constexpr int32_t kMixerCurveNames = 300;
-constexpr int32_t kMixerCurveNameSize = 32;
 constexpr int32_t kMixerSlotNameSize = 30;
 constexpr DWORD kMixerSlotStored = 0x1; // the slot holds a stored state
 constexpr DWORD kMixerSlotLayout = 0x4; // a snapshot that holds a strip layout, not a mix
@@ -52,8 +51,8 @@ struct ProjektMixerSlots
     int32_t pms_CurrentSnapshot = 0; // the snapshot last stored or recalled, plus 1; 0 none
     int32_t pms_BankBase = 0;
     MixerSlotRecord pms_Layouts[kMixerLayoutSlots]; // 0 the mixer window placement, 1-32 presets
-    // The master curve-name table: empty, or kMixerCurveNames entries of kMixerCurveNameSize bytes.
-    std::vector<std::array<BYTE, kMixerCurveNameSize>> pms_CurveNames;
+    // The master's link array: empty, or kMasterGroupEntries entries.
+    std::vector<MixerGroupEntry> pms_MasterGroups;
     // The project's speaker layout record as the file holds it, for the surround code; empty
     // when the project has none.
     std::vector<BYTE> pms_SpeakerLayout;

@@ -143,6 +143,16 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("WriteZezMasterSection");
         return -1;
     },
+    .readTrackMixerChunk = [](ProjektInfo*, SampleInfo*, DWORD, const BYTE*, size_t, MixerChunkLoad*) -> int32_t
+    {
+        HALMORA_PENDING("ReadZezTrack (mixer link entries)");
+        return -1;
+    },
+    .writeTrackMixerChunks = [](ProjektInfo*, SampleInfo*, DWORD, DWORD, MixerChunkPut, void*) -> int32_t
+    {
+        HALMORA_PENDING("WriteZezTrack (mixer link entries)");
+        return -1;
+    },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

@@ -130,6 +130,12 @@ struct MixerServices
     // the snapshot slots, written as "mix2" or "mix0" in slot order): 1 written (also when there
     // is nothing to write), 0 a failed write, -1 the mixer keeps no records.
     int32_t (*writeMixerChunks)(ProjektInfo* projekt, DWORD id, DWORD saveOptions, MixerChunkPut put, void* context);
+    // The same for the mixer chunks of a track's list ("nsml": the track's link array), read once the
+    // track record has been applied.
+    int32_t (*readTrackMixerChunk)(ProjektInfo* projekt, SampleInfo* track, DWORD id, const BYTE* data, size_t size,
+                                   MixerChunkLoad* load);
+    int32_t (*writeTrackMixerChunks)(ProjektInfo* projekt, SampleInfo* track, DWORD id, DWORD saveOptions,
+                                     MixerChunkPut put, void* context);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

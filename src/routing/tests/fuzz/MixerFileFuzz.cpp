@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bool differ = !b;
             for (int32_t i = 0; b && i < kMixerGroupSlots; ++i)
                 differ |= !(a->pms_Groups[i] == b->pms_Groups[i]);
-            if (differ || (b && (a->pms_CurveNames != b->pms_CurveNames || a->pms_SpeakerLayout != b->pms_SpeakerLayout)))
+            if (differ || (b && (a->pms_MasterGroups != b->pms_MasterGroups || a->pms_SpeakerLayout != b->pms_SpeakerLayout)))
                 __builtin_trap();
         }
     }
