@@ -3,6 +3,8 @@
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
+#include "model/records/ProjektInfo.h"
+#include "playback/MixerChannel.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
 
@@ -24,6 +26,35 @@ constexpr DWORD kIdSnapshotLayout = Id("mix2");
 constexpr DWORD kIdSnapshotMix = Id("mix0");
 constexpr DWORD kIdCurveName = Id("nsml");
 constexpr DWORD kIdSpeakerLayout = Id("surr");
+constexpr DWORD kIdMasterBand[4] = {Id("teq1"), Id("teq2"), Id("teq3"), Id("teq4")};
+constexpr DWORD kIdMasterFilter[4] = {Id("tpq1"), Id("tpq2"), Id("tpq3"), Id("tpq4")};
+
+int32_t MasterEqIndex(DWORD id, const DWORD (&ids)[4])
+{
+    for (int32_t i = 0; i < 4; ++i)
+        if (ids[i] == id)
+            return i;
+    return -1;
+}
+
+// A band of the master channel's equaliser (its fourth value cleared first) or a band's filter
+// state. Before the master channel exists the chunk stays with the file layer.
+int32_t ReadMasterEq(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t size)
+{
+    MixerChannel* master = projekt->pi_MasterChannel;
+    if (!master)
+        return -1;
+    if (const int32_t band = MasterEqIndex(id, kIdMasterBand); band >= 0)
+    {
+        EqBandSettings& b = master->mc_Eq.bands[band];
+        std::memset(reinterpret_cast<BYTE*>(&b) + 12, 0, 4);
+        std::memcpy(&b, data, std::min(size, sizeof b));
+        return 1;
+    }
+    const int32_t filter = MasterEqIndex(id, kIdMasterFilter);
+    std::memcpy(&master->mc_Eq.filters[filter], data, std::min(size, sizeof(EqFilterRecord)));
+    return 1;
+}
 constexpr int32_t kFeatureWideSurround = 5;
 
 int32_t Word(const BYTE* p, size_t at)
@@ -257,6 +288,12 @@ std::vector<BYTE> DefaultSpeakerLayoutRecord()
     return r;
 }
 
+void TakeMasterSection(ProjektInfo* from, ProjektInfo* to)
+{
+    if (from && to && from->pi_MasterChannel && to->pi_MasterChannel)
+        to->pi_MasterChannel->mc_Eq = from->pi_MasterChannel->mc_Eq;
+}
+
 int32_t MaxSurroundChannels() { return seams::App().isFeatureEnabled(kFeatureWideSurround) ? 32 : 12; }
 
 int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t size, seams::MixerChunkLoad* load)
@@ -276,12 +313,30 @@ int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t 
     case kIdSpeakerLayout:
         return ReadSpeakerLayout(projekt, data, size, load);
     default:
+        if (MasterEqIndex(id, kIdMasterBand) >= 0 || MasterEqIndex(id, kIdMasterFilter) >= 0)
+            return ReadMasterEq(projekt, id, data, size);
         return -1;
     }
 }
 
 int32_t WriteMixerChunks(ProjektInfo* projekt, DWORD id, DWORD saveOptions, seams::MixerChunkPut put, void* context)
 {
+    if (id == kIdMasterBand[0] || id == kIdMasterFilter[0])
+    {
+        // The four bands, or the four filter states, of the master channel's equaliser.
+        const MixerChannel* master = projekt ? projekt->pi_MasterChannel : nullptr;
+        if (!master)
+            return 1;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            const bool band = id == kIdMasterBand[0];
+            const void* data = band ? static_cast<const void*>(&master->mc_Eq.bands[i]) : &master->mc_Eq.filters[i];
+            const uint32_t size = band ? sizeof(EqBandSettings) : sizeof(EqFilterRecord);
+            if (!put(context, band ? kIdMasterBand[i] : kIdMasterFilter[i], data, size))
+                return 0;
+        }
+        return 1;
+    }
     if (id != kIdGroup && id != kIdSnapshotMix && id != kIdCurveName && id != kIdSpeakerLayout)
         return -1;
     const ProjektMixerSlots* slots = GetProjektMixerSlots(projekt, false);

@@ -35,6 +35,8 @@ int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t 
 // 1 written (or nothing to write), 0 a failed write, -1 an id that is not the mixer's.
 int32_t WriteMixerChunks(ProjektInfo* projekt, DWORD id, DWORD saveOptions, seams::MixerChunkPut put, void* context);
 
+// The master channel's equaliser of a mixer setup read as a project goes to the project.
+void TakeMasterSection(ProjektInfo* from, ProjektInfo* to);
 // The speaker layout record with the defaults a reader and a writer start from.
 std::vector<BYTE> DefaultSpeakerLayoutRecord();
 // The surround channels the program plays at most (32 with the extended surround feature).

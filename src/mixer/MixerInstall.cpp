@@ -45,6 +45,7 @@ seams::MixerServices ProvidedMixerServices()
     s.writeMixerChunks = WriteMixerChunks;
     s.readTrackMixerChunk = ReadTrackMixerChunk;
     s.writeTrackMixerChunks = WriteTrackMixerChunks;
+    s.takeMasterSection = TakeMasterSection;
     return s;
 }
 } // namespace halmora::mixer

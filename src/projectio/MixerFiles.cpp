@@ -197,8 +197,9 @@ void MfApplySetup(ProjektInfo* setup, ProjektInfo* p)
         MfTakeTrack(setup, plainFrom[i], p, plainTo[i]);
     if (masterFrom && masterTo)
         MfTakeTrack(setup, masterFrom, p, masterTo);
-    // The mixer's records of the setup (groups, names, layout; snapshots when it has them)
-    // replace the project's own.
+    // The master's equaliser and the mixer's records of the setup (groups, names, layout;
+    // snapshots when it has them) replace the project's own.
+    halmora::seams::Mixer().takeMasterSection(setup, p);
     if (const ProjektMixerSlots* from = GetProjektMixerSlots(setup, false))
         if (ProjektMixerSlots* own = GetProjektMixerSlots(p, true))
         {
@@ -265,7 +266,8 @@ int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t w
                     return 0;
         // The mixer's own records: layout, names, groups and, with them, the snapshots.
         MfSink sink{file, path};
-        for (FOURCC id : {MakeZezId("surr"), MakeZezId("nsml"), MakeZezId("mix1"), MakeZezId("mix0")})
+        for (FOURCC id : {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("surr"), MakeZezId("nsml"), MakeZezId("mix1"),
+                          MakeZezId("mix0")})
             if ((withSnapshots || id != MakeZezId("mix0")) &&
                 halmora::seams::Mixer().writeMixerChunks(p, id, 0, MfPutChunk, &sink) == 0)
                 return 0;

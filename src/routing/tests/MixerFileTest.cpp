@@ -11,6 +11,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
 #include "model/projects/ProjektClose.h"
+#include "playback/MixerChannel.h"
 #include "projectio/MixerFiles.h"
 #include "projectio/ZezChannels.h"
 #include "projectio/ZezFile.h"
@@ -162,6 +163,7 @@ protected:
             ZezChannelFieldsOf(p, AddZezTrack(p, ("T" + std::to_string(t)).c_str())).volume = 1000.0f * t;
         SampleInfo* master = AddZezTrack(p, "Master");
         SetZezMasterTrack(p, master);
+        seams::Routing().takeOverChannels(p);
         return p;
     }
 
@@ -200,6 +202,15 @@ protected:
         seams::MixerChunkLoad current{};
         current.version = 15681;
         mixer::ReadMixerChunk(p, Id("surr"), surr.data(), surr.size(), &current);
+        // The master's equaliser: bands and filter states in every byte.
+        ASSERT_NE(p->pi_MasterChannel, nullptr);
+        auto* eq = reinterpret_cast<BYTE*>(&p->pi_MasterChannel->mc_Eq);
+        for (size_t i = 0; i < 4 * 16 + 4 * 60; ++i)
+            eq[i] = static_cast<BYTE>(i * 7 + 1);
+    }
+    static bool SameEq(const ProjektInfo* a, const ProjektInfo* b)
+    {
+        return std::memcmp(&a->pi_MasterChannel->mc_Eq, &b->pi_MasterChannel->mc_Eq, 4 * 16 + 4 * 60) == 0;
     }
 
     model::SilentPromptBackend silent_;
@@ -242,6 +253,15 @@ TEST_F(MixerFile, RecordsSurviveASaveAndLoadByteForByte)
     EXPECT_EQ(groups, 33);
     EXPECT_EQ(names, 300);
     EXPECT_EQ(order, (std::vector<DWORD>{Id("surr"), Id("nsml"), Id("mix1"), Id("mix0"), Id("mix2")}));
+    int bands = 0;
+    for (const auto& [id, data] : TopLevel(first))
+        if (id == Id("teq3"))
+        {
+            ++bands;
+            EXPECT_TRUE(std::equal(data.begin(), data.end(),
+                                   reinterpret_cast<const BYTE*>(&p->pi_MasterChannel->mc_Eq.bands[2])));
+        }
+    EXPECT_EQ(bands, 1);
 
     ProjektInfo* q = Load(path);
     ASSERT_NE(q, nullptr);
@@ -249,6 +269,7 @@ TEST_F(MixerFile, RecordsSurviveASaveAndLoadByteForByte)
     EXPECT_TRUE(*GetProjektMixerSlots(q, false) == *GetProjektMixerSlots(p, false));
     EXPECT_EQ(GetProjektMixerSlots(q, false)->pms_Groups[0].msr_Members.size(), 3u);
     EXPECT_EQ(GetProjektMixerSlots(q, false)->pms_Snapshots[4].msr_Mix, Bytes(37, 0xA5));
+    EXPECT_TRUE(SameEq(q, p));
     // The mixer's chunks come back as they were; a second load and save gives the same file.
     ASSERT_EQ(SaveZezFile(q, path.c_str(), 0), 1);
     const Bytes second = ReadAll(path);
@@ -381,14 +402,14 @@ TEST_F(MixerFile, TheWriterReportsAFailedWrite)
     EXPECT_EQ(mixer::WriteMixerChunks(p, Id("mix1"), 0, Collect, &none), 1);
     EXPECT_TRUE(none.chunks.empty());
     Fill(p);
-    for (const char* id : {"mix1", "mix0", "nsml", "surr"})
+    for (const char* id : {"mix1", "mix0", "nsml", "surr", "teq1", "tpq1"})
     {
         Written w;
         w.fail = true;
         EXPECT_EQ(mixer::WriteMixerChunks(p, Id(id), 0, Collect, &w), 0) << id;
     }
     Written other;
-    EXPECT_EQ(mixer::WriteMixerChunks(p, Id("teq1"), 0, Collect, &other), -1);
+    EXPECT_EQ(mixer::WriteMixerChunks(p, Id("comp"), 0, Collect, &other), -1);
 }
 
 // Snapshots: the first store names the slot, -16 finds the first free one, deletion keeps or

@@ -153,6 +153,7 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("WriteZezTrack (mixer link entries)");
         return -1;
     },
+    .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

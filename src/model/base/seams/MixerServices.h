@@ -136,6 +136,9 @@ struct MixerServices
                                    MixerChunkLoad* load);
     int32_t (*writeTrackMixerChunks)(ProjektInfo* projekt, SampleInfo* track, DWORD id, DWORD saveOptions,
                                      MixerChunkPut put, void* context);
+    // A mixer setup read as a project of its own gives its master section (the master channel's
+    // equaliser) to the project it is loaded into.
+    void (*takeMasterSection)(ProjektInfo* from, ProjektInfo* to);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();
