@@ -13,7 +13,6 @@
 
 namespace halmora
 {
-int64_t PendingFreeDiskSpace(const char*);
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
 ProjektInfo* PendingJamProject();
 bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
@@ -76,11 +75,12 @@ RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
 
 void ResetRecordQueryServices()
 {
-    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
-                                          &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
-                                          &PendingMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
-                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters,
-                                          &PendingAddTakeEntry};
+    g_recordQueries = RecordQueryServices{&RecordFrameBytesOfProject, &PendingReadDeviceList,
+                                          &PendingJamProject,         &PendingTrackOutputLatency,
+                                          &PendingEditRange,          &PendingMarkerPosition,
+                                          &PendingPlayRange,          &halmora::GetRecordPending,
+                                          &PendingParentFolder,       &PendingPlaySpeedFactor,
+                                          &PendingFeedRecordMeters,   &PendingAddTakeEntry};
 }
 
 void InstallRecordingServices()

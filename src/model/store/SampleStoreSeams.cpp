@@ -2,9 +2,10 @@
 
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
-#include "platform/base/Pending.h"
+#include "model/base/Prompts.h"
+#include "osal/LogSetup.h"
+#include "osal/ProgramText.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,9 +16,19 @@ namespace halmora::model
 namespace
 {
 void SeamShowNothing(const char* text, UINT) { Hooks().messageBox(text); }
-UINT SeamAnswerSecond(const char*, UINT, UINT second) { return second; }
+UINT SeamAskTwoButtons(const char* text, UINT firstButton, UINT secondButton)
+{
+    const char* first = GetProgramText(firstButton, "OK");
+    const char* second = GetProgramText(secondButton, "Cancel");
+    return ShowMessageDialogText(text, first ? first : "OK", second ? second : "Cancel", nullptr, 0, nullptr) ? firstButton
+                                                                                                        : secondButton;
+}
 void SeamDropLog(const char* text) { Hooks().writeLog(text, 1); }
-void SeamDropLine(const char*, int, const char*) {}
+void SeamLogLine(const char* logger, int level, const char* text)
+{
+    const log4cplus::LogLevel levels[] = {log4cplus::TRACE_LOG_LEVEL, log4cplus::DEBUG_LOG_LEVEL, log4cplus::INFO_LOG_LEVEL};
+    yqlog4cplus::GetLogger(logger ? logger : "").log(levels[level < 0 ? 0 : level > 2 ? 2 : level], text ? text : "");
+}
 // Keys of the global settings table answer from it once it is loaded; other keys (and every
 // key before loading) give the fallback.
 int32_t SeamSettingFallback(const char* key, int32_t fallback)
@@ -26,18 +37,6 @@ int32_t SeamSettingFallback(const char* key, int32_t fallback)
         return fallback;
     const int32_t id = FindSettingIdByKey(key);
     return id >= 0 ? GetFactorSetting(id) : fallback;
-}
-
-int64_t SeamStatvfsFree(const char* path)
-{
-    std::string folder = path ? path : "";
-    // The path may name a file that does not exist yet: ask for its folder.
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    struct statvfs st{};
-    if (statvfs(folder.c_str(), &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
 
 const char* SeamDefaultProjectFiles()
@@ -57,24 +56,10 @@ const char* SeamDefaultProjectFiles()
     return folder.c_str();
 }
 
-BOOL SeamFalse() { return FALSE; }
-
-int32_t SeamPendingHeaderChunks(SampleInfo*, ProjektInfo*, HMMIO, HANDLE)
-{
-    HALMORA_PENDING("ExportRiffChunks and WriteEbuCoreXml");
-    return 1;
-}
-
-void SeamPendingReadMetadata(SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReadBroadcastChunks and ReadTrailingChunks"); }
-
 SampleStoreSeams DefaultSeams()
 {
-    return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
-                            SeamDropLine,         SeamSettingFallback, SeamStatvfsFree,
-                            SeamDefaultProjectFiles, SeamFalse,
-                            SeamFalse,            SeamFalse,
-                            SeamFalse,            SeamPendingHeaderChunks,
-                            SeamPendingReadMetadata};
+    return SampleStoreSeams{SeamShowNothing,     SeamAskTwoButtons,  SeamDropLog,
+                            SeamLogLine,         SeamSettingFallback, SeamDefaultProjectFiles};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();
