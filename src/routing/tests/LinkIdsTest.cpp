@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -116,10 +117,20 @@ protected:
         seams::Install(oldRouting_);
         std::system(("rm -rf '" + dir_ + "'").c_str());
     }
+    // The file's bytes with the time of saving cleared (settings chunk, offset 484).
     static std::vector<BYTE> ReadAll(const std::string& path)
     {
         std::ifstream f(path, std::ios::binary);
-        return std::vector<BYTE>(std::istreambuf_iterator<char>(f), {});
+        std::vector<BYTE> b(std::istreambuf_iterator<char>(f), {});
+        for (size_t at = 12; at + 8 <= b.size();)
+        {
+            uint32_t size;
+            std::memcpy(&size, b.data() + at + 4, 4);
+            if (std::memcmp(b.data() + at, "PROI", 4) == 0 && size >= 488 && at + 8 + 488 <= b.size())
+                std::memset(b.data() + at + 8 + 484, 0, 4);
+            at += 8 + size + (size & 1);
+        }
+        return b;
     }
     seams::MixerServices oldMixer_{};
     seams::RoutingServices oldRouting_{};

@@ -46,10 +46,21 @@ int32_t Get32(const Bytes& b, size_t at)
     return v;
 }
 
+// The file's bytes with the time of saving (a 32-bit field of the settings chunk) cleared: the
+// one field in which two saves of the same project differ.
 Bytes ReadAll(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
+    Bytes b(std::istreambuf_iterator<char>(f), {});
+    for (size_t at = 12; at + 8 <= b.size();)
+    {
+        uint32_t size;
+        std::memcpy(&size, b.data() + at + 4, 4);
+        if (std::memcmp(b.data() + at, "PROI", 4) == 0 && size >= 488 && at + 8 + 488 <= b.size())
+            std::memset(b.data() + at + 8 + 484, 0, 4);
+        at += 8 + size + (size & 1);
+    }
+    return b;
 }
 
 // Top-level chunks of a RIFF file: id and data, in order.
@@ -152,7 +163,9 @@ protected:
             unsetenv("XDG_CONFIG_HOME");
         else
             setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        // MIXFILE_KEEP keeps the files for a look with outside tools.
+        if (!std::getenv("MIXFILE_KEEP"))
+            std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
     ProjektInfo* Project(int tracks)
