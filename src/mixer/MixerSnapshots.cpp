@@ -104,8 +104,10 @@ MixerSlotRecord* SnapshotOperation(ProjektInfo* projekt, int32_t number, int32_t
         HALMORA_PENDING("ApplyMixerLayout (the strip layout of the mixer window)");
     else
     {
-        LockPlayBuffer lock(true);
+        // The mix is parsed off the play-buffer lock; the loader swaps it in under the lock, and
+        // the engine takes it over under the lock as well.
         LoadMixerFile(projekt, nullptr, number, nullptr, 0);
+        LockPlayBuffer lock(true);
         seams::Playback().refreshMixer(projekt);
         SetProjektModified(projekt);
     }

@@ -2,6 +2,7 @@
 #include "projectio/MixerFiles.h"
 
 #include "formats/Quillon32.h"
+#include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
@@ -17,6 +18,7 @@
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRelocation.h"
 #include "projectio/ZezSettings.h"
@@ -266,11 +268,18 @@ int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t w
                     return 0;
         // The mixer's own records: layout, names, groups and, with them, the snapshots.
         MfSink sink{file, path};
+        const ZezKeptState* kept = FindZezKeptChunks(p);
         for (FOURCC id : {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("surr"), MakeZezId("nsml"), MakeZezId("mix1"),
                           MakeZezId("mix0")})
-            if ((withSnapshots || id != MakeZezId("mix0")) &&
+        {
+            // Chunks the mixer left as bytes on load were written above; it adds none of theirs.
+            bool keptAsBytes = false;
+            for (size_t i = 0; kept && i < kept->chunks.size(); ++i)
+                keptAsBytes |= IsZezMixerChunk(kept->chunks[i].id) && ZezStepOf(kept->chunks[i].id) == ZezStepOf(id);
+            if (!keptAsBytes && (withSnapshots || id != MakeZezId("mix0")) &&
                 halmora::seams::Mixer().writeMixerChunks(p, id, 0, MfPutChunk, &sink) == 0)
                 return 0;
+        }
         if (const ZezKeptState* kept = FindZezKeptChunks(p))
         {
             for (const ZezKeptChunk& c : kept->chunks)
@@ -493,6 +502,9 @@ int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* t
     halmora::seams::Routing().handBackChannels(read);
     halmora::seams::Routing().handBackChannels(p);
     int32_t loaded = 1;
+    // The file was read off the lock; the project's channels change under it, so that a running
+    // playback never renders a half-replaced mixer.
+    LockPlayBuffer lock(true);
     if (track)
     {
         // The preset's one track: a master preset only for the master track and a track preset
@@ -508,8 +520,9 @@ int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* t
     }
     else
         MfApplySetup(read, p);
-    DeleteProjekt(read);
     halmora::seams::Routing().takeOverChannels(p);
+    UnlockPlayBuffer(lock);
+    DeleteProjekt(read);
     return loaded;
 }
 
