@@ -123,6 +123,20 @@ struct ArrangerServices
     // A point of the object in project samples (16 the fade-in's inner point, 32 the fade-out's, 0x8002
     // the end variant). Stand-in: the start for 16, the end otherwise.
     int64_t (*objectPoint)(const PlayListEntry* object, int32_t point);
+    // The overview builder's neighbours in the arrangement drawing: whether the active draw
+    // mode wants a sample's colour data and it is missing or outdated; building it; saving a
+    // track's overview data to its overview file. Overview builder thread.
+    bool (*needsSampleColourData)(SampleInfo* sample);
+    void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
+    void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
+    // ---- placing a wave project as an object ---------------------------------------------------
+    // The wave project's time stamp as a position in the virtual project: -1 none, another negative
+    // value a stamp before its start. Stand-in: -1.
+    int64_t (*waveTimestampPosition)(ProjektInfo* zez, ProjektInfo* wave);
+    // Applies the arranger's range selection over [from, to) of a track to the wave project placed
+    // there (selection mode 0x620 or 0x220).
+    void (*applyRangeSelectionToWave)(ProjektInfo* wave, ProjektInfo* zez, SampleInfo* track, int64_t from,
+                                      int64_t to, DWORD mode);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

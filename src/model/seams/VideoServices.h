@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora::seams
 {
@@ -30,6 +31,13 @@ struct VideoServices
     bool (*probeVideoStream)(const char* path);
     // The media-import controller's answer for a file (45 or 125 final); 0 none.
     int32_t (*probeMediaController)(const char* path, BYTE answer[16]);
+    // An ASIO recording starts while a video capture track of the project captures: the
+    // milliseconds since the capture started become the track's delay.
+    void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
+    // The virtual project's video track, or null. Stand-in: none.
+    SampleInfo* (*videoTrack)(ProjektInfo* zez);
+    // The length a picture object gets. Stand-in: 20 seconds at the project's rate (882000 without).
+    int64_t (*defaultPictureLength)(ProjektInfo* zez);
 };
 
 template <> ServiceTable<VideoServices>& Storage<VideoServices>();
