@@ -6,6 +6,7 @@
 #include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
+#include "recording/RecordPunch.h"
 
 #include "devices/DeviceOptions.h"
 #include "model/base/Prompts.h"
@@ -13,6 +14,9 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/base/SettingsTable.h"
+#include "platform/profile/PrivateProfile.h"
+#include "model/seams/EditServices.h"
 #include "osal/LogWriter.h"
 #include "osal/seams/AppServices.h"
 #include "platform/kernel/Time.h"
@@ -33,8 +37,12 @@ constexpr uint32_t kStartRecordsWithPlayback = 0x200;
 constexpr uint32_t kStartFromToggle = 0x1000;
 constexpr uint32_t kRunFlagStarting = 1u << 16;
 constexpr uint32_t kStateCountIn = (1u << 11) | (1u << 13);
+constexpr uint32_t kStatePreRollNoCountIn = 1u << 11;
 constexpr uint32_t kTrackNoRecording = 1u << 17;
 constexpr uint32_t kProjectLinkedWave = 0x4000000;
+constexpr uint32_t kProjectRecordsAtRecordRate = 0x40000;
+constexpr uint32_t kStartFlagsArmedModes = 0x4 | 0x8;
+constexpr uint32_t kStateStartRequested = 0x1;
 constexpr int32_t kStartUndoButtons = 584;
 
 void StartLog(const char* line) { WriteLogFile(line, 0, "record"); }
@@ -81,6 +89,7 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
     RecordSessionState& session = GetRecordSession();
     session.punchIn.store(0);
     session.punchOut.store(-1);
+    ResetPunchRecording();
     const HWND frame = halmora::seams::App().mainFrameWindow();
     if (!frame || !project)
         return;
@@ -108,6 +117,9 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
     session.recordTrackCount.store(audio + midi);
     // Take objects: a multitrack recording lays its takes into the project.
     halmora::SetOptionBits(1, kStartFlagsObjects, true);
+    // The loop record modes record laps of the loop range; the others none.
+    if (halmora::OptionBit(1, kStartFlagsToggle))
+        SetLoopRangeForRecord(project);
     const int32_t transferFrames = GetRecordTransferSize(project);
     if (!CountRecordTracks(project, flags, nullptr, nullptr, nullptr, nullptr))
         return;
@@ -141,6 +153,16 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
             halmora::StartPlayOutput(project, 0);
         return;
     }
+    // Punch pre-roll: playback starts at the range start ahead of the punch-in.
+    const int64_t rangeStart = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+    const bool preRoll = playWithRec && halmora::OptionBit(1, kStartFlagsToggle) && IsInPunchRange(project, rangeStart, 0);
+    if (preRoll)
+    {
+        flags |= kOpenPunchPreRoll;
+        const int64_t tenSeconds = int64_t{10} * std::max<int32_t>(rate, 1);
+        if (project->pi_Length - tenSeconds < rangeStart)
+            halmora::seams::Edit().setProjectLength(project, project->pi_Length + tenSeconds);
+    }
     if (!PreLoadAllAudioInUnits(project, 2, flags))
     {
         StopAllAudioInUnits(project);
@@ -152,6 +174,9 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
     if (playWithRec)
     {
         session.recordRunning.store(true, std::memory_order_release);
+        // No count-in: the pre-roll runs without one.
+        if (preRoll)
+            session.recordStateWord.fetch_or(kStatePreRollNoCountIn);
         if (!halmora::PreLoadPlay(project, flags))
         {
             CloseAllAudioInUnits(project);
@@ -175,4 +200,18 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
     StartAllAudioInUnits(project, playWithRec ? 0 : 1, flags);
     if (playWithRec)
         halmora::StartPlayOutput(project, flags | kStartWithPlayback);
+}
+
+bool StartArmedRecording(ProjektInfo* project, uint64_t startFlags, uint32_t modes)
+{
+    if (!project || project->pi_Kind != PI_KIND_ZEZ || (project->pi_Flags & kProjectLinkedWave) ||
+        !halmora::OptionBit(1, modes & kStartFlagsArmedModes))
+        return false;
+    int32_t rate = project->pi_SampleRate;
+    if (project->pi_RecordFlags & kProjectRecordsAtRecordRate)
+        rate = static_cast<int32_t>(
+            GetPrivateProfileIntA("Record", "RecordSampleRate", rate, halmora::model::SettingsProgramProfile()));
+    GetRecordSession().recordStateWord.store(kStateStartRequested);
+    StartMultiRecord(project, rate, static_cast<uint32_t>(startFlags) | kStartRecordsWithPlayback);
+    return true;
 }

@@ -80,6 +80,8 @@ SampleInfo* TakesTrackOf(ProjektInfo* project, const PlayListEntry* object)
 }
 } // namespace
 
+int16_t GetRecordingGroup(ProjektInfo* project, int64_t start) { return TakesGroupFor(project, start); }
+
 void SetTakeNumber(ProjektInfo* project, int32_t n)
 {
     char* name = GetTakeNameBuffer(project);

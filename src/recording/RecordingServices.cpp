@@ -5,6 +5,7 @@
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
 #include "recording/RecordNames.h"
+#include "recording/RecordPunch.h"
 
 #include "devices/RecordCache.h"
 
@@ -18,7 +19,6 @@ int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
 ProjektInfo* PendingJamProject();
 bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
 RecordRange PendingEditRange(ProjektInfo*, int32_t);
-int64_t PendingMarkerPosition(ProjektInfo*, uint32_t);
 RecordRange PendingPlayRange();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
 double PendingPlaySpeedFactor(int32_t);
@@ -78,7 +78,7 @@ void ResetRecordQueryServices()
 {
     g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
                                           &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
-                                          &PendingMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
+                                          &FindPunchMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
                                           &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters,
                                           &PendingAddTakeEntry};
 }
@@ -113,6 +113,7 @@ seams::RecordingServices ProvidedRecordingServices()
     s.initRecordUnits = &ClearRecordUnits;
     s.releaseTakeObject = &ReleaseTakeObject;
     s.recordingState = &RecordingStateOf;
+    s.startArmedRecording = &StartArmedRecording;
     return s;
 }
 } // namespace halmora
