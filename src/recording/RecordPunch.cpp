@@ -26,6 +26,7 @@
 #include "model/store/SampleRecords.h"
 #include "model/waveviews/WaveView.h"
 #include "platform/kernel/Time.h"
+#include "playback/PlayState.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ constexpr int32_t kPunchUndoRecord = 563;
 constexpr int32_t kPunchUndoPunchObject = 578;
 constexpr int32_t kPunchNotifyTakeName = 27;
 constexpr uint32_t kPunchBackColour = 0xC0C0C0;
+constexpr uint32_t kPunchDisplayNoPunchRange = 0x8;
 
 // The punch phase: 2 after a punch-in, 4 after a punch ended.
 std::atomic<int32_t> g_punchPhase{0};
@@ -238,6 +240,25 @@ void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t k
         second = unit->ru_PunchDst[side] + latency;
         if (!keepEnd)
             second = std::min(second, unit->ru_RecLen[side] - 8192);
+    }
+    // While the project plays the object reaches no further than the play position (the pass's
+    // whole punch range once the position is well inside it).
+    if (halmora::GetPlayStateWords().playing && halmora::GetPlayProjekt(0) == project)
+    {
+        int64_t play = halmora::GetPlayPosition(project, 0);
+        if (halmora::EngineServices().lowLatencyMonitorMode(project))
+            play -= project->pi_MonitorLatency;
+        const RecordPunch& punch = unit->ru_Punch[side];
+        const int64_t start = unit->ru_StartPos;
+        const bool ranged = project->pi_RangeInfo.ri_Left != project->pi_RangeInfo.ri_Right;
+        if (object && play < object->ple_EndZeit - project->pi_SampleRate / 2 && ranged &&
+            !(project->pi_DisplayFlags & kPunchDisplayNoPunchRange))
+        {
+            second = first + (punch.rp_Out - punch.rp_In);
+            unit->ru_Punch[side].rp_Flags |= RU_PUNCH_IN_CALL;
+        }
+        else if (start + (second - first) >= play && start + (second - first) != punch.rp_Out)
+            second = std::min(first - 1 + (play - start), unit->ru_RecLen[side]);
     }
     RecordMarkerTemplate& t = unit->ru_PreMarker[side];
     t.rmt_Position = first;

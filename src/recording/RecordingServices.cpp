@@ -1,6 +1,7 @@
 // The recording side of the device layer's recording table, and the table of this library's
 // own neighbours.
 #include "recording/AsioRecordInputs.h"
+#include "recording/RecordBlockInternal.h"
 #include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
@@ -114,6 +115,7 @@ seams::RecordingServices ProvidedRecordingServices()
     s.releaseTakeObject = &ReleaseTakeObject;
     s.recordingState = &RecordingStateOf;
     s.startArmedRecording = &StartArmedRecording;
+    s.setTrackRecordName = &SetTrackRecordName;
     return s;
 }
 } // namespace halmora
