@@ -12,6 +12,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/SampleStoreSeams.h"
+#include "osal/PathUtils.h"
 #include "osal/ProgramText.h"
 #include "platform/win/WinInput.h"
 #include "platform/gdi/Gdi.h"
@@ -79,18 +80,6 @@ UINT AppServicesAskTwoButtons(const char* text, UINT firstButton, UINT secondBut
                : secondButton;
 }
 
-int64_t AppServicesFreeDiskSpace(const char* path)
-{
-    std::string folder = path ? path : "";
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    struct statvfs st
-    {
-    };
-    if (::statvfs(folder.c_str(), &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
-}
 
 bool AppServicesJapaneseUi()
 {
@@ -159,7 +148,7 @@ seams::AppServices ProvidedAppServices()
     s.uiCharset = []() -> BYTE { return AppServicesJapaneseUi() ? 128 : 1; };
     s.uiFontQuality = []() -> BYTE { return 5; };
     s.folderSetting = [](const char* key) { return FolderSetting(key); };
-    s.freeDiskSpace = AppServicesFreeDiskSpace;
+    s.freeDiskSpace = FileSystemFreeBytes;
     s.recordUsageEvent = [](const char* event) { RecordUsageEvent(event); };
     s.browseForFolder = BrowseForFolderDialog;
     s.docViewWindowFor = [](ProjektInfo* projekt) { return GetDocViewWindow(projekt); };
@@ -171,6 +160,8 @@ seams::AppServices ProvidedAppServices()
     s.abortWindow = AppServicesAbortWindow;
     s.abortProgress = AppServicesAbortProgress;
     s.abortButtonClicked = AppServicesAbortClicked;
+    s.isForegroundProcess = [] { return GetActiveWindow() != nullptr; };
+    s.escapePressed = [] { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; };
     s.beginStatusProgress = [](int64_t from, int64_t to, const char* text) { BeginStatusProgress(from, to, text); };
     s.setStatusProgress = [](int64_t value, bool pump) { SetStatusProgress(value, pump); };
     s.closeStatusProgress = [] { CloseStatusProgress(); };
@@ -199,8 +190,5 @@ void InstallAppServices()
 
     model::SampleStoreSeams& store = model::Seams();
     store.askTwoButtons = AppServicesAskTwoButtons;
-    store.abortButtonClicked = []() -> BOOL { return AppServicesAbortClicked() ? TRUE : FALSE; };
-    store.escapePressed = []() -> BOOL { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) ? TRUE : FALSE; };
-    store.isForegroundProcess = []() -> BOOL { return GetActiveWindow() != nullptr ? TRUE : FALSE; };
 }
 } // namespace halmora::app

@@ -13,6 +13,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/records/SiExtension.h"
 #include "platform/files/Mmio.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,8 +68,8 @@ bool MoveContinues(int32_t checkAbort)
 {
     if (checkAbort)
     {
-        const auto& seams = halmora::model::Seams();
-        if (seams.isForegroundProcess() && seams.escapePressed())
+        const auto& app = halmora::seams::App();
+        if (app.isForegroundProcess() && app.escapePressed())
             GetSampleCancelState().continueFlag.store(0);
     }
     return SampleContinueFlag();

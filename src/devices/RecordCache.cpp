@@ -22,6 +22,7 @@
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Time.h"
 #include "playback/SampleConvert.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -742,7 +743,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
     SiExtension* ext = sample->si_Extension;
     if (ext && unit && unit->ru_Lead)
     {
-        const int64_t free = halmora::model::Seams().freeDiskSpace(ext->ext_FileName);
+        const int64_t free = halmora::seams::App().freeDiskSpace(ext->ext_FileName);
         const int64_t reserve = kReservePerTrack * std::max(GetRecordSession().recordTrackCount.load(), 1);
         if (free >= 0 && free - reserve <= bytes + g_record.pending.load())
         {

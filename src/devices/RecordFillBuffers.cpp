@@ -12,6 +12,7 @@
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
 #include "platform/msg/WindowTable.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -245,7 +246,7 @@ OverflowMemoryState FillMemoryState(const RecordUnit* u)
     s.freePhysical = available;
     s.freePageFile = std::max<int64_t>(available, 0) + std::max<int64_t>(swapFree, 0);
     s.drops = u->ru_Drops.load();
-    s.stopKeyHeld = !OptionBit(9, kFlags9IgnoreStopKey) && halmora::model::Seams().isForegroundProcess() &&
+    s.stopKeyHeld = !OptionBit(9, kFlags9IgnoreStopKey) && halmora::seams::App().isForegroundProcess() &&
                     (halmora::msg::AsyncKeyState(kEscapeKey) & 0x8000) != 0;
     return s;
 }

@@ -1,6 +1,7 @@
 #include "edit/DiskSpace.h"
 
 #include "edit/WaveTracks.h"
+#include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -8,13 +9,11 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/statvfs.h>
 
 namespace halmora::edit
 {
 namespace
 {
-int64_t (*g_diskSpaceProbe)(const char*) = nullptr;
 
 constexpr DWORD kDiskSpacePairs = 0x80;
 constexpr DWORD kDiskSpaceHardDisk = 0x2;
@@ -67,20 +66,6 @@ std::string DiskSpaceBytes(int64_t bytes)
 }
 } // namespace
 
-void SetFreeBytesProbe(int64_t (*probe)(const char*)) { g_diskSpaceProbe = probe; }
-
-int64_t FreeBytesOfFolder(const char* folder)
-{
-    if (g_diskSpaceProbe)
-        return g_diskSpaceProbe(folder);
-    if (!folder || !folder[0])
-        return -1;
-    struct statvfs st{};
-    if (::statvfs(folder, &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
-}
-
 int64_t GetProjectSizeOnDisk(ProjektInfo* projekt)
 {
     if (!projekt)
@@ -129,7 +114,7 @@ int32_t CheckDiskSpaceForLength(ProjektInfo* projekt, const NewProjekt* request,
     if (e == 0)
         return 0;
     const char* folder = request->np_ProjektDir ? request->np_ProjektDir : "";
-    const int64_t free = FreeBytesOfFolder(folder);
+    const int64_t free = seams::App().freeDiskSpace(folder);
     if (free >= int64_t{copies} * e + 1024)
         return 1;
     if (!ask)

@@ -17,8 +17,4 @@ int64_t GetProjectSizeOnDisk(ProjektInfo* projekt);
 int32_t CheckDiskSpaceForLength(ProjektInfo* projekt, const NewProjekt* request, int32_t copies, int32_t ask);
 // The estimate of the new file of a request (with the project's marker overhead when given).
 int64_t EstimateNewFileBytes(ProjektInfo* projekt, const NewProjekt* request);
-// Free bytes of the file system that holds `folder`, -1 when it cannot be measured. Tests may put a
-// probe of their own in its place (null: the file system's).
-int64_t FreeBytesOfFolder(const char* folder);
-void SetFreeBytesProbe(int64_t (*probe)(const char* folder));
 } // namespace halmora::edit

@@ -109,11 +109,11 @@ void SetEditNotCancelled(bool goOn) { GetSampleCancelState().continueFlag = goOn
 
 bool EditEscapeCancels()
 {
-    auto& seams = model::Seams();
-    if (!seams.escapePressed || !seams.escapePressed())
+    const auto& app = seams::App();
+    if (!app.escapePressed())
         return false;
     // Bounded, so that a key state that never clears cannot hang the main thread.
-    for (int i = 0; i < 500 && seams.escapePressed(); ++i)
+    for (int i = 0; i < 500 && app.escapePressed(); ++i)
         Sleep(2);
     SetEditNotCancelled(false);
     return true;

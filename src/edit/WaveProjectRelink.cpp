@@ -5,6 +5,7 @@
 #include "edit/SampleMoves.h"
 #include "edit/WaveProjectFiles.h"
 #include "edit/WaveTracks.h"
+#include "osal/seams/AppServices.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/program/Notifications.h"
@@ -342,7 +343,7 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     std::snprintf(name, sizeof name, "%s", slash == std::string::npos ? target.c_str() : target.substr(slash + 1).c_str());
     if (checkSpace)
     {
-        const int64_t free = FreeBytesOfFolder(folder);
+        const int64_t free = seams::App().freeDiskSpace(folder);
         if (free >= 0 && free < GetProjectSizeOnDisk(projekt) + 1000)
         {
             MessageBoxText("Not enough free disk space!", kRelinkBoxOk);

@@ -5,6 +5,9 @@
 #include "osal/YqPath.h"
 #include "platform/base/Utf.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <cstring>
 
 namespace
@@ -178,4 +181,21 @@ int ExtractQuotedText(const char* text, char* out, int size)
     if (out && size > 0) PathUtilsCopyCut(out, begin, n, static_cast<size_t>(size));
     // Without a closing quote the next call starts at the end, never behind the terminator.
     return close ? static_cast<int>(close - text) + 2 : textLen;
+}
+
+int64_t FileSystemFreeBytes(const char* path)
+{
+    if (!path || !path[0])
+        return -1;
+    std::string folder = path;
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    }
+    struct statvfs st{};
+    if (::statvfs(folder.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }

@@ -8,6 +8,7 @@
 #include "platform/mfc/CString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // ---- paths -------------------------------------------------------------------------------
@@ -57,3 +58,8 @@ int ExtractQuotedText(const char* text, char* out, int size);
 // Joins folder and name with one separator into out (MAX_PATH); empty and false when the
 // result would reach MAX_PATH characters.
 bool JoinPathBounded(char* out, const char* folder, const char* name);
+
+// ---- file systems ----------------------------------------------------------------------
+// Free bytes for this user on the file system of a folder, or of the folder of a file that may
+// not exist yet; -1 when it cannot be asked.
+int64_t FileSystemFreeBytes(const char* path);

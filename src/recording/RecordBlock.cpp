@@ -23,6 +23,7 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -374,7 +375,7 @@ void WriteRecordBlockToRam(SampleInfo* sample, const void* data, int32_t bytes, 
 void ReportRecordWriteError(SampleInfo* sample, int32_t writeLen, int32_t written)
 {
     const char* path = sample && sample->si_Extension ? sample->si_Extension->ext_FileName : "";
-    const int64_t free = halmora::RecordQueries().freeDiskSpace(path);
+    const int64_t free = halmora::seams::App().freeDiskSpace(path);
     char space[64];
     if (free < 0)
         std::snprintf(space, sizeof space, "-1");

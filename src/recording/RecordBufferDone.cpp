@@ -26,6 +26,7 @@
 #include "model/base/SettingsTable.h"
 #include "osal/TimeUnits.h"
 #include "playback/PlayState.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -78,7 +79,7 @@ void DonePostStop(WPARAM reason, const RecordUnit* unit)
 
 bool DoneStopKey()
 {
-    if (halmora::OptionBit(9, kFlags9IgnoreStopKey) || !halmora::model::Seams().isForegroundProcess())
+    if (halmora::OptionBit(9, kFlags9IgnoreStopKey) || !halmora::seams::App().isForegroundProcess())
         return false;
     if (!(halmora::msg::AsyncKeyState(kStopKey) & 0x8000))
         return false;

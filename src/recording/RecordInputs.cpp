@@ -16,6 +16,7 @@
 #include "osal/ProgramPaths.h"
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -266,7 +267,7 @@ int64_t GetFreeRecordSamples(ProjektInfo* project, int64_t* totalFree)
 {
     char folder[MAX_PATH] = "";
     GetProgramPath(43, folder, MAX_PATH, project);
-    const int64_t free = std::max<int64_t>(halmora::RecordQueries().freeDiskSpace(folder), 0);
+    const int64_t free = std::max<int64_t>(halmora::seams::App().freeDiskSpace(folder), 0);
     if (totalFree)
         *totalFree = free;
     int32_t frameBytes = halmora::RecordQueries().recordFrameBytes(project);

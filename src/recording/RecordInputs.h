@@ -95,8 +95,6 @@ namespace halmora
 // owners; pending stand-ins until then (recording/pending.cpp).
 struct RecordQueryServices
 {
-    // Free bytes of the drive of a folder (cached during playback).
-    int64_t (*freeDiskSpace)(const char* folder);
     // The bytes per frame of all record tracks of the project (take files); the record engine's
     // own by default.
     int32_t (*recordFrameBytes)(ProjektInfo* project);

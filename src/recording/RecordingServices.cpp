@@ -15,7 +15,6 @@
 
 namespace halmora
 {
-int64_t PendingFreeDiskSpace(const char*);
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
 ProjektInfo* PendingJamProject();
 bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
@@ -77,11 +76,12 @@ RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
 
 void ResetRecordQueryServices()
 {
-    g_recordQueries = RecordQueryServices{&PendingFreeDiskSpace, &RecordFrameBytesOfProject, &PendingReadDeviceList,
-                                          &PendingJamProject,    &PendingTrackOutputLatency, &PendingEditRange,
-                                          &FindPunchMarkerPosition, &PendingPlayRange,       &halmora::GetRecordPending,
-                                          &PendingParentFolder,  &PendingPlaySpeedFactor,   &PendingFeedRecordMeters,
-                                          &PendingAddTakeEntry};
+    g_recordQueries = RecordQueryServices{&RecordFrameBytesOfProject, &PendingReadDeviceList,
+                                          &PendingJamProject,         &PendingTrackOutputLatency,
+                                          &PendingEditRange,          &FindPunchMarkerPosition,
+                                          &PendingPlayRange,          &halmora::GetRecordPending,
+                                          &PendingParentFolder,       &PendingPlaySpeedFactor,
+                                          &PendingFeedRecordMeters,   &PendingAddTakeEntry};
 }
 
 void InstallRecordingServices()

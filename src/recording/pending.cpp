@@ -35,11 +35,6 @@ void SetRecordTrackMeters(RecordUnit*, int32_t, int32_t) { HALMORA_PENDING("SetR
 
 namespace halmora
 {
-int64_t PendingFreeDiskSpace(const char*)
-{
-    HALMORA_PENDING("GetDiskFreeSpaceCached");
-    return 0;
-}
 int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t)
 {
     HALMORA_PENDING("ReadDeviceList");

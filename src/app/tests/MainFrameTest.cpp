@@ -463,7 +463,6 @@ TEST_F(MainFrameTest, TheAbortWindowShowsProgressAndItsButtonStopsTheOperation)
     PumpUntilIdle();
     EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 0);
     EXPECT_TRUE(seams::App().abortButtonClicked());
-    EXPECT_TRUE(model::Seams().abortButtonClicked());
     GetDlgItemTextA(window->m_hWnd, IDC_ABORT_TEXT, text, sizeof text);
     EXPECT_STREQ(text, "Action was aborted by the user !");
     seams::App().abortWindow(false);

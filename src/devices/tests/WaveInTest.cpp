@@ -16,6 +16,7 @@
 #include "osal/LogWriter.h"
 #include "platform/msg/WindowTable.h"
 #include "recording/RecordInputs.h"
+#include "osal/seams/AppServices.h"
 
 #include <atomic>
 #include <chrono>
@@ -396,9 +397,7 @@ TEST_F(WaveInTest, EscapeBeyondThirtyTwoMegabytesEndsTheRecordingAndKeepsWhatIsH
         return vk == 0x1B && escapeDown.load() ? static_cast<SHORT>(0x8000) : 0;
     };
     msg::SetWindowLayerHooks(keys);
-    auto& seams = model::Seams();
-    const auto foreground = seams.isForegroundProcess;
-    seams.isForegroundProcess = [] { return TRUE; };
+    const auto foreground = seams::ReplaceSlot(&seams::AppServices::isForegroundProcess, +[] { return true; });
     RecordUnit* u = GetRecordUnit(2);
     TestRecordEngine engine(u, 2, 65536, 2, 2, TestWindow());
     SetRecordOverflowSpares(640);
@@ -422,7 +421,7 @@ TEST_F(WaveInTest, EscapeBeyondThirtyTwoMegabytesEndsTheRecordingAndKeepsWhatIsH
             std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the keeper's turn
     }
     StopRecordOverflowKeeper();
-    seams.isForegroundProcess = foreground;
+    seams::ReplaceSlot(&seams::AppServices::isForegroundProcess, foreground);
     msg::SetWindowLayerHooks(msg::WindowLayerHooks{});
     EXPECT_TRUE(GetRecordSession().forcedStop.load());
     EXPECT_TRUE(GetRecordSession().overload.load());

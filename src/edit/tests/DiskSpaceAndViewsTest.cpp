@@ -7,6 +7,7 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "projectio/ProjectLookup.h"
+#include "osal/PathUtils.h"
 
 #include <cstring>
 
@@ -48,7 +49,7 @@ TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
     request.np_ProjektDir = folder;
     const int64_t e = EstimateNewFileBytes(nullptr, &request);
     EXPECT_EQ(e, 4000 + 9976);
-    SetFreeBytesProbe(SpaceFree);
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &SpaceFree);
     g_spaceFree = 2 * e + 1024;
     EXPECT_EQ(CheckDiskSpaceForLength(nullptr, &request, 2, 0), 1);
     g_spaceFree -= 1;
@@ -60,9 +61,9 @@ TEST_F(DiskSpaceAndViewsTest, ProjectSizesAndTheSpaceCheck)
     request.np_Bits = 0;
     EXPECT_EQ(CheckDiskSpaceForLength(nullptr, &request, 1, 0), 0);
     // A real folder is measured by its file system.
-    SetFreeBytesProbe(nullptr);
-    EXPECT_GT(FreeBytesOfFolder(dir_.path().c_str()), 0);
-    EXPECT_EQ(FreeBytesOfFolder((dir_ / "missing").c_str()), -1);
+    EXPECT_GT(FileSystemFreeBytes(dir_.path().c_str()), 0);
+    EXPECT_GT(FileSystemFreeBytes((dir_.path() + "/new.wav").c_str()), 0); // a file still to be written
+    EXPECT_EQ(FileSystemFreeBytes((dir_.path() + "/missing/new.wav").c_str()), -1);
 }
 
 MarkerListEntry* AddMarker(ProjektInfo* p, int32_t list, int64_t position, int64_t end)

@@ -1,6 +1,7 @@
 // Moving values between samples: the format conversions, clamping of counts, one channel of a
 // stereo pair, the saturating mix, moves that overlap, and Escape during a long copy.
 #include "WaveEditTestSupport.h"
+#include "osal/seams/AppServices.h"
 
 using namespace halmora::edit;
 
@@ -97,7 +98,7 @@ TEST_F(SampleMovesTest, OverlappingMovesInBothDirectionsAcrossBlocks)
 }
 
 int g_movesEscapeCalls = 0;
-BOOL MovesEscapeOnSecondTest() { return ++g_movesEscapeCalls == 2 ? TRUE : FALSE; }
+bool MovesEscapeOnSecondTest() { return ++g_movesEscapeCalls == 2; }
 
 TEST_F(SampleMovesTest, EscapeStopsALongCopyAndClearsTheNotCancelledFlag)
 {
@@ -105,7 +106,7 @@ TEST_F(SampleMovesTest, EscapeStopsALongCopyAndClearsTheNotCancelledFlag)
     SampleInfo* to = Track(16, 600000);
     ASSERT_TRUE(from && to);
     g_movesEscapeCalls = 0;
-    Seams().escapePressed = MovesEscapeOnSecondTest;
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, &MovesEscapeOnSecondTest);
     EXPECT_EQ(CopySampleData(from, to, 0, 0, 600000, 21303, 1), 0);
     EXPECT_FALSE(SampleContinueFlag());
     // Not cancellable: the key is not looked at.

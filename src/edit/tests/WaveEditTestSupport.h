@@ -23,6 +23,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
 #include "platform/base/ServiceTable.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ protected:
         SetTempFolderRoot(dir_.path().c_str());
         halmora::model::SetSettingsProgramProfile((dir_ / "program.ini").c_str());
         halmora::model::WriteSettingsInt("", "Factors", "PhysicalUndoLevels", 100);
-        halmora::edit::SetFreeBytesProbe(HugeFreeSpace);
+        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &HugeFreeSpace);
         ResetSampleCancelState();
         halmora::seams::Install(ProvidedEditServices());
     }
@@ -181,10 +182,8 @@ protected:
         FreePagePool();
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        halmora::edit::SetFreeBytesProbe(nullptr);
         SetTempFolderRoot(nullptr);
         halmora::model::SetSettingsProgramProfile(nullptr);
-        halmora::model::Seams().escapePressed = nullptr;
         ResetSampleCancelState();
         halmora::seams::ResetAllTables();
         g_ProjectStore = nullptr;

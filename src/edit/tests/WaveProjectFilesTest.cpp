@@ -17,6 +17,7 @@
 #include "model/waveviews/WaveView.h"
 #include "platform/testing/ToolRunner.h"
 #include "projectio/ZezSourceFiles.h"
+#include "osal/seams/AppServices.h"
 
 #include <cstring>
 #include <filesystem>
@@ -30,7 +31,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-BOOL WaveFilesEscapeAlways() { return TRUE; }
+bool WaveFilesEscapeAlways() { return true; }
 
 class WaveProjectFilesTest : public WaveEditFixture
 {
@@ -248,9 +249,9 @@ TEST_F(WaveProjectFilesTest, SavingARangeRefusesAnEmptyRangeAndLeavesNothingWhen
     p->pi_RangeInfo.ri_Left = 0;
     p->pi_RangeInfo.ri_Right = 700000;
     const auto before = std::distance(fs::directory_iterator(Dir()), fs::directory_iterator{});
-    Seams().escapePressed = WaveFilesEscapeAlways;
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, &WaveFilesEscapeAlways);
     EXPECT_EQ(SaveRangeAsWaveProject(p, (Dir() / "Gone.wav").c_str(), 0), nullptr);
-    Seams().escapePressed = nullptr;
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, static_cast<bool (*)()>(nullptr));
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator{}), before);
     EXPECT_FALSE(FindOpenWaveProjektByName("Gone.HDP", (dir_.path() + "/").c_str()));
 }

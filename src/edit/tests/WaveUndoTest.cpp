@@ -6,6 +6,7 @@
 #include "edit/WaveUndo.h"
 #include "model/projects/ProjektLists.h"
 #include "projectio/ProjectLookup.h"
+#include "osal/seams/AppServices.h"
 
 #include <functional>
 
@@ -199,7 +200,7 @@ TEST_F(WaveUndoTest, TooLittleSpaceAsksAndContinueEditsWithoutAStep)
 {
     ProjektInfo* p = MakeWave({"Space", 16, 1, false, false}, 1000);
     ASSERT_NE(p, nullptr);
-    SetFreeBytesProbe(UndoTestFree);
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, &UndoTestFree);
     g_undoTestFree = 100;
     PromptAnswer cont;
     cont.result = 1;
@@ -219,9 +220,9 @@ TEST_F(WaveUndoTest, TooLittleSpaceAsksAndContinueEditsWithoutAStep)
 // Escape at the k-th test of the key, once (0: never, only counted).
 int g_escapeAt = 0;
 int g_escapeCalls = 0;
-BOOL EscapeOnce()
+bool EscapeOnce()
 {
-    return ++g_escapeCalls == g_escapeAt ? TRUE : FALSE;
+    return ++g_escapeCalls == g_escapeAt;
 }
 
 TEST_F(WaveUndoTest, EscapeAnywhereLeavesTheStateBeforeOrAfterAndUndoReturnsToBefore)
@@ -250,9 +251,9 @@ TEST_F(WaveUndoTest, EscapeAnywhereLeavesTheStateBeforeOrAfterAndUndoReturnsToBe
         const ModelProject before = Snapshot(p);
         g_escapeCalls = 0;
         g_escapeAt = at;
-        Seams().escapePressed = EscapeOnce;
+        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, &EscapeOnce);
         edit.run(p);
-        Seams().escapePressed = nullptr;
+        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::escapePressed, static_cast<bool (*)()>(nullptr));
         const int calls = g_escapeCalls;
         EXPECT_TRUE(SampleContinueFlag()) << "the progress words are reset on exit";
         if (at > 0 && !SameAudio(before, Snapshot(p)))

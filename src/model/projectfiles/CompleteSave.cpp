@@ -24,6 +24,7 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/seams/CommandsServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <strings.h>
 
@@ -182,7 +183,7 @@ bool AskOverwrite(const std::string& text)
 // Returns 1 to go on, 0 to cancel, -1 for another folder.
 int32_t CheckFreeSpace(const char* target, int64_t needed)
 {
-    const int64_t free = halmora::model::Seams().freeDiskSpace(target);
+    const int64_t free = halmora::seams::App().freeDiskSpace(target);
     if (free >= 0 && free >= needed + 1000)
         return 1;
     // No drive letters here: the drive is named by the first character of the target.

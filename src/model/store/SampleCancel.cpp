@@ -8,6 +8,7 @@
 #include "model/store/VPointer.h"
 #include "model/store/seams/DevicesServices.h"
 #include "platform/kernel/Threads.h"
+#include "osal/seams/AppServices.h"
 
 namespace
 {
@@ -68,9 +69,9 @@ bool CancelIsLeftRight(const SampleInfo* si)
 
 void CancelWaitForEscapeRelease()
 {
-    auto& seams = halmora::model::Seams();
+    const auto& app = halmora::seams::App();
     // Bounded, so that a key state that never clears cannot hang the main thread.
-    for (int i = 0; i < 500 && seams.escapePressed(); ++i)
+    for (int i = 0; i < 500 && app.escapePressed(); ++i)
         Sleep(10);
 }
 
@@ -100,12 +101,13 @@ bool SampleCancelCheckWanted()
 
 void CheckCancelOperation(VPointer* vp)
 {
+    const auto& app = halmora::seams::App();
     auto& seams = halmora::model::Seams();
     SampleCancelState& s = g_sampleCancelState;
-    if (halmora::seams::Devices().isOverviewWorker() || s.queryOpen || s.suppressed || !seams.isForegroundProcess())
+    if (halmora::seams::Devices().isOverviewWorker() || s.queryOpen || s.suppressed || !app.isForegroundProcess())
         return;
-    const bool button = seams.abortButtonClicked() != FALSE;
-    if (!s.enabled || !(seams.escapePressed() || button))
+    const bool button = app.abortButtonClicked();
+    if (!s.enabled || !(app.escapePressed() || button))
         return;
     const int lr = CancelIsLeftRight(vp ? vp->vp_Sample : nullptr) ? 1 : 0;
     const char* warning = nullptr; // "NoCancelErrorString"

@@ -4,7 +4,6 @@
 #include "model/base/SettingsTable.h"
 #include "platform/base/Pending.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,18 +25,6 @@ int32_t SeamSettingFallback(const char* key, int32_t fallback)
         return fallback;
     const int32_t id = FindSettingIdByKey(key);
     return id >= 0 ? GetFactorSetting(id) : fallback;
-}
-
-int64_t SeamStatvfsFree(const char* path)
-{
-    std::string folder = path ? path : "";
-    // The path may name a file that does not exist yet: ask for its folder.
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    struct statvfs st{};
-    if (statvfs(folder.c_str(), &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }
 
 const char* SeamDefaultProjectFiles()
@@ -69,12 +56,9 @@ void SeamPendingReadMetadata(SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReadB
 
 SampleStoreSeams DefaultSeams()
 {
-    return SampleStoreSeams{SeamShowNothing,      SeamAnswerSecond, SeamDropLog,
-                            SeamDropLine,         SeamSettingFallback, SeamStatvfsFree,
-                            SeamDefaultProjectFiles, SeamFalse,
-                            SeamFalse,            SeamFalse,
-                            SeamFalse,            SeamPendingHeaderChunks,
-                            SeamPendingReadMetadata};
+    return SampleStoreSeams{SeamShowNothing,         SeamAnswerSecond, SeamDropLog,
+                            SeamDropLine,            SeamSettingFallback, SeamDefaultProjectFiles,
+                            SeamFalse,               SeamPendingHeaderChunks, SeamPendingReadMetadata};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();

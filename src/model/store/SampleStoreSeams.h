@@ -37,19 +37,11 @@ struct SampleStoreSeams
     // key is not set. Default: the settings table's row of that key once the table is
     // loaded, else `fallback`.
     int32_t (*getSetting)(const char* key, int32_t fallback);
-    // Free bytes on the file system of a path; -1 when unknown. Default: statvfs.
-    int64_t (*freeDiskSpace)(const char* path);
     // The folder of hidden sample and overview files (program path 82), ending in "/".
     // Default: "<XDG data home>/halmora/ProjectFiles/".
     const char* (*projectFilesFolder)();
     // Whether the user's language is German (day before month in dates). Default: false.
     BOOL (*isGermanUser)();
-    // The cancellation check: this process has the foreground; Escape reads as pressed (its
-    // asynchronous state); the "Abort Processing" button is being clicked
-    // (the overview worker is the device layer's question, DevicesServices). Defaults: false.
-    BOOL (*isForegroundProcess)();
-    BOOL (*escapePressed)();
-    BOOL (*abortButtonClicked)();
     // The metadata chunks of a header save (the project's markers, texts and musical record, the
     // sample's broadcast chunks) written at the file's position behind the data, through the
     // multimedia handle or the plain handle (the other one null). 1 when written. The format

@@ -1,7 +1,6 @@
 #include "model/support/SupportServices.h"
 
 #include "model/base/ServiceTables.h"
-#include "model/store/SampleStoreSeams.h"
 
 #include <cstring>
 
@@ -11,11 +10,6 @@ namespace
 {
 void SupportNothing() {}
 void SupportNoWaitCursor(bool) {}
-bool SupportForeground()
-{
-    auto fn = Seams().isForegroundProcess;
-    return fn && fn() != FALSE;
-}
 int32_t SupportTextWidth(HWND, const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) * 8 : 0; }
 int32_t SupportNoClientWidth(HWND) { return 0; }
 int32_t SupportFontWidth(int32_t, const char* text) { return SupportTextWidth(nullptr, text); }
@@ -33,7 +27,6 @@ SupportServices DefaultSupportServices()
     SupportServices s{};
     s.releaseMouseCapture = SupportNothing;
     s.waitCursor = SupportNoWaitCursor;
-    s.isForegroundProcess = SupportForeground;
     s.measureTextWidth = SupportTextWidth;
     s.clientWidth = SupportNoClientWidth;
     s.measureTextInFont = SupportFontWidth;

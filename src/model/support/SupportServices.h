@@ -16,9 +16,6 @@ struct SupportServices
     void (*releaseMouseCapture)(); // default nothing
     // Shows the wait cursor while on (nested calls pair up). Default nothing.
     void (*waitCursor)(bool on);
-    // Whether a window of this program is the foreground window. Default: the sample
-    // store's seam (false until the window layer answers).
-    bool (*isForegroundProcess)();
     // The width in pixels of a text in a window's font (the variable-pitch stock font when
     // the window has none), and the window's client width. Default: 8 pixels a character
     // and a client width of 0.

@@ -8,6 +8,7 @@
 #include "model/projectfiles/CompleteSave.h"
 #include "model/projectfiles/ProjectFileServices.h"
 #include "model/store/SampleStoreSeams.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -228,12 +229,12 @@ TEST_F(CompleteSaveTest, ExistingProjectFileIsAskedAbout)
 
 TEST_F(CompleteSaveTest, FreeSpaceDecidesBetweenOtherFolderCancelAndContinue)
 {
-    Seams().freeDiskSpace = [](const char*) { return int64_t(100); };
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, +[](const char*) { return int64_t(100); });
     script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), -1);
     script_.Expect(PromptKind::TwoButton, "but the project needs", CompleteSaveReply(0, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 0);
-    Seams().freeDiskSpace = [](const char*) { return int64_t(-1); };
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::freeDiskSpace, +[](const char*) { return int64_t(-1); });
     script_.Expect(PromptKind::TwoButton, "can't be determined", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZezTo(zez_, target_.c_str(), 0, 1, 1, 0, 0, 0), 1);
 }

@@ -4,6 +4,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
 #include "model/tracks/SampleLife.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -243,15 +244,15 @@ UINT CancelAnswer(const char* text, UINT, UINT)
     g_escape = false; // the key was released while the question was open
     return a;
 }
-BOOL CancelTrue() { return TRUE; }
+bool CancelTrue() { return true; }
 // Escape reads as pressed once and is then released.
-BOOL CancelEscape()
+bool CancelEscape()
 {
     const bool pressed = g_escape;
     g_escape = false;
     return pressed;
 }
-BOOL CancelButton() { return g_button; }
+bool CancelButton() { return g_button != FALSE; }
 } // namespace
 
 TEST_F(VPointerTest, CancellationAtABlockCrossing)
@@ -260,9 +261,10 @@ TEST_F(VPointerTest, CancellationAtABlockCrossing)
     using halmora::model::kButtonContinue;
     auto& seams = halmora::model::Seams();
     seams.askTwoButtons = CancelAnswer;
-    seams.isForegroundProcess = CancelTrue;
-    seams.escapePressed = CancelEscape;
-    seams.abortButtonClicked = CancelButton;
+    using halmora::seams::AppServices;
+    halmora::seams::ReplaceSlot(&AppServices::isForegroundProcess, &CancelTrue);
+    halmora::seams::ReplaceSlot(&AppServices::escapePressed, &CancelEscape);
+    halmora::seams::ReplaceSlot(&AppServices::abortButtonClicked, &CancelButton);
     SampleInfo* si = Memory(300000, 8);
     struct Case
     {

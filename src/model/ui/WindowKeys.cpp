@@ -4,6 +4,7 @@
 #include "model/support/SupportServices.h"
 #include "platform/kernel/Threads.h"
 #include "platform/msg/WindowTable.h"
+#include "osal/seams/AppServices.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -31,7 +32,7 @@ void WindowKeyLetInputArrive()
 
 int32_t EscapePressedAndReleased()
 {
-    if (!halmora::model::Support().isForegroundProcess())
+    if (!halmora::seams::App().isForegroundProcess())
         return 0;
     if (halmora::msg::AsyncKeyState(kWindowKeyVkEscape) == 0)
         return 0;

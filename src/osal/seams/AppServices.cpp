@@ -2,9 +2,10 @@
 // name once and answers what its callers rely on until the owner installs its function.
 #include "osal/seams/AppServices.h"
 
+#include "osal/PathUtils.h"
+
 #include "platform/base/Pending.h"
 
-#include <sys/statvfs.h>
 
 namespace halmora::seams
 {
@@ -73,15 +74,7 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .freeDiskSpace = [](const char* path) -> int64_t
     {
         HALMORA_PENDING("GetDiskFreeSpaceCached");
-        std::string folder = path ? path : "";
-        // The path may name a file that does not exist yet: ask for its folder.
-        const size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-        struct statvfs st
-        {
-        };
-        if (statvfs(folder.c_str(), &st) != 0) return -1;
-        return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+        return FileSystemFreeBytes(path);
     },
     .browseForFolder = [](UINT, const char*, const char*, std::string&) -> bool
     {
@@ -148,6 +141,16 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .abortButtonClicked = []() -> bool
     {
         HALMORA_PENDING("CAbortWindow::IsClicked");
+        return false;
+    },
+    .isForegroundProcess = []() -> bool
+    {
+        HALMORA_PENDING("IsForegroundProcess");
+        return false;
+    },
+    .escapePressed = []() -> bool
+    {
+        HALMORA_PENDING("GetAsyncKeyState(VK_ESCAPE)");
         return false;
     },
     .beginStatusProgress = [](int64_t, int64_t, const char*) { HALMORA_PENDING("BeginStatusProgress"); },

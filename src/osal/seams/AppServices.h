@@ -58,8 +58,8 @@ struct AppServices
     std::string (*folderSetting)(const char* key);
     // A value of the language configuration file; false when it has none.
     bool (*configValue)(const char* section, const char* key, std::string& value);
-    // Free bytes of the drive of a path (cached while playing); -1 when unknown. Stand-in: the file system's
-    // answer for the path's folder.
+    // Free bytes of the file system of a folder, or of the folder of a file that may not exist yet;
+    // -1 when unknown. Any thread. Stand-in: the file system's answer.
     int64_t (*freeDiskSpace)(const char* path);
     // Lets the user pick a folder; false when cancelled.
     bool (*browseForFolder)(UINT titleId, const char* caption, const char* startFolder, std::string& chosen);
@@ -105,6 +105,11 @@ struct AppServices
     void (*abortProgress)(const char* fileName, int32_t done, int32_t count);
     // The abort button is being clicked (the cancellation check).
     bool (*abortButtonClicked)();
+    // A window of this program is the active one: long work only listens for Escape then.
+    // Any thread.
+    bool (*isForegroundProcess)();
+    // Escape is held down now (its asynchronous key state). Any thread.
+    bool (*escapePressed)();
     // Starts the status bar's progress from .. to with a text.
     void (*beginStatusProgress)(int64_t from, int64_t to, const char* text);
     // Advances the status bar's progress.

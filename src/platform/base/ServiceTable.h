@@ -108,6 +108,17 @@ template <typename Table> Table Install(const Table& services) { return Storage<
 // Every slot back to its pending stand-in (tests).
 template <typename Table> void Reset() { Storage<Table>().Reset(); }
 
+// Replaces one slot of an installed table, keeping the others (null: its pending stand-in); returns
+// what the slot held (tests).
+template <typename Table, typename Fn> Fn ReplaceSlot(Fn Table::*slot, Fn fn)
+{
+    Table table = Storage<Table>().Get();
+    const Fn previous = table.*slot;
+    table.*slot = fn;
+    Storage<Table>().Install(table);
+    return previous;
+}
+
 // Installs a table for the life of a scope and puts back what was installed before (tests).
 template <typename Table> class ScopedInstall
 {

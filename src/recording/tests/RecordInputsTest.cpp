@@ -9,6 +9,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriver.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,8 @@ TEST_F(RecordInputsTest, ATracksUnitAndTheSmallQueries)
     SetOptionBits(1, 0x4, true);
     EXPECT_EQ(GetRecordMode(), 3);
 
+    seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, &FreeBytes);
     RecordQueryServices queries{};
-    queries.freeDiskSpace = &FreeBytes;
     queries.recordFrameBytes = &FourBytes;
     InstallRecordQueryServices(queries);
     int64_t total = 0;

@@ -93,10 +93,6 @@ SeamCapture::SeamCapture()
     s.logLine = CaptureLine;
     s.getSetting = CaptureSetting;
     s.isGermanUser = CaptureGerman;
-    static int64_t (*const fileSystemFree)(const char*) = Seams().freeDiskSpace;
-    s.freeDiskSpace = [](const char* path) {
-        return g_seamCapture->freeSpace == -2 ? fileSystemFree(path) : g_seamCapture->freeSpace;
-    };
     previousApp_ = seams::App();
     seams::AppServices app = previousApp_;
     app.freeDiskSpace = [](const char* path) {

@@ -4,6 +4,7 @@
 #include "model/support/SupportServices.h"
 
 #include "KeyStateProbe.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,7 @@ TEST_F(WindowKeysTest, EscapeOnlyInTheForeground)
 {
     KeyStateProbe::Press(0x1B);
     EXPECT_EQ(EscapePressedAndReleased(), 0); // not the foreground program
-    SupportServices foreground{};
-    foreground.isForegroundProcess = [] { return true; };
-    InstallSupportServices(foreground);
+    halmora::seams::ReplaceSlot(&halmora::seams::AppServices::isForegroundProcess, +[] { return true; });
     KeyStateProbe::Set(0x1B, 0);
     EXPECT_EQ(EscapePressedAndReleased(), 0);
     KeyStateProbe::Set(0x1B, 1); // any state bit
