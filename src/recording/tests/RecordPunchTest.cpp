@@ -194,6 +194,75 @@ TEST_F(RecordPunchTest, WithoutTheToggleModeEveryBlockIsWrittenAndPostRecordingC
     ExpectTakeHolds(u, 0, 4 * kBlock);
 }
 
+TEST_F(RecordPunchTest, ThePreRecordRingBecomesTheHeadOfTheTake)
+{
+    constexpr int64_t kFrames = 2 * kBlock;
+    constexpr int64_t kRingFrames = 3000;
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kFrames, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    RecordUnit* u = StartUnit(0, 0, 48000, 16, RU_MODE_DISK | RU_MODE_STEREO_TAKE, 1);
+    // A full ring of other input (its oldest byte at the write position).
+    std::vector<uint8_t> ring = PatternBytes(kRingFrames, 2, 100000);
+    u->ru_PreBuf = ring.data();
+    u->ru_PreSize = static_cast<int32_t>(ring.size());
+    u->ru_PreWrite.store(0);
+    u->ru_PreFill.store(u->ru_PreSize);
+    u->ru_PreStart[0] = u->ru_PreStart[1] = -1;
+    // A take that already received samples gets no room.
+    u->ru_RecLen[0] = u->ru_ProjLenAtStart[0] + 1;
+    InsertPreRecordData(u, 0);
+    EXPECT_EQ(u->ru_PreStart[0], -1);
+    EXPECT_EQ(u->ru_FilePos[0], 0);
+    u->ru_RecLen[0] = u->ru_ProjLenAtStart[0];
+    InsertPreRecordData(u, 0);
+    EXPECT_EQ(u->ru_PreStart[0], 0);
+    EXPECT_EQ(u->ru_FilePos[0], kRingFrames * 4) << "live recording goes on after the room";
+    EXPECT_EQ(u->ru_RecLen[0], kRingFrames);
+    RunDeviceBuffers(u, 2);
+    int32_t pieces = 0;
+    while (FlushPreRecord(u) && pieces < 1000)
+        ++pieces;
+    EXPECT_EQ(pieces, 1);
+    EXPECT_EQ(u->ru_PreStart[0], -1) << "nothing pending once the ring moved";
+    EXPECT_EQ(u->ru_RecLen[0], kRingFrames + kFrames);
+    StopUnits({u});
+    u->ru_PreBuf = nullptr; // the ring is the test's
+    u->ru_PreSize = 0;
+    auto expected = ring;
+    const auto live = PatternBytes(kFrames, 2);
+    expected.insert(expected.end(), live.begin(), live.end());
+    const auto raw = SoxRaw(TakePath(u, 0), 16);
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(*raw == expected) << "the ring, then the live input";
+
+    // 24-bit device data into a 32-bit float take takes 4/3 of the ring's bytes.
+    RecordUnit* f = GetRecordUnit(1);
+    f->ru_SideOn[0] = 1;
+    f->ru_Sides = 1;
+    f->ru_Mode = RU_MODE_DISK | RU_MODE_STEREO_TAKE;
+    f->ru_Format = 4;
+    f->ru_PI[0] = u->ru_PI[0];
+    SampleInfo floatTake{};
+    floatTake.si_Bits = 32;
+    floatTake.si_Length = int64_t{1} << 40; // no growth asked of it
+    f->ru_SI[0] = &floatTake;
+    std::vector<uint8_t> ring24(48000 * 2 * 3);
+    f->ru_PreBuf = ring24.data();
+    f->ru_PreSize = static_cast<int32_t>(ring24.size());
+    f->ru_PreFill.store(f->ru_PreSize);
+    f->ru_PreStart[0] = f->ru_PreStart[1] = -1;
+    f->ru_FilePos[0] = 0;
+    f->ru_RecLen[0] = f->ru_ProjLenAtStart[0] = 0;
+    InsertPreRecordData(f, 0);
+    EXPECT_EQ(f->ru_FilePos[0], static_cast<int64_t>(ring24.size()) / 3 * 4);
+    EXPECT_EQ(f->ru_Written[0], 48000 * 2);
+    f->ru_PreBuf = nullptr;
+    f->ru_PreSize = 0;
+    f->ru_SI[0] = nullptr;
+    f->ru_PI[0] = nullptr;
+    f->ru_SideOn[0] = 0;
+}
+
 TEST_F(RecordPunchTest, PunchMarkersKeepTheirOrder)
 {
     ProjektInfo* p = Zez(1);
