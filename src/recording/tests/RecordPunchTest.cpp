@@ -263,6 +263,27 @@ TEST_F(RecordPunchTest, ThePreRecordRingBecomesTheHeadOfTheTake)
     f->ru_SideOn[0] = 0;
 }
 
+TEST_F(RecordPunchTest, ThePlayCommandStartsOnlyAnArmedRecording)
+{
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kBlock, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    ProjektInfo* p = Zez(1);
+    Arm(GetTrackByIndex(p, 0), 0, SI_REC_STEREO);
+    RecordSessionState& s = GetRecordSession();
+    EXPECT_FALSE(StartArmedRecording(p, 0, 0x4 | 0x8)) << "neither the toggle mode nor live input: it plays";
+    EXPECT_FALSE(s.recordingOpen.load());
+    // In the toggle mode the record engine starts the recording with playback; without output
+    // devices here the playback's preload fails and the start leaves nothing open.
+    SetOptionBits(1, kToggleMode, true);
+    EXPECT_FALSE(StartArmedRecording(p, 0, 0x8)) << "only the modes asked for";
+    EXPECT_TRUE(StartArmedRecording(p, 0, 0x4 | 0x8));
+    EXPECT_EQ(s.recordStateWord.load() & 1u, 1u) << "a start was requested: the toggle punches in";
+    EXPECT_FALSE(s.recordRunning.load());
+    EXPECT_FALSE(s.recordingOpen.load());
+    EXPECT_EQ(s.recordedProject.load(), nullptr);
+    EXPECT_EQ(GetRecordUnit(0)->ru_hWaveIn, nullptr);
+}
+
 TEST_F(RecordPunchTest, PunchMarkersKeepTheirOrder)
 {
     ProjektInfo* p = Zez(1);
