@@ -28,6 +28,9 @@ bool ExtendOverviewSummary(SampleInfo* take, bool all);
 // The record dialog's timed start while recording is paused.
 void CheckTimedRecordStart(RecordUnit* unit);
 
+// The stop ends the synchronisation bypass a toggle start set.
+void EndSyncBypass();
+
 // ---- the end of a recording (RecordFinish.cpp) ------------------------------------------------
 // Clears the being-recorded mark of every object of the project.
 void ClearObjectMarks(ProjektInfo* project);

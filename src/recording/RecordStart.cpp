@@ -9,6 +9,8 @@
 #include "recording/RecordPunch.h"
 
 #include "devices/DeviceOptions.h"
+#include "devices/DeviceServices.h"
+#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/UndoProjekt.h"
@@ -24,6 +26,7 @@
 #include "playback/Transport.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -32,6 +35,8 @@ constexpr uint32_t kStartFlagsPlayWithRecord = 0x4 | 0x8 | 0x200;
 constexpr uint32_t kStartFlagsObjects = 0x400;
 constexpr uint32_t kStartFlags4NoArmQuestion = 0x80;
 constexpr uint32_t kStartFlags8NoTrackPunchPrepare = 1u << 15;
+constexpr uint32_t kStartFlags8MarkerMode = 0x40;
+constexpr uint64_t kStartSyncPreload = 0x10000;
 constexpr uint32_t kStartWithPlayback = 0x100;
 constexpr uint32_t kStartRecordsWithPlayback = 0x200;
 constexpr uint32_t kStartFromToggle = 0x1000;
@@ -43,9 +48,49 @@ constexpr uint32_t kProjectLinkedWave = 0x4000000;
 constexpr uint32_t kProjectRecordsAtRecordRate = 0x40000;
 constexpr uint32_t kStartFlagsArmedModes = 0x4 | 0x8;
 constexpr uint32_t kStateStartRequested = 0x1;
+constexpr uint32_t kStartSyncModes = 0x3;                     // sync word bits 0, 1: external sync
+constexpr uint32_t kStartFlags5SyncBypassed = 1u << 14;
+constexpr uint32_t kStartFlags8RecordWithoutPlayback = 1u << 5;
+constexpr uint32_t kStartExternalSync = 0x800;
+constexpr uint32_t kStartSyncOpenFlags = 0x880;
+constexpr int32_t kStartSettingSyncRecordOnly = 210;
+constexpr uint32_t kStatePunchWriting = 0x2;
 constexpr int32_t kStartUndoButtons = 584;
 
+// The rate and flags of the start, for the start after synchronisation.
+int32_t g_startRate = 0;
+uint32_t g_startFlags = 0;
+// The start bypassed synchronisation for the toggle's punch: the bypass ends with the stop.
+bool g_syncBypassArmed = false;
+// The external start position the synchronisation gives (-1: the range start).
+std::atomic<int64_t> g_syncStartPosition{-1};
+
 void StartLog(const char* line) { WriteLogFile(line, 0, "record"); }
+
+// The recording waits for the external start with its units closed.
+void StartWaitForSync(ProjektInfo* project, uint32_t flags)
+{
+    RecordSessionState& session = GetRecordSession();
+    if (!CountRecordTracks(project, flags, nullptr, nullptr, nullptr, nullptr))
+    {
+        session.recordingOpen.store(false);
+        session.recordedProject.store(nullptr);
+        return;
+    }
+    for (int32_t i = 0; i < kRecordUnits; ++i)
+    {
+        RecordUnit* u = GetRecordUnit(i);
+        u->ru_Elapsed = u->ru_Recorded = 0;
+    }
+    session.recordStartTime.store(timeGetTime());
+    session.waitingForSync.store(true, std::memory_order_release);
+    halmora::AppServices().statusText(0, "Waiting for Sync...", 0);
+    if (IsPlaybackDuringRecording() && halmora::GetPlayStateWords().playing)
+        halmora::StopOutput(10);
+    StopAllAudioInUnits(project);
+    CloseAllAudioInUnits(project);
+    ValidateRecordUnitProjects(project);
+}
 
 // Nothing is armed: with the answer to the question the current track is armed (and recorded).
 bool StartArmCurrentTrack(ProjektInfo* project)
@@ -100,6 +145,12 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
         if (!AssignRecordInputs(project, flags, nullptr))
             return;
     }
+    // Synchronised start: an external synchronisation is on and not bypassed.
+    bool syncStart = halmora::OptionBit(halmora::kSyncOptionWord, kStartSyncModes) &&
+                     !halmora::OptionBit(5, kStartFlags5SyncBypassed);
+    if (halmora::model::Hooks().factorSetting(kStartSettingSyncRecordOnly) == 0 &&
+        halmora::OptionBit(8, kStartFlags8RecordWithoutPlayback))
+        syncStart = false;
     int32_t audio = 0, midi = 0;
     if (!CountRecordTracks(project, flags, &audio, &midi, nullptr, nullptr))
     {
@@ -130,6 +181,26 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
         halmora::StopOutput(10);
     session.recordedProject.store(project);
     session.recordingOpen.store(true);
+    g_startRate = rate;
+    g_startFlags = flags;
+
+    // A synchronised start arms the recording and waits for the external start: the units stay
+    // closed until RestartMultiRecordAfterSync.
+    if (syncStart)
+    {
+        if (halmora::OptionBit(1, kStartFlagsToggle) && (session.recordStateWord.load() & 1) &&
+            (flags & kStartRecordsWithPlayback) && !(flags & kStartExternalSync))
+        {
+            // The toggle punches in later: the start goes on, bypassing synchronisation.
+            halmora::SetOptionBits(5, kStartFlags5SyncBypassed, true);
+            g_syncBypassArmed = true;
+        }
+        else
+        {
+            StartWaitForSync(project, flags);
+            return;
+        }
+    }
 
     session.sessionFlags.fetch_or(kRunFlagStarting);
     if (project->pi_Kind != PI_KIND_ZEZ)
@@ -214,4 +285,58 @@ bool StartArmedRecording(ProjektInfo* project, uint64_t startFlags, uint32_t mod
     GetRecordSession().recordStateWord.store(kStateStartRequested);
     StartMultiRecord(project, rate, static_cast<uint32_t>(startFlags) | kStartRecordsWithPlayback);
     return true;
+}
+
+void EndSyncBypass()
+{
+    if (g_syncBypassArmed)
+        halmora::SetOptionBits(5, kStartFlags5SyncBypassed, false);
+    g_syncBypassArmed = false;
+}
+
+void SetSyncStartPosition(int64_t position) { g_syncStartPosition.store(position); }
+
+int32_t RestartMultiRecordAfterSync()
+{
+    RecordSessionState& session = GetRecordSession();
+    ProjektInfo* project = session.recordedProject.load();
+    const HWND frame = halmora::seams::App().mainFrameWindow();
+    if (!project || !frame)
+        return 0;
+    StopAllAudioInUnits(project);
+    CloseAllAudioInUnits(project);
+    ValidateRecordUnitProjects(project);
+    const int64_t given = g_syncStartPosition.exchange(-1);
+    const int64_t position =
+        given >= 0 ? given : std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+    const int32_t rate = g_startRate > 0 ? g_startRate : project->pi_SampleRate;
+    if (!OpenAllAudioInUnits(project, frame, rate, GetRecordTransferSize(project), GetRecordBufferCount(),
+                             kStartSyncOpenFlags) ||
+        !OpenAllAudioInProjects(project, kStartExternalSync))
+    {
+        CloseAllAudioInUnits(project);
+        return 0;
+    }
+    if (!PreLoadAllAudioInUnits(project, 2, 0))
+        return 0;
+    if (halmora::OptionBit(1, kStartFlagsPlayWithRecord) && !halmora::PreLoadPlay(project, kStartSyncPreload))
+    {
+        halmora::StopOutput(10);
+        CloseAllAudioInUnits(project);
+        session.sessionFlags.fetch_and(~kRunFlagStarting);
+        return 0;
+    }
+    const int32_t n = GetRecordUnitCount(project);
+    for (int32_t i = 0; i < n; ++i)
+        if (RecordUnit* u = GetRecordUnit(i); u->ru_hWaveIn)
+            u->ru_StartPos = u->ru_Pos = position;
+    // The standard toggle mode punches in at the external start.
+    if (halmora::OptionBit(1, kStartFlagsToggle) && (session.recordStateWord.load() & kStatePunchWriting))
+    {
+        session.punchIn.store(position);
+        if (halmora::OptionBit(8, kStartFlags8MarkerMode) && FindPunchMarkerPosition(project, kPunchInMarker) < 0)
+            SetPunchMarker(project, kSetPunchIn, position);
+    }
+    session.waitingForSync.store(false, std::memory_order_release);
+    return 1;
 }

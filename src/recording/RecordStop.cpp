@@ -317,6 +317,7 @@ int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t toggl
     session.midiOnly.store(false);
     (void)kStopNoMonitoringAfter; // input monitoring restarts with the input monitoring itself
     session.recordingOpen.store(false);
+    EndSyncBypass();
     g_stopping.store(false);
     return 1;
 }

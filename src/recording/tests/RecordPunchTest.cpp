@@ -61,6 +61,7 @@ protected:
         InstallRecordQueryServices(saved);
         SetOptionBits(1, kToggleMode | kObjectRecording, false);
         SetOptionBits(8, kMarkerMode, false);
+        SetOptionBits(halmora::kSyncOptionWord, 0x1, false);
         RecordProjectFixture::TearDown();
     }
     static std::vector<uint8_t> Frames(int64_t first, int64_t count)
@@ -282,6 +283,42 @@ TEST_F(RecordPunchTest, ThePlayCommandStartsOnlyAnArmedRecording)
     EXPECT_FALSE(s.recordingOpen.load());
     EXPECT_EQ(s.recordedProject.load(), nullptr);
     EXPECT_EQ(GetRecordUnit(0)->ru_hWaveIn, nullptr);
+}
+
+TEST_F(RecordPunchTest, ASynchronisedStartWaitsWithItsUnitsClosedUntilTheExternalStart)
+{
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kBlock, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    SetOptionBits(1, kObjectRecording, true);
+    SetOptionBits(halmora::kSyncOptionWord, 0x1, true);
+    ProjektInfo* p = Zez(1);
+    Arm(GetTrackByIndex(p, 0), 0, SI_REC_STEREO);
+    p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 1000;
+    WritePrivateProfileStringA("Factors", "RecordTransferBuffer", "4096", halmora::model::SettingsProgramProfile());
+    StartMultiRecord(p, 48000, 0);
+    RecordSessionState& s = GetRecordSession();
+    EXPECT_TRUE(s.waitingForSync.load());
+    EXPECT_TRUE(s.recordingOpen.load());
+    EXPECT_FALSE(s.recordRunning.load());
+    EXPECT_EQ(s.recordedProject.load(), p);
+    RecordUnit* u = GetRecordUnit(0);
+    EXPECT_EQ(u->ru_hWaveIn, nullptr) << "no unit is open until the external start";
+
+    SetSyncStartPosition(5000);
+    ASSERT_EQ(RestartMultiRecordAfterSync(), 1);
+    for (ProjektInfo* t : u->ru_PI)
+        if (t)
+            takes.push_back(t);
+    EXPECT_FALSE(s.waitingForSync.load());
+    EXPECT_NE(u->ru_hWaveIn, nullptr);
+    EXPECT_EQ(u->ru_State.load(), RU_STATE_PRELOADED) << "armed for the time-code-triggered start";
+    EXPECT_EQ(u->ru_StartPos, 5000);
+    EXPECT_NE(u->ru_PI[0], nullptr) << "bound to its take";
+    EXPECT_EQ(StopMultiRecord(p, 0, 0), 1);
+    EXPECT_EQ(u->ru_hWaveIn, nullptr);
+    EXPECT_FALSE(s.recordingOpen.load());
+    EXPECT_EQ(RestartMultiRecordAfterSync(), 0) << "nothing waits any more";
+    SetOptionBits(halmora::kSyncOptionWord, 0x1, false);
 }
 
 TEST_F(RecordPunchTest, PunchMarkersKeepTheirOrder)
