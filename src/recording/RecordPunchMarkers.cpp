@@ -37,7 +37,6 @@
 namespace
 {
 constexpr uint32_t kMarkersFlagsToggle = 0x4;
-constexpr uint32_t kMarkersFlags4Asio = 0x20000;
 constexpr uint32_t kMarkersFlags8MarkerMode = 0x40;
 constexpr uint32_t kMarkersFlags8NoTrackPunchPrepare = 1u << 15;
 constexpr uint32_t kMarkersProjectLinkedWave = 0x4000000;
@@ -361,12 +360,7 @@ int32_t IsPrepareAllTracksForPunch() { return halmora::OptionBit(8, kMarkersFlag
 
 int32_t IsPlainRecordMode() { return GetRecordMode() == 0 ? 1 : 0; }
 
-int32_t IsQuickPunchMonitoringOff()
-{
-    const int32_t id = FindSettingIdByKey("AsioQuickExclusivePunchinMonitoring");
-    const bool on = MarkersToggle() && halmora::OptionBit(4, kMarkersFlags4Asio) && id >= 0 && GetFactorSetting(id) != 0;
-    return on ? 0 : 1;
-}
+int32_t IsQuickPunchMonitoringOff() { return IsAsioQuickPunchMonitoring() ? 0 : 1; }
 
 void SetLoopRangeForRecord(ProjektInfo* project)
 {
