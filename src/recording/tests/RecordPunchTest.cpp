@@ -21,6 +21,7 @@ namespace
 using namespace recordprojecttest;
 
 constexpr uint32_t kToggleMode = 0x4;
+constexpr uint32_t kLiveInput = 0x8;
 constexpr uint32_t kMarkerMode = 0x40; // "Flags8"
 constexpr int64_t kBlock = 4096;
 
@@ -59,7 +60,7 @@ protected:
     void TearDown() override
     {
         InstallRecordQueryServices(saved);
-        SetOptionBits(1, kToggleMode | kObjectRecording, false);
+        SetOptionBits(1, kToggleMode | kLiveInput | kObjectRecording, false);
         SetOptionBits(8, kMarkerMode, false);
         SetOptionBits(halmora::kSyncOptionWord, 0x1, false);
         RecordProjectFixture::TearDown();
@@ -319,6 +320,27 @@ TEST_F(RecordPunchTest, ASynchronisedStartWaitsWithItsUnitsClosedUntilTheExterna
     EXPECT_FALSE(s.recordingOpen.load());
     EXPECT_EQ(RestartMultiRecordAfterSync(), 0) << "nothing waits any more";
     SetOptionBits(halmora::kSyncOptionWord, 0x1, false);
+}
+
+TEST_F(RecordPunchTest, LiveInputCopiesEveryBlockAndWritesOnlyOnceTheLiveRecordingRuns)
+{
+    constexpr int64_t kFrames = 4 * kBlock;
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kFrames, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    SetOptionBits(1, kLiveInput, true);
+    RecordUnit* u = StartUnit(0, 0, 48000, 16, RU_MODE_DISK | RU_MODE_STEREO_TAKE, 1);
+    u->ru_Proj = Zez(1);
+    ASSERT_NE(u->ru_CopyBuf[1], nullptr);
+    RunDeviceBuffers(u, 3);
+    EXPECT_EQ(u->ru_RecLen[0], 0) << "nothing is written before the live recording";
+    EXPECT_EQ(u->ru_Pos, 3 * kBlock) << "the position still moves";
+    const auto second = PatternBytes(kBlock, 2, kBlock);
+    EXPECT_EQ(std::memcmp(u->ru_CopyBuf[1], second.data(), second.size()), 0) << "block 1 in the copy ring";
+    GetRecordSession().recordStateWord.store(32);
+    RunDeviceBuffers(u, 1);
+    EXPECT_EQ(u->ru_RecLen[0], kBlock);
+    StopUnits({u});
+    ExpectTakeHolds(u, 3 * kBlock, kBlock);
 }
 
 TEST_F(RecordPunchTest, PunchMarkersKeepTheirOrder)
