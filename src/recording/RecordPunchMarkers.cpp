@@ -140,6 +140,8 @@ MarkerListEntry* SetPunchMarker(ProjektInfo* project, int32_t which, int64_t pos
                 position = MarkersRangeStart(project);
         }
         MarkerListEntry* marker = halmora::formats::AddImportedMarker(project, position, out ? "Punch Out+" : "Punch In+");
+        if (marker)
+            marker->mle_Flags2 &= ~MLE_F2_IMPORTED;
         MarkersRepaint(project, kMarkersNotifyMarkers);
         if (!MarkersRecording())
             CreateUndoProjekt(project, kMarkersUndoPunchMarker, 0, 0, nullptr);
