@@ -12,6 +12,10 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/SampleStoreSeams.h"
+#include "platform/win/WinMetrics.h"
+#include "platform/msg/WinMessages.h"
+#include "platform/msg/MessageQueue.h"
+#include "model/support/SupportServices.h"
 #include "osal/PathUtils.h"
 #include "osal/ProgramText.h"
 #include "platform/win/WinInput.h"
@@ -22,10 +26,12 @@
 #include <memory>
 #include <cstdlib>
 #include <QFont>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <sys/statvfs.h>
 
 namespace halmora::app
@@ -71,21 +77,14 @@ bool AppServicesAbortClicked()
 
 // The file layer's two-button questions through the program's question dialog: the button
 // ids are program texts.
-UINT AppServicesAskTwoButtons(const char* text, UINT firstButton, UINT secondButton)
-{
-    const char* first = GetProgramText(firstButton, "OK");
-    const char* second = GetProgramText(secondButton, "Cancel");
-    return ShowMessageDialogText(text, first ? first : "OK", second ? second : "Cancel", nullptr, 0, GetMainFrameHwnd())
-               ? firstButton
-               : secondButton;
-}
 
 
-bool AppServicesJapaneseUi()
+bool AppServicesLanguageIs(const char* code)
 {
     const char* language = std::getenv("YQ_LANGUAGE");
-    return language && (std::strncmp(language, "ja", 2) == 0 || std::strncmp(language, "JA", 2) == 0);
+    return language && strncasecmp(language, code, 2) == 0;
 }
+bool AppServicesJapaneseUi() { return AppServicesLanguageIs("ja"); }
 // The interface font is the desktop's (the application font Qt takes from it); the same family
 // serves regular and bold text.
 void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
@@ -98,6 +97,25 @@ void AppServicesUiFontName(uint32_t, char* buffer, int32_t size)
     std::memcpy(buffer, face.constData(), static_cast<size_t>(n));
     buffer[n] = '\0';
 }
+
+// Text widths through the window layer's drawing: the window's own font, else the stock font.
+int32_t SupportTextWidthIn(HWND window, HFONT font, const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    HDC dc = GetDC(window);
+    if (!dc)
+        return static_cast<int32_t>(std::strlen(text)) * 8;
+    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(ANSI_VAR_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    return size.cx;
+}
+
+int g_waitCursorDepth = 0;
+
 } // namespace
 
 void CloseEngineWaitWindows()
@@ -144,6 +162,7 @@ seams::AppServices ProvidedAppServices()
     };
     s.programDpi = [] { return static_cast<int32_t>(gdi::ScreenDpi()); };
     s.isJapaneseUI = AppServicesJapaneseUi;
+    s.isGermanUI = [] { return AppServicesLanguageIs("de"); };
     s.uiFontName = AppServicesUiFontName;
     s.uiCharset = []() -> BYTE { return AppServicesJapaneseUi() ? 128 : 1; };
     s.uiFontQuality = []() -> BYTE { return 5; };
@@ -175,6 +194,37 @@ seams::AppServices ProvidedAppServices()
     return s;
 }
 
+model::SupportServices ProvidedSupportServices()
+{
+    model::SupportServices s{};
+    s.releaseMouseCapture = [] { ReleaseCapture(); };
+    s.waitCursor = [](bool on)
+    {
+        // Nested users pair up; only the outermost changes the cursor.
+        if (on && g_waitCursorDepth++ == 0)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (!on && g_waitCursorDepth > 0 && --g_waitCursorDepth == 0)
+            QGuiApplication::restoreOverrideCursor();
+    };
+    s.measureTextWidth = [](HWND window, const char* text) -> int32_t
+    {
+        HFONT font = window ? reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
+        return SupportTextWidthIn(window, font, text);
+    };
+    s.clientWidth = [](HWND window) -> int32_t
+    {
+        RECT rect{};
+        return window && GetClientRect(window, &rect) ? rect.right - rect.left : 0;
+    };
+    s.measureTextInFont = [](int32_t font, const char* text) -> int32_t
+    {
+        const int stock = font == model::kFontSystem ? SYSTEM_FONT : ANSI_VAR_FONT;
+        return SupportTextWidthIn(nullptr, static_cast<HFONT>(GetStockObject(stock)), text);
+    };
+    s.systemMetric = [](int32_t index) -> int32_t { return GetSystemMetrics(index); };
+    return s;
+}
+
 void InstallAppServices()
 {
     seams::Install(ProvidedAppServices());
@@ -187,8 +237,6 @@ void InstallAppServices()
         return GetWindowTextA(window, buffer, capacity);
     };
     halmora::seams::Install(hooks);
-
-    model::SampleStoreSeams& store = model::Seams();
-    store.askTwoButtons = AppServicesAskTwoButtons;
+    seams::Install(ProvidedSupportServices());
 }
 } // namespace halmora::app

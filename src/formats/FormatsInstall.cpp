@@ -76,6 +76,8 @@ seams::FormatsServices ProvidedFormatsServices()
     };
     s.buildBextCodingHistory = [](ProjektInfo* projekt) { BuildBextCodingHistory(projekt, nullptr); };
     s.fillBextChunk = FillBextChunk;
+    s.writeHeaderChunks = InstallWriteHeaderChunks;
+    s.readWaveMetadata = InstallReadWaveMetadata;
     s.createWaveFileWithHeader = [](const char* path, int32_t bits, int32_t channels, int32_t rate) {
         return CreateEmptyWaveFile(path, bits, channels, rate, nullptr) != 0;
     };
@@ -85,9 +87,6 @@ seams::FormatsServices ProvidedFormatsServices()
 void InstallFormatsIntoStore()
 {
     seams::Install(ProvidedFormatsServices());
-    auto& store = model::Seams();
-    store.writeHeaderChunks = InstallWriteHeaderChunks;
-    store.readWaveMetadata = InstallReadWaveMetadata;
     LoadBroadcastDefaults();
 }
 } // namespace halmora::formats

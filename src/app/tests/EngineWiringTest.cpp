@@ -148,6 +148,7 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("formats", formats::ProvidedFormatsServices());
         check("effects", effects::ProvidedEffectsServices());
         check("app", app::ProvidedAppServices());
+        check("app (window layer)", app::ProvidedSupportServices());
         check("edit", ProvidedEditServices());
         check("metering", metering::ProvidedMeteringServices());
         for (const Owner& owner : owners)

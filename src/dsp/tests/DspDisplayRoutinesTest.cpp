@@ -6,6 +6,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/gdi/Gdi.h"
+#include "osal/seams/AppServices.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -42,11 +43,10 @@ TEST(DspNotes, NotesOfFrequenciesAndBack)
     EXPECT_EQ(n.note, -1);
     EXPECT_EQ(n.letter, 0);
 
-    const auto previous = model::Seams().isGermanUser;
-    model::Seams().isGermanUser = [] { return TRUE; };
+    const auto previous = seams::ReplaceSlot(&seams::AppServices::isGermanUI, +[] { return true; });
     NoteInfo_FromNote(&n, 3, 2, 440.0);
     EXPECT_EQ(n.letter, 'H');
-    model::Seams().isGermanUser = previous;
+    seams::ReplaceSlot(&seams::AppServices::isGermanUI, previous);
 }
 
 TEST(DspNotes, NoteNamesIncludingFarBelowTheReference)

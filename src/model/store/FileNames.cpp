@@ -5,6 +5,7 @@
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
+#include "osal/seams/AppServices.h"
 
 #include <strings.h>
 
@@ -589,7 +590,7 @@ void AppendEffectSuffix(char* path, int32_t number, const char* effectShortName)
     halmora::model::detail::AppendEffectSuffixAt(path, number, effectShortName, local);
 }
 
-BOOL IsGermanUserLanguage() { return halmora::model::Seams().isGermanUser(); }
+BOOL IsGermanUserLanguage() { return halmora::seams::App().isGermanUI() ? TRUE : FALSE; }
 
 int32_t NextFreeNumberSuffix(const char* path)
 {

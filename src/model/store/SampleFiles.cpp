@@ -24,6 +24,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "osal/seams/CommandsServices.h"
+#include "model/store/seams/FormatsServices.h"
 
 #include <sys/stat.h>
 
@@ -581,7 +582,7 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
         LargeWave_Init(sample, static_cast<int64_t>(valueSize) * length, 0, 0);
     if (wave && !decoded)
     {
-        halmora::model::Seams().readWaveMetadata(sample, projekt);
+        halmora::seams::Formats().readWaveMetadata(sample, projekt);
         if (!SampleFilesHasPlainHandle(ext))
             MySeek(ext->ext_Handle, 0, kMySeekStart);
     }

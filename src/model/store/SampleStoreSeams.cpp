@@ -2,7 +2,9 @@
 
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
-#include "platform/base/Pending.h"
+#include "model/base/Prompts.h"
+#include "osal/LogSetup.h"
+#include "osal/ProgramText.h"
 
 #include <unistd.h>
 
@@ -14,9 +16,19 @@ namespace halmora::model
 namespace
 {
 void SeamShowNothing(const char* text, UINT) { Hooks().messageBox(text); }
-UINT SeamAnswerSecond(const char*, UINT, UINT second) { return second; }
+UINT SeamAskTwoButtons(const char* text, UINT firstButton, UINT secondButton)
+{
+    const char* first = GetProgramText(firstButton, "OK");
+    const char* second = GetProgramText(secondButton, "Cancel");
+    return ShowMessageDialogText(text, first ? first : "OK", second ? second : "Cancel", nullptr, 0, nullptr) ? firstButton
+                                                                                                        : secondButton;
+}
 void SeamDropLog(const char* text) { Hooks().writeLog(text, 1); }
-void SeamDropLine(const char*, int, const char*) {}
+void SeamLogLine(const char* logger, int level, const char* text)
+{
+    const log4cplus::LogLevel levels[] = {log4cplus::TRACE_LOG_LEVEL, log4cplus::DEBUG_LOG_LEVEL, log4cplus::INFO_LOG_LEVEL};
+    yqlog4cplus::GetLogger(logger ? logger : "").log(levels[level < 0 ? 0 : level > 2 ? 2 : level], text ? text : "");
+}
 // Keys of the global settings table answer from it once it is loaded; other keys (and every
 // key before loading) give the fallback.
 int32_t SeamSettingFallback(const char* key, int32_t fallback)
@@ -44,21 +56,10 @@ const char* SeamDefaultProjectFiles()
     return folder.c_str();
 }
 
-BOOL SeamFalse() { return FALSE; }
-
-int32_t SeamPendingHeaderChunks(SampleInfo*, ProjektInfo*, HMMIO, HANDLE)
-{
-    HALMORA_PENDING("ExportRiffChunks and WriteEbuCoreXml");
-    return 1;
-}
-
-void SeamPendingReadMetadata(SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReadBroadcastChunks and ReadTrailingChunks"); }
-
 SampleStoreSeams DefaultSeams()
 {
-    return SampleStoreSeams{SeamShowNothing,         SeamAnswerSecond, SeamDropLog,
-                            SeamDropLine,            SeamSettingFallback, SeamDefaultProjectFiles,
-                            SeamFalse,               SeamPendingHeaderChunks, SeamPendingReadMetadata};
+    return SampleStoreSeams{SeamShowNothing,     SeamAskTwoButtons,  SeamDropLog,
+                            SeamLogLine,         SeamSettingFallback, SeamDefaultProjectFiles};
 }
 
 SampleStoreSeams g_sampleStoreSeams = DefaultSeams();

@@ -1,12 +1,9 @@
-// Seams of the sample store to neighbours that are not in the tree yet: the message
-// functions of engine code, the program log and loggers, the global settings table, the
-// program texts and paths, and a few engine states. Each hook has a neutral default (no
-// dialog, the setting's default, "not recording"); start-up or a test may replace any of
-// them. Set them before other threads use the file layer; they are read without a lock.
+// The sample store's hooks for messages, questions, logging, settings and its folder of hidden
+// files. Each default is the program's own function; tests replace them to watch or steer the
+// store. Set them before other threads use the file layer; they are read without a lock.
 #pragma once
 
 #include "platform/base/WinTypes.h"
-#include "platform/files/Mmio.h"
 
 #include <cstdint>
 
@@ -26,12 +23,13 @@ struct SampleStoreSeams
 {
     // A message for the user (help id 0 when none). Default: the data model's message hook.
     void (*showMessage)(const char* text, UINT helpId);
-    // A question with two buttons; returns the id of the button chosen. Default: the second
-    // (always the cancelling one).
+    // A question with two buttons (the program texts of the two ids as captions); returns the id
+    // of the button chosen. Default: the engine's message dialog.
     UINT (*askTwoButtons)(const char* text, UINT firstButton, UINT secondButton);
     // A line for the program's own log file. Default: the data model's log hook.
     void (*writeProgramLog)(const char* text);
-    // A trace line (level 0 trace, 1 debug, 2 info) on a named logger. Default: dropped.
+    // A trace line (level 0 trace, 1 debug, 2 info) on a named logger. Default: the program's
+    // logging.
     void (*logLine)(const char* logger, int level, const char* text);
     // An integer of the global settings table or the profile by key; `fallback` when the
     // key is not set. Default: the settings table's row of that key once the table is
@@ -40,17 +38,6 @@ struct SampleStoreSeams
     // The folder of hidden sample and overview files (program path 82), ending in "/".
     // Default: "<XDG data home>/halmora/ProjectFiles/".
     const char* (*projectFilesFolder)();
-    // Whether the user's language is German (day before month in dates). Default: false.
-    BOOL (*isGermanUser)();
-    // The metadata chunks of a header save (the project's markers, texts and musical record, the
-    // sample's broadcast chunks) written at the file's position behind the data, through the
-    // multimedia handle or the plain handle (the other one null). 1 when written. The format
-    // layer installs it; until then a pending stand-in writes nothing and answers 1.
-    int32_t (*writeHeaderChunks)(SampleInfo* sample, ProjektInfo* projekt, HMMIO file, HANDLE plainFile);
-    // The broadcast metadata and the chunks behind the data of an existing wave file just
-    // opened as a sample, into its file record. The format layer installs it; until then a
-    // pending stand-in reads nothing.
-    void (*readWaveMetadata)(SampleInfo* sample, ProjektInfo* projekt);
 };
 
 // The program-wide seams.

@@ -11,6 +11,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "model/store/seams/RecordingServices.h"
+#include "model/store/seams/FormatsServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,7 +121,7 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     {
         PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
         // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
-        if (!SeekFile64(h, end) || !halmora::model::Seams().writeHeaderChunks(si, pi, nullptr, h))
+        if (!SeekFile64(h, end) || !halmora::seams::Formats().writeHeaderChunks(si, pi, nullptr, h))
             return 0;
         end = std::max(GetFilePosition64(h), end);
         if (ext->ext_KeptChunks && ext->ext_KeptChunksSize)
@@ -173,7 +174,7 @@ int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     {
         PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
         // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
-        if (!halmora::model::Seams().writeHeaderChunks(si, pi, h, nullptr))
+        if (!halmora::seams::Formats().writeHeaderChunks(si, pi, h, nullptr))
             return 0;
         const LONG pos = mmioSeek(h, 0, SEEK_CUR);
         if (ext->ext_KeptChunks && pos >= 0

@@ -1,43 +1,46 @@
+// The pending stand-ins of SupportServices: each logs its name once and answers as a window layer
+// without windows would, until the application installs the window layer's functions.
 #include "model/support/SupportServices.h"
 
-#include "model/base/ServiceTables.h"
+#include "platform/base/Pending.h"
 
 #include <cstring>
 
-namespace halmora::model
+namespace halmora::seams
 {
 namespace
 {
-void SupportNothing() {}
-void SupportNoWaitCursor(bool) {}
-int32_t SupportTextWidth(HWND, const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) * 8 : 0; }
-int32_t SupportNoClientWidth(HWND) { return 0; }
-int32_t SupportFontWidth(int32_t, const char* text) { return SupportTextWidth(nullptr, text); }
-int32_t SupportMetric(int32_t index) { return index == 45 ? 2 : index == 2 ? 17 : 0; }
+int32_t PendingTextWidth(const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) * 8 : 0; }
 
-SupportServices& SupportStorage()
-{
-    static SupportServices services = DefaultSupportServices();
-    return services;
-}
+constinit ServiceTable<model::SupportServices> g_supportServices{model::SupportServices{
+    .releaseMouseCapture = [] { HALMORA_PENDING("ReleaseCapture"); },
+    .waitCursor = [](bool) { HALMORA_PENDING("CWaitCursor"); },
+    .measureTextWidth = [](HWND, const char* text) -> int32_t
+    {
+        HALMORA_PENDING("GetTextExtentPoint32");
+        return PendingTextWidth(text);
+    },
+    .clientWidth = [](HWND) -> int32_t
+    {
+        HALMORA_PENDING("GetClientRect");
+        return 0;
+    },
+    .measureTextInFont = [](int32_t, const char* text) -> int32_t
+    {
+        HALMORA_PENDING("GetTextExtentPoint32 (stock font)");
+        return PendingTextWidth(text);
+    },
+    .systemMetric = [](int32_t index) -> int32_t
+    {
+        HALMORA_PENDING("GetSystemMetrics");
+        return index == 45 ? 2 : index == 2 ? 17 : 0;
+    },
+}};
+const TableRegistration<model::SupportServices> g_supportRegistration{"SupportServices"};
 } // namespace
 
-SupportServices DefaultSupportServices()
+template <> ServiceTable<model::SupportServices>& Storage<model::SupportServices>()
 {
-    SupportServices s{};
-    s.releaseMouseCapture = SupportNothing;
-    s.waitCursor = SupportNoWaitCursor;
-    s.measureTextWidth = SupportTextWidth;
-    s.clientWidth = SupportNoClientWidth;
-    s.measureTextInFont = SupportFontWidth;
-    s.systemMetric = SupportMetric;
-    return s;
+    return g_supportServices;
 }
-
-const SupportServices& Support() { return SupportStorage(); }
-
-SupportServices InstallSupportServices(const SupportServices& services)
-{
-    return InstallServiceTable(SupportStorage(), services, DefaultSupportServices());
-}
-} // namespace halmora::model
+} // namespace halmora::seams

@@ -54,6 +54,11 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("IsJapaneseUI");
         return false;
     },
+    .isGermanUI = []() -> bool
+    {
+        HALMORA_PENDING("IsGermanUserLanguage");
+        return false;
+    },
     .overviewBuildingDeferred = []() -> bool
     {
         HALMORA_PENDING("OverviewBuildingDeferred");

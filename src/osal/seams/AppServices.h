@@ -46,6 +46,8 @@ struct AppServices
     int32_t (*programDpi)();
     // The user-interface language is Japanese.
     bool (*isJapaneseUI)();
+    // The user-interface language is German (dates read day before month). Any thread.
+    bool (*isGermanUI)();
     // Overview building is deferred program-wide (imports).
     bool (*overviewBuildingDeferred)();
     // Gives back the points of the main frame's curve table (exit).

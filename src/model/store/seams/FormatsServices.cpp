@@ -44,6 +44,12 @@ constinit ServiceTable<FormatsServices> g_formatsServices{FormatsServices{
         HALMORA_PENDING("ExportRiffChunks");
         return 1;
     },
+    .writeHeaderChunks = [](SampleInfo*, ProjektInfo*, HMMIO, HANDLE) -> int32_t
+    {
+        HALMORA_PENDING("ExportRiffChunks and WriteEbuCoreXml");
+        return 1;
+    },
+    .readWaveMetadata = [](SampleInfo*, ProjektInfo*) { HALMORA_PENDING("ReadBroadcastChunks and ReadTrailingChunks"); },
     .metadataTitle = [](const char*, char*) -> bool
     {
         HALMORA_PENDING("NameObjectFromFileMetadata");

@@ -64,6 +64,13 @@ struct FormatsServices
     void (*copyProjectMetadata)(ProjektInfo* from, ProjektInfo* to);
     // Writes the RIFF metadata chunks into a wave file; 1 or 0.
     int32_t (*writeRiffMetadata)(ProjektInfo* wave, SampleInfo* track, HMMIO file);
+    // The metadata chunks of a header save (the project's markers, texts and musical record, the
+    // sample's broadcast chunks) written at the file's position behind the data, through the
+    // multimedia handle or the plain handle (the other one null). 1 when written.
+    int32_t (*writeHeaderChunks)(SampleInfo* sample, ProjektInfo* projekt, HMMIO file, HANDLE plainFile);
+    // The broadcast metadata and the chunks behind the data of an existing wave file just opened
+    // as a sample, into its file record.
+    void (*readWaveMetadata)(SampleInfo* sample, ProjektInfo* projekt);
     // The title in a file's metadata; false when none.
     bool (*metadataTitle)(const char* path, char* title);
     // The broadcast-wave coding history of a new wave project.

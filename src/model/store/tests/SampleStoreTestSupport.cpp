@@ -80,7 +80,7 @@ int32_t CaptureSetting(const char* key, int32_t fallback)
             return v;
     return fallback;
 }
-BOOL CaptureGerman() { return g_seamCapture->german; }
+bool CaptureGerman() { return g_seamCapture->german; }
 } // namespace
 
 SeamCapture::SeamCapture()
@@ -92,9 +92,9 @@ SeamCapture::SeamCapture()
     s.writeProgramLog = CaptureLog;
     s.logLine = CaptureLine;
     s.getSetting = CaptureSetting;
-    s.isGermanUser = CaptureGerman;
     previousApp_ = seams::App();
     seams::AppServices app = previousApp_;
+    app.isGermanUI = CaptureGerman;
     app.freeDiskSpace = [](const char* path) {
         return g_seamCapture->freeSpace == -2 ? seams::Storage<seams::AppServices>().Pending().freeDiskSpace(path)
                                               : g_seamCapture->freeSpace;

@@ -112,14 +112,14 @@ TEST(TextFittingTest, ComboDropWidthFollowsTheWidestItem)
     scaled.measureTextInFont = [](int32_t font, const char* text) {
         return font == kFontSystem ? static_cast<int32_t>(std::strlen(text)) * 10 : 0;
     };
-    InstallSupportServices(scaled);
+    seams::Install(scaled);
     seams::AppServices app{};
     app.programDpi = [] { return 144; };
     app.isJapaneseUI = [] { return true; };
     seams::Install(app);
     FitComboDropWidth(combo);
     EXPECT_EQ(g_comboDropWidth, 2 * 2 + 17 + 240); // 160 * 144 / 96
-    InstallSupportServices(DefaultSupportServices());
+    seams::Reset<SupportServices>();
     seams::Reset<seams::AppServices>();
     msg::ReleaseWindow(combo);
 }

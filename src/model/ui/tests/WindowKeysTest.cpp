@@ -20,7 +20,8 @@ class WindowKeysTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        InstallSupportServices(DefaultSupportServices());
+        seams::Reset<SupportServices>();
+        seams::Reset<seams::AppServices>();
         seams::Reset<seams::OfflineFxServices>();
     }
 
