@@ -51,7 +51,5 @@ void InstallDeviceServices()
     halmora::model::NotifyServices notify = halmora::model::InstallNotifyServices(halmora::model::NotifyServices{});
     notify.diskCacheReadPosition = &LocateDiskCache;
     halmora::model::InstallNotifyServices(notify);
-
-    InstallDiskCacheRenderSeam();
 }
 } // namespace halmora

@@ -122,9 +122,11 @@ void StopDiskCache(ProjektInfo* project, int32_t keepIdle);
 int32_t ReadFromDiskCache(ProjektInfo* project, SampleInfo* track, SampleInfo* sample, PlayListEntry* object,
                           int64_t sourcePos, int32_t valueCount, void* dst, int32_t want16Bit);
 void UpdateCachePosition(ProjektInfo* project, int64_t position);
-// Start-up: the render's object reads ask the cache first and every rendered block moves its
-// position (playback/DiskCacheSeam.h).
-void InstallDiskCacheRenderSeam();
+// The render's object read: floats of an object's source from the cache; 1 served, 0 the
+// object's reader must read them. The device layer's table gives it to playback, with
+// UpdateCachePosition after every rendered block.
+int32_t ReadFromDiskCacheForRender(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int64_t sourcePos,
+                                   int32_t values, float* dst);
 void LocateDiskCache(ProjektInfo* project, int64_t position);
 void SetCacheTrackPositions(ProjektInfo* project, int64_t position);
 

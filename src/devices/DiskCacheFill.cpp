@@ -17,7 +17,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "osal/SampleConvert.h"
-#include "playback/DiskCacheSeam.h"
 #include "playback/SampleSourceReader.h"
 
 #include <algorithm>
@@ -741,16 +740,12 @@ int32_t ReadFromDiskCache(ProjektInfo* project, SampleInfo* track, SampleInfo* s
     return 0;
 }
 
-namespace
-{
-int32_t FillRenderRead(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int64_t sourcePos,
-                       int32_t values, float* dst)
+int32_t ReadFromDiskCacheForRender(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int64_t sourcePos,
+                                   int32_t values, float* dst)
 {
     return object ? ReadFromDiskCache(project, track, object->ple_SI, object, sourcePos, values, dst, 0) : 0;
 }
-} // namespace
 
-void InstallDiskCacheRenderSeam() { InstallDiskCacheSeam(DiskCacheSeam{&FillRenderRead, &UpdateCachePosition}); }
 
 void UpdateCachePosition(ProjektInfo* project, int64_t position)
 {

@@ -2,6 +2,7 @@
 // feed and stop a unit's device (playback/seams/UnitDeviceServices.h), and the engine's block
 // path as the device layer calls it (completions, refills of multichannel block sets, the wake
 // of the "Play" thread).
+#include "devices/DiskCache.h"
 #include "devices/DeviceInstall.h"
 
 #include "devices/AsioEngine.h"
@@ -208,6 +209,8 @@ void InstallPlaybackUnitDevices()
     s.linkDeviceGroups = &PlaybackLinkDeviceGroups;
     s.startLinkedDevices = &PlaybackStartLinkedDevices;
     s.sendLinkedBlock = &PlaybackSendLinkedBlock;
+    s.diskCacheRead = &ReadFromDiskCacheForRender;
+    s.diskCachePosition = &UpdateCachePosition;
     InstallUnitDeviceServices(s);
 
     DeviceEngineServices e{};

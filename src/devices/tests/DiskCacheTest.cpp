@@ -5,10 +5,11 @@
 
 #include "playback/tests/ModelProjectFixture.h"
 
+#include "devices/DeviceInstall.h"
 #include "devices/DiskCache.h"
 #include "devices/RecordCache.h"
 #include "model/records/StorePools.h"
-#include "playback/DiskCacheSeam.h"
+#include "playback/seams/UnitDeviceServices.h"
 #include "playback/ObjectRender.h"
 #include "playback/PlayState.h"
 
@@ -165,8 +166,8 @@ TEST_F(DiskCacheTest, ThirtyTwoStereoTracksPlayWithoutAMissOnceTheCacheIsAhead)
     EXPECT_GT(GetDiskCache().dc_Reads.load(), 0);
 
     // The render's object read asks the cache first: served without its reader.
-    const DiskCacheSeam before = InstallDiskCacheSeam(DiskCacheSeam{});
-    InstallDiskCacheRenderSeam();
+    const UnitDeviceServices before = UnitDevices();
+    InstallPlaybackUnitDevices();
     ObjectRenderEnv env;
     env.playProject = p;
     env.track = modelproject::TrackAt(p, 3);
@@ -181,7 +182,7 @@ TEST_F(DiskCacheTest, ThirtyTwoStereoTracksPlayWithoutAMissOnceTheCacheIsAhead)
     } noReader;
     EXPECT_EQ(ReadObjectSource(env, *ObjectOf(3), &noReader, block.data(), kFrames - 4096, 256), 1);
     EXPECT_EQ(block[1], PatternFloat(kFrames - 4096, 1));
-    InstallDiskCacheSeam(before);
+    InstallUnitDeviceServices(before);
 }
 
 TEST_F(DiskCacheTest, AMissUnderHeavyLoadPlaysSilenceAndTheNextBlockFadesIn)

@@ -91,6 +91,13 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
         HALMORA_PENDING_RT("SendMultichannelBlock");
         return 0;
     },
+    // The render threads reach these: they only note their names (reported from the main thread).
+    .diskCacheRead = [](ProjektInfo*, SampleInfo*, PlayListEntry*, int64_t, int32_t, float*) -> int32_t
+    {
+        HALMORA_PENDING_RT("ReadFromDiskCache");
+        return 0;
+    },
+    .diskCachePosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING_RT("UpdateCachePosition"); },
 }};
 const TableRegistration<halmora::UnitDeviceServices> g_unitDevicesRegistration{"UnitDeviceServices"};
 } // namespace

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 
+struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora
 {
@@ -63,6 +65,14 @@ struct UnitDeviceServices
     // Block thread: a driver's block came back: the group's units render their next block and
     // the driver writes them merged. 1 or 0 (playback must stop).
     int32_t (*sendLinkedBlock)(AudioOutUnit* unit, WAVEHDR* header);
+
+    // ---- the disk streaming cache's part of the render (render threads) ----------------------
+    // `values` interleaved values of the object's source from source frame sourcePos as floats
+    // into dst; 1 when the cache served them, 0 when the object's reader must read them.
+    int32_t (*diskCacheRead)(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int64_t sourcePos,
+                             int32_t values, float* dst);
+    // The play position after a rendered block.
+    void (*diskCachePosition)(ProjektInfo* project, int64_t position);
 };
 
 const UnitDeviceServices& UnitDevices();
