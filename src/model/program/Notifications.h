@@ -54,8 +54,10 @@ ProjektInfo* GetFirstOpenDocument();
 
 namespace halmora::model
 {
-// The immediate updates, in the subsystems that own them. Neutral defaults (nothing to
-// update) until the owners install theirs at start-up.
+// The immediate updates of windows and engines that are not built yet (mixer, arranger, manager,
+// effect hosts, editors, transport, synchronisation...), until their owners install theirs at
+// start-up: each default is a pending stand-in that updates nothing. Take synchronisation, the
+// document's view, and the media preview are the tempo, main frame and formats tables' slots.
 struct NotifyServices
 {
     // ---- mixer (skinned mixer, control kit) ------------------------------------------
@@ -106,7 +108,6 @@ struct NotifyServices
     void (*refreshCrossfadeEditor)(ProjektInfo* projekt, int32_t flag);
     void (*refreshMidiEditor)(ProjektInfo* projekt);
     void (*midiEditorMarkersChanged)(ProjektInfo* projekt);
-    void (*takeSyncMarkers)(ProjektInfo* projekt);
     void (*updateTimeDisplays)(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags);
     void (*refreshTransportProject)(ProjektInfo* projekt);
     void (*updateTransportDisplay)(int32_t kind, int64_t position);
@@ -115,7 +116,6 @@ struct NotifyServices
     void (*syncProjectStopped)(ProjektInfo* projekt);
     bool (*isAuxiliaryProject)(ProjektInfo* projekt);
     void (*refreshObjectEditor)(ProjektInfo* projekt);
-    HWND (*docViewWindowFor)(ProjektInfo* projekt);
     void (*rebuildPluginArrayList)();
 
     // ---- cursor, play position and range fan-outs ----------------------------------------
@@ -127,12 +127,9 @@ struct NotifyServices
     // Effect-host events: 5 cursor (value: the position), 7 range, 9 general.
     void (*effectHostsEvent)(int32_t event, ProjektInfo* projekt, int64_t value);
     void (*surroundPannerAt)(ProjektInfo* projekt, int64_t position);
-    void (*takeSyncPosition)(ProjektInfo* projekt, int64_t position, int32_t flag);
-    void (*takeSyncRefresh)(ProjektInfo* projekt);
     void (*transportPanelCursor)(ProjektInfo* projekt, int64_t position);
     void (*transportPanelPlayPosition)(ProjektInfo* projekt, int64_t position);
     void (*mixerAutomationAt)(ProjektInfo* projekt, int64_t position);
-    void (*mediaPreviewPosition)(ProjektInfo* projekt, int64_t position);
     void (*managerPlayPosition)(ProjektInfo* projekt, int64_t position);
 };
 NotifyServices InstallNotifyServices(const NotifyServices& services);

@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/MarkerListEntry.h"
+#include "model/seams/TempoServices.h"
 
 #include <string>
 #include <vector>
@@ -12,32 +13,32 @@ namespace halmora::model::test
 namespace
 {
 std::vector<std::string> g_notifyCalls;
-void NotifyRecord(const std::string& call) { g_notifyCalls.push_back(call); }
+void NotifyRecord(const std::string& call)
+{
+    g_notifyCalls.push_back(call);
+}
 
 NotifyServices NotifyProbe()
 {
     NotifyServices s{};
     s.rebuildMixer = [](ProjektInfo*) { NotifyRecord("rebuildMixer"); };
     s.managerProjectKind = [](ProjektInfo*, NotifyType t) { NotifyRecord("manager " + std::to_string(t)); };
-    s.redrawArranger = [](ProjektInfo*, int32_t a, int32_t b) {
-        NotifyRecord("arranger " + std::to_string(a) + "," + std::to_string(b));
-    };
-    s.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t lane) {
-        NotifyRecord("strip " + std::to_string(mask) + " lane " + std::to_string(lane));
-    };
+    s.redrawArranger = [](ProjektInfo*, int32_t a, int32_t b)
+    { NotifyRecord("arranger " + std::to_string(a) + "," + std::to_string(b)); };
+    s.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t lane)
+    { NotifyRecord("strip " + std::to_string(mask) + " lane " + std::to_string(lane)); };
     s.updateMixerMasterControls = [](ProjektInfo*) { NotifyRecord("master"); };
     s.firstChannelFlags = [](SampleInfo*) -> DWORD { return 1u << 17; };
     s.effectChainTrack = [](ProjektInfo*, SampleInfo*, NotifyType) { NotifyRecord("chain"); };
     s.refreshCrossfadeEditor = [](ProjektInfo*, int32_t f) { NotifyRecord("xfade " + std::to_string(f)); };
     s.updateTimeDisplays = [](ProjektInfo*, int64_t pos, int32_t kind, DWORD flags) {
-        NotifyRecord("time " + std::to_string(pos) + " " + std::to_string(kind) + " " + std::to_string(flags));
+        NotifyRecord("time " + std::to_string(pos) + " " + std::to_string(kind) + " " +
+                     std::to_string(flags));
     };
-    s.takeSyncMarkers = [](ProjektInfo*) { NotifyRecord("takesync"); };
     s.diskCacheReadPosition = [](ProjektInfo*, int64_t) { NotifyRecord("cache"); };
     s.updateDeclicker = [](ProjektInfo*) { NotifyRecord("declicker"); };
-    s.syncLocate = [](ProjektInfo*, int64_t pos, int32_t flag) {
-        NotifyRecord("locate " + std::to_string(pos) + " " + std::to_string(flag));
-    };
+    s.syncLocate = [](ProjektInfo*, int64_t pos, int32_t flag)
+    { NotifyRecord("locate " + std::to_string(pos) + " " + std::to_string(flag)); };
     return s;
 }
 
@@ -49,10 +50,13 @@ protected:
         StoreFixture::SetUp();
         g_notifyCalls.clear();
         previous_ = InstallNotifyServices(NotifyProbe());
+        seams::ReplaceSlot(
+            &seams::TempoServices::takeSyncMarkers, +[](ProjektInfo*) { NotifyRecord("takesync"); });
     }
     void TearDown() override
     {
         InstallNotifyServices(previous_);
+        seams::Reset<seams::TempoServices>();
         StoreFixture::TearDown();
     }
     NotifyServices previous_{};
@@ -71,7 +75,7 @@ TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
     NotifyProjectChanged(&unlisted, nullptr, 4, 0);
     NotifyProjectChanged(&unlisted, nullptr, 36, 0); // 36 does not ask for the list
     g_notifyCalls.clear();
-    NotifyProjectChanged(listed, nullptr, 37, 0);   // the mixer only
+    NotifyProjectChanged(listed, nullptr, 37, 0); // the mixer only
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"rebuildMixer"}));
     EXPECT_EQ(seen, (std::vector<int32_t>{56, 36}));
 }
@@ -116,7 +120,8 @@ TEST_F(NotificationsTest, ObjectNotificationSkipsType60AndPassesTheLowBits)
     projekt->pi_Flags |= PI_F_XFADE_EDITOR;
     std::vector<NotifyType> seen;
     boost::signals2::scoped_connection c = ObjectChangedSignal().connect(
-        [&](ProjektInfo*, PlayListEntry*, NotifyType t) {
+        [&](ProjektInfo*, PlayListEntry*, NotifyType t)
+        {
             // Listeners run after the immediate updates.
             EXPECT_EQ(g_notifyCalls.back(), "xfade 1");
             seen.push_back(t);
@@ -150,7 +155,8 @@ TEST_F(NotificationsTest, CursorMovesWithFlagBit0LeaveCacheAndDeclickerAlone)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
     NotifyCursorMoved(projekt, 96000, 0);
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"cache", "locate 96000 0", "declicker", "manager 23"}));
+    EXPECT_EQ(g_notifyCalls,
+              (std::vector<std::string>{"cache", "locate 96000 0", "declicker", "manager 23"}));
     g_notifyCalls.clear();
     NotifyCursorMoved(projekt, 96000, 1);
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 96000 1", "manager 23"}));
