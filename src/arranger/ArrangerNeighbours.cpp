@@ -203,6 +203,14 @@ void NbInputMonitoring(ProjektInfo*) { HALMORA_PENDING("OpenInputMonitoringUnits
 void NbRecordState(ProjektInfo*) { HALMORA_PENDING("SendMmcRecordState"); }
 void NbMidiOutputs(ProjektInfo*) { HALMORA_PENDING("UpdateMidiOutputAssignments"); }
 void NbVideoCapture(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PrepareVideoCapture"); }
+void NbReopenInput(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("ReopenTrackInput"); }
+void NbMidiRecordMode(ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("SetTrackMidiRecordMode"); }
+bool NbMidiQuantize()
+{
+    HALMORA_PENDING("MidiFlags (global MIDI input quantise)");
+    return false;
+}
+void NbInputLabel(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackInputLabel"); }
 
 StretchServices DefaultStretch() { return {NbUsesStretchMap, NbMapPosition, NbApplyStretch, NbSetVolume}; }
 PlaybackServices DefaultPlayback()
@@ -219,10 +227,10 @@ MixerServices DefaultMixer() { return {NbInGroup, NbChannelSoloed, NbMasterContr
 RecordProcessServices DefaultRecordProcess()
 {
     return {NbConfirmStop, NbStopOutput, NbRecordInput, NbDisarmSharing, NbInputMonitoring, NbRecordState, NbMidiOutputs,
-            NbVideoCapture};
+            NbVideoCapture, NbReopenInput, NbMidiRecordMode, NbMidiQuantize};
 }
 ViewServices DefaultView() { return {NbRedrawTrack, NbPaint, NbRulers, NbTitle, NbMusical, NbMacro, NbVideo, NbRangeDisplay, NbCenter,
-            NbDrawModeLocks, NbColourChoice, NbDerived, NbBeginGroup, NbEndGroup, NbIndicator, NbPicked, NbRedrawHead}; }
+            NbDrawModeLocks, NbColourChoice, NbDerived, NbBeginGroup, NbEndGroup, NbIndicator, NbPicked, NbRedrawHead, NbInputLabel}; }
 
 StretchServices& StretchStorage()
 {

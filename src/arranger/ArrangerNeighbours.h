@@ -156,6 +156,13 @@ struct RecordProcessServices
     void (*updateMidiOutputs)(ProjektInfo* projekt);
     // Prepares the external capture program for an armed video track.
     void (*prepareVideoCapture)(ProjektInfo* projekt, SampleInfo* track);
+    // The track's audio input opens again after its channel mode changed (the monitoring path
+    // and the record unit take the new channels).
+    void (*reopenTrackInput)(ProjektInfo* projekt, SampleInfo* track);
+    // The track's MIDI record mode (-1: the program's default).
+    void (*setMidiRecordMode)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
+    // The program-wide MIDI input quantise switch ("MIDI Input-Q (global)").
+    bool (*midiInputQuantize)();
 };
 
 // Views, rulers, toolbars and the video monitor.
@@ -188,6 +195,8 @@ struct ViewServices
     PlayListEntry* (*pickedObject)(ProjektInfo* projekt);
     // A track's head controls (solo, mute, record, lock) changed.
     void (*redrawTrackHead)(ProjektInfo* projekt, SampleInfo* track);
+    // The input label of a track's head shows its record input and channel mode again.
+    void (*refreshInputLabel)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 const StretchServices& Stretch();

@@ -9,8 +9,4 @@ int64_t MoveObjectsByTracks(ProjektInfo*, PlayListEntry*, int32_t)
     return 0;
 }
 
-void TakeTrackCurvesIntoObjects(ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("TakeTrackCurvesIntoObjects"); }
-
-void MoveCurvesWithObjects(ProjektInfo*, ProjektInfo*, bool) { HALMORA_PENDING("MoveCurvesWithObjects"); }
-
 void ShiftSequenceEvents(ProjektInfo*, double) { HALMORA_PENDING("ShiftSequenceEvents"); }

@@ -6,7 +6,14 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
+#include "model/store/VPointer.h"
+#include "osal/LogWriter.h"
+#include "projectio/ProjectLookup.h"
+#include "projectio/ProjectSave.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
@@ -397,9 +404,77 @@ ProjektInfo* BounceOneTarget(BouncingHandler& h, ProjektInfo* project, const cha
         RunBounce(a, outcome);
         return nullptr;
     }
-    return BouncingIntern(a.project, a.wholeProject, a.splitStereo, a.rangeMode, a.openResult, a.floatOutput,
-                          a.fileName, nullptr, 0, a.writer, a.formatKind, nullptr, a.monoMode, a.bounceFlags,
-                          a.sampleRate, a.targetTrack, a.objectName, nullptr, nullptr, nullptr);
+    ProjektInfo* result =
+        BouncingIntern(a.project, a.wholeProject, a.splitStereo, a.rangeMode, a.openResult, a.floatOutput, a.fileName,
+                       nullptr, 0, a.writer, a.formatKind, nullptr, a.monoMode, a.bounceFlags, a.sampleRate,
+                       a.targetTrack, a.objectName, nullptr, nullptr, nullptr);
+    if (result && h.SaveAsRamProject)
+        return MakeRamProjectFromResult(result);
+    return result;
+}
+
+ProjektInfo* MakeRamProjectFromResult(ProjektInfo* result)
+{
+    auto* first = result ? static_cast<SampleInfo*>(GetHead(&result->pi_Tracks)) : nullptr;
+    if (!first || result->pi_Kind != PI_KIND_WAVE)
+        return result;
+    const bool stereo = first->si_Channels >= 2;
+    std::string name = result->pi_Name;
+    const size_t dot = name.find_last_of('.');
+    name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".rap";
+    char file[MAX_PATH];
+    char dir[MAX_PATH];
+    Format(file, sizeof file, "%s", name.c_str());
+    Format(dir, sizeof dir, "%s", result->pi_Folder);
+    NewProjekt request{};
+    request.np_Kind = PI_KIND_WAVE;
+    request.np_Tracks = 1;
+    request.np_Length = result->pi_Length;
+    request.np_Bits = first->si_ValueSize == 4 ? 32 : first->si_ValueSize == 1 ? 8 : 16;
+    // A RAM sample, stereo or one channel.
+    request.np_SampleFlags = (stereo ? 129u : 577u) | 0x10000u;
+    request.np_SampleRate = result->pi_SampleRate;
+    request.np_Tempo = result->pi_Tempo;
+    request.np_Options = NPO_NEVER_REUSE;
+    request.np_Name = file;
+    request.np_ProjektDir = dir;
+    ProjektInfo* ram = CreateNewProject(&request);
+    auto* target = ram ? static_cast<SampleInfo*>(GetHead(&ram->pi_Tracks)) : nullptr;
+    if (!target)
+    {
+        WriteLogFile("BounceOneTarget - the RAM project could not be made", 1);
+        return result;
+    }
+    const int64_t values = result->pi_Length * (stereo ? 2 : 1);
+    VPointer* in = CreateSamplePointer(first, 0, VP_READ, __FILE__, __LINE__, 1);
+    VPointer* out = CreateSamplePointer(target, 0, VP_WRITE, __FILE__, __LINE__, 1);
+    if (in && out)
+        for (int64_t i = 0; i < values; ++i)
+            WriteSampleScaled(out, ReadSampleAsFloat(in));
+    for (VPointer* p : {in, out})
+        if (p)
+            FreeVPointer(p, __FILE__, __LINE__);
+    if (!in || !out)
+    {
+        CloseProjekt(ram, 1);
+        return result;
+    }
+    // The bounced file goes: the RAM project holds its audio now.
+    char path[MAX_PATH];
+    Format(path, sizeof path, "%s%s", result->pi_Folder, result->pi_Name);
+    std::string data = path;
+    if (result->pi_DataExtension[0])
+    {
+        const size_t d = data.find_last_of('.');
+        data = (d == std::string::npos ? data : data.substr(0, d)) + result->pi_DataExtension;
+    }
+    CloseProjekt(result, 0);
+    DeleteSampleFileWithCompanions(data.c_str(), 0, 0);
+    ++ram->pi_Changes;
+    BuildProjektOverviews(ram);
+    if (!SaveProjekt(ram, 0, 0, 0, 0))
+        WriteLogFile("BounceOneTarget - the RAM project could not be saved", 1);
+    return ram;
 }
 
 std::string MultiFormatJobPath(const std::string& folder, const std::string& jobName, const std::string& baseName,

@@ -58,6 +58,11 @@ ProjektInfo* BounceOneTarget(BouncingHandler& h, ProjektInfo* project, const cha
                              int32_t formatKind, uint32_t mode, int32_t track, uint64_t callerBits,
                              const char* name, int32_t group, BounceOutcome* outcome = nullptr);
 
+// The RAM road ("SaveAsRamProject"): the result's audio copied into a new RAM wave project
+// (".rap" beside it, one track), the bounced file closed and deleted, the RAM project saved in
+// place. The RAM project, or the result when it cannot be made.
+ProjektInfo* MakeRamProjectFromResult(ProjektInfo* result);
+
 // A multi-format job's output: folder/job/base.ext, the job's folder made; when the file exists
 // the title gets "_b02" ... "_b99". The job name is confined to one folder below `folder`
 // (characters a file name may not hold are dropped, "." and ".." refused). When "_b99" is taken

@@ -1,6 +1,16 @@
 #include "bounce/BounceVariants.h"
 
 #include "bounce/BouncingIntern.h"
+#include "bounce/BounceUnitSource.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/SettingsTable.h"
+#include "model/projects/ProjektCreate.h"
+#include "model/records/SampleInfo.h"
+#include "model/store/VPointer.h"
+#include "osal/LogWriter.h"
+#include "playback/Dither.h"
+#include "playback/SampleConvert.h"
+#include "projectio/WaveProjektCommit.h"
 #include "devices/DeviceOptions.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
@@ -11,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace halmora::bounce
 {
@@ -132,5 +143,89 @@ int32_t WriteProjectRangeAsWave(ProjektInfo* project, const char* path, int64_t 
     project->pi_RangeInfo = saved;
     // A short write ends the bounce and removes its file: the caller learns it failed.
     return outcome.status == BounceStatus::Done ? 1 : 0;
+}
+
+int32_t BounceRangeIntoWave(ProjektInfo* project, ProjektInfo* target, int64_t position)
+{
+    if (!project || !target)
+        return 0;
+    const int64_t lo = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+    const int64_t hi = std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
+    if (lo == hi)
+    {
+        MessageBoxText("No range marked!", kVariantsMessageBoxOk);
+        return 0;
+    }
+    // The block is written as 16-bit stereo values: a target of another format would be
+    // overwritten with values it does not hold.
+    auto* first = static_cast<SampleInfo*>(GetHead(&target->pi_Tracks));
+    if (target->pi_Kind != PI_KIND_WAVE || !first || first->si_Channels != 2 || first->si_ValueSize != 2)
+    {
+        WriteLogFile("BounceRangeIntoWave - the target is not a 16-bit stereo wave project", 1);
+        return 0;
+    }
+    const int64_t length = hi - lo;
+    if (position < 0 || 2 * (position + length) > first->si_Length)
+    {
+        WriteLogFile("BounceRangeIntoWave - the range does not fit into the target", 1);
+        return 0;
+    }
+    FlushModifiedSamplePages(project);
+    const int32_t block = std::clamp(model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096), 64, 65536);
+    BounceRange range;
+    range.start = lo;
+    range.rangeEnd = hi;
+    range.length = length;
+    const RangeInfo saved = project->pi_RangeInfo;
+    int32_t result = 1;
+    {
+        BounceUnitSource source;
+        if (!source.Open(project, range, block, 0))
+        {
+            WriteLogFile("BounceRangeIntoWave - PlayUnits not open", 1);
+            return 0;
+        }
+        VPointer* vp = CreateSamplePointer(first, 2 * position, VP_WRITE, __FILE__, __LINE__, 1);
+        if (!vp)
+            return 0;
+        OutputDither dither;
+        PrepareDitherPair(16, project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100, &dither.left,
+                          &dither.right);
+        std::vector<int16_t> words(2 * static_cast<size_t>(block));
+        const BounceUiHooks hooks = GetBounceUiHooks();
+        int64_t done = 0;
+        while (done < length)
+        {
+            if ((hooks.abortRequested && hooks.abortRequested()) || BounceStopRequested())
+            {
+                result = 0;
+                break;
+            }
+            int32_t frames = 0;
+            const float* data = source.Next(&frames);
+            if (!data || frames <= 0)
+            {
+                result = 0;
+                break;
+            }
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, length - done));
+            if (words.size() < 2 * static_cast<size_t>(n))
+                words.resize(2 * static_cast<size_t>(n));
+            FloatTo16BitDithered(words.data(), data, 2 * n, dither.left.get(), dither.right.get(), &dither.gateState,
+                                 0, &dither.noise);
+            for (int32_t i = 0; i < 2 * n; ++i)
+                WriteSampleRaw(vp, words[static_cast<size_t>(i)]);
+            done += n;
+            if (hooks.progress && length > 80000)
+                hooks.progress("Processing track bouncing...", done, length);
+        }
+        FreeVPointer(vp, __FILE__, __LINE__);
+        FreeDitherPair(&dither.left, &dither.right);
+    }
+    project->pi_RangeInfo = saved;
+    BuildProjektOverviews(target);
+    if (!CommitWaveProjektEdit(target))
+        result = 0;
+    return result;
 }
 } // namespace halmora::bounce

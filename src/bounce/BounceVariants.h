@@ -26,6 +26,11 @@ ProjektInfo* BounceSimple(ProjektInfo* project, char* fileName, int32_t wholeCon
 std::string BounceToTemporaryWave(ProjektInfo* project, bool highResolution);
 // Closes the project and deletes its file with its companions. 0.
 int32_t DeleteTemporaryProject(ProjektInfo* project);
+// The project's marked range rendered into the wave project `target` from frame `position` on
+// (the disc's image: its first track, 16-bit stereo; other formats are refused, the range must
+// fit). "No range marked!" for an empty range. The target's overviews are rebuilt and its pages
+// committed to its file. 1 done; 0 refused, failed or stopped (what was written stays).
+int32_t BounceRangeIntoWave(ProjektInfo* project, ProjektInfo* target, int64_t position);
 // [start, start + length) of the project as a 16-bit stereo wave file at `path` (at most
 // 0x1FFFFF00 frames). 1 written, 0 failed: a file that could not be written whole is removed.
 int32_t WriteProjectRangeAsWave(ProjektInfo* project, const char* path, int64_t length, int64_t start);

@@ -1,13 +1,22 @@
 #include "bounce/BouncingIntern.h"
 
+#include "bounce/BounceResult.h"
+#include "bounce/BounceUnitSource.h"
+
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
+#include "edit/DiskSpace.h"
+#include "edit/WaveRangeEdits.h"
+#include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
+#include "projectio/WaveProjektCommit.h"
 #include "formats/AcmExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/OfflineLoudnessMeter.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -16,6 +25,7 @@
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
@@ -23,6 +33,8 @@
 #include "playback/BounceState.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
+#include "playback/PlayState.h"
+#include "playback/PlayWindowTable.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
@@ -52,9 +64,15 @@ BounceUiHooks& UiHooks()
     static BounceUiHooks hooks{
         .abortRequested = []() -> bool
         {
-            // The modal abort window and the Escape question wait for the window layer.
-            HALMORA_PENDING("CAbortWindow");
-            return false;
+            // The abort window's button, or Escape (without Shift, Ctrl, Alt: the key state
+            // slot) while the program is in front, confirmed by the user.
+            if (seams::App().abortButtonClicked())
+                return true;
+            if (!seams::App().isForegroundProcess() || !seams::App().escapePressed())
+                return false;
+            return ShowMessageDialogText("Abort the bouncing process?", "&Abort bouncing", "C&ontinue bouncing",
+                                         nullptr, 0, nullptr)
+                   == 1;
         },
         .progress = [](const char*, int64_t, int64_t) { HALMORA_PENDING("BounceStatusProgress"); },
         .showReport = [](const char* text) { MessageBoxText(text, kMessageBoxOk); },
@@ -200,6 +218,8 @@ int64_t ContentEnd(ProjektInfo* project)
     return end;
 }
 
+} // namespace
+
 // Modified sample pages go to their files before rendering: the engine's readers read the files.
 void FlushModifiedSamplePages(ProjektInfo* project)
 {
@@ -221,6 +241,8 @@ void FlushModifiedSamplePages(ProjektInfo* project)
         }
 }
 
+namespace
+{
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The file requester loop: a name the user accepts, or empty when cancelled.
@@ -266,136 +288,34 @@ std::string AskTargetName(const BounceArguments& a, const char* extension)
     }
 }
 
-// Where the blocks come from.
-class BounceSource
+// Frames the target gets: the range at the wave speed, at the output rate.
+int64_t PlannedTargetFrames(int64_t length, double speed, double ratio)
 {
-public:
-    virtual ~BounceSource() = default;
-    // The next block of stereo float frames (full scale 1.0); null on failure.
-    virtual const float* Next(int32_t* frames) = 0;
-};
+    const double frames = static_cast<double>(length) / (speed > 0.0 ? speed : 1.0);
+    return std::llround(frames * ratio);
+}
 
-// A multitrack project through the engine's unit 0 in bounce mode.
-class EngineSource : public BounceSource
+// The target as the disk-space check sees it: 1 room, 2 another place, 0 cancelled.
+int32_t CheckTargetSpace(ProjektInfo* project, const std::string& path, const BounceArguments& a, uint64_t flags,
+                         int32_t channels, bool floatTarget, int64_t frames)
 {
-public:
-    ~EngineSource() override
-    {
-        if (open_)
-            CloseBounceOutputUnits(&playback_.Engine());
-        ReleasePlaybackProject(playback_);
-    }
-    bool Open(ProjektInfo* project, const BounceRange& range, int32_t block, uint64_t flags)
-    {
-        AudioOutUnit* unit = GetAudioOutUnit(0);
-        if (!unit || unit->aou_State != UnitClosed)
-            return false;
-        PlaybackSetupSettings settings;
-        settings.maxFrames = block;
-        settings.rangeStart = range.start;
-        settings.rangeEnd = range.rangeEnd;
-        settings.meters = false;
-        if (PreparePlaybackProject(project, settings, playback_) != 1)
-            return false;
-        UnitOpenSettings unitSettings;
-        unitSettings.block.studioBuffer = block;
-        unitSettings.block.ramBuffer = block;
-        unitSettings.block.sampleRate = project->pi_SampleRate;
-        unitSettings.playMode = 0x8; // stop at the range's end
-        if (OpenBounceOutputUnits(&playback_.Engine(), project, 0, flags, unitSettings) != 1)
-        {
-            CloseBounceOutputUnits(&playback_.Engine());
-            return false;
-        }
-        open_ = true;
-        unit_ = unit;
-        scale_ = GetEngineSampleFormat() == kEngine16Bit ? 1.0f / 32768.0f : 1.0f;
-        return true;
-    }
-    const float* Next(int32_t* frames) override
-    {
-        if (RenderUnitBlock(unit_, -1, true) != 1)
-            return nullptr;
-        *frames = unit_->aou_CurrentBlockFrames;
-        const float* w = unit_->aou_WorkBuffer.get();
-        if (scale_ == 1.0f)
-            return w;
-        scaled_.resize(2 * static_cast<size_t>(*frames));
-        for (size_t i = 0; i < scaled_.size(); ++i)
-            scaled_[i] = w[i] * scale_;
-        return scaled_.data();
-    }
-
-private:
-    PlaybackProject playback_;
-    AudioOutUnit* unit_ = nullptr;
-    bool open_ = false;
-    float scale_ = 1.0f;
-    std::vector<float> scaled_;
-};
-
-// A wave project read directly through sample pointers on its first one or two channels.
-class DirectSource : public BounceSource
-{
-public:
-    ~DirectSource() override
-    {
-        for (VPointer* p : pointers_)
-            if (p)
-                FreeVPointer(p, __FILE__, __LINE__);
-    }
-    bool Open(ProjektInfo* project, const BounceRange& range, int32_t block)
-    {
-        block_ = block;
-        buffer_.assign(2 * static_cast<size_t>(block), 0.0f);
-        ListNode* n = GetHead(&project->pi_Tracks);
-        for (int i = 0; i < 2 && n; ++i, n = GetSucc(n))
-        {
-            auto* track = static_cast<SampleInfo*>(n);
-            const int32_t stored = std::max<int32_t>(1, track->si_Channels);
-            if (i == 1 && stereoFirst_)
-                break;
-            if (i == 0)
-                stereoFirst_ = stored >= 2;
-            VPointer* vp = CreateSamplePointer(track, range.start * stored, VP_READ, __FILE__, __LINE__, 1);
-            if (!vp)
-                return false;
-            pointers_.push_back(vp);
-            length_.push_back(track->si_Length / stored);
-        }
-        position_ = range.start;
-        return !pointers_.empty();
-    }
-    const float* Next(int32_t* frames) override
-    {
-        constexpr float kScale = 1.0f / 32768.0f;
-        for (int32_t j = 0; j < block_; ++j)
-        {
-            const int64_t p = position_ + j;
-            float l = 0.0f, r = 0.0f;
-            if (p < length_[0])
-            {
-                l = ReadSampleAsFloat(pointers_[0]) * kScale;
-                r = stereoFirst_ ? ReadSampleAsFloat(pointers_[0]) * kScale : l;
-            }
-            if (pointers_.size() > 1)
-                r = p < length_[1] ? ReadSampleAsFloat(pointers_[1]) * kScale : 0.0f;
-            buffer_[2 * static_cast<size_t>(j)] = l;
-            buffer_[2 * static_cast<size_t>(j) + 1] = r;
-        }
-        position_ += block_;
-        *frames = block_;
-        return buffer_.data();
-    }
-
-private:
-    std::vector<VPointer*> pointers_;
-    std::vector<int64_t> length_;
-    std::vector<float> buffer_;
-    int64_t position_ = 0;
-    int32_t block_ = 4096;
-    bool stereoFirst_ = false;
-};
+    if (flags & kBounceMeasureOnly)
+        return 1;
+    char folder[MAX_PATH];
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    Format(folder, sizeof folder, "%s", parent.empty() ? "." : parent.c_str());
+    NewProjekt request{};
+    request.np_Length = frames;
+    request.np_Tracks = channels;
+    request.np_Bits = (flags & kBounce8Bit) ? 8 : (floatTarget || (flags & (kBounce24Bit | kBounce32BitPcm))) ? 32 : 16;
+    request.np_SampleFlags = NPS_HARD_DISK;
+    // A compressing writer's file is estimated as the writers' share of it.
+    if (a.writer && a.formatKind != kExportWave)
+        request.np_SampleFlags |= NPS_COMPRESSED;
+    request.np_ProjektDir = folder;
+    request.np_Kind = PI_KIND_WAVE;
+    return edit::CheckDiskSpaceForLength(project, &request, 1, 1);
+}
 
 // Where the blocks go.
 struct BounceSink
@@ -510,6 +430,19 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     }
     if (monoMode == 5 || monoMode < 0 || monoMode > 7)
         monoMode = 0;
+    // A wave project plays at the transport speed; standing still it would never end.
+    double waveSpeed = 1.0;
+    if (project->pi_Kind == PI_KIND_WAVE)
+    {
+        waveSpeed = QuantisePlaySpeed(GetPlayFactor(0));
+        if (IsNormalPlaySpeed(waveSpeed))
+            waveSpeed = 1.0;
+        if (waveSpeed < 0.001)
+        {
+            Log("BouncingIntern - the play speed is 0");
+            return false;
+        }
+    }
 
     // Stop playback, clear the stop request, set the continue flag of long operations.
     g_BounceStop.store(0);
@@ -541,8 +474,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
     const bool converting = outRate != rate;
     const double ratio = static_cast<double>(outRate) / rate;
-    // The converter takes the engine's blocks and the direct path's 4096 frames.
-    const int32_t conversionCapacity = std::max(block, 4096);
+    const int32_t conversionCapacity = block;
     std::vector<float> converted;
     if (converting)
     {
@@ -584,6 +516,23 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
         if (finalPath.empty())
         {
+            out.status = BounceStatus::Cancelled;
+            return false;
+        }
+    }
+    // The location must hold the file (the file system of the target's folder): too little
+    // room asks for another place ("Other &Directory") or ends the run.
+    for (;;)
+    {
+        const int32_t room = CheckTargetSpace(project, finalPath, args, flags, channels, floatTarget,
+                                              PlannedTargetFrames(range.length, waveSpeed, ratio));
+        if (room == 1)
+            break;
+        if (room == 2)
+            finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
+        if (room == 0 || finalPath.empty())
+        {
+            Log("BouncingIntern - not enough disk space for the target");
             out.status = BounceStatus::Cancelled;
             return false;
         }
@@ -659,24 +608,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
 
     // The source of the blocks.
     FlushModifiedSamplePages(project);
-    std::unique_ptr<BounceSource> source;
-    // The direct path raises the bounce state itself; the engine path's units do.
-    const bool directPath = project->pi_Kind != PI_KIND_ZEZ;
-    if (!directPath)
-    {
-        auto engine = std::make_unique<EngineSource>();
-        if (engine->Open(project, range, block, flags))
-            source = std::move(engine);
-    }
-    else
-    {
-        auto direct = std::make_unique<DirectSource>();
-        SetActiveBounceFlags(flags);
-        SetBounceStateWord(BounceRunning);
-        if (direct->Open(project, range, 4096))
-            source = std::move(direct);
-    }
-    if (!source)
+    std::unique_ptr<BounceUnitSource> source = std::make_unique<BounceUnitSource>();
+    if (!source->Open(project, range, block, flags))
     {
         // The units did not open: the target made for this run goes again.
         Log("BouncingIntern - PlayUnits not open");
@@ -684,8 +617,6 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
             sink.writer->Close(nullptr);
         sink.file.Abandon();
         DeleteFileA(tempPath.c_str());
-        if (directPath)
-            SetBounceStateWord(0);
         out.status = BounceStatus::Refused;
         return false;
     }
@@ -703,7 +634,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     }
 
     BounceStatistics stats;
-    const int64_t total = range.length;
+    // A wave project at another speed: the file holds the whole range at that speed.
+    const int64_t total = waveSpeed == 1.0 ? range.length : std::llround(static_cast<double>(range.length) / waveSpeed);
     int64_t done = 0;      // source frames consumed
     int64_t written = 0;   // frames written
     const int64_t tailStart = range.length - range.tail;
@@ -751,6 +683,12 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         }
         return writeFrames(converted.data(), bytes / 8);
     };
+    // The abort window stays open while the blocks render (the main frame's).
+    struct AbortWindow
+    {
+        AbortWindow() { seams::App().abortWindow(true); }
+        ~AbortWindow() { seams::App().abortWindow(false); }
+    } abortWindow;
     while (done < total && !g_BounceStop.load())
     {
         if (hooks.abortRequested && hooks.abortRequested())
@@ -809,8 +747,6 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         }
     }
     source.reset();
-    if (directPath)
-        SetBounceStateWord(0);
 
     // Finish the file.
     if (sink.writer)
@@ -919,6 +855,100 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     return true;
 }
 
+namespace
+{
+// Copies `frames` frames of the bounced take into the target from frame `position` on: one
+// interleaved stereo or mono track, or two mono tracks for left and right. Values go through the
+// 16-bit scale, which both formats hold exactly.
+bool CopyTakeIntoTarget(ProjektInfo* take, ProjektInfo* target, int64_t position, int64_t frames)
+{
+    auto* from = static_cast<SampleInfo*>(GetHead(&take->pi_Tracks));
+    auto* to = static_cast<SampleInfo*>(GetHead(&target->pi_Tracks));
+    if (!from || !to)
+        return false;
+    const int32_t takeChannels = std::max<LONG>(1, from->si_Channels);
+    const int32_t targetChannels = std::max<LONG>(1, to->si_Channels);
+    auto* second = targetChannels == 1 && takeChannels == 2 ? static_cast<SampleInfo*>(GetSucc(to)) : nullptr;
+    VPointer* in = CreateSamplePointer(from, 0, VP_READ, __FILE__, __LINE__, 1);
+    VPointer* left = CreateSamplePointer(to, position * targetChannels, VP_WRITE, __FILE__, __LINE__, 1);
+    VPointer* right = second ? CreateSamplePointer(second, position, VP_WRITE, __FILE__, __LINE__, 1) : nullptr;
+    const bool ok = in && left && (!second || right);
+    if (ok)
+        for (int64_t f = 0; f < frames; ++f)
+        {
+            WriteSampleScaled(left, ReadSampleAsFloat(in));
+            if (takeChannels == 2)
+                WriteSampleScaled(right ? right : left, ReadSampleAsFloat(in));
+        }
+    for (VPointer* p : {in, left, right})
+        if (p)
+            FreeVPointer(p, __FILE__, __LINE__);
+    return ok;
+}
+} // namespace
+
+ProjektInfo* BounceIntoTargetProject(const BounceArguments& args, ProjektInfo* target)
+{
+    auto* first = target ? static_cast<SampleInfo*>(GetHead(&target->pi_Tracks)) : nullptr;
+    if (!args.project || !first || target->pi_Kind != PI_KIND_WAVE || args.writer || target == args.project)
+    {
+        Log("BouncingIntern - the given target is not a wave project to write into");
+        return nullptr;
+    }
+    // The take is bounced in the target's own format into a file beside it; the target changes
+    // only once the take is whole (a cancelled or failed bounce leaves its old content).
+    const bool twoMono = first->si_Channels < 2 && GetSucc(first) && static_cast<SampleInfo*>(GetSucc(first))->si_Channels < 2
+                         && target->pi_Mode >= 2;
+    const bool stereo = first->si_Channels >= 2 || twoMono;
+    BounceArguments a = args;
+    a.targetProject = nullptr;
+    a.monoMode = stereo ? 0 : (args.monoMode ? args.monoMode : 3);
+    a.floatOutput = first->si_ValueSize == 4 ? 1 : 0;
+    a.bounceFlags &= ~(kBounce8Bit | kBounce24Bit | kBounce32BitPcm);
+    if (first->si_ValueSize == 1)
+        a.bounceFlags |= kBounce8Bit;
+    a.sampleRate = target->pi_SampleRate;
+    char take[MAX_PATH];
+    Format(take, sizeof take, "%s%s.take.wav", target->pi_Folder, target->pi_Name);
+    a.fileName = take;
+    BounceOutcome o;
+    if (!RunBounce(a, &o) || o.path.empty())
+        return nullptr;
+    const int64_t old = target->pi_Length;
+    const bool fromStart = (args.bounceFlags & kBounceFromTargetStart) != 0;
+    const int64_t position = fromStart ? 0 : old;
+    const int64_t length = fromStart ? std::max(old, o.framesWritten) : old + o.framesWritten;
+    std::string why;
+    ProjektInfo* takeProject = OpenWaveFileAsProjekt(o.path.c_str(), &why);
+    bool ok = takeProject != nullptr;
+    if (ok && length != old)
+        ok = edit::SetProjectLengthOfProject(target, length, 1) == 1;
+    if (ok)
+        ok = CopyTakeIntoTarget(takeProject, target, position, o.framesWritten);
+    if (takeProject)
+        DeleteProjekt(takeProject);
+    DeleteFileA(o.path.c_str());
+    if (!ok)
+    {
+        Log("BouncingIntern - the take could not be written into the given target");
+        return nullptr;
+    }
+    BuildProjektOverviews(target);
+    CommitWaveProjektEdit(target);
+    if (args.fileName)
+    {
+        // The file the target's data lives in: its name with the data file's extension.
+        std::string file = target->pi_Name;
+        const size_t dot = file.find_last_of('.');
+        if (target->pi_DataExtension[0] && dot != std::string::npos)
+            file = file.substr(0, dot) + target->pi_DataExtension;
+        Format(args.fileName, MAX_PATH, "%s%s", target->pi_Folder, file.c_str());
+    }
+    BounceArguments finish = args;
+    finish.targetProject = target;
+    return FinishBounceResult(finish, o, target);
+}
+
 ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t splitStereo, int32_t rangeMode,
                             int32_t openResult, int32_t floatOutput, char* fileName, const int32_t* surroundChannels,
                             int32_t temporaryTarget, VideoExport* writer, int32_t formatKind,
@@ -947,6 +977,8 @@ ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t 
     a.insertedObject = insertedObject;
     a.progress = progress;
     a.protocolPath = protocolPath;
+    if (targetProject)
+        return BounceIntoTargetProject(a, targetProject);
     BounceOutcome outcome;
     if (!RunBounce(a, &outcome) || outcome.path.empty())
         return nullptr;
@@ -954,7 +986,10 @@ ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t 
     std::string why;
     ProjektInfo* result = OpenWaveFileAsProjekt(outcome.path.c_str(), &why);
     if (!result)
+    {
         Log(("BouncingIntern - the result could not be opened: " + why).c_str());
-    return result;
+        return nullptr;
+    }
+    return FinishBounceResult(a, outcome, result);
 }
 } // namespace halmora::bounce

@@ -93,9 +93,17 @@ ProjektInfo* BouncingIntern(ProjektInfo* project, int32_t wholeProject, int32_t 
                             int32_t targetTrack, const char* objectName, PlayListEntry** insertedObject,
                             ThreadSafeProgress* progress, const char* protocolPath);
 
+// Writing into a given wave project (BouncingIntern's targetProject): the take is bounced in the
+// target's format (its bits, its channels: one stereo track, two mono tracks, or mono by the
+// average) into a file beside it and then written into the target, appended at its end or, with
+// bounce flag 20, from its start (the target grows to at least the bounce's length). A cancelled
+// or failed bounce leaves the target as it was. The target, or null.
+ProjektInfo* BounceIntoTargetProject(const BounceArguments& args, ProjektInfo* target);
+
 // The user-interface side of a running bounce: the abort window's button and Escape, the
-// progress, the peak report. The program installs its own; the defaults are pending
-// stand-ins. All called on the bounce's thread between blocks.
+// progress, the peak report. The default abort test asks the main frame's table (abort button,
+// Escape in front, then "Abort the bouncing process?"); the default progress is a pending
+// stand-in. All called on the bounce's thread between blocks.
 struct BounceUiHooks
 {
     // True when the user asked to abort (abort button, or Escape answered with "&Abort bouncing").
@@ -107,6 +115,10 @@ struct BounceUiHooks
 };
 void SetBounceUiHooks(const BounceUiHooks& hooks);
 BounceUiHooks GetBounceUiHooks();
+
+// Main thread. A project's modified sample pages (a virtual project: those of the samples its
+// objects play) go to their files: the engine's readers read the files.
+void FlushModifiedSamplePages(ProjektInfo* project);
 
 // The program's stop request, the single abort signal of offline renders: raised by the batch
 // processor and by failures, polled after every block.

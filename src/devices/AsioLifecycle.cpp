@@ -25,6 +25,8 @@
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"
 #include "model/base/seams/MixerServices.h"
+#include "model/seams/RoutingServices.h"
+#include "osal/seams/CommandsServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -216,7 +218,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     e.lostBufferCount.store(0);
     EngineServices().startAsioRenderWorkers();
     LifePreInit(e);
-    const int32_t mode = AppServices().isFeatureEnabled(172) ? (LifeSetting(kSettingMonitoringAdvanced) ? 1 : 2) : 0;
+    const int32_t mode = halmora::seams::App().isFeatureEnabled(172) ? (LifeSetting(kSettingMonitoringAdvanced) ? 1 : 2) : 0;
     GetAsioRenderSource().SetMonitoringMode(mode);
     if (OptionBit(kSyncOptionWord, kSyncSmpteIn))
     {
@@ -226,7 +228,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     if (ASIOStart() != kAsioOk)
         return LoadFailure::Unload;
     LifeAfterStart(e, f);
-    AppServices().checkRoutingAgainstDevices();
+    halmora::seams::Routing().checkRoutingAgainstDevices();
     ASIOFuture(kAsioEnableTimeCodeRead, nullptr);
     if (!LifeSetting(kSettingDisableDroppedHwDetection))
     {
@@ -372,7 +374,7 @@ AsioError ASIOSetSampleRate(double rate)
     const AsioError result = driver->setSampleRate(rate);
     if (result == kAsioOk)
         GetAsioEngine().sampleRate = static_cast<int32_t>(rate);
-    AppServices().clearSettingsChangedWarning();
+    halmora::seams::App().clearSettingsChangedWarning();
     if (shortReset)
         RestartAsioBuffers();
     return result;
@@ -493,7 +495,7 @@ int32_t AsioMessage(int32_t selector, int32_t value, void*, double*)
     case kAsioResetRequest:
     {
         PostToMainFrame(WM_COMMAND, kAsioResetCommand, 0);
-        const HWND options = AppServices().systemOptionsWindow();
+        const HWND options = halmora::seams::Commands().systemOptionsWindow();
         if (options && !GetAsioFlags().loading.load())
             PostMessageDeferred(options, kSystemOptionsResetMessage, 0, 0);
         return 1;
@@ -548,7 +550,7 @@ int32_t AsioCrashGuard(int32_t askAgain)
 
 void RestoreBufferSizeBackups()
 {
-    if (!AppServices().systemOptionsWindow())
+    if (!halmora::seams::Commands().systemOptionsWindow())
     {
         WaveBufferSettings b = GetWaveBufferSettings();
         const char* file = halmora::model::SettingsProgramProfile();

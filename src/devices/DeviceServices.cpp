@@ -11,7 +11,6 @@ namespace halmora
 {
 namespace
 {
-DeviceAppServices g_deviceApp;
 DeviceRecordingServices g_deviceRecording;
 DeviceEngineServices g_deviceEngine;
 DevicePluginServices g_devicePlugins;
@@ -31,14 +30,12 @@ const bool g_deviceServicesReady = [] {
 }();
 } // namespace
 
-const DeviceAppServices& AppServices() { return g_deviceApp; }
 const DeviceRecordingServices& RecordingServices() { return g_deviceRecording; }
 const DeviceEngineServices& EngineServices() { return g_deviceEngine; }
 const DevicePluginServices& PluginServices() { return g_devicePlugins; }
 const DeviceMeteringServices& MeteringServices() { return g_deviceMetering; }
 const DeviceMidiServices& MidiServices() { return g_deviceMidi; }
 
-DeviceAppServices InstallDeviceAppServices(const DeviceAppServices& s) { return InstallServiceTableKeeping(g_deviceApp, s); }
 DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& s) { return InstallServiceTableKeeping(g_deviceRecording, s); }
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
 DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& s) { return InstallServiceTableKeeping(g_devicePlugins, s); }
@@ -47,22 +44,6 @@ DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s) { retu
 
 void ResetDeviceServices()
 {
-    DeviceAppServices& a = g_deviceApp;
-    a.systemOptionsWindow = &PendingSystemOptionsWindow;
-    a.isFeatureEnabled = &PendingIsFeatureEnabled;
-    a.clearSettingsChangedWarning = &PendingClearSettingsChangedWarning;
-    a.checkRoutingAgainstDevices = &PendingCheckRoutingAgainstDevices;
-    a.reserveAudioDevice = &PendingReserveAudioDevice;
-    a.releaseAudioDevice = &PendingReleaseAudioDevice;
-    a.progressBegin = &PendingProgressBegin;
-    a.progressStep = &PendingProgressStep;
-    a.progressEnd = &PendingProgressEnd;
-    a.statusText = &PendingStatusText;
-    a.exportRunning = &PendingExportRunning;
-    a.needsSampleColourData = &PendingNeedsSampleColourData;
-    a.buildSampleColourData = &PendingBuildSampleColourData;
-    a.saveOverviewFile = &PendingSaveOverviewFile;
-    a.storeVideoCaptureDelay = &PendingStoreVideoCaptureDelay;
 
     DeviceRecordingServices& r = g_deviceRecording;
     r.recordAsioInputs = &PendingRecordAsioInputs;

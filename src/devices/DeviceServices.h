@@ -21,41 +21,6 @@ namespace halmora
 {
 struct WaveOutUnit;
 
-// ---- the application and its main frame -------------------------------------------------
-struct DeviceAppServices
-{
-    // The system options dialog's window while it is open; null otherwise.
-    HWND (*systemOptionsWindow)();
-    // A program feature switch (172: the render state's monitoring mode follows the setting).
-    bool (*isFeatureEnabled)(int32_t feature);
-    // Clears the "settings changed" warning flag of the periodic rate/buffer check.
-    void (*clearSettingsChangedWarning)();
-    // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the counts.
-    void (*checkRoutingAgainstDevices)();
-    // The device manager of the broadcast links: an output device is reserved while open.
-    void (*reserveAudioDevice)(int32_t device, bool output);
-    void (*releaseAudioDevice)(int32_t device, bool output);
-    // A progress in the status bar (long disk work, the overview builder): begins with a text
-    // and a total, moves to a value, ends. Any thread: the owner shows it on the main thread.
-    void (*progressBegin)(const char* text, int64_t total);
-    void (*progressStep)(int64_t done);
-    void (*progressEnd)();
-    // Any thread: a text for a pane of the status bar (0 notes, 1 running state, 2
-    // statistics) with its display flags; the owner copies it and shows it on the main thread.
-    void (*statusText)(int32_t pane, const char* text, uint32_t flags);
-    // Whether an export (a bounce to a file) runs now.
-    bool (*exportRunning)();
-    // The overview builder's neighbours (arrangement drawing, overview files): whether the
-    // active draw mode wants a sample's colour data and it is missing or outdated; building it;
-    // saving a track's overview data to its overview file.
-    bool (*needsSampleColourData)(SampleInfo* sample);
-    void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
-    void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
-    // The video code's capture delay: an ASIO recording starts while a video capture track of the
-    // project captures (the milliseconds since the capture started become its delay).
-    void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
-};
-
 // One block of driver input for the record units (processing routine, record-input step).
 struct AsioInputBlock
 {
@@ -174,14 +139,12 @@ struct DeviceMidiServices
     void (*flushMidiOutput)();
 };
 
-const DeviceAppServices& AppServices();
 const DeviceRecordingServices& RecordingServices();
 const DeviceEngineServices& EngineServices();
 const DevicePluginServices& PluginServices();
 const DeviceMeteringServices& MeteringServices();
 const DeviceMidiServices& MidiServices();
 // Install a table; null members keep what is installed. Returns the table before.
-DeviceAppServices InstallDeviceAppServices(const DeviceAppServices& services);
 DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& services);
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
 DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& services);

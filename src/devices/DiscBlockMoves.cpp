@@ -145,7 +145,7 @@ int32_t CopySampleBlockForward(SampleInfo* src, SampleInfo* dst, int64_t srcFram
         return 0;
     const int64_t frameBytes = MoveFrameBytes(src);
     const int64_t total = frames * frameBytes;
-    AppServices().progressBegin(progressText ? progressText : "", total / 1024);
+    halmora::seams::App().workProgressBegin(progressText ? progressText : "", total / 1024);
     {
         CDirectDiscAccess direct(kMoveDirectBuffer);
         const int64_t step = kMoveStepBytes / frameBytes * frameBytes;
@@ -161,10 +161,10 @@ int32_t CopySampleBlockForward(SampleInfo* src, SampleInfo* dst, int64_t srcFram
             done += n;
             if (!MoveContinues(checkAbort))
                 break;
-            AppServices().progressStep(done / 1024);
+            halmora::seams::App().workProgressStep(done / 1024);
         }
     }
-    AppServices().progressEnd();
+    halmora::seams::App().workProgressEnd();
     MyGlobalFreeMemPtr(buffer, static_cast<int32_t>(kMoveStepBytes), kMoveMemType);
     MoveFinish(dst, dstFrame, frames);
     return 1;
@@ -186,7 +186,7 @@ int32_t CopySampleBlockBackward(SampleInfo* src, SampleInfo* dst, int64_t srcFra
     const int64_t frameBytes = MoveFrameBytes(src);
     const int64_t total = frames * frameBytes;
     const int64_t step = kMoveStepBytes / frameBytes * frameBytes;
-    AppServices().progressBegin(progressText ? progressText : "", total / 1024);
+    halmora::seams::App().workProgressBegin(progressText ? progressText : "", total / 1024);
     int64_t remaining = total;
     while (remaining > 0 && SampleContinueFlag())
     {
@@ -205,9 +205,9 @@ int32_t CopySampleBlockBackward(SampleInfo* src, SampleInfo* dst, int64_t srcFra
         remaining = at;
         if (!MoveContinues(checkAbort))
             break;
-        AppServices().progressStep((total - remaining) / 1024);
+        halmora::seams::App().workProgressStep((total - remaining) / 1024);
     }
-    AppServices().progressEnd();
+    halmora::seams::App().workProgressEnd();
     if (current)
         MyGlobalFreeMemPtr(current, static_cast<int32_t>(kMoveStepBytes), kMoveMemType);
     MyGlobalFreeMemPtr(buffer, static_cast<int32_t>(kMoveStepBytes), kMoveMemType);

@@ -29,6 +29,8 @@
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
 #include "playback/PlayState.h"
+#include "osal/seams/AppServices.h"
+#include "model/base/seams/PlaybackServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -116,7 +118,7 @@ void CacheIdlePass()
         if (++passes > 4 * std::max(dc.dc_Tracks, 1) || !progress)
         {
             if (project == GetPlayProjekt(0))
-                AppServices().statusText(1, "      Cache Preloaded", 1);
+                halmora::seams::App().statusPaneText(1, "      Cache Preloaded", 1);
             if (!progress)
                 break;
         }
@@ -344,7 +346,7 @@ void SetCacheProject(ProjektInfo* project)
     WaitForCacheIdle(1000);
     ReleaseAllSampleCaches();
     dc.dc_Project.store(project);
-    AppServices().statusText(1, "", 0);
+    halmora::seams::App().statusPaneText(1, "", 0);
 }
 
 void StartDiskCache(ProjektInfo* project, int64_t position, int32_t noPreload, int32_t offline)
@@ -429,20 +431,20 @@ void StartDiskCache(ProjektInfo* project, int64_t position, int32_t noPreload, i
     if (dc.dc_ReadBlock.load() > 0 && length > 0)
     {
         dc.dc_Reads.store(0);
-        AppServices().progressBegin("Preload file cache...", std::min(dc.dc_TracksForSizing, readLimit));
+        halmora::seams::App().workProgressBegin("Preload file cache...", std::min(dc.dc_TracksForSizing, readLimit));
         bool progress = true;
         for (int32_t round = 0; progress && dc.dc_Reads.load() <= readLimit && round < 9999; ++round)
         {
             const int32_t a = DistributeStagedRead();
             const int32_t b = FillCacheStep(position);
             progress = a || b;
-            AppServices().progressStep(dc.dc_Reads.load());
+            halmora::seams::App().workProgressStep(dc.dc_Reads.load());
             if (CacheKeyDown(kVkEscape) && !CacheKeyDown(kVkShift) && !CacheKeyDown(kVkControl) && !CacheKeyDown(kVkMenu))
                 break;
         }
         DistributeStagedRead();
-        AppServices().progressEnd();
-        AppServices().statusText(1, "", 0);
+        halmora::seams::App().workProgressEnd();
+        halmora::seams::App().statusPaneText(1, "", 0);
     }
     dc.dc_InitialPreload.store(false);
     ComputeReadBlock();
@@ -540,7 +542,7 @@ void FlushAllSamplePages()
     if (!g_diskCache.dc_Project.load())
         return;
     const bool idle = SuspendIdleCaching();
-    AppServices().statusText(1, "", 0);
+    halmora::seams::App().statusPaneText(1, "", 0);
     ResetCachePool();
     if (g_ProjectStore)
         for (CountedList* list : {&g_ProjectStore->sb_Projekts, &g_ProjectStore->sb_PLProjekts})
@@ -597,7 +599,7 @@ void ShowCacheStatistics()
     halmora::Format(text, sizeof text, "%ldK  %ld%%  %ld misses",
                     static_cast<int32_t>(static_cast<int64_t>(dc.dc_MaxFrameBytes) * dc.dc_ReadBlock.load() / 1024),
                     dc.poolCapacity > 0 ? dc.usedCount.load() * 100 / dc.poolCapacity : -1, dc.dc_Misses.load());
-    AppServices().statusText(2, text, 8);
+    halmora::seams::App().statusPaneText(2, text, 8);
 }
 
 int32_t ShowRecordDiskLoad(int32_t elapsedMs)
@@ -613,11 +615,11 @@ int32_t ShowRecordDiskLoad(int32_t elapsedMs)
     if (lost || GetRecordPending() > kRecordLoadFull || load > 100)
         load = 100;
     g_cacheThread.recordLoad.store(load);
-    if (load >= 0 && !AppServices().exportRunning() && GetPlayFactor(0) == 1.0)
+    if (load >= 0 && !halmora::seams::Playback().bounceRunning() && GetPlayFactor(0) == 1.0)
     {
         char text[32];
         halmora::Format(text, sizeof text, "Disk: %ld %%", load);
-        AppServices().statusText(0, text, 0);
+        halmora::seams::App().statusPaneText(0, text, 0);
     }
     return load;
 }

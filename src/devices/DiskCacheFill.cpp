@@ -18,6 +18,7 @@
 #include "model/records/SiExtension.h"
 #include "osal/SampleConvert.h"
 #include "playback/SampleSourceReader.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -795,7 +796,7 @@ void LocateDiskCache(ProjektInfo* project, int64_t position)
     if (position == dc.dc_Pos.load() || !project || project != dc.dc_Project.load() || project->pi_Kind != PI_KIND_ZEZ ||
         !dc.dc_IdleCaching.load() || OptionBit(2, kFlags2NoIdleCaching))
         return;
-    AppServices().statusText(1, "", 0);
+    halmora::seams::App().statusPaneText(1, "", 0);
     SetCacheTrackPositions(project, position);
     {
         LockListAccess lock(true, kCacheListLock);

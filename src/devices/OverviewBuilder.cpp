@@ -113,14 +113,14 @@ bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
             if (OverviewAskedToLeave(p))
                 return false; // the mark stays: the next pass builds it again
             OverviewClearBits(t->si_State, kSampleOverviewPending);
-            AppServices().progressStep(g_overview.bytesDone.fetch_add(OverviewSampleValues(t)) + OverviewSampleValues(t));
+            halmora::seams::App().workProgressStep(g_overview.bytesDone.fetch_add(OverviewSampleValues(t)) + OverviewSampleValues(t));
             if (!g_overview.noRedraw.load())
             {
                 OverviewClearBits(p->pi_Flags, kProjectOverviewPending);
                 halmora::seams::Arranger().redrawProjectView(p, 0, 1);
                 RedrawProjectsUsing(p);
                 if (GetFactorSetting(kSettingSubSampleMethod) != 0 && level1 && (level1->si_Flags & kOverviewKindFile))
-                    AppServices().saveOverviewFile(p, t);
+                    halmora::seams::Arranger().saveOverviewFile(p, t);
             }
         }
         else if (level1 && OverviewHas(level1->si_State, kSampleOverviewPending))
@@ -136,7 +136,7 @@ bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
         }
         if (OverviewHas(t->si_State2, kSampleColourPending))
         {
-            AppServices().buildSampleColourData(p, t);
+            halmora::seams::Arranger().buildSampleColourData(p, t);
             OverviewClearBits(t->si_State2, kSampleColourPending);
             *redrawAll = true;
         }
@@ -170,7 +170,7 @@ void OverviewRun()
         }
         pending = false;
         g_overview.bytesDone.store(0);
-        AppServices().progressBegin("Calculating graphic data", OverviewPendingBytes());
+        halmora::seams::App().workProgressBegin("Calculating graphic data", OverviewPendingBytes());
         for (ProjektInfo* p : OverviewOpenProjects())
         {
             {
@@ -189,7 +189,7 @@ void OverviewRun()
             }
             g_overview.left.notify_all();
         }
-        AppServices().progressEnd();
+        halmora::seams::App().workProgressEnd();
         g_overview.bytesDone.store(0);
     }
     if (redrawAll)
@@ -219,11 +219,11 @@ void RequestOverviewRebuild(ProjektInfo* project, SampleInfo* sample, int32_t se
             OverviewSetBits(p->pi_DrawLock, kDrawLockMarked);
             OverviewSetBits(sample->si_State, kSampleOverviewPending);
         }
-        if (AppServices().needsSampleColourData(sample))
+        if (halmora::seams::Arranger().needsSampleColourData(sample))
             OverviewSetBits(sample->si_State2, kSampleColourPending);
     }
     StartOverviewThread();
-    AppServices().progressBegin("Calculating graphic data", OverviewPendingBytes());
+    halmora::seams::App().workProgressBegin("Calculating graphic data", OverviewPendingBytes());
 }
 
 void StartOverviewThread()

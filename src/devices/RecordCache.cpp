@@ -902,7 +902,7 @@ void FlushRecordCache()
     const int64_t total = g_record.pending.load();
     const bool progress = total >= kPleaseWaitBytes;
     if (progress)
-        AppServices().progressBegin("Writing recorded data...", total / 1024);
+        halmora::seams::App().workProgressBegin("Writing recorded data...", total / 1024);
     // The record lock keeps a busy cache thread and this thread apart: everything queued is
     // written here, step by step, until a step writes nothing (or a write fails).
     while (g_record.pending.load() > 0 || [] {
@@ -916,10 +916,10 @@ void FlushRecordCache()
         if (RecordCacheWriteStep(1) <= 0)
             break;
         if (progress)
-            AppServices().progressStep((total - std::max<int64_t>(g_record.pending.load(), 0)) / 1024);
+            halmora::seams::App().workProgressStep((total - std::max<int64_t>(g_record.pending.load(), 0)) / 1024);
     }
     if (progress)
-        AppServices().progressEnd();
+        halmora::seams::App().workProgressEnd();
     {
         LockListAccess recordLock(true, kRecordLock);
         FreeAlignedBuffer(g_record.page);

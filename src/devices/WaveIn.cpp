@@ -22,6 +22,9 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "model/base/seams/MixerServices.h"
+#include "osal/seams/AppServices.h"
+#include "model/seams/BatchServices.h"
+#include "model/seams/VideoServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +105,7 @@ MMRESULT InOpen(HWAVEIN* handle, int32_t device, const WAVEFORMATEX* format, Rec
 MMRESULT InPlainOpen(RecordUnit* unit, HWAVEIN* handle, int32_t device, WAVEFORMATEX* format, DWORD flags)
 {
     if (!(flags & WAVE_FORMAT_QUERY))
-        AppServices().reserveAudioDevice(device, false);
+        halmora::seams::Batch().reserveAudioDevice(device, false);
     if (device < 0)
         return MMSYSERR_ERROR;
     if (OptionBit(4, kFlags4ExtensibleWave))
@@ -352,7 +355,7 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
         {
             const int32_t pairs = g_inputPorts[device].dp_PairCount;
             if (!query)
-                AppServices().reserveAudioDevice(device, false);
+                halmora::seams::Batch().reserveAudioDevice(device, false);
             static const DWORD kMasks[4] = {0, 0x33, 0x3F, 0xFF};
             multi = MakeExtensibleFormat(*format, static_cast<WORD>(2 * pairs + 2), kMasks[std::clamp(pairs, 0, 3)]);
             used = &multi.Format;
@@ -457,7 +460,7 @@ MMRESULT CloseWaveInDevice(RecordUnit* unit)
                 index = g_inputPorts[index].dp_PairLink;
             GetDeviceLayerState().closePending.fetch_or(0x2);
             result = waveInClose(unit->ru_hWaveIn);
-            AppServices().releaseAudioDevice(index, false);
+            halmora::seams::Batch().releaseAudioDevice(index, false);
             for (int32_t i = 0; i < kRecordUnits; ++i)
                 if (RecordUnit* other = GetRecordUnit(i); other != unit && other->ru_hWaveIn == unit->ru_hWaveIn)
                 {
@@ -558,7 +561,7 @@ int32_t InSetAsioRate(int32_t rate, int32_t showMessage)
         differs = now != rate;
     }
     SetAsioSampleRateValue(now);
-    AppServices().clearSettingsChangedWarning();
+    halmora::seams::App().clearSettingsChangedWarning();
     if (differs && showMessage)
     {
         char text[256];
@@ -602,7 +605,7 @@ void MarkAsioRecordStart(ProjektInfo* project, uint32_t flags)
         auto* t = static_cast<SampleInfo*>(n);
         if ((t->si_RecFlags & 0x400) && (t->si_RecFlags2 & 0x2))
         {
-            AppServices().storeVideoCaptureDelay(p, t);
+            halmora::seams::Video().storeVideoCaptureDelay(p, t);
             return;
         }
     }
@@ -676,7 +679,7 @@ void WaveInCallback(HANDLE device, UINT message, DWORD_PTR instance, DWORD_PTR p
         InMarkLoss(u);
     char text[64];
     halmora::Format(text, sizeof text, "Record Buf: %d/%d   Err: %d", waiting, kDeviceBuffersPerUnit, u->ru_Drops.load());
-    AppServices().statusText(1, text, 0x4);
+    halmora::seams::App().statusPaneText(1, text, 0x4);
 }
 
 void ChooseMultiChannelRecordMasters()

@@ -23,6 +23,8 @@
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "model/base/seams/MixerServices.h"
+#include "osal/seams/AppServices.h"
+#include "model/seams/BatchServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,7 +75,7 @@ MMRESULT WaveOpen(HWAVEOUT* handle, int32_t device, const WAVEFORMATEX* format, 
 MMRESULT WavePlainOpen(WaveOutUnit* unit, HWAVEOUT* handle, int32_t device, WAVEFORMATEX* format, DWORD flags)
 {
     if (!(flags & WAVE_FORMAT_QUERY))
-        AppServices().reserveAudioDevice(device, true);
+        halmora::seams::Batch().reserveAudioDevice(device, true);
     if (OptionBit(4, kFlags4ExtensibleWave))
     {
         const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(*format, format->nChannels, format->nChannels == 1 ? 4u : 3u);
@@ -227,7 +229,7 @@ bool PrepareAsioOpen(const WAVEFORMATEX* format)
     }
     else
         SetAsioSampleRateValue(rate);
-    AppServices().clearSettingsChangedWarning();
+    halmora::seams::App().clearSettingsChangedWarning();
     return true;
 }
 
@@ -372,7 +374,7 @@ MMRESULT OpenWaveOutDevice(WaveOutUnit* unit, HWAVEOUT* handle, int32_t index, W
             pairs = 2;
     }
     if (openFlags != WAVE_FORMAT_QUERY)
-        AppServices().reserveAudioDevice(device, true);
+        halmora::seams::Batch().reserveAudioDevice(device, true);
     static const DWORD kMasks[4] = {0, 0x33, 0x3F, 0xFF};
     const WAVEFORMATEXTENSIBLE x = MakeExtensibleFormat(*format, static_cast<WORD>(2 * pairs + 2), kMasks[pairs]);
     const MMRESULT r = WaveOpen(out, device, &x.Format, unit, openFlags);
@@ -423,7 +425,7 @@ MMRESULT CloseWaveOutDevice(WaveOutUnit* unit)
         g_deviceLayer.closePending.fetch_or(0x4);
         result = waveOutClose(unit->aou_hWaveOut);
         unit->aou_hWaveOut = nullptr;
-        AppServices().releaseAudioDevice(index, true);
+        halmora::seams::Batch().releaseAudioDevice(index, true);
     }
     return result;
 }

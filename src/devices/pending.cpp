@@ -10,37 +10,6 @@
 namespace halmora
 {
 // ---- the application --------------------------------------------------------------------
-HWND PendingSystemOptionsWindow()
-{
-    HALMORA_PENDING("SystemOptionsWindow");
-    return nullptr;
-}
-bool PendingIsFeatureEnabled(int32_t)
-{
-    HALMORA_PENDING("IsFeatureEnabled");
-    return false;
-}
-void PendingClearSettingsChangedWarning() { HALMORA_PENDING("ClearSettingsChangedWarning"); }
-void PendingCheckRoutingAgainstDevices() { HALMORA_PENDING("CheckRoutingAgainstDevices"); }
-void PendingReserveAudioDevice(int32_t, bool) { HALMORA_PENDING("ReserveAudioDevice"); }
-void PendingReleaseAudioDevice(int32_t, bool) { HALMORA_PENDING("ReleaseAudioDevice"); }
-void PendingProgressBegin(const char*, int64_t) { HALMORA_PENDING("StatusBarProgress"); }
-void PendingProgressStep(int64_t) { HALMORA_PENDING("StatusBarProgress"); }
-void PendingProgressEnd() { HALMORA_PENDING("StatusBarProgress"); }
-void PendingStatusText(int32_t, const char*, uint32_t) { HALMORA_PENDING("StatusBarText"); }
-bool PendingExportRunning()
-{
-    HALMORA_PENDING("IsExportRunning");
-    return false;
-}
-bool PendingNeedsSampleColourData(SampleInfo*)
-{
-    HALMORA_PENDING("NeedsSampleColourData");
-    return false;
-}
-void PendingBuildSampleColourData(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildSampleColourData"); }
-void PendingSaveOverviewFile(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SaveOverviewFile"); }
-void PendingStoreVideoCaptureDelay(ProjektInfo*, SampleInfo*) { HALMORA_PENDING("StoreVideoCaptureDelay"); }
 
 // ---- the recording engine ---------------------------------------------------------------
 bool PendingRecordAsioInputs(const AsioInputBlock&)

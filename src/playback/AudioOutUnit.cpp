@@ -8,6 +8,7 @@
 #include "playback/FileSource.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
+#include "playback/PlayWindowTable.h"
 #include "playback/seams/UnitDeviceServices.h"
 #include "platform/kernel/Threads.h"
 #include "playback/Transport.h"
@@ -328,6 +329,20 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
             return 0;
         }
     }
+    unit->aou_SpeedPrimed = false;
+    unit->aou_SpeedFraction = 0;
+    if (engine->wave)
+    {
+        // Speeds up to 4: a block takes at most 4 n + 1 new source frames after the two kept.
+        unit->aou_SpeedBuffer.reset(new (std::nothrow) float[2 * (4 * static_cast<size_t>(n) + 4)]());
+        if (!unit->aou_SpeedBuffer)
+        {
+            CloseAudioOutUnit(unit);
+            return 0;
+        }
+    }
+    else
+        unit->aou_SpeedBuffer.reset();
     unit->aou_PreRenderFrames = std::min(std::max(settings.preRenderFrames, 0), engine->maxFrames);
     unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
     unit->aou_PreRenderPosition = -1;
@@ -359,6 +374,35 @@ int32_t PreLoadRenderUnit(AudioOutUnit* unit)
     unit->aou_RenderPosition = unit->aou_BlockPosition = unit->aou_StartPosition = range ? e.rangeStart : 0;
     unit->aou_RangeStart = range ? e.rangeStart : 0;
     unit->aou_RangeEnd = range ? e.rangeEnd : e.length;
+    if (e.wave && unit->aou_Projekt)
+    {
+        // The window by the unit's play mode; start and end meeting play from there to the
+        // end (backwards: from the start to there).
+        int64_t s = 0, t = 0;
+        GetPlayWindow(PlayWindowInputOf(unit->aou_Projekt), unit->aou_PlayMode & ~0x10u, unit->aou_BufferCount, &s, &t);
+        s = std::clamp<int64_t>(s, 0, e.length);
+        t = std::clamp<int64_t>(t, 0, e.length);
+        if (s > t)
+            std::swap(s, t);
+        if (s == t)
+        {
+            if (e.playMode & 0x10u)
+            {
+                t = s == 0 ? e.length : s;
+                s = 0;
+            }
+            else
+            {
+                s = s == e.length ? 0 : s;
+                t = e.length;
+            }
+        }
+        unit->aou_RangeStart = s;
+        unit->aou_RangeEnd = t;
+        unit->aou_RenderPosition = unit->aou_BlockPosition = unit->aou_StartPosition = s;
+    }
+    unit->aou_SpeedPrimed = false;
+    unit->aou_SpeedFraction = 0;
     unit->aou_LoopCarry = 0;
     unit->aou_EndState = UnitRunning;
     unit->aou_FramesSent = 0;
@@ -556,6 +600,8 @@ void CloseAudioOutUnit(AudioOutUnit* unit)
     unit->aou_PreRender.reset();
     unit->aou_PreRenderFrames = unit->aou_PreRenderLeft = unit->aou_PreRenderRead = 0;
     unit->aou_PreRenderPosition = -1;
+    unit->aou_SpeedBuffer.reset();
+    unit->aou_SpeedPrimed = false;
     if (unit->aou_SpeedEffect)
         unit->aou_SpeedEffect->Stop();
     unit->aou_SpeedEffect.reset();

@@ -156,6 +156,11 @@ struct AudioOutUnit
     // from the first block whose speed is not 1 on, for as long as the unit stays open.
     std::unique_ptr<UnitVarispeed> aou_SpeedEffect;
     bool aou_SpeedEffectInUse = false;
+    // The speed block of a wave project's unit (the two frames before the block's new source
+    // frames, then those): made at opening for speeds up to 4; the carried 16.16 fraction.
+    std::unique_ptr<float[]> aou_SpeedBuffer;
+    int64_t aou_SpeedFraction = 0;
+    bool aou_SpeedPrimed = false;
     // Rendering ahead: a span shorter than aou_PreRenderFrames is widened to it and the frames
     // beyond the span are kept for the next span, which must start where they start.
     std::unique_ptr<float[]> aou_PreRender;
@@ -270,7 +275,8 @@ struct UnitOpenSettings
 int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo* project, int32_t port,
                          void* window, uint64_t flags, const UnitOpenSettings& settings);
 // Main thread. Rewinds the unit for a new pass: positions to the play range's start, the
-// latency pre-roll pending again, histories and jump log cleared.
+// latency pre-roll pending again, histories and jump log cleared. A wave project's unit takes
+// its window from the play-window table (the unit's play mode over the project's range).
 int32_t PreLoadRenderUnit(AudioOutUnit* unit);
 // Main thread (or the "Play" thread). Stops the unit's device (waiting for the "Play" thread's
 // block cycle first unless called on it); state 1280 while playing.

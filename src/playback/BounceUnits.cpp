@@ -23,7 +23,8 @@ int32_t GetSavedBounceOutputMode() { return g_SavedBounceOutputMode.load(std::me
 int32_t OpenBounceOutputUnits(EngineProject* engine, ProjektInfo* project, uint64_t flags, uint64_t optionFlags,
                               const UnitOpenSettings& settings)
 {
-    if (!engine || !engine->master)
+    // A wave project's engine has no master: its unit reads the project's channels.
+    if (!engine || (!engine->master && !engine->wave))
         return 0;
     const bool multi = (flags & kStartMultiUnitBounce) != 0;
     SetActiveBounceFlags(optionFlags);
@@ -37,7 +38,7 @@ int32_t OpenBounceOutputUnits(EngineProject* engine, ProjektInfo* project, uint6
         if (AudioOutUnit* u = GetAudioOutUnit(i); u->aou_State == UnitClosed)
             u->aou_Master = 0;
     g_BounceUnitCount.store(0, std::memory_order_release);
-    if (multi && (optionFlags & kBounceOptionMultiUnit))
+    if (multi && (optionFlags & kBounceOptionMultiUnit) && !engine->wave)
     {
         // One unit per output the project uses; the first is the master, whose blocks render
         // every unit's buffer.
@@ -69,7 +70,7 @@ int32_t OpenBounceOutputUnits(EngineProject* engine, ProjektInfo* project, uint6
             SetBounceStateWord(0);
             return 0;
         }
-        unit->aou_Port = engine->master->mc_Output >= 0 && engine->master->mc_Output < engine->unitCount
+        unit->aou_Port = engine->master && engine->master->mc_Output >= 0 && engine->master->mc_Output < engine->unitCount
                              ? engine->master->mc_Output
                              : 0;
     }

@@ -26,6 +26,8 @@
 
 namespace halmora
 {
+struct WaveUnitSource;
+
 // A route as the renderer pulls it.
 struct EngineRoute
 {
@@ -253,6 +255,9 @@ struct EngineProject
     // tracks as its step sees them; prepared before the tracks of every block.
     InstrumentRack* rack = nullptr;
     std::vector<RackTrack> rackTracks;
+    // A wave project has no tracks to mix: its channels are read into the unit's block (owned
+    // by the PlaybackProject; null for a virtual project).
+    WaveUnitSource* wave = nullptr;
 };
 
 // Set-up thread. Builds the routing tables, runs the latency compensation and the feedback

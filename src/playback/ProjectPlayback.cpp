@@ -401,7 +401,31 @@ void SetEngineValues(ProjektInfo* project, MixerChannel* master, const PlaybackS
 int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings& settings, PlaybackProject& playback)
 {
     ReleasePlaybackProject(playback);
-    if (!project || project->pi_Kind != PI_KIND_ZEZ || project->pi_Length <= 0 || settings.maxFrames < 1)
+    if (!project || project->pi_Length <= 0 || settings.maxFrames < 1)
+        return 0;
+    if (project->pi_Kind == PI_KIND_WAVE)
+    {
+        auto wave = std::make_unique<WaveUnitSource>();
+        int32_t pinned = 0;
+        if (!PrepareWaveUnitSource(project, settings.maxFrames, *wave, &pinned))
+            return 0;
+        ChangePageLimit(pinned);
+        playback.pinnedPages_ = pinned;
+        playback.project_ = project;
+        playback.wave_ = std::move(wave);
+        EngineProject& engine = playback.engine_;
+        engine.wave = playback.wave_.get();
+        engine.sampleRate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
+        engine.length = project->pi_Length;
+        engine.rangeStart = settings.rangeStart;
+        engine.rangeEnd = settings.rangeEnd;
+        engine.maxFrames = settings.maxFrames;
+        engine.playMode = static_cast<uint32_t>(project->pi_PlayFlags);
+        engine.unitCount = 1;
+        engine.projectLatency = 0;
+        return 1;
+    }
+    if (project->pi_Kind != PI_KIND_ZEZ)
         return 0;
     MixerChannel* master = GetMasterChannel(project, 0, false);
     if (!master)
@@ -467,6 +491,10 @@ void ReleasePlaybackProject(PlaybackProject& playback)
         StopPlaybackChannels(nullptr, 0, playback.engine_.master, nullptr);
     ChangePageLimit(-playback.pinnedPages_);
     playback.pinnedPages_ = 0;
+    if (playback.wave_)
+        ReleaseWaveUnitSource(*playback.wave_);
+    playback.wave_.reset();
+    playback.engine_.wave = nullptr;
     FreeEngineProject(playback.engine_);
     playback.engine_.master = nullptr;
     playback.engine_.env = TrackBlockEnv{};

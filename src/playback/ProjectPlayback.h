@@ -28,6 +28,7 @@
 #include "playback/EngineProject.h"
 #include "playback/LevelEvents.h"
 #include "playback/SampleSourceReader.h"
+#include "playback/WaveUnitSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,13 +76,15 @@ private:
     std::unique_ptr<LevelEventRing> unitLevels_;
     EngineProject engine_;
     int32_t pinnedPages_ = 0; // pages the readers pin, added to the page pool's limit
+    std::unique_ptr<WaveUnitSource> wave_; // a wave project's channels
 };
 
 // Main thread. Prepares a virtual project (kind PI_KIND_ZEZ) for rendering into `playback`
-// (released first). Every track gets its engine view, buffers for blocks of up to maxFrames, its
+// (released first). A wave project (PI_KIND_WAVE) gets an engine without tracks whose units
+// read its channels (playback/WaveUnitSource.h); its play mode (reverse bit) is taken along. Every track gets its engine view, buffers for blocks of up to maxFrames, its
 // objects in start order and a reader per source track; the channels get their engine memory;
 // the page pool's limit grows by the pages the readers pin. Returns 1, or 0 without a project,
-// for another kind of project, for a project without length, or when memory is short (nothing
+// for another kind of project or a wave project without a readable track, for a project without length, or when memory is short (nothing
 // stays prepared then). A route the feedback check cut leaves its message in
 // playback.Engine().message.
 int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings& settings,

@@ -12,10 +12,12 @@
 #include "playback/MixBuffer.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
+#include "playback/PlayWindowTable.h"
 #include "playback/ProjectBlockRender.h"
 #include "playback/SourceCallbacks.h"
 #include "playback/UnitFades.h"
 #include "playback/UnitOutputStage.h"
+#include "playback/WaveUnitSource.h"
 
 #include "model/records/ProjektInfo.h"
 #include "model/seams/MeteringServices.h"
@@ -266,6 +268,40 @@ void AdvancePlayPosition(AudioOutUnit& u, int64_t l, bool reports)
 }
 } // namespace
 
+// A wave project's block at a speed other than 1: the source frames the block covers are
+// rendered into the unit's speed buffer (in the window's direction) and interpolated to the
+// block's n frames. The buffer was made at opening: nothing is allocated here.
+int32_t RenderWaveSpeedBlock(AudioOutUnit& unit, PlayWindow& w, float* target, int32_t n)
+{
+    float* sb = unit.aou_SpeedBuffer.get();
+    if (!sb || n < 1)
+        return 0;
+    const bool forward = w.speed > 0;
+    const int64_t step = static_cast<int64_t>(std::fabs(w.speed) * 65536.0 + 0.5);
+    if (step < 1 || step > 4 * 65536)
+        return 0;
+    auto render = [&](float* at, int32_t frames)
+    {
+        return (forward ? RenderForwardSpan(unit, w, at, frames) : RenderBackwardSpan(unit, w, at, frames)) > 0;
+    };
+    if (!unit.aou_SpeedPrimed)
+    {
+        // A new stream: the first frame is played exactly at the block's first frame.
+        sb[0] = sb[1] = 0.0f;
+        if (!render(sb + 2, 1))
+            return 0;
+        unit.aou_SpeedFraction = 65536 - step;
+        unit.aou_SpeedPrimed = true;
+    }
+    const int64_t a = PlaySpeedSourceFrames(n, step, unit.aou_SpeedFraction);
+    if (a > 0 && !render(sb + 4, static_cast<int32_t>(a)))
+        return 0;
+    ApplyPlaySpeedToBlock(sb, target, n, step, &unit.aou_SpeedFraction);
+    // The last two source frames lead into the next block.
+    std::memmove(sb, sb + 2 * a, sizeof(float) * 4);
+    return 1;
+}
+
 void RepeatBlockFrames(float* buffer, int32_t count, int32_t from, int32_t to)
 {
     if (!buffer || count < 1 || from == to)
@@ -311,6 +347,12 @@ int32_t RenderWindowSpan(AudioOutUnit& unit, PlayWindow& w, float* buffer, int64
     if (!w.project || frames < 1)
         return frames == 0 ? 1 : 0;
     EngineProject& p = *w.project;
+    if (p.wave)
+    {
+        // A wave project: its channels are the block.
+        NoteRenderedBlock(unit.aou_JumpLog, position, frames);
+        return ReadWaveChannelsIntoBlock(*p.wave, position, frames, buffer, offset);
+    }
     // Frames rendered ahead serve the span when it starts where they do; after a jump they are
     // stale and dropped.
     if (unit.aou_PreRenderLeft > 0)
@@ -562,14 +604,19 @@ int32_t RenderSourceBlock(AudioOutUnit& unit, PlayWindow& w, float* block, int32
     float* target = block + 2 * static_cast<int64_t>(c);
     const float v = static_cast<float>(w.speed);
     const bool lowLatency = GetLowLatencyMonitorMode(unit.aou_Projekt) != 0;
-    if (!lowLatency && !unit.aou_SpeedEffectInUse && unit.aou_SpeedEffect && std::fabs(v - 1.0f) >= 1e-6f)
+    const bool wave = w.project->wave != nullptr;
+    if (!wave && !lowLatency && !unit.aou_SpeedEffectInUse && unit.aou_SpeedEffect && std::fabs(v - 1.0f) >= 1e-6f)
         unit.aou_SpeedEffectInUse = true;
     // Once used the converter stays in the path, also at speed 1, so the stream does not jump.
     UnitVarispeed* effect = !lowLatency && unit.aou_SpeedEffectInUse ? unit.aou_SpeedEffect.get() : nullptr;
     int32_t result = 0;
     int64_t start = w.position;
-    if (!effect)
+    if (wave && !IsNormalPlaySpeed(w.speed))
+        result = RenderWaveSpeedBlock(unit, w, target, n);
+    else if (!effect)
     {
+        if (wave)
+            unit.aou_SpeedPrimed = false;
         result = (forward ? RenderForwardSpan(unit, w, target, n) : RenderBackwardSpan(unit, w, target, n)) > 0 ? 1 : 0;
     }
     else
@@ -682,6 +729,17 @@ int32_t RenderUnitBlock(AudioOutUnit* unit, int32_t outputIndex, bool noDevice)
     double s = unit->aou_Speed;
     if (!std::isfinite(s))
         s = 1.0;
+    if (unit->aou_Engine->wave)
+    {
+        // A wave project plays at the transport speed (a unit with a device: its own factor),
+        // quantised; the direction is the project's reverse bit, turned by a negative factor.
+        const double f = unit->aou_Device >= 0 ? s : GetPlayFactor(0);
+        double m = QuantisePlaySpeed(f);
+        if (IsNormalPlaySpeed(m))
+            m = 1.0;
+        const bool reverse = ((unit->aou_Engine->playMode & 0x10u) != 0) != (f < 0);
+        s = reverse ? -m : m;
+    }
     bool reports = true;
     // Low-latency monitoring runs the engine forwards, backwards or not at all, never still;
     // what it plays standing still is not a played span.

@@ -91,7 +91,12 @@ int32_t RenderForwardSpan(AudioOutUnit& unit, PlayWindow& window, float* buffer,
 // The mirror for backward play: the frames that end at the window position, time-reversed;
 // the position moves down and wraps from the loop start to the loop end.
 int32_t RenderBackwardSpan(AudioOutUnit& unit, PlayWindow& window, float* buffer, int32_t frames);
-// One contiguous span through the block renderer into buffer at frame offset. 1 or 0.
+// A wave project's block at a speed other than 1 (window speed): the source frames it covers go
+// into the unit's speed buffer and are interpolated to n frames at target (16.16 steps with a
+// carried fraction, playback/WaveUnitSource.h). 1 or 0.
+int32_t RenderWaveSpeedBlock(AudioOutUnit& unit, PlayWindow& window, float* target, int32_t n);
+// One contiguous span through the block renderer (a wave project: its channels) into buffer at
+// frame offset. 1 or 0.
 int32_t RenderWindowSpan(AudioOutUnit& unit, PlayWindow& window, float* buffer, int64_t position,
                          int32_t frames, int32_t offset);
 // Renders n frames at frame offset c of block (the window position on), runs the unit's output

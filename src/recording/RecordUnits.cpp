@@ -1,5 +1,6 @@
 // Opening, preloading, starting, stopping and closing record units, their pre-record rings, and
 // the driver messages of input monitoring and speed.
+#include "osal/seams/AppServices.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordPunch.h"
@@ -67,14 +68,14 @@ template <class T> void UnitsFree(T*& block, int32_t bytes)
     block = nullptr;
 }
 
-void UnitsStatus(int32_t pane, const char* text, uint32_t flags) { halmora::AppServices().statusText(pane, text, flags); }
+void UnitsStatus(int32_t pane, const char* text, uint32_t flags) { halmora::seams::App().statusPaneText(pane, text, flags); }
 
 bool UnitsMonitoringOpen() { return GetRecordSession().monitoringLock.load(); }
 
 void UnitsMessage(int32_t show, const char* text)
 {
     if (show)
-        halmora::AppServices().statusText(0, text, 0);
+        halmora::seams::App().statusPaneText(0, text, 0);
 }
 
 // The format query of the device; queries switched off ("NoWaveFormatQuery") count as yes.
@@ -482,7 +483,7 @@ int32_t PrepareRecordBuffer(WAVEHDR* header, int32_t length, uint32_t mode)
     header->dwFlags = 0;
     if (halmora::AddRecordBufferByHeader(unit, header) < 0)
     {
-        halmora::AppServices().statusText(0, "Failed to waveInAddBuffer from device !", 0);
+        halmora::seams::App().statusPaneText(0, "Failed to waveInAddBuffer from device !", 0);
         return 0;
     }
     ++unit->ru_Queued;

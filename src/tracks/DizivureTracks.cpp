@@ -2,6 +2,7 @@
 
 #include "arranger/TrackWalk.h"
 #include "edit/ObjectEditing.h"
+#include "edit/ObjectOps.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/EngineLocks.h"
 #include "model/program/Notifications.h"
@@ -10,8 +11,11 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/tempo/TempoMap.h"
 #include "model/seams/ArrangerServices.h"
 #include "projectio/ZezFile.h"
+#include "tracks/RedrawSuspension.h"
+#include "tracks/TrackCurves.h"
 #include "tracks/TrackFolders.h"
 
 #include <algorithm>
@@ -21,16 +25,16 @@
 #include <ctime>
 #include <filesystem>
 
+#include <langinfo.h>
+
 namespace halmora::tracks
 {
-// The track's content as a project of its own (the dizivure commands' clip project); null when
-// it cannot be made.
-ProjektInfo* ExtractTrackToClipProject(ProjektInfo* projekt, SampleInfo* track, int32_t flag);
-
 namespace
 {
 constexpr int32_t kNotifyName = 3;
 constexpr int32_t kDeleteFlags = 4;
+constexpr int32_t kTrackClipKind = 4;   // the virtual clip a track is extracted into
+constexpr DWORD kClipCopyFlags = 5;     // the object copy of the clip commands
 
 SampleInfo* NextTrack(SampleInfo* t)
 {
@@ -50,6 +54,15 @@ std::vector<SampleInfo*> SubTracks(SampleInfo* folder)
     for (int32_t i = 1; folder && i < folder->si_FolderSpan && t; ++i, t = NextTrack(t))
         out.push_back(t);
     return out;
+}
+
+// The date order of the time locale: true when the day comes before the month.
+bool DateWritesDayFirst()
+{
+    const char* format = nl_langinfo(D_FMT);
+    const char* day = format ? std::strpbrk(format, "de") : nullptr;
+    const char* month = format ? std::strpbrk(format, "mbB") : nullptr;
+    return day && month && day < month;
 }
 
 int64_t Now()
@@ -348,14 +361,54 @@ std::string NewDizivureFilePath(ProjektInfo* projekt, SampleInfo* track, int64_t
     std::tm tm{};
     localtime_r(&at, &tm);
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s%02d_%02d-%02d-%04d_%02d-%02d-%02d", title.c_str(), index + 1, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    // Month and day in the order the user's locale writes dates.
+    const bool dayFirst = DateWritesDayFirst();
+    std::snprintf(name, sizeof name, "%s%02d_%02d-%02d-%04d_%02d-%02d-%02d", title.c_str(), index + 1,
+                  dayFirst ? tm.tm_mday : tm.tm_mon + 1, dayFirst ? tm.tm_mon + 1 : tm.tm_mday, tm.tm_year + 1900,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
     const std::string folder = std::string(projekt ? projekt->pi_Folder : "") + "TrackData/";
     // Two versions saved within one second would share the name: the later one takes a free one.
     std::string path = folder + name + ".ZEZ";
     for (int32_t n = 2; std::filesystem::exists(path); ++n)
         path = folder + name + "_" + std::to_string(n) + ".ZEZ";
     return path;
+}
+
+ProjektInfo* ExtractTrackToClipProject(ProjektInfo* projekt, SampleInfo* track, int32_t)
+{
+    if (!projekt || !track)
+        return nullptr;
+    // The whole project, and whatever of the track reaches beyond its length.
+    int64_t length = std::max<int64_t>(projekt->pi_Length, 0);
+    for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
+        length = std::max(length, static_cast<PlayListEntry*>(n)->ple_EndZeit);
+    ProjektInfo* clip = edit::CreateVirtualClip(projekt, length, 1, kTrackClipKind);
+    auto* clipTrack = clip ? static_cast<SampleInfo*>(GetHead(&clip->pi_Tracks)) : nullptr;
+    if (!clipTrack)
+    {
+        if (clip)
+            CloseProjekt(clip, 0);
+        return nullptr;
+    }
+    // INT64_MIN: every object whole, none cut.
+    if (!edit::CopyObjectsInRangeToTrack(clip, track, clipTrack, INT64_MIN, INT64_MAX, kClipCopyFlags, projekt))
+    {
+        clip->pi_Changes = 0;
+        CloseProjekt(clip, 0);
+        return nullptr;
+    }
+    SetTrackName(clipTrack, track->si_Name ? track->si_Name : "");
+    CopyTrackCurvesInRange(track, clipTrack, 0, length, 0, 0);
+    // The tempo map goes along, so that musical positions of the version mean the same.
+    clip->pi_Tempo = projekt->pi_Tempo;
+    clip->pi_SamplesPerBeat = projekt->pi_SamplesPerBeat;
+    clip->pi_Numerator = projekt->pi_Numerator;
+    clip->pi_Denominator = projekt->pi_Denominator;
+    CopyTempoMarker(&clip->pi_BaseTempo, &projekt->pi_BaseTempo);
+    seams::Arranger().copyMarkersBetweenProjects(projekt, clip, 0, length);
+    UpdateTempoMap(clip, 0, nullptr);
+    clip->pi_Length = length;
+    return clip;
 }
 
 int32_t SaveDizivureTrackFile(ProjektInfo* projekt, SampleInfo* track, DizivureTrackEntry* entry,
@@ -368,7 +421,13 @@ int32_t SaveDizivureTrackFile(ProjektInfo* projekt, SampleInfo* track, DizivureT
         clipProject = ExtractTrackToClipProject(projekt, track, flag);
     if (!clipProject)
         return 0;
-    clipProject->pi_Length = std::max<int64_t>(0, projekt->pi_RangeInfo.ri_Right - projekt->pi_RangeInfo.ri_Left);
+    // The version's length is the marked range's, but never shorter than what the version holds:
+    // with no range marked it would otherwise be saved empty of length.
+    int64_t length = std::max<int64_t>(0, projekt->pi_RangeInfo.ri_Right - projekt->pi_RangeInfo.ri_Left);
+    for (ListNode* t = GetHead(&clipProject->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
+            length = std::max(length, static_cast<PlayListEntry*>(o)->ple_EndZeit);
+    clipProject->pi_Length = length;
     const bool fresh = entry->path[0] == '\0';
     const std::string path = fresh ? NewDizivureFilePath(projekt, track, Now()) : std::string(entry->path);
     std::error_code ignored;
@@ -478,6 +537,7 @@ void SwitchDizivureTrack(ProjektInfo* projekt, SampleInfo* track, SampleInfo* su
                 for (SampleInfo* s : SubTracks(t))
                     if (const DizivureTrackInfo* si = GetDizivureTrackInfo(s, false); si && si->currentId == target)
                     {
+                        RedrawSuspensionGuard quiet(projekt);
                         SwitchDizivureTrack(projekt, t, s, fresh, -1);
                         return;
                     }
@@ -485,6 +545,7 @@ void SwitchDizivureTrack(ProjektInfo* projekt, SampleInfo* track, SampleInfo* su
                 for (size_t i = 0; i < ti->entries.size(); ++i)
                     if (ti->entries[i].id == target)
                     {
+                        RedrawSuspensionGuard quiet(projekt);
                         SwitchDizivureTrack(projekt, t, nullptr, fresh, static_cast<int32_t>(i));
                         return;
                     }

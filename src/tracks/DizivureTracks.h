@@ -58,6 +58,11 @@ void MoveObjectList(ListHeader* destination, int32_t* destinationCount, ListHead
 
 // A new, unused version file path: <project folder>TrackData/<title><NN>_<MM>-<DD>-<YYYY>_<hh>-<mm>-<ss>.ZEZ.
 std::string NewDizivureFilePath(ProjektInfo* projekt, SampleInfo* track, int64_t now);
+// A hidden clip project (virtual clip kind 4) holding a copy of the track: its objects over the
+// whole project, its curves, name and the project's tempo map and markers; null when it cannot
+// be made. The caller saves and closes it. freeze is for the audio-source editing document,
+// which this program does not host: it is ignored.
+ProjektInfo* ExtractTrackToClipProject(ProjektInfo* projekt, SampleInfo* track, int32_t freeze);
 // Saves the track (or the given clip project) into the entry's file (a new one when the entry
 // has none); 1 on success.
 int32_t SaveDizivureTrackFile(ProjektInfo* projekt, SampleInfo* track, DizivureTrackEntry* entry,

@@ -12,6 +12,7 @@
 #include "model/tracks/Iterators.h"
 #include "playback/MixerChannel.h"
 #include "playback/UnitBlockEntry.h"
+#include "tracks/RedrawSuspension.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -242,6 +243,7 @@ void SetTrackColor(ProjektInfo* projekt, SampleInfo* track, DWORD colour, int32_
         return;
     if (mode == 2)
     {
+        RedrawSuspensionGuard quiet(projekt);
         SiIteratorWithChannelGrouping members(projekt, track, 0);
         for (; members.current && !members.IsAtLimit(); members.Advance())
             if (members.current != track && !members.Skip())

@@ -10,6 +10,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "model/tempo/TempoObjects.h"
+#include "model/tracks/TrackObjectBlocks.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
 #include "recording/RecordInputs.h"
@@ -19,6 +20,7 @@
 #include "tracks/TrackFolders.h"
 #include "tracks/DizivureTracks.h"
 #include "tracks/InternalProjects.h"
+#include "tracks/NewProjectDefaults.h"
 #include "tracks/TrackSettingsCopy.h"
 #include "tracks/TrackSwitches.h"
 #include "model/tracks/Iterators.h"
@@ -187,6 +189,11 @@ seams::TracksServices ProvidedTracksServices()
     s.releaseTrackVersions = FreeDizivureTrackInfo;
     s.updateCurvesAfterEdit = UpdateCurvesAfterEdit;
     s.templateProjekt = []() { return GetDefaultProject(LoadLoadedOnly); };
+    s.defaultTimeUnit = GetNewProjectTimeFormat;
+    s.raiseCurveUpdateCount = [](SampleInfo* track) {
+        if (TrackCurves* block = track ? GetTrackCurves(track, 1) : nullptr)
+            ++block->tc_ChangeCounter;
+    };
     return s;
 }
 

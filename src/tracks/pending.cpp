@@ -18,13 +18,3 @@ int32_t SurroundPositionValue(SampleInfo*, int32_t)
     return 0;
 }
 } // namespace halmora::tracks
-
-namespace halmora::tracks
-{
-// The track and object commands copy a track into a clip project of its own.
-ProjektInfo* ExtractTrackToClipProject(ProjektInfo*, SampleInfo*, int32_t)
-{
-    HALMORA_PENDING("ExtractTrackToClipProject");
-    return nullptr;
-}
-} // namespace halmora::tracks

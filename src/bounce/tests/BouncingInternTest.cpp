@@ -12,6 +12,7 @@
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
+#include "osal/seams/AppServices.h"
 #include "effects/AudioEffChain.h"
 #include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"
@@ -23,11 +24,15 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/RiffAccess.h"
+#include "model/store/VPointer.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
 #include "playback/EngineFormat.h"
+#include "playback/PlayState.h"
 #include "playback/ProjectPlayback.h"
+#include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezSourceFiles.h"
 #include "playback/SampleConvert.h"
 #include "playback/UnitBlockEntry.h"
 
@@ -428,7 +433,7 @@ TEST_F(BouncingInternTest, CancelAndWriteFailuresLeaveNoFile)
         EXPECT_EQ(e.path().string().find(".bouncing"), std::string::npos) << e.path();
 }
 
-// A disk that fills up during the bounce: a small tmpfs mounted in a namespace of the test's own
+// A disk too small for the target, and one that fills up during the bounce: a small tmpfs mounted in a namespace of the test's own
 // (a child process) takes the target. The bounce fails and leaves nothing on it.
 TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
 {
@@ -456,10 +461,16 @@ TEST_F(BouncingInternTest, FullDiskLeavesNoFile)
         std::snprintf(file, sizeof file, "%s/mix.wav", mount.c_str());
         BounceArguments a = Args(file);
         a.floatOutput = 1; // 192 KB of data for 64 KB of disk
+        // The space check of the target's folder sees the file cannot fit: nothing is begun.
         BounceOutcome o;
+        const bool refused = !RunBounce(a, &o) && o.status == BounceStatus::Cancelled;
+        // A disk that fills while the bounce writes (the check passed): the write fails.
+        const auto previous = seams::ReplaceSlot(&seams::AppServices::freeDiskSpace,
+                                                 +[](const char*) -> int64_t { return int64_t{1} << 40; });
         const bool done = RunBounce(a, &o);
+        seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, previous);
         const bool empty = std::filesystem::is_empty(mount);
-        _exit(!done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
+        _exit(refused && !done && o.status == BounceStatus::WriteFailed && empty ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -701,6 +712,293 @@ TEST_F(BouncingInternTest, FileRequesterLoop)
     EXPECT_EQ(std::filesystem::file_size(chosen), size);
     EXPECT_EQ(prompts.Remaining(), 0u);
     model::InstallPromptBackend(nullptr);
+}
+
+// A wave project bounces through the unit's wave branch: forwards it is its own samples, with the
+// project's reverse bit the frames come out backwards, and at transport speed 0.5 the whole range
+// takes twice as long, as sox's speed effect plays it.
+TEST_F(BouncingInternTest, WaveProjectForwardReversedAndHalfSpeed)
+{
+    const std::string source = Path("wave.wav");
+    ASSERT_TRUE(RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "0.25", "sine", "200",
+                         "sine", "300", "vol", "0.5"}));
+    std::string why;
+    ProjektInfo* wave = OpenWaveFileAsProjekt(source.c_str(), &why);
+    ASSERT_NE(wave, nullptr) << why;
+    const std::vector<float> samples = ReadFloats(source);
+    const size_t frames = samples.size() / 2;
+    ASSERT_EQ(frames, 12000u);
+    auto bounce = [&](const char* name) {
+        char file[MAX_PATH];
+        std::snprintf(file, sizeof file, "%s", Path(name).c_str());
+        BounceArguments a = Args(file);
+        a.project = wave;
+        a.floatOutput = 1;
+        BounceOutcome o;
+        EXPECT_TRUE(RunBounce(a, &o)) << name;
+        return StoredFloats(file);
+    };
+    EXPECT_EQ(bounce("forward.wav"), samples);
+
+    wave->pi_PlayFlags |= 0x10;
+    std::vector<float> reversed(samples.size());
+    for (size_t j = 0; j < frames; ++j)
+    {
+        reversed[2 * j] = samples[2 * (frames - 1 - j)];
+        reversed[2 * j + 1] = samples[2 * (frames - 1 - j) + 1];
+    }
+    const std::vector<float> back = bounce("reversed.wav");
+    EXPECT_EQ(FirstDifference(back, reversed), reversed.size());
+    wave->pi_PlayFlags &= ~0x10u;
+
+    SetPlayFactor(0.5, 0);
+    const std::vector<float> slow = bounce("slow.wav");
+    SetPlayFactor(1.0, 0);
+    ASSERT_EQ(slow.size(), 2 * samples.size());
+    // The first frame plays at once, every other output frame is a source frame.
+    for (size_t j = 0; j < frames; j += 997)
+        EXPECT_FLOAT_EQ(slow[4 * j], samples[2 * j]) << j;
+    const auto outside = RunTool({"sox", source, "-t", "f32", "-", "speed", "0.5"});
+    ASSERT_TRUE(outside);
+    std::vector<float> sox(outside->size() / 4);
+    std::memcpy(sox.data(), outside->data(), sox.size() * 4);
+    ASSERT_GE(sox.size(), slow.size() - 64);
+    double worst = 0.0;
+    for (size_t i = 2000; i + 2000 < slow.size(); ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(slow[i]) - sox[i]));
+    EXPECT_LT(worst, 2e-3);
+    DeleteProjekt(wave);
+}
+
+// The finished result: the markers of a bounced range keep their distance from its start, a
+// "Take1" take range covers the result, and after the generation options the result becomes an
+// object in the bounced project (with an undo step) or in a new virtual project.
+TEST_F(BouncingInternTest, ResultMarkersTakeAndGeneratedObjects)
+{
+    MarkerListEntry* marker = AddZezMarker(project_, 0, 5000, "m");
+    ASSERT_NE(marker, nullptr);
+    AddZezMarker(project_, 0, 20000, "outside");
+    project_->pi_RangeInfo.ri_Left = 4000;
+    project_->pi_RangeInfo.ri_Right = 12000;
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("range.wav").c_str());
+    ProjektInfo* result = BouncingIntern(project_, 0, 0, 1, 0, 1, file, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         kBounceNoDither, 0, -1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->pi_Length, 8000);
+    ASSERT_EQ(result->pi_MarkerCount[0], 1);
+    EXPECT_EQ(static_cast<MarkerListEntry*>(GetHead(&result->pi_Markers[0]))->mle_Position, 1000);
+    ASSERT_EQ(result->pi_RangeCount, 1);
+    const auto* take = static_cast<MarkerListEntry*>(GetHead(&result->pi_RangeList));
+    EXPECT_STREQ(take->mle_Name, "Take1");
+    EXPECT_EQ(take->mle_Position, 0);
+    EXPECT_EQ(take->mle_End, 8000);
+    EXPECT_EQ(take->mle_RangeKind, MLE_RANGE_TAKE);
+    EXPECT_EQ(take->mle_TakeReference, 4000);
+    DeleteProjekt(result);
+
+    // "Flags2" 0x40: an object in the source at the range start, on a track free there, undoable.
+    SetOptionWord(2, 0x40);
+    const LONG undoBefore = project_->pi_UndoCount[0];
+    PlayListEntry* object = nullptr;
+    std::snprintf(file, sizeof file, "%s", Path("object.wav").c_str());
+    result = BouncingIntern(project_, 0, 0, 1, 0, 1, file, nullptr, 0, nullptr, 0, nullptr, 0, kBounceNoDither, 0,
+                            -1, "Bounce", &object, nullptr, nullptr);
+    SetOptionWord(2, 0);
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->ple_StartZeit, 4000);
+    EXPECT_EQ(object->ple_EndZeit, 12000);
+    EXPECT_EQ(object->ple_SourceProjekt, result);
+    EXPECT_EQ(project_->pi_UndoCount[0], undoBefore + 1);
+    bool onFreeTrack = false;
+    for (ListNode* t = GetHead(&project_->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+            if (n == object)
+                onFreeTrack = static_cast<SampleInfo*>(t)->si_ObjectCount == 1;
+    EXPECT_TRUE(onFreeTrack);
+
+    // "Flags2" 0x80: a new virtual project "NEW.ZEZ" plays the result from 0 on its first track.
+    SetOptionWord(2, 0x80);
+    std::snprintf(file, sizeof file, "%s", Path("new.wav").c_str());
+    PlayListEntry* inNew = nullptr;
+    ProjektInfo* second = BouncingIntern(project_, 0, 0, 1, 0, 1, file, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         kBounceNoDither, 0, -1, nullptr, &inNew, nullptr, nullptr);
+    SetOptionWord(2, 0);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(inNew, nullptr);
+    EXPECT_EQ(inNew->ple_StartZeit, 0);
+    EXPECT_EQ(inNew->ple_SourceProjekt, second);
+    ProjektInfo* zez = nullptr;
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); n && !zez; n = GetSucc(n))
+        if (std::strcmp(static_cast<ProjektInfo*>(n)->pi_Name, "NEW.ZEZ") == 0)
+            zez = static_cast<ProjektInfo*>(n);
+    ASSERT_NE(zez, nullptr);
+    EXPECT_EQ(static_cast<SampleInfo*>(GetHead(&zez->pi_Tracks))->si_ObjectCount, 1);
+    DeleteProjekt(zez);
+}
+
+// The marked range rendered into a 16-bit stereo wave project at a frame position (the disc's
+// image): the target's file holds the mix there (dithered to 16 bits) and keeps the rest; other
+// target formats and ranges that do not fit are refused untouched.
+TEST_F(BouncingInternTest, RangeIntoWaveProject)
+{
+    const std::string image = Path("image.wav");
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", image, "trim", "0", "0.5"}));
+    std::string why;
+    ProjektInfo* target = OpenWaveFileAsProjekt(image.c_str(), &why);
+    ASSERT_NE(target, nullptr) << why;
+    project_->pi_RangeInfo.ri_Left = 10000;
+    project_->pi_RangeInfo.ri_Right = 2000;
+    ASSERT_EQ(BounceRangeIntoWave(project_, target, 1000), 1);
+    EXPECT_EQ(project_->pi_RangeInfo.ri_Left, 10000);
+    const std::vector<float> reference = OfflineRender(10000);
+    const std::vector<int32_t> written = ReadInts(image);
+    ASSERT_EQ(written.size(), 2u * 24000u);
+    // A render that starts at the range has no history before it (the master chain's delay line,
+    // the bus): its first 300 latency frames differ from the render from 0.
+    int32_t worst = 0;
+    for (size_t i = 2 * 400; i < 2 * 8000; ++i)
+    {
+        const int32_t want = static_cast<int32_t>(std::lround(reference[2 * 2000 + i] * 32768.0f));
+        worst = std::max(worst, std::abs((written[2 * 1000 + i] >> 16) - want));
+    }
+    EXPECT_LE(worst, 2);
+    for (size_t i = 0; i < 2 * 1000; ++i)
+        ASSERT_EQ(written[i], 0) << i;
+    for (size_t i = 2 * 9000; i < written.size(); ++i)
+        ASSERT_EQ(written[i], 0) << i;
+
+    // Past the target's end, and a mono target: refused, nothing written.
+    EXPECT_EQ(BounceRangeIntoWave(project_, target, 20000), 0);
+    DeleteProjekt(target);
+    const std::string mono = Path("mono.wav");
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "1", mono, "trim", "0", "0.5"}));
+    ProjektInfo* monoTarget = OpenWaveFileAsProjekt(mono.c_str(), &why);
+    ASSERT_NE(monoTarget, nullptr) << why;
+    EXPECT_EQ(BounceRangeIntoWave(project_, monoTarget, 0), 0);
+    DeleteProjekt(monoTarget);
+    for (int32_t v : ReadInts(mono))
+        ASSERT_EQ(v, 0);
+}
+
+// Too little room in the target's folder: "Other &Directory" opens the file requester for another
+// place (checked again), "&Cancel" ends the run without a file.
+TEST_F(BouncingInternTest, DiskSpaceAsksForAnotherPlace)
+{
+    model::ScriptedPromptBackend prompts{[](const std::string& what) { ADD_FAILURE() << "unexpected " << what; }};
+    model::InstallPromptBackend(&prompts);
+    const auto previous =
+        seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, +[](const char*) -> int64_t { return 1000; });
+    model::PromptAnswer other;
+    other.result = 1;
+    model::PromptAnswer cancel;
+    cancel.result = 2;
+    model::PromptAnswer pick;
+    pick.result = 1;
+    pick.path = Path("elsewhere.wav");
+    prompts.Expect(model::PromptKind::ThreeButton, "free disk space", other);
+    prompts.Expect(model::PromptKind::FileDialog, "", pick);
+    prompts.Expect(model::PromptKind::ThreeButton, "free disk space", cancel);
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("full.wav").c_str());
+    BounceOutcome o;
+    EXPECT_FALSE(RunBounce(Args(file), &o));
+    EXPECT_EQ(o.status, BounceStatus::Cancelled);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(Path("elsewhere.wav")));
+    seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, previous);
+    model::InstallPromptBackend(nullptr);
+}
+
+// A given wave project as the target: the take is appended at its end (or, with flag 20, written
+// from its start) in its own format; its file holds the old audio and the take afterwards. A
+// cancelled bounce leaves it as it was.
+TEST_F(BouncingInternTest, BounceIntoAGivenWaveProject)
+{
+    const std::string path = Path("given.wav");
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", path, "synth", "0.1", "sine", "100",
+                         "vol", "0.25"}));
+    const std::vector<int32_t> before = ReadInts(path);
+    ASSERT_EQ(before.size(), 2u * 4800u);
+    std::string why;
+    ProjektInfo* target = OpenWaveFileAsProjekt(path.c_str(), &why);
+    ASSERT_NE(target, nullptr) << why;
+    project_->pi_RangeInfo.ri_Left = 0;
+    project_->pi_RangeInfo.ri_Right = 6000;
+    char name[MAX_PATH] = "";
+    ProjektInfo* result = BouncingIntern(project_, 0, 0, 1, 0, 0, name, nullptr, 0, nullptr, 0, target, 0,
+                                         kBounceNoDither | kBounceNoTake, 0, -1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(result, target);
+    EXPECT_EQ(target->pi_Length, 4800 + 6000);
+    EXPECT_STREQ(name, path.c_str());
+    const std::vector<int32_t> after = ReadInts(path);
+    ASSERT_EQ(after.size(), 2u * 10800u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    // The take equals the render of the range; its first frames hold the master chain's latency
+    // pre-roll, which a range bounce renders differently from a render of the whole project.
+    const std::vector<float> reference = OfflineRender(6000);
+    int32_t worst = 0;
+    for (size_t i = 2 * 300; i < 2 * 6000; ++i)
+    {
+        const int32_t want = std::clamp<int32_t>(static_cast<int32_t>(reference[i] * 32768.0f), -32768, 32767);
+        worst = std::max(worst, std::abs((after[2 * 4800 + i] >> 16) - want));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_FALSE(std::filesystem::exists(path + ".take.wav"));
+
+    // A cancelled bounce: nothing changes.
+    SetBounceWriteFaultForTest(1000);
+    EXPECT_EQ(BouncingIntern(project_, 0, 0, 1, 0, 0, name, nullptr, 0, nullptr, 0, target, 0, kBounceNoDither, 0, -1,
+                             nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(target->pi_Length, 10800);
+    EXPECT_EQ(ReadInts(path), after);
+
+    // From the start (flag 20): the take overwrites the beginning, the length stays.
+    ASSERT_EQ(BouncingIntern(project_, 0, 0, 1, 0, 0, name, nullptr, 0, nullptr, 0, target, 0,
+                             kBounceNoDither | kBounceFromTargetStart | kBounceNoTake, 0, -1, nullptr, nullptr, nullptr,
+                             nullptr),
+              target);
+    EXPECT_EQ(target->pi_Length, 10800);
+    // (The master chain's delay line still holds the end of the last bounce for its first 300
+    // frames.)
+    const std::vector<int32_t> again = ReadInts(path);
+    ASSERT_EQ(again.size(), after.size());
+    EXPECT_TRUE(std::equal(again.begin() + 2 * 300, again.begin() + 2 * 6000, after.begin() + 2 * (4800 + 300)));
+    EXPECT_TRUE(std::equal(again.begin() + 2 * 6000, again.end(), after.begin() + 2 * 6000));
+    DeleteProjekt(target);
+}
+
+// The RAM road: the bounced audio becomes a RAM wave project (".rap" beside the file), the
+// bounced file goes, and the RAM project holds the same samples.
+TEST_F(BouncingInternTest, RamProjectFromTheResult)
+{
+    char file[MAX_PATH];
+    std::snprintf(file, sizeof file, "%s", Path("ram.wav").c_str());
+    ProjektInfo* result = BouncingIntern(project_, 1, 0, 0, 0, 0, file, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         kBounceNoDither | kBounceNoTake, 0, -1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(result, nullptr);
+    const std::vector<int32_t> bounced = ReadInts(file);
+    ASSERT_EQ(bounced.size(), 2u * kFrames);
+    ProjektInfo* ram = MakeRamProjectFromResult(result);
+    ASSERT_NE(ram, nullptr);
+    ASSERT_NE(ram, result);
+    EXPECT_EQ(ram->pi_Kind, PI_KIND_WAVE);
+    EXPECT_EQ(ram->pi_Length, kFrames);
+    EXPECT_EQ(std::string(ram->pi_Name), "ram.rap");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    auto* t = static_cast<SampleInfo*>(GetHead(&ram->pi_Tracks));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->si_Channels, 2);
+    EXPECT_TRUE(t->si_Flags & SI_MEM_RAM);
+    VPointer* vp = CreateSamplePointer(t, 0, VP_READ, __FILE__, __LINE__, 1);
+    ASSERT_NE(vp, nullptr);
+    for (size_t i = 0; i < bounced.size(); ++i)
+        ASSERT_EQ(static_cast<int32_t>(ReadSampleAsFloat(vp)), bounced[i] >> 16) << i;
+    FreeVPointer(vp, __FILE__, __LINE__);
+    DeleteProjekt(ram);
 }
 
 // Refused requests name their reason and write nothing.

@@ -56,16 +56,17 @@ protected:
         g_ProjectStore = &store_;
         seams::AppServices life{};
         life.overviewBuildingDeferred = [] { return g_loading.load(); };
+        life.workProgressBegin = [](const char*, int64_t) {};
+        life.workProgressStep = [](int64_t) {};
+        life.workProgressEnd = [] {};
         savedApp_ = seams::Install(life);
         seams::ProjectioServices files{};
         files.loadingProjectFile = [] { return false; };
         savedProjectio_ = seams::Install(files);
         seams::ArrangerServices arranger{};
         arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++g_redraws; };
-        savedArranger_ = seams::Install(arranger);
-        DeviceAppServices app{};
-        app.needsSampleColourData = [](SampleInfo*) { return true; };
-        app.buildSampleColourData = [](ProjektInfo*, SampleInfo*) {
+        arranger.needsSampleColourData = [](SampleInfo*) { return true; };
+        arranger.buildSampleColourData = [](ProjektInfo*, SampleInfo*) {
             g_insideColour = true;
             const int32_t call = g_colourCalls++;
             while (g_colourPhase.load() <= call)
@@ -73,10 +74,7 @@ protected:
             ++g_colourBuilds;
             g_insideColour = false;
         };
-        app.progressBegin = [](const char*, int64_t) {};
-        app.progressStep = [](int64_t) {};
-        app.progressEnd = [] {};
-        InstallDeviceAppServices(app);
+        savedArranger_ = seams::Install(arranger);
         project_ = std::make_unique<ProjektInfo>();
         project_->pi_Kind = PI_KIND_WAVE;
         InitList(&project_->pi_Tracks, &project_->pi_Mode);

@@ -25,6 +25,8 @@
 #include "playback/SampleConvert.h"
 #include "playback/Transport.h"
 #include "playback/seams/UnitDeviceServices.h"
+#include "model/projects/ProjektClose.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include "EngineFormatGuard.h"
 #include "ModelProjectFixture.h"
@@ -253,6 +255,40 @@ TEST_F(PlaybackDeviceTest, TheToggleOnAProjectPlaysTheOfflineRenderOnTheDevice)
     EXPECT_EQ(GetPlayStateWords().playing, 0);
     EXPECT_EQ(GetAudioOutUnit(0)->aou_State.load(), UnitClosed);
     EXPECT_EQ(CurrentPlaybackSession(), nullptr);
+}
+
+// A wave project plays through the same unit entry: the toggle plays its samples as they are.
+TEST_F(PlaybackDeviceTest, TheToggleOnAWaveProjectPlaysItsSamples)
+{
+    StartDevices({PlaySimulated("Sim A")});
+    ASSERT_NE(Project(0), nullptr);
+    const std::string path = (dir_ / "wave.wav").string();
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-D", "-n", "-r", std::to_string(kPlayRate), "-b", "16", "-c", "2",
+                                           path, "synth", std::to_string(static_cast<double>(kPlayFrames) / kPlayRate),
+                                           "sine", "300", "sine", "500", "vol", "0.4"})
+                    .has_value());
+    const auto raw = halmora::testing::RunTool({"sox", path, "-t", "s16", "-"});
+    ASSERT_TRUE(raw.has_value());
+    std::vector<int16_t> samples(raw->size() / 2);
+    std::memcpy(samples.data(), raw->data(), samples.size() * 2);
+    ASSERT_EQ(samples.size(), 2u * kPlayFrames);
+    std::string why;
+    ProjektInfo* wave = OpenWaveFileAsProjekt(path.c_str(), &why);
+    ASSERT_NE(wave, nullptr) << why;
+    wave->pi_PlayFlags = 0;
+    wave->pi_RangeInfo.ri_Left = wave->pi_RangeInfo.ri_Right = 0;
+
+    MySpace(wave, 0);
+    ASSERT_EQ(GetPlayStateWords().playing, 1);
+    const HWAVEOUT device = Handle(0);
+    ASSERT_NE(device, nullptr);
+    PlayToEnd({device}, 40);
+    const std::vector<int16_t> played = Captured(device, kPlayFrames);
+    for (int64_t i = 0; i < 2 * kPlayFrames; ++i)
+        ASSERT_EQ(played[static_cast<size_t>(i)], samples[static_cast<size_t>(i)]) << "sample " << i;
+    StopOutput(17);
+    EXPECT_EQ(CurrentPlaybackSession(), nullptr);
+    DeleteProjekt(wave);
 }
 } // namespace
 

@@ -234,9 +234,7 @@ TEST_F(WaveInTest, BuffersWaitingForTheWorkerAreShownAndAllSixWaitingMarkALoss)
         g_runningStatus.clear();
         g_placedMarks.clear();
     }
-    DeviceAppServices app{};
-    app.statusText = &CaptureRunningStatus;
-    InstallDeviceAppServices(app);
+    seams::ReplaceSlot(&seams::AppServices::statusPaneText, &CaptureRunningStatus);
     DeviceRecordingServices marks{};
     marks.placeLostBufferMarkers = &CaptureLostMark;
     InstallDeviceRecordingServices(marks);

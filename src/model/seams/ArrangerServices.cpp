@@ -219,6 +219,13 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("GetObjectPoint");
         return point == 16 ? object->ple_StartZeit : object->ple_EndZeit;
     },
+    .needsSampleColourData = [](SampleInfo*) -> bool
+    {
+        HALMORA_PENDING("NeedsSampleColourData");
+        return false;
+    },
+    .buildSampleColourData = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildSampleColourData"); },
+    .saveOverviewFile = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SaveOverviewFile"); },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

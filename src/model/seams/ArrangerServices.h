@@ -123,6 +123,12 @@ struct ArrangerServices
     // A point of the object in project samples (16 the fade-in's inner point, 32 the fade-out's, 0x8002
     // the end variant). Stand-in: the start for 16, the end otherwise.
     int64_t (*objectPoint)(const PlayListEntry* object, int32_t point);
+    // The overview builder's neighbours in the arrangement drawing: whether the active draw
+    // mode wants a sample's colour data and it is missing or outdated; building it; saving a
+    // track's overview data to its overview file. Overview builder thread.
+    bool (*needsSampleColourData)(SampleInfo* sample);
+    void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
+    void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -10,6 +10,8 @@ namespace
 {
 constinit ServiceTable<BatchServices> g_batchServices{BatchServices{
     .dropBroadcastLink = [](ProjektInfo*) { HALMORA_PENDING("BroadcastLinkRecord::Free"); },
+    .reserveAudioDevice = [](int32_t, bool) { HALMORA_PENDING("ReserveAudioDevice"); },
+    .releaseAudioDevice = [](int32_t, bool) { HALMORA_PENDING("ReleaseAudioDevice"); },
 }};
 const TableRegistration<BatchServices> g_batchRegistration{"BatchServices"};
 } // namespace

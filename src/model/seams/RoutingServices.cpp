@@ -71,6 +71,7 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("GetTrackRoutingState");
         return 0;
     },
+    .checkRoutingAgainstDevices = []() { HALMORA_PENDING("CheckRoutingAgainstDevices"); },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -88,6 +88,8 @@ struct RoutingServices
     // Whether the track routes to the target track index (GetTrackRoutingState; kind 2: any
     // route that carries its signal there); 0 not.
     int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);
+    // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the device counts.
+    void (*checkRoutingAgainstDevices)();
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

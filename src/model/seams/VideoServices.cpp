@@ -33,6 +33,7 @@ constinit ServiceTable<VideoServices> g_videoServices{VideoServices{
         HALMORA_PENDING("ProbeMediaController");
         return 0;
     },
+    .storeVideoCaptureDelay = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("StoreVideoCaptureDelay"); },
 }};
 const TableRegistration<VideoServices> g_videoRegistration{"VideoServices"};
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct SampleInfo;
 
 namespace halmora::seams
 {
@@ -30,6 +31,9 @@ struct VideoServices
     bool (*probeVideoStream)(const char* path);
     // The media-import controller's answer for a file (45 or 125 final); 0 none.
     int32_t (*probeMediaController)(const char* path, BYTE answer[16]);
+    // An ASIO recording starts while a video capture track of the project captures: the
+    // milliseconds since the capture started become the track's delay.
+    void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
 };
 
 template <> ServiceTable<VideoServices>& Storage<VideoServices>();

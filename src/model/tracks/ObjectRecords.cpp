@@ -176,6 +176,8 @@ void FreeObjectExtension(PlayListEntry* entry)
 {
     if (!entry || !entry->ple_Extension)
         return;
+    // The curve segments the arranger keeps for a move go with the block.
+    ClearCurveList(&entry->ple_Extension->oe_List, nullptr);
     MyGlobalFreeMemPtr(entry->ple_Extension, sizeof(ObjectExtension), kObjectBlockMemType);
     entry->ple_Extension = nullptr;
 }

@@ -197,6 +197,11 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("InitDisplayDefaults");
         return 1;
     },
+    .clearSettingsChangedWarning = []() { HALMORA_PENDING("ClearSettingsChangedWarning"); },
+    .statusPaneText = [](int32_t, const char*, uint32_t) { HALMORA_PENDING("StatusBarText"); },
+    .workProgressBegin = [](const char*, int64_t) { HALMORA_PENDING("StatusBarProgress"); },
+    .workProgressStep = [](int64_t) { HALMORA_PENDING("StatusBarProgress"); },
+    .workProgressEnd = []() { HALMORA_PENDING("StatusBarProgress"); },
 }};
 const TableRegistration<AppServices> g_appRegistration{"AppServices"};
 } // namespace

@@ -136,6 +136,19 @@ struct AppServices
     CGeneralProgramListenerAccu* (*createProgramListeners)();
     // The remaining display defaults; their result is the result of the data model's start.
     int32_t (*initDisplayDefaults)();
+
+    // ---- the device layer's reports ---------------------------------------------------------
+    // Clears the "settings changed" warning flag of the periodic rate/buffer check.
+    void (*clearSettingsChangedWarning)();
+    // Any thread: a text for a pane of the status bar (0 notes, 1 running state, 2 statistics)
+    // with its display flags; the main frame copies it and shows it on the main thread.
+    void (*statusPaneText)(int32_t pane, const char* text, uint32_t flags);
+    // Any thread: a progress of long device work (disk moves, the overview builder, the record
+    // cache) that begins with a text and a total, moves to a value and ends; shown by the main
+    // thread.
+    void (*workProgressBegin)(const char* text, int64_t total);
+    void (*workProgressStep)(int64_t done);
+    void (*workProgressEnd)();
 };
 
 template <> ServiceTable<AppServices>& Storage<AppServices>();

@@ -36,6 +36,11 @@ constinit ServiceTable<CommandsServices> g_commandsServices{CommandsServices{
     },
     .rebuildHiddenCommandList = []() { HALMORA_PENDING("RebuildHiddenCommandList"); },
     .freeWorkspaceTable = []() { HALMORA_PENDING("FreeWorkspaceTable"); },
+    .systemOptionsWindow = []() -> HWND
+    {
+        HALMORA_PENDING("SystemOptionsWindow");
+        return nullptr;
+    },
 }};
 const TableRegistration<CommandsServices> g_commandsRegistration{"CommandsServices"};
 } // namespace

@@ -26,6 +26,8 @@ struct CommandsServices
     void (*rebuildHiddenCommandList)();
     // Frees the workspace item table (exit).
     void (*freeWorkspaceTable)();
+    // The system options dialog's window while it is open; null otherwise.
+    HWND (*systemOptionsWindow)();
 };
 
 template <> ServiceTable<CommandsServices>& Storage<CommandsServices>();

@@ -1,6 +1,7 @@
 // Mute and solo switches with routing, track colours and copying track settings.
 #include "tracks/TrackSettingsCopy.h"
 #include "tracks/TrackSwitches.h"
+#include "tracks/RedrawSuspension.h"
 #include "tracks/TracksInstall.h"
 
 #include "arranger/ArrangerNeighbours.h"
@@ -239,5 +240,29 @@ TEST_F(TrackSwitchesTest, CopyingSettingsCopiesValuesNeverTables)
     channels_[0].mc_SettingsBlock = nullptr;
     FreeTrackRouteTable(&channels_[0].mc_Routes);
     FreeTrackRouteTable(&channels_[1].mc_Routes);
+}
+} // namespace
+
+namespace
+{
+TEST(RedrawSuspension, NestedGuardsOfOneProjectEndWithTheOwner)
+{
+    ProjektInfo a{};
+    ProjektInfo b{};
+    EXPECT_FALSE(IsProjectRedrawSuspended(&a));
+    {
+        RedrawSuspensionGuard owner(&a);
+        EXPECT_TRUE(IsProjectRedrawSuspended(&a));
+        {
+            RedrawSuspensionGuard inner(&a);
+            RedrawSuspensionGuard other(&b); // another project: no part in it
+            EXPECT_EQ(RedrawSuspensionDepth(), 2);
+            EXPECT_FALSE(IsProjectRedrawSuspended(&b));
+        }
+        EXPECT_TRUE(IsProjectRedrawSuspended(&a));
+        EXPECT_EQ(RedrawSuspensionDepth(), 1);
+    }
+    EXPECT_FALSE(IsProjectRedrawSuspended(&a));
+    EXPECT_EQ(SuspendedRedrawProject(), nullptr);
 }
 } // namespace
