@@ -12,6 +12,7 @@
 #include "recording/RecordNames.h"
 
 #include "devices/DeviceOptions.h"
+#include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "formats/MarkerRecords.h"
 #include "model/base/SettingsTable.h"
@@ -128,7 +129,7 @@ void PunchShowBits(const RecordUnit* unit)
         bits = 24;
     char text[48];
     std::snprintf(text, sizeof text, "%d Bit Recording", bits);
-    halmora::AppServices().statusText(2, text, 0x60002);
+    halmora::seams::App().statusPaneText(2, text, 0x60002);
 }
 
 // The take name of a pass: the tracks of one pass share one name and number.

@@ -84,7 +84,7 @@ void StartWaitForSync(ProjektInfo* project, uint32_t flags)
     }
     session.recordStartTime.store(timeGetTime());
     session.waitingForSync.store(true, std::memory_order_release);
-    halmora::AppServices().statusText(0, "Waiting for Sync...", 0);
+    halmora::seams::App().statusPaneText(0, "Waiting for Sync...", 0);
     if (IsPlaybackDuringRecording() && halmora::GetPlayStateWords().playing)
         halmora::StopOutput(10);
     StopAllAudioInUnits(project);

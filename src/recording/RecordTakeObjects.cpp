@@ -9,6 +9,7 @@
 #include "recording/RecordNames.h"
 
 #include "devices/DeviceOptions.h"
+#include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"
@@ -247,7 +248,7 @@ void SetTrackRecordName(SampleInfo* track, const char* text)
     if (!track || !text)
         return;
     // A folder track that records one interleaved file: its name goes to the track after it.
-    if (halmora::AppServices().isFeatureEnabled(kTakesFeatureInterleavedFolders))
+    if (halmora::seams::App().isFeatureEnabled(kTakesFeatureInterleavedFolders))
         if (SampleInfo* folder = halmora::RecordQueries().parentFolder(track->si_Projekt, track);
             folder && (folder->si_TrackFlags & kTakesFolderInterleaved))
         {
