@@ -18,6 +18,7 @@
 #include "projectio/EdlFile.h"
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/ProjectSave.h"
+#include "projectio/WaveExport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,12 @@ BEGIN_MESSAGE_MAP(CProjectDocument, CDocument)
     ON_COMMAND(ID_FILE_SAVE, &CProjectDocument::OnFileSave)
     ON_COMMAND(ID_FILE_CLOSE, &CProjectDocument::OnFileClose)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CProjectDocument::OnUpdateFileSave)
+    ON_COMMAND(ID_FILE_EXPORT_DUMP, &CProjectDocument::OnExportDump)
+    ON_COMMAND_RANGE(ID_FILE_EXPORT_FLOAT16, ID_FILE_EXPORT_FLOAT24, &CProjectDocument::OnExportFloat)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_DUMP, &CProjectDocument::OnUpdateExportDump)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_FLOAT16, &CProjectDocument::OnUpdateExportFloat)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_FLOAT20, &CProjectDocument::OnUpdateExportFloat)
+    ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_FLOAT24, &CProjectDocument::OnUpdateExportFloat)
 END_MESSAGE_MAP()
 
 CProjectDocument::CProjectDocument() = default;
@@ -162,6 +169,45 @@ void CProjectDocument::OnFileClose()
 void CProjectDocument::OnUpdateFileSave(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_projekt != nullptr);
+}
+
+namespace
+{
+bool WaveWithContent(const ProjektInfo* projekt)
+{
+    return projekt && projekt->pi_Kind == PI_KIND_WAVE && projekt->pi_Length > 0;
+}
+
+bool FloatWave(const ProjektInfo* projekt)
+{
+    const auto* first = projekt ? static_cast<const SampleInfo*>(GetHead(&projekt->pi_Tracks)) : nullptr;
+    return WaveWithContent(projekt) && first && first->si_ValueSize == 4;
+}
+} // namespace
+
+void CProjectDocument::OnExportDump()
+{
+    // The export reports its own refusals.
+    if (WaveWithContent(m_projekt))
+        ExportWaveProjektAsDump(m_projekt, nullptr);
+}
+
+void CProjectDocument::OnExportFloat(UINT id)
+{
+    const int32_t bits = id == ID_FILE_EXPORT_FLOAT16 ? 16 : id == ID_FILE_EXPORT_FLOAT20 ? 20 : 24;
+    // A multitrack project is mixed down first, which the mixdown code will do once it is built.
+    if (WaveWithContent(m_projekt))
+        ExportFloatProjektAsInteger(m_projekt, bits, nullptr);
+}
+
+void CProjectDocument::OnUpdateExportDump(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(WaveWithContent(m_projekt));
+}
+
+void CProjectDocument::OnUpdateExportFloat(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FloatWave(m_projekt));
 }
 
 IMPLEMENT_DYNCREATE(CProjectView, CView)

@@ -39,6 +39,11 @@ protected:
     void OnFileSave();
     void OnFileClose();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
+    // The exports of a wave project: headerless dump, float as 16, 20 or 24 bits.
+    void OnExportDump();
+    void OnExportFloat(UINT id);
+    void OnUpdateExportDump(CCmdUI* pCmdUI);
+    void OnUpdateExportFloat(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:

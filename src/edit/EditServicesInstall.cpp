@@ -7,6 +7,7 @@
 #include "edit/ObjectSupport.h"
 #include "edit/SampleMoves.h"
 #include "edit/TempFiles.h"
+#include "edit/ViewSections.h"
 #include "edit/WaveRangeEdits.h"
 #include "edit/WaveProjectRelink.h"
 #include "edit/WaveUndo.h"
@@ -68,6 +69,10 @@ halmora::seams::EditServices ProvidedEditServices()
         return CopyTrackObjectsForSnapshot(step, source, target, older, start, end, selector, sourceProjekt);
     };
     s.restoreTrackObjectsFromUndo = RestoreTrackObjectsFromSnapshot;
+    // A placed object comes into view.
+    s.centreViewOnPosition = [](ProjektInfo* projekt, int64_t position) {
+        CenterViewOnPosition(projekt, nullptr, position, true, false);
+    };
     return s;
 }
 

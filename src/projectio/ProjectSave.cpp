@@ -11,11 +11,15 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
+#include "model/store/FileNames.h"
+#include "model/store/PagedMemory.h"
 #include "osal/ProgramText.h"
 #include "platform/files/DurableSync.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Volumes.h"
 #include "projectio/ProjectLock.h"
+#include "projectio/WaveExport.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 
@@ -280,7 +284,26 @@ int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /*addToRe
         return 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
-        // Wave projects are written by the wave-project code.
+        // A wave project kept as a plain wave file (project flag 0x100) writes that file;
+        // the others are written by the wave-project code.
+        char path[MAX_PATH];
+        JoinPath(projekt->pi_Folder, projekt->pi_Name, path);
+        // Never over a file the project itself reads its samples from: the wave-project code
+        // writes such a project in place.
+        bool ownChannelFile = false;
+        for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+        {
+            const auto* track = static_cast<const SampleInfo*>(n);
+            ownChannelFile |= track->si_Extension && strcasecmp(track->si_Extension->ext_FileName, path) == 0;
+        }
+        if ((projekt->pi_Flags & 0x100) && !ownChannelFile)
+        {
+            WriteAllPagesForProjekt(projekt);
+            const int32_t ok = WriteWaveProjektWave(path, projekt, 0);
+            if (ok && !(flags & SAVE_KEEP_CHANGED))
+                projekt->pi_Changes = 0;
+            return ok;
+        }
         const auto& save = halmora::model::FileServices().saveWaveProjekt;
         return save ? save(projekt) : 0;
     }

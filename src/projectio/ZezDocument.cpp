@@ -12,6 +12,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"

@@ -2,7 +2,6 @@
 // to its owner when the owner is built.
 #include "platform/base/Pending.h"
 #include "projectio/LegacyProject.h"
-#include "projectio/WaveProjektPlacement.h"
 
 // projectio's own converters of the legacy object records (the older object record and the
 // 344-byte playlist record) are not written yet: the readers leave such objects out.
@@ -17,12 +16,5 @@ PlayListEntry* CreatePlayListObject(SampleInfo*, const BYTE*, ProjektInfo*, bool
 {
     HALMORA_PENDING("CreatePlayListObject");
     *available = false;
-    return nullptr;
-}
-
-// Placing a wave project as an object is being built; until then nothing is placed.
-PlayListEntry* InsertWaveProjektAsObject(ProjektInfo*, ProjektInfo*, int32_t, int32_t, uint32_t)
-{
-    HALMORA_PENDING("InsertWaveProjektAsObject");
     return nullptr;
 }

@@ -142,6 +142,9 @@ seams::TracksServices ProvidedTracksServices()
 {
     seams::TracksServices s{};
     s.isTrackUsable = [](SampleInfo* track, DWORD exclusion) { return IsFolderTrack(track, exclusion); };
+    s.isTrackExcluded = [](ProjektInfo* projekt, SampleInfo* track, int32_t kind) {
+        return IsTrackExcludedSafe(projekt, track, kind) != 0;
+    };
     s.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
     s.nextTrackCurve = [](SampleInfo* track, AutomationCurve* after) -> AutomationCurve* {
         return track ? NextCurveInList(&track->si_CurvePoints, after) : nullptr;

@@ -226,6 +226,13 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     },
     .buildSampleColourData = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildSampleColourData"); },
     .saveOverviewFile = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SaveOverviewFile"); },
+    .waveTimestampPosition = [](ProjektInfo*, ProjektInfo*) -> int64_t
+    {
+        HALMORA_PENDING("GetWaveTimestampPosition");
+        return -1;
+    },
+    .applyRangeSelectionToWave = [](ProjektInfo*, ProjektInfo*, SampleInfo*, int64_t, int64_t, DWORD)
+    { HALMORA_PENDING("ApplyRangeSelectionToWave"); },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

@@ -129,6 +129,14 @@ struct ArrangerServices
     bool (*needsSampleColourData)(SampleInfo* sample);
     void (*buildSampleColourData)(ProjektInfo* project, SampleInfo* sample);
     void (*saveOverviewFile)(ProjektInfo* project, SampleInfo* track);
+    // ---- placing a wave project as an object ---------------------------------------------------
+    // The wave project's time stamp as a position in the virtual project: -1 none, another negative
+    // value a stamp before its start. Stand-in: -1.
+    int64_t (*waveTimestampPosition)(ProjektInfo* zez, ProjektInfo* wave);
+    // Applies the arranger's range selection over [from, to) of a track to the wave project placed
+    // there (selection mode 0x620 or 0x220).
+    void (*applyRangeSelectionToWave)(ProjektInfo* wave, ProjektInfo* zez, SampleInfo* track, int64_t from,
+                                      int64_t to, DWORD mode);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -2,6 +2,8 @@
 // what its callers rely on until the owner installs its function.
 #include "model/seams/DiscServices.h"
 
+#include "model/records/ProjektInfo.h"
+
 #include "platform/base/Pending.h"
 
 namespace halmora::seams
@@ -21,6 +23,16 @@ constinit ServiceTable<DiscServices> g_discServices{DiscServices{
     {
         HALMORA_PENDING("BounceRangeIntoObject");
         return nullptr;
+    },
+    .isCdMode = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("IsCdMode");
+        return false;
+    },
+    .defaultPauseLength = [](ProjektInfo* zez) -> int64_t
+    {
+        HALMORA_PENDING("GetDefaultPauseLength");
+        return zez ? int64_t{2} * zez->pi_SampleRate : 0;
     },
 }};
 const TableRegistration<DiscServices> g_discRegistration{"DiscServices"};

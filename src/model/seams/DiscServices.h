@@ -22,6 +22,10 @@ struct DiscServices
     // Bounces a range into a new object; null on failure.
     PlayListEntry* (*bounceRangeIntoObject)(ProjektInfo* zez, ProjektInfo* source, const char* name,
                                             int32_t bits24, int32_t channelMode, int32_t profile);
+    // The virtual project is in CD mode. Stand-in: no.
+    bool (*isCdMode)(ProjektInfo* zez);
+    // The default pause between CD tracks in samples. Stand-in: two seconds at the project's rate.
+    int64_t (*defaultPauseLength)(ProjektInfo* zez);
 };
 
 template <> ServiceTable<DiscServices>& Storage<DiscServices>();

@@ -286,6 +286,9 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
         halmora::model::RestoreTrackObjectsPlain(projekt, stepTrack, track, start, end, selector);
     },
     .restoreObjectGroups = [](ProjektInfo*) { HALMORA_PENDING("RestoreObjectGroup"); },
+    .centreViewOnPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("CenterViewOnPosition"); },
+    .pasteWaveMarkers = [](ProjektInfo*, ProjektInfo*, int64_t, double, DWORD)
+    { HALMORA_PENDING("PasteWaveMarkers"); },
 }};
 const TableRegistration<EditServices> g_editRegistration{"EditServices"};
 } // namespace

@@ -90,6 +90,12 @@ struct EditServices
                                         int64_t start, int64_t end, DWORD selector);
     // Deselects all objects and puts back the saved group numbers.
     void (*restoreObjectGroups)(ProjektInfo* projekt);
+    // ---- placing a wave project as an object ---------------------------------------------------
+    // Centres the project's view on a position.
+    void (*centreViewOnPosition)(ProjektInfo* projekt, int64_t position);
+    // Copies the wave project's markers into the virtual project from `position` on, positions scaled by
+    // `factor` (paste flags 0x40004: CD markers).
+    void (*pasteWaveMarkers)(ProjektInfo* wave, ProjektInfo* zez, int64_t position, double factor, DWORD flags);
 };
 
 template <> ServiceTable<EditServices>& Storage<EditServices>();

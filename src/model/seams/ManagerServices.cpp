@@ -42,6 +42,7 @@ constinit ServiceTable<ManagerServices> g_managerServices{ManagerServices{
     .notifyObject = [](ProjektInfo*, PlayListEntry*, int32_t) { HALMORA_PENDING("ManagerNotifyObject"); },
     .notifyMarker = [](ProjektInfo*, MarkerListEntry*, int32_t) { HALMORA_PENDING("ManagerNotifyMarker"); },
     .notifyPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ManagerNotifyPlayPosition"); },
+    .addToClipStore = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("AddToClipStore"); },
 }};
 const TableRegistration<ManagerServices> g_managerRegistration{"ManagerServices"};
 } // namespace

@@ -51,6 +51,8 @@ struct ManagerServices
     void (*notifyMarker)(ProjektInfo* projekt, MarkerListEntry* marker, int32_t type);
     // The play position moved.
     void (*notifyPlayPosition)(ProjektInfo* projekt, int64_t position);
+    // Adds a wave project to the virtual project's clip store (with its change notification).
+    void (*addToClipStore)(ProjektInfo* zez, ProjektInfo* wave);
 };
 
 template <> ServiceTable<ManagerServices>& Storage<ManagerServices>();

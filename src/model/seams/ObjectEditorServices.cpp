@@ -2,6 +2,8 @@
 // logs its name once and answers what its callers rely on until the owner installs its function.
 #include "model/seams/ObjectEditorServices.h"
 
+#include "model/records/PlayListEntry.h"
+
 #include "platform/base/Pending.h"
 
 namespace halmora::seams
@@ -38,6 +40,15 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
     { HALMORA_PENDING("RebuildDerivedCurve"); },
     .updateObjectStretch = [](ProjektInfo*, PlayListEntry*, float, uint32_t, float)
     { HALMORA_PENDING("UpdateObjectStretch"); },
+    .stretchObject = [](ProjektInfo*, PlayListEntry* object, double factor)
+    {
+        HALMORA_PENDING("StretchObject");
+        if (!object || factor <= 0.0)
+            return;
+        object->ple_StretchFactor = static_cast<float>(object->ple_StretchFactor * factor);
+        const double span = static_cast<double>(object->ple_EndZeit - object->ple_StartZeit);
+        object->ple_EndZeit = object->ple_StartZeit + static_cast<int64_t>(span / factor);
+    },
 }};
 const TableRegistration<ObjectEditorServices> g_objectEditorRegistration{"ObjectEditorServices"};
 } // namespace

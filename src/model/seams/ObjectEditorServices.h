@@ -55,6 +55,9 @@ struct ObjectEditorServices
     // mode bits 0x10 wave view, 0x80 no clamp).
     void (*updateObjectStretch)(ProjektInfo* projekt, PlayListEntry* object, float volume, uint32_t mode,
                                 float factor);
+    // Stretches an object by a factor (its length divided by it). Stand-in: the factor in the record, the
+    // end moved.
+    void (*stretchObject)(ProjektInfo* projekt, PlayListEntry* object, double factor);
 };
 
 template <> ServiceTable<ObjectEditorServices>& Storage<ObjectEditorServices>();

@@ -3,6 +3,9 @@
 // function.
 #include "model/seams/TempoServices.h"
 
+#include "model/records/ProjektInfo.h"
+#include "model/tempo/TempoMap.h"
+
 #include "platform/base/Pending.h"
 
 namespace halmora::seams
@@ -24,6 +27,14 @@ constinit ServiceTable<TempoServices> g_tempoServices{TempoServices{
     .takeSyncMarkers = [](ProjektInfo*) { HALMORA_PENDING("TakeSyncNotifyMarker"); },
     .takeSyncPosition = [](ProjektInfo*, int64_t, int32_t) { HALMORA_PENDING("TakeSyncCursor"); },
     .takeSyncRefresh = [](ProjektInfo*) { HALMORA_PENDING("TakeSyncRefresh"); },
+    .changeProjectTempo = [](ProjektInfo* projekt, double tempo)
+    {
+        HALMORA_PENDING("ChangeProjectTempo");
+        if (!projekt)
+            return;
+        projekt->pi_Tempo = tempo;
+        UpdateTempoMap(projekt, 0, nullptr);
+    },
 }};
 const TableRegistration<TempoServices> g_tempoRegistration{"TempoServices"};
 } // namespace

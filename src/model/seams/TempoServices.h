@@ -32,6 +32,9 @@ struct TempoServices
     void (*takeSyncPosition)(ProjektInfo* projekt, int64_t position, int32_t flag);
     // Take synchronisation refreshes its range.
     void (*takeSyncRefresh)(ProjektInfo* projekt);
+    // Changes the project's tempo without rounding, every object following. Stand-in: the tempo field
+    // and the tempo map rebuilt.
+    void (*changeProjectTempo)(ProjektInfo* projekt, double tempo);
 };
 
 template <> ServiceTable<TempoServices>& Storage<TempoServices>();

@@ -124,6 +124,11 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return -1;
     },
     .raiseCurveUpdateCount = [](SampleInfo*) { HALMORA_PENDING("GetTrackCurves"); },
+    .isTrackExcluded = [](ProjektInfo*, SampleInfo*, int32_t) -> bool
+    {
+        HALMORA_PENDING("IsTrackExcluded");
+        return false;
+    },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -121,6 +121,9 @@ struct TracksServices
     int32_t (*chooserColour)();
     // Raises the pending-update counter of the track's curve block (a grouped move marked objects).
     void (*raiseCurveUpdateCount)(SampleInfo* track);
+    // ---- placing a wave project as an object ---------------------------------------------------
+    // The track is excluded from the placement of kind `kind` (6: a loaded file). Stand-in: never.
+    bool (*isTrackExcluded)(ProjektInfo* zez, SampleInfo* track, int32_t kind);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();

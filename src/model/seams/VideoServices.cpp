@@ -2,6 +2,8 @@
 // answers what its callers rely on until the owner installs its function.
 #include "model/seams/VideoServices.h"
 
+#include "model/records/ProjektInfo.h"
+
 #include "platform/base/Pending.h"
 
 namespace halmora::seams
@@ -34,6 +36,16 @@ constinit ServiceTable<VideoServices> g_videoServices{VideoServices{
         return 0;
     },
     .storeVideoCaptureDelay = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("StoreVideoCaptureDelay"); },
+    .videoTrack = [](ProjektInfo*) -> SampleInfo*
+    {
+        HALMORA_PENDING("GetVideoTrack");
+        return nullptr;
+    },
+    .defaultPictureLength = [](ProjektInfo* zez) -> int64_t
+    {
+        HALMORA_PENDING("GetDefaultPictureLength");
+        return zez ? int64_t{20} * zez->pi_SampleRate : 882000;
+    },
 }};
 const TableRegistration<VideoServices> g_videoRegistration{"VideoServices"};
 } // namespace

@@ -34,6 +34,10 @@ struct VideoServices
     // An ASIO recording starts while a video capture track of the project captures: the
     // milliseconds since the capture started become the track's delay.
     void (*storeVideoCaptureDelay)(ProjektInfo* project, SampleInfo* track);
+    // The virtual project's video track, or null. Stand-in: none.
+    SampleInfo* (*videoTrack)(ProjektInfo* zez);
+    // The length a picture object gets. Stand-in: 20 seconds at the project's rate (882000 without).
+    int64_t (*defaultPictureLength)(ProjektInfo* zez);
 };
 
 template <> ServiceTable<VideoServices>& Storage<VideoServices>();
