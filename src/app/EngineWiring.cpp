@@ -5,6 +5,7 @@
 #include "arranger/ArrangerInstall.h"
 #include "arranger/ArrangerNeighbours.h"
 #include "edit/EditServicesInstall.h"
+#include "edit/MarkerSearch.h"
 #include "edit/ObjectOps.h"
 #include "edit/WaveRangeEdits.h"
 #include "edit/TempFiles.h"
@@ -155,6 +156,9 @@ void InstallArrangerEditServices()
     edit.deselectAll = [](ProjektInfo* projekt) { halmora::edit::DeselectObjectsInRange(projekt, INT64_MIN, INT64_MAX, true); };
     edit.selectWithGroup = [](ProjektInfo* projekt, PlayListEntry* object) {
         halmora::edit::SelectObject(projekt, object, true, true);
+    };
+    edit.nearestEdgeOffset = [](ProjektInfo* projekt, int64_t position) {
+        return halmora::edit::SnapToNearestEdge(projekt, position, 0, false, false, position, nullptr);
     };
     arranger::InstallEditServices(edit);
 }

@@ -1,5 +1,7 @@
 #include "app/ProjectDocument.h"
 
+#include "arranger/DroppedFiles.h"
+
 #include "app/AppProfile.h"
 #include "app/AppResources.h"
 #include "app/AutoSave.h"
@@ -73,10 +75,9 @@ BOOL CProjectDocument::OnNewDocument()
 
 BOOL CProjectDocument::OnOpenDocument(LPCSTR lpszPathName)
 {
-    // An edit list becomes a new project of its own; every other file is a project file.
-    const auto& open = model::FileServices().openZezFile;
-    ProjektInfo* projekt = IsEdlPath(lpszPathName) ? ImportEdlCommand(lpszPathName)
-                                                   : open ? open(lpszPathName) : nullptr;
+    // Every file passes the dropped-file router: a project file opens as itself, an edit list
+    // becomes a new project, an audio file a wave project.
+    ProjektInfo* projekt = LoadDroppedFile(lpszPathName, 0, 1, nullptr, nullptr, 0);
     if (!projekt)
     {
         char text[MAX_PATH + 128];

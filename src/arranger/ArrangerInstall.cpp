@@ -92,6 +92,9 @@ seams::ArrangerServices ProvidedArrangerServices()
             ChangeObjectFadeOut(object, delta, kAnchorAtEdge, false);
     };
     s.objectPoint = [](const PlayListEntry* object, int32_t point) { return GetObjectPoint(object, point, kCoordProject); };
+    s.recalcObjectProperty = [](ProjektInfo* projekt, PlayListEntry* object, DWORD properties, DWORD mode) {
+        RecalcObjectProperty(object, properties, mode, nullptr, projekt);
+    };
     return s;
 }
 

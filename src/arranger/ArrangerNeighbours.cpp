@@ -107,6 +107,11 @@ int32_t NbSplitSelected(ProjektInfo*, int64_t, int64_t)
 }
 void NbDeselectAll(ProjektInfo*) { HALMORA_PENDING("DeselectObjectsInRange"); }
 void NbSelectGroup(ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("SelectObjectWithGroup"); }
+int64_t NbNearestEdge(ProjektInfo*, int64_t)
+{
+    HALMORA_PENDING("SnapToNearestEdge");
+    return 0;
+}
 bool NbPlaying()
 {
     HALMORA_PENDING("IsPlaybackRunning");
@@ -218,7 +223,8 @@ PlaybackServices DefaultPlayback()
     return {NbPlaying, NbRelocate, NbIsPlayProject, NbPlayPosition, NbRecordPosition, NbSpeedFactor};
 }
 MarkerDialogServices DefaultMarkerDialogs() { return {NbAskName, NbAskNumber, NbAskTime, NbReopen}; }
-EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbCutOptions, NbDeselectAll, NbSelectGroup}; }
+EditServices DefaultEdit() { return {NbSetLength, NbSplit, NbContentEnd, NbSplitSelected, NbCutOptions, NbDeselectAll, NbSelectGroup,
+            NbNearestEdge}; }
 TrackServices DefaultTracks() { return {NbShiftCurves, NbValueAt, NbInsertPoint, NbClearPointFlags, NbChannelGroup, NbSwitchChanged,
             NbMasterEffect, NbSectionData, NbEffectState, NbSetEffectActive, NbCopySettings, NbSoloFollows}; }
 ObjectEditorServices DefaultObjectEditor() { return {NbEditorObject, NbRebuildFade, NbRecomputeCrossfade}; }

@@ -46,6 +46,9 @@ struct EditServices
     // Deselects every object of the project; selects an object with its group.
     void (*deselectAll)(ProjektInfo* projekt);
     void (*selectWithGroup)(ProjektInfo* projekt, PlayListEntry* object);
+    // The signed distance from position to the nearest object edge, hotspot, loop repetition,
+    // marker that allows snapping or the project start. Stand-in: 0 (no snap).
+    int64_t (*nearestEdgeOffset)(ProjektInfo* projekt, int64_t position);
 };
 
 // The playback engine's state as the arranger asks for it.

@@ -1,5 +1,7 @@
 #include "arranger/Snapping.h"
 
+#include "arranger/ArrangerNeighbours.h"
+
 #include "arranger/TrackWalk.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/MarkerListEntry.h"
@@ -34,38 +36,6 @@ int64_t SnBeatMultiple(ProjektInfo* projekt, int64_t position, int32_t n, int32_
 }
 } // namespace
 
-int64_t NearestSnapCandidateOffset(ProjektInfo* projekt, int64_t position)
-{
-    if (!projekt)
-        return 0;
-    bool found = false;
-    int64_t best = 0;
-    auto consider = [&](int64_t candidate) {
-        const int64_t offset = candidate - position;
-        if (!found || std::llabs(offset) < std::llabs(best))
-            best = offset;
-        found = true;
-    };
-    ForEachTrack(projekt, [&](SampleInfo* t, int32_t) {
-        ForEachObject(t, [&](PlayListEntry* o) {
-            consider(o->ple_StartZeit);
-            consider(o->ple_EndZeit);
-            if (o->ple_SnapOffset > 0)
-                consider(o->ple_StartZeit + o->ple_SnapOffset);
-        });
-    });
-    int32_t count = 0;
-    for (ListNode* n = GetHead(&projekt->pi_Markers[0]); n && count < projekt->pi_MarkerCount[0]; n = GetSucc(n), ++count)
-    {
-        const auto* m = static_cast<const MarkerListEntry*>(n);
-        if (!(m->mle_Flags & MLE_FLAG_LINKED))
-            consider(m->mle_Position);
-    }
-    if (!found)
-        consider(projekt->pi_Length);
-    return best;
-}
-
 int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t position, int32_t direction)
 {
     if (!projekt)
@@ -76,7 +46,8 @@ int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t p
     {
         if (!state)
             return position;
-        const int64_t offset = NearestSnapCandidateOffset(projekt, position);
+        // The edges are the edit library's (objects, loops, markers, the project start).
+        const int64_t offset = halmora::arranger::Edit().nearestEdgeOffset(projekt, position);
         // MapPixelToSample maps a sample position to its pixel column.
         const LONG a = state->MapPixelToSample(position + offset);
         const LONG b = state->MapPixelToSample(position);

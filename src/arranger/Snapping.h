@@ -15,10 +15,6 @@ struct PaneViewState;
 int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t position, int32_t direction);
 int64_t SnapToGridLine(ProjektInfo* projekt, int64_t position, int32_t direction, bool force);
 int64_t SnapToFrame(ProjektInfo* projekt, int64_t position, int32_t direction);
-// The signed distance from position to the nearest object start, end or snap point (all
-// tracks) or marker of list 0 that object snapping does not ignore; the distance to the
-// project length when there is none.
-int64_t NearestSnapCandidateOffset(ProjektInfo* projekt, int64_t position);
 int32_t IsGridSnapActive(ProjektInfo* projekt);
 int32_t IsFrameSnapActive(ProjektInfo* projekt);
 // 0x20000 when moved material is to be quantised to the grid, else 0.

@@ -1,4 +1,5 @@
 // The arranger's own parts that wait for the view's drag engines.
+#include "arranger/DroppedFiles.h"
 #include "arranger/ObjectDrag.h"
 
 #include "platform/base/Pending.h"
@@ -10,3 +11,16 @@ int64_t MoveObjectsByTracks(ProjektInfo*, PlayListEntry*, int32_t)
 }
 
 void ShiftSequenceEvents(ProjektInfo*, double) { HALMORA_PENDING("ShiftSequenceEvents"); }
+
+// Inserting a file into a multitrack project and sessions come with the arranger's file dialogs.
+ProjektInfo* InsertFileIntoProject(ProjektInfo*, const char*, int32_t, uint64_t, int32_t)
+{
+    HALMORA_PENDING("InsertFileIntoProject");
+    return nullptr;
+}
+
+ProjektInfo* LoadSessionFile(const char*)
+{
+    HALMORA_PENDING("LoadSessionFile");
+    return nullptr;
+}

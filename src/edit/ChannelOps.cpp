@@ -239,6 +239,8 @@ int32_t SwitchChannels(ProjektInfo* projekt, int64_t start, int64_t end)
 int32_t SplitChannelsToMonoProjects(ProjektInfo* projekt, int64_t start, int64_t end, int32_t askNames, int32_t ram,
                                     ProjektInfo** leftOut, ProjektInfo** rightOut)
 {
+    if (projekt && projekt->pi_Kind == PI_KIND_ZEZ)
+        return SplitSelectedStereoObjects(projekt);
     if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || end <= start)
         return 0;
     const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
@@ -295,6 +297,55 @@ int32_t SplitChannelsToMonoProjects(ProjektInfo* projekt, int64_t start, int64_t
         *leftOut = left;
     if (rightOut)
         *rightOut = right;
+    return 1;
+}
+
+int32_t ExpandMonoToStereo(ProjektInfo* projekt, int64_t start, int64_t end, int32_t askNames, ProjektInfo** result,
+                           const char* path)
+{
+    if (projekt && projekt->pi_Kind == PI_KIND_ZEZ)
+        return ExpandFirstSelectedMonoObject(projekt, askNames, path);
+    if (!projekt || projekt->pi_Kind != PI_KIND_WAVE || end <= start)
+        return 0;
+    const std::vector<SampleInfo*> tracks = WaveTracks(projekt);
+    if (tracks.empty() || tracks[0]->si_Channels != 1)
+        return 0;
+    const bool ram = (tracks[0]->si_Flags & SI_MEM_RAM) != 0;
+    std::string folder = GetProgramPathStatic(28, projekt);
+    if (folder.empty())
+        folder = projekt->pi_Folder;
+    if (folder.back() != '/')
+        folder += '/';
+    std::string name;
+    if (path && path[0])
+    {
+        const std::string given = path;
+        const size_t slash = given.find_last_of('/');
+        folder = slash == std::string::npos ? folder : given.substr(0, slash + 1);
+        name = slash == std::string::npos ? given : given.substr(slash + 1);
+    }
+    else
+    {
+        name = ChannelOpsFreeName(folder, ChannelOpsTitle(projekt), "_Stereo", ram ? "rap" : "HDP");
+        if (askNames && !ChannelOpsAsk(671, folder, name, ram))
+            return 0;
+    }
+    const DWORD flags = (tracks[0]->si_Flags & 0x3f78) + (ram ? 129 : 130);
+    ProjektInfo* stereo = ChannelOpsCreate(projekt, folder, name, end - start, flags);
+    if (!stereo)
+        return 0;
+    SetEditNotCancelled(true);
+    InterleaveMonoSamples(tracks[0], tracks[0], WaveTracks(stereo)[0], start, start, end - start, end - start);
+    if (!EditNotCancelled())
+    {
+        SetEditNotCancelled(true);
+        ChannelOpsDiscard(stereo);
+        return 0;
+    }
+    ++stereo->pi_Changes;
+    CommitWaveProjektEdit(stereo);
+    if (result)
+        *result = stereo;
     return 1;
 }
 

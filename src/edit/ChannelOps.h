@@ -21,9 +21,20 @@ void InterleaveMonoSamples(SampleInfo* left, SampleInfo* right, SampleInfo* ster
 
 // 1, or 0 without a range.
 int32_t SwitchChannels(ProjektInfo* projekt, int64_t start, int64_t end);
-// Two new mono wave projects of [start, end) of a stereo wave project; 1 or 0.
+// Two new mono wave projects of [start, end) of a stereo wave project; 1 or 0. On a virtual project
+// the selected stereo objects are split (SplitSelectedStereoObjects).
 int32_t SplitChannelsToMonoProjects(ProjektInfo* projekt, int64_t start, int64_t end, int32_t askNames,
                                     int32_t ram, ProjektInfo** leftOut, ProjektInfo** rightOut);
+// One new stereo wave project of [start, end) of a mono wave project, both channels the mono's
+// ("_Stereo"); 1 or 0 (also for a project that is not mono). path: folder and name, or null.
+int32_t ExpandMonoToStereo(ProjektInfo* projekt, int64_t start, int64_t end, int32_t askNames, ProjektInfo** result,
+                           const char* path);
+// The selected objects of a virtual project: every stereo object is replaced by two grouped mono
+// objects on its track and the next, hard left and hard right ("_Left", "_Right"); the first mono
+// object by one stereo object. Each plays new files made from its old source span. 0 when a file
+// could not be made (objects done before stay done), else 1.
+int32_t SplitSelectedStereoObjects(ProjektInfo* zez);
+int32_t ExpandFirstSelectedMonoObject(ProjektInfo* zez, int32_t askNames, const char* path);
 // One new stereo wave project of two mono projects; 1 or 0. path: folder and name to use, or null.
 int32_t JoinMonoProjectsToStereo(ProjektInfo* left, ProjektInfo* right, int64_t leftStart, int64_t rightStart,
                                  int64_t length, int32_t ram, int32_t askNames, ProjektInfo** result,

@@ -73,6 +73,7 @@ halmora::seams::EditServices ProvidedEditServices()
     s.centreViewOnPosition = [](ProjektInfo* projekt, int64_t position) {
         CenterViewOnPosition(projekt, nullptr, position, true, false);
     };
+    s.restoreObjectGroups = RestoreObjectGroups;
     return s;
 }
 

@@ -32,6 +32,22 @@ void Closer(int64_t candidate, int64_t* best)
 
 int64_t ObjectPoint(const PlayListEntry* o, int32_t point) { return seams::Arranger().objectPoint(o, point); }
 
+constexpr DWORD kSnapObjLoops = 0x40;
+
+// The nearest repetition boundary of a looped object's loop, as a delta from x (0 when the object
+// has no usable loop).
+bool LoopBoundaryDelta(const PlayListEntry* o, int64_t x, int64_t* delta)
+{
+    const int64_t cycle = o->ple_LoopEnd - o->ple_LoopStart;
+    if (!(o->ple_Flags & kSnapObjLoops) || cycle <= 0)
+        return false;
+    int64_t phase = (o->ple_SourceStart + x - o->ple_StartZeit - o->ple_LoopStart) % cycle;
+    if (phase < 0)
+        phase += cycle;
+    *delta = phase < cycle / 2 ? -phase : cycle - phase;
+    return true;
+}
+
 template <typename F> void ForTracks(ProjektInfo* projekt, int32_t trackIndex, F f)
 {
     int32_t index = 0;
@@ -89,7 +105,13 @@ int64_t SnapToNearestEdge(ProjektInfo* projekt, int64_t position, DWORD excludeF
             continue;
         for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o))
         {
-            if (o == skipObject || (o->ple_Flags & excludeFlags))
+            if (o == skipObject)
+                continue;
+            // A loop's repetitions are edges even of an object the flags leave out.
+            int64_t loop = 0;
+            if (!rangeEdges && LoopBoundaryDelta(o, position, &loop))
+                Closer(loop, &best);
+            if (o->ple_Flags & excludeFlags)
                 continue;
             Closer((innerPoints ? ObjectPoint(o, kInnerIn) : o->ple_StartZeit) - position, &best);
             Closer((innerPoints ? ObjectPoint(o, kInnerOut) : o->ple_EndZeit) - position, &best);
@@ -172,6 +194,9 @@ bool RunJumpCommand(ProjektInfo* projekt, int32_t command)
     if (!known)
         return false;
     int64_t start = right ? (range.ri_Right > range.ri_Left ? range.ri_Right - 1 : range.ri_Right) : range.ri_Left;
+    // While the project plays, a cursor jump goes on from what is heard.
+    if (!extend)
+        start = PlayPositionOr(projekt, start);
     int64_t target = -1;
     if (marker)
         target = right ? FindNextMarker(projekt, start, 0, nullptr) : FindPreviousMarker(projekt, start, false, nullptr);

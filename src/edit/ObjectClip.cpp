@@ -4,6 +4,7 @@
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
+#include "edit/ViewRanges.h"
 #include "edit/WaveRangeEdits.h"
 
 #include "model/base/EngineLocks.h"
@@ -35,6 +36,11 @@ constexpr UINT kClipBoxOk = 0;
 constexpr int32_t kSettingRippleForDelete = 45;
 constexpr int32_t kSettingClipStoreRipple = 92;
 constexpr int32_t kExcludedFromClip = 13; // track test kind: excluded from clipboard copies
+constexpr int32_t kLockedForInsert = 8;    // track test kind: no clip content inserted
+constexpr int32_t kInsertNoShift = 0x30000;
+constexpr int32_t kFadesAtInsertStart = -3;
+constexpr int32_t kFadesAtInsertEnd = -2;
+constexpr DWORD kPasteCopyFlags = 0x200005;
 
 bool ExcludedFromClip(SampleInfo* track) { return seams::Tracks().trackHasCurveOfKind(track, kExcludedFromClip); }
 
@@ -324,9 +330,9 @@ int32_t CopyRangeToClip(ProjektInfo* projekt, int32_t flags, PlayListEntry* obje
     }
     if (flags & 0x30)
     {
-        const bool ripple = GetFactorSetting(kSettingRippleForDelete) &&
-                            ((flags & 0x10) || ((flags & 0x20) && (seams::Arranger().objectEditMode(projekt) & 0x1A6)));
-        DeleteSelectedObjects(projekt, ripple ? kOpDeleteSelectedMeasured : kOpDeleteSelected);
+        const bool forced = (flags & 0x10) && GetFactorSetting(kSettingRippleForDelete);
+        DeleteSelectedObjects(projekt, forced ? kOpDeleteSelectedMeasured : (flags & 0x20) ? DeleteCodeForEditMode(projekt)
+                                                                                           : kOpDeleteSelected);
     }
     clip->pi_RangeInfo.ri_Left = clip->pi_RangeInfo.ri_Right = 0;
     ++projekt->pi_Changes;
@@ -457,7 +463,124 @@ void ShiftTrackForInsert(ProjektInfo* projekt, SampleInfo* track, int64_t positi
 {
     if (flags & 4)
         SplitTrackObjectsAt(projekt, track, position, 0);
-    ApplyObjectOperationToTrack(projekt, track, position, end - position, kOpShiftFrom);
+    if (!(flags & kInsertNoShift))
+        ApplyObjectOperationToTrack(projekt, track, position, end - position, kOpShiftFrom);
+    if (projekt && projekt->pi_EditFade)
+    {
+        ApplyEditFadesOnTrack(projekt, track, position, kFadesAtInsertStart);
+        ApplyEditFadesOnTrack(projekt, track, end, kFadesAtInsertEnd);
+    }
+    NotifyPlayListEntryChanged(projekt, nullptr, 15);
+    NotifyPlayListEntryChanged(projekt, nullptr, 4);
+}
+
+namespace
+{
+// Copies the objects of sourceTrack that start at or after from, moved so that from lies at
+// position (the content of one clip repetition or an appended project).
+void CopyTrackObjectsTo(ProjektInfo* projekt, SampleInfo* sourceTrack, SampleInfo* track, int64_t from,
+                        int64_t position, ProjektInfo* sourceProjekt)
+{
+    for (PlayListEntry* e = FirstObject(sourceTrack); e; e = NextObject(e))
+    {
+        PlayListEntry* o = ResolveEntry(e);
+        if (!o || o->ple_StartZeit < from)
+            continue;
+        if (!CopyObjectIntoTrack(projekt, track, o, nullptr, from - position, INT64_MAX, kPasteCopyFlags, sourceProjekt))
+            break;
+    }
+    seams::Arranger().updateTrackCrossfades(projekt, track);
+}
+
+bool HasContent(ProjektInfo* projekt)
+{
+    if (projekt->pi_MarkerCount[0] > 0)
+        return true;
+    for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t))
+        if (t->si_ObjectCount > 0)
+            return true;
+    return false;
+}
+} // namespace
+
+int32_t InsertVirtualClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
+{
+    ProjektInfo* clip = projekt ? FindClipProjekt(projekt->pi_Kind, 0) : nullptr;
+    if (!IsVirtualProject(projekt) || !clip || clip == projekt || clip->pi_Length <= 0)
+        return 0;
+    repeats = std::max(repeats, 1);
+    const int64_t n = clip->pi_Length;
+    const int64_t old = projekt->pi_Length;
+    const int64_t position = std::clamp<int64_t>(projekt->pi_RangeInfo.ri_Left, 0, old);
+    const int64_t end = position + n * repeats;
+    for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t))
+        ShiftTrackForInsert(projekt, t, position, end, flags);
+    if (IsVirtualProject(clip))
+        RenumberClipGroups(clip);
+    for (SampleInfo *t = FirstTrack(projekt), *c = FirstTrack(clip); t && c; t = NextTrack(t), c = NextTrack(c))
+    {
+        if (seams::Tracks().trackHasCurveOfKind(t, kLockedForInsert))
+            continue;
+        for (int32_t r = 0; r < repeats; ++r)
+            CopyTrackObjectsTo(projekt, c, t, 0, position + r * n, clip);
+    }
+    SetProjectLength(projekt, old + (end - position));
+    projekt->pi_RangeInfo.ri_Right = end;
+    UpdateViewRangesAfterEdit(projekt, old, position, end, kEditTypeInsert, 1.0, 0, 1);
+    return 1;
+}
+
+int32_t AppendVirtualProject(ProjektInfo* target, ProjektInfo* source, int64_t* position, int64_t* length)
+{
+    if (!IsVirtualProject(target) || !source)
+    {
+        MessageBoxText(GetProgramText(21390, "This function is only available with virtual projects !"), kClipBoxOk);
+        return 0;
+    }
+    const int64_t old = target->pi_Length;
+    const int64_t p = HasContent(target) ? old : 0;
+    const int64_t n = source->pi_Length;
+    if (n <= 0)
+    {
+        MessageBoxText(GetProgramText(21269, "Clip is empty!"), kClipBoxOk);
+        return 0;
+    }
+    if (p + n > kMaxProjectLength)
+    {
+        MessageBoxText(GetProgramText(183, "Project length is too large!"), kClipBoxOk);
+        return 0;
+    }
+    for (SampleInfo* t = FirstTrack(target); t; t = NextTrack(t))
+        ShiftTrackForInsert(target, t, p, p + n, 4);
+    if (!IsVirtualProject(source))
+    {
+        // A wave project comes in as one object over its whole length (or its marked range).
+        ProjektInfo* previous = GetInsertSourceProjekt();
+        if (source->pi_RangeInfo.ri_Left == source->pi_RangeInfo.ri_Right)
+        {
+            source->pi_RangeInfo.ri_Left = 0;
+            source->pi_RangeInfo.ri_Right = n;
+        }
+        SetInsertSourceProjekt(source);
+        PlayListEntry* object = InsertObjectFromWaveProjekt(target, p, 0, kPlaceholderColourB, kPlaceholderColourA, 0,
+                                                            nullptr, 0, nullptr, 0, 0, 0);
+        SetInsertSourceProjekt(previous);
+        if (!object)
+            return 0;
+    }
+    else
+    {
+        RenumberClipGroups(source);
+        for (SampleInfo *t = FirstTrack(target), *c = FirstTrack(source); t && c; t = NextTrack(t), c = NextTrack(c))
+            if (!seams::Tracks().trackHasCurveOfKind(t, kLockedForInsert))
+                CopyTrackObjectsTo(target, c, t, 0, p, source);
+    }
+    SetProjectLength(target, std::max(old, p + n));
+    if (position)
+        *position = p;
+    if (length)
+        *length = n;
+    return 1;
 }
 
 void ExtractTrackObjects(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right)

@@ -21,11 +21,14 @@ void ShiftTrackForInsert(ProjektInfo* projekt, SampleInfo* track, int64_t positi
 void ExtractTrackObjects(ProjektInfo* projekt, SampleInfo* track, int64_t left, int64_t right);
 // Recomputes the derived values of an object after its source window moved (property code).
 void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags);
-// The virtual-project forms of the clip operations and of appending (objects instead of audio); 0.
+// The virtual-project forms of the clip operations and of appending (objects instead of audio).
 int32_t CutRangeToVirtualClip(ProjektInfo* projekt, int32_t flags);
 int32_t CopyRangeToVirtualClip(ProjektInfo* projekt);
+// Inserting the virtual clip at the range start (repeats times), and appending a project to a
+// virtual project: the objects part (the gap opened, the objects copied, the length set); the
+// caller carries markers, range and views. 1 on success. The append reports where the gap lies.
 int32_t InsertVirtualClip(ProjektInfo* projekt, int32_t repeats, int32_t flags);
-int32_t AppendVirtualProject(ProjektInfo* target, ProjektInfo* source);
+int32_t AppendVirtualProject(ProjektInfo* target, ProjektInfo* source, int64_t* position, int64_t* length);
 // The time entry "Insert silence with length:" in the project's time unit; the length in samples,
 // or below 1 when cancelled.
 int64_t AskInsertSilenceLength(ProjektInfo* projekt, int64_t suggested);

@@ -476,6 +476,19 @@ void ExcludeObjectFromGroup(ProjektInfo* projekt, PlayListEntry* object, bool re
     NotifyPlayListEntryChanged(projekt, object, 15);
 }
 
+void RestoreObjectGroups(ProjektInfo* projekt)
+{
+    if (!IsVirtualProject(projekt))
+        return;
+    DeselectObjectsInRange(projekt, INT64_MIN, INT64_MAX, true);
+    // Only an object taken out of its group has no group but a saved one (ungrouping clears both).
+    ForEachProjectObject(projekt, [&](SampleInfo*, PlayListEntry* o) {
+        if (o->ple_GroupNumber == 0 && o->ple_SavedGroupNumber != 0 && o->ple_Extension)
+            ExcludeObjectFromGroup(projekt, o, true, false);
+    });
+    RepaintProject(projekt);
+}
+
 void LockSelectedObjects(ProjektInfo* projekt)
 {
     if (!IsVirtualProject(projekt))

@@ -166,6 +166,18 @@ int32_t SplitSelectedObjectsAt(ProjektInfo* projekt, int64_t position);
 void SplitSelectedObjectsAtCursor(ProjektInfo* projekt, int64_t left, int64_t right, int32_t recordUndo,
                                   int32_t alternateFade);
 int32_t SetObjectsToRange(ProjektInfo* projekt);
+// The delete code of "Delete Objects": the gap closes when ripple deletion is enabled and the
+// arranger's edit mode is a ripple mode.
+int32_t DeleteCodeForEditMode(ProjektInfo* projekt);
+// Deletes the part of every selected object after (42747) or before (42746) the cursor (the play
+// position while the project plays); without a range the object under the cursor on the current
+// track is selected first. False for another id or a project without objects.
+constexpr int32_t kCmdDeleteBeforeCursor = 42746;
+constexpr int32_t kCmdDeleteAfterCursor = 42747;
+bool DeleteSelectedObjectsAroundCursor(ProjektInfo* projekt, int32_t command);
+// Selects the object under position on the current track unless a selected object lies there
+// already (the split and delete commands without a range).
+void SelectObjectUnderCursor(ProjektInfo* projekt, int64_t position);
 int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly);
 
 // ---- selection and object state ---------------------------------------------------------------
@@ -178,6 +190,9 @@ void SelectObjectsForProcessing(ProjektInfo* projekt, int64_t from, int64_t to, 
                                 bool redraw);
 // Takes an object out of its group for a while (restore puts it back).
 void ExcludeObjectFromGroup(ProjektInfo* projekt, PlayListEntry* object, bool restore, bool recordUndo);
+// Deselects every object and puts the objects taken out of their groups back (an undo step made
+// while grouping was suspended).
+void RestoreObjectGroups(ProjektInfo* projekt);
 void LockSelectedObjects(ProjektInfo* projekt);
 void UnlockSelectedObjects(ProjektInfo* projekt);
 void UngroupSelectedObjects(ProjektInfo* projekt, bool allLevels);
@@ -185,6 +200,17 @@ void UngroupSelectedObjects(ProjektInfo* projekt, bool allLevels);
 int32_t MuteSelectedObjects(ProjektInfo* projekt, int32_t mode);
 void SetHotspot(ProjektInfo* projekt, bool clear);
 PlayListEntry* FindObjectById(SampleInfo* track, const PlayListEntry* object, PlayListEntry* cached);
+// The object's start and end, narrowed to the part that plays the marked range of its source
+// wave project; 1 when start >= 0 and start < end.
+int32_t GetObjectSourceRangePart(const PlayListEntry* object, int64_t* start, int64_t* end);
+// Source positions per object position (the effect chain's speed; 1 when none).
+double ObjectSpeedFactor(PlayListEntry* object);
+// Object-by-object playback: the play range becomes the next object (a crossfaded chain as one)
+// on the first usable track; its start, or position when there is none. useRangeEnd: go on from
+// the end of the current range.
+int64_t NextObjectPlayRange(ProjektInfo* projekt, int64_t position, bool useRangeEnd);
+// The play range becomes the next disc track after position; its start, or position when none.
+int64_t NextDiscTrackPlayRange(ProjektInfo* projekt, int64_t position);
 
 // ---- undo snapshots ---------------------------------------------------------------------------
 // 0 when the two objects are equal in every saved value.

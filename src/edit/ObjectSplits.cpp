@@ -1,6 +1,7 @@
 // Deleting, splitting, trimming and healing the objects of a virtual project. A deleted object
 // that playback still holds (its use lock) is unlinked at once and freed when the lock is free,
 // so the user interface never waits for the audio thread.
+#include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 
@@ -8,12 +9,14 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/MusicalPositions.h"
@@ -31,6 +34,12 @@ namespace
 constexpr UINT kSplitsBoxOk = 0;
 constexpr UINT kSplitsBoxYesNo = 4;
 constexpr int32_t kUseLockSpins = 2000; // a few microseconds: never a sleep on the main thread
+constexpr uint32_t kRecalcPlainChanged = 0x20000;
+constexpr int32_t kSplitsSettingRipple = 45;
+constexpr int32_t kSplitsSettingNoSplitAlone = 62;
+constexpr DWORD kSplitsEditModeRipple = 0x1A6;
+constexpr int32_t kPropEndAndSoundingEnd = 0x8002;
+constexpr int32_t kPropAllAfterTrim = 51;
 
 std::vector<PlayListEntry*>& Deferred()
 {
@@ -120,6 +129,8 @@ void MakeRightPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWO
 {
     const int64_t d = position - o->ple_StartZeit;
     seams::Arranger().slipObjectSource(projekt, o, d);
+    // The curves stay with the audio they belong to: they lose the part before the split.
+    seams::Tracks().shiftObjectCurves(o, -d, 0, o->ple_EndZeit - o->ple_StartZeit);
     o->ple_SnapOffset = o->ple_SnapOffset > d ? static_cast<LONG>(o->ple_SnapOffset - d) : 0;
     DWORD set = kObjNew;
     if ((flags & kSplitMarkRight) && !(IsObjectProtected(o, nullptr)))
@@ -262,6 +273,8 @@ PlayListEntry* SplitObjectAtPosition(ProjektInfo* projekt, SampleInfo* track, Pl
         if (right)
             FadeInObject(projekt, right, tableFadeIn, row);
     }
+    if (left)
+        RecalcObjectProperty(projekt, left, kPropEndAndSoundingEnd, 0);
     if (projekt && HasTempoLockedObjects(projekt, object))
     {
         if (left)
@@ -359,6 +372,68 @@ void DeleteSelectedObjects(ProjektInfo* projekt, int32_t opcode)
         CreateUndoProjekt(projekt, 546, 0, 0, nullptr);
 }
 
+int32_t DeleteCodeForEditMode(ProjektInfo* projekt)
+{
+    const bool ripple = GetFactorSetting(kSplitsSettingRipple) &&
+                        (seams::Arranger().objectEditMode(projekt) & kSplitsEditModeRipple);
+    return ripple ? kOpDeleteSelectedMeasured : kOpDeleteSelected;
+}
+
+int64_t PlayPositionOr(ProjektInfo* projekt, int64_t fallback)
+{
+    if (!projekt || seams::Playback().playProjekt(0) != projekt)
+        return fallback;
+    const int64_t position = seams::Playback().playPosition(projekt);
+    return position >= 0 ? position : fallback;
+}
+
+void SelectObjectUnderCursor(ProjektInfo* projekt, int64_t position)
+{
+    bool selectedThere = false;
+    ForEachProjectObject(projekt, [&](SampleInfo*, PlayListEntry* o) {
+        selectedThere |= (o->ple_Flags & kObjSelected) && o->ple_StartZeit <= position && position < o->ple_EndZeit;
+    });
+    if (selectedThere)
+        return;
+    SampleInfo* current = TrackAt(projekt, seams::Arranger().currentTrackIndex(projekt));
+    for (PlayListEntry* o = FirstObject(current); o; o = NextObject(o))
+        if (o->ple_StartZeit <= position && position < o->ple_EndZeit)
+        {
+            SelectObject(projekt, o, true, false);
+            return;
+        }
+}
+
+bool DeleteSelectedObjectsAroundCursor(ProjektInfo* projekt, int32_t command)
+{
+    const bool after = command == kCmdDeleteAfterCursor;
+    if (!IsVirtualProject(projekt) || (!after && command != kCmdDeleteBeforeCursor))
+        return false;
+    const RangeInfo& range = projekt->pi_RangeInfo;
+    const int64_t position = PlayPositionOr(projekt, after ? range.ri_Right : range.ri_Left);
+    if (range.ri_Left == range.ri_Right && !GetFactorSetting(kSplitsSettingNoSplitAlone))
+        SelectObjectUnderCursor(projekt, position);
+    const int32_t code = DeleteCodeForEditMode(projekt);
+    if (after)
+    {
+        // A split leaves the right piece selected: that is the part that goes.
+        PlayListEntry* first = SelectedByStart(projekt, false);
+        SplitSelectedObjectsAtCursor(projekt, position, position, 1, 0);
+        DeleteSelectedObjects(projekt, code);
+        // The first object was kept as the left piece unless it lay wholly after the cursor; the
+        // pointer is only compared until it is found on a track again.
+        SampleInfo* holder = first ? TrackHolding(projekt, first) : nullptr;
+        if (holder && !SelectedByStart(projekt, false))
+            SelectObject(projekt, first, true, true);
+        return true;
+    }
+    ApplyObjectOperationToAllTracks(projekt, position, 0, kOpSplitKeepLeft);
+    RegroupNewObjects(projekt, position);
+    DeleteSelectedObjects(projekt, code);
+    RepaintProject(projekt);
+    return true;
+}
+
 int32_t SetObjectsToRange(ProjektInfo* projekt)
 {
     if (!IsVirtualProject(projekt))
@@ -379,9 +454,13 @@ int32_t SetObjectsToRange(ProjektInfo* projekt)
             const int64_t head = left - o->ple_StartZeit;
             seams::Arranger().changeObjectEnd(projekt, o, right);
             if (head > 0)
+            {
                 seams::Arranger().slipObjectSource(projekt, o, head);
+                seams::Tracks().shiftObjectCurves(o, -head, 0, right - left);
+            }
             o->ple_SnapOffset = o->ple_SnapOffset > head ? static_cast<LONG>(o->ple_SnapOffset - head) : 0;
             ClampFades(o);
+            RecalcObjectProperty(projekt, o, kPropAllAfterTrim, 0);
         }
         seams::Arranger().updateTrackCrossfades(projekt, t);
     }
@@ -441,6 +520,7 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly)
             prev->ple_SavedEnd = o->ple_SavedEnd;
             prev->ple_SavedFadeOutLen = o->ple_SavedFadeOutLen;
             SetObjectFlags(prev->ple_Flags, kObjSelected);
+            RecalcObjectProperty(projekt, prev, 34, 0);
             DeleteObject(projekt, t, o);
             healed = true;
             o = next; // the healed object stays the previous one
@@ -474,4 +554,11 @@ void CopyObjectExtension(PlayListEntry* copy, PlayListEntry* source)
 }
 
 void RepaintProject(ProjektInfo* projekt) { seams::Arranger().redrawProjectView(projekt, 1, 0); }
+
+void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags)
+{
+    // Without a mode the plain source values are the ones that changed.
+    seams::Arranger().recalcObjectProperty(projekt, object, static_cast<DWORD>(property),
+                                           flags ? flags : kRecalcPlainChanged);
+}
 } // namespace halmora::edit

@@ -75,6 +75,8 @@ inline DWORD TitleColourFor(DWORD background)
     return r * 299 + g * 587 + b * 114 > 128000 ? 0x000000 : 0xFFFFFF;
 }
 
+// The play position while this project plays, else fallback.
+int64_t PlayPositionOr(ProjektInfo* projekt, int64_t fallback);
 // Gives the copy its own extension with the source's values and an empty list.
 void CopyObjectExtension(PlayListEntry* copy, PlayListEntry* source);
 // Redraws the project's arrangement.

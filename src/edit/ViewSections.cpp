@@ -104,8 +104,12 @@ void ZoomIn(ProjektInfo* projekt, double factor)
     const int64_t right = projekt->pi_RangeInfo.ri_Right;
     const int64_t middle = w.first + Width(w) / 2;
     const auto inside = [&](int64_t p) { return p >= w.first && p <= w.last; };
+    // While this project plays, the zoom stays on what is heard.
+    const int64_t playing = PlayPositionOr(projekt, -1);
     int64_t centre = left;
-    if (left == right)
+    if (playing >= 0 && inside(playing))
+        centre = playing;
+    else if (left == right)
         centre = inside(left) ? left : middle;
     else if (inside(right))
         centre = left < w.first ? right : left > w.last ? middle : left;
@@ -246,6 +250,171 @@ void ScrollWindowBy(ProjektInfo* projekt, int64_t delta, bool)
     ApplyViewWindow(projekt, w.first + delta, w.last + delta);
 }
 
+namespace
+{
+// The view before "Zoom Into Selected Objects" (first track -1: nothing remembered).
+struct ZoomMemory
+{
+    int32_t firstTrack = -1;
+    int32_t lastTrack = -1;
+    ProjektInfo* projekt = nullptr;
+    ViewWindow window;
+};
+ZoomMemory g_zoomMemory;
+
+void ShowTracks(ProjektInfo* projekt, int32_t first, int32_t end)
+{
+    const int32_t pane = ActivePane(projekt);
+    projekt->pi_VisibleStartChannels[pane] = first;
+    projekt->pi_VisibleEndChannels[pane] = end;
+    seams::Arranger().redrawProjectView(projekt, 1, 0);
+}
+
+// Scrolls the visible tracks by delta, the span kept and inside 0..count.
+void ScrollTracks(ProjektInfo* projekt, int32_t delta)
+{
+    const int32_t pane = ActivePane(projekt);
+    const int32_t count = projekt->pi_Mode;
+    const int32_t first = projekt->pi_VisibleStartChannels[pane];
+    const int32_t span = std::max(1, projekt->pi_VisibleEndChannels[pane] - first);
+    const int32_t next = std::clamp(first + delta, 0, std::max(0, count - span));
+    ShowTracks(projekt, next, std::min(count, next + span));
+}
+} // namespace
+
+bool ZoomIntoSelectedObjects(ProjektInfo* projekt)
+{
+    if (!IsVirtualProject(projekt) || IsLinkedMultitrack(projekt))
+        return false;
+    if (g_zoomMemory.firstTrack >= 0)
+    {
+        const ZoomMemory kept = g_zoomMemory;
+        g_zoomMemory = {};
+        if (kept.projekt != projekt)
+            return false;
+        ShowTracks(projekt, kept.firstTrack, kept.lastTrack);
+        ApplyViewWindow(projekt, kept.window.first, kept.window.last);
+        return true;
+    }
+    int32_t firstTrack = -1;
+    int32_t lastTrack = -1;
+    int64_t start = INT64_MAX;
+    int64_t end = INT64_MIN;
+    int32_t index = 0;
+    for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t), ++index)
+        if (GetSelectedObjectsExtent(t, &start, &end, nullptr) > 0)
+        {
+            firstTrack = firstTrack < 0 ? index : firstTrack;
+            lastTrack = index;
+        }
+    if (firstTrack < 0 || end <= start)
+        return false;
+    const int32_t pane = ActivePane(projekt);
+    g_zoomMemory = {projekt->pi_VisibleStartChannels[pane], projekt->pi_VisibleEndChannels[pane], projekt,
+                    GetViewWindow(projekt)};
+    ShowTracks(projekt, firstTrack, lastTrack + 1);
+    ApplyViewWindow(projekt, start, end);
+    return true;
+}
+
+bool IsZoomIntoSelectedActive() { return g_zoomMemory.firstTrack >= 0; }
+
+namespace
+{
+constexpr double kTallestValueWindow = 1073741822.0;
+
+// Moves or scales the value window of every track in the active pane, inside the format's limits.
+bool RunValueWindowCommand(ProjektInfo* projekt, int32_t command)
+{
+    SampleInfo* first = FirstTrack(projekt);
+    if (!first)
+        return false;
+    const int32_t pane = ActivePane(projekt);
+    const double lowest = first->si_MinValue;
+    const double highest = first->si_MaxValue;
+    double low = first->si_Panes[pane].valueMin;
+    double high = first->si_Panes[pane].valueMax;
+    const double h = high - low;
+    const auto shift = [&](double by) {
+        if (by > 0)
+            high = std::min(high + by, highest), low = high - h;
+        else
+            low = std::max(low + by, lowest), high = low + h;
+    };
+    switch (command)
+    {
+    case kCmdSectionUp: shift(h); break;
+    case kCmdSectionDown: shift(-h); break;
+    case kCmdHalfSectionUp: shift(h / 2); break;
+    case kCmdHalfSectionDown: shift(-h / 2); break;
+    case kCmdSectionToUpperEnd: shift(highest - high); break;
+    case kCmdSectionToLowerEnd: shift(lowest - low); break;
+    case kCmdZoomInTrack:
+    case kCmdZoomInWave:
+        low += h / 4;
+        high -= h / 4;
+        break;
+    case kCmdZoomOutTrack:
+    case kCmdZoomOutWave:
+        low = std::max(low - h / 2, lowest);
+        high = std::min(high + h / 2, highest);
+        if (high - low > kTallestValueWindow)
+        {
+            const double middle = (low + high) / 2;
+            low = middle - kTallestValueWindow / 2;
+            high = middle + kTallestValueWindow / 2;
+        }
+        break;
+    case kCmdVerticalShowAll:
+    case kCmdZoomDefault:
+        low = lowest;
+        high = highest;
+        break;
+    case kCmdOnePixelOneBit: high = std::min(low + first->si_Panes[pane].height, highest); break;
+    default: return false;
+    }
+    for (SampleInfo* t = first; t; t = NextTrack(t))
+    {
+        t->si_Panes[pane].valueMin = static_cast<float>(low);
+        t->si_Panes[pane].valueMax = static_cast<float>(high);
+    }
+    seams::Arranger().redrawProjectView(projekt, 1, 0);
+    return true;
+}
+} // namespace
+
+bool RunVerticalSectionCommand(ProjektInfo* projekt, int32_t command)
+{
+    if (!projekt)
+        return false;
+    if (!IsVirtualProject(projekt) || IsLinkedMultitrack(projekt) || command == kCmdOnePixelOneBit ||
+        command == kCmdZoomDefault)
+        return RunValueWindowCommand(projekt, command);
+    const int32_t pane = ActivePane(projekt);
+    const int32_t visible = projekt->pi_VisibleEndChannels[pane] - projekt->pi_VisibleStartChannels[pane];
+    const int32_t half = std::max(1, visible / 2);
+    switch (command)
+    {
+    case kCmdSectionUp: ScrollTracks(projekt, -half); return true;
+    case kCmdSectionDown: ScrollTracks(projekt, half); return true;
+    case kCmdHalfSectionUp: ScrollTracks(projekt, -1); return true;
+    case kCmdHalfSectionDown: ScrollTracks(projekt, 1); return true;
+    case kCmdSectionToUpperEnd: ScrollTracks(projekt, -projekt->pi_Mode); return true;
+    case kCmdSectionToLowerEnd: ScrollTracks(projekt, projekt->pi_Mode); return true;
+    case kCmdVerticalShowAll: ShowTracks(projekt, 0, projekt->pi_Mode); return true;
+    case kCmdVerticalZoomToRange:
+    {
+        const RangeInfo& r = projekt->pi_RangeInfo;
+        const int32_t first = std::clamp<int32_t>(r.ri_StartChannel, 0, std::max(0, projekt->pi_Mode - 1));
+        const int32_t last = std::clamp<int32_t>(r.ri_EndChannel < 0 ? projekt->pi_Mode - 1 : r.ri_EndChannel, first,
+                                                 std::max(0, projekt->pi_Mode - 1));
+        ShowTracks(projekt, first, last + 1);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool RunSectionCommand(ProjektInfo* projekt, int32_t command, double factor)
 {
     if (!projekt)
@@ -292,6 +461,7 @@ bool RunSectionCommand(ProjektInfo* projekt, int32_t command, double factor)
     case kCmdZoomLevel60s: ZoomToWidth(projekt, int64_t{60} * projekt->pi_SampleRate); return true;
     case kCmdZoomLevel10min: ZoomToWidth(projekt, int64_t{600} * projekt->pi_SampleRate); return true;
     case kCmdZoomLevel240s: ZoomToWidth(projekt, int64_t{240} * projekt->pi_SampleRate); return true;
+    case kCmdZoomIntoSelectedObjects: ZoomIntoSelectedObjects(projekt); return true;
     default: return false;
     }
 }

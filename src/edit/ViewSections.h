@@ -30,6 +30,23 @@ constexpr int32_t kCmdZoomLevel10s = 33146;
 constexpr int32_t kCmdZoomLevel60s = 33147;
 constexpr int32_t kCmdZoomLevel10min = 33148;
 constexpr int32_t kCmdZoomLevel240s = 33948;
+constexpr int32_t kCmdZoomIntoSelectedObjects = 39950;
+// Vertical section of a virtual project (the visible tracks of the active pane).
+constexpr int32_t kCmdSectionToUpperEnd = 32790;
+constexpr int32_t kCmdSectionUp = 32791;
+constexpr int32_t kCmdHalfSectionUp = 32792;
+constexpr int32_t kCmdVerticalZoomToRange = 32795;
+constexpr int32_t kCmdVerticalShowAll = 32797;
+constexpr int32_t kCmdHalfSectionDown = 32798;
+constexpr int32_t kCmdSectionDown = 32799;
+constexpr int32_t kCmdSectionToLowerEnd = 32800;
+// The value window of a wave project's waveform (also the commands above but the track scrolls).
+constexpr int32_t kCmdOnePixelOneBit = 32793;
+constexpr int32_t kCmdZoomInTrack = 32794;
+constexpr int32_t kCmdZoomOutTrack = 32796;
+constexpr int32_t kCmdZoomInWave = 33181;
+constexpr int32_t kCmdZoomOutWave = 33182;
+constexpr int32_t kCmdZoomDefault = 33866;
 
 struct ViewWindow
 {
@@ -53,4 +70,12 @@ void SetVisibleRange(ProjektInfo* projekt, int64_t from, int64_t to);
 void ScrollWindowBy(ProjektInfo* projekt, int64_t delta, bool redraw);
 // Lengthens a virtual project so that the view can show up to length (undo "Change ZEZ length").
 void ExtendProjectForView(ProjektInfo* projekt, int64_t length);
+// "Zoom Into Selected Objects": shows the tracks and the time span of the selected objects and
+// remembers the view before; run again, it goes back to that view. False when nothing changed.
+bool ZoomIntoSelectedObjects(ProjektInfo* projekt);
+// The menu's check mark: a view is remembered.
+bool IsZoomIntoSelectedActive();
+// Runs a vertical section command: the visible tracks of a virtual project, the value window of a
+// wave project (or linked multitrack project). False for an id that is not one of them.
+bool RunVerticalSectionCommand(ProjektInfo* projekt, int32_t command);
 } // namespace halmora::edit

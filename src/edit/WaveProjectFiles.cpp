@@ -19,6 +19,7 @@
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
+#include "model/store/SampleRecords.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveProjektCommit.h"
 #include "projectio/ZezSourceFiles.h"

@@ -2,6 +2,7 @@
 
 #include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
+#include "edit/ObjectSupport.h"
 #include "edit/SampleMoves.h"
 #include "edit/ViewRanges.h"
 #include "edit/WaveProjectRelink.h"
@@ -12,6 +13,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
+#include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/waveviews/WaveView.h"
 #include "model/records/MarkerListEntry.h"
@@ -428,7 +430,22 @@ int32_t AppendProject(ProjektInfo* target, ProjektInfo* source)
         return 0;
     }
     if (!RangeEditsIsWave(target) || !RangeEditsIsWave(source))
-        return AppendVirtualProject(target, source);
+    {
+        const int64_t old = target->pi_Length;
+        int64_t at = 0;
+        int64_t count = 0;
+        if (!AppendVirtualProject(target, source, &at, &count))
+            return 0;
+        RangeEditsCopyMarkers(target, source, 0, count + 1, at);
+        target->pi_RangeInfo.ri_Left = at;
+        target->pi_RangeInfo.ri_Right = at + count;
+        UpdateViewRangesAfterEdit(target, old, at, at + count, kEditTypeInsert, 1.0, 0, 0);
+        ++target->pi_Changes;
+        RepaintProject(target);
+        CreateUndoProjekt(target, 0, 0, 0, nullptr);
+        NotifyPlayListEntryChanged(target, nullptr, 1);
+        return 1;
+    }
     const int64_t p = target->pi_Length;
     const int64_t n = source->pi_Length;
     if (n == 0)
@@ -633,7 +650,15 @@ int32_t InsertClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
         return 0;
     }
     if (!RangeEditsIsWave(projekt))
-        return InsertVirtualClip(projekt, repeats, flags);
+    {
+        if (!InsertVirtualClip(projekt, repeats, flags))
+            return 0;
+        RangeEditsCopyMarkers(projekt, clip, 0, n + 1, position);
+        ++projekt->pi_Changes;
+        if (flags & 1)
+            RepaintProject(projekt);
+        return 1;
+    }
     if (IsWaveRangeUsedByZezs(projekt, position, position + 1))
     {
         MessageBoxText(kRangeEditsUsedByZez, kRangeEditsBoxOk);

@@ -1,5 +1,4 @@
-// What the range edits call of neighbours not built yet: the object editor's recomputation of
-// derived values, the virtual clip's insertion, the time entry, the decoded copy and the wave
+// What the range edits call of neighbours not built yet: the time entry, the decoded copy and the wave
 // options dialog. Each moves to its owner when the owner is built.
 #include "edit/ObjectEditing.h"
 
@@ -7,22 +6,10 @@
 
 namespace halmora::edit
 {
-void RecalcObjectProperty(ProjektInfo*, PlayListEntry*, int32_t, uint32_t) { HALMORA_PENDING("RecalcObjectProperty"); }
 int64_t AskInsertSilenceLength(ProjektInfo*, int64_t)
 {
     HALMORA_PENDING("CUniTimeInput");
     return -1;
-}
-int32_t InsertVirtualClip(ProjektInfo*, int32_t, int32_t)
-{
-    HALMORA_PENDING("CopyTrackObjectsAt");
-    return 0;
-}
-
-int32_t AppendVirtualProject(ProjektInfo*, ProjektInfo*)
-{
-    HALMORA_PENDING("InsertClipIntoTrack");
-    return 0;
 }
 
 ProjektInfo* DecodeWaveProjektCopy(ProjektInfo*, ProjektInfo*, const char*)

@@ -33,6 +33,7 @@ seams::PlaybackServices ProvidedPlaybackServices()
     s.lowLatencyMonitoring = ProjectMonitorsLowLatency;
     s.waitForEngineIdle = WaitUntilEngineIdle;
     s.playProjekt = GetPlayProjekt;
+    s.playPosition = [](const ProjektInfo* projekt) { return GetPlayPosition(projekt, 0); };
     s.togglePlayback = TogglePlayback;
     s.stopOutput = StopOutput;
     s.startPlayThread = [] { StartPlayThread(); };

@@ -147,7 +147,7 @@ int FtcWaveProbe(HMMIO file, const char* path, int report, int64_t fileSize)
 {
     ImportFileInfo& info = g_importFileInfo;
     WaveChunkRecords records;
-    BYTE fmtData[16] = {};
+    BYTE fmtData[40] = {};
     const int32_t found = DescendWaveChunks(file, &records, fmtData, sizeof fmtData);
     if (found == kWaveDescendNoWave)
         return FT_NOT_LOADABLE;
@@ -167,6 +167,9 @@ int FtcWaveProbe(HMMIO file, const char* path, int report, int64_t fileSize)
         return FT_NOT_LOADABLE;
     }
     uint16_t tag = FtcLe16(fmtData);
+    // An extensible format names its sample kind in the first word of its sub-format.
+    if (tag == 0xFFFE && records.formatBytes >= 40)
+        tag = FtcLe16(fmtData + 24);
     if (tag == 0x50)
         return FT_MPEG_WAVE;
     if (tag != 1 && tag != 3)

@@ -7,6 +7,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/MeteringServices.h"
 #include "model/store/FileNames.h"
+#include "projectio/ImportRouter.h"
 #include "projectio/MixerFiles.h"
 #include "projectio/ProjectLock.h"
 #include "projectio/ProjectLookup.h"
@@ -69,6 +70,11 @@ ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*fl
         path += '/';
     return FindProjektByName((path + name).c_str());
 }
+// The data model's callers open a file as a wave project: mode 0 asks for the wave project itself.
+ProjektInfo* PfsImportFileIntoZez(const char* path, int32_t mode)
+{
+    return ImportFileIntoZez(path, 0, mode == 0 ? IMPORT_MODE_WAVE : mode, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0.0);
+}
 } // namespace
 
 halmora::seams::ProjectioServices ProvidedProjectioServices()
@@ -87,6 +93,7 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.findClipProjekt = []() { return FindClipProjekt(PI_KIND_WAVE, 0); };
     s.isClipProject = [](ProjektInfo* projekt) { return IsClipProjekt(projekt); };
     s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
+    s.importFileIntoZez = PfsImportFileIntoZez;
     s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
     return s;
 }

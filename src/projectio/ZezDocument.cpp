@@ -23,6 +23,7 @@
 #include "projectio/LegacyProject.h"
 #include "projectio/ProjectLock.h"
 #include "projectio/ZezFile.h"
+#include "model/store/seams/ProjectioServices.h"
 
 #include <cstdio>
 #include <cstring>

@@ -181,6 +181,7 @@ seams::TracksServices ProvidedTracksServices()
     };
     s.deleteStretchCurve = [](PlayListEntry* object) { DeleteObjectCurve(object, kStretchCurveId); };
     s.copyCurvePoints = TracksInstallCopyPoints;
+    s.shiftObjectCurves = ShiftObjectCurvesForResize;
     s.linkedCurve = [](AutomationCurve* curve) -> AutomationCurve* {
         return curve && (curve->ac_Flags & kCurveKeepPoints) ? curve->ac_Shared : nullptr;
     };

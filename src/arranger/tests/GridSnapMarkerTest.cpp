@@ -96,19 +96,18 @@ protected:
 
 TEST_F(Snapping, ObjectEdgesWithinTenPixels)
 {
+    // The edges themselves are the edit library's; here an edge at 10000.
+    halmora::arranger::EditServices edges{};
+    edges.nearestEdgeOffset = [](ProjektInfo*, int64_t position) { return 10000 - position; };
+    const halmora::arranger::EditServices previous = halmora::arranger::InstallEditServices(edges);
     P()->pi_SnapMode = 1;
-    project.Add(0, {10000, 5000});
     PaneViewState pane{};
     pane.width = 1000;
     pane.lastSample = 100000;
     EXPECT_EQ(SnapPosition(P(), &pane, 9100, 0), 10000); // 9 pixels
     EXPECT_EQ(SnapPosition(P(), &pane, 9000, 0), 9000);  // 10 pixels
     EXPECT_EQ(SnapPosition(P(), nullptr, 9100, 0), 9100);
-    // A marker nearer than the edge wins; a marker object snapping ignores does not.
-    MarkerListEntry* m = project.AddMarker(9300);
-    EXPECT_EQ(SnapPosition(P(), &pane, 9150, 0), 9300);
-    m->mle_Flags |= MLE_FLAG_LINKED;
-    EXPECT_EQ(SnapPosition(P(), &pane, 9150, 0), 10000);
+    halmora::arranger::InstallEditServices(previous);
 }
 
 TEST_F(Snapping, GridLinesBeatsAndFrames)

@@ -2,6 +2,15 @@
 #include "WaveModel.h"
 
 #include "edit/ChannelOps.h"
+#include "edit/ObjectOps.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/RecordNames.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/records/SiExtension.h"
+#include "model/waveviews/WaveView.h"
+#include "platform/testing/ToolRunner.h"
+
+#include <cstring>
 #include "model/seams/DocumentServices.h"
 
 using namespace halmora::edit;
@@ -74,6 +83,113 @@ TEST_F(ChannelOpsTest, SwitchSplitAndJoin)
     ProjektInfo* eight = MakeWave({"Eight", 8, 1, false, false}, 100, "Eight");
     script_.Expect(PromptKind::MessageBox, "Only projects with the same bit resolution can be linked", {});
     EXPECT_EQ(JoinMonoProjectsToStereo(mono, eight, 0, 0, 100, 1, 0, nullptr, nullptr), 0);
+}
+
+TEST_F(ChannelOpsTest, ExpandAMonoProject)
+{
+    ProjektInfo* mono = MakeWave({"Voice", 16, 1, false, false}, 1000, "Voice");
+    ASSERT_NE(mono, nullptr);
+    FillPattern(mono, 3);
+    const std::vector<float> v = ReadTrack(Tracks(mono)[0]);
+    ProjektInfo* stereo = nullptr;
+    ASSERT_EQ(ExpandMonoToStereo(mono, 100, 600, 0, &stereo, nullptr), 1);
+    ASSERT_NE(stereo, nullptr);
+    EXPECT_STREQ(stereo->pi_Name, "Voice_Stereo.rap");
+    std::vector<float> expected;
+    for (size_t f = 100; f < 600; ++f)
+        expected.insert(expected.end(), {v[f], v[f]});
+    EXPECT_EQ(ReadTrack(Tracks(stereo)[0]), expected);
+    EXPECT_EQ(ExpandMonoToStereo(stereo, 0, 10, 0, nullptr, nullptr), 0) << "a stereo project is not expanded";
+
+    // A disk project: the new file is a stereo wave file another program reads back.
+    ProjektInfo* disk = MakeWave({"Take", 16, 1, false, true}, 800, "Take");
+    ASSERT_NE(disk, nullptr);
+    FillPattern(disk, 11);
+    const std::vector<float> d = ReadTrack(Tracks(disk)[0]);
+    ProjektInfo* wide = nullptr;
+    ASSERT_EQ(ExpandMonoToStereo(disk, 0, 800, 0, &wide, nullptr), 1);
+    SampleInfo* track = Tracks(wide)[0];
+    ASSERT_NE(track->si_Extension, nullptr);
+    if (!halmora::testing::ToolExists("sox"))
+        return;
+    const std::string file = track->si_Extension->ext_FileName;
+    const auto channels = halmora::testing::RunTool({"soxi", "-c", file});
+    ASSERT_TRUE(channels.has_value()) << file;
+    EXPECT_EQ(std::string(channels->begin(), channels->end()), "2\n");
+    const auto raw = halmora::testing::RunTool({"sox", file, "-t", "raw", "-e", "signed-integer", "-b", "16", "-"});
+    ASSERT_TRUE(raw.has_value());
+    ASSERT_EQ(raw->size(), d.size() * 4);
+    for (size_t f = 0; f < d.size(); ++f)
+        for (size_t c = 0; c < 2; ++c)
+        {
+            int16_t value = 0;
+            std::memcpy(&value, raw->data() + 4 * f + 2 * c, 2);
+            ASSERT_EQ(value, static_cast<int16_t>(d[f])) << "frame " << f << " channel " << c;
+        }
+}
+
+TEST_F(ChannelOpsTest, SplittingTwoSelectedStereoObjectsGivesTwoGroupedPairs)
+{
+    ProjektInfo* pair = MakeWave({"Pair", 16, 1, true, false}, 3000, "Pair");
+    ASSERT_NE(pair, nullptr);
+    FillPattern(pair, 7);
+    const std::vector<float> v = ReadTrack(Tracks(pair)[0]);
+    ProjektInfo* zez = MakeZez(4);
+    ASSERT_NE(zez, nullptr);
+    zez->pi_Length = 100'000;
+    auto add = [&](int32_t track, int64_t start, int64_t end, int64_t sourceStart, SHORT group) {
+        PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+        o->ple_StartZeit = start;
+        o->ple_EndZeit = o->ple_SavedEnd = end;
+        o->ple_SourceStart = sourceStart;
+        o->ple_SourceEnd = sourceStart + end - start;
+        o->ple_SI = Tracks(pair)[0];
+        o->ple_SourceProjekt = pair;
+        o->ple_Flags = kObjSelected;
+        o->ple_GroupNumber = group;
+        SetPlayListEntryName(o, "Pair.wav");
+        IncrementUseCount(o->ple_SI);
+        SampleInfo* t = Tracks(zez)[static_cast<size_t>(track)];
+        InsertNodeAfterLocked(&t->si_Objects, o, GetTail(&t->si_Objects), &t->si_ObjectCount, 0);
+    };
+    add(0, 1000, 2000, 500, 3);
+    add(2, 0, 500, 0, 0);
+    ASSERT_EQ(SplitSelectedStereoObjects(zez), 1);
+
+    auto only = [&](int32_t track) {
+        SampleInfo* t = Tracks(zez)[static_cast<size_t>(track)];
+        EXPECT_EQ(t->si_ObjectCount, 1) << track;
+        return static_cast<PlayListEntry*>(GetHead(&t->si_Objects));
+    };
+    PlayListEntry* left = only(0);
+    PlayListEntry* right = only(1);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(std::make_pair(left->ple_StartZeit, left->ple_EndZeit), std::make_pair(int64_t{1000}, int64_t{2000}));
+    EXPECT_EQ(std::make_pair(right->ple_StartZeit, right->ple_EndZeit), std::make_pair(int64_t{1000}, int64_t{2000}));
+    EXPECT_STREQ(GetPlayListEntryName(left, 0), "Pair_Left");
+    EXPECT_STREQ(GetPlayListEntryName(right, 0), "Pair_Right");
+    EXPECT_EQ(left->ple_Pan, -32768.0f);
+    EXPECT_EQ(right->ple_Pan, 32768.0f);
+    EXPECT_EQ(left->ple_GroupNumber, right->ple_GroupNumber);
+    EXPECT_NE(left->ple_GroupNumber, 3);
+    EXPECT_EQ(left->ple_SavedGroupNumber, 3) << "the old group moves to the second group number";
+    EXPECT_FALSE(left->ple_Flags & kObjSelected);
+    std::vector<float> l;
+    std::vector<float> r;
+    for (size_t f = 500; f < 1500; ++f)
+    {
+        l.push_back(v[2 * f]);
+        r.push_back(v[2 * f + 1]);
+    }
+    EXPECT_EQ(ReadTrack(left->ple_SI), l);
+    EXPECT_EQ(ReadTrack(right->ple_SI), r);
+
+    PlayListEntry* left2 = only(2);
+    PlayListEntry* right2 = only(3);
+    ASSERT_TRUE(left2 && right2);
+    EXPECT_EQ(left2->ple_GroupNumber, right2->ple_GroupNumber);
+    EXPECT_NE(left2->ple_GroupNumber, left->ple_GroupNumber) << "each pair has its own group";
+    EXPECT_EQ(zez->pi_UndoCount[0], 1) << "one \"Split Objects\" step";
 }
 } // namespace
 } // namespace edittest

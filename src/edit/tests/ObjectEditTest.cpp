@@ -7,6 +7,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/tracks/SampleLife.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/TracksServices.h"
 #include "projectio/ProjectLookup.h"
 
 using namespace halmora::edit;
@@ -210,6 +211,18 @@ TEST_F(ObjectEditTest, SplitPositionsTable)
         else
             EXPECT_EQ(right, nullptr) << c.what;
     }
+
+    // The right piece's curves move with its audio and lose the part before the split.
+    static std::vector<int64_t> shifted;
+    halmora::seams::TracksServices curves{};
+    curves.shiftObjectCurves = [](PlayListEntry*, int64_t shift, int64_t from, int64_t to) {
+        shifted = {shift, from, to};
+        return true;
+    };
+    halmora::seams::Install(curves);
+    FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
+    SplitObjectAtPosition(zez_, Track(0), Add(0, 100, 400, 100), 250, 0, 0);
+    EXPECT_EQ(shifted, (std::vector<int64_t>{-150, 0, 150}));
 }
 
 TEST_F(ObjectEditTest, SplitAtCursorKeepsRightPiecesSelectedAndSplitsGroups)
@@ -238,6 +251,39 @@ TEST_F(ObjectEditTest, SplitAtCursorKeepsRightPiecesSelectedAndSplitsGroups)
             EXPECT_FALSE(o->ple_Flags & kObjNew);
     // "Split Objects" was recorded.
     EXPECT_EQ(zez_->pi_UndoCount[0], 1);
+}
+
+TEST_F(ObjectEditTest, DeleteAfterAndBeforeTheCursor)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t command;
+        int64_t cursor;
+        bool selectFirst;
+        SpanList expected;
+        std::vector<bool> selected;
+    };
+    const Case cases[] = {
+        {"after: the left piece stays and is selected again", kCmdDeleteAfterCursor, 40, true,
+         {{0, 40}, {200, 300}}, {true, false}},
+        {"before: the right piece stays", kCmdDeleteBeforeCursor, 40, true, {{40, 100}, {200, 300}}, {false, false}},
+        {"nothing selected: the object under the cursor", kCmdDeleteAfterCursor, 250, false,
+         {{0, 100}, {200, 250}}, {false, true}},
+        {"the cursor outside every object deletes nothing", kCmdDeleteAfterCursor, 150, false,
+         {{0, 100}, {200, 300}}, {false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
+        Add(0, 0, 100, 0, c.selectFirst ? kObjSelected : 0);
+        Add(0, 200, 300, 200);
+        SetRange(c.cursor, c.cursor, -1, -1);
+        EXPECT_TRUE(DeleteSelectedObjectsAroundCursor(zez_, c.command)) << c.what;
+        EXPECT_EQ(Spans(0), c.expected) << c.what;
+        EXPECT_EQ(Selection(Track(0)), c.selected) << c.what;
+    }
+    EXPECT_FALSE(DeleteSelectedObjectsAroundCursor(zez_, 32819)) << "not one of the two";
 }
 
 TEST_F(ObjectEditTest, RippleDeleteClosesTheGapBetweenFirstAndLastSelected)
@@ -433,6 +479,15 @@ TEST_F(ObjectEditTest, ProcessingSelectionAndGroupExclusion)
     ExcludeObjectFromGroup(zez_, a, true, true);
     EXPECT_EQ(a->ple_GroupNumber, 4);
     EXPECT_EQ(a->ple_SavedGroupNumber, 2);
+
+    // Restoring the groups puts back only what was taken out; an ungrouped object stays so.
+    PlayListEntry* ungrouped = Objects(Track(1)).front();
+    ExcludeObjectFromGroup(zez_, a, false, false);
+    SelectObject(zez_, ungrouped, true, false);
+    RestoreObjectGroups(zez_);
+    EXPECT_EQ(std::make_pair(a->ple_GroupNumber, a->ple_SavedGroupNumber), std::make_pair(SHORT{4}, SHORT{2}));
+    EXPECT_EQ(ungrouped->ple_GroupNumber, 0);
+    EXPECT_EQ(Selection(Track(1)), (std::vector<bool>{false})) << "everything deselected";
 }
 
 TEST_F(ObjectEditTest, EditFadesFromThePresetRows)
@@ -577,6 +632,42 @@ TEST_F(ObjectEditTest, PasteFollowsTheClipStoreRippleSetting)
     SetFactorSetting(92, 1);
 }
 
+TEST_F(ObjectEditTest, InsertingTheVirtualClipAndAppendingAProject)
+{
+    PlayListEntry* piece = Add(1, 0, 50, 5000);
+    ASSERT_EQ(CopyRangeToClip(zez_, 0, piece), 1);
+    Add(0, 0, 200);
+    Add(0, 260, 400, 260);
+    Add(2, 300, 350, 300);
+    const int64_t length = zez_->pi_Length;
+    SetRange(100, 100, -1, -1);
+    // Two repetitions: the objects behind the cursor move by twice the clip, the clip's object
+    // comes in twice.
+    script_.Expect(PromptKind::MessageBox, "Number >1", {});
+    ASSERT_EQ(InsertClip(zez_, 2, 5), 1);
+    EXPECT_EQ(Spans(0), (SpanList{{0, 100}, {100, 150}, {150, 200}, {200, 300}, {360, 500}}));
+    EXPECT_EQ(Spans(1), (SpanList{{0, 50}}));
+    EXPECT_EQ(Spans(2), (SpanList{{400, 450}}));
+    EXPECT_EQ(Objects(Track(0))[1]->ple_SourceStart, 5000);
+    EXPECT_EQ(zez_->pi_Length, length + 100);
+    EXPECT_EQ(zez_->pi_RangeInfo.ri_Right, 200);
+
+    // Appending another virtual project puts its objects behind the end, track for track.
+    ProjektInfo* other = MakeOtherZez(2);
+    other->pi_Length = 1000;
+    AddTo(other, 0, 10, 60, 700);
+    AddTo(other, 1, 500, 600, 900);
+    const int64_t end = zez_->pi_Length;
+    PromptAnswer yes;
+    yes.result = 1;
+    script_.Expect(PromptKind::TwoButton, "Append Project", yes);
+    ASSERT_EQ(AppendProject(zez_, other), 1);
+    EXPECT_EQ(Spans(0).back(), (Span{end + 10, end + 60}));
+    EXPECT_EQ(Spans(1).back(), (Span{end + 500, end + 600}));
+    EXPECT_EQ(zez_->pi_Length, end + 1000);
+    EXPECT_EQ(std::make_pair(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), std::make_pair(end, end + 1000));
+}
+
 TEST_F(ObjectEditTest, PastedGroupsGetFreeNumbersAndExistingGroupsStay)
 {
     Add(0, 0, 100, 0, kObjSelected, 1);
@@ -607,6 +698,66 @@ protected:
     void Window(int64_t first, int64_t last) { ApplyViewWindow(zez_, first, last); }
     Span Shown() { return {GetViewWindow(zez_).first, GetViewWindow(zez_).last}; }
 };
+
+TEST_F(ViewSectionTest, ZoomIntoSelectedObjectsTwiceReturnsAndTracksScroll)
+{
+    Add(1, 20'000, 30'000, 0, kObjSelected);
+    Add(2, 50'000, 60'000, 0, kObjSelected);
+    Add(3, 0, 100'000);
+    Window(0, 1'000'000);
+    const int32_t pane = zez_->pi_ActivePane;
+    ASSERT_TRUE(ZoomIntoSelectedObjects(zez_));
+    EXPECT_TRUE(IsZoomIntoSelectedActive());
+    EXPECT_EQ(Shown(), (Span{20'000, 60'000}));
+    EXPECT_EQ(std::make_pair(zez_->pi_VisibleStartChannels[pane], zez_->pi_VisibleEndChannels[pane]),
+              std::make_pair(LONG{1}, LONG{3}));
+    ASSERT_TRUE(RunSectionCommand(zez_, kCmdZoomIntoSelectedObjects, 1.0));
+    EXPECT_FALSE(IsZoomIntoSelectedActive());
+    EXPECT_EQ(Shown(), (Span{0, 1'000'000}));
+    EXPECT_EQ(std::make_pair(zez_->pi_VisibleStartChannels[pane], zez_->pi_VisibleEndChannels[pane]),
+              std::make_pair(LONG{0}, LONG{4}));
+
+    // Two of the four tracks visible: scrolls keep the span inside the tracks.
+    zez_->pi_VisibleStartChannels[pane] = 0;
+    zez_->pi_VisibleEndChannels[pane] = 2;
+    const std::pair<int32_t, std::pair<LONG, LONG>> steps[] = {
+        {kCmdSectionDown, {1, 3}}, {kCmdHalfSectionDown, {2, 4}}, {kCmdHalfSectionDown, {2, 4}},
+        {kCmdSectionToUpperEnd, {0, 2}}, {kCmdSectionToLowerEnd, {2, 4}}, {kCmdVerticalShowAll, {0, 4}}};
+    for (const auto& [command, tracks] : steps)
+    {
+        ASSERT_TRUE(RunVerticalSectionCommand(zez_, command));
+        EXPECT_EQ(std::make_pair(zez_->pi_VisibleStartChannels[pane], zez_->pi_VisibleEndChannels[pane]), tracks)
+            << command;
+    }
+}
+
+TEST_F(ViewSectionTest, ValueWindowOfAWaveProject)
+{
+    SampleInfo* track = Source();
+    track->si_MinValue = -32768;
+    track->si_MaxValue = 32767;
+    const int32_t pane = wave_->pi_ActivePane;
+    struct Case
+    {
+        int32_t command;
+        std::pair<float, float> window; // low, high
+    };
+    const Case cases[] = {
+        {kCmdSectionUp, {1000, 3000}},          {kCmdHalfSectionDown, {0, 2000}},
+        {kCmdSectionToUpperEnd, {30767, 32767}}, {kCmdSectionUp, {30767, 32767}},
+        {kCmdZoomInTrack, {31267, 32267}},      {kCmdZoomOutTrack, {30767, 32767}},
+        {kCmdSectionToLowerEnd, {-32768, -30768}}, {kCmdZoomDefault, {-32768, 32767}},
+    };
+    track->si_Panes[pane].valueMin = -1000;
+    track->si_Panes[pane].valueMax = 1000;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(RunVerticalSectionCommand(wave_, c.command)) << c.command;
+        EXPECT_EQ(std::make_pair(track->si_Panes[pane].valueMin, track->si_Panes[pane].valueMax), c.window)
+            << c.command;
+    }
+    EXPECT_FALSE(RunVerticalSectionCommand(wave_, 12345));
+}
 
 TEST_F(ViewSectionTest, SectionCommandsAndZoomWindows)
 {
@@ -735,6 +886,147 @@ TEST_F(MarkerSearchTest, MarkersEdgesAndJumps)
     EXPECT_EQ(zez_->pi_RangeInfo.ri_Left, 2000);
     EXPECT_EQ(zez_->pi_RangeInfo.ri_Right, 5000);
     EXPECT_FALSE(RunJumpCommand(zez_, 12345));
+}
+
+TEST_F(MarkerSearchTest, ClickMarkersInTheObjectsPartOfTheSourceRange)
+{
+    // [1000, 2000) plays the source from 500: the source's range 700..900 is its part 1200..1400.
+    PlayListEntry* o = Add(0, 1000, 2000, 500);
+    wave_->pi_RangeInfo.ri_Left = 700;
+    wave_->pi_RangeInfo.ri_Right = 900;
+    int64_t start = 0;
+    int64_t end = 0;
+    EXPECT_EQ(GetObjectSourceRangePart(o, &start, &end), 1);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(int64_t{1200}, int64_t{1400}));
+
+    EXPECT_EQ(AddClickMarker(zez_, o, 2500, false), nullptr) << "outside the object";
+    ASSERT_NE(AddClickMarker(zez_, o, 1300, false), nullptr);
+    ASSERT_NE(AddClickMarker(zez_, nullptr, 1600, false), nullptr);
+    MarkerListEntry* disc = Marker(1300, kMarkerDiscTrack);
+    SetMarkerName(disc, "C");
+    EXPECT_EQ(CountClickMarkers(zez_, nullptr, 0), 2) << "a disc-track marker is never a click marker";
+    EXPECT_EQ(CountClickMarkers(zez_, nullptr, 1), 1) << "the limit";
+    EXPECT_EQ(CountClickMarkers(zez_, o, 0), 1) << "only the object's part";
+    EXPECT_EQ(DeleteClickMarkerAt(zez_, o, 2500, false), 1) << "outside the object nothing goes";
+    EXPECT_EQ(DeleteClickMarkerAt(zez_, nullptr, 1300, false), 1);
+    EXPECT_EQ(zez_->pi_MarkerCount[0], 2) << "the disc-track marker named C stays";
+    EXPECT_EQ(DeleteClickMarkers(zez_, nullptr, false), 0);
+    EXPECT_EQ(GetFirstMarker(zez_, 0), disc);
+    EXPECT_EQ(zez_->pi_MarkerCount[0], 1);
+
+    // The source's own marker under a project position, within one sample.
+    MarkerListEntry* beat = CreateMarkerListEntry();
+    beat->mle_Position = 800;
+    beat->mle_Flags = kMarkerBeat;
+    AddTailLocked(&wave_->pi_Markers[0], beat, &wave_->pi_MarkerCount[0], 0);
+    EXPECT_EQ(FindSourceMarkerAtPosition(zez_, 1301), beat);
+    EXPECT_EQ(FindSourceMarkerAtPosition(zez_, 1302), nullptr);
+}
+
+TEST_F(MarkerSearchTest, ObjectTimeLeftCountsACrossfadedChainAsOne)
+{
+    // Track 0 is excluded: the time displays read track 1.
+    Track(0)->si_TrackFlags |= 0x400;
+    ASSERT_EQ(FirstUsableTrackIndex(zez_), 1);
+    PlayListEntry* a = Add(1, 1000, 2000);
+    PlayListEntry* b = Add(1, 1900, 3000, 900);
+    a->ple_FadeOutLen = 100;
+    b->ple_FadeInLen = 100;
+    Add(1, 5000, 6000, 5000);
+    struct Case
+    {
+        int64_t position;
+        int64_t left;
+        int64_t border;
+    };
+    const Case chained[] = {{500, 2000, 1000}, {1500, 1500, 1500}, {2500, 500, 1900}, {4000, 1000, 5000}, {7000, -1, -1}};
+    for (const Case& c : chained)
+    {
+        int64_t border = -1;
+        EXPECT_EQ(GetObjectTimeLeft(zez_, c.position, &border), c.left) << c.position;
+        EXPECT_EQ(border, c.border) << c.position;
+    }
+    halmora::model::WriteSettingsInt("", "Factors", "OTonBorderOnCrossfades", 1);
+    LoadSettingsTable("", 0);
+    EXPECT_EQ(GetObjectTimeLeft(zez_, 500, nullptr), 1000) << "each object on its own";
+    // The settings table outlives the test.
+    halmora::model::WriteSettingsInt("", "Factors", "OTonBorderOnCrossfades", 0);
+    LoadSettingsTable("", 0);
+}
+
+TEST_F(MarkerSearchTest, LoopRepetitionsAreEdges)
+{
+    // A loop of 3000 source samples repeats at 10000, 13000, 16000, 19000.
+    PlayListEntry* loop = Add(0, 10000, 20000);
+    loop->ple_Flags |= 0x40;
+    loop->ple_LoopStart = 0;
+    loop->ple_LoopEnd = 3000;
+    EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0, false, false, 17000, nullptr), -1000);
+    EXPECT_EQ(SnapToNearestEdge(zez_, 18000, 0, false, false, 18000, nullptr), 1000);
+    EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0x40, false, false, 17000, nullptr), -1000)
+        << "also when the flags leave the object out";
+    EXPECT_EQ(SnapToNearestEdge(zez_, 17000, 0, false, true, 17000, nullptr), 3000) << "not with the range edges";
+}
+
+TEST_F(MarkerSearchTest, PlayRangeMovesToTheNextObjectOrDiscTrack)
+{
+    // A and B overlap and play as one range; C stands alone.
+    Add(0, 1000, 2000);
+    Add(0, 1900, 3000, 900);
+    Add(0, 5000, 6000, 5000);
+    struct Case
+    {
+        int64_t position;
+        bool useRangeEnd;
+        int64_t result;
+        Span range;
+    };
+    const Case cases[] = {
+        {0, false, 1900, {1000, 3000}},     {1500, false, 1900, {1500, 3000}}, {3500, false, 5000, {5000, 6000}},
+        {5500, true, 6000, {5000, 6000}}, {7000, false, 7000, {5000, 6000}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(NextObjectPlayRange(zez_, c.position, c.useRangeEnd), c.result) << c.position;
+        EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), c.range) << c.position;
+    }
+
+    Marker(100, kMarkerDiscTrack);
+    Marker(500, kMarkerDiscTrack);
+    Marker(900);
+    EXPECT_EQ(NextDiscTrackPlayRange(zez_, 0), 100);
+    EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), Span(100, 500));
+    EXPECT_EQ(NextDiscTrackPlayRange(zez_, 100), 500);
+    EXPECT_EQ(Span(zez_->pi_RangeInfo.ri_Left, zez_->pi_RangeInfo.ri_Right), Span(500, zez_->pi_Length));
+    EXPECT_EQ(NextDiscTrackPlayRange(zez_, 500), 500) << "no further disc track";
+}
+
+TEST_F(MarkerSearchTest, MarkersCopiedBetweenAnObjectAndItsSource)
+{
+    // [1000, 2000) plays the source from 500.
+    Add(0, 1000, 2000, 500, kObjSelected);
+    SetMarkerName(Marker(1200), "A");
+    SetMarkerName(Marker(2500), "Outside");
+    auto names = [](ProjektInfo* p) {
+        std::vector<std::pair<int64_t, std::string>> all;
+        for (MarkerListEntry* m = GetFirstMarker(p, 0); m; m = static_cast<MarkerListEntry*>(GetSucc(m)))
+            all.emplace_back(m->mle_Position, m->mle_Name);
+        return all;
+    };
+    using Names = std::vector<std::pair<int64_t, std::string>>;
+    EXPECT_EQ(CopyMarkersBetweenObjectAndSource(zez_, true), 1);
+    EXPECT_EQ(names(wave_), (Names{{700, "A"}}));
+    EXPECT_EQ(CopyMarkersBetweenObjectAndSource(zez_, true), 1);
+    EXPECT_EQ(names(wave_), (Names{{700, "A"}})) << "not twice";
+
+    MarkerListEntry* s = CreateMarkerListEntry();
+    s->mle_Position = 900;
+    SetMarkerName(s, "S");
+    AddTailLocked(&wave_->pi_Markers[0], s, &wave_->pi_MarkerCount[0], 0);
+    const LONG steps = zez_->pi_UndoCount[0];
+    EXPECT_EQ(CopyMarkersBetweenObjectAndSource(zez_, false), 1);
+    EXPECT_EQ(names(zez_), (Names{{1200, "A"}, {1400, "S"}, {2500, "Outside"}}));
+    EXPECT_EQ(zez_->pi_UndoCount[0], steps + 1);
 }
 } // namespace
 } // namespace edittest

@@ -142,6 +142,27 @@ TEST_F(ObjectUndoTest, SeededEditsShareUnchangedObjectsAndUndoRedoGiveThemBack)
     }
 }
 
+TEST_F(ObjectUndoTest, ObjectsBehindTheProjectLengthSurviveUndo)
+{
+    // The project's length is the user's to set, so objects may reach behind it.
+    zez_->pi_Length = 10'000;
+    Add(0, 1'000, 2'000);
+    PlayListEntry* behind = Add(0, 20'000, 21'000);
+    Add(1, 50'000, 60'000);
+    ASSERT_NE(CreateUndoProjekt(zez_, 0, 0, 0, nullptr), nullptr);
+    const auto before = Keys(zez_);
+    behind->ple_StartZeit = 3'000;
+    behind->ple_EndZeit = behind->ple_SavedEnd = 4'000;
+    RepositionObjectInTrack(Track(0), behind);
+    DeleteObject(zez_, Track(1), Objects(Track(1)).front());
+    ASSERT_NE(CreateUndoProjekt(zez_, 0, 0, 0, nullptr), nullptr);
+    const auto after = Keys(zez_);
+    UndoProjekt(zez_, 0);
+    EXPECT_EQ(Keys(zez_), before) << "the moved object is back behind the end, the deleted one is back";
+    RedoProjekt(zez_);
+    EXPECT_EQ(Keys(zez_), after);
+}
+
 TEST_F(ObjectUndoTest, ObjectsDifferComparesValuesNotAddresses)
 {
     PlayListEntry* a = Add(0, 0, 100, 0);

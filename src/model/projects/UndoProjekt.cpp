@@ -341,7 +341,10 @@ bool CopyTracksIntoStep(ProjektInfo* step, ProjektInfo* projekt, int32_t listInd
     {
         CopyTrackIdentity(target, source);
         UndoSetTrackName(target, halmora::seams::Recording().trackDisplayName(projekt, source).c_str());
-        if (!halmora::seams::Edit().copyTrackObjectsForUndo(step, source, target, olderTrack, 0, step->pi_Length, selector, projekt))
+        // The whole timeline, not 0..length: a project may be shorter than its objects reach (its
+        // length is the user's to set), and an object left out of the step would be lost on undo.
+        if (!halmora::seams::Edit().copyTrackObjectsForUndo(step, source, target, olderTrack, INT64_MIN, INT64_MAX,
+                                                            selector, projekt))
             ok = false;
         for (int32_t pane = 0; pane < panes; ++pane)
         {
@@ -515,7 +518,8 @@ bool RestoreTrackPairs(ProjektInfo* projekt, ProjektInfo* step, DWORD flags, int
                 track->si_Panes[0].height = stepTrack->si_Panes[0].height;
             track->si_CollapsedHeight = stepTrack->si_FolderDepth > 0 && stepTrack->si_CollapsedHeight == -3 ? -3 : hidden;
         }
-        halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, stepTrack, track, 0, step->pi_Length, selector);
+        // Every object of the track, as the step copied it (see CopyTracksIntoStep).
+        halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, stepTrack, track, INT64_MIN, INT64_MAX, selector);
         if (!(flags & (RESTORE_OBJECTS_ONLY | RESTORE_KEEP_SETTINGS)) &&
             !(halmora::seams::Playback().firstChannelFlags(track) & kChannelKeepsData))
             halmora::seams::Tracks().copyTrackSettings(track, stepTrack, 0x242000, kCurveMask);

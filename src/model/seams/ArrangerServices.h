@@ -137,6 +137,10 @@ struct ArrangerServices
     // there (selection mode 0x620 or 0x220).
     void (*applyRangeSelectionToWave)(ProjektInfo* wave, ProjektInfo* zez, SampleInfo* track, int64_t from,
                                       int64_t to, DWORD mode);
+    // Recomputes derived values of an object after the edit changed the named properties (bit 0x1
+    // start, 0x2 end, 0x10/0x20 the fade anchors, 0x8000 the sounding end) in the given mode
+    // (0x20000 plain source values changed). Stand-in: nothing recomputed.
+    void (*recalcObjectProperty)(ProjektInfo* projekt, PlayListEntry* object, DWORD properties, DWORD mode);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

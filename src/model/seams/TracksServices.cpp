@@ -129,6 +129,11 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         HALMORA_PENDING("IsTrackExcluded");
         return false;
     },
+    .shiftObjectCurves = [](PlayListEntry*, int64_t, int64_t, int64_t)
+    {
+        HALMORA_PENDING("ShiftObjectCurvesForResize");
+        return false;
+    },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -124,6 +124,9 @@ struct TracksServices
     // ---- placing a wave project as an object ---------------------------------------------------
     // The track is excluded from the placement of kind `kind` (6: a loaded file). Stand-in: never.
     bool (*isTrackExcluded)(ProjektInfo* zez, SampleInfo* track, int32_t kind);
+    // Moves an object's curves (not its fades) by shift and trims them to [from, to] after its
+    // start or length changed; true when a point moved or went.
+    bool (*shiftObjectCurves)(PlayListEntry* object, int64_t shift, int64_t from, int64_t to);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();

@@ -83,7 +83,8 @@ void CopyTrackContents(ProjektInfo* projekt, SampleInfo* source, SampleInfo* tar
     if (!projekt || !source || !target || source == target)
         return;
     if (projekt->pi_Kind == PI_KIND_ZEZ)
-        halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, source, target, 0, projekt->pi_Length, 0x202000);
+        // The whole track: objects behind the project's length are contents as well.
+        halmora::seams::Edit().restoreTrackObjectsFromUndo(projekt, source, target, INT64_MIN, INT64_MAX, 0x202000);
     else
         halmora::seams::Edit().copyChannelData(projekt, source, target);
 }

@@ -94,7 +94,7 @@ TEST_F(ProjektRoutinesTest, TrackContentsByProjectKind)
     CopyTrackContents(zez, c, d);
     CopyTrackContents(zez, c, c); // onto itself: nothing
     EXPECT_EQ(g_routineObjectCopies, 1);
-    EXPECT_EQ(g_routineCopyEnd, 96000);
+    EXPECT_EQ(g_routineCopyEnd, INT64_MAX) << "objects behind the project's length are copied too";
 }
 
 TEST_F(ProjektRoutinesTest, SignedGridValue)

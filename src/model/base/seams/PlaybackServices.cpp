@@ -103,6 +103,11 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("GetObjectDynamicsBlock");
         return false;
     },
+    .playPosition = [](const ProjektInfo*) -> int64_t
+    {
+        HALMORA_PENDING("GetPlayPosition");
+        return -1;
+    },
 }};
 const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace

@@ -90,6 +90,9 @@ struct PlaybackServices
     bool (*copyEqBlock)(PlayListEntry* target, const PlayListEntry* source);
     // Copies the object's dynamics block (mode 2 keeps links).
     bool (*copyDynamicsBlock)(PlayListEntry* target, const PlayListEntry* source, int32_t mode);
+    // Where the project plays now (its range start when it does not play). Main thread. Stand-in: -1,
+    // unknown.
+    int64_t (*playPosition)(const ProjektInfo* projekt);
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();

@@ -1,0 +1,109 @@
+// Arbitrary bytes loaded as a wave project: typed as raw data (with a header and format from the
+// raw-format question taken from the first bytes), as a legacy sample file and as a wave; and
+// the same bytes as a hidden wave-project file. Every outcome is a project or a refusal: no
+// crash, no hang, no allocation the file does not account for.
+#include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/Prompts.h"
+#include "model/projects/ProjektClose.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/StorePools.h"
+#include "model/store/PagedMemory.h"
+#include "platform/testing/FuzzFiles.h"
+#include "projectio/ImportRouter.h"
+#include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/WaveFileLoad.h"
+#include "projectio/seams/ImportDialogServices.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+void FuzzQuiet(const char*) {}
+void FuzzQuietLog(const char*, int32_t) {}
+halmora::seams::RawFormatAnswer g_answer;
+
+void FuzzDropAll()
+{
+    while (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List))
+        DeleteProjekt(static_cast<ProjektInfo*>(n));
+}
+
+std::string FuzzSetUp()
+{
+    halmora::model::ModelHooks hooks{};
+    hooks.messageBox = FuzzQuiet;
+    hooks.writeLog = FuzzQuietLog;
+    halmora::seams::Install(hooks);
+    static auto* store = new ProjectStore{};
+    halmora::model::InitStorePools(&store->sb_Pools);
+    halmora::model::SetStorePools(&store->sb_Pools);
+    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
+    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+    store->sb_PageLimit = 8;
+    g_ProjectStore = store;
+    InstallProjectFileServices();
+    halmora::seams::Install(ProvidedProjectioServices());
+    halmora::seams::ImportDialogServices dialogs{};
+    dialogs.askRawFormat = [](const char*, halmora::seams::RawFormatAnswer* answer) { *answer = g_answer; };
+    halmora::seams::Install(dialogs);
+    // Every question is answered as a silent run would: the first button, file dialogs cancelled.
+    static halmora::model::SilentPromptBackend silent;
+    halmora::model::InstallPromptBackend(&silent);
+    halmora::model::SetPromptMainThread();
+    return halmora::testing::FuzzFolder("waveload-fuzz");
+}
+
+void FuzzLoad(const std::string& path, const uint8_t* data, size_t size, int32_t flags)
+{
+    if (!halmora::testing::FuzzWriteFile(path, data, size))
+        return;
+    LoadFileAsProjekt(nullptr, path.c_str(), 0, 0, flags);
+    FuzzDropAll();
+    std::remove(path.c_str());
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string folder = FuzzSetUp();
+    if (folder.empty() || size < 8)
+        return 0;
+    // The raw-format answer from the first eight bytes: format, stereo, RAM, header bytes.
+    uint32_t word;
+    std::memcpy(&word, data, 4);
+    int32_t header;
+    std::memcpy(&header, data + 4, 4);
+    g_answer = {};
+    g_answer.word = static_cast<int32_t>((word & 7) | (word & 0xC000));
+    g_answer.sampleRate = 44100;
+    g_answer.headerBytes = header;
+    const int32_t ram = LFP_TYPE_CHECK | LFP_RAM | LFP_NO_SIZE_QUESTION;
+    FuzzLoad(folder + "/in.raw", data + 8, size - 8, (word & 0x4000) ? ram : LFP_TYPE_CHECK);
+
+    // A legacy sample file: its signature in front of the bytes.
+    std::vector<uint8_t> legacy = {'Q', 'O', 'L', 'F', 'T', 'A', 'V', 'H'};
+    legacy.insert(legacy.end(), data, data + size);
+    FuzzLoad(folder + "/in.smp", legacy.data(), legacy.size(), ram);
+
+    // A wave, as RAM project.
+    FuzzLoad(folder + "/in.wav", data, size, ram);
+
+    // The hidden wave-project file.
+    const std::string hidden = folder + "/in.HDP";
+    if (halmora::testing::FuzzWriteFile(hidden, data, size))
+    {
+        HiddenWaveHeader header2;
+        ReadHiddenWaveHeader(data, size, &header2);
+        OpenHiddenWaveProjekt(nullptr, hidden.c_str(), nullptr, 0, nullptr, nullptr);
+        FuzzDropAll();
+        std::remove(hidden.c_str());
+    }
+    FreePagePool();
+    return 0;
+}
