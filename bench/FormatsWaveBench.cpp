@@ -36,52 +36,27 @@ std::string BenchTempPath(const char* name)
     return halmora::bench::TempPath("formats", name);
 }
 
-int64_t ReadFileFrames()
-{
-    const char* minutes = std::getenv("HALMORA_BENCH_WAVE_MINUTES");
-    const int64_t m = minutes && std::atoi(minutes) > 0 ? std::atoi(minutes) : 60;
-    return m * 60 * kRate;
-}
-
-void PutLe(unsigned char* at, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 // The 24-bit stereo file, written once with a plain header (RF64 past 4 GiB is not needed: one
 // hour is about 1 GiB).
 const std::string& ReadFile24()
 {
     static const std::string path = [] {
         const std::string p = BenchTempPath("read24.wav");
-        const int64_t frames = ReadFileFrames();
-        const int64_t dataBytes = frames * 6;
-        unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                    1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 24, 0, 'd', 'a', 't', 'a'};
-        PutLe(header + 4, static_cast<uint64_t>(dataBytes + 36), 4);
-        PutLe(header + 24, kRate, 4);
-        PutLe(header + 28, kRate * 6, 4);
-        PutLe(header + 40, static_cast<uint64_t>(dataBytes), 4);
-        std::FILE* f = std::fopen(p.c_str(), "wb");
-        if (!f)
-            return std::string();
-        std::fwrite(header, 1, sizeof header, f);
-        std::vector<unsigned char> block(static_cast<size_t>(kBlockFrames) * 6);
-        int64_t frame = 0;
-        while (frame < frames)
-        {
-            const int64_t n = std::min<int64_t>(kBlockFrames, frames - frame);
-            for (int64_t i = 0; i < n; ++i)
+        const bool written = halmora::bench::WriteStereo24Wave(
+            p, halmora::bench::BenchWaveFrames(kRate), kRate, [](unsigned char* block, int64_t first, int64_t n)
             {
-                const auto v = static_cast<int32_t>(4000000 * std::sin(static_cast<double>(frame + i) * 0.0577));
-                PutLe(&block[static_cast<size_t>(i) * 6], static_cast<uint32_t>(v), 3);
-                PutLe(&block[static_cast<size_t>(i) * 6 + 3], static_cast<uint32_t>(-v), 3);
-            }
-            std::fwrite(block.data(), 1, static_cast<size_t>(n) * 6, f);
-            frame += n;
-        }
-        std::fclose(f);
+                for (int64_t i = 0; i < n; ++i)
+                {
+                    const auto v = static_cast<int32_t>(4000000 * std::sin(static_cast<double>(first + i) * 0.0577));
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        block[i * 6 + k] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * k));
+                        block[i * 6 + 3 + k] = static_cast<unsigned char>(static_cast<uint32_t>(-v) >> (8 * k));
+                    }
+                }
+            });
+        if (!written)
+            return std::string();
         std::atexit([] { std::remove(ReadFile24().c_str()); });
         return p;
     }();
@@ -134,7 +109,7 @@ void BM_SoxRead24ToFloat(benchmark::State& state)
             state.SkipWithError("sox missing or failed");
             return;
         }
-        total += ReadFileFrames() * 8;
+        total += halmora::bench::BenchWaveFrames(kRate) * 8;
     }
     state.SetBytesProcessed(total);
 }

@@ -25,45 +25,19 @@ namespace
 {
 constexpr int32_t kRate = 48000;
 
-int64_t BenchFrames()
-{
-    const char* minutes = std::getenv("HALMORA_BENCH_WAVE_MINUTES");
-    const int64_t m = minutes && std::atoi(minutes) > 0 ? std::atoi(minutes) : 60;
-    return m * 60 * kRate;
-}
-
-void PutLe(unsigned char* at, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 const std::string& Wave24()
 {
     static const std::string path = [] {
         const std::string p = halmora::bench::TempPath("waveload", "in24.wav");
-        const int64_t frames = BenchFrames();
-        const int64_t dataBytes = frames * 6;
-        unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                    1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 24, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-        PutLe(header + 4, static_cast<uint64_t>(36 + dataBytes), 4);
-        PutLe(header + 24, kRate, 4);
-        PutLe(header + 28, kRate * 6, 4);
-        PutLe(header + 40, static_cast<uint64_t>(dataBytes), 4);
-        FILE* f = std::fopen(p.c_str(), "wb");
-        if (!f)
-            return std::string();
-        std::fwrite(header, 1, sizeof header, f);
-        std::vector<unsigned char> block(6 * 8192);
         uint32_t x = 12345;
-        for (int64_t done = 0; done < frames; done += 8192)
-        {
-            for (unsigned char& b : block)
-                b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
-            const int64_t n = std::min<int64_t>(8192, frames - done);
-            std::fwrite(block.data(), 6, static_cast<size_t>(n), f);
-        }
-        std::fclose(f);
+        const bool written = halmora::bench::WriteStereo24Wave(
+            p, halmora::bench::BenchWaveFrames(kRate), kRate, [&x](unsigned char* block, int64_t, int64_t n)
+            {
+                for (int64_t i = 0; i < n * 6; ++i)
+                    block[i] = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
+            });
+        if (!written)
+            return std::string();
         std::atexit([] { std::remove(halmora::bench::TempPath("waveload", "in24.wav").c_str()); });
         return p;
     }();
@@ -111,7 +85,7 @@ void BM_LoadWave24AsRamProject(benchmark::State& state)
         DeleteProjekt(p);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * BenchFrames() * 6);
+    state.SetBytesProcessed(state.iterations() * halmora::bench::BenchWaveFrames(kRate) * 6);
 }
 
 void BM_SoxWave24ToRaw(benchmark::State& state)
@@ -125,7 +99,7 @@ void BM_SoxWave24ToRaw(benchmark::State& state)
             return;
         }
     std::remove(out.c_str());
-    state.SetBytesProcessed(state.iterations() * BenchFrames() * 6);
+    state.SetBytesProcessed(state.iterations() * halmora::bench::BenchWaveFrames(kRate) * 6);
 }
 } // namespace
 
