@@ -201,7 +201,7 @@ const std::string& ZlReplacePattern()
     {
         g_locate.patternRead = true;
         char text[MAX_PATH] = {};
-        const char* profile = SettingsProgramProfile();
+        const char* profile = halmora::model::SettingsProgramProfile();
         const std::string file = profile ? profile : "";
         GetPrivateProfileStringA("Debug", "LoadFileReplacePattern", "", text, sizeof text, file.c_str());
         g_locate.pattern = text;
