@@ -350,7 +350,10 @@ int32_t LoadZezFileEntry(ProjektInfo* projekt, const ZezFileEntry* entry, const 
     std::string foundAt;
     std::vector<std::string> tried;
     auto attempt = [&](const std::string& candidate) {
-        if (found || candidate.empty() || std::find(tried.begin(), tried.end(), candidate) != tried.end())
+        // Only absolute paths: a stored path of another system or a project without a folder
+        // must not reach files relative to the working folder.
+        if (found || candidate.empty() || candidate[0] != '/' ||
+            std::find(tried.begin(), tried.end(), candidate) != tried.end())
             return found != nullptr;
         tried.push_back(candidate);
         found = ZlOpen(projekt, candidate, kind, fileFlags, &why);

@@ -15,6 +15,7 @@
 #include "model/store/PagedMemory.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/testing/ToolRunner.h"
+#include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezFileLocate.h"
@@ -143,6 +144,14 @@ TEST_F(ZezLocate, MovedProjectFindsItsFilesBesideIt)
     EXPECT_EQ(summary.missing, 0);
     EXPECT_TRUE(g_locateMessages.empty());
     EXPECT_EQ(script_->Asked().size(), 0u);
+
+    // Opened as a document, the user is told that the references were changed.
+    DeleteAllProjects();
+    script_->Expect(PromptKind::TwoButton, "was changed manually", Answer(1));
+    p = OpenZezFile((dir_ / "B/Song.ZEZ").c_str(), 0, 0, 0, LOAD_NO_LOCK_FILE);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(script_->Remaining(), 0u);
+    EXPECT_EQ(Sources(p)[0], dir_ / ("B/Audio/" + std::filesystem::path(sources[0].path).filename().string()));
 }
 
 // Files moved into a sub-folder that the project was not saved with are found by the scan of
