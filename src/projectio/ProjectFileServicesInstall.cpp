@@ -30,7 +30,6 @@ namespace
 void PfsDeleteLockFile(ProjektInfo* projekt)
 {
     ReleaseProjectLock(projekt);
-    ReleaseMixerSnapshotSlots(projekt);
     ReleaseZezKeptChunks(projekt);
 }
 
