@@ -15,6 +15,7 @@
 #include "projectio/WaveProjektCommit.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
+#include "projectio/ZezFileLocate.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSourceFiles.h"
@@ -108,6 +109,7 @@ void InstallProjectFileServices()
     files.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
     halmora::model::RegisterProjectFileServices(files);
 
-    // A loaded project's objects play from the wave files its file table names.
-    SetZezReferencedFileLoader(LoadZezReferencedWave);
+    // A loaded project's objects play from the files its file table names, looked for where a
+    // moved project keeps them and asked for when they are not found.
+    SetZezReferencedFileLoader(LocateZezReferencedFile);
 }

@@ -12,5 +12,5 @@ halmora::seams::ProjectioServices ProvidedProjectioServices();
 
 // The project-file services of model/projectfiles/ProjectFileServices.h that projectio implements
 // (savePlayListProjekt, openZezFile) and the loader of the files a project file names
-// (SetZezReferencedFileLoader, ZezSourceFiles.h). Calling it again changes nothing.
+// (SetZezReferencedFileLoader, ZezFileLocate.h). Calling it again changes nothing.
 void InstallProjectFileServices();

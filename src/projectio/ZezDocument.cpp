@@ -23,6 +23,7 @@
 #include "projectio/LegacyProject.h"
 #include "projectio/ProjectLock.h"
 #include "projectio/ZezFile.h"
+#include "projectio/ZezFileLocate.h"
 #include "model/store/seams/ProjectioServices.h"
 
 #include <cstdio>
@@ -250,6 +251,8 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
         return nullptr;
     ZdLoadCount loading;
     WriteLoadLog(kLoadCheckStart, 1, path);
+    // The files the project names are looked for relative to where it is now, not the copy read.
+    BeginZezFileLocate(path);
     g_zdloadAborted = false;
     const std::string given = path;
 
@@ -357,7 +360,7 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
             SetCurrentProject(projekt);
         loading.Leave();
         NotifyProjectChanged(projekt, nullptr, static_cast<NotifyType>(1), static_cast<NotifySource>(0));
-        ZdTellMovedProject(projekt, given.c_str(), options);
+        ZdTellMovedProject(projekt, given.c_str(), options | (GetZezLocateSummary().options & LOCATE_MOVED_REFERENCES));
         if (options & LOAD_WARN_OUTSIDE_FOLDER)
             WarnWaveProjectsOutsideFolder(projekt, 0, 0);
     }

@@ -4,7 +4,6 @@
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
-#include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektNames.h"
@@ -115,23 +114,6 @@ bool ZsfFillFromFile(SampleInfo* track, const char* path, const WaveFileLayout& 
     return ok;
 }
 
-std::string ZsfJoin(const char* folder, const char* name)
-{
-    char joined[MAX_PATH];
-    JoinPath(folder, name, joined);
-    return joined;
-}
-
-void ZsfReport(const ZezFileEntry& entry, const std::string& why)
-{
-    char text[3 * MAX_PATH];
-    std::snprintf(text, sizeof text,
-                  "A file \"%s\" of the ZEZ can't be opened (%s).\nThe objects that play from it stay without "
-                  "their source.",
-                  entry.zf_Path[0] ? entry.zf_Path : entry.zf_Name, why.c_str());
-    halmora::model::Hooks().writeLog(text, 0);
-    halmora::model::Hooks().messageBox(text);
-}
 } // namespace
 
 ProjektInfo* FindProjektByName(const char* path)
@@ -188,30 +170,4 @@ ProjektInfo* OpenWaveFileAsProjekt(const char* path, std::string* why)
         return nullptr;
     }
     return wave;
-}
-
-int LoadZezReferencedWave(ProjektInfo* projekt, const ZezFileEntry* entry, LONG /*number*/, uint64_t /*loadOptions*/,
-                          ProjektInfo** loaded)
-{
-    *loaded = nullptr;
-    if (entry->zf_Kind == ZEZ_FILE_MIDI)
-    {
-        ZsfReport(*entry, "MIDI files are not read yet");
-        return 1;
-    }
-    // The path as saved; when the file is gone, the project file's own folder with its name
-    // (a project moved together with its files).
-    std::string path = entry->zf_Path[0] ? entry->zf_Path : ZsfJoin(entry->zf_Folder, entry->zf_Name);
-    if (!FindProjektByName(path.c_str()) && !ZsfIsFile(path) && projekt && projekt->pi_Folder[0])
-    {
-        const char* slash = std::strrchr(path.c_str(), '/');
-        const std::string here = ZsfJoin(projekt->pi_Folder, slash ? slash + 1 : path.c_str());
-        if (ZsfIsFile(here))
-            path = here;
-    }
-    std::string why;
-    *loaded = OpenWaveFileAsProjekt(path.c_str(), &why);
-    if (!*loaded)
-        ZsfReport(*entry, why);
-    return 1;
 }

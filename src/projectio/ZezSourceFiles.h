@@ -1,6 +1,6 @@
 // The wave files a project file's objects play from, opened as wave projects of the data model
-// while the project file loads (the referenced-file loader of ZezFileList.h), and found again
-// among the open wave projects by their path.
+// while the project file loads (the referenced-file loader of ZezFileLocate.h opens them through
+// here), and found again among the open wave projects by their path.
 //
 // Threads: main thread.
 #pragma once
@@ -22,11 +22,3 @@ ProjektInfo* FindProjektByName(const char* path);
 // project file names the original. Null when the file cannot be read; *why (optional) then
 // says what was wrong in a few words.
 ProjektInfo* OpenWaveFileAsProjekt(const char* path, std::string* why);
-
-// The loader of the entries of a project file's file table: the stored path, or the project
-// file's own folder with the entry's name. A file that cannot be opened is reported to the
-// user and logged; its entry stays unresolved, its objects without a source, and the load goes
-// on (the result is 1 then, with *loaded null). Installed at start-up by
-// InstallProjectFileServices.
-int LoadZezReferencedWave(ProjektInfo* projekt, const ZezFileEntry* entry, LONG number, uint64_t loadOptions,
-                          ProjektInfo** loaded);
