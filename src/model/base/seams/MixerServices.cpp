@@ -132,6 +132,7 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return 1.0f;
     },
     .refreshMixerOutputs = [](ProjektInfo*, int32_t) { HALMORA_PENDING("RefreshMixerOutputs"); },
+    .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

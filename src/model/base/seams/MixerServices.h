@@ -107,6 +107,8 @@ struct MixerServices
     float (*monitoringSoloFactor)(ProjektInfo* projekt);
     // The mixer's output controls follow changed output ports (mode 0).
     void (*refreshMixerOutputs)(ProjektInfo* projekt, int32_t mode);
+    // The controls follow the automation at the left edge of the marked range (playback stopped).
+    void (*mixerAutomationAtRange)(ProjektInfo* projekt);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();
