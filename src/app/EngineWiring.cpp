@@ -40,6 +40,8 @@
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
 #include "effects/EffectServicesInstall.h"
+#include "effects/ObjectEffectSettings.h"
+#include "playback/ObjectStretchEffects.h"
 
 #include "metering/MeteringInstall.h"
 #include "mixer/MixerInstall.h"
@@ -163,6 +165,18 @@ void InstallArrangerEditServices()
     arranger::InstallEditServices(edit);
 }
 
+// The arranger's stretch questions: the objects' carrier effects (rate, switches, volume setter).
+void InstallArrangerStretchServices()
+{
+    arranger::StretchServices stretch{};
+    stretch.usesStretchMap = [](PlayListEntry* object) { return ObjectUsesStretchMap(object, 2); };
+    stretch.mapPosition = [](PlayListEntry* object, int64_t position) { return MapObjectSourcePosition(object, position); };
+    stretch.setObjectVolume = [](PlayListEntry* object, double value, DWORD option) {
+        SetObjectVolume(object, static_cast<float>(value), option, nullptr);
+    };
+    arranger::InstallStretchServices(stretch);
+}
+
 // The signal-processing layer: the FFT plans made once.
 void InstallSignalServices()
 {
@@ -203,6 +217,7 @@ void InstallEngineServices()
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();
     InstallArrangerEditServices();
+    InstallArrangerStretchServices();
     halmora::tracks::InstallTracksServices();
 
     // The mixer model: the fader law of the volume controls; mute and solo of a VCA master reach

@@ -1,9 +1,17 @@
 #include "effects/EffectDataPaths.h"
 
+#include "effects/EffectSetup.h"
 #include "effects/EffectTypes.h"
 #include "effects/IAudioEffect.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/Prompts.h"
 #include "model/program/CurrentProject.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/RecordNames.h"
+#include "model/records/SampleInfo.h"
+#include "osal/ProgramText.h"
+#include "platform/base/Pending.h"
 #include "model/store/FileLayer.h"
 #include "osal/LogWriter.h"
 
@@ -203,4 +211,227 @@ bool CopyEffectDataFiles(IAudioEffect* chain, EffectCopyTarget* target)
         }
     }
     return ok;
+}
+
+// ---- verification after a load ---------------------------------------------------------------
+
+namespace
+{
+struct DataFileKind
+{
+    int32_t type;
+    UINT filterId;
+    const char* filter;
+    UINT descriptionId;
+    const char* description;
+};
+const DataFileKind kDataFileKinds[] = {
+    {kRoomSimulation, 21448, "RAP & WAV & IMR (*.rap;*.wav;*.imr)|*.rap;*.wav;*.imr|All files (*.*)|*.*||", 430,
+     "Impulse response file"},
+    {241, 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", 431, "Speaker file"},
+    {kVocoder, 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", 432, "Carrier file"},
+};
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error);
+}
+
+// Effects of a type with the member of the holder that contains them (the effect itself when
+// it is a member of the chain).
+void EffectsOfTypeWithHolder(IAudioEffect* effect, IAudioEffect* holder, int32_t type,
+                             std::vector<std::pair<IAudioEffect*, IAudioEffect*>>& out)
+{
+    if (effect == nullptr)
+        return;
+    if (effect->GetEffectType() == type)
+    {
+        out.emplace_back(effect, holder != nullptr ? holder : effect);
+        return;
+    }
+    const int32_t count = effect->GetEffectClass() == AE_CLASS_PLAIN ? 0 : effect->GetEffectCount();
+    effect->BeginEffectWalk();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        IAudioEffect* member = effect->GetEffectAt(i);
+        // Members of the chain stand for themselves; members of a container for the container.
+        EffectsOfTypeWithHolder(member, holder != nullptr ? holder : (effect->GetEffectClass() == 4 ? effect : nullptr),
+                                type, out);
+    }
+    effect->EndEffectWalk();
+}
+
+// The file dialog until an existing file is chosen or the user gives up.
+bool AskForDataFile(const std::string& oldPath, const DataFileKind& kind, std::string* chosen)
+{
+    const fs::path old(oldPath);
+    for (;;)
+    {
+        char folder[MAX_PATH] = "";
+        char name[MAX_PATH] = "";
+        char result[MAX_PATH] = "";
+        std::snprintf(folder, sizeof folder, "%s", old.parent_path().string().c_str());
+        std::snprintf(name, sizeof name, "%s", old.filename().string().c_str());
+        if (FileRequester(249, folder, name, GetProgramText(kind.filterId, kind.filter), 0, nullptr, result,
+                          GetProgramText(249, "Search other file for the effect"), nullptr) != 1)
+            return false;
+        if (FileExists(result))
+        {
+            *chosen = result;
+            return true;
+        }
+        // Retry and Cancel with the warning icon; the answer 4 is Retry.
+        if (MessageBoxText(GetProgramText(1209, "The path is invalid, please try again."), 0x5 | 0x30) != 4)
+            return false;
+    }
+}
+} // namespace
+
+bool RelocateEffectDataPath(const EffectRelocationContext& context, IAudioEffect* effect, const std::string& oldPath,
+                            const std::string& alternative)
+{
+    if (effect == nullptr)
+        return false;
+    const DataFileKind* row = nullptr;
+    for (const DataFileKind& k : kDataFileKinds)
+        if (k.type == effect->GetEffectType())
+            row = &k;
+    if (row == nullptr)
+        return false;
+    const DataFileKind& kind = *row;
+    std::string newPath;
+    bool decided = false;
+    if (FindRelocation(oldPath.c_str(), &newPath))
+        decided = true; // asked once per load: the earlier answer holds
+    else
+    {
+        bool accepted = false;
+        bool silent = false;
+        bool enter = false;
+        char description[64];
+        std::snprintf(description, sizeof description, " (%s)", GetProgramText(kind.descriptionId, kind.description));
+        const char* effectName = effect->GetName() != nullptr ? effect->GetName() : "";
+        char text[2048];
+        if (!alternative.empty() && !context.ask)
+        {
+            newPath = alternative;
+            silent = true;
+        }
+        else if (!alternative.empty())
+        {
+            char tag[96] = "";
+            if (context.defaultFile)
+                std::snprintf(tag, sizeof tag, " (**** %s ****)", GetProgramText(443, "ATTENTION! DEFAULT FILE"));
+            std::snprintf(text, sizeof text,
+                          GetProgramText(248, "%s - EFFECT \"%s\"%s\n\nThe following path is invalid:\n\"%s\".\n\nThe "
+                                              "alternative path have been found%s:\n\"%s\".\n\nDo you want to proceed "
+                                              "with the suggested path resp. another path - or do you want to keep "
+                                              "the current path?"),
+                          context.ownerLabel.c_str(), effectName, description, oldPath.c_str(), tag,
+                          alternative.c_str());
+            const int32_t answer = ShowTextDialog(text, GetProgramText(1001, "Apply path"),
+                                                  GetProgramText(1208, "No changes in the path"),
+                                                  GetProgramText(1000, "Enter path"), 0, 0, nullptr);
+            if (answer == 1)
+            {
+                newPath = alternative;
+                accepted = true;
+            }
+            enter = answer == 5;
+        }
+        else
+        {
+            std::snprintf(text, sizeof text,
+                          GetProgramText(247, "%s - EFFECT \"%s\"%s\n\nThe following path is invalid:\n\"%s\".\n\nDo "
+                                              "you want to enter a  new path for this file?"),
+                          context.ownerLabel.c_str(), effectName, description, oldPath.c_str());
+            enter = ShowMessageDialogText(text, GetProgramText(1000, "Enter path"),
+                                          GetProgramText(1208, "No changes in the path"), nullptr, 0, nullptr) == 1;
+        }
+        if (enter && AskForDataFile(oldPath, kind, &newPath))
+            accepted = true;
+        RecordRelocation(oldPath.c_str(), newPath.c_str(), accepted, silent);
+        decided = true;
+    }
+    if (!decided || newPath.empty())
+        return false;
+    return effect->SetDataBufferString(newPath.c_str(), kEffectPathBuffer, false) >= 0;
+}
+
+int32_t CheckChainDataPaths(const EffectRelocationContext& context, IAudioEffect* chain)
+{
+    if (chain == nullptr)
+        return 0;
+    int32_t switchedOff = 0;
+    for (const DataFileKind& kind : kDataFileKinds)
+    {
+        std::vector<std::pair<IAudioEffect*, IAudioEffect*>> found;
+        EffectsOfTypeWithHolder(chain, nullptr, kind.type, found);
+        for (const auto& [effect, holder] : found)
+        {
+            if (!effect->IsProcessingEnabled())
+                continue;
+            char text[260] = "";
+            if (effect->GetDataBufferString(text, kEffectPathBuffer, sizeof text) < 0 || text[0] == '\0')
+                continue;
+            std::string path = text;
+            if (FileExists(path))
+                continue;
+            // The effects' own path resolvers (another place they know for the file) are not
+            // built: a missing file is asked for.
+            HALMORA_PENDING("Path resolvers of the room simulation, amp simulation and vocoder");
+            const bool stored = RelocateEffectDataPath(context, effect, path, std::string());
+            if (stored && FileExists(effect->GetDataBufferString(text, kEffectPathBuffer, sizeof text) >= 0 ? text : ""))
+            {
+                HALMORA_PENDING("LoadEffectDataFile (the effect's audio file opened as a project)");
+                continue;
+            }
+            if (!stored && kind.type == kRoomSimulation)
+            {
+                // A room without its impulse response would play silence or noise.
+                holder->SetActive(false);
+                ++switchedOff;
+            }
+        }
+    }
+    return switchedOff;
+}
+
+bool CheckEffectDataPaths(ProjektInfo* project)
+{
+    if (project == nullptr || !halmora::model::IsPromptMainThread())
+        return true;
+    EffectRelocationContext context;
+    context.project = project;
+    context.ask = true;
+    int32_t count = 0;
+    if (IAudioEffect** master = GetMasterChains(project, &count))
+    {
+        context.ownerLabel = "MASTER";
+        for (int32_t i = 0; i < count; ++i)
+            CheckChainDataPaths(context, master[i]);
+    }
+    int32_t index = 0;
+    for (ListNode* n = GetHead(&project->pi_Tracks); n != nullptr; n = GetSucc(n), ++index)
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        char label[400];
+        std::snprintf(label, sizeof label, "TRACK %d \"%s\"", index + 1, track->si_Name != nullptr ? track->si_Name : "");
+        context.ownerLabel = label;
+        for (int32_t i = 0; track->si_EffectChains != nullptr && i < track->si_EffectChainCount; ++i)
+            CheckChainDataPaths(context, track->si_EffectChains[i]);
+        for (ListNode* o = GetHead(&track->si_Objects); o != nullptr; o = GetSucc(o))
+        {
+            auto* object = static_cast<PlayListEntry*>(o);
+            if (object->ple_EffectChain == nullptr)
+                continue;
+            const char* name = GetPlayListEntryName(object, 0);
+            std::snprintf(label, sizeof label, "OBJECT \"%s\"", name != nullptr ? name : "");
+            context.ownerLabel = label;
+            for (int32_t i = 0; i < object->ple_EffectCount; ++i)
+                CheckChainDataPaths(context, object->ple_EffectChain[i]);
+        }
+    }
+    return true;
 }

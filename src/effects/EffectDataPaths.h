@@ -28,6 +28,25 @@ bool FindRelocation(const char* oldPath, std::string* newPath);
 // changed once when replacements were accepted.
 void LogRelocations(ProjektInfo* project);
 
+// ---- verification after a load ----------------------------------------------------------------
+struct EffectRelocationContext
+{
+    ProjektInfo* project = nullptr;
+    std::string ownerLabel; // "MASTER", TRACK n "name", OBJECT "name"
+    bool ask = true;        // ask the user (else an alternative is taken silently)
+    bool defaultFile = false;
+};
+// Asks for a new place of an effect's missing file (once per load and path: later effects take
+// the first answer); true when a new path was stored in the effect.
+bool RelocateEffectDataPath(const EffectRelocationContext& context, IAudioEffect* effect, const std::string& oldPath,
+                            const std::string& alternative);
+// The switched-on room simulations, amp simulations and vocoders of a chain whose file is
+// missing: the user is asked for it; a room simulation left without its file is switched off
+// (its container when it sits in one). The number switched off.
+int32_t CheckChainDataPaths(const EffectRelocationContext& context, IAudioEffect* chain);
+// Every master, track and object chain of a loaded project (user-interface thread only; true).
+bool CheckEffectDataPaths(ProjektInfo* project);
+
 // ---- archiving ------------------------------------------------------------------------------
 struct EffectFileList
 {

@@ -2,10 +2,14 @@
 #include "effects/EffectArrayOps.h"
 #include "effects/EffectDataFiles.h"
 #include "effects/EffectDataPaths.h"
+#include "effects/EffectHostBar.h"
 
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
+#include "effects/ObjectEffectRender.h"
+#include "effects/ObjectEffectSettings.h"
+#include "model/program/Notifications.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -118,9 +122,9 @@ void FxFinishLoad(ProjektInfo* projekt)
     // the project was loaded under, so the next save knows whether it changed.
     ValidateEffectFileRefs(projekt);
     UpdateStoredProjectNames(projekt);
-    // The effects' audio files are not checked and relocated after a load yet (that needs the
-    // file dialogs and the path resolvers); what was relocated goes to the log.
-    HALMORA_PENDING("CheckEffectDataPaths (effect audio files after a load)");
+    // The effects' audio files are checked (the user is asked for missing ones); what was
+    // relocated goes to the log.
+    CheckEffectDataPaths(projekt);
     LogRelocations(projekt);
     // The editors that were open when the project was saved open again.
     ReopenEffectEditorsAfterLoad(projekt, true, true);
@@ -159,6 +163,59 @@ bool FxNextEffectFileRecord(ProjektInfo* projekt, int32_t kind, BYTE* record, bo
     return true;
 }
 
+// ---- objects' stretch settings: the model's questions answered by the object's carrier effects --
+
+float FxGetStretchFactor(PlayListEntry* object)
+{
+    return GetObjectVolume(object, kObjFxFamily140);
+}
+
+void FxSetStretchFactor(PlayListEntry* object, float value, DWORD option)
+{
+    SetObjectVolume(object, value, option, nullptr);
+}
+
+bool FxIsEffectFlagSet(PlayListEntry* object, int32_t flag)
+{
+    return IsObjectEffectFlagSet(object, static_cast<uint32_t>(flag), 0);
+}
+
+// The stretch-curve option is the tempo-automation switch of the tempo-pitch effect.
+void FxSetStretchCurveOption(ProjektInfo* projekt, PlayListEntry* object, bool on)
+{
+    SetObjectStretchOptions(object, 0x100, on, kObjFxCreate, projekt);
+}
+
+DWORD FxGetStretchMode(PlayListEntry* object)
+{
+    return static_cast<DWORD>(GetObjectStretchMode(object, GetStretchModeSearchFlag()));
+}
+
+void FxSetStretchMode(PlayListEntry* object, DWORD mode, DWORD option)
+{
+    SetObjectStretchMode(object, static_cast<int32_t>(mode), option, nullptr);
+}
+
+void FxApplyDefaultStretch(PlayListEntry* object, ProjektInfo*)
+{
+    ApplyProjectDefaultStretchMode(object);
+}
+
+bool FxObjectEffectParameter(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value)
+{
+    IAudioEffect* effect = FindOrCreateObjectChainEffect(object, effectId, false, nullptr);
+    if (effect == nullptr || effect->GetParameterRangeById(parameter, nullptr, nullptr, nullptr) == 0)
+        return false;
+    if (value != nullptr)
+        *value = effect->GetParameterValueById(parameter);
+    return true;
+}
+
+int32_t FxRenderObjectIntoProject(ProjektInfo* wave, PlayListEntry* object, bool whole, int64_t start, double factor)
+{
+    return RenderObjectEffectsIntoProject(wave, object, whole, start, factor);
+}
+
 // The relocations of effect files are counted per load.
 void FxBeginLoad(ProjektInfo*)
 {
@@ -182,6 +239,15 @@ seams::EffectsServices ProvidedEffectsServices()
     s.releaseTrackEffectChains = FxReleaseTrackChains;
     s.freeObjectEffectChain = FreeObjectChains;
     s.copyEffectChain = FxCopyEffectChain;
+    s.applyDefaultStretch = FxApplyDefaultStretch;
+    s.getStretchFactor = FxGetStretchFactor;
+    s.setStretchFactor = FxSetStretchFactor;
+    s.isEffectFlagSet = FxIsEffectFlagSet;
+    s.setStretchCurveOption = FxSetStretchCurveOption;
+    s.getStretchMode = FxGetStretchMode;
+    s.setStretchMode = FxSetStretchMode;
+    s.objectEffectParameter = FxObjectEffectParameter;
+    s.renderObjectIntoProject = FxRenderObjectIntoProject;
     s.beginProjectLoad = FxBeginLoad;
     s.readEffectArray = FxReadEffectArray;
     s.writeEffectArray = FxWriteEffectArray;
@@ -191,6 +257,17 @@ seams::EffectsServices ProvidedEffectsServices()
 
 void ConnectEffectSignals()
 {
+    // The host bars refresh their Automation buttons when a track's or object's automation mode
+    // changed (notification 39).
+    model::NotifyServices notify = model::InstallNotifyServices(model::NotifyServices{});
+    notify.effectHostBarTrack = [](ProjektInfo*, SampleInfo*, NotifyType type) {
+        HostBarModel::NotifyAutomationModeChanged(type);
+    };
+    notify.effectHostBarObject = [](ProjektInfo*, PlayListEntry*, NotifyType type) {
+        HostBarModel::NotifyAutomationModeChanged(type);
+    };
+    model::InstallNotifyServices(notify);
+
     // Effect editors follow the changes of their tracks; connected once however often start-up
     // runs.
     static const bool connected = [] {

@@ -959,3 +959,52 @@ bool EnsureResamplerConverter(IAudioEffect* chain)
             return chain->GetEffectAt(i + 1) == converter;
     return false;
 }
+
+bool InstallStretchEffect(IAudioEffect* effect, IAudioEffect** effects, int32_t count)
+{
+    if (effect == nullptr || effects == nullptr)
+        return false;
+    IAudioEffect* chain = nullptr;
+    for (int32_t i = 0; i < count && chain == nullptr; ++i)
+        if (effects[i] != nullptr && effects[i]->GetEffectClass() == AE_CLASS_CHAIN)
+            chain = effects[i];
+    if (chain == nullptr)
+        return false;
+    if (chain->GetEffectOrder(nullptr, 0) <= 0)
+    {
+        int32_t n = 0;
+        const int32_t* ids = GetObjectDefaultEffectIds(&n);
+        chain->SetEffectOrder(ids, n);
+    }
+    chain->BeginEffectWalk();
+    IAudioEffect* container = chain->FindEffect(150, 0x40);
+    chain->EndEffectWalk();
+    if (container == nullptr)
+        return false;
+    if (std::fabs(effect->GetParameterValueById(0) - 1.0f) > 1e-6f)
+        effect->SetParameterValueById(0, 1.0f);
+    const bool resample = effect->GetEffectType() == 149;
+    if (!resample && std::fabs(effect->GetParameterValueById(1)) <= 1e-6f)
+        effect->SetParameterValueById(1, 0.0f);
+    container->SetParameterValueById(5, resample ? 1.0f : 0.0f);
+    if (effect->IsProcessingEnabled() && !effect->CanProcessAlone())
+        effect->SetActive(false);
+    container->BeginEffectWalk();
+    IAudioEffect* same = container->FindEffect(effect->GetEffectType(), 0x40);
+    container->EndEffectWalk();
+    if (same == effect)
+        return true; // installed already
+    // The container holds a reference of its own: the caller keeps the effect it passed.
+    IAudioEffect* copy = effect->Clone(0);
+    if (copy == nullptr)
+        return false;
+    LockPlay play(true);
+    if (same != nullptr)
+        return container->ReplaceEffectWith(same, copy, true, true) != nullptr;
+    if (container->AddEffect(copy) < 0)
+    {
+        copy->Release();
+        return false;
+    }
+    return true;
+}

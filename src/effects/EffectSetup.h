@@ -141,3 +141,8 @@ void ReleaseEffectPointer(IAudioEffect** effect);
 // An object chain with a resample effect (150, 158 or 156) needs a short-to-float converter
 // (15) right behind it; without one the converter goes. True when the chain is in that state.
 bool EnsureResamplerConverter(IAudioEffect* chain);
+// Puts a time-stretch or resample effect (148 or 149; the container takes a reference of its
+// own) into the 150 container of the first chain of an object's array, replacing the
+// container's member of that type, and makes it the container's working effect. False without
+// a chain or container.
+bool InstallStretchEffect(IAudioEffect* effect, IAudioEffect** effects, int32_t count);

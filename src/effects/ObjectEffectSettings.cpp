@@ -1,5 +1,6 @@
 #include "effects/ObjectEffectSettings.h"
 
+#include "effects/AudioEffect.h"
 #include "effects/AudioHost.h"
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"

@@ -393,3 +393,50 @@ TEST(ChainRules, ReportedLatencyIsTheLargerOfLatencyAndReportedTail)
     }
 }
 } // namespace chain_rules_test
+
+// A chain bypassed as a whole while it runs (the host bar's Bypass) hands its input on delayed
+// by its members' latency, as a bypassed member would; bypassed before it starts it delays
+// nothing.
+TEST(ChainRules, ChainBypassedWhileRunningKeepsItsDelay)
+{
+    constexpr int32_t kLatency = 300;
+    constexpr int32_t kFrames = 200;
+    constexpr int32_t kBlocks = 10;
+    for (const int32_t bypassFrom : {4, 0})
+    {
+        auto* chain = new CAudioEffChain();
+        chain->AddEffect(new TestLatencyEffect(kLatency, 7, -1));
+        if (bypassFrom == 0)
+            chain->SetBypass(true);
+        EffectFormat f;
+        f.flags = AE_KIND_ASYNCH;
+        f.blockSize = kFrames * 2;
+        f.channelCount = 1;
+        ASSERT_EQ(chain->GlobalPlayStart(&f), 0);
+        chain->SetFormatValue(4, AE_SF_INT16_MONO);
+        chain->SetFormatValue(5, AE_SF_INT16_MONO);
+        ASSERT_EQ(chain->LocalPlayStart(0), 0);
+        const int32_t delay = bypassFrom == 0 ? 0 : kLatency;
+        std::vector<int16_t> out;
+        for (int32_t b = 0; b < kBlocks; ++b)
+        {
+            if (b == bypassFrom)
+                chain->SetBypass(true);
+            std::vector<int16_t> block(kFrames);
+            for (int32_t i = 0; i < kFrames; ++i)
+                block[static_cast<size_t>(i)] = static_cast<int16_t>(1000 + b * kFrames + i);
+            chain->Process(block.data(), kFrames * 2, -1, nullptr, nullptr);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        int32_t wrong = 0;
+        for (int32_t k = bypassFrom * kFrames; k < kBlocks * kFrames; ++k)
+        {
+            const int16_t expected = k < delay ? 0 : static_cast<int16_t>(1000 + k - delay);
+            if (out[static_cast<size_t>(k)] != expected && wrong++ == 0)
+                ADD_FAILURE() << "bypassed from block " << bypassFrom << ": frame " << k << " is "
+                              << out[static_cast<size_t>(k)] << ", not " << expected;
+        }
+        chain->GlobalPlayStop();
+        chain->Release();
+    }
+}

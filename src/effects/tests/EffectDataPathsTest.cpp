@@ -3,6 +3,7 @@
 // report of the paths relocated during a load.
 #include "EffectTestKit.h"
 #include "effects/EffectDataPaths.h"
+#include "model/base/Prompts.h"
 #include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +135,55 @@ TEST_F(DataPathsTest, RelocationsOfALoadAreAnsweredAgainAndLogged)
 
     ClearRelocationLists();
     EXPECT_FALSE(FindRelocation("/old/Hall.wav", &answer));
+}
+
+// A loaded chain whose effects name files that are gone: the user is asked once per path (the
+// second effect with that path takes the answer), a chosen file is stored, a room simulation
+// left without its file is switched off, and a switched-off effect is not asked about.
+TEST_F(DataPathsTest, MissingFilesAreAskedForOncePerPathAfterALoad)
+{
+    using namespace halmora::model;
+    ScriptedPromptBackend script([](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; });
+    PromptBackend* previous = InstallPromptBackend(&script);
+    SetPromptMainThread();
+    ClearRelocationLists();
+    const std::string found = File("a/found.wav", "RIFF");
+    const std::string gone = (dir / "gone.wav").string();
+    const std::string lost = (dir / "lost.wav").string();
+    Name(0, gone);
+    Name(1, gone);
+    Name(2, lost);
+    Name(3, (dir / "carrier.wav").string());
+    Name(4, found); // exists: nothing asked
+    Name(5, lost);
+    chain->GetEffectAt(3)->SetActive(false); // off: not examined
+
+    PromptAnswer enter;
+    enter.result = 1;
+    script.Expect(PromptKind::TwoButton, "The following path is invalid", enter);
+    PromptAnswer chosen;
+    chosen.result = 1;
+    chosen.path = found;
+    script.Expect(PromptKind::FileDialog, "", chosen);
+    PromptAnswer keep;
+    keep.result = 0;
+    script.Expect(PromptKind::TwoButton, "lost.wav", keep);
+
+    EffectRelocationContext context;
+    context.ownerLabel = "TRACK 1 \"Vocals\"";
+    EXPECT_EQ(CheckChainDataPaths(context, chain), 2);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(PathOf(0), found);
+    EXPECT_EQ(PathOf(1), found);
+    EXPECT_TRUE(chain->GetEffectAt(0)->IsActive());
+    EXPECT_EQ(PathOf(2), lost);
+    EXPECT_FALSE(chain->GetEffectAt(2)->IsActive());
+    EXPECT_FALSE(chain->GetEffectAt(5)->IsActive());
+    std::string answer;
+    ASSERT_TRUE(FindRelocation(gone.c_str(), &answer));
+    EXPECT_EQ(answer, found);
+    ASSERT_TRUE(FindRelocation(lost.c_str(), &answer));
+    EXPECT_EQ(answer, "");
+    ClearRelocationLists();
+    InstallPromptBackend(previous == InteractivePromptBackend() ? nullptr : previous);
 }

@@ -2,12 +2,15 @@
 // them once they exist.
 #include "EffectTestKit.h"
 #include "effects/AudioHost.h"
+#include "effects/EffectServicesInstall.h"
 #include "effects/EffectSetup.h"
 #include "effects/NotifyAccess.h"
 #include "effects/ObjectEffectSettings.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/EffectsServices.h"
+#include "platform/base/ServiceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +158,51 @@ TEST_F(ObjectSettingsTest, WithoutACarrierTheFieldsAnswer)
     midi.ple_StretchFactor = 2.0f;
     EXPECT_FLOAT_EQ(GetObjectVolume(&midi, 0), 1.0f); // not an audio object
     EXPECT_FLOAT_EQ(GetObjectVolume(&midi, kObjFxContainer150), 2.0f);
+}
+
+TEST_F(ObjectSettingsTest, InstallingAStretchEffectMakesItTheContainersWorkingMember)
+{
+    IAudioEffect* none[] = {nullptr};
+    IAudioEffect* tempo = CreateAudioEffect(148, nullptr, 0);
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_FALSE(InstallStretchEffect(tempo, none, 1)); // no chain
+    ASSERT_TRUE(SetObjectVolume(&object, 0.5f, kObjFxCreate, &project));
+    Container()->SetParameterValueById(5, 1.0f, false); // 149 works
+
+    tempo->SetParameterValueById(0, 3.0f);
+    tempo->SetParameterValueById(8, 1.75f);
+    IAudioEffect* old148 = Member(148);
+    ASSERT_TRUE(InstallStretchEffect(tempo, object.ple_EffectChain, object.ple_EffectCount));
+    // It takes the old member's place with a neutral speed; the container works with it.
+    EXPECT_NE(old148, tempo);
+    EXPECT_EQ(Member(148), tempo);
+    EXPECT_FLOAT_EQ(Member(148)->GetParameterValueById(0), 1.0f);
+    EXPECT_FLOAT_EQ(Member(148)->GetParameterValueById(8), 1.75f);
+    EXPECT_FLOAT_EQ(Container()->GetParameterValueById(5), 0.0f);
+    EXPECT_EQ(Container()->GetEffectCount(), 2);
+
+    IAudioEffect* resample = CreateAudioEffect(149, nullptr, 0);
+    ASSERT_TRUE(InstallStretchEffect(resample, object.ple_EffectChain, object.ple_EffectCount));
+    EXPECT_FLOAT_EQ(Container()->GetParameterValueById(5), 1.0f);
+    EXPECT_EQ(Container()->GetEffectCount(), 2);
+    tempo->Release();
+    resample->Release();
+}
+
+// The model asks through its effects table; the answers come from the carriers.
+TEST_F(ObjectSettingsTest, TheModelsStretchQuestionsReachTheCarriers)
+{
+    halmora::seams::ScopedInstall<halmora::seams::EffectsServices> installed(halmora::effects::ProvidedEffectsServices());
+    const halmora::seams::EffectsServices& fx = halmora::seams::Effects();
+    ASSERT_TRUE(SetObjectVolume(&object, 0.75f, kObjFxCreate, &project));
+    fx.setStretchFactor(&object, 0.5f, kObjFxCreate | kObjFxNoProjectUpdate);
+    EXPECT_FLOAT_EQ(Member(148)->GetParameterValueById(0), 0.5f);
+    EXPECT_FLOAT_EQ(fx.getStretchFactor(&object), 0.5f);
+    fx.setStretchMode(&object, 65536, 0);
+    EXPECT_EQ(fx.getStretchMode(&object), 65536u);
+    fx.setStretchCurveOption(&project, &object, true);
+    EXPECT_TRUE(fx.isEffectFlagSet(&object, 0x100));
+    float value = 0.0f;
+    EXPECT_TRUE(fx.objectEffectParameter(&object, 150, 5, &value));
+    EXPECT_FALSE(fx.objectEffectParameter(&object, 157, 5, &value));
 }

@@ -83,6 +83,11 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
         HALMORA_PENDING("GetObjectEffectParameter");
         return false;
     },
+    .renderObjectIntoProject = [](ProjektInfo*, PlayListEntry*, bool, int64_t, double) -> int32_t
+    {
+        HALMORA_PENDING("RenderObjectEffectsIntoProject");
+        return 0;
+    },
     .beginProjectLoad = [](ProjektInfo*) { HALMORA_PENDING("ClearRelocationLists"); },
     .readEffectArray = [](ProjektInfo*, int32_t, void*, const BYTE*, size_t) -> int32_t
     {

@@ -91,6 +91,12 @@ struct EffectsServices
     DWORD (*defaultStretchMode)();
     // A parameter of an object's effect; false when the object has no such effect.
     bool (*objectEffectParameter)(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value);
+    // Renders the object with all of its effects into the tracks of a wave project (destructive
+    // processing; whole: over the project's whole length, else from start, negative: the object's
+    // source start, over its source range times factor): 1 complete, 0 nothing rendered, -1 ended
+    // early (the user was told), -2 cancelled.
+    int32_t (*renderObjectIntoProject)(ProjektInfo* wave, PlayListEntry* object, bool whole, int64_t start,
+                                       double factor);
 
     // ---- the project file's effect arrays (projectio/ZezEffects.h: owners and list id) -----------
     // Before the effect arrays of a load are read.
