@@ -14,6 +14,7 @@
 #include "model/records/ProjektInfo.h"
 #include "osal/LogWriter.h"
 #include "recording/RecordEngine.h"
+#include "recording/RecordPunch.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
 #include "platform/kernel/Time.h"
@@ -154,6 +155,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     CVisuMain::Main(1).RefreshViews();
     // The held peaks of the recording units go to their track meters.
     FlushUnitMeters();
+    // Punch-marker recording: driver monitoring follows the play position through the punch range.
+    if (ProjektInfo* recorded = GetRecordSession().recordedProject.load())
+        UpdatePunchMonitoring(recorded);
 }
 
 // A record buffer the device filled: the record engine takes it (its blocks into the takes).

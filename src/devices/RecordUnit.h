@@ -63,18 +63,29 @@ struct RecordBufferInfo
     int32_t rbi_Sequence = 0;
 };
 
-// The punch state of one side (the punch and record modes fill it).
+// The punch state of one side (the punch and record modes fill it): rp_State 1 idle, 2
+// recording a pass, 4 punched out.
+constexpr int32_t RU_PUNCH_IDLE = 0x1;
 constexpr int32_t RU_PUNCH_RECORDING = 0x2;
-constexpr uint32_t RU_PUNCH_ALWAYS = 0x4000;
-constexpr uint32_t RU_PUNCH_SHOW_OUTSIDE = 0x8000;
+constexpr int32_t RU_PUNCH_OUT = 0x4;
+constexpr uint32_t RU_PUNCH_ALWAYS = 0x4000;        // pending points stay after they were taken over
+constexpr uint32_t RU_PUNCH_SHOW_OUTSIDE = 0x8000;  // punch in as soon as pending points are taken over
 constexpr uint32_t RU_PUNCH_HIDE_INSIDE = 0x10000;
-constexpr uint32_t RU_PUNCH_KEEP_START = 0x20000;
+constexpr uint32_t RU_PUNCH_KEEP_START = 0x20000;   // the next take continues the last one
+constexpr uint32_t RU_PUNCH_IN_CALL = 0x40000;      // cleared on every call of the punch decision
+constexpr uint32_t RU_PUNCH_IN_REQUEST = 0x80000;   // the next block punches in
+constexpr uint32_t RU_PUNCH_OUT_REQUEST = 0x100000; // the next block punches out
+constexpr uint32_t RU_PUNCH_PREPARED = 0x200000;    // opened for track punch, not recording
 struct RecordPunch
 {
     int32_t rp_State = 0;
     uint32_t rp_Flags = 0;
     int64_t rp_In = -1;
     int64_t rp_Out = -1;
+    int64_t rp_PendingIn = -1;  // set by the punch commands; -1 none
+    int64_t rp_PendingOut = -1;
+    uint32_t rp_UpdateTime = 0; // ms of the last take-object update of the pass
+    int64_t rp_Countdown = 0;   // post-record frames still to write
 };
 
 // The marker that marks pre-recorded material.

@@ -1,5 +1,7 @@
 #include "mixer/MixerInstall.h"
 
+#include "mixer/LinkIds.h"
+#include "mixer/MixerChunks.h"
 #include "mixer/MixerUpdate.h"
 #include "mixer/MixerValueLaws.h"
 
@@ -38,6 +40,12 @@ seams::MixerServices ProvidedMixerServices()
         HALMORA_PENDING("CloseProjectMixer (the mixer windows)");
     };
     s.defaultFaderValue = [](double db) -> double { return FaderDbToPos(static_cast<float>(db), kMainViewKind); };
+    // The project file's groups, snapshots, master curve names and speaker layout.
+    s.readMixerChunk = ReadMixerChunk;
+    s.writeMixerChunks = WriteMixerChunks;
+    s.readTrackMixerChunk = ReadTrackMixerChunk;
+    s.writeTrackMixerChunks = WriteTrackMixerChunks;
+    s.takeMasterSection = TakeMasterSection;
     return s;
 }
 } // namespace halmora::mixer

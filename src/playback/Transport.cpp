@@ -10,6 +10,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/MeteringServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/OutputDeviceChoice.h"
 #include "playback/PlaybackDialogs.h"
@@ -31,6 +32,11 @@ namespace halmora
 {
 namespace
 {
+// The "Factors" "Flags" bits under which the play command records: the toggle record mode and
+// live input.
+constexpr uint32_t kRecordToggleMode = 0x4;
+constexpr uint32_t kRecordArmedModes = 0x4 | 0x8;
+
 std::unique_ptr<PlaybackProject>& Session()
 {
     static std::unique_ptr<PlaybackProject> session;
@@ -390,6 +396,10 @@ int32_t StartPlayback(ProjektInfo* project, uint64_t flags)
 {
     if (!project)
         return 0;
+    // An armed recording starts instead (not for starts that forbid recording).
+    if (!(flags & kStartNoRecording) &&
+        seams::Recording().startArmedRecording(project, flags & kStartRestartAtRange, kRecordArmedModes))
+        return 1;
     project->pi_PlayFlags &= ~kPlayModeRecordExtend;
     if (!PreLoadPlay(project, flags))
         return 0;
@@ -415,14 +425,17 @@ void MySpace(ProjektInfo* project, uint64_t flags)
         StopOutput(16);
         return;
     }
-    // Keys of the window layer (qualifiers, the crossfade editor, object play with Ctrl) and
-    // an armed recording are not seen here: the toggle plays the project.
+    // Keys of the window layer (qualifiers, the crossfade editor, object play with Ctrl) are not
+    // seen here.
     project->pi_PlayFlags &= 0xE5C0003Fu;
-    project->pi_PlayFlags &= ~kPlayModeRecordExtend;
     // Unless varispeed is active ("Flags" bit 22) the speed starts at 1.
     if (!(model::ReadSettingsInt(nullptr, "Factors", "Flags", 0) & 0x400000))
         SetPlayFactor(1.0, 8);
     const uint64_t startFlags = flags & ~static_cast<uint64_t>(1);
+    // An armed recording (toggle record mode or live input) starts the multitrack recording.
+    if (seams::Recording().startArmedRecording(project, startFlags, kRecordArmedModes))
+        return;
+    project->pi_PlayFlags &= ~kPlayModeRecordExtend;
     if (PreLoadPlay(project, startFlags))
     {
         if (flags & 1)
@@ -445,6 +458,9 @@ void TogglePlayback(ProjektInfo* project, int32_t /*refreshRange*/, int32_t loop
     }
     project->pi_PlayFlags = loopFlag ? 0x800008u : 0x8u;
     SetPlayProjekt(project);
+    // The toggle record mode records instead.
+    if (seams::Recording().startArmedRecording(project, 0, kRecordToggleMode))
+        return;
     if (PreLoadPlay(project, kStartClearSyncChase))
         StartPlayOutput(project, 0);
 }

@@ -2,6 +2,7 @@
 #include "projectio/MixerFiles.h"
 
 #include "formats/Quillon32.h"
+#include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
@@ -17,27 +18,24 @@
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileList.h"
 #include "projectio/ZezKeptChunks.h"
+#include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRelocation.h"
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezTrackWriter.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/projects/MixerSlots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <strings.h>
 
 namespace
 {
 constexpr size_t kMfMaxMixFile = 256u << 20; // a slot never expands beyond this
-
-struct MfSlots
-{
-    MixerSnapshotSlot numbered[kMixSnapshotSlots];
-    MixerSnapshotSlot backup[2];
-    int lastBackup = 0; // 1 or 2: the backup slot written last
-};
-std::map<const ProjektInfo*, MfSlots> g_mfSlots;
 
 bool MfIsMixerState(FOURCC id, bool withSnapshots)
 {
@@ -121,24 +119,33 @@ void MfStoreSlot(ProjektInfo* p, const char* path, LONG slot)
         return;
     }
     packed.resize(capacity);
-    MfSlots& slots = g_mfSlots[p];
-    MixerSnapshotSlot* target = nullptr;
+    ProjektMixerSlots* slots = GetProjektMixerSlots(p, true);
+    if (!slots)
+        return;
+    MixerSlotRecord* target = nullptr;
     if (slot == kMixSlotBackup)
     {
-        slots.lastBackup = slots.lastBackup == 1 ? 2 : 1;
-        target = &slots.backup[slots.lastBackup - 1];
-        target->flags = 1;
+        // The two last-mixer records are written in turn.
+        slots->pms_LastMixCounter = slots->pms_LastMixCounter == 1 ? 2 : 1;
+        target = &slots->pms_LastMixes[slots->pms_LastMixCounter - 1];
+        target->msr_Flags |= kMixerSlotStored;
     }
     else
-        target = &slots.numbered[slot];
-    target->compressed = std::move(packed);
-    target->fileSize = static_cast<uint32_t>(file.size());
+        target = &slots->pms_Snapshots[slot];
+    target->msr_Mix = std::move(packed);
+    target->msr_MixSize = static_cast<int32_t>(file.size());
 }
 
 std::string MfSnapshotFile(LONG slot)
 {
     char folder[MAX_PATH] = {};
     GetProgramPath(81, folder, sizeof folder);
+    // The preset folder is made on first use: a snapshot must not fail for want of it.
+    if (folder[0])
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
     return GetSnapshotMixPath(folder, slot);
 }
 
@@ -192,7 +199,22 @@ void MfApplySetup(ProjektInfo* setup, ProjektInfo* p)
         MfTakeTrack(setup, plainFrom[i], p, plainTo[i]);
     if (masterFrom && masterTo)
         MfTakeTrack(setup, masterFrom, p, masterTo);
-    // The project-level mixer chunks replace the project's own.
+    // The master's equaliser and the mixer's records of the setup (groups, names, layout;
+    // snapshots when it has them) replace the project's own.
+    halmora::seams::Mixer().takeMasterSection(setup, p);
+    if (const ProjektMixerSlots* from = GetProjektMixerSlots(setup, false))
+        if (ProjektMixerSlots* own = GetProjektMixerSlots(p, true))
+        {
+            std::copy(std::begin(from->pms_Groups), std::end(from->pms_Groups), std::begin(own->pms_Groups));
+            if (!from->pms_MasterGroups.empty())
+                own->pms_MasterGroups = from->pms_MasterGroups;
+            if (!from->pms_SpeakerLayout.empty())
+                own->pms_SpeakerLayout = from->pms_SpeakerLayout;
+            if (std::any_of(std::begin(from->pms_Snapshots), std::end(from->pms_Snapshots),
+                            [](const MixerSlotRecord& r) { return (r.msr_Flags & kMixerSlotStored) != 0; }))
+                std::copy(std::begin(from->pms_Snapshots), std::end(from->pms_Snapshots), std::begin(own->pms_Snapshots));
+        }
+    // The project-level mixer chunks kept as bytes replace the project's own.
     const ZezKeptState* kept = FindZezKeptChunks(setup);
     if (!kept)
         return;
@@ -203,6 +225,17 @@ void MfApplySetup(ProjektInfo* setup, ProjektInfo* p)
             std::erase_if(own.chunks, [&c](const ZezKeptChunk& k) { return k.id == c.id; });
             own.chunks.push_back(c);
         }
+}
+struct MfSink
+{
+    HMMIO file;
+    const char* path;
+};
+
+bool MfPutChunk(void* context, DWORD id, const void* data, uint32_t size)
+{
+    auto* sink = static_cast<MfSink*>(context);
+    return WriteZezChunk(sink->file, sink->path, id, data, static_cast<LONG>(size));
 }
 } // namespace
 
@@ -230,10 +263,25 @@ int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t w
         if (!WriteZezChunk(file, path, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size())))
             return 0;
         if (const ZezKeptState* kept = FindZezKeptChunks(p))
-        {
             for (const ZezKeptChunk& c : kept->chunks)
                 if (MfIsMixerState(c.id, withSnapshots != 0) && !WriteZezKeptChunk(file, path, c))
                     return 0;
+        // The mixer's own records: layout, names, groups and, with them, the snapshots.
+        MfSink sink{file, path};
+        const ZezKeptState* kept = FindZezKeptChunks(p);
+        for (FOURCC id : {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("surr"), MakeZezId("nsml"), MakeZezId("mix1"),
+                          MakeZezId("mix0")})
+        {
+            // Chunks the mixer left as bytes on load were written above; it adds none of theirs.
+            bool keptAsBytes = false;
+            for (size_t i = 0; kept && i < kept->chunks.size(); ++i)
+                keptAsBytes |= IsZezMixerChunk(kept->chunks[i].id) && ZezStepOf(kept->chunks[i].id) == ZezStepOf(id);
+            if (!keptAsBytes && (withSnapshots || id != MakeZezId("mix0")) &&
+                halmora::seams::Mixer().writeMixerChunks(p, id, 0, MfPutChunk, &sink) == 0)
+                return 0;
+        }
+        if (const ZezKeptState* kept = FindZezKeptChunks(p))
+        {
             for (const ZezKeptChunk& c : kept->chunks)
                 if (MfIsRack(c.id) && !WriteZezKeptChunk(file, path, c))
                 {
@@ -377,38 +425,57 @@ int32_t SaveObjectsFile(ProjektInfo* p, int32_t /*ignored*/, int32_t inPresetFol
     return 1;
 }
 
-const MixerSnapshotSlot* FindMixerSnapshotSlot(ProjektInfo* p, LONG slot)
+int32_t StoreMixerSnapshot(ProjektInfo* p, LONG slot)
 {
-    auto it = g_mfSlots.find(p);
-    if (it == g_mfSlots.end())
-        return nullptr;
-    const MixerSnapshotSlot* s = nullptr;
-    if (slot == kMixSlotBackup && it->second.lastBackup > 0)
-        s = &it->second.backup[it->second.lastBackup - 1];
-    else if (slot >= 0 && slot < kMixSnapshotSlots)
-        s = &it->second.numbered[slot];
-    return s && !s->compressed.empty() ? s : nullptr;
+    if (!p || slot < 0 || slot >= kMixSnapshotSlots)
+        return 0;
+    ProjektMixerSlots* slots = GetProjektMixerSlots(p, true);
+    if (!slots)
+        return 0;
+    slots->pms_Snapshots[slot].msr_Mix.clear();
+    slots->pms_Snapshots[slot].msr_MixSize = 0;
+    return WriteMixFile(p, MfSnapshotFile(slot).c_str(), slot, nullptr) && FindMixerSnapshotSlot(p, slot) ? 1 : 0;
 }
 
-void ReleaseMixerSnapshotSlots(ProjektInfo* p) { g_mfSlots.erase(p); }
+const MixerSlotRecord* FindMixerSnapshotSlot(ProjektInfo* p, LONG slot)
+{
+    ProjektMixerSlots* slots = GetProjektMixerSlots(p, false);
+    if (!slots)
+        return nullptr;
+    const MixerSlotRecord* s = nullptr;
+    if (slot == kMixSlotBackup && (slots->pms_LastMixCounter == 1 || slots->pms_LastMixCounter == 2))
+        s = &slots->pms_LastMixes[slots->pms_LastMixCounter - 1];
+    else if (slot >= 0 && slot < kMixSnapshotSlots)
+        s = &slots->pms_Snapshots[slot];
+    return s && !s->msr_Mix.empty() ? s : nullptr;
+}
 
 int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* track, uint64_t /*options*/)
 {
     if (!p)
         return 0;
     std::string file = path ? path : "";
-    if (slot == kMixSlotBackup || (slot >= 0 && slot < kMixSnapshotSlots))
+    const bool fromSlot = slot == kMixSlotBackup || (slot >= 0 && slot < kMixSnapshotSlots);
+    std::vector<BYTE> setup;
+    uint32_t length = 0;
+    if (fromSlot)
     {
-        // A slot is expanded into its working file first; its recorded size bounds the output.
-        const MixerSnapshotSlot* s = FindMixerSnapshotSlot(p, slot);
-        if (!s || s->fileSize == 0 || s->fileSize > kMfMaxMixFile)
+        // A slot is expanded first; its recorded size bounds the output.
+        const MixerSlotRecord* s = FindMixerSnapshotSlot(p, slot);
+        if (!s || s->msr_MixSize <= 0 || static_cast<size_t>(s->msr_MixSize) > kMfMaxMixFile)
             return 0;
-        std::vector<BYTE> setup(s->fileSize);
-        uint32_t length = s->fileSize;
-        if (DecompressViaCompanion(setup.data(), &length, s->compressed.data(),
-                                   static_cast<uint32_t>(s->compressed.size())) != 0 ||
+        setup.resize(static_cast<size_t>(s->msr_MixSize));
+        length = static_cast<uint32_t>(setup.size());
+        if (DecompressViaCompanion(setup.data(), &length, s->msr_Mix.data(), static_cast<uint32_t>(s->msr_Mix.size())) != 0 ||
             length == 0 || length > setup.size())
             return 0;
+    }
+    // Loading over the project's mixer: the mixer as it was goes into the next last-mixer record
+    // first, so that "Load last Mixer" swaps between the two latest mixes.
+    if (!track)
+        WriteMixFile(p, MfSnapshotFile(kMixSlotBackup).c_str(), kMixSlotBackup, nullptr);
+    if (fromSlot)
+    {
         file = MfSnapshotFile(slot);
         HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (out == INVALID_HANDLE_VALUE)
@@ -419,9 +486,6 @@ int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* t
         if (!ok || put != length)
             return 0;
     }
-    else if (!track)
-        // Loading over the project's mixer: the mixer as it was goes into the next backup slot.
-        WriteMixFile(p, MfSnapshotFile(kMixSlotBackup).c_str(), kMixSlotBackup, nullptr);
     char name[MAX_PATH];
     std::snprintf(name, sizeof name, "%s", file.c_str());
     HMMIO handle = mmioOpenA(name, nullptr, MMIO_READ | MMIO_DENYNONE);
@@ -438,6 +502,9 @@ int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* t
     halmora::seams::Routing().handBackChannels(read);
     halmora::seams::Routing().handBackChannels(p);
     int32_t loaded = 1;
+    // The file was read off the lock; the project's channels change under it, so that a running
+    // playback never renders a half-replaced mixer.
+    LockPlayBuffer lock(true);
     if (track)
     {
         // The preset's one track: a master preset only for the master track and a track preset
@@ -453,8 +520,9 @@ int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* t
     }
     else
         MfApplySetup(read, p);
-    DeleteProjekt(read);
     halmora::seams::Routing().takeOverChannels(p);
+    UnlockPlayBuffer(lock);
+    DeleteProjekt(read);
     return loaded;
 }
 

@@ -4,12 +4,14 @@
 // snapshot slots that keep a compressed mixer setup with the project; and loading mixer setups
 // and presets back into an open project.
 //
-// The mixer state travels as the bytes projectio keeps of the project's mixer chunks and of
-// each track's record and channel fields.
+// The mixer state travels as the mixer's records (groups, snapshots, names, layout, written by
+// the mixer through its table) and as what projectio keeps of each track's record and channel
+// fields.
 //
 // Threads: main thread.
 #pragma once
 
+#include "model/projects/MixerSlots.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -23,15 +25,6 @@ constexpr LONG kMixSlotWithoutSnapshots = -1;
 constexpr LONG kMixSlotWithSnapshots = -2;
 constexpr LONG kMixSlotBackup = -3;
 constexpr LONG kMixSnapshotSlots = 32;
-
-// A mixer snapshot slot: a compressed mixer setup, the size of the setup file and the flags
-// (bit 0: a backup slot).
-struct MixerSnapshotSlot
-{
-    std::vector<BYTE> compressed;
-    uint32_t fileSize = 0;
-    DWORD flags = 0;
-};
 
 // "Save Mixer to file...", "Save Mixer with Snapshots...", the track and master preset saves.
 // 1 when written.
@@ -59,9 +52,12 @@ int32_t LoadMixerFile(ProjektInfo* projekt, const char* path, LONG slot, SampleI
 // first track without one) at their own positions. 1, also when cancelled or of another kind.
 int32_t LoadObjectEffectPreset(ProjektInfo* projekt, const char* path, SampleInfo* target);
 
-// The project's slot (0..31, or -3 for the backup slot written last); null when empty.
-const MixerSnapshotSlot* FindMixerSnapshotSlot(ProjektInfo* projekt, LONG slot);
-// Frees the slots of a project that goes.
-void ReleaseMixerSnapshotSlots(ProjektInfo* projekt);
+// Writes the project's mixer into snapshot slot 0..31 (the slot's working file, compressed into
+// the slot's record). 1 when the slot now holds the mix; 0 when the file could not be written
+// or compressed (the slot's former mix is gone then).
+int32_t StoreMixerSnapshot(ProjektInfo* projekt, LONG slot);
+// The project's snapshot (0..31) or the last-mixer record written last (-3) when it holds a
+// stored mix; else null. The records live in the project's master curve block.
+const MixerSlotRecord* FindMixerSnapshotSlot(ProjektInfo* projekt, LONG slot);
 // The preset folder of a track: "MasterFX", "TrackFX" (in the given effect-preset folder).
 std::string TrackPresetFolder(const char* presetRoot, bool master);

@@ -29,7 +29,6 @@ namespace
 void PfsDeleteLockFile(ProjektInfo* projekt)
 {
     ReleaseProjectLock(projekt);
-    ReleaseMixerSnapshotSlots(projekt);
     ReleaseZezKeptChunks(projekt);
 }
 

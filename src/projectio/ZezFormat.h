@@ -255,6 +255,7 @@ constexpr FOURCC ZEZ_ID_TRACK = MakeZezId("trck");
 constexpr FOURCC ZEZ_ID_MASTER_TRACK = MakeZezId("trcm");
 constexpr FOURCC ZEZ_ID_MASTER_TRACK_OLD = MakeZezId("trcv");
 constexpr FOURCC ZEZ_ID_TRACK_RECORD = MakeZezId("trci");
+constexpr FOURCC ZEZ_ID_LINK_ENTRY = MakeZezId("nsml"); // a mixer link entry (track list and top level)
 constexpr FOURCC ZEZ_ID_OBJECTS = MakeZezId("objs");
 constexpr FOURCC ZEZ_ID_OBJECT_RECORD = MakeZezId("objc");
 

@@ -38,6 +38,7 @@ struct ZezKeptRecord
     size_t curvesAt = SIZE_MAX; // chunks that stood before the curves and lanes (SIZE_MAX: all)
     size_t sendsAt = SIZE_MAX;  // chunks that stood before the send records (SIZE_MAX: none read)
     size_t effectsAt = SIZE_MAX; // chunks that stood before the effect array the effects took
+    size_t namesAt = SIZE_MAX;   // chunks that stood before the link entries the mixer took
 };
 
 struct ZezKeptState

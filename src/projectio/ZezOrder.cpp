@@ -39,3 +39,34 @@ int ZezStepOf(FOURCC id)
             return place.step;
     return ZEZ_STEP_NONE;
 }
+
+bool IsZezMixerChunk(FOURCC id)
+{
+    for (const char* eq : {"teq1", "teq2", "teq3", "teq4", "tpq1", "tpq2", "tpq3", "tpq4"})
+        if (id == (static_cast<FOURCC>(static_cast<uint8_t>(eq[0])) | static_cast<FOURCC>(static_cast<uint8_t>(eq[1])) << 8 |
+                   static_cast<FOURCC>(static_cast<uint8_t>(eq[2])) << 16 | static_cast<FOURCC>(static_cast<uint8_t>(eq[3])) << 24))
+            return true;
+    return id == MakeZezId("surr") || id == MakeZezId("nsml") || id == MakeZezId("mix1") || id == MakeZezId("mix2") ||
+           id == MakeZezId("mix0");
+}
+
+FOURCC ZezMixerChunkOfStep(int step)
+{
+    switch (step)
+    {
+    case ZEZ_STEP_MASTER_EQ:
+        return MakeZezId("teq1");
+    case ZEZ_STEP_MASTER_PEQ:
+        return MakeZezId("tpq1");
+    case ZEZ_STEP_SURROUND:
+        return MakeZezId("surr");
+    case ZEZ_STEP_NAMES:
+        return MakeZezId("nsml");
+    case ZEZ_STEP_MIXER_GROUPS:
+        return MakeZezId("mix1");
+    case ZEZ_STEP_MIXER_SNAPSHOTS:
+        return MakeZezId("mix0");
+    default:
+        return 0;
+    }
+}

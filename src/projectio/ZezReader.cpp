@@ -12,6 +12,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
@@ -82,6 +83,7 @@ struct ZezReadContext
     ZezGrooveTable grooves;              // "mgtl", handed to the drum maps at the end
     int masterEffectsStep = 0;           // where the effects took the master's array
     size_t masterEffectsAt = SIZE_MAX;
+    halmora::seams::MixerChunkLoad mixer; // the mixer chunk reader's state for this load
 
     bool Fail(int status, const char* what)
     {
@@ -813,6 +815,35 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     return true;
 }
 
+// Hands the track's link entries to the mixer; what it takes leaves the kept chunks (the places
+// recorded after them move up), and the writer puts the mixer's entries back at the first place.
+bool ZrTrackLinkEntries(ZezReadContext& ctx, SampleInfo* track, ZezKeptRecord& kept, const std::vector<size_t>& names)
+{
+    ctx.mixer.options = ctx.options;
+    ctx.mixer.version = ctx.version;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::vector<BYTE>& bytes = kept.chunks[names[i]].data;
+        const int32_t taken = halmora::seams::Mixer().readTrackMixerChunk(ctx.projekt, track, ZEZ_ID_LINK_ENTRY,
+                                                                         bytes.data(), bytes.size(), &ctx.mixer);
+        if (taken == 0)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track link entry");
+        if (taken < 0)
+            return true; // the mixer keeps no link arrays: the entries stay as read
+    }
+    for (size_t i = names.size(); i-- > 0;)
+    {
+        const size_t at = names[i];
+        kept.chunks.erase(kept.chunks.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t* place : {&kept.curvesAt, &kept.sendsAt, &kept.effectsAt})
+            if (*place != SIZE_MAX && *place > at)
+                --*place;
+    }
+    if (!names.empty())
+        kept.namesAt = names.front();
+    return true;
+}
+
 bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* track, bool master)
 {
     ProjektInfo* p = ctx.projekt;
@@ -825,6 +856,7 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
     if (!zez_walk::Children(data, size, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
     const bool reduced = ctx.result->reducedMode != 0;
+    std::vector<size_t> names; // places of the link entries among the kept chunks
     for (const ZrChunk& c : children)
     {
         if (reduced)
@@ -861,6 +893,13 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
             if (!ZrObject(ctx, c.data + 4, c.size - 4, track))
                 return false;
         }
+        else if (c.id == ZEZ_ID_LINK_ENTRY && haveRecord)
+        {
+            // The mixer's link entries wait for the track record (the array's size follows the
+            // track's channels); until the mixer takes them they stand as read.
+            names.push_back(kept.chunks.size());
+            kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
+        }
         else if (ZrIsList(c, ZEZ_ID_EFFECTS) && kept.effectsAt == SIZE_MAX && !master)
         {
             kept.effectsAt = kept.chunks.size();
@@ -882,6 +921,8 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
         const LONG version = ZezTrackRecordVersion(r);
         *fields.routes.address() = ZrRouteTable(zez_bytes::Get<LONG>(r, zez_track::kRouteCount, 0),
                                                 zez_bytes::Get<DWORD>(r, zez_track::kRouteFlags, 0), sends, version);
+        if (!ZrTrackLinkEntries(ctx, track, kept, names))
+            return false;
     }
     curveReader.Finish(track->si_TrackFlags);
     if (!curves.empty() && !SetZezTrackCurves(track, curves))
@@ -1125,6 +1166,24 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     {
         ctx.lastStep = ZEZ_STEP_MARKERS;
         return ZrMarkerList(ctx, ck, key == ZEZ_ID_MARKERS0 ? 0 : 1);
+    }
+    if (!isList && ctx.projekt->pi_Kind == PI_KIND_ZEZ && IsZezMixerChunk(key))
+    {
+        // The mixer reads its groups, snapshots, names and layout; without it they stay bytes.
+        ctx.lastStep = ZezStepOf(key);
+        std::vector<BYTE> bytes;
+        if (!ZrChunkBytes(ctx, ck, bytes))
+            return false;
+        ctx.mixer.options = ctx.options;
+        ctx.mixer.version = ctx.version;
+        const int32_t taken =
+            halmora::seams::Mixer().readMixerChunk(ctx.projekt, key, bytes.data(), bytes.size(), &ctx.mixer);
+        if (taken == 0)
+            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "mixer chunk");
+        if (taken == 1)
+            return true;
+        ctx.kept.push_back({ck.ckid, ctx.lastStep, std::move(bytes)});
+        return true;
     }
     if (isList && key == ZEZ_ID_EFFECTS && ctx.projekt->pi_Kind == PI_KIND_ZEZ && ctx.masterEffectsAt == SIZE_MAX)
     {

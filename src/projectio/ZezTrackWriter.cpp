@@ -5,6 +5,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/MixerServices.h"
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
 #include "model/seams/EffectsServices.h"
@@ -167,6 +168,18 @@ bool ZtwObject(ProjektInfo* projekt, const ZezKeptState* kept, const PlayListEnt
            mmioAscend(file, &list, 0) == MMSYSERR_NOERROR;
 }
 
+struct ZtwMixerSink
+{
+    HMMIO file;
+    const char* path;
+};
+
+bool ZtwPutMixerChunk(void* context, DWORD id, const void* data, uint32_t size)
+{
+    auto* sink = static_cast<ZtwMixerSink*>(context);
+    return WriteZezChunk(sink->file, sink->path, id, data, static_cast<LONG>(size));
+}
+
 // A track: its record, the kept chunks with the sends of its channel, its curves and lanes, then
 // its objects.
 bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file, DWORD options)
@@ -198,11 +211,27 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                              {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("tsq1"), MakeZezId("tSq1"),
                               MakeZezId("tcmp"), MakeZezId("teco")},
                              curvesAt);
+    // The mixer's link entries: where they were read, else before what follows them.
+    const size_t namesAt =
+        k.namesAt != SIZE_MAX
+            ? std::clamp(k.namesAt, leading, k.chunks.size())
+            : ZtwPlaceBefore(k, leading,
+                             {MakeZezId("tapo"), MakeZezId("snp2"), MakeZezId("idrx"), MakeZezId("id2x"),
+                              MakeZezId("2tdx"), MakeZezId("1tdx"), MakeZezId("vstx"), MakeZezId("vsta"),
+                              MakeZezId("vsdw"), MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("tsq1"),
+                              MakeZezId("tSq1"), MakeZezId("tcmp"), MakeZezId("teco")},
+                             std::min(effectsAt, curvesAt));
+    ZtwMixerSink sink{file, path};
     if (!ZtwEmit(file, path, k.chunks,
                  {{leading,
                    [&] {
                        return WriteZezChunk(file, path, ZEZ_ID_TRACK_RECORD, record.data(),
                                             static_cast<LONG>(record.size()));
+                   }},
+                  {namesAt,
+                   [&] {
+                       return halmora::seams::Mixer().writeTrackMixerChunks(projekt, si, ZEZ_ID_LINK_ENTRY, options,
+                                                                            ZtwPutMixerChunk, &sink) != 0;
                    }},
                   {effectsAt,
                    [&] {

@@ -5,6 +5,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
@@ -163,6 +164,35 @@ bool ZwKeptAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const Ze
     return step != effectsStep || effectsAt < kept->chunks.size() || ZwMasterEffects(projekt, file);
 }
 
+struct ZwMixerSink
+{
+    HMMIO file;
+    const char* targetPath;
+};
+
+bool ZwPutMixerChunk(void* context, DWORD id, const void* data, uint32_t size)
+{
+    auto* sink = static_cast<ZwMixerSink*>(context);
+    return WriteZezChunk(sink->file, sink->targetPath, id, data, static_cast<LONG>(size));
+}
+
+// The mixer's own chunks of a step (master equaliser, layout, names, groups, snapshots), first
+// in their step: what was kept there stood behind them. A step whose chunks the mixer left to
+// the file layer on load (kept as bytes) is written from those alone.
+bool ZwMixerAt(ProjektInfo* projekt, HMMIO file, const char* targetPath, const ZezKeptState* kept, int step,
+               DWORD options)
+{
+    const FOURCC id = ZezMixerChunkOfStep(step);
+    if (!id || projekt->pi_Kind != PI_KIND_ZEZ)
+        return true;
+    if (kept)
+        for (const ZezKeptChunk& chunk : kept->chunks)
+            if (chunk.step == step && IsZezMixerChunk(chunk.id))
+                return true;
+    ZwMixerSink sink{file, targetPath};
+    return halmora::seams::Mixer().writeMixerChunks(projekt, id, options, ZwPutMixerChunk, &sink) != 0;
+}
+
 bool ZwHasKept(const ZezKeptState* kept, FOURCC id)
 {
     if (!kept)
@@ -314,7 +344,8 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
             if (!WriteZezChunk(file, targetPath, ZEZ_ID_SETTINGS, settings.data(), static_cast<LONG>(settings.size())))
                 return false;
         }
-        if (!ZwKeptAt(projekt, file, targetPath, kept, step, options))
+        if (!ZwMixerAt(projekt, file, targetPath, kept, step, options) ||
+            !ZwKeptAt(projekt, file, targetPath, kept, step, options))
             return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordPeaks.h"
+#include "recording/RecordPunch.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/RecordCache.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -38,6 +40,7 @@ constexpr uint32_t kFlags9SilenceSplit = 0x400000;
 constexpr int32_t kSilenceThreshold = 1400;
 constexpr uint32_t kStatePunchEnded = 0x200;
 constexpr uint32_t kRunFlagRecordStartTime = 1u << 19;
+constexpr uint32_t kBlockFlags10PreRecord = 0x1;
 
 std::atomic<uint32_t> g_recordFormatFlags{0};
 std::atomic<double> g_recordSpeedFactor{1.0};
@@ -403,6 +406,42 @@ const uint8_t* BlockSpeedConverted(RecordUnit* unit, const WAVEHDR* header, int3
 }
 } // namespace
 
+namespace
+{
+// Which sides write this block: the post-record countdown after a stop, else the punch decision
+// (asked once per side; the copy ring gets the block once and the position moves once).
+std::pair<int32_t, int32_t> BlockSidesToWrite(RecordUnit* unit, const WAVEHDR* header, int32_t frames)
+{
+    const bool post = GetRecordSession().postRecording.load(std::memory_order_acquire);
+    const bool side1 = unit->ru_Sides > 1 && unit->ru_SideOn[1];
+    int32_t write[2] = {0, 0};
+    bool asked = false;
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        if (side == 0 ? !unit->ru_SideOn[0] : !side1)
+            continue;
+        RecordPunch& p = unit->ru_Punch[side];
+        if (post)
+        {
+            if (p.rp_Countdown > 0)
+            {
+                write[side] = 1;
+                p.rp_Countdown -= frames;
+            }
+            continue;
+        }
+        const RecordPunch& other = unit->ru_Punch[1];
+        const bool otherIdle = (other.rp_Flags & RU_PUNCH_PREPARED) && other.rp_PendingIn == -1 && other.rp_PendingOut == -1;
+        const int32_t advance = side == 1 || !side1 || otherIdle ? 1 : 0;
+        write[side] = PunchStateMachine(unit, header, frames, side, asked ? 0 : 1, advance) == 0 ? 1 : 0;
+        asked = true;
+        if (write[side] && (p.rp_Flags & RU_PUNCH_PREPARED) && !(p.rp_Flags & RU_PUNCH_ALWAYS))
+            write[side] = 0;
+    }
+    return {write[0], write[1]};
+}
+} // namespace
+
 // ---- one block ----------------------------------------------------------------------------------
 int32_t WriteRecordBlockSingle(RecordUnit* unit, WAVEHDR* header, int32_t fromPreRecord)
 {
@@ -525,16 +564,21 @@ int32_t ProcessRecordBlock(RecordUnit* unit, WAVEHDR* header)
     g_recordSpeedFactor.store(factor);
     session.recordSpeedFactor.store(static_cast<float>(factor));
 
-    // Which sides record this block: the punch and loop passes decide (not built yet: every
-    // side that records takes every block).
-    const int32_t write0 = unit->ru_SideOn[0] ? 1 : 0;
-    const int32_t write1 = unit->ru_Sides > 1 && unit->ru_SideOn[1] ? 1 : 0;
+    int32_t frames = static_cast<int32_t>(header->dwBytesRecorded) / std::max(unit->ru_BytesPerSample, 1) /
+                     std::max(unit->ru_Channels, 1);
+    if (BlockConverts(factor))
+        frames = static_cast<int32_t>(frames / factor);
+    const auto [write0, write1] = BlockSidesToWrite(unit, header, frames);
     if (!write0 && !write1)
     {
-        int32_t frames = static_cast<int32_t>(header->dwBytesRecorded) / std::max(unit->ru_BytesPerSample, 1) /
-                         std::max(unit->ru_Channels, 1);
-        if (BlockConverts(factor))
-            frames = static_cast<int32_t>(frames / factor);
+        // The pre-record ring moves into its room while nothing else is written.
+        if (halmora::OptionBit(10, kBlockFlags10PreRecord) && halmora::IsAsioDeviceMode())
+        {
+            const int32_t pieces = std::max(16 / std::max(session.recordTrackCount.load(), 1), 1);
+            for (int32_t i = 0; i < pieces && FlushPreRecord(unit); ++i)
+            {
+            }
+        }
         unit->ru_Pos += frames;
         return 1;
     }

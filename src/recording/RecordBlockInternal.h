@@ -28,6 +28,9 @@ bool ExtendOverviewSummary(SampleInfo* take, bool all);
 // The record dialog's timed start while recording is paused.
 void CheckTimedRecordStart(RecordUnit* unit);
 
+// The stop ends the synchronisation bypass a toggle start set.
+void EndSyncBypass();
+
 // ---- the end of a recording (RecordFinish.cpp) ------------------------------------------------
 // Clears the being-recorded mark of every object of the project.
 void ClearObjectMarks(ProjektInfo* project);
@@ -45,6 +48,13 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
 // The project's take number and take name: n < 0 the name follows the number, 0 first take, > 0
 // next take.
 void SetTakeNumber(ProjektInfo* project, int32_t n);
+// The take object of a side in a punch or loop pass: made at the record start, or grown to the
+// pass (keepEnd: to its whole end, else at most 8192 frames short of what the take holds).
+void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t keepEnd);
+// Stores the record name of a track (of the track after an interleaved-recording folder track).
+void SetTrackRecordName(SampleInfo* track, const char* text);
+// The recording's group number for objects starting at `start` (kept for the same start).
+int16_t GetRecordingGroup(ProjektInfo* project, int64_t start);
 
 // ---- parts of the recording engine not built yet ------------------------------------------------
 // The keep-take question after a multitrack recording: bit 0 keep.
@@ -52,8 +62,6 @@ int32_t AskKeepRecording(int32_t midiRecorded);
 // The toggle record mode's undo: back to the recording's undo mark / the marks cleared.
 void DiscardRecordUndo(ProjektInfo* project);
 void ClearRecordUndoMarks(ProjektInfo* project);
-// A pass of the punch and loop passes becomes a take object.
-void MakePassTake(RecordUnit* unit, int32_t side, int32_t always, int32_t last, int32_t groupGiven);
 // Shows a recorded project in its document window.
 void ShowRecordedProject(ProjektInfo* project);
 // The program's 256-entry colour palette (red, green, blue, flags), or null.

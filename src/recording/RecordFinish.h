@@ -24,6 +24,17 @@ constexpr uint32_t kTakeObjectGrown = 0x80;     // grew while recording
 // 0x1000: from the record toggle). Nothing armed: the current track is armed on request (or the
 // toggle plays).
 void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags);
+// The play command of a multitrack project with an armed recording (the "Flags" bits of `modes`
+// set: 4 toggle record mode, 8 live input): the record state word becomes 1 (a start requested)
+// and the recording starts with playback at the project's rate (or the record rate when the
+// project records at it). false when nothing is armed that way (the command plays).
+bool StartArmedRecording(ProjektInfo* project, uint64_t startFlags, uint32_t modes);
+// A synchronised start waits with its units closed: once the synchronisation knows the external
+// start, this opens, binds and preloads the units of the recorded project at that position (the
+// time-code-triggered start of the device layer starts them). 1 armed, 0 failed.
+int32_t RestartMultiRecordAfterSync();
+// The external start position the synchronisation found (used once by the next restart).
+void SetSyncStartPosition(int64_t position);
 // stopFlags bit 16: no input monitoring afterwards; bit 17: the cursor goes to the record end.
 // 0 when nothing of the project was being recorded, else 1.
 int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t toggleFlags);

@@ -511,28 +511,36 @@ RecordRange SetUnitRecordRange(ProjektInfo* project, RecordUnit* unit, const Rec
     return r;
 }
 
-RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordRange* out, int64_t preRoll,
+RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordPunch* out, int64_t preRoll,
                               int32_t rangeMode)
 {
     const RecordRange range = SetUnitRecordRange(project, unit, nullptr, rangeMode);
     RecordRange punch;
     if (!InputsOption(8, 0x40))
+    {
         punch = halmora::RecordQueries().playRange();
+        if (unit)
+            unit->ru_StartPos = punch.start;
+    }
     else
     {
+        // A missing marker stays -1 (no punch point), whatever the pre-roll.
         const int64_t half = preRoll / 2;
-        const int64_t in = halmora::RecordQueries().markerPosition(project, 8192);
+        const int64_t in = halmora::RecordQueries().markerPosition(project, 0x2000);
         const int64_t outMarker = halmora::RecordQueries().markerPosition(project, 0x4000);
-        punch.start = in - half;
-        punch.end = outMarker + half;
-        if (range.end > range.start && project && project->pi_RangeInfo.ri_Right > project->pi_RangeInfo.ri_Left)
-            punch.end = std::min(punch.end, range.end + half);
+        punch.start = in >= 0 ? std::max<int64_t>(in - half, 0) : -1;
+        punch.end = outMarker >= 0 ? outMarker + half : -1;
+        if (punch.end >= 0 && project && project->pi_RangeInfo.ri_Right != project->pi_RangeInfo.ri_Left)
+            punch.end = std::min(punch.end, std::max(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right) + half);
+        if (unit && punch.start >= 0)
+            unit->ru_StartPos = punch.start;
     }
-    if (unit)
-        unit->ru_StartPos = punch.start;
     if (out)
-        *out = punch;
-    return punch;
+    {
+        out->rp_In = punch.start;
+        out->rp_Out = punch.end;
+    }
+    return range;
 }
 
 int32_t IsOpenProject(ProjektInfo* project, int32_t which)

@@ -66,7 +66,10 @@ struct RecordRange
     int64_t end = -1;
 };
 RecordRange SetUnitRecordRange(ProjektInfo* project, RecordUnit* unit, const RecordRange* range, int32_t rangeMode);
-RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordRange* out, int64_t preRoll,
+// The unit's record range from the edit range, and out's punch-in and punch-out from the punch
+// markers (punch-marker mode, widened by half the pre-roll) or the engine's play range; the
+// edit range.
+RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordPunch* out, int64_t preRoll,
                               int32_t rangeMode);
 int32_t IsOpenProject(ProjektInfo* project, int32_t which);
 std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track);

@@ -307,7 +307,7 @@ int32_t OpenAllAudioInUnits(ProjektInfo* project, HWND notify, int32_t rate, int
     return result;
 }
 
-int32_t PreLoadAllAudioInUnits(ProjektInfo* project, int32_t queueMode, uint32_t)
+int32_t PreLoadAllAudioInUnits(ProjektInfo* project, int32_t queueMode, uint32_t flags)
 {
     int32_t result = 1;
     MultiEachInputUnit(project, [&](RecordUnit* u) {
@@ -317,6 +317,9 @@ int32_t PreLoadAllAudioInUnits(ProjektInfo* project, int32_t queueMode, uint32_t
             u->ru_Proj = project;
         if (!PreLoadAudioInUnit(u, queueMode) && !halmora::OptionBit(1, kMultiFlagsToggle))
             result = 0;
+        // A punch pre-roll: the unit's record range follows the edit range.
+        if (flags & kOpenPunchPreRoll)
+            SetUnitRecordRange(project, u, nullptr, -1);
         return result != 0;
     });
     return result;

@@ -22,6 +22,8 @@ constexpr uint32_t kRecordIntoMemory = 0x20000000;
 // Flags of the open: prepare every track for track punch; abort when a unit cannot open.
 constexpr uint32_t kOpenPrepareAllTracks = 0x40;
 constexpr uint32_t kOpenAbortOnFail = 0x80;
+// A start with a punch pre-roll: the units' record ranges are set at the preload.
+constexpr uint32_t kOpenPunchPreRoll = 0x4000;
 
 bool IsBusRecordingTrack(ProjektInfo* project, SampleInfo* track);
 int32_t IsFirstTrackOnInput(ProjektInfo* project, SampleInfo* track);

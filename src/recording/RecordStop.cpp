@@ -6,6 +6,7 @@
 #include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
+#include "recording/RecordPunch.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/RecordCache.h"
@@ -16,6 +17,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/base/Prompts.h"
+#include "model/base/SettingsTable.h"
+#include "model/support/PumpMessages.h"
+#include "platform/profile/PrivateProfile.h"
 #include "playback/PlayState.h"
 #include "playback/Transport.h"
 #include "platform/kernel/Sync.h"
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -38,7 +43,34 @@ constexpr int32_t kStopUndoRecord = 563;
 constexpr int32_t kStopWaitAsioMs = 200;
 constexpr int32_t kStopWaitMmeMs = 2000;
 
+constexpr uint32_t kStopWaitPunchRange = 0x2 | 0x400;
+constexpr uint32_t kStopFlags10PostRecord = 1u << 15;
+constexpr uint32_t kStopFlags10PreRecord = 0x1;
+
 std::atomic<bool> g_stopping{false};
+
+int64_t StopPostRecordFrames(const RecordUnit* unit)
+{
+    const int32_t ms = static_cast<int32_t>(
+        GetPrivateProfileIntA("Record", "PostRecordingLen", 500, halmora::model::SettingsProgramProfile()));
+    return int64_t{unit->ru_SampleRate} * std::max(ms, 0) / 1000;
+}
+
+// One step of a wait of the stop: the messages are let through and the buffers the running
+// units filled are handled (a notification of one already handled is ignored), then 100 ms.
+void StopWaitStep(ProjektInfo* project)
+{
+    PumpMessages(true);
+    const int32_t n = GetRecordUnitCount(project);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        RecordUnit* u = GetRecordUnit(i);
+        for (int32_t b = 0; u->ru_hWaveIn && b < u->ru_BufCount; ++b)
+            if (WAVEHDR* h = u->ru_WaveHdr[b]; h && (h->dwFlags & WHDR_DONE))
+                OnRecordBufferDone(u->ru_hWaveIn, h);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 // The record-block time of the units: the buffers a stopped unit still holds come back within it.
 int32_t StopWaitMilliseconds() { return halmora::IsAsioDeviceMode() ? kStopWaitAsioMs : kStopWaitMmeMs; }
@@ -191,7 +223,7 @@ int32_t FinishMultiRecord(ProjektInfo* project, uint32_t stopFlags, int32_t* tak
     return result;
 }
 
-int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t)
+int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t toggleFlags)
 {
     RecordSessionState& session = GetRecordSession();
     session.waitingForSync.store(false);
@@ -200,20 +232,62 @@ int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t)
         return 0;
     g_stopping.store(true);
     session.recordStateWord.fetch_and(~1u);
+    const bool wasPlaying = halmora::GetPlayStateWords().playing && halmora::GetPlayProjekt(0) == project;
     if (IsPlaybackDuringRecording() && halmora::GetPlayStateWords().playing)
         halmora::StopPlayUnits(project, 10);
+    RecordUnit* active = GetActiveRecordUnit(project);
+    const auto activeSide = [&] { return active && active->ru_SideOn[0] ? 0 : 1; };
 
-    // The units stop; what they recorded up to now reaches the takes and the take files.
-    StopAllAudioInUnits(project);
-    TakeLastRecordedBlocks(project, StopWaitMilliseconds());
+    // A punch range still being recorded is waited for (at most a second).
+    const int64_t rangeLength = std::abs(project->pi_RangeInfo.ri_Right - project->pi_RangeInfo.ri_Left);
+    if (rangeLength > 0 && halmora::OptionBit(1, kStopFlagsToggle) && CountActiveRecordChannels(project) > 0 &&
+        (toggleFlags & kStopWaitPunchRange) == kStopWaitPunchRange && active && wasPlaying)
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            const int32_t side = activeSide();
+            if (active->ru_RecLen[side] - active->ru_ProjLenAtStart[side] >= rangeLength)
+                break;
+            StopWaitStep(project);
+        }
+
+    // Post-recording: the units record on for the post-record time; the takes' objects end here.
+    const bool post = halmora::OptionBit(10, kStopFlags10PostRecord);
     const int32_t n = GetRecordUnitCount(project);
     for (int32_t i = 0; i < n; ++i)
     {
         RecordUnit* u = GetRecordUnit(i);
-        if (u->ru_hWaveIn)
-            for (int32_t side = 0; side < 2; ++side)
-                u->ru_StopLen[side] = u->ru_RecLen[side];
+        if (!u->ru_hWaveIn)
+            continue;
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            u->ru_StopLen[side] = u->ru_RecLen[side];
+            if (post && u->ru_Punch[side].rp_Countdown == 0)
+                u->ru_Punch[side].rp_Countdown = StopPostRecordFrames(u);
+        }
+        if (u->ru_PreFill.load() >= 1 && halmora::OptionBit(10, kStopFlags10PreRecord) && halmora::IsAsioDeviceMode())
+            for (int32_t k = 0; k < 1000 && FlushPreRecord(u); ++k)
+            {
+            }
     }
+    if (post)
+    {
+        session.postRecording.store(true, std::memory_order_release);
+        // The keep question that gave the post-record its time asks nothing yet: the stop waits.
+        for (int32_t i = 0; i < 20 && active && active->ru_Punch[activeSide()].rp_Countdown > 0; ++i)
+            StopWaitStep(project);
+    }
+
+    // The units stop; what they recorded up to now reaches the takes and the take files.
+    StopAllAudioInUnits(project);
+    TakeLastRecordedBlocks(project, StopWaitMilliseconds());
+    if (!post)
+        for (int32_t i = 0; i < n; ++i)
+        {
+            RecordUnit* u = GetRecordUnit(i);
+            if (u->ru_hWaveIn)
+                for (int32_t side = 0; side < 2; ++side)
+                    u->ru_StopLen[side] = u->ru_RecLen[side];
+        }
     halmora::FlushRecordCache();
     // Nothing more is recorded: the takes are finished as files that no recording writes (the
     // sample store saves no wave header while a recording runs).
@@ -222,6 +296,7 @@ int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t)
 
     int32_t takeCount = 0;
     const int32_t kept = FinishMultiRecord(project, stopFlags, &takeCount) & 1;
+    session.postRecording.store(false, std::memory_order_release);
     StopAllAudioInUnits(project);
     CloseAllAudioInUnits(project);
     halmora::FlushRecordCache();
@@ -242,6 +317,7 @@ int32_t StopMultiRecord(ProjektInfo* project, uint32_t stopFlags, uint32_t)
     session.midiOnly.store(false);
     (void)kStopNoMonitoringAfter; // input monitoring restarts with the input monitoring itself
     session.recordingOpen.store(false);
+    EndSyncBypass();
     g_stopping.store(false);
     return 1;
 }

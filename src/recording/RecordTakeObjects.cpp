@@ -9,6 +9,8 @@
 #include "recording/RecordNames.h"
 
 #include "devices/DeviceOptions.h"
+#include "osal/seams/AppServices.h"
+#include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
@@ -33,6 +35,8 @@ constexpr uint32_t kTakesProjectNoGroups = 0x2000000;
 constexpr uint32_t kTakesObjectFromProject = 0x4;
 constexpr int32_t kTakesNotifyTakeName = 27;
 constexpr int32_t kTakesNotifyPositions = 23;
+constexpr int32_t kTakesFeatureInterleavedFolders = 141;
+constexpr uint32_t kTakesFolderInterleaved = 0x800;
 
 int32_t g_lastTakeNumber = 0;
 // The group number of the recording and the start it was taken for.
@@ -79,6 +83,8 @@ SampleInfo* TakesTrackOf(ProjektInfo* project, const PlayListEntry* object)
     return nullptr;
 }
 } // namespace
+
+int16_t GetRecordingGroup(ProjektInfo* project, int64_t start) { return TakesGroupFor(project, start); }
 
 void SetTakeNumber(ProjektInfo* project, int32_t n)
 {
@@ -235,4 +241,30 @@ void UpdateRecordingObjects(ProjektInfo* project)
             UpdateTakeObjects(project, u, limit, 0);
     }
     halmora::seams::Arranger().redrawProjectView(project, 0, 0);
+}
+
+void SetTrackRecordName(SampleInfo* track, const char* text)
+{
+    if (!track || !text)
+        return;
+    // A folder track that records one interleaved file: its name goes to the track after it.
+    if (halmora::seams::App().isFeatureEnabled(kTakesFeatureInterleavedFolders))
+        if (SampleInfo* folder = halmora::RecordQueries().parentFolder(track->si_Projekt, track);
+            folder && (folder->si_TrackFlags & kTakesFolderInterleaved))
+        {
+            auto* next = static_cast<SampleInfo*>(GetSucc(folder));
+            if (!next)
+                return;
+            track = next;
+        }
+    // The name buffer is fixed: a longer name is cut on a character boundary.
+    size_t length = std::strlen(text);
+    if (length >= sizeof track->si_RecordName)
+    {
+        length = sizeof track->si_RecordName - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(track->si_RecordName, text, length);
+    track->si_RecordName[length] = 0;
 }

@@ -3,6 +3,7 @@
 #include "osal/seams/AppServices.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
+#include "recording/RecordPunch.h"
 #include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 
@@ -500,8 +501,11 @@ int32_t StartAIU(RecordUnit* unit, int32_t syncStart)
         return 0;
     }
     RecordSessionState& session = GetRecordSession();
+    // The pre-record ring becomes the head of each take (the toggle mode does it at the punch-in).
     if (UnitsPreRecordMode() && !halmora::OptionBit(1, kFlagsToggleRecord) && session.recordRunning.load())
-        HALMORA_PENDING("InsertPreRecordData");
+        for (int32_t side = 0; side < 2; ++side)
+            if (unit->ru_SideOn[side])
+                InsertPreRecordData(unit, side);
     unit->ru_Elapsed = unit->ru_Recorded = -unit->ru_Latency;
     halmora::StartWaveIn(unit, syncStart);
     unit->ru_State.store(RU_STATE_STARTED);

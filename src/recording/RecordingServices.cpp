@@ -1,10 +1,12 @@
 // The recording side of the device layer's recording table, and the table of this library's
 // own neighbours.
 #include "recording/AsioRecordInputs.h"
+#include "recording/RecordBlockInternal.h"
 #include "recording/RecordFinish.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordMultiUnits.h"
 #include "recording/RecordNames.h"
+#include "recording/RecordPunch.h"
 
 #include "devices/RecordCache.h"
 
@@ -17,7 +19,6 @@ int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
 ProjektInfo* PendingJamProject();
 bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
 RecordRange PendingEditRange(ProjektInfo*, int32_t);
-int64_t PendingMarkerPosition(ProjektInfo*, uint32_t);
 RecordRange PendingPlayRange();
 SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
 double PendingPlaySpeedFactor(int32_t);
@@ -77,7 +78,7 @@ void ResetRecordQueryServices()
 {
     g_recordQueries = RecordQueryServices{&RecordFrameBytesOfProject, &PendingReadDeviceList,
                                           &PendingJamProject,         &PendingTrackOutputLatency,
-                                          &PendingEditRange,          &PendingMarkerPosition,
+                                          &PendingEditRange,          &FindPunchMarkerPosition,
                                           &PendingPlayRange,          &halmora::GetRecordPending,
                                           &PendingParentFolder,       &PendingPlaySpeedFactor,
                                           &PendingFeedRecordMeters,   &PendingAddTakeEntry};
@@ -113,6 +114,8 @@ seams::RecordingServices ProvidedRecordingServices()
     s.initRecordUnits = &ClearRecordUnits;
     s.releaseTakeObject = &ReleaseTakeObject;
     s.recordingState = &RecordingStateOf;
+    s.startArmedRecording = &StartArmedRecording;
+    s.setTrackRecordName = &SetTrackRecordName;
     return s;
 }
 } // namespace halmora

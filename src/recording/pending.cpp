@@ -18,7 +18,6 @@ int32_t AskKeepRecording(int32_t)
 }
 void DiscardRecordUndo(ProjektInfo*) { HALMORA_PENDING("DiscardRecordUndo"); }
 void ClearRecordUndoMarks(ProjektInfo*) { HALMORA_PENDING("ClearRecordUndoMarks"); }
-void MakePassTake(RecordUnit*, int32_t, int32_t, int32_t, int32_t) { HALMORA_PENDING("MakePassTake"); }
 void ShowRecordedProject(ProjektInfo*) { HALMORA_PENDING("ShowRecordedProject"); }
 const uint8_t* ProgramColourPalette()
 {
@@ -55,11 +54,6 @@ RecordRange PendingEditRange(ProjektInfo*, int32_t)
 {
     HALMORA_PENDING("GetEditRange");
     return RecordRange{};
-}
-int64_t PendingMarkerPosition(ProjektInfo*, uint32_t)
-{
-    HALMORA_PENDING("FindPunchMarker");
-    return -1;
 }
 RecordRange PendingPlayRange()
 {

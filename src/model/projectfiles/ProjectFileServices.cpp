@@ -7,6 +7,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/FileNames.h"
+#include "model/store/seams/RecordingServices.h"
 #include "osal/ProgramPaths.h"
 #include "platform/base/Pending.h"
 #include "platform/base/WinFormat.h"
@@ -434,8 +435,8 @@ void SetTrackRecordName(SampleInfo* track, const char* name)
 {
     if (FileServices().setTrackRecordName)
         return FileServices().setTrackRecordName(track, name);
-    if (track && name)
-        halmora::Format(track->si_RecordName, sizeof track->si_RecordName, "%s", name);
+    // The record engine stores a track's record name (interleaved folder recordings included).
+    halmora::seams::Recording().setTrackRecordName(track, name);
 }
 
 std::string WritableDefaultFolder(const char* folder)

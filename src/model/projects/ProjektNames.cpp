@@ -1,4 +1,5 @@
 #include "model/projects/ProjektNames.h"
+#include "model/projects/MixerSlots.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -270,6 +271,8 @@ void FreeProjektCurveBlock(ProjektInfo* projekt)
     for (AutomationCurve& header : block->pcb_Headers)
         if (header.ac_PointCount > 0)
             ReleaseCurvePoints(&header, 0);
+    delete block->pcb_Mixer;
+    block->pcb_Mixer = nullptr;
     MyGlobalFreeMemPtr(block, static_cast<int32_t>(sizeof(ProjektCurveBlock)), kProjektCurveMemType);
     projekt->pi_CurveBlock = nullptr;
 }
@@ -309,4 +312,14 @@ void ActivateProjekt(ProjektInfo* projekt, int32_t flags)
         SetCurrentProject(projekt);
     if (flags & kActivateMixer)
         halmora::seams::Playback().refreshMixer(projekt);
+}
+
+ProjektMixerSlots* GetProjektMixerSlots(ProjektInfo* projekt, bool create)
+{
+    ProjektCurveBlock* block = GetProjektCurveBlock(projekt, create ? 1 : 0);
+    if (!block)
+        return nullptr;
+    if (!block->pcb_Mixer && create)
+        block->pcb_Mixer = new (std::nothrow) ProjektMixerSlots;
+    return block->pcb_Mixer;
 }

@@ -48,11 +48,7 @@ ProjektInfo* GetFirstChildProjekt(const ProjektInfo* zez);
 ProjektInfo* GetNewestUndoStep(const ProjektInfo* projekt, int32_t listIndex);
 
 // ---- master curves ------------------------------------------------------------------------
-// Three zero fields of a further curve entry (their meaning belongs to the curve code).
-struct ProjektCurveEntry
-{
-    int64_t pce_Values[3];
-};
+struct ProjektMixerSlots;
 
 // One per project, created on demand (memory type 7).
 struct ProjektCurveBlock
@@ -60,9 +56,7 @@ struct ProjektCurveBlock
     // kind 1 index 0-3 at 0-3; kind 2 index 0-3 at 4-7; kind 5 index 0-5, sub-index 0-2 at
     // 8 + 3 * index + sub-index; kind 0 index 0-19 at 26-45.
     AutomationCurve pcb_Headers[46];
-    ProjektCurveEntry pcb_Entries33[33];
-    ProjektCurveEntry pcb_Entries32[32];
-    ProjektCurveEntry pcb_Entries2[2];
+    ProjektMixerSlots* pcb_Mixer; // groups, snapshots, last mixes (model/projects/MixerSlots.h)
     int64_t pcb_Position;         // -1 at creation
     void* pcb_CurveSets[3][3];    // owned curve-set objects of the curve code
     ListHeader pcb_List;

@@ -62,6 +62,7 @@ constexpr DWORD TL_MARKED = 0x2;   // used while dragging lanes
 constexpr LONG TL_KIND_EMPTY = -1;
 constexpr LONG TL_KIND_UNIQUE = 21; // shown by one lane of the whole project only
 
+struct MixerGroupEntry;
 struct TrackSettingsBlock; // track meter and level block (7232 bytes)
 
 // Automation-curve block of a track (memory type 8, cleared at creation): the release length of
@@ -77,6 +78,11 @@ struct TrackCurves
     int64_t tc_LinkEnd;         // where it ends; -1 open
     int32_t tc_ChangeMarks[2];  // non-zero: the arranger repaints the track
     int32_t tc_ChangeCounter;   // second change counter
+    // The mixer's link array of the track (memory type 57; model/records/MixerGroupEntry.h):
+    // its room and the captured count (-1: never captured).
+    MixerGroupEntry* tc_GroupEntries;
+    int32_t tc_GroupCapacity;
+    int32_t tc_GroupCount;
 };
 constexpr int32_t TRACK_SETTINGS_BLOCK_SIZE = 7232;
 constexpr float NO_LEVEL = -131072.0f;

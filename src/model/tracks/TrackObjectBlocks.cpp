@@ -1,4 +1,5 @@
 #include "model/tracks/TrackObjectBlocks.h"
+#include "model/records/MixerGroupEntry.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -94,6 +95,7 @@ TrackCurves* GetTrackCurves(SampleInfo* track, int32_t create)
     block->tc_SilenceReleaseLength = release;
     block->tc_LinkStart = -1;
     block->tc_LinkEnd = -1;
+    block->tc_GroupCount = -1;
     halmora::model::trackblocks::Publish(&track->si_Curves, block);
     return block;
 }
@@ -133,6 +135,9 @@ void FreeTrackBlocks(SampleInfo* track)
     }
     if (track->si_Curves)
     {
+        if (TrackCurves* c = track->si_Curves; c->tc_GroupEntries)
+            MyGlobalFreeMemPtr(c->tc_GroupEntries, c->tc_GroupCapacity * static_cast<int32_t>(sizeof(MixerGroupEntry)),
+                               kGroupEntryMemType);
         MyGlobalFreeMemPtr(track->si_Curves, sizeof(TrackCurves), halmora::model::trackblocks::kTrackBlockMemType);
         track->si_Curves = nullptr;
     }

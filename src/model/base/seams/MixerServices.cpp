@@ -132,6 +132,28 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return 1.0f;
     },
     .refreshMixerOutputs = [](ProjektInfo*, int32_t) { HALMORA_PENDING("RefreshMixerOutputs"); },
+    // Without the mixer the file layer keeps its chunks as they were read.
+    .readMixerChunk = [](ProjektInfo*, DWORD, const BYTE*, size_t, MixerChunkLoad*) -> int32_t
+    {
+        HALMORA_PENDING("ReadZezMixerChunk");
+        return -1;
+    },
+    .writeMixerChunks = [](ProjektInfo*, DWORD, DWORD, MixerChunkPut, void*) -> int32_t
+    {
+        HALMORA_PENDING("WriteZezMasterSection");
+        return -1;
+    },
+    .readTrackMixerChunk = [](ProjektInfo*, SampleInfo*, DWORD, const BYTE*, size_t, MixerChunkLoad*) -> int32_t
+    {
+        HALMORA_PENDING("ReadZezTrack (mixer link entries)");
+        return -1;
+    },
+    .writeTrackMixerChunks = [](ProjektInfo*, SampleInfo*, DWORD, DWORD, MixerChunkPut, void*) -> int32_t
+    {
+        HALMORA_PENDING("WriteZezTrack (mixer link entries)");
+        return -1;
+    },
+    .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
     .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};

@@ -7,6 +7,7 @@
 #include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct ProjektInfo;
@@ -16,6 +17,18 @@ struct MixerControlState;
 
 namespace halmora::seams
 {
+// One project load's state of the mixer's chunk reader (the project file layer keeps it for the
+// load): the load options, the file's version and whether a partial load may overwrite the
+// snapshots (0 not asked yet, 1 yes, -1 no).
+struct MixerChunkLoad
+{
+    uint64_t options = 0;
+    int32_t version = 0;
+    int32_t snapshotPermission = 0;
+};
+// Writes one chunk for the mixer's writer; false when the write failed.
+using MixerChunkPut = bool (*)(void* context, DWORD id, const void* data, uint32_t size);
+
 struct MixerServices
 {
     // ---- projects -------------------------------------------------------------------------------
@@ -107,6 +120,25 @@ struct MixerServices
     float (*monitoringSoloFactor)(ProjektInfo* projekt);
     // The mixer's output controls follow changed output ports (mode 0).
     void (*refreshMixerOutputs)(ProjektInfo* projekt, int32_t mode);
+
+    // ---- the project file's mixer chunks --------------------------------------------------------
+    // Reads a top-level mixer chunk ("mix0", "mix1", "mix2", "nsml", "surr") into the project's
+    // mixer records: 1 taken, 0 a short record (the load stops), -1 not taken (the file layer keeps
+    // the bytes and writes them back).
+    int32_t (*readMixerChunk)(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t size, MixerChunkLoad* load);
+    // Writes the project's chunks of one id through put ("surr", "nsml", "mix1"; "mix0" stands for
+    // the snapshot slots, written as "mix2" or "mix0" in slot order): 1 written (also when there
+    // is nothing to write), 0 a failed write, -1 the mixer keeps no records.
+    int32_t (*writeMixerChunks)(ProjektInfo* projekt, DWORD id, DWORD saveOptions, MixerChunkPut put, void* context);
+    // The same for the mixer chunks of a track's list ("nsml": the track's link array), read once the
+    // track record has been applied.
+    int32_t (*readTrackMixerChunk)(ProjektInfo* projekt, SampleInfo* track, DWORD id, const BYTE* data, size_t size,
+                                   MixerChunkLoad* load);
+    int32_t (*writeTrackMixerChunks)(ProjektInfo* projekt, SampleInfo* track, DWORD id, DWORD saveOptions,
+                                     MixerChunkPut put, void* context);
+    // A mixer setup read as a project of its own gives its master section (the master channel's
+    // equaliser) to the project it is loaded into.
+    void (*takeMasterSection)(ProjektInfo* from, ProjektInfo* to);
     // The controls follow the automation at the left edge of the marked range (playback stopped).
     void (*mixerAutomationAtRange)(ProjektInfo* projekt);
 };

@@ -41,6 +41,11 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
     .remarkMonitoredObjects = [](ProjektInfo*) { HALMORA_PENDING("RemarkMonitoredObjects"); },
     .cancelRecordDialogFor = [](ProjektInfo*) { HALMORA_PENDING("CancelRecordDialogFor"); },
     .releaseTakeObject = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("ReleaseTakeObject"); },
+    .startArmedRecording = [](ProjektInfo*, uint64_t, uint32_t) -> bool
+    {
+        HALMORA_PENDING("StartArmedRecording");
+        return false;
+    },
     .copySyncSettings = [](SyncSettings*) { HALMORA_PENDING("CopySyncSettings"); },
     .buildTrackRecordName = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("BuildTrackRecordName"); },
     .setTrackRecordName =

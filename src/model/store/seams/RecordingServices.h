@@ -49,6 +49,10 @@ struct RecordingServices
     void (*cancelRecordDialogFor)(ProjektInfo* projekt);
     // An object is being deleted: a record unit that records into it forgets it.
     void (*releaseTakeObject)(ProjektInfo* projekt, PlayListEntry* object);
+    // The play command of a multitrack project: when its recording is armed (the "Factors" "Flags"
+    // bits of `modes`: 4 toggle record mode, 8 live input), the record engine starts the recording
+    // with playback (start flags passed on) and answers true; false: the command plays.
+    bool (*startArmedRecording)(ProjektInfo* projekt, uint64_t startFlags, uint32_t modes);
 
     // ---- tracks and names -----------------------------------------------------------------------
     // The program's synchronisation settings (new projects).
