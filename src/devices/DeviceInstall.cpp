@@ -6,7 +6,6 @@
 #include "devices/WaveOut.h"
 #include "playback/PlayThread.h"
 #include "playback/PortTables.h"
-#include "model/program/Notifications.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
 
@@ -40,6 +39,7 @@ seams::DevicesServices ProvidedDevicesServices()
     s.countWaveDevices = &CountWaveDevices;
     s.initDeviceUnits = &InitDeviceUnits;
     s.startEngine = &DeviceInstallStartEngine;
+    s.cacheMoveReadPosition = &LocateDiskCache;
     return s;
 }
 
@@ -47,9 +47,5 @@ void InstallDeviceServices()
 {
     seams::Install(ProvidedDevicesServices());
     InstallPlaybackUnitDevices();
-
-    halmora::model::NotifyServices notify = halmora::model::InstallNotifyServices(halmora::model::NotifyServices{});
-    notify.diskCacheReadPosition = &LocateDiskCache;
-    halmora::model::InstallNotifyServices(notify);
 }
 } // namespace halmora

@@ -252,22 +252,17 @@ seams::EffectsServices ProvidedEffectsServices()
     s.readEffectArray = FxReadEffectArray;
     s.writeEffectArray = FxWriteEffectArray;
     s.finishProjectLoad = FxFinishLoad;
+    // The host bars refresh their Automation buttons when a track's or object's automation mode
+    // changed (notification 39).
+    s.effectHostBarTrack = [](ProjektInfo*, SampleInfo*, int32_t type)
+    { HostBarModel::NotifyAutomationModeChanged(type); };
+    s.effectHostBarObject = [](ProjektInfo*, PlayListEntry*, int32_t type)
+    { HostBarModel::NotifyAutomationModeChanged(type); };
     return s;
 }
 
 void ConnectEffectSignals()
 {
-    // The host bars refresh their Automation buttons when a track's or object's automation mode
-    // changed (notification 39).
-    model::NotifyServices notify = model::InstallNotifyServices(model::NotifyServices{});
-    notify.effectHostBarTrack = [](ProjektInfo*, SampleInfo*, NotifyType type) {
-        HostBarModel::NotifyAutomationModeChanged(type);
-    };
-    notify.effectHostBarObject = [](ProjektInfo*, PlayListEntry*, NotifyType type) {
-        HostBarModel::NotifyAutomationModeChanged(type);
-    };
-    model::InstallNotifyServices(notify);
-
     // Effect editors follow the changes of their tracks; connected once however often start-up
     // runs.
     static const bool connected = [] {

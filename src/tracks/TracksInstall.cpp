@@ -198,6 +198,11 @@ seams::TracksServices ProvidedTracksServices()
         if (TrackCurves* block = track ? GetTrackCurves(track, 1) : nullptr)
             ++block->tc_ChangeCounter;
     };
+    // A changed track rebuilds its record file name when the naming pattern uses its name.
+    s.trackFileNamingMode = GetRecordFileNamePattern;
+    s.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
+        BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
+    };
     return s;
 }
 
@@ -233,12 +238,6 @@ void InstallTracksServices()
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
     seams::Install(recording);
-    model::NotifyServices notify = model::InstallNotifyServices(model::DefaultNotifyServices());
-    notify.trackFileNamingMode = GetRecordFileNamePattern;
-    notify.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
-        BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
-    };
-    model::InstallNotifyServices(notify);
 
     // The recording side asks for a track's enclosing folder (arm state, display names).
     RecordQueryServices queries{};

@@ -234,6 +234,7 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     .applyRangeSelectionToWave = [](ProjektInfo*, ProjektInfo*, SampleInfo*, int64_t, int64_t, DWORD)
     { HALMORA_PENDING("ApplyRangeSelectionToWave"); },
     .recalcObjectProperty = [](ProjektInfo*, PlayListEntry*, DWORD, DWORD) { HALMORA_PENDING("RecalcObjectProperty"); },
+    .followTempo = [](ProjektInfo*) { HALMORA_PENDING("FollowTempoChange"); },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

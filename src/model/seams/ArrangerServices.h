@@ -141,6 +141,10 @@ struct ArrangerServices
     // start, 0x2 end, 0x10/0x20 the fade anchors, 0x8000 the sounding end) in the given mode
     // (0x20000 plain source values changed). Stand-in: nothing recomputed.
     void (*recalcObjectProperty)(ProjektInfo* projekt, PlayListEntry* object, DWORD properties, DWORD mode);
+    // ---- change notifications -------------------------------------------------------------------
+    // The project's tempo changed: the objects' beat positions are stored and the MIDI objects
+    // move to them.
+    void (*followTempo)(ProjektInfo* projekt);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -34,6 +34,11 @@ constinit ServiceTable<DocumentServices> g_documentServices{DocumentServices{
         HALMORA_PENDING("LoadCancelRequested");
         return false;
     },
+    .isAuxiliaryProject = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("IsAuxiliaryProject");
+        return false;
+    },
 }};
 const TableRegistration<DocumentServices> g_documentRegistration{"DocumentServices"};
 } // namespace

@@ -37,6 +37,8 @@ struct DocumentServices
     void (*loadStatus)(const char* text);
     // The user cancelled the load.
     bool (*loadCancelRequested)();
+    // The project is an auxiliary one (its stopped playback leaves the object editor alone).
+    bool (*isAuxiliaryProject)(ProjektInfo* projekt);
 };
 
 template <> ServiceTable<DocumentServices>& Storage<DocumentServices>();

@@ -134,6 +134,7 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         HALMORA_PENDING("ShiftObjectCurvesForResize");
         return false;
     },
+    .updateTrackAndLinked = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackAndLinked"); },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -127,6 +127,10 @@ struct TracksServices
     // Moves an object's curves (not its fades) by shift and trims them to [from, to] after its
     // start or length changed; true when a point moved or went.
     bool (*shiftObjectCurves)(PlayListEntry* object, int64_t shift, int64_t from, int64_t to);
+    // ---- change notifications -------------------------------------------------------------------
+    // A track changed completely: its strip, its group members and routing senders, its routing
+    // display and its plug-in arrays follow.
+    void (*updateTrackAndLinked)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();

@@ -1,9 +1,20 @@
 #include "model/program/Notifications.h"
 
 #include "StoreFixture.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/MarkerListEntry.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/OfflineFxServices.h"
 #include "model/seams/TempoServices.h"
+#include "model/seams/VideoServices.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <string>
 #include <vector>
@@ -18,28 +29,47 @@ void NotifyRecord(const std::string& call)
     g_notifyCalls.push_back(call);
 }
 
-NotifyServices NotifyProbe()
+// The probes stand in for the owners that follow a change; each records what it was told.
+void InstallNotifyProbes()
 {
-    NotifyServices s{};
-    s.rebuildMixer = [](ProjektInfo*) { NotifyRecord("rebuildMixer"); };
-    s.managerProjectKind = [](ProjektInfo*, NotifyType t) { NotifyRecord("manager " + std::to_string(t)); };
-    s.redrawArranger = [](ProjektInfo*, int32_t a, int32_t b)
-    { NotifyRecord("arranger " + std::to_string(a) + "," + std::to_string(b)); };
-    s.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t lane)
+    seams::MixerServices mixer{};
+    mixer.rebuildMixer = [](ProjektInfo*) { NotifyRecord("rebuildMixer"); };
+    mixer.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t lane)
     { NotifyRecord("strip " + std::to_string(mask) + " lane " + std::to_string(lane)); };
-    s.updateMixerMasterControls = [](ProjektInfo*) { NotifyRecord("master"); };
-    s.firstChannelFlags = [](SampleInfo*) -> DWORD { return 1u << 17; };
-    s.effectChainTrack = [](ProjektInfo*, SampleInfo*, NotifyType) { NotifyRecord("chain"); };
-    s.refreshCrossfadeEditor = [](ProjektInfo*, int32_t f) { NotifyRecord("xfade " + std::to_string(f)); };
-    s.updateTimeDisplays = [](ProjektInfo*, int64_t pos, int32_t kind, DWORD flags) {
+    mixer.updateMixerMasterControls = [](ProjektInfo*) { NotifyRecord("master"); };
+    seams::Install(mixer);
+    seams::ReplaceSlot(
+        &seams::PlaybackServices::firstChannelFlags, +[](SampleInfo*) -> DWORD { return 1u << 17; });
+
+    seams::ManagerServices manager{};
+    manager.notifyProjectKind = [](ProjektInfo*, int32_t t) { NotifyRecord("manager " + std::to_string(t)); };
+    seams::Install(manager);
+    seams::ReplaceSlot(
+        &seams::ArrangerServices::redrawProjectView,
+        +[](ProjektInfo*, int32_t a, int32_t b)
+        { NotifyRecord("arranger " + std::to_string(a) + "," + std::to_string(b)); });
+    seams::ReplaceSlot(
+        &seams::EffectsServices::effectChainTrack,
+        +[](ProjektInfo*, SampleInfo*, int32_t) { NotifyRecord("chain"); });
+    seams::ReplaceSlot(
+        &seams::ObjectEditorServices::refreshCrossfadeEditor,
+        +[](ProjektInfo*, int32_t f) { NotifyRecord("xfade " + std::to_string(f)); });
+
+    seams::RecordingServices recording = seams::Recording();
+    recording.updateTimeDisplays = [](ProjektInfo*, int64_t pos, int32_t kind, DWORD flags) {
         NotifyRecord("time " + std::to_string(pos) + " " + std::to_string(kind) + " " +
                      std::to_string(flags));
     };
-    s.diskCacheReadPosition = [](ProjektInfo*, int64_t) { NotifyRecord("cache"); };
-    s.updateDeclicker = [](ProjektInfo*) { NotifyRecord("declicker"); };
-    s.syncLocate = [](ProjektInfo*, int64_t pos, int32_t flag)
+    recording.syncLocate = [](ProjektInfo*, int64_t pos, int32_t flag)
     { NotifyRecord("locate " + std::to_string(pos) + " " + std::to_string(flag)); };
-    return s;
+    seams::Install(recording);
+    seams::ReplaceSlot(
+        &seams::DevicesServices::cacheMoveReadPosition,
+        +[](ProjektInfo*, int64_t) { NotifyRecord("cache"); });
+    seams::ReplaceSlot(
+        &seams::OfflineFxServices::updateDeclicker, +[](ProjektInfo*) { NotifyRecord("declicker"); });
+    seams::ReplaceSlot(
+        &seams::TempoServices::takeSyncMarkers, +[](ProjektInfo*) { NotifyRecord("takesync"); });
 }
 
 class NotificationsTest : public StoreFixture
@@ -49,17 +79,9 @@ protected:
     {
         StoreFixture::SetUp();
         g_notifyCalls.clear();
-        previous_ = InstallNotifyServices(NotifyProbe());
-        seams::ReplaceSlot(
-            &seams::TempoServices::takeSyncMarkers, +[](ProjektInfo*) { NotifyRecord("takesync"); });
+        InstallNotifyProbes();
     }
-    void TearDown() override
-    {
-        InstallNotifyServices(previous_);
-        seams::Reset<seams::TempoServices>();
-        StoreFixture::TearDown();
-    }
-    NotifyServices previous_{};
+    // StoreFixture's TearDown puts every table back to its stand-ins.
 };
 
 TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
@@ -78,6 +100,40 @@ TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
     NotifyProjectChanged(listed, nullptr, 37, 0); // the mixer only
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"rebuildMixer"}));
     EXPECT_EQ(seen, (std::vector<int32_t>{56, 36}));
+}
+
+// A project's notification of type 2 reaches the disk cache, the video window and the video
+// display in that order; the effect hosts get their events through their own slots.
+TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
+{
+    ProjektInfo* projekt = MakeProjekt(PI_KIND_WAVE);
+    seams::DevicesServices devices = seams::Devices();
+    devices.cacheReinitProjectTracks = [](ProjektInfo*) { NotifyRecord("reinit"); };
+    devices.waitForProjectDrawing = [](ProjektInfo*) { NotifyRecord("wait"); };
+    seams::Install(devices);
+    seams::ReplaceSlot(
+        &seams::FormatsServices::redrawVideoWindow, +[](ProjektInfo*) { NotifyRecord("videoWindow"); });
+    seams::ReplaceSlot(
+        &seams::VideoServices::refreshVideoDisplay, +[](ProjektInfo*) { NotifyRecord("videoDisplay"); });
+    seams::EffectsServices effects{};
+    effects.effectHostsPosition = [](int32_t event, ProjektInfo*, int64_t position)
+    { NotifyRecord("fx " + std::to_string(event) + " at " + std::to_string(position)); };
+    effects.effectHostsProject = [](int32_t event, ProjektInfo*)
+    { NotifyRecord("fx " + std::to_string(event)); };
+    effects.effectHostsGlobal = [](int32_t event) { NotifyRecord("fx global " + std::to_string(event)); };
+    seams::Install(effects);
+
+    NotifyProjectChanged(projekt, nullptr, 2, 0);
+    EXPECT_EQ(g_notifyCalls,
+              (std::vector<std::string>{"manager 2", "reinit", "wait", "videoWindow", "videoDisplay"}));
+
+    g_notifyCalls.clear();
+    NotifyCursorMoved(projekt, 480, 1);
+    NotifyRangeChanged(projekt, 1);
+    EXPECT_EQ(NotifyEffectHosts(0), 0);
+    EXPECT_EQ(NotifyEffectHosts(3), 3);
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 480 1", "fx 5 at 480", "manager 23",
+                                                       "declicker", "fx 7", "fx global 9"}));
 }
 
 TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)

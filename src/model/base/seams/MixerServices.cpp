@@ -154,6 +154,7 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return -1;
     },
     .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
+    .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

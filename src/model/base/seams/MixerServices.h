@@ -139,6 +139,8 @@ struct MixerServices
     // A mixer setup read as a project of its own gives its master section (the master channel's
     // equaliser) to the project it is loaded into.
     void (*takeMasterSection)(ProjektInfo* from, ProjektInfo* to);
+    // The controls follow the automation at the left edge of the marked range (playback stopped).
+    void (*mixerAutomationAtRange)(ProjektInfo* projekt);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

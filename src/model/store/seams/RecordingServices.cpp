@@ -74,6 +74,8 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
         HALMORA_PENDING("ProgramLinkMessages");
         return false;
     },
+    .transportPanelCursor = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelCursor"); },
+    .transportPanelPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelPlayPosition"); },
 }};
 const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
 } // namespace

@@ -81,6 +81,10 @@ struct RecordingServices
     void (*announceClosed)(const char* path);
     // Offers files to a burner program that runs (link codes 503, 504, 506); true when it took them.
     bool (*offerFilesToBurner)(const std::vector<std::string>& files);
+    // The transport panel follows the cursor.
+    void (*transportPanelCursor)(ProjektInfo* projekt, int64_t position);
+    // The transport panel follows the play position.
+    void (*transportPanelPlayPosition)(ProjektInfo* projekt, int64_t position);
 };
 
 template <> ServiceTable<RecordingServices>& Storage<RecordingServices>();
