@@ -108,6 +108,28 @@ bool ChannelOpsAsk(UINT titleId, std::string& folder, std::string& name, bool ra
     return true;
 }
 
+// The folder and name of a new channel project: the given path, or a free name in the project
+// folder setting (asked for when askNames is set). False when the user cancelled.
+bool ChannelOpsTargetName(ProjektInfo* projekt, const char* path, const std::string& title, const char* suffix,
+                          bool ram, int32_t askNames, UINT askId, std::string& folder, std::string& name)
+{
+    folder = GetProgramPathStatic(28, projekt);
+    if (folder.empty())
+        folder = projekt->pi_Folder;
+    if (folder.back() != '/')
+        folder += '/';
+    if (path && path[0])
+    {
+        const std::string given = path;
+        const size_t slash = given.find_last_of('/');
+        folder = slash == std::string::npos ? folder : given.substr(0, slash + 1);
+        name = slash == std::string::npos ? given : given.substr(slash + 1);
+        return true;
+    }
+    name = ChannelOpsFreeName(folder, title, suffix, ram ? "rap" : "HDP");
+    return !askNames || ChannelOpsAsk(askId, folder, name, ram);
+}
+
 ProjektInfo* ChannelOpsCreate(ProjektInfo* source, const std::string& folder, const std::string& name, int64_t length,
                               DWORD flags)
 {
@@ -311,25 +333,10 @@ int32_t ExpandMonoToStereo(ProjektInfo* projekt, int64_t start, int64_t end, int
     if (tracks.empty() || tracks[0]->si_Channels != 1)
         return 0;
     const bool ram = (tracks[0]->si_Flags & SI_MEM_RAM) != 0;
-    std::string folder = GetProgramPathStatic(28, projekt);
-    if (folder.empty())
-        folder = projekt->pi_Folder;
-    if (folder.back() != '/')
-        folder += '/';
+    std::string folder;
     std::string name;
-    if (path && path[0])
-    {
-        const std::string given = path;
-        const size_t slash = given.find_last_of('/');
-        folder = slash == std::string::npos ? folder : given.substr(0, slash + 1);
-        name = slash == std::string::npos ? given : given.substr(slash + 1);
-    }
-    else
-    {
-        name = ChannelOpsFreeName(folder, ChannelOpsTitle(projekt), "_Stereo", ram ? "rap" : "HDP");
-        if (askNames && !ChannelOpsAsk(671, folder, name, ram))
-            return 0;
-    }
+    if (!ChannelOpsTargetName(projekt, path, ChannelOpsTitle(projekt), "_Stereo", ram, askNames, 671, folder, name))
+        return 0;
     const DWORD flags = (tracks[0]->si_Flags & 0x3f78) + (ram ? 129 : 130);
     ProjektInfo* stereo = ChannelOpsCreate(projekt, folder, name, end - start, flags);
     if (!stereo)
@@ -366,26 +373,10 @@ int32_t JoinMonoProjectsToStereo(ProjektInfo* left, ProjektInfo* right, int64_t 
     for (const char* cut : {"_Left", "_Right"})
         if (const size_t at = title.find(cut); at != std::string::npos)
             title.erase(at);
-    std::string folder = GetProgramPathStatic(28, left);
-    if (folder.empty())
-        folder = left->pi_Folder;
-    if (folder.back() != '/')
-        folder += '/';
-    const char* ext = ram ? "rap" : "HDP";
+    std::string folder;
     std::string name;
-    if (path && path[0])
-    {
-        const std::string given = path;
-        const size_t slash = given.find_last_of('/');
-        folder = slash == std::string::npos ? folder : given.substr(0, slash + 1);
-        name = slash == std::string::npos ? given : given.substr(slash + 1);
-    }
-    else
-    {
-        name = ChannelOpsFreeName(folder, title, "", ext);
-        if (askNames && !ChannelOpsAsk(21293, folder, name, ram != 0))
-            return 0;
-    }
+    if (!ChannelOpsTargetName(left, path, title, "", ram != 0, askNames, 21293, folder, name))
+        return 0;
     const DWORD flags = (l[0]->si_Flags & 0x3f78) + (ram ? 129 : 130);
     ProjektInfo* joined = ChannelOpsCreate(left, folder, name, length, flags);
     if (!joined)
