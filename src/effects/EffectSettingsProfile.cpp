@@ -5,6 +5,7 @@
 #include "effects/EffectSettings.h"
 #include "platform/base/WinFormat.h"
 #include "platform/profile/PrivateProfile.h"
+#include "formats/Quillon32.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,6 +89,24 @@ bool ParseBankRecord(const std::string& text, int64_t& size, int32_t& state, std
 } // namespace fxprofile_detail
 
 using namespace fxprofile_detail;
+
+int32_t CompressSettingsBytes(const uint8_t* data, int32_t size, uint8_t* target, int32_t capacity)
+{
+    if (!data || size <= 0 || !target || capacity <= 0)
+        return -1;
+    uint32_t length = static_cast<uint32_t>(capacity);
+    const int32_t result = CompressViaCompanion(target, &length, data, static_cast<uint32_t>(size));
+    return result == 0 ? static_cast<int32_t>(length) : (result < 0 ? result : -result);
+}
+
+int32_t DecompressSettingsBytes(const uint8_t* data, int32_t size, uint8_t* target, int32_t capacity)
+{
+    if (!data || size <= 0 || !target || capacity <= 0)
+        return -1;
+    uint32_t length = static_cast<uint32_t>(capacity);
+    const int32_t result = DecompressViaCompanion(target, &length, data, static_cast<uint32_t>(size));
+    return result == 0 ? static_cast<int32_t>(length) : (result < 0 ? result : -result);
+}
 
 int32_t CAudioEffect::LoadSettings(const char* file, int32_t group)
 {

@@ -180,16 +180,3 @@ void CAudioHost::ResolveShortcutFolders(char*)
     HALMORA_PENDING("ResolveShortcutFolders");
 }
 
-// Needs: the format layer's companion compression (CompressViaCompanion), not built. The
-// profile writer then keeps the raw bytes; a compressed record cannot be read.
-int32_t CompressSettingsBytes(const uint8_t*, int32_t, uint8_t*, int32_t)
-{
-    HALMORA_PENDING("CompressViaCompanion");
-    return -6;
-}
-
-int32_t DecompressSettingsBytes(const uint8_t*, int32_t, uint8_t*, int32_t)
-{
-    HALMORA_PENDING("CompressViaCompanion");
-    return -6;
-}
