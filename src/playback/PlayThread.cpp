@@ -11,6 +11,7 @@
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
 #include "playback/seams/UnitDeviceServices.h"
+#include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
 
 #include <pthread.h>
@@ -126,10 +127,11 @@ void PostLine(uint32_t kind, char* to, size_t size, const char* text)
 
 void PlayThreadPriority()
 {
-    // Real-time where the system allows it; a refusal is written once.
-    sched_param param{};
-    param.sched_priority = std::min(70, sched_get_priority_max(SCHED_FIFO));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+    // Real-time where the system allows it, but below the device's callback thread: the
+    // callback wakes this thread, and a waker that loses its processor to the thread it woke
+    // finishes its period late (a JACK client's process thread runs at level 5 under a server
+    // at its default 10). A refusal is written once.
+    if (!rt::SetCallingThreadRealtime(rt::kPlayThreadPriority))
     {
         static std::atomic<bool> logged{false};
         if (!logged.exchange(true))
@@ -158,7 +160,10 @@ void PlayThreadProc()
             s.filled[r].store(false, std::memory_order_release);
             s.read.store((r + 1) % kPlayRingEntries, std::memory_order_release);
             if (e.header)
+            {
+                const rt::RealtimeSection section;
                 WomDoneKernel(e.message, e.header);
+            }
         }
     }
     s.idle.store(true, std::memory_order_release);

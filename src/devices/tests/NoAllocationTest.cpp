@@ -1,29 +1,31 @@
-// The driver's thread allocates nothing once the driver runs: the routine takes its buffers
-// from the start, the slot ring and the record units are plain words.
+// The real-time check of this test program (platform/testing/RealtimeCheck.h): what device
+// callbacks, the "Play" thread and the render workers allocate or wait for in their real-time
+// sections is counted (PlaybackDeviceTest.cpp plays projects under it). Here: the ASIO
+// driver's thread allocates nothing once the driver runs: the routine takes its buffers from
+// the start, the slot ring and the record units are plain words.
 #include "DeviceTestSupport.h"
 
 #include "devices/WaveOut.h"
-#include "platform/testing/CountingAllocator.h"
+#include "platform/testing/RealtimeCheck.h"
 #include "recording/RecordInputs.h"
 
 #include <atomic>
 
+HALMORA_REALTIME_CHECK_HOOKS()
+
 namespace
 {
+// The driver's thread is counted as a whole, outside its periods too.
 std::atomic<uint32_t> g_countedThread{0};
-std::atomic<int64_t> g_driverAllocations{0};
-[[maybe_unused]] void CountDriverThreadAllocation()
+bool IsCountedDriverThread()
 {
     const uint32_t counted = g_countedThread.load(std::memory_order_relaxed);
-    if (counted != 0 && counted == GetCurrentThreadId())
-        g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+    return counted != 0 && counted == GetCurrentThreadId();
 }
 // The playback engine's side of the blocks (its completion entry and its wake-up).
 void NoAllocationWomDone(HWAVEOUT, WAVEHDR*, int32_t) {}
 void NoAllocationWake() {}
 } // namespace
-
-HALMORA_COUNTING_ALLOCATOR(CountDriverThreadAllocation)
 
 namespace
 {
@@ -35,7 +37,7 @@ class NoAllocationTest : public devicetest::DeviceFixture
 
 TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
 {
-    if (!HALMORA_COUNTING_ALLOCATOR_ACTIVE)
+    if (!HALMORA_REALTIME_CHECK_ACTIVE)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
     InstallRecordingServices();
@@ -75,6 +77,8 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     StartAudioOutput(nullptr, 0);
 
     ASSERT_EQ(control->RunPeriods(2), 2); // the thread's set-up on its first callback
+    rtcheck::Reset();
+    rtcheck::SetExtraThreadPredicate(&IsCountedDriverThread);
     g_countedThread.store(GetAsioEngine().driverThread.load());
     for (int32_t round = 0; round < 100; ++round)
     {
@@ -83,7 +87,9 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
         ASSERT_EQ(control->RunPeriods(2), 2);
     }
     g_countedThread.store(0);
-    EXPECT_EQ(g_driverAllocations.load(), 0);
+    rtcheck::SetExtraThreadPredicate(nullptr);
+    const rtcheck::Counts counts = rtcheck::Take();
+    EXPECT_EQ(counts.n[rtcheck::Allocation], 0) << counts.Describe();
     EXPECT_GT(unit->ru_PreFill.load(), 1);
     u->engine->aou_State = UnitClosed;
     GetDeviceLayerState().asioPlayRunning.store(false);

@@ -2,12 +2,14 @@
 
 #include "model/base/InternalFailure.h"
 #include "model/base/ModelHooks.h"
+#include "platform/base/Realtime.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Interlocked.h"
 #include "platform/kernel/Threads.h"
 
 #include <atomic>
 #include <new>
+#include <optional>
 
 namespace halmora::model
 {
@@ -83,8 +85,15 @@ bool EngineWaitersPresent(const LockRegistry& r)
     return false;
 }
 
+// The play-buffer lock is the one lock the "Play" thread's block cycle waits on (its other
+// holders keep it briefly); waits for it are not counted against a real-time section.
+constexpr int32_t kPlayBufferLock = 2;
+
 bool AcquireEngineLock(int32_t which)
 {
+    std::optional<rt::PermittedWait> permitted;
+    if (which == kPlayBufferLock)
+        permitted.emplace();
     LockRegistry& r = Registry();
     EngineLockState& lock = r.engine[which];
     const DWORD self = GetCurrentThreadId();
@@ -127,6 +136,9 @@ bool AcquireEngineLock(int32_t which)
 
 void ReleaseEngineLock(int32_t which)
 {
+    std::optional<rt::PermittedWait> permitted;
+    if (which == kPlayBufferLock)
+        permitted.emplace();
     LockRegistry& r = Registry();
     EngineLockState& lock = r.engine[which];
     EnterCriticalSection(&r.registry);
