@@ -732,6 +732,14 @@ int32_t GetQueuedSpeedChanges()
     return r.changeCount;
 }
 
+void HoldSpeedRecordForTesting(bool hold)
+{
+    if (hold)
+        Speed().lock.lock();
+    else
+        Speed().lock.unlock();
+}
+
 bool AdvanceUnitSpeed(AudioOutUnit* unit)
 {
     SpeedRecord& r = Speed();

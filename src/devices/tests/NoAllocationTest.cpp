@@ -6,10 +6,14 @@
 #include "DeviceTestSupport.h"
 
 #include "devices/WaveOut.h"
+#include "platform/base/Realtime.h"
 #include "platform/testing/RealtimeCheck.h"
 #include "recording/RecordInputs.h"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 HALMORA_REALTIME_CHECK_HOOKS()
 
@@ -95,5 +99,40 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     GetDeviceLayerState().asioPlayRunning.store(false);
     SetOptionBits(10, 0x1, false);
     ClearRecordUnits();
+}
+// The check itself: inside a real-time section an allocation, its release, a blocking lock and
+// a sleep are counted, a try-lock and a permitted wait are not, and nothing outside is.
+TEST(RealtimeCheck, CountsWhatARealtimeSectionAllocatesAndWaitsFor)
+{
+    if (!HALMORA_REALTIME_CHECK_ACTIVE)
+        GTEST_SKIP() << "the thread sanitizer owns the functions the check replaces";
+    static int* volatile sink = nullptr;
+    std::mutex m;
+    rtcheck::Reset();
+    sink = new int[4];
+    delete[] sink;
+    m.lock();
+    m.unlock();
+    {
+        const rt::RealtimeSection section;
+        sink = new int[4];
+        delete[] sink;
+        m.lock();
+        m.unlock();
+        if (m.try_lock())
+            m.unlock();
+        {
+            const rt::PermittedWait permitted;
+            m.lock();
+            m.unlock();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(1));
+    }
+    const rtcheck::Counts c = rtcheck::Take();
+    EXPECT_EQ(c.n[rtcheck::Allocation], 1) << c.Describe();
+    EXPECT_EQ(c.n[rtcheck::Release], 1);
+    EXPECT_EQ(c.n[rtcheck::LockWait], 1);
+    EXPECT_EQ(c.n[rtcheck::Sleep], 1);
+    EXPECT_NE(c.Describe().find("-- allocations, seen at:"), std::string::npos) << c.Describe();
 }
 } // namespace
