@@ -20,4 +20,4 @@ sleep 2
 HALMORA_SOAK_SERVER="$server" HALMORA_SOAK_SECONDS="$seconds" \
   "$bench" --benchmark_filter=BM_SoakOnJack --benchmark_counters_tabular=true
 xruns=$(grep -ci 'xrun' "$log" || true)
-echo "jackd xruns: $xruns"
+echo "jackd xruns: $xruns ($(awk -v x="$xruns" -v s="$seconds" 'BEGIN { printf "%.1f", x * 60 / s }') per minute)"
