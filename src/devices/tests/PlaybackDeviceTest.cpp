@@ -732,6 +732,21 @@ TEST_F(RealtimePathTest, TheBlockPathOnASimulatedDeviceNeitherAllocatesNorWaits)
     EXPECT_EQ(counts.Total(), 0) << counts.Describe();
 }
 
+// Two units on two devices: the master hands its rendered blocks to the other unit.
+TEST_F(RealtimePathTest, TwoUnitsOnTwoDevicesNeitherAllocateNorWait)
+{
+    StartDevices({PlaySimulated("Sim A"), PlaySimulated("Sim B")});
+    ASSERT_NE(EqDynamicsProject(4), nullptr);
+    modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Output = 1;
+    modelproject::TrackAt(project_, 3)->si_MixerChannel->mc_Output = 1;
+    project_->pi_OutputMode = 2;
+    const rtcheck::Counts counts = PlayCounted([this] {
+        ASSERT_EQ(GetPlayStateWords().multiUnit, 1);
+        PlayToEnd({Handle(0), Handle(1)}, 40);
+    });
+    EXPECT_EQ(counts.Total(), 0) << counts.Describe();
+}
+
 TEST_F(RealtimePathTest, TheBlockPathOnJackNeitherAllocatesNorWaits)
 {
     if (HALMORA_PLAYDEV_TSAN)
