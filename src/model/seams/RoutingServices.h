@@ -90,6 +90,8 @@ struct RoutingServices
     int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);
     // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the device counts.
     void (*checkRoutingAgainstDevices)();
+    // Sets a track's automation mode (-256 toggles it as the automation command does); the new mode.
+    int32_t (*setTrackAutomationMode)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();
