@@ -5,7 +5,6 @@
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
@@ -209,13 +208,6 @@ seams::TracksServices ProvidedTracksServices()
 void InstallTracksServices()
 {
     seams::Install(ProvidedTracksServices());
-    auto& files = model::FileServices();
-    files.curveValueAt = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t id) {
-        return GetCurveValueAt(projekt, track, position, id, nullptr, false);
-    };
-    files.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
-    files.clearCurveRange = TracksInstallClearRange;
-    files.insertCurvePoint = TracksInstallInsert;
     // The arranger's curve calls, its other track calls kept.
     arranger::TrackServices forArranger = arranger::Tracks();
     forArranger.valueAt = TracksInstallValueAt;
