@@ -62,7 +62,7 @@ bool EdlSameFolder(std::string a, std::string b)
 }
 
 bool EdlResolve(const EdlResolverKind& kind, const char* stored, std::string* result, const char* previousFolder,
-             const char* currentFolder, int32_t* status)
+                const char* currentFolder, int32_t* status)
 {
     if (status != nullptr)
         *status = 0;
