@@ -202,6 +202,8 @@ seams::TracksServices ProvidedTracksServices()
     s.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
+    // The recording side asks for a track's enclosing folder (arm state, display names).
+    s.parentFolderTrack = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
     return s;
 }
 
@@ -230,11 +232,6 @@ void InstallTracksServices()
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
     seams::Install(recording);
-
-    // The recording side asks for a track's enclosing folder (arm state, display names).
-    RecordQueryServices queries{};
-    queries.parentFolder = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
-    InstallRecordQueryServices(queries);
 
     // The internal projects follow the change signals from the start.
     ConnectInternalProjectSignals();
