@@ -84,8 +84,24 @@ PlayThreadState& Play()
     return state;
 }
 
+// Lines of real-time sections (the device's callback, the block cycle) are not written there
+// (the log writes a file): their texts, all literals, wait in a fixed table until the main
+// thread writes them (ReportPlayThreadLogs). A line already waiting is not noted twice.
+constexpr int32_t kDeferredPlayLogs = 16;
+std::atomic<const char*> g_deferredPlayLogs[kDeferredPlayLogs];
+
 void PlayLog(const char* text)
 {
+    if (rt::InRealtimeSection())
+    {
+        for (std::atomic<const char*>& slot : g_deferredPlayLogs)
+        {
+            const char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, text, std::memory_order_acq_rel) || empty == text)
+                return;
+        }
+        return;
+    }
     if (const auto log = model::Hooks().writeLog)
         log(text, 1);
 }
@@ -451,6 +467,14 @@ void SetPlayThreadPausedForTesting(bool paused)
     Play().paused.store(paused, std::memory_order_release);
     if (!paused)
         WakePlayThread();
+}
+
+void ReportPlayThreadLogs()
+{
+    for (std::atomic<const char*>& slot : g_deferredPlayLogs)
+        if (const char* text = slot.exchange(nullptr, std::memory_order_acq_rel))
+            if (const auto log = model::Hooks().writeLog)
+                log(text, 1);
 }
 
 void SetPlayStatusPoster(PlayStatusPoster poster) { Play().statusPoster.store(poster, std::memory_order_release); }
