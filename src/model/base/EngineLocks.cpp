@@ -94,6 +94,10 @@ bool AcquireEngineLock(int32_t which)
     std::optional<rt::PermittedWait> permitted;
     if (which == kPlayBufferLock)
         permitted.emplace();
+    // The block cycle takes the play-buffer lock first and no other engine lock after it, so
+    // its wait cannot close a cycle: it waits at once instead of backing off in 5 ms sleeps
+    // (ten of them would cost the device dozens of periods).
+    const bool waitAtOnce = which == kPlayBufferLock && rt::InRealtimeSection();
     LockRegistry& r = Registry();
     EngineLockState& lock = r.engine[which];
     const DWORD self = GetCurrentThreadId();
@@ -105,7 +109,7 @@ bool AcquireEngineLock(int32_t which)
             lock.owner = self;
             break;
         }
-        if (lock.owner == self || NoWaiterForOtherLocks(r, which))
+        if (lock.owner == self || waitAtOnce || NoWaiterForOtherLocks(r, which))
             break;
         LeaveCriticalSection(&r.registry);
         if (++checks >= kEngineLockRetries)
