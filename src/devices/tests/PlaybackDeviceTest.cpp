@@ -132,14 +132,14 @@ protected:
         InitDeviceUnits();
         InitMultiChannelMMEPlayback();
     }
-    SampleInfo* Source(const std::string& name, int32_t hz)
+    SampleInfo* Source(const std::string& name, int32_t hz, int64_t frames = kPlayFrames)
     {
         const std::string path = (dir_ / name).string();
         EXPECT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", std::to_string(kPlayRate), "-b", "16", "-c", "2", path,
-                                               "synth", std::to_string(static_cast<double>(kPlayFrames) / kPlayRate), "sine",
+                                               "synth", std::to_string(static_cast<double>(frames) / kPlayRate), "sine",
                                                std::to_string(hz), "sine", std::to_string(hz * 3 / 2), "vol", "0.4"})
                         .has_value());
-        SampleInfo* si = modelproject::OpenStereoWav(path, kPlayFrames, kPlayRate);
+        SampleInfo* si = modelproject::OpenStereoWav(path, frames, kPlayRate);
         EXPECT_NE(si, nullptr);
         if (si)
             sources_.push_back(si);
@@ -160,18 +160,19 @@ protected:
         project_->pi_PlayFlags = 0;
         return project_;
     }
-    // `tracks` tracks on the two sources, each with an equaliser band and the compressor on.
-    ProjektInfo* EqDynamicsProject(int32_t tracks)
+    // `tracks` tracks on two sources of `frames` frames, each with an equaliser band and the
+    // compressor on.
+    ProjektInfo* EqDynamicsProject(int32_t tracks, int64_t frames = kPlayFrames)
     {
-        SampleInfo* a = Source("a.wav", 440);
-        SampleInfo* b = Source("b.wav", 1000);
-        project_ = modelproject::NewChannelProject(tracks, kPlayRate, kPlayFrames, dir_.string() + "/", channels_);
+        SampleInfo* a = Source("a.wav", 440, frames);
+        SampleInfo* b = Source("b.wav", 1000, frames);
+        project_ = modelproject::NewChannelProject(tracks, kPlayRate, frames, dir_.string() + "/", channels_);
         if (!project_ || !a || !b)
             return nullptr;
         for (int32_t t = 0; t < tracks; ++t)
         {
             SampleInfo* track = modelproject::TrackAt(project_, t);
-            objects_.push_back(modelproject::AddSourceObject(track, t % 2 ? b : a, 100 * t, kPlayFrames));
+            objects_.push_back(modelproject::AddSourceObject(track, t % 2 ? b : a, 100 * t, frames));
             MixerChannel& ch = *track->si_MixerChannel;
             ch.mc_Flags &= ~static_cast<uint32_t>(MC_F_EQ_OFF);
             ch.mc_Eq.bands[1].type = 5;
@@ -726,8 +727,10 @@ protected:
 TEST_F(RealtimePathTest, TheBlockPathOnASimulatedDeviceNeitherAllocatesNorWaits)
 {
     StartDevices({PlaySimulated("Sim A")});
-    ASSERT_NE(EqDynamicsProject(6), nullptr);
+    // Long enough for the load line, which the thread writes every 300 ms of audio.
+    ASSERT_NE(EqDynamicsProject(6, 24000), nullptr);
     const rtcheck::Counts counts = PlayCounted([this] { PlayToEnd({Handle(0)}, 40); });
+    EXPECT_STRNE(GetPlayDiagnostics().load, "");
     EXPECT_GT(GetPlayWorkerCount(), 0) << "the workers render shares of the blocks";
     EXPECT_EQ(counts.Total(), 0) << counts.Describe();
 }
