@@ -44,7 +44,7 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     if (!HALMORA_REALTIME_CHECK_ACTIVE)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
-    InstallRecordingServices();
+    halmora::seams::Install(halmora::ProvidedRecordingServices());
     DeviceEngineServices engine{};
     engine.womDone = &NoAllocationWomDone;
     engine.wakePlaybackThread = &NoAllocationWake;
