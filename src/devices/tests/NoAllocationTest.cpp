@@ -93,6 +93,8 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     g_countedThread.store(0);
     rtcheck::SetExtraThreadPredicate(nullptr);
     const rtcheck::Counts counts = rtcheck::Take();
+    // Waits are not asked about here: outside its periods the simulated driver's thread waits
+    // for the test to run the next ones.
     EXPECT_EQ(counts.n[rtcheck::Allocation], 0) << counts.Describe();
     EXPECT_GT(unit->ru_PreFill.load(), 1);
     u->engine->aou_State = UnitClosed;
