@@ -96,6 +96,16 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     // Waits are not asked about here: outside its periods the simulated driver's thread waits
     // for the test to run the next ones.
     EXPECT_EQ(counts.n[rtcheck::Allocation], 0) << counts.Describe();
+    // Its periods (the buffer switch, a real-time section) wait for nothing either.
+    rtcheck::Reset();
+    for (int32_t round = 0; round < 20; ++round)
+    {
+        for (int32_t b = 0; b < 2; ++b)
+            WriteWaveOutBlock(u, nullptr, &headers[b]);
+        ASSERT_EQ(control->RunPeriods(2), 2);
+    }
+    const rtcheck::Counts periods = rtcheck::Take();
+    EXPECT_EQ(periods.Total(), 0) << periods.Describe();
     EXPECT_GT(unit->ru_PreFill.load(), 1);
     u->engine->aou_State = UnitClosed;
     GetDeviceLayerState().asioPlayRunning.store(false);
