@@ -95,6 +95,9 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
     s.importFileIntoZez = PfsImportFileIntoZez;
     s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
+    s.saveWaveProjekt = [](ProjektInfo* wave, const char* path) {
+        return path && *path ? WriteWaveProjektFile(wave, path) : SaveWaveProjekt(wave, 0);
+    };
     return s;
 }
 
@@ -105,6 +108,7 @@ void InstallProjectFileServices()
     files.savePlayListProjekt = PfsSavePlayListProjekt;
     files.saveProjektCommand = [](ProjektInfo* projekt) { SaveProjektCommand(projekt); };
     files.openZezFile = PfsOpenZezFile;
+    files.saveWaveProjekt = [](ProjektInfo* wave) { return SaveWaveProjekt(wave, 0); };
     files.isSampleUsedInProjekt = IsSampleUsedInProjekt;
     files.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
     halmora::model::RegisterProjectFileServices(files);

@@ -76,6 +76,7 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
     },
     .transportPanelCursor = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelCursor"); },
     .transportPanelPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelPlayPosition"); },
+    .startInputMonitoring = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("StartInputMonitoring"); },
 }};
 const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
 } // namespace

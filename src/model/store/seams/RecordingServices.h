@@ -85,6 +85,11 @@ struct RecordingServices
     void (*transportPanelCursor)(ProjektInfo* projekt, int64_t position);
     // The transport panel follows the play position.
     void (*transportPanelPlayPosition)(ProjektInfo* projekt, int64_t position);
+
+    // ---- input monitoring -----------------------------------------------------------------------
+    // Opens the live input monitoring of a multitrack project at a sample rate when the program's
+    // input-monitoring switch is on (restartDriverMonitoring: the driver's own monitoring too).
+    void (*startInputMonitoring)(ProjektInfo* projekt, int32_t sampleRate, int32_t restartDriverMonitoring);
 };
 
 template <> ServiceTable<RecordingServices>& Storage<RecordingServices>();
