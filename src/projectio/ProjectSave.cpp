@@ -684,11 +684,11 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
         halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
     }
     // Track record names follow the project's title in the naming modes that use it; a copy
-    // puts the project's own names back afterwards.
+    // (and a failed save) puts the project's own names back afterwards.
     const int32_t naming = projekt->pi_Kind == PI_KIND_ZEZ ? halmora::seams::Tracks().trackFileNamingMode() : -1;
     const bool rebuildNames = naming == 0 || naming == 5 || naming == 6;
     std::vector<std::string> recordNames;
-    for (ListNode* t = GetHead(&projekt->pi_Tracks); t && rebuildNames && copy; t = GetSucc(t))
+    for (ListNode* t = GetHead(&projekt->pi_Tracks); t && rebuildNames; t = GetSucc(t))
         recordNames.emplace_back(static_cast<SampleInfo*>(t)->si_RecordName);
 
     const std::string oldNotes = PsWithExtension(current, ".ASC");
@@ -724,8 +724,6 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
         for (ListNode* t = GetHead(&projekt->pi_Tracks); t && i < recordNames.size(); t = GetSucc(t), ++i)
             std::snprintf(static_cast<SampleInfo*>(t)->si_RecordName, sizeof static_cast<SampleInfo*>(t)->si_RecordName,
                           "%s", recordNames[i].c_str());
-        if (!saved && rebuildNames && !copy)
-            halmora::seams::Tracks().buildTrackFileName(projekt, nullptr);
     }
     if (!saved)
         return 0;
