@@ -21,6 +21,7 @@
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/ProjectSave.h"
 #include "projectio/WaveExport.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -134,7 +135,7 @@ void CProjectDocument::TakeSavedProject()
     m_savedChanges = m_projekt->pi_Changes;
     char path[MAX_PATH * 2];
     std::snprintf(path, sizeof path, "%s%s", m_projekt->pi_Folder, m_projekt->pi_Name);
-    if (m_projekt->pi_Named && GetPathName() != path)
+    if (m_projekt->pi_Kind == PI_KIND_ZEZ && m_projekt->pi_Named && GetPathName() != path)
         SetPathName(path, FALSE);
     if (CMainFrame* frame = GetMainFrame())
         frame->UpdateMainWindowTitle();
@@ -185,8 +186,23 @@ void CProjectDocument::OnFileSave()
 
 void CProjectDocument::OnFileSaveAs()
 {
-    if (m_projekt && SaveProjektAs(m_projekt, 1, nullptr, nullptr, 0, nullptr, nullptr) == 1)
-        TakeSavedProject();
+    char written[MAX_PATH] = {};
+    if (!m_projekt || SaveProjektAs(m_projekt, 1, nullptr, nullptr, 0, written, nullptr) != 1)
+        return;
+    // A disk wave project was copied into a new wave project: the window shows the new file
+    // from now on, and the old project (whose audio went into the copy) closes unchanged.
+    ProjektInfo* copy = m_projekt->pi_Kind == PI_KIND_WAVE ? FindProjektByName(written) : nullptr;
+    if (copy && copy != m_projekt)
+    {
+        ProjektInfo* old = m_projekt;
+        m_projekt = copy;
+        if (GetCurrentProject() == old)
+            SetCurrentProject(copy);
+        old->pi_Changes = 0;
+        CloseProjekt(old, 1);
+        SetPathName(written, FALSE);
+    }
+    TakeSavedProject();
 }
 
 void CProjectDocument::OnFileSaveCopy()

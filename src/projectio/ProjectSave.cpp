@@ -669,7 +669,7 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
         if (!written)
             return 0;
         if (outputPath)
-            std::snprintf(outputPath, MAX_PATH, "%s", PsProjectPath(written).c_str());
+            std::snprintf(outputPath, MAX_PATH, "%s", GetProjektFileName(written, 0, 0));
         RefreshZezsUsingSample(projekt, 1);
         NotifyProjectChanged(projekt, nullptr, kPsNotifyProjectRenamed, 0);
         return 1;

@@ -24,6 +24,7 @@
 #include "model/program/ProgramStart.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
+#include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
@@ -673,6 +674,8 @@ TEST_F(MainFrameTest, SaveAsFromTheFileMenuForProjectsAndWaveProjects)
     ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "0.25",
                                            "sine", "440", "sine", "660"})
                     .has_value());
+    const auto sourceSamples = halmora::testing::RunTool({"sox", source, "-t", "s16", "-"});
+    ASSERT_TRUE(sourceSamples.has_value());
     auto* waveDoc = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(source.c_str()));
     ASSERT_NE(waveDoc, nullptr);
     ASSERT_EQ(waveDoc->Projekt()->pi_Kind, PI_KIND_WAVE);
@@ -688,9 +691,13 @@ TEST_F(MainFrameTest, SaveAsFromTheFileMenuForProjectsAndWaveProjects)
     const auto samples = halmora::testing::RunTool({"sox", "--i", "-s", dir_ / "Copy.wav"});
     ASSERT_TRUE(samples.has_value());
     EXPECT_EQ(std::stol(*samples), 12000);
-    // The copy holds the source's samples.
-    EXPECT_EQ(halmora::testing::RunTool({"sox", dir_ / "Copy.wav", "-t", "s16", "-"}),
-              halmora::testing::RunTool({"sox", source, "-t", "s16", "-"}));
+    // The copy holds the source's samples; the window shows the copy and the source's audio is
+    // as it was.
+    EXPECT_EQ(halmora::testing::RunTool({"sox", dir_ / "Copy.wav", "-t", "s16", "-"}), sourceSamples);
+    EXPECT_EQ(std::string(waveDoc->GetPathName()), dir_ / "Copy.wav");
+    ASSERT_NE(waveDoc->Projekt(), nullptr);
+    EXPECT_STREQ(GetProjektFileName(waveDoc->Projekt(), 0, 0), (dir_ / "Copy.wav").c_str());
+    EXPECT_EQ(halmora::testing::RunTool({"sox", source, "-t", "s16", "-"}), sourceSamples);
     CloseApp();
 }
 } // namespace
