@@ -16,6 +16,7 @@
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "platform/testing/ToolRunner.h"
+#include "model/waveviews/WaveView.h"
 #include "projectio/WaveProjektPlacement.h"
 #include "projectio/ZezSourceFiles.h"
 #include "platform/files/WriteFaults.h"
@@ -656,4 +657,45 @@ TEST_F(ProjectDocumentOwners, ADatabaseProjectSavedElsewhereLeavesTheDatabaseAft
     EXPECT_EQ(g_open.databaseNotices, 1);
     p->pi_BroadcastLink = nullptr;
     DeleteProjekt(p);
+}
+
+// A multitrack project that edits a wave file saves into that file: unchanged, it hands its
+// markers over and commits the wave project without writing a project file; changed, it renders
+// into the file, and a read-only file fails the save (the changes stay) and sends the save
+// command to save as.
+TEST_F(ProjectDocumentOwners, AWaveEditingProjectSavesIntoItsWaveFile)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string source = dir_ / "Take.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "1", source, "synth", "0.2",
+                                           "sine", "440"})
+                    .has_value());
+    ProjektInfo* wave = OpenWaveFileAsProjekt(source.c_str(), nullptr);
+    ASSERT_NE(wave, nullptr);
+    ProjektInfo* zez = NewZezProjekt(wave->pi_Length, 44100);
+    ASSERT_NE(zez, nullptr);
+    AddZezTrack(zez, "Take");
+    LinkZezToWaveProjekt(zez, wave);
+    zez->pi_Named = 1;
+    ASSERT_STREQ(zez->pi_Name, "Take.wav");
+
+    zez->pi_Changes = 0;
+    EXPECT_EQ(SaveProjekt(zez, 1, 0, 0, 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Take.ZEZ"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Take~.wav"));
+
+    std::filesystem::permissions(source, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    zez->pi_Changes = 2;
+    prompts_.Expect(PromptKind::MessageBox, "This project is read-only!", {});
+    EXPECT_EQ(SaveProjekt(zez, 1, 0, 0, 0), 0);
+    EXPECT_EQ(zez->pi_Changes, 2);
+    prompts_.Expect(PromptKind::FileDialog, "", Answer(0));
+    EXPECT_EQ(SaveProjektCommand(zez), 0);
+    std::filesystem::permissions(source, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    zez->pi_Changes = 0;
+    zez->pi_Linked = nullptr;
+    zez->pi_Flags &= ~PI_F_WAVE_VIEW;
+    wave->pi_Flags &= ~PI_F_WAVE_VIEW;
+    DeleteProjekt(zez);
 }
