@@ -281,6 +281,9 @@ bool PsLeaveDatabaseOutsideItsFolder(ProjektInfo* projekt, int32_t automatic)
 int32_t PsWriteWaveProjektFile(ProjektInfo* wave, const std::string& path, int32_t forced)
 {
     const bool disk = (wave->pi_SampleFlags & NPS_HARD_DISK) != 0;
+    // An unchanged read-only disk project counts as written: its file is not touched.
+    if (disk && !forced && WriteHdpFile(wave, path.c_str(), nullptr, 0) == 1)
+        return 1;
     if (disk)
         WriteAllPagesForProjekt(wave);
     const std::string temporary = PsTemporaryName(path);
@@ -638,10 +641,20 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
         MessageBoxText(text, 0);
         return 0;
     }
-    if (PsFileExists(chosen) && strcasecmp(chosen.c_str(), current.c_str()) != 0)
+    // A disk wave project is written as its wave file beside the new name's project file: an
+    // existing wave file of that name is asked about too.
+    std::string existing = chosen;
+    if (projekt->pi_Kind == PI_KIND_WAVE && (projekt->pi_SampleFlags & NPS_HARD_DISK) && !PsFileExists(existing))
+    {
+        const std::string own = GetProjektFileName(projekt, 0, 0);
+        const size_t dot = PsNameOf(own).find_last_of('.');
+        if (dot != std::string::npos)
+            existing = PsWithExtension(chosen, PsNameOf(own).substr(dot).c_str());
+    }
+    if (PsFileExists(existing) && strcasecmp(chosen.c_str(), current.c_str()) != 0)
     {
         char text[MAX_PATH + 64];
-        std::snprintf(text, sizeof text, "The project\n%s\nalready exists!", chosen.c_str());
+        std::snprintf(text, sizeof text, "The project\n%s\nalready exists!", existing.c_str());
         if (!ShowMessageDialogText(text, GetProgramText(333, "Overwrite"), GetProgramText(21368, "&Cancel"), nullptr, 0,
                                    nullptr))
             return 0;

@@ -697,6 +697,21 @@ TEST_F(MainFrameTest, SaveAsFromTheFileMenuForProjectsAndWaveProjects)
     EXPECT_EQ(std::string(waveDoc->GetPathName()), dir_ / "Copy.wav");
     ASSERT_NE(waveDoc->Projekt(), nullptr);
     EXPECT_STREQ(GetProjektFileName(waveDoc->Projekt(), 0, 0), (dir_ / "Copy.wav").c_str());
+    // Saving over an existing wave file asks first; "&Cancel" leaves it.
+    model::PromptAnswer cancel;
+    cancel.result = 0;
+    chosen.path = dir_ / "Other.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", source, chosen.path}).has_value());
+    const auto otherSamples = halmora::testing::RunTool({"md5sum", chosen.path});
+    prompts_.Expect(model::PromptKind::FileDialog, "", chosen);
+    prompts_.Expect(model::PromptKind::TwoButton, "already exists", cancel);
+    auto* other = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(source.c_str()));
+    ASSERT_NE(other, nullptr);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    EXPECT_EQ(std::string(other->GetPathName()), source);
+    EXPECT_EQ(halmora::testing::RunTool({"md5sum", chosen.path}), otherSamples);
     EXPECT_EQ(halmora::testing::RunTool({"sox", source, "-t", "s16", "-"}), sourceSamples);
     CloseApp();
 }
