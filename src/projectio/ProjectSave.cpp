@@ -7,7 +7,8 @@
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/program/TempFolder.h"
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/CommandsServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -530,9 +531,7 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
         folder = PsFolderOf(startPath);
     if (!PsFolderWritable(folder))
     {
-        const auto& writable = halmora::model::FileServices().writableDefaultFolder;
-        if (writable)
-            folder = writable(folder.c_str());
+        folder = halmora::seams::Commands().defaultWritableFolder(folder.c_str());
     }
 
     // The dialog's filter and the name it starts with, by the kind of project.
