@@ -204,6 +204,8 @@ int32_t ImportSampleDataByType(ProjektInfo* projekt, HMMIO file, int32_t code, c
 
 namespace halmora::projectio::detail
 {
+void WriteConvertedValues(VPointer* vp, int32_t code, const BYTE* in, int64_t n) { WfdConvert(vp, code, in, n); }
+
 void AssertImportThread()
 {
     // The record of the file check and the drop position are shared without a lock.

@@ -76,6 +76,12 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         if (microseconds) *microseconds = 0;
         return 0;
     },
+    // No MIDI importer keeps a project pending yet.
+    .pendingImportProject = []() -> ProjektInfo*
+    {
+        HALMORA_PENDING("PendingMidiImportProject");
+        return nullptr;
+    },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

@@ -70,6 +70,9 @@ struct MidiServices
     // correction in microseconds.
     bool (*midiSyncRunning)();
     int32_t (*synchMidiEngine)(double playedMs, int32_t velocity, int32_t* microseconds);
+    // The wave project the MIDI importer keeps pending for the next file of several imported into
+    // one multitrack project (its length and tempo basis move the next file's place); null when none.
+    ProjektInfo* (*pendingImportProject)();
 };
 
 template <> ServiceTable<MidiServices>& Storage<MidiServices>();
