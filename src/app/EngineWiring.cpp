@@ -12,6 +12,7 @@
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/WaveFileLoad.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include "formats/Aiff.h"
@@ -200,6 +201,8 @@ void InstallEngineServices()
 
     InstallSignalServices();
     InstallProjectFileServices();
+    // Files a format reader opens and the loader has no table for are decoded into a new wave.
+    InstallFormatReaderDecoder();
     InstallEditProjectFileServices();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
     halmora::edit::DeleteTempFolderFiles();

@@ -341,9 +341,11 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
     }
     if (kind == OWF_KIND_IN_PLACE || kind == OWF_KIND_READER || kind == OWF_KIND_RAM)
     {
-        if (!halmora::projectio::detail::IsRiffWave(path))
+        WaveFileLayout layout;
+        if (!halmora::projectio::detail::IsRiffWave(path) || !ReadWaveFileLayout(path, &layout))
         {
-            // Compressed and foreign files are read through the format readers.
+            // Compressed and foreign files (also waves of compressed values) are read through the
+            // format readers.
             if (ProjektInfo* decoded = halmora::projectio::detail::HandOnToImporter(zez, path, FT_READER, 0))
                 return decoded;
             IrReport(1, 21270, "Wrong file format!");

@@ -221,7 +221,12 @@ ProjektInfo* HandOnToImporter(ProjektInfo* zez, const char* path, int32_t code, 
     case FT_MULTICHANNEL_WAVE: return importers.importMultichannelWave(zez, path, 0, 0, 0);
     case FT_VIDEO: return importers.importVideoAudio(zez, path, (loadFlags & LFP_ASK_TARGET) ? 1 : 0);
     case FT_SYNTH: return importers.loadSynthFile(path, zez);
-    default: return importers.decodeWithFormatReader(zez, path, loadFlags & LFP_OPEN, nullptr);
+    default:
+    {
+        // Into a new wave of the file's name in the import folder, or where the user chooses.
+        const std::string target = (loadFlags & LFP_ASK_TARGET) ? std::string() : DefaultImportTarget(zez, path);
+        return importers.decodeWithFormatReader(zez, path, loadFlags & LFP_OPEN, target.empty() ? nullptr : target.c_str());
+    }
     }
 }
 

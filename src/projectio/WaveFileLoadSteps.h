@@ -18,6 +18,10 @@ void AssertImportThread();
 // The importer of another subsystem for a type code (MIDI, decoded formats, multichannel waves,
 // video, the synthesiser), through its owner's table; null when it imports nothing.
 ProjektInfo* HandOnToImporter(ProjektInfo* zez, const char* path, int32_t code, int32_t loadFlags);
+// Where a file converted on import goes unless the user chooses: its name made unique with
+// ".wav" in the import folder of the project (beside the file without one), "_import" added when
+// that is the file itself.
+std::string DefaultImportTarget(ProjektInfo* zez, const char* path);
 // The folder of RAM projects, and the last folder the user imported into.
 std::string RamProjectFolder();
 void RememberImportFolder(const char* folder);

@@ -31,6 +31,7 @@
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoad.h"
 #include "projectio/seams/ImportDialogServices.h"
+#include "projectio/seams/ImportersServices.h"
 
 #include <gtest/gtest.h>
 
@@ -927,5 +928,72 @@ TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPosition
         // An object past the end lengthens the project by it and one second.
         EXPECT_EQ(zez->pi_Length, c.start + 4000 > 480000 ? c.start + 4000 + 48000 : 480000);
         DeleteProjekt(zez);
+    }
+}
+
+TEST_F(WaveFileLoad, CompressedWavesAreDecodedIntoANewWaveByTheFormatReaders)
+{
+    if (!halmora::testing::ToolExists("sox") || !halmora::testing::ToolExists("ffmpeg"))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    const halmora::seams::ImportersServices old = halmora::seams::Importers();
+    InstallFormatReaderDecoder();
+    struct Restore
+    {
+        halmora::seams::ImportersServices old;
+        ~Restore() { halmora::seams::Install(old); }
+    } restore{old};
+    struct Case
+    {
+        const char* encoding;
+        int channels;
+    };
+    for (const Case& c : {Case{"a-law", 1}, Case{"u-law", 2}, Case{"ms-adpcm", 1}, Case{"ms-adpcm", 2}, Case{"ima-adpcm", 2},
+                          Case{"gsm-full-rate", 1}})
+    {
+        SCOPED_TRACE(std::string(c.encoding) + " x" + std::to_string(c.channels));
+        const std::string wave = dir_ / "packed.wav";
+        ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "8000", "-c", std::to_string(c.channels), "-e", c.encoding,
+                                               wave, "synth", "0.3", "sine", "300", "sine", "470", "vol", "0.8"})
+                        .has_value());
+        // ffmpeg's decoding of the same file, as 16-bit values (sox rounds ADPCM differently and
+        // decodes a last block whole past the file's "fact" count).
+        const std::string decoded = dir_ / "decoded.raw";
+        ASSERT_TRUE(halmora::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wave, "-f", "s16le", decoded}).has_value());
+        const Bytes raw = ReadFile(decoded);
+        ProjektInfo* p = LoadFileAsProjekt(nullptr, wave.c_str(), 0, 0, LFP_TYPE_CHECK);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->pi_SampleRate, 8000);
+        EXPECT_EQ(LoadedTrack(p)->si_Bits, 16);
+        // A new file beside the source, which stays as it was; sox reads it.
+        const std::string copy = dir_ / "packed_import.wav";
+        ASSERT_TRUE(std::filesystem::exists(copy));
+        auto info = halmora::testing::RunTool({"sox", "--i", "-e", copy});
+        ASSERT_TRUE(info.has_value());
+        EXPECT_NE(info->find("Signed Integer PCM"), std::string::npos) << *info;
+        std::vector<float> values;
+        for (const std::vector<float>& track : AllTrackValues(p))
+            values.insert(values.end(), track.begin(), track.end());
+        // The decoders fill a last ADPCM block whole; the file holds as many frames as its "fact"
+        // chunk says, which ffprobe reports.
+        auto frames = halmora::testing::RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                 "stream=duration_ts", "-of", "csv=p=0", wave});
+        ASSERT_TRUE(frames.has_value());
+        std::vector<float> expected = Expected(c.channels == 2 ? 10 : 11, raw);
+        ASSERT_GE(expected.size(), static_cast<size_t>(std::stoll(*frames) * c.channels));
+        expected.resize(static_cast<size_t>(std::stoll(*frames) * c.channels));
+        ASSERT_EQ(values.size(), expected.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            differ += std::fabs(values[i] - expected[i]) > 1.0f;
+        EXPECT_EQ(differ, 0u) << "of " << values.size();
+        DeleteAllProjects();
+        std::filesystem::remove(copy);
+
+        // Opened for a project, the router hands a wave of compressed values to the same decoder.
+        ProjektInfo* routed = ImportFileIntoZez(wave.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0);
+        ASSERT_NE(routed, nullptr);
+        EXPECT_EQ(AllTrackValues(routed).front().size(), values.size() / static_cast<size_t>(routed->pi_Mode));
+        DeleteAllProjects();
+        std::filesystem::remove(copy);
     }
 }
