@@ -701,6 +701,26 @@ std::vector<std::string> EntryTexts(const ListHeader* list)
     return out;
 }
 
+// Two files byte for byte, but for the time of the save in the settings record; a difference is
+// named by its offset and the chunk around it.
+void ExpectSameBytes(Bytes a, Bytes b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (Bytes* file : {&a, &b})
+        for (const Found& f : TopLevel(*file))
+            if (f.id == "PROI" && f.size >= 488)
+                std::fill_n(file->begin() + static_cast<ptrdiff_t>(f.data + 484), 4, 0);
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    if (at.first == a.end())
+        return;
+    const size_t offset = static_cast<size_t>(at.first - a.begin());
+    std::string chunk = "?";
+    for (const Found& f : TopLevel(b))
+        if (offset >= f.data && offset < f.data + f.size)
+            chunk = f.id + " +" + std::to_string(offset - f.data);
+    ADD_FAILURE() << "first difference at " << offset << " (" << chunk << "): " << int(*at.first) << " vs " << int(*at.second);
+}
+
 size_t OpenProjects()
 {
     size_t n = 0;
@@ -750,7 +770,7 @@ TEST_F(WaveFileLoad, RamWaveProjectFilesComeBackWithEveryValueAndRecord)
             // Saved again it is the same file: every field the file holds came back.
             const std::string second = dir_ / "second.rap";
             ASSERT_TRUE(WriteWaveProjectFile(loaded, second, true));
-            EXPECT_EQ(ReadFile(second), ReadFile(first));
+            ExpectSameBytes(ReadFile(second), ReadFile(first));
             DeleteAllProjects();
             EXPECT_TRUE(std::filesystem::exists(first)) << "closing the project keeps its file";
         }
@@ -811,7 +831,7 @@ TEST_F(WaveFileLoad, AHiddenWaveProjectFileGivesBackItsMarkersAndRanges)
     EXPECT_EQ(EntryTexts(&loaded->pi_RangeList), ranges);
     const std::string again = dir_ / "Again.HDP";
     ASSERT_TRUE(WriteWaveProjectFile(loaded, again, false));
-    EXPECT_EQ(ReadFile(again), ReadFile(hidden));
+    ExpectSameBytes(ReadFile(again), ReadFile(hidden));
 }
 
 TEST_F(WaveFileLoad, ALegacySampleFileOpensItsWaveWithTheLegacyRangesAndMarkers)
