@@ -109,11 +109,19 @@ void ReplaceWaveProjectRecords(ProjektInfo* into, ProjektInfo* from)
         if (const char* text = GetZezProjectText(from, field); text && *text)
             SetZezProjectText(into, field, text);
     // The chunks kept for the next save (settings, views, broadcast and the rest) go along.
+    // What the target keeps of its own tracks stays.
     if (ZezKeptState* kept = FindZezKeptChunks(from))
     {
-        ZezKeptState moved = std::move(*kept);
+        ZezKeptState& target = ZezKeptChunksFor(into);
+        target.haveHeader = kept->haveHeader;
+        target.header = kept->header;
+        target.chunks = std::move(kept->chunks);
+        target.isrc = std::move(kept->isrc); // by marker, and the markers moved
+        target.tocTexts[0] = std::move(kept->tocTexts[0]);
+        target.tocTexts[1] = std::move(kept->tocTexts[1]);
+        if (kept->views)
+            target.views = std::move(kept->views);
         ReleaseZezKeptChunks(from);
-        ZezKeptChunksFor(into) = std::move(moved);
     }
 }
 
