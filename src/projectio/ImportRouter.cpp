@@ -361,6 +361,12 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
     {
         // The wave beside the legacy file becomes the project, with the legacy ranges and markers;
         // then the user chooses how the old file goes on.
+        // A project open already over that wave is taken as it stands.
+        char wave[MAX_PATH];
+        std::snprintf(wave, sizeof wave, "%s", path);
+        SetFileExtension(wave, ".wav", 1);
+        if (ProjektInfo* open = FindProjektByName(wave))
+            return open;
         ProjektInfo* projekt = halmora::projectio::detail::OpenLegacySampleFileAsProjekt(path, 0);
         if (!projekt || (projekt->pi_Flags & PI_F_READ_ONLY))
             return projekt;
@@ -505,6 +511,9 @@ ProjektInfo* OpenHiddenWaveProjekt(ProjektInfo* zez, const char* path, HMMIO fil
         if (!IrIsFile(source))
             return nullptr;
         std::string why;
+        // A project open already is taken as it stands (it may hold changes not saved yet).
+        if (ProjektInfo* open = FindProjektByName(source.c_str()))
+            return open;
         ProjektInfo* projekt = ::OpenWaveFileAsProjekt(source.c_str(), &why);
         // The markers, ranges and texts the user saved with the project come from its file.
         if (projekt)

@@ -299,6 +299,8 @@ ProjektInfo* OpenLegacySampleFileAsProjekt(const char* path, int32_t readOnly)
         return nullptr;
     // The legacy file describes the audio of the wave of the same title beside it.
     const std::string wave = WithExtension(path, ".wav");
+    if (ProjektInfo* open = FindProjektByName(wave.c_str()))
+        return open; // taken as it stands: it may hold changes not saved yet
     const int64_t legacySize = FileSize(path);
     std::string why;
     ProjektInfo* projekt = FileSize(wave.c_str()) > 0 && IsRiffWave(wave.c_str()) ? ::OpenWaveFileAsProjekt(wave.c_str(), &why)

@@ -821,6 +821,10 @@ TEST_F(WaveFileLoad, AHiddenWaveProjectFileGivesBackItsMarkersAndRanges)
     ASSERT_TRUE(WriteWaveProjectFile(original, hidden, false));
     const auto markers = EntryTexts(&original->pi_Markers[0]);
     const auto ranges = EntryTexts(&original->pi_RangeList);
+    // While the project is open with changes not saved, opening the wave gives it as it stands.
+    AddZezMarker(original, 0, 900, "Unsaved");
+    EXPECT_EQ(ImportFileIntoZez(wave.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0), original);
+    EXPECT_EQ(original->pi_MarkerCount[0], 3);
     DeleteAllProjects();
     ASSERT_TRUE(std::filesystem::exists(wave));
 
