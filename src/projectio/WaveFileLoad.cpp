@@ -556,7 +556,21 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
         // The caller chose the file: it is written there, never over the source.
         load.targetFolder = WflFolder(target);
         load.targetName = target + load.targetFolder.size();
-        if (load.targetName.empty() || strcasecmp(target, path) == 0)
+        char hdp[MAX_PATH];
+        std::snprintf(hdp, sizeof hdp, "%s", target);
+        SetFileExtension(hdp, ".HDP", 1);
+        bool refused = load.targetName.empty() || strcasecmp(target, path) == 0 || FindProjektByName(target)
+                       || FindProjektByName(hdp);
+        if (!refused && WflIsFile(target))
+        {
+            // An existing file is replaced only when the user says so.
+            char text[MAX_PATH + 64];
+            std::snprintf(text, sizeof text, GetProgramText(607, "The project\n%s\nalready exists!"), target);
+            refused = ShowMessageDialogText(text, GetProgramText(333, "Overwrite"), GetProgramText(21368, "&Cancel"),
+                                            nullptr, 0, nullptr)
+                      != 1;
+        }
+        if (refused)
         {
             owned->Close();
             return nullptr;

@@ -1013,6 +1013,19 @@ TEST_F(WaveFileLoad, CompressedWavesAreDecodedIntoANewWaveByTheFormatReaders)
         DeleteAllProjects();
         std::filesystem::remove(copy);
 
+        // A chosen target that exists is replaced only when the user says so.
+        if (c.channels == 1 && std::string(c.encoding) == "a-law")
+        {
+            const std::string kept = dir_ / "kept.wav";
+            WriteFile(kept, Bytes{'k', 'e', 'e', 'p'});
+            halmora::model::PromptAnswer cancel;
+            cancel.result = 0;
+            script_->Expect(halmora::model::PromptKind::TwoButton, "already exists", cancel);
+            EXPECT_EQ(DecodeFileWithFormatReader(nullptr, wave.c_str(), 0, kept.c_str()), nullptr);
+            EXPECT_EQ(ReadFile(kept), (Bytes{'k', 'e', 'e', 'p'}));
+            EXPECT_EQ(DecodeFileWithFormatReader(nullptr, wave.c_str(), 0, wave.c_str()), nullptr) << "never over its source";
+        }
+
         // Opened for a project, the router hands a wave of compressed values to the same decoder.
         ProjektInfo* routed = ImportFileIntoZez(wave.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0);
         ASSERT_NE(routed, nullptr);
