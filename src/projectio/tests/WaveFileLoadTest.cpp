@@ -24,6 +24,8 @@
 #include "projectio/ImportRouter.h"
 #include "projectio/LoadOptions.h"
 #include "projectio/MixerFiles.h"
+#include "projectio/WaveProjektPlacement.h"
+#include "model/seams/MidiServices.h"
 #include "projectio/WaveProjectFile.h"
 #include "projectio/ZezProjektRecords.h"
 #include "model/seams/ArrangerServices.h"
@@ -951,6 +953,7 @@ TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPosition
             EXPECT_EQ(zez->pi_Cursor, 60300) << "the cursor follows to the content end";
         // An object past the end lengthens the project by it and one second.
         EXPECT_EQ(zez->pi_Length, c.start + 4000 > 480000 ? c.start + 4000 + 48000 : 480000);
+        EXPECT_NE(GetHead(&zez->pi_Undo[0]), nullptr) << "one undo step for the load";
         DeleteProjekt(zez);
     }
 }
@@ -1033,4 +1036,45 @@ TEST_F(WaveFileLoad, CompressedWavesAreDecodedIntoANewWaveByTheFormatReaders)
         DeleteAllProjects();
         std::filesystem::remove(copy);
     }
+}
+
+TEST_F(WaveFileLoad, AMidiFileOfSeveralMovesTheRangePastTheProjectTheImporterKeepsPending)
+{
+    const std::string midi = dir_ / "Song.mid";
+    Bytes smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    WriteFile(midi, smf);
+    ProjektInfo* zez = NewZezProjekt(480000, 48000);
+    AddZezTrack(zez, "T0");
+    zez->pi_RangeInfo.ri_Left = 1000;
+    zez->pi_RangeInfo.ri_Right = 2000;
+    static ProjektInfo* pending = nullptr;
+    pending = NewZezProjekt(48000, 48000, PI_KIND_WAVE);
+    pending->pi_SampleFlags |= 0x8; // follows the tempo
+    pending->pi_Tempo = 90.0;
+    static ProjektInfo* target = nullptr;
+    target = zez;
+
+    const halmora::seams::ImportersServices oldImporters = halmora::seams::Importers();
+    halmora::seams::ImportersServices importers = oldImporters;
+    importers.importMidiFile = [](ProjektInfo* into, const char*) -> ProjektInfo* { return into == target ? into : nullptr; };
+    halmora::seams::Install(importers);
+    const halmora::seams::MidiServices oldMidi = halmora::seams::Midi();
+    halmora::seams::MidiServices midiTable = oldMidi;
+    midiTable.pendingImportProject = []() -> ProjektInfo* { return pending; };
+    halmora::seams::Install(midiTable);
+    SetMultiFileImportZez(zez);
+    SetRunningMusicalPosition(2.0);
+
+    EXPECT_EQ(ImportFileIntoZez(midi.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, zez, nullptr, 0, 0, 0, 0), zez);
+    EXPECT_EQ(zez->pi_RangeInfo.ri_Left, 49000);
+    EXPECT_EQ(zez->pi_RangeInfo.ri_Right, 50000);
+    EXPECT_DOUBLE_EQ(GetRunningMusicalPosition(), 2.0 + 1.5) << "one second at 90 beats a minute";
+    EXPECT_EQ(GetHead(&zez->pi_Undo[0]), nullptr) << "several files: the caller records the step";
+
+    SetMultiFileImportZez(nullptr);
+    SetRunningMusicalPosition(0.0);
+    halmora::seams::Install(oldMidi);
+    halmora::seams::Install(oldImporters);
+    DeleteProjekt(pending);
+    DeleteProjekt(zez);
 }
