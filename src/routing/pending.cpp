@@ -15,3 +15,86 @@ int32_t PluginParameterName(ProjektInfo*, SampleInfo*, PlayListEntry*, int32_t, 
     return 0;
 }
 } // namespace halmora::routing
+
+// ---- owners of the track sections' neighbours (routing/SectionNeighbours.h) -------------------
+#include "routing/SectionNeighbours.h"
+
+namespace halmora::routing
+{
+IAudioEffect* TrackPluginSlotEffect(ProjektInfo*, SampleInfo*, int32_t, int32_t, bool)
+{
+    HALMORA_PENDING("GetTrackPluginSlotEffect");
+    return nullptr;
+}
+
+IAudioEffect* InsertTrackInternalEffect(ProjektInfo*, SampleInfo*, int32_t, int32_t)
+{
+    HALMORA_PENDING("InsertInternalEffectPlugin");
+    return nullptr;
+}
+
+void OpenTrackPluginEditor(ProjektInfo*, SampleInfo*, IAudioEffect*, int32_t)
+{
+    HALMORA_PENDING("ResetPlugin (open the plug-in's editor)");
+}
+
+void OpenSectionWindow(ProjektInfo*, SampleInfo*, int32_t code, int32_t, bool)
+{
+    switch (code)
+    {
+    case 2:
+    case 94:
+        HALMORA_PENDING("OpenTrackEqEditor");
+        break;
+    case 4:
+        HALMORA_PENDING("OpenTrackDynamicsEditor");
+        break;
+    case 69:
+        HALMORA_PENDING("OpenDistortionEditor");
+        break;
+    case 73:
+    case 74:
+        HALMORA_PENDING("OpenAuxRoutingDialog");
+        break;
+    default:
+        HALMORA_PENDING("OpenTrackPanner");
+        break;
+    }
+}
+
+void CloseSectionWindow(ProjektInfo*, SampleInfo*, int32_t code, int32_t)
+{
+    if (code == 2 || code == 94)
+        HALMORA_PENDING("CloseTrackEqEditor");
+    else if (code == 4)
+        HALMORA_PENDING("CloseTrackDynamicsEditor");
+    else
+        HALMORA_PENDING("CloseDistortionEditor");
+}
+
+void OpenPluginsWindow(ProjektInfo*, SampleInfo*, MixerChannel*, const char*)
+{
+    HALMORA_PENDING("OpenDirectXPluginsWindow");
+}
+
+void RefreshTrackDirectX(ProjektInfo*, SampleInfo*)
+{
+    HALMORA_PENDING("RefreshTrackDirectXChain");
+}
+
+void SetMasterInsertsBypass(ProjektInfo*, bool)
+{
+    HALMORA_PENDING("SetMasterInsertsBypass");
+}
+
+void MarkMasterEffectsPresent(ProjektInfo*, bool)
+{
+    HALMORA_PENDING("MarkMasterEffectsPresent");
+}
+
+const char* TrackSpeakerName(SampleInfo*, int32_t)
+{
+    HALMORA_PENDING("GetSpeakerChannelName");
+    return "";
+}
+} // namespace halmora::routing

@@ -1,0 +1,43 @@
+// What the track section, slot and routing operations ask of owners that are not built yet: the
+// plug-in host (plug-in arrays, internal effects as plug-ins, their editors), the DirectX host
+// (plug-ins windows), the section editor windows (mixer, built-in effects, AUX routing dialog,
+// panner), the master's insert chains and the speaker layouts. Each is a marked pending stand-in
+// in routing/pending.cpp until its owner replaces it.
+//
+// Threads: main thread.
+#pragma once
+
+#include <cstdint>
+
+struct MixerChannel;
+struct ProjektInfo;
+struct SampleInfo;
+
+class IAudioEffect;
+
+namespace halmora::routing
+{
+// The engine effect that stands for a section code or an internal effect id in the channel's
+// plug-in array, made when `create` is set; null when there is none.
+IAudioEffect* TrackPluginSlotEffect(ProjektInfo* projekt, SampleInfo* track, int32_t channel, int32_t codeOrEffectId,
+                                    bool create);
+// Inserts an internal effect plug-in (replacing the plug-in of slot `replaceSlot` when it is 0 or
+// more); its effect, or null when nothing was inserted.
+IAudioEffect* InsertTrackInternalEffect(ProjektInfo* projekt, SampleInfo* track, int32_t effectId, int32_t replaceSlot);
+// Opens the editor of a plug-in of the track for a channel.
+void OpenTrackPluginEditor(ProjektInfo* projekt, SampleInfo* track, IAudioEffect* effect, int32_t channel);
+// Opens (or closes) the editor window of a built-in section: 2 EQ, 94 second EQ, 4 dynamics, 69
+// distortion, 73/74 the AUX routing dialog, 75 the panner (option 2 with `option`).
+void OpenSectionWindow(ProjektInfo* projekt, SampleInfo* track, int32_t code, int32_t channel, bool option);
+void CloseSectionWindow(ProjektInfo* projekt, SampleInfo* track, int32_t code, int32_t channel);
+// The plug-ins window over a channel's DirectX lists and plug-in array.
+void OpenPluginsWindow(ProjektInfo* projekt, SampleInfo* track, MixerChannel* channel, const char* title);
+// The track's DirectX pre list follows its plug-in array.
+void RefreshTrackDirectX(ProjektInfo* projekt, SampleInfo* track);
+// The master's insert chains are bypassed (or not).
+void SetMasterInsertsBypass(ProjektInfo* projekt, bool bypass);
+// The master's own effects-present marking.
+void MarkMasterEffectsPresent(ProjektInfo* projekt, bool announce);
+// The name of speaker n of the track's speaker layout ("" without one).
+const char* TrackSpeakerName(SampleInfo* track, int32_t speaker);
+} // namespace halmora::routing
