@@ -1,6 +1,8 @@
 #include "mixer/ChannelSectionChunks.h"
 
+#include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "playback/EngineFormat.h"
 #include "playback/ChannelSteps.h"
 #include "playback/MixerChannel.h"
 
@@ -157,6 +159,13 @@ std::array<BYTE, kDynamicsChunkSize> DynamicsChunk(const DynamicsRecord& d)
     return r;
 }
 
+std::array<BYTE, kDynamicsChunkSize> MasterDynamicsChunk(const ProjektInfo* projekt)
+{
+    DynamicsRecord prepared = projekt->pi_MasterChannel->mc_Dyn;
+    prepared.params.Prepare(projekt->pi_SampleRate, 2, GetEngineSampleFormat(), false);
+    return DynamicsChunk(prepared);
+}
+
 int32_t ReadChannelSectionChunk(ProjektInfo* /*projekt*/, SampleInfo* track, DWORD id, const BYTE* data, size_t size,
                                 seams::MixerChunkLoad* load)
 {
@@ -204,7 +213,9 @@ int32_t WriteChannelSectionChunks(SampleInfo* track, DWORD id, seams::MixerChunk
             if (!put(context, (second ? kIdFilter2 : kIdFilter)[i], &eq->filters[i], sizeof(EqFilterRecord)))
                 return 0;
     }
-    const auto r = DynamicsChunk(c->mc_Dyn);
+    const ProjektInfo* projekt = track->si_Projekt;
+    const bool master = projekt && c == projekt->pi_MasterChannel;
+    const auto r = master ? MasterDynamicsChunk(projekt) : DynamicsChunk(c->mc_Dyn);
     return put(context, kIdDynamics, r.data(), static_cast<uint32_t>(r.size())) ? 1 : 0;
 }
 } // namespace halmora::mixer

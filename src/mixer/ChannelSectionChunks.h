@@ -53,4 +53,7 @@ void ApplyDynamicsRecord(DynamicsRecord& target, const BYTE* record, size_t size
 // The file's record of a channel's dynamics: the 26 words, 0 at 104, the output gain at 108 and
 // 116, the flags at 112.
 std::array<BYTE, kDynamicsChunkSize> DynamicsChunk(const DynamicsRecord& source);
+// The master's record: prepared for the project's rate as a load prepares it (its run values as
+// they are), so that a save of a loaded project gives the same record again. Needs a master channel.
+std::array<BYTE, kDynamicsChunkSize> MasterDynamicsChunk(const ProjektInfo* projekt);
 } // namespace halmora::mixer

@@ -365,7 +365,7 @@ int32_t WriteMixerChunks(ProjektInfo* projekt, DWORD id, DWORD saveOptions, seam
         const MixerChannel* master = projekt ? projekt->pi_MasterChannel : nullptr;
         if (!master)
             return 1;
-        const auto r = DynamicsChunk(master->mc_Dyn);
+        const auto r = MasterDynamicsChunk(projekt);
         return put(context, id, r.data(), static_cast<uint32_t>(r.size())) ? 1 : 0;
     }
     if (id != kIdGroup && id != kIdSnapshotMix && id != kIdCurveName && id != kIdSpeakerLayout)

@@ -1,7 +1,7 @@
 // What the track section, slot and routing operations ask of owners that are not built yet: the
 // plug-in host (plug-in arrays, internal effects as plug-ins, their editors), the DirectX host
 // (plug-ins windows), the section editor windows (mixer, built-in effects, AUX routing dialog,
-// panner), the master's insert chains and the speaker layouts. Each is a marked pending stand-in
+// panner) and the speaker layouts. Each is a marked pending stand-in
 // in routing/pending.cpp until its owner replaces it.
 //
 // Threads: main thread.
@@ -34,10 +34,6 @@ void CloseSectionWindow(ProjektInfo* projekt, SampleInfo* track, int32_t code, i
 void OpenPluginsWindow(ProjektInfo* projekt, SampleInfo* track, MixerChannel* channel, const char* title);
 // The track's DirectX pre list follows its plug-in array.
 void RefreshTrackDirectX(ProjektInfo* projekt, SampleInfo* track);
-// The master's insert chains are bypassed (or not).
-void SetMasterInsertsBypass(ProjektInfo* projekt, bool bypass);
-// The master's own effects-present marking.
-void MarkMasterEffectsPresent(ProjektInfo* projekt, bool announce);
 // The name of speaker n of the track's speaker layout ("" without one).
 const char* TrackSpeakerName(SampleInfo* track, int32_t speaker);
 } // namespace halmora::routing

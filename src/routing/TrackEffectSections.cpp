@@ -3,6 +3,8 @@
 #include "routing/EffectSections.h"
 #include "routing/SectionNeighbours.h"
 
+#include "arranger/ArrangerNeighbours.h"
+#include "arranger/MasterSections.h"
 #include "effects/IAudioEffect.h"
 #include "mixer/TrackVolume.h"
 #include "model/base/seams/MixerServices.h"
@@ -79,6 +81,22 @@ Section SectionOf(const SampleInfo* track, const MixerChannel* c, int32_t code, 
     return *effectId ? Section::Internal : Section::None;
 }
 
+// An internal effect is on while it is active and not bypassed; on activates and un-bypasses it,
+// off deactivates it.
+bool InternalEffectOn(IAudioEffect* effect) { return effect && effect->IsActive() && !effect->IsBypassed(); }
+void SwitchInternalEffect(IAudioEffect* effect, bool on)
+{
+    if (!effect)
+        return;
+    if (on)
+    {
+        effect->SetActive(true);
+        effect->SetBypass(false);
+    }
+    else
+        effect->SetActive(false);
+}
+
 bool BandsInUse(const EqRecord& eq)
 {
     for (const EqBandSettings& b : eq.bands)
@@ -138,7 +156,7 @@ bool IsOn(Section s, const MixerChannel* c, IAudioEffect* effect)
     case Section::Aux:
         return true;
     case Section::Internal:
-        return effect && effect->IsActive() && !effect->IsBypassed();
+        return InternalEffectOn(effect);
     default:
         return false;
     }
@@ -165,18 +183,10 @@ void Switch(ProjektInfo* projekt, Section s, MixerChannel* c, IAudioEffect* effe
         set(c->mc_Flags, MC_F_INSERTS_ON, on);
         // The master's insert chains follow its plug-in switch unless they are kept apart.
         if (IsBusChannel(c) && !(c->mc_Flags & MC_F_MASTER_BYPASS))
-            SetMasterInsertsBypass(projekt, !on);
+            arranger::Mixer().setMasterPluginsBypass(projekt, !on);
         break;
     case Section::Internal:
-        if (!effect)
-            break;
-        if (on)
-        {
-            effect->SetActive(true);
-            effect->SetBypass(false);
-        }
-        else
-            effect->SetActive(false);
+        SwitchInternalEffect(effect, on);
         break;
     default:
         break;
@@ -527,7 +537,7 @@ void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChann
         channel = track->si_MixerChannel;
     if (channel && projekt && channel == projekt->pi_MasterChannel)
     {
-        MarkMasterEffectsPresent(projekt, announce);
+        EnsureMasterPluginsOn(projekt, announce);
         return;
     }
     if (channel && !(channel->mc_Flags & MC_F_INSERTS_ON))
@@ -537,5 +547,12 @@ void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChann
     }
     if (announce)
         NotifyTrackChanged(projekt, track, kNotifyTrackEffects, -1);
+}
+void InstallSectionServices()
+{
+    arranger::TrackServices tracks = arranger::Tracks();
+    tracks.effectState = [](void* effect) -> int32_t { return InternalEffectOn(static_cast<IAudioEffect*>(effect)) ? 1 : 0; };
+    tracks.setEffectActive = [](void* effect, bool on) { SwitchInternalEffect(static_cast<IAudioEffect*>(effect), on); };
+    arranger::InstallTrackServices(tracks);
 }
 } // namespace halmora::routing

@@ -68,4 +68,8 @@ bool IsSectionMono(ProjektInfo* projekt, SampleInfo* track, int32_t code);
 // Sets the effects-present mark (channel flag 0x800) of the track's channel (its own when none is
 // given) and announces it (kind 41) when it was not set, or always with `announce`.
 void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChannel* channel, bool announce);
+
+// The arranger's master sections switch internal effects as the track sections do: its track
+// table's effect state and switch (start-up, app/EngineWiring).
+void InstallSectionServices();
 } // namespace halmora::routing

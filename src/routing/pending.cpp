@@ -82,16 +82,6 @@ void RefreshTrackDirectX(ProjektInfo*, SampleInfo*)
     HALMORA_PENDING("RefreshTrackDirectXChain");
 }
 
-void SetMasterInsertsBypass(ProjektInfo*, bool)
-{
-    HALMORA_PENDING("SetMasterInsertsBypass");
-}
-
-void MarkMasterEffectsPresent(ProjektInfo*, bool)
-{
-    HALMORA_PENDING("MarkMasterEffectsPresent");
-}
-
 const char* TrackSpeakerName(SampleInfo*, int32_t)
 {
     HALMORA_PENDING("GetSpeakerChannelName");
