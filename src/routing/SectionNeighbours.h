@@ -36,4 +36,14 @@ void OpenPluginsWindow(ProjektInfo* projekt, SampleInfo* track, MixerChannel* ch
 void RefreshTrackDirectX(ProjektInfo* projekt, SampleInfo* track);
 // The name of speaker n of the track's speaker layout ("" without one).
 const char* TrackSpeakerName(SampleInfo* track, int32_t speaker);
+
+// The recording layer's monitoring options: per-track input monitoring allowed, the program's
+// global input monitoring, live monitoring of MIDI-receiving effects possible, and the ASIO engine
+// running with input monitoring.
+bool PerTrackInputMonitoringAllowed();
+bool GlobalInputMonitoringOn();
+bool LiveEffectMonitoringPossible();
+bool AsioInputMonitoringRunning();
+// The track that hosts a MIDI-receiving effect plug-in (a negative instrument id), or null.
+SampleInfo* EffectHostTrack(ProjektInfo* projekt, int32_t instrument);
 } // namespace halmora::routing

@@ -87,4 +87,34 @@ const char* TrackSpeakerName(SampleInfo*, int32_t)
     HALMORA_PENDING("GetSpeakerChannelName");
     return "";
 }
+
+bool PerTrackInputMonitoringAllowed()
+{
+    HALMORA_PENDING("TrackInputMonitoringOption");
+    return true;
+}
+
+bool GlobalInputMonitoringOn()
+{
+    HALMORA_PENDING("GlobalInputMonitoring");
+    return true;
+}
+
+bool LiveEffectMonitoringPossible()
+{
+    HALMORA_PENDING("LiveSoftwareFxMonitoringPossible");
+    return true;
+}
+
+bool AsioInputMonitoringRunning()
+{
+    HALMORA_PENDING("AsioInputMonitoringRunning");
+    return false;
+}
+
+SampleInfo* EffectHostTrack(ProjektInfo*, int32_t)
+{
+    HALMORA_PENDING("GetPluginHostTrack");
+    return nullptr;
+}
 } // namespace halmora::routing
