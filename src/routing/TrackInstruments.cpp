@@ -32,16 +32,16 @@ constexpr int32_t kMonitoringMatrixReason = 1;
 
 bool g_hintDismissed = false; // for the running program
 
-template <class Fn> void ForEachTrack(ProjektInfo* projekt, Fn fn)
+template <class Fn> void InsForEachTrack(ProjektInfo* projekt, Fn fn)
 {
     for (ListNode* n = projekt ? GetHead(&projekt->pi_Tracks) : nullptr; n; n = GetSucc(n))
         fn(static_cast<SampleInfo*>(n));
 }
 
-bool FreeEntry(const TrackRoute& r) { return r.tr_Target == 0 || r.tr_Target == -1; }
-int32_t InstrumentOf(const TrackRoute& r) { return r.tr_Target & 0xFF; }
+bool InsFreeEntry(const TrackRoute& r) { return r.tr_Target == 0 || r.tr_Target == -1; }
+int32_t InsInstrumentOf(const TrackRoute& r) { return r.tr_Target & 0xFF; }
 
-void Append(char* text, size_t size, const char* part)
+void InsAppend(char* text, size_t size, const char* part)
 {
     const size_t used = std::strlen(text);
     if (used + 1 < size)
@@ -49,7 +49,7 @@ void Append(char* text, size_t size, const char* part)
 }
 
 // The header buttons and the routing label of a track follow its flags.
-void RedrawTrackState(ProjektInfo* projekt, SampleInfo* track)
+void InsRedrawTrackState(ProjektInfo* projekt, SampleInfo* track)
 {
     arranger::View().redrawTrackHead(projekt, track);
     arranger::Mixer().refreshRoutingLabel(projekt, track);
@@ -66,15 +66,15 @@ int32_t GetTrackInstrumentInput(const SampleInfo* track, char* text, size_t text
     for (int32_t i = 0; i < table->rt_Count; ++i)
     {
         const TrackRoute& r = table->Entries()[i];
-        if (FreeEntry(r))
+        if (InsFreeEntry(r))
             continue;
         if (++entries == 1)
         {
-            answer = InstrumentOf(r);
+            answer = InsInstrumentOf(r);
             if (!text && !several)
                 return answer;
         }
-        if (InstrumentOf(r) != answer)
+        if (InsInstrumentOf(r) != answer)
             continue;
         const bool left = r.tr_Flags & ROUTE_INSTR_LEFT, right = r.tr_Flags & ROUTE_INSTR_RIGHT;
         const int32_t from = ((r.tr_Target >> 16) & 0xFF) + 1 + (right && !left ? 1 : 0);
@@ -91,7 +91,7 @@ int32_t GetTrackInstrumentInput(const SampleInfo* track, char* text, size_t text
             std::snprintf(channels, sizeof channels, " (%d)", first);
         std::snprintf(text, textSize, "%s", channels);
         if (entries > 1)
-            Append(text, textSize, "+");
+            InsAppend(text, textSize, "+");
     }
     return several && entries > 1 ? kSeveralInstruments : answer;
 }
@@ -99,7 +99,7 @@ int32_t GetTrackInstrumentInput(const SampleInfo* track, char* text, size_t text
 SampleInfo* FindTrackOfInstrument(ProjektInfo* projekt, int32_t instrument, uint32_t filter)
 {
     SampleInfo* found = nullptr;
-    ForEachTrack(projekt, [&](SampleInfo* t) {
+    InsForEachTrack(projekt, [&](SampleInfo* t) {
         if (found || t->si_InstrumentIndex != instrument)
             return;
         const bool midi = tracks::IsMidiTrack(t);
@@ -123,14 +123,14 @@ bool IsTrackFedByInstrumentOf(const SampleInfo* track, const SampleInfo* other)
     const int32_t instrument = (other ? other : track)->si_InstrumentIndex;
     const TrackRouteTable* table = track->si_RouteTable;
     for (int32_t i = 0; instrument != 0 && table && i < table->rt_Count; ++i)
-        if (!FreeEntry(table->Entries()[i]) && InstrumentOf(table->Entries()[i]) == instrument)
+        if (!InsFreeEntry(table->Entries()[i]) && InsInstrumentOf(table->Entries()[i]) == instrument)
             return true;
     return false;
 }
 
 void RefreshTracksOfInstrument(ProjektInfo* projekt, int32_t instrument)
 {
-    ForEachTrack(projekt, [&](SampleInfo* t) {
+    InsForEachTrack(projekt, [&](SampleInfo* t) {
         const int32_t fed = GetTrackInstrumentInput(t, nullptr, 0, false);
         if (t->si_InstrumentIndex == 0 && fed == 0)
             return;
@@ -172,16 +172,16 @@ void SetTrackMidiInput(ProjektInfo* projekt, SampleInfo* track, int32_t mode, bo
             }
         }
         if (mode == kMidiInputExclusive)
-            ForEachTrack(projekt, [&](SampleInfo* t) {
+            InsForEachTrack(projekt, [&](SampleInfo* t) {
                 if (t == track)
                     return;
                 t->si_MidiInputFlags &= ~kMidiInputFlag;
-                RedrawTrackState(projekt, t);
+                InsRedrawTrackState(projekt, t);
             });
         track->si_MidiInputFlags |= kMidiInputFlag;
     }
     arranger::RecordProcess().updateMidiOutputs(projekt);
-    RedrawTrackState(projekt, track);
+    InsRedrawTrackState(projekt, track);
     arranger::RecordProcess().sendRecordState(projekt);
 }
 
@@ -219,7 +219,7 @@ void SetTrackMonitoring(ProjektInfo* projekt, SampleInfo* track, bool on, bool s
             PostToMainFrame(WM_COMMAND, kCommandInputMonitoring, 0);
         seams::Devices().updateMonitoringMatrix(projekt, kMonitoringMatrixReason);
     }
-    RedrawTrackState(projekt, track);
+    InsRedrawTrackState(projekt, track);
     arranger::RecordProcess().sendRecordState(projekt);
 }
 
