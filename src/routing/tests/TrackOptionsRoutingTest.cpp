@@ -1,9 +1,11 @@
 // The track options dialog's routing data paths: outputs to devices and submix buses (with the
 // linked partner), record inputs in mono and stereo, record file names and naming patterns.
+#include "routing/TrackChannels.h"
 #include "routing/TrackOptionsRouting.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "playback/MixerChannel.h"
@@ -25,6 +27,7 @@ class TrackOptionsRouting : public ::testing::Test
 protected:
     void SetUp() override
     {
+        routing_ = seams::Install(routing::ProvidedServices());
         projekt_ = NewZezProjektWithTracks(1000, 44100, 8, 0, nullptr);
         ASSERT_NE(projekt_, nullptr);
         for (ListNode* n = GetHead(&projekt_->pi_Tracks); n; n = GetSucc(n))
@@ -36,7 +39,12 @@ protected:
         std::erase_if(tracks_, [](SampleInfo* t) { return (t->si_MixerChannel->mc_Flags & MC_F_MASTER_TRACK) != 0; });
         ASSERT_GE(tracks_.size(), 6u);
     }
-    void TearDown() override { DeleteProjekt(projekt_); }
+    void TearDown() override
+    {
+        DeleteProjekt(projekt_);
+        seams::Install(routing_);
+    }
+    seams::RoutingServices routing_{};
     ProjektInfo* projekt_ = nullptr;
     std::vector<SampleInfo*> tracks_;
 };
@@ -45,8 +53,7 @@ TEST_F(TrackOptionsRouting, OutputsGoToDevicesOrSubmixBuses)
 {
     constexpr int32_t kDevices = 3;
     tracks_[5]->si_TypeFlags |= SITY_SUBMIX_BUS;
-    char name[] = "Drums";
-    tracks_[5]->si_Name = name;
+    SetTrackName(tracks_[5], "Drums");
     const std::vector<OutputEntry> entries = PlaybackOutputEntries(projekt_, kDevices);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[3].bus, tracks_[5]);
@@ -76,7 +83,6 @@ TEST_F(TrackOptionsRouting, OutputsGoToDevicesOrSubmixBuses)
     for (SampleInfo* t : tracks_)
         EXPECT_EQ(t->si_MixerChannel->mc_Output, 2);
     EXPECT_EQ(PlaybackOutputEntries(projekt_, 0).size(), 1u) << "the master track is no submix bus";
-    tracks_[5]->si_Name = nullptr;
 }
 
 TEST_F(TrackOptionsRouting, RecordInputsInMonoAndStereo)
