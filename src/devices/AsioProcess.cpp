@@ -23,6 +23,9 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
+#include "model/seams/MeteringServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/PluginsServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -371,9 +374,9 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
         const bool h = project && EngineServices().lowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
         const bool engineActive =
             (GetDeviceLayerState().asioPlayRunning.load() || rv.stopCountdown.load() != 0) && IsAsioDeviceMode();
-        PluginServices().blockStarts(playPosition, blockLength, -1, engineActive);
+        halmora::seams::Plugins().blockStarts(playPosition, blockLength, -1, engineActive);
         for (int32_t w = 0; w < g_blockContext.workers; ++w)
-            PluginServices().blockStarts(playPosition, blockLength, 33 + w, engineActive);
+            halmora::seams::Plugins().blockStarts(playPosition, blockLength, 33 + w, engineActive);
         uint32_t renderFlags = (engineActive && !g_engineWasActive) ? 0x100 : 0;
         if (OptionBit(9, 0x20000000))
             renderFlags |= 0x200;
@@ -441,8 +444,8 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
                                                    blockLength, true, gain, scratch);
                             }
                     }
-                    if (h && MeteringServices().meteredPair() == pair)
-                        MeteringServices().feedMeters(pair, mix, blockLength);
+                    if (h && halmora::seams::Metering().meteredDevicePair() == pair)
+                        halmora::seams::Metering().feedDeviceMeters(pair, mix, blockLength);
                 }
                 if (unit)
                 {
@@ -478,10 +481,10 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             ASIOOutputReady();
         if (e.graceCountdown.load() > 0)
             e.graceCountdown.fetch_sub(1);
-        MidiServices().flushMidiOutput();
-        PluginServices().blockEnded(-1);
+        halmora::seams::Midi().flushMidiOutput();
+        halmora::seams::Plugins().blockEnded(-1);
         for (int32_t w = 0; w < g_blockContext.workers; ++w)
-            PluginServices().blockEnded(33 + w);
+            halmora::seams::Plugins().blockEnded(33 + w);
 
         // The stop countdown of an output reset.
         const int32_t countdown = rv.stopCountdown.load();
@@ -534,7 +537,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             }
         }
         f.processedSamples.fetch_add(blockLength);
-        const bool wake = PluginServices().hasPendingWork() || unitBufferDone;
+        const bool wake = halmora::seams::Plugins().hasPendingWork() || unitBufferDone;
         if (!dry && wake)
             EngineServices().wakePlaybackThread();
         e.previousCallbackStart = start;

@@ -55,12 +55,4 @@ bool PendingIsTrackSilent(SampleInfo* track, int32_t mode);
 bool PendingIsNonAudioTrack(SampleInfo* track);
 void PendingStopOutput(int32_t reason);
 
-void PendingPluginBlockStarts(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
-void PendingPluginBlockEnded(int32_t slot);
-bool PendingPluginHasPendingWork();
-void PendingFeedMeters(int32_t pair, const float* mix, int32_t frames);
-int32_t PendingMeteredPair();
-bool PendingStartMidiPlaybackTimer(ProjektInfo* project);
-void PendingStopMidiPlayback(ProjektInfo* project);
-void PendingFlushMidiOutput();
 } // namespace halmora

@@ -13,9 +13,6 @@ namespace
 {
 DeviceRecordingServices g_deviceRecording;
 DeviceEngineServices g_deviceEngine;
-DevicePluginServices g_devicePlugins;
-DeviceMeteringServices g_deviceMetering;
-DeviceMidiServices g_deviceMidi;
 
 
 // Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
@@ -32,15 +29,9 @@ const bool g_deviceServicesReady = [] {
 
 const DeviceRecordingServices& RecordingServices() { return g_deviceRecording; }
 const DeviceEngineServices& EngineServices() { return g_deviceEngine; }
-const DevicePluginServices& PluginServices() { return g_devicePlugins; }
-const DeviceMeteringServices& MeteringServices() { return g_deviceMetering; }
-const DeviceMidiServices& MidiServices() { return g_deviceMidi; }
 
 DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& s) { return InstallServiceTableKeeping(g_deviceRecording, s); }
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
-DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& s) { return InstallServiceTableKeeping(g_devicePlugins, s); }
-DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& s) { return InstallServiceTableKeeping(g_deviceMetering, s); }
-DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s) { return InstallServiceTableKeeping(g_deviceMidi, s); }
 
 void ResetDeviceServices()
 {
@@ -80,10 +71,6 @@ void ResetDeviceServices()
     e.isNonAudioTrack = &PendingIsNonAudioTrack;
     e.stopOutput = &PendingStopOutput;
 
-    g_devicePlugins = DevicePluginServices{&PendingPluginBlockStarts, &PendingPluginBlockEnded,
-                                           &PendingPluginHasPendingWork};
-    g_deviceMetering = DeviceMeteringServices{&PendingFeedMeters, &PendingMeteredPair};
-    g_deviceMidi = DeviceMidiServices{&PendingStartMidiPlaybackTimer, &PendingStopMidiPlayback, &PendingFlushMidiOutput};
 }
 
 void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)

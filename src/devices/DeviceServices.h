@@ -116,40 +116,11 @@ struct DeviceEngineServices
     void (*stopOutput)(int32_t reason);
 };
 
-// ---- plug-in host, metering and the MIDI click ---------------------------------------------
-struct DevicePluginServices
-{
-    // Driver thread: a block starts / ended for a thread slot (-1 the callback, 33 + k workers).
-    void (*blockStarts)(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
-    void (*blockEnded)(int32_t slot);
-    bool (*hasPendingWork)();
-};
-struct DeviceMeteringServices
-{
-    // Driver thread: the mix of the metered output pair for one block.
-    void (*feedMeters)(int32_t pair, const float* mix, int32_t frames);
-    int32_t (*meteredPair)();
-};
-struct DeviceMidiServices
-{
-    // Main thread: starts the MIDI playback timer for the project; false when unavailable.
-    bool (*startMidiPlaybackTimer)(ProjektInfo* project);
-    void (*stopMidiPlayback)(ProjektInfo* project);
-    // Driver thread: flush the MIDI output instruments produced during a block.
-    void (*flushMidiOutput)();
-};
-
 const DeviceRecordingServices& RecordingServices();
 const DeviceEngineServices& EngineServices();
-const DevicePluginServices& PluginServices();
-const DeviceMeteringServices& MeteringServices();
-const DeviceMidiServices& MidiServices();
 // Install a table; null members keep what is installed. Returns the table before.
 DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& services);
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
-DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& services);
-DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& services);
-DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& services);
 // Every table back to its pending defaults (tests).
 void ResetDeviceServices();
 // Installs a table whose null members keep what is installed; returns what was installed.

@@ -139,26 +139,6 @@ bool PendingIsNonAudioTrack(SampleInfo*)
 void PendingStopOutput(int32_t) { HALMORA_PENDING("StopOutput"); }
 
 // ---- plug-in host, metering, MIDI ---------------------------------------------------------
-void PendingPluginBlockStarts(int64_t, int32_t, int32_t, bool) { HALMORA_PENDING("PluginBlockStarts"); }
-void PendingPluginBlockEnded(int32_t) { HALMORA_PENDING("PluginBlockEnded"); }
-bool PendingPluginHasPendingWork()
-{
-    HALMORA_PENDING("PluginHasPendingWork");
-    return false;
-}
-void PendingFeedMeters(int32_t, const float*, int32_t) { HALMORA_PENDING("FeedMeters"); }
-int32_t PendingMeteredPair()
-{
-    HALMORA_PENDING("MeteredOutputPair");
-    return -1;
-}
-bool PendingStartMidiPlaybackTimer(ProjektInfo*)
-{
-    HALMORA_PENDING("StartMidiPlaybackTimer");
-    return true;
-}
-void PendingStopMidiPlayback(ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback"); }
-void PendingFlushMidiOutput() { HALMORA_PENDING("FlushMidiOutput"); }
 
 // ---- device Parts still to come -------------------------------------------------------------
 
