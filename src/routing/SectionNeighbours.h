@@ -7,6 +7,7 @@
 // Threads: main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct MixerChannel;
@@ -36,6 +37,26 @@ void OpenPluginsWindow(ProjektInfo* projekt, SampleInfo* track, MixerChannel* ch
 void RefreshTrackDirectX(ProjektInfo* projekt, SampleInfo* track);
 // The name of speaker n of the track's speaker layout ("" without one).
 const char* TrackSpeakerName(SampleInfo* track, int32_t speaker);
+
+// The DirectX host's lists of a channel (0 pre, 1 post): the entries, and an entry's name (short:
+// the host's abbreviation); its answer for the entry.
+int32_t DirectXEntryCount(MixerChannel* channel, int32_t list);
+int32_t DirectXEntryName(MixerChannel* channel, int32_t list, int32_t index, char* text, size_t size, bool shortName);
+// The plug-in host's array of a channel: the plug-ins not marked hidden (which 0 all, 1 those
+// marked "pre", 2 the others), and the n-th of them: its name (with the name flags), its index in
+// the array, whether it sits behind the volume plug-in and the renderer answer of the plug-in
+// before it. False when there is none.
+enum class PluginGroup
+{
+    All,
+    Pre,
+    Post,
+};
+int32_t ChannelPluginCount(MixerChannel* channel, PluginGroup group);
+bool ChannelPluginEntry(MixerChannel* channel, PluginGroup group, int32_t n, char* text, size_t size, uint32_t nameFlags,
+                        int32_t* arrayIndex, bool* afterFader, bool* rendererBefore);
+// The name of the project's VST instrument with a number, or null when there is none.
+const char* InstrumentName(ProjektInfo* projekt, int32_t number);
 
 // The recording layer's monitoring options: per-track input monitoring allowed, the program's
 // global input monitoring, live monitoring of MIDI-receiving effects possible, and the ASIO engine

@@ -19,6 +19,8 @@ int32_t PluginParameterName(ProjektInfo*, SampleInfo*, PlayListEntry*, int32_t, 
 // ---- owners of the track sections' neighbours (routing/SectionNeighbours.h) -------------------
 #include "routing/SectionNeighbours.h"
 
+#include "playback/MixerChannel.h"
+
 namespace halmora::routing
 {
 IAudioEffect* TrackPluginSlotEffect(ProjektInfo*, SampleInfo*, int32_t, int32_t, bool)
@@ -115,6 +117,45 @@ bool AsioInputMonitoringRunning()
 SampleInfo* EffectHostTrack(ProjektInfo*, int32_t)
 {
     HALMORA_PENDING("GetPluginHostTrack");
+    return nullptr;
+}
+
+// A channel without DirectX chains or plug-in array has no entries; the hosts list the others.
+int32_t DirectXEntryCount(MixerChannel* channel, int32_t list)
+{
+    if (!channel || list < 0 || list > 1 || !channel->mc_DxChains[list])
+        return 0;
+    HALMORA_PENDING("DxFilterGraph::GetFilterCount");
+    return 0;
+}
+
+int32_t DirectXEntryName(MixerChannel*, int32_t, int32_t, char* text, size_t size, bool)
+{
+    HALMORA_PENDING("DxFilterGraph::GetFilterName");
+    if (text && size)
+        text[0] = 0;
+    return 0;
+}
+
+int32_t ChannelPluginCount(MixerChannel* channel, PluginGroup)
+{
+    if (!channel || !channel->mc_Plugins)
+        return 0;
+    HALMORA_PENDING("VSTArrayCountPlugins");
+    return 0;
+}
+
+bool ChannelPluginEntry(MixerChannel*, PluginGroup, int32_t, char* text, size_t size, uint32_t, int32_t*, bool*, bool*)
+{
+    HALMORA_PENDING("VSTArrayGetPluginName");
+    if (text && size)
+        text[0] = 0;
+    return false;
+}
+
+const char* InstrumentName(ProjektInfo*, int32_t)
+{
+    HALMORA_PENDING("FindVSTInstrument");
     return nullptr;
 }
 } // namespace halmora::routing
