@@ -11,6 +11,9 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
+#include "formats/MarkerChunk.h"
+#include "routing/EffectSections.h"
+#include "routing/TrackEffectSections.h"
 #include "osal/ProgramText.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
@@ -29,6 +32,7 @@ namespace
 constexpr DWORD kRoutingMark = 0x100000; // any output choice clears it
 constexpr DWORD kRecordToRam = 0x20000000;
 constexpr size_t kTrackNameMax = 256;
+constexpr unsigned kRecordFolderPath = 43;
 
 template <class Fn> void OptForEachTrack(ProjektInfo* projekt, Fn fn)
 {
@@ -243,6 +247,25 @@ void SetRecordOnlyToRam(SampleInfo* track, bool on)
         return;
     track->si_TrackFlags = on ? track->si_TrackFlags | kRecordToRam : track->si_TrackFlags & ~kRecordToRam;
     StoreRecordFileName(track, track->si_RecordName, on);
+}
+
+std::string StoreRecordFolder(ProjektInfo* projekt, const char* typed)
+{
+    if (!projekt)
+        return {};
+    std::string folder = typed ? typed : "";
+    if (!folder.empty())
+    {
+        if (folder.back() != '/')
+            folder += '/';
+        SetLastUsedPath(kRecordFolderPath, projekt, folder.c_str());
+    }
+    return projekt->pi_RecordFolder;
+}
+
+void OpenTrackEffectsRouting(ProjektInfo* projekt, SampleInfo* track)
+{
+    TrackEffectSectionAction(projekt, track, kSectionPluginsPost, kSectionActionSwitchOn, 0, -1);
 }
 
 uint32_t RecordNamePatternCommand(int32_t pattern)

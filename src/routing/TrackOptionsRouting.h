@@ -58,6 +58,12 @@ std::string StoreRecordFileName(SampleInfo* track, const char* typed, bool toRam
 // "Record only to RAM" switched: the flag 0x20000000 and the stored name's extension follow.
 void SetRecordOnlyToRam(SampleInfo* track, bool on);
 
+// The record folder (the project's program path 43) typed into its field: a trailing separator
+// is added and the folder stored (an empty text keeps it); returns the stored folder.
+std::string StoreRecordFolder(ProjektInfo* projekt, const char* typed);
+// "Effects/Routing": the track's plug-in (post) section opens (and is switched on).
+void OpenTrackEffectsRouting(ProjektInfo* projekt, SampleInfo* track);
+
 // The naming pattern's menu command (checked in "All Tracks..."), and the pattern of a command
 // (-1 for another command).
 uint32_t RecordNamePatternCommand(int32_t pattern);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -134,5 +136,19 @@ TEST_F(TrackOptionsRouting, RecordFileNamesAndPatterns)
     ApplyRecordNamePattern(projekt_, tracks_[2], 39761);
     EXPECT_STREQ(tracks_[0]->si_RecordName, "Guitar_01.wav");
     EXPECT_STREQ(tracks_[2]->si_RecordName, "Guitar_03.wav");
+}
+
+// The record folder typed into its field is stored with a trailing separator; "Effects/Routing"
+// switches the plug-in (post) section on.
+TEST_F(TrackOptionsRouting, RecordFolderAndEffectsRouting)
+{
+    char dir[] = "/tmp/halmora-recfolder-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    EXPECT_EQ(StoreRecordFolder(projekt_, dir), std::string(dir) + "/");
+    EXPECT_EQ(StoreRecordFolder(projekt_, ""), std::string(dir) + "/") << "an empty text keeps the folder";
+    rmdir(dir);
+    tracks_[0]->si_MixerChannel->mc_Flags &= ~MC_F_INSERTS_ON;
+    OpenTrackEffectsRouting(projekt_, tracks_[0]);
+    EXPECT_TRUE(tracks_[0]->si_MixerChannel->mc_Flags & MC_F_INSERTS_ON);
 }
 } // namespace
