@@ -693,4 +693,37 @@ TEST_F(MixerFile, SectionReaderRules)
     EXPECT_EQ(seams::Mixer().readTrackMixerChunk(p, &bare, Id("tcmp"), band.data(), band.size(), &load), -1);
 }
 
+
+// Through the whole load: a track record of version 7000 whose channel flags hold the older
+// dynamics switch gets the dynamics on in its record and loses the channel flag.
+TEST_F(MixerFile, OlderTrackRecordsMoveTheirSwitchesIntoTheDynamics)
+{
+    ProjektInfo* p = Project(1);
+    auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    track->si_MixerChannel->mc_Dyn.flags = 0;
+    const std::string path = dir_ + "/Old.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    Bytes file = ReadAll(path);
+    // The first track record: its channel flags (0) and version (664).
+    bool patched = false;
+    for (size_t at = 12; at + 8 + 872 <= file.size() && !patched; ++at)
+        if (std::memcmp(file.data() + at, "trci", 4) == 0 && Get32(file, at + 4) == 872)
+        {
+            Put32(file, at + 8, Get32(file, at + 8) | 0x200000);
+            Put32(file, at + 8 + 664, 7000);
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    // The enclosing sizes stay as they were: only values changed.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    ProjektInfo* q = Load(path);
+    ASSERT_NE(q, nullptr);
+    const MixerChannel* c = static_cast<SampleInfo*>(GetHead(&q->pi_Tracks))->si_MixerChannel;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->mc_Dyn.flags & (DYN_F_DYN_ON | DYN_F_DYN_EDITOR), DYN_F_DYN_ON | DYN_F_DYN_EDITOR);
+    EXPECT_FALSE(c->mc_Flags & 0x200000);
+}
 } // namespace
