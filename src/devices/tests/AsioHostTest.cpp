@@ -297,10 +297,10 @@ bool Runs() { return true; }
 
 TEST_F(AsioHostTest, LostBlocksByTheIntervalTestOrByTheDriversOwnReport)
 {
-    DeviceRecordingServices recording{};
+    seams::RecordingServices recording = seams::Recording();
     recording.recordAsioInputs = &TakesInput;
     recording.recordingRuns = &Runs;
-    InstallDeviceRecordingServices(recording);
+    seams::Install(recording);
     SetOptionBits(4, kFlags4AsioDevice, true);
     ASSERT_EQ(StartAsioDriver(), 1);
     ASSERT_EQ(control->RunPeriods(10), 10);
