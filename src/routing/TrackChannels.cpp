@@ -213,6 +213,9 @@ seams::RoutingServices ProvidedServices()
     { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
     { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
+    s.setVisibleCurve = SetVisibleCurve;
+    s.syncEffectPluginIds = SyncObjectEffectPluginIds;
+    s.resyncEffectCurves = ResyncEffectCurves;
     return s;
 }
 } // namespace halmora::routing

@@ -72,6 +72,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         return 0;
     },
     .checkRoutingAgainstDevices = []() { HALMORA_PENDING("CheckRoutingAgainstDevices"); },
+    .setVisibleCurve = [](ProjektInfo*, SampleInfo*, int32_t, PlayListEntry*, DWORD)
+    { HALMORA_PENDING("SetVisibleCurve"); },
+    .syncEffectPluginIds = [](ProjektInfo*, SampleInfo*, PlayListEntry*)
+    { HALMORA_PENDING("SyncObjectEffectPluginIds"); },
+    .resyncEffectCurves = [](ProjektInfo*, SampleInfo*, PlayListEntry*) { HALMORA_PENDING("ResyncEffectCurves"); },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -90,6 +90,17 @@ struct RoutingServices
     int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);
     // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the device counts.
     void (*checkRoutingAgainstDevices)();
+
+    // ---- curve selection ------------------------------------------------------------------------
+    // Makes a curve (-1 none) the visible curve of the object, or without object of the track
+    // (option bits of routing/CurveAutomationState.h).
+    void (*setVisibleCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t id, PlayListEntry* object,
+                            DWORD options);
+    // Before a plug-in array changes: the plug-in slot curves of the object (or the track) keep
+    // the instance ids of the plug-ins in their slots.
+    void (*syncEffectPluginIds)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
+    // After it changed: the curves follow their plug-ins to their new slots or go with them.
+    void (*resyncEffectCurves)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();
