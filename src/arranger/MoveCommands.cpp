@@ -432,24 +432,34 @@ bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const 
 struct MvLane
 {
     SampleInfo* track = nullptr;
-    ListNode* node = nullptr;
+    ListNode* head = nullptr;
+    const ListNode* last = nullptr; // the object visited last; null before the first
     int32_t left = 0;
+    bool done = false;
     std::vector<MoveTarget> found;
 };
 
-// Asks for the cache lines a walk reads of an object: its links and its selection and handle
-// words (on other lines of the record).
-inline void MvPrefetchObject(const ListNode* node)
+// Asks for the cache lines the walk reads of the object after o: its links (which tell whether
+// it is an object or the list's end) and its selection word, and with handles its handle word.
+// The successor is known from o's own links, which are in cache; no line of it is read here.
+inline void MvPrefetchSuccessor(const PlayListEntry* o, bool handles)
 {
-    const auto* o = static_cast<const PlayListEntry*>(node);
-    __builtin_prefetch(o);
-    __builtin_prefetch(&o->ple_Flags);
+    const auto next = reinterpret_cast<uintptr_t>(o->ln_Succ);
+    if (!next)
+        return;
+    const auto base = reinterpret_cast<uintptr_t>(o);
+    __builtin_prefetch(reinterpret_cast<const void*>(next));
+    __builtin_prefetch(reinterpret_cast<const void*>(next + (reinterpret_cast<uintptr_t>(&o->ple_Flags) - base)));
+    if (handles)
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(next + (reinterpret_cast<uintptr_t>(&o->ple_Handles) - base)));
 }
 
 // Tracks walked side by side. Each object list is a chain of dependent loads, so a walk of one
 // list waits on memory at every object; taking one step on each of several lists in turn keeps
-// that many loads in flight.
-constexpr size_t kMvLanes = 16;
+// that many loads in flight. A lane asks for its next object's lines when it visits an object
+// and takes the step onto it (GetSucc, which reads them) only when its turn comes round again.
+constexpr size_t kMvLanes = 32;
 
 std::array<MvLane, kMvLanes>& MvLanes()
 {
@@ -479,16 +489,20 @@ const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
             for (size_t i = 0; i < used; ++i)
             {
                 MvLane& lane = lanes[i];
-                if (!lane.node || lane.left <= 0)
+                if (lane.done || lane.left <= 0)
                     continue;
+                ListNode* node = lane.last ? GetSucc(lane.last) : lane.head;
+                if (!node)
+                {
+                    lane.done = true;
+                    continue;
+                }
                 busy = true;
-                auto* o = static_cast<PlayListEntry*>(lane.node);
-                lane.node = GetSucc(lane.node);
+                lane.last = node;
                 --lane.left;
-                // The next object's link and flag words are fetched while the other lanes
-                // take their step: by the time this lane comes round again they are in cache.
-                if (lane.node && lane.left > 0)
-                    MvPrefetchObject(lane.node);
+                auto* o = static_cast<PlayListEntry*>(node);
+                if (lane.left > 0)
+                    MvPrefetchSuccessor(o, byHandles);
                 const bool candidate = (o->ple_Flags & kObjectSelectedOrLinked) ||
                                        (byHandles && (o->ple_Handles & (kMvLeft | kMvRight)));
                 if (!candidate)
@@ -508,7 +522,9 @@ const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
     ForEachTrack(p, [&](SampleInfo* t, int32_t) {
         MvLane& lane = lanes[used++];
         lane.track = t;
-        lane.node = GetHead(&t->si_Objects);
+        lane.head = GetHead(&t->si_Objects);
+        lane.last = nullptr;
+        lane.done = false;
         lane.left = t->si_ObjectCount;
         if (used == kMvLanes)
             walkLanes();
