@@ -12,7 +12,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

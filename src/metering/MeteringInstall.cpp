@@ -53,6 +53,7 @@ seams::MeteringServices ProvidedMeteringServices()
     s.armMeteringPlaybackStart = &VisuArmPlaybackStart;
     s.rebindMeteringTrack = &VisuRebindCurrentTrack;
     s.feedPlayUnit = &VisuFeedPlayUnit;
+    s.feedRecordMeters = &FeedRecordMetersOfUnit;
     return s;
 }
 
@@ -68,9 +69,6 @@ void InstallMeteringServices()
     CVisuMain::Main(0);
     CVisuMain::Main(1);
     seams::Install(ProvidedMeteringServices());
-    RecordQueryServices record{};
-    record.feedRecordMeters = &FeedRecordMetersOfUnit;
-    InstallRecordQueryServices(record);
     DeviceMeteringServices devices{};
     devices.feedMeters = &FeedMetersOfDevices;
     devices.meteredPair = &MeteredPairOfDevices;

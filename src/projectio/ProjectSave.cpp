@@ -7,7 +7,8 @@
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/program/TempFolder.h"
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/CommandsServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -304,8 +305,7 @@ int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /*addToRe
                 projekt->pi_Changes = 0;
             return ok;
         }
-        const auto& save = halmora::model::FileServices().saveWaveProjekt;
-        return save ? save(projekt) : 0;
+        return halmora::seams::Projectio().saveWaveProjekt(projekt, nullptr);
     }
     if (projekt->pi_Kind != PI_KIND_ZEZ)
         return 0;
@@ -340,9 +340,7 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
         folder = PsFolderOf(startPath);
     if (!PsFolderWritable(folder))
     {
-        const auto& writable = halmora::model::FileServices().writableDefaultFolder;
-        if (writable)
-            folder = writable(folder.c_str());
+        folder = halmora::seams::Commands().defaultWritableFolder(folder.c_str());
     }
     if (saveAsFlags & (SAVEAS_COPY | SAVEAS_NO_DIALOG))
     {

@@ -27,6 +27,7 @@
 #include "osal/TimeUnits.h"
 #include "playback/PlayState.h"
 #include "osal/seams/AppServices.h"
+#include "model/seams/MeteringServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -338,7 +339,7 @@ void UpdateRecordPeaks(RecordUnit* unit, const uint8_t* data, int32_t bytes)
     DoneRaise(unit->ru_PeakHold[0], left);
     DoneRaise(unit->ru_PeakHold[1], right);
     const bool feeds = unit->ru_Lead || GetRecordUnitIndex(unit) == 0;
-    halmora::RecordQueries().feedRecordMeters(unit, data, bytes, feeds);
+    halmora::seams::Metering().feedRecordMeters(unit, data, bytes, feeds);
 }
 
 // ---- the timed start --------------------------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include "model/waveviews/WaveView.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/WaveProjektCommit.h"
+#include "model/seams/ManagerServices.h"
 
 #include <algorithm>
 #include <array>
@@ -767,7 +768,9 @@ PlayListEntry* ImportRecordedTakes(RecordUnit* unit, int32_t keep, int32_t undo,
         entry.length = templates[side].end - templates[side].start;
         entry.start = templates[side].start;
         NotifyMarkerChanged(take, nullptr, kFinishNotifyMarkers);
-        halmora::RecordQueries().addTakeEntry(objects ? project : nullptr, take, &entry);
+        // A wave recording has no take list.
+        if (objects)
+            halmora::seams::Manager().addTakeEntry(project, &entry);
     }
     if (objects)
         ClearObjectMarks(project);

@@ -15,15 +15,6 @@
 
 namespace halmora
 {
-int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
-ProjektInfo* PendingJamProject();
-bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
-RecordRange PendingEditRange(ProjektInfo*, int32_t);
-RecordRange PendingPlayRange();
-SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
-double PendingPlaySpeedFactor(int32_t);
-void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
-void PendingAddTakeEntry(ProjektInfo*, ProjektInfo*, const RecordTakeEntry*);
 void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
 void PendingResetTimecodeReader(int32_t);
 bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
@@ -32,21 +23,6 @@ int64_t PendingOffsetSamples(double);
 
 namespace
 {
-RecordQueryServices g_recordQueries;
-
-// The bytes per frame of the take files of a project's armed tracks.
-int32_t RecordFrameBytesOfProject(ProjektInfo* project)
-{
-    int32_t disk = 0;
-    GetRecordFrameBytes(project, &disk, nullptr, nullptr);
-    return disk;
-}
-
-const bool g_recordQueriesReady = [] {
-    ResetRecordQueryServices();
-    return true;
-}();
-
 bool RecordingRunsForDevices() { return GetRecordSession().recordRunning.load(); }
 bool RecordingActiveForDevices()
 {
@@ -66,23 +42,6 @@ int32_t RecordingStateOf(const ProjektInfo* project)
     return !project || s.recordedProject.load(std::memory_order_acquire) == project ? 1 : 0;
 }
 } // namespace
-
-const RecordQueryServices& RecordQueries() { return g_recordQueries; }
-
-RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
-{
-    return InstallServiceTableKeeping(g_recordQueries, s);
-}
-
-void ResetRecordQueryServices()
-{
-    g_recordQueries = RecordQueryServices{&RecordFrameBytesOfProject, &PendingReadDeviceList,
-                                          &PendingJamProject,         &PendingTrackOutputLatency,
-                                          &PendingEditRange,          &FindPunchMarkerPosition,
-                                          &PendingPlayRange,          &halmora::GetRecordPending,
-                                          &PendingParentFolder,       &PendingPlaySpeedFactor,
-                                          &PendingFeedRecordMeters,   &PendingAddTakeEntry};
-}
 
 void InstallRecordingServices()
 {

@@ -131,7 +131,6 @@ protected:
     void TearDown() override
     {
         seams::Reset<seams::MeteringServices>();
-        ResetRecordQueryServices();
         ResetDeviceServices();
         CVisuMain::Main(0).SetClockSource(&GetEngineClockPosition);
     }

@@ -22,6 +22,7 @@ constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
         HALMORA_PENDING_RT("VisuFeedPlayUnit");
         return 0;
     },
+    .feedRecordMeters = [](RecordUnit*, const uint8_t*, int32_t, bool) { HALMORA_PENDING_RT("FeedRecordMeters"); },
 }};
 const TableRegistration<MeteringServices> g_meteringRegistration{"MeteringServices"};
 } // namespace

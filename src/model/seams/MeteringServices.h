@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct RecordUnit;
 
 namespace halmora::seams
 {
@@ -43,6 +44,9 @@ struct MeteringServices
     // format) to the playback engine's ring. Never waits or allocates; the frames written.
     int32_t (*feedPlayUnit)(const MeterPlayUnit* unit, const void* data, int32_t frames, int32_t track,
                             int32_t offset, int64_t position, int32_t format);
+    // Device threads: a recorded block of a record unit, for the track the meters show (feeds: the
+    // unit is the lead unit or unit 0). Real-time safe.
+    void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
 };
 
 template <> ServiceTable<MeteringServices>& Storage<MeteringServices>();

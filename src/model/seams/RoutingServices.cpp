@@ -72,6 +72,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         return 0;
     },
     .checkRoutingAgainstDevices = []() { HALMORA_PENDING("CheckRoutingAgainstDevices"); },
+    .trackOutputLatency = [](ProjektInfo*, SampleInfo*, int32_t*) -> bool
+    {
+        HALMORA_PENDING("TrackOutputUnitLatency");
+        return false;
+    },
     .setVisibleCurve = [](ProjektInfo*, SampleInfo*, int32_t, PlayListEntry*, DWORD)
     { HALMORA_PENDING("SetVisibleCurve"); },
     .syncEffectPluginIds = [](ProjektInfo*, SampleInfo*, PlayListEntry*)

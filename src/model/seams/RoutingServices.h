@@ -90,6 +90,8 @@ struct RoutingServices
     int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);
     // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the device counts.
     void (*checkRoutingAgainstDevices)();
+    // The output latency (two words) of the unit a track's output route ends in; false when none.
+    bool (*trackOutputLatency)(ProjektInfo* project, SampleInfo* track, int32_t* latency);
 
     // ---- curve selection ------------------------------------------------------------------------
     // Makes a curve (-1 none) the visible curve of the object, or without object of the track
