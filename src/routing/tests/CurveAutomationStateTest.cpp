@@ -10,6 +10,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/DocumentServices.h"
+#include "model/seams/ObjectEditorServices.h"
 #include "model/seams/RoutingServices.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "osal/seams/AppServices.h"
@@ -359,4 +360,27 @@ TEST_F(CurveAutomationState, InsertPromptTexts)
     const std::string tracks = InsertCurvePromptText(0, 2, false, true);
     EXPECT_NE(tracks.find("Please select a destination curve."), std::string::npos) << tracks;
     EXPECT_NE(tracks.find("\n\nNote: You can set the source curve"), std::string::npos) << tracks;
+}
+
+namespace
+{
+PlayListEntry* g_editorObject = nullptr;
+}
+
+TEST_F(CurveAutomationState, AutomationObjectOfATrack)
+{
+    SampleInfo* t = T(1);
+    EXPECT_EQ(FindAutomationObject(&projekt_, t), nullptr) << "no objects";
+    std::array<PlayListEntry, 3> objects{};
+    for (PlayListEntry& o : objects)
+        AddTailLocked(&t->si_Objects, &o, &t->si_ObjectCount, -2);
+    seams::ReplaceSlot(&seams::ObjectEditorServices::editorObject, +[]() { return g_editorObject; });
+    g_editorObject = &objects[2];
+    EXPECT_EQ(FindAutomationObject(&projekt_, t), &objects[0]) << "none selected: the first";
+    objects[1].ple_Flags = PLE_F_SELECTED;
+    objects[2].ple_Flags = PLE_F_SELECTED;
+    EXPECT_EQ(FindAutomationObject(&projekt_, t), &objects[2]) << "the current object when selected";
+    g_editorObject = &object_;
+    EXPECT_EQ(FindAutomationObject(&projekt_, t), &objects[1]) << "else the first selected";
+    InitList(&t->si_Objects, &t->si_ObjectCount);
 }
