@@ -195,7 +195,6 @@ void InstallEngineServices()
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
-    halmora::InstallRecordingServices();
 
     // Loudness measurement for the format layer's broadcast-wave headers; the meter feeds of
     // the units, tracks, record units and ASIO outputs.

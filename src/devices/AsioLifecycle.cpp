@@ -27,6 +27,7 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/seams/CommandsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,7 +223,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     GetAsioRenderSource().SetMonitoringMode(mode);
     if (OptionBit(kSyncOptionWord, kSyncSmpteIn))
     {
-        RecordingServices().resetAudioTimecodeReader(e.sampleRate > 0 ? static_cast<int32_t>(e.sampleRate) : 44100);
+        halmora::seams::Recording().resetAudioTimecodeReader(e.sampleRate > 0 ? static_cast<int32_t>(e.sampleRate) : 44100);
         ZeroMidiTimecodeCounters();
     }
     if (ASIOStart() != kAsioOk)

@@ -54,6 +54,8 @@ seams::MeteringServices ProvidedMeteringServices()
     s.rebindMeteringTrack = &VisuRebindCurrentTrack;
     s.feedPlayUnit = &VisuFeedPlayUnit;
     s.feedRecordMeters = &FeedRecordMetersOfUnit;
+    s.feedDeviceMeters = &FeedMetersOfDevices;
+    s.meteredDevicePair = &MeteredPairOfDevices;
     return s;
 }
 
@@ -69,9 +71,5 @@ void InstallMeteringServices()
     CVisuMain::Main(0);
     CVisuMain::Main(1);
     seams::Install(ProvidedMeteringServices());
-    DeviceMeteringServices devices{};
-    devices.feedMeters = &FeedMetersOfDevices;
-    devices.meteredPair = &MeteredPairOfDevices;
-    InstallDeviceMeteringServices(devices);
 }
 } // namespace halmora::metering

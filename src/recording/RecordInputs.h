@@ -85,10 +85,6 @@ ProjektInfo* GetJamWindowProject();
 
 namespace halmora
 {
-// Start-up (main thread): the recording functions the device layer calls through its table
-// (DeviceServices.h), the record unit table for the data model's pointer test, and clearing the
-// units at the data model's start. Calling it again changes nothing.
-void InstallRecordingServices();
 // What the record engine fills of its table (model/store/seams/RecordingServices.h): the record
 // units for the data model's pointer test and the names tracks are shown with. Start-up installs
 // it (app/EngineWiring).

@@ -30,6 +30,7 @@
 #include "playback/PlayState.h"
 #include "platform/profile/PrivateProfile.h"
 #include "model/seams/ManagerServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <array>
@@ -382,7 +383,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
             return;
     }
     (void)loopLength; // the loop fill of jam passes waits for loop jamming
-    const int64_t timePos = halmora::RecordingServices().syncOffsetSamples(take->pi_SampleRate) + zezPos;
+    const int64_t timePos = halmora::seams::Recording().syncOffsetSamples(take->pi_SampleRate) + zezPos;
     if (range)
     {
         range->mle_RangeKind = MLE_RANGE_TAKE;

@@ -1,5 +1,5 @@
-// The recording side of the device layer's recording table, and the table of this library's
-// own neighbours.
+// What the record engine fills of its table: the record units, names, state and the device
+// layer's questions while it records.
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordFinish.h"
@@ -15,11 +15,6 @@
 
 namespace halmora
 {
-void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
-void PendingResetTimecodeReader(int32_t);
-bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
-int32_t PendingReaderInput();
-int64_t PendingOffsetSamples(double);
 
 namespace
 {
@@ -43,28 +38,6 @@ int32_t RecordingStateOf(const ProjektInfo* project)
 }
 } // namespace
 
-void InstallRecordingServices()
-{
-    DeviceRecordingServices s{};
-    s.recordAsioInputs = &RecordAsioInputs;
-    s.lostBufferMark = &RecordLostBufferMark;
-    s.placeLostBufferMarkers = &PendingPlaceRecordErrorMarkers;
-    s.mapRecordInput = &MapRecordInput;
-    s.needsSoftwareMonitoring = &NeedsSoftwareMonitoring;
-    s.isTrackInputMonitored = &TrackMonitoredForDevices;
-    s.isAsioQuickPunchMonitoring = &IsAsioQuickPunchMonitoring;
-    s.recordingRuns = &RecordingRunsForDevices;
-    s.recordingActive = &RecordingActiveForDevices;
-    s.resetAudioTimecodeReader = &PendingResetTimecodeReader;
-    s.readAudioTimecode = &PendingReadTimecode;
-    s.timecodeReaderInput = &PendingReaderInput;
-    s.syncOffsetSamples = &PendingOffsetSamples;
-    s.findUnitByDevice = &FindUnitByDevice;
-    s.updateRecordPeaks = &UpdateRecordPeaks;
-    s.recordTransferSize = &RecordTransferBytesForDevices;
-    InstallDeviceRecordingServices(s);
-}
-
 seams::RecordingServices ProvidedRecordingServices()
 {
     seams::RecordingServices s{};
@@ -75,6 +48,18 @@ seams::RecordingServices ProvidedRecordingServices()
     s.recordingState = &RecordingStateOf;
     s.startArmedRecording = &StartArmedRecording;
     s.setTrackRecordName = &SetTrackRecordName;
+    // What the device layer asks while it records.
+    s.recordAsioInputs = &RecordAsioInputs;
+    s.lostBufferMark = &RecordLostBufferMark;
+    s.mapRecordInput = &MapRecordInput;
+    s.needsSoftwareMonitoring = &NeedsSoftwareMonitoring;
+    s.isTrackInputMonitored = &TrackMonitoredForDevices;
+    s.isAsioQuickPunchMonitoring = &IsAsioQuickPunchMonitoring;
+    s.recordingRuns = &RecordingRunsForDevices;
+    s.recordingActive = &RecordingActiveForDevices;
+    s.findUnitByDevice = &FindUnitByDevice;
+    s.updateRecordPeaks = &UpdateRecordPeaks;
+    s.recordTransferSize = &RecordTransferBytesForDevices;
     return s;
 }
 } // namespace halmora

@@ -45,21 +45,4 @@ ProjektInfo* GetJamWindowProject()
 
 namespace halmora
 {
-void PendingPlaceRecordErrorMarkers(const LostBufferMark&) { HALMORA_PENDING("PlaceRecordErrorMarkers"); }
-void PendingResetTimecodeReader(int32_t) { HALMORA_PENDING("ResetAudioTimecodeReader"); }
-bool PendingReadTimecode(const float*, int32_t, double*, int32_t*)
-{
-    HALMORA_PENDING("ReadAudioTimecode");
-    return false;
-}
-int32_t PendingReaderInput()
-{
-    HALMORA_PENDING("TimecodeReaderInput");
-    return -1;
-}
-int64_t PendingOffsetSamples(double)
-{
-    HALMORA_PENDING("SyncOffsetSamples");
-    return 0;
-}
 } // namespace halmora

@@ -47,6 +47,10 @@ struct MeteringServices
     // Device threads: a recorded block of a record unit, for the track the meters show (feeds: the
     // unit is the lead unit or unit 0). Real-time safe.
     void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
+    // Driver thread: the mix of the metered output pair for one ASIO block. Real-time safe.
+    void (*feedDeviceMeters)(int32_t pair, const float* mix, int32_t frames);
+    // The output pair the meters show; -1 none. Any thread.
+    int32_t (*meteredDevicePair)();
 };
 
 template <> ServiceTable<MeteringServices>& Storage<MeteringServices>();

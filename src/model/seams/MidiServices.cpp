@@ -76,6 +76,13 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         if (microseconds) *microseconds = 0;
         return 0;
     },
+    .startMidiPlaybackTimer = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("StartMidiPlaybackTimer");
+        return true;
+    },
+    .stopMidiPlayback = [](ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback"); },
+    .flushMidiOutput = []() { HALMORA_PENDING_RT("FlushMidiOutput"); },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

@@ -77,6 +77,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("TrackOutputUnitLatency");
         return false;
     },
+    .setTrackAutomationMode = [](ProjektInfo*, SampleInfo*, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("SetTrackAutomationMode");
+        return -1;
+    },
     .setVisibleCurve = [](ProjektInfo*, SampleInfo*, int32_t, PlayListEntry*, DWORD)
     { HALMORA_PENDING("SetVisibleCurve"); },
     .syncEffectPluginIds = [](ProjektInfo*, SampleInfo*, PlayListEntry*)

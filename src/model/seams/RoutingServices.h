@@ -92,6 +92,8 @@ struct RoutingServices
     void (*checkRoutingAgainstDevices)();
     // The output latency (two words) of the unit a track's output route ends in; false when none.
     bool (*trackOutputLatency)(ProjektInfo* project, SampleInfo* track, int32_t* latency);
+    // Sets a track's automation mode (-256 toggles it as the automation command does); the new mode.
+    int32_t (*setTrackAutomationMode)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
 
     // ---- curve selection ------------------------------------------------------------------------
     // Makes a curve (-1 none) the visible curve of the object, or without object of the track

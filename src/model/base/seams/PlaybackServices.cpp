@@ -118,6 +118,11 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING_RT("GetPlaySpeedFactor");
         return 1.0;
     },
+    .scrubbingActive = []() -> bool
+    {
+        HALMORA_PENDING_RT("IsScrubbingActive");
+        return false;
+    },
 }};
 const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace

@@ -97,6 +97,8 @@ struct PlaybackServices
     bool (*playRange)(int64_t* start, int64_t* end);
     // The transport's play speed factor (kind 2 for units with a device, 0 otherwise). Any thread.
     double (*playSpeedFactor)(int32_t kind);
+    // Whether scrubbing moves the play position now (the disk cache's read-ahead). Any thread.
+    bool (*scrubbingActive)();
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();
