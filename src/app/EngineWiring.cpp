@@ -12,6 +12,7 @@
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/WaveFileLoad.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include "formats/Aiff.h"
@@ -189,6 +190,8 @@ void InstallEngineServices()
 
     InstallSignalServices();
     InstallProjectFileServices();
+    // Files a format reader opens and the loader has no table for are decoded into a new wave.
+    InstallFormatReaderDecoder();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
     halmora::edit::DeleteTempFolderFiles();
     InstallFormatServices();

@@ -83,6 +83,12 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
     },
     .stopMidiPlayback = [](ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback"); },
     .flushMidiOutput = []() { HALMORA_PENDING_RT("FlushMidiOutput"); },
+    // No MIDI importer keeps a project pending yet.
+    .pendingImportProject = []() -> ProjektInfo*
+    {
+        HALMORA_PENDING("PendingMidiImportProject");
+        return nullptr;
+    },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

@@ -75,6 +75,9 @@ struct MidiServices
     void (*stopMidiPlayback)(ProjektInfo* project);
     // Driver thread: flushes the MIDI output instruments produced during a block. Real-time safe.
     void (*flushMidiOutput)();
+    // The wave project the MIDI importer keeps pending for the next file of several imported into
+    // one multitrack project (its length and tempo basis move the next file's place); null when none.
+    ProjektInfo* (*pendingImportProject)();
 };
 
 template <> ServiceTable<MidiServices>& Storage<MidiServices>();

@@ -155,6 +155,7 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
         return false;
     },
     .flushJamRecorders = []() { HALMORA_PENDING("FlushJamTrackRecorders"); },
+    .startInputMonitoring = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("StartInputMonitoring"); },
 }};
 const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
 } // namespace

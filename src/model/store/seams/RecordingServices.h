@@ -128,6 +128,10 @@ struct RecordingServices
     bool (*recordsThroughExportWriter)();
     bool (*jamRecordersExist)();
     void (*flushJamRecorders)();
+    // ---- input monitoring -----------------------------------------------------------------------
+    // Opens the live input monitoring of a multitrack project at a sample rate when the program's
+    // input-monitoring switch is on (restartDriverMonitoring: the driver's own monitoring too).
+    void (*startInputMonitoring)(ProjektInfo* projekt, int32_t sampleRate, int32_t restartDriverMonitoring);
 };
 
 template <> ServiceTable<RecordingServices>& Storage<RecordingServices>();
