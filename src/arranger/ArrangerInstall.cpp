@@ -13,7 +13,6 @@
 #include "arranger/TrackQueries.h"
 #include "arranger/TrackWalk.h"
 #include "model/base/EngineLocks.h"
-#include "playback/PlayState.h"
 
 #include <algorithm>
 #include <vector>
