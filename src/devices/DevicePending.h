@@ -13,7 +13,6 @@ int32_t PendingStartAsioRenderWorkers();
 void PendingStopAsioRenderWorkers();
 int32_t PendingAsioRenderWorkerCount();
 void PendingWakePlaybackThread();
-int32_t PendingLowLatencyMonitorMode(ProjektInfo* project);
 bool PendingIsTrackSilent(SampleInfo* track, int32_t mode);
 bool PendingIsNonAudioTrack(SampleInfo* track);
 void PendingStopOutput(int32_t reason);

@@ -62,8 +62,6 @@ struct DeviceEngineServices
     int32_t (*asioRenderWorkerCount)();
     // Driver thread: wake the "Play" thread.
     void (*wakePlaybackThread)();
-    // Whether the project is monitored in low-latency mode (live input through the ASIO path).
-    int32_t (*lowLatencyMonitorMode)(ProjektInfo* project);
     // The disk cache's questions about tracks: not heard in playback (mode -1: any reason);
     // a track without audio (MIDI, folder, video).
     bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
