@@ -1,3 +1,4 @@
+#include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/LowLatencyMonitor.h"
 #include "model/records/ProjektInfo.h"
@@ -5,6 +6,8 @@
 #include "playback/BounceState.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -44,7 +47,6 @@ TEST(LowLatencyMonitor, TheSwitchesTheBounceAndTheExclusionsDecideInOrder)
         {"economy track", kOn, 0, 0, 0, 0, SIT_ECONOMY, 0, 0, 0},
         {"economy bus", kOn, 0, 0, 0, 0, SIT_ECONOMY, 0x2, 0, 1},
         {"buffer rule switched off", kOn, 0x800000, 0, 0, 0, 0, 0, 0x40000, 0},
-        {"buffer rule, no driver buffer", kOn, 0, 0, 0, 0, 0, 0, 0x40000, 0},
     };
     for (const Case& c : cases)
     {
@@ -64,6 +66,20 @@ TEST(LowLatencyMonitor, TheSwitchesTheBounceAndTheExclusionsDecideInOrder)
     }
     SetActiveBounceFlags(0);
     SetBounceStateWord(0);
+
+    // Asked for, the driver's buffer must be there and fit the engine block.
+    ResetDeviceOptions();
+    SetOptionWord(4, kOn);
+    ProjektInfo zez{};
+    zez.pi_Kind = PI_KIND_ZEZ;
+    const int32_t saved = GetAsioEngine().bufferSize;
+    for (const auto& [buffer, expected] : {std::pair{0, 0}, std::pair{256, 1}, std::pair{8192, 0}})
+    {
+        GetAsioEngine().bufferSize = buffer;
+        EXPECT_EQ(GetLowLatencyMonitorMode(&zez, nullptr, kLowLatencyOptionBufferFits), expected) << buffer;
+    }
+    GetAsioEngine().bufferSize = saved;
+
     ProjektInfo wave{};
     wave.pi_Kind = PI_KIND_WAVE;
     EXPECT_EQ(GetLowLatencyMonitorMode(&wave), 0) << "only virtual projects";
