@@ -15,6 +15,5 @@ int32_t PendingAsioRenderWorkerCount();
 void PendingWakePlaybackThread();
 bool PendingIsTrackSilent(SampleInfo* track, int32_t mode);
 bool PendingIsNonAudioTrack(SampleInfo* track);
-void PendingStopOutput(int32_t reason);
 
 } // namespace halmora

@@ -44,7 +44,6 @@ void ResetDeviceServices()
     e.wakePlaybackThread = &PendingWakePlaybackThread;
     e.isTrackSilent = &PendingIsTrackSilent;
     e.isNonAudioTrack = &PendingIsNonAudioTrack;
-    e.stopOutput = &PendingStopOutput;
 
 }
 

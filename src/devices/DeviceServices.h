@@ -66,8 +66,6 @@ struct DeviceEngineServices
     // a track without audio (MIDI, folder, video).
     bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
     bool (*isNonAudioTrack)(SampleInfo* track);
-    // Main thread: stops playback and recording for a reason (17: a cached sample goes away).
-    void (*stopOutput)(int32_t reason);
 };
 
 const DeviceEngineServices& EngineServices();

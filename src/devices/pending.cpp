@@ -47,7 +47,6 @@ bool PendingIsNonAudioTrack(SampleInfo*)
     HALMORA_PENDING("IsNonAudioTrack");
     return false;
 }
-void PendingStopOutput(int32_t) { HALMORA_PENDING("StopOutput"); }
 
 // ---- plug-in host, metering, MIDI ---------------------------------------------------------
 
