@@ -108,11 +108,6 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("GetPlayRange");
         return false;
     },
-    .playSpeedFactor = [](int32_t) -> double
-    {
-        HALMORA_PENDING_RT("GetPlaySpeedFactor");
-        return 1.0;
-    },
     .scrubbingActive = []() -> bool
     {
         HALMORA_PENDING_RT("IsScrubbingActive");
