@@ -51,6 +51,15 @@ int32_t SectionChannel(const SampleInfo* track, int32_t code, int32_t channel)
     return channel;
 }
 
+// The mixer channel a section of the track lives on (channel is moved to it), or null.
+MixerChannel* SectionMixerChannel(const ProjektInfo* projekt, SampleInfo* track, int32_t code, int32_t& channel)
+{
+    if (!projekt || !track)
+        return nullptr;
+    channel = SectionChannel(track, code, channel);
+    return mixer::GetTrackChannel(track, channel);
+}
+
 Section SectionOf(const SampleInfo* track, const MixerChannel* c, int32_t code, int32_t* effectId)
 {
     *effectId = 0;
@@ -296,10 +305,7 @@ int32_t InternalEffectAction(ProjektInfo* projekt, SampleInfo* track, int32_t co
 
 int32_t SetTrackEffectState(ProjektInfo* projekt, SampleInfo* track, int32_t code, int32_t mode, int32_t channel)
 {
-    if (!projekt || !track)
-        return 0;
-    channel = SectionChannel(track, code, channel);
-    MixerChannel* c = mixer::GetTrackChannel(track, channel);
+    MixerChannel* c = SectionMixerChannel(projekt, track, code, channel);
     if (!c)
         return 0;
     int32_t effectId = 0;
@@ -373,10 +379,7 @@ int32_t SetTrackEffectState(ProjektInfo* projekt, SampleInfo* track, int32_t cod
 int32_t TrackEffectSectionAction(ProjektInfo* projekt, SampleInfo* track, int32_t code, uint32_t flags, int32_t channel,
                                  int32_t slot)
 {
-    if (!projekt || !track)
-        return 0;
-    channel = SectionChannel(track, code, channel);
-    MixerChannel* c = mixer::GetTrackChannel(track, channel);
+    MixerChannel* c = SectionMixerChannel(projekt, track, code, channel);
     if (!c)
         return 0;
     if (code == kSectionRi116)
