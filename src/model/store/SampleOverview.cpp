@@ -47,10 +47,166 @@ void OverviewDone(VPointer* w, VPointer* source, int32_t keep)
 // A level value in the level's raw scale from a value of the audio's raw scale.
 float OverviewLevelValue(const SampleInfo* audio, const VPointer* w, float v)
 {
-    if (audio->si_ValueSize == 4 && w->vp_Format == 2)
+    if (audio && audio->si_ValueSize == 4 && w->vp_Format == 2)
         return std::trunc(v * 32767.0f); // WriteSampleRaw clips
     return v;
 }
+
+// Stores level values one after the other into the writer's block, converted as
+// OverviewLevelValue and WriteSampleRaw convert them.
+template <typename L>
+void OverviewStoreValues(BYTE* to, const float* values, int64_t n, bool floatToShort)
+{
+    for (int64_t k = 0; k < n; ++k)
+    {
+        float x = values[k];
+        if constexpr (std::is_same_v<L, float>)
+            std::memcpy(to + k * 4, &x, 4);
+        else
+        {
+            // Clipping to the integer range and then truncating equals the truncation first.
+            if (floatToShort)
+                x *= 32767.0f;
+            constexpr float low = sizeof(L) == 1 ? -128.0f : -32768.0f;
+            constexpr float high = sizeof(L) == 1 ? 127.0f : 32767.0f;
+            const L v = static_cast<L>(x < low ? low : x > high ? high : x);
+            std::memcpy(to + k * static_cast<int64_t>(sizeof(L)), &v, sizeof(L));
+        }
+    }
+}
+
+// Writes level values one after the other as WriteSampleRaw does, but stores straight into the
+// writer's block and leaves only the last value of each block to WriteSampleRaw, which makes
+// the block change (and, at the level's end, keeps overwriting its last value).
+void OverviewPutValues(SampleInfo* audio, VPointer* w, const float* values, int64_t count)
+{
+    const bool floatToShort = audio && audio->si_ValueSize == 4 && w->vp_Format == 2;
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (w->vp_Limit - w->vp_Current) / w->vp_Format - 1;
+        const int64_t n = std::max<int64_t>(std::min(room, count - i), 0);
+        switch (w->vp_Format)
+        {
+        case 1: OverviewStoreValues<int8_t>(w->vp_Current, values + i, n, floatToShort); break;
+        case 2: OverviewStoreValues<int16_t>(w->vp_Current, values + i, n, floatToShort); break;
+        default: OverviewStoreValues<float>(w->vp_Current, values + i, n, floatToShort); break;
+        }
+        w->vp_Current += n * w->vp_Format;
+        i += n;
+        if (i < count)
+            WriteSampleRaw(w, OverviewLevelValue(audio, w, values[i++]));
+    }
+}
+
+// Reads values one after the other as ReadSampleRaw does, straight from the reader's block;
+// the last value of each block goes through ReadSampleRaw, which makes the block change.
+void OverviewGetValues(VPointer* r, float* values, int64_t count)
+{
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (r->vp_Limit - r->vp_Current) / r->vp_Format - 1;
+        const int64_t n = std::min(room, count - i);
+        for (int64_t k = 0; k < n; ++k)
+        {
+            values[i + k] = halmora::model::detail::PeekRaw(r);
+            r->vp_Current += r->vp_Format;
+        }
+        i += std::max<int64_t>(n, 0);
+        if (i < count)
+            values[i++] = ReadSampleRaw(r);
+    }
+}
+
+// One level-2 entry of E values from n level-1 entries: maxima and peaks take the largest
+// value, minima (the odd values of pairs) the smallest; no entries give 0.
+template <int E>
+void OverviewSecondEntry(const float* values, int64_t n, bool pairs, float* result)
+{
+    float mx[E];
+    float mn[E];
+    for (int k = 0; k < E; ++k)
+        mx[k] = mn[k] = n > 0 ? values[k] : 0.0f;
+    for (int64_t i = 1; i < n; ++i)
+        for (int k = 0; k < E; ++k)
+        {
+            mx[k] = std::max(mx[k], values[i * E + k]);
+            mn[k] = std::min(mn[k], values[i * E + k]);
+        }
+    for (int k = 0; k < E; ++k)
+        result[k] = pairs && (k & 1) != 0 ? mn[k] : mx[k];
+}
+
+// The extremes of one bucket of `n` values (interleaved when Channels is 2), per channel,
+// starting from `startMax` and `startMin`. A whole bucket goes through four 16-byte vectors of
+// maxima and minima (even lanes hold the left channel, odd lanes the right); the overview is
+// made on every edit, so its speed is the edit's speed. Each comparison keeps the value it
+// has unless the new one is strictly beyond it, as the value-by-value loop does: NaN values
+// are passed over and the result does not depend on the order of the comparisons.
+template <typename T, int Channels>
+void OverviewBucketExtremes(const T* bucket, int64_t n, T startMax, T startMin, T* maxima, T* minima)
+{
+    using V = T __attribute__((vector_size(16)));
+    constexpr int kPer = static_cast<int>(16 / sizeof(T));
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    static_assert(kWhole % (4 * kPer) == 0);
+    T lanesMax[kPer];
+    T lanesMin[kPer];
+    if (n == kWhole)
+    {
+        V mx[4];
+        V mn[4];
+        for (int a = 0; a < 4; ++a)
+            for (int k = 0; k < kPer; ++k)
+            {
+                mx[a][k] = startMax;
+                mn[a][k] = startMin;
+            }
+        for (int64_t i = 0; i < kWhole; i += 4 * kPer)
+            for (int a = 0; a < 4; ++a)
+            {
+                V v;
+                std::memcpy(&v, bucket + i + a * kPer, sizeof v);
+                mx[a] = mx[a] < v ? v : mx[a];
+                mn[a] = v < mn[a] ? v : mn[a];
+            }
+        for (int a = 1; a < 4; ++a)
+        {
+            mx[0] = mx[0] < mx[a] ? mx[a] : mx[0];
+            mn[0] = mn[a] < mn[0] ? mn[a] : mn[0];
+        }
+        std::memcpy(lanesMax, &mx[0], sizeof lanesMax);
+        std::memcpy(lanesMin, &mn[0], sizeof lanesMin);
+    }
+    else
+    {
+        for (int k = 0; k < kPer; ++k)
+        {
+            lanesMax[k] = startMax;
+            lanesMin[k] = startMin;
+        }
+        for (int64_t i = 0; i < n; ++i)
+        {
+            const int k = Channels == 2 ? static_cast<int>(i & 1) : 0;
+            lanesMax[k] = std::max(lanesMax[k], bucket[i]);
+            lanesMin[k] = std::min(lanesMin[k], bucket[i]);
+        }
+    }
+    for (int c = 0; c < Channels; ++c)
+    {
+        maxima[c] = lanesMax[c];
+        minima[c] = lanesMin[c];
+        for (int k = c + Channels; k < kPer; k += Channels)
+        {
+            maxima[c] = std::max(maxima[c], lanesMax[k]);
+            minima[c] = std::min(minima[c], lanesMin[k]);
+        }
+    }
+}
+
+// Level entries are made for a run of buckets at a time and written in one pass.
+constexpr int64_t kOverviewRunBuckets = 256;
 
 template <typename T>
 void OverviewMono(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
@@ -62,41 +218,38 @@ void OverviewMono(SampleInfo* audio, VPointer* source, int64_t first, int64_t co
     VPointer* w = OverviewWriter(level, source, pairs ? first * 2 : first, keep);
     if (!w)
         return;
+    // 16-bit buckets keep their true extremes; 8-bit and float ones start at 0.
+    const T startMax = sizeof(T) == 2 ? T(-32768) : T{};
+    const T startMin = sizeof(T) == 2 ? T(32767) : T{};
     const T* values = static_cast<const T*>(data);
-    for (int64_t done = 0; done < count; done += kOverviewBucket)
+    float entries[2 * kOverviewRunBuckets];
+    for (int64_t done = 0; done < count;)
     {
-        const int64_t n = std::min<int64_t>(kOverviewBucket, count - done);
-        float maximum = 0;
-        float minimum = 0;
-        float peak = 0;
-        if constexpr (sizeof(T) == 1)
+        int64_t made = 0;
+        for (int64_t b = 0; b < kOverviewRunBuckets && done < count; ++b, done += kOverviewBucket)
         {
-            int32_t mx = 0, mn = 0;
-            peak = static_cast<float>(PeakOfBytes(reinterpret_cast<const int8_t*>(values + done), n, &mx, &mn));
-            maximum = static_cast<float>(mx);
-            minimum = static_cast<float>(mn);
-        }
-        else if constexpr (sizeof(T) == 2)
-        {
-            int32_t mx = -32768, mn = 32767;
-            for (int64_t i = 0; i < n; ++i)
+            const int64_t n = std::min<int64_t>(kOverviewBucket, count - done);
+            T mx;
+            T mn;
+            OverviewBucketExtremes<T, 1>(values + done, n, startMax, startMin, &mx, &mn);
+            const auto maximum = static_cast<float>(mx);
+            const auto minimum = static_cast<float>(mn);
+            if (pairs)
             {
-                mx = std::max<int32_t>(mx, values[done + i]);
-                mn = std::min<int32_t>(mn, values[done + i]);
+                entries[made++] = maximum;
+                entries[made++] = minimum;
+                continue;
             }
-            maximum = static_cast<float>(mx);
-            minimum = static_cast<float>(mn);
-            peak = mn == -32768 ? 32767.0f : static_cast<float>(std::max(mx, -mn));
+            float peak;
+            if constexpr (sizeof(T) == 1)
+                peak = static_cast<float>(std::max<int32_t>(mx, -std::max<int32_t>(mn, -127)));
+            else if constexpr (sizeof(T) == 2)
+                peak = mn == -32768 ? 32767.0f : static_cast<float>(std::max<int32_t>(mx, -mn));
+            else
+                peak = std::max(maximum, -minimum);
+            entries[made++] = peak;
         }
-        else
-            peak = PeakOfFloats(reinterpret_cast<const float*>(values + done), n, &maximum, &minimum);
-        if (pairs)
-        {
-            WriteSampleRaw(w, OverviewLevelValue(audio, w, maximum));
-            WriteSampleRaw(w, OverviewLevelValue(audio, w, minimum));
-        }
-        else
-            WriteSampleRaw(w, OverviewLevelValue(audio, w, peak));
+        OverviewPutValues(audio, w, entries, made);
     }
     OverviewDone(w, source, keep);
 }
@@ -115,50 +268,30 @@ void OverviewStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t 
         return;
     const T* values = static_cast<const T*>(data);
     const float cap = static_cast<float>(audio->si_MaxValue);
-    for (int64_t done = 0; done < count; done += 2 * kOverviewBucket)
+    float entries[4 * kOverviewRunBuckets];
+    for (int64_t done = 0; done < count;)
     {
-        const int64_t n = std::min<int64_t>(2 * kOverviewBucket, count - done);
-        // Sixteen lanes over the interleaved values (even lanes left, odd lanes right), in the
-        // samples' own type: the loop vectorises with the baseline instruction set, and the
-        // overview is written on every edit and copy, so its speed is the edit's speed.
-        using Acc = std::conditional_t<std::is_floating_point_v<T>, float, std::conditional_t<sizeof(T) == 2, T, int32_t>>;
-        constexpr int kLanes = 16;
-        Acc laneMax[kLanes] = {};
-        Acc laneMin[kLanes] = {};
-        const T* bucket = values + done;
-        int64_t i = 0;
-        for (; i + kLanes <= n; i += kLanes)
-            for (int k = 0; k < kLanes; ++k)
+        int64_t made = 0;
+        for (int64_t b = 0; b < kOverviewRunBuckets && done < count; ++b, done += 2 * kOverviewBucket)
+        {
+            const int64_t n = std::min<int64_t>(2 * kOverviewBucket, count - done);
+            T mx[2];
+            T mn[2];
+            OverviewBucketExtremes<T, 2>(values + done, n, T{}, T{}, mx, mn);
+            for (int c = 0; c < 2; ++c)
             {
-                laneMax[k] = std::max(laneMax[k], static_cast<Acc>(bucket[i + k]));
-                laneMin[k] = std::min(laneMin[k], static_cast<Acc>(bucket[i + k]));
+                const auto maximum = static_cast<float>(mx[c]);
+                const auto minimum = static_cast<float>(mn[c]);
+                if (pairs)
+                {
+                    entries[made++] = maximum;
+                    entries[made++] = minimum;
+                }
+                else
+                    entries[made++] = std::max(maximum, std::min(-minimum, cap));
             }
-        for (; i < n; ++i)
-        {
-            const int k = static_cast<int>(i & 1);
-            laneMax[k] = std::max(laneMax[k], static_cast<Acc>(bucket[i]));
-            laneMin[k] = std::min(laneMin[k], static_cast<Acc>(bucket[i]));
         }
-        Acc mxL = 0, mnL = 0, mxR = 0, mnR = 0;
-        for (int k = 0; k < kLanes; k += 2)
-        {
-            mxL = std::max(mxL, laneMax[k]);
-            mnL = std::min(mnL, laneMin[k]);
-            mxR = std::max(mxR, laneMax[k + 1]);
-            mnR = std::min(mnR, laneMin[k + 1]);
-        }
-        const float mx[2] = {static_cast<float>(mxL), static_cast<float>(mxR)};
-        const float mn[2] = {static_cast<float>(mnL), static_cast<float>(mnR)};
-        for (int c = 0; c < 2; ++c)
-        {
-            if (pairs)
-            {
-                WriteSampleRaw(w, OverviewLevelValue(audio, w, mx[c]));
-                WriteSampleRaw(w, OverviewLevelValue(audio, w, mn[c]));
-            }
-            else
-                WriteSampleRaw(w, OverviewLevelValue(audio, w, std::max(mx[c], std::min(-mn[c], cap))));
-        }
+        OverviewPutValues(audio, w, entries, made);
     }
     OverviewDone(w, source, keep);
 }
@@ -315,22 +448,19 @@ int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)
                     : nullptr;
     if (w)
     {
+        float values[kOverviewBucket * 4];
         float result[4];
         for (int64_t bucket = from; bucket < to; ++bucket)
         {
             const int64_t n = std::min<int64_t>(kOverviewBucket, entries - bucket * kOverviewBucket);
-            for (int64_t i = 0; i < n; ++i)
-                for (int64_t k = 0; k < entry; ++k)
-                {
-                    const float v = ReadSampleRaw(r);
-                    const bool minimum = pairs && (k & 1) != 0;
-                    if (i == 0)
-                        result[k] = v;
-                    else
-                        result[k] = minimum ? std::min(result[k], v) : std::max(result[k], v);
-                }
-            for (int64_t k = 0; k < entry; ++k)
-                WriteSampleRaw(w, n > 0 ? result[k] : 0.0f);
+            OverviewGetValues(r, values, std::max<int64_t>(n, 0) * entry);
+            switch (entry)
+            {
+            case 1: OverviewSecondEntry<1>(values, n, pairs, result); break;
+            case 2: OverviewSecondEntry<2>(values, n, pairs, result); break;
+            default: OverviewSecondEntry<4>(values, n, pairs, result); break;
+            }
+            OverviewPutValues(nullptr, w, result, entry);
         }
     }
     FreeVPointer(w, "Prim", __LINE__);
