@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -138,6 +139,95 @@ void OverviewSecondEntry(const float* values, int64_t n, bool pairs, float* resu
         result[k] = pairs && (k & 1) != 0 ? mn[k] : mx[k];
 }
 
+// The lanes of a vector turned by `Turn` places.
+template <int Turn, typename V, size_t... I>
+V OverviewTurnLanes(V v, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(v, v, static_cast<int>((I + Turn) % sizeof...(I))...);
+}
+
+// Folds the lanes of a vector of maxima and one of minima down to the first Channels lanes
+// (turning by an even number of places keeps the channels of interleaved lanes apart).
+template <int Width, int Channels, typename V>
+void OverviewFoldLanes(V& mx, V& mn)
+{
+    if constexpr (Width >= Channels && Width >= 1)
+    {
+        constexpr size_t kPer = sizeof(V) / sizeof(mx[0]);
+        const V a = OverviewTurnLanes<Width>(mx, std::make_index_sequence<kPer>());
+        const V b = OverviewTurnLanes<Width>(mn, std::make_index_sequence<kPer>());
+        mx = mx < a ? a : mx;
+        mn = b < mn ? b : mn;
+        OverviewFoldLanes<Width / 2, Channels>(mx, mn);
+    }
+}
+
+// Reads raw values one after the other as ReadSampleRaw does, in the reader's own format.
+void OverviewGetRaw(VPointer* r, BYTE* out, int64_t count)
+{
+    const int64_t size = r->vp_Format;
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (r->vp_Limit - r->vp_Current) / size - 1;
+        const int64_t n = std::max<int64_t>(std::min(room, count - i), 0);
+        std::memcpy(out + i * size, r->vp_Current, static_cast<size_t>(n * size));
+        r->vp_Current += n * size;
+        i += n;
+        if (i < count)
+        {
+            std::memcpy(out + i * size, r->vp_Current, static_cast<size_t>(size));
+            AdvanceVPointer(r);
+            ++i;
+        }
+    }
+}
+
+// One level-2 entry of E integer values from n level-1 entries (see OverviewSecondEntry):
+// whole vectors of entries first (each lane keeps one of the E values), then one by one.
+template <typename T, int E>
+void OverviewSecondEntryOf(const BYTE* raw, int64_t n, bool pairs, float* result)
+{
+    using V = T __attribute__((vector_size(16)));
+    constexpr int kPer = static_cast<int>(16 / sizeof(T));
+    static_assert(kPer % E == 0);
+    T values[kOverviewBucket * 4];
+    std::memcpy(values, raw, static_cast<size_t>(std::max<int64_t>(n, 0) * E) * sizeof(T));
+    T mx[E];
+    T mn[E];
+    for (int k = 0; k < E; ++k)
+        mx[k] = mn[k] = n > 0 ? values[k] : T{};
+    const int64_t total = std::max<int64_t>(n, 0) * E;
+    int64_t i = 0;
+    if (total >= kPer)
+    {
+        V vmx;
+        std::memcpy(&vmx, values, sizeof vmx);
+        V vmn = vmx;
+        for (i = kPer; i + kPer <= total; i += kPer)
+        {
+            V v;
+            std::memcpy(&v, values + i, sizeof v);
+            vmx = vmx < v ? v : vmx;
+            vmn = v < vmn ? v : vmn;
+        }
+        OverviewFoldLanes<kPer / 2, E>(vmx, vmn);
+        for (int k = 0; k < E; ++k)
+        {
+            mx[k] = vmx[k];
+            mn[k] = vmn[k];
+        }
+    }
+    for (; i < total; ++i)
+    {
+        const int k = static_cast<int>(i % E);
+        mx[k] = std::max(mx[k], values[i]);
+        mn[k] = std::min(mn[k], values[i]);
+    }
+    for (int k = 0; k < E; ++k)
+        result[k] = n > 0 ? static_cast<float>(pairs && (k & 1) != 0 ? mn[k] : mx[k]) : 0.0f;
+}
+
 // The extremes of one bucket of `n` values (interleaved when Channels is 2), per channel,
 // starting from `startMax` and `startMin`. A whole bucket goes through four 16-byte vectors of
 // maxima and minima (even lanes hold the left channel, odd lanes the right); the overview is
@@ -176,8 +266,13 @@ void OverviewBucketExtremes(const T* bucket, int64_t n, T startMax, T startMin, 
             mx[0] = mx[0] < mx[a] ? mx[a] : mx[0];
             mn[0] = mn[a] < mn[0] ? mn[a] : mn[0];
         }
-        std::memcpy(lanesMax, &mx[0], sizeof lanesMax);
-        std::memcpy(lanesMin, &mn[0], sizeof lanesMin);
+        OverviewFoldLanes<kPer / 2, Channels>(mx[0], mn[0]);
+        for (int c = 0; c < Channels; ++c)
+        {
+            maxima[c] = mx[0][c];
+            minima[c] = mn[0][c];
+        }
+        return;
     }
     else
     {
@@ -205,95 +300,131 @@ void OverviewBucketExtremes(const T* bucket, int64_t n, T startMax, T startMin, 
     }
 }
 
+
+
 // Level entries are made for a run of buckets at a time and written in one pass.
 constexpr int64_t kOverviewRunBuckets = 256;
 
-template <typename T>
-void OverviewMono(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
+// Where a block's entries start in its level: `first` is the block's first value / 128.
+int64_t OverviewLevelPosition(int Channels, bool pairs, int64_t first)
 {
+    if (Channels == 2)
+        return (first & ~int64_t{1}) * (pairs ? 2 : 1);
+    return pairs ? first * 2 : first;
+}
+
+// 16-bit mono buckets keep their true extremes; 8-bit, float and stereo ones start at 0.
+template <typename T, int Channels>
+constexpr T OverviewStartMax()
+{
+    return Channels == 1 && sizeof(T) == 2 ? T(-32768) : T{};
+}
+template <typename T, int Channels>
+constexpr T OverviewStartMin()
+{
+    return Channels == 1 && sizeof(T) == 2 ? T(32767) : T{};
+}
+
+// The level entries of one bucket from its extremes per channel; the number of values made.
+template <typename T, int Channels>
+int64_t OverviewBucketEntries(bool pairs, float cap, const T* mx, const T* mn, float* entries)
+{
+    int64_t made = 0;
+    for (int c = 0; c < Channels; ++c)
+    {
+        const auto maximum = static_cast<float>(mx[c]);
+        const auto minimum = static_cast<float>(mn[c]);
+        if (pairs)
+        {
+            entries[made++] = maximum;
+            entries[made++] = minimum;
+        }
+        else if constexpr (Channels == 2)
+            entries[made++] = std::max(maximum, std::min(-minimum, cap));
+        else if constexpr (sizeof(T) == 1)
+            entries[made++] = static_cast<float>(std::max<int32_t>(mx[c], -std::max<int32_t>(mn[c], -127)));
+        else if constexpr (sizeof(T) == 2)
+            entries[made++] = mn[c] == -32768 ? 32767.0f : static_cast<float>(std::max<int32_t>(mx[c], -mn[c]));
+        else
+            entries[made++] = std::max(maximum, -minimum);
+    }
+    return made;
+}
+
+// Writes the entries of `buckets` buckets whose extremes are known (Channels per bucket) at
+// the level position of `first`, through the source pointer's writer as the block change does.
+template <typename T, int Channels>
+void OverviewWriteBuckets(SampleInfo* audio, VPointer* source, int64_t first, int64_t buckets, const T* maxima,
+                          const T* minima, int32_t keep)
+{
+    SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || buckets <= 0)
+        return;
+    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+    VPointer* w = OverviewWriter(level, source, OverviewLevelPosition(Channels, pairs, first), keep);
+    if (!w)
+        return;
+    const float cap = static_cast<float>(audio->si_MaxValue);
+    float entries[4 * kOverviewRunBuckets];
+    for (int64_t b = 0; b < buckets;)
+    {
+        int64_t made = 0;
+        for (int64_t k = 0; k < kOverviewRunBuckets && b < buckets; ++k, ++b)
+            made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + b * Channels, minima + b * Channels,
+                                                       entries + made);
+        OverviewPutValues(audio, w, entries, made);
+    }
+    OverviewDone(w, source, keep);
+}
+
+// The entries of `count` values of audio (interleaved pairs when the level is stereo).
+template <typename T, int Channels>
+void OverviewOfValues(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
+                      int32_t keep)
+{
+    if (Channels == 2)
+        count &= ~int64_t{1};
     SampleInfo* level = audio ? audio->si_Linked : nullptr;
     if (!level || level->si_Length <= 0 || count <= 0)
         return;
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    const T* values = static_cast<const T*>(data);
+    const int64_t buckets = (count + kWhole - 1) / kWhole;
+    T maxima[Channels * kOverviewRunBuckets];
+    T minima[Channels * kOverviewRunBuckets];
+    // Runs of buckets through one writer, as one pass would write them.
     const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-    VPointer* w = OverviewWriter(level, source, pairs ? first * 2 : first, keep);
+    VPointer* w = OverviewWriter(level, source, OverviewLevelPosition(Channels, pairs, first), keep);
     if (!w)
         return;
-    // 16-bit buckets keep their true extremes; 8-bit and float ones start at 0.
-    const T startMax = sizeof(T) == 2 ? T(-32768) : T{};
-    const T startMin = sizeof(T) == 2 ? T(32767) : T{};
-    const T* values = static_cast<const T*>(data);
-    float entries[2 * kOverviewRunBuckets];
-    for (int64_t done = 0; done < count;)
+    const float cap = static_cast<float>(audio->si_MaxValue);
+    float entries[4 * kOverviewRunBuckets];
+    for (int64_t b = 0; b < buckets;)
     {
+        int64_t run = 0;
+        for (; run < kOverviewRunBuckets && b < buckets; ++run, ++b)
+            OverviewBucketExtremes<T, Channels>(values + b * kWhole, std::min(kWhole, count - b * kWhole),
+                                                OverviewStartMax<T, Channels>(), OverviewStartMin<T, Channels>(),
+                                                maxima + run * Channels, minima + run * Channels);
         int64_t made = 0;
-        for (int64_t b = 0; b < kOverviewRunBuckets && done < count; ++b, done += kOverviewBucket)
-        {
-            const int64_t n = std::min<int64_t>(kOverviewBucket, count - done);
-            T mx;
-            T mn;
-            OverviewBucketExtremes<T, 1>(values + done, n, startMax, startMin, &mx, &mn);
-            const auto maximum = static_cast<float>(mx);
-            const auto minimum = static_cast<float>(mn);
-            if (pairs)
-            {
-                entries[made++] = maximum;
-                entries[made++] = minimum;
-                continue;
-            }
-            float peak;
-            if constexpr (sizeof(T) == 1)
-                peak = static_cast<float>(std::max<int32_t>(mx, -std::max<int32_t>(mn, -127)));
-            else if constexpr (sizeof(T) == 2)
-                peak = mn == -32768 ? 32767.0f : static_cast<float>(std::max<int32_t>(mx, -mn));
-            else
-                peak = std::max(maximum, -minimum);
-            entries[made++] = peak;
-        }
+        for (int64_t k = 0; k < run; ++k)
+            made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + k * Channels, minima + k * Channels,
+                                                       entries + made);
         OverviewPutValues(audio, w, entries, made);
     }
     OverviewDone(w, source, keep);
 }
 
 template <typename T>
+void OverviewMono(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
+{
+    OverviewOfValues<T, 1>(audio, source, first, count, data, keep);
+}
+
+template <typename T>
 void OverviewStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
 {
-    SampleInfo* level = audio ? audio->si_Linked : nullptr;
-    count &= ~int64_t{1};
-    if (!level || level->si_Length <= 0 || count <= 0)
-        return;
-    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-    const int64_t position = (first & ~int64_t{1}) * (pairs ? 2 : 1);
-    VPointer* w = OverviewWriter(level, source, position, keep);
-    if (!w)
-        return;
-    const T* values = static_cast<const T*>(data);
-    const float cap = static_cast<float>(audio->si_MaxValue);
-    float entries[4 * kOverviewRunBuckets];
-    for (int64_t done = 0; done < count;)
-    {
-        int64_t made = 0;
-        for (int64_t b = 0; b < kOverviewRunBuckets && done < count; ++b, done += 2 * kOverviewBucket)
-        {
-            const int64_t n = std::min<int64_t>(2 * kOverviewBucket, count - done);
-            T mx[2];
-            T mn[2];
-            OverviewBucketExtremes<T, 2>(values + done, n, T{}, T{}, mx, mn);
-            for (int c = 0; c < 2; ++c)
-            {
-                const auto maximum = static_cast<float>(mx[c]);
-                const auto minimum = static_cast<float>(mn[c]);
-                if (pairs)
-                {
-                    entries[made++] = maximum;
-                    entries[made++] = minimum;
-                }
-                else
-                    entries[made++] = std::max(maximum, std::min(-minimum, cap));
-            }
-        }
-        OverviewPutValues(audio, w, entries, made);
-    }
-    OverviewDone(w, source, keep);
+    OverviewOfValues<T, 2>(audio, source, first, count, data, keep);
 }
 
 void OverviewWrite(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
@@ -386,6 +517,45 @@ void WriteFloatPeaksStereo(SampleInfo* a, VPointer* s, int64_t f, int64_t n, con
     OverviewStereo<float>(a, s, f, n, d, k);
 }
 
+namespace
+{
+// The values of the block a pointer stands on as the block change summarises them: 1 with
+// first (the block's first value / 128), count and data; 0 after an alignment report; -1 when
+// there is nothing to summarise.
+int32_t OverviewBlockValues(const VPointer* vp, int64_t& first, int64_t& count, const BYTE*& data, bool report)
+{
+    const BlockEntry* block = vp->vp_Block;
+    if (!(vp->vp_Access & VP_DERIVED) || !block)
+        return -1;
+    if (block->be_Flags & BE_RESIDENT)
+    {
+        if (block->be_FileStart % PAGE_SIZE != 0)
+        {
+            if (report)
+                OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
+            return 0;
+        }
+        first = block->be_Start / kOverviewBucket;
+        count = block->be_End - block->be_Start;
+        data = block->be_Memory;
+        return 1;
+    }
+    const PageEntry* page = block->be_Page;
+    if (!page)
+        return -1;
+    if (page->pe_PhysStart % PAGE_SIZE != 0)
+    {
+        if (report)
+            OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
+        return 0;
+    }
+    first = page->pe_Start / kOverviewBucket;
+    count = page->pe_End - page->pe_Start;
+    data = page->pe_Memory;
+    return 1;
+}
+} // namespace
+
 int32_t BuildSubSampleForPage(VPointer* vp, int32_t keep)
 {
     if (!vp)
@@ -393,32 +563,151 @@ int32_t BuildSubSampleForPage(VPointer* vp, int32_t keep)
         OverviewReport("No BP in BuildSubSampleForPage", __LINE__);
         return 0;
     }
-    BlockEntry* block = vp->vp_Block;
-    if (!(vp->vp_Access & VP_DERIVED) || !block)
-        return 1;
-    SampleInfo* audio = vp->vp_Sample;
-    if (block->be_Flags & BE_RESIDENT)
+    // An edit that wrote the whole block has written its entries already (BlockOverview).
+    if (vp->vp_OverviewDone)
     {
-        if (block->be_FileStart % PAGE_SIZE != 0)
-        {
-            OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
-            return 0;
-        }
-        OverviewWrite(audio, vp, block->be_Start / kOverviewBucket, block->be_End - block->be_Start, block->be_Memory,
-                      keep);
+        vp->vp_OverviewDone = 0;
         return 1;
     }
-    PageEntry* page = block->be_Page;
-    if (!page)
-        return 1;
-    if (page->pe_PhysStart % PAGE_SIZE != 0)
-    {
-        OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
-        return 0;
-    }
+    int64_t first = 0;
+    int64_t count = 0;
+    const BYTE* data = nullptr;
+    const int32_t found = OverviewBlockValues(vp, first, count, data, true);
+    if (found <= 0)
+        return found < 0 ? 1 : 0;
     // The wave colour of the arrangement follows in its own subsystem.
-    OverviewWrite(audio, vp, page->pe_Start / kOverviewBucket, page->pe_End - page->pe_Start, page->pe_Memory, keep);
+    OverviewWrite(vp->vp_Sample, vp, first, count, data, keep);
     return 1;
+}
+
+bool BlockOverview::Begin(VPointer* vp)
+{
+    vp_ = nullptr;
+    if (!vp || vp->vp_OverviewDone)
+        return false;
+    SampleInfo* audio = vp->vp_Sample;
+    const SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || vp->vp_Format != audio->si_ValueSize)
+        return false;
+    const BYTE* data = nullptr;
+    if (OverviewBlockValues(vp, first_, values_, data, false) != 1 || data != vp->vp_BlockStart
+        || values_ != (vp->vp_Limit - vp->vp_BlockStart) / vp->vp_Format)
+        return false;
+    valueSize_ = audio->si_ValueSize;
+    channels_ = level->si_Channels == 2 ? 2 : 1;
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    buckets_ = values_ / whole;
+    if ((valueSize_ != 1 && valueSize_ != 2 && valueSize_ != 4) || values_ % whole != 0
+        || buckets_ * channels_ * valueSize_ > static_cast<int64_t>(sizeof maxima_))
+        return false;
+    vp_ = vp;
+    switch (valueSize_ * 10 + channels_)
+    {
+    case 11: Reset<int8_t, 1>(); break;
+    case 12: Reset<int8_t, 2>(); break;
+    case 21: Reset<int16_t, 1>(); break;
+    case 22: Reset<int16_t, 2>(); break;
+    case 41: Reset<float, 1>(); break;
+    default: Reset<float, 2>(); break;
+    }
+    return true;
+}
+
+template <typename T, int Channels>
+void BlockOverview::Reset()
+{
+    T* mx = reinterpret_cast<T*>(maxima_);
+    T* mn = reinterpret_cast<T*>(minima_);
+    for (int64_t i = 0; i < buckets_ * Channels; ++i)
+    {
+        mx[i] = OverviewStartMax<T, Channels>();
+        mn[i] = OverviewStartMin<T, Channels>();
+    }
+}
+
+template <typename T, int Channels>
+void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
+{
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    T* mx = reinterpret_cast<T*>(maxima_);
+    T* mn = reinterpret_cast<T*>(minima_);
+    int64_t i = 0;
+    // Values before the first whole bucket of the run, and after the last, one by one.
+    auto single = [&](int64_t at) {
+        const int64_t slot = (offset + at) / kWhole * Channels + (Channels == 2 ? (offset + at) & 1 : 0);
+        mx[slot] = std::max(mx[slot], values[at]);
+        mn[slot] = std::min(mn[slot], values[at]);
+    };
+    for (; i < count && (offset + i) % kWhole != 0; ++i)
+        single(i);
+    for (; i + kWhole <= count; i += kWhole)
+    {
+        T bmx[Channels];
+        T bmn[Channels];
+        OverviewBucketExtremes<T, Channels>(values + i, kWhole, OverviewStartMax<T, Channels>(),
+                                            OverviewStartMin<T, Channels>(), bmx, bmn);
+        const int64_t slot = (offset + i) / kWhole * Channels;
+        for (int c = 0; c < Channels; ++c)
+        {
+            mx[slot + c] = std::max(mx[slot + c], bmx[c]);
+            mn[slot + c] = std::min(mn[slot + c], bmn[c]);
+        }
+    }
+    for (; i < count; ++i)
+        single(i);
+}
+
+void BlockOverview::Add(int64_t offset, const void* values, int64_t count)
+{
+    if (!vp_ || count <= 0 || offset < 0 || offset + count > values_)
+        return;
+    switch (valueSize_ * 10 + channels_)
+    {
+    case 11: Fold<int8_t, 1>(offset, static_cast<const int8_t*>(values), count); break;
+    case 12: Fold<int8_t, 2>(offset, static_cast<const int8_t*>(values), count); break;
+    case 21: Fold<int16_t, 1>(offset, static_cast<const int16_t*>(values), count); break;
+    case 22: Fold<int16_t, 2>(offset, static_cast<const int16_t*>(values), count); break;
+    case 41: Fold<float, 1>(offset, static_cast<const float*>(values), count); break;
+    default: Fold<float, 2>(offset, static_cast<const float*>(values), count); break;
+    }
+}
+
+void BlockOverview::Finish()
+{
+    if (!vp_)
+        return;
+    SampleInfo* audio = vp_->vp_Sample;
+    const void* mx = maxima_;
+    const void* mn = minima_;
+    switch (valueSize_ * 10 + channels_)
+    {
+    case 11:
+        OverviewWriteBuckets<int8_t, 1>(audio, vp_, first_, buckets_, static_cast<const int8_t*>(mx),
+                                        static_cast<const int8_t*>(mn), 0);
+        break;
+    case 12:
+        OverviewWriteBuckets<int8_t, 2>(audio, vp_, first_, buckets_, static_cast<const int8_t*>(mx),
+                                        static_cast<const int8_t*>(mn), 0);
+        break;
+    case 21:
+        OverviewWriteBuckets<int16_t, 1>(audio, vp_, first_, buckets_, static_cast<const int16_t*>(mx),
+                                         static_cast<const int16_t*>(mn), 0);
+        break;
+    case 22:
+        OverviewWriteBuckets<int16_t, 2>(audio, vp_, first_, buckets_, static_cast<const int16_t*>(mx),
+                                         static_cast<const int16_t*>(mn), 0);
+        break;
+    case 41:
+        OverviewWriteBuckets<float, 1>(audio, vp_, first_, buckets_, static_cast<const float*>(mx),
+                                       static_cast<const float*>(mn), 0);
+        break;
+    default:
+        OverviewWriteBuckets<float, 2>(audio, vp_, first_, buckets_, static_cast<const float*>(mx),
+                                       static_cast<const float*>(mn), 0);
+        break;
+    }
+    vp_->vp_OverviewDone = 1;
+    vp_ = nullptr;
 }
 
 int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)
@@ -446,7 +735,29 @@ int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)
                                  nullptr);
     VPointer* w = r ? CreateVPointer(two, from * entry, VP_WRITE, two->si_ValueSize, "Prim", __LINE__, 1, nullptr)
                     : nullptr;
-    if (w)
+    if (w && (one->si_ValueSize == 1 || one->si_ValueSize == 2))
+    {
+        // Integer levels in their own type, a vector at a time.
+        alignas(16) BYTE raw[kOverviewBucket * 4 * 2];
+        float result[4];
+        const int64_t size = one->si_ValueSize;
+        for (int64_t bucket = from; bucket < to; ++bucket)
+        {
+            const int64_t n = std::min<int64_t>(kOverviewBucket, entries - bucket * kOverviewBucket);
+            OverviewGetRaw(r, raw, std::max<int64_t>(n, 0) * entry);
+            switch (size * 10 + entry)
+            {
+            case 11: OverviewSecondEntryOf<int8_t, 1>(raw, n, pairs, result); break;
+            case 12: OverviewSecondEntryOf<int8_t, 2>(raw, n, pairs, result); break;
+            case 14: OverviewSecondEntryOf<int8_t, 4>(raw, n, pairs, result); break;
+            case 21: OverviewSecondEntryOf<int16_t, 1>(raw, n, pairs, result); break;
+            case 22: OverviewSecondEntryOf<int16_t, 2>(raw, n, pairs, result); break;
+            default: OverviewSecondEntryOf<int16_t, 4>(raw, n, pairs, result); break;
+            }
+            OverviewPutValues(nullptr, w, result, entry);
+        }
+    }
+    else if (w)
     {
         float values[kOverviewBucket * 4];
         float result[4];

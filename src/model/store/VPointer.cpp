@@ -30,6 +30,7 @@ void PointerReport(const char* text, const char* file, int32_t line) { ReportInt
 void PointerEnterBlock(VPointer* vp, bool atEnd)
 {
     BlockEntry* b = vp->vp_Block;
+    vp->vp_OverviewDone = 0;
     vp->vp_BlockStart = b->be_Memory;
     vp->vp_Limit = b->be_Memory + b->be_Size;
     vp->vp_Current = atEnd ? vp->vp_Limit - vp->vp_Format : vp->vp_BlockStart;

@@ -30,6 +30,7 @@ struct VPointer : ListNode
     LONG vp_Quiet;
     VPointer* vp_Chained;  // released together with this pointer
     const float* vp_Noise; // cursor in the dither noise table
+    LONG vp_OverviewDone;  // 1: the block's level entries are written (BlockOverview)
 };
 
 constexpr DWORD VP_READ = 0x1;
