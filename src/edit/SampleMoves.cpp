@@ -110,8 +110,23 @@ bool SampleMovesOverlap(const BYTE* a, const BYTE* b, int64_t bytes)
     return a < b + bytes && b < a + bytes;
 }
 
-// memmove where the two spans overlap; otherwise a copy, with streaming stores when asked.
-void SampleMovesCopyBytes(BYTE* to, const BYTE* from, int64_t bytes, bool stream)
+#if defined(__SSE2__)
+void SampleMovesStream64(BYTE* to, const BYTE* from)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+}
+#endif
+
+// memmove where the two spans overlap; otherwise a copy, with streaming stores when asked, in
+// the direction the whole operation goes (the processor fetches ahead in that direction).
+void SampleMovesCopyBytes(BYTE* to, const BYTE* from, int64_t bytes, bool stream, bool descending = false)
 {
     if (bytes <= 0)
         return;
@@ -124,24 +139,26 @@ void SampleMovesCopyBytes(BYTE* to, const BYTE* from, int64_t bytes, bool stream
     if (stream && bytes >= 256)
     {
         const int64_t head = static_cast<int64_t>((16 - reinterpret_cast<uintptr_t>(to) % 16) % 16);
-        std::memcpy(to, from, static_cast<size_t>(head));
-        int64_t i = head;
-        for (; i + 64 <= bytes; i += 64)
+        const int64_t tail = head + (bytes - head) / 64 * 64;
+        if (descending)
         {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+            std::memcpy(to + tail, from + tail, static_cast<size_t>(bytes - tail));
+            for (int64_t i = tail - 64; i >= head; i -= 64)
+                SampleMovesStream64(to + i, from + i);
+            std::memcpy(to, from, static_cast<size_t>(head));
         }
-        std::memcpy(to + i, from + i, static_cast<size_t>(bytes - i));
+        else
+        {
+            std::memcpy(to, from, static_cast<size_t>(head));
+            for (int64_t i = head; i < tail; i += 64)
+                SampleMovesStream64(to + i, from + i);
+            std::memcpy(to + tail, from + tail, static_cast<size_t>(bytes - tail));
+        }
         return;
     }
 #else
     (void)stream;
+    (void)descending;
 #endif
     std::memcpy(to, from, static_cast<size_t>(bytes));
 }
@@ -188,13 +205,13 @@ int64_t SampleMovesOffset(const VPointer* vp, const BYTE* at) { return (at - vp-
 // overview reads the source, which the copy has just brought into the cache; where the two
 // spans overlap (a move inside one block) it reads it before the move overwrites it.
 void SampleMovesCopyRun(BlockOverview& overview, const VPointer* out, BYTE* to, const BYTE* from, int64_t n,
-                        bool stream)
+                        bool stream, bool descending)
 {
     const int64_t bytes = n * out->vp_Format;
     const bool before = overview.Active() && SampleMovesOverlap(to, from, bytes);
     if (before)
         overview.Add(SampleMovesOffset(out, to), from, n);
-    SampleMovesCopyBytes(to, from, bytes, stream);
+    SampleMovesCopyBytes(to, from, bytes, stream, descending);
     if (overview.Active() && !before)
         overview.Add(SampleMovesOffset(out, to), from, n);
 }
@@ -258,7 +275,7 @@ int32_t CopySampleData(SampleInfo* source, SampleInfo* destination, int64_t sour
                 result = 0;
                 break;
             }
-            SampleMovesCopyRun(overview, p.out, p.out->vp_Current, p.in->vp_Current, n, stream);
+            SampleMovesCopyRun(overview, p.out, p.out->vp_Current, p.in->vp_Current, n, stream, false);
             p.in->vp_Current += n * size;
             p.out->vp_Current += n * size;
             left -= n;
@@ -349,7 +366,7 @@ int32_t MoveSampleDataBackward(SampleInfo* source, SampleInfo* destination, int6
         }
         BYTE* to = p.out->vp_Current - (n - 1) * size;
         const BYTE* from = p.in->vp_Current - (n - 1) * size;
-        SampleMovesCopyRun(overview, p.out, to, from, n, stream);
+        SampleMovesCopyRun(overview, p.out, to, from, n, stream, true);
         p.in->vp_Current -= n * size;
         p.out->vp_Current -= n * size;
         left -= n;

@@ -141,21 +141,23 @@ void OverviewSecondEntry(const float* values, int64_t n, bool pairs, float* resu
 
 // The lanes of a vector turned by `Turn` places.
 template <int Turn, typename V, size_t... I>
-V OverviewTurnLanes(V v, std::index_sequence<I...>)
+[[gnu::always_inline]] inline void OverviewTurnLanes(const V& v, V& turned, std::index_sequence<I...>)
 {
-    return __builtin_shufflevector(v, v, static_cast<int>((I + Turn) % sizeof...(I))...);
+    turned = __builtin_shufflevector(v, v, static_cast<int>((I + Turn) % sizeof...(I))...);
 }
 
 // Folds the lanes of a vector of maxima and one of minima down to the first Channels lanes
 // (turning by an even number of places keeps the channels of interleaved lanes apart).
 template <int Width, int Channels, typename V>
-void OverviewFoldLanes(V& mx, V& mn)
+[[gnu::always_inline]] inline void OverviewFoldLanes(V& mx, V& mn)
 {
     if constexpr (Width >= Channels && Width >= 1)
     {
         constexpr size_t kPer = sizeof(V) / sizeof(mx[0]);
-        const V a = OverviewTurnLanes<Width>(mx, std::make_index_sequence<kPer>());
-        const V b = OverviewTurnLanes<Width>(mn, std::make_index_sequence<kPer>());
+        V a;
+        V b;
+        OverviewTurnLanes<Width>(mx, a, std::make_index_sequence<kPer>());
+        OverviewTurnLanes<Width>(mn, b, std::make_index_sequence<kPer>());
         mx = mx < a ? a : mx;
         mn = b < mn ? b : mn;
         OverviewFoldLanes<Width / 2, Channels>(mx, mn);
@@ -234,11 +236,12 @@ void OverviewSecondEntryOf(const BYTE* raw, int64_t n, bool pairs, float* result
 // made on every edit, so its speed is the edit's speed. Each comparison keeps the value it
 // has unless the new one is strictly beyond it, as the value-by-value loop does: NaN values
 // are passed over and the result does not depend on the order of the comparisons.
-template <typename T, int Channels>
-void OverviewBucketExtremes(const T* bucket, int64_t n, T startMax, T startMin, T* maxima, T* minima)
+template <typename T, int Channels, int VectorBytes = 16>
+[[gnu::always_inline]] inline void OverviewBucketExtremes(const T* bucket, int64_t n, T startMax, T startMin,
+                                                          T* maxima, T* minima)
 {
-    using V = T __attribute__((vector_size(16)));
-    constexpr int kPer = static_cast<int>(16 / sizeof(T));
+    using V = T __attribute__((vector_size(VectorBytes)));
+    constexpr int kPer = static_cast<int>(VectorBytes / sizeof(T));
     constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
     static_assert(kWhole % (4 * kPer) == 0);
     T lanesMax[kPer];
@@ -325,6 +328,56 @@ constexpr T OverviewStartMin()
     return Channels == 1 && sizeof(T) == 2 ? T(32767) : T{};
 }
 
+// The extremes of `buckets` buckets of `count` values (the last bucket may be partial), per
+// bucket and channel. Processors with 32-byte vector compares take twice the values at a time.
+template <typename T, int Channels, int VectorBytes>
+[[gnu::always_inline]] inline void OverviewRunBody(const T* values, int64_t count, int64_t buckets, T* maxima,
+                                                   T* minima)
+{
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    for (int64_t b = 0; b < buckets; ++b)
+        OverviewBucketExtremes<T, Channels, VectorBytes>(values + b * kWhole, std::min(kWhole, count - b * kWhole),
+                                                         OverviewStartMax<T, Channels>(),
+                                                         OverviewStartMin<T, Channels>(), maxima + b * Channels,
+                                                         minima + b * Channels);
+}
+
+template <typename T, int Channels>
+void OverviewRunBaseline(const T* values, int64_t count, int64_t buckets, T* maxima, T* minima)
+{
+    OverviewRunBody<T, Channels, 16>(values, count, buckets, maxima, minima);
+}
+
+#if defined(__x86_64__)
+template <typename T, int Channels>
+__attribute__((target("avx2"))) void OverviewRunWide(const T* values, int64_t count, int64_t buckets, T* maxima,
+                                                     T* minima)
+{
+    OverviewRunBody<T, Channels, 32>(values, count, buckets, maxima, minima);
+}
+
+bool g_overviewWideAllowed = true;
+
+bool OverviewHasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    return wide && g_overviewWideAllowed;
+}
+#endif
+
+template <typename T, int Channels>
+void OverviewRunExtremes(const T* values, int64_t count, int64_t buckets, T* maxima, T* minima)
+{
+#if defined(__x86_64__)
+    if (OverviewHasWideVectors())
+    {
+        OverviewRunWide<T, Channels>(values, count, buckets, maxima, minima);
+        return;
+    }
+#endif
+    OverviewRunBaseline<T, Channels>(values, count, buckets, maxima, minima);
+}
+
 // The level entries of one bucket from its extremes per channel; the number of values made.
 template <typename T, int Channels>
 int64_t OverviewBucketEntries(bool pairs, float cap, const T* mx, const T* mn, float* entries)
@@ -401,11 +454,9 @@ void OverviewOfValues(SampleInfo* audio, VPointer* source, int64_t first, int64_
     float entries[4 * kOverviewRunBuckets];
     for (int64_t b = 0; b < buckets;)
     {
-        int64_t run = 0;
-        for (; run < kOverviewRunBuckets && b < buckets; ++run, ++b)
-            OverviewBucketExtremes<T, Channels>(values + b * kWhole, std::min(kWhole, count - b * kWhole),
-                                                OverviewStartMax<T, Channels>(), OverviewStartMin<T, Channels>(),
-                                                maxima + run * Channels, minima + run * Channels);
+        const int64_t run = std::min(kOverviewRunBuckets, buckets - b);
+        OverviewRunExtremes<T, Channels>(values + b * kWhole, count - b * kWhole, run, maxima, minima);
+        b += run;
         int64_t made = 0;
         for (int64_t k = 0; k < run; ++k)
             made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + k * Channels, minima + k * Channels,
@@ -448,6 +499,15 @@ void OverviewWrite(SampleInfo* audio, VPointer* source, int64_t first, int64_t c
     }
 }
 } // namespace
+
+void AllowWideOverviewVectorsForTesting(bool allow)
+{
+#if defined(__x86_64__)
+    g_overviewWideAllowed = allow;
+#else
+    (void)allow;
+#endif
+}
 
 int32_t PeakOfBytes(const int8_t* data, int64_t count, int32_t* maximum, int32_t* minimum)
 {
@@ -640,18 +700,20 @@ void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
     };
     for (; i < count && (offset + i) % kWhole != 0; ++i)
         single(i);
-    for (; i + kWhole <= count; i += kWhole)
+    const int64_t whole = (count - i) / kWhole;
+    if (whole > 0)
     {
-        T bmx[Channels];
-        T bmn[Channels];
-        OverviewBucketExtremes<T, Channels>(values + i, kWhole, OverviewStartMax<T, Channels>(),
-                                            OverviewStartMin<T, Channels>(), bmx, bmn);
+        // A run fills a block's buckets at most once (the block holds at most 2048 bytes of them).
+        T bmx[2048 / sizeof(T)];
+        T bmn[2048 / sizeof(T)];
+        OverviewRunExtremes<T, Channels>(values + i, whole * kWhole, whole, bmx, bmn);
         const int64_t slot = (offset + i) / kWhole * Channels;
-        for (int c = 0; c < Channels; ++c)
+        for (int64_t k = 0; k < whole * Channels; ++k)
         {
-            mx[slot + c] = std::max(mx[slot + c], bmx[c]);
-            mn[slot + c] = std::min(mn[slot + c], bmn[c]);
+            mx[slot + k] = std::max(mx[slot + k], bmx[k]);
+            mn[slot + k] = std::min(mn[slot + k], bmn[k]);
         }
+        i += whole * kWhole;
     }
     for (; i < count; ++i)
         single(i);

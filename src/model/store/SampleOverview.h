@@ -70,6 +70,9 @@ private:
 // rebuilt. 1 when written, 0 without a second level or when its pointers cannot be made.
 int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last);
 
+// Tests: false keeps the summaries on 16-byte vectors on processors that have wider ones.
+void AllowWideOverviewVectorsForTesting(bool allow);
+
 // The bucket peak; the extremes start at 0 (maximum >= 0 >= minimum). A minimum of -128
 // counts as -127 for the 8-bit peak.
 int32_t PeakOfBytes(const int8_t* data, int64_t count, int32_t* maximum, int32_t* minimum);
