@@ -100,6 +100,24 @@ void OverviewPutValues(SampleInfo* audio, VPointer* w, const float* values, int6
     }
 }
 
+// Writes values of the writer's own format one after the other as WriteSampleRaw does (see
+// OverviewPutValues).
+template <typename T>
+void OverviewPutRaw(VPointer* w, const T* values, int64_t count)
+{
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (w->vp_Limit - w->vp_Current) / w->vp_Format - 1;
+        const int64_t n = std::max<int64_t>(std::min(room, count - i), 0);
+        std::memcpy(w->vp_Current, values + i, static_cast<size_t>(n) * sizeof(T));
+        w->vp_Current += n * static_cast<int64_t>(sizeof(T));
+        i += n;
+        if (i < count)
+            WriteSampleRaw(w, static_cast<float>(values[i++]));
+    }
+}
+
 // Reads values one after the other as ReadSampleRaw does, straight from the reader's block;
 // the last value of each block goes through ReadSampleRaw, which makes the block change.
 void OverviewGetValues(VPointer* r, float* values, int64_t count)
@@ -419,13 +437,23 @@ void OverviewWriteBuckets(SampleInfo* audio, VPointer* source, int64_t first, in
         return;
     const float cap = static_cast<float>(audio->si_MaxValue);
     float entries[4 * kOverviewRunBuckets];
+    // A level of the audio's own format takes the entries as they are (they lie in its range).
+    const bool sameFormat = w->vp_Format == static_cast<LONG>(sizeof(T));
+    T raw[4 * kOverviewRunBuckets];
     for (int64_t b = 0; b < buckets;)
     {
         int64_t made = 0;
         for (int64_t k = 0; k < kOverviewRunBuckets && b < buckets; ++k, ++b)
             made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + b * Channels, minima + b * Channels,
                                                        entries + made);
-        OverviewPutValues(audio, w, entries, made);
+        if (sameFormat)
+        {
+            for (int64_t k = 0; k < made; ++k)
+                raw[k] = static_cast<T>(entries[k]);
+            OverviewPutRaw(w, raw, made);
+        }
+        else
+            OverviewPutValues(audio, w, entries, made);
     }
     OverviewDone(w, source, keep);
 }
