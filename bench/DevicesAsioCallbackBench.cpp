@@ -50,7 +50,7 @@ bool SetUpDriver(int32_t frames)
         halmora::audio::RegisterAsioDriverClasses(halmora::audio::kRegisterSimulatedAsio);
         halmora::model::SetSettingsProgramProfile((root + "/program.ini").c_str());
         LoadSettingsTable("", 0);
-        halmora::InstallRecordingServices();
+        halmora::seams::Install(halmora::ProvidedRecordingServices());
         halmora::DeviceEngineServices engine{};
         engine.womDone = &RequeueBlock;
         engine.wakePlaybackThread = &NoWake;

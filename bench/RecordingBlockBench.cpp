@@ -61,7 +61,7 @@ bool SetUpUnits()
     halmora::seams::AppServices app{};
     app.folderSetting = [](const char*) { return takes; };
     halmora::seams::Install(app);
-    halmora::InstallRecordingServices();
+    halmora::seams::Install(halmora::ProvidedRecordingServices());
     halmora::InitDeviceUnits();
     IAsioDriverControl* control = nullptr;
     if (CoGetClassObject(CLSID_HalmoraSimulatedAsio, CLSCTX_INPROC_SERVER, nullptr, IID_IAsioDriverControl,

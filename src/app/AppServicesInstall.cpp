@@ -4,6 +4,7 @@
 #include "app/AppDialogs.h"
 #include "app/AppProfile.h"
 #include "app/MainFrame.h"
+#include "app/ProjectCheck.h"
 #include "app/ProjectDocument.h"
 #include "app/UndoGroup.h"
 #include "app/WaitWindows.h"
@@ -191,6 +192,12 @@ seams::AppServices ProvidedAppServices()
         return window != nullptr ? window->m_hWnd : nullptr;
     };
     s.takeDispatchAllRequest = [] { return TakeDispatchAllRequest(); };
+    s.addToRecentFiles = [](const char* path)
+    {
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(path);
+    };
+    s.checkProjectStructure = [](const ProjektInfo* projekt, DWORD flags) { ShowProjectStructureCheck(projekt, flags); };
     return s;
 }
 

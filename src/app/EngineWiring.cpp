@@ -12,6 +12,7 @@
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/WaveFileLoad.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include "formats/Aiff.h"
@@ -24,7 +25,6 @@
 #include "formats/WriterDispatch.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/SiExtension.h"
 #include "osal/seams/AppServices.h"
@@ -122,16 +122,6 @@ void InstallFormatServices()
     edit.notifyProjectChanged = [](ProjektInfo* projekt, int32_t type) { NotifyProjectEvent(projekt, type); };
     edit.findProjektByPath = FindProjektByName;
     halmora::formats::InstallEditServices(edit);
-
-    // The project file routines still reach the readers through their older table.
-    auto& files = halmora::model::FileServices();
-    files.closeSampleReader = CloseFormatReader;
-    files.reopenSampleReader = [](SampleInfo* track) {
-        return track && track->si_Extension
-                   ? AttachTrackReader(nullptr, track, track->si_Extension->ext_FileName, nullptr, 0)
-                   : 0;
-    };
-    files.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
 }
 
 // The object edits the arranger's model calls (splits, the content end, selection, lengths).
@@ -200,14 +190,14 @@ void InstallEngineServices()
 
     InstallSignalServices();
     InstallProjectFileServices();
-    InstallEditProjectFileServices();
+    // Files a format reader opens and the loader has no table for are decoded into a new wave.
+    InstallFormatReaderDecoder();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
     halmora::edit::DeleteTempFolderFiles();
     InstallFormatServices();
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
-    halmora::InstallRecordingServices();
 
     // Loudness measurement for the format layer's broadcast-wave headers; the meter feeds of
     // the units, tracks, record units and ASIO outputs.

@@ -11,6 +11,7 @@
 #include "model/records/SampleInfo.h"
 #include "playback/MixerChannel.h"
 #include "recording/RecordInputs.h"
+#include "model/seams/TracksServices.h"
 
 #include <vector>
 
@@ -339,7 +340,7 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
     View().redrawTrackHead(p, t);
     RecordProcess().updateMidiOutputs(p);
     Mixer().refreshRoutingLabel(p, t);
-    if (SampleInfo* parent = halmora::RecordQueries().parentFolder(p, t))
+    if (SampleInfo* parent = halmora::seams::Tracks().parentFolderTrack(p, t))
     {
         View().redrawTrackHead(p, parent);
         Mixer().refreshRoutingLabel(p, parent);

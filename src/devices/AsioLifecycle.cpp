@@ -27,6 +27,7 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/seams/CommandsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,7 +223,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     GetAsioRenderSource().SetMonitoringMode(mode);
     if (OptionBit(kSyncOptionWord, kSyncSmpteIn))
     {
-        RecordingServices().resetAudioTimecodeReader(e.sampleRate > 0 ? static_cast<int32_t>(e.sampleRate) : 44100);
+        halmora::seams::Recording().resetAudioTimecodeReader(e.sampleRate > 0 ? static_cast<int32_t>(e.sampleRate) : 44100);
         ZeroMidiTimecodeCounters();
     }
     if (ASIOStart() != kAsioOk)
@@ -534,7 +535,8 @@ int32_t AsioCrashGuard(int32_t askAgain)
         g_crashAnswerKnown = false;
     const std::string name = GetAsioDriverName();
     const std::string before = GetAsioDriverNameBeforeCrash();
-    if (name.size() != before.size() || strcasecmp(name.c_str(), before.c_str()) != 0)
+    // No driver marked as running when the program ended: there was no crash to ask about.
+    if (before.empty() || name.size() != before.size() || strcasecmp(name.c_str(), before.c_str()) != 0)
         return 0;
     if (g_crashAnswerKnown)
         return g_crashAnswer;

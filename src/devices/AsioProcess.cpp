@@ -23,6 +23,10 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
+#include "model/seams/MeteringServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/PluginsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -108,11 +112,11 @@ void ProcessTimecodeStarts(const AsioEngine& e, ProjektInfo* project, int64_t tc
 void ProcessAudioTimecode(const AsioEngine& e, ProjektInfo* project, int32_t half, int32_t blockLength, uint32_t now,
                           double blockMs, float* mix, void* scratch)
 {
-    const int32_t channel = RecordingServices().timecodeReaderInput();
+    const int32_t channel = halmora::seams::Recording().timecodeReaderInput();
     if (channel < 0)
         return;
     g_audioTimecodePosition += blockLength;
-    const int32_t device = RecordingServices().mapRecordInput(channel / 2);
+    const int32_t device = halmora::seams::Recording().mapRecordInput(channel / 2);
     const int32_t first = device >= 0 ? FindAsioInputBuffer(device) : -1;
     const int32_t buffer = first >= 0 ? first + (channel & 1) : -1;
     if (buffer < 0 || buffer >= e.inputBuffers || !e.bufferInfos[buffer].buffers[half])
@@ -120,7 +124,7 @@ void ProcessAudioTimecode(const AsioEngine& e, ProjektInfo* project, int32_t hal
     AsioToFloat(e.channelInfos[buffer].type, e.bufferInfos[buffer].buffers[half], mix, blockLength, true, scratch);
     double frameMs = 0.0;
     int32_t offset = 0;
-    if (RecordingServices().readAudioTimecode(mix, blockLength, &frameMs, &offset) && frameMs > 0.0 &&
+    if (halmora::seams::Recording().readAudioTimecode(mix, blockLength, &frameMs, &offset) && frameMs > 0.0 &&
         offset < static_cast<int32_t>(e.sampleRate / 2))
     {
         const int64_t position = offset + static_cast<int64_t>(frameMs * e.sampleRate / 1000.0) - blockLength;
@@ -184,7 +188,7 @@ void ProcessLostBlock(AsioEngine& e, WaveOutUnit* lostUnit, bool markErrors)
         return;
     // The markers are placed by the main thread: the driver's thread only takes the positions.
     LostBufferMark mark;
-    if (RecordingServices().lostBufferMark(&mark))
+    if (halmora::seams::Recording().lostBufferMark(&mark))
         QueueLostBufferMark(mark);
 }
 
@@ -215,7 +219,7 @@ AsioTime* ProcessTimeCodeOut(const AsioEngine& e, ProjektInfo* project, const As
         position = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
     if (position < 0)
         return &g_timeForDriver;
-    const int64_t samples = position + RecordingServices().syncOffsetSamples(e.sampleRate);
+    const int64_t samples = position + halmora::seams::Recording().syncOffsetSamples(e.sampleRate);
     g_timeForDriver.timeCode.timeCodeSamples = AsioFromInt64(samples);
     g_timeForDriver.timeCode.flags = playing ? (kAsioTcValid | kAsioTcRunning) : (kAsioTcValid | kAsioTcStill);
     return &g_timeForDriver;
@@ -346,13 +350,13 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             ProcessAudioTimecode(e, project, half, blockLength, now, blockMs, mix, scratch);
 
         // Record inputs.
-        const bool recordingRuns = RecordingServices().recordingRuns();
+        const bool recordingRuns = halmora::seams::Recording().recordingRuns();
         const bool preRecord = OptionBit(10, 0x1) && !dry;
         if (buffersFit && IsAsioDeviceMode() && (recordingRuns || preRecord))
         {
             AsioInputBlock block{blockLength,         half,   e.inputBuffers, e.bufferInfos, e.channelInfos, mix,
                                  worker0,             e.lostBufferCount.load(), recordingRuns, preRecord};
-            carriedData |= RecordingServices().recordAsioInputs(block);
+            carriedData |= halmora::seams::Recording().recordAsioInputs(block);
         }
 
         // Hardware lost-block check, first call.
@@ -371,9 +375,9 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
         const bool h = project && EngineServices().lowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
         const bool engineActive =
             (GetDeviceLayerState().asioPlayRunning.load() || rv.stopCountdown.load() != 0) && IsAsioDeviceMode();
-        PluginServices().blockStarts(playPosition, blockLength, -1, engineActive);
+        halmora::seams::Plugins().blockStarts(playPosition, blockLength, -1, engineActive);
         for (int32_t w = 0; w < g_blockContext.workers; ++w)
-            PluginServices().blockStarts(playPosition, blockLength, 33 + w, engineActive);
+            halmora::seams::Plugins().blockStarts(playPosition, blockLength, 33 + w, engineActive);
         uint32_t renderFlags = (engineActive && !g_engineWasActive) ? 0x100 : 0;
         if (OptionBit(9, 0x20000000))
             renderFlags |= 0x200;
@@ -384,7 +388,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             SetAsioPlayPosition(-2, 1, now);
         }
         const bool prepared = buffersFit && project &&
-                              (h || RecordingServices().isTrackInputMonitored(nullptr, -1) != 0) &&
+                              (h || halmora::seams::Recording().isTrackInputMonitored(nullptr, -1) != 0) &&
                               source.Ready(blockLength);
         if (prepared)
         {
@@ -395,7 +399,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
         // Outputs, pair by pair.
         const MonitoringMatrixView matrix = GetMonitoringMatrixView();
         const bool directReplaces = OptionBit(4, kFlags4DirectMonitoring) && !h &&
-                                    !RecordingServices().isAsioQuickPunchMonitoring();
+                                    !halmora::seams::Recording().isAsioQuickPunchMonitoring();
         const bool fading = rv.stopCountdown.load() != 0;
         bool firstPair = true;
         for (int32_t u = 0; buffersFit && u + 1 < e.outputBuffers; u += 2)
@@ -441,8 +445,8 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
                                                    blockLength, true, gain, scratch);
                             }
                     }
-                    if (h && MeteringServices().meteredPair() == pair)
-                        MeteringServices().feedMeters(pair, mix, blockLength);
+                    if (h && halmora::seams::Metering().meteredDevicePair() == pair)
+                        halmora::seams::Metering().feedDeviceMeters(pair, mix, blockLength);
                 }
                 if (unit)
                 {
@@ -478,10 +482,10 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             ASIOOutputReady();
         if (e.graceCountdown.load() > 0)
             e.graceCountdown.fetch_sub(1);
-        MidiServices().flushMidiOutput();
-        PluginServices().blockEnded(-1);
+        halmora::seams::Midi().flushMidiOutput();
+        halmora::seams::Plugins().blockEnded(-1);
         for (int32_t w = 0; w < g_blockContext.workers; ++w)
-            PluginServices().blockEnded(33 + w);
+            halmora::seams::Plugins().blockEnded(33 + w);
 
         // The stop countdown of an output reset.
         const int32_t countdown = rv.stopCountdown.load();
@@ -503,7 +507,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
         // Lost blocks.
         if (!dry)
         {
-            const bool recordingMarks = IsAsioDeviceMode() && RecordingServices().recordingActive();
+            const bool recordingMarks = IsAsioDeviceMode() && halmora::seams::Recording().recordingActive();
             if (f.reportsDroppedBuffers.load())
             {
                 if (driverHalf != half)
@@ -534,7 +538,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
             }
         }
         f.processedSamples.fetch_add(blockLength);
-        const bool wake = PluginServices().hasPendingWork() || unitBufferDone;
+        const bool wake = halmora::seams::Plugins().hasPendingWork() || unitBufferDone;
         if (!dry && wake)
             EngineServices().wakePlaybackThread();
         e.previousCallbackStart = start;
@@ -569,7 +573,7 @@ void AlignAsioStartToTimeCode(double baseMs, double targetMs, double* offsetMs, 
     const uint32_t sync = GetOptionWord(kSyncOptionWord);
     if (sync & (kSyncSmpteIn | kSyncAppIn))
     {
-        const int64_t offsetSamples = RecordingServices().syncOffsetSamples(rate);
+        const int64_t offsetSamples = halmora::seams::Recording().syncOffsetSamples(rate);
         const int64_t tcPosition = (sync & kSyncSmpteIn) ? g_audioTimecodePosition : e.timeCodeSamples.load();
         *offsetMs = (tcPosition - offsetSamples + samples) * 1000.0 / rate - targetMs;
     }

@@ -22,26 +22,6 @@ void PendingBuildSampleColourData(ProjektInfo* project, SampleInfo* sample);
 void PendingSaveOverviewFile(ProjektInfo* project, SampleInfo* track);
 void PendingStoreVideoCaptureDelay(ProjektInfo* project, SampleInfo* track);
 
-bool PendingRecordAsioInputs(const AsioInputBlock& block);
-bool PendingLostBufferMark(LostBufferMark* mark);
-void PendingPlaceLostBufferMarkers(const LostBufferMark& mark);
-int32_t PendingMapRecordInput(int32_t logical);
-int32_t PendingNeedsSoftwareMonitoring();
-int32_t PendingIsTrackInputMonitored(SampleInfo* track, int32_t mode);
-int32_t PendingIsAsioQuickPunchMonitoring();
-bool PendingRecordingRuns();
-bool PendingRecordingActive();
-void PendingResetAudioTimecodeReader(int32_t rate);
-bool PendingReadAudioTimecode(const float* block, int32_t frames, double* frameMs, int32_t* offset);
-int32_t PendingTimecodeReaderInput();
-int64_t PendingSyncOffsetSamples(double rate);
-RecordUnit* PendingFindUnitByDevice(int32_t device);
-void PendingUpdateRecordPeaks(RecordUnit* unit, const uint8_t* data, int32_t bytes);
-int32_t PendingRecordTransferSize();
-bool PendingRecordsThroughExportWriter();
-bool PendingJamRecordersExist();
-void PendingFlushJamRecorders();
-bool PendingScrubbingActive();
 
 void PendingWomDone(HWAVEOUT device, WAVEHDR* header, int32_t noWake);
 int32_t PendingSendOneBuffer(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);
@@ -55,12 +35,4 @@ bool PendingIsTrackSilent(SampleInfo* track, int32_t mode);
 bool PendingIsNonAudioTrack(SampleInfo* track);
 void PendingStopOutput(int32_t reason);
 
-void PendingPluginBlockStarts(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
-void PendingPluginBlockEnded(int32_t slot);
-bool PendingPluginHasPendingWork();
-void PendingFeedMeters(int32_t pair, const float* mix, int32_t frames);
-int32_t PendingMeteredPair();
-bool PendingStartMidiPlaybackTimer(ProjektInfo* project);
-void PendingStopMidiPlayback(ProjektInfo* project);
-void PendingFlushMidiOutput();
 } // namespace halmora

@@ -4,6 +4,7 @@
 #include "model/base/PostRing.h"
 #include "model/base/ServiceTables.h"
 #include "platform/base/WinFormat.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <atomic>
 
@@ -11,11 +12,7 @@ namespace halmora
 {
 namespace
 {
-DeviceRecordingServices g_deviceRecording;
 DeviceEngineServices g_deviceEngine;
-DevicePluginServices g_devicePlugins;
-DeviceMeteringServices g_deviceMetering;
-DeviceMidiServices g_deviceMidi;
 
 
 // Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
@@ -30,42 +27,12 @@ const bool g_deviceServicesReady = [] {
 }();
 } // namespace
 
-const DeviceRecordingServices& RecordingServices() { return g_deviceRecording; }
 const DeviceEngineServices& EngineServices() { return g_deviceEngine; }
-const DevicePluginServices& PluginServices() { return g_devicePlugins; }
-const DeviceMeteringServices& MeteringServices() { return g_deviceMetering; }
-const DeviceMidiServices& MidiServices() { return g_deviceMidi; }
 
-DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& s) { return InstallServiceTableKeeping(g_deviceRecording, s); }
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
-DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& s) { return InstallServiceTableKeeping(g_devicePlugins, s); }
-DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& s) { return InstallServiceTableKeeping(g_deviceMetering, s); }
-DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& s) { return InstallServiceTableKeeping(g_deviceMidi, s); }
 
 void ResetDeviceServices()
 {
-
-    DeviceRecordingServices& r = g_deviceRecording;
-    r.recordAsioInputs = &PendingRecordAsioInputs;
-    r.lostBufferMark = &PendingLostBufferMark;
-    r.placeLostBufferMarkers = &PendingPlaceLostBufferMarkers;
-    r.mapRecordInput = &PendingMapRecordInput;
-    r.needsSoftwareMonitoring = &PendingNeedsSoftwareMonitoring;
-    r.isTrackInputMonitored = &PendingIsTrackInputMonitored;
-    r.isAsioQuickPunchMonitoring = &PendingIsAsioQuickPunchMonitoring;
-    r.recordingRuns = &PendingRecordingRuns;
-    r.recordingActive = &PendingRecordingActive;
-    r.resetAudioTimecodeReader = &PendingResetAudioTimecodeReader;
-    r.readAudioTimecode = &PendingReadAudioTimecode;
-    r.timecodeReaderInput = &PendingTimecodeReaderInput;
-    r.syncOffsetSamples = &PendingSyncOffsetSamples;
-    r.findUnitByDevice = &PendingFindUnitByDevice;
-    r.updateRecordPeaks = &PendingUpdateRecordPeaks;
-    r.recordTransferSize = &PendingRecordTransferSize;
-    r.recordsThroughExportWriter = &PendingRecordsThroughExportWriter;
-    r.jamRecordersExist = &PendingJamRecordersExist;
-    r.flushJamRecorders = &PendingFlushJamRecorders;
-    r.scrubbingActive = &PendingScrubbingActive;
 
     DeviceEngineServices& e = g_deviceEngine;
     e.womDone = &PendingWomDone;
@@ -80,10 +47,6 @@ void ResetDeviceServices()
     e.isNonAudioTrack = &PendingIsNonAudioTrack;
     e.stopOutput = &PendingStopOutput;
 
-    g_devicePlugins = DevicePluginServices{&PendingPluginBlockStarts, &PendingPluginBlockEnded,
-                                           &PendingPluginHasPendingWork};
-    g_deviceMetering = DeviceMeteringServices{&PendingFeedMeters, &PendingMeteredPair};
-    g_deviceMidi = DeviceMidiServices{&PendingStartMidiPlaybackTimer, &PendingStopMidiPlayback, &PendingFlushMidiOutput};
 }
 
 void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)
@@ -115,7 +78,7 @@ int32_t PlaceQueuedLostBufferMarks()
             break;
         const LostBufferMark mark = g_lostMarks[read % kLostMarkSlots];
         g_lostMarkRead.store(read + 1, std::memory_order_release);
-        RecordingServices().placeLostBufferMarkers(mark);
+        halmora::seams::Recording().placeLostBufferMarkers(mark);
         ++placed;
     }
     if (placed > 0)

@@ -46,50 +46,6 @@ struct LostBufferMark
     int64_t projectPosition = -1; // position in the multitrack project, -1 none
 };
 
-// ---- the recording engine -----------------------------------------------------------------
-struct DeviceRecordingServices
-{
-    // Driver thread: hands one block's input pairs to the record units that take them;
-    // returns whether a unit took data.
-    bool (*recordAsioInputs)(const AsioInputBlock& block);
-    // Driver thread: after a lost block while recording, the lead unit's marker positions
-    // (its error counter is raised); false when no unit qualifies.
-    bool (*lostBufferMark)(LostBufferMark* mark);
-    // Main thread: places the markers of one lost block.
-    void (*placeLostBufferMarkers)(const LostBufferMark& mark);
-    // Any thread: the queries of the record inputs and record state.
-    int32_t (*mapRecordInput)(int32_t logical);
-    int32_t (*needsSoftwareMonitoring)();
-    int32_t (*isTrackInputMonitored)(SampleInfo* track, int32_t mode);
-    int32_t (*isAsioQuickPunchMonitoring)();
-    // The record state words the processing routine reads: a recording runs; it is active
-    // and not paused.
-    bool (*recordingRuns)();
-    bool (*recordingActive)();
-    // Main thread: the audio time-code reader starts over at the engine's rate.
-    void (*resetAudioTimecodeReader)(int32_t rate);
-    // Driver thread: one block of the time-code input channel (floats, stride 2); true when a
-    // frame was decoded: its time (ms, at the frame's start) and its offset in the block.
-    bool (*readAudioTimecode)(const float* block, int32_t frames, double* frameMs, int32_t* offset);
-    // The synchronisation settings the routine reads: the record input of the audio
-    // time-code reader (-1 none), and the sync offset (ms and samples) in samples at a rate.
-    int32_t (*timecodeReaderInput)();
-    int64_t (*syncOffsetSamples)(double rate);
-    // The record unit of a wave-in device (main thread).
-    RecordUnit* (*findUnitByDevice)(int32_t device);
-    // Device threads: the level peaks of bytes a unit just took.
-    void (*updateRecordPeaks)(RecordUnit* unit, const uint8_t* data, int32_t bytes);
-    // The record cache's questions: the record transfer size (bytes of one block of a side),
-    // whether takes are written through an export writer, whether track recorders of a jam
-    // recording exist and the flush of their data (cache thread).
-    int32_t (*recordTransferSize)();
-    bool (*recordsThroughExportWriter)();
-    bool (*jamRecordersExist)();
-    void (*flushJamRecorders)();
-    // Whether scrubbing moves the play position now.
-    bool (*scrubbingActive)();
-};
-
 // ---- the playback engine's parts the device layer needs and that are not built yet ------
 struct DeviceEngineServices
 {
@@ -116,40 +72,9 @@ struct DeviceEngineServices
     void (*stopOutput)(int32_t reason);
 };
 
-// ---- plug-in host, metering and the MIDI click ---------------------------------------------
-struct DevicePluginServices
-{
-    // Driver thread: a block starts / ended for a thread slot (-1 the callback, 33 + k workers).
-    void (*blockStarts)(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
-    void (*blockEnded)(int32_t slot);
-    bool (*hasPendingWork)();
-};
-struct DeviceMeteringServices
-{
-    // Driver thread: the mix of the metered output pair for one block.
-    void (*feedMeters)(int32_t pair, const float* mix, int32_t frames);
-    int32_t (*meteredPair)();
-};
-struct DeviceMidiServices
-{
-    // Main thread: starts the MIDI playback timer for the project; false when unavailable.
-    bool (*startMidiPlaybackTimer)(ProjektInfo* project);
-    void (*stopMidiPlayback)(ProjektInfo* project);
-    // Driver thread: flush the MIDI output instruments produced during a block.
-    void (*flushMidiOutput)();
-};
-
-const DeviceRecordingServices& RecordingServices();
 const DeviceEngineServices& EngineServices();
-const DevicePluginServices& PluginServices();
-const DeviceMeteringServices& MeteringServices();
-const DeviceMidiServices& MidiServices();
 // Install a table; null members keep what is installed. Returns the table before.
-DeviceRecordingServices InstallDeviceRecordingServices(const DeviceRecordingServices& services);
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
-DevicePluginServices InstallDevicePluginServices(const DevicePluginServices& services);
-DeviceMeteringServices InstallDeviceMeteringServices(const DeviceMeteringServices& services);
-DeviceMidiServices InstallDeviceMidiServices(const DeviceMidiServices& services);
 // Every table back to its pending defaults (tests).
 void ResetDeviceServices();
 // Installs a table whose null members keep what is installed; returns what was installed.

@@ -87,7 +87,7 @@ void CacheStreamingPass()
     DiskCache& dc = g_diskCache;
     bool progress = true;
     while (progress && dc.dc_Streaming.load() && CacheEngineRuns() && dc.segments && GetPlayFactor(0) > 0.0 &&
-           !RecordingServices().scrubbingActive() && !dc.dc_StopThread.load())
+           !halmora::seams::Playback().scrubbingActive() && !dc.dc_StopThread.load())
     {
         const uint32_t started = GetTickCount();
         const int32_t a = DistributeStagedRead();

@@ -17,6 +17,7 @@
 #include "platform/base/Pending.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,7 +111,7 @@ void FillMonitoringMatrix(const FillContext& x)
         SampleInfo* track = tracks[static_cast<size_t>(t)];
         if (track->si_TrackFlags & SIT_SOLO)
             ++solos;
-        const bool monitored = renderMix || (x.monitoring && RecordingServices().isTrackInputMonitored(track, 0) != 0) ||
+        const bool monitored = renderMix || (x.monitoring && halmora::seams::Recording().isTrackInputMonitored(track, 0) != 0) ||
                                ((track->si_TrackFlags & SIT_RECORD_ARMED) && x.monitoring);
         if (!monitored && !part[static_cast<size_t>(t)])
             continue;
@@ -248,7 +249,7 @@ void SendDirectMonitoring(const MatrixTable& m, int32_t inputs, int32_t outputs)
     };
     for (int32_t i = 0; i < inputs; ++i)
     {
-        int32_t c = RecordingServices().mapRecordInput(i / 2) * 2 + (i & 1);
+        int32_t c = halmora::seams::Recording().mapRecordInput(i / 2) * 2 + (i & 1);
         if (remap)
             c = c >= 0 && c <= 255 ? AsioInputChannelMap[c] : -1;
         if (c < 0)

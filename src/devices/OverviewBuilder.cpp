@@ -9,7 +9,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/PagedMemory.h"
 #include "model/records/PlayListEntry.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "osal/seams/AppServices.h"
 #include "model/records/ProjectStore.h"
@@ -287,9 +286,9 @@ int64_t OverviewPendingBytes()
 
 void RedrawProjectsUsing(ProjektInfo* project)
 {
-    const auto& used = halmora::model::FileServices().isSampleUsedInProjekt;
     for (ProjektInfo* p : OverviewOpenProjects())
-        if (!project || p == project || !used || (p->pi_Kind == PI_KIND_ZEZ && used(p, project)))
+        if (!project || p == project
+            || (p->pi_Kind == PI_KIND_ZEZ && halmora::seams::Projectio().isSampleUsedInProjekt(project, p)))
             halmora::seams::Arranger().redrawProjectView(p, 0, 1);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/kernel/Time.h"
 #include "playback/SampleConvert.h"
 #include "osal/seams/AppServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -295,7 +296,7 @@ int32_t SectorOfTake(const SiExtension* ext)
 
 bool EnsurePage()
 {
-    const int64_t transfer = RecordingServices().recordTransferSize();
+    const int64_t transfer = halmora::seams::Recording().recordTransferSize();
     const int64_t want = std::max<int64_t>(kMinRecordPage, 2 * transfer);
     if (g_record.page && g_record.pageSize >= want)
         return true;
@@ -753,7 +754,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
     }
     if (ext && g_record.pending.load() > g_record.writeAtOnce.load())
     {
-        if (RecordingServices().recordsThroughExportWriter())
+        if (halmora::seams::Recording().recordsThroughExportWriter())
         {
             RecordSessionState& s = GetRecordSession();
             s.forcedStop.store(true);
@@ -864,8 +865,8 @@ int32_t WriteRecordCacheForSI(SampleInfo* sample, int32_t flush)
 
 int32_t RecordCacheWriteStep(int32_t force)
 {
-    if (RecordingServices().jamRecordersExist())
-        RecordingServices().flushJamRecorders();
+    if (halmora::seams::Recording().jamRecordersExist())
+        halmora::seams::Recording().flushJamRecorders();
     const uint32_t started = GetTickCount();
     SampleInfo* chosen = nullptr;
     {

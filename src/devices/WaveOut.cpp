@@ -25,6 +25,7 @@
 #include "model/base/seams/MixerServices.h"
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
+#include "model/seams/MidiServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -550,9 +551,9 @@ int32_t StartAudioOutput(ProjektInfo* project, uint32_t startFlags)
     auto startMidiTimer = [&]() -> int32_t {
         if (!project)
             return 0;
-        if (!MidiServices().startMidiPlaybackTimer(project))
+        if (!halmora::seams::Midi().startMidiPlaybackTimer(project))
         {
-            MidiServices().stopMidiPlayback(project);
+            halmora::seams::Midi().stopMidiPlayback(project);
             static char text[] = "MidiTimer is not available !";
             PostToMainFrame(1144, 1, reinterpret_cast<LPARAM>(text));
             return 0;

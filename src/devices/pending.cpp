@@ -12,90 +12,6 @@ namespace halmora
 // ---- the application --------------------------------------------------------------------
 
 // ---- the recording engine ---------------------------------------------------------------
-bool PendingRecordAsioInputs(const AsioInputBlock&)
-{
-    HALMORA_PENDING("RecordAsioInputs");
-    return false;
-}
-bool PendingLostBufferMark(LostBufferMark*)
-{
-    HALMORA_PENDING("LostBufferMark");
-    return false;
-}
-void PendingPlaceLostBufferMarkers(const LostBufferMark&) { HALMORA_PENDING("PlaceLostBufferMarkers"); }
-int32_t PendingMapRecordInput(int32_t logical)
-{
-    HALMORA_PENDING("MapRecordInput");
-    return logical;
-}
-int32_t PendingNeedsSoftwareMonitoring()
-{
-    HALMORA_PENDING("NeedsSoftwareMonitoring");
-    return 1;
-}
-int32_t PendingIsTrackInputMonitored(SampleInfo*, int32_t)
-{
-    HALMORA_PENDING("IsTrackInputMonitored");
-    return 0;
-}
-int32_t PendingIsAsioQuickPunchMonitoring()
-{
-    HALMORA_PENDING("IsAsioQuickPunchMonitoring");
-    return 0;
-}
-bool PendingRecordingRuns()
-{
-    HALMORA_PENDING("RecordingRuns");
-    return false;
-}
-bool PendingRecordingActive()
-{
-    HALMORA_PENDING("RecordingActive");
-    return false;
-}
-void PendingResetAudioTimecodeReader(int32_t) { HALMORA_PENDING("ResetAudioTimecodeReader"); }
-bool PendingReadAudioTimecode(const float*, int32_t, double*, int32_t*)
-{
-    HALMORA_PENDING("ReadAudioTimecode");
-    return false;
-}
-int32_t PendingTimecodeReaderInput()
-{
-    HALMORA_PENDING("TimecodeReaderInput");
-    return -1;
-}
-int64_t PendingSyncOffsetSamples(double)
-{
-    HALMORA_PENDING("SyncOffsetSamples");
-    return 0;
-}
-RecordUnit* PendingFindUnitByDevice(int32_t)
-{
-    HALMORA_PENDING("FindUnitByDevice");
-    return nullptr;
-}
-void PendingUpdateRecordPeaks(RecordUnit*, const uint8_t*, int32_t) { HALMORA_PENDING("UpdateRecordPeaks"); }
-int32_t PendingRecordTransferSize()
-{
-    HALMORA_PENDING("GetRecordTransferSize");
-    return 0;
-}
-bool PendingRecordsThroughExportWriter()
-{
-    HALMORA_PENDING("RecordsThroughExportWriter");
-    return false;
-}
-bool PendingJamRecordersExist()
-{
-    HALMORA_PENDING("JamTrackRecordersExist");
-    return false;
-}
-void PendingFlushJamRecorders() { HALMORA_PENDING("FlushJamTrackRecorders"); }
-bool PendingScrubbingActive()
-{
-    HALMORA_PENDING("IsScrubbingActive");
-    return false;
-}
 
 // ---- the playback engine (completion entry, block sends, render workers) ------------------
 void PendingWomDone(HWAVEOUT, WAVEHDR*, int32_t) { HALMORA_PENDING("WomDone_Corvi35Callback"); }
@@ -139,26 +55,6 @@ bool PendingIsNonAudioTrack(SampleInfo*)
 void PendingStopOutput(int32_t) { HALMORA_PENDING("StopOutput"); }
 
 // ---- plug-in host, metering, MIDI ---------------------------------------------------------
-void PendingPluginBlockStarts(int64_t, int32_t, int32_t, bool) { HALMORA_PENDING("PluginBlockStarts"); }
-void PendingPluginBlockEnded(int32_t) { HALMORA_PENDING("PluginBlockEnded"); }
-bool PendingPluginHasPendingWork()
-{
-    HALMORA_PENDING("PluginHasPendingWork");
-    return false;
-}
-void PendingFeedMeters(int32_t, const float*, int32_t) { HALMORA_PENDING("FeedMeters"); }
-int32_t PendingMeteredPair()
-{
-    HALMORA_PENDING("MeteredOutputPair");
-    return -1;
-}
-bool PendingStartMidiPlaybackTimer(ProjektInfo*)
-{
-    HALMORA_PENDING("StartMidiPlaybackTimer");
-    return true;
-}
-void PendingStopMidiPlayback(ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback"); }
-void PendingFlushMidiOutput() { HALMORA_PENDING("FlushMidiOutput"); }
 
 // ---- device Parts still to come -------------------------------------------------------------
 

@@ -11,7 +11,6 @@
 #include "edit/WaveRangeEdits.h"
 #include "edit/WaveProjectRelink.h"
 #include "edit/WaveUndo.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/records/SampleInfo.h"
 
 namespace
@@ -43,6 +42,7 @@ halmora::seams::EditServices ProvidedEditServices()
     s.writeWaveProjektCopy = [](ProjektInfo* user, ProjektInfo* wave, const char* newPath) {
         return SaveWaveProjectAs(wave, newPath, 1, 0, 1, user);
     };
+    s.decodeWaveProjektCopy = DecodeWaveProjektCopy;
     s.mergeToStereo = [](ProjektInfo* left, ProjektInfo* right, int64_t leftStart, int64_t rightStart, int64_t length,
                          int32_t askNames, int32_t ram) {
         return JoinMonoProjectsToStereo(left, right, leftStart, rightStart, length, ram, askNames, nullptr, nullptr);
@@ -75,21 +75,4 @@ halmora::seams::EditServices ProvidedEditServices()
     };
     s.restoreObjectGroups = RestoreObjectGroups;
     return s;
-}
-
-void InstallEditProjectFileServices()
-{
-    halmora::model::ProjectFileServices files = halmora::model::FileServices();
-    files.calculateProjectDataSize = [](ProjektInfo* projekt, int32_t) {
-        return halmora::edit::GetProjectSizeOnDisk(projekt);
-    };
-    files.relinkObjectsToProjekt = [](ProjektInfo* zez, ProjektInfo* from, ProjektInfo* to) {
-        halmora::edit::ChangeObjectsToNewWaveProject(from, to, 0, 0, 0, zez);
-    };
-    files.writeWaveProjektCopy = [](ProjektInfo* user, ProjektInfo* wave, const char* path, bool decode) -> ProjektInfo* {
-        if (decode)
-            return halmora::edit::DecodeWaveProjektCopy(user, wave, path);
-        return halmora::edit::SaveWaveProjectAs(wave, path, 1, 0, 1, user);
-    };
-    halmora::model::RegisterProjectFileServices(files);
 }

@@ -1,10 +1,7 @@
 // What the edit operations offer the libraries below them: the slots of the data model's edit
-// table they fill (the rest stay pending), and the older project-file table's size query.
-// Installed once at start-up (app/EngineWiring). Main thread.
+// table they fill (the rest stay pending). Installed once at start-up (app/EngineWiring). Main thread.
 #pragma once
 
 #include "model/seams/EditServices.h"
 
 halmora::seams::EditServices ProvidedEditServices();
-// The project-file table's members that the edit code answers.
-void InstallEditProjectFileServices();

@@ -11,13 +11,13 @@
 #include "model/records/RecordNames.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"
-#include "platform/base/Pending.h"
 #include "model/store/FileLayer.h"
 #include "osal/LogWriter.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <strings.h>
 #include <system_error>
@@ -217,6 +217,8 @@ bool CopyEffectDataFiles(IAudioEffect* chain, EffectCopyTarget* target)
 
 namespace
 {
+using PathResolver = bool (*)(const char* stored, std::string* result, const char* previousFolder,
+                              const char* currentFolder, int32_t* status);
 struct DataFileKind
 {
     int32_t type;
@@ -224,12 +226,13 @@ struct DataFileKind
     const char* filter;
     UINT descriptionId;
     const char* description;
+    PathResolver resolve;
 };
 const DataFileKind kDataFileKinds[] = {
     {kRoomSimulation, 21448, "RAP & WAV & IMR (*.rap;*.wav;*.imr)|*.rap;*.wav;*.imr|All files (*.*)|*.*||", 430,
-     "Impulse response file"},
-    {241, 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", 431, "Speaker file"},
-    {kVocoder, 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", 432, "Carrier file"},
+     "Impulse response file", ResolveRoomSimFile},
+    {241, 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", 431, "Speaker file", ResolveAmpSimFile},
+    {kVocoder, 21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||", 432, "Carrier file", ResolveVocoderCarrierFile},
 };
 
 bool FileExists(const std::string& path)
@@ -359,11 +362,23 @@ bool RelocateEffectDataPath(const EffectRelocationContext& context, IAudioEffect
     return effect->SetDataBufferString(newPath.c_str(), kEffectPathBuffer, false) >= 0;
 }
 
+namespace
+{
+std::string StoredPath(IAudioEffect* effect)
+{
+    char text[260] = "";
+    if (effect->GetDataBufferString(text, kEffectPathBuffer, sizeof text) < 0)
+        return std::string();
+    return text;
+}
+} // namespace
+
 int32_t CheckChainDataPaths(const EffectRelocationContext& context, IAudioEffect* chain)
 {
     if (chain == nullptr)
         return 0;
     int32_t switchedOff = 0;
+    const int32_t projectRate = context.project != nullptr ? context.project->pi_SampleRate : 0;
     for (const DataFileKind& kind : kDataFileKinds)
     {
         std::vector<std::pair<IAudioEffect*, IAudioEffect*>> found;
@@ -372,27 +387,54 @@ int32_t CheckChainDataPaths(const EffectRelocationContext& context, IAudioEffect
         {
             if (!effect->IsProcessingEnabled())
                 continue;
-            char text[260] = "";
-            if (effect->GetDataBufferString(text, kEffectPathBuffer, sizeof text) < 0 || text[0] == '\0')
+            std::string path = StoredPath(effect);
+            if (path.empty())
                 continue;
-            std::string path = text;
-            if (FileExists(path))
-                continue;
-            // The effects' own path resolvers (another place they know for the file) are not
-            // built: a missing file is asked for.
-            HALMORA_PENDING("Path resolvers of the room simulation, amp simulation and vocoder");
-            const bool stored = RelocateEffectDataPath(context, effect, path, std::string());
-            if (stored && FileExists(effect->GetDataBufferString(text, kEffectPathBuffer, sizeof text) >= 0 ? text : ""))
+            // The room simulation needs its impulse response at the project's rate.
+            int32_t rate = 0;
+            if (kind.type == kRoomSimulation && projectRate > 0)
             {
-                HALMORA_PENDING("LoadEffectDataFile (the effect's audio file opened as a project)");
-                continue;
+                const EffectFormat* format = effect->GetFormat();
+                if (format == nullptr || format->sampleRate != projectRate)
+                    rate = projectRate;
             }
-            if (!stored && kind.type == kRoomSimulation)
+            // The effect's own places for the file: beside the moved project, the stored path,
+            // its preset folders, its standard file.
+            std::string alternative;
+            int32_t status = 0;
+            const bool resolved =
+                kind.resolve(path.c_str(), &alternative, context.previousFolder.c_str(), context.currentFolder.c_str(),
+                             &status);
+            bool open = false;
+            if (resolved)
             {
-                // A room without its impulse response would play silence or noise.
-                holder->SetActive(false);
-                ++switchedOff;
+                if (!SamePath(alternative, path.c_str()))
+                {
+                    EffectRelocationContext asked = context;
+                    asked.defaultFile = status == 3;
+                    if (RelocateEffectDataPath(asked, effect, path, alternative))
+                        path = StoredPath(effect);
+                }
+                open = FileExists(path);
             }
+            else
+            {
+                open = RelocateEffectDataPath(context, effect, path, std::string());
+                if (open)
+                {
+                    path = StoredPath(effect);
+                    open = FileExists(path);
+                }
+                else if (kind.type == kRoomSimulation)
+                {
+                    // A room without its impulse response would play silence or noise.
+                    holder->SetActive(false);
+                    ++switchedOff;
+                }
+            }
+            // The effect finds its file among the open projects.
+            if (open)
+                LoadEffectDataFile(path.c_str(), 0, false, rate, kEffectFileLoadFlags);
         }
     }
     return switchedOff;
@@ -405,6 +447,10 @@ bool CheckEffectDataPaths(ProjektInfo* project)
     EffectRelocationContext context;
     context.project = project;
     context.ask = true;
+    context.currentFolder = project->pi_Folder;
+    const std::string saved(project->pi_SavedPath, strnlen(project->pi_SavedPath, sizeof project->pi_SavedPath));
+    if (const size_t slash = saved.find_last_of('/'); slash != std::string::npos)
+        context.previousFolder = saved.substr(0, slash + 1);
     int32_t count = 0;
     if (IAudioEffect** master = GetMasterChains(project, &count))
     {

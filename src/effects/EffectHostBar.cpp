@@ -1,10 +1,15 @@
 #include "effects/EffectHostBar.h"
 
 #include "effects/EffectOwners.h"
+#include "effects/GlobalSsbFlags.h"
 #include "effects/IAudioEffect.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/RoutingServices.h"
 #include "osal/ProgramText.h"
 #include "platform/base/Pending.h"
 
@@ -14,6 +19,8 @@
 
 namespace
 {
+// The owner track of an effect: the master track is tried last.
+constexpr uint32_t kBarOwnerMasterLast = 0x800;
 std::vector<HostBarModel*> g_liveBars;
 bool g_solo = false;
 IAudioEffect* g_automationMenuEffect = nullptr;
@@ -68,15 +75,14 @@ int64_t HostBarPorts::Request(IAudioEffect* effect, int32_t subCode, const char*
     return answer;
 }
 
-bool HostBarPorts::GetOption(int32_t, int32_t)
+bool HostBarPorts::GetOption(int32_t which, int32_t optionId)
 {
-    HALMORA_PENDING("GetGlobalSsbFlag (processing options of the host bar)");
-    return false;
+    return GetGlobalSsbFlag(which, static_cast<uint32_t>(optionId));
 }
 
-void HostBarPorts::SetOption(int32_t, int32_t, bool)
+void HostBarPorts::SetOption(int32_t which, int32_t optionId, bool on)
 {
-    HALMORA_PENDING("SetGlobalSsbFlag (processing options of the host bar)");
+    SetGlobalSsbFlag(which, static_cast<uint32_t>(optionId), on);
 }
 
 bool HostBarPorts::ActiveIsPlainMultitrack()
@@ -85,15 +91,25 @@ bool HostBarPorts::ActiveIsPlainMultitrack()
     return p != nullptr && p->pi_Kind == PI_KIND_ZEZ && !(p->pi_Flags & 0x4000000);
 }
 
-int32_t HostBarPorts::OwnerTrackAutomationMode(IAudioEffect*)
+int32_t HostBarPorts::OwnerTrackAutomationMode(IAudioEffect* effect)
 {
-    HALMORA_PENDING("Automation mode of an effect's owner track (host bar)");
-    return -1;
+    const SampleInfo* track = FindTrackOfEffect(effect, nullptr, kBarOwnerMasterLast);
+    if (track == nullptr)
+        return -1;
+    // Bit 0x100 only suspends writing: the button shows Read.
+    const auto mode = static_cast<int32_t>(track->si_AutomationMode);
+    return mode > 0 && (mode & 0x100) ? 0 : mode;
 }
 
-void HostBarPorts::SetOwnerTrackAutomation(IAudioEffect*, int32_t)
+void HostBarPorts::SetOwnerTrackAutomation(IAudioEffect* effect, int32_t mode)
 {
-    HALMORA_PENDING("SetTrackAutomationMode (host bar)");
+    ProjektInfo* project = GetActiveProject();
+    SampleInfo* track = FindTrackOfEffect(effect, project, kBarOwnerMasterLast);
+    if (track == nullptr)
+        return;
+    halmora::seams::Routing().setTrackAutomationMode(project, track, mode);
+    halmora::seams::Mixer().updateMixerChannel(project, track, 0x20000, 0);
+    halmora::seams::Arranger().redrawProjectView(project, 1, 0);
 }
 
 int32_t HostBarPorts::ObjectAutomationSwitch()

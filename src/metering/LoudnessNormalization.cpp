@@ -6,7 +6,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileCalls.h"
+#include "osal/seams/AppServices.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -102,7 +102,7 @@ int64_t NormalizationBase::TotalLength(ProjektInfo* project, bool allObjects, in
 bool NormalizationBase::Run(ProjektInfo* project, bool)
 {
     halmora::seams::Playback().stopOutput(17);
-    model::filecalls::RecordUsageEvent("RMS Normalization.fct");
+    halmora::seams::App().recordUsageEvent("RMS Normalization.fct");
     int32_t count = 0;
     const int64_t total = TotalLength(project, m_allObjects, &count);
     GetSampleCancelState().continueFlag = 1;

@@ -53,6 +53,9 @@ seams::MeteringServices ProvidedMeteringServices()
     s.armMeteringPlaybackStart = &VisuArmPlaybackStart;
     s.rebindMeteringTrack = &VisuRebindCurrentTrack;
     s.feedPlayUnit = &VisuFeedPlayUnit;
+    s.feedRecordMeters = &FeedRecordMetersOfUnit;
+    s.feedDeviceMeters = &FeedMetersOfDevices;
+    s.meteredDevicePair = &MeteredPairOfDevices;
     return s;
 }
 
@@ -68,12 +71,5 @@ void InstallMeteringServices()
     CVisuMain::Main(0);
     CVisuMain::Main(1);
     seams::Install(ProvidedMeteringServices());
-    RecordQueryServices record{};
-    record.feedRecordMeters = &FeedRecordMetersOfUnit;
-    InstallRecordQueryServices(record);
-    DeviceMeteringServices devices{};
-    devices.feedMeters = &FeedMetersOfDevices;
-    devices.meteredPair = &MeteredPairOfDevices;
-    InstallDeviceMeteringServices(devices);
 }
 } // namespace halmora::metering

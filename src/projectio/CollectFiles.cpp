@@ -3,7 +3,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/seams/EditServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ProjectStore.h"
@@ -242,9 +242,6 @@ int32_t CollectProjectFiles(ProjektInfo* projekt, int32_t ask)
         if (!ShowMessageDialogText(text, "&Copy", "&No", nullptr, 0, nullptr))
             return 0;
     }
-    const auto& copy = halmora::model::FileServices().writeWaveProjektCopy;
-    if (!copy)
-        return 0;
     DeleteUndoSteps(projekt, 0, 0);
     int32_t copied = 0;
     for (ProjektInfo* wave : outside)
@@ -253,7 +250,7 @@ int32_t CollectProjectFiles(ProjektInfo* projekt, int32_t ask)
         const std::string target = CfFreeTarget(CfWaveFile(wave), folder, &same);
         if (target.empty() || same)
             continue;
-        ProjektInfo* moved = copy(projekt, wave, target.c_str(), false);
+        ProjektInfo* moved = halmora::seams::Edit().writeWaveProjektCopy(projekt, wave, target.c_str());
         if (!moved)
         {
             DeleteSampleFileWithCompanions(target.c_str(), 0, 0);

@@ -1,7 +1,6 @@
 #include "projectio/ProjectFileServicesInstall.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -95,20 +94,17 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
     s.importFileIntoZez = PfsImportFileIntoZez;
     s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
+    s.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
+    s.openZezFile = PfsOpenZezFile;
+    s.saveWaveProjekt = [](ProjektInfo* wave, const char* path) {
+        return path && *path ? WriteWaveProjektFile(wave, path) : SaveWaveProjekt(wave, 0);
+    };
     return s;
 }
 
 void InstallProjectFileServices()
 {
-    halmora::model::ProjectFileServices files = halmora::model::FileServices();
-    files.saveProjekt = [](ProjektInfo* projekt) { return SaveProjekt(projekt, 0, 0, 0, 0); };
-    files.savePlayListProjekt = PfsSavePlayListProjekt;
-    files.saveProjektCommand = [](ProjektInfo* projekt) { SaveProjektCommand(projekt); };
-    files.openZezFile = PfsOpenZezFile;
-    files.isSampleUsedInProjekt = IsSampleUsedInProjekt;
-    files.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
-    halmora::model::RegisterProjectFileServices(files);
-
+    halmora::seams::Install(ProvidedProjectioServices());
     // A loaded project's objects play from the files its file table names, looked for where a
     // moved project keeps them and asked for when they are not found.
     SetZezReferencedFileLoader(LocateZezReferencedFile);

@@ -10,7 +10,6 @@
 
 halmora::seams::ProjectioServices ProvidedProjectioServices();
 
-// The project-file services of model/projectfiles/ProjectFileServices.h that projectio implements
-// (savePlayListProjekt, openZezFile) and the loader of the files a project file names
-// (SetZezReferencedFileLoader, ZezFileLocate.h). Calling it again changes nothing.
+// Installs that table and the loader of the files a project file names (SetZezReferencedFileLoader,
+// ZezFileLocate.h). Calling it again changes nothing.
 void InstallProjectFileServices();

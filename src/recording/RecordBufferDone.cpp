@@ -27,6 +27,8 @@
 #include "osal/TimeUnits.h"
 #include "playback/PlayState.h"
 #include "osal/seams/AppServices.h"
+#include "model/seams/MeteringServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -99,7 +101,7 @@ bool DoneProjectPlays()
 bool DonePreRecordCopies(const RecordUnit* unit)
 {
     if (!halmora::OptionBit(10, kFlags10PreRecordOn) || !halmora::IsAsioDeviceMode() || !unit->ru_PreBuf ||
-        halmora::RecordingServices().recordsThroughExportWriter())
+        halmora::seams::Recording().recordsThroughExportWriter())
         return false;
     for (int32_t side = 0; side < 2; ++side)
         if (unit->ru_SideOn[side] && unit->ru_PreStart[side] != -1)
@@ -338,7 +340,7 @@ void UpdateRecordPeaks(RecordUnit* unit, const uint8_t* data, int32_t bytes)
     DoneRaise(unit->ru_PeakHold[0], left);
     DoneRaise(unit->ru_PeakHold[1], right);
     const bool feeds = unit->ru_Lead || GetRecordUnitIndex(unit) == 0;
-    halmora::RecordQueries().feedRecordMeters(unit, data, bytes, feeds);
+    halmora::seams::Metering().feedRecordMeters(unit, data, bytes, feeds);
 }
 
 // ---- the timed start --------------------------------------------------------------------------------

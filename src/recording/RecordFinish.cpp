@@ -36,6 +36,8 @@
 #include "model/waveviews/WaveView.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/WaveProjektCommit.h"
+#include "model/seams/ManagerServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <array>
@@ -748,7 +750,7 @@ PlayListEntry* ImportRecordedTakes(RecordUnit* unit, int32_t keep, int32_t undo,
         if (unit->ru_SI[side] && unit->ru_SI[side]->si_Extension)
             std::snprintf(entry.file, sizeof entry.file, "%s", unit->ru_SI[side]->si_Extension->ext_FileName);
         entry.takePosition = zezPos < 0 ? -1 : static_cast<int64_t>(static_cast<float>(zezPos * ratio)) +
-                                                   halmora::RecordingServices().syncOffsetSamples(take->pi_SampleRate);
+                                                   halmora::seams::Recording().syncOffsetSamples(take->pi_SampleRate);
         if (MarkerListEntry* range = halmora::formats::AddImportedRange(take, templates[side].start, templates[side].end,
                                                                         templates[side].name.c_str()))
         {
@@ -767,7 +769,9 @@ PlayListEntry* ImportRecordedTakes(RecordUnit* unit, int32_t keep, int32_t undo,
         entry.length = templates[side].end - templates[side].start;
         entry.start = templates[side].start;
         NotifyMarkerChanged(take, nullptr, kFinishNotifyMarkers);
-        halmora::RecordQueries().addTakeEntry(objects ? project : nullptr, take, &entry);
+        // A wave recording has no take list.
+        if (objects)
+            halmora::seams::Manager().addTakeEntry(project, &entry);
     }
     if (objects)
         ClearObjectMarks(project);

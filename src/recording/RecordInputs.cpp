@@ -17,6 +17,13 @@
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
 #include "osal/seams/AppServices.h"
+#include "devices/RecordCache.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
+#include "recording/RecordNames.h"
+#include "recording/RecordPunch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -141,15 +148,14 @@ void RebuildRecordInputMaps()
 
 void RebuildRecordDeviceLists(int32_t skipMme)
 {
-    const halmora::RecordQueryServices& q = halmora::RecordQueries();
     // The order maps of the device lists are the playback engine's (not built yet): the
     // records are read, the maps are the identity.
     if (!skipMme)
     {
-        q.readDeviceList(1, g_mmeInputs.records, kMaxInputs);
+        ReadRecordDeviceList(1, g_mmeInputs.records, kMaxInputs);
         InputsRebuildMme();
     }
-    q.readDeviceList(3, g_asioInputs.records, kMaxInputs);
+    ReadRecordDeviceList(3, g_asioInputs.records, kMaxInputs);
     InputsRebuildAsio();
     RefreshUnitDevices();
 }
@@ -261,7 +267,7 @@ RecordUnit* GetDialogRecordUnit(SampleInfo* currentTrack, ProjektInfo* project)
     return unit ? unit : GetRecordUnit(0);
 }
 
-ProjektInfo* GetJamProject() { return Session().recordRunning.load() ? halmora::RecordQueries().jamProject() : nullptr; }
+ProjektInfo* GetJamProject() { return Session().recordRunning.load() ? GetJamWindowProject() : nullptr; }
 
 int64_t GetFreeRecordSamples(ProjektInfo* project, int64_t* totalFree)
 {
@@ -270,7 +276,8 @@ int64_t GetFreeRecordSamples(ProjektInfo* project, int64_t* totalFree)
     const int64_t free = std::max<int64_t>(halmora::seams::App().freeDiskSpace(folder), 0);
     if (totalFree)
         *totalFree = free;
-    int32_t frameBytes = halmora::RecordQueries().recordFrameBytes(project);
+    int32_t frameBytes = 0;
+    GetRecordFrameBytes(project, &frameBytes, nullptr, nullptr);
     if (frameBytes <= 0)
         frameBytes = 2;
     return std::max<int64_t>(free / frameBytes - 1048576, 0);
@@ -298,7 +305,7 @@ int32_t GetRecordLatency(ProjektInfo* project, SampleInfo* track)
         if (unit && GetRecordUnitIndex(unit) >= GetRecordInputCount() && GetRecordInputCount() > 0)
             return 0;
         int32_t unitLatency = 0;
-        if (halmora::RecordQueries().trackOutputLatency(project, track, &unitLatency))
+        if (halmora::seams::Routing().trackOutputLatency(project, track, &unitLatency))
             latency = unitLatency + bufferLatency;
     }
     return latency;
@@ -475,13 +482,13 @@ int32_t IsRecordObjectUpdateDue(RecordUnit* unit)
     if (InputsSetting(kSettingFastRecordObjectUpdate))
     {
         if (!unit->ru_Proj || (unit->ru_Proj->pi_Kind == 2 && (unit->ru_Proj->pi_Flags & 0x4000000)) ||
-            halmora::RecordQueries().recordCacheBytes() > 0x7fffff)
+            halmora::GetRecordPending() > 0x7fffff)
             return 0;
         step = n > 15 ? unit->ru_SampleRate : unit->ru_SampleRate / 2;
     }
     else
     {
-        if (halmora::RecordQueries().recordCacheBytes() > 0)
+        if (halmora::GetRecordPending() > 0)
             return 0;
         step = static_cast<int64_t>(n / 16 + 1) * unit->ru_SideLen;
     }
@@ -493,7 +500,11 @@ int32_t IsRecordObjectUpdateDue(RecordUnit* unit)
 
 RecordRange SetUnitRecordRange(ProjektInfo* project, RecordUnit* unit, const RecordRange* range, int32_t rangeMode)
 {
-    RecordRange r = range ? *range : halmora::RecordQueries().editRange(project, rangeMode);
+    RecordRange r;
+    if (range)
+        r = *range;
+    else
+        halmora::seams::Edit().editRange(project, rangeMode, &r.start, &r.end);
     if (project && InputsSetting(kSettingLoopRangeMode) && InputsOption(8, 0x40) && unit &&
         !((unit->ru_Punch[0].rp_Flags | unit->ru_Punch[1].rp_Flags) & RU_PUNCH_KEEP_START))
     {
@@ -518,7 +529,7 @@ RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordPunc
     RecordRange punch;
     if (!InputsOption(8, 0x40))
     {
-        punch = halmora::RecordQueries().playRange();
+        halmora::seams::Playback().playRange(&punch.start, &punch.end);
         if (unit)
             unit->ru_StartPos = punch.start;
     }
@@ -526,8 +537,8 @@ RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordPunc
     {
         // A missing marker stays -1 (no punch point), whatever the pre-roll.
         const int64_t half = preRoll / 2;
-        const int64_t in = halmora::RecordQueries().markerPosition(project, 0x2000);
-        const int64_t outMarker = halmora::RecordQueries().markerPosition(project, 0x4000);
+        const int64_t in = FindPunchMarkerPosition(project, 0x2000);
+        const int64_t outMarker = FindPunchMarkerPosition(project, 0x4000);
         punch.start = in >= 0 ? std::max<int64_t>(in - half, 0) : -1;
         punch.end = outMarker >= 0 ? outMarker + half : -1;
         if (punch.end >= 0 && project && project->pi_RangeInfo.ri_Right != project->pi_RangeInfo.ri_Left)
@@ -554,7 +565,7 @@ std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track)
 {
     if (!track)
         return std::string();
-    SampleInfo* folder = halmora::RecordQueries().parentFolder(project, track);
+    SampleInfo* folder = halmora::seams::Tracks().parentFolderTrack(project, track);
     if (folder && (folder->si_TrackFlags & 0x800))
     {
         auto* next = static_cast<SampleInfo*>(folder->ln_Succ);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "devices/RecordUnit.h"
+#include "model/seams/ManagerServices.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include <cstdint>
@@ -76,61 +77,14 @@ std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track);
 int32_t CountSampleReferences(ProjektInfo* project, SampleInfo* sample, int32_t id);
 constexpr int32_t kRecordBufferConstant = 1400;
 
-// An entry of a multitrack project's take list: one take of a recording.
-struct RecordTakeEntry
-{
-    char name[129];
-    char file[261];
-    int64_t takePosition; // in take samples, the sync offset included; -1 none
-    int32_t timeStamp;    // low 32 bits of the record time (s since 1970)
-    int32_t track;
-    int32_t sampleRate;
-    int64_t length;
-    int64_t start; // in the take project
-};
+// The input device lists of the audio settings file (kind 1 MME inputs, 3 ASIO inputs) into
+// records; their count.
+int32_t ReadRecordDeviceList(int32_t kind, RecordDeviceRecord* records, int32_t capacity);
+// The jam window's project while recording runs.
+ProjektInfo* GetJamWindowProject();
 
 namespace halmora
 {
-// The neighbours these queries need that are not built yet, one table: installed by their
-// owners; pending stand-ins until then (recording/pending.cpp).
-struct RecordQueryServices
-{
-    // The bytes per frame of all record tracks of the project (take files); the record engine's
-    // own by default.
-    int32_t (*recordFrameBytes)(ProjektInfo* project);
-    // The device lists of the device settings file: kind 1 MME inputs, 3 ASIO inputs; the count.
-    int32_t (*readDeviceList)(int32_t kind, RecordDeviceRecord* records, int32_t capacity);
-    // The jam project while recording runs.
-    ProjektInfo* (*jamProject)();
-    // The output latency (two words) of the unit a track's output route ends in; false none.
-    bool (*trackOutputLatency)(ProjektInfo* project, SampleInfo* track, int32_t* latency);
-    // The project's edit range for a range mode (Part of the edit operations).
-    RecordRange (*editRange)(ProjektInfo* project, int32_t rangeMode);
-    // Markers of a kind (8192 punch-in, 0x4000 punch-out); -1 none.
-    int64_t (*markerPosition)(ProjektInfo* project, uint32_t kind);
-    // The engine's current play start and end.
-    RecordRange (*playRange)();
-    // The record cache's bytes waiting to be written (the device layer's by default).
-    int64_t (*recordCacheBytes)();
-    // The parent folder track of a track (with its folder flags), or null.
-    SampleInfo* (*parentFolder)(ProjektInfo* project, SampleInfo* track);
-    // The transport's play speed factor (kind 2 for units with a device, 0 otherwise).
-    double (*playSpeedFactor)(int32_t kind);
-    // Device threads: a recorded block to the metering engine, which picks the track it meters
-    // (feeds: the unit is the lead unit or unit 0). Real-time safe.
-    void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
-    // A finished take into the take list of the multitrack project (null: a wave recording, which
-    // has no list).
-    void (*addTakeEntry)(ProjektInfo* project, ProjektInfo* take, const RecordTakeEntry* entry);
-};
-const RecordQueryServices& RecordQueries();
-RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& services);
-void ResetRecordQueryServices();
-
-// Start-up (main thread): the recording functions the device layer calls through its table
-// (DeviceServices.h), the record unit table for the data model's pointer test, and clearing the
-// units at the data model's start. Calling it again changes nothing.
-void InstallRecordingServices();
 // What the record engine fills of its table (model/store/seams/RecordingServices.h): the record
 // units for the data model's pointer test and the names tracks are shown with. Start-up installs
 // it (app/EngineWiring).

@@ -22,6 +22,7 @@
 #include "platform/base/Pending.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/ZezSourceFiles.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -242,7 +243,7 @@ bool IsRecordNameOpen(const char* name) { return NamesOpenIn(name, nullptr); }
 
 void MakeUniqueRecordName(int32_t force)
 {
-    if (!force && !halmora::RecordingServices().recordsThroughExportWriter() && !IsRecordNameOpen(g_recordFileName))
+    if (!force && !halmora::seams::Recording().recordsThroughExportWriter() && !IsRecordNameOpen(g_recordFileName))
         return;
     std::string name = g_recordFileName;
     const size_t dot = name.find_last_of('.');
@@ -397,7 +398,7 @@ void MakeTakeFileName(ProjektInfo* project, char* nameOut, int32_t trackIndex, u
     const char* suffix = (format & kRecordFormat32)   ? (stereo ? "_32" : "_M32")
                          : (format & kRecordFormat24) ? (stereo ? "_24" : "_M24")
                                                       : (stereo ? "" : "_M");
-    if (halmora::RecordingServices().recordsThroughExportWriter())
+    if (halmora::seams::Recording().recordsThroughExportWriter())
         modeWord |= 0x20000000u;
     const bool codec = (modeWord & 0x20000000u) != 0;
     const std::string name = codec ? title : title + suffix;

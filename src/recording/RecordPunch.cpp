@@ -29,6 +29,8 @@
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
 #include "platform/profile/PrivateProfile.h"
+#include "model/seams/ManagerServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <array>
@@ -381,7 +383,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
             return;
     }
     (void)loopLength; // the loop fill of jam passes waits for loop jamming
-    const int64_t timePos = halmora::RecordingServices().syncOffsetSamples(take->pi_SampleRate) + zezPos;
+    const int64_t timePos = halmora::seams::Recording().syncOffsetSamples(take->pi_SampleRate) + zezPos;
     if (range)
     {
         range->mle_RangeKind = MLE_RANGE_TAKE;
@@ -402,7 +404,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
     entry.length = length;
     entry.start = start;
     entry.sampleRate = take->pi_SampleRate;
-    halmora::RecordQueries().addTakeEntry(project, take, &entry);
+    halmora::seams::Manager().addTakeEntry(project, &entry);
     if (unit->ru_Elapsed == 0)
         unit->ru_Elapsed = length;
 
@@ -446,7 +448,8 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
         if (!noGroup)
         {
             RecordPunch& p = unit->ru_Punch[s];
-            const RecordRange r = halmora::RecordQueries().editRange(project, GetRecordRangeMode());
+            RecordRange r;
+            halmora::seams::Edit().editRange(project, GetRecordRangeMode(), &r.start, &r.end);
             if (r.end > r.start)
             {
                 if (!PunchMarkerMode() && r.start < p.rp_In)

@@ -20,6 +20,7 @@
 #include "model/records/ProjektInfo.h"
 #include "platform/base/Pending.h"
 #include "platform/profile/PrivateProfile.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -243,7 +244,7 @@ void UnitsResetPreRing(RecordUnit* unit)
 bool UnitsPreRecordMode()
 {
     return halmora::OptionBit(10, kFlags10PreRecord) && halmora::IsAsioDeviceMode() &&
-           !halmora::RecordingServices().recordsThroughExportWriter();
+           !halmora::seams::Recording().recordsThroughExportWriter();
 }
 
 bool UnitsValid(const RecordUnit* unit) { return unit && GetRecordUnitIndex(unit) >= 0; }
@@ -435,7 +436,7 @@ int32_t PreLoadAudioInUnit(RecordUnit* unit, int32_t queueMode)
 {
     if (!UnitsValid(unit))
         return 0;
-    if (halmora::RecordingServices().recordsThroughExportWriter() && queueMode == 2)
+    if (halmora::seams::Recording().recordsThroughExportWriter() && queueMode == 2)
         HALMORA_PENDING("InitRecordFormatWriters"); // compressed takes wait for the format writers
     unit->ru_PeakHi = 0;
     unit->ru_PeakLo = INT32_MAX;

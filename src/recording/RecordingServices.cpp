@@ -1,5 +1,5 @@
-// The recording side of the device layer's recording table, and the table of this library's
-// own neighbours.
+// What the record engine fills of its table: the record units, names, state and the device
+// layer's questions while it records.
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordFinish.h"
@@ -15,38 +15,9 @@
 
 namespace halmora
 {
-int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t);
-ProjektInfo* PendingJamProject();
-bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*);
-RecordRange PendingEditRange(ProjektInfo*, int32_t);
-RecordRange PendingPlayRange();
-SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*);
-double PendingPlaySpeedFactor(int32_t);
-void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool);
-void PendingAddTakeEntry(ProjektInfo*, ProjektInfo*, const RecordTakeEntry*);
-void PendingPlaceRecordErrorMarkers(const LostBufferMark&);
-void PendingResetTimecodeReader(int32_t);
-bool PendingReadTimecode(const float*, int32_t, double*, int32_t*);
-int32_t PendingReaderInput();
-int64_t PendingOffsetSamples(double);
 
 namespace
 {
-RecordQueryServices g_recordQueries;
-
-// The bytes per frame of the take files of a project's armed tracks.
-int32_t RecordFrameBytesOfProject(ProjektInfo* project)
-{
-    int32_t disk = 0;
-    GetRecordFrameBytes(project, &disk, nullptr, nullptr);
-    return disk;
-}
-
-const bool g_recordQueriesReady = [] {
-    ResetRecordQueryServices();
-    return true;
-}();
-
 bool RecordingRunsForDevices() { return GetRecordSession().recordRunning.load(); }
 bool RecordingActiveForDevices()
 {
@@ -67,45 +38,6 @@ int32_t RecordingStateOf(const ProjektInfo* project)
 }
 } // namespace
 
-const RecordQueryServices& RecordQueries() { return g_recordQueries; }
-
-RecordQueryServices InstallRecordQueryServices(const RecordQueryServices& s)
-{
-    return InstallServiceTableKeeping(g_recordQueries, s);
-}
-
-void ResetRecordQueryServices()
-{
-    g_recordQueries = RecordQueryServices{&RecordFrameBytesOfProject, &PendingReadDeviceList,
-                                          &PendingJamProject,         &PendingTrackOutputLatency,
-                                          &PendingEditRange,          &FindPunchMarkerPosition,
-                                          &PendingPlayRange,          &halmora::GetRecordPending,
-                                          &PendingParentFolder,       &PendingPlaySpeedFactor,
-                                          &PendingFeedRecordMeters,   &PendingAddTakeEntry};
-}
-
-void InstallRecordingServices()
-{
-    DeviceRecordingServices s{};
-    s.recordAsioInputs = &RecordAsioInputs;
-    s.lostBufferMark = &RecordLostBufferMark;
-    s.placeLostBufferMarkers = &PendingPlaceRecordErrorMarkers;
-    s.mapRecordInput = &MapRecordInput;
-    s.needsSoftwareMonitoring = &NeedsSoftwareMonitoring;
-    s.isTrackInputMonitored = &TrackMonitoredForDevices;
-    s.isAsioQuickPunchMonitoring = &IsAsioQuickPunchMonitoring;
-    s.recordingRuns = &RecordingRunsForDevices;
-    s.recordingActive = &RecordingActiveForDevices;
-    s.resetAudioTimecodeReader = &PendingResetTimecodeReader;
-    s.readAudioTimecode = &PendingReadTimecode;
-    s.timecodeReaderInput = &PendingReaderInput;
-    s.syncOffsetSamples = &PendingOffsetSamples;
-    s.findUnitByDevice = &FindUnitByDevice;
-    s.updateRecordPeaks = &UpdateRecordPeaks;
-    s.recordTransferSize = &RecordTransferBytesForDevices;
-    InstallDeviceRecordingServices(s);
-}
-
 seams::RecordingServices ProvidedRecordingServices()
 {
     seams::RecordingServices s{};
@@ -116,6 +48,18 @@ seams::RecordingServices ProvidedRecordingServices()
     s.recordingState = &RecordingStateOf;
     s.startArmedRecording = &StartArmedRecording;
     s.setTrackRecordName = &SetTrackRecordName;
+    // What the device layer asks while it records.
+    s.recordAsioInputs = &RecordAsioInputs;
+    s.lostBufferMark = &RecordLostBufferMark;
+    s.mapRecordInput = &MapRecordInput;
+    s.needsSoftwareMonitoring = &NeedsSoftwareMonitoring;
+    s.isTrackInputMonitored = &TrackMonitoredForDevices;
+    s.isAsioQuickPunchMonitoring = &IsAsioQuickPunchMonitoring;
+    s.recordingRuns = &RecordingRunsForDevices;
+    s.recordingActive = &RecordingActiveForDevices;
+    s.findUnitByDevice = &FindUnitByDevice;
+    s.updateRecordPeaks = &UpdateRecordPeaks;
+    s.recordTransferSize = &RecordTransferBytesForDevices;
     return s;
 }
 } // namespace halmora

@@ -32,61 +32,17 @@ int32_t ConfirmRecordStop()
 void SetRecordPause(int32_t, ProjektInfo*) { HALMORA_PENDING("SetRecordPause"); }
 void StartNewTakeFile(RecordUnit*, ProjektInfo*) { HALMORA_PENDING("StartNewTakeFile"); }
 void SetRecordTrackMeters(RecordUnit*, int32_t, int32_t) { HALMORA_PENDING("SetRecordTrackMeters"); }
-
-namespace halmora
-{
-int32_t PendingReadDeviceList(int32_t, RecordDeviceRecord*, int32_t)
+int32_t ReadRecordDeviceList(int32_t, RecordDeviceRecord*, int32_t)
 {
     HALMORA_PENDING("ReadDeviceList");
     return 0;
 }
-ProjektInfo* PendingJamProject()
+ProjektInfo* GetJamWindowProject()
 {
     HALMORA_PENDING("GetJamProject");
     return nullptr;
 }
-bool PendingTrackOutputLatency(ProjektInfo*, SampleInfo*, int32_t*)
+
+namespace halmora
 {
-    HALMORA_PENDING("TrackOutputUnitLatency");
-    return false;
-}
-RecordRange PendingEditRange(ProjektInfo*, int32_t)
-{
-    HALMORA_PENDING("GetEditRange");
-    return RecordRange{};
-}
-RecordRange PendingPlayRange()
-{
-    HALMORA_PENDING("GetPlayRange");
-    return RecordRange{};
-}
-double PendingPlaySpeedFactor(int32_t)
-{
-    HALMORA_PENDING("GetPlaySpeedFactor");
-    return 1.0;
-}
-void PendingFeedRecordMeters(RecordUnit*, const uint8_t*, int32_t, bool) { HALMORA_PENDING("FeedRecordMeters"); }
-void PendingAddTakeEntry(ProjektInfo*, ProjektInfo*, const RecordTakeEntry*) { HALMORA_PENDING("AddTakeEntry"); }
-SampleInfo* PendingParentFolder(ProjektInfo*, SampleInfo*)
-{
-    HALMORA_PENDING("GetParentFolderTrack");
-    return nullptr;
-}
-void PendingPlaceRecordErrorMarkers(const LostBufferMark&) { HALMORA_PENDING("PlaceRecordErrorMarkers"); }
-void PendingResetTimecodeReader(int32_t) { HALMORA_PENDING("ResetAudioTimecodeReader"); }
-bool PendingReadTimecode(const float*, int32_t, double*, int32_t*)
-{
-    HALMORA_PENDING("ReadAudioTimecode");
-    return false;
-}
-int32_t PendingReaderInput()
-{
-    HALMORA_PENDING("TimecodeReaderInput");
-    return -1;
-}
-int64_t PendingOffsetSamples(double)
-{
-    HALMORA_PENDING("SyncOffsetSamples");
-    return 0;
-}
 } // namespace halmora

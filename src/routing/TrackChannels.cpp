@@ -213,6 +213,7 @@ seams::RoutingServices ProvidedServices()
     { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
     { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
+    s.setTrackAutomationMode = [](ProjektInfo*, SampleInfo* track, int32_t mode) { return CycleTrackAutomationMode(track, mode); };
     return s;
 }
 } // namespace halmora::routing

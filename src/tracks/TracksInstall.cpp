@@ -5,7 +5,6 @@
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
@@ -203,19 +202,14 @@ seams::TracksServices ProvidedTracksServices()
     s.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
+    // The recording side asks for a track's enclosing folder (arm state, display names).
+    s.parentFolderTrack = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
     return s;
 }
 
 void InstallTracksServices()
 {
     seams::Install(ProvidedTracksServices());
-    auto& files = model::FileServices();
-    files.curveValueAt = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t id) {
-        return GetCurveValueAt(projekt, track, position, id, nullptr, false);
-    };
-    files.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
-    files.clearCurveRange = TracksInstallClearRange;
-    files.insertCurvePoint = TracksInstallInsert;
     // The arranger's curve calls, its other track calls kept.
     arranger::TrackServices forArranger = arranger::Tracks();
     forArranger.valueAt = TracksInstallValueAt;
@@ -238,11 +232,6 @@ void InstallTracksServices()
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
     seams::Install(recording);
-
-    // The recording side asks for a track's enclosing folder (arm state, display names).
-    RecordQueryServices queries{};
-    queries.parentFolder = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
-    InstallRecordQueryServices(queries);
 
     // The internal projects follow the change signals from the start.
     ConnectInternalProjectSignals();

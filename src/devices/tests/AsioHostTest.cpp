@@ -2,6 +2,7 @@
 
 #include "devices/AsioPairs.h"
 #include "devices/DeviceServices.h"
+#include "model/seams/PluginsServices.h"
 #include "osal/ProgramPaths.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
@@ -277,9 +278,7 @@ void SleepingBlockStarts(int64_t, int32_t, int32_t slot, bool)
 TEST_F(AsioHostTest, StopDuringASleepingCallbackWaitsForItsEnd)
 {
     control->SetSetting("clock", "paced");
-    DevicePluginServices plugins{};
-    plugins.blockStarts = &SleepingBlockStarts;
-    InstallDevicePluginServices(plugins);
+    const auto previous = seams::ReplaceSlot(&seams::PluginsServices::blockStarts, &SleepingBlockStarts);
     ASSERT_EQ(StartAsioDriver(), 1);
     g_sleepArmed = true;
     for (int i = 0; i < 400 && !g_sleepingInside.load(); ++i)
@@ -289,6 +288,7 @@ TEST_F(AsioHostTest, StopDuringASleepingCallbackWaitsForItsEnd)
     EXPECT_FALSE(g_sleepingInside.load());
     EXPECT_FALSE(GetAsioFlags().callbackBusy.load());
     EXPECT_EQ(GetAsioMixBuffer(), nullptr);
+    seams::ReplaceSlot(&seams::PluginsServices::blockStarts, previous);
 }
 
 // The recording engine's answers for the lost-block tests: a recording takes input every block.
@@ -297,10 +297,10 @@ bool Runs() { return true; }
 
 TEST_F(AsioHostTest, LostBlocksByTheIntervalTestOrByTheDriversOwnReport)
 {
-    DeviceRecordingServices recording{};
+    seams::RecordingServices recording = seams::Recording();
     recording.recordAsioInputs = &TakesInput;
     recording.recordingRuns = &Runs;
-    InstallDeviceRecordingServices(recording);
+    seams::Install(recording);
     SetOptionBits(4, kFlags4AsioDevice, true);
     ASSERT_EQ(StartAsioDriver(), 1);
     ASSERT_EQ(control->RunPeriods(10), 10);

@@ -18,6 +18,8 @@
 #include "platform/base/Guid.h"
 #include "platform/profile/Registry.h"
 #include "platform/profile/tests/TempConfig.h"
+#include "model/seams/PluginsServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,9 @@ protected:
         halmora::StopAsioDriver(1);
         halmora::SetAsioRenderSource(nullptr);
         halmora::ResetDeviceServices();
+        // The owners' slots a test stood in for.
+        halmora::seams::Reset<halmora::seams::RecordingServices>();
+        halmora::seams::Reset<halmora::seams::PluginsServices>();
         control->ClearSettings();
         control->Release();
         halmora::model::InstallPromptBackend(savedPrompts);

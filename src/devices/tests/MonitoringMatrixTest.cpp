@@ -41,7 +41,7 @@ protected:
     {
         DeviceFixture::SetUp();
         modelproject::StartModelStore(store, pools);
-        InstallRecordingServices();
+        halmora::seams::Install(halmora::ProvidedRecordingServices());
         seams::RoutingServices routing{};
         routing.monitoringRoutes = &MonitorTestRoutes;
         seams::Install(routing);

@@ -38,7 +38,7 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     if (!HALMORA_COUNTING_ALLOCATOR_ACTIVE)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
-    InstallRecordingServices();
+    halmora::seams::Install(halmora::ProvidedRecordingServices());
     DeviceEngineServices engine{};
     engine.womDone = &NoAllocationWomDone;
     engine.wakePlaybackThread = &NoAllocationWake;

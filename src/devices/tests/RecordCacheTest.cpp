@@ -220,9 +220,7 @@ TEST_F(RecordCacheTest, DISABLED_RecordingChild)
     spec.settings.Set("inputFile", folder + "/input.wav");
     audio::SetWaveInDevices({spec});
     store.sb_WaveInDevCount = 1;
-    DeviceRecordingServices r{};
-    r.updateRecordPeaks = [](RecordUnit*, const uint8_t*, int32_t) {};
-    InstallDeviceRecordingServices(r);
+    seams::ReplaceSlot(&seams::RecordingServices::updateRecordPeaks, +[](RecordUnit*, const uint8_t*, int32_t) {});
     ASSERT_EQ(StartCacheThread(nullptr), 1);
     for (int32_t t = 0; t < kKillTakes; ++t)
         takes.push_back(std::make_unique<TestTake>(folder + "/take" + std::to_string(t) + ".wav", 2, 16));

@@ -61,10 +61,10 @@ protected:
         SetOptionBits(4, kFlags4ExtensibleWave, true);
         ClearRecordUnits();
         ResetRecordSession();
-        DeviceRecordingServices r{};
+        seams::RecordingServices r = seams::Recording();
         r.findUnitByDevice = &UnitOfDevice;
         r.updateRecordPeaks = &HoldSplitAtPeaks;
-        InstallDeviceRecordingServices(r);
+        seams::Install(r);
         SetRecordOverflowSpares(0);
     }
     void TearDown() override
@@ -235,9 +235,7 @@ TEST_F(WaveInTest, BuffersWaitingForTheWorkerAreShownAndAllSixWaitingMarkALoss)
         g_placedMarks.clear();
     }
     seams::ReplaceSlot(&seams::AppServices::statusPaneText, &CaptureRunningStatus);
-    DeviceRecordingServices marks{};
-    marks.placeLostBufferMarkers = &CaptureLostMark;
-    InstallDeviceRecordingServices(marks);
+    seams::ReplaceSlot(&seams::RecordingServices::placeLostBufferMarkers, &CaptureLostMark);
     GetRecordSession().recordRunning.store(true);
     {
         LockListAccess deviceLock(true, kDeviceLock);
@@ -324,7 +322,7 @@ TEST_F(WaveInTest, AsioInputPairZeroFillsItsUnitBitForBit)
     control->SetSetting("inputs", "2");
     control->SetSetting("inputFile", (root + "/asio.wav").c_str());
     SetOptionBits(4, kFlags4AsioDevice, true);
-    InstallRecordingServices();
+    halmora::seams::Install(halmora::ProvidedRecordingServices());
     ASSERT_EQ(StartAsioDriver(), 1);
     RecordUnit* u = GetRecordUnit(0);
     TestRecordEngine engine(u, 3, 1000, 2, 2, TestWindow());

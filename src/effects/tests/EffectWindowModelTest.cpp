@@ -3,11 +3,21 @@
 // bars the window attaches and the sizes they add, the side-chain commands.
 #include "EffectTestKit.h"
 #include "effects/EffectWindowModel.h"
+#include "model/base/ExecListOps.h"
+#include "model/base/SettingsTable.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/program/CurrentProject.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/RoutingServices.h"
+#include "platform/base/ServiceTable.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace fxtest;
@@ -351,4 +361,89 @@ TEST(EffectSubForms, SlotsFigureFrameAndSourceLists)
     EXPECT_EQ(name, "Take.wav");
     ClearSourceList(list);
     EXPECT_TRUE(list.entries.empty());
+}
+
+namespace
+{
+std::vector<std::string> g_barCalls;
+}
+
+// The bar's own ports: the processing options are bits of the program's option words, the
+// Automation button shows and switches the mode of the track that holds the effect.
+TEST_F(HostBarTest, DefaultPortsUseTheOptionWordsAndTheOwnerTrack)
+{
+    namespace fs = std::filesystem;
+    const fs::path profile = fs::temp_directory_path() / ("halmora-bar-" + std::to_string(getpid()) + ".ini");
+    fs::remove(profile);
+    halmora::model::SetSettingsProgramProfile(profile.c_str());
+    HostBarPorts& own = DefaultHostBarPorts();
+    // "Create Copy" of every function starts on (the word's default is all bits); "Crossfade" off.
+    EXPECT_TRUE(own.GetOption(2, 0x8000));
+    own.SetOption(2, 0x8000, false);
+    EXPECT_FALSE(own.GetOption(2, 0x8000));
+    EXPECT_EQ(halmora::model::ReadSettingsInt(nullptr, "Factors", "UndoFunctionFlags", 0), -1 & ~8);
+    EXPECT_FALSE(own.GetOption(3, 0x10000000));
+    own.SetOption(3, 0x10000000, true);
+    EXPECT_TRUE(own.GetOption(3, 0x10000000));
+    EXPECT_EQ(halmora::model::ReadSettingsInt(nullptr, "Factors", "FlagsCrossfade", 0), 0x40000000);
+    // A value that selects no bit, and an unknown group, read false and write nothing.
+    own.SetOption(3, 0x800000, true);
+    own.SetOption(7, 32, true);
+    EXPECT_FALSE(own.GetOption(3, 0x800000));
+    EXPECT_FALSE(own.GetOption(7, 32));
+    EXPECT_EQ(halmora::model::ReadSettingsInt(nullptr, "Factors", "FlagsCrossfade", 0), 0x40000000);
+    halmora::model::SetSettingsProgramProfile(nullptr);
+    fs::remove(profile);
+
+    ProjektInfo project{};
+    project.pi_Kind = PI_KIND_ZEZ;
+    InitList(&project.pi_Tracks, nullptr);
+    SampleInfo track{};
+    InitList(&track.si_Objects, nullptr);
+    AddTailLocked(&project.pi_Tracks, &track, &project.pi_Mode, -2);
+    IAudioEffect* chains[1] = {effect};
+    SetActiveProject(&project);
+    EXPECT_EQ(own.OwnerTrackAutomationMode(effect), -1); // no track holds it yet
+    track.si_EffectChains = chains;
+    track.si_EffectChainCount = 1;
+    track.si_AutomationMode = 2;
+    EXPECT_EQ(own.OwnerTrackAutomationMode(effect), 2);
+    track.si_AutomationMode = 0x102; // Latch, writing suspended: shown as Read
+    EXPECT_EQ(own.OwnerTrackAutomationMode(effect), 0);
+    track.si_AutomationMode = static_cast<DWORD>(-1);
+    EXPECT_EQ(own.OwnerTrackAutomationMode(effect), -1);
+
+    g_barCalls.clear();
+    halmora::seams::ScopedInstall<halmora::seams::RoutingServices> routing([] {
+        halmora::seams::RoutingServices s = halmora::seams::Routing();
+        s.setTrackAutomationMode = [](ProjektInfo* p, SampleInfo* t, int32_t mode) {
+            g_barCalls.push_back("mode " + std::to_string(mode));
+            t->si_AutomationMode = static_cast<DWORD>(mode == -256 ? 256 : mode);
+            return static_cast<int32_t>(t->si_AutomationMode) + (p != nullptr ? 0 : 1000);
+        };
+        return s;
+    }());
+    halmora::seams::ScopedInstall<halmora::seams::MixerServices> mixer([] {
+        halmora::seams::MixerServices s = halmora::seams::Mixer();
+        s.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t) {
+            g_barCalls.push_back("mixer " + std::to_string(mask));
+        };
+        return s;
+    }());
+    halmora::seams::ScopedInstall<halmora::seams::ArrangerServices> arranger([] {
+        halmora::seams::ArrangerServices s = halmora::seams::Arranger();
+        s.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { g_barCalls.push_back("view"); };
+        return s;
+    }());
+    // The Automation button toggles the owner track through the routing code and refreshes
+    // the mixer channel and the arrangement; the wheel steps the mode.
+    HostBarModel bar(&request, 1, own);
+    bar.Initialise(true);
+    bar.OnCommand(kBarAutomation);
+    EXPECT_EQ(g_barCalls, (std::vector<std::string>{"mode -256", "mixer 131072", "view"}));
+    EXPECT_EQ(own.OwnerTrackAutomationMode(effect), 0);
+    g_barCalls.clear();
+    bar.OnAutomationWheel(1);
+    EXPECT_EQ(g_barCalls, (std::vector<std::string>{"mode 1", "mixer 131072", "view"}));
+    SetActiveProject(nullptr);
 }

@@ -131,7 +131,6 @@ protected:
     void TearDown() override
     {
         seams::Reset<seams::MeteringServices>();
-        ResetRecordQueryServices();
         ResetDeviceServices();
         CVisuMain::Main(0).SetClockSource(&GetEngineClockPosition);
     }
@@ -251,17 +250,17 @@ TEST_F(VisuFeedsTest, TheAsioMixOfTheMeteredPairReachesThePlaybackEngine)
     MixerChannel master{};
     master.mc_Output = 3;
     project->pi_MasterChannel = &master;
-    EXPECT_EQ(halmora::MeteringServices().meteredPair(), -1); // no meter open
+    EXPECT_EQ(halmora::seams::Metering().meteredDevicePair(), -1); // no meter open
     {
         FedEngine fed(0, 2);
         fed.Engine().SelectTrack(project.get(), -1, true);
-        EXPECT_EQ(halmora::MeteringServices().meteredPair(), 3);
+        EXPECT_EQ(halmora::seams::Metering().meteredDevicePair(), 3);
         std::vector<float> mix(2 * 512);
         for (size_t i = 0; i < mix.size(); ++i)
             mix[i] = static_cast<float>(i) / 2048.0f;
         for (int32_t b = 0; b < 3; ++b)
         {
-            halmora::MeteringServices().feedMeters(3, mix.data(), 512);
+            halmora::seams::Metering().feedDeviceMeters(3, mix.data(), 512);
             fed.Engine().Refresh();
         }
         fed.Analyzer().Analyze();
@@ -269,7 +268,7 @@ TEST_F(VisuFeedsTest, TheAsioMixOfTheMeteredPairReachesThePlaybackEngine)
         for (size_t i = 0; i < mix.size(); ++i)
             ASSERT_EQ(fed.Analyzer().received[i], mix[i]) << "sample " << i;
         fed.Engine().SelectOutput(1);
-        EXPECT_EQ(halmora::MeteringServices().meteredPair(), 1);
+        EXPECT_EQ(halmora::seams::Metering().meteredDevicePair(), 1);
         fed.Engine().SelectOutput(-1);
     }
     project->pi_MasterChannel = nullptr;

@@ -5,7 +5,19 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileCalls.h"
+#include "model/seams/BatchServices.h"
+#include "model/seams/BounceServices.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/seams/VideoServices.h"
+#include "osal/ProgramPaths.h"
 #include "model/projectfiles/ProjectRename.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/ProjectStore.h"
@@ -35,7 +47,6 @@
 
 namespace halmora::model::completesave
 {
-namespace fc = halmora::model::filecalls;
 
 constexpr UINT kTextFilesExist = 1017;
 constexpr UINT kTextProjectExists = 607;
@@ -138,26 +149,26 @@ Usage UsageOf(ProjektInfo* zez, ProjektInfo* wave, bool copyOnlyUsed, bool inclu
 {
     Usage u;
     u.holder = zez;
-    if (fc::IsSampleUsedInProjekt(zez, wave))
+    if (halmora::seams::Projectio().isSampleUsedInProjekt(wave, zez))
     {
         u.used = true;
         return u;
     }
     if (includeClipStore)
     {
-        if (fc::ClipStoreHoldsWaveProjekt(zez, wave))
+        if (halmora::seams::Manager().clipStoreHoldsWaveProjekt(zez, wave))
         {
             u.used = u.clipOnly = true;
             return u;
         }
-        if (ProjektInfo* clipZez = fc::FindClipStoreZezPlaying(zez, wave))
+        if (ProjektInfo* clipZez = halmora::seams::Manager().findClipStoreZezPlaying(zez, wave))
         {
             u.used = u.clipOnly = true;
             u.holder = clipZez;
             return u;
         }
     }
-    if (!copyOnlyUsed && fc::TakeTableUsesWaveProjekt(zez, wave))
+    if (!copyOnlyUsed && halmora::seams::Manager().takeTableUsesWaveProjekt(zez, wave))
         u.used = true;
     return u;
 }
@@ -227,7 +238,7 @@ bool CollectCopies(ProjektInfo* zez, const char* target, bool copyOnlyUsed, bool
     {
         wave->pi_PathFlags &= ~PI_P_COPIED;
         const Usage usage = UsageOf(zez, wave, copyOnlyUsed, includeClipStore);
-        if (!usage.used || (!options.copyVideo && fc::IsVideoProjekt(wave)))
+        if (!usage.used || (!options.copyVideo && halmora::seams::Video().isVideoProjekt(wave)))
             continue;
         const DWORD kinds = options.copyVideo ? kSampleFlagsCopiedWithVideo : kSampleFlagsCopied;
         if (!(wave->pi_SampleFlags & kinds))
@@ -286,11 +297,11 @@ void WriteMemoryProjekts(ProjektInfo* zez, const char* target, bool copyOnlyUsed
             SplitPath(path, nullptr, name);
             halmora::Format(wave->pi_Folder, sizeof wave->pi_Folder, "%s", WithSeparator(folder).c_str());
             halmora::Format(wave->pi_Name, sizeof wave->pi_Name, "%s", name);
-            fc::SaveWaveProjekt(wave);
+            halmora::seams::Projectio().saveWaveProjekt(wave, nullptr);
         }
         else
         {
-            fc::ExportMidiFile(wave, path);
+            halmora::seams::Midi().exportMidiFile(wave, path);
         }
     }
 }
@@ -299,15 +310,15 @@ void CopyWaveProjekts(ProjektInfo* zez, std::vector<CopyItem>& items, bool copyO
                       bool includeClipStore)
 {
     GetSampleCancelState().continueFlag.store(1);
-    fc::ChangeBusyCount(1);
-    fc::AbortWindow(true);
+    halmora::seams::Devices().changeBusyCount(1);
+    halmora::seams::App().abortWindow(true);
     const int32_t count = static_cast<int32_t>(items.size());
     int32_t done = 0;
     for (CopyItem& item : items)
     {
         ProjektInfo* wave = item.wave;
         const std::string name = DisplayName(wave);
-        fc::AbortProgress(name.c_str(), done, count);
+        halmora::seams::App().abortProgress(name.c_str(), done, count);
         char path[MAX_PATH] = {};
         JoinPath(item.folder.c_str(), name.c_str(), path);
         ResolveProjectNameClash(zez, wave, path, 0);
@@ -315,38 +326,39 @@ void CopyWaveProjekts(ProjektInfo* zez, std::vector<CopyItem>& items, bool copyO
         ProjektInfo* copy = nullptr;
         if (path[0] && !(keepExisting && Exists(path)))
         {
-            const bool plain = !copyOnlyUsed || (includeClipStore && !fc::IsSampleUsedInProjekt(zez, wave))
-                               || fc::IsFirstTrackReaderUncompressed(wave)
+            const bool plain = !copyOnlyUsed || (includeClipStore && !halmora::seams::Projectio().isSampleUsedInProjekt(wave, zez))
+                               || halmora::seams::Formats().isFirstTrackReaderUncompressed(wave)
                                || (wave->pi_SampleFlags & kSampleFlagsPlainCopy);
-            copy = fc::WriteWaveProjektCopy(item.usage.holder, wave, path, !plain);
+            copy = plain ? halmora::seams::Edit().writeWaveProjektCopy(item.usage.holder, wave, path)
+                         : halmora::seams::Edit().decodeWaveProjektCopy(item.usage.holder, wave, path);
         }
         const std::string oldPath = StandingFile(wave);
-        fc::RetargetClipStore(zez, oldPath.c_str(), path, wave, copy);
+        halmora::seams::Manager().retargetClipStore(zez, oldPath.c_str(), path, wave, copy);
         wave->pi_DrawLock &= ~kDrawLockBit21;
         wave->pi_PathFlags |= PI_P_COPIED;
-        fc::CloseProjekt(wave);
+        halmora::seams::ProjectRoutines().closeProjekt(wave, 1);
         ++done;
         if (!SampleContinueFlag())
             break;
     }
-    fc::ChangeBusyCount(-1);
-    fc::AbortWindow(false);
+    halmora::seams::Devices().changeBusyCount(-1);
+    halmora::seams::App().abortWindow(false);
 }
 
 void SaveFrozenProjekts(ProjektInfo* zez, const char* target)
 {
     const std::string freezeFolder = WithSeparator(target) + kFreezeFolder;
-    for (const FrozenZezRef& frozen : fc::FrozenZezs(zez))
+    for (const halmora::seams::FrozenZezRef& frozen : halmora::seams::Bounce().frozenZezs(zez))
     {
         if (!frozen.zez)
             continue;
         SaveCompleteZezTo(frozen.zez, target, 0, 0, 0, 1, 1, 0);
         MakeFolder(freezeFolder);
         halmora::Format(frozen.zez->pi_Folder, sizeof frozen.zez->pi_Folder, "%s", freezeFolder.c_str());
-        fc::SavePlayListProjekt(frozen.zez, 0);
+        halmora::seams::Projectio().savePlayListProjekt(frozen.zez, 0);
         if (frozen.freezePath)
             JoinPath(freezeFolder.c_str(), frozen.zez->pi_Name, frozen.freezePath);
-        fc::CloseProjekt(frozen.zez);
+        halmora::seams::ProjectRoutines().closeProjekt(frozen.zez, 1);
     }
 }
 
@@ -435,30 +447,29 @@ int32_t SaveCompleteZezTo(ProjektInfo* projekt, const char* target, int32_t copy
                           int32_t writeProject, int32_t keepExisting, int32_t nested, int32_t includeClipStore)
 {
     namespace cs = halmora::model::completesave;
-    namespace fc = halmora::model::filecalls;
     if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ || !target || !*target)
         return 0;
     const CompleteSaveOptions& options = GetCompleteSaveOptions();
 
-    fc::PleaseWait(true);
-    fc::DeleteUndoSteps(projekt);
+    halmora::seams::App().pleaseWait(true);
+    ::DeleteUndoSteps(projekt, 1, 0);
     if (!nested)
     {
         if (options.copyUnfreezeData)
-            fc::OpenFrozenProjects(projekt);
+            halmora::seams::Bounce().openFrozenProjects(projekt);
         if (options.copyAlternativeTracks)
-            fc::PrepareAlternativeTracks(projekt);
+            halmora::seams::Tracks().prepareAlternativeTracks(projekt);
     }
-    fc::PrepareClipStoreAndTakes(projekt);
+    halmora::seams::Manager().prepareClipStoreAndTakes(projekt);
     DWORD saveFlags = 0;
     if (options.copyEffectFiles)
     {
         cs::MakeFolder(target);
-        fc::CopyEffectFiles(projekt, target);
+        halmora::seams::Effects().copyEffectFiles(projekt, target);
         saveFlags |= kSaveEffectFilesCopied;
     }
-    const int64_t needed = fc::CalculateProjectDataSize(projekt, copyOnlyUsed);
-    fc::PleaseWait(false);
+    const int64_t needed = halmora::seams::Edit().calculateProjectDataSize(projekt, copyOnlyUsed);
+    halmora::seams::App().pleaseWait(false);
     if (const int32_t space = cs::CheckFreeSpace(target, needed); space != 1)
         return space;
 
@@ -479,7 +490,7 @@ int32_t SaveCompleteZezTo(ProjektInfo* projekt, const char* target, int32_t copy
 
     const std::string targetFolder = cs::WithSeparator(target);
     const std::string oldFolder = cs::WithSeparator(projekt->pi_Folder);
-    if (fc::RetargetTakes(projekt, oldFolder.c_str(), targetFolder.c_str()) > 0)
+    if (halmora::seams::Manager().retargetTakes(projekt, oldFolder.c_str(), targetFolder.c_str()) > 0)
         NotifyProjectChanged(projekt, nullptr, cs::kNotifyTakesMoved, 0);
 
     char oldCompanion[MAX_PATH] = {};
@@ -492,39 +503,38 @@ int32_t SaveCompleteZezTo(ProjektInfo* projekt, const char* target, int32_t copy
     if (!nested && options.copyUnfreezeData)
         cs::SaveFrozenProjekts(projekt, targetFolder.c_str());
     if (!nested && options.copyAlternativeTracks)
-        fc::CopyAlternativeTracks(projekt, targetFolder.c_str());
-    fc::SaveClipStoreZezs(projekt, (targetFolder + cs::kClipStoreFolder).c_str());
+        halmora::seams::Tracks().copyAlternativeTracks(projekt, targetFolder.c_str());
+    halmora::seams::Manager().saveClipStoreZezs(projekt, (targetFolder + cs::kClipStoreFolder).c_str());
     cs::MoveSecondFolder(projekt, oldFolder, targetFolder);
 
     halmora::Format(projekt->pi_Folder, sizeof projekt->pi_Folder, "%s", targetFolder.c_str());
     if (!writeProject)
         return 1;
     cs::MakeFolder(targetFolder);
-    if (!fc::SavePlayListProjekt(projekt, saveFlags))
+    if (!halmora::seams::Projectio().savePlayListProjekt(projekt, saveFlags))
         return 0;
     projekt->pi_Changes = 0;
     MarkUndoStepsChanged(projekt);
     if (oldCompanion[0] && newCompanion[0] && strcasecmp(oldCompanion, newCompanion) != 0 && cs::Exists(oldCompanion))
         cs::ReplaceByCopy(oldCompanion, newCompanion);
-    fc::ActivateProjekt(projekt);
+    ::ActivateProjekt(projekt, 0);
     return 1;
 }
 
 int32_t SaveCompleteZez(ProjektInfo* projekt)
 {
     namespace cs = halmora::model::completesave;
-    namespace fc = halmora::model::filecalls;
     if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ)
         return 0;
     if (halmora::seams::Playback().isPlaying() || halmora::seams::IsRecording())
-        fc::StopOutput(cs::kStopForCompleteSave);
+        halmora::seams::Playback().stopOutput(cs::kStopForCompleteSave);
     CompleteSaveOptions& options = GetCompleteSaveOptions();
-    if (!fc::RunCompleteSaveDialog(fc::CalculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0)))
+    if (!halmora::seams::Bounce().runCompleteSaveDialog(halmora::seams::Edit().calculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0)))
         return 0;
     // The dialog stored its choices in the options: the space again with them.
-    int64_t needed = fc::CalculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0);
+    int64_t needed = halmora::seams::Edit().calculateProjectDataSize(projekt, options.copyOnlyUsed ? 1 : 0);
     if (options.copyEffectFiles)
-        needed += fc::EffectFilesBytes(projekt);
+        needed += halmora::seams::Effects().effectFilesBytes(projekt);
     char space[64] = {};
     FormatSampleCount(needed, space, sizeof space);
     const std::string caption =
@@ -533,17 +543,20 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
     int32_t result = 0;
     for (;;)
     {
-        std::string start = fc::LastCompleteSaveFolder();
+        // The folder of the last complete save (program path 42).
+        char last[MAX_PATH] = {};
+        GetProgramPath(42, last, MAX_PATH);
+        std::string start = last;
         if (!halmora::seams::Commands().checkWriteAccess(start.c_str()))
-            start = fc::WritableDefaultFolder(start.c_str());
+            start = halmora::seams::Commands().defaultWritableFolder(start.c_str());
         std::string chosen;
-        if (!fc::BrowseForFolder(cs::kTextSaveCompleteTitle, caption.c_str(), start.c_str(), chosen) || chosen.empty())
+        if (!halmora::seams::App().browseForFolder(cs::kTextSaveCompleteTitle, caption.c_str(), start.c_str(), chosen) || chosen.empty())
             break;
         const std::string writable = cs::ExistingAncestor(chosen);
         if (writable.empty() || !halmora::seams::Commands().checkWriteAccess(writable.c_str()))
             break;
-        fc::StoreLastCompleteSaveFolder(chosen.c_str());
-        fc::DropBroadcastLink(projekt);
+        halmora::seams::Formats().storeLastCompleteSaveFolder(chosen.c_str());
+        halmora::seams::Batch().dropBroadcastLink(projekt);
         ++projekt->pi_Changes;
         if (!cs::Exists(chosen))
         {
@@ -571,17 +584,16 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
         result = 0;
     }
     halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
-    fc::RecordUsageEvent("Save Complete ZEZ.fct");
+    halmora::seams::App().recordUsageEvent("Save Complete ZEZ.fct");
     return result == 1 ? 1 : 0;
 }
 
 int32_t SaveWaveViewZez(ProjektInfo* zez)
 {
-    namespace fc = halmora::model::filecalls;
     if (!zez || !zez->pi_Linked)
         return 0;
     char path[MAX_PATH] = {};
-    if (!fc::LinkedViewFilePath(zez, path))
+    if (!GetLinkedViewFilePath(zez, path))
         return 0;
     char folder[MAX_PATH];
     char name[MAX_PATH];
@@ -595,7 +607,7 @@ int32_t SaveWaveViewZez(ProjektInfo* zez)
     halmora::Format(zez->pi_Name, sizeof zez->pi_Name, "%s", newName);
     if (zez->pi_Changes)
         zez->pi_Flags |= 1u << 27;
-    fc::SavePlayListProjekt(zez, 0);
+    halmora::seams::Projectio().savePlayListProjekt(zez, 0);
     halmora::Format(zez->pi_Folder, sizeof zez->pi_Folder, "%s", folder);
     halmora::Format(zez->pi_Name, sizeof zez->pi_Name, "%s", name);
     return 1;

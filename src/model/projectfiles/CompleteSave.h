@@ -4,8 +4,8 @@
 // effect and video files), so that the folder can move to another computer. The project then
 // lives in the target folder. Also the ZEZ file of a wave view written beside its wave project.
 //
-// The copies themselves, the project file and the neighbours' tables are reached through the
-// registered project-file services (model/projectfiles/ProjectFileServices.h).
+// The copies themselves, the project file, the clip store, takes, frozen objects, effect files
+// and the dialogs belong to their owners and are reached through the owners' tables.
 //
 // Threads: main thread.
 #pragma once

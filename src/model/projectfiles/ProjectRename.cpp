@@ -5,7 +5,10 @@
 #include "model/base/InternalFailure.h"
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileCalls.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
@@ -34,7 +37,6 @@
 
 namespace halmora::model::rename
 {
-namespace fc = halmora::model::filecalls;
 
 constexpr NotifyType kNotifyProjectRenamed = 3;
 constexpr DWORD kIgnoredProjectFlags = 0x80000000; // flags "not negative"
@@ -143,26 +145,26 @@ int32_t RenameOneFile(SampleInfo* file, const char* newName, int32_t force, bool
     halmora::Format(target, sizeof target, "%s", newName);
     if (IsDecoded(file))
     {
-        fc::CloseSampleReader(file);
+        halmora::seams::Formats().closeSampleReader(file);
         if (keepDecodedExtension)
             SetFileExtension(target, ExtensionOf(oldName).c_str(), 1);
     }
 
     LockPageAccess lock(true);
     CloseHandles(file);
-    fc::ReleaseSampleReadAhead(file);
+    halmora::seams::Devices().releaseSampleReadAhead(file);
     if (MyRenameFile(oldName, target, 1, force) != -1)
     {
         OpenHandles(file);
         if (IsDecoded(file))
-            fc::ReopenSampleReader(file);
+            halmora::seams::Formats().reopenSampleReader(file);
         return 0;
     }
     halmora::Format(ext->ext_FileName, sizeof ext->ext_FileName, "%s", target);
     if (!OpenHandles(file))
         return 0;
     if (IsDecoded(file) && !ext->ext_Reader)
-        fc::ReopenSampleReader(file);
+        halmora::seams::Formats().reopenSampleReader(file);
     return LargeWave_RenameParts(file, oldName, target);
 }
 
@@ -182,7 +184,7 @@ std::vector<ProjektInfo*> Users(ProjektInfo* used)
 {
     std::vector<ProjektInfo*> users;
     for (ProjektInfo* p : OpenProjekts())
-        if (p != used && fc::IsSampleUsedInProjekt(p, used))
+        if (p != used && halmora::seams::Projectio().isSampleUsedInProjekt(used, p))
             users.push_back(p);
     return users;
 }
@@ -193,7 +195,7 @@ int32_t RenameLinkedProject(ProjektInfo* linked, ProjektInfo* renamed, const cha
     const size_t nameLength = std::strlen(renamed->pi_Name);
     const size_t n = nameLength > 4 ? nameLength - 4 : 0;
     if (n == 0 || strncasecmp(linked->pi_Name, renamed->pi_Name, n) != 0
-        || fc::IsFirstTrackReaderUncompressed(linked))
+        || halmora::seams::Formats().isFirstTrackReaderUncompressed(linked))
         return 1;
     const std::string newLinkedName = TitleOf(newName) + (linked->pi_Name + n);
     char path[MAX_PATH] = {};
@@ -230,7 +232,7 @@ bool NameClashesWithUsed(ProjektInfo* projekt, ProjektInfo* newProjekt, const ch
 {
     for (ProjektInfo* p : OpenProjekts())
     {
-        if (p == newProjekt || p == projekt || (p->pi_Flags & 0x2010) || !fc::IsSampleUsedInProjekt(projekt, p))
+        if (p == newProjekt || p == projekt || (p->pi_Flags & 0x2010) || !halmora::seams::Projectio().isSampleUsedInProjekt(p, projekt))
             continue;
         char own[MAX_PATH] = {};
         SplitPath(StandingFile(p).c_str(), nullptr, own);
@@ -255,7 +257,7 @@ int32_t ReOpenSampleFile(SampleInfo* sample)
     }
     if (rn::IsPlain(sample))
     {
-        halmora::model::filecalls::ReleaseSampleReadAhead(sample);
+        halmora::seams::Devices().releaseSampleReadAhead(sample);
         return 1;
     }
     if (ext->ext_Handle)
@@ -264,7 +266,7 @@ int32_t ReOpenSampleFile(SampleInfo* sample)
         ext->ext_Handle = nullptr;
     }
     ext->ext_Handle = MyOpen(ext->ext_FileName, rn::OpenMode(sample), 1, 0);
-    halmora::model::filecalls::ReleaseSampleReadAhead(sample);
+    halmora::seams::Devices().releaseSampleReadAhead(sample);
     const LONG parts = ext->ext_PartCount;
     LargeWave_CloseParts(sample);
     LargeWave_Init(sample, int64_t(sample->si_Bits / 8) * sample->si_Length, 0, 1);
@@ -325,7 +327,6 @@ int32_t RenameTrackFile(SampleInfo* track, int32_t index, const char* newProject
 int32_t RenameProjectTrackFiles(ProjektInfo* projekt, const char* newName)
 {
     namespace rn = halmora::model::rename;
-    namespace fc = halmora::model::filecalls;
     if (!projekt || !newName)
         return 0;
     int32_t index = 0;
@@ -339,16 +340,16 @@ int32_t RenameProjectTrackFiles(ProjektInfo* projekt, const char* newName)
     auto* first = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
     if (rn::IsFileTrack(first))
     {
-        fc::SaveProjekt(projekt);
-        fc::CloseSampleReader(first);
-        fc::ReleaseSampleReadAhead(first);
+        halmora::seams::Projectio().saveProjekt(projekt, 0);
+        halmora::seams::Formats().closeSampleReader(first);
+        halmora::seams::Devices().releaseSampleReadAhead(first);
         char oldPath[MAX_PATH] = {};
         char newPath[MAX_PATH] = {};
         JoinPath(projekt->pi_Folder, projekt->pi_Name, oldPath);
         JoinPath(projekt->pi_Folder, newName, newPath);
         const int32_t renamed = MyRenameFile(oldPath, newPath, 1, 1);
         if (rn::IsDecoded(first))
-            fc::ReopenSampleReader(first);
+            halmora::seams::Formats().reopenSampleReader(first);
         if (renamed != -1)
             return 0;
     }
@@ -359,7 +360,6 @@ int32_t RenameProjectTrackFiles(ProjektInfo* projekt, const char* newName)
 int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath)
 {
     namespace rn = halmora::model::rename;
-    namespace fc = halmora::model::filecalls;
     if (!projekt || !newPath || !*newPath)
         return 0;
     if (projekt->pi_Kind == PI_KIND_ZEZ)
@@ -418,7 +418,7 @@ int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath)
         return 1;
     }
 
-    fc::SaveProjekt(projekt);
+    halmora::seams::Projectio().saveProjekt(projekt, 0);
     char oldPath[MAX_PATH];
     char target[MAX_PATH];
     halmora::Format(oldPath, sizeof oldPath, "%s", rn::ProjectPath(projekt).c_str());
@@ -426,16 +426,16 @@ int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath)
     const std::string standingExtension = rn::ExtensionOf(rn::StandingFile(projekt).c_str());
     SetFileExtension(oldPath, standingExtension.c_str(), 1);
     SetFileExtension(target, standingExtension.c_str(), 1);
-    fc::UpdateTakeEntries(oldPath, target);
+    halmora::seams::Manager().updateTakeEntries(oldPath, target);
     SetFileExtensionHxP(oldPath, projekt->pi_SampleFlags);
     SetFileExtensionHxP(target, projekt->pi_SampleFlags);
     if (rn::IsDecoded(first))
-        fc::CloseSampleReader(first);
-    fc::ReleaseSampleReadAhead(first);
+        halmora::seams::Formats().closeSampleReader(first);
+    halmora::seams::Devices().releaseSampleReadAhead(first);
     if (MyRenameFile(oldPath, target, 1, 0) != -1)
     {
         if (rn::IsDecoded(first))
-            fc::ReopenSampleReader(first);
+            halmora::seams::Formats().reopenSampleReader(first);
         return 0;
     }
 
@@ -450,7 +450,7 @@ int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath)
 
     rn::TakeFolderAndName(projekt, newPath);
     if (rn::IsDecoded(first))
-        fc::ReopenSampleReader(first);
+        halmora::seams::Formats().reopenSampleReader(first);
     return 1;
 }
 
@@ -520,7 +520,7 @@ int32_t RenameLinkedProjects(ProjektInfo* projekt, const char* newName, int32_t 
         {
             char name[MAX_PATH];
             halmora::Format(name, sizeof name, "%s_%02ld%s", title.c_str(), LONG(position), kTrackRecordExtension);
-            halmora::model::filecalls::SetTrackRecordName(t.current, name);
+            halmora::seams::Recording().setTrackRecordName(t.current, name);
         }
     }
     return 1;
@@ -529,7 +529,6 @@ int32_t RenameLinkedProjects(ProjektInfo* projekt, const char* newName, int32_t 
 int32_t RenameProjectCommand(ProjektInfo* projekt)
 {
     namespace rn = halmora::model::rename;
-    namespace fc = halmora::model::filecalls;
     if (!projekt || (projekt->pi_Kind != PI_KIND_WAVE && projekt->pi_Kind != PI_KIND_ZEZ))
         return 0;
     const std::string extension = rn::ExtensionOf(projekt->pi_Name);
@@ -538,7 +537,7 @@ int32_t RenameProjectCommand(ProjektInfo* projekt)
     halmora::Format(name, sizeof name, "%s", projekt->pi_Name);
     halmora::Format(folder, sizeof folder, "%s", projekt->pi_Folder);
     if (!halmora::seams::Commands().checkWriteAccess(folder))
-        halmora::Format(folder, sizeof folder, "%s", fc::WritableDefaultFolder(folder).c_str());
+        halmora::Format(folder, sizeof folder, "%s", halmora::seams::Commands().defaultWritableFolder(folder).c_str());
     SetFileExtension(name, extension.c_str(), 0);
 
     ProjectFileInfo info;
@@ -573,10 +572,10 @@ int32_t RenameProjectCommand(ProjektInfo* projekt)
     if (!RenameProjectFiles(projekt, chosen))
         return 0;
     rn::TakeFolderAndName(projekt, chosen);
-    fc::RefreshZezsUsingSample(projekt);
+    halmora::seams::Projectio().refreshZezsUsingSample(projekt);
     NotifyProjectChanged(projekt, nullptr, rn::kNotifyProjectRenamed, 0);
     projekt->pi_Internal = 1;
-    fc::SaveProjektCommand(projekt);
+    halmora::seams::Projectio().saveProjektCommand(projekt);
     return 1;
 }
 

@@ -289,6 +289,11 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
     .centreViewOnPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("CenterViewOnPosition"); },
     .pasteWaveMarkers = [](ProjektInfo*, ProjektInfo*, int64_t, double, DWORD)
     { HALMORA_PENDING("PasteWaveMarkers"); },
+    .editRange = [](ProjektInfo*, int32_t, int64_t*, int64_t*) -> bool
+    {
+        HALMORA_PENDING("GetEditRange");
+        return false;
+    },
 }};
 const TableRegistration<EditServices> g_editRegistration{"EditServices"};
 } // namespace

@@ -96,6 +96,8 @@ struct EditServices
     // Copies the wave project's markers into the virtual project from `position` on, positions scaled by
     // `factor` (paste flags 0x40004: CD markers).
     void (*pasteWaveMarkers)(ProjektInfo* wave, ProjektInfo* zez, int64_t position, double factor, DWORD flags);
+    // The project's edit range for a range mode; false when there is none.
+    bool (*editRange)(ProjektInfo* projekt, int32_t rangeMode, int64_t* start, int64_t* end);
 };
 
 template <> ServiceTable<EditServices>& Storage<EditServices>();

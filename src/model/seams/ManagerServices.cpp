@@ -43,6 +43,7 @@ constinit ServiceTable<ManagerServices> g_managerServices{ManagerServices{
     .notifyMarker = [](ProjektInfo*, MarkerListEntry*, int32_t) { HALMORA_PENDING("ManagerNotifyMarker"); },
     .notifyPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ManagerNotifyPlayPosition"); },
     .addToClipStore = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("AddToClipStore"); },
+    .addTakeEntry = [](ProjektInfo*, const RecordTakeEntry*) { HALMORA_PENDING("AddTakeEntry"); },
 }};
 const TableRegistration<ManagerServices> g_managerRegistration{"ManagerServices"};
 } // namespace

@@ -11,6 +11,19 @@ struct ProjektInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
 
+// An entry of a multitrack project's take list: one take of a recording.
+struct RecordTakeEntry
+{
+    char name[129];
+    char file[261];
+    int64_t takePosition; // in take samples, the sync offset included; -1 none
+    int32_t timeStamp;    // low 32 bits of the record time (s since 1970)
+    int32_t track;
+    int32_t sampleRate;
+    int64_t length;
+    int64_t start; // in the take project
+};
+
 namespace halmora::seams
 {
 struct ManagerServices
@@ -53,6 +66,9 @@ struct ManagerServices
     void (*notifyPlayPosition)(ProjektInfo* projekt, int64_t position);
     // Adds a wave project to the virtual project's clip store (with its change notification).
     void (*addToClipStore)(ProjektInfo* zez, ProjektInfo* wave);
+    // A finished take into the take list of a multitrack project, unless it is there already
+    // (a wave recording has no list).
+    void (*addTakeEntry)(ProjektInfo* project, const RecordTakeEntry* entry);
 };
 
 template <> ServiceTable<ManagerServices>& Storage<ManagerServices>();

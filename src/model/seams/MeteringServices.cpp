@@ -22,6 +22,13 @@ constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
         HALMORA_PENDING_RT("VisuFeedPlayUnit");
         return 0;
     },
+    .feedRecordMeters = [](RecordUnit*, const uint8_t*, int32_t, bool) { HALMORA_PENDING_RT("FeedRecordMeters"); },
+    .feedDeviceMeters = [](int32_t, const float*, int32_t) { HALMORA_PENDING_RT("FeedMeters"); },
+    .meteredDevicePair = []() -> int32_t
+    {
+        HALMORA_PENDING_RT("MeteredOutputPair");
+        return -1;
+    },
 }};
 const TableRegistration<MeteringServices> g_meteringRegistration{"MeteringServices"};
 } // namespace

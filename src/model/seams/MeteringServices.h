@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct ProjektInfo;
+struct RecordUnit;
 
 namespace halmora::seams
 {
@@ -43,6 +44,13 @@ struct MeteringServices
     // format) to the playback engine's ring. Never waits or allocates; the frames written.
     int32_t (*feedPlayUnit)(const MeterPlayUnit* unit, const void* data, int32_t frames, int32_t track,
                             int32_t offset, int64_t position, int32_t format);
+    // Device threads: a recorded block of a record unit, for the track the meters show (feeds: the
+    // unit is the lead unit or unit 0). Real-time safe.
+    void (*feedRecordMeters)(RecordUnit* unit, const uint8_t* data, int32_t bytes, bool feeds);
+    // Driver thread: the mix of the metered output pair for one ASIO block. Real-time safe.
+    void (*feedDeviceMeters)(int32_t pair, const float* mix, int32_t frames);
+    // The output pair the meters show; -1 none. Any thread.
+    int32_t (*meteredDevicePair)();
 };
 
 template <> ServiceTable<MeteringServices>& Storage<MeteringServices>();

@@ -76,6 +76,19 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         if (microseconds) *microseconds = 0;
         return 0;
     },
+    .startMidiPlaybackTimer = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("StartMidiPlaybackTimer");
+        return true;
+    },
+    .stopMidiPlayback = [](ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback"); },
+    .flushMidiOutput = []() { HALMORA_PENDING_RT("FlushMidiOutput"); },
+    // No MIDI importer keeps a project pending yet.
+    .pendingImportProject = []() -> ProjektInfo*
+    {
+        HALMORA_PENDING("PendingMidiImportProject");
+        return nullptr;
+    },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

@@ -26,6 +26,13 @@ constinit ServiceTable<PluginsServices> g_pluginsServices{PluginsServices{
     .notifyAraObjectChange = [](ProjektInfo*, PlayListEntry*, int32_t)
     { HALMORA_PENDING("NotifyAraObjectChange"); },
     .notifyAraTempoMap = [](ProjektInfo*) { HALMORA_PENDING("AraNotifyProjectChanged"); },
+    .blockStarts = [](int64_t, int32_t, int32_t, bool) { HALMORA_PENDING_RT("PluginBlockStarts"); },
+    .blockEnded = [](int32_t) { HALMORA_PENDING_RT("PluginBlockEnded"); },
+    .hasPendingWork = []() -> bool
+    {
+        HALMORA_PENDING_RT("PluginHasPendingWork");
+        return false;
+    },
 }};
 const TableRegistration<PluginsServices> g_pluginsRegistration{"PluginsServices"};
 } // namespace

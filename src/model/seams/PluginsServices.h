@@ -46,6 +46,11 @@ struct PluginsServices
     void (*notifyAraObjectChange)(ProjektInfo* projekt, PlayListEntry* object, int32_t kind);
     // Tells the ARA document of a changed tempo map.
     void (*notifyAraTempoMap)(ProjektInfo* projekt);
+    // Driver thread: an audio block starts / ended for a thread slot (-1 the callback, 33 + k the
+    // render workers), and whether plug-ins still have work queued. Real-time safe.
+    void (*blockStarts)(int64_t position, int32_t blockLength, int32_t slot, bool engineActive);
+    void (*blockEnded)(int32_t slot);
+    bool (*hasPendingWork)();
 };
 
 template <> ServiceTable<PluginsServices>& Storage<PluginsServices>();

@@ -72,6 +72,16 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         return 0;
     },
     .checkRoutingAgainstDevices = []() { HALMORA_PENDING("CheckRoutingAgainstDevices"); },
+    .trackOutputLatency = [](ProjektInfo*, SampleInfo*, int32_t*) -> bool
+    {
+        HALMORA_PENDING("TrackOutputUnitLatency");
+        return false;
+    },
+    .setTrackAutomationMode = [](ProjektInfo*, SampleInfo*, int32_t) -> int32_t
+    {
+        HALMORA_PENDING("SetTrackAutomationMode");
+        return -1;
+    },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

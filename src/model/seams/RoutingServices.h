@@ -90,6 +90,10 @@ struct RoutingServices
     int32_t (*trackRoutingState)(ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind);
     // Asks "Routing conflict.\nAdapt devices?" when tracks use devices beyond the device counts.
     void (*checkRoutingAgainstDevices)();
+    // The output latency (two words) of the unit a track's output route ends in; false when none.
+    bool (*trackOutputLatency)(ProjektInfo* project, SampleInfo* track, int32_t* latency);
+    // Sets a track's automation mode (-256 toggles it as the automation command does); the new mode.
+    int32_t (*setTrackAutomationMode)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

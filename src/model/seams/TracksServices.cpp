@@ -135,6 +135,11 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return false;
     },
     .updateTrackAndLinked = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackAndLinked"); },
+    .parentFolderTrack = [](ProjektInfo*, SampleInfo*) -> SampleInfo*
+    {
+        HALMORA_PENDING("GetParentFolderTrack");
+        return nullptr;
+    },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

@@ -131,6 +131,8 @@ struct TracksServices
     // A track changed completely: its strip, its group members and routing senders, its routing
     // display and its plug-in arrays follow.
     void (*updateTrackAndLinked)(ProjektInfo* projekt, SampleInfo* track);
+    // The folder track that encloses a track, or null.
+    SampleInfo* (*parentFolderTrack)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();

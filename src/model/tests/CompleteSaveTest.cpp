@@ -6,11 +6,19 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/projectfiles/CompleteSave.h"
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/seams/BounceServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,13 +41,64 @@ PromptAnswer CompleteSaveReply(int32_t result, bool askUnticked)
     return a;
 }
 
+// The tests' answers for the owners' slots the complete save calls; the fixture installs slots
+// that forward here and puts the stand-ins back after each test.
+struct CompleteSaveProbes
+{
+    std::function<bool(ProjektInfo* zez, ProjektInfo* wave)> isUsed;
+    std::function<ProjektInfo*(ProjektInfo* wave, const char* path)> copyWave;
+    std::function<int32_t(ProjektInfo*)> savePlayList;
+    std::function<void(ProjektInfo*)> close;
+    std::function<void(ProjektInfo*)> openFrozen = [](ProjektInfo*) {};
+    std::function<std::vector<halmora::seams::FrozenZezRef>(ProjektInfo*)> frozenZezs = [](ProjektInfo*) {
+        return std::vector<halmora::seams::FrozenZezRef>{};
+    };
+    std::function<bool(int64_t)> completeSaveDialog = [](int64_t) { return false; };
+    std::function<int64_t(ProjektInfo*)> effectFilesBytes = [](ProjektInfo*) { return int64_t{0}; };
+    std::function<bool(UINT, const char*, const char*, std::string&)> browse =
+        [](UINT, const char*, const char*, std::string&) { return false; };
+    std::function<void(const char*)> storeFolder = [](const char*) {};
+};
+CompleteSaveProbes g_saveProbes;
+
+void InstallCompleteSaveProbes()
+{
+    namespace sm = halmora::seams;
+    sm::ProjectioServices projectio = sm::Projectio();
+    projectio.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return g_saveProbes.isUsed(zez, wave); };
+    projectio.savePlayListProjekt = [](ProjektInfo* p, DWORD) { return g_saveProbes.savePlayList(p); };
+    projectio.saveWaveProjekt = [](ProjektInfo* p, const char*) {
+        std::ofstream(std::string(p->pi_Folder) + p->pi_Name) << "ram";
+        return int32_t{1};
+    };
+    sm::Install(projectio);
+    sm::EditServices edit = sm::Edit();
+    edit.writeWaveProjektCopy = [](ProjektInfo*, ProjektInfo* wave, const char* path) { return g_saveProbes.copyWave(wave, path); };
+    edit.decodeWaveProjektCopy = edit.writeWaveProjektCopy;
+    edit.calculateProjectDataSize = [](ProjektInfo*, int32_t) { return int64_t(5000); };
+    sm::Install(edit);
+    sm::ReplaceSlot(&sm::ProjectRoutinesServices::closeProjekt, +[](ProjektInfo* p, int32_t) {
+        g_saveProbes.close(p);
+        return int32_t{1};
+    });
+    sm::BounceServices bounce = sm::Bounce();
+    bounce.openFrozenProjects = [](ProjektInfo* zez) { g_saveProbes.openFrozen(zez); };
+    bounce.frozenZezs = [](ProjektInfo* zez) { return g_saveProbes.frozenZezs(zez); };
+    bounce.runCompleteSaveDialog = [](int64_t needed) { return g_saveProbes.completeSaveDialog(needed); };
+    sm::Install(bounce);
+    sm::ReplaceSlot(&sm::EffectsServices::effectFilesBytes, +[](ProjektInfo* zez) { return g_saveProbes.effectFilesBytes(zez); });
+    sm::ReplaceSlot(&sm::AppServices::browseForFolder, +[](UINT id, const char* caption, const char* start, std::string& out) {
+        return g_saveProbes.browse(id, caption, start, out);
+    });
+    sm::ReplaceSlot(&sm::FormatsServices::storeLastCompleteSaveFolder, +[](const char* folder) { g_saveProbes.storeFolder(folder); });
+}
+
 class CompleteSaveTest : public StoreFixture
 {
 protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        previousServices_ = RegisterProjectFileServices({});
         previousPrompts_ = InstallPromptBackend(&script_);
         ResetSeams();
         SetSettingsProgramProfile(temp_.File("program.ini").c_str());
@@ -49,25 +108,21 @@ protected:
         fs::create_directories(project_);
         fs::create_directories(target_);
 
-        auto& s = FileServices();
-        s.isSampleUsedInProjekt = [this](ProjektInfo* zez, ProjektInfo* wave) {
+        g_saveProbes = CompleteSaveProbes{};
+        g_saveProbes.isUsed = [this](ProjektInfo* zez, ProjektInfo* wave) {
             return zez == zez_ && std::count(used_.begin(), used_.end(), wave) > 0;
         };
-        s.writeWaveProjektCopy = [this](ProjektInfo*, ProjektInfo* wave, const char* path, bool) {
+        g_saveProbes.copyWave = [this](ProjektInfo* wave, const char* path) {
             fs::copy_file(std::string(wave->pi_Folder) + wave->pi_Name, path, fs::copy_options::overwrite_existing);
             copied_.push_back(path);
             return wave;
         };
-        s.savePlayListProjekt = [](ProjektInfo* p, DWORD) {
+        g_saveProbes.savePlayList = [](ProjektInfo* p) {
             std::ofstream(std::string(p->pi_Folder) + p->pi_Name) << "zez";
-            return 1;
+            return int32_t{1};
         };
-        s.saveWaveProjekt = [](ProjektInfo* p) {
-            std::ofstream(std::string(p->pi_Folder) + p->pi_Name) << "ram";
-            return 1;
-        };
-        s.closeProjekt = [this](ProjektInfo* p) { closed_.push_back(p); };
-        s.calculateProjectDataSize = [](ProjektInfo*, int32_t) { return int64_t(5000); };
+        g_saveProbes.close = [this](ProjektInfo* p) { closed_.push_back(p); };
+        InstallCompleteSaveProbes();
 
         zez_ = MakeProjekt(PI_KIND_ZEZ);
         std::snprintf(zez_->pi_Folder, sizeof zez_->pi_Folder, "%s", project_.c_str());
@@ -80,7 +135,6 @@ protected:
         EXPECT_EQ(script_.Remaining(), 0u);
         SetSettingsProgramProfile(nullptr);
         InstallPromptBackend(previousPrompts_);
-        RegisterProjectFileServices(previousServices_);
         ResetSeams();
         GetCompleteSaveOptions() = CompleteSaveOptions{};
         StoreFixture::TearDown();
@@ -117,7 +171,6 @@ protected:
     std::vector<ProjektInfo*> closed_;
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt: " << what; }};
     PromptBackend* previousPrompts_ = nullptr;
-    ProjectFileServices previousServices_;
 };
 
 TEST_F(CompleteSaveTest, TargetTreeHoldsTheProjectAndItsDataFolders)
@@ -151,9 +204,9 @@ TEST_F(CompleteSaveTest, FrozenProjectsGoIntoFreezeData)
     std::snprintf(frozen->pi_Name, sizeof frozen->pi_Name, "Freeze1.ZEZ");
     char freezePath[MAX_PATH] = {};
     int opened = 0;
-    FileServices().openFrozenProjects = [&](ProjektInfo*) { ++opened; };
-    FileServices().frozenZezs = [&](ProjektInfo* zez) {
-        std::vector<FrozenZezRef> refs;
+    g_saveProbes.openFrozen = [&](ProjektInfo*) { ++opened; };
+    g_saveProbes.frozenZezs = [&](ProjektInfo* zez) {
+        std::vector<halmora::seams::FrozenZezRef> refs;
         if (zez == zez_)
             refs.push_back({frozen, freezePath});
         return refs;
@@ -287,17 +340,17 @@ TEST_F(CompleteSaveTest, UndoStepsCountAsChangedAfterTheMove)
 TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
 {
     const std::string chosen = temp_.File("new/folder");
-    FileServices().runCompleteSaveDialog = [](int64_t needed) { return needed == 5000; };
-    FileServices().effectFilesBytes = [](ProjektInfo*) { return int64_t(1234567); };
+    g_saveProbes.completeSaveDialog = [](int64_t needed) { return needed == 5000; };
+    g_saveProbes.effectFilesBytes = [](ProjektInfo*) { return int64_t(1234567); };
     GetCompleteSaveOptions().copyEffectFiles = true;
-    FileServices().browseForFolder = [&](UINT titleId, const char* caption, const char*, std::string& out) {
+    g_saveProbes.browse = [&](UINT titleId, const char* caption, const char*, std::string& out) {
         EXPECT_EQ(titleId, 1032u);
         EXPECT_STREQ(caption, "Project: 1.239.567") << "the project data and the effect files";
         out = chosen;
         return true;
     };
     std::string stored;
-    FileServices().storeLastCompleteSaveFolder = [&](const char* folder) { stored = folder; };
+    g_saveProbes.storeFolder = [&](const char* folder) { stored = folder; };
     Wave(project_, "Take1.wav");
     script_.Expect(PromptKind::TwoButton, "does not exist!", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZez(zez_), 1);
@@ -318,9 +371,9 @@ TEST_F(CompleteSaveTest, WaveViewProjectFileLiesInTheProjectFilesFolder)
     view->pi_Linked = wave;
     view->pi_Changes = 2;
     std::string savedAt;
-    FileServices().savePlayListProjekt = [&](ProjektInfo* p, DWORD) {
+    g_saveProbes.savePlayList = [&](ProjektInfo* p) {
         savedAt = std::string(p->pi_Folder) + p->pi_Name;
-        return 1;
+        return int32_t{1};
     };
     EXPECT_EQ(SaveWaveViewZez(view), 1);
     EXPECT_EQ(savedAt, "/projectfiles/Take1.ZEZ");

@@ -2,7 +2,10 @@
 // objects, and the small object and track operations beside them.
 #include "StoreFixture.h"
 
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/OfflineFxServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/store/seams/DevicesServices.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/LeakCheck.h"
 #include "model/records/PaneViewState.h"
@@ -106,20 +109,25 @@ TEST_F(PaneMusicalTest, MusicalAxisWithoutTempoMarkersMatchesTheLinearOne)
         EXPECT_NEAR(double(musical.MapSampleToPixel(pixel)), double(linear.MapSampleToPixel(pixel)), 1.0) << pixel;
 }
 
+// The probes the owner tables' slots report to (the fixture puts the stand-ins back after each test).
+struct BlockProbes
+{
+    int initialised = 0;
+    AutomationCurve* curve = nullptr;
+    std::vector<std::pair<int64_t, int32_t>> points;
+    std::vector<std::pair<int64_t, int64_t>> cleared;
+    std::vector<int32_t> requests;
+};
+BlockProbes g_blockProbes;
+
 class BlocksTest : public StoreFixture
 {
 protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        previous_ = RegisterProjectFileServices({});
+        g_blockProbes = BlockProbes{};
     }
-    void TearDown() override
-    {
-        RegisterProjectFileServices(previous_);
-        StoreFixture::TearDown();
-    }
-    ProjectFileServices previous_;
 };
 
 TEST_F(BlocksTest, ObjectChannelBlockStartsAsDocumentedAndIsMadeOnce)
@@ -165,8 +173,9 @@ TEST_F(BlocksTest, TrackBlocksAreMadeOnDemandAndFreedWithTheTrack)
     EXPECT_TRUE(IsListEmpty(&curves->tc_Further));
     EXPECT_EQ(GetTrackCurves(t, 1), curves);
 
-    int initialised = 0;
-    FileServices().initTrackSettingsBlock = [&](TrackSettingsBlock*) { ++initialised; };
+    int& initialised = g_blockProbes.initialised;
+    seams::ReplaceSlot(&seams::ArrangerServices::initTrackSettingsBlock,
+                       +[](TrackSettingsBlock*) { ++g_blockProbes.initialised; });
     TrackSettingsBlock* settings = GetTrackSettingsBlock(t, 1);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(initialised, 1);
@@ -197,17 +206,20 @@ TEST_F(BlocksTest, CurveRangeKeepsTheValuesOutsideTheRange)
     p->pi_Length = 10000;
     SampleInfo* t = AddTrack(p);
     AutomationCurve curve{};
-    std::vector<std::pair<int64_t, int32_t>> points;
-    std::vector<std::pair<int64_t, int64_t>> cleared;
-    FileServices().curveValueAt = [](ProjektInfo*, SampleInfo*, int64_t position, int32_t) {
+    g_blockProbes.curve = &curve;
+    auto& points = g_blockProbes.points;
+    auto& cleared = g_blockProbes.cleared;
+    seams::TracksServices tracks = seams::Tracks();
+    tracks.curveValueAt = [](ProjektInfo*, SampleInfo*, int64_t position, int32_t) {
         return position < 5000 ? 10 : 20;
     };
-    FileServices().findTrackCurve = [&](SampleInfo*, int32_t, int32_t) { return &curve; };
-    FileServices().clearCurveRange = [&](ProjektInfo*, SampleInfo*, int64_t from, int64_t to, int32_t,
-                                         AutomationCurve*) { cleared.emplace_back(from, to); };
-    FileServices().insertCurvePoint = [&](SampleInfo*, int64_t position, int32_t value, int32_t, AutomationCurve*) {
-        points.emplace_back(position, value);
+    tracks.findTrackCurve = [](SampleInfo*, int32_t, int32_t) { return g_blockProbes.curve; };
+    tracks.setCurveValueOverRange = [](ProjektInfo*, SampleInfo*, int64_t from, int64_t to, int32_t,
+                                       AutomationCurve*) { g_blockProbes.cleared.emplace_back(from, to); };
+    tracks.insertCurvePoint = [](SampleInfo*, int64_t position, int32_t value, int32_t, AutomationCurve*) {
+        g_blockProbes.points.emplace_back(position, value);
     };
+    seams::Install(tracks);
 
     SetCurveRangeToValue(p, t, 1000, 8000, 2, 99);
     EXPECT_EQ(cleared, (std::vector<std::pair<int64_t, int64_t>>{{1000, 8000}}));
@@ -237,10 +249,11 @@ TEST_F(BlocksTest, DrawModesAskForMissingDataOfSelectedObjectsOnly)
     }
     selected->ple_Flags |= PLE_F_SELECTED;
     selected->ple_DrawFlags = 0x4;
-    std::vector<int32_t> requests;
-    FileServices().needsSpectralData = [](ProjektInfo*) { return true; };
-    FileServices().hasComparisonData = [](SampleInfo*) { return false; };
-    FileServices().requestCacheRefresh = [&](SampleInfo*, int32_t mode) { requests.push_back(mode); };
+    auto& requests = g_blockProbes.requests;
+    seams::ReplaceSlot(&seams::OfflineFxServices::needsSpectralData, +[](ProjektInfo*) { return true; });
+    seams::ReplaceSlot(&seams::ArrangerServices::hasComparisonData, +[](SampleInfo*) { return false; });
+    seams::ReplaceSlot(&seams::DevicesServices::requestCacheRefresh,
+                       +[](ProjektInfo*, SampleInfo*, int32_t mode) { g_blockProbes.requests.push_back(mode); });
 
     SetObjectDrawFlags(zez, 0x3, 0x3);
     EXPECT_EQ(GetObjectDrawFlags(selected), 0x7u);

@@ -5,7 +5,7 @@
 #include "PagedSampleFixture.h"
 
 #include "model/base/Prompts.h"
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "model/projectfiles/ProjectRename.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/SiExtension.h"
@@ -14,6 +14,8 @@
 #include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -44,18 +46,32 @@ PromptAnswer RenameReply(int32_t result)
     return a;
 }
 
+// What the tests answer for the project file code's slots (the fixture puts the stand-ins back).
+std::function<bool(ProjektInfo* user, ProjektInfo* used)> g_isUsed;
+std::function<void()> g_onSave;
+std::function<void()> g_onSaveCommand;
+
 class ProjectRenameTest : public PagedSampleFixture
 {
 protected:
     void SetUp() override
     {
         PagedSampleFixture::SetUp();
-        previousServices_ = RegisterProjectFileServices({});
         previousPrompts_ = InstallPromptBackend(&script_);
-        FileServices().saveProjekt = [this](ProjektInfo*) {
-            ++saves_;
-            return 1;
+        g_isUsed = [](ProjektInfo*, ProjektInfo*) { return false; };
+        g_onSave = [this] { ++saves_; };
+        g_onSaveCommand = [] {};
+        halmora::seams::ProjectioServices projectio = halmora::seams::Projectio();
+        projectio.saveProjekt = [](ProjektInfo*, int32_t) {
+            g_onSave();
+            return int32_t{1};
         };
+        projectio.saveProjektCommand = [](ProjektInfo*) {
+            g_onSaveCommand();
+            return true;
+        };
+        projectio.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return g_isUsed(zez, wave); };
+        halmora::seams::Install(projectio);
     }
     void TearDown() override
     {
@@ -70,7 +86,6 @@ protected:
         files_.clear();
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_);
-        RegisterProjectFileServices(previousServices_);
         PagedSampleFixture::TearDown();
     }
 
@@ -121,7 +136,6 @@ protected:
 
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt: " << what; }};
     PromptBackend* previousPrompts_ = nullptr;
-    ProjectFileServices previousServices_;
     std::vector<std::pair<ProjektInfo*, SampleInfo*>> files_;
     int saves_ = 0;
 };
@@ -182,7 +196,7 @@ TEST_F(ProjectRenameTest, CommandAsksForTheNameAndSavesUnderIt)
     ProjektInfo* p = MakeSong();
     ASSERT_NE(p, nullptr);
     int commandSaves = 0;
-    FileServices().saveProjektCommand = [&](ProjektInfo*) { ++commandSaves; };
+    g_onSaveCommand = [&] { ++commandSaves; };
     PromptAnswer chosen = RenameReply(1);
     chosen.path = dir_ / "Tune.wav";
     script_.Expect(PromptKind::FileDialog, "", chosen);
@@ -234,7 +248,7 @@ TEST_F(ProjectRenameTest, LinkedProjectKeepsItsOwnSuffix)
     ProjektInfo* linked = MakeZez("Song_2.ZEZ");
     ProjektInfo* unrelated = MakeZez("Other.ZEZ");
     WriteWholeFile(dir_ / "Song.mcp", "mcp");
-    FileServices().isSampleUsedInProjekt = [&](ProjektInfo* user, ProjektInfo* used) {
+    g_isUsed = [&](ProjektInfo* user, ProjektInfo* used) {
         return used == song && (user == linked || user == unrelated);
     };
 
@@ -254,7 +268,7 @@ TEST_F(ProjectRenameTest, RenamesAreOnlyMarkedWhileRecording)
 {
     ProjektInfo* song = MakeZez("Song.ZEZ");
     ProjektInfo* linked = MakeZez("Song_2.ZEZ");
-    FileServices().isSampleUsedInProjekt = [&](ProjektInfo* user, ProjektInfo* used) {
+    g_isUsed = [&](ProjektInfo* user, ProjektInfo* used) {
         return used == song && user == linked;
     };
     {
@@ -394,7 +408,7 @@ TEST_F(ProjectRenameTest, NameClashesAmongUsedProjectsGetANumber)
     std::snprintf(a->pi_Name, sizeof a->pi_Name, "Take.wav");
     std::snprintf(b->pi_Name, sizeof b->pi_Name, "Take.wav");
     std::snprintf(c->pi_Name, sizeof c->pi_Name, "Take01.wav");
-    FileServices().isSampleUsedInProjekt = [&](ProjektInfo* user, ProjektInfo*) { return user == zez; };
+    g_isUsed = [&](ProjektInfo* user, ProjektInfo*) { return user == zez; };
 
     char path[MAX_PATH] = "/t/Take.wav";
     EXPECT_EQ(ResolveProjectNameClash(zez, b, path, 1), 0);

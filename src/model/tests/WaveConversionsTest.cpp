@@ -2,7 +2,8 @@
 // project files, on small wave projects with real files.
 #include "WaveViewFixture.h"
 
-#include "model/projectfiles/ProjectFileServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/store/SampleStoreSeams.h"
 #include "model/records/AutomationCurve.h"
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
@@ -201,17 +202,16 @@ TEST_F(WaveConversionsTest, RenderedViewDropsItsVolumeAndPanCurves)
         pan.ac_PointCount = c.panPoints;
         static std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> cleared;
         cleared.clear();
-        ProjectFileServices f{};
+        halmora::seams::TracksServices f = halmora::seams::Tracks();
         f.findTrackCurve = [](SampleInfo*, int32_t id, int32_t) { return id == 0 ? &volume : id == 1 ? &pan : nullptr; };
         f.curveValueAt = [](ProjektInfo*, SampleInfo*, int64_t, int32_t) { return 5; };
-        f.clearCurveRange = [](ProjektInfo*, SampleInfo*, int64_t from, int64_t to, int32_t id, AutomationCurve*) {
-            cleared.push_back({id, {from, to}});
-        };
+        f.setCurveValueOverRange = [](ProjektInfo*, SampleInfo*, int64_t from, int64_t to, int32_t id,
+                                      AutomationCurve*) { cleared.push_back({id, {from, to}}); };
         f.insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*) {};
-        const ProjectFileServices previous = RegisterProjectFileServices(f);
-
-        EXPECT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
-        RegisterProjectFileServices(previous);
+        {
+            const halmora::seams::ScopedInstall<halmora::seams::TracksServices> installed(f);
+            EXPECT_EQ(ApplyWaveView(zez, nullptr, 0), 1);
+        }
         std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> expected;
         for (int32_t id : c.flattened)
             expected.push_back({id, {0, 500}});
@@ -230,19 +230,20 @@ TEST_F(WaveConversionsTest, RenderedViewDeletesItsSavedViewFileOnly)
         halmora::seams::BounceServices bounce = halmora::seams::Bounce();
         bounce.bounceZezToWaveFile = [](ProjektInfo* z, const halmora::seams::WaveViewRenderRequest& r) { return Render(z, r, false); };
         halmora::seams::Install(bounce);
-        static std::string viewFile;
-        viewFile = dir_ / "viewed.ZEZ";
+        // The saved view lies in the project files folder, named after the wave project.
+        static std::string folder;
+        folder = dir_.path() + "/";
+        const auto previousFolder = Seams().projectFilesFolder;
+        Seams().projectFilesFolder = [] { return folder.c_str(); };
+        char viewPath[MAX_PATH] = "";
+        ASSERT_NE(GetLinkedViewFilePath(zez, viewPath), 0);
+        const std::string viewFile = viewPath;
+        ASSERT_EQ(viewFile.rfind(folder, 0), 0u) << viewFile;
         WriteWholeFile(viewFile, "saved view");
         WriteWholeFile(dir_ / "other.ZEZ", "another view");
-        ProjectFileServices f{};
-        f.linkedViewFilePath = [](ProjektInfo*, char* path) {
-            std::snprintf(path, MAX_PATH, "%s", viewFile.c_str());
-            return true;
-        };
-        const ProjectFileServices previous = RegisterProjectFileServices(f);
         const std::string target = dir_ / ("copy" + std::to_string(asCopy) + ".wav");
         EXPECT_EQ(ApplyWaveView(zez, asCopy ? target.c_str() : nullptr, asCopy), 1);
-        RegisterProjectFileServices(previous);
+        Seams().projectFilesFolder = previousFolder;
         EXPECT_EQ(std::filesystem::exists(viewFile), asCopy != 0) << "as copy " << asCopy;
         EXPECT_TRUE(std::filesystem::exists(dir_ / "other.ZEZ"));
         std::filesystem::remove(viewFile);

@@ -5,7 +5,11 @@
 #include "model/base/Memory.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
-#include "model/projectfiles/ProjectFileCalls.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/MidiEditorServices.h"
+#include "model/seams/OfflineFxServices.h"
+#include "model/seams/TracksServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -44,7 +48,7 @@ VelocityDynamics* GetTrackVelocityDynamics(SampleInfo* track, int32_t create)
         return nullptr;
     if (VelocityDynamics* existing = halmora::model::trackblocks::Load(&track->si_VelocityDynamics); existing || !create)
         return existing;
-    VelocityDynamics* made = halmora::model::filecalls::CreateVelocityDynamics();
+    VelocityDynamics* made = halmora::seams::Midi().createVelocityDynamics();
     if (made)
         halmora::model::trackblocks::Publish(&track->si_VelocityDynamics, made);
     return made;
@@ -60,7 +64,7 @@ TrackSettingsBlock* GetTrackSettingsBlock(SampleInfo* track, int32_t create)
     if (!block)
         return nullptr;
     std::memset(static_cast<void*>(block), 0, TRACK_SETTINGS_BLOCK_SIZE);
-    halmora::model::filecalls::InitTrackSettingsBlock(block);
+    halmora::seams::Arranger().initTrackSettingsBlock(block);
     halmora::model::trackblocks::Publish(&track->si_SettingsBlock, block);
     return block;
 }
@@ -71,7 +75,7 @@ MIDI::QuantInfo* GetScoreQuantInfo(SampleInfo* track, int32_t create)
         return nullptr;
     if (MIDI::QuantInfo* existing = halmora::model::trackblocks::Load(&track->si_ScoreQuantInfo); existing || !create)
         return existing;
-    MIDI::QuantInfo* made = halmora::model::filecalls::CreateScoreQuantInfo();
+    MIDI::QuantInfo* made = halmora::seams::MidiEditor().createScoreQuantInfo();
     if (made)
         halmora::model::trackblocks::Publish(&track->si_ScoreQuantInfo, made);
     return made;
@@ -167,16 +171,16 @@ void SetObjectDrawFlags(ProjektInfo* projekt, DWORD value, DWORD mask)
             object->ple_DrawFlags = now;
             SampleInfo* source = object->ple_SI;
             if ((now & OBJECT_DRAW_SPECTRAL) && !(old & OBJECT_DRAW_SPECTRAL)
-                && halmora::model::filecalls::NeedsSpectralData(object->ple_SourceProjekt))
+                && halmora::seams::OfflineFx().needsSpectralData(object->ple_SourceProjekt))
             {
                 source->si_State2 |= SI_REFRESH_SPECTRAL;
-                halmora::model::filecalls::RequestCacheRefresh(source, 1);
+                halmora::seams::Devices().requestCacheRefresh(object->ple_SourceProjekt, source, 1);
             }
             if ((now & OBJECT_DRAW_COMPARISON) && !(old & OBJECT_DRAW_COMPARISON)
-                && !halmora::model::filecalls::HasComparisonData(source))
+                && !halmora::seams::Arranger().hasComparisonData(source))
             {
                 source->si_State2 |= SI_REFRESH_COMPARISON;
-                halmora::model::filecalls::RequestCacheRefresh(source, 2);
+                halmora::seams::Devices().requestCacheRefresh(object->ple_SourceProjekt, source, 2);
             }
         }
     halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
@@ -203,24 +207,23 @@ ProjektInfo* FindZezUsingWaveProjekt(ProjektInfo* waveProjekt)
 void SetCurveRangeToValue(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to, int32_t curveId,
                           int32_t value)
 {
-    namespace fc = halmora::model::filecalls;
     if (!projekt || !track || to < from)
         return;
-    const int32_t atFrom = fc::CurveValueAt(projekt, track, from, curveId);
-    const int32_t atTo = fc::CurveValueAt(projekt, track, to, curveId);
-    AutomationCurve* curve = fc::FindTrackCurve(track, curveId, 1);
+    const int32_t atFrom = halmora::seams::Tracks().curveValueAt(projekt, track, from, curveId);
+    const int32_t atTo = halmora::seams::Tracks().curveValueAt(projekt, track, to, curveId);
+    AutomationCurve* curve = halmora::seams::Tracks().findTrackCurve(track, curveId, 1);
     if (!curve)
         return;
-    fc::ClearCurveRange(projekt, track, from, to, curveId, curve);
+    halmora::seams::Tracks().setCurveValueOverRange(projekt, track, from, to, curveId, curve);
     if (from > 0 && atFrom != value)
     {
-        fc::InsertCurvePoint(track, from, atFrom, curveId, curve);
-        fc::InsertCurvePoint(track, from + 1, value, curveId, curve);
+        halmora::seams::Tracks().insertCurvePoint(track, from, atFrom, curveId, curve);
+        halmora::seams::Tracks().insertCurvePoint(track, from + 1, value, curveId, curve);
     }
     if (to < projekt->pi_Length && atTo != value)
     {
-        fc::InsertCurvePoint(track, to - 1, value, curveId, curve);
-        fc::InsertCurvePoint(track, to, atTo, curveId, curve);
+        halmora::seams::Tracks().insertCurvePoint(track, to - 1, value, curveId, curve);
+        halmora::seams::Tracks().insertCurvePoint(track, to, atTo, curveId, curve);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "model/ui/TextFitting.h"
 
 #include "model/base/PathRoutines.h"
-#include "model/projectfiles/ProjectFileCalls.h"
 #include "model/support/SupportServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/msg/MessageQueue.h"
@@ -13,12 +12,11 @@
 
 void FitTextToWindow(HWND window, char* text)
 {
-    namespace fc = halmora::model::filecalls;
     if (!text)
         return;
-    const int32_t room = fc::ClientWidth(window) - 2;
+    const int32_t room = halmora::model::Support().clientWidth(window) - 2;
     size_t length = std::strlen(text);
-    if (fc::MeasureText(window, text) <= room)
+    if (halmora::model::Support().measureTextWidth(window, text) <= room)
         return;
     // The buffer holds the text plus three characters, so the dots always fit.
     while (length > 0)
@@ -28,7 +26,7 @@ void FitTextToWindow(HWND window, char* text)
         while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
             --length;
         std::memcpy(text + length, "...", 4);
-        if (fc::MeasureText(window, text) <= room)
+        if (halmora::model::Support().measureTextWidth(window, text) <= room)
             return;
     }
 }

@@ -5,7 +5,7 @@
 #include "model/waveviews/WaveView.h"
 
 #include "model/base/EngineLocks.h"
-#include "model/projectfiles/ProjectFileCalls.h"
+#include "model/seams/TracksServices.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/PlayListEntry.h"
 #include "model/store/FileLayer.h"
@@ -232,7 +232,7 @@ void WaveRenderClearView(ProjektInfo* zez, ProjektInfo* oldWave)
 void WaveRenderDeleteViewFile(ProjektInfo* zez)
 {
     char path[MAX_PATH] = "";
-    if (halmora::model::filecalls::LinkedViewFilePath(zez, path) && *path && WaveRenderExists(path))
+    if (GetLinkedViewFilePath(zez, path) && *path && WaveRenderExists(path))
         DeleteFileChecked(path, 0, 0);
 }
 
@@ -240,13 +240,12 @@ void WaveRenderDeleteViewFile(ProjektInfo* zez)
 // they would act a second time on the new file.
 void WaveRenderFlattenCurves(ProjektInfo* zez)
 {
-    namespace fc = halmora::model::filecalls;
     SampleInfo* track = FirstTrack(zez);
     if (!track)
         return;
     for (const auto& [id, value] : {std::pair{kCurveIdVolume, 0x7FFF}, std::pair{kCurveIdPan, 0}})
     {
-        const AutomationCurve* curve = fc::FindTrackCurve(track, id, 0);
+        const AutomationCurve* curve = halmora::seams::Tracks().findTrackCurve(track, id, 0);
         if (curve && curve->ac_PointCount > 0)
             SetCurveRangeToValue(zez, track, 0, zez->pi_Length, id, value);
     }

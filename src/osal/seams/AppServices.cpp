@@ -202,6 +202,8 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .workProgressBegin = [](const char*, int64_t) { HALMORA_PENDING("StatusBarProgress"); },
     .workProgressStep = [](int64_t) { HALMORA_PENDING("StatusBarProgress"); },
     .workProgressEnd = []() { HALMORA_PENDING("StatusBarProgress"); },
+    .addToRecentFiles = [](const char*) { HALMORA_PENDING("CTav4App::AddToRecentFileList"); },
+    .checkProjectStructure = [](const ProjektInfo*, DWORD) { HALMORA_PENDING("ShowProjectStructureCheck"); },
 }};
 const TableRegistration<AppServices> g_appRegistration{"AppServices"};
 } // namespace

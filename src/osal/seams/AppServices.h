@@ -149,6 +149,13 @@ struct AppServices
     void (*workProgressBegin)(const char* text, int64_t total);
     void (*workProgressStep)(int64_t done);
     void (*workProgressEnd)();
+
+    // ---- documents: recent files and the structure check ----------------------------------------
+    // Puts a file on top of the program's recent-file list (kept in the program profile).
+    void (*addToRecentFiles)(const char* path);
+    // The consistency check of the project records after loading (flags 7; bit 4 runs it even when
+    // the last check was under a second ago).
+    void (*checkProjectStructure)(const ProjektInfo* projekt, DWORD flags);
 };
 
 template <> ServiceTable<AppServices>& Storage<AppServices>();

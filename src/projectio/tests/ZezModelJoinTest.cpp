@@ -3,7 +3,6 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/projectfiles/CompleteSave.h"
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/LeakCheck.h"
 #include "model/seams/MidiServices.h"
@@ -60,8 +59,6 @@ TEST_F(ZezModelJoin, InstallingTwiceKeepsOneReleaseOfEachPart)
     DeleteProjekt(p);
     EXPECT_EQ(g_joinOwnedCalls, 1);
     EXPECT_EQ(halmora::model::DescribeModelLeaks(before, halmora::model::ModelLeakSnapshot::Take()), "");
-    EXPECT_TRUE(halmora::model::FileServices().savePlayListProjekt);
-    EXPECT_TRUE(halmora::model::FileServices().openZezFile);
     halmora::seams::Install(previousMidi);
 }
 
@@ -117,7 +114,7 @@ TEST_F(ZezModelJoin, CompleteSaveWritesAProjectFileThatLoadsBack)
     const std::string written = target + "/Song.ZEZ";
     ASSERT_TRUE(std::filesystem::exists(written));
 
-    ProjektInfo* back = halmora::model::FileServices().openZezFile(written.c_str());
+    ProjektInfo* back = halmora::seams::Projectio().openZezFile(written.c_str());
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->pi_Mode, 3); // and the master track a loaded project always has
     auto* first = static_cast<SampleInfo*>(GetHead(&back->pi_Tracks));

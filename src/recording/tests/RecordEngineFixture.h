@@ -56,7 +56,7 @@ protected:
         ClearRecordUnits();
         ResetRecordSession();
         SetRecordFormatFlags(0);
-        InstallRecordingServices();
+        halmora::seams::Install(halmora::ProvidedRecordingServices());
         SetRecordOverflowSpares(0);
         // Takes go into the test's folder.
         TakeFolder() = root + "/takes/";

@@ -1,5 +1,6 @@
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordInputs.h"
+#include "recording/RecordEngine.h"
 
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
@@ -24,7 +25,6 @@ using namespace halmora;
 int32_t LowLatency(ProjektInfo*) { return 1; }
 int64_t g_freeBytes = 0;
 int64_t FreeBytes(const char*) { return g_freeBytes; }
-int32_t FourBytes(ProjektInfo*) { return 4; }
 
 class RecordInputsTest : public ::testing::Test
 {
@@ -41,7 +41,6 @@ protected:
         LoadSettingsTable("", 0);
         ResetDeviceOptions();
         ResetDeviceServices();
-        ResetRecordQueryServices();
         ResetRecordSession();
         ClearRecordUnits();
         g_ProjectStore = &store;
@@ -52,7 +51,6 @@ protected:
         g_ProjectStore = nullptr;
         GetAsioEngine().inputChannels = 0;
         ResetDeviceServices();
-        ResetRecordQueryServices();
         model::SetSettingsProgramProfile(nullptr);
         model::ResetSettingsTable();
         std::error_code ec;
@@ -126,9 +124,9 @@ TEST_F(RecordInputsTest, ATracksUnitAndTheSmallQueries)
     EXPECT_EQ(GetRecordMode(), 3);
 
     seams::ReplaceSlot(&seams::AppServices::freeDiskSpace, &FreeBytes);
-    RecordQueryServices queries{};
-    queries.recordFrameBytes = &FourBytes;
-    InstallRecordQueryServices(queries);
+    // Stereo 16-bit takes (the record dialog's channel mode while no track is armed): 4 bytes a frame.
+    SetRecordFormatFlags(0);
+    WritePrivateProfileStringA("Record", "Mono", "1", model::SettingsProgramProfile());
     int64_t total = 0;
     g_freeBytes = 4LL * 1000000;
     EXPECT_EQ(GetFreeRecordSamples(nullptr, &total), 0);

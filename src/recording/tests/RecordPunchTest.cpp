@@ -13,6 +13,8 @@
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordPunch.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/seams/EditServices.h"
 
 #include <cstring>
 
@@ -28,12 +30,18 @@ constexpr int64_t kBlock = 4096;
 // The edit range and the engine's play range as the edit operations and the playback engine
 // answer them for a plain marked range (neither is linked into the record engine's tests).
 RecordRange g_playRange;
-RecordRange TestEditRange(ProjektInfo* p, int32_t)
+bool TestEditRange(ProjektInfo* p, int32_t, int64_t* start, int64_t* end)
 {
-    return RecordRange{std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right),
-                       std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right)};
+    *start = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+    *end = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+    return true;
 }
-RecordRange TestPlayRange() { return g_playRange; }
+bool TestPlayRange(int64_t* start, int64_t* end)
+{
+    *start = g_playRange.start;
+    *end = g_playRange.end;
+    return true;
+}
 
 class RecordPunchTest : public RecordProjectFixture
 {
@@ -41,10 +49,8 @@ protected:
     void SetUp() override
     {
         RecordProjectFixture::SetUp();
-        RecordQueryServices q = RecordQueries();
-        q.editRange = &TestEditRange;
-        q.playRange = &TestPlayRange;
-        saved = InstallRecordQueryServices(q);
+        savedEditRange = halmora::seams::ReplaceSlot(&halmora::seams::EditServices::editRange, &TestEditRange);
+        savedPlayRange = halmora::seams::ReplaceSlot(&halmora::seams::PlaybackServices::playRange, &TestPlayRange);
         g_playRange = RecordRange{};
         WritePrivateProfileStringA("Record", "PostRecordingLen", "0", halmora::model::SettingsProgramProfile());
     }
@@ -59,7 +65,8 @@ protected:
     }
     void TearDown() override
     {
-        InstallRecordQueryServices(saved);
+        halmora::seams::ReplaceSlot(&halmora::seams::EditServices::editRange, savedEditRange);
+        halmora::seams::ReplaceSlot(&halmora::seams::PlaybackServices::playRange, savedPlayRange);
         SetOptionBits(1, kToggleMode | kLiveInput | kObjectRecording, false);
         SetOptionBits(8, kMarkerMode, false);
         SetOptionBits(halmora::kSyncOptionWord, 0x1, false);
@@ -76,7 +83,8 @@ protected:
         EXPECT_EQ(raw->size(), static_cast<size_t>(count * 4));
         EXPECT_TRUE(*raw == Frames(first, count)) << "the take holds input frames " << first << " .. " << first + count;
     }
-    RecordQueryServices saved{};
+    decltype(halmora::seams::EditServices::editRange) savedEditRange = nullptr;
+    decltype(halmora::seams::PlaybackServices::playRange) savedPlayRange = nullptr;
 };
 
 TEST_F(RecordPunchTest, APunchRecordsFromThePunchInToThePunchOutAndThePostRecordTime)

@@ -272,14 +272,13 @@ TEST_F(TrackFolders, RecordingAsksTheFolderCode)
     Spans({2, 0});
     RecomputeFolderStructure(&projekt_, false, false);
     InstallTracksServices();
-    EXPECT_EQ(halmora::RecordQueries().parentFolder(&projekt_, &tracks_[1]), &tracks_[0]);
-    EXPECT_EQ(halmora::RecordQueries().parentFolder(&projekt_, &tracks_[0]), nullptr);
+    EXPECT_EQ(halmora::seams::Tracks().parentFolderTrack(&projekt_, &tracks_[1]), &tracks_[0]);
+    EXPECT_EQ(halmora::seams::Tracks().parentFolderTrack(&projekt_, &tracks_[0]), nullptr);
     // The lanes' folder test is the folder code's.
     EXPECT_TRUE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0x40002));
     EXPECT_FALSE(halmora::seams::Tracks().isTrackUsable(&tracks_[1], 0x40002));
     tracks_[0].si_TypeFlags |= SITY_SUBMIX_BUS;
     EXPECT_FALSE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0x40002));
     EXPECT_TRUE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0));
-    halmora::ResetRecordQueryServices();
     halmora::seams::ResetAllTables();
 }

@@ -108,6 +108,21 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("GetPlayPosition");
         return -1;
     },
+    .playRange = [](int64_t*, int64_t*) -> bool
+    {
+        HALMORA_PENDING("GetPlayRange");
+        return false;
+    },
+    .playSpeedFactor = [](int32_t) -> double
+    {
+        HALMORA_PENDING_RT("GetPlaySpeedFactor");
+        return 1.0;
+    },
+    .scrubbingActive = []() -> bool
+    {
+        HALMORA_PENDING_RT("IsScrubbingActive");
+        return false;
+    },
 }};
 const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace

@@ -93,6 +93,12 @@ struct PlaybackServices
     // Where the project plays now (its range start when it does not play). Main thread. Stand-in: -1,
     // unknown.
     int64_t (*playPosition)(const ProjektInfo* projekt);
+    // The engine's current play start and end; false when unknown.
+    bool (*playRange)(int64_t* start, int64_t* end);
+    // The transport's play speed factor (kind 2 for units with a device, 0 otherwise). Any thread.
+    double (*playSpeedFactor)(int32_t kind);
+    // Whether scrubbing moves the play position now (the disk cache's read-ahead). Any thread.
+    bool (*scrubbingActive)();
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();

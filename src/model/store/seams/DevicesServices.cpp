@@ -37,6 +37,16 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
         HALMORA_PENDING("LowLatencyMonitorMode");
         return 0;
     },
+    .driverModeSelected = []() -> bool
+    {
+        HALMORA_PENDING("IsAsioDeviceMode");
+        return false;
+    },
+    .ensureDriverRunning = [](int32_t) -> int32_t
+    {
+        HALMORA_PENDING("EnsureAsioRunning");
+        return 0;
+    },
 }};
 const TableRegistration<DevicesServices> g_devicesRegistration{"DevicesServices"};
 } // namespace

@@ -196,6 +196,11 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
     .deleteLockFile = [](ProjektInfo*) { HALMORA_PENDING("DeleteLockFile"); },
     .freeKeptRecords = [](ProjektInfo*) { HALMORA_PENDING("FreeKeptProjectRecords"); },
     .forgetTrackRecords = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("ForgetKeptTrackRecords"); },
+    .openZezFile = [](const char*) -> ProjektInfo*
+    {
+        HALMORA_PENDING("OpenZezFile");
+        return nullptr;
+    },
 }};
 const TableRegistration<ProjectioServices> g_projectioRegistration{"ProjectioServices"};
 } // namespace

@@ -65,6 +65,10 @@ struct ProjectioServices
     void (*freeKeptRecords)(ProjektInfo* projekt);
     // Forgets what is kept for a track and the objects only it holds (a track freed alone).
     void (*forgetTrackRecords)(ProjektInfo* projekt, SampleInfo* track);
+
+    // ---- opening ----------------------------------------------------------------------------------
+    // Opens a project file as a document (its open meters follow it); the project or null.
+    ProjektInfo* (*openZezFile)(const char* path);
 };
 
 template <> ServiceTable<ProjectioServices>& Storage<ProjectioServices>();

@@ -76,6 +76,86 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
     },
     .transportPanelCursor = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelCursor"); },
     .transportPanelPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelPlayPosition"); },
+    .recordAsioInputs = [](const halmora::AsioInputBlock&) -> bool
+    {
+        HALMORA_PENDING_RT("RecordAsioInputs");
+        return false;
+    },
+    .lostBufferMark = [](halmora::LostBufferMark*) -> bool
+    {
+        HALMORA_PENDING_RT("LostBufferMark");
+        return false;
+    },
+    .placeLostBufferMarkers = [](const halmora::LostBufferMark&) { HALMORA_PENDING("PlaceLostBufferMarkers"); },
+    .mapRecordInput = [](int32_t logical) -> int32_t
+    {
+        HALMORA_PENDING_RT("MapRecordInput");
+        return logical;
+    },
+    .needsSoftwareMonitoring = []() -> int32_t
+    {
+        HALMORA_PENDING_RT("NeedsSoftwareMonitoring");
+        return 1;
+    },
+    .isTrackInputMonitored = [](SampleInfo*, int32_t) -> int32_t
+    {
+        HALMORA_PENDING_RT("IsTrackInputMonitored");
+        return 0;
+    },
+    .isAsioQuickPunchMonitoring = []() -> int32_t
+    {
+        HALMORA_PENDING_RT("IsAsioQuickPunchMonitoring");
+        return 0;
+    },
+    .recordingRuns = []() -> bool
+    {
+        HALMORA_PENDING_RT("RecordingRuns");
+        return false;
+    },
+    .recordingActive = []() -> bool
+    {
+        HALMORA_PENDING_RT("RecordingActive");
+        return false;
+    },
+    .resetAudioTimecodeReader = [](int32_t) { HALMORA_PENDING("ResetAudioTimecodeReader"); },
+    .readAudioTimecode = [](const float*, int32_t, double*, int32_t*) -> bool
+    {
+        HALMORA_PENDING_RT("ReadAudioTimecode");
+        return false;
+    },
+    .timecodeReaderInput = []() -> int32_t
+    {
+        HALMORA_PENDING_RT("TimecodeReaderInput");
+        return -1;
+    },
+    .syncOffsetSamples = [](double) -> int64_t
+    {
+        HALMORA_PENDING_RT("SyncOffsetSamples");
+        return 0;
+    },
+    .findUnitByDevice = [](int32_t) -> RecordUnit*
+    {
+        HALMORA_PENDING("FindUnitByDevice");
+        return nullptr;
+    },
+    .updateRecordPeaks = [](RecordUnit*, const uint8_t*, int32_t) { HALMORA_PENDING_RT("UpdateRecordPeaks"); },
+    .recordTransferSize = []() -> int32_t
+    {
+        HALMORA_PENDING_RT("GetRecordTransferSize");
+        return 0;
+    },
+    .recordsThroughExportWriter = []() -> bool
+    {
+        HALMORA_PENDING_RT("RecordsThroughExportWriter");
+        return false;
+    },
+    .jamRecordersExist = []() -> bool
+    {
+        HALMORA_PENDING_RT("JamTrackRecordersExist");
+        return false;
+    },
+    .flushJamRecorders = []() { HALMORA_PENDING("FlushJamTrackRecorders"); },
+    .startInputMonitoring = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("StartInputMonitoring"); },
 }};
 const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
 } // namespace

@@ -17,9 +17,13 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 struct SyncSettings;
+struct RecordUnit;
+
 namespace halmora
 {
 struct AudioOutUnit;
+struct AsioInputBlock;
+struct LostBufferMark;
 }
 
 namespace halmora::seams
@@ -85,6 +89,49 @@ struct RecordingServices
     void (*transportPanelCursor)(ProjektInfo* projekt, int64_t position);
     // The transport panel follows the play position.
     void (*transportPanelPlayPosition)(ProjektInfo* projekt, int64_t position);
+
+    // ---- the device layer's questions ----------------------------------------------------------------
+    // Driver thread: hands one block's input pairs to the record units that take them; whether a
+    // unit took data. Real-time safe.
+    bool (*recordAsioInputs)(const halmora::AsioInputBlock& block);
+    // Driver thread: after a lost block while recording, the lead unit's marker positions (its error
+    // counter is raised); false when no unit qualifies. Real-time safe.
+    bool (*lostBufferMark)(halmora::LostBufferMark* mark);
+    // Main thread: places the markers of one lost block.
+    void (*placeLostBufferMarkers)(const halmora::LostBufferMark& mark);
+    // Any thread, real-time safe: the queries of the record inputs and record state.
+    int32_t (*mapRecordInput)(int32_t logical);
+    int32_t (*needsSoftwareMonitoring)();
+    int32_t (*isTrackInputMonitored)(SampleInfo* track, int32_t mode);
+    int32_t (*isAsioQuickPunchMonitoring)();
+    // The record state words the driver's processing reads: a recording runs; it is active and not
+    // paused.
+    bool (*recordingRuns)();
+    bool (*recordingActive)();
+    // Main thread: the audio time-code reader starts over at the engine's rate.
+    void (*resetAudioTimecodeReader)(int32_t rate);
+    // Driver thread: one block of the time-code input channel (floats, stride 2); true when a frame
+    // was decoded: its time (ms, at the frame's start) and its offset in the block.
+    bool (*readAudioTimecode)(const float* block, int32_t frames, double* frameMs, int32_t* offset);
+    // The synchronisation settings: the record input of the audio time-code reader (-1 none), and the
+    // sync offset (ms and samples) in samples at a rate.
+    int32_t (*timecodeReaderInput)();
+    int64_t (*syncOffsetSamples)(double rate);
+    // The record unit of a wave-in device (main thread).
+    RecordUnit* (*findUnitByDevice)(int32_t device);
+    // Device threads: the level peaks of bytes a unit just took.
+    void (*updateRecordPeaks)(RecordUnit* unit, const uint8_t* data, int32_t bytes);
+    // The record cache's questions: the record transfer size (bytes of one block of a side), whether
+    // takes are written through an export writer, whether track recorders of a jam recording exist
+    // and the flush of their data (cache thread).
+    int32_t (*recordTransferSize)();
+    bool (*recordsThroughExportWriter)();
+    bool (*jamRecordersExist)();
+    void (*flushJamRecorders)();
+    // ---- input monitoring -----------------------------------------------------------------------
+    // Opens the live input monitoring of a multitrack project at a sample rate when the program's
+    // input-monitoring switch is on (restartDriverMonitoring: the driver's own monitoring too).
+    void (*startInputMonitoring)(ProjektInfo* projekt, int32_t sampleRate, int32_t restartDriverMonitoring);
 };
 
 template <> ServiceTable<RecordingServices>& Storage<RecordingServices>();

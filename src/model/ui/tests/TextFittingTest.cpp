@@ -1,6 +1,5 @@
 #include "model/ui/TextFitting.h"
 
-#include "model/projectfiles/ProjectFileServices.h"
 #include "model/support/SupportServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/kernel/Threads.h"
@@ -38,19 +37,16 @@ TEST(TextFittingTest, EllipsisFitsThePathIntoTheWidth)
     EXPECT_EQ(std::string(path).rfind("C:\\...\\", 0), 0u) << path;
 }
 
-class TextFitToWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { previous_ = RegisterProjectFileServices({}); }
-    void TearDown() override { RegisterProjectFileServices(previous_); }
-    ProjectFileServices previous_;
-};
+int32_t g_clientWidth = 0;
 
-TEST_F(TextFitToWindowTest, TextIsCutCharacterByCharacterUntilItFits)
+TEST(TextFitToWindowTest, TextIsCutCharacterByCharacterUntilItFits)
 {
-    FileServices().measureText = [](HWND, const char* text) { return int32_t(std::strlen(text)) * 10; };
-    int32_t client = 0;
-    FileServices().clientWidth = [&](HWND) { return client; };
+    SupportServices support = Support();
+    support.measureTextWidth = [](HWND, const char* text) { return int32_t(std::strlen(text)) * 10; };
+    support.clientWidth = [](HWND) { return g_clientWidth; };
+    const halmora::seams::ScopedInstall<SupportServices> installed(support);
+    int32_t& client = g_clientWidth;
+    client = 0;
 
     char text[32] = "Vocals";
     FitTextToWindow(nullptr, text);
