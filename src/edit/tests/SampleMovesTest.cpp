@@ -294,11 +294,14 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
         int32_t bits;
         bool stereo;
         bool disk;
-        bool peaks; // one peak per bucket instead of a maximum and a minimum
-    } const layouts[] = {{8, false, false, false}, {8, true, false, false},  {16, false, false, false},
-                         {16, true, false, false}, {32, false, false, false}, {32, true, false, false},
-                         {16, true, true, false},  {8, false, false, true},   {16, false, false, true},
-                         {32, false, false, true}, {16, true, false, true}};
+        bool peaks;   // one peak per bucket instead of a maximum and a minimum
+        bool protect; // the left channel is put back from the file as the pointers leave a block
+    } const layouts[] = {{8, false, false, false, false},  {8, true, false, false, false},
+                         {16, false, false, false, false}, {16, true, false, false, false},
+                         {32, false, false, false, false}, {32, true, false, false, false},
+                         {16, true, true, false, false},   {16, true, true, false, true},
+                         {8, false, false, true, false},   {16, false, false, true, false},
+                         {32, false, false, true, false},  {16, true, false, true, false}};
     static bool peaks = false;
     using Setting = decltype(halmora::model::Seams().getSetting);
     static Setting fallbackSetting = nullptr;
@@ -317,7 +320,7 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
         const int64_t perBlock = PAGE_SIZE / FormatOfBits(layout.bits) / (layout.stereo ? 2 : 1);
         const int64_t kFrames = perBlock * 9 / 4;
         SCOPED_TRACE(std::to_string(layout.bits) + (layout.stereo ? " stereo" : " mono") + (layout.disk ? " disk" : "")
-                     + (layout.peaks ? " peaks" : ""));
+                     + (layout.peaks ? " peaks" : "") + (layout.protect ? " protected" : ""));
         peaks = layout.peaks;
         auto track = [&](const char* name) {
             ProjektInfo* p = MakeWave({"Levels", layout.bits, 1, layout.stereo, layout.disk}, kFrames,
@@ -330,6 +333,13 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
         // Each step moves what the one before left.
         FillRandomWithOverview(a, 1);
         FillRandomWithOverview(b, 2);
+        if (layout.protect)
+        {
+            WriteAllPagesForSI(nullptr, a, 0);
+            WriteAllPagesForSI(nullptr, b, 0);
+            a->si_ProcFlags |= SIP_PROTECT_LEFT;
+            b->si_ProcFlags |= SIP_PROTECT_LEFT;
+        }
         ASSERT_TRUE(OverviewFollowsAudio(a));
         const int64_t values = a->si_Length;
         const int64_t frame = layout.stereo ? 2 : 1;

@@ -677,6 +677,10 @@ bool BlockOverview::Begin(VPointer* vp)
     const SampleInfo* level = audio ? audio->si_Linked : nullptr;
     if (!level || level->si_Length <= 0 || vp->vp_Format != audio->si_ValueSize)
         return false;
+    // A protected channel is put back from the file when the pointer leaves the block, so the
+    // block ends up holding other values than the ones written.
+    if (audio->si_ProcFlags & (SIP_PROTECT_LEFT | SIP_PROTECT_RIGHT))
+        return false;
     const BYTE* data = nullptr;
     if (OverviewBlockValues(vp, first_, values_, data, false) != 1 || data != vp->vp_BlockStart
         || values_ != (vp->vp_Limit - vp->vp_BlockStart) / vp->vp_Format)
