@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -516,6 +517,26 @@ int32_t SwapSampleRuns(SampleInfo* first, SampleInfo* second, int64_t firstPosit
     int64_t left = count;
     while (left > 0)
     {
+        // Whole blocks of two memory samples change hands by their memory (an undo of an edit
+        // from the project's start, or of the whole project); their overviews are read after.
+        if (!oneSample && !firstOverview.Active() && !secondOverview.Active())
+            if (const int64_t moved = ExchangeBlockMemory(p.in, p.out, left); moved > 0)
+            {
+                for (VPointer* vp : {p.in, p.out})
+                {
+                    BlockOverview overview;
+                    if (overview.Begin(vp))
+                    {
+                        overview.Add(0, vp->vp_BlockStart, moved);
+                        overview.Finish();
+                    }
+                    vp->vp_Current += moved * size;
+                }
+                left -= moved;
+                if (left > 0 && (!NextPage(p.in) || !NextPage(p.out)))
+                    return 0;
+                continue;
+            }
         if (!oneSample && !firstOverview.Active() && SampleMovesWholeBlockAhead(p.in, left, false))
             firstOverview.Begin(p.in);
         if (!oneSample && !secondOverview.Active() && SampleMovesWholeBlockAhead(p.out, left, false))

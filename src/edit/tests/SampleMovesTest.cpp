@@ -361,7 +361,15 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
         for (const Step& step : steps)
         {
             SCOPED_TRACE(step.what);
+            const std::vector<float> beforeA = ReadValues(a);
+            const std::vector<float> beforeB = ReadValues(b);
             ASSERT_EQ(step.run(), 1);
+            if (std::string(step.what) == "exchange of everything" && !layout.protect)
+            {
+                // Memory samples exchange whole blocks by their memory: the values must follow.
+                EXPECT_TRUE(SameLevel(beforeB, ReadValues(a)));
+                EXPECT_TRUE(SameLevel(beforeA, ReadValues(b)));
+            }
             EXPECT_TRUE(OverviewFollowsAudio(a));
             EXPECT_TRUE(OverviewFollowsAudio(b));
         }

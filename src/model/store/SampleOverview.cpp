@@ -354,10 +354,16 @@ template <typename T, int Channels, int VectorBytes>
 {
     constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
     for (int64_t b = 0; b < buckets; ++b)
+    {
+        // Blocks are often read straight from memory: ask for the lines a few buckets ahead.
+        const char* ahead = reinterpret_cast<const char*>(values + b * kWhole) + 4096;
+        for (int64_t k = 0; k < kWhole * static_cast<int64_t>(sizeof(T)); k += 64)
+            __builtin_prefetch(ahead + k);
         OverviewBucketExtremes<T, Channels, VectorBytes>(values + b * kWhole, std::min(kWhole, count - b * kWhole),
                                                          OverviewStartMax<T, Channels>(),
                                                          OverviewStartMin<T, Channels>(), maxima + b * Channels,
                                                          minima + b * Channels);
+    }
 }
 
 template <typename T, int Channels>
