@@ -260,64 +260,41 @@ template <typename T, int Channels, int VectorBytes = 16>
 {
     using V = T __attribute__((vector_size(VectorBytes)));
     constexpr int kPer = static_cast<int>(VectorBytes / sizeof(T));
-    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
-    static_assert(kWhole % (4 * kPer) == 0);
-    T lanesMax[kPer];
-    T lanesMin[kPer];
-    if (n == kWhole)
-    {
-        V mx[4];
-        V mn[4];
-        for (int a = 0; a < 4; ++a)
-            for (int k = 0; k < kPer; ++k)
-            {
-                mx[a][k] = startMax;
-                mn[a][k] = startMin;
-            }
-        for (int64_t i = 0; i < kWhole; i += 4 * kPer)
-            for (int a = 0; a < 4; ++a)
-            {
-                V v;
-                std::memcpy(&v, bucket + i + a * kPer, sizeof v);
-                mx[a] = mx[a] < v ? v : mx[a];
-                mn[a] = v < mn[a] ? v : mn[a];
-            }
-        for (int a = 1; a < 4; ++a)
-        {
-            mx[0] = mx[0] < mx[a] ? mx[a] : mx[0];
-            mn[0] = mn[a] < mn[0] ? mn[a] : mn[0];
-        }
-        OverviewFoldLanes<kPer / 2, Channels>(mx[0], mn[0]);
-        for (int c = 0; c < Channels; ++c)
-        {
-            maxima[c] = mx[0][c];
-            minima[c] = mn[0][c];
-        }
-        return;
-    }
-    else
-    {
+    static_assert((int64_t{kOverviewBucket} * Channels) % (4 * kPer) == 0);
+    V mx[4];
+    V mn[4];
+    for (int a = 0; a < 4; ++a)
         for (int k = 0; k < kPer; ++k)
         {
-            lanesMax[k] = startMax;
-            lanesMin[k] = startMin;
+            mx[a][k] = startMax;
+            mn[a][k] = startMin;
         }
-        for (int64_t i = 0; i < n; ++i)
+    int64_t i = 0;
+    for (; i + 4 * kPer <= n; i += 4 * kPer)
+        for (int a = 0; a < 4; ++a)
         {
-            const int k = Channels == 2 ? static_cast<int>(i & 1) : 0;
-            lanesMax[k] = std::max(lanesMax[k], bucket[i]);
-            lanesMin[k] = std::min(lanesMin[k], bucket[i]);
+            V v;
+            std::memcpy(&v, bucket + i + a * kPer, sizeof v);
+            mx[a] = mx[a] < v ? v : mx[a];
+            mn[a] = v < mn[a] ? v : mn[a];
         }
+    for (int a = 1; a < 4; ++a)
+    {
+        mx[0] = mx[0] < mx[a] ? mx[a] : mx[0];
+        mn[0] = mn[a] < mn[0] ? mn[a] : mn[0];
     }
+    OverviewFoldLanes<kPer / 2, Channels>(mx[0], mn[0]);
     for (int c = 0; c < Channels; ++c)
     {
-        maxima[c] = lanesMax[c];
-        minima[c] = lanesMin[c];
-        for (int k = c + Channels; k < kPer; k += Channels)
-        {
-            maxima[c] = std::max(maxima[c], lanesMax[k]);
-            minima[c] = std::min(minima[c], lanesMin[k]);
-        }
+        maxima[c] = mx[0][c];
+        minima[c] = mn[0][c];
+    }
+    // The values after the last whole vector group (i is even here: the channels stay apart).
+    for (; i < n; ++i)
+    {
+        const int c = Channels == 2 ? static_cast<int>(i & 1) : 0;
+        maxima[c] = std::max(maxima[c], bucket[i]);
+        minima[c] = std::min(minima[c], bucket[i]);
     }
 }
 
@@ -354,16 +331,10 @@ template <typename T, int Channels, int VectorBytes>
 {
     constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
     for (int64_t b = 0; b < buckets; ++b)
-    {
-        // Blocks are often read straight from memory: ask for the lines a few buckets ahead.
-        const char* ahead = reinterpret_cast<const char*>(values + b * kWhole) + 4096;
-        for (int64_t k = 0; k < kWhole * static_cast<int64_t>(sizeof(T)); k += 64)
-            __builtin_prefetch(ahead + k);
         OverviewBucketExtremes<T, Channels, VectorBytes>(values + b * kWhole, std::min(kWhole, count - b * kWhole),
                                                          OverviewStartMax<T, Channels>(),
                                                          OverviewStartMin<T, Channels>(), maxima + b * Channels,
                                                          minima + b * Channels);
-    }
 }
 
 template <typename T, int Channels>
@@ -736,8 +707,32 @@ void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
         mx[slot] = std::max(mx[slot], values[at]);
         mn[slot] = std::min(mn[slot], values[at]);
     };
-    for (; i < count && (offset + i) % kWhole != 0; ++i)
-        single(i);
+    // A bucket's part at the run's start (and end, below) through the vector loop too; a run of
+    // interleaved values starting on a right-channel value goes one by one.
+    auto part = [&](int64_t at, int64_t n) {
+        if (Channels == 2 && ((offset + at) & 1) != 0)
+        {
+            for (int64_t k = 0; k < n; ++k)
+                single(at + k);
+            return;
+        }
+        T bmx[Channels];
+        T bmn[Channels];
+        OverviewBucketExtremes<T, Channels>(values + at, n, OverviewStartMax<T, Channels>(),
+                                            OverviewStartMin<T, Channels>(), bmx, bmn);
+        const int64_t slot = (offset + at) / kWhole * Channels;
+        for (int c = 0; c < Channels; ++c)
+        {
+            const int64_t to = slot + (Channels == 2 ? ((offset + at + c) & 1) : 0);
+            mx[to] = std::max(mx[to], bmx[c]);
+            mn[to] = std::min(mn[to], bmn[c]);
+        }
+    };
+    if (const int64_t into = (offset % kWhole); into != 0)
+    {
+        i = std::min(count, kWhole - into);
+        part(0, i);
+    }
     const int64_t whole = (count - i) / kWhole;
     if (whole > 0)
     {
@@ -753,8 +748,8 @@ void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
         }
         i += whole * kWhole;
     }
-    for (; i < count; ++i)
-        single(i);
+    if (i < count)
+        part(i, count - i);
 }
 
 void BlockOverview::Add(int64_t offset, const void* values, int64_t count)
