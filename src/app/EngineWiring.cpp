@@ -50,6 +50,7 @@
 #include "bounce/BounceInstall.h"
 #include "routing/ThreadSafeProgress.h"
 #include "routing/TrackChannels.h"
+#include "routing/TrackEffectSections.h"
 #include "tracks/TracksInstall.h"
 
 namespace halmora::app
@@ -223,6 +224,9 @@ void InstallEngineServices()
 
     // The control library's picture cache (made by its utility object at InitGUILibrary).
     seams::Install(gui::ProvidedGraphicsServices());
+
+    // The arranger's master sections switch internal effects as the track sections do.
+    routing::InstallSectionServices();
 
     // The application object and its main frame (its window when it exists).
     InstallAppServices();

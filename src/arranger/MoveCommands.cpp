@@ -369,7 +369,24 @@ struct MoveTarget
 {
     SampleInfo* track;
     PlayListEntry* object;
+    // The object aspect moves it (IsObjectMoveTarget for the command): asked once in the walk,
+    // since nothing the move does changes the selection and handle words it reads.
+    bool moves = false;
 };
+
+// The cache lines of the targets a few places ahead are asked for while this one is worked on:
+// the targets lie scattered over the project's memory.
+constexpr size_t kMvTargetLookAhead = 8;
+inline void MvPrefetchTarget(const std::vector<MoveTarget>& targets, size_t index)
+{
+    if (index + kMvTargetLookAhead < targets.size())
+    {
+        const PlayListEntry* o = targets[index + kMvTargetLookAhead].object;
+        __builtin_prefetch(o);
+        __builtin_prefetch(&o->ple_EndZeit);
+        __builtin_prefetch(&o->ple_Flags);
+    }
+}
 
 // A changed object taken out of its list, with the object that stood before it then: objects
 // are taken in list order, so that one always stays in the list and is where the search for
@@ -394,9 +411,9 @@ std::vector<MovedObject>& MvMoved()
 }
 
 // Whether any aspect's predicate may take the object (the passes below test each in full).
-bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const MoveAspects& a)
+bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const MoveAspects& a, bool moves)
 {
-    if (a.object && IsObjectMoveTarget(p, o, command))
+    if (moves)
         return true;
     if (a.start && IsObjectStartTarget(p, o, command))
         return true;
@@ -415,15 +432,34 @@ bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const 
 struct MvLane
 {
     SampleInfo* track = nullptr;
-    ListNode* node = nullptr;
+    ListNode* head = nullptr;
+    const ListNode* last = nullptr; // the object visited last; null before the first
     int32_t left = 0;
+    bool done = false;
     std::vector<MoveTarget> found;
 };
 
+// Asks for the cache lines the walk reads of the object after o: its links (which tell whether
+// it is an object or the list's end) and its selection word, and with handles its handle word.
+// The successor is known from o's own links, which are in cache; no line of it is read here.
+inline void MvPrefetchSuccessor(const PlayListEntry* o, bool handles)
+{
+    const auto next = reinterpret_cast<uintptr_t>(o->ln_Succ);
+    if (!next)
+        return;
+    const auto base = reinterpret_cast<uintptr_t>(o);
+    __builtin_prefetch(reinterpret_cast<const void*>(next));
+    __builtin_prefetch(reinterpret_cast<const void*>(next + (reinterpret_cast<uintptr_t>(&o->ple_Flags) - base)));
+    if (handles)
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(next + (reinterpret_cast<uintptr_t>(&o->ple_Handles) - base)));
+}
+
 // Tracks walked side by side. Each object list is a chain of dependent loads, so a walk of one
 // list waits on memory at every object; taking one step on each of several lists in turn keeps
-// that many loads in flight.
-constexpr size_t kMvLanes = 16;
+// that many loads in flight. A lane asks for its next object's lines when it visits an object
+// and takes the step onto it (GetSucc, which reads them) only when its turn comes round again.
+constexpr size_t kMvLanes = 32;
 
 std::array<MvLane, kMvLanes>& MvLanes()
 {
@@ -453,16 +489,27 @@ const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
             for (size_t i = 0; i < used; ++i)
             {
                 MvLane& lane = lanes[i];
-                if (!lane.node || lane.left <= 0)
+                if (lane.done || lane.left <= 0)
                     continue;
+                ListNode* node = lane.last ? GetSucc(lane.last) : lane.head;
+                if (!node)
+                {
+                    lane.done = true;
+                    continue;
+                }
                 busy = true;
-                auto* o = static_cast<PlayListEntry*>(lane.node);
-                lane.node = GetSucc(lane.node);
+                lane.last = node;
                 --lane.left;
+                auto* o = static_cast<PlayListEntry*>(node);
+                if (lane.left > 0)
+                    MvPrefetchSuccessor(o, byHandles);
                 const bool candidate = (o->ple_Flags & kObjectSelectedOrLinked) ||
                                        (byHandles && (o->ple_Handles & (kMvLeft | kMvRight)));
-                if (candidate && MvAnyTarget(p, o, command, a))
-                    lane.found.push_back({lane.track, o});
+                if (!candidate)
+                    continue;
+                const bool moves = a.object && IsObjectMoveTarget(p, o, command);
+                if (MvAnyTarget(p, o, command, a, moves))
+                    lane.found.push_back({lane.track, o, moves});
             }
         }
         for (size_t i = 0; i < used; ++i)
@@ -475,7 +522,9 @@ const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
     ForEachTrack(p, [&](SampleInfo* t, int32_t) {
         MvLane& lane = lanes[used++];
         lane.track = t;
-        lane.node = GetHead(&t->si_Objects);
+        lane.head = GetHead(&t->si_Objects);
+        lane.last = nullptr;
+        lane.done = false;
         lane.left = t->si_ObjectCount;
         if (used == kMvLanes)
             walkLanes();
@@ -489,10 +538,12 @@ int64_t MvLimit(ProjektInfo* p, const std::vector<MoveTarget>& targets, int64_t 
     const MoveAspects& a = GetMoveAspects();
     const bool neighbours = MvNeighbourMode(p);
     const DWORD anchorMode = anchorHeld ? kAnchorHeld : 0;
-    for (const MoveTarget& target : targets)
+    for (size_t i = 0; i < targets.size(); ++i)
     {
+        MvPrefetchTarget(targets, i);
+        const MoveTarget& target = targets[i];
         PlayListEntry* o = target.object;
-        if (a.object && IsObjectMoveTarget(p, o, command))
+        if (target.moves)
         {
             if (IsObjectMoveRefused(o))
                 delta = 0;
@@ -642,8 +693,10 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
         !(a.start || a.end || a.fadeIn || a.fadeOut || a.pull || a.fadeInAnchor || a.fadeOutAnchor);
     std::vector<MoveTarget>& shifted = MvShifted();
     shifted.clear();
-    for (const MoveTarget& target : targets)
+    for (size_t i = 0; i < targets.size(); ++i)
     {
+        MvPrefetchTarget(targets, i);
+        const MoveTarget& target = targets[i];
         SampleInfo* t = target.track;
         PlayListEntry* o = target.object;
         if (xfade && (t->si_TrackFlags & kTrackLocked) && (GetObjectLockDefinitions() & kLockNoCrossfadeEdit))
@@ -687,7 +740,7 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
             if (TrackCurves* block = RippleTrackBlock(t))
                 ++block->tc_ChangeMarks[0];
         }
-        if (a.object && IsObjectMoveTarget(p, o, command))
+        if (target.moves)
         {
             ShiftObject(o, delta, 1, p);
             changed = true;

@@ -433,6 +433,9 @@ int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t addToRece
     int32_t ok = 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
+        // A wave project opened read-only never writes its files (closing it saves otherwise).
+        if (projekt->pi_Flags & PI_F_READ_ONLY)
+            return 0;
         // A wave project kept as a plain wave file (project flag 0x100) writes that file;
         // the others write their wave-project file.
         char path[MAX_PATH];

@@ -82,6 +82,11 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("SetTrackAutomationMode");
         return -1;
     },
+    .setVisibleCurve = [](ProjektInfo*, SampleInfo*, int32_t, PlayListEntry*, DWORD)
+    { HALMORA_PENDING("SetVisibleCurve"); },
+    .syncEffectPluginIds = [](ProjektInfo*, SampleInfo*, PlayListEntry*)
+    { HALMORA_PENDING("SyncObjectEffectPluginIds"); },
+    .resyncEffectCurves = [](ProjektInfo*, SampleInfo*, PlayListEntry*) { HALMORA_PENDING("ResyncEffectCurves"); },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -24,11 +24,6 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("EngineBlockFrames");
         return 4096;
     },
-    .lowLatencyMonitoring = [](const ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("GetLowLatencyMonitorMode");
-        return false;
-    },
     .waitForEngineIdle = [](int32_t) -> bool
     {
         HALMORA_PENDING("WaitForEngineIdle");
