@@ -118,6 +118,7 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING_RT("IsScrubbingActive");
         return false;
     },
+    .relocatePlayback = [](ProjektInfo*, int64_t) { HALMORA_PENDING("RelocatePlayback"); },
 }};
 const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace

@@ -97,6 +97,9 @@ struct PlaybackServices
     double (*playSpeedFactor)(int32_t kind);
     // Whether scrubbing moves the play position now (the disk cache's read-ahead). Any thread.
     bool (*scrubbingActive)();
+    // ---- the arranger's transport calls --------------------------------------------------------
+    // Restarts playback of the project it plays from a new position.
+    void (*relocatePlayback)(ProjektInfo* projekt, int64_t position);
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();
