@@ -279,3 +279,26 @@ TEST_F(ZezLoader, FirstSaveOfAProjectMadeInMemoryIsStable)
     DeleteProjekt(loaded);
     DeleteProjekt(p);
 }
+// The file keeps no pair marks (left and right channel of a linked pair, in the sample flags),
+// so the tracks it makes carry none: a loaded project is no project of linked pairs.
+TEST_F(ZezLoader, LoadedTracksAreNoLinkedPairs)
+{
+    ProjektInfo* p = NewZezProjekt(100000, 44100);
+    for (const char* name : {"One", "Two", "Three"})
+        AddZezTrack(p, name);
+    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    const std::string path = dir_ / "Pairs.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    std::vector<DWORD> saved, read;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        saved.push_back(static_cast<SampleInfo*>(n)->si_Flags);
+    for (ListNode* n = GetHead(&loaded->pi_Tracks); n; n = GetSucc(n))
+        read.push_back(static_cast<SampleInfo*>(n)->si_Flags);
+    EXPECT_EQ(read, saved);
+    for (DWORD flags : read)
+        EXPECT_EQ(flags & (SI_EVEN_TRACK | SI_ODD_TRACK), 0u);
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
+}
