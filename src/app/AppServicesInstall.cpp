@@ -173,8 +173,8 @@ seams::AppServices ProvidedAppServices()
     s.browseForFolder = BrowseForFolderDialog;
     s.docViewWindowFor = [](ProjektInfo* projekt) { return GetDocViewWindow(projekt); };
     s.undoGroupDepth = [](ProjektInfo* projekt) { return UndoGroupDepth(projekt); };
-    s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId) { BeginUndoGroup(projekt, textId); };
-    s.endUndoGroup = [](ProjektInfo* projekt) { EndUndoGroup(projekt, true); };
+    s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId, int32_t key) { BeginUndoGroup(projekt, textId, key); };
+    s.endUndoGroup = [](ProjektInfo* projekt, bool keep) { EndUndoGroup(projekt, keep); };
     s.flushPendingUndo = [](ProjektInfo* projekt) { return FlushPendingUndo(projekt); };
     s.pleaseWait = AppServicesPleaseWait;
     s.abortWindow = AppServicesAbortWindow;

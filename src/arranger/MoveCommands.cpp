@@ -1,6 +1,5 @@
 #include "arranger/MoveCommands.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/MoveSteps.h"
@@ -26,14 +25,19 @@
 #include <cstdlib>
 #include <limits>
 #include <vector>
+#include "edit/ObjectOps.h"
+#include "edit/WaveRangeEdits.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/seams/VideoServices.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
-using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
 using halmora::arranger::NextObject;
-using halmora::arranger::ObjectEditor;
 using halmora::arranger::PrevObject;
-using halmora::arranger::View;
 
 namespace
 {
@@ -107,7 +111,7 @@ bool MvLockedFor(const PlayListEntry* o, DWORD lockBit)
     return (o->ple_Flags & kMvLocked) && (GetObjectLockDefinitions() & lockBit);
 }
 bool MvNeighbourMode(ProjektInfo* p) { return IsLinkedMultitrack(p) || IsCrossfadeEditorProject(p); }
-bool MvEditorObject(const PlayListEntry* o) { return o == ObjectEditor().editorObject(); }
+bool MvEditorObject(const PlayListEntry* o) { return o == halmora::seams::ObjectEditor().editorObject(); }
 
 uint32_t MvSystemClock() { return GetTickCount(); }
 uint32_t (*g_moveClock)() = MvSystemClock;
@@ -826,7 +830,7 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
         step = stepSelector;
     else if (info->usesStep)
     {
-        const char* macro = View().macroParameter();
+        const char* macro = halmora::seams::Commands().macroParameter();
         const int64_t parsed = macro ? ParseMoveStepText(p, macro) : 0;
         step = parsed >= 1 ? parsed : GetCurrentMoveStep();
     }
@@ -868,7 +872,7 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
     PlayListEntry* ref = object ? object : GetFirstSelectedObject(p);
     if (!ref)
         return 0;
-    if (a.object && step != 0 && stepSelector == 0 && View().isStepToolbarMusical() && p->pi_Tempo > 1.0 &&
+    if (a.object && step != 0 && stepSelector == 0 && halmora::seams::App().isStepToolbarMusical() && p->pi_Tempo > 1.0 &&
         p->pi_SampleRate >= 2)
         step = MvMusicalStep(p, ref, step);
     if (linked)
@@ -894,20 +898,20 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
     if (a.object || a.pull)
     {
         if (applied != 0)
-            halmora::arranger::Tracks().shiftCurvesWithObjects(p, -applied);
+            halmora::seams::Tracks().shiftCurvesWithObjects(p, -applied);
         MvShiftMarkersAndFinish(p, ref, applied);
         UpdateTempoMap(p, 288, nullptr);
     }
     if (a.object || a.start || a.end)
-        View().repositionVideo(p, ref->ple_StartZeit, ref->ple_EndZeit);
+        halmora::seams::Video().repositionVideo(p, ref->ple_StartZeit, ref->ple_EndZeit);
     if (applied != 0 || a.volume || trackCommand)
     {
         RippleAfterMove(p, false);
-        const int64_t contentEnd = linked ? Edit().contentEnd(p) : -1;
+        const int64_t contentEnd = linked ? halmora::edit::GetContentEnd(p, 0) : -1;
         if (linked && contentEnd > 0 && contentEnd != p->pi_Length)
         {
-            Edit().setProjectLength(p, contentEnd);
-            View().paintArrangement(p);
+            halmora::edit::SetProjectLength(p, contentEnd);
+            halmora::seams::Arranger().paintArrangement(p);
         }
         else
             RedrawObject(p, false, 0);
@@ -951,7 +955,7 @@ int64_t ApplyObjectMoveAspects(ProjektInfo* p, int32_t code, int64_t delta, DWOR
     {
         const int64_t m = a.pull ? -delta : delta;
         if (m != 0)
-            halmora::arranger::Tracks().shiftCurvesWithObjects(p, -m);
+            halmora::seams::Tracks().shiftCurvesWithObjects(p, -m);
         MvShiftMarkersAndFinish(p, ref, m);
     }
     if (result != 0)

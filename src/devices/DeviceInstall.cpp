@@ -11,6 +11,7 @@
 #include "playback/PortTables.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
+#include "devices/LowLatencyMonitor.h"
 
 namespace halmora
 {
@@ -43,7 +44,7 @@ seams::DevicesServices ProvidedDevicesServices()
     s.initDeviceUnits = &InitDeviceUnits;
     s.startEngine = &DeviceInstallStartEngine;
     s.cacheMoveReadPosition = &LocateDiskCache;
-    s.lowLatencyMonitorMode = &GetLowLatencyMonitorMode;
+    s.lowLatencyMonitorMode = [](const ProjektInfo* project) { return GetLowLatencyMonitorMode(project); };
     s.driverModeSelected = [] { return IsAsioDeviceMode(); };
     s.ensureDriverRunning = &EnsureAsioRunning;
     return s;

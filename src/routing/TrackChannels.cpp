@@ -2,6 +2,7 @@
 #include "routing/EffectSections.h"
 #include "routing/AuxSends.h"
 #include "routing/CurveAutomationState.h"
+#include "routing/TrackEffectSections.h"
 #include "routing/TrackRoutes.h"
 
 #include "model/base/ExecListOps.h"
@@ -223,6 +224,9 @@ seams::RoutingServices ProvidedServices()
     s.setVisibleCurve = SetVisibleCurve;
     s.syncEffectPluginIds = SyncObjectEffectPluginIds;
     s.resyncEffectCurves = ResyncEffectCurves;
+    // The arranger's master sections switch internal effects as the track sections do.
+    s.effectSectionOn = EffectSectionOn;
+    s.switchEffectSection = SwitchEffectSection;
     return s;
 }
 } // namespace halmora::routing

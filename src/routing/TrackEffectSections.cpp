@@ -3,7 +3,6 @@
 #include "routing/EffectSections.h"
 #include "routing/SectionNeighbours.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/MasterSections.h"
 #include "effects/IAudioEffect.h"
 #include "mixer/TrackVolume.h"
@@ -183,7 +182,7 @@ void Switch(ProjektInfo* projekt, Section s, MixerChannel* c, IAudioEffect* effe
         set(c->mc_Flags, MC_F_INSERTS_ON, on);
         // The master's insert chains follow its plug-in switch unless they are kept apart.
         if (IsBusChannel(c) && !(c->mc_Flags & MC_F_MASTER_BYPASS))
-            arranger::Mixer().setMasterPluginsBypass(projekt, !on);
+            halmora::seams::Mixer().setMasterPluginsBypass(projekt, !on);
         break;
     case Section::Internal:
         SwitchInternalEffect(effect, on);
@@ -548,11 +547,6 @@ void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChann
     if (announce)
         NotifyTrackChanged(projekt, track, kNotifyTrackEffects, -1);
 }
-void InstallSectionServices()
-{
-    arranger::TrackServices tracks = arranger::Tracks();
-    tracks.effectState = [](void* effect) -> int32_t { return InternalEffectOn(static_cast<IAudioEffect*>(effect)) ? 1 : 0; };
-    tracks.setEffectActive = [](void* effect, bool on) { SwitchInternalEffect(static_cast<IAudioEffect*>(effect), on); };
-    arranger::InstallTrackServices(tracks);
-}
+bool EffectSectionOn(void* effect) { return InternalEffectOn(static_cast<IAudioEffect*>(effect)); }
+void SwitchEffectSection(void* effect, bool on) { SwitchInternalEffect(static_cast<IAudioEffect*>(effect), on); }
 } // namespace halmora::routing

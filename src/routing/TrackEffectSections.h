@@ -69,7 +69,8 @@ bool IsSectionMono(ProjektInfo* projekt, SampleInfo* track, int32_t code);
 // given) and announces it (kind 41) when it was not set, or always with `announce`.
 void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChannel* channel, bool announce);
 
-// The arranger's master sections switch internal effects as the track sections do: its track
-// table's effect state and switch (start-up, app/EngineWiring).
-void InstallSectionServices();
+// Whether an internal effect section is on, and switching it (the arranger's master sections
+// switch their effects as the track sections do; RoutingServices).
+bool EffectSectionOn(void* effect);
+void SwitchEffectSection(void* effect, bool on);
 } // namespace halmora::routing

@@ -2,7 +2,6 @@
 
 #include "routing/SectionNeighbours.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
@@ -19,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/MidiServices.h"
 
 namespace halmora::routing
 {
@@ -51,8 +52,8 @@ void InsAppend(char* text, size_t size, const char* part)
 // The header buttons and the routing label of a track follow its flags.
 void InsRedrawTrackState(ProjektInfo* projekt, SampleInfo* track)
 {
-    arranger::View().redrawTrackHead(projekt, track);
-    arranger::Mixer().refreshRoutingLabel(projekt, track);
+    halmora::seams::Arranger().redrawTrackHead(projekt, track);
+    halmora::seams::Mixer().refreshRoutingLabel(projekt, track);
 }
 } // namespace
 
@@ -136,9 +137,9 @@ void RefreshTracksOfInstrument(ProjektInfo* projekt, int32_t instrument)
             return;
         if (instrument != 0 && t->si_InstrumentIndex != instrument && fed != instrument)
             return;
-        arranger::View().redrawTrack(projekt, t);
+        halmora::seams::Arranger().redrawTracks(projekt, t);
         seams::Mixer().updateTrackRouting(projekt, t);
-        arranger::Mixer().refreshRoutingLabel(projekt, t);
+        halmora::seams::Mixer().refreshRoutingLabel(projekt, t);
     });
 }
 
@@ -180,9 +181,9 @@ void SetTrackMidiInput(ProjektInfo* projekt, SampleInfo* track, int32_t mode, bo
             });
         track->si_MidiInputFlags |= kMidiInputFlag;
     }
-    arranger::RecordProcess().updateMidiOutputs(projekt);
+    halmora::seams::Midi().updateMidiOutputs(projekt);
     InsRedrawTrackState(projekt, track);
-    arranger::RecordProcess().sendRecordState(projekt);
+    halmora::seams::Midi().sendRecordState(projekt);
 }
 
 void SetTrackMonitoring(ProjektInfo* projekt, SampleInfo* track, bool on, bool silent)
@@ -220,7 +221,7 @@ void SetTrackMonitoring(ProjektInfo* projekt, SampleInfo* track, bool on, bool s
         seams::Devices().updateMonitoringMatrix(projekt, kMonitoringMatrixReason);
     }
     InsRedrawTrackState(projekt, track);
-    arranger::RecordProcess().sendRecordState(projekt);
+    halmora::seams::Midi().sendRecordState(projekt);
 }
 
 void ShowInstrumentMonitoringHint()

@@ -1,6 +1,5 @@
 #include "routing/TrackOptionsRouting.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/program/Notifications.h"
@@ -24,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "model/store/seams/RecordingServices.h"
 
 namespace halmora::routing
 {
@@ -65,7 +65,7 @@ void OptSetOutput(SampleInfo* track, int32_t output, bool toBus)
 
 bool OptIsMultitrackTrack(const SampleInfo* track) { return track->si_Projekt && track->si_Projekt->pi_Kind == PI_KIND_ZEZ; }
 
-void OptReopenInputMonitoring(ProjektInfo* projekt) { arranger::RecordProcess().openInputMonitoring(projekt); }
+void OptReopenInputMonitoring(ProjektInfo* projekt) { halmora::seams::Recording().openInputMonitoringUnits(projekt); }
 
 // A file's title: the text after the last folder separator, without its extension.
 std::string OptFileTitle(const char* path)

@@ -89,6 +89,14 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         HALMORA_PENDING("PendingMidiImportProject");
         return nullptr;
     },
+    .sendRecordState = [](ProjektInfo*) { HALMORA_PENDING("SendMmcRecordState"); },
+    .updateMidiOutputs = [](ProjektInfo*) { HALMORA_PENDING("UpdateMidiOutputAssignments"); },
+    .setMidiRecordMode = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("SetTrackMidiRecordMode"); },
+    .midiInputQuantize = []() -> bool
+    {
+        HALMORA_PENDING("MidiFlags (global MIDI input quantise)");
+        return false;
+    },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

@@ -105,6 +105,14 @@ struct RoutingServices
     void (*syncEffectPluginIds)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
     // After it changed: the curves follow their plug-ins to their new slots or go with them.
     void (*resyncEffectCurves)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
+    // ---- the master sections the arranger switches ------------------------------------------------
+    // The effect of a master chain with an effect id (created when asked), or null; whether a
+    // master section holds data (the section-data test).
+    void* (*masterEffect)(ProjektInfo* projekt, int32_t effectId, bool create, int32_t bus);
+    bool (*masterSectionHasData)(ProjektInfo* projekt, int32_t code, int32_t bus);
+    // An internal effect section is on (active, not bypassed); switching it.
+    bool (*effectSectionOn)(void* effect);
+    void (*switchEffectSection)(void* effect, bool on);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

@@ -146,6 +146,21 @@ struct MixerServices
     void (*takeMasterSection)(ProjektInfo* from, ProjektInfo* to);
     // The controls follow the automation at the left edge of the marked range (playback stopped).
     void (*mixerAutomationAtRange)(ProjektInfo* projekt);
+    // ---- solo, mute and the master strip as the arranger switches them -------------------------
+    // Whether a track belongs to the group a group-master track leads.
+    bool (*isTrackInGroupOf)(SampleInfo* master, SampleInfo* track);
+    // Marks or clears the track's first mixer channel as soloed.
+    void (*setChannelSoloed)(SampleInfo* track, bool soloed);
+    // The output stage's solo routing after the solo state changed.
+    void (*refreshSoloRouting)(ProjektInfo* projekt);
+    // A control of the master group shows a section's state; whether the mixer wants an
+    // unavailable equaliser's control left alone.
+    void (*setMasterControl)(ProjektInfo* projekt, int32_t control, bool on);
+    bool (*leaveUnavailableEq)(ProjektInfo* projekt);
+    // Every plug-in of the master's plug-in list gets the bypass value.
+    void (*setMasterPluginsBypass)(ProjektInfo* projekt, bool bypass);
+    // The routing label of a track's head shows its record input and arm state again.
+    void (*refreshRoutingLabel)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

@@ -24,11 +24,6 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("EngineBlockFrames");
         return 4096;
     },
-    .lowLatencyMonitoring = [](const ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("GetLowLatencyMonitorMode");
-        return false;
-    },
     .waitForEngineIdle = [](int32_t) -> bool
     {
         HALMORA_PENDING("WaitForEngineIdle");
@@ -123,6 +118,7 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING_RT("IsScrubbingActive");
         return false;
     },
+    .relocatePlayback = [](ProjektInfo*, int64_t) { HALMORA_PENDING("RelocatePlayback"); },
 }};
 const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace

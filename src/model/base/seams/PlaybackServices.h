@@ -29,8 +29,6 @@ struct PlaybackServices
     bool (*floatEngine)();
     // Frames of an engine block.
     int32_t (*blockFrames)();
-    // The project monitors through the low-latency path.
-    bool (*lowLatencyMonitoring)(const ProjektInfo* projekt);
     // Waits up to polls x 10 ms for a render in progress to end; true when the engine is idle.
     bool (*waitForEngineIdle)(int32_t polls);
     // Brings a track chain made during playback into the running engine; 0 or an effect error code.
@@ -99,6 +97,9 @@ struct PlaybackServices
     double (*playSpeedFactor)(int32_t kind);
     // Whether scrubbing moves the play position now (the disk cache's read-ahead). Any thread.
     bool (*scrubbingActive)();
+    // ---- the arranger's transport calls --------------------------------------------------------
+    // Restarts playback of the project it plays from a new position.
+    void (*relocatePlayback)(ProjektInfo* projekt, int64_t position);
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();

@@ -49,7 +49,8 @@ struct DevicesServices
     // ---- monitoring -----------------------------------------------------------------------------
     // Rebuilds the low-latency monitoring matrix.
     void (*updateMonitoringMatrix)(ProjektInfo* projekt, int32_t reason);
-    // Whether input monitoring of the project runs through the low-latency path; 0 not.
+    // Whether input monitoring of the project runs through the low-latency path: 0 not, 1, or 2
+    // during a low-latency bounce. Any thread, real-time safe.
     int32_t (*lowLatencyMonitorMode)(const ProjektInfo* project);
 
     // ---- the driver loop ------------------------------------------------------------------------
