@@ -285,6 +285,11 @@ void IrFinishChangedZez(ProjektInfo* zez, bool objectsFile)
 }
 } // namespace
 
+std::string FindHiddenWaveProjektFile(const char* audio, uint64_t loadFlags)
+{
+    return audio ? IrFindHiddenFile(audio, loadFlags) : std::string();
+}
+
 int64_t GetDropPosition() { return g_dropPosition; }
 void SetDropPosition(int64_t position) { g_dropPosition = position; }
 

@@ -617,7 +617,6 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
         owned->Close();
         return nullptr;
     }
-    projekt->pi_Flags &= ~PI_F_READ_ONLY; // the new file is ours (see LoadFileAsProjekt)
     auto* track = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
     VPointer* vp = track ? CreateSamplePointer(track, 0, VP_WRITE, __FILE__, __LINE__, 1) : nullptr;
     bool ok = vp != nullptr;
@@ -745,11 +744,6 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
     ProjektInfo* projekt = WflCreate(load, code, ram);
     if (!projekt)
         return nullptr;
-    // The creator takes the plain-handle mark of a new channel file (the same bit as its
-    // "overview at once" request) for a read-only project; the copy is ours and was just made
-    // writable.
-    if (load.copied)
-        projekt->pi_Flags &= ~PI_F_READ_ONLY;
     if (load.readData)
     {
         if (!halmora::projectio::detail::SeekToData(load.file, load.dataOffset)

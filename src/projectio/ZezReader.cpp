@@ -948,7 +948,7 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
         const LONG version = ZezTrackRecordVersion(r);
         *fields.routes.address() = ZrRouteTable(zez_bytes::Get<LONG>(r, zez_track::kRouteCount, 0),
                                                 zez_bytes::Get<DWORD>(r, zez_track::kRouteFlags, 0), sends, version);
-        ctx.mixer.trackVersion = version;
+        ctx.mixer.trackVersion = version > 0 ? version : ZEZ_TRACK_VERSION_OLDEST;
         ctx.mixer.channelFlags = &fields.flags;
         const bool mixed = ZrTrackMixerChunks(ctx, track, kept, names, sections);
         ctx.mixer.trackVersion = 0;

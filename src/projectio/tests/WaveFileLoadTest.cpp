@@ -27,6 +27,8 @@
 #include "projectio/WaveProjektPlacement.h"
 #include "model/seams/MidiServices.h"
 #include "projectio/WaveProjectFile.h"
+#include "projectio/ZezFileList.h"
+#include "projectio/ZezFileLocate.h"
 #include "projectio/ZezProjektRecords.h"
 #include "model/seams/ArrangerServices.h"
 #include "platform/files/Mmio.h"
@@ -838,6 +840,25 @@ TEST_F(WaveFileLoad, AHiddenWaveProjectFileGivesBackItsMarkersAndRanges)
     const std::string again = dir_ / "Again.HDP";
     ASSERT_TRUE(WriteWaveProjectFile(loaded, again, false));
     ExpectSameBytes(ReadFile(again), ReadFile(hidden));
+    DeleteAllProjects();
+
+    // A multitrack project whose file list names the wave finds the same project.
+    ProjektInfo* zez = NewZezProjekt(8000, 8000);
+    ASSERT_NE(zez, nullptr);
+    ZezFileEntry entry{};
+    entry.zf_Kind = ZEZ_FILE_WAVE_DISK;
+    std::snprintf(entry.zf_Name, sizeof entry.zf_Name, "%s", "Mix.wav");
+    std::snprintf(entry.zf_Folder, sizeof entry.zf_Folder, "%s", std::filesystem::path(wave).parent_path().c_str());
+    std::snprintf(entry.zf_Path, sizeof entry.zf_Path, "%s", wave.c_str());
+    BeginZezFileLocate(nullptr);
+    int32_t asked = 0;
+    uint64_t options = 0;
+    ProjektInfo* source = nullptr;
+    ASSERT_EQ(LoadZezFileEntry(zez, &entry, nullptr, 1, &asked, &options, 0, &source), 1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(EntryTexts(&source->pi_Markers[0]), markers);
+    EXPECT_EQ(EntryTexts(&source->pi_RangeList), ranges);
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(WaveFileLoad, ALegacySampleFileOpensItsWaveWithTheLegacyRangesAndMarkers)

@@ -694,36 +694,54 @@ TEST_F(MixerFile, SectionReaderRules)
 }
 
 
-// Through the whole load: a track record of version 7000 whose channel flags hold the older
-// dynamics switch gets the dynamics on in its record and loses the channel flag.
+// Through the whole load. A track record of version 7000 whose channel flags hold the older
+// dynamics switch gets the dynamics on in its record and loses the channel flag. A record from
+// before the version field (no alternative volume, no version) counts as version 0: its active
+// dynamics are switched on by their values, as in every file before 5600, and not switched off
+// for a channel flag that such files never had.
 TEST_F(MixerFile, OlderTrackRecordsMoveTheirSwitchesIntoTheDynamics)
 {
-    ProjektInfo* p = Project(1);
-    auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
-    track->si_MixerChannel->mc_Dyn.flags = 0;
-    const std::string path = dir_ + "/Old.ZEZ";
-    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
-    Bytes file = ReadAll(path);
-    // The first track record: its channel flags (0) and version (664).
-    bool patched = false;
-    for (size_t at = 12; at + 8 + 872 <= file.size() && !patched; ++at)
-        if (std::memcmp(file.data() + at, "trci", 4) == 0 && Get32(file, at + 4) == 872)
-        {
-            Put32(file, at + 8, Get32(file, at + 8) | 0x200000);
-            Put32(file, at + 8 + 664, 7000);
-            patched = true;
-        }
-    ASSERT_TRUE(patched);
-    // The enclosing sizes stay as they were: only values changed.
+    struct Case
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        int32_t version;
+        bool withAltVolume;
+        uint32_t channelFlag;
+    } cases[] = {{7000, true, 0x200000}, {0, false, 0}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.version);
+        ProjektInfo* p = Project(1);
+        auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+        track->si_MixerChannel->mc_Dyn.flags = 0;
+        track->si_MixerChannel->mc_Dyn.params.ratio = 2.0f; // in use
+        const std::string path = dir_ + "/Old.ZEZ";
+        ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+        Bytes file = ReadAll(path);
+        // The first track record: its channel flags (0), alternative volume (316) and version (664).
+        bool patched = false;
+        for (size_t at = 12; at + 8 + 872 <= file.size() && !patched; ++at)
+            if (std::memcmp(file.data() + at, "trci", 4) == 0 && Get32(file, at + 4) == 872)
+            {
+                Put32(file, at + 8, Get32(file, at + 8) | k.channelFlag);
+                if (!k.withAltVolume)
+                    Put32(file, at + 8 + 316, static_cast<uint32_t>(-65535));
+                Put32(file, at + 8 + 664, static_cast<uint32_t>(k.version));
+                patched = true;
+            }
+        ASSERT_TRUE(patched);
+        // The enclosing sizes stay as they were: only values changed.
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        ProjektInfo* q = Load(path);
+        ASSERT_NE(q, nullptr);
+        const MixerChannel* c = static_cast<SampleInfo*>(GetHead(&q->pi_Tracks))->si_MixerChannel;
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->mc_Dyn.flags & (DYN_F_DYN_ON | DYN_F_DYN_EDITOR), DYN_F_DYN_ON | DYN_F_DYN_EDITOR);
+        EXPECT_FALSE(c->mc_Flags & 0x200000);
+        if (!k.withAltVolume)
+            EXPECT_EQ(c->mc_AltVolume, 32767.0f) << "a record without it plays at the default";
     }
-    ProjektInfo* q = Load(path);
-    ASSERT_NE(q, nullptr);
-    const MixerChannel* c = static_cast<SampleInfo*>(GetHead(&q->pi_Tracks))->si_MixerChannel;
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->mc_Dyn.flags & (DYN_F_DYN_ON | DYN_F_DYN_EDITOR), DYN_F_DYN_ON | DYN_F_DYN_EDITOR);
-    EXPECT_FALSE(c->mc_Flags & 0x200000);
 }
 } // namespace

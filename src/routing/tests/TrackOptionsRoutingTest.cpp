@@ -62,7 +62,7 @@ TEST_F(TrackOptionsRouting, OutputsGoToDevicesOrSubmixBuses)
     EXPECT_EQ(entries[3].text.rfind("Submix: Drums (Track ", 0), 0u) << entries[3].text;
 
     // Track 0 and its linked partner (track 1) feed the bus, then an output device again.
-    tracks_[0]->si_TrackFlags |= tracks::kTrackLinkedToNext;
+    tracks_[0]->si_Flags |= tracks::kTrackLinkedToNext;
     SelectPlaybackOutput(projekt_, tracks_[0], 3, kDevices);
     for (SampleInfo* t : {tracks_[0], tracks_[1]})
     {
