@@ -1,7 +1,8 @@
 // Moving selected objects by one grid step: a project of 100 tracks with 1,000 objects each
 // (100,000 objects), of which a given number are selected, nudged right and back by one beat
 // through the move family's limit and apply passes (limit, edit, moved lists, merge). The
-// argument is the number of selected objects, to show the cost grow with the number moved.
+// argument is the number of selected objects, to show the cost grow with the number moved; one
+// selected object shows what the walk over the whole project costs alone.
 #include "arranger/ArrangerState.h"
 #include "arranger/GridSteps.h"
 #include "arranger/MoveCommands.h"
@@ -92,7 +93,7 @@ void BM_MoveSelectedByOneGridStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     Select(b, 1);
 }
-BENCHMARK(BM_MoveSelectedByOneGridStep)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveSelectedByOneGridStep)->Arg(1)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The whole "Move Object(s) Right" command (handle sides, position snapshot with the crossfade
 // pass of every track, ripple marks, limit, apply, merge, follow-up) without its undo step:

@@ -1,6 +1,7 @@
 // One hour of 48 kHz stereo 16-bit audio in memory: a copy into another track, a tail move by
 // one second inside the track, and the exchange an undo makes, each against memmove of the same
-// bytes. Goal: the three at least half the speed of memmove.
+// bytes (the exchange also with spans that do not start on a block boundary). Goal: the three
+// at least half the speed of memmove.
 #include "edit/SampleMoves.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektCreate.h"
@@ -94,6 +95,18 @@ void BM_EditUndoExchange(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
 }
 
+// The exchange of an undo step whose edit did not start on a block boundary of the project:
+// the values themselves change places (the aligned case above hands whole blocks over).
+void BM_EditUndoExchangeUnaligned(benchmark::State& state)
+{
+    auto& p = Projects();
+    const int64_t offset = 1000 * 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
+    state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
+}
+
 void BM_EditMemmoveBaseline(benchmark::State& state)
 {
     std::vector<char> from(static_cast<size_t>(kBenchValues * 2), 1);
@@ -112,5 +125,6 @@ void BM_EditMemmoveBaseline(benchmark::State& state)
 BENCHMARK(BM_EditCopySampleData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditTailMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditUndoExchangeUnaligned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditMemmoveBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

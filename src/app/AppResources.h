@@ -34,6 +34,8 @@ constexpr UINT ID_FILE_EXPORT_DUMP = 33004;
 constexpr UINT ID_FILE_EXPORT_FLOAT16 = 33509;
 constexpr UINT ID_FILE_EXPORT_FLOAT20 = 33510;
 constexpr UINT ID_FILE_EXPORT_FLOAT24 = 33511;
+constexpr UINT ID_FILE_SAVE_COPY = 42239;
+constexpr UINT ID_FILE_SAVE_TEMPLATE = 33638;
 
 // Status-bar slots 1 and 2 (their indicator texts are empty).
 constexpr UINT ID_INDICATOR_SLOT1 = 23040;

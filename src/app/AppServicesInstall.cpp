@@ -4,6 +4,7 @@
 #include "app/AppDialogs.h"
 #include "app/AppProfile.h"
 #include "app/MainFrame.h"
+#include "app/ProjectCheck.h"
 #include "app/ProjectDocument.h"
 #include "app/UndoGroup.h"
 #include "app/WaitWindows.h"
@@ -172,8 +173,8 @@ seams::AppServices ProvidedAppServices()
     s.browseForFolder = BrowseForFolderDialog;
     s.docViewWindowFor = [](ProjektInfo* projekt) { return GetDocViewWindow(projekt); };
     s.undoGroupDepth = [](ProjektInfo* projekt) { return UndoGroupDepth(projekt); };
-    s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId) { BeginUndoGroup(projekt, textId); };
-    s.endUndoGroup = [](ProjektInfo* projekt) { EndUndoGroup(projekt, true); };
+    s.beginUndoGroup = [](ProjektInfo* projekt, int32_t textId, int32_t key) { BeginUndoGroup(projekt, textId, key); };
+    s.endUndoGroup = [](ProjektInfo* projekt, bool keep) { EndUndoGroup(projekt, keep); };
     s.flushPendingUndo = [](ProjektInfo* projekt) { return FlushPendingUndo(projekt); };
     s.pleaseWait = AppServicesPleaseWait;
     s.abortWindow = AppServicesAbortWindow;
@@ -191,6 +192,12 @@ seams::AppServices ProvidedAppServices()
         return window != nullptr ? window->m_hWnd : nullptr;
     };
     s.takeDispatchAllRequest = [] { return TakeDispatchAllRequest(); };
+    s.addToRecentFiles = [](const char* path)
+    {
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(path);
+    };
+    s.checkProjectStructure = [](const ProjektInfo* projekt, DWORD flags) { ShowProjectStructureCheck(projekt, flags); };
     return s;
 }
 

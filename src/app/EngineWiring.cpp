@@ -3,15 +3,13 @@
 #include "app/AppServicesInstall.h"
 
 #include "arranger/ArrangerInstall.h"
-#include "arranger/ArrangerNeighbours.h"
 #include "edit/EditServicesInstall.h"
-#include "edit/MarkerSearch.h"
-#include "edit/ObjectOps.h"
 #include "edit/WaveRangeEdits.h"
 #include "edit/TempFiles.h"
 #include "gui/graphics/DibList.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/WaveFileLoad.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include "formats/Aiff.h"
@@ -39,13 +37,9 @@
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
 #include "effects/EffectServicesInstall.h"
-#include "effects/ObjectEffectSettings.h"
-#include "playback/ObjectStretchEffects.h"
 
 #include "metering/MeteringInstall.h"
 #include "mixer/MixerInstall.h"
-#include "mixer/VcaGroups.h"
-#include "arranger/ArrangerNeighbours.h"
 #include "bounce/BounceInstall.h"
 #include "routing/ThreadSafeProgress.h"
 #include "routing/TrackChannels.h"
@@ -123,49 +117,6 @@ void InstallFormatServices()
     halmora::formats::InstallEditServices(edit);
 }
 
-// The object edits the arranger's model calls (splits, the content end, selection, lengths).
-void InstallArrangerEditServices()
-{
-    arranger::EditServices edit{};
-    edit.setProjectLength = [](ProjektInfo* projekt, int64_t length) { halmora::edit::SetProjectLength(projekt, length); };
-    edit.splitObjectsAtPosition = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, DWORD options) {
-        if (track)
-            halmora::edit::SplitTrackObjectsAt(projekt, track, position, options);
-        else
-            for (ListNode* t = projekt ? projekt->pi_Tracks.lh_Head : nullptr; t && t->ln_Succ; t = t->ln_Succ)
-                halmora::edit::SplitTrackObjectsAt(projekt, static_cast<SampleInfo*>(t), position, options);
-        return int32_t{1};
-    };
-    edit.contentEnd = [](ProjektInfo* projekt) {
-        const int64_t end = halmora::edit::GetContentEnd(projekt, 0);
-        return end > 0 ? end : int64_t{-1};
-    };
-    edit.splitSelectedObjects = [](ProjektInfo* projekt, int64_t from, int64_t to) {
-        halmora::edit::SplitSelectedObjectsAtCursor(projekt, from, to, 1, 0);
-        return int32_t{1};
-    };
-    edit.deselectAll = [](ProjektInfo* projekt) { halmora::edit::DeselectObjectsInRange(projekt, INT64_MIN, INT64_MAX, true); };
-    edit.selectWithGroup = [](ProjektInfo* projekt, PlayListEntry* object) {
-        halmora::edit::SelectObject(projekt, object, true, true);
-    };
-    edit.nearestEdgeOffset = [](ProjektInfo* projekt, int64_t position) {
-        return halmora::edit::SnapToNearestEdge(projekt, position, 0, false, false, position, nullptr);
-    };
-    arranger::InstallEditServices(edit);
-}
-
-// The arranger's stretch questions: the objects' carrier effects (rate, switches, volume setter).
-void InstallArrangerStretchServices()
-{
-    arranger::StretchServices stretch{};
-    stretch.usesStretchMap = [](PlayListEntry* object) { return ObjectUsesStretchMap(object, 2); };
-    stretch.mapPosition = [](PlayListEntry* object, int64_t position) { return MapObjectSourcePosition(object, position); };
-    stretch.setObjectVolume = [](PlayListEntry* object, double value, DWORD option) {
-        SetObjectVolume(object, static_cast<float>(value), option, nullptr);
-    };
-    arranger::InstallStretchServices(stretch);
-}
-
 // The signal-processing layer: the FFT plans made once.
 void InstallSignalServices()
 {
@@ -189,6 +140,8 @@ void InstallEngineServices()
 
     InstallSignalServices();
     InstallProjectFileServices();
+    // Files a format reader opens and the loader has no table for are decoded into a new wave.
+    InstallFormatReaderDecoder();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
     halmora::edit::DeleteTempFolderFiles();
     InstallFormatServices();
@@ -203,17 +156,11 @@ void InstallEngineServices()
 
     // The arranger's moves and its finishing of a loaded project; its settings.
     halmora::arranger::InstallArrangerServices();
-    InstallArrangerEditServices();
-    InstallArrangerStretchServices();
     halmora::tracks::InstallTracksServices();
 
     // The mixer model: the fader law of the volume controls; mute and solo of a VCA master reach
     // its members.
     seams::Install(mixer::ProvidedMixerServices());
-    arranger::MixerServices groups = arranger::Mixer();
-    groups.isTrackInGroupOf = [](SampleInfo* master, SampleInfo* track)
-    { return master && track && mixer::AssignToVca(master->si_Projekt, track, master, -2) != 0; };
-    arranger::InstallMixerServices(groups);
 
     // The effect editors follow the changes of their tracks.
     effects::ConnectEffectSignals();

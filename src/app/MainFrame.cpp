@@ -74,7 +74,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     // The owners of these commands (document commands, transport, mixer, options and
     // administration) are not built yet: greyed, never hidden.
     ON_UPDATE_COMMAND_UI(ID_FILE_NEW, &CMainFrame::OnUpdateNotBuilt)
-    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CMainFrame::OnUpdateNotBuilt)
     ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, &CMainFrame::OnUpdateNotBuilt)
     ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, &CMainFrame::OnUpdateNotBuilt)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MIXER, &CMainFrame::OnUpdateNotBuilt)

@@ -6,7 +6,6 @@
 #include "app/AppResources.h"
 #include "app/AutoSave.h"
 #include "app/MainFrame.h"
-#include "app/ProjectCheck.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
@@ -16,19 +15,26 @@
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
 #include "projectio/EdlFile.h"
 #include "projectio/ProjectFileUtils.h"
 #include "projectio/ProjectSave.h"
 #include "projectio/WaveExport.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace halmora::app
 {
 namespace
 {
+// The templates folder of the program paths.
+constexpr unsigned kProgramPathTemplates = 139;
+
 std::string ProjectDocumentText(UINT id, const char* fallback)
 {
     const char* text = GetProgramText(id, fallback);
@@ -40,8 +46,14 @@ IMPLEMENT_DYNCREATE(CProjectDocument, CDocument)
 
 BEGIN_MESSAGE_MAP(CProjectDocument, CDocument)
     ON_COMMAND(ID_FILE_SAVE, &CProjectDocument::OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, &CProjectDocument::OnFileSaveAs)
+    ON_COMMAND(ID_FILE_SAVE_COPY, &CProjectDocument::OnFileSaveCopy)
+    ON_COMMAND(ID_FILE_SAVE_TEMPLATE, &CProjectDocument::OnFileSaveTemplate)
     ON_COMMAND(ID_FILE_CLOSE, &CProjectDocument::OnFileClose)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CProjectDocument::OnUpdateFileSave)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CProjectDocument::OnUpdateFileSave)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_COPY, &CProjectDocument::OnUpdateFileSave)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_TEMPLATE, &CProjectDocument::OnUpdateFileSaveTemplate)
     ON_COMMAND(ID_FILE_EXPORT_DUMP, &CProjectDocument::OnExportDump)
     ON_COMMAND_RANGE(ID_FILE_EXPORT_FLOAT16, ID_FILE_EXPORT_FLOAT24, &CProjectDocument::OnExportFloat)
     ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT_DUMP, &CProjectDocument::OnUpdateExportDump)
@@ -89,8 +101,7 @@ BOOL CProjectDocument::OnOpenDocument(LPCSTR lpszPathName)
     }
     m_projekt = projekt;
     m_savedChanges = projekt->pi_Changes;
-    // A loaded project's records are checked once, whatever the last check's time.
-    ShowProjectStructureCheck(projekt, kProjectCheckForce);
+    // The project file opener has checked the project's records and started the engine for it.
     SetCurrentProject(projekt);
     return TRUE;
 }
@@ -100,24 +111,34 @@ BOOL CProjectDocument::OnSaveDocument(LPCSTR lpszPathName)
     if (!m_projekt)
         return FALSE;
     const std::string path = lpszPathName && *lpszPathName ? lpszPathName : static_cast<LPCSTR>(GetPathName());
-    // The project's own file is saved in place; another file is a save under that name.
+    // The project's own file is saved in place; a project never written (also one made from a
+    // file of another kind, named after that file) asks for its name; another file is a save
+    // under that name. Each puts the file on the recent list.
     char own[MAX_PATH * 2];
     std::snprintf(own, sizeof own, "%s%s", m_projekt->pi_Folder, m_projekt->pi_Name);
-    const bool inPlace = m_projekt->pi_Named && path == own;
-    if (path.empty() ||
-        (inPlace ? SaveProjekt(m_projekt, 1, 0, 0, 0) : SaveProjektUnder(m_projekt, path.c_str(), 0, 0, nullptr)) != 1)
+    const bool inPlace = path.empty() || !m_projekt->pi_Named || path == own;
+    if ((inPlace ? SaveProjektCommand(m_projekt) : SaveProjektUnder(m_projekt, path.c_str(), 1, 0, nullptr)) != 1)
     {
         char text[MAX_PATH + 128];
         std::snprintf(text, sizeof text,
                       ProjectDocumentText(IDS_APP_SAVE_FAILED, "The project %s could not be saved.").c_str(),
-                      path.c_str());
+                      path.empty() ? m_projekt->pi_Name : path.c_str());
         MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    m_savedChanges = m_projekt->pi_Changes;
-    if (CWinApp* app = AfxGetApp())
-        app->AddToRecentFileList(path.c_str());
+    TakeSavedProject();
     return TRUE;
+}
+
+void CProjectDocument::TakeSavedProject()
+{
+    m_savedChanges = m_projekt->pi_Changes;
+    char path[MAX_PATH * 2];
+    std::snprintf(path, sizeof path, "%s%s", m_projekt->pi_Folder, m_projekt->pi_Name);
+    if (m_projekt->pi_Kind == PI_KIND_ZEZ && m_projekt->pi_Named && GetPathName() != path)
+        SetPathName(path, FALSE);
+    if (CMainFrame* frame = GetMainFrame())
+        frame->UpdateMainWindowTitle();
 }
 
 void CProjectDocument::OnCloseDocument()
@@ -158,7 +179,54 @@ BOOL CProjectDocument::SaveModified()
 
 void CProjectDocument::OnFileSave()
 {
-    OnSaveDocument(GetPathName());
+    // The save reports its own failures; a cancelled name dialog says nothing.
+    if (m_projekt && SaveProjektCommand(m_projekt) == 1)
+        TakeSavedProject();
+}
+
+void CProjectDocument::OnFileSaveAs()
+{
+    char written[MAX_PATH] = {};
+    if (!m_projekt || SaveProjektAs(m_projekt, 1, nullptr, nullptr, 0, written, nullptr) != 1)
+        return;
+    // A disk wave project was copied into a new wave project: the window shows the new file
+    // from now on, and the old project (whose audio went into the copy) closes unchanged.
+    ProjektInfo* copy = m_projekt->pi_Kind == PI_KIND_WAVE ? FindProjektByName(written) : nullptr;
+    if (copy && copy != m_projekt)
+    {
+        ProjektInfo* old = m_projekt;
+        m_projekt = copy;
+        if (GetCurrentProject() == old)
+            SetCurrentProject(copy);
+        old->pi_Changes = 0;
+        CloseProjekt(old, 1);
+        SetPathName(written, FALSE);
+    }
+    TakeSavedProject();
+}
+
+void CProjectDocument::OnFileSaveCopy()
+{
+    if (m_projekt)
+        SaveProjektAs(m_projekt, 1, nullptr, nullptr, SAVEAS_COPY, nullptr, nullptr);
+}
+
+void CProjectDocument::OnFileSaveTemplate()
+{
+    if (!m_projekt || m_projekt->pi_Kind != PI_KIND_ZEZ || (m_projekt->pi_Flags & PI_F_WAVE_VIEW))
+        return;
+    char folder[MAX_PATH] = {};
+    GetProgramPath(kProgramPathTemplates, folder, sizeof folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+    {
+        char text[MAX_PATH + 64];
+        std::snprintf(text, sizeof text, "Couldn't create necessary directory.\n%s", folder);
+        MessageBoxText(text, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SaveProjektAsTemplate(m_projekt, folder);
 }
 
 void CProjectDocument::OnFileClose()
@@ -170,6 +238,12 @@ void CProjectDocument::OnFileClose()
 void CProjectDocument::OnUpdateFileSave(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_projekt != nullptr);
+}
+
+void CProjectDocument::OnUpdateFileSaveTemplate(CCmdUI* pCmdUI)
+{
+    // Copies and templates are of multitrack projects that do not edit a wave file.
+    pCmdUI->Enable(m_projekt && m_projekt->pi_Kind == PI_KIND_ZEZ && !(m_projekt->pi_Flags & PI_F_WAVE_VIEW));
 }
 
 namespace

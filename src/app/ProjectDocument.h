@@ -36,9 +36,16 @@ public:
     BOOL SaveModified() override;
 
 protected:
+    // "&Save Project": in place, or under a new name for a project never written.
     void OnFileSave();
+    // "Save Project &as...", "Save Project Copy..." (time-stamped; the project keeps its own
+    // file) and "Save Project as Template.." (into the templates folder; same).
+    void OnFileSaveAs();
+    void OnFileSaveCopy();
+    void OnFileSaveTemplate();
     void OnFileClose();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
+    void OnUpdateFileSaveTemplate(CCmdUI* pCmdUI);
     // The exports of a wave project: headerless dump, float as 16, 20 or 24 bits.
     void OnExportDump();
     void OnExportFloat(UINT id);
@@ -47,6 +54,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // After the project was written under its own or a new name: the document follows it.
+    void TakeSavedProject();
+
     ProjektInfo* m_projekt = nullptr;
     int32_t m_savedChanges = 0;
 };

@@ -21,6 +21,7 @@
 #include "model/store/PagedMemory.h"
 #include "osal/LogWriter.h"
 #include "platform/res/ResourceDir.h"
+#include "projectio/ZezDocument.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,8 +339,27 @@ void CTav4App::OnOpenRecentFile(UINT nID)
 {
     const int index = static_cast<int>(nID - ID_FILE_MRU_FILE1);
     const CString path = GetRecentFile(index);
-    if (!path.IsEmpty())
-        OpenDocumentFile(path);
+    if (path.IsEmpty())
+        return;
+    if (OpenDocumentFile(path))
+        return;
+    // An entry that no longer opens goes from the list, unless the user stopped the load or the
+    // file is of a kind whose reader may simply be missing here.
+    const std::string name = path.GetString();
+    const size_t dot = name.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    bool keep = WasLoadAbortedByUser();
+    for (const char* kept : {".TAVX", ".TAV", ".aaf", ".omf"})
+        keep = keep || strcasecmp(extension.c_str(), kept) == 0;
+    if (!keep)
+    {
+        for (int i = 0; i < GetRecentFileCount(); ++i)
+            if (GetRecentFile(i).CompareNoCase(path) == 0)
+            {
+                RemoveFromRecentFileList(i);
+                break;
+            }
+    }
 }
 
 void CTav4App::OnUpdateRecentFile(CCmdUI* pCmdUI)

@@ -1,6 +1,5 @@
 #include "arranger/Arrangement.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ObjectGeometry.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/TrackWalk.h"
@@ -11,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include "model/seams/ArrangerServices.h"
 
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
-using halmora::arranger::View;
 
 namespace
 {
@@ -186,7 +185,7 @@ bool ToggleObjectLoop(ProjektInfo* p, PlayListEntry* reference)
             RecalcObjectProperty(o, 0x33, kModePlainChanged, nullptr, p);
             ApplyObjectCurveChange(p, o, 0);
         }
-        View().redrawTrack(p, tracks[i]);
+        halmora::seams::Arranger().redrawTracks(p, tracks[i]);
     }
     return true;
 }

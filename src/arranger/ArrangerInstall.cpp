@@ -1,6 +1,5 @@
 #include "arranger/ArrangerInstall.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/Arrangement.h"
 #include "arranger/Crossfades.h"
 #include "arranger/LockConflicts.h"
@@ -14,7 +13,6 @@
 #include "arranger/TrackQueries.h"
 #include "arranger/TrackWalk.h"
 #include "model/base/EngineLocks.h"
-#include "playback/PlayState.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,9 +48,6 @@ void InSortTrackObjects(ProjektInfo*, SampleInfo* track)
     for (PlayListEntry* o : objects)
         AddTailLocked(&track->si_Objects, o, &track->si_ObjectCount, -2);
 }
-
-bool InIsPlayProject(ProjektInfo* projekt) { return projekt && GetPlayProjekt(0) == projekt; }
-int64_t InPlayPosition(ProjektInfo* projekt) { return GetPlayPosition(projekt, 0); }
 
 // A loaded project: the working fade lengths of its tracks and the implicit mutes of its solos.
 void InProjectLoaded(ProjektInfo* projekt)
@@ -101,11 +96,6 @@ seams::ArrangerServices ProvidedArrangerServices()
 void InstallArrangerServices()
 {
     seams::Install(ProvidedArrangerServices());
-    // The playback engine below answers which project plays and where.
-    PlaybackServices playback{};
-    playback.isPlayProject = InIsPlayProject;
-    playback.playPosition = InPlayPosition;
-    InstallPlaybackServices(playback);
     LoadMoveStepSettings();
 }
 } // namespace halmora::arranger

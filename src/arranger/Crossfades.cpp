@@ -1,14 +1,13 @@
 #include "arranger/Crossfades.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
 #include <algorithm>
+#include "model/seams/ObjectEditorServices.h"
 
-using halmora::arranger::ObjectEditor;
 
 namespace
 {
@@ -76,9 +75,9 @@ void UpdateTrackCrossfades(ProjektInfo*, SampleInfo* track)
         if ((p->ple_Flags & kXfCrossfade) && !(p->ple_Flags & kXfAsymmetric) && q && p->ple_StartZeit < q->ple_EndZeit)
             p->ple_SavedFadeInLen = XfNarrow(std::min<int64_t>(p->ple_SavedFadeInLen, q->ple_EndZeit - p->ple_StartZeit));
         if (p->ple_SavedFadeInLen != oldIn)
-            ObjectEditor().rebuildFadeCurve(p, 17);
+            halmora::seams::ObjectEditor().rebuildFadeCurve(p, 17);
         if (p->ple_SavedFadeOutLen != oldOut)
-            ObjectEditor().rebuildFadeCurve(p, 18);
+            halmora::seams::ObjectEditor().rebuildFadeCurve(p, 18);
         m = n;
         n = p;
         p = q;

@@ -1,7 +1,6 @@
 // Curves that follow their objects (edit mode "Link curves to objects"): the track curve under
 // each selected object is kept in the object as segments before a move, and written at the
 // object's new place afterwards.
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/CurveIds.h"
 #include "arranger/ObjectDrag.h"
@@ -48,7 +47,7 @@ bool TakesPart(ProjektInfo* projekt, const PlayListEntry* o)
 
 float CfValueAt(AutomationCurve* curve, int64_t position)
 {
-    return static_cast<float>(Tracks().valueAt(curve, position));
+    return static_cast<float>(CurveValueAt(curve, position));
 }
 
 bool HasPointAt(const AutomationCurve* curve, int64_t position)

@@ -141,3 +141,11 @@ void DisableTrackCurve(SampleInfo* track, int32_t id) { SetTrackCurveActive(trac
 
 int32_t GetObjectCurveKindCount() { return 14; }
 int32_t GetObjectCurveKindId(int32_t index) { return index >= 0 && index < 14 ? kCiObjectKinds[index] : -1; }
+
+double CurveValueAt(const AutomationCurve* curve, int64_t position)
+{
+    const RubberListEntry* first = FirstPoint(curve);
+    const RubberListEntry* last = LastPoint(curve);
+    const float start = first ? first->rle_Value : 0.0f;
+    return EvaluateCurveAt(curve, position, -1, start, last ? last->rle_Value : start, nullptr, false);
+}

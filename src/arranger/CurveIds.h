@@ -26,6 +26,8 @@ bool IsVolumeCurveId(int32_t id);
 bool IsVolumeCurve(const AutomationCurve* curve);
 // At most one point, or every point at the first one's value.
 bool IsCurveFlat(const AutomationCurve* curve);
+// The curve's value at a position (its first point's value before it, its last one's after it).
+double CurveValueAt(const AutomationCurve* curve, int64_t position);
 
 // The track's curve of the id, or null; created shown and active when asked.
 AutomationCurve* FindTrackCurve(SampleInfo* track, int32_t id, bool create);

@@ -1,6 +1,5 @@
 #include "arranger/Markers.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
@@ -18,10 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "edit/ViewSections.h"
+#include "model/seams/TempoServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "osal/seams/AppServices.h"
+#include "playback/PlayState.h"
 
-using halmora::arranger::MarkerDialogs;
-using halmora::arranger::Playback;
-using halmora::arranger::View;
 
 namespace
 {
@@ -95,10 +96,10 @@ void MkFinish(ProjektInfo* p, MarkerListEntry* m, bool atPlayPosition, bool with
     if (p->pi_Kind == PI_KIND_ZEZ && !(p->pi_Flags & PI_F_WAVE_VIEW))
         ++p->pi_Changes;
     (void)atPlayPosition;
-    View().paintTimeRulers(p);
+    halmora::seams::Arranger().paintTimeRulers(p);
     if (withUndo)
         CreateUndoProjekt(p, kMkUndoText, 0, 0, nullptr);
-    View().updateWindowTitle(p);
+    halmora::seams::Arranger().updateProjectWindowTitle(p);
 }
 
 const std::string& MkDefaultName()
@@ -187,7 +188,7 @@ MarkerListEntry* GotoNumberedMarker(ProjektInfo* projekt, int32_t number, int32_
         return nullptr;
     Memory().jumped = true;
     projekt->pi_CurrentMarker = m;
-    View().centerViewOn(projekt, m->mle_Position);
+    halmora::edit::CenterViewOnPosition(projekt, nullptr, m->mle_Position, true, false);
     return m;
 }
 
@@ -380,13 +381,13 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
 {
     if (!p)
         return nullptr;
-    if (atPlayPosition && !Playback().isPlayProject(p))
+    if (atPlayPosition && !(p && halmora::GetPlayProjekt(0) == p))
         atPlayPosition = false;
-    int64_t base = position >= 0 ? position : atPlayPosition ? Playback().playPosition(p) : p->pi_RangeInfo.ri_Left;
-    const double speed = Playback().speedFactor();
+    int64_t base = position >= 0 ? position : atPlayPosition ? halmora::GetPlayPosition(p, 0) : p->pi_RangeInfo.ri_Left;
+    const double speed = halmora::seams::Tempo().timeStretchSpeedFactor();
     if (speed > 0.0 && std::fabs(speed - 1.0) > 1e-6)
         base = static_cast<int64_t>(static_cast<double>(base) / speed);
-    const int64_t recorded = Playback().recordPosition();
+    const int64_t recorded = halmora::seams::Recording().activeRecordPosition();
     const bool recording = recorded >= 0;
     const int64_t recordPos = recording ? recorded : base;
     const int32_t flags5 = halmora::model::ReadSettingsInt("", "Factors", "Flags5", 0);
@@ -413,9 +414,9 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
         {
             const std::string proposal = MkDefaultName();
             std::snprintf(name, sizeof name, "%s", proposal.c_str());
-            if (!MarkerDialogs().askName(p, 0, name, sizeof name))
+            if (!halmora::seams::App().askMarkerName(p, 0, name, sizeof name))
             {
-                View().paintTimeRulers(p);
+                halmora::seams::Arranger().paintTimeRulers(p);
                 return nullptr;
             }
             Memory().defaultName = name;
@@ -427,9 +428,9 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
         int32_t chosen = next;
         char suffix[128];
         std::snprintf(suffix, sizeof suffix, "%s", Memory().lastSuffix.c_str());
-        if (!MarkerDialogs().askNumberAndText(p, &chosen, suffix, sizeof suffix))
+        if (!halmora::seams::App().askMarkerNumberAndText(p, &chosen, suffix, sizeof suffix))
         {
-            View().paintTimeRulers(p);
+            halmora::seams::Arranger().paintTimeRulers(p);
             return nullptr;
         }
         std::snprintf(name, sizeof name, "%d%s", chosen, suffix);
@@ -468,12 +469,12 @@ void RenameCurrentMarker(ProjektInfo* projekt)
         return;
     char name[256];
     std::snprintf(name, sizeof name, "%s", MkName(m));
-    if (!MarkerDialogs().askName(projekt, kMkRenameTitle, name, sizeof name))
+    if (!halmora::seams::App().askMarkerName(projekt, kMkRenameTitle, name, sizeof name))
         return;
     ++projekt->pi_Changes;
     SetMarkerName(m, name);
     NotifyMarkerChanged(projekt, m, 3);
-    View().paintTimeRulers(projekt);
-    View().updateWindowTitle(projekt);
+    halmora::seams::Arranger().paintTimeRulers(projekt);
+    halmora::seams::Arranger().updateProjectWindowTitle(projekt);
     CreateUndoProjekt(projekt, kMkUndoText, 0, 0, nullptr);
 }

@@ -1,6 +1,5 @@
 #include "arranger/MasterSections.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "model/base/EngineLocks.h"
@@ -8,12 +7,13 @@
 #include "model/records/ProjektInfo.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/RoutingServices.h"
+#include "model/seams/TracksServices.h"
 
 using halmora::GetMasterChannel;
-using halmora::arranger::Edit;
-using halmora::arranger::Mixer;
-using halmora::arranger::Tracks;
-using halmora::arranger::View;
 
 namespace
 {
@@ -65,14 +65,14 @@ int32_t SwitchMasterSection(ProjektInfo* p, int32_t code, int32_t action, int32_
     void* effect = nullptr;
     if (section->effectId != 0)
     {
-        effect = Tracks().masterEffect(p, section->effectId, action == 1 || action == -1, bus);
+        effect = halmora::seams::Routing().masterEffect(p, section->effectId, action == 1 || action == -1, bus);
         available = effect != nullptr;
-        state = effect ? (Tracks().effectState(effect) != 0 ? 1 : 0) : 0;
+        state = effect ? (halmora::seams::Routing().effectSectionOn(effect) ? 1 : 0) : 0;
     }
     else if (code == 2)
     {
         state = (master->mc_Flags & halmora::MC_F_EQ_OFF) ? 0 : 1;
-        available = Tracks().masterSectionHasData(p, 4, bus);
+        available = halmora::seams::Routing().masterSectionHasData(p, 4, bus);
     }
     else if (code == 38 || code == 70)
     {
@@ -89,14 +89,14 @@ int32_t SwitchMasterSection(ProjektInfo* p, int32_t code, int32_t action, int32_
     if (wanted != state)
     {
         if (effect)
-            Tracks().setEffectActive(effect, wanted != 0);
+            halmora::seams::Routing().switchEffectSection(effect, wanted != 0);
         else if (code == 2)
             master->mc_Flags = wanted ? master->mc_Flags & ~halmora::MC_F_EQ_OFF : master->mc_Flags | halmora::MC_F_EQ_OFF;
         else if (code == 38 || code == 70)
         {
             master->mc_Flags = wanted ? master->mc_Flags | halmora::MC_F_INSERTS_ON : master->mc_Flags & ~halmora::MC_F_INSERTS_ON;
             if (!(master->mc_Flags & halmora::MC_F_MASTER_BYPASS))
-                Mixer().setMasterPluginsBypass(p, wanted == 0);
+                halmora::seams::Mixer().setMasterPluginsBypass(p, wanted == 0);
         }
         else if (code == 69)
         {
@@ -106,9 +106,9 @@ int32_t SwitchMasterSection(ProjektInfo* p, int32_t code, int32_t action, int32_
                 master->mc_Dyn.flags &= ~halmora::DYN_F_DIST_EDITOR;
         }
     }
-    const bool leaveControl = code == 2 && !available && Mixer().leaveUnavailableEq(p);
+    const bool leaveControl = code == 2 && !available && halmora::seams::Mixer().leaveUnavailableEq(p);
     if (section->control != 0 && !leaveControl)
-        Mixer().setMasterControl(p, section->control, wanted != 0);
+        halmora::seams::Mixer().setMasterControl(p, section->control, wanted != 0);
     if (wanted && (effect || code == 69))
         EnsureMasterPluginsOn(p, false);
     return wanted;
@@ -123,8 +123,8 @@ void EnsureMasterPluginsOn(ProjektInfo* p, bool force)
         return;
     master->mc_Flags |= halmora::MC_F_INSERTS_ON;
     if (!(master->mc_Flags & halmora::MC_F_MASTER_BYPASS))
-        Mixer().setMasterPluginsBypass(p, false);
-    Mixer().updateMasterControls(p);
+        halmora::seams::Mixer().setMasterPluginsBypass(p, false);
+    halmora::seams::Mixer().updateMixerMasterControls(p);
 }
 
 bool CopyTrackSettingsRange(ProjektInfo* p, int32_t firstTrack, ProjektInfo* source, int32_t firstSourceTrack,
@@ -134,21 +134,21 @@ bool CopyTrackSettingsRange(ProjektInfo* p, int32_t firstTrack, ProjektInfo* sou
         return false;
     if (p->pi_Mode < firstTrack + count || source->pi_Mode < firstSourceTrack + count)
         return false;
-    const bool partCopy = (Edit().cutModeOptions() & kMsCopyOptionBit) != 0;
+    const bool partCopy = (halmora::seams::Edit().cutModeOptions() & kMsCopyOptionBit) != 0;
     if (!partCopy)
         return false;
     const bool same = source == p;
     const DWORD mask = same ? 0x11002FFE : 0x10003FFE;
     const DWORD options = same ? 0x4240000 : 5;
     for (int32_t i = 0; i < count; ++i)
-        Tracks().copyTrackSettings(p, TrackAtIndex(p, firstTrack + i), source, TrackAtIndex(source, firstSourceTrack + i),
-                                   mask, options);
+        halmora::seams::Tracks().copyTrackSettings(TrackAtIndex(p, firstTrack + i), TrackAtIndex(source, firstSourceTrack + i),
+                                                   options, mask);
     if (!same)
     {
         LockPlay lock(true);
         UpdateSoloState(p, false, false);
     }
     NotifyProjectChanged(p, nullptr, 37, 0);
-    View().paintArrangement(p);
+    halmora::seams::Arranger().paintArrangement(p);
     return true;
 }

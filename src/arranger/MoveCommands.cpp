@@ -1,6 +1,5 @@
 #include "arranger/MoveCommands.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/MoveSteps.h"
@@ -26,14 +25,19 @@
 #include <cstdlib>
 #include <limits>
 #include <vector>
+#include "edit/ObjectOps.h"
+#include "edit/WaveRangeEdits.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/seams/VideoServices.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 
-using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
 using halmora::arranger::NextObject;
-using halmora::arranger::ObjectEditor;
 using halmora::arranger::PrevObject;
-using halmora::arranger::View;
 
 namespace
 {
@@ -107,7 +111,7 @@ bool MvLockedFor(const PlayListEntry* o, DWORD lockBit)
     return (o->ple_Flags & kMvLocked) && (GetObjectLockDefinitions() & lockBit);
 }
 bool MvNeighbourMode(ProjektInfo* p) { return IsLinkedMultitrack(p) || IsCrossfadeEditorProject(p); }
-bool MvEditorObject(const PlayListEntry* o) { return o == ObjectEditor().editorObject(); }
+bool MvEditorObject(const PlayListEntry* o) { return o == halmora::seams::ObjectEditor().editorObject(); }
 
 uint32_t MvSystemClock() { return GetTickCount(); }
 uint32_t (*g_moveClock)() = MvSystemClock;
@@ -369,7 +373,24 @@ struct MoveTarget
 {
     SampleInfo* track;
     PlayListEntry* object;
+    // The object aspect moves it (IsObjectMoveTarget for the command): asked once in the walk,
+    // since nothing the move does changes the selection and handle words it reads.
+    bool moves = false;
 };
+
+// The cache lines of the targets a few places ahead are asked for while this one is worked on:
+// the targets lie scattered over the project's memory.
+constexpr size_t kMvTargetLookAhead = 8;
+inline void MvPrefetchTarget(const std::vector<MoveTarget>& targets, size_t index)
+{
+    if (index + kMvTargetLookAhead < targets.size())
+    {
+        const PlayListEntry* o = targets[index + kMvTargetLookAhead].object;
+        __builtin_prefetch(o);
+        __builtin_prefetch(&o->ple_EndZeit);
+        __builtin_prefetch(&o->ple_Flags);
+    }
+}
 
 // A changed object taken out of its list, with the object that stood before it then: objects
 // are taken in list order, so that one always stays in the list and is where the search for
@@ -394,9 +415,9 @@ std::vector<MovedObject>& MvMoved()
 }
 
 // Whether any aspect's predicate may take the object (the passes below test each in full).
-bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const MoveAspects& a)
+bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const MoveAspects& a, bool moves)
 {
-    if (a.object && IsObjectMoveTarget(p, o, command))
+    if (moves)
         return true;
     if (a.start && IsObjectStartTarget(p, o, command))
         return true;
@@ -415,15 +436,34 @@ bool MvAnyTarget(ProjektInfo* p, const PlayListEntry* o, int32_t command, const 
 struct MvLane
 {
     SampleInfo* track = nullptr;
-    ListNode* node = nullptr;
+    ListNode* head = nullptr;
+    const ListNode* last = nullptr; // the object visited last; null before the first
     int32_t left = 0;
+    bool done = false;
     std::vector<MoveTarget> found;
 };
 
+// Asks for the cache lines the walk reads of the object after o: its links (which tell whether
+// it is an object or the list's end) and its selection word, and with handles its handle word.
+// The successor is known from o's own links, which are in cache; no line of it is read here.
+inline void MvPrefetchSuccessor(const PlayListEntry* o, bool handles)
+{
+    const auto next = reinterpret_cast<uintptr_t>(o->ln_Succ);
+    if (!next)
+        return;
+    const auto base = reinterpret_cast<uintptr_t>(o);
+    __builtin_prefetch(reinterpret_cast<const void*>(next));
+    __builtin_prefetch(reinterpret_cast<const void*>(next + (reinterpret_cast<uintptr_t>(&o->ple_Flags) - base)));
+    if (handles)
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(next + (reinterpret_cast<uintptr_t>(&o->ple_Handles) - base)));
+}
+
 // Tracks walked side by side. Each object list is a chain of dependent loads, so a walk of one
 // list waits on memory at every object; taking one step on each of several lists in turn keeps
-// that many loads in flight.
-constexpr size_t kMvLanes = 16;
+// that many loads in flight. A lane asks for its next object's lines when it visits an object
+// and takes the step onto it (GetSucc, which reads them) only when its turn comes round again.
+constexpr size_t kMvLanes = 32;
 
 std::array<MvLane, kMvLanes>& MvLanes()
 {
@@ -453,16 +493,27 @@ const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
             for (size_t i = 0; i < used; ++i)
             {
                 MvLane& lane = lanes[i];
-                if (!lane.node || lane.left <= 0)
+                if (lane.done || lane.left <= 0)
                     continue;
+                ListNode* node = lane.last ? GetSucc(lane.last) : lane.head;
+                if (!node)
+                {
+                    lane.done = true;
+                    continue;
+                }
                 busy = true;
-                auto* o = static_cast<PlayListEntry*>(lane.node);
-                lane.node = GetSucc(lane.node);
+                lane.last = node;
                 --lane.left;
+                auto* o = static_cast<PlayListEntry*>(node);
+                if (lane.left > 0)
+                    MvPrefetchSuccessor(o, byHandles);
                 const bool candidate = (o->ple_Flags & kObjectSelectedOrLinked) ||
                                        (byHandles && (o->ple_Handles & (kMvLeft | kMvRight)));
-                if (candidate && MvAnyTarget(p, o, command, a))
-                    lane.found.push_back({lane.track, o});
+                if (!candidate)
+                    continue;
+                const bool moves = a.object && IsObjectMoveTarget(p, o, command);
+                if (MvAnyTarget(p, o, command, a, moves))
+                    lane.found.push_back({lane.track, o, moves});
             }
         }
         for (size_t i = 0; i < used; ++i)
@@ -475,7 +526,9 @@ const std::vector<MoveTarget>& MvCollect(ProjektInfo* p, int32_t command)
     ForEachTrack(p, [&](SampleInfo* t, int32_t) {
         MvLane& lane = lanes[used++];
         lane.track = t;
-        lane.node = GetHead(&t->si_Objects);
+        lane.head = GetHead(&t->si_Objects);
+        lane.last = nullptr;
+        lane.done = false;
         lane.left = t->si_ObjectCount;
         if (used == kMvLanes)
             walkLanes();
@@ -489,10 +542,12 @@ int64_t MvLimit(ProjektInfo* p, const std::vector<MoveTarget>& targets, int64_t 
     const MoveAspects& a = GetMoveAspects();
     const bool neighbours = MvNeighbourMode(p);
     const DWORD anchorMode = anchorHeld ? kAnchorHeld : 0;
-    for (const MoveTarget& target : targets)
+    for (size_t i = 0; i < targets.size(); ++i)
     {
+        MvPrefetchTarget(targets, i);
+        const MoveTarget& target = targets[i];
         PlayListEntry* o = target.object;
-        if (a.object && IsObjectMoveTarget(p, o, command))
+        if (target.moves)
         {
             if (IsObjectMoveRefused(o))
                 delta = 0;
@@ -642,8 +697,10 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
         !(a.start || a.end || a.fadeIn || a.fadeOut || a.pull || a.fadeInAnchor || a.fadeOutAnchor);
     std::vector<MoveTarget>& shifted = MvShifted();
     shifted.clear();
-    for (const MoveTarget& target : targets)
+    for (size_t i = 0; i < targets.size(); ++i)
     {
+        MvPrefetchTarget(targets, i);
+        const MoveTarget& target = targets[i];
         SampleInfo* t = target.track;
         PlayListEntry* o = target.object;
         if (xfade && (t->si_TrackFlags & kTrackLocked) && (GetObjectLockDefinitions() & kLockNoCrossfadeEdit))
@@ -687,7 +744,7 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
             if (TrackCurves* block = RippleTrackBlock(t))
                 ++block->tc_ChangeMarks[0];
         }
-        if (a.object && IsObjectMoveTarget(p, o, command))
+        if (target.moves)
         {
             ShiftObject(o, delta, 1, p);
             changed = true;
@@ -773,7 +830,7 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
         step = stepSelector;
     else if (info->usesStep)
     {
-        const char* macro = View().macroParameter();
+        const char* macro = halmora::seams::Commands().macroParameter();
         const int64_t parsed = macro ? ParseMoveStepText(p, macro) : 0;
         step = parsed >= 1 ? parsed : GetCurrentMoveStep();
     }
@@ -815,7 +872,7 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
     PlayListEntry* ref = object ? object : GetFirstSelectedObject(p);
     if (!ref)
         return 0;
-    if (a.object && step != 0 && stepSelector == 0 && View().isStepToolbarMusical() && p->pi_Tempo > 1.0 &&
+    if (a.object && step != 0 && stepSelector == 0 && halmora::seams::App().isStepToolbarMusical() && p->pi_Tempo > 1.0 &&
         p->pi_SampleRate >= 2)
         step = MvMusicalStep(p, ref, step);
     if (linked)
@@ -841,20 +898,20 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
     if (a.object || a.pull)
     {
         if (applied != 0)
-            halmora::arranger::Tracks().shiftCurvesWithObjects(p, -applied);
+            halmora::seams::Tracks().shiftCurvesWithObjects(p, -applied);
         MvShiftMarkersAndFinish(p, ref, applied);
         UpdateTempoMap(p, 288, nullptr);
     }
     if (a.object || a.start || a.end)
-        View().repositionVideo(p, ref->ple_StartZeit, ref->ple_EndZeit);
+        halmora::seams::Video().repositionVideo(p, ref->ple_StartZeit, ref->ple_EndZeit);
     if (applied != 0 || a.volume || trackCommand)
     {
         RippleAfterMove(p, false);
-        const int64_t contentEnd = linked ? Edit().contentEnd(p) : -1;
+        const int64_t contentEnd = linked ? halmora::edit::GetContentEnd(p, 0) : -1;
         if (linked && contentEnd > 0 && contentEnd != p->pi_Length)
         {
-            Edit().setProjectLength(p, contentEnd);
-            View().paintArrangement(p);
+            halmora::edit::SetProjectLength(p, contentEnd);
+            halmora::seams::Arranger().paintArrangement(p);
         }
         else
             RedrawObject(p, false, 0);
@@ -898,7 +955,7 @@ int64_t ApplyObjectMoveAspects(ProjektInfo* p, int32_t code, int64_t delta, DWOR
     {
         const int64_t m = a.pull ? -delta : delta;
         if (m != 0)
-            halmora::arranger::Tracks().shiftCurvesWithObjects(p, -m);
+            halmora::seams::Tracks().shiftCurvesWithObjects(p, -m);
         MvShiftMarkersAndFinish(p, ref, m);
     }
     if (result != 0)

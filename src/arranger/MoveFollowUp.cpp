@@ -1,6 +1,5 @@
 #include "arranger/MoveFollowUp.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/Crossfades.h"
 #include "arranger/ObjectDrag.h"
@@ -16,13 +15,14 @@
 #include <algorithm>
 #include <limits>
 #include <vector>
+#include "model/records/CurveRecords.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/ObjectEditorServices.h"
+#include "model/seams/TracksServices.h"
 
-using halmora::arranger::Tracks;
-using halmora::arranger::ObjectEditor;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
 using halmora::arranger::NextObject;
-using halmora::arranger::View;
 
 namespace
 {
@@ -30,6 +30,23 @@ constexpr DWORD kFuSelected = 0x1;
 constexpr DWORD kFuRightSide = 0x2;
 constexpr DWORD kFuCrossfade = 0x100;
 constexpr DWORD kFuAsymmetric = 0x80000000;
+
+// Clears flags of every curve point of the project's tracks and objects.
+void ClearCurvePointFlags(ProjektInfo* projekt, DWORD flags)
+{
+    auto clear = [flags](ListHeader* curves) {
+        for (AutomationCurve* c = NextCurveInList(curves, nullptr); c; c = NextCurveInList(curves, c))
+            for (RubberListEntry* p = FirstPoint(c); p; p = NextPoint(p))
+                p->rle_Flags &= ~flags;
+    };
+    for (ListNode* n = projekt ? GetHead(&projekt->pi_Tracks) : nullptr; n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        clear(&track->si_CurvePoints);
+        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
+            clear(&static_cast<PlayListEntry*>(o)->ple_Curves);
+    }
+}
 } // namespace
 
 int64_t FinishObjectMove(ProjektInfo* projekt, PlayListEntry*, bool linkOnly, int64_t delta, ProjektInfo*)
@@ -52,7 +69,7 @@ int64_t FinishObjectMove(ProjektInfo* projekt, PlayListEntry*, bool linkOnly, in
             });
         });
         MergeMovedObjects(projekt, true);
-        Tracks().shiftCurvesWithObjects(projekt, -delta);
+        halmora::seams::Tracks().shiftCurvesWithObjects(projekt, -delta);
         ShiftLinkedMarkers(projekt, delta, false, std::numeric_limits<int64_t>::min());
         SortMarkers(projekt);
     }
@@ -76,9 +93,9 @@ int64_t FinishObjectMove(ProjektInfo* projekt, PlayListEntry*, bool linkOnly, in
                     o->ple_Flags &= ~PLE_F_SELECTION_SHOWN;
             });
         });
-        Tracks().clearPointFlags(projekt, PLE_F_LINKED);
+        ClearCurvePointFlags(projekt, PLE_F_LINKED);
         MarkRippleMarkers(projekt, -1, -1, nullptr, 0, 0);
-        View().paintTimeRulers(projekt);
+        halmora::seams::Arranger().paintTimeRulers(projekt);
     }
     return delta;
 }
@@ -100,7 +117,7 @@ DWORD UpdateCrossfadesAfterMove(ProjektInfo* projekt, DWORD options, PlayListEnt
                 q->ple_Handles |= PLE_H_XFADE_END;
                 r->ple_Handles |= PLE_H_XFADE_START;
                 if (!(r->ple_Flags & kFuAsymmetric) && (!reference || reference == r || reference == q))
-                    ObjectEditor().recomputeCrossfade(projekt, r);
+                    halmora::seams::ObjectEditor().recomputeCrossfade(projekt, r);
             }
             q = r;
         });

@@ -1,6 +1,5 @@
 #include "arranger/ObjectGeometry.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ObjectDrag.h"
 #include "model/base/EngineLocks.h"
 #include "model/records/PlayListEntry.h"
@@ -11,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include "edit/WaveRangeEdits.h"
+#include "effects/ObjectEffectSettings.h"
+#include "model/seams/OfflineFxServices.h"
+#include "playback/ObjectStretchEffects.h"
 
-using halmora::arranger::Edit;
-using halmora::arranger::Stretch;
 
 namespace
 {
@@ -112,9 +113,9 @@ int64_t GeoRescaledPlain(int64_t stretched, int64_t reference, double e)
 // The stretched start of a stretch-mapped object, kept as stretch information.
 double GeoMappedTarget(PlayListEntry* o, int64_t sourcePosition)
 {
-    if (!Stretch().usesStretchMap(o))
+    if (!halmora::ObjectUsesStretchMap(o, 2))
         return -1.0;
-    return Stretch().mapPosition(o, sourcePosition);
+    return halmora::MapObjectSourcePosition(o, sourcePosition);
 }
 } // namespace
 
@@ -255,15 +256,15 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
         const double given = stretchInfo ? *stretchInfo : -1.0;
         auto apply = [&](double target) {
             RecalcObjectProperty(o, kPropStretchFactor | kPropStart | kPropEnd, kModeStretchedChanged, nullptr, projekt);
-            Stretch().applyStretchFactor(o);
+            halmora::seams::OfflineFx().applyObjectStretchFactor(o, projekt);
             if (stretchInfo)
                 *stretchInfo = target;
         };
         if (properties & kPropEnd)
         {
             double target = given;
-            if (target <= 0.0 && Stretch().usesStretchMap(o))
-                target = Stretch().mapPosition(o, o->ple_SourceEnd);
+            if (target <= 0.0 && halmora::ObjectUsesStretchMap(o, 2))
+                target = halmora::MapObjectSourcePosition(o, o->ple_SourceEnd);
             if (target > static_cast<double>(o->ple_StretchedSourceStart))
             {
                 o->ple_StretchedSourceEnd = RoundPosition(target);
@@ -274,7 +275,7 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
         {
             if (given <= 0.0)
             {
-                if (Stretch().usesStretchMap(o))
+                if (halmora::ObjectUsesStretchMap(o, 2))
                     return 1;
             }
             else if (given < static_cast<double>(o->ple_StretchedSourceEnd))
@@ -376,7 +377,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
         RecalcObjectProperty(o, kPropEnd | kPropFadeOutAnchor, kModePlainChanged, nullptr, projekt);
         if (!(o->ple_Flags & kObjectLoops) && IsSequenceSource(o) && o->ple_SourceProjekt &&
             o->ple_SourceEnd > GetObjectSourceLimit(o))
-            Edit().setProjectLength(o->ple_SourceProjekt, o->ple_SourceEnd);
+            halmora::edit::SetProjectLength(o->ple_SourceProjekt, o->ple_SourceEnd);
         return;
     }
     static const TempoRatio kNeutral{};
@@ -407,7 +408,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
         return;
     if (!ownStretch)
     {
-        Stretch().setObjectVolume(o, m, 0x4001);
+        SetObjectVolume(o, static_cast<float>(m), 0x4001, nullptr);
         o->ple_StretchFactor = static_cast<float>(e);
     }
     const double x = GeoFactor(o);
@@ -431,7 +432,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
     if (c == 1.0 && m != 1.0 && halmora::seams::Effects().getStretchMode(o) == 0)
     {
         LockPlay lock(true);
-        Stretch().applyStretchFactor(o);
+        halmora::seams::OfflineFx().applyObjectStretchFactor(o, projekt);
     }
 }
 

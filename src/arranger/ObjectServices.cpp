@@ -1,6 +1,5 @@
 #include "arranger/ObjectServices.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/Crossfades.h"
 #include "arranger/Ripple.h"
@@ -13,12 +12,16 @@
 #include "model/tracks/TrackObjectBlocks.h"
 
 #include <algorithm>
+#include "edit/ObjectOps.h"
+#include "edit/ViewSections.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/store/seams/GuiServices.h"
+#include "playback/EffectChains.h"
 
-using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
-using halmora::arranger::Playback;
-using halmora::arranger::View;
 
 namespace
 {
@@ -28,13 +31,16 @@ constexpr int32_t kOsNoDerivedCommand = 65578;
 constexpr int32_t kOsRangeRuleSetting = 165;
 constexpr DWORD kOsMouseModeBits = 0x7;
 
-void OsApplyRange(ProjektInfo* target, int64_t start, int64_t end)
+// The marked range becomes start .. end on the first track's channel pair; the view installs it
+// and redraws what changed (mode 4 object range, 5 range entry).
+void OsApplyRange(ProjektInfo* target, int64_t start, int64_t end, int32_t mode)
 {
-    target->pi_RangeInfo.ri_Left = start;
-    target->pi_RangeInfo.ri_Right = end;
-    // The first track's channel pair.
-    target->pi_RangeInfo.ri_StartChannel = 0;
-    target->pi_RangeInfo.ri_EndChannel = std::min<LONG>(1, std::max<LONG>(0, target->pi_Mode - 1));
+    RangeInfo range = target->pi_RangeInfo;
+    range.ri_Left = start;
+    range.ri_Right = end;
+    range.ri_StartChannel = 0;
+    range.ri_EndChannel = std::min<LONG>(1, std::max<LONG>(0, target->pi_Mode - 1));
+    halmora::seams::Arranger().updateRangeDisplay(target, &target->pi_RangeInfo, &range, mode);
 }
 } // namespace
 
@@ -45,11 +51,11 @@ int32_t RedrawObject(ProjektInfo* projekt, bool keepTitle, DWORD)
         TrackCurves* block = GetTrackCurves(t, 0);
         if (!block || (block->tc_ChangeMarks[0] == 0 && block->tc_ChangeMarks[1] == 0))
             return;
-        View().redrawTrack(projekt, t);
+        halmora::seams::Arranger().redrawTracks(projekt, t);
         ++painted;
     });
     if (!keepTitle && projekt)
-        View().updateWindowTitle(projekt);
+        halmora::seams::Arranger().updateProjectWindowTitle(projekt);
     return painted;
 }
 
@@ -133,27 +139,25 @@ void ShowObjectRangeInSource(ProjektInfo* source, PlayListEntry* object)
     }
     else
         r = ObjectSourceRange(object);
-    OsApplyRange(target, r.start, r.end);
-    View().updateRangeDisplay(target, 4);
-    if (Playback().isRunning())
-        Playback().relocate(target, r.start);
+    OsApplyRange(target, r.start, r.end, 4);
+    if (halmora::EngineRuns())
+        halmora::seams::Playback().relocatePlayback(target, r.start);
     SetCurrentProject(target);
     NotifyRangeChanged(target, 0);
 }
 
 void ShowMarkerRangeInProject(ProjektInfo* projekt, MarkerListEntry* entry, DWORD options)
 {
-    if (!projekt || !entry || Playback().isRunning())
+    if (!projekt || !entry || halmora::EngineRuns())
         return;
-    OsApplyRange(projekt, entry->mle_Position, entry->mle_End);
-    View().updateRangeDisplay(projekt, 5);
+    OsApplyRange(projekt, entry->mle_Position, entry->mle_End, 5);
     SetCurrentProject(projekt);
     projekt->pi_CurrentRange = entry;
     NotifyMarkerChanged(projekt, entry, 23);
     if (!(options & 0x1))
         NotifyCursorMoved(projekt, entry->mle_Position, 0);
     if (options & 0x2)
-        View().centerViewOn(projekt, entry->mle_Position);
+        halmora::edit::CenterViewOnPosition(projekt, nullptr, entry->mle_Position, true, false);
 }
 
 int32_t SelectAndSplitAtPosition(ProjektInfo* projekt, SampleInfo* track, int64_t position)
@@ -171,12 +175,13 @@ int32_t SelectAndSplitAtPosition(ProjektInfo* projekt, SampleInfo* track, int64_
             return;
         if (!deselected)
         {
-            Edit().deselectAll(projekt);
+            halmora::edit::DeselectObjectsInRange(projekt, INT64_MIN, INT64_MAX, true);
             deselected = true;
         }
-        Edit().selectWithGroup(projekt, o);
+        halmora::edit::SelectObject(projekt, o, true, true);
     });
-    return Edit().splitSelectedObjects(projekt, position, position);
+    halmora::edit::SplitSelectedObjectsAtCursor(projekt, position, position, 1, 0);
+    return 1;
 }
 
 bool SetObjectColoursInRange(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to, int32_t command)
@@ -216,7 +221,7 @@ void SetObjectColour(PlayListEntry* o, int32_t command)
 {
     if (!o)
         return;
-    const int32_t choice = View().colourChoice();
+    const int32_t choice = halmora::seams::Tracks().chooserColour();
     if (command == kOsBackgroundCommand)
     {
         o->ple_BackColour = choice == -1 ? 0xFFFFFFFF : static_cast<DWORD>(choice);
@@ -224,7 +229,7 @@ void SetObjectColour(PlayListEntry* o, int32_t command)
     }
     o->ple_Colour = choice == -1 ? 0xFFFFFF : static_cast<DWORD>(choice);
     if (command != kOsNoDerivedCommand)
-        if (const int32_t derived = View().derivedBackground(o->ple_Colour); derived != -1)
+        if (const int32_t derived = halmora::seams::Gui().derivedBackground(o->ple_Colour); derived != -1)
             o->ple_BackColour = static_cast<DWORD>(derived);
 }
 
@@ -288,7 +293,7 @@ const PaneVisibleWindow& GetPaneVisibleWindow(ProjektInfo* projekt, SampleInfo* 
 
 bool IsObjectEditingAllowed(ProjektInfo* projekt)
 {
-    if (Playback().isRunning() && !IsCrossfadeEditorProject(projekt))
+    if (halmora::EngineRuns() && !IsCrossfadeEditorProject(projekt))
         return false;
-    return !View().drawModeLocksEditing(projekt);
+    return !halmora::seams::Arranger().drawModeLocksEditing(projekt);
 }

@@ -1,6 +1,5 @@
 #include "arranger/OriginalTime.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/Markers.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/ObjectGeometry.h"
@@ -17,12 +16,15 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include "edit/ViewSections.h"
+#include "edit/WaveRangeEdits.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/store/FileLayer.h"
+#include "model/store/SampleRecords.h"
+#include "osal/seams/AppServices.h"
 
-using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
-using halmora::arranger::MarkerDialogs;
-using halmora::arranger::View;
 
 namespace
 {
@@ -88,7 +90,7 @@ void SetOriginalTimePositions(ProjektInfo* p, bool ask)
                 char title[160];
                 const char* name = o->ple_Name ? o->ple_Name : o->ple_NameBuffer;
                 std::snprintf(title, sizeof title, GetProgramText(kOtTitleText, "%s"), name);
-                if (!MarkerDialogs().askTime(p, title, &entered))
+                if (!halmora::seams::App().askTimePosition(p, title, &entered))
                 {
                     cancelled = true;
                     return false;
@@ -106,7 +108,7 @@ void SetOriginalTimePositions(ProjektInfo* p, bool ask)
                 o->ple_SI->si_Extension->ext_WriteState = 0;
                 if (source->pi_Flags & 0x10)
                 {
-                    MarkerDialogs().reopenSampleFiles(source, 2);
+                    ReopenSampleFiles(source, kMyOpenReadWrite, 0);
                     source->pi_Flags &= ~0x30u;
                 }
             }
@@ -118,7 +120,7 @@ void SetOriginalTimePositions(ProjektInfo* p, bool ask)
     if (!changed)
         return;
     ++p->pi_Changes;
-    View().paintArrangement(p);
+    halmora::seams::Arranger().paintArrangement(p);
     CreateUndoProjekt(p, kOtUndoText, 0, 0, nullptr);
 }
 
@@ -170,8 +172,8 @@ int32_t OtMoveTo(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, int64_t st
     o->ple_EndZeit = start + newLength;
     if (o->ple_EndZeit > p->pi_Length)
     {
-        Edit().setProjectLength(p, o->ple_EndZeit + p->pi_SampleRate);
-        View().centerViewOn(p, start);
+        halmora::edit::SetProjectLength(p, o->ple_EndZeit + p->pi_SampleRate);
+        halmora::edit::CenterViewOnPosition(p, nullptr, start, true, false);
     }
     InsertObjectSorted(o, track);
     return 1;
@@ -184,7 +186,7 @@ void MoveObjectsToOriginalPosition(ProjektInfo* p)
         return;
     bool moved = false;
     SHORT group = 0;
-    PlayListEntry* picked = View().pickedObject(p);
+    PlayListEntry* picked = halmora::seams::Arranger().pickedObject(p);
     int32_t pickedTrack = -1;
     if (picked && LocateObject(p, picked, &pickedTrack) && picked->ple_GroupNumber != 0 && (picked->ple_Flags & kOtSelected))
     {
@@ -229,7 +231,7 @@ void MoveObjectsToOriginalPosition(ProjektInfo* p)
     if (!moved)
         return;
     ++p->pi_Changes;
-    View().paintArrangement(p);
+    halmora::seams::Arranger().paintArrangement(p);
     CreateUndoProjekt(p, kOtUndoText, 0, 0, nullptr);
     NotifyPlayListEntryChanged(p, nullptr, 15);
 }
@@ -268,6 +270,6 @@ bool MoveObjectsFromPosition(ProjektInfo* p, SampleInfo* track, int64_t delta, i
         }
     }
     if (greatest > p->pi_Length)
-        Edit().setProjectLength(p, greatest);
+        halmora::edit::SetProjectLength(p, greatest);
     return moved;
 }

@@ -1,6 +1,5 @@
 #include "arranger/PeakScan.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/CurveIds.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/PlayListEntry.h"
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-using halmora::arranger::Tracks;
 
 namespace
 {
@@ -213,7 +211,7 @@ void ApplyObjectGainToPeak(ProjektInfo* projekt, SampleInfo* track, PlayListEntr
     const int64_t g = o->ple_StartZeit + static_cast<int64_t>(e) - o->ple_SourceStart;
     double t;
     if (AutomationCurve* volume = IsTrackCurveActive(track, 0) ? FindTrackCurve(track, 0, false) : nullptr)
-        t = PkCurveGain(Tracks().valueAt(volume, g));
+        t = PkCurveGain(CurveValueAt(volume, g));
     else
     {
         const MixerChannel* channel = track->si_MixerChannel;

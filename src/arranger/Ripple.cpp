@@ -1,6 +1,5 @@
 #include "arranger/Ripple.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/ObjectDrag.h"
@@ -18,9 +17,9 @@
 
 #include <algorithm>
 #include <limits>
+#include "arranger/CurveIds.h"
+#include "edit/ObjectOps.h"
 
-using halmora::arranger::Tracks;
-using halmora::arranger::Edit;
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
 using halmora::arranger::NextObject;
@@ -674,16 +673,16 @@ void MarkRippleCurvePoints(ProjektInfo*, SampleInfo* track, int64_t linkStart, i
                 linkedToEnd = linkedToEnd || linkEnd >= 0;
             }
         }
-        const double value = Tracks().valueAt(&curve, linkStart + 1);
+        const double value = CurveValueAt(&curve, linkStart + 1);
         if (!atStart)
-            Tracks().insertPoint(&curve, linkStart, value, 0);
+            InsertPointSorted(&curve, linkStart, static_cast<float>(value), 0, 0.0, 0, false);
         if (!atNext)
-            Tracks().insertPoint(&curve, linkStart + 1, value, kRpPointLinked);
+            InsertPointSorted(&curve, linkStart + 1, static_cast<float>(value), kRpPointLinked, 0.0, 0, false);
         if (linkedToEnd)
         {
-            const double endValue = Tracks().valueAt(&curve, linkEnd);
-            Tracks().insertPoint(&curve, linkEnd, endValue, kRpPointLinked);
-            Tracks().insertPoint(&curve, linkEnd + 1, endValue, 0);
+            const double endValue = CurveValueAt(&curve, linkEnd);
+            InsertPointSorted(&curve, linkEnd, static_cast<float>(endValue), kRpPointLinked, 0.0, 0, false);
+            InsertPointSorted(&curve, linkEnd + 1, static_cast<float>(endValue), 0, 0.0, 0, false);
         }
     }
 }
@@ -884,7 +883,7 @@ DWORD ApplyRippleMode(ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags)
                 return;
             if ((flags & kRippleSplitSkipLocked) && (t->si_TrackFlags & kTrackLocked))
                 return;
-            Edit().splitObjectsAtPosition(projekt, t, mode.left ? range->end : range->start, 8);
+            halmora::edit::SplitTrackObjectsAt(projekt, t, mode.left ? range->end : range->start, 8);
         });
     if (mode.left && mode.links)
         RpInvertLeft(projekt, mode, anchor, range);

@@ -1,6 +1,5 @@
 #include "arranger/Snapping.h"
 
-#include "arranger/ArrangerNeighbours.h"
 
 #include "arranger/TrackWalk.h"
 #include "model/base/SettingsTable.h"
@@ -11,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "edit/MarkerSearch.h"
 
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
@@ -47,7 +47,7 @@ int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t p
         if (!state)
             return position;
         // The edges are the edit library's (objects, loops, markers, the project start).
-        const int64_t offset = halmora::arranger::Edit().nearestEdgeOffset(projekt, position);
+        const int64_t offset = halmora::edit::SnapToNearestEdge(projekt, position, 0, false, false, position, nullptr);
         // MapPixelToSample maps a sample position to its pixel column.
         const LONG a = state->MapPixelToSample(position + offset);
         const LONG b = state->MapPixelToSample(position);

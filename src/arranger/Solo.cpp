@@ -1,6 +1,5 @@
 #include "arranger/Solo.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/TrackWalk.h"
 #include "devices/MonitoringMatrix.h"
@@ -14,13 +13,17 @@
 #include "model/seams/TracksServices.h"
 
 #include <vector>
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/VideoServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "model/tracks/Iterators.h"
+#include "osal/seams/AppServices.h"
+#include "playback/PlayState.h"
+#include "playback/Transport.h"
 
 using halmora::arranger::ForEachTrack;
-using halmora::arranger::Mixer;
-using halmora::arranger::Playback;
-using halmora::arranger::RecordProcess;
-using halmora::arranger::Tracks;
-using halmora::arranger::View;
 
 namespace
 {
@@ -32,6 +35,7 @@ constexpr DWORD kSoVolumeMidiCc7 = 0x400000;
 constexpr DWORD kSoVolumeVelocity = 0x2000000;
 constexpr DWORD kSoVolumeAudio = 0x800000;
 constexpr int32_t kSoUndoText = 584;
+constexpr int32_t kSoNotifyTrackSwitch = 49;        // a track's mute or solo state was written
 constexpr int32_t kSoSkinMute = 301;
 constexpr int32_t kSoSkinSolo = 302;
 constexpr int32_t kSoMaxGroup = 256;
@@ -88,9 +92,9 @@ void SoWrite(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, bool release)
         t->si_TrackFlags &= ~bit;
     if (release)
         t->si_TrackFlags &= ~kTrackMuteRelease;
-    Tracks().switchChanged(p, t);
+    NotifyTrackChanged(p, t, kSoNotifyTrackSwitch, -1);
     if (bit == kTrackSoloed && was != on)
-        Tracks().soloFollowsRouting(p, t, on);
+        halmora::seams::Tracks().soloFollowsRouting(p, t, on);
 }
 
 // The new state of a toggle: a passing folder whose own bit is clear turns on unless every
@@ -116,7 +120,7 @@ bool SoLeaders(ProjektInfo* p, SampleInfo* t, int32_t index, DWORD bit, bool on,
     if (t->si_TypeFlags & kSoGroupMaster)
     {
         ForEachTrack(p, [&](SampleInfo* m, int32_t) {
-            if (Mixer().isTrackInGroupOf(t, m))
+            if (halmora::seams::Mixer().isTrackInGroupOf(t, m))
                 SoWrite(p, m, bit, on, release);
             else if (exclusive)
                 SoWrite(p, m, bit, false, release);
@@ -136,10 +140,25 @@ bool SoLeaders(ProjektInfo* p, SampleInfo* t, int32_t index, DWORD bit, bool on,
     return false;
 }
 
+// The tracks of a track's linked channel group for a mixer parameter (skin id 301 mute, 302
+// solo), the track first; how many were written.
+int32_t SoChannelGroupMembers(ProjektInfo* p, SampleInfo* t, int32_t skin, SampleInfo** out, int32_t max)
+{
+    if (!t || !out || max < 1)
+        return 0;
+    int32_t n = 0;
+    out[n++] = t;
+    SiIteratorWithChannelGrouping members(p, t, skin);
+    for (; members.current && !members.IsAtLimit() && n < max; members.Advance())
+        if (members.current != t && !members.Skip())
+            out[n++] = members.current;
+    return n;
+}
+
 void SoExclusive(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, int32_t skin, bool release)
 {
     SampleInfo* group[kSoMaxGroup];
-    const int32_t n = Tracks().channelGroup(p, t, skin, group, kSoMaxGroup);
+    const int32_t n = SoChannelGroupMembers(p, t, skin, group, kSoMaxGroup);
     ForEachTrack(p, [&](SampleInfo* m, int32_t) {
         bool member = false;
         for (int32_t i = 0; i < n && !member; ++i)
@@ -152,7 +171,7 @@ void SoChannelGroup(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, int32_t s
                     bool release)
 {
     SampleInfo* group[kSoMaxGroup];
-    const int32_t n = Tracks().channelGroup(p, t, skin, group, kSoMaxGroup);
+    const int32_t n = SoChannelGroupMembers(p, t, skin, group, kSoMaxGroup);
     const bool first = n > 0 && (group[0]->si_TrackFlags & bit);
     for (int32_t i = 0; i < n; ++i)
     {
@@ -166,18 +185,18 @@ SampleInfo* SoOpenTrack(ProjektInfo* p, int32_t index)
 {
     SampleInfo* t = TrackAtIndex(p, index);
     if (!t)
-        View().endUndoGroup(p, false);
+        halmora::seams::App().endUndoGroup(p, false);
     return t;
 }
 
 void SoFinish(ProjektInfo* p)
 {
     UpdateSoloState(p, false, true);
-    Mixer().updateMasterControls(p);
+    halmora::seams::Mixer().updateMixerMasterControls(p);
     if (p->pi_Changes == 0)
-        View().updateWindowTitle(p);
+        halmora::seams::Arranger().updateProjectWindowTitle(p);
     ++p->pi_Changes;
-    View().endUndoGroup(p, true);
+    halmora::seams::App().endUndoGroup(p, true);
 }
 } // namespace
 
@@ -185,12 +204,12 @@ void SetTrackSolo(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
 {
     if (!p)
         return;
-    View().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
+    halmora::seams::App().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
     if (trackIndex < 0)
     {
         if (mode < 0)
         {
-            View().endUndoGroup(p, false);
+            halmora::seams::App().endUndoGroup(p, false);
             return;
         }
         if (state == -1)
@@ -217,7 +236,7 @@ void SetTrackMute(ProjektInfo* p, int32_t trackIndex, int32_t mode, int32_t stat
 {
     if (!p)
         return;
-    View().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
+    halmora::seams::App().beginUndoGroup(p, kSoUndoText, trackIndex < 0 ? 1 : trackIndex * 1000 + 1001);
     if (trackIndex < 0)
     {
         ForEachTrack(p, [&](SampleInfo* t, int32_t) { SoWrite(p, t, kTrackMuted, false, false); });
@@ -254,13 +273,13 @@ void SoTogglePunch(ProjektInfo* p, SampleInfo* t, bool openInputs)
     if (!unit)
         return;
     RecordPunch& punch = unit->ru_Punch[IsRightInputTrack(t) ? 1 : 0];
-    const int64_t position = Playback().playPosition(p);
+    const int64_t position = halmora::GetPlayPosition(p, 0);
     if ((punch.rp_Flags & kSoPunchTaking) || (punch.rp_State & RU_PUNCH_RECORDING))
     {
-        if (const int32_t answer = RecordProcess().confirmRecordStop(p); answer >= 0)
+        if (const int32_t answer = halmora::seams::Recording().confirmPunchStop(p); answer >= 0)
         {
             if (answer > 0)
-                RecordProcess().stopOutput(kSoStopReason);
+                halmora::StopOutput(kSoStopReason);
             return;
         }
         t->si_TrackFlags = (t->si_TrackFlags & ~SIT_RECORD_ARMED) | kSoPunchedOut;
@@ -274,11 +293,11 @@ void SoTogglePunch(ProjektInfo* p, SampleInfo* t, bool openInputs)
         punch.rp_Flags = (punch.rp_Flags & ~kSoPunchWaiting) | kSoPunchIn;
         GetRecordSession().recordStateWord.fetch_or(kSoStateArmedWord);
     }
-    View().redrawTrackHead(p, t);
-    Mixer().refreshRoutingLabel(p, t);
-    RecordProcess().sendRecordState(p);
+    halmora::seams::Arranger().redrawTrackHead(p, t);
+    halmora::seams::Mixer().refreshRoutingLabel(p, t);
+    halmora::seams::Midi().sendRecordState(p);
     if (openInputs)
-        RecordProcess().openInputMonitoring(p);
+        halmora::seams::Recording().openInputMonitoringUnits(p);
     NotifyTrackChanged(p, t, kSoNotifyTrack, 0);
 }
 
@@ -304,8 +323,8 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
     {
         t->si_TrackFlags &= ~(kSoMidiArmed | SIT_RECORD_ARMED);
         t->si_RecFlags2 &= ~kSoVideoArmed;
-        RecordProcess().refreshRecordInput(p, t);
-        Mixer().refreshRoutingLabel(p, t);
+        halmora::seams::Recording().refreshRecordInput(p, t);
+        halmora::seams::Mixer().refreshRoutingLabel(p, t);
         return;
     }
     if (GetRecordSession().recordRunning.load() && IsPunchStateActive() && (t->si_TrackFlags & kSoArmed))
@@ -316,8 +335,8 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
     if (t->si_TrackFlags & SIT_VIDEO)
     {
         if (SoSwitch(&t->si_RecFlags2, kSoVideoArmed, state))
-            RecordProcess().prepareVideoCapture(p, t);
-        RecordProcess().refreshRecordInput(p, t);
+            halmora::seams::Video().prepareVideoCapture(p, t);
+        halmora::seams::Recording().refreshRecordInput(p, t);
     }
     else
     {
@@ -326,9 +345,9 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
         // The other kind's arm flag goes; a toggle reads this kind's own.
         t->si_TrackFlags &= ~((kSoMidiArmed | SIT_RECORD_ARMED) & ~bit);
         const bool on = SoSwitch(&t->si_TrackFlags, bit, state);
-        RecordProcess().refreshRecordInput(p, t);
+        halmora::seams::Recording().refreshRecordInput(p, t);
         if (on)
-            RecordProcess().disarmSharingInput(p, t->si_RecInput, trackIndex, t->si_RecChannelMode);
+            halmora::seams::Recording().disarmSharingInput(p, t->si_RecInput, trackIndex, t->si_RecChannelMode);
         if (on && !midi)
             if (RecordUnit* unit = GetTrackRecordUnit(p, t))
             {
@@ -337,18 +356,18 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
                 unit->ru_Punch[side].rp_Flags &= ~kSoPunchWaiting;
             }
     }
-    View().redrawTrackHead(p, t);
-    RecordProcess().updateMidiOutputs(p);
-    Mixer().refreshRoutingLabel(p, t);
+    halmora::seams::Arranger().redrawTrackHead(p, t);
+    halmora::seams::Midi().updateMidiOutputs(p);
+    halmora::seams::Mixer().refreshRoutingLabel(p, t);
     if (SampleInfo* parent = halmora::seams::Tracks().parentFolderTrack(p, t))
     {
-        View().redrawTrackHead(p, parent);
-        Mixer().refreshRoutingLabel(p, parent);
+        halmora::seams::Arranger().redrawTrackHead(p, parent);
+        halmora::seams::Mixer().refreshRoutingLabel(p, parent);
     }
-    RecordProcess().sendRecordState(p);
+    halmora::seams::Midi().sendRecordState(p);
     if (openInputs)
-        RecordProcess().openInputMonitoring(p);
-    NotifyPositionChanged(p, Playback().playPosition(p), kSoNotifyPosition, 0);
+        halmora::seams::Recording().openInputMonitoringUnits(p);
+    NotifyPositionChanged(p, halmora::GetPlayPosition(p, 0), kSoNotifyPosition, 0);
     NotifyTrackChanged(p, t, kSoNotifyTrack, 0);
 }
 
@@ -380,12 +399,12 @@ int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)
         else
         {
             t->si_TrackFlags &= ~(kTrackMuted | kTrackTransient);
-            Mixer().setChannelSoloed(t, false);
+            halmora::seams::Mixer().setChannelSoloed(t, false);
         }
         if (t->si_TrackFlags & kTrackSoloed)
         {
             t->si_TrackFlags &= ~(kTrackImplicitMute | kTrackTransient);
-            Mixer().setChannelSoloed(t, true);
+            halmora::seams::Mixer().setChannelSoloed(t, true);
         }
         else
         {
@@ -402,18 +421,18 @@ int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)
             else
                 t->si_TrackFlags &= ~kTrackImplicitMute;
         }
-        View().redrawTrackHead(p, t);
+        halmora::seams::Arranger().redrawTrackHead(p, t);
     });
     if (trackSolos > 0)
-        Mixer().refreshSoloRouting(p);
+        halmora::seams::Mixer().refreshSoloRouting(p);
     halmora::UpdateMonitoringMatrixGains(p, true);
     if (p->pi_Kind == PI_KIND_ZEZ && !(p->pi_Flags & PI_F_WAVE_VIEW))
     {
-        View().setGlobalIndicator(p, 6, trackSolos + busSolos >= 1);
-        View().setGlobalIndicator(p, 5, muted >= 1);
+        halmora::seams::App().setGlobalIndicator(p, 6, trackSolos + busSolos >= 1);
+        halmora::seams::App().setGlobalIndicator(p, 5, muted >= 1);
     }
     if (redraw)
-        View().paintArrangement(p);
+        halmora::seams::Arranger().paintArrangement(p);
     return trackSolos + busSolos;
 }
 
@@ -424,8 +443,8 @@ void UpdateGlobalSoloMuteIndicators(ProjektInfo* p)
         solos += (t->si_TrackFlags & kTrackSoloed) ? 1 : 0;
         mutes += (t->si_TrackFlags & kTrackMuted) ? 1 : 0;
     });
-    View().setGlobalIndicator(p, 6, solos > 0);
-    View().setGlobalIndicator(p, 5, mutes > 0);
+    halmora::seams::App().setGlobalIndicator(p, 6, solos > 0);
+    halmora::seams::App().setGlobalIndicator(p, 5, mutes > 0);
 }
 
 int32_t GetVolumeFaderMode(const SampleInfo* t)
@@ -472,7 +491,7 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
 {
     if (!p)
         return;
-    View().beginUndoGroup(p, kSoUndoText, 1);
+    halmora::seams::App().beginUndoGroup(p, kSoUndoText, 1);
     int32_t index = -1;
     ForEachTrack(p, [&](SampleInfo* s, int32_t i) {
         if (s == t)
@@ -487,17 +506,17 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
             target = s != t;
         else
             target = s == t || (t && SoPassingFolder(t) && i > index && i < index + t->si_FolderSpan) ||
-                     (t && (t->si_TypeFlags & kSoGroupMaster) && Mixer().isTrackInGroupOf(t, s));
+                     (t && (t->si_TypeFlags & kSoGroupMaster) && halmora::seams::Mixer().isTrackInGroupOf(t, s));
         if (!target)
             return;
         if (on)
             s->si_TrackFlags |= SIT_LOCKED;
         else
             s->si_TrackFlags &= ~SIT_LOCKED;
-        View().redrawTrackHead(p, s);
+        halmora::seams::Arranger().redrawTrackHead(p, s);
         NotifyTrackChanged(p, s, 49, 0);
     });
     if (p->pi_Flags & PI_F_XFADE_EDITOR)
-        View().paintArrangement(p);
-    View().endUndoGroup(p, true);
+        halmora::seams::Arranger().paintArrangement(p);
+    halmora::seams::App().endUndoGroup(p, true);
 }

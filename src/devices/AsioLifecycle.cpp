@@ -535,7 +535,8 @@ int32_t AsioCrashGuard(int32_t askAgain)
         g_crashAnswerKnown = false;
     const std::string name = GetAsioDriverName();
     const std::string before = GetAsioDriverNameBeforeCrash();
-    if (name.size() != before.size() || strcasecmp(name.c_str(), before.c_str()) != 0)
+    // No driver marked as running when the program ended: there was no crash to ask about.
+    if (before.empty() || name.size() != before.size() || strcasecmp(name.c_str(), before.c_str()) != 0)
         return 0;
     if (g_crashAnswerKnown)
         return g_crashAnswer;

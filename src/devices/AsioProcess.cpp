@@ -28,6 +28,7 @@
 #include "model/seams/MidiServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/store/seams/RecordingServices.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,7 +85,7 @@ void ProcessTimecodeStarts(const AsioEngine& e, ProjektInfo* project, int64_t tc
     const int64_t target = g_startTarget.load();
     const bool chase = target >= 0 && tc != 0;
     const int32_t latency = project ? project->pi_LatencyOffset : 0;
-    const bool lowLatency = project && EngineServices().lowLatencyMonitorMode(project);
+    const bool lowLatency = project && GetLowLatencyMonitorMode(project);
     if (sync & kSyncRecordStartPending)
     {
         const int64_t margin = std::max<int64_t>(0, e.inputLatency - blockLength) - (lowLatency ? latency : 0);
@@ -377,7 +378,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
         AsioRenderSource& source = GetAsioRenderSource();
         const int32_t tracks = project ? project->pi_Mode : 0;
         g_renderRequest = AsioRenderRequest{0, tracks, e.outputBuffers};
-        const bool h = project && EngineServices().lowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
+        const bool h = project && GetLowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
         const bool engineActive =
             (GetDeviceLayerState().asioPlayRunning.load() || rv.stopCountdown.load() != 0) && IsAsioDeviceMode();
         halmora::seams::Plugins().blockStarts(playPosition, blockLength, -1, engineActive);

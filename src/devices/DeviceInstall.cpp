@@ -1,13 +1,17 @@
 #include "devices/DeviceInstall.h"
 
+#include "devices/AsioEngine.h"
+#include "devices/DeviceOptions.h"
 #include "devices/DiskCache.h"
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
+#include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/PortTables.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
+#include "devices/LowLatencyMonitor.h"
 
 namespace halmora
 {
@@ -40,6 +44,9 @@ seams::DevicesServices ProvidedDevicesServices()
     s.initDeviceUnits = &InitDeviceUnits;
     s.startEngine = &DeviceInstallStartEngine;
     s.cacheMoveReadPosition = &LocateDiskCache;
+    s.lowLatencyMonitorMode = [](const ProjektInfo* project) { return GetLowLatencyMonitorMode(project); };
+    s.driverModeSelected = [] { return IsAsioDeviceMode(); };
+    s.ensureDriverRunning = &EnsureAsioRunning;
     return s;
 }
 

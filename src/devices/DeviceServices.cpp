@@ -42,10 +42,8 @@ void ResetDeviceServices()
     e.stopAsioRenderWorkers = &PendingStopAsioRenderWorkers;
     e.asioRenderWorkerCount = &PendingAsioRenderWorkerCount;
     e.wakePlaybackThread = &PendingWakePlaybackThread;
-    e.lowLatencyMonitorMode = &PendingLowLatencyMonitorMode;
     e.isTrackSilent = &PendingIsTrackSilent;
     e.isNonAudioTrack = &PendingIsNonAudioTrack;
-    e.stopOutput = &PendingStopOutput;
 
 }
 

@@ -62,14 +62,10 @@ struct DeviceEngineServices
     int32_t (*asioRenderWorkerCount)();
     // Driver thread: wake the "Play" thread.
     void (*wakePlaybackThread)();
-    // Whether the project is monitored in low-latency mode (live input through the ASIO path).
-    int32_t (*lowLatencyMonitorMode)(ProjektInfo* project);
     // The disk cache's questions about tracks: not heard in playback (mode -1: any reason);
     // a track without audio (MIDI, folder, video).
     bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
     bool (*isNonAudioTrack)(SampleInfo* track);
-    // Main thread: stops playback and recording for a reason (17: a cached sample goes away).
-    void (*stopOutput)(int32_t reason);
 };
 
 const DeviceEngineServices& EngineServices();

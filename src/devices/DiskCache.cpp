@@ -502,7 +502,7 @@ void ReleaseSampleCache(SampleInfo* sample)
         return;
     DiskCache& dc = g_diskCache;
     if (dc.dc_Streaming.load() && sample->si_CacheSegCount > 0)
-        EngineServices().stopOutput(17);
+        seams::Playback().stopOutput(17);
     ReleaseRecordTake(sample);
     const bool idle = SuspendIdleCaching();
     WaitForCacheIdle(1000);

@@ -18,6 +18,7 @@
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "model/store/seams/RecordingServices.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -100,7 +101,7 @@ void FillMonitoringMatrix(const FillContext& x)
     std::vector<float> rows(static_cast<size_t>(2 * x.tracks * d), 0.0f);
     std::vector<bool> part(static_cast<size_t>(x.tracks), false);
     auto row = [&](int32_t t, int32_t side) { return rows.data() + static_cast<size_t>((2 * t + side) * d); };
-    const bool low = EngineServices().lowLatencyMonitorMode(x.project) != 0;
+    const bool low = GetLowLatencyMonitorMode(x.project) != 0;
     const bool renderMix = !x.direct && low;
     const bool ownRender = OptionBit(4, kFlags4MultiProcessor) && !x.direct;
     const std::vector<SampleInfo*> tracks = MatrixTracks(x.project);
@@ -297,7 +298,7 @@ std::unique_ptr<MatrixTable> MatrixBuild(ProjektInfo* project, bool monitoring)
     m->gains.assign(static_cast<size_t>(m->rows * m->columns), 0.0f);
     FillContext x{project, m.get(), e.inputBuffers, e.outputBuffers, tracks, monitoring, false};
     const bool direct = OptionBit(4, kFlags4DirectMonitoring);
-    const bool low = EngineServices().lowLatencyMonitorMode(project) != 0;
+    const bool low = GetLowLatencyMonitorMode(project) != 0;
     if (direct && low)
     {
         x.direct = true;
@@ -388,9 +389,9 @@ void UpdateMonitoringMatrix(ProjektInfo* project, int32_t reason)
     if (reason == 1 || reason == 3)
         a = inputMonitoring;
     else if (reason == 5)
-        keep = GetPlayStateWords().playing && EngineServices().lowLatencyMonitorMode(project);
+        keep = GetPlayStateWords().playing && GetLowLatencyMonitorMode(project);
     else if (reason == 2 || reason == 4)
-        keep = EngineServices().lowLatencyMonitorMode(project) != 0;
+        keep = GetLowLatencyMonitorMode(project) != 0;
     if (!inputMonitoring && !keep)
         a = false;
     if (reason == 4 && !a && !(project->pi_DrawLock & kProjectPrepared))

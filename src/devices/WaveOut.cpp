@@ -26,6 +26,7 @@
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
 #include "model/seams/MidiServices.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -457,7 +458,7 @@ MMRESULT ResetWaveOut(WaveOutUnit* unit)
             {
                 LockListAccess lock(true, kDeviceLock);
                 ProjektInfo* project = unit ? unit->Project() : nullptr;
-                rv.stopCountdown.store(project && EngineServices().lowLatencyMonitorMode(project) ? 1000 : 1);
+                rv.stopCountdown.store(project && GetLowLatencyMonitorMode(project) ? 1000 : 1);
                 ResetEvent(GetAsioStopEvent());
             }
             WaitForSingleObject(GetAsioStopEvent(), 500);

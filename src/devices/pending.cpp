@@ -37,11 +37,6 @@ int32_t PendingAsioRenderWorkerCount()
     return 0;
 }
 void PendingWakePlaybackThread() { HALMORA_PENDING("WakePlaybackThread"); }
-int32_t PendingLowLatencyMonitorMode(ProjektInfo*)
-{
-    HALMORA_PENDING("GetLowLatencyMonitorMode");
-    return 0;
-}
 bool PendingIsTrackSilent(SampleInfo*, int32_t)
 {
     HALMORA_PENDING("IsTrackSilent");
@@ -52,7 +47,6 @@ bool PendingIsNonAudioTrack(SampleInfo*)
     HALMORA_PENDING("IsNonAudioTrack");
     return false;
 }
-void PendingStopOutput(int32_t) { HALMORA_PENDING("StopOutput"); }
 
 // ---- plug-in host, metering, MIDI ---------------------------------------------------------
 

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace halmora::edit
 {
@@ -94,6 +98,124 @@ struct SampleMovesProgress
     ~SampleMovesProgress() { seams::App().closeStatusProgress(); }
     void At(int64_t value) { seams::App().setStatusProgress(value, false); }
 };
+
+// Same-format moves go through a destination block in runs of this many bytes: small enough
+// that a run's values are still in the first-level cache when its overview is taken.
+constexpr int64_t kSampleMovesRunBytes = 8192;
+// From this size on a copy writes around the caches: the destination is not read again soon,
+// and writes that first fetch the old contents would double the memory traffic.
+constexpr int64_t kSampleMovesStreamBytes = int64_t{4} << 20;
+
+bool SampleMovesOverlap(const BYTE* a, const BYTE* b, int64_t bytes)
+{
+    return a < b + bytes && b < a + bytes;
+}
+
+#if defined(__SSE2__)
+void SampleMovesStream64(BYTE* to, const BYTE* from)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+}
+#endif
+
+// memmove where the two spans overlap; otherwise a copy, with streaming stores when asked, in
+// the direction the whole operation goes (the processor fetches ahead in that direction).
+void SampleMovesCopyBytes(BYTE* to, const BYTE* from, int64_t bytes, bool stream, bool descending = false)
+{
+    if (bytes <= 0)
+        return;
+    if (SampleMovesOverlap(to, from, bytes))
+    {
+        std::memmove(to, from, static_cast<size_t>(bytes));
+        return;
+    }
+#if defined(__SSE2__)
+    if (stream && bytes >= 256)
+    {
+        const int64_t head = static_cast<int64_t>((16 - reinterpret_cast<uintptr_t>(to) % 16) % 16);
+        const int64_t tail = head + (bytes - head) / 64 * 64;
+        if (descending)
+        {
+            std::memcpy(to + tail, from + tail, static_cast<size_t>(bytes - tail));
+            for (int64_t i = tail - 64; i >= head; i -= 64)
+                SampleMovesStream64(to + i, from + i);
+            std::memcpy(to, from, static_cast<size_t>(head));
+        }
+        else
+        {
+            std::memcpy(to, from, static_cast<size_t>(head));
+            for (int64_t i = head; i < tail; i += 64)
+                SampleMovesStream64(to + i, from + i);
+            std::memcpy(to + tail, from + tail, static_cast<size_t>(bytes - tail));
+        }
+        return;
+    }
+#else
+    (void)stream;
+    (void)descending;
+#endif
+    std::memcpy(to, from, static_cast<size_t>(bytes));
+}
+
+// Streaming stores are ordered with the stores after them once the operation ends.
+void SampleMovesStreamDone()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Exchanges two spans that do not overlap, 16 bytes at a time.
+void SampleMovesSwapBytes(BYTE* a, BYTE* b, int64_t bytes)
+{
+    using Chunk = uint64_t __attribute__((vector_size(16)));
+    int64_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+    {
+        Chunk x;
+        Chunk y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        std::memcpy(a + i, &y, 16);
+        std::memcpy(b + i, &x, 16);
+    }
+    for (; i < bytes; ++i)
+        std::swap(a[i], b[i]);
+}
+
+// The values of the pointer's block from its start (or its end, going backwards), when the
+// remaining `left` values cover all of it: then the block's overview is taken as it is written.
+bool SampleMovesWholeBlockAhead(const VPointer* vp, int64_t left, bool backwards)
+{
+    const int64_t size = vp->vp_Format;
+    const int64_t inBlock = (vp->vp_Limit - vp->vp_BlockStart) / size;
+    const BYTE* edge = backwards ? vp->vp_Limit - size : vp->vp_BlockStart;
+    return vp->vp_Current == edge && left >= inBlock;
+}
+
+int64_t SampleMovesOffset(const VPointer* vp, const BYTE* at) { return (at - vp->vp_BlockStart) / vp->vp_Format; }
+
+// Copies n values to `to` in the block of `out` and gives them to the block's overview. The
+// overview reads the source, which the copy has just brought into the cache; where the two
+// spans overlap (a move inside one block) it reads it before the move overwrites it.
+void SampleMovesCopyRun(BlockOverview& overview, const VPointer* out, BYTE* to, const BYTE* from, int64_t n,
+                        bool stream, bool descending)
+{
+    const int64_t bytes = n * out->vp_Format;
+    const bool before = overview.Active() && SampleMovesOverlap(to, from, bytes);
+    if (before)
+        overview.Add(SampleMovesOffset(out, to), from, n);
+    SampleMovesCopyBytes(to, from, bytes, stream, descending);
+    if (overview.Active() && !before)
+        overview.Add(SampleMovesOffset(out, to), from, n);
+}
 } // namespace
 
 const char* EditProgressText(int32_t textId)
@@ -138,31 +260,61 @@ int32_t CopySampleData(SampleInfo* source, SampleInfo* destination, int64_t sour
     if (p.in->vp_Format == p.out->vp_Format)
     {
         const int64_t size = p.in->vp_Format;
+        const bool stream = count * size >= kSampleMovesStreamBytes;
+        BlockOverview overview;
+        int32_t result = 1;
         while (left > 0)
         {
-            const int64_t n = std::min({left, (p.in->vp_Limit - p.in->vp_Current) / size,
-                                        (p.out->vp_Limit - p.out->vp_Current) / size});
+            if (!overview.Active() && SampleMovesWholeBlockAhead(p.out, left, false))
+                overview.Begin(p.out);
+            int64_t n = std::min({left, (p.in->vp_Limit - p.in->vp_Current) / size,
+                                  (p.out->vp_Limit - p.out->vp_Current) / size});
+            if (overview.Active())
+                n = std::min(n, kSampleMovesRunBytes / size);
             if (n <= 0)
-                return 0;
-            // memmove: a move inside one block of one sample overlaps.
-            std::memmove(p.out->vp_Current, p.in->vp_Current, static_cast<size_t>(n * size));
+            {
+                result = 0;
+                break;
+            }
+            SampleMovesCopyRun(overview, p.out, p.out->vp_Current, p.in->vp_Current, n, stream, false);
             p.in->vp_Current += n * size;
             p.out->vp_Current += n * size;
             left -= n;
+            if (overview.Active() && p.out->vp_Current >= p.out->vp_Limit)
+                overview.Finish();
+            bool crossed = false;
             if (left > 0)
             {
-                if (p.in->vp_Current >= p.in->vp_Limit && !NextPage(p.in))
-                    return 0;
-                if (p.out->vp_Current >= p.out->vp_Limit && !NextPage(p.out))
-                    return 0;
+                if (p.in->vp_Current >= p.in->vp_Limit)
+                {
+                    crossed = true;
+                    if (!NextPage(p.in))
+                    {
+                        result = 0;
+                        break;
+                    }
+                }
+                if (p.out->vp_Current >= p.out->vp_Limit)
+                {
+                    crossed = true;
+                    if (!NextPage(p.out))
+                    {
+                        result = 0;
+                        break;
+                    }
+                }
             }
+            if (!crossed && left > 0)
+                continue;
             progress.At(destinationPosition + count - left);
-            if (cancellable && left > 0 && EditEscapeCancels())
-                return 0;
-            if (!EditNotCancelled())
-                return 0;
+            if ((cancellable && left > 0 && EditEscapeCancels()) || !EditNotCancelled())
+            {
+                result = 0;
+                break;
+            }
         }
-        return 1;
+        SampleMovesStreamDone();
+        return result;
     }
     for (int64_t i = 0; i < count; ++i)
     {
@@ -196,24 +348,52 @@ int32_t MoveSampleDataBackward(SampleInfo* source, SampleInfo* destination, int6
         return 0;
     SampleMovesProgress progress(destinationPosition, destinationPosition + count, progressTextId);
     const int64_t size = p.in->vp_Format;
+    const bool stream = count * size >= kSampleMovesStreamBytes;
+    BlockOverview overview;
+    int32_t result = 1;
     int64_t left = count;
     while (left > 0)
     {
-        const int64_t n = std::min({left, (p.in->vp_Current - p.in->vp_BlockStart) / size + 1,
-                                    (p.out->vp_Current - p.out->vp_BlockStart) / size + 1});
+        if (!overview.Active() && SampleMovesWholeBlockAhead(p.out, left, true))
+            overview.Begin(p.out);
+        int64_t n = std::min({left, (p.in->vp_Current - p.in->vp_BlockStart) / size + 1,
+                              (p.out->vp_Current - p.out->vp_BlockStart) / size + 1});
+        if (overview.Active())
+            n = std::min(n, kSampleMovesRunBytes / size);
         if (n <= 0)
-            return 0;
-        std::memmove(p.out->vp_Current - (n - 1) * size, p.in->vp_Current - (n - 1) * size,
-                     static_cast<size_t>(n * size));
+        {
+            result = 0;
+            break;
+        }
+        BYTE* to = p.out->vp_Current - (n - 1) * size;
+        const BYTE* from = p.in->vp_Current - (n - 1) * size;
+        SampleMovesCopyRun(overview, p.out, to, from, n, stream, true);
         p.in->vp_Current -= n * size;
         p.out->vp_Current -= n * size;
         left -= n;
+        if (overview.Active() && p.out->vp_Current < p.out->vp_BlockStart)
+            overview.Finish();
+        bool crossed = false;
         if (left > 0)
         {
-            if (p.in->vp_Current < p.in->vp_BlockStart && !PrevPage(p.in))
-                return 0;
-            if (p.out->vp_Current < p.out->vp_BlockStart && !PrevPage(p.out))
-                return 0;
+            if (p.in->vp_Current < p.in->vp_BlockStart)
+            {
+                crossed = true;
+                if (!PrevPage(p.in))
+                {
+                    result = 0;
+                    break;
+                }
+            }
+            if (p.out->vp_Current < p.out->vp_BlockStart)
+            {
+                crossed = true;
+                if (!PrevPage(p.out))
+                {
+                    result = 0;
+                    break;
+                }
+            }
         }
         else
         {
@@ -221,13 +401,17 @@ int32_t MoveSampleDataBackward(SampleInfo* source, SampleInfo* destination, int6
             p.in->vp_Current += size;
             p.out->vp_Current += size;
         }
+        if (!crossed && left > 0)
+            continue;
         progress.At(destinationPosition + left);
-        if (cancellable && left > 0 && EditEscapeCancels())
-            return 0;
-        if (!EditNotCancelled())
-            return 0;
+        if ((cancellable && left > 0 && EditEscapeCancels()) || !EditNotCancelled())
+        {
+            result = 0;
+            break;
+        }
     }
-    return 1;
+    SampleMovesStreamDone();
+    return result;
 }
 
 void WriteSilence(SampleInfo* track, int64_t position, int64_t count, int32_t trackIndex, int32_t trackCount,
@@ -311,6 +495,91 @@ int32_t MixSampleData(SampleInfo* source, SampleInfo* destination, int64_t sourc
     return 1;
 }
 
+namespace
+{
+// The exchange itself; releasing its pointers brings the first levels up to date and the
+// second sample's second level after them.
+int32_t SwapSampleRuns(SampleInfo* first, SampleInfo* second, int64_t firstPosition, int64_t secondPosition,
+                       int64_t count)
+{
+    SampleMovesPointers p;
+    if (!p.Open(first, firstPosition, VP_READ | VP_WRITE | VP_DERIVED, second, secondPosition,
+                VP_READ | VP_WRITE | VP_DERIVED, secondPosition, count))
+        return 0;
+    SampleMovesProgress progress(secondPosition, secondPosition + count, 32968);
+    const int64_t size = p.in->vp_Format;
+    // Two spans of one sample go through a buffer, a piece at a time, and their blocks are
+    // summarised at the block change: a later piece may change values of an earlier one.
+    const bool oneSample = first == second;
+    BlockOverview firstOverview;
+    BlockOverview secondOverview;
+    BYTE buffer[4096];
+    int64_t left = count;
+    while (left > 0)
+    {
+        // Whole blocks of two memory samples change hands by their memory (an undo of an edit
+        // from the project's start, or of the whole project); their overviews are read after.
+        if (!oneSample && !firstOverview.Active() && !secondOverview.Active())
+            if (const int64_t moved = ExchangeBlockMemory(p.in, p.out, left); moved > 0)
+            {
+                for (VPointer* vp : {p.in, p.out})
+                {
+                    BlockOverview overview;
+                    if (overview.Begin(vp))
+                    {
+                        overview.Add(0, vp->vp_BlockStart, moved);
+                        overview.Finish();
+                    }
+                    vp->vp_Current += moved * size;
+                }
+                left -= moved;
+                if (left > 0 && (!NextPage(p.in) || !NextPage(p.out)))
+                    return 0;
+                continue;
+            }
+        if (!oneSample && !firstOverview.Active() && SampleMovesWholeBlockAhead(p.in, left, false))
+            firstOverview.Begin(p.in);
+        if (!oneSample && !secondOverview.Active() && SampleMovesWholeBlockAhead(p.out, left, false))
+            secondOverview.Begin(p.out);
+        const int64_t piece = oneSample ? static_cast<int64_t>(sizeof buffer) : kSampleMovesRunBytes;
+        const int64_t n = std::min({left, (p.in->vp_Limit - p.in->vp_Current) / size,
+                                    (p.out->vp_Limit - p.out->vp_Current) / size, piece / size});
+        if (n <= 0)
+            return 0;
+        const auto bytes = static_cast<size_t>(n * size);
+        if (oneSample)
+        {
+            std::memcpy(buffer, p.in->vp_Current, bytes);
+            std::memmove(p.in->vp_Current, p.out->vp_Current, bytes);
+            std::memcpy(p.out->vp_Current, buffer, bytes);
+        }
+        else
+        {
+            SampleMovesSwapBytes(p.in->vp_Current, p.out->vp_Current, n * size);
+            if (firstOverview.Active())
+                firstOverview.Add(SampleMovesOffset(p.in, p.in->vp_Current), p.in->vp_Current, n);
+            if (secondOverview.Active())
+                secondOverview.Add(SampleMovesOffset(p.out, p.out->vp_Current), p.out->vp_Current, n);
+        }
+        p.in->vp_Current += n * size;
+        p.out->vp_Current += n * size;
+        left -= n;
+        if (firstOverview.Active() && p.in->vp_Current >= p.in->vp_Limit)
+            firstOverview.Finish();
+        if (secondOverview.Active() && p.out->vp_Current >= p.out->vp_Limit)
+            secondOverview.Finish();
+        if (left > 0)
+        {
+            if (p.in->vp_Current >= p.in->vp_Limit && !NextPage(p.in))
+                return 0;
+            if (p.out->vp_Current >= p.out->vp_Limit && !NextPage(p.out))
+                return 0;
+        }
+    }
+    return 1;
+}
+} // namespace
+
 int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosition, int64_t secondPosition,
                        int64_t count)
 {
@@ -321,37 +590,10 @@ int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosit
     count = SampleMovesClamp(first, second, firstPosition, secondPosition, count);
     if (count < 1)
         return 1;
-    SampleMovesPointers p;
-    if (!p.Open(first, firstPosition, VP_READ | VP_WRITE | VP_DERIVED, second, secondPosition,
-                VP_READ | VP_WRITE | VP_DERIVED, secondPosition, count))
-        return 0;
-    SampleMovesProgress progress(secondPosition, secondPosition + count, 32968);
-    const int64_t size = p.in->vp_Format;
-    BYTE buffer[4096];
-    int64_t left = count;
-    while (left > 0)
-    {
-        const int64_t n = std::min({left, (p.in->vp_Limit - p.in->vp_Current) / size,
-                                    (p.out->vp_Limit - p.out->vp_Current) / size,
-                                    static_cast<int64_t>(sizeof buffer) / size});
-        if (n <= 0)
-            return 0;
-        const auto bytes = static_cast<size_t>(n * size);
-        std::memcpy(buffer, p.in->vp_Current, bytes);
-        std::memmove(p.in->vp_Current, p.out->vp_Current, bytes);
-        std::memcpy(p.out->vp_Current, buffer, bytes);
-        p.in->vp_Current += n * size;
-        p.out->vp_Current += n * size;
-        left -= n;
-        if (left > 0)
-        {
-            if (p.in->vp_Current >= p.in->vp_Limit && !NextPage(p.in))
-                return 0;
-            if (p.out->vp_Current >= p.out->vp_Limit && !NextPage(p.out))
-                return 0;
-        }
-    }
+    const int32_t swapped = SwapSampleRuns(first, second, firstPosition, secondPosition, count);
+    // After the release, which wrote the first sample's first level for the blocks the
+    // pointer still stood on.
     BuildSecondOverviewLevel(first, firstPosition, firstPosition + count - 1);
-    return 1;
+    return swapped;
 }
 } // namespace halmora::edit

@@ -10,6 +10,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "platform/base/Pending.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -836,7 +837,7 @@ void StopEffectProcessing(ProjektInfo* project)
 {
     if (project == nullptr)
         return;
-    if (!halmora::seams::Playback().lowLatencyMonitoring(project))
+    if (!halmora::seams::Devices().lowLatencyMonitorMode(project))
     {
         int32_t count = 0;
         ForEachEntry(GetMasterChains(project, &count), count, [](IAudioEffect* e, int32_t) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,10 +68,57 @@ void Read(const TiXmlElement* e, const char* name, bool* v)
     if (ReadNumber(e, name, &x))
         *v = x > 0.5;
 }
+// Text fields hold printable UTF-8 only. The XML layer turns "&#0;" into a NUL inside the value
+// (which every C string then cuts), escapes control bytes one by one, and takes a lead byte's
+// following bytes as one character whatever they are: such a text would not read back as it
+// was written. The writer leaves it out and the reader keeps the field's value instead.
+bool IsStorableText(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (length == 0 || c > 0xF4 || i + length > text.size())
+            return false;
+        uint32_t code = c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 void Read(const TiXmlElement* e, const char* name, std::string* v)
 {
-    if (const char* text = e->Attribute(name))
-        *v = text;
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+        if (std::strcmp(a->Name(), name) == 0)
+        {
+            if (IsStorableText(a->ValueStr()))
+                *v = a->ValueStr();
+            return;
+        }
+}
+
+void SetText(TiXmlElement* e, const char* name, const std::string& text)
+{
+    if (IsStorableText(text))
+        e->SetAttribute(name, text.c_str());
 }
 
 // The analyser parameters under their own names (keepBlockList is a run-time switch, not stored).
@@ -78,7 +126,7 @@ TiXmlElement* AnalyzerElement(const LoudnessAnalyzerParas& a)
 {
     auto* e = new TiXmlElement("LoudnessAnalyzerParas");
     for (size_t i = 0; i < a.names.size() && i < 3; ++i)
-        e->SetAttribute(("name" + std::to_string(i)).c_str(), a.names[i].c_str());
+        SetText(e, ("name" + std::to_string(i)).c_str(), a.names[i]);
     e->SetAttribute("bLRAMeasure", a.bLRAMeasure ? 1 : 0);
     e->SetAttribute("bIMeasure", a.bIMeasure ? 1 : 0);
     e->SetAttribute("bMMeasure", a.bMMeasure ? 1 : 0);
@@ -131,7 +179,7 @@ void ReadAnalyzer(const TiXmlElement* e, LoudnessAnalyzerParas* a)
 
 void WriteMeterPart(TiXmlElement* root, const LoudnessMeterSettings& m)
 {
-    root->SetAttribute("strProtectedNorm", m.standard.c_str());
+    SetText(root, "strProtectedNorm", m.standard);
     SetNumber(root, "thresLu_lop_color_UpperTolerance", m.integratedUpper);
     SetNumber(root, "thresLu_lop_color_LowerTolerance", m.integratedLower);
     SetNumber(root, "thresLu_Momentary_UpperTolerance", m.momentaryUpper);
@@ -238,7 +286,7 @@ std::string WriteLoudnessSettingsXml(const LoudnessSettings& s, bool normalizati
     if (normalization)
     {
         if (!s.meterPresetName.empty())
-            root->SetAttribute("loudnessOsciPresetName", s.meterPresetName.c_str());
+            SetText(root, "loudnessOsciPresetName", s.meterPresetName);
         auto* n = new TiXmlElement("LoudnessNormalizationParas");
         SetNumber(n, "shortProgramDurationInSeconds", s.normalization.shortProgramDurationInSeconds);
         n->SetAttribute("lnpFlags", s.normalization.lnpFlags);
@@ -272,8 +320,12 @@ std::string WriteLoudnessSettingsXml(const LoudnessSettings& s, bool normalizati
 
 bool ReadLoudnessSettingsXml(const std::string& text, LoudnessSettings* s)
 {
+    // The XML layer steps over a whole UTF-8 sequence from its lead byte, past the end when the
+    // text stops inside one; a few zero bytes behind the text keep it inside the buffer.
+    std::string padded = text;
+    padded.append(8, '\0');
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    doc.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error())
         return false;
     const TiXmlElement* root = doc.RootElement();

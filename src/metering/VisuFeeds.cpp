@@ -4,6 +4,7 @@
 
 #include "devices/RecordUnit.h"
 #include "playback/PlayState.h"
+#include "devices/LowLatencyMonitor.h"
 
 namespace halmora
 {

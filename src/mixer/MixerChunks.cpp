@@ -1,9 +1,11 @@
 #include "mixer/MixerChunks.h"
+#include "mixer/ChannelSectionChunks.h"
 
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
 #include "model/records/ProjektInfo.h"
+#include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
@@ -28,6 +30,7 @@ constexpr DWORD kIdCurveName = Id("nsml");
 constexpr DWORD kIdSpeakerLayout = Id("surr");
 constexpr DWORD kIdMasterBand[4] = {Id("teq1"), Id("teq2"), Id("teq3"), Id("teq4")};
 constexpr DWORD kIdMasterFilter[4] = {Id("tpq1"), Id("tpq2"), Id("tpq3"), Id("tpq4")};
+constexpr DWORD kIdMasterDynamics = Id("comp");
 
 int32_t MasterEqIndex(DWORD id, const DWORD (&ids)[4])
 {
@@ -53,6 +56,17 @@ int32_t ReadMasterEq(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t si
     }
     const int32_t filter = MasterEqIndex(id, kIdMasterFilter);
     std::memcpy(&master->mc_Eq.filters[filter], data, std::min(size, sizeof(EqFilterRecord)));
+    return 1;
+}
+// The master's dynamics and distortion, prepared for the project's rate (the run values stay as
+// read, so that a project saved after it was prepared at its rate reads back the same).
+int32_t ReadMasterDynamics(ProjektInfo* projekt, const BYTE* data, size_t size)
+{
+    MixerChannel* master = projekt->pi_MasterChannel;
+    if (!master)
+        return -1;
+    ApplyDynamicsRecord(master->mc_Dyn, data, size);
+    master->mc_Dyn.params.Prepare(projekt->pi_SampleRate, 2, GetEngineSampleFormat(), false);
     return 1;
 }
 constexpr int32_t kFeatureWideSurround = 5;
@@ -290,8 +304,15 @@ std::vector<BYTE> DefaultSpeakerLayoutRecord()
 
 void TakeMasterSection(ProjektInfo* from, ProjektInfo* to)
 {
-    if (from && to && from->pi_MasterChannel && to->pi_MasterChannel)
-        to->pi_MasterChannel->mc_Eq = from->pi_MasterChannel->mc_Eq;
+    if (!from || !to || !from->pi_MasterChannel || !to->pi_MasterChannel)
+        return;
+    to->pi_MasterChannel->mc_Eq = from->pi_MasterChannel->mc_Eq;
+    // The setup's master dynamics and distortion ("comp") go with its equaliser.
+    DynamicsRecord& target = to->pi_MasterChannel->mc_Dyn;
+    const DynamicsRecord& source = from->pi_MasterChannel->mc_Dyn;
+    CopyDynamicsSection(to->pi_SampleRate, &target, &source, kStepDynamics);
+    CopyDynamicsSection(to->pi_SampleRate, &target, &source, kStepDistortion);
+    target.params.outputGain = source.params.outputGain;
 }
 
 int32_t MaxSurroundChannels() { return seams::App().isFeatureEnabled(kFeatureWideSurround) ? 32 : 12; }
@@ -312,6 +333,8 @@ int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t 
         return ReadMasterLinkEntry(projekt, data, size);
     case kIdSpeakerLayout:
         return ReadSpeakerLayout(projekt, data, size, load);
+    case kIdMasterDynamics:
+        return ReadMasterDynamics(projekt, data, size);
     default:
         if (MasterEqIndex(id, kIdMasterBand) >= 0 || MasterEqIndex(id, kIdMasterFilter) >= 0)
             return ReadMasterEq(projekt, id, data, size);
@@ -336,6 +359,14 @@ int32_t WriteMixerChunks(ProjektInfo* projekt, DWORD id, DWORD saveOptions, seam
                 return 0;
         }
         return 1;
+    }
+    if (id == kIdMasterDynamics)
+    {
+        const MixerChannel* master = projekt ? projekt->pi_MasterChannel : nullptr;
+        if (!master)
+            return 1;
+        const auto r = MasterDynamicsChunk(projekt);
+        return put(context, id, r.data(), static_cast<uint32_t>(r.size())) ? 1 : 0;
     }
     if (id != kIdGroup && id != kIdSnapshotMix && id != kIdCurveName && id != kIdSpeakerLayout)
         return -1;

@@ -35,7 +35,8 @@ int32_t ReadMixerChunk(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t 
 // 1 written (or nothing to write), 0 a failed write, -1 an id that is not the mixer's.
 int32_t WriteMixerChunks(ProjektInfo* projekt, DWORD id, DWORD saveOptions, seams::MixerChunkPut put, void* context);
 
-// The master channel's equaliser of a mixer setup read as a project goes to the project.
+// The master channel's equaliser and dynamics of a mixer setup read as a project go to the
+// project. The master's dynamics are the top-level "comp" (mixer/ChannelSectionChunks.h).
 void TakeMasterSection(ProjektInfo* from, ProjektInfo* to);
 // The speaker layout record with the defaults a reader and a writer start from.
 std::vector<BYTE> DefaultSpeakerLayoutRecord();

@@ -1,9 +1,12 @@
 #include "mixer/MixerInstall.h"
 
+#include "mixer/ChannelSectionChunks.h"
 #include "mixer/LinkIds.h"
 #include "mixer/MixerChunks.h"
 #include "mixer/MixerUpdate.h"
 #include "mixer/MixerValueLaws.h"
+#include "mixer/VcaGroups.h"
+#include "model/records/SampleInfo.h"
 
 #include "platform/base/Pending.h"
 
@@ -43,9 +46,23 @@ seams::MixerServices ProvidedMixerServices()
     // The project file's groups, snapshots, master curve names and speaker layout.
     s.readMixerChunk = ReadMixerChunk;
     s.writeMixerChunks = WriteMixerChunks;
-    s.readTrackMixerChunk = ReadTrackMixerChunk;
-    s.writeTrackMixerChunks = WriteTrackMixerChunks;
+    // A track's list: its link entries, and its channel's equaliser and dynamics sections.
+    s.readTrackMixerChunk = [](ProjektInfo* projekt, SampleInfo* track, DWORD id, const BYTE* data, size_t size,
+                               seams::MixerChunkLoad* load) -> int32_t
+    {
+        return IsChannelSectionChunk(id) ? ReadChannelSectionChunk(projekt, track, id, data, size, load)
+                                         : ReadTrackMixerChunk(projekt, track, id, data, size, load);
+    };
+    s.writeTrackMixerChunks = [](ProjektInfo* projekt, SampleInfo* track, DWORD id, DWORD saveOptions,
+                                 seams::MixerChunkPut put, void* context) -> int32_t
+    {
+        return IsChannelSectionChunk(id) ? WriteChannelSectionChunks(track, id, put, context)
+                                         : WriteTrackMixerChunks(projekt, track, id, saveOptions, put, context);
+    };
     s.takeMasterSection = TakeMasterSection;
+    // Mute and solo of a VCA master reach its members.
+    s.isTrackInGroupOf = [](SampleInfo* master, SampleInfo* track) -> bool
+    { return master && track && AssignToVca(master->si_Projekt, track, master, -2) != 0; };
     return s;
 }
 } // namespace halmora::mixer

@@ -10,6 +10,7 @@
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
 #include "platform/kernel/Threads.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 
@@ -28,11 +29,6 @@ int32_t EngineBlockFrames()
 bool EngineRuns()
 {
     return GetPlayStateWords().playing != 0;
-}
-
-bool ProjectMonitorsLowLatency(const ProjektInfo* project)
-{
-    return GetLowLatencyMonitorMode(project) != 0;
 }
 
 // The engine renders between two blocks only while it plays; the wait ends when it stopped.

@@ -29,7 +29,6 @@ namespace halmora
 bool EngineIsFloat();
 int32_t EngineBlockFrames();
 bool EngineRuns();
-bool ProjectMonitorsLowLatency(const ProjektInfo* project);
 bool WaitUntilEngineIdle(int32_t polls);
 
 // What a track keeps of its chains while the project is prepared.

@@ -14,6 +14,7 @@
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,7 +69,6 @@ struct SpeedRecord
     SpeedChange changes[kKeptSpeedChanges + 1];
     int32_t changeCount = 0;
     std::atomic<double> lowLatencyFraction{1.0};
-    std::atomic<LowLatencyModeQuery> lowLatencyQuery{nullptr};
 };
 
 SpeedRecord& Speed()
@@ -114,10 +114,11 @@ bool PlayProjectStillOpen(const ProjektInfo* p)
     return p && IsProjektOrPLProjekt(p);
 }
 
+// Whether the device layer monitors the project through the low-latency path (its option words
+// and the driver decide).
 int32_t PlayStateLowLatencyMode(const ProjektInfo* project)
 {
-    const LowLatencyModeQuery q = Speed().lowLatencyQuery.load(std::memory_order_acquire);
-    return q && project ? q(project) : 0;
+    return project ? halmora::seams::Devices().lowLatencyMonitorMode(project) : 0;
 }
 } // namespace
 
@@ -269,13 +270,6 @@ int32_t IsIntInArray(int32_t value, const int32_t* array, int32_t count)
 }
 
 int32_t GetProjektSampleRate(const ProjektInfo* project) { return project ? project->pi_SampleRate : 1; }
-
-int32_t GetLowLatencyMonitorMode(const ProjektInfo* project) { return PlayStateLowLatencyMode(project); }
-
-void SetLowLatencyModeQuery(LowLatencyModeQuery query)
-{
-    Speed().lowLatencyQuery.store(query, std::memory_order_release);
-}
 
 int32_t SetSpeedTarget(double factor)
 {

@@ -62,11 +62,6 @@ int32_t GetProjektSampleRate(const ProjektInfo* project);
 
 // Play speed. The speed record's writers serialise on its lock; renderers read the current
 // factor atomically.
-// Low-latency monitoring (set up with the monitoring) tells the speed setter whether it is on.
-using LowLatencyModeQuery = int32_t (*)(const ProjektInfo* project);
-void SetLowLatencyModeQuery(LowLatencyModeQuery query);
-// The installed query's answer for the project; 0 without a project or query.
-int32_t GetLowLatencyMonitorMode(const ProjektInfo* project);
 void SetPlayFactor(double factor, int32_t source);
 // kind 4: 1.0; 1: the low-latency fraction; 2: that fraction while low-latency monitoring is on
 // for the play project, else the current factor; otherwise the current factor.

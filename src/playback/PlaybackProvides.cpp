@@ -30,7 +30,6 @@ seams::PlaybackServices ProvidedPlaybackServices()
     s.isPlaying = EngineRuns;
     s.floatEngine = EngineIsFloat;
     s.blockFrames = EngineBlockFrames;
-    s.lowLatencyMonitoring = ProjectMonitorsLowLatency;
     s.waitForEngineIdle = WaitUntilEngineIdle;
     s.playProjekt = GetPlayProjekt;
     s.playPosition = [](const ProjektInfo* projekt) { return GetPlayPosition(projekt, 0); };

@@ -9,6 +9,7 @@
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "platform/base/Pending.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -154,7 +155,7 @@ void FillSpecialSourceBlock(AudioOutUnit& u, uint8_t* buffer)
         u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
         std::memset(buffer, 0, static_cast<size_t>(u.aou_BlockBytes));
         const int32_t countIn = seams::Midi().countInFrames();
-        if (GetLowLatencyMonitorMode(u.aou_Projekt) == 0)
+        if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
             seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, buffer, u.aou_CurrentBlockFrames,
                                             u.aou_RenderPosition - countIn, 3);
         SpecialSourceNoteBlock(u);

@@ -23,6 +23,7 @@
 #include "playback/seams/UnitDeviceServices.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Threads.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <memory>
@@ -338,7 +339,7 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
     StartPlaybackWorkers(*Session(), false);
     EngineProject& e = Session()->Engine();
     int32_t result = 0;
-    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, GetLowLatencyMonitorMode(project));
+    const int32_t single = ChooseSingleOutputPort(project, TransportOutputs(project), 0, halmora::seams::Devices().lowLatencyMonitorMode(project));
     if (single >= 0 || e.unitCount < 2)
     {
         SetMultiUnitWord(0);

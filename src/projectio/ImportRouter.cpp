@@ -8,6 +8,16 @@
 #include "formats/Broadcast.h"
 #include "formats/MarkerRecords.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/program/Notifications.h"
+#include "model/projects/UndoProjekt.h"
+#include "model/records/PlayListEntry.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/tempo/MusicalPositions.h"
+#include "model/tempo/TempoObjects.h"
+#include "model/store/SampleStoreSeams.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/SampleInfo.h"
@@ -189,7 +199,96 @@ bool IrRenameLegacy(const char* path)
     }
     return std::rename(path, target.c_str()) == 0;
 }
+// Where an objects file lands: the range start; with snapping at the play position while the
+// project plays, else at the drop position, else at the range start unless an object of the
+// current track covers the second after it (then at that track's content end, the cursor
+// following), snapped; without snapping at the drop position when one is set.
+int64_t IrObjectsFilePosition(ProjektInfo* zez, uint32_t insertFlags)
+{
+    const RangeInfo& range = zez->pi_RangeInfo;
+    int64_t position = std::max<int64_t>(0, std::min(range.ri_Left, range.ri_Right));
+    const bool atDrop = (insertFlags & IMPORT_INSERT_DROP_POSITION) && g_dropPosition >= 0;
+    if (!(insertFlags & IMPORT_INSERT_SNAP))
+        return atDrop ? g_dropPosition : position;
+    const auto& arranger = halmora::seams::Arranger();
+    if ((insertFlags & IMPORT_INSERT_PLAY_POSITION) && halmora::seams::Playback().isPlaying() && zez->pi_PlayPosition >= 0)
+        position = zez->pi_PlayPosition;
+    else if (atDrop)
+        position = g_dropPosition;
+    else
+    {
+        ListNode* node = GetHead(&zez->pi_Tracks);
+        for (int32_t i = 0; node && i < arranger.currentTrackIndex(zez); ++i)
+            node = GetSucc(node);
+        auto* track = static_cast<SampleInfo*>(node);
+        const int64_t probe = position + zez->pi_SampleRate;
+        bool covered = false;
+        int64_t contentEnd = 0;
+        for (ListNode* n = track ? GetHead(&track->si_Objects) : nullptr; n; n = GetSucc(n))
+        {
+            const auto* object = static_cast<PlayListEntry*>(n);
+            covered = covered || (object->ple_StartZeit <= probe && probe < object->ple_EndZeit);
+            contentEnd = std::max(contentEnd, object->ple_EndZeit);
+        }
+        if (covered)
+        {
+            arranger.setCurrentTrack(zez, track);
+            position = contentEnd;
+            if (!halmora::seams::Playback().isPlaying())
+            {
+                zez->pi_Cursor = position;
+                NotifyCursorMoved(zez, position, 0);
+            }
+        }
+    }
+    return arranger.snapPosition(zez, position, 0);
+}
+
+// A MIDI file of several imported one after another into one project, each not on a track of
+// its own: the range moves past the pending project the importer made, and the running musical
+// position past its beats when it follows the tempo.
+void IrAdvanceAfterMidiFile(ProjektInfo* zez)
+{
+    constexpr int32_t kOptionOwnTracks = 0x10; // "Load all the files to different tracks"
+    constexpr DWORD kTempoBasedWave = 0x8;
+    if (GetMultiFileImportZez() != zez || (halmora::model::Seams().getSetting("Flags5", 0) & kOptionOwnTracks))
+        return;
+    ProjektInfo* pending = halmora::seams::Midi().pendingImportProject();
+    if (!pending)
+        return;
+    zez->pi_RangeInfo.ri_Left += pending->pi_Length;
+    zez->pi_RangeInfo.ri_Right += pending->pi_Length;
+    if ((pending->pi_SampleFlags & kTempoBasedWave) && pending->pi_SampleRate > 0 && pending->pi_Tempo > 0.0)
+        SetRunningMusicalPosition(GetRunningMusicalPosition()
+                                  + static_cast<double>(pending->pi_Length) * pending->pi_Tempo / 60.0
+                                        / pending->pi_SampleRate);
+}
+
+// The project itself changed (objects file, an importer that filled it): musical positions
+// again, tempo-locked objects fitted to the tempo, redraw, one undo step, and after an objects
+// file the change notification.
+void IrFinishChangedZez(ProjektInfo* zez, bool objectsFile)
+{
+    constexpr int32_t kUndoLoadFileInZez = 504;
+    constexpr NotifyType kNotifyObjectsLoaded = 30;
+    if (GetMultiFileImportZez() == zez)
+        return; // several files: the caller finishes once
+    UpdateObjectBeatPositions(zez, nullptr, 0, nullptr, nullptr);
+    for (ListNode* t = GetHead(&zez->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
+            if (IsTempoLockedObject(static_cast<PlayListEntry*>(n)))
+                ApplyObjectCurveChange(zez, static_cast<PlayListEntry*>(n), OCC_QUIET);
+    halmora::seams::Arranger().paintArrangement(zez);
+    CreateUndoProjekt(zez, kUndoLoadFileInZez, 0, 0, nullptr);
+    if (objectsFile)
+        NotifyProjectChanged(zez, nullptr, kNotifyObjectsLoaded, 0);
+}
 } // namespace
+
+std::string FindHiddenWaveProjektFile(const char* audio, uint64_t loadFlags)
+{
+    return audio ? IrFindHiddenFile(audio, loadFlags) : std::string();
+}
 
 int64_t GetDropPosition() { return g_dropPosition; }
 void SetDropPosition(int64_t position) { g_dropPosition = position; }
@@ -247,9 +346,11 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
     }
     if (kind == OWF_KIND_IN_PLACE || kind == OWF_KIND_READER || kind == OWF_KIND_RAM)
     {
-        if (!halmora::projectio::detail::IsRiffWave(path))
+        WaveFileLayout layout;
+        if (!halmora::projectio::detail::IsRiffWave(path) || !ReadWaveFileLayout(path, &layout))
         {
-            // Compressed and foreign files are read through the format readers.
+            // Compressed and foreign files (also waves of compressed values) are read through the
+            // format readers.
             if (ProjektInfo* decoded = halmora::projectio::detail::HandOnToImporter(zez, path, FT_READER, 0))
                 return decoded;
             IrReport(1, 21270, "Wrong file format!");
@@ -263,6 +364,17 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
     }
     if (kind == OWF_KIND_LEGACY)
     {
+        // The wave beside the legacy file becomes the project, with the legacy ranges and markers;
+        // then the user chooses how the old file goes on.
+        // A project open already over that wave is taken as it stands.
+        char wave[MAX_PATH];
+        std::snprintf(wave, sizeof wave, "%s", path);
+        SetFileExtension(wave, ".wav", 1);
+        if (ProjektInfo* open = FindProjektByName(wave))
+            return open;
+        ProjektInfo* projekt = halmora::projectio::detail::OpenLegacySampleFileAsProjekt(path, 0);
+        if (!projekt || (projekt->pi_Flags & PI_F_READ_ONLY))
+            return projekt;
         const int32_t answer = ShowTextDialog(
             [&] {
                 static char text[MAX_PATH + 256];
@@ -275,11 +387,15 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
             }(),
             GetProgramText(602, "Open"), GetProgramText(21368, "&Cancel"), GetProgramText(603, "Open read only"), 0, 0,
             nullptr);
-        if (answer == 2)
+        if (answer == 5)
+            projekt->pi_Flags |= PI_F_READ_ONLY | PI_F_READ_ONLY2;
+        else if (answer != 1 || !IrRenameLegacy(path))
+        {
+            // The project was opened over the user's wave: closing it leaves every file.
+            CloseProjektAndDeleteTemp(projekt);
             return nullptr;
-        if (answer == 1 && !IrRenameLegacy(path))
-            return nullptr;
-        return halmora::projectio::detail::OpenLegacySampleFileAsProjekt(path, answer == 5 ? 1 : 0);
+        }
+        return projekt;
     }
     IrReport(1, 21270, "Wrong file format!");
     return nullptr;
@@ -400,7 +516,14 @@ ProjektInfo* OpenHiddenWaveProjekt(ProjektInfo* zez, const char* path, HMMIO fil
         if (!IrIsFile(source))
             return nullptr;
         std::string why;
-        return ::OpenWaveFileAsProjekt(source.c_str(), &why);
+        // A project open already is taken as it stands (it may hold changes not saved yet).
+        if (ProjektInfo* open = FindProjektByName(source.c_str()))
+            return open;
+        ProjektInfo* projekt = ::OpenWaveFileAsProjekt(source.c_str(), &why);
+        // The markers, ranges and texts the user saved with the project come from its file.
+        if (projekt)
+            halmora::projectio::detail::ReadHiddenWaveProjectRecords(projekt, hidden.c_str());
+        return projekt;
     };
     if (matches)
         return openWithReader();
@@ -539,8 +662,10 @@ ProjektInfo* ImportFileIntoZez(const char* path, int32_t openWindow, int32_t mod
             routed = false;
             break;
         }
-        result = halmora::projectio::detail::LoadObjectsFileIntoZez(
-            zez, path, (insertFlags & IMPORT_INSERT_DROP_POSITION) && g_dropPosition >= 0 ? g_dropPosition : -1);
+        if (file)
+            mmioClose(file, 0);
+        file = nullptr;
+        result = halmora::projectio::detail::LoadObjectsFileIntoZez(zez, path, IrObjectsFilePosition(zez, insertFlags));
         insertAsObject = 0;
         break;
     default: routed = false; break;
@@ -556,5 +681,9 @@ ProjektInfo* ImportFileIntoZez(const char* path, int32_t openWindow, int32_t mod
             result->pi_Tempo = tempo;
         InsertWaveProjektAsObject(result, zez, openWindow, code, insertFlags);
     }
+    else if (code == FT_MIDI && zez && !insertAsObject)
+        IrAdvanceAfterMidiFile(zez);
+    if (zez && result == zez)
+        IrFinishChangedZez(zez, code == FT_OBJECTS);
     return result;
 }

@@ -10,6 +10,7 @@
 #include "platform/files/Mmio.h"
 
 #include <cstdint>
+#include <string>
 
 // Modes: what the caller wants.
 constexpr int32_t IMPORT_MODE_PROJECT_FILE = 1; // RAM wave project file, legacy "TAVR", objects file
@@ -59,6 +60,10 @@ ProjektInfo* ImportFileIntoZez(const char* path, int32_t openWindow, int32_t mod
 // the result is null. file: the caller's open handle on path, closed here (may be null).
 ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWindow, int32_t kind, const char* path,
                                    WaveLoadInfo* loadInfo, uint64_t loadFlags);
+
+// The hidden wave-project file of an audio file (beside it, in its "Graphics" sub-folder, or in
+// the central hidden-file folder), or empty when it has none.
+std::string FindHiddenWaveProjektFile(const char* audio, uint64_t loadFlags);
 
 // Opens the hidden wave-project file at path (sourceName: the audio file it stands for, or null).
 ProjektInfo* OpenHiddenWaveProjekt(ProjektInfo* zez, const char* path, HMMIO file, int32_t openWindow,

@@ -269,8 +269,8 @@ int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t w
         // The mixer's own records: layout, names, groups and, with them, the snapshots.
         MfSink sink{file, path};
         const ZezKeptState* kept = FindZezKeptChunks(p);
-        for (FOURCC id : {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("surr"), MakeZezId("nsml"), MakeZezId("mix1"),
-                          MakeZezId("mix0")})
+        for (FOURCC id : {MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("comp"), MakeZezId("surr"), MakeZezId("nsml"),
+                          MakeZezId("mix1"), MakeZezId("mix0")})
         {
             // Chunks the mixer left as bytes on load were written above; it adds none of theirs.
             bool keptAsBytes = false;

@@ -96,6 +96,9 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
     s.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
     s.openZezFile = PfsOpenZezFile;
+    s.saveWaveProjekt = [](ProjektInfo* wave, const char* path) {
+        return path && *path ? WriteWaveProjektFile(wave, path) : SaveWaveProjekt(wave, 0);
+    };
     return s;
 }
 

@@ -312,5 +312,7 @@ void CloseProjektAndDeleteTemp(ProjektInfo* projekt)
             ownFiles = false;
     if (ownFiles)
         projekt->pi_DrawLock |= PI_DL_UNDO_STEP;
+    else
+        projekt->pi_Flags |= PI_F_READ_ONLY; // discarded over the user's files: nothing is written
     CloseProjekt(projekt, projekt->pi_Kind == PI_KIND_WAVE ? 0 : 1);
 }

@@ -13,13 +13,28 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/BatchServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/waveviews/WaveView.h"
+#include "osal/LogWriter.h"
+#include "osal/seams/AppServices.h"
 #include "osal/ProgramText.h"
 #include "platform/files/DurableSync.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/Mmio.h"
 #include "platform/files/Volumes.h"
+#include "model/projectfiles/ProjectRename.h"
+#include "model/projects/ProjektNames.h"
 #include "projectio/ProjectLock.h"
+#include "projectio/ProjectLookup.h"
+#include "projectio/WaveProjectFile.h"
 #include "projectio/WaveExport.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
@@ -29,6 +44,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -164,17 +180,18 @@ void PsHoldLockOf(ProjektInfo* projekt, const std::string& path)
         AdoptProjectLock(projekt, lock);
 }
 
-// The ZEZ project among the open ones whose file is the path, other than `self`.
-ProjektInfo* PsOpenZezByPath(const std::string& path, ProjektInfo* self)
+// The open project (multitrack or wave) whose file is the path, other than `self`.
+ProjektInfo* PsOpenProjektByPath(const std::string& path, ProjektInfo* self)
 {
     if (!g_ProjectStore)
         return nullptr;
-    for (ListNode* n = g_ProjectStore->sb_PLProjekts.cl_List.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
-    {
-        auto* p = static_cast<ProjektInfo*>(n);
-        if (p != self && p->pi_Name[0] && strcasecmp(PsProjectPath(p).c_str(), path.c_str()) == 0)
-            return p;
-    }
+    for (CountedList* list : {&g_ProjectStore->sb_PLProjekts, &g_ProjectStore->sb_Projekts})
+        for (ListNode* n = GetHead(&list->cl_List); n; n = GetSucc(n))
+        {
+            auto* p = static_cast<ProjektInfo*>(n);
+            if (p != self && p->pi_Name[0] && strcasecmp(PsProjectPath(p).c_str(), path.c_str()) == 0)
+                return p;
+        }
     return nullptr;
 }
 
@@ -196,6 +213,134 @@ void PsCopyNotesFile(const std::string& from, const std::string& to)
 {
     if (PsFileExists(from) && strcasecmp(from.c_str(), to.c_str()) != 0)
         CopyFileA(from.c_str(), to.c_str(), FALSE);
+}
+
+constexpr DWORD kPsStorageNoSaveAs = 0x10 | 0x8000; // wave projects that cannot take another name
+constexpr DWORD kPsSaveNoDatabaseNotice = SAVE_TEMPLATE | SAVE_ASK_REPLACE | 0x40 | 0x100;
+
+std::string PsTitleOf(const std::string& path) { return PsWithExtension(PsNameOf(path), ""); }
+
+// The temporary name beside a file: Song.HDP -> Song~.HDP.
+std::string PsTemporaryName(const std::string& path)
+{
+    const std::string stem = PsWithExtension(path, "");
+    return stem + "~" + path.substr(stem.size());
+}
+
+// A multitrack project that stands for a wave file being edited (or a save asked to go that way).
+bool PsIsWaveEditing(const ProjektInfo* projekt, DWORD flags)
+{
+    return projekt->pi_Kind == PI_KIND_ZEZ && ((projekt->pi_Flags & PI_F_WAVE_VIEW) || (flags & SAVE_WAVE_EDITING));
+}
+
+// The project's link belongs to a database; its linked path in `path` when asked.
+bool PsBelongsToDatabase(const ProjektInfo* projekt, std::string* path)
+{
+    if (!projekt->pi_BroadcastLink)
+        return false;
+    std::string linked;
+    if (!halmora::seams::Batch().databaseLinkPath(projekt, linked))
+        return false;
+    if (path)
+        *path = linked;
+    return true;
+}
+
+void PsDissolveDatabaseLink(ProjektInfo* projekt)
+{
+    if (!projekt->pi_BroadcastLink)
+        return;
+    halmora::seams::Batch().dropBroadcastLink(projekt);
+    projekt->pi_BroadcastLink = nullptr;
+}
+
+// A project of a database saved outside the database's folder leaves the database: the user
+// agrees first. False when the user refused (the save does not happen).
+bool PsLeaveDatabaseOutsideItsFolder(ProjektInfo* projekt, int32_t automatic)
+{
+    std::string linked;
+    if (automatic || !PsBelongsToDatabase(projekt, &linked))
+        return true;
+    const std::string linkFolder = PsFolderOf(linked);
+    if (strncasecmp(projekt->pi_Folder, linkFolder.c_str(), linkFolder.size()) == 0)
+        return true;
+    if (!ShowMessageDialogText(GetProgramText(2455, "Attention, this action will dissolve the database link of this "
+                                                    "project.\nWould you like to proceed ?"),
+                               GetProgramText(1067, "&OK"), GetProgramText(21368, "&Cancel"), nullptr, 0, nullptr))
+        return false;
+    char line[2 * MAX_PATH + 96];
+    std::snprintf(line, sizeof line, "SaveZEZ in extern path - remove diralink - SaveZEZ: %s  DiraProject: %s",
+                  projekt->pi_Folder, linked.c_str());
+    WriteLogFile(line, 0, "dira");
+    PsDissolveDatabaseLink(projekt);
+    return true;
+}
+
+// Writes a wave project's own file through its "~" file: the ".HDP" of a disk project (its
+// pages first), the ".rap" of a RAM project with its audio. The old file stays until the new
+// one is complete and flushed.
+int32_t PsWriteWaveProjektFile(ProjektInfo* wave, const std::string& path, int32_t forced)
+{
+    const bool disk = (wave->pi_SampleFlags & NPS_HARD_DISK) != 0;
+    // An unchanged read-only disk project counts as written: its file is not touched.
+    if (disk && !forced && WriteHdpFile(wave, path.c_str(), nullptr, 0) == 1)
+        return 1;
+    if (disk)
+        WriteAllPagesForProjekt(wave);
+    const std::string temporary = PsTemporaryName(path);
+    char name[MAX_PATH + 1];
+    if (temporary.size() >= MAX_PATH)
+        return 0;
+    std::snprintf(name, sizeof name, "%s", temporary.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE);
+    if (!file)
+    {
+        PsCannotCreate(path);
+        return 0;
+    }
+    const int written = disk ? WriteHdpFile(wave, path.c_str(), file, forced) : WriteRapFile(wave, path.c_str(), file);
+    const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+    if (!written || !closed ||
+        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        DeleteFileA(temporary.c_str());
+        PsCannotCreate(path);
+        return 0;
+    }
+    return 1;
+}
+
+// The wave projects recorded for a multitrack project never written: those its objects play
+// whose names begin with its title.
+std::vector<ProjektInfo*> PsRecordedWaves(ProjektInfo* zez)
+{
+    std::vector<ProjektInfo*> waves;
+    const std::string title = PsTitleOf(zez->pi_Name);
+    if (!g_ProjectStore || title.empty())
+        return waves;
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List); n; n = GetSucc(n))
+    {
+        auto* wave = static_cast<ProjektInfo*>(n);
+        if (strncasecmp(wave->pi_Name, title.c_str(), title.size()) == 0 && IsSampleUsedInProjekt(zez, wave))
+            waves.push_back(wave);
+    }
+    return waves;
+}
+
+std::string PsRecordedWaveTarget(const ProjektInfo* wave, size_t oldTitleLength, const std::string& newTitle)
+{
+    std::string target = wave->pi_Folder;
+    if (!target.empty() && target.back() != '/')
+        target += '/';
+    return target + newTitle + (wave->pi_Name + oldTitleLength);
+}
+
+bool PsAskOverwrite(UINT textId, const char* fallback, const char* oldPath, const char* newPath)
+{
+    char text[3 * MAX_PATH];
+    std::snprintf(text, sizeof text, GetProgramText(textId, fallback), oldPath, newPath);
+    return ShowMessageDialogText(text, GetProgramText(333, "Overwrite"), GetProgramText(21368, "&Cancel"), nullptr, 0,
+                                 nullptr) != 0;
 }
 } // namespace
 
@@ -238,7 +383,7 @@ void WriteProjektNotesFile(ProjektInfo* projekt)
     CloseHandle(file);
 }
 
-int32_t SavePlayListProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /*writeDescription*/, DWORD flags)
+int32_t SavePlayListProjekt(ProjektInfo* projekt, int32_t interactive, int32_t writeDescription, DWORD flags)
 {
     if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ)
     {
@@ -248,6 +393,8 @@ int32_t SavePlayListProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /
     }
     if (!PsConfirmEmptyReferences(projekt, interactive) || !PsSaveUnwrittenSources(projekt, interactive))
         return 0;
+    if (writeDescription && projekt->pi_BroadcastLink)
+        halmora::seams::Batch().writeProjectDescription(projekt);
     WriteProjektNotesFile(projekt);
     const std::string path = PsProjectPath(projekt);
     if (!projekt->pi_Name[0] || path.size() > kPsMaxSavePath)
@@ -279,18 +426,22 @@ int32_t SavePlayListProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /
     return ok;
 }
 
-int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /*addToRecent*/, int32_t automatic, DWORD flags)
+int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t addToRecent, int32_t automatic, DWORD flags)
 {
     if (!projekt)
         return 0;
+    int32_t ok = 0;
     if (projekt->pi_Kind == PI_KIND_WAVE)
     {
+        // A wave project opened read-only never writes its files (closing it saves otherwise).
+        if (projekt->pi_Flags & PI_F_READ_ONLY)
+            return 0;
         // A wave project kept as a plain wave file (project flag 0x100) writes that file;
-        // the others are written by the wave-project code.
+        // the others write their wave-project file.
         char path[MAX_PATH];
         JoinPath(projekt->pi_Folder, projekt->pi_Name, path);
-        // Never over a file the project itself reads its samples from: the wave-project code
-        // writes such a project in place.
+        // Never over a file the project itself reads its samples from: its pages are written
+        // in place instead.
         bool ownChannelFile = false;
         for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
         {
@@ -300,20 +451,53 @@ int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t /*addToRe
         if ((projekt->pi_Flags & 0x100) && !ownChannelFile)
         {
             WriteAllPagesForProjekt(projekt);
-            const int32_t ok = WriteWaveProjektWave(path, projekt, 0);
-            if (ok && !(flags & SAVE_KEEP_CHANGED))
-                projekt->pi_Changes = 0;
-            return ok;
+            ok = WriteWaveProjektWave(path, projekt, 0);
         }
-        return halmora::seams::Projectio().saveWaveProjekt(projekt, nullptr);
+        else if (projekt->pi_Flags & 0x100)
+        {
+            WriteAllPagesForProjekt(projekt);
+            ok = 1;
+        }
+        else
+            ok = SaveWaveProjekt(projekt, flags);
     }
-    if (projekt->pi_Kind != PI_KIND_ZEZ)
-        return 0;
-    const int32_t ok = SavePlayListProjekt(projekt, interactive, 1, flags);
-    if (ok && !automatic && WarnWaveProjectsOutsideFolder(projekt, 1, 0))
-        return 0; // written; the user went to the project status window
+    else if (PsIsWaveEditing(projekt, flags))
+    {
+        // A changed edit is rendered into the wave file it stands for; an unchanged one hands
+        // its markers, ranges and disc data to the wave project, which is committed.
+        if (projekt->pi_Changes)
+            ok = ApplyWaveView(projekt, nullptr, 0);
+        else
+        {
+            SyncWaveViewProjekt(projekt);
+            ok = GetLinkedProjekt(projekt) ? 1 : 0;
+        }
+    }
+    else if (projekt->pi_Kind == PI_KIND_ZEZ)
+    {
+        if (!PsLeaveDatabaseOutsideItsFolder(projekt, automatic))
+            return 0;
+        ok = SavePlayListProjekt(projekt, interactive, 1, flags);
+        if (ok && !automatic && WarnWaveProjectsOutsideFolder(projekt, 1, 0))
+            return 0; // written; the user went to the project status window
+    }
     if (!ok)
         return 0;
+
+    bool recent = addToRecent != 0;
+    if (projekt->pi_BroadcastLink)
+    {
+        if (projekt->pi_Kind == PI_KIND_WAVE || PsIsWaveEditing(projekt, flags))
+            recent = false;
+        if (PsBelongsToDatabase(projekt, nullptr))
+        {
+            recent = false;
+            if (!automatic && !(flags & kPsSaveNoDatabaseNotice) && !(projekt->pi_PathFlags & PI_P_CLOSING))
+                halmora::seams::Batch().databaseProjectSaved(projekt);
+        }
+    }
+    if (recent)
+        halmora::seams::App().addToRecentFiles(PsProjectPath(projekt).c_str());
     if (!(flags & SAVE_KEEP_CHANGED))
         projekt->pi_Changes = 0;
     return 1;
@@ -324,7 +508,13 @@ int32_t SaveProjektCommand(ProjektInfo* projekt)
     if (!projekt)
         return 0;
     NotifyProjectChanged(projekt, nullptr, kPsNotifyAboutToSave, 0);
-    if (!projekt->pi_Named || !projekt->pi_Name[0] || !PsFolderWritable(projekt->pi_Folder))
+    bool readOnlyWave = false;
+    if (PsIsWaveEditing(projekt, 0))
+    {
+        const DWORD a = GetFileAttributesA(PsProjectPath(projekt).c_str());
+        readOnlyWave = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+    }
+    if (!projekt->pi_Named || !projekt->pi_Name[0] || !PsFolderWritable(projekt->pi_Folder) || readOnlyWave)
         return SaveProjektAs(projekt, 1, nullptr, nullptr, 0, nullptr, nullptr);
     return SaveProjekt(projekt, 1, 1, 0, 0);
 }
@@ -332,8 +522,12 @@ int32_t SaveProjektCommand(ProjektInfo* projekt)
 int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* startPath, const char* suffix,
                       DWORD saveAsFlags, char* outputPath, HWND /*owner*/)
 {
-    if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ)
-        return 0; // wave projects are saved under another name by the wave-project code
+    if (!projekt || (projekt->pi_Kind != PI_KIND_WAVE && projekt->pi_Kind != PI_KIND_ZEZ))
+        return 0;
+    const bool wave = projekt->pi_Kind == PI_KIND_WAVE;
+    if (wave && (projekt->pi_SampleFlags & kPsStorageNoSaveAs))
+        return 0;
+    const bool waveEditing = PsIsWaveEditing(projekt, saveAsFlags);
     std::string folder = projekt->pi_Folder;
     std::string name = startPath && *startPath ? PsNameOf(startPath) : std::string(projekt->pi_Name);
     if (startPath && *startPath && !PsFolderOf(startPath).empty())
@@ -342,29 +536,60 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
     {
         folder = halmora::seams::Commands().defaultWritableFolder(folder.c_str());
     }
-    if (saveAsFlags & (SAVEAS_COPY | SAVEAS_NO_DIALOG))
+
+    // The dialog's filter and the name it starts with, by the kind of project.
+    std::string filter = GetProgramText(21429, "Virtual Projects (*.zez)|*.zez|All Files (*.*)|*.*||");
+    bool dialog = !(saveAsFlags & SAVEAS_NO_DIALOG);
+    if (wave)
     {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const std::string ext = name.find('.') != std::string::npos ? name.substr(name.find_last_of('.')) : "";
-        name = StampedTitle(name.substr(0, name.size() - ext.size()), local) + ext;
+        dialog = true;
+        if (projekt->pi_SampleFlags & NPS_HARD_DISK)
+        {
+            const std::string extension = PsNameOf(name).find('.') != std::string::npos
+                                              ? name.substr(name.find_last_of('.') + 1)
+                                              : std::string("wav");
+            filter = extension + " files (*." + extension + ")|*." + extension + "|All Files (*.*)|*.*||";
+        }
+        else if (projekt->pi_Flags & 0x100)
+            filter = GetProgramText(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
+        else if (projekt->pi_SampleFlags & NPS_MIDI)
+            filter = GetProgramText(361, "MIDI Files (*.mid)|*.mid|All Files (*.*)|*.*||");
+        else
+        {
+            filter = GetProgramText(21263, "RAM-Wave-Projects (*.rap)|*.rap|All Files (*.*)|*.*||");
+            name = PsWithExtension(name, ".rap");
+        }
+    }
+    else
+    {
+        if (saveAsFlags & (SAVEAS_COPY | SAVEAS_NO_DIALOG))
+        {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            const std::string ext = name.find('.') != std::string::npos ? name.substr(name.find_last_of('.')) : "";
+            name = StampedTitle(name.substr(0, name.size() - ext.size()), local) + ext;
+        }
+        if (waveEditing)
+        {
+            dialog = true;
+            filter = GetProgramText(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
+        }
+        else if (dialog)
+            name = PsWithExtension(name.empty() ? std::string("Project") : name, ".ZEZ");
     }
     if (name.empty())
         name = "Project";
-    if (!(saveAsFlags & SAVEAS_NO_DIALOG))
-        name = PsWithExtension(name, ".ZEZ");
     std::string chosen = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
-    if (!(saveAsFlags & SAVEAS_NO_DIALOG))
+    if (dialog)
     {
         char dialogFolder[MAX_PATH];
         char dialogName[MAX_PATH];
         char result[MAX_PATH] = {};
         std::snprintf(dialogFolder, sizeof dialogFolder, "%s", folder.c_str());
         std::snprintf(dialogName, sizeof dialogName, "%s", name.c_str());
-        if (!FileRequester(21293, dialogFolder, dialogName,
-                           GetProgramText(21429, "Virtual Projects (*.zez)|*.zez|All Files (*.*)|*.*||"),
-                           kFileRequestSave, nullptr, result, nullptr, nullptr))
+        if (!FileRequester(21293, dialogFolder, dialogName, filter.c_str(), kFileRequestSave, nullptr, result, nullptr,
+                           nullptr))
             return 0;
         if (*result)
             chosen = result;
@@ -377,7 +602,27 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
         if (title.find(suffix) == std::string::npos)
             chosen = PsFolderOf(chosen) + title + suffix + PsNameOf(chosen).substr(title.size());
     }
-    if (PsKnownExtension(PsNameOf(chosen)))
+    if (wave)
+    {
+        if (projekt->pi_SampleFlags & NPS_MIDI)
+        {
+            // A MIDI file project is written at once as the MIDI file under the new name.
+            if (projekt->pi_Tempo <= 0.0)
+                projekt->pi_Tempo = 120.0;
+            return halmora::seams::Midi().exportMidiFile(projekt, chosen.c_str()) ? 1 : 0;
+        }
+        // A plain wave file keeps the wave extension the user chose: it is a file other
+        // programs read.
+        if (projekt->pi_SampleFlags & NPS_HARD_DISK)
+            chosen = PsWithExtension(chosen, ".HDP");
+        else if (!(projekt->pi_Flags & 0x100))
+            chosen = PsWithExtension(chosen, ".rap");
+    }
+    else if (waveEditing)
+        chosen = PsWithExtension(chosen, PsNameOf(projekt->pi_Name).find('.') != std::string::npos
+                                             ? std::string(projekt->pi_Name).substr(std::string(projekt->pi_Name).find_last_of('.')).c_str()
+                                             : ".wav");
+    else if (PsKnownExtension(PsNameOf(chosen)))
         chosen = PsWithExtension(chosen, ".ZEZ");
 
     return SaveProjektUnder(projekt, chosen.c_str(), addToRecent, saveAsFlags, outputPath);
@@ -390,7 +635,7 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
         return 0;
     const std::string chosen = path;
     const std::string current = PsProjectPath(projekt);
-    if (strcasecmp(chosen.c_str(), current.c_str()) != 0 && PsOpenZezByPath(chosen, projekt))
+    if (strcasecmp(chosen.c_str(), current.c_str()) != 0 && PsOpenProjektByPath(chosen, projekt))
     {
         char text[MAX_PATH + 128];
         std::snprintf(text, sizeof text, "%s\n\n%s", chosen.c_str(),
@@ -398,18 +643,69 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
         MessageBoxText(text, 0);
         return 0;
     }
-    if (PsFileExists(chosen) && strcasecmp(chosen.c_str(), current.c_str()) != 0)
+    // A disk wave project is written as its wave file beside the new name's project file: an
+    // existing wave file of that name is asked about too.
+    std::string existing = chosen;
+    if (projekt->pi_Kind == PI_KIND_WAVE && (projekt->pi_SampleFlags & NPS_HARD_DISK) && !PsFileExists(existing))
+    {
+        const std::string own = GetProjektFileName(projekt, 0, 0);
+        const size_t dot = PsNameOf(own).find_last_of('.');
+        if (dot != std::string::npos)
+            existing = PsWithExtension(chosen, PsNameOf(own).substr(dot).c_str());
+    }
+    if (PsFileExists(existing) && strcasecmp(chosen.c_str(), current.c_str()) != 0)
     {
         char text[MAX_PATH + 64];
-        std::snprintf(text, sizeof text, "The project\n%s\nalready exists!", chosen.c_str());
+        std::snprintf(text, sizeof text, "The project\n%s\nalready exists!", existing.c_str());
         if (!ShowMessageDialogText(text, GetProgramText(333, "Overwrite"), GetProgramText(21368, "&Cancel"), nullptr, 0,
                                    nullptr))
             return 0;
     }
     if (PsFolderOf(chosen).size() >= sizeof projekt->pi_Folder || PsNameOf(chosen).size() >= sizeof projekt->pi_Name)
         return 0;
-
     const bool copy = (saveAsFlags & SAVEAS_COPY) != 0;
+
+    // A wave-editing project writes the wave file it stands for under the new name.
+    if (PsIsWaveEditing(projekt, saveAsFlags))
+    {
+        const LONG named = projekt->pi_Named;
+        projekt->pi_Named = 1;
+        const int32_t ok = ApplyWaveView(projekt, chosen.c_str(), copy ? 1 : 0);
+        if (!ok)
+            projekt->pi_Named = named;
+        if (ok && outputPath)
+            std::snprintf(outputPath, MAX_PATH, "%s", chosen.c_str());
+        return ok;
+    }
+    // A disk wave project is copied into a new wave project at the new path.
+    if (projekt->pi_Kind == PI_KIND_WAVE && (projekt->pi_SampleFlags & NPS_HARD_DISK))
+    {
+        ProjektInfo* written = halmora::seams::Edit().writeWaveProjektCopy(nullptr, projekt, chosen.c_str());
+        if (!written)
+            return 0;
+        if (outputPath)
+            std::snprintf(outputPath, MAX_PATH, "%s", GetProjektFileName(written, 0, 0));
+        RefreshZezsUsingSample(projekt, 1);
+        NotifyProjectChanged(projekt, nullptr, kPsNotifyProjectRenamed, 0);
+        return 1;
+    }
+
+    // The companions of the project take the new name first (not for a copy or a template).
+    const bool renameCompanions = !(saveAsFlags & (SAVEAS_TEMPLATE | SAVEAS_COPY));
+    if (renameCompanions)
+    {
+        if (!RenameProjektCompanionFiles(projekt, chosen.c_str()))
+            return 0;
+        halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+    }
+    // Track record names follow the project's title in the naming modes that use it; a copy
+    // (and a failed save) puts the project's own names back afterwards.
+    const int32_t naming = projekt->pi_Kind == PI_KIND_ZEZ ? halmora::seams::Tracks().trackFileNamingMode() : -1;
+    const bool rebuildNames = naming == 0 || naming == 5 || naming == 6;
+    std::vector<std::string> recordNames;
+    for (ListNode* t = GetHead(&projekt->pi_Tracks); t && rebuildNames; t = GetSucc(t))
+        recordNames.emplace_back(static_cast<SampleInfo*>(t)->si_RecordName);
+
     const std::string oldNotes = PsWithExtension(current, ".ASC");
     const std::string newNotes = PsWithExtension(chosen, ".ASC");
     char oldFolder[MAX_PATH];
@@ -419,23 +715,136 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
     const LONG oldNamed = projekt->pi_Named;
     std::snprintf(projekt->pi_Folder, sizeof projekt->pi_Folder, "%s", PsFolderOf(chosen).c_str());
     std::snprintf(projekt->pi_Name, sizeof projekt->pi_Name, "%s", PsNameOf(chosen).c_str());
+    if (rebuildNames)
+        halmora::seams::Tracks().buildTrackFileName(projekt, nullptr);
+    // A project that takes a new name leaves its database (a copy stays in it).
+    if (!copy && !(saveAsFlags & SAVEAS_TEMPLATE))
+        PsDissolveDatabaseLink(projekt);
     projekt->pi_Named = 1;
     const int32_t saved = SaveProjekt(projekt, 1, addToRecent, 0, saveAsFlags & ~SAVEAS_NO_DIALOG);
     // A copy keeps referring to the project's own file; a failed save puts the old name back
-    // too, so the project is not left named after a file that was never written.
+    // too (and the companions that took the new one), so the project is not left named after a
+    // file that was never written.
+    if (!saved && renameCompanions)
+    {
+        projekt->pi_Named = oldNamed;
+        RenameProjektCompanionFiles(projekt, current.c_str());
+    }
     if (copy || !saved)
     {
         std::memcpy(projekt->pi_Folder, oldFolder, sizeof oldFolder);
         std::memcpy(projekt->pi_Name, oldName, sizeof oldName);
         projekt->pi_Named = oldNamed;
+        size_t i = 0;
+        for (ListNode* t = GetHead(&projekt->pi_Tracks); t && i < recordNames.size(); t = GetSucc(t), ++i)
+            std::snprintf(static_cast<SampleInfo*>(t)->si_RecordName, sizeof static_cast<SampleInfo*>(t)->si_RecordName,
+                          "%s", recordNames[i].c_str());
     }
     if (!saved)
         return 0;
     PsCopyNotesFile(oldNotes, newNotes);
     if (outputPath)
         std::snprintf(outputPath, MAX_PATH, "%s", chosen.c_str());
+    if (projekt->pi_Kind == PI_KIND_WAVE)
+        RefreshZezsUsingSample(projekt, 1);
     NotifyProjectChanged(projekt, nullptr, kPsNotifyProjectRenamed, 0);
     return 1;
+}
+
+int32_t RenameProjektCompanionFiles(ProjektInfo* projekt, const char* newPath)
+{
+    if (!projekt || !newPath || !*newPath)
+        return 0;
+    const std::string current = PsProjectPath(projekt);
+    const std::string target = newPath;
+    const std::string oldMcp = PsWithExtension(current, ".mcp");
+    const std::string newMcp = PsWithExtension(target, ".mcp");
+    if (strcasecmp(oldMcp.c_str(), newMcp.c_str()) != 0 && PsFileExists(oldMcp))
+        MyRenameFile(oldMcp.c_str(), newMcp.c_str(), 0, 1);
+    if (projekt->pi_Named || projekt->pi_Kind != PI_KIND_ZEZ)
+        return 1;
+
+    // The recorded waves take the new title in their own folders; clashes with existing files
+    // are asked about once, before anything is renamed.
+    const size_t oldTitleLength = PsTitleOf(current).size();
+    const std::string newTitle = PsTitleOf(target);
+    const std::vector<ProjektInfo*> waves = PsRecordedWaves(projekt);
+    char oldOut[MAX_PATH] = {};
+    char newOut[MAX_PATH] = {};
+    const auto clashes = [&](int32_t deleteClashes) {
+        bool any = false;
+        for (ProjektInfo* wave : waves)
+        {
+            const std::string to = PsRecordedWaveTarget(wave, oldTitleLength, newTitle);
+            if (!CheckProjectRenameClashes(wave, to.c_str(), deleteClashes, oldOut, newOut))
+            {
+                any = true;
+                if (!deleteClashes)
+                    break;
+            }
+        }
+        return any;
+    };
+    if (clashes(0))
+    {
+        if (!PsAskOverwrite(kTextRenameZezWavesExist,
+                            "Error while renaming HD-Wave's for ZEZ. Can't rename:\n%s in\n%s\nReason:File exist", oldOut,
+                            newOut))
+            return 0;
+        clashes(1);
+        if (clashes(0))
+        {
+            char text[3 * MAX_PATH];
+            std::snprintf(text, sizeof text,
+                          GetProgramText(kTextRenameCantDelete,
+                                         "Can't rename:\n%s in\n%s\nReason:File exist and can't be  deleted.  "),
+                          oldOut, newOut);
+            MessageBoxText(text, 0);
+            return 0;
+        }
+    }
+    for (ProjektInfo* wave : waves)
+    {
+        const std::string to = PsRecordedWaveTarget(wave, oldTitleLength, newTitle);
+        if (!RenameProjectFiles(wave, to.c_str()))
+            return 0;
+        NotifyProjectChanged(wave, nullptr, kPsNotifyProjectRenamed, 0);
+    }
+    return 1;
+}
+
+int32_t WriteWaveProjektFile(ProjektInfo* wave, const char* path)
+{
+    if (!wave || wave->pi_Kind != PI_KIND_WAVE || !path || !*path || std::strlen(path) >= MAX_PATH)
+        return 0;
+    return PsWriteWaveProjektFile(wave, path, 1);
+}
+
+int32_t SaveWaveProjekt(ProjektInfo* wave, DWORD flags)
+{
+    if (!wave || wave->pi_Kind != PI_KIND_WAVE || !wave->pi_Name[0])
+        return 0;
+    std::string path = PsProjectPath(wave);
+    if (!(flags & SAVE_KEEP_NAME_EXTENSION))
+    {
+        char hidden[MAX_PATH];
+        std::snprintf(hidden, sizeof hidden, "%s", path.c_str());
+        SetFileExtensionHxP(hidden, wave->pi_SampleFlags);
+        path = hidden;
+    }
+    if (path.size() >= MAX_PATH || !PsFolderWritable(PsFolderOf(path)))
+        return 0;
+    if (wave->pi_SampleFlags & NPS_MIDI)
+    {
+        // A MIDI file project is written as the MIDI file itself.
+        if (wave->pi_Tempo <= 0.0)
+            wave->pi_Tempo = 120.0;
+        return halmora::seams::Midi().exportMidiFile(wave, path.c_str()) ? 1 : 0;
+    }
+    const int32_t ok = PsWriteWaveProjektFile(wave, path, 0);
+    if (ok)
+        wave->pi_Named = 1;
+    return ok;
 }
 
 int32_t SaveProjektAsTemplate(ProjektInfo* projekt, const char* templatesFolder)

@@ -29,6 +29,7 @@
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoadSteps.h"
 #include "projectio/ZezSourceFiles.h"
+#include "projectio/seams/ImportersServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,7 +213,9 @@ bool WflWaveData(WflLoad& load, ImportFileInfo& info, int32_t frameBytes)
     return true;
 }
 
-ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits);
+ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits,
+                        const char* target = nullptr);
+std::string WflDefaultTarget(ProjektInfo* zez, const char* path);
 
 // Step 4: what the type code makes of the load. 1 go on, 0 end with null, 2 handed on (result
 // in *handed).
@@ -314,16 +317,33 @@ bool WflChooseRam(WflLoad& load)
     return false;
 }
 
+} // namespace
+
+std::string halmora::projectio::detail::DefaultImportTarget(ProjektInfo* zez, const char* path)
+{
+    return WflDefaultTarget(zez, path);
+}
+
+namespace
+{
+// The file's name made unique with ".wav" in the import folder; "_import" added when that is
+// the file itself.
+std::string WflDefaultTarget(ProjektInfo* zez, const char* path)
+{
+    std::string folder = WflImportFolder(zez, path);
+    std::string title = WflTitle(path);
+    std::string target = folder + title + ".wav";
+    for (int32_t n = 1; WflIsFile(target.c_str()) && strcasecmp(target.c_str(), path) != 0; ++n)
+        target = folder + title + "_" + std::to_string(n) + ".wav";
+    if (strcasecmp(target.c_str(), path) == 0)
+        target = folder + title + "_import.wav";
+    return target;
+}
+
 // Step 8: the target of a copy. False when the user cancelled.
 bool WflChooseTarget(WflLoad& load)
 {
-    std::string folder = WflImportFolder(load.zez, load.path.c_str());
-    std::string title = WflTitle(load.path.c_str());
-    std::string target = folder + title + ".wav";
-    for (int32_t n = 1; WflIsFile(target.c_str()) && strcasecmp(target.c_str(), load.path.c_str()) != 0; ++n)
-        target = folder + title + "_" + std::to_string(n) + ".wav";
-    if (strcasecmp(target.c_str(), load.path.c_str()) == 0)
-        target = folder + title + "_import.wav";
+    std::string target = WflDefaultTarget(load.zez, load.path.c_str());
     bool ask = (load.loadFlags & LFP_ASK_TARGET) != 0;
     for (;;)
     {
@@ -504,7 +524,7 @@ void WflFinishViews(WflLoad& load, ProjektInfo* projekt)
 
 // Decodes the file through its format reader into a new hard-disk wave project of 16 bits (sources
 // of at most 16 bits) or 32-bit floats. Null when no reader opens it or the user cancelled.
-ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits)
+ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits, const char* target)
 {
     AudioReader2* reader = nullptr;
     int32_t kind = 0;
@@ -531,7 +551,32 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
     load.zez = WflNormaliseZez(zez);
     load.path = path;
     load.loadFlags = loadFlags;
-    if (!WflChooseTarget(load))
+    if (target && *target)
+    {
+        // The caller chose the file: it is written there, never over the source.
+        load.targetFolder = WflFolder(target);
+        load.targetName = target + load.targetFolder.size();
+        char hdp[MAX_PATH];
+        std::snprintf(hdp, sizeof hdp, "%s", target);
+        SetFileExtension(hdp, ".HDP", 1);
+        bool refused = load.targetName.empty() || strcasecmp(target, path) == 0 || FindProjektByName(target)
+                       || FindProjektByName(hdp);
+        if (!refused && WflIsFile(target))
+        {
+            // An existing file is replaced only when the user says so.
+            char text[MAX_PATH + 64];
+            std::snprintf(text, sizeof text, GetProgramText(607, "The project\n%s\nalready exists!"), target);
+            refused = ShowMessageDialogText(text, GetProgramText(333, "Overwrite"), GetProgramText(21368, "&Cancel"),
+                                            nullptr, 0, nullptr)
+                      != 1;
+        }
+        if (refused)
+        {
+            owned->Close();
+            return nullptr;
+        }
+    }
+    else if (!WflChooseTarget(load))
     {
         owned->Close();
         return nullptr;
@@ -572,7 +617,6 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
         owned->Close();
         return nullptr;
     }
-    projekt->pi_Flags &= ~PI_F_READ_ONLY; // the new file is ours (see LoadFileAsProjekt)
     auto* track = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
     VPointer* vp = track ? CreateSamplePointer(track, 0, VP_WRITE, __FILE__, __LINE__, 1) : nullptr;
     bool ok = vp != nullptr;
@@ -700,11 +744,6 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
     ProjektInfo* projekt = WflCreate(load, code, ram);
     if (!projekt)
         return nullptr;
-    // The creator takes the plain-handle mark of a new channel file (the same bit as its
-    // "overview at once" request) for a read-only project; the copy is ours and was just made
-    // writable.
-    if (load.copied)
-        projekt->pi_Flags &= ~PI_F_READ_ONLY;
     if (load.readData)
     {
         if (!halmora::projectio::detail::SeekToData(load.file, load.dataOffset)
@@ -740,4 +779,28 @@ ProjektInfo* ConvertFileToWaveProjekt(ProjektInfo* zez, const char* path, int32_
 {
     halmora::projectio::detail::AssertImportThread();
     return path && *path ? WflConvert(zez, path, loadFlags, 0) : nullptr;
+}
+
+ProjektInfo* DecodeFileWithFormatReader(ProjektInfo* zez, const char* path, int32_t open, const char* target)
+{
+    halmora::projectio::detail::AssertImportThread();
+    if (!path || !*path)
+        return nullptr;
+    // Without a target the user chooses one with the file dialog.
+    ProjektInfo* projekt = WflConvert(zez, path, (open ? LFP_OPEN : 0) | (target ? 0 : LFP_ASK_TARGET), 0, target);
+    if (projekt && halmora::projectio::detail::IsRiffWave(path))
+        if (HMMIO file = mmioOpenA(const_cast<char*>(path), nullptr, MMIO_READ | MMIO_DENYNONE))
+        {
+            // The source's markers and texts go with its audio.
+            ImportRiffChunks(projekt, file, path);
+            mmioClose(file, 0);
+        }
+    return projekt;
+}
+
+void InstallFormatReaderDecoder()
+{
+    halmora::seams::ImportersServices importers = halmora::seams::Importers();
+    importers.decodeWithFormatReader = DecodeFileWithFormatReader;
+    halmora::seams::Install(importers);
 }

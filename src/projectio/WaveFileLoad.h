@@ -70,6 +70,15 @@ int32_t ImportSampleDataByType(ProjektInfo* projekt, HMMIO file, int32_t code, c
 // file dialog with LFP_ASK_TARGET); null when no reader opens it or the user cancelled.
 ProjektInfo* ConvertFileToWaveProjekt(ProjektInfo* zez, const char* path, int32_t loadFlags);
 
+// The format-reader decoder: any file a format reader opens (compressed waves through the
+// codecs of the audio compression layer, and the other reader formats) decoded into a new
+// hard-disk wave project at target (null: the file dialog asks), 16-bit for sources of at most
+// 16 bits, else float; the source's markers and texts go with it. open: a window for the project.
+// Null when no reader decodes it, the target is the source, or the user cancelled.
+ProjektInfo* DecodeFileWithFormatReader(ProjektInfo* zez, const char* path, int32_t open, const char* target);
+// Puts the decoder into the importers' table (start-up, app/EngineWiring).
+void InstallFormatReaderDecoder();
+
 // The stereo / mono code of a raw-format answer's index (bits 0-2) and stereo bit (15); 0 for an
 // index outside 0..7.
 int32_t SampleFormatCodeOfRawAnswer(int32_t answer);

@@ -204,6 +204,8 @@ int32_t ImportSampleDataByType(ProjektInfo* projekt, HMMIO file, int32_t code, c
 
 namespace halmora::projectio::detail
 {
+void WriteConvertedValues(VPointer* vp, int32_t code, const BYTE* in, int64_t n) { WfdConvert(vp, code, in, n); }
+
 void AssertImportThread()
 {
     // The record of the file check and the drop position are shared without a lock.
@@ -219,7 +221,12 @@ ProjektInfo* HandOnToImporter(ProjektInfo* zez, const char* path, int32_t code, 
     case FT_MULTICHANNEL_WAVE: return importers.importMultichannelWave(zez, path, 0, 0, 0);
     case FT_VIDEO: return importers.importVideoAudio(zez, path, (loadFlags & LFP_ASK_TARGET) ? 1 : 0);
     case FT_SYNTH: return importers.loadSynthFile(path, zez);
-    default: return importers.decodeWithFormatReader(zez, path, loadFlags & LFP_OPEN, nullptr);
+    default:
+    {
+        // Into a new wave of the file's name in the import folder, or where the user chooses.
+        const std::string target = (loadFlags & LFP_ASK_TARGET) ? std::string() : DefaultImportTarget(zez, path);
+        return importers.decodeWithFormatReader(zez, path, loadFlags & LFP_OPEN, target.empty() ? nullptr : target.c_str());
+    }
     }
 }
 

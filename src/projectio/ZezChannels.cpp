@@ -42,9 +42,10 @@ ZezChannelFields* FindZezChannelFields(const ProjektInfo* projekt, const SampleI
 
 LONG ZezTrackRecordVersion(const std::vector<BYTE>& r)
 {
-    // A record without its alternative volume comes from before the version field.
+    // A record without its alternative volume comes from before the version field: version 0,
+    // older than every numbered version. A record that has it but no version counts as 5600.
     if (Get<LONG>(r, zez_track::kAltVolume, -65535) == -65535)
-        return 5600;
+        return 0;
     const LONG version = Get<LONG>(r, zez_track::kVersion, 0);
     return version == 0 ? 5600 : version;
 }
@@ -59,7 +60,7 @@ ZezChannelFields ZezChannelFieldsFromRecord(const std::vector<BYTE>& r, bool mas
     f.pan2 = ZchFloatOrOld(r, kPan2, kPan2_32, version, 0.0f);
     const LONG altOld = Get<LONG>(r, kAltVolume, -65535);
     f.altVolume = ZchFloatOrOld(r, kAltVolumeF, kAltVolume, version, 32767.0f);
-    if (altOld == -65535) // a record without it (always read from the older copy: version 5600)
+    if (altOld == -65535) // a record without it (version 0: always read from the older copy)
         f.altVolume = 32767.0f;
     if (master)
     {

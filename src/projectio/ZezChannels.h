@@ -82,9 +82,13 @@ ZezChannelFields* FindZezChannelFields(const ProjektInfo* projekt, const SampleI
 ZezChannelFields ZezChannelFieldsFromRecord(const std::vector<BYTE>& record, bool master);
 // Writes the fields into a track record (the second volume only for a master track).
 void PutZezChannelFields(std::vector<BYTE>& record, const ZezChannelFields& fields, bool master);
-// The track record's version as the reader counts it (a record without its alternative volume
-// counts as 5600).
+// The track record's version as the reader counts it: 0 for a record without its alternative
+// volume (from before the version field), 5600 for one with it but without a version.
 LONG ZezTrackRecordVersion(const std::vector<BYTE>& record);
+// The version handed to the mixer's chunk reader, which takes 0 for "current": a record of
+// version 0 is handed on as the oldest numbered version, so that every older file's conversion
+// applies to it.
+constexpr LONG ZEZ_TRACK_VERSION_OLDEST = 1;
 
 // Applies one send record to a route table of `slots` slots (made when missing); a send whose
 // index lies outside the table is ignored. The level is the float of the record for versions

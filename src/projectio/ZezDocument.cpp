@@ -12,7 +12,12 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
@@ -39,6 +44,8 @@ constexpr DWORD kZdFlags6WarnOnSave = 0x20;
 constexpr DWORD kZdFlags6NoMovedNotice = 0x80;
 constexpr DWORD kZdDrawLockOutsideWarned = 0x800000;
 constexpr UINT kZdWmCommand = 0x0111;
+constexpr DWORD kZdStructureCheckAfterLoad = 7;
+constexpr NotifyType kZdNotifyCurrentTrack = 38;
 
 int32_t g_zdloadsInProgress = 0;
 bool g_zdloadAborted = false;
@@ -156,6 +163,49 @@ int32_t ZdCountWaveProjectsOutside(ProjektInfo* projekt)
     }
     return count;
 }
+
+// The driver loop runs before a project is read when the current one is monitored through the
+// low-latency path: the open must not leave the monitored inputs silent.
+void ZdKeepMonitoringDriver(uint64_t options)
+{
+    if (options & (LOAD_BACKGROUND | LOAD_NO_DRIVER))
+        return;
+    const auto& devices = halmora::seams::Devices();
+    if (devices.lowLatencyMonitorMode(GetCurrentProject()))
+        devices.ensureDriverRunning(0);
+}
+
+SampleInfo* ZdTrackAt(ProjektInfo* projekt, int32_t index)
+{
+    int32_t n = 0;
+    for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t), ++n)
+        if (n == index)
+            return static_cast<SampleInfo*>(t);
+    return nullptr;
+}
+
+// A project just read goes live: the driver and the input monitoring start for it, its records
+// are checked, its view is drawn and the mixer shows its current track.
+void ZdStartEngineFor(ProjektInfo* projekt, uint64_t options)
+{
+    const auto& document = halmora::seams::Document();
+    if (!(options & LOAD_NO_DRIVER))
+    {
+        if (halmora::seams::Devices().driverModeSelected() && !(options & LOAD_BACKGROUND))
+        {
+            document.loadStatus("Start ASIO");
+            halmora::seams::Devices().ensureDriverRunning(0);
+        }
+        document.loadStatus("Start Monitoring");
+        halmora::seams::Recording().startInputMonitoring(projekt, projekt->pi_SampleRate, 0);
+    }
+    document.loadStatus("Check ZEZ");
+    halmora::seams::App().checkProjectStructure(projekt, kZdStructureCheckAfterLoad);
+    document.loadStatus("Prepare ZEZ");
+    halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+    if (halmora::seams::Mixer().hasMainMixerView(projekt))
+        NotifyTrackChanged(projekt, ZdTrackAt(projekt, projekt->pi_CurrentTrack), kZdNotifyCurrentTrack, 0);
+}
 } // namespace
 
 bool IsLoadingProjectFile() { return g_zdloadsInProgress > 0; }
@@ -245,8 +295,6 @@ int32_t WarnWaveProjectsOutsideFolder(ProjektInfo* projekt, int32_t oncePerProje
 ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRecentFiles, int32_t startEngine,
                          uint64_t options)
 {
-    (void)addToRecentFiles;
-    (void)startEngine;
     if (!path || !*path || std::strlen(path) >= MAX_PATH)
         return nullptr;
     ZdLoadCount loading;
@@ -255,6 +303,7 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
     BeginZezFileLocate(path);
     g_zdloadAborted = false;
     const std::string given = path;
+    ZdKeepMonitoringDriver(options);
 
     // A project on a network share is read from a local copy; the lock stays on the share.
     const std::string copy = ZdNetworkCopy(given);
@@ -333,8 +382,11 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
             dropCopy();
             return nullptr;
         }
-        if (projekt)
+        if (projekt && startEngine)
+        {
             WriteLoadLog(kLoadCheckEngineStart, 1, path);
+            ZdStartEngineFor(projekt, options);
+        }
     }
     else if (file)
     {
@@ -356,6 +408,9 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
             std::snprintf(projekt->pi_Folder, sizeof projekt->pi_Folder, "%s", folder.c_str());
             std::snprintf(projekt->pi_Name, sizeof projekt->pi_Name, "%s", ZdNameOf(given).c_str());
         }
+        // A project that belongs to a database link is reached through the link, not the list.
+        if (addToRecentFiles && !projekt->pi_BroadcastLink)
+            halmora::seams::App().addToRecentFiles(given.c_str());
         if (!(options & LOAD_BACKGROUND))
             SetCurrentProject(projekt);
         loading.Leave();

@@ -125,7 +125,9 @@ std::string ZlLastSavedPath(const ProjektInfo* projekt)
 }
 
 // The file opened as its kind wants: an open project standing for it, a wave file in place,
-// else the import path. Null with why set when it cannot be opened.
+// else the import path. A wave file with a hidden wave-project file takes the import path too,
+// which opens that project (its markers, ranges and channel files) as opening the file anywhere
+// else does. Null with why set when it cannot be opened.
 ProjektInfo* ZlOpen(ProjektInfo* loading, const std::string& path, uint16_t kind, uint64_t fileFlags, std::string* why)
 {
     if (ProjektInfo* open = FindProjektByName(path.c_str()))
@@ -137,7 +139,7 @@ ProjektInfo* ZlOpen(ProjektInfo* loading, const std::string& path, uint16_t kind
         return nullptr;
     }
     std::string reason;
-    if (kind != ZEZ_FILE_MIDI)
+    if (kind != ZEZ_FILE_MIDI && FindHiddenWaveProjektFile(path.c_str(), 0).empty())
         if (ProjektInfo* wave = OpenWaveFileAsProjekt(path.c_str(), &reason))
             return wave;
     int32_t mode = IMPORT_MODE_WAVE;

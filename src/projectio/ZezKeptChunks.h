@@ -39,6 +39,7 @@ struct ZezKeptRecord
     size_t sendsAt = SIZE_MAX;  // chunks that stood before the send records (SIZE_MAX: none read)
     size_t effectsAt = SIZE_MAX; // chunks that stood before the effect array the effects took
     size_t namesAt = SIZE_MAX;   // chunks that stood before the link entries the mixer took
+    size_t sectionsAt = SIZE_MAX; // chunks that stood before the channel sections the mixer took
 };
 
 struct ZezKeptState

@@ -2,6 +2,9 @@
 
 #include "projectio/ZezFormat.h"
 
+#include <algorithm>
+#include <iterator>
+
 int ZezStepOf(FOURCC id)
 {
     struct Place
@@ -47,7 +50,7 @@ bool IsZezMixerChunk(FOURCC id)
                    static_cast<FOURCC>(static_cast<uint8_t>(eq[2])) << 16 | static_cast<FOURCC>(static_cast<uint8_t>(eq[3])) << 24))
             return true;
     return id == MakeZezId("surr") || id == MakeZezId("nsml") || id == MakeZezId("mix1") || id == MakeZezId("mix2") ||
-           id == MakeZezId("mix0");
+           id == MakeZezId("mix0") || id == MakeZezId("comp");
 }
 
 FOURCC ZezMixerChunkOfStep(int step)
@@ -58,6 +61,8 @@ FOURCC ZezMixerChunkOfStep(int step)
         return MakeZezId("teq1");
     case ZEZ_STEP_MASTER_PEQ:
         return MakeZezId("tpq1");
+    case ZEZ_STEP_MASTER_DYNAMICS:
+        return MakeZezId("comp");
     case ZEZ_STEP_SURROUND:
         return MakeZezId("surr");
     case ZEZ_STEP_NAMES:
@@ -69,4 +74,14 @@ FOURCC ZezMixerChunkOfStep(int step)
     default:
         return 0;
     }
+}
+
+bool IsZezTrackSectionChunk(FOURCC id)
+{
+    static constexpr FOURCC kIds[] = {MakeZezId("teq1"), MakeZezId("teq2"), MakeZezId("teq3"), MakeZezId("teq4"),
+                                      MakeZezId("tpq1"), MakeZezId("tpq3"), MakeZezId("tpq5"), MakeZezId("tpq7"),
+                                      MakeZezId("tsq1"), MakeZezId("tsq2"), MakeZezId("tsq3"), MakeZezId("tsq4"),
+                                      MakeZezId("tSq1"), MakeZezId("tSq2"), MakeZezId("tSq3"), MakeZezId("tSq4"),
+                                      MakeZezId("tcmp")};
+    return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }

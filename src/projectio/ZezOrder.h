@@ -46,8 +46,11 @@ enum ZezWriterStep : int
 // The step of a top-level identifier (a LIST by its form type), or ZEZ_STEP_NONE.
 int ZezStepOf(FOURCC id);
 
-// The top-level chunks the mixer reads and writes ("teq1"-"teq4", "tpq1"-"tpq4", "surr", "nsml",
-// "mix1", "mix2", "mix0").
+// The top-level chunks the mixer reads and writes ("teq1"-"teq4", "tpq1"-"tpq4", "comp", "surr",
+// "nsml", "mix1", "mix2", "mix0").
 bool IsZezMixerChunk(FOURCC id);
 // The id the mixer's writer is asked for at a step ("mix0" for the snapshot slots); 0 none.
 FOURCC ZezMixerChunkOfStep(int step);
+// The section chunks of a track's list the mixer reads and writes: "teq1"-"teq4", "tpq1",
+// "tpq3", "tpq5", "tpq7", "tsq1"-"tsq4", "tSq1"-"tSq4", "tcmp".
+bool IsZezTrackSectionChunk(FOURCC id);

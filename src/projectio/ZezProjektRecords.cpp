@@ -88,7 +88,14 @@ ProjektInfo* ZprNewProjekt(int64_t length, LONG sampleRate, LONG kind, LONG trac
     if (!projekt)
         return nullptr;
     if (projekt->pi_Kind == PI_KIND_ZEZ)
+    {
         projekt->pi_Length = length;
+        // The creation gives the tracks of the request's layout the marks of left and right
+        // channels of linked pairs; a file keeps no such marks, and its tracks are made like
+        // the tracks added one by one (AddZezTrack): without them.
+        for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+            static_cast<SampleInfo*>(n)->si_Flags &= ~(SI_EVEN_TRACK | SI_ODD_TRACK);
+    }
     projekt->pi_RangeInfo.ri_StartChannel = -1;
     return projekt;
 }

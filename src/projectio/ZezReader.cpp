@@ -815,32 +815,51 @@ bool ZrObject(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tr
     return true;
 }
 
-// Hands the track's link entries to the mixer; what it takes leaves the kept chunks (the places
-// recorded after them move up), and the writer puts the mixer's entries back at the first place.
-bool ZrTrackLinkEntries(ZezReadContext& ctx, SampleInfo* track, ZezKeptRecord& kept, const std::vector<size_t>& names)
+// Hands the track's mixer chunks to the mixer: its link entries and its channel's equaliser and
+// dynamics sections. A group the mixer takes leaves the kept chunks (the places recorded after
+// them move up) and the writer puts the mixer's chunks back at the group's first place; a group
+// it declines (no link arrays, no channel) stands as read.
+bool ZrTrackMixerChunks(ZezReadContext& ctx, SampleInfo* track, ZezKeptRecord& kept, const std::vector<size_t>& names,
+                        const std::vector<size_t>& sections)
 {
     ctx.mixer.options = ctx.options;
     ctx.mixer.version = ctx.version;
-    for (size_t i = 0; i < names.size(); ++i)
+    std::vector<size_t> erased;
+    bool namesTaken = false;
+    bool sectionsTaken = false;
+    for (const std::vector<size_t>* group : {&names, &sections})
     {
-        const std::vector<BYTE>& bytes = kept.chunks[names[i]].data;
-        const int32_t taken = halmora::seams::Mixer().readTrackMixerChunk(ctx.projekt, track, ZEZ_ID_LINK_ENTRY,
-                                                                         bytes.data(), bytes.size(), &ctx.mixer);
-        if (taken == 0)
-            return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track link entry");
-        if (taken < 0)
-            return true; // the mixer keeps no link arrays: the entries stay as read
+        bool all = !group->empty();
+        for (size_t at : *group)
+        {
+            const ZezKeptChunk& chunk = kept.chunks[at];
+            const int32_t taken = halmora::seams::Mixer().readTrackMixerChunk(ctx.projekt, track, chunk.id,
+                                                                             chunk.data.data(), chunk.data.size(), &ctx.mixer);
+            if (taken == 0)
+                return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track mixer chunk");
+            if (taken < 0)
+            {
+                all = false;
+                break;
+            }
+        }
+        if (!all)
+            continue;
+        erased.insert(erased.end(), group->begin(), group->end());
+        (group == &names ? namesTaken : sectionsTaken) = true;
     }
-    for (size_t i = names.size(); i-- > 0;)
-    {
-        const size_t at = names[i];
-        kept.chunks.erase(kept.chunks.begin() + static_cast<std::ptrdiff_t>(at));
-        for (size_t* place : {&kept.curvesAt, &kept.sendsAt, &kept.effectsAt})
-            if (*place != SIZE_MAX && *place > at)
-                --*place;
-    }
-    if (!names.empty())
-        kept.namesAt = names.front();
+    std::sort(erased.begin(), erased.end());
+    auto movedUp = [&](size_t place)
+    { return place - static_cast<size_t>(std::lower_bound(erased.begin(), erased.end(), place) - erased.begin()); };
+    for (size_t* place : {&kept.curvesAt, &kept.sendsAt, &kept.effectsAt})
+        if (*place != SIZE_MAX)
+            *place = movedUp(*place);
+    if (namesTaken)
+        kept.namesAt = movedUp(names.front());
+    if (sectionsTaken)
+        kept.sectionsAt = movedUp(sections.front());
+    for (size_t i = erased.size(); i-- > 0;)
+        kept.chunks.erase(kept.chunks.begin() + static_cast<std::ptrdiff_t>(erased[i]));
     return true;
 }
 
@@ -856,7 +875,8 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
     if (!zez_walk::Children(data, size, children))
         return ctx.Fail(ZEZ_LOAD_SHORT_READ, "track chunk passes its list");
     const bool reduced = ctx.result->reducedMode != 0;
-    std::vector<size_t> names; // places of the link entries among the kept chunks
+    std::vector<size_t> names;    // places of the link entries among the kept chunks
+    std::vector<size_t> sections; // places of the channel's section chunks
     for (const ZrChunk& c : children)
     {
         if (reduced)
@@ -900,6 +920,13 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
             names.push_back(kept.chunks.size());
             kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
         }
+        else if (IsZezTrackSectionChunk(c.id) && haveRecord)
+        {
+            // The channel's equalisers and dynamics: read into the channel with the record's
+            // version once the record has been applied.
+            sections.push_back(kept.chunks.size());
+            kept.chunks.push_back({c.id, 0, std::vector<BYTE>(c.data, c.data + c.size)});
+        }
         else if (ZrIsList(c, ZEZ_ID_EFFECTS) && kept.effectsAt == SIZE_MAX && !master)
         {
             kept.effectsAt = kept.chunks.size();
@@ -921,7 +948,12 @@ bool ZrTrack(ZezReadContext& ctx, const BYTE* data, size_t size, SampleInfo* tra
         const LONG version = ZezTrackRecordVersion(r);
         *fields.routes.address() = ZrRouteTable(zez_bytes::Get<LONG>(r, zez_track::kRouteCount, 0),
                                                 zez_bytes::Get<DWORD>(r, zez_track::kRouteFlags, 0), sends, version);
-        if (!ZrTrackLinkEntries(ctx, track, kept, names))
+        ctx.mixer.trackVersion = version > 0 ? version : ZEZ_TRACK_VERSION_OLDEST;
+        ctx.mixer.channelFlags = &fields.flags;
+        const bool mixed = ZrTrackMixerChunks(ctx, track, kept, names, sections);
+        ctx.mixer.trackVersion = 0;
+        ctx.mixer.channelFlags = nullptr;
+        if (!mixed)
             return false;
     }
     curveReader.Finish(track->si_TrackFlags);

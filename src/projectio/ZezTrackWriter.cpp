@@ -15,6 +15,7 @@
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
+#include "projectio/ZezOrder.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRecordBytes.h"
 #include "projectio/ZezRecordFields.h"
@@ -221,6 +222,19 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                               MakeZezId("vsdw"), MakeZezId("teq1"), MakeZezId("tpq1"), MakeZezId("tsq1"),
                               MakeZezId("tSq1"), MakeZezId("tcmp"), MakeZezId("teco")},
                              std::min(effectsAt, curvesAt));
+    // The channel's equalisers and dynamics: where they were read, else behind the effects and
+    // before what follows them. Sections the mixer left as bytes on load are written from those.
+    bool sectionsKept = false;
+    for (const ZezKeptChunk& chunk : k.chunks)
+        sectionsKept |= IsZezTrackSectionChunk(chunk.id);
+    const size_t sectionsAt =
+        k.sectionsAt != SIZE_MAX
+            ? std::clamp(k.sectionsAt, leading, k.chunks.size())
+            : ZtwPlaceBefore(k, std::max(leading, std::min(effectsAt, curvesAt)),
+                             {MakeZezId("teco"), MakeZezId("xaux"), MakeZezId("taux"), MakeZezId("Taux"),
+                              MakeZezId("xsur"), MakeZezId("asur"), MakeZezId("vaux"), MakeZezId("sfxc"),
+                              MakeZezId("surr"), MakeZezId("trky"), MakeZezId("tfxn")},
+                             std::max(std::min(effectsAt, curvesAt), std::min(sendsAt, curvesAt)));
     ZtwMixerSink sink{file, path};
     if (!ZtwEmit(file, path, k.chunks,
                  {{leading,
@@ -236,6 +250,11 @@ bool ZtwTrack(ProjektInfo* projekt, SampleInfo* si, const char* path, HMMIO file
                   {effectsAt,
                    [&] {
                        return master || halmora::seams::Effects().writeEffectArray(projekt, ZEZ_EFFECTS_TRACK, si, file) != 0;
+                   }},
+                  {sectionsAt,
+                   [&] {
+                       return sectionsKept || halmora::seams::Mixer().writeTrackMixerChunks(
+                                                  projekt, si, MakeZezId("teq1"), options, ZtwPutMixerChunk, &sink) != 0;
                    }},
                   {sendsAt, [&] { return !fields || WriteZezSends(file, path, fields->routes.get()); }},
                   {curvesAt, [&] {

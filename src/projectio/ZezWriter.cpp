@@ -427,6 +427,9 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
         halmora::seams::Routing().handBackChannels(projekt);
         // The data the effects wrote since the last save goes into files the saved project names.
         halmora::seams::Effects().ensureEffectFilesOnDisk(projekt);
+        // Tracks made in memory all carry identifier 0, and a load makes the identifiers of its
+        // tracks unique: they are given now, so that the file holds what its load gives back.
+        MakeZezTrackIdentifiersUnique(projekt);
     }
     MMCKINFO form{};
     bool ok = ZwCreate(file, &form, ZEZ_FORM, MMIO_CREATERIFF) && ZwHeader(projekt, targetPath, file) &&

@@ -2,7 +2,6 @@
 // to its owner when the owner is built.
 #include "platform/base/Pending.h"
 #include "projectio/LegacyProject.h"
-#include "projectio/WaveFileLoadSteps.h"
 
 // projectio's own converters of the legacy object records (the older object record and the
 // 344-byte playlist record) are not written yet: the readers leave such objects out.
@@ -20,24 +19,3 @@ PlayListEntry* CreatePlayListObject(SampleInfo*, const BYTE*, ProjektInfo*, bool
     return nullptr;
 }
 
-// The project reader does not read objects files, ".rap" files and legacy sample files yet.
-namespace halmora::projectio::detail
-{
-ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo*, const char*, int64_t)
-{
-    HALMORA_PENDING("LoadObjectsFileIntoZez");
-    return nullptr;
-}
-
-ProjektInfo* ReadRamWaveProjectFile(const char*)
-{
-    HALMORA_PENDING("ReadRamWaveProjectFile");
-    return nullptr;
-}
-
-ProjektInfo* OpenLegacySampleFileAsProjekt(const char*, int32_t)
-{
-    HALMORA_PENDING("OpenLegacySampleFileAsProjekt");
-    return nullptr;
-}
-} // namespace halmora::projectio::detail

@@ -24,7 +24,7 @@
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
 #include "osal/seams/AppServices.h"
-#include "model/base/seams/PlaybackServices.h"
+#include "playback/PlayState.h"
 
 #include <algorithm>
 #include <atomic>
@@ -303,7 +303,7 @@ double ComputeRecordSpeedFactor(const RecordUnit* unit)
     double factor = 1.0;
     if (halmora::OptionBit(1, kFlagsSlowerWhileRecording))
     {
-        const double play = halmora::seams::Playback().playSpeedFactor(unit->ru_hWaveIn ? 2 : 0);
+        const double play = halmora::GetPlayFactor(unit->ru_hWaveIn ? 2 : 0);
         if (play > 0.0)
             factor = 1.0 / play;
     }

@@ -24,6 +24,7 @@
 #include "model/seams/TracksServices.h"
 #include "recording/RecordNames.h"
 #include "recording/RecordPunch.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -290,7 +291,7 @@ int32_t GetRecordLatency(ProjektInfo* project, SampleInfo* track)
     if (!InputsAsio() || (externalSync && !InputsOption(5, 0x4000)))
         return latency;
     latency += halmora::GetAsioBufferSize(externalSync ? 4 : 3);
-    if (!project || !halmora::EngineServices().lowLatencyMonitorMode(project))
+    if (!project || !halmora::GetLowLatencyMonitorMode(project))
         return latency;
     latency += project->pi_LatencyOffset;
     int32_t bufferLatency = 0;
@@ -443,7 +444,7 @@ int32_t IsMonitoringPlayProject(ProjektInfo* project)
 int32_t NeedsSoftwareMonitoring()
 {
     ProjektInfo* monitored = halmora::GetPlayProjekt(0);
-    const bool lowLatency = monitored && halmora::EngineServices().lowLatencyMonitorMode(monitored) != 0;
+    const bool lowLatency = monitored && halmora::GetLowLatencyMonitorMode(monitored) != 0;
     return !Session().monitoringLock.load() && (InputsOption(3, 0x2) || lowLatency) ? 0 : 1;
 }
 

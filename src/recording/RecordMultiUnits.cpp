@@ -15,6 +15,7 @@
 #include "osal/LogWriter.h"
 #include "platform/base/Pending.h"
 #include "platform/profile/PrivateProfile.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -81,7 +82,7 @@ template <class Visit> void MultiEachInputUnit(ProjektInfo* project, Visit visit
 
 bool IsBusRecordingTrack(ProjektInfo* project, SampleInfo* track)
 {
-    if (!track || halmora::EngineServices().lowLatencyMonitorMode(project) == 0)
+    if (!track || halmora::GetLowLatencyMonitorMode(project) == 0)
         return false;
     if (track->si_TypeFlags & SITY_OUTPUT_TO_BUS)
         return true;

@@ -31,6 +31,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "model/seams/ManagerServices.h"
 #include "model/store/seams/RecordingServices.h"
+#include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
 #include <array>
@@ -249,7 +250,7 @@ void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t k
     if (halmora::GetPlayStateWords().playing && halmora::GetPlayProjekt(0) == project)
     {
         int64_t play = halmora::GetPlayPosition(project, 0);
-        if (halmora::EngineServices().lowLatencyMonitorMode(project))
+        if (halmora::GetLowLatencyMonitorMode(project))
             play -= project->pi_MonitorLatency;
         const RecordPunch& punch = unit->ru_Punch[side];
         const int64_t start = unit->ru_StartPos;

@@ -1,6 +1,8 @@
 #include "routing/TrackChannels.h"
+#include "routing/EffectSections.h"
 #include "routing/AuxSends.h"
 #include "routing/CurveAutomationState.h"
+#include "routing/TrackEffectSections.h"
 #include "routing/TrackRoutes.h"
 
 #include "model/base/ExecListOps.h"
@@ -56,6 +58,10 @@ void ApplyFields(ProjektInfo* projekt, MixerChannel* c, const ZezChannelFields& 
     c->mc_Output = f.output;
     c->mc_Eq.outputGain = f.eqOutputGain;
     ApplyOrder(c, f.order);
+    // Older orders gain the plug-ins post and delay/reverb sections and end with AUX post; the
+    // master's order is its plug-in chain alone.
+    if (!master)
+        NormalizeSectionOrder(c->mc_Order);
     CopyTrackRouteTable(ChannelRoutes(c), f.routes.get());
 }
 
@@ -213,7 +219,14 @@ seams::RoutingServices ProvidedServices()
     { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
     { return TestTrackAutomationMode(track ? track->si_Projekt : nullptr, track, static_cast<int32_t>(query), curveId); };
-    s.setTrackAutomationMode = [](ProjektInfo*, SampleInfo* track, int32_t mode) { return CycleTrackAutomationMode(track, mode); };
+    s.setTrackAutomationMode = [](ProjektInfo* projekt, SampleInfo* track, int32_t mode)
+    { return CycleTrackAutomationMode(projekt, track, mode, false); };
+    s.setVisibleCurve = SetVisibleCurve;
+    s.syncEffectPluginIds = SyncObjectEffectPluginIds;
+    s.resyncEffectCurves = ResyncEffectCurves;
+    // The arranger's master sections switch internal effects as the track sections do.
+    s.effectSectionOn = EffectSectionOn;
+    s.switchEffectSection = SwitchEffectSection;
     return s;
 }
 } // namespace halmora::routing

@@ -485,9 +485,9 @@ SampleInfo* GetLinkedTrack(SampleInfo* track)
 {
     if (!track)
         return nullptr;
-    if (track->si_TrackFlags & kTrackLinkedToPrevious)
+    if (track->si_Flags & kTrackLinkedToPrevious)
         return static_cast<SampleInfo*>(GetPred(track));
-    if (track->si_TrackFlags & kTrackLinkedToNext)
+    if (track->si_Flags & kTrackLinkedToNext)
         return static_cast<SampleInfo*>(GetSucc(track));
     return nullptr;
 }

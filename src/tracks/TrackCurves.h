@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/records/CurveRecords.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdint>
 
@@ -74,10 +75,12 @@ RubberListEntry* EnsureCurveStartPoint(ProjektInfo* projekt, SampleInfo* track, 
 void SnapshotTrackCurves(ProjektInfo* projekt, SampleInfo* track, int64_t position, int64_t length,
                          CurveList* snapshot, CurveList* reuse, bool controllersOnly);
 
-// The partner of a linked track pair: the predecessor of the second track (flag 0x1000), the
-// successor of the first (flag 0x800); null otherwise.
-constexpr uint32_t kTrackLinkedToPrevious = 0x1000;
-constexpr uint32_t kTrackLinkedToNext = 0x800;
+// The partner of a linked track pair: the predecessor of the second track, the successor of the
+// first; null otherwise. The pair marks are the left and right channel bits of the sample flags
+// word (si_Flags), which the creation of a paired track layout sets by index; 0x800 of the track
+// flags word is input monitoring.
+constexpr uint32_t kTrackLinkedToPrevious = SI_ODD_TRACK;
+constexpr uint32_t kTrackLinkedToNext = SI_EVEN_TRACK;
 SampleInfo* GetLinkedTrack(SampleInfo* track);
 
 // The first track whose current curve is the tempo curve or that has one; null when none.

@@ -1,6 +1,5 @@
 #include "tracks/TrackInputs.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/TrackWalk.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/Notifications.h"
@@ -16,6 +15,9 @@
 #include "tracks/TrackPredicates.h"
 
 #include <vector>
+#include "model/base/seams/MixerServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/store/seams/RecordingServices.h"
 
 namespace halmora::tracks
 {
@@ -70,7 +72,7 @@ void SetTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_t m
     else if (mono == 0)
         track->si_TrackFlags &= ~kTrackMonoInput;
     if (restart)
-        arranger::RecordProcess().reopenTrackInput(projekt, track);
+        halmora::seams::Recording().reopenTrackInput(projekt, track);
 }
 
 void ChangeTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_t mode, int32_t mono, bool recurse)
@@ -81,20 +83,20 @@ void ChangeTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_
     if (!following.empty())
     {
         // One command, one undo step: the followers' steps go into the group's.
-        seams::App().beginUndoGroup(projekt, kUndoDeviceRouting);
+        seams::App().beginUndoGroup(projekt, kUndoDeviceRouting, 0);
         for (SampleInfo* t : following)
             ChangeTrackInputChannelMode(projekt, t, mode, mono, false);
         ChangeTrackInputChannelMode(projekt, track, mode, mono, false);
-        seams::App().endUndoGroup(projekt);
+        seams::App().endUndoGroup(projekt, true);
         return;
     }
     SetTrackInputChannelMode(projekt, track, mode, true, mono);
-    arranger::View().refreshInputLabel(projekt, track);
+    halmora::seams::Arranger().refreshInputLabel(projekt, track);
     if (track->si_TrackFlags & SIT_RECORD_ARMED)
-        arranger::RecordProcess().disarmSharingInput(projekt, track->si_RecInput, TiIndexOf(projekt, track),
+        halmora::seams::Recording().disarmSharingInput(projekt, track->si_RecInput, TiIndexOf(projekt, track),
                                                      track->si_RecChannelMode);
-    arranger::Mixer().refreshRoutingLabel(projekt, track);
-    arranger::RecordProcess().openInputMonitoring(projekt);
+    halmora::seams::Mixer().refreshRoutingLabel(projekt, track);
+    halmora::seams::Recording().openInputMonitoringUnits(projekt);
     NotifyPositionChanged(projekt, 0, kTiPositionInputChanged, 0);
     NotifyTrackChanged(projekt, track, kTiNotifyState, -1);
     CreateUndoProjekt(projekt, kUndoDeviceRouting, 0, kTiUndoKeyInputMode, nullptr);
@@ -112,11 +114,11 @@ void SetTrackMono(SampleInfo* track, int32_t on)
         const std::vector<SampleInfo*> following = TiFollowingTracks(projekt, track);
         if (!following.empty())
         {
-            seams::App().beginUndoGroup(projekt, kUndoDeviceRouting);
+            seams::App().beginUndoGroup(projekt, kUndoDeviceRouting, 0);
             for (SampleInfo* t : following)
                 SetTrackMono(t, on);
             SetTrackMono(track, on);
-            seams::App().endUndoGroup(projekt);
+            seams::App().endUndoGroup(projekt, true);
             return;
         }
     }
@@ -146,12 +148,12 @@ void MakeMidiTrack(ProjektInfo* projekt, SampleInfo* track)
         return;
     track->si_Flags |= SI_MIDI;
     track->si_TrackFlags &= ~SIT_RECORD_ARMED;
-    if (arranger::RecordProcess().midiInputQuantize())
+    if (halmora::seams::Midi().midiInputQuantize())
         track->si_TrackFlags |= kTiMidiInputQuantize;
-    arranger::RecordProcess().setMidiRecordMode(projekt, track, -1);
+    halmora::seams::Midi().setMidiRecordMode(projekt, track, -1);
     // The record button state lives in the curve block: a new block starts released.
     GetTrackCurves(track, 1);
     SetTrackName(track, "MIDI");
-    arranger::View().refreshInputLabel(projekt, track);
+    halmora::seams::Arranger().refreshInputLabel(projekt, track);
 }
 } // namespace halmora::tracks

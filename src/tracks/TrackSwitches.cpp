@@ -1,6 +1,5 @@
 #include "tracks/TrackSwitches.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/Solo.h"
 #include "arranger/TrackWalk.h"
 #include "model/program/Notifications.h"
@@ -19,6 +18,7 @@
 #include <map>
 #include <set>
 #include <vector>
+#include "model/base/seams/MixerServices.h"
 
 namespace halmora::tracks
 {
@@ -210,7 +210,7 @@ void SetTrackMuteSoloState(ProjektInfo* projekt, SampleInfo* track, int32_t valu
     }
     UpdateSoloState(projekt, false, !(flags & SwitchNoRefresh));
     if (!(flags & SwitchLeaveMaster))
-        arranger::Mixer().updateMasterControls(projekt);
+        halmora::seams::Mixer().updateMixerMasterControls(projekt);
     if (projekt->pi_Flags & kProjectMixerSetUp)
         return;
     if (flags & SwitchMakeUndo)

@@ -1,6 +1,5 @@
 #include "tracks/TracksInstall.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/CurveIds.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
@@ -22,7 +21,6 @@
 #include "tracks/NewProjectDefaults.h"
 #include "tracks/TrackSettingsCopy.h"
 #include "tracks/TrackSwitches.h"
-#include "model/tracks/Iterators.h"
 #include "tracks/ObjectCurves.h"
 
 #include <cstring>
@@ -83,47 +81,6 @@ void TracksInstallInsert(SampleInfo* track, int64_t position, int32_t value, int
 {
     InsertCurvePoint(track, position, static_cast<float>(value), 0, id, 1, curve, false);
 }
-// A curve's value without its track: the first and last values hold outside the points.
-double TracksInstallValueAt(AutomationCurve* curve, int64_t position)
-{
-    const RubberListEntry* first = FirstPoint(curve);
-    const RubberListEntry* last = LastPoint(curve);
-    const float start = first ? first->rle_Value : 0.0f;
-    return EvaluateCurveAt(curve, position, -1, start, last ? last->rle_Value : start, nullptr, false);
-}
-
-void TracksInstallClearPointFlags(ProjektInfo* projekt, DWORD flags)
-{
-    if (!projekt)
-        return;
-    auto clear = [flags](ListHeader* curves) {
-        for (AutomationCurve* c = NextCurveInList(curves, nullptr); c; c = NextCurveInList(curves, c))
-            for (RubberListEntry* p = FirstPoint(c); p; p = NextPoint(p))
-                p->rle_Flags &= ~flags;
-    };
-    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
-    {
-        auto* track = static_cast<SampleInfo*>(n);
-        clear(&track->si_CurvePoints);
-        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
-            clear(&static_cast<PlayListEntry*>(o)->ple_Curves);
-    }
-}
-// The tracks of a track's channel group for a mixer parameter, the track first.
-int32_t TracksInstallChannelGroup(ProjektInfo* projekt, SampleInfo* track, int32_t parameter, SampleInfo** out,
-                                  int32_t max)
-{
-    if (!track || !out || max < 1)
-        return 0;
-    int32_t n = 0;
-    out[n++] = track;
-    SiIteratorWithChannelGrouping members(projekt, track, parameter);
-    for (; members.current && !members.IsAtLimit() && n < max; members.Advance())
-        if (members.current != track && !members.Skip())
-            out[n++] = members.current;
-    return n;
-}
-
 // A point of an object's tempo curve: its value, the tempo flags in the second flag word and the
 // marker's tempo in the first passed-through word.
 void TracksInstallStretchPoint(PlayListEntry* object, int64_t position, double value, DWORD flags, double tempo)
@@ -204,28 +161,14 @@ seams::TracksServices ProvidedTracksServices()
     };
     // The recording side asks for a track's enclosing folder (arm state, display names).
     s.parentFolderTrack = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
+    // A soloed track's routing links follow it (the arranger's solo switch).
+    s.soloFollowsRouting = FollowSoloRouting;
     return s;
 }
 
 void InstallTracksServices()
 {
     seams::Install(ProvidedTracksServices());
-    // The arranger's curve calls, its other track calls kept.
-    arranger::TrackServices forArranger = arranger::Tracks();
-    forArranger.valueAt = TracksInstallValueAt;
-    forArranger.insertPoint = [](AutomationCurve* curve, int64_t position, double value, DWORD flags) {
-        return InsertPointSorted(curve, position, static_cast<float>(value), flags, 0.0, 0, false) != nullptr;
-    };
-    forArranger.clearPointFlags = TracksInstallClearPointFlags;
-    forArranger.channelGroup = TracksInstallChannelGroup;
-    forArranger.switchChanged = [](ProjektInfo* projekt, SampleInfo* track) { NotifyTrackChanged(projekt, track, 49, -1); };
-    forArranger.soloFollowsRouting = FollowSoloRouting;
-    forArranger.copyTrackSettings = [](ProjektInfo* projekt, SampleInfo* target, ProjektInfo*, SampleInfo* from,
-                                       DWORD parts, DWORD options) {
-        CopyTrackSettings(projekt, target, from, options, 0, parts);
-    };
-    arranger::InstallTrackServices(forArranger);
-
     // Record file names: a new track's, and a renamed track's under a pattern with its name.
     seams::RecordingServices recording = seams::Recording();
     recording.buildTrackRecordName = [](ProjektInfo* projekt, SampleInfo* track) {

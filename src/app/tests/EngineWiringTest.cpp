@@ -13,6 +13,7 @@
 #include "effects/EffectServicesInstall.h"
 #include "formats/FormatsInstall.h"
 #include "metering/MeteringInstall.h"
+#include "mixer/MixerInstall.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -45,6 +46,7 @@
 #include "recording/RecordInputs.h"
 #include "routing/TrackChannels.h"
 #include "tempo/ResampleProjekt.h"
+#include "tracks/TracksInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,8 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("app (window layer)", app::ProvidedSupportServices());
         check("edit", ProvidedEditServices());
         check("metering", metering::ProvidedMeteringServices());
+        check("tracks", tracks::ProvidedTracksServices());
+        check("mixer", mixer::ProvidedMixerServices());
         for (const Owner& owner : owners)
         {
             EXPECT_GT(owner.filled, 0u) << owner.name << " provides nothing";

@@ -24,6 +24,7 @@
 #include "model/program/ProgramStart.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
+#include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
@@ -38,6 +39,7 @@
 #include "platform/win/WinMetrics.h"
 #include "platform/testing/GuiHarness.h"
 #include "platform/testing/ModalScript.h"
+#include "platform/testing/ToolRunner.h"
 #include "projectio/ZezFile.h"
 
 #include "StartupTestSupport.h"
@@ -548,7 +550,8 @@ TEST_F(MainFrameTest, ResourceIdsAgreeWithTheScripts)
                         Id{"ID_FILE_MRU_FILE1", ID_FILE_MRU_FILE1}, Id{"ID_TRANSPORT_PLAY", ID_TRANSPORT_PLAY},
                         Id{"ID_HELP_INDEX", ID_HELP_INDEX}, Id{"ID_APP_EXIT", ID_APP_EXIT},
                         Id{"IDD_PLEASE_WAIT", IDD_PLEASE_WAIT}, Id{"IDD_ABORT_PROGRESS", IDD_ABORT_PROGRESS},
-                        Id{"IDC_ABORT_BUTTON", IDC_ABORT_BUTTON}})
+                        Id{"IDC_ABORT_BUTTON", IDC_ABORT_BUTTON}, Id{"ID_FILE_SAVE_COPY", ID_FILE_SAVE_COPY},
+                        Id{"ID_FILE_SAVE_TEMPLATE", ID_FILE_SAVE_TEMPLATE}})
         EXPECT_EQ(halmora::res::ResourceIdByName(i.name).value_or(0u), i.id) << i.name;
 }
 
@@ -604,6 +607,112 @@ TEST_F(MainFrameTest, AnUndoGroupMakesOneStep)
     EXPECT_EQ(project->pi_UndoCount[0], before + 2);
     project->pi_Changes = 0; // nothing to ask on closing
     model::InstallPromptBackend(&silent_);
+    CloseApp();
+}
+// The recent-file list: projects opened go on top, the list comes back from the profile at the
+// next start, and an entry whose file went is taken off when it is chosen.
+TEST_F(MainFrameTest, TheRecentFileListComesBackFromTheProfileAndLosesFilesThatWent)
+{
+    StartApp({}, true);
+    const std::string first = SaveProject("First.ZEZ");
+    const std::string second = SaveProject("Second.ZEZ");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_NE(app_->OpenDocumentFile(first.c_str()), nullptr);
+    ASSERT_NE(app_->OpenDocumentFile(second.c_str()), nullptr);
+    EXPECT_EQ(app_->GetRecentFile(0), CString(second.c_str()));
+    EXPECT_EQ(app_->GetRecentFile(1), CString(first.c_str()));
+    app_->CloseAllDocuments(FALSE);
+    CloseApp();
+
+    StartApp({}, true);
+    ASSERT_EQ(app_->GetRecentFileCount(), 2);
+    EXPECT_EQ(app_->GetRecentFile(0), CString(second.c_str()));
+    EXPECT_EQ(app_->GetRecentFile(1), CString(first.c_str()));
+    std::filesystem::remove(second);
+    prompts_.Expect(model::PromptKind::MessageBox, "could not be opened", {});
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    ASSERT_EQ(app_->GetRecentFileCount(), 1);
+    EXPECT_EQ(app_->GetRecentFile(0), CString(first.c_str()));
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    PumpUntilIdle();
+    EXPECT_NE(GetMainFrame()->GetActiveDocument(), nullptr);
+    EXPECT_EQ(app_->GetRecentFile(0), CString(first.c_str()));
+    CloseApp();
+    EXPECT_EQ(GetIniString("Recent File List", "File1", ""), first);
+    EXPECT_EQ(GetIniString("Recent File List", "File2", ""), "");
+}
+
+// The File menu's "Save &As..." takes the project under the new name (the document follows it);
+// a wave project saved as a new name is a wave file that sox reads with all its samples.
+TEST_F(MainFrameTest, SaveAsFromTheFileMenuForProjectsAndWaveProjects)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    StartApp({}, true);
+    const std::string path = SaveProject("Song.ZEZ");
+    ASSERT_FALSE(path.empty());
+    auto* doc = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    const std::string renamed = dir_ / "Renamed.ZEZ";
+    model::PromptAnswer chosen;
+    chosen.result = 1;
+    chosen.path = renamed;
+    prompts_.Expect(model::PromptKind::FileDialog, "", chosen);
+    EXPECT_TRUE(CommandEnabled(GetMainFrame(), ID_FILE_SAVE_AS));
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_EQ(std::string(doc->GetPathName()), renamed);
+    EXPECT_STREQ(doc->Projekt()->pi_Name, "Renamed.ZEZ");
+    EXPECT_EQ(app_->GetRecentFile(0), CString(renamed.c_str()));
+
+    const std::string source = dir_ / "Take.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", source, "synth", "0.25",
+                                           "sine", "440", "sine", "660"})
+                    .has_value());
+    const auto sourceSamples = halmora::testing::RunTool({"sox", source, "-t", "s16", "-"});
+    ASSERT_TRUE(sourceSamples.has_value());
+    auto* waveDoc = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(source.c_str()));
+    ASSERT_NE(waveDoc, nullptr);
+    ASSERT_EQ(waveDoc->Projekt()->pi_Kind, PI_KIND_WAVE);
+    chosen.path = dir_ / "Copy.wav";
+    prompts_.Expect(model::PromptKind::FileDialog, "", chosen);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    const auto info = halmora::testing::RunTool({"sox", "--i", dir_ / "Copy.wav"});
+    ASSERT_TRUE(info.has_value()) << "no wave file under the new name";
+    EXPECT_NE(info->find("Channels       : 2"), std::string::npos) << *info;
+    EXPECT_NE(info->find("Sample Rate    : 48000"), std::string::npos) << *info;
+    const auto samples = halmora::testing::RunTool({"sox", "--i", "-s", dir_ / "Copy.wav"});
+    ASSERT_TRUE(samples.has_value());
+    EXPECT_EQ(std::stol(*samples), 12000);
+    // The copy holds the source's samples; the window shows the copy and the source's audio is
+    // as it was.
+    EXPECT_EQ(halmora::testing::RunTool({"sox", dir_ / "Copy.wav", "-t", "s16", "-"}), sourceSamples);
+    EXPECT_EQ(std::string(waveDoc->GetPathName()), dir_ / "Copy.wav");
+    ASSERT_NE(waveDoc->Projekt(), nullptr);
+    EXPECT_STREQ(GetProjektFileName(waveDoc->Projekt(), 0, 0), (dir_ / "Copy.wav").c_str());
+    // Saving over an existing wave file asks first; "&Cancel" leaves it.
+    model::PromptAnswer cancel;
+    cancel.result = 0;
+    chosen.path = dir_ / "Other.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", source, chosen.path}).has_value());
+    const auto otherSamples = halmora::testing::RunTool({"md5sum", chosen.path});
+    prompts_.Expect(model::PromptKind::FileDialog, "", chosen);
+    prompts_.Expect(model::PromptKind::TwoButton, "already exists", cancel);
+    auto* other = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(source.c_str()));
+    ASSERT_NE(other, nullptr);
+    GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
+    EXPECT_EQ(std::string(other->GetPathName()), source);
+    EXPECT_EQ(halmora::testing::RunTool({"md5sum", chosen.path}), otherSamples);
+    EXPECT_EQ(halmora::testing::RunTool({"sox", source, "-t", "s16", "-"}), sourceSamples);
     CloseApp();
 }
 } // namespace

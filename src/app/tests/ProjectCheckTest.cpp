@@ -2,12 +2,16 @@
 // project, a sound project gives nothing.
 #include "app/ProjectCheck.h"
 
+#include "model/base/ModelHooks.h"
 #include "model/records/ProjektInfo.h"
+#include "platform/base/ServiceTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -53,5 +57,27 @@ TEST(ProjectCheck, NamesEveryConditionOutOfRange)
         ASSERT_FALSE(reports.empty()) << c.condition;
         EXPECT_EQ(reports.front(), std::string("PIError in Song.ZEZ\n") + c.condition);
     }
+}
+
+// After a load the check runs whatever the time of the last one (flags 7 hold the force bit);
+// an unforced check within a second of the last is skipped. Reports go to the program log.
+TEST(ProjectCheck, RunsAfterEveryLoadAndAtMostOnceASecondOtherwise)
+{
+    static std::vector<std::string> logged;
+    logged.clear();
+    halmora::model::ModelHooks hooks{};
+    hooks.writeLog = [](const char* text, int32_t) { logged.emplace_back(text); };
+    halmora::seams::ScopedInstall<halmora::model::ModelHooks> installed(hooks);
+    auto spoiled = SoundProject();
+    spoiled->pi_Displays = 0;
+    EXPECT_TRUE(halmora::app::ShowProjectStructureCheck(spoiled.get(), 7));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged.front(), "PIError in Song.ZEZ\npi_Displays<1");
+    EXPECT_FALSE(halmora::app::ShowProjectStructureCheck(spoiled.get(), 0));
+    EXPECT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(halmora::app::ShowProjectStructureCheck(spoiled.get(), 7));
+    EXPECT_EQ(logged.size(), 2u);
+    EXPECT_FALSE(halmora::app::ShowProjectStructureCheck(SoundProject().get(), 7));
+    EXPECT_EQ(logged.size(), 2u);
 }
 } // namespace

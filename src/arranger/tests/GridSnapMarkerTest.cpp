@@ -1,6 +1,5 @@
 // Grid steps and their tables, snapping in every mode, and markers: setting, finding and the
 // disc times of CD tracks.
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/GridSteps.h"
 #include "arranger/Markers.h"
 #include "arranger/Snapping.h"
@@ -9,6 +8,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/records/PaneViewState.h"
 #include "model/records/PoolRecords.h"
+#include "model/seams/TempoServices.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +96,8 @@ protected:
 
 TEST_F(Snapping, ObjectEdgesWithinTenPixels)
 {
-    // The edges themselves are the edit library's; here an edge at 10000.
-    halmora::arranger::EditServices edges{};
-    edges.nearestEdgeOffset = [](ProjektInfo*, int64_t position) { return 10000 - position; };
-    const halmora::arranger::EditServices previous = halmora::arranger::InstallEditServices(edges);
+    // The edges are the edit library's nearest object edge: an object starting at 10000.
+    project.Add(0, {10000, 5000, 0, 0, 0, 1.0f, 0x1});
     P()->pi_SnapMode = 1;
     PaneViewState pane{};
     pane.width = 1000;
@@ -107,7 +105,6 @@ TEST_F(Snapping, ObjectEdgesWithinTenPixels)
     EXPECT_EQ(SnapPosition(P(), &pane, 9100, 0), 10000); // 9 pixels
     EXPECT_EQ(SnapPosition(P(), &pane, 9000, 0), 9000);  // 10 pixels
     EXPECT_EQ(SnapPosition(P(), nullptr, 9100, 0), 9100);
-    halmora::arranger::InstallEditServices(previous);
 }
 
 TEST_F(Snapping, GridLinesBeatsAndFrames)
@@ -144,7 +141,6 @@ TEST_F(Snapping, GridLinesBeatsAndFrames)
 class Markers : public ::testing::Test
 {
 protected:
-    void TearDown() override { halmora::arranger::InstallPlaybackServices({}); }
     TestProject project{1};
     ProjektInfo* P() { return project.Get(); }
     const char* Name(const MarkerListEntry* m) { return m->mle_Name ? m->mle_Name : m->mle_NameBuffer; }
@@ -179,12 +175,10 @@ TEST_F(Markers, NumberedMarkersMoveOrTakeTheFirstFreeNumber)
 
 TEST_F(Markers, PlayPositionUnderATimeStretchSpeed)
 {
-    halmora::arranger::PlaybackServices s{};
-    s.isPlayProject = [](ProjektInfo*) { return true; };
-    s.playPosition = [](ProjektInfo*) { return int64_t{88200}; };
-    s.speedFactor = [] { return 2.0; };
-    halmora::arranger::InstallPlaybackServices(s);
-    MarkerListEntry* m = SetNumberedMarker(P(), 9, true, false, -1, false, false, nullptr);
+    const auto previous = halmora::seams::ReplaceSlot(&halmora::seams::TempoServices::timeStretchSpeedFactor,
+                                                      +[]() { return 2.0; });
+    MarkerListEntry* m = SetNumberedMarker(P(), 9, false, false, 88200, false, false, nullptr);
+    halmora::seams::ReplaceSlot(&halmora::seams::TempoServices::timeStretchSpeedFactor, previous);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->mle_Position, 44100);
 }

@@ -153,6 +153,25 @@ TEST_F(MoveCommands, MovedObjectsTakeTheirPlaceInStartOrder)
     }
 }
 
+// The walk that finds the selection takes many tracks side by side: with more tracks than it
+// walks at once, every selected object of every track moves, whatever the list lengths.
+TEST_F(MoveCommands, SelectionOfManyTracksOfDifferentLengths)
+{
+    constexpr int32_t kTracks = 70;
+    TestProject many(kTracks);
+    std::vector<std::pair<PlayListEntry*, int64_t>> placed;
+    for (int32_t t = 0; t < kTracks; ++t)
+        for (int32_t i = 0; i < 1 + t % 5; ++i)
+        {
+            const bool selected = (t * 7 + i) % 3 == 0;
+            const int64_t start = 10000 + 1000 * i;
+            placed.emplace_back(many.Add(t, {start, 100, 0, 0, 0, 1.0f, selected ? 0x1u : 0u}), start);
+        }
+    EXPECT_EQ(ExecuteObjectMoveCommand(many.Get(), 33913, 300, nullptr), 300);
+    for (const auto& [o, start] : placed)
+        EXPECT_EQ(o->ple_StartZeit, start + ((o->ple_Flags & 0x1) ? 300 : 0));
+}
+
 TEST_F(MoveCommands, LockAllAudioInTimeAndLockedObjects)
 {
     PlayListEntry* a = project.Add(0, {1000, 1000, 500, 0, 0, 1.0f, 0x1});

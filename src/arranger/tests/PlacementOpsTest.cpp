@@ -2,7 +2,7 @@
 // markers anchored to objects, the loop switch, the beat rounding, peak scanning and master
 // sections.
 #include "arranger/Arrangement.h"
-#include "arranger/ArrangerNeighbours.h"
+#include "model/seams/ArrangerServices.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/LockConflicts.h"
 #include "arranger/MasterSections.h"
@@ -153,11 +153,10 @@ TEST(OriginalTime, GroupFollowsThePickedObjectAndIsCutAtZero)
     picked->ple_OriginalTime = 0;
     member->ple_OriginalTime = 500000; // not used: the group moves by the picked one's delta
     own->ple_OriginalTime = 300000;
-    halmora::arranger::ViewServices view{};
-    view.pickedObject = [](ProjektInfo*) { return picked; };
-    const halmora::arranger::ViewServices before = halmora::arranger::InstallViewServices(view);
+    const auto before = halmora::seams::ReplaceSlot(&halmora::seams::ArrangerServices::pickedObject,
+                                                    +[](ProjektInfo*) { return picked; });
     MoveObjectsToOriginalPosition(pi);
-    halmora::arranger::InstallViewServices(before);
+    halmora::seams::ReplaceSlot(&halmora::seams::ArrangerServices::pickedObject, before);
     EXPECT_EQ(picked->ple_StartZeit, 0);
     EXPECT_EQ(member->ple_StartZeit, 0);
     EXPECT_EQ(member->ple_SourceStart, 100 + 44100);

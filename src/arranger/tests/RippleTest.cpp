@@ -1,6 +1,6 @@
 // Ripple: which objects, curve points and markers an edit carries along, in each linking mode,
 // and how the move commands and range inserts move them.
-#include "arranger/ArrangerNeighbours.h"
+#include "arranger/CurveIds.h"
 #include "arranger/ArrangerState.h"
 #include "arranger/MoveCommands.h"
 #include "arranger/Ripple.h"
@@ -242,20 +242,8 @@ TEST_F(RippleTest, RangeInsertShiftsByTheOverlapOnly)
 namespace
 {
 // The track code's value of a curve (installed at start-up by the track code).
-double CurveValueProbe(AutomationCurve* curve, int64_t position)
-{
-    const RubberListEntry* first = FirstPoint(curve);
-    const RubberListEntry* last = LastPoint(curve);
-    const float start = first ? first->rle_Value : 0.0f;
-    return EvaluateCurveAt(curve, position, -1, start, last ? last->rle_Value : start, nullptr, false);
-}
-
 TEST_F(RippleTest, CurvesFollowTheirObjectsWhenCurvesAreLinkedToObjects)
 {
-    halmora::arranger::TrackServices tracks = halmora::arranger::Tracks();
-    const halmora::arranger::TrackServices old = tracks;
-    tracks.valueAt = CurveValueProbe;
-    halmora::arranger::InstallTrackServices(tracks);
     SetObjectEditModeSetting(kEditModeCurvesWithObjects);
 
     PlayListEntry* a = project.Add(0, {1000, 1000, 0, 0, 0, 1.0f, 0x1});
@@ -267,22 +255,20 @@ TEST_F(RippleTest, CurvesFollowTheirObjectsWhenCurvesAreLinkedToObjects)
         InsertPointSorted(volume, position, value, 0, 0.0, 0, false);
     std::vector<double> under;
     for (int64_t k = 0; k <= 1000; k += 250)
-        under.push_back(CurveValueProbe(volume, 1000 + k));
-    const double before = CurveValueProbe(volume, 600);
+        under.push_back(CurveValueAt(volume, 1000 + k));
+    const double before = CurveValueAt(volume, 600);
 
     EXPECT_EQ(ExecuteObjectMoveCommand(project.Get(), 33913, 500, nullptr), 500);
     EXPECT_EQ(a->ple_StartZeit, 1500);
     // The curve under the object moved with it; before the old place nothing changed.
     for (size_t i = 0; i < under.size(); ++i)
-        EXPECT_NEAR(CurveValueProbe(volume, 1500 + static_cast<int64_t>(i) * 250), under[i], 1e-3) << i;
-    EXPECT_NEAR(CurveValueProbe(volume, 600), before, 1e-3);
-    EXPECT_NEAR(CurveValueProbe(volume, 1000), under[0], 1e-3);
+        EXPECT_NEAR(CurveValueAt(volume, 1500 + static_cast<int64_t>(i) * 250), under[i], 1e-3) << i;
+    EXPECT_NEAR(CurveValueAt(volume, 600), before, 1e-3);
+    EXPECT_NEAR(CurveValueAt(volume, 1000), under[0], 1e-3);
     // No point is left marked, and the object keeps no segments.
     for (RubberListEntry* p = FirstPoint(volume); p; p = NextPoint(p))
         EXPECT_FALSE(p->rle_Flags & kPointMarkedForRemoval) << p->rle_Position;
     ASSERT_NE(a->ple_Extension, nullptr);
     EXPECT_EQ(GetHead(&a->ple_Extension->oe_List), nullptr);
-
-    halmora::arranger::InstallTrackServices(old);
 }
 } // namespace

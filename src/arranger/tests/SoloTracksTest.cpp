@@ -5,7 +5,6 @@
 #include "arranger/TrackQueries.h"
 #include "arranger/tests/ArrangerFixture.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "devices/RecordUnit.h"
 #include "model/records/AutomationCurve.h"
 #include "playback/TrackSilencing.h"
@@ -117,13 +116,11 @@ protected:
     {
         ClearRecordUnits();
         ResetRecordSession();
-        halmora::arranger::PlaybackServices playback{};
-        playback.playPosition = [](ProjektInfo*) -> int64_t { return 48000; };
-        halmora::arranger::InstallPlaybackServices(playback);
+        // Nothing plays: the play position is the range start.
+        project.Get()->pi_RangeInfo.ri_Left = 48000;
     }
     void TearDown() override
     {
-        halmora::arranger::InstallPlaybackServices({});
         ClearRecordUnits();
         ResetRecordSession();
     }

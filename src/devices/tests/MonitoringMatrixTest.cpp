@@ -62,6 +62,8 @@ protected:
             tracks.push_back(t);
         }
         SetOptionBits(4, kFlags4AsioDevice | kFlags4LowLatencyMonitor, true);
+        // Monitoring through the matrix, not the driver's low-latency path (bit 20 off).
+        SetOptionBits(4, 0x100000, false);
         // Without the render workers the inputs are mixed by the matrix itself.
         SetOptionBits(4, kFlags4MultiProcessor, false);
         SetOptionBits(3, 0x2, true);

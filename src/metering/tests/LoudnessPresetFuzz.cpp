@@ -14,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoudnessSettings settings;
     if (!ReadLoudnessSettingsXml(text, &settings))
         return 0;
+    const std::string written = WriteLoudnessSettingsXml(settings, true);
     LoudnessSettings back;
-    if (!ReadLoudnessSettingsXml(WriteLoudnessSettingsXml(settings, true), &back))
+    if (!ReadLoudnessSettingsXml(written, &back))
+        std::abort();
+    // Compared as written text: a value that is not a number (NaN) is still the same value.
+    if (WriteLoudnessSettingsXml(back, true) != written)
         std::abort();
     return 0;
 }

@@ -161,5 +161,45 @@ TEST(LoudnessSettings, PresetsLoadTheCurrentNameAndTheNamedMeterPreset)
     SetCurrentLoudnessPresetName("EBU R128");
     std::filesystem::remove_all(LoudnessPresetFolder());
 }
+// Texts the XML layer cannot give back as written (a NUL from "&#0;", control bytes, broken or
+// surrogate UTF-8) are neither written nor read: the field keeps its value, and what is read
+// writes and reads back unchanged. Printable UTF-8 goes through as it is.
+TEST(LoudnessSettings, TextsThatCannotRoundTripAreNotStored)
+{
+    const std::string kept = LoudnessSettings{}.meter.standard;
+    const std::string texts[] = {"EBU&#0;R128", "EBU &#x13;", "EBU \xED\xE5\x13!", "EBU &#xD800;", "EBU \xC0\xAF",
+                                 "EBU \xF4\x90\x80\x80"};
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        const std::string xml = "<Loudness strProtectedNorm=\"" + text + "\" loudnessOsciPresetName=\"" + text +
+                                "\"><LoudnessAnalyzerParas name0=\"" + text + "\"/></Loudness>";
+        LoudnessSettings s;
+        s.meterPresetName = "Before";
+        ASSERT_TRUE(ReadLoudnessSettingsXml(xml, &s));
+        EXPECT_EQ(s.meter.standard, kept);
+        EXPECT_EQ(s.meterPresetName, "Before");
+        EXPECT_EQ(s.meter.analyzer.names[0], LoudnessSettings{}.meter.analyzer.names[0]);
+        const std::string written = WriteLoudnessSettingsXml(s, true);
+        LoudnessSettings back;
+        ASSERT_TRUE(ReadLoudnessSettingsXml(written, &back));
+        EXPECT_EQ(WriteLoudnessSettingsXml(back, true), written);
+    }
+
+    // A value holding a NUL is left out rather than cut at it.
+    LoudnessSettings nul;
+    nul.meter.standard = std::string("ITU\0X", 5);
+    nul.meterPresetName = std::string("A\0B", 3);
+    const std::string written = WriteLoudnessSettingsXml(nul, true);
+    EXPECT_EQ(written.find("strProtectedNorm"), std::string::npos);
+    EXPECT_EQ(written.find("loudnessOsciPresetName"), std::string::npos);
+
+    LoudnessSettings wide = Changed();
+    wide.meter.standard = "\xC3\x84 \xE6\x97\xA5 \xF0\x9D\x84\x9E";
+    wide.meter.analyzer.names[2] = "Gr\xC3\xB6\xC3\x9F" "e";
+    LoudnessSettings back;
+    ASSERT_TRUE(ReadLoudnessSettingsXml(WriteLoudnessSettingsXml(wide, true), &back));
+    EXPECT_TRUE(back == wide);
+}
 } // namespace
 } // namespace halmora

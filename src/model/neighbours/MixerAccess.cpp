@@ -447,9 +447,9 @@ bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)
         const bool masterSlot = kind == 329 || kind == 336;
         if (!control || (!trackSlot && !masterSlot))
             return false;
-        halmora::seams::App().beginUndoGroup(projekt, 5528);
+        halmora::seams::App().beginUndoGroup(projekt, 5528, 0);
         MixerFxSlotAction(projekt, track, masterSlot, slot, 8, 0x40000);
-        halmora::seams::App().endUndoGroup(projekt);
+        halmora::seams::App().endUndoGroup(projekt, true);
         return true;
     }
     case kCommandSwitchOff:

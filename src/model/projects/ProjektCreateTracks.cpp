@@ -193,7 +193,10 @@ bool TracksExistingOverviews(ProjektInfo* pi, SampleInfo* channel, NewSample req
 // The overview levels of a wave project's channel v.
 bool TracksMakeOverviews(ProjektInfo* pi, SampleInfo* channel, const NewProjekt* request, int32_t v)
 {
-    if (channel->si_Flags & kOverviewAtOnce)
+    // A channel whose file could only be opened for reading makes the project write-protected.
+    // (Bit 17 of the sample flags is the plain-handle mark every new large-capable wave file
+    // carries; it says nothing about writing.)
+    if (channel->si_State & SIS_READ_ONLY)
         pi->pi_Flags |= PI_F_READ_ONLY;
     NewSample overview = *reinterpret_cast<const NewSample*>(request);
     overview.ns_Options = (overview.ns_Options & ~0x1u) | 0x10u;

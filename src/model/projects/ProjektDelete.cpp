@@ -160,7 +160,9 @@ void DeleteCloseUnusedWaveProjekts()
         node = node->ln_Succ;
         if (!IsProjekt(p))
             break;
-        if (IsWaveProjektInUse(p) || (p->pi_DrawLock & PI_DL_KEEP_OPEN) || (p->pi_Doc && halmora::seams::Docking().dockedWindowOf(p)))
+        // A wave project shown in a window of its own stays open with it.
+        if (IsWaveProjektInUse(p) || (p->pi_DrawLock & PI_DL_KEEP_OPEN) || (p->pi_Doc && halmora::seams::Docking().dockedWindowOf(p)) ||
+            halmora::seams::App().docViewWindowFor(p))
             continue;
         p->pi_DrawLock |= PI_DL_DELETING;
         CloseProjekt(p, 1);

@@ -83,6 +83,9 @@ struct TrackCurves
     MixerGroupEntry* tc_GroupEntries;
     int32_t tc_GroupCapacity;
     int32_t tc_GroupCount;
+    // When the visible curve was last confirmed by a throttled switch (milliseconds of the tick
+    // count; routing/CurveAutomationState.h).
+    uint32_t tc_VisibleCurveTime;
 };
 constexpr int32_t TRACK_SETTINGS_BLOCK_SIZE = 7232;
 constexpr float NO_LEVEL = -131072.0f;

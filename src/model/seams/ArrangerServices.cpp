@@ -235,6 +235,19 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     { HALMORA_PENDING("ApplyRangeSelectionToWave"); },
     .recalcObjectProperty = [](ProjektInfo*, PlayListEntry*, DWORD, DWORD) { HALMORA_PENDING("RecalcObjectProperty"); },
     .followTempo = [](ProjektInfo*) { HALMORA_PENDING("FollowTempoChange"); },
+    .paintTimeRulers = [](ProjektInfo*) { HALMORA_PENDING("PaintTimeRulers"); },
+    .drawModeLocksEditing = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("DrawModeTable");
+        return false;
+    },
+    .pickedObject = [](ProjektInfo*) -> PlayListEntry*
+    {
+        HALMORA_PENDING("GetPickedObject");
+        return nullptr;
+    },
+    .redrawTrackHead = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTrackHead"); },
+    .refreshInputLabel = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackInputLabel"); },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

@@ -145,6 +145,17 @@ struct ArrangerServices
     // The project's tempo changed: the objects' beat positions are stored and the MIDI objects
     // move to them.
     void (*followTempo)(ProjektInfo* projekt);
+    // ---- the arranger window's parts its model asks for ------------------------------------------
+    // Repaints the time rulers.
+    void (*paintTimeRulers)(ProjektInfo* projekt);
+    // The top bit of the project's draw mode locks object editing.
+    bool (*drawModeLocksEditing)(ProjektInfo* projekt);
+    // The object last picked with the mouse in the arranger, or null.
+    PlayListEntry* (*pickedObject)(ProjektInfo* projekt);
+    // A track's head controls (solo, mute, record, lock) changed.
+    void (*redrawTrackHead)(ProjektInfo* projekt, SampleInfo* track);
+    // The input label of a track's head shows its record input and channel mode again.
+    void (*refreshInputLabel)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -12,6 +12,13 @@ constinit ServiceTable<BatchServices> g_batchServices{BatchServices{
     .dropBroadcastLink = [](ProjektInfo*) { HALMORA_PENDING("BroadcastLinkRecord::Free"); },
     .reserveAudioDevice = [](int32_t, bool) { HALMORA_PENDING("ReserveAudioDevice"); },
     .releaseAudioDevice = [](int32_t, bool) { HALMORA_PENDING("ReleaseAudioDevice"); },
+    .databaseLinkPath = [](const ProjektInfo*, std::string&) -> bool
+    {
+        HALMORA_PENDING("BroadcastLinkRecord::DatabasePath");
+        return false;
+    },
+    .writeProjectDescription = [](ProjektInfo*) { HALMORA_PENDING("WriteProjectDescription"); },
+    .databaseProjectSaved = [](ProjektInfo*) { HALMORA_PENDING("NotifyDatabaseProjectSaved"); },
 }};
 const TableRegistration<BatchServices> g_batchRegistration{"BatchServices"};
 } // namespace

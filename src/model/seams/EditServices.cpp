@@ -294,6 +294,11 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
         HALMORA_PENDING("GetEditRange");
         return false;
     },
+    .cutModeOptions = []() -> DWORD
+    {
+        HALMORA_PENDING("GetCutModeOptions");
+        return 0;
+    },
 }};
 const TableRegistration<EditServices> g_editRegistration{"EditServices"};
 } // namespace

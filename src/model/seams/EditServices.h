@@ -98,6 +98,8 @@ struct EditServices
     void (*pasteWaveMarkers)(ProjektInfo* wave, ProjektInfo* zez, int64_t position, double factor, DWORD flags);
     // The project's edit range for a range mode; false when there is none.
     bool (*editRange)(ProjektInfo* projekt, int32_t rangeMode, int64_t* start, int64_t* end);
+    // The options of the cut mode (bit 0x800000: copy mixer settings between the parts).
+    DWORD (*cutModeOptions)();
 };
 
 template <> ServiceTable<EditServices>& Storage<EditServices>();

@@ -83,6 +83,20 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
     },
     .stopMidiPlayback = [](ProjektInfo*) { HALMORA_PENDING("StopMidiPlayback"); },
     .flushMidiOutput = []() { HALMORA_PENDING_RT("FlushMidiOutput"); },
+    // No MIDI importer keeps a project pending yet.
+    .pendingImportProject = []() -> ProjektInfo*
+    {
+        HALMORA_PENDING("PendingMidiImportProject");
+        return nullptr;
+    },
+    .sendRecordState = [](ProjektInfo*) { HALMORA_PENDING("SendMmcRecordState"); },
+    .updateMidiOutputs = [](ProjektInfo*) { HALMORA_PENDING("UpdateMidiOutputAssignments"); },
+    .setMidiRecordMode = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("SetTrackMidiRecordMode"); },
+    .midiInputQuantize = []() -> bool
+    {
+        HALMORA_PENDING("MidiFlags (global MIDI input quantise)");
+        return false;
+    },
 }};
 const TableRegistration<MidiServices> g_midiRegistration{"MidiServices"};
 } // namespace

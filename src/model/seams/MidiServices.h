@@ -75,6 +75,18 @@ struct MidiServices
     void (*stopMidiPlayback)(ProjektInfo* project);
     // Driver thread: flushes the MIDI output instruments produced during a block. Real-time safe.
     void (*flushMidiOutput)();
+    // The wave project the MIDI importer keeps pending for the next file of several imported into
+    // one multitrack project (its length and tempo basis move the next file's place); null when none.
+    ProjektInfo* (*pendingImportProject)();
+    // ---- the tracks' record switches ------------------------------------------------------------
+    // Sends the tracks' record states to an external machine when its settings ask for it.
+    void (*sendRecordState)(ProjektInfo* projekt);
+    // The MIDI output assignments follow the tracks' arm states.
+    void (*updateMidiOutputs)(ProjektInfo* projekt);
+    // The track's MIDI record mode (-1: the program's default).
+    void (*setMidiRecordMode)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
+    // The program-wide MIDI input quantise switch ("MIDI Input-Q (global)").
+    bool (*midiInputQuantize)();
 };
 
 template <> ServiceTable<MidiServices>& Storage<MidiServices>();

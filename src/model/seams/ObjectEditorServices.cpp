@@ -49,6 +49,8 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
         const double span = static_cast<double>(object->ple_EndZeit - object->ple_StartZeit);
         object->ple_EndZeit = object->ple_StartZeit + static_cast<int64_t>(span / factor);
     },
+    .rebuildFadeCurve = [](PlayListEntry*, int32_t) { HALMORA_PENDING("RebuildObjectFadeCurve"); },
+    .recomputeCrossfade = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("RecomputeObjectCrossfade"); },
 }};
 const TableRegistration<ObjectEditorServices> g_objectEditorRegistration{"ObjectEditorServices"};
 } // namespace

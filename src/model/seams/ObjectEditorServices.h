@@ -58,6 +58,10 @@ struct ObjectEditorServices
     // Stretches an object by a factor (its length divided by it). Stand-in: the factor in the record, the
     // end moved.
     void (*stretchObject)(ProjektInfo* projekt, PlayListEntry* object, double factor);
+    // Rebuilds an object's fade curve (kind 17 fade-in, 18 fade-out) from its working fade length.
+    void (*rebuildFadeCurve)(PlayListEntry* object, int32_t kind);
+    // Recomputes the crossfade of an object with its predecessor.
+    void (*recomputeCrossfade)(ProjektInfo* projekt, PlayListEntry* object);
 };
 
 template <> ServiceTable<ObjectEditorServices>& Storage<ObjectEditorServices>();

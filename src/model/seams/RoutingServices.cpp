@@ -82,6 +82,27 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("SetTrackAutomationMode");
         return -1;
     },
+    .setVisibleCurve = [](ProjektInfo*, SampleInfo*, int32_t, PlayListEntry*, DWORD)
+    { HALMORA_PENDING("SetVisibleCurve"); },
+    .syncEffectPluginIds = [](ProjektInfo*, SampleInfo*, PlayListEntry*)
+    { HALMORA_PENDING("SyncObjectEffectPluginIds"); },
+    .resyncEffectCurves = [](ProjektInfo*, SampleInfo*, PlayListEntry*) { HALMORA_PENDING("ResyncEffectCurves"); },
+    .masterEffect = [](ProjektInfo*, int32_t, bool, int32_t) -> void*
+    {
+        HALMORA_PENDING("GetTrackEffect");
+        return nullptr;
+    },
+    .masterSectionHasData = [](ProjektInfo*, int32_t, int32_t) -> bool
+    {
+        HALMORA_PENDING("TrackSectionHasData");
+        return false;
+    },
+    .effectSectionOn = [](void*) -> bool
+    {
+        HALMORA_PENDING("GetEffectSectionState");
+        return false;
+    },
+    .switchEffectSection = [](void*, bool) { HALMORA_PENDING("SetEffectSectionActive"); },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -94,6 +94,25 @@ struct RoutingServices
     bool (*trackOutputLatency)(ProjektInfo* project, SampleInfo* track, int32_t* latency);
     // Sets a track's automation mode (-256 toggles it as the automation command does); the new mode.
     int32_t (*setTrackAutomationMode)(ProjektInfo* projekt, SampleInfo* track, int32_t mode);
+
+    // ---- curve selection ------------------------------------------------------------------------
+    // Makes a curve (-1 none) the visible curve of the object, or without object of the track
+    // (option bits of routing/CurveAutomationState.h).
+    void (*setVisibleCurve)(ProjektInfo* projekt, SampleInfo* track, int32_t id, PlayListEntry* object,
+                            DWORD options);
+    // Before a plug-in array changes: the plug-in slot curves of the object (or the track) keep
+    // the instance ids of the plug-ins in their slots.
+    void (*syncEffectPluginIds)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
+    // After it changed: the curves follow their plug-ins to their new slots or go with them.
+    void (*resyncEffectCurves)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
+    // ---- the master sections the arranger switches ------------------------------------------------
+    // The effect of a master chain with an effect id (created when asked), or null; whether a
+    // master section holds data (the section-data test).
+    void* (*masterEffect)(ProjektInfo* projekt, int32_t effectId, bool create, int32_t bus);
+    bool (*masterSectionHasData)(ProjektInfo* projekt, int32_t code, int32_t bus);
+    // An internal effect section is on (active, not bypassed); switching it.
+    bool (*effectSectionOn)(void* effect);
+    void (*switchEffectSection)(void* effect, bool on);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

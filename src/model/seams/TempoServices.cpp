@@ -35,6 +35,11 @@ constinit ServiceTable<TempoServices> g_tempoServices{TempoServices{
         projekt->pi_Tempo = tempo;
         UpdateTempoMap(projekt, 0, nullptr);
     },
+    .timeStretchSpeedFactor = []() -> double
+    {
+        HALMORA_PENDING("GetTimeStretchSpeedFactor");
+        return 1.0;
+    },
 }};
 const TableRegistration<TempoServices> g_tempoRegistration{"TempoServices"};
 } // namespace

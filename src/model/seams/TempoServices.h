@@ -35,6 +35,8 @@ struct TempoServices
     // Changes the project's tempo without rounding, every object following. Stand-in: the tempo field
     // and the tempo map rebuilt.
     void (*changeProjectTempo)(ProjektInfo* projekt, double tempo);
+    // The time-stretch engine's playback speed factor (1.0 when it does not run).
+    double (*timeStretchSpeedFactor)();
 };
 
 template <> ServiceTable<TempoServices>& Storage<TempoServices>();

@@ -140,6 +140,8 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         HALMORA_PENDING("GetParentFolderTrack");
         return nullptr;
     },
+    .shiftCurvesWithObjects = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ShiftCurvesWithObjects"); },
+    .soloFollowsRouting = [](ProjektInfo*, SampleInfo*, bool) { HALMORA_PENDING("SetTrackSoloFollowRouting"); },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

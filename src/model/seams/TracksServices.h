@@ -133,6 +133,11 @@ struct TracksServices
     void (*updateTrackAndLinked)(ProjektInfo* projekt, SampleInfo* track);
     // The folder track that encloses a track, or null.
     SampleInfo* (*parentFolderTrack)(ProjektInfo* projekt, SampleInfo* track);
+    // ---- the arranger's moves and switches --------------------------------------------------------
+    // Curve points that belong to moved objects follow them by delta.
+    void (*shiftCurvesWithObjects)(ProjektInfo* projekt, int64_t delta);
+    // A track's solo bit changed (to on): the tracks its routing links to follow.
+    void (*soloFollowsRouting)(ProjektInfo* projekt, SampleInfo* track, bool on);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();

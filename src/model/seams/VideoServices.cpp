@@ -46,6 +46,8 @@ constinit ServiceTable<VideoServices> g_videoServices{VideoServices{
         HALMORA_PENDING("GetDefaultPictureLength");
         return zez ? int64_t{20} * zez->pi_SampleRate : 882000;
     },
+    .repositionVideo = [](ProjektInfo*, int64_t, int64_t) { HALMORA_PENDING("RepositionVideoMonitor"); },
+    .prepareVideoCapture = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PrepareVideoCapture"); },
 }};
 const TableRegistration<VideoServices> g_videoRegistration{"VideoServices"};
 } // namespace

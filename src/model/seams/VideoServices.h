@@ -38,6 +38,10 @@ struct VideoServices
     SampleInfo* (*videoTrack)(ProjektInfo* zez);
     // The length a picture object gets. Stand-in: 20 seconds at the project's rate (882000 without).
     int64_t (*defaultPictureLength)(ProjektInfo* zez);
+    // The video monitor follows a moved range of the project.
+    void (*repositionVideo)(ProjektInfo* projekt, int64_t start, int64_t end);
+    // Prepares the external capture program for an armed video track.
+    void (*prepareVideoCapture)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<VideoServices>& Storage<VideoServices>();

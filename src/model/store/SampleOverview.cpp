@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -47,120 +48,439 @@ void OverviewDone(VPointer* w, VPointer* source, int32_t keep)
 // A level value in the level's raw scale from a value of the audio's raw scale.
 float OverviewLevelValue(const SampleInfo* audio, const VPointer* w, float v)
 {
-    if (audio->si_ValueSize == 4 && w->vp_Format == 2)
+    if (audio && audio->si_ValueSize == 4 && w->vp_Format == 2)
         return std::trunc(v * 32767.0f); // WriteSampleRaw clips
     return v;
+}
+
+// Stores level values one after the other into the writer's block, converted as
+// OverviewLevelValue and WriteSampleRaw convert them.
+template <typename L>
+void OverviewStoreValues(BYTE* to, const float* values, int64_t n, bool floatToShort)
+{
+    for (int64_t k = 0; k < n; ++k)
+    {
+        float x = values[k];
+        if constexpr (std::is_same_v<L, float>)
+            std::memcpy(to + k * 4, &x, 4);
+        else
+        {
+            // Clipping to the integer range and then truncating equals the truncation first.
+            if (floatToShort)
+                x *= 32767.0f;
+            constexpr float low = sizeof(L) == 1 ? -128.0f : -32768.0f;
+            constexpr float high = sizeof(L) == 1 ? 127.0f : 32767.0f;
+            const L v = static_cast<L>(x < low ? low : x > high ? high : x);
+            std::memcpy(to + k * static_cast<int64_t>(sizeof(L)), &v, sizeof(L));
+        }
+    }
+}
+
+// Writes level values one after the other as WriteSampleRaw does, but stores straight into the
+// writer's block and leaves only the last value of each block to WriteSampleRaw, which makes
+// the block change (and, at the level's end, keeps overwriting its last value).
+void OverviewPutValues(SampleInfo* audio, VPointer* w, const float* values, int64_t count)
+{
+    const bool floatToShort = audio && audio->si_ValueSize == 4 && w->vp_Format == 2;
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (w->vp_Limit - w->vp_Current) / w->vp_Format - 1;
+        const int64_t n = std::max<int64_t>(std::min(room, count - i), 0);
+        switch (w->vp_Format)
+        {
+        case 1: OverviewStoreValues<int8_t>(w->vp_Current, values + i, n, floatToShort); break;
+        case 2: OverviewStoreValues<int16_t>(w->vp_Current, values + i, n, floatToShort); break;
+        default: OverviewStoreValues<float>(w->vp_Current, values + i, n, floatToShort); break;
+        }
+        w->vp_Current += n * w->vp_Format;
+        i += n;
+        if (i < count)
+            WriteSampleRaw(w, OverviewLevelValue(audio, w, values[i++]));
+    }
+}
+
+// Writes values of the writer's own format one after the other as WriteSampleRaw does (see
+// OverviewPutValues).
+template <typename T>
+void OverviewPutRaw(VPointer* w, const T* values, int64_t count)
+{
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (w->vp_Limit - w->vp_Current) / w->vp_Format - 1;
+        const int64_t n = std::max<int64_t>(std::min(room, count - i), 0);
+        std::memcpy(w->vp_Current, values + i, static_cast<size_t>(n) * sizeof(T));
+        w->vp_Current += n * static_cast<int64_t>(sizeof(T));
+        i += n;
+        if (i < count)
+            WriteSampleRaw(w, static_cast<float>(values[i++]));
+    }
+}
+
+// Reads values one after the other as ReadSampleRaw does, straight from the reader's block;
+// the last value of each block goes through ReadSampleRaw, which makes the block change.
+void OverviewGetValues(VPointer* r, float* values, int64_t count)
+{
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (r->vp_Limit - r->vp_Current) / r->vp_Format - 1;
+        const int64_t n = std::min(room, count - i);
+        for (int64_t k = 0; k < n; ++k)
+        {
+            values[i + k] = halmora::model::detail::PeekRaw(r);
+            r->vp_Current += r->vp_Format;
+        }
+        i += std::max<int64_t>(n, 0);
+        if (i < count)
+            values[i++] = ReadSampleRaw(r);
+    }
+}
+
+// One level-2 entry of E values from n level-1 entries: maxima and peaks take the largest
+// value, minima (the odd values of pairs) the smallest; no entries give 0.
+template <int E>
+void OverviewSecondEntry(const float* values, int64_t n, bool pairs, float* result)
+{
+    float mx[E];
+    float mn[E];
+    for (int k = 0; k < E; ++k)
+        mx[k] = mn[k] = n > 0 ? values[k] : 0.0f;
+    for (int64_t i = 1; i < n; ++i)
+        for (int k = 0; k < E; ++k)
+        {
+            mx[k] = std::max(mx[k], values[i * E + k]);
+            mn[k] = std::min(mn[k], values[i * E + k]);
+        }
+    for (int k = 0; k < E; ++k)
+        result[k] = pairs && (k & 1) != 0 ? mn[k] : mx[k];
+}
+
+// The lanes of a vector turned by `Turn` places.
+template <int Turn, typename V, size_t... I>
+[[gnu::always_inline]] inline void OverviewTurnLanes(const V& v, V& turned, std::index_sequence<I...>)
+{
+    turned = __builtin_shufflevector(v, v, static_cast<int>((I + Turn) % sizeof...(I))...);
+}
+
+// Folds the lanes of a vector of maxima and one of minima down to the first Channels lanes
+// (turning by an even number of places keeps the channels of interleaved lanes apart).
+template <int Width, int Channels, typename V>
+[[gnu::always_inline]] inline void OverviewFoldLanes(V& mx, V& mn)
+{
+    if constexpr (Width >= Channels && Width >= 1)
+    {
+        constexpr size_t kPer = sizeof(V) / sizeof(mx[0]);
+        V a;
+        V b;
+        OverviewTurnLanes<Width>(mx, a, std::make_index_sequence<kPer>());
+        OverviewTurnLanes<Width>(mn, b, std::make_index_sequence<kPer>());
+        mx = mx < a ? a : mx;
+        mn = b < mn ? b : mn;
+        OverviewFoldLanes<Width / 2, Channels>(mx, mn);
+    }
+}
+
+// Reads raw values one after the other as ReadSampleRaw does, in the reader's own format.
+void OverviewGetRaw(VPointer* r, BYTE* out, int64_t count)
+{
+    const int64_t size = r->vp_Format;
+    int64_t i = 0;
+    while (i < count)
+    {
+        const int64_t room = (r->vp_Limit - r->vp_Current) / size - 1;
+        const int64_t n = std::max<int64_t>(std::min(room, count - i), 0);
+        std::memcpy(out + i * size, r->vp_Current, static_cast<size_t>(n * size));
+        r->vp_Current += n * size;
+        i += n;
+        if (i < count)
+        {
+            std::memcpy(out + i * size, r->vp_Current, static_cast<size_t>(size));
+            AdvanceVPointer(r);
+            ++i;
+        }
+    }
+}
+
+// One level-2 entry of E integer values from n level-1 entries (see OverviewSecondEntry):
+// whole vectors of entries first (each lane keeps one of the E values), then one by one.
+template <typename T, int E>
+void OverviewSecondEntryOf(const BYTE* raw, int64_t n, bool pairs, float* result)
+{
+    using V = T __attribute__((vector_size(16)));
+    constexpr int kPer = static_cast<int>(16 / sizeof(T));
+    static_assert(kPer % E == 0);
+    T values[kOverviewBucket * 4];
+    std::memcpy(values, raw, static_cast<size_t>(std::max<int64_t>(n, 0) * E) * sizeof(T));
+    T mx[E];
+    T mn[E];
+    for (int k = 0; k < E; ++k)
+        mx[k] = mn[k] = n > 0 ? values[k] : T{};
+    const int64_t total = std::max<int64_t>(n, 0) * E;
+    int64_t i = 0;
+    if (total >= kPer)
+    {
+        V vmx;
+        std::memcpy(&vmx, values, sizeof vmx);
+        V vmn = vmx;
+        for (i = kPer; i + kPer <= total; i += kPer)
+        {
+            V v;
+            std::memcpy(&v, values + i, sizeof v);
+            vmx = vmx < v ? v : vmx;
+            vmn = v < vmn ? v : vmn;
+        }
+        OverviewFoldLanes<kPer / 2, E>(vmx, vmn);
+        for (int k = 0; k < E; ++k)
+        {
+            mx[k] = vmx[k];
+            mn[k] = vmn[k];
+        }
+    }
+    for (; i < total; ++i)
+    {
+        const int k = static_cast<int>(i % E);
+        mx[k] = std::max(mx[k], values[i]);
+        mn[k] = std::min(mn[k], values[i]);
+    }
+    for (int k = 0; k < E; ++k)
+        result[k] = n > 0 ? static_cast<float>(pairs && (k & 1) != 0 ? mn[k] : mx[k]) : 0.0f;
+}
+
+// The extremes of one bucket of `n` values (interleaved when Channels is 2), per channel,
+// starting from `startMax` and `startMin`. A whole bucket goes through four 16-byte vectors of
+// maxima and minima (even lanes hold the left channel, odd lanes the right); the overview is
+// made on every edit, so its speed is the edit's speed. Each comparison keeps the value it
+// has unless the new one is strictly beyond it, as the value-by-value loop does: NaN values
+// are passed over and the result does not depend on the order of the comparisons.
+template <typename T, int Channels, int VectorBytes = 16>
+[[gnu::always_inline]] inline void OverviewBucketExtremes(const T* bucket, int64_t n, T startMax, T startMin,
+                                                          T* maxima, T* minima)
+{
+    using V = T __attribute__((vector_size(VectorBytes)));
+    constexpr int kPer = static_cast<int>(VectorBytes / sizeof(T));
+    static_assert((int64_t{kOverviewBucket} * Channels) % (4 * kPer) == 0);
+    V mx[4];
+    V mn[4];
+    for (int a = 0; a < 4; ++a)
+        for (int k = 0; k < kPer; ++k)
+        {
+            mx[a][k] = startMax;
+            mn[a][k] = startMin;
+        }
+    int64_t i = 0;
+    for (; i + 4 * kPer <= n; i += 4 * kPer)
+        for (int a = 0; a < 4; ++a)
+        {
+            V v;
+            std::memcpy(&v, bucket + i + a * kPer, sizeof v);
+            mx[a] = mx[a] < v ? v : mx[a];
+            mn[a] = v < mn[a] ? v : mn[a];
+        }
+    for (int a = 1; a < 4; ++a)
+    {
+        mx[0] = mx[0] < mx[a] ? mx[a] : mx[0];
+        mn[0] = mn[a] < mn[0] ? mn[a] : mn[0];
+    }
+    OverviewFoldLanes<kPer / 2, Channels>(mx[0], mn[0]);
+    for (int c = 0; c < Channels; ++c)
+    {
+        maxima[c] = mx[0][c];
+        minima[c] = mn[0][c];
+    }
+    // The values after the last whole vector group (i is even here: the channels stay apart).
+    for (; i < n; ++i)
+    {
+        const int c = Channels == 2 ? static_cast<int>(i & 1) : 0;
+        maxima[c] = std::max(maxima[c], bucket[i]);
+        minima[c] = std::min(minima[c], bucket[i]);
+    }
+}
+
+
+
+// Level entries are made for a run of buckets at a time and written in one pass.
+constexpr int64_t kOverviewRunBuckets = 256;
+
+// Where a block's entries start in its level: `first` is the block's first value / 128.
+int64_t OverviewLevelPosition(int Channels, bool pairs, int64_t first)
+{
+    if (Channels == 2)
+        return (first & ~int64_t{1}) * (pairs ? 2 : 1);
+    return pairs ? first * 2 : first;
+}
+
+// 16-bit mono buckets keep their true extremes; 8-bit, float and stereo ones start at 0.
+template <typename T, int Channels>
+constexpr T OverviewStartMax()
+{
+    return Channels == 1 && sizeof(T) == 2 ? T(-32768) : T{};
+}
+template <typename T, int Channels>
+constexpr T OverviewStartMin()
+{
+    return Channels == 1 && sizeof(T) == 2 ? T(32767) : T{};
+}
+
+// The extremes of `buckets` buckets of `count` values (the last bucket may be partial), per
+// bucket and channel. Processors with 32-byte vector compares take twice the values at a time.
+template <typename T, int Channels, int VectorBytes>
+[[gnu::always_inline]] inline void OverviewRunBody(const T* values, int64_t count, int64_t buckets, T* maxima,
+                                                   T* minima)
+{
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    for (int64_t b = 0; b < buckets; ++b)
+        OverviewBucketExtremes<T, Channels, VectorBytes>(values + b * kWhole, std::min(kWhole, count - b * kWhole),
+                                                         OverviewStartMax<T, Channels>(),
+                                                         OverviewStartMin<T, Channels>(), maxima + b * Channels,
+                                                         minima + b * Channels);
+}
+
+template <typename T, int Channels>
+void OverviewRunBaseline(const T* values, int64_t count, int64_t buckets, T* maxima, T* minima)
+{
+    OverviewRunBody<T, Channels, 16>(values, count, buckets, maxima, minima);
+}
+
+#if defined(__x86_64__)
+template <typename T, int Channels>
+__attribute__((target("avx2"))) void OverviewRunWide(const T* values, int64_t count, int64_t buckets, T* maxima,
+                                                     T* minima)
+{
+    OverviewRunBody<T, Channels, 32>(values, count, buckets, maxima, minima);
+}
+
+bool g_overviewWideAllowed = true;
+
+bool OverviewHasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    return wide && g_overviewWideAllowed;
+}
+#endif
+
+template <typename T, int Channels>
+void OverviewRunExtremes(const T* values, int64_t count, int64_t buckets, T* maxima, T* minima)
+{
+#if defined(__x86_64__)
+    if (OverviewHasWideVectors())
+    {
+        OverviewRunWide<T, Channels>(values, count, buckets, maxima, minima);
+        return;
+    }
+#endif
+    OverviewRunBaseline<T, Channels>(values, count, buckets, maxima, minima);
+}
+
+// The level entries of one bucket from its extremes per channel; the number of values made.
+template <typename T, int Channels>
+int64_t OverviewBucketEntries(bool pairs, float cap, const T* mx, const T* mn, float* entries)
+{
+    int64_t made = 0;
+    for (int c = 0; c < Channels; ++c)
+    {
+        const auto maximum = static_cast<float>(mx[c]);
+        const auto minimum = static_cast<float>(mn[c]);
+        if (pairs)
+        {
+            entries[made++] = maximum;
+            entries[made++] = minimum;
+        }
+        else if constexpr (Channels == 2)
+            entries[made++] = std::max(maximum, std::min(-minimum, cap));
+        else if constexpr (sizeof(T) == 1)
+            entries[made++] = static_cast<float>(std::max<int32_t>(mx[c], -std::max<int32_t>(mn[c], -127)));
+        else if constexpr (sizeof(T) == 2)
+            entries[made++] = mn[c] == -32768 ? 32767.0f : static_cast<float>(std::max<int32_t>(mx[c], -mn[c]));
+        else
+            entries[made++] = std::max(maximum, -minimum);
+    }
+    return made;
+}
+
+// Writes the entries of `buckets` buckets whose extremes are known (Channels per bucket) at
+// the level position of `first`, through the source pointer's writer as the block change does.
+template <typename T, int Channels>
+void OverviewWriteBuckets(SampleInfo* audio, VPointer* source, int64_t first, int64_t buckets, const T* maxima,
+                          const T* minima, int32_t keep)
+{
+    SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || buckets <= 0)
+        return;
+    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+    VPointer* w = OverviewWriter(level, source, OverviewLevelPosition(Channels, pairs, first), keep);
+    if (!w)
+        return;
+    const float cap = static_cast<float>(audio->si_MaxValue);
+    float entries[4 * kOverviewRunBuckets];
+    // A level of the audio's own format takes the entries as they are (they lie in its range).
+    const bool sameFormat = w->vp_Format == static_cast<LONG>(sizeof(T));
+    T raw[4 * kOverviewRunBuckets];
+    for (int64_t b = 0; b < buckets;)
+    {
+        int64_t made = 0;
+        for (int64_t k = 0; k < kOverviewRunBuckets && b < buckets; ++k, ++b)
+            made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + b * Channels, minima + b * Channels,
+                                                       entries + made);
+        if (sameFormat)
+        {
+            for (int64_t k = 0; k < made; ++k)
+                raw[k] = static_cast<T>(entries[k]);
+            OverviewPutRaw(w, raw, made);
+        }
+        else
+            OverviewPutValues(audio, w, entries, made);
+    }
+    OverviewDone(w, source, keep);
+}
+
+// The entries of `count` values of audio (interleaved pairs when the level is stereo).
+template <typename T, int Channels>
+void OverviewOfValues(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
+                      int32_t keep)
+{
+    if (Channels == 2)
+        count &= ~int64_t{1};
+    SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || count <= 0)
+        return;
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    const T* values = static_cast<const T*>(data);
+    const int64_t buckets = (count + kWhole - 1) / kWhole;
+    T maxima[Channels * kOverviewRunBuckets];
+    T minima[Channels * kOverviewRunBuckets];
+    // Runs of buckets through one writer, as one pass would write them.
+    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+    VPointer* w = OverviewWriter(level, source, OverviewLevelPosition(Channels, pairs, first), keep);
+    if (!w)
+        return;
+    const float cap = static_cast<float>(audio->si_MaxValue);
+    float entries[4 * kOverviewRunBuckets];
+    for (int64_t b = 0; b < buckets;)
+    {
+        const int64_t run = std::min(kOverviewRunBuckets, buckets - b);
+        OverviewRunExtremes<T, Channels>(values + b * kWhole, count - b * kWhole, run, maxima, minima);
+        b += run;
+        int64_t made = 0;
+        for (int64_t k = 0; k < run; ++k)
+            made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + k * Channels, minima + k * Channels,
+                                                       entries + made);
+        OverviewPutValues(audio, w, entries, made);
+    }
+    OverviewDone(w, source, keep);
 }
 
 template <typename T>
 void OverviewMono(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
 {
-    SampleInfo* level = audio ? audio->si_Linked : nullptr;
-    if (!level || level->si_Length <= 0 || count <= 0)
-        return;
-    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-    VPointer* w = OverviewWriter(level, source, pairs ? first * 2 : first, keep);
-    if (!w)
-        return;
-    const T* values = static_cast<const T*>(data);
-    for (int64_t done = 0; done < count; done += kOverviewBucket)
-    {
-        const int64_t n = std::min<int64_t>(kOverviewBucket, count - done);
-        float maximum = 0;
-        float minimum = 0;
-        float peak = 0;
-        if constexpr (sizeof(T) == 1)
-        {
-            int32_t mx = 0, mn = 0;
-            peak = static_cast<float>(PeakOfBytes(reinterpret_cast<const int8_t*>(values + done), n, &mx, &mn));
-            maximum = static_cast<float>(mx);
-            minimum = static_cast<float>(mn);
-        }
-        else if constexpr (sizeof(T) == 2)
-        {
-            int32_t mx = -32768, mn = 32767;
-            for (int64_t i = 0; i < n; ++i)
-            {
-                mx = std::max<int32_t>(mx, values[done + i]);
-                mn = std::min<int32_t>(mn, values[done + i]);
-            }
-            maximum = static_cast<float>(mx);
-            minimum = static_cast<float>(mn);
-            peak = mn == -32768 ? 32767.0f : static_cast<float>(std::max(mx, -mn));
-        }
-        else
-            peak = PeakOfFloats(reinterpret_cast<const float*>(values + done), n, &maximum, &minimum);
-        if (pairs)
-        {
-            WriteSampleRaw(w, OverviewLevelValue(audio, w, maximum));
-            WriteSampleRaw(w, OverviewLevelValue(audio, w, minimum));
-        }
-        else
-            WriteSampleRaw(w, OverviewLevelValue(audio, w, peak));
-    }
-    OverviewDone(w, source, keep);
+    OverviewOfValues<T, 1>(audio, source, first, count, data, keep);
 }
 
 template <typename T>
 void OverviewStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
 {
-    SampleInfo* level = audio ? audio->si_Linked : nullptr;
-    count &= ~int64_t{1};
-    if (!level || level->si_Length <= 0 || count <= 0)
-        return;
-    const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-    const int64_t position = (first & ~int64_t{1}) * (pairs ? 2 : 1);
-    VPointer* w = OverviewWriter(level, source, position, keep);
-    if (!w)
-        return;
-    const T* values = static_cast<const T*>(data);
-    const float cap = static_cast<float>(audio->si_MaxValue);
-    for (int64_t done = 0; done < count; done += 2 * kOverviewBucket)
-    {
-        const int64_t n = std::min<int64_t>(2 * kOverviewBucket, count - done);
-        // Sixteen lanes over the interleaved values (even lanes left, odd lanes right), in the
-        // samples' own type: the loop vectorises with the baseline instruction set, and the
-        // overview is written on every edit and copy, so its speed is the edit's speed.
-        using Acc = std::conditional_t<std::is_floating_point_v<T>, float, std::conditional_t<sizeof(T) == 2, T, int32_t>>;
-        constexpr int kLanes = 16;
-        Acc laneMax[kLanes] = {};
-        Acc laneMin[kLanes] = {};
-        const T* bucket = values + done;
-        int64_t i = 0;
-        for (; i + kLanes <= n; i += kLanes)
-            for (int k = 0; k < kLanes; ++k)
-            {
-                laneMax[k] = std::max(laneMax[k], static_cast<Acc>(bucket[i + k]));
-                laneMin[k] = std::min(laneMin[k], static_cast<Acc>(bucket[i + k]));
-            }
-        for (; i < n; ++i)
-        {
-            const int k = static_cast<int>(i & 1);
-            laneMax[k] = std::max(laneMax[k], static_cast<Acc>(bucket[i]));
-            laneMin[k] = std::min(laneMin[k], static_cast<Acc>(bucket[i]));
-        }
-        Acc mxL = 0, mnL = 0, mxR = 0, mnR = 0;
-        for (int k = 0; k < kLanes; k += 2)
-        {
-            mxL = std::max(mxL, laneMax[k]);
-            mnL = std::min(mnL, laneMin[k]);
-            mxR = std::max(mxR, laneMax[k + 1]);
-            mnR = std::min(mnR, laneMin[k + 1]);
-        }
-        const float mx[2] = {static_cast<float>(mxL), static_cast<float>(mxR)};
-        const float mn[2] = {static_cast<float>(mnL), static_cast<float>(mnR)};
-        for (int c = 0; c < 2; ++c)
-        {
-            if (pairs)
-            {
-                WriteSampleRaw(w, OverviewLevelValue(audio, w, mx[c]));
-                WriteSampleRaw(w, OverviewLevelValue(audio, w, mn[c]));
-            }
-            else
-                WriteSampleRaw(w, OverviewLevelValue(audio, w, std::max(mx[c], std::min(-mn[c], cap))));
-        }
-    }
-    OverviewDone(w, source, keep);
+    OverviewOfValues<T, 2>(audio, source, first, count, data, keep);
 }
 
 void OverviewWrite(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data, int32_t keep)
@@ -184,6 +504,15 @@ void OverviewWrite(SampleInfo* audio, VPointer* source, int64_t first, int64_t c
     }
 }
 } // namespace
+
+void AllowWideOverviewVectorsForTesting(bool allow)
+{
+#if defined(__x86_64__)
+    g_overviewWideAllowed = allow;
+#else
+    (void)allow;
+#endif
+}
 
 int32_t PeakOfBytes(const int8_t* data, int64_t count, int32_t* maximum, int32_t* minimum)
 {
@@ -253,6 +582,45 @@ void WriteFloatPeaksStereo(SampleInfo* a, VPointer* s, int64_t f, int64_t n, con
     OverviewStereo<float>(a, s, f, n, d, k);
 }
 
+namespace
+{
+// The values of the block a pointer stands on as the block change summarises them: 1 with
+// first (the block's first value / 128), count and data; 0 after an alignment report; -1 when
+// there is nothing to summarise.
+int32_t OverviewBlockValues(const VPointer* vp, int64_t& first, int64_t& count, const BYTE*& data, bool report)
+{
+    const BlockEntry* block = vp->vp_Block;
+    if (!(vp->vp_Access & VP_DERIVED) || !block)
+        return -1;
+    if (block->be_Flags & BE_RESIDENT)
+    {
+        if (block->be_FileStart % PAGE_SIZE != 0)
+        {
+            if (report)
+                OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
+            return 0;
+        }
+        first = block->be_Start / kOverviewBucket;
+        count = block->be_End - block->be_Start;
+        data = block->be_Memory;
+        return 1;
+    }
+    const PageEntry* page = block->be_Page;
+    if (!page)
+        return -1;
+    if (page->pe_PhysStart % PAGE_SIZE != 0)
+    {
+        if (report)
+            OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
+        return 0;
+    }
+    first = page->pe_Start / kOverviewBucket;
+    count = page->pe_End - page->pe_Start;
+    data = page->pe_Memory;
+    return 1;
+}
+} // namespace
+
 int32_t BuildSubSampleForPage(VPointer* vp, int32_t keep)
 {
     if (!vp)
@@ -260,32 +628,181 @@ int32_t BuildSubSampleForPage(VPointer* vp, int32_t keep)
         OverviewReport("No BP in BuildSubSampleForPage", __LINE__);
         return 0;
     }
-    BlockEntry* block = vp->vp_Block;
-    if (!(vp->vp_Access & VP_DERIVED) || !block)
-        return 1;
-    SampleInfo* audio = vp->vp_Sample;
-    if (block->be_Flags & BE_RESIDENT)
+    // An edit that wrote the whole block has written its entries already (BlockOverview).
+    if (vp->vp_OverviewDone)
     {
-        if (block->be_FileStart % PAGE_SIZE != 0)
-        {
-            OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
-            return 0;
-        }
-        OverviewWrite(audio, vp, block->be_Start / kOverviewBucket, block->be_End - block->be_Start, block->be_Memory,
-                      keep);
+        vp->vp_OverviewDone = 0;
         return 1;
     }
-    PageEntry* page = block->be_Page;
-    if (!page)
-        return 1;
-    if (page->pe_PhysStart % PAGE_SIZE != 0)
-    {
-        OverviewReport("PE->pe_PhysStart not aligned in BuildSubSampleForPage", __LINE__);
-        return 0;
-    }
+    int64_t first = 0;
+    int64_t count = 0;
+    const BYTE* data = nullptr;
+    const int32_t found = OverviewBlockValues(vp, first, count, data, true);
+    if (found <= 0)
+        return found < 0 ? 1 : 0;
     // The wave colour of the arrangement follows in its own subsystem.
-    OverviewWrite(audio, vp, page->pe_Start / kOverviewBucket, page->pe_End - page->pe_Start, page->pe_Memory, keep);
+    OverviewWrite(vp->vp_Sample, vp, first, count, data, keep);
     return 1;
+}
+
+bool BlockOverview::Begin(VPointer* vp)
+{
+    vp_ = nullptr;
+    if (!vp || vp->vp_OverviewDone)
+        return false;
+    SampleInfo* audio = vp->vp_Sample;
+    const SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || vp->vp_Format != audio->si_ValueSize)
+        return false;
+    // A protected channel is put back from the file when the pointer leaves the block, so the
+    // block ends up holding other values than the ones written.
+    if (audio->si_ProcFlags & (SIP_PROTECT_LEFT | SIP_PROTECT_RIGHT))
+        return false;
+    const BYTE* data = nullptr;
+    if (OverviewBlockValues(vp, first_, values_, data, false) != 1 || data != vp->vp_BlockStart
+        || values_ != (vp->vp_Limit - vp->vp_BlockStart) / vp->vp_Format)
+        return false;
+    valueSize_ = audio->si_ValueSize;
+    channels_ = level->si_Channels == 2 ? 2 : 1;
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    buckets_ = values_ / whole;
+    if ((valueSize_ != 1 && valueSize_ != 2 && valueSize_ != 4) || values_ % whole != 0
+        || buckets_ * channels_ * valueSize_ > static_cast<int64_t>(sizeof maxima_))
+        return false;
+    vp_ = vp;
+    switch (valueSize_ * 10 + channels_)
+    {
+    case 11: Reset<int8_t, 1>(); break;
+    case 12: Reset<int8_t, 2>(); break;
+    case 21: Reset<int16_t, 1>(); break;
+    case 22: Reset<int16_t, 2>(); break;
+    case 41: Reset<float, 1>(); break;
+    default: Reset<float, 2>(); break;
+    }
+    return true;
+}
+
+template <typename T, int Channels>
+void BlockOverview::Reset()
+{
+    T* mx = reinterpret_cast<T*>(maxima_);
+    T* mn = reinterpret_cast<T*>(minima_);
+    for (int64_t i = 0; i < buckets_ * Channels; ++i)
+    {
+        mx[i] = OverviewStartMax<T, Channels>();
+        mn[i] = OverviewStartMin<T, Channels>();
+    }
+}
+
+template <typename T, int Channels>
+void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
+{
+    constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+    T* mx = reinterpret_cast<T*>(maxima_);
+    T* mn = reinterpret_cast<T*>(minima_);
+    int64_t i = 0;
+    // Values before the first whole bucket of the run, and after the last, one by one.
+    auto single = [&](int64_t at) {
+        const int64_t slot = (offset + at) / kWhole * Channels + (Channels == 2 ? (offset + at) & 1 : 0);
+        mx[slot] = std::max(mx[slot], values[at]);
+        mn[slot] = std::min(mn[slot], values[at]);
+    };
+    // A bucket's part at the run's start (and end, below) through the vector loop too; a run of
+    // interleaved values starting on a right-channel value goes one by one.
+    auto part = [&](int64_t at, int64_t n) {
+        if (Channels == 2 && ((offset + at) & 1) != 0)
+        {
+            for (int64_t k = 0; k < n; ++k)
+                single(at + k);
+            return;
+        }
+        T bmx[Channels];
+        T bmn[Channels];
+        OverviewBucketExtremes<T, Channels>(values + at, n, OverviewStartMax<T, Channels>(),
+                                            OverviewStartMin<T, Channels>(), bmx, bmn);
+        const int64_t slot = (offset + at) / kWhole * Channels;
+        for (int c = 0; c < Channels; ++c)
+        {
+            const int64_t to = slot + (Channels == 2 ? ((offset + at + c) & 1) : 0);
+            mx[to] = std::max(mx[to], bmx[c]);
+            mn[to] = std::min(mn[to], bmn[c]);
+        }
+    };
+    if (const int64_t into = (offset % kWhole); into != 0)
+    {
+        i = std::min(count, kWhole - into);
+        part(0, i);
+    }
+    const int64_t whole = (count - i) / kWhole;
+    if (whole > 0)
+    {
+        // A run fills a block's buckets at most once (the block holds at most 2048 bytes of them).
+        T bmx[2048 / sizeof(T)];
+        T bmn[2048 / sizeof(T)];
+        OverviewRunExtremes<T, Channels>(values + i, whole * kWhole, whole, bmx, bmn);
+        const int64_t slot = (offset + i) / kWhole * Channels;
+        for (int64_t k = 0; k < whole * Channels; ++k)
+        {
+            mx[slot + k] = std::max(mx[slot + k], bmx[k]);
+            mn[slot + k] = std::min(mn[slot + k], bmn[k]);
+        }
+        i += whole * kWhole;
+    }
+    if (i < count)
+        part(i, count - i);
+}
+
+void BlockOverview::Add(int64_t offset, const void* values, int64_t count)
+{
+    if (!vp_ || count <= 0 || offset < 0 || offset + count > values_)
+        return;
+    switch (valueSize_ * 10 + channels_)
+    {
+    case 11: Fold<int8_t, 1>(offset, static_cast<const int8_t*>(values), count); break;
+    case 12: Fold<int8_t, 2>(offset, static_cast<const int8_t*>(values), count); break;
+    case 21: Fold<int16_t, 1>(offset, static_cast<const int16_t*>(values), count); break;
+    case 22: Fold<int16_t, 2>(offset, static_cast<const int16_t*>(values), count); break;
+    case 41: Fold<float, 1>(offset, static_cast<const float*>(values), count); break;
+    default: Fold<float, 2>(offset, static_cast<const float*>(values), count); break;
+    }
+}
+
+void BlockOverview::Finish()
+{
+    if (!vp_)
+        return;
+    SampleInfo* audio = vp_->vp_Sample;
+    const void* mx = maxima_;
+    const void* mn = minima_;
+    switch (valueSize_ * 10 + channels_)
+    {
+    case 11:
+        OverviewWriteBuckets<int8_t, 1>(audio, vp_, first_, buckets_, static_cast<const int8_t*>(mx),
+                                        static_cast<const int8_t*>(mn), 0);
+        break;
+    case 12:
+        OverviewWriteBuckets<int8_t, 2>(audio, vp_, first_, buckets_, static_cast<const int8_t*>(mx),
+                                        static_cast<const int8_t*>(mn), 0);
+        break;
+    case 21:
+        OverviewWriteBuckets<int16_t, 1>(audio, vp_, first_, buckets_, static_cast<const int16_t*>(mx),
+                                         static_cast<const int16_t*>(mn), 0);
+        break;
+    case 22:
+        OverviewWriteBuckets<int16_t, 2>(audio, vp_, first_, buckets_, static_cast<const int16_t*>(mx),
+                                         static_cast<const int16_t*>(mn), 0);
+        break;
+    case 41:
+        OverviewWriteBuckets<float, 1>(audio, vp_, first_, buckets_, static_cast<const float*>(mx),
+                                       static_cast<const float*>(mn), 0);
+        break;
+    default:
+        OverviewWriteBuckets<float, 2>(audio, vp_, first_, buckets_, static_cast<const float*>(mx),
+                                       static_cast<const float*>(mn), 0);
+        break;
+    }
+    vp_->vp_OverviewDone = 1;
+    vp_ = nullptr;
 }
 
 int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)
@@ -313,24 +830,43 @@ int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)
                                  nullptr);
     VPointer* w = r ? CreateVPointer(two, from * entry, VP_WRITE, two->si_ValueSize, "Prim", __LINE__, 1, nullptr)
                     : nullptr;
-    if (w)
+    if (w && (one->si_ValueSize == 1 || one->si_ValueSize == 2))
     {
+        // Integer levels in their own type, a vector at a time.
+        alignas(16) BYTE raw[kOverviewBucket * 4 * 2];
+        float result[4];
+        const int64_t size = one->si_ValueSize;
+        for (int64_t bucket = from; bucket < to; ++bucket)
+        {
+            const int64_t n = std::min<int64_t>(kOverviewBucket, entries - bucket * kOverviewBucket);
+            OverviewGetRaw(r, raw, std::max<int64_t>(n, 0) * entry);
+            switch (size * 10 + entry)
+            {
+            case 11: OverviewSecondEntryOf<int8_t, 1>(raw, n, pairs, result); break;
+            case 12: OverviewSecondEntryOf<int8_t, 2>(raw, n, pairs, result); break;
+            case 14: OverviewSecondEntryOf<int8_t, 4>(raw, n, pairs, result); break;
+            case 21: OverviewSecondEntryOf<int16_t, 1>(raw, n, pairs, result); break;
+            case 22: OverviewSecondEntryOf<int16_t, 2>(raw, n, pairs, result); break;
+            default: OverviewSecondEntryOf<int16_t, 4>(raw, n, pairs, result); break;
+            }
+            OverviewPutValues(nullptr, w, result, entry);
+        }
+    }
+    else if (w)
+    {
+        float values[kOverviewBucket * 4];
         float result[4];
         for (int64_t bucket = from; bucket < to; ++bucket)
         {
             const int64_t n = std::min<int64_t>(kOverviewBucket, entries - bucket * kOverviewBucket);
-            for (int64_t i = 0; i < n; ++i)
-                for (int64_t k = 0; k < entry; ++k)
-                {
-                    const float v = ReadSampleRaw(r);
-                    const bool minimum = pairs && (k & 1) != 0;
-                    if (i == 0)
-                        result[k] = v;
-                    else
-                        result[k] = minimum ? std::min(result[k], v) : std::max(result[k], v);
-                }
-            for (int64_t k = 0; k < entry; ++k)
-                WriteSampleRaw(w, n > 0 ? result[k] : 0.0f);
+            OverviewGetValues(r, values, std::max<int64_t>(n, 0) * entry);
+            switch (entry)
+            {
+            case 1: OverviewSecondEntry<1>(values, n, pairs, result); break;
+            case 2: OverviewSecondEntry<2>(values, n, pairs, result); break;
+            default: OverviewSecondEntry<4>(values, n, pairs, result); break;
+            }
+            OverviewPutValues(nullptr, w, result, entry);
         }
     }
     FreeVPointer(w, "Prim", __LINE__);

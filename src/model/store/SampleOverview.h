@@ -29,12 +29,49 @@ void WriteShortPeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, i
 void WriteFloatPeaksStereo(SampleInfo* audio, VPointer* source, int64_t first, int64_t count, const void* data,
                            int32_t keep);
 
+// The level-1 entries of one block, gathered while an edit writes the block's values, so that
+// the block change need not read the whole block once more. Begin on the block a writing
+// pointer with derived access stands on; Add every value of the block exactly once (runs of
+// any length, in any order, as the values now stand: before a move that may overwrite its own
+// source, from the source); Finish writes what the block change would have written and lets
+// that change pass over the block. Begin answers false where the block change must do it
+// itself (no level, no derived access, a block that does not hold whole buckets). A block left
+// unfinished (an edit broken off) is summarised by the block change as before.
+class BlockOverview
+{
+public:
+    bool Begin(VPointer* vp);
+    bool Active() const { return vp_ != nullptr; }
+    // `count` values from value `offset` of the block.
+    void Add(int64_t offset, const void* values, int64_t count);
+    void Finish();
+
+private:
+    template <typename T, int Channels>
+    void Reset();
+    template <typename T, int Channels>
+    void Fold(int64_t offset, const T* values, int64_t count);
+
+    VPointer* vp_ = nullptr;
+    int64_t first_ = 0;   // the block's first value / 128
+    int64_t values_ = 0;  // values in the block
+    int64_t buckets_ = 0;
+    int32_t valueSize_ = 0;
+    int32_t channels_ = 1;
+    // Per bucket and channel, in the values' own type; a full block has 2048 bytes of each.
+    alignas(16) unsigned char maxima_[2048];
+    alignas(16) unsigned char minima_[2048];
+};
+
 // Level 2 (level 1's linked sample) from level 1: per 128 level-1 entries (a peak, a
 // maximum/minimum pair, or their stereo forms) one entry of the same form, maxima and peaks
 // taking the largest value and minima the smallest. The audio values first..last (both 0:
 // the whole sample) name the range that changed; the level-2 entries that cover it are
 // rebuilt. 1 when written, 0 without a second level or when its pointers cannot be made.
 int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last);
+
+// Tests: false keeps the summaries on 16-byte vectors on processors that have wider ones.
+void AllowWideOverviewVectorsForTesting(bool allow);
 
 // The bucket peak; the extremes start at 0 (maximum >= 0 >= minimum). A minimum of -128
 // counts as -127 for the 8-bit peak.

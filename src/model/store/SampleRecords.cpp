@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -54,6 +56,31 @@ void SampleFreeBlockMemory(BlockEntry* b)
     b->be_Allocated = 0;
 }
 
+// Commits the pages of a memory block now, keeping its contents. A memory sample is edited
+// right after it is made (pasted into, moved within, exchanged by undo), and the first write to
+// each of its pages would otherwise fault one page at a time inside those edits; committing
+// here also makes a shortage of memory show up when the project is made, not half-way
+// through an edit.
+void SampleCommitBlockMemory(BYTE* memory, int64_t bytes)
+{
+    static const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t first = (begin + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (begin + static_cast<uintptr_t>(bytes)) & ~(pageSize - 1);
+    if (end <= first)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // Older kernels: a write to each page that leaves its byte as it was.
+    for (uintptr_t page = first; page < end; page += pageSize)
+    {
+        auto* byte = reinterpret_cast<volatile BYTE*>(page);
+        *byte = *byte;
+    }
+}
+
 // Cuts `bytes` into blocks after the current end; MEM_RAM blocks get memory. Returns 1, or 0
 // when a block or its memory cannot be had (reported as the caller says).
 enum class SampleBlockFailure
@@ -86,6 +113,7 @@ SampleBlockFailure SampleAppendBlocks(SampleInfo* s, int64_t bytes, bool withMem
                 FreeBlockEntry(b);
                 return SampleBlockFailure::NoMemory;
             }
+            SampleCommitBlockMemory(b->be_Memory, chunk);
             b->be_Allocated = chunk;
             b->be_Flags = BE_RESIDENT;
         }
@@ -266,6 +294,7 @@ int32_t SetSampleSizeAdd(SampleInfo* sample, int64_t target, int32_t keepFileSiz
                     ReportSampleFailure("Not enough memory in SetSampleSizeAdd", __LINE__);
                     return 0; // nothing was added yet: the length is as it was
                 }
+                SampleCommitBlockMemory(memory, allocation);
                 if (last->be_Memory && oldSize > 0)
                     std::memcpy(memory, last->be_Memory, static_cast<size_t>(oldSize));
                 SampleFreeBlockMemory(last);

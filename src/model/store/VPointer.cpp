@@ -30,6 +30,7 @@ void PointerReport(const char* text, const char* file, int32_t line) { ReportInt
 void PointerEnterBlock(VPointer* vp, bool atEnd)
 {
     BlockEntry* b = vp->vp_Block;
+    vp->vp_OverviewDone = 0;
     vp->vp_BlockStart = b->be_Memory;
     vp->vp_Limit = b->be_Memory + b->be_Size;
     vp->vp_Current = atEnd ? vp->vp_Limit - vp->vp_Format : vp->vp_BlockStart;
@@ -162,6 +163,33 @@ void FreeVPointer(VPointer* vp, const char*, int32_t) { FreeVPointerChain(vp); }
 int64_t VPointerPosition(const VPointer* vp)
 {
     return vp->vp_Block->be_Start + (vp->vp_Current - vp->vp_BlockStart) / vp->vp_Format;
+}
+
+int64_t ExchangeBlockMemory(VPointer* a, VPointer* b, int64_t left)
+{
+    if (!a || !b || a->vp_Sample == b->vp_Sample || !a->vp_Block || !b->vp_Block || a->vp_Format != b->vp_Format)
+        return 0;
+    BlockEntry* x = a->vp_Block;
+    BlockEntry* y = b->vp_Block;
+    if (!(x->be_Flags & BE_RESIDENT) || !(y->be_Flags & BE_RESIDENT) || x->be_Size != y->be_Size
+        || x->be_Allocated <= 0 || y->be_Allocated <= 0 || !x->be_Memory || !y->be_Memory)
+        return 0;
+    if (a->vp_Current != a->vp_BlockStart || b->vp_Current != b->vp_BlockStart || a->vp_BlockStart != x->be_Memory
+        || b->vp_BlockStart != y->be_Memory)
+        return 0;
+    const int64_t values = x->be_Size / a->vp_Format;
+    if (values <= 0 || left < values)
+        return 0;
+    {
+        LockListAccess lock(true, 2);
+        if (a->vp_Sample->si_PointerCount != 1 || b->vp_Sample->si_PointerCount != 1)
+            return 0;
+        std::swap(x->be_Memory, y->be_Memory);
+        std::swap(x->be_Allocated, y->be_Allocated);
+    }
+    PointerEnterBlock(a, false);
+    PointerEnterBlock(b, false);
+    return values;
 }
 
 int32_t MovePointer(VPointer* vp, int64_t position)

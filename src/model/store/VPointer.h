@@ -30,6 +30,7 @@ struct VPointer : ListNode
     LONG vp_Quiet;
     VPointer* vp_Chained;  // released together with this pointer
     const float* vp_Noise; // cursor in the dither noise table
+    LONG vp_OverviewDone;  // 1: the block's level entries are written (BlockOverview)
 };
 
 constexpr DWORD VP_READ = 0x1;
@@ -81,6 +82,13 @@ void SkipShorts(VPointer* vp, int64_t count);
 void SkipFloats(VPointer* vp, int64_t count);
 // The value index the pointer stands on.
 int64_t VPointerPosition(const VPointer* vp);
+// Exchanges the blocks two pointers stand on by their memory instead of their values, for
+// exchanges of whole blocks between two memory samples: both pointers on the first value of a
+// resident block of one size, at least that many values still to exchange, and no other
+// pointer on either sample (checked under the pointer-list lock, so none comes while the
+// memory changes hands). Both pointers stay on the first value of their (exchanged) block.
+// The values exchanged, 0 when the blocks do not qualify (then nothing changed).
+int64_t ExchangeBlockMemory(VPointer* a, VPointer* b, int64_t left);
 
 // ---- values ------------------------------------------------------------------------------
 namespace halmora::model::detail

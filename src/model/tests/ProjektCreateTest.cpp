@@ -3,6 +3,7 @@
 // limits and messages of the request.
 #include "ProjektLifeFixture.h"
 
+#include "model/projects/ProjektLists.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -384,5 +385,32 @@ TEST_F(ProjektCreateTest, DefaultTrackNamesKeepUserNamesWhenRenaming)
     }
     SetTrackName(tracks[0], std::string(300, 'a').c_str());
     EXPECT_EQ(std::strlen(tracks[0]->si_Name), 255u);
+}
+
+// Only a channel file opened for reading makes a wave project write-protected: the plain-handle
+// mark of a new large-capable channel file (the same bit in the sample flags) does not.
+TEST_F(ProjektCreateTest, WriteProtectionFollowsTheChannelsReadOnlyState)
+{
+    NewProjekt make = Request(PI_KIND_WAVE, 2, 1000, kLifeHardDisk | SI_KIND_NEW_FILE, "Guard.wav");
+    ProjektInfo* made = CreateProjekt(&make);
+    ASSERT_NE(made, nullptr);
+    for (SampleInfo* channel : Tracks(made))
+    {
+        EXPECT_NE(channel->si_Flags & SI_PLAIN_HANDLE, 0u) << "a new channel file on this volume is large-capable";
+        EXPECT_EQ(channel->si_State & SIS_READ_ONLY, 0u);
+    }
+    EXPECT_FALSE(IsProjektWriteProtected(made));
+    DeleteProjekt(made);
+
+    for (const DWORD options : {0u, NS_OPT_READ_ONLY})
+    {
+        SCOPED_TRACE(options);
+        NewProjekt open = Request(PI_KIND_WAVE, 2, 1000, kLifeHardDisk | SI_KIND_EXISTING_FILE, "Guard.wav");
+        open.np_ExtraFlags |= options;
+        ProjektInfo* pi = CreateProjekt(&open);
+        ASSERT_NE(pi, nullptr);
+        EXPECT_EQ(IsProjektWriteProtected(pi), options == NS_OPT_READ_ONLY);
+        DeleteProjekt(pi);
+    }
 }
 } // namespace halmora::model::test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace halmora::model::test;
@@ -179,4 +180,47 @@ TEST_F(SampleOverviewTest, SecondLevelSummarisesLevelOne)
         EXPECT_EQ(Values(two, 0, two->si_Length), c.afterRange) << c.pairs;
     }
     EXPECT_EQ(BuildSecondOverviewLevel(Memory(1000, 16), 0, 0), 0) << "no second level";
+}
+
+// The summaries on 16-byte and on wider vectors agree value for value, for every format, both
+// channel layouts, peaks and pairs, with a partial bucket at the end.
+TEST_F(SampleOverviewTest, VectorWidthsAgree)
+{
+    for (int32_t bits : {8, 16, 32})
+        for (bool stereo : {false, true})
+            for (bool pairs : {false, true})
+            {
+                SCOPED_TRACE(std::to_string(bits) + (stereo ? " stereo" : " mono") + (pairs ? " pairs" : " peaks"));
+                const int64_t count = 256 * 37 + 100;
+                SampleInfo* audio = Memory(count, bits, stereo ? SI_STEREO : 0);
+                if (pairs)
+                    audio->si_ProcFlags |= SIP_MINMAX_PAIRS;
+                const int64_t entries = (count + 127) / 128 * (pairs ? 2 : 1);
+                SampleInfo* level = WithLevel(audio, stereo ? entries / 2 + 2 : entries, bits, stereo);
+                std::vector<int8_t> b(static_cast<size_t>(count));
+                std::vector<int16_t> s(static_cast<size_t>(count));
+                std::vector<float> f(static_cast<size_t>(count));
+                uint32_t x = 12345;
+                for (size_t i = 0; i < f.size(); ++i)
+                {
+                    x = x * 1664525u + 1013904223u;
+                    const auto r = static_cast<int16_t>(x >> 16);
+                    s[i] = (i / 700) % 4 == 1 ? static_cast<int16_t>(r / 97) : r;
+                    b[i] = static_cast<int8_t>(s[i] >> 8);
+                    f[i] = (i / 300) % 5 == 2 ? -0.0f : static_cast<float>(s[i]) / 30000.0f;
+                }
+                const void* data = bits == 8 ? static_cast<const void*>(b.data())
+                                   : bits == 16 ? static_cast<const void*>(s.data()) : f.data();
+                AllowWideOverviewVectorsForTesting(false);
+                BuildSubSampleForData(audio, 0, count, data);
+                const std::vector<float> narrow = Values(level, 0, level->si_Length);
+                VPointer* clear = CreateSamplePointer(level, 0, VP_WRITE, __FILE__, __LINE__, 0);
+                for (int64_t i = 0; i < level->si_Length; ++i)
+                    WriteSampleRaw(clear, 0.0f);
+                FreeVPointer(clear, __FILE__, __LINE__);
+                AllowWideOverviewVectorsForTesting(true);
+                BuildSubSampleForData(audio, 0, count, data);
+                EXPECT_EQ(Values(level, 0, level->si_Length), narrow);
+                EXPECT_NE(narrow, std::vector<float>(narrow.size(), 0.0f));
+            }
 }

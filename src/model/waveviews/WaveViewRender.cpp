@@ -301,8 +301,10 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
         }
         return 1;
     }
+    // The rendered file is ours: neither its channels' read-only state nor the write-protect
+    // flags that state gave the project at its creation stay.
     for (ListNode* n = rendered->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
-        static_cast<SampleInfo*>(n)->si_TypeFlags &= ~0x20000u;
+        static_cast<SampleInfo*>(n)->si_State &= ~SIS_READ_ONLY;
     rendered->pi_Flags &= ~(PI_F_READ_ONLY | PI_F_READ_ONLY2);
     if (!IsListedZez(zez))
         return 0;

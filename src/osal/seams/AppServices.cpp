@@ -133,8 +133,8 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("CUndoGroupGuard");
         return 0;
     },
-    .beginUndoGroup = [](ProjektInfo*, int32_t) { HALMORA_PENDING("CUndoGroupGuard::Open"); },
-    .endUndoGroup = [](ProjektInfo*) { HALMORA_PENDING("CUndoGroupGuard::Close"); },
+    .beginUndoGroup = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("CUndoGroupGuard::Open"); },
+    .endUndoGroup = [](ProjektInfo*, bool) { HALMORA_PENDING("CUndoGroupGuard::Close"); },
     .flushPendingUndo = [](ProjektInfo*) -> bool
     {
         HALMORA_PENDING("FlushPendingUndo");
@@ -202,6 +202,29 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
     .workProgressBegin = [](const char*, int64_t) { HALMORA_PENDING("StatusBarProgress"); },
     .workProgressStep = [](int64_t) { HALMORA_PENDING("StatusBarProgress"); },
     .workProgressEnd = []() { HALMORA_PENDING("StatusBarProgress"); },
+    .addToRecentFiles = [](const char*) { HALMORA_PENDING("CTav4App::AddToRecentFileList"); },
+    .checkProjectStructure = [](const ProjektInfo*, DWORD) { HALMORA_PENDING("ShowProjectStructureCheck"); },
+    .askMarkerName = [](ProjektInfo*, int32_t, char*, int32_t) -> bool
+    {
+        HALMORA_PENDING("CCursorName");
+        return false;
+    },
+    .askMarkerNumberAndText = [](ProjektInfo*, int32_t*, char*, int32_t) -> bool
+    {
+        HALMORA_PENDING("CMarkerNumberName");
+        return false;
+    },
+    .askTimePosition = [](ProjektInfo*, const char*, int64_t*) -> bool
+    {
+        HALMORA_PENDING("CUniTimeInput");
+        return false;
+    },
+    .isStepToolbarMusical = []() -> bool
+    {
+        HALMORA_PENDING("IsStepToolbarMusical");
+        return false;
+    },
+    .setGlobalIndicator = [](ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetGlobalIndicator"); },
 }};
 const TableRegistration<AppServices> g_appRegistration{"AppServices"};
 } // namespace

@@ -91,10 +91,11 @@ struct AppServices
     HWND (*docViewWindowFor)(ProjektInfo* projekt);
     // Nesting count of the undo group guard open on the project.
     int32_t (*undoGroupDepth)(ProjektInfo* projekt);
-    // Opens an undo group guard on the project.
-    void (*beginUndoGroup)(ProjektInfo* projekt, int32_t textId);
-    // Closes the undo group guard (the outermost writes the step).
-    void (*endUndoGroup)(ProjektInfo* projekt);
+    // Opens an undo group guard on the project: steps made inside it become one step with this
+    // text and undo key (0 none).
+    void (*beginUndoGroup)(ProjektInfo* projekt, int32_t textId, int32_t key);
+    // Closes the undo group guard; the outermost writes the step unless `keep` is false.
+    void (*endUndoGroup)(ProjektInfo* projekt, bool keep);
     // Writes a pending grouped step; true when one was written.
     bool (*flushPendingUndo)(ProjektInfo* projekt);
 
@@ -149,6 +150,24 @@ struct AppServices
     void (*workProgressBegin)(const char* text, int64_t total);
     void (*workProgressStep)(int64_t done);
     void (*workProgressEnd)();
+
+    // ---- documents: recent files and the structure check ----------------------------------------
+    // Puts a file on top of the program's recent-file list (kept in the program profile).
+    void (*addToRecentFiles)(const char* path);
+    // The consistency check of the project records after loading (flags 7; bit 4 runs it even when
+    // the last check was under a second ago).
+    void (*checkProjectStructure)(const ProjektInfo* projekt, DWORD flags);
+    // ---- the arranger's questions and indicators ------------------------------------------------
+    // Asks for a marker name (title text id, proposal in name); false when cancelled.
+    bool (*askMarkerName)(ProjektInfo* projekt, int32_t titleId, char* name, int32_t size);
+    // Asks for a marker number and a text suffix; false when cancelled.
+    bool (*askMarkerNumberAndText)(ProjektInfo* projekt, int32_t* number, char* text, int32_t size);
+    // Asks for a time position (title text, position in and out); false when cancelled.
+    bool (*askTimePosition)(ProjektInfo* projekt, const char* title, int64_t* position);
+    // The step toolbar shows bars and beats.
+    bool (*isStepToolbarMusical)();
+    // The global indicators of the draw mode: 5 mute active, 6 solo active.
+    void (*setGlobalIndicator)(ProjektInfo* projekt, int32_t item, bool lit);
 };
 
 template <> ServiceTable<AppServices>& Storage<AppServices>();

@@ -41,6 +41,11 @@ constinit ServiceTable<CommandsServices> g_commandsServices{CommandsServices{
         HALMORA_PENDING("SystemOptionsWindow");
         return nullptr;
     },
+    .macroParameter = []() -> const char*
+    {
+        HALMORA_PENDING("GetMacroCommandParameter");
+        return nullptr;
+    },
 }};
 const TableRegistration<CommandsServices> g_commandsRegistration{"CommandsServices"};
 } // namespace

@@ -28,6 +28,8 @@ struct CommandsServices
     void (*freeWorkspaceTable)();
     // The system options dialog's window while it is open; null otherwise.
     HWND (*systemOptionsWindow)();
+    // The parameter text of the running macro step, or null.
+    const char* (*macroParameter)();
 };
 
 template <> ServiceTable<CommandsServices>& Storage<CommandsServices>();

@@ -2,6 +2,7 @@
 #include "platform/base/Realtime.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(PlayState, PlayFactorUnderLowLatencyMonitoring)
 {
     auto project = std::make_unique<ProjektInfo>();
     SetPlayProjekt(project.get());
-    SetLowLatencyModeQuery(&PlayStateTestLowLatencyOn);
+    halmora::seams::ReplaceSlot(&halmora::seams::DevicesServices::lowLatencyMonitorMode, &PlayStateTestLowLatencyOn);
     SetPlayFactor(0.5, 2);
     EXPECT_EQ(GetPlayFactor(0), 1.0);
     EXPECT_EQ(GetPlayFactor(1), 0.5);
@@ -31,7 +32,7 @@ TEST(PlayState, PlayFactorUnderLowLatencyMonitoring)
     EXPECT_EQ(GetPlayFactor(0), -1.0);
     EXPECT_EQ(GetPlayFactor(4), 1.0);
 
-    SetLowLatencyModeQuery(nullptr);
+    halmora::seams::Reset<halmora::seams::DevicesServices>();
     SetPlayFactor(-1.5, -3);
     EXPECT_EQ(GetPlayFactor(0), -1.5);
     EXPECT_EQ(GetPlayFactor(1), 1.0);

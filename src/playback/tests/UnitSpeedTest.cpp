@@ -11,6 +11,7 @@
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
+#include "model/store/seams/DevicesServices.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +298,7 @@ TEST(UnitSpeed, StandstillIsSilentAndKeepsThePositions)
     // Low-latency monitoring never stands still: speed 0 plays forwards at speed 1, or
     // backwards with the backwards play flag.
     ProjektInfo* marker = reinterpret_cast<ProjektInfo*>(&r);
-    SetLowLatencyModeQuery(LowLatencyOn);
+    halmora::seams::ReplaceSlot(&halmora::seams::DevicesServices::lowLatencyMonitorMode, &LowLatencyOn);
     u->aou_Projekt = marker;
     u->aou_Speed = 0.0;
     ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
@@ -307,7 +308,7 @@ TEST(UnitSpeed, StandstillIsSilentAndKeepsThePositions)
     ASSERT_EQ(RenderUnitBlock(u, 0, true), 1);
     EXPECT_FLOAT_EQ(u->aou_WorkBuffer[0], r.At(511, 0));
     EXPECT_EQ(u->aou_BlockPosition, 256);
-    SetLowLatencyModeQuery(nullptr);
+    halmora::seams::Reset<halmora::seams::DevicesServices>();
     u->aou_Projekt = nullptr;
 }
 

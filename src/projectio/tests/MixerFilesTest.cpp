@@ -12,6 +12,8 @@
 #include "projectio/ZezChannels.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRecordBytes.h"
+#include "projectio/ZezRecordFields.h"
 
 #include <gtest/gtest.h>
 
@@ -202,3 +204,22 @@ TEST_F(MixerFiles, TheBackupSlotBringsBackTheMixerALoadReplaced)
     EXPECT_EQ(Volumes(target), before);
 }
 } // namespace
+
+// A track record's version: 0 without the alternative volume (older than every numbered version,
+// whatever stands at the version field), 5600 with it but without a version, else as stored.
+TEST(ZezTrackRecord, VersionOfOlderRecords)
+{
+    struct Case
+    {
+        LONG altVolume, stored, expect;
+    } cases[] = {{-65535, 0, 0}, {-65535, 7000, 0}, {32767, 0, 5600}, {32767, 7000, 7000}};
+    for (const Case& k : cases)
+    {
+        std::vector<BYTE> r = NewZezTrackRecord();
+        zez_bytes::Put<LONG>(r, zez_track::kAltVolume, k.altVolume);
+        zez_bytes::Put<LONG>(r, zez_track::kVersion, k.stored);
+        EXPECT_EQ(ZezTrackRecordVersion(r), k.expect) << k.altVolume << " " << k.stored;
+        if (k.altVolume == -65535)
+            EXPECT_EQ(ZezChannelFieldsFromRecord(r, false).altVolume, 32767.0f);
+    }
+}

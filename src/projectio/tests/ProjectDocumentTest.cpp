@@ -8,6 +8,17 @@
 #include "osal/ProgramPaths.h"
 #include "model/projects/ProjektClose.h"
 #include "osal/seams/AppServices.h"
+#include "model/base/ExecListOps.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/seams/BatchServices.h"
+#include "model/seams/DocumentServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "platform/testing/ToolRunner.h"
+#include "model/waveviews/WaveView.h"
+#include "projectio/WaveProjektPlacement.h"
+#include "projectio/ZezSourceFiles.h"
 #include "platform/files/WriteFaults.h"
 #include "platform/kernel/SystemInfo.h"
 #include "projectio/ProjectFileServicesInstall.h"
@@ -19,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -347,3 +360,342 @@ TEST_F(ProjectDocument, SaveAsRenamesTheProjectAndAFailedSaveAsPutsTheOldNameBac
     DeleteProjekt(p);
 }
 } // namespace
+
+// ---- the engine start after an open, save as with companions, copies, templates and the
+// ---- database link of a save
+namespace
+{
+struct OpenRecord
+{
+    std::vector<std::string> statuses;
+    std::vector<std::string> recent;
+    std::vector<DWORD> checks;
+    int driverStarts = 0;
+    std::vector<int32_t> monitoringRates;
+    int dropped = 0;
+    int databaseNotices = 0;
+    std::string linkPath;
+    std::vector<std::string> trackNamesBuilt;
+};
+OpenRecord g_open;
+
+// The owners the opener and the save call, standing in for the driver, the record engine, the
+// application, the track names and the database link.
+class ProjectDocumentOwners : public ProjectDocument
+{
+protected:
+    void SetUp() override
+    {
+        ProjectDocument::SetUp();
+        g_open = OpenRecord{};
+        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::addToRecentFiles,
+                                    +[](const char* path) { g_open.recent.emplace_back(path); });
+        halmora::seams::ReplaceSlot(&halmora::seams::AppServices::checkProjectStructure,
+                                    +[](const ProjektInfo*, DWORD flags) { g_open.checks.push_back(flags); });
+        halmora::seams::DevicesServices devices{};
+        devices.driverModeSelected = [] { return true; };
+        devices.ensureDriverRunning = [](int32_t) -> int32_t { return ++g_open.driverStarts, 1; };
+        devices.lowLatencyMonitorMode = [](const ProjektInfo*) -> int32_t { return 0; };
+        devices_ = halmora::seams::Install(devices);
+        halmora::seams::RecordingServices recording{};
+        recording.startInputMonitoring = [](ProjektInfo*, int32_t rate, int32_t) {
+            g_open.monitoringRates.push_back(rate);
+        };
+        recording.recordingState = [](const ProjektInfo*) -> int32_t { return 0; };
+        recording_ = halmora::seams::Install(recording);
+        halmora::seams::DocumentServices document{};
+        document.loadStatus = [](const char* text) { g_open.statuses.emplace_back(text); };
+        document.loadCancelRequested = [] { return false; };
+        document_ = halmora::seams::Install(document);
+        halmora::seams::ArrangerServices arranger{};
+        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) {};
+        arranger_ = halmora::seams::Install(arranger);
+        halmora::seams::TracksServices tracks{};
+        tracks.trackFileNamingMode = []() -> int32_t { return 0; };
+        tracks.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo*) {
+            g_open.trackNamesBuilt.emplace_back(projekt->pi_Name);
+            int n = 0;
+            for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t))
+                std::snprintf(static_cast<SampleInfo*>(t)->si_RecordName, sizeof static_cast<SampleInfo*>(t)->si_RecordName,
+                              "%.*s_%02d.wav", static_cast<int>(std::strcspn(projekt->pi_Name, ".")), projekt->pi_Name, ++n);
+        };
+        tracks_ = halmora::seams::Install(tracks);
+        halmora::seams::BatchServices batch{};
+        batch.databaseLinkPath = [](const ProjektInfo*, std::string& path) {
+            path = g_open.linkPath;
+            return !path.empty();
+        };
+        batch.dropBroadcastLink = [](ProjektInfo*) { ++g_open.dropped; };
+        batch.writeProjectDescription = [](ProjektInfo*) {};
+        batch.databaseProjectSaved = [](ProjektInfo*) { ++g_open.databaseNotices; };
+        batch_ = halmora::seams::Install(batch);
+    }
+    void TearDown() override
+    {
+        halmora::seams::Install(batch_);
+        halmora::seams::Install(tracks_);
+        halmora::seams::Install(arranger_);
+        halmora::seams::Install(document_);
+        halmora::seams::Install(recording_);
+        halmora::seams::Install(devices_);
+        ProjectDocument::TearDown();
+    }
+
+    halmora::seams::DevicesServices devices_{};
+    halmora::seams::RecordingServices recording_{};
+    halmora::seams::DocumentServices document_{};
+    halmora::seams::ArrangerServices arranger_{};
+    halmora::seams::TracksServices tracks_{};
+    halmora::seams::BatchServices batch_{};
+};
+
+bool FileHas(const std::string& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
+} // namespace
+
+// An open that starts the engine runs the driver and the input monitoring for the project at its
+// rate, checks its records after loading (flags 7) and lists its file; the options that keep the
+// driver out, a background load and an open without the engine leave the parts they name out.
+TEST_F(ProjectDocumentOwners, AnOpenStartsTheEngineChecksTheProjectAndListsItsFile)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    struct Case
+    {
+        int32_t startEngine;
+        int32_t addToRecent;
+        uint64_t options;
+        int driverStarts;
+        size_t monitored;
+        size_t checked;
+        size_t listed;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1, 1, 1, 1},
+        {1, 0, LOAD_BACKGROUND, 0, 1, 1, 0},
+        {1, 1, LOAD_NO_DRIVER, 0, 0, 1, 1},
+        {0, 1, 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        g_open = OpenRecord{};
+        ProjektInfo* p = OpenZezFile(path.c_str(), 0, c.addToRecent, c.startEngine, c.options);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(g_open.driverStarts, c.driverStarts) << c.options;
+        ASSERT_EQ(g_open.monitoringRates.size(), c.monitored) << c.options;
+        if (c.monitored)
+            EXPECT_EQ(g_open.monitoringRates.front(), p->pi_SampleRate);
+        ASSERT_EQ(g_open.checks.size(), c.checked) << c.options;
+        if (c.checked)
+            EXPECT_EQ(g_open.checks.front(), 7u);
+        ASSERT_EQ(g_open.recent.size(), c.listed) << c.options;
+        if (c.listed)
+            EXPECT_EQ(g_open.recent.front(), path);
+        DeleteProjekt(p);
+    }
+    // The load window tells the steps in their order.
+    g_open = OpenRecord{};
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 1, 0);
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::string> steps = {"Start ASIO", "Start Monitoring", "Check ZEZ", "Prepare ZEZ"};
+    std::vector<std::string> shown;
+    for (const std::string& s : g_open.statuses)
+        if (std::find(steps.begin(), steps.end(), s) != steps.end())
+            shown.push_back(s);
+    EXPECT_EQ(shown, steps);
+    DeleteProjekt(p);
+    // A file that cannot be opened is not listed.
+    g_open = OpenRecord{};
+    EXPECT_EQ(OpenZezFile((dir_ / "Missing.zez").c_str(), 0, 1, 1, LOAD_QUIET_OPEN), nullptr);
+    EXPECT_TRUE(g_open.recent.empty());
+    EXPECT_TRUE(g_open.checks.empty());
+}
+
+// Save as of a project never written: the ".mcp" beside it and the wave file recorded for it
+// (named after its title, played by its objects) take the new title on the disk, the project
+// file names the renamed wave, and the record names are rebuilt from the new title.
+TEST_F(ProjectDocumentOwners, SaveAsRenamesTheCompanionsOnTheDisk)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string recorded = dir_ / "Song_01.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "1", recorded, "synth", "0.5",
+                                           "sine", "440"})
+                    .has_value());
+    ProjektInfo* zez = NewZezProjekt(44100, 44100);
+    ASSERT_NE(zez, nullptr);
+    std::snprintf(zez->pi_Folder, sizeof zez->pi_Folder, "%s", (dir_ / "").c_str());
+    std::snprintf(zez->pi_Name, sizeof zez->pi_Name, "Song.ZEZ");
+    zez->pi_Named = 0;
+    AddZezTrack(zez, "Voice");
+    ProjektInfo* wave = OpenWaveFileAsProjekt(recorded.c_str(), nullptr);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(InsertWaveProjektAsObject(wave, zez, 0, 40, 0), nullptr);
+    { std::ofstream(dir_ / "Song.mcp") << "mcp"; }
+    zez->pi_Comment = nullptr;
+
+    const std::string target = dir_ / "Album.ZEZ";
+    PromptAnswer chosen = Answer(1);
+    chosen.path = target;
+    prompts_.Expect(PromptKind::FileDialog, "", chosen);
+    char written[MAX_PATH] = {};
+    ASSERT_EQ(SaveProjektAs(zez, 1, nullptr, nullptr, 0, written, nullptr), 1);
+    EXPECT_EQ(std::string(written), target);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Album.mcp"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Song.mcp"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Album_01.wav"));
+    EXPECT_FALSE(std::filesystem::exists(recorded));
+    EXPECT_TRUE(FileHas(target, "Album_01.wav"));
+    EXPECT_FALSE(FileHas(target, "Song_01.wav"));
+    // The renamed wave is still a wave file other programs read.
+    const auto info = halmora::testing::RunTool({"sox", "--i", "-s", dir_ / "Album_01.wav"});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(std::stol(*info), 22050);
+    ASSERT_FALSE(g_open.trackNamesBuilt.empty());
+    EXPECT_EQ(g_open.trackNamesBuilt.back(), "Album.ZEZ");
+    EXPECT_STREQ(static_cast<SampleInfo*>(GetHead(&zez->pi_Tracks))->si_RecordName, "Album_01.wav");
+    ASSERT_EQ(g_open.recent.size(), 1u);
+    EXPECT_EQ(g_open.recent.front(), target);
+    DeleteProjekt(zez); // and the wave project nothing plays any more
+}
+
+namespace
+{
+int FailAlbumWrites(const char* path, size_t) { return std::string(path).find("Album~") != std::string::npos ? ENOSPC : 0; }
+} // namespace
+
+// A save as that cannot write the new file gives the companions their old name back; a copy
+// and a template rename nothing and leave the project with its own name, record names and
+// changes.
+TEST_F(ProjectDocumentOwners, AFailedSaveAsACopyAndATemplateLeaveTheCompanionsAlone)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    { std::ofstream(dir_ / "Song.mcp") << "mcp"; }
+    auto* first = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    std::snprintf(first->si_RecordName, sizeof first->si_RecordName, "Take.wav");
+    p->pi_Changes = 3;
+
+    auto previous = halmora::files::InstallWriteFaultHook(FailAlbumWrites);
+    EXPECT_EQ(SaveProjektUnder(p, (dir_ / "Album.ZEZ").c_str(), 0, 0, nullptr), 0);
+    halmora::files::InstallWriteFaultHook(previous);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Song.mcp"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Album.mcp"));
+    EXPECT_STREQ(p->pi_Name, "Song.zez");
+    EXPECT_EQ(p->pi_Changes, 3);
+
+    char copied[MAX_PATH] = {};
+    ASSERT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, SAVEAS_COPY | SAVEAS_NO_DIALOG, copied, nullptr), 1);
+    EXPECT_TRUE(std::filesystem::exists(copied));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Song.mcp"));
+    EXPECT_STREQ(p->pi_Name, "Song.zez");
+    EXPECT_STREQ(first->si_RecordName, "Take.wav");
+    EXPECT_EQ(p->pi_Changes, 3);
+
+    const std::string templates = dir_ / "Templates";
+    std::filesystem::create_directories(templates);
+    PromptAnswer chosen = Answer(1);
+    chosen.path = templates + "/Song.ZEZ";
+    prompts_.Expect(PromptKind::FileDialog, "", chosen);
+    ASSERT_EQ(SaveProjektAsTemplate(p, templates.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::exists(templates + "/Song.ZEZ"));
+    EXPECT_FALSE(std::filesystem::exists(templates + "/Song.mcp"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Song.mcp"));
+    EXPECT_STREQ(p->pi_Name, "Song.zez");
+    EXPECT_EQ(std::string(p->pi_Folder), dir_ / "");
+    EXPECT_EQ(p->pi_Changes, 3);
+    EXPECT_TRUE(g_open.recent.empty()) << "copies and templates are not listed by these calls";
+    DeleteProjekt(p);
+}
+
+// A project of a database saved outside the database's folder asks first: "&Cancel" writes
+// nothing and keeps the link; "&OK" saves, dissolves the link and tells nobody. Saved inside
+// the folder, the database is told and the file is not listed; an automatic save asks nothing.
+TEST_F(ProjectDocumentOwners, ADatabaseProjectSavedElsewhereLeavesTheDatabaseAfterTheQuestion)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    alignas(8) static unsigned char link[96];
+    const auto linked = [&] { p->pi_BroadcastLink = reinterpret_cast<BroadcastLinkInfo*>(link); };
+    const auto before = std::filesystem::last_write_time(path);
+    g_open.dropped = 0; // the project deleted by SaveProject let go of its (absent) link
+
+    linked();
+    g_open.linkPath = "/srv/database/Song.zez";
+    prompts_.Expect(PromptKind::TwoButton, "dissolve the database link", Answer(0));
+    EXPECT_EQ(SaveProjekt(p, 1, 1, 0, 0), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    EXPECT_NE(p->pi_BroadcastLink, nullptr);
+    EXPECT_EQ(g_open.dropped, 0);
+
+    EXPECT_EQ(SaveProjekt(p, 1, 1, 1, 0), 1) << "an automatic save asks nothing";
+    EXPECT_EQ(g_open.databaseNotices, 0);
+    EXPECT_TRUE(g_open.recent.empty());
+
+    prompts_.Expect(PromptKind::TwoButton, "dissolve the database link", Answer(1));
+    EXPECT_EQ(SaveProjekt(p, 1, 1, 0, 0), 1);
+    EXPECT_EQ(p->pi_BroadcastLink, nullptr);
+    EXPECT_EQ(g_open.dropped, 1);
+    EXPECT_EQ(g_open.databaseNotices, 0);
+    ASSERT_EQ(g_open.recent.size(), 1u);
+
+    linked();
+    g_open.linkPath = path;
+    EXPECT_EQ(SaveProjekt(p, 1, 1, 0, 0), 1);
+    EXPECT_EQ(g_open.databaseNotices, 1);
+    EXPECT_EQ(g_open.recent.size(), 1u) << "a database project is reached through its database";
+    EXPECT_EQ(SaveProjekt(p, 1, 1, 0, SAVE_TEMPLATE), 1);
+    EXPECT_EQ(g_open.databaseNotices, 1);
+    p->pi_BroadcastLink = nullptr;
+    DeleteProjekt(p);
+}
+
+// A multitrack project that edits a wave file saves into that file: unchanged, it hands its
+// markers over and commits the wave project without writing a project file; changed, it renders
+// into the file, and a read-only file fails the save (the changes stay) and sends the save
+// command to save as.
+TEST_F(ProjectDocumentOwners, AWaveEditingProjectSavesIntoItsWaveFile)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string source = dir_ / "Take.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "1", source, "synth", "0.2",
+                                           "sine", "440"})
+                    .has_value());
+    ProjektInfo* wave = OpenWaveFileAsProjekt(source.c_str(), nullptr);
+    ASSERT_NE(wave, nullptr);
+    ProjektInfo* zez = NewZezProjekt(wave->pi_Length, 44100);
+    ASSERT_NE(zez, nullptr);
+    AddZezTrack(zez, "Take");
+    LinkZezToWaveProjekt(zez, wave);
+    zez->pi_Named = 1;
+    ASSERT_STREQ(zez->pi_Name, "Take.wav");
+
+    zez->pi_Changes = 0;
+    EXPECT_EQ(SaveProjekt(zez, 1, 0, 0, 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Take.ZEZ"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Take~.wav"));
+
+    std::filesystem::permissions(source, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    zez->pi_Changes = 2;
+    prompts_.Expect(PromptKind::MessageBox, "This project is read-only!", {});
+    EXPECT_EQ(SaveProjekt(zez, 1, 0, 0, 0), 0);
+    EXPECT_EQ(zez->pi_Changes, 2);
+    prompts_.Expect(PromptKind::FileDialog, "", Answer(0));
+    EXPECT_EQ(SaveProjektCommand(zez), 0);
+    std::filesystem::permissions(source, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    zez->pi_Changes = 0;
+    zez->pi_Linked = nullptr;
+    zez->pi_Flags &= ~PI_F_WAVE_VIEW;
+    wave->pi_Flags &= ~PI_F_WAVE_VIEW;
+    DeleteProjekt(zez);
+}

@@ -23,9 +23,19 @@
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ImportRouter.h"
 #include "projectio/LoadOptions.h"
+#include "projectio/MixerFiles.h"
+#include "projectio/WaveProjektPlacement.h"
+#include "model/seams/MidiServices.h"
+#include "projectio/WaveProjectFile.h"
+#include "projectio/ZezFileList.h"
+#include "projectio/ZezFileLocate.h"
+#include "projectio/ZezProjektRecords.h"
+#include "model/seams/ArrangerServices.h"
+#include "platform/files/Mmio.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoad.h"
 #include "projectio/seams/ImportDialogServices.h"
+#include "projectio/seams/ImportersServices.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +350,44 @@ TEST_F(WaveFileLoad, TwentyBitInThreeBytesIsScaledBySixteen)
     EXPECT_EQ(TrackValues(p), Expected(30, data));
 }
 
+// A legacy sample file: "QOLF", "TAVH", the seven header words, then its ranges (62-byte records:
+// start, end, first and last track, name), an empty skipped list and its markers (50-byte records:
+// position, flags, name).
+struct LegacyRange
+{
+    int32_t start, end;
+    std::string name;
+};
+struct LegacyMarker
+{
+    int32_t position;
+    uint32_t flags;
+    std::string name;
+};
+Bytes LegacyFile(const std::vector<LegacyRange>& ranges, const std::vector<LegacyMarker>& markers)
+{
+    Bytes b = {'Q', 'O', 'L', 'F', 'T', 'A', 'V', 'H'};
+    for (uint32_t word : {32u, 1u, 16u, 2u, 80u, 8000u, 0x40u})
+        Put32(b, word);
+    Put32(b, static_cast<uint32_t>(ranges.size()));
+    for (const LegacyRange& r : ranges)
+    {
+        Put32(b, static_cast<uint32_t>(r.start));
+        Put32(b, static_cast<uint32_t>(r.end));
+        Put32(b, 0);
+        PutText(b, r.name, 50);
+    }
+    Put32(b, 0);
+    Put32(b, static_cast<uint32_t>(markers.size()));
+    for (const LegacyMarker& m : markers)
+    {
+        Put32(b, static_cast<uint32_t>(m.position));
+        Put32(b, m.flags);
+        PutText(b, m.name, 42);
+    }
+    return b;
+}
+
 TEST_F(WaveFileLoad, ASourceUsedInPlaceSurvivesItsProjectAndALegacyRenameNeverReplaces)
 {
     if (!halmora::testing::ToolExists("sox"))
@@ -354,7 +402,8 @@ TEST_F(WaveFileLoad, ASourceUsedInPlaceSurvivesItsProjectAndALegacyRenameNeverRe
     // "Open" of a legacy file whose "O" name exists asks; Cancel keeps both files as they were.
     const std::string legacy = dir_ / "old.smp";
     const std::string renamed = dir_ / "old.smO";
-    WriteFile(legacy, Bytes{'Q', 'O', 'L', 'F', 'T', 'A', 'V', 'H'});
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "8000", "-b", "16", dir_ / "old.wav", "synth", "0.01", "sine", "300"}).has_value());
+    WriteFile(legacy, LegacyFile({}, {}));
     WriteFile(renamed, Bytes{'k', 'e', 'e', 'p'});
     halmora::model::PromptAnswer open;
     open.result = 1;
@@ -613,3 +662,440 @@ TEST_F(WaveFileLoad, LoadPresetsMatchAndApply)
     EXPECT_EQ(WaveFormatDialogBits(values), 24);
 }
 } // namespace
+
+namespace
+{
+// Every value of every track, as stored.
+std::vector<std::vector<float>> AllTrackValues(ProjektInfo* p)
+{
+    std::vector<std::vector<float>> out;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        out.emplace_back();
+        VPointer* vp = CreateSamplePointer(track, 0, VP_READ, __FILE__, __LINE__, 1);
+        for (int64_t i = 0; vp && i < track->si_Length; ++i)
+            out.back().push_back(ReadSampleRaw(vp));
+        if (vp)
+            FreeVPointer(vp, __FILE__, __LINE__);
+    }
+    return out;
+}
+
+bool WriteWaveProjectFile(ProjektInfo* p, const std::string& path, bool ram)
+{
+    char name[MAX_PATH + 1];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE);
+    if (!file)
+        return false;
+    const int ok = ram ? WriteRapFile(p, path.c_str(), file) : WriteHdpFile(p, path.c_str(), file, 1);
+    return mmioClose(file, 0) == MMSYSERR_NOERROR && ok == 1;
+}
+
+std::vector<std::string> EntryTexts(const ListHeader* list)
+{
+    std::vector<std::string> out;
+    for (ListNode* n = GetHead(list); n; n = GetSucc(n))
+    {
+        const auto* e = static_cast<const MarkerListEntry*>(n);
+        out.push_back(std::to_string(e->mle_Position) + "-" + std::to_string(e->mle_End) + " " + e->mle_Name + " f"
+                      + std::to_string(e->mle_Flags) + " k" + std::to_string(e->mle_RangeKind | e->mle_TempoFlags));
+    }
+    return out;
+}
+
+// Two files byte for byte, but for the time of the save in the settings record; a difference is
+// named by its offset and the chunk around it.
+void ExpectSameBytes(Bytes a, Bytes b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (Bytes* file : {&a, &b})
+        for (const Found& f : TopLevel(*file))
+            if (f.id == "PROI" && f.size >= 488)
+                std::fill_n(file->begin() + static_cast<ptrdiff_t>(f.data + 484), 4, 0);
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    if (at.first == a.end())
+        return;
+    const size_t offset = static_cast<size_t>(at.first - a.begin());
+    std::string chunk = "?";
+    for (const Found& f : TopLevel(b))
+        if (offset >= f.data && offset < f.data + f.size)
+            chunk = f.id + " +" + std::to_string(offset - f.data);
+    ADD_FAILURE() << "first difference at " << offset << " (" << chunk << "): " << int(*at.first) << " vs " << int(*at.second);
+}
+
+size_t OpenProjects()
+{
+    size_t n = 0;
+    for (ListNode* p = GetHead(&g_ProjectStore->sb_Projekts.cl_List); p; p = GetSucc(p))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(WaveFileLoad, RamWaveProjectFilesComeBackWithEveryValueAndRecord)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    for (int32_t index : {0, 3, 4}) // 16-bit, 8-bit signed, float
+        for (int32_t channels : {1, 2})
+        {
+            const Format& f = Formats()[static_cast<size_t>(index)];
+            SCOPED_TRACE(std::string(f.soxType) + " x" + std::to_string(channels));
+            const std::string raw = dir_ / "source.raw";
+            ASSERT_TRUE(SoxRaw(f, channels, raw));
+            g_rawAnswer = {};
+            g_rawAnswer.word = index | 0x4000 | (channels == 2 ? 0x8000 : 0);
+            g_rawAnswer.sampleRate = 8000;
+            ProjektInfo* original = LoadFileAsProjekt(nullptr, raw.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_RAM | LFP_NO_SIZE_QUESTION);
+            ASSERT_NE(original, nullptr);
+            AddZezMarker(original, 0, 100, "Cue");
+            AddZezMarker(original, 1, 220, "Second list");
+            AddZezRange(original, 10, 300, "Take7");
+            const std::vector<std::vector<float>> values = AllTrackValues(original);
+            const LONG tracks = original->pi_Mode;
+            const std::string first = dir_ / "first.rap";
+            ASSERT_TRUE(WriteWaveProjectFile(original, first, true));
+            DeleteAllProjects();
+
+            ProjektInfo* loaded = ImportFileIntoZez(first.c_str(), 0, IMPORT_MODE_PROJECT_FILE, 1, nullptr, nullptr,
+                                                    nullptr, 0, 0, 0, 0);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->pi_Kind, PI_KIND_WAVE);
+            EXPECT_EQ(loaded->pi_Mode, tracks);
+            EXPECT_EQ(loaded->pi_SampleRate, 8000);
+            EXPECT_EQ(LoadedTrack(loaded)->si_Bits, f.bits);
+            EXPECT_STREQ(loaded->pi_Name, "first.rap");
+            EXPECT_EQ(AllTrackValues(loaded), values);
+            EXPECT_EQ(EntryTexts(&loaded->pi_Markers[0]), std::vector<std::string>{"100-0 Cue f0 k0"});
+            EXPECT_EQ(loaded->pi_MarkerCount[1], 1);
+            EXPECT_EQ(loaded->pi_RangeCount, 1);
+            // Saved again it is the same file: every field the file holds came back.
+            const std::string second = dir_ / "second.rap";
+            ASSERT_TRUE(WriteWaveProjectFile(loaded, second, true));
+            ExpectSameBytes(ReadFile(second), ReadFile(first));
+            DeleteAllProjects();
+            EXPECT_TRUE(std::filesystem::exists(first)) << "closing the project keeps its file";
+        }
+}
+
+TEST_F(WaveFileLoad, ARamWaveProjectFileWhoseHeaderPromisesMoreAudioThanItHoldsIsRefused)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string raw = dir_ / "source.raw";
+    ASSERT_TRUE(SoxRaw(Formats()[0], 1, raw));
+    g_rawAnswer = {};
+    g_rawAnswer.word = 0x4000;
+    g_rawAnswer.sampleRate = 8000;
+    ProjektInfo* original = LoadFileAsProjekt(nullptr, raw.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_RAM | LFP_NO_SIZE_QUESTION);
+    ASSERT_NE(original, nullptr);
+    const std::string path = dir_ / "short.rap";
+    ASSERT_TRUE(WriteWaveProjectFile(original, path, true));
+    DeleteAllProjects();
+    Bytes bytes = ReadFile(path);
+    const std::vector<Found> top = TopLevel(bytes);
+    ASSERT_EQ(top[0].id, "SRAP");
+    for (const auto& [at, value] : std::vector<std::pair<size_t, uint32_t>>{{0, 4000000}, {8, 2}, {32, 24}})
+    {
+        SCOPED_TRACE(at);
+        Bytes changed = bytes;
+        for (int i = 0; i < 4; ++i)
+            changed[top[0].data + at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+        WriteFile(path, changed);
+        EXPECT_EQ(ImportFileIntoZez(path.c_str(), 0, IMPORT_MODE_PROJECT_FILE, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0),
+                  nullptr);
+        EXPECT_EQ(OpenProjects(), 0u);
+    }
+}
+
+TEST_F(WaveFileLoad, AHiddenWaveProjectFileGivesBackItsMarkersAndRanges)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string wave = dir_ / "Mix.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "8000", "-b", "16", "-c", "2", wave, "synth", "0.2", "sine", "300"}).has_value());
+    ProjektInfo* original = LoadFileAsProjekt(nullptr, wave.c_str(), 0, 0, LFP_TYPE_CHECK | LFP_IN_PLACE);
+    ASSERT_NE(original, nullptr);
+    AddZezMarker(original, 0, 100, "Verse");
+    AddZezMarker(original, 0, 700, "Bridge");
+    AddZezRange(original, 50, 400, "Chorus");
+    const std::string hidden = dir_ / "Mix.HDP";
+    ASSERT_TRUE(WriteWaveProjectFile(original, hidden, false));
+    const auto markers = EntryTexts(&original->pi_Markers[0]);
+    const auto ranges = EntryTexts(&original->pi_RangeList);
+    // While the project is open with changes not saved, opening the wave gives it as it stands.
+    AddZezMarker(original, 0, 900, "Unsaved");
+    EXPECT_EQ(ImportFileIntoZez(wave.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0), original);
+    EXPECT_EQ(original->pi_MarkerCount[0], 3);
+    DeleteAllProjects();
+    ASSERT_TRUE(std::filesystem::exists(wave));
+
+    // Opening the wave finds its project file beside it, and the project is what was saved.
+    ProjektInfo* loaded = ImportFileIntoZez(wave.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(EntryTexts(&loaded->pi_Markers[0]), markers);
+    EXPECT_EQ(EntryTexts(&loaded->pi_RangeList), ranges);
+    const std::string again = dir_ / "Again.HDP";
+    ASSERT_TRUE(WriteWaveProjectFile(loaded, again, false));
+    ExpectSameBytes(ReadFile(again), ReadFile(hidden));
+    DeleteAllProjects();
+
+    // A multitrack project whose file list names the wave finds the same project.
+    ProjektInfo* zez = NewZezProjekt(8000, 8000);
+    ASSERT_NE(zez, nullptr);
+    ZezFileEntry entry{};
+    entry.zf_Kind = ZEZ_FILE_WAVE_DISK;
+    std::snprintf(entry.zf_Name, sizeof entry.zf_Name, "%s", "Mix.wav");
+    std::snprintf(entry.zf_Folder, sizeof entry.zf_Folder, "%s", std::filesystem::path(wave).parent_path().c_str());
+    std::snprintf(entry.zf_Path, sizeof entry.zf_Path, "%s", wave.c_str());
+    BeginZezFileLocate(nullptr);
+    int32_t asked = 0;
+    uint64_t options = 0;
+    ProjektInfo* source = nullptr;
+    ASSERT_EQ(LoadZezFileEntry(zez, &entry, nullptr, 1, &asked, &options, 0, &source), 1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(EntryTexts(&source->pi_Markers[0]), markers);
+    EXPECT_EQ(EntryTexts(&source->pi_RangeList), ranges);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(WaveFileLoad, ALegacySampleFileOpensItsWaveWithTheLegacyRangesAndMarkers)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string wave = dir_ / "Old.wav";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "8000", "-b", "16", wave, "synth", "0.1", "sine", "300"}).has_value());
+    const std::string legacy = dir_ / "Old.HDP";
+    const Bytes content = LegacyFile({{0, 400, "Take3"}, {10, 20, "Intro"}}, {{30, 0x4, "Hit"}});
+    WriteFile(legacy, content);
+    const Bytes waveBytes = ReadFile(wave);
+    auto open = [&](int32_t answer) {
+        halmora::model::PromptAnswer a;
+        a.result = answer;
+        script_->Expect(halmora::model::PromptKind::ThreeButton, "older Version", a);
+        return ImportFileIntoZez(legacy.c_str(), 0, IMPORT_MODE_WAVE, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0);
+    };
+
+    // "Open read only": the wave's project, read-only, with the legacy ranges and markers.
+    ProjektInfo* p = open(5);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->pi_Flags & PI_F_READ_ONLY, 0u);
+    EXPECT_EQ(p->pi_Length, 800);
+    EXPECT_EQ(EntryTexts(&p->pi_RangeList),
+              (std::vector<std::string>{"0-400 Take3 f0 k" + std::to_string(MLE_RANGE_TAKE), "10-20 Intro f0 k0"}));
+    EXPECT_EQ(EntryTexts(&p->pi_Markers[0]), std::vector<std::string>{"30-0 Hit f4 k0"});
+    DeleteAllProjects();
+
+    // "&Cancel": nothing opens, and both files stay as they were.
+    EXPECT_EQ(open(2), nullptr);
+    EXPECT_EQ(OpenProjects(), 0u);
+    EXPECT_EQ(ReadFile(legacy), content);
+    EXPECT_EQ(ReadFile(wave), waveBytes);
+
+    // "Open": the legacy file keeps its contents under the name ending in "O"; the project is
+    // the wave's and may be written.
+    p = open(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_Flags & PI_F_READ_ONLY, 0u);
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_EQ(ReadFile(dir_ / "Old.HDO"), content);
+    EXPECT_EQ(ReadFile(wave), waveBytes);
+}
+
+TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPositionOrTheRangeStart)
+{
+    ProjektInfo* source = NewZezProjekt(480000, 48000);
+    SampleInfo* from = AddZezTrack(source, "A");
+    PlayListEntry* original = AddZezObject(from, 1000, 5000, 0, "Loop");
+    original->ple_Flags |= PLE_F_SELECTED;
+    original->ple_GroupNumber = 3;
+    const std::string path = dir_ / "Drop.OBJ";
+    {
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s", path.c_str());
+        HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(WriteObjectsFile(source, path.c_str(), file, nullptr), 1);
+        mmioClose(file, 0);
+    }
+    DeleteProjekt(source);
+
+    halmora::seams::ArrangerServices arranger = halmora::seams::Arranger();
+    const halmora::seams::ArrangerServices oldArranger = arranger;
+    arranger.currentTrackIndex = [](const ProjektInfo*) -> int32_t { return 1; };
+    arranger.snapPosition = [](ProjektInfo*, int64_t position, int32_t) -> int64_t { return (position + 500) / 1000 * 1000; };
+    halmora::seams::Install(arranger);
+    struct Restore
+    {
+        halmora::seams::ArrangerServices old;
+        ~Restore()
+        {
+            halmora::seams::Install(old);
+            SetDropPosition(-1);
+        }
+    } restore{oldArranger};
+
+    struct Case
+    {
+        int64_t drop;
+        uint32_t flags;
+        int64_t occupiedUntil; // an object of the current track from 0, 0 for none
+        int64_t start;
+    };
+    for (const Case& c : {Case{12345, IMPORT_INSERT_DROP_POSITION | IMPORT_INSERT_SNAP, 0, 12000},
+                          Case{12345, IMPORT_INSERT_DROP_POSITION, 0, 12345},
+                          Case{-1, IMPORT_INSERT_DROP_POSITION, 0, 2000}, Case{-1, IMPORT_INSERT_SNAP, 0, 2000},
+                          Case{-1, IMPORT_INSERT_SNAP, 60300, 60000}, Case{-1, 0, 60300, 2000},
+                          Case{478000, IMPORT_INSERT_DROP_POSITION, 0, 478000}})
+    {
+        SCOPED_TRACE(std::to_string(c.drop) + "/" + std::to_string(c.flags) + "/" + std::to_string(c.occupiedUntil));
+        ProjektInfo* zez = NewZezProjekt(480000, 48000);
+        AddZezTrack(zez, "T0");
+        SampleInfo* current = AddZezTrack(zez, "T1");
+        if (c.occupiedUntil)
+            AddZezObject(current, 0, c.occupiedUntil, 0, "Before");
+        zez->pi_RangeInfo.ri_Left = 2000;
+        zez->pi_RangeInfo.ri_Right = 9000;
+        SetDropPosition(c.drop);
+        EXPECT_EQ(ImportFileIntoZez(path.c_str(), 0, IMPORT_MODE_PROJECT_FILE, 1, nullptr, zez, nullptr, 1, c.flags, 0, 0), zez);
+        ASSERT_EQ(current->si_ObjectCount, c.occupiedUntil ? 2 : 1);
+        const PlayListEntry* arrived = nullptr;
+        for (ListNode* n = GetHead(&current->si_Objects); n; n = GetSucc(n))
+            if (std::strcmp(static_cast<PlayListEntry*>(n)->ple_Name, "Loop") == 0)
+                arrived = static_cast<PlayListEntry*>(n);
+        ASSERT_NE(arrived, nullptr);
+        EXPECT_EQ(arrived->ple_StartZeit, c.start);
+        EXPECT_EQ(arrived->ple_EndZeit - arrived->ple_StartZeit, 4000);
+        EXPECT_EQ(arrived->ple_Flags & PLE_F_SELECTED, 0u);
+        EXPECT_EQ(arrived->ple_GroupNumber, 0);
+        if (c.occupiedUntil && (c.flags & IMPORT_INSERT_SNAP))
+            EXPECT_EQ(zez->pi_Cursor, 60300) << "the cursor follows to the content end";
+        // An object past the end lengthens the project by it and one second.
+        EXPECT_EQ(zez->pi_Length, c.start + 4000 > 480000 ? c.start + 4000 + 48000 : 480000);
+        EXPECT_NE(GetHead(&zez->pi_Undo[0]), nullptr) << "one undo step for the load";
+        DeleteProjekt(zez);
+    }
+}
+
+TEST_F(WaveFileLoad, CompressedWavesAreDecodedIntoANewWaveByTheFormatReaders)
+{
+    if (!halmora::testing::ToolExists("sox") || !halmora::testing::ToolExists("ffmpeg"))
+        GTEST_SKIP() << "sox or ffmpeg missing";
+    const halmora::seams::ImportersServices old = halmora::seams::Importers();
+    InstallFormatReaderDecoder();
+    struct Restore
+    {
+        halmora::seams::ImportersServices old;
+        ~Restore() { halmora::seams::Install(old); }
+    } restore{old};
+    struct Case
+    {
+        const char* encoding;
+        int channels;
+    };
+    for (const Case& c : {Case{"a-law", 1}, Case{"u-law", 2}, Case{"ms-adpcm", 1}, Case{"ms-adpcm", 2}, Case{"ima-adpcm", 2},
+                          Case{"gsm-full-rate", 1}})
+    {
+        SCOPED_TRACE(std::string(c.encoding) + " x" + std::to_string(c.channels));
+        const std::string wave = dir_ / "packed.wav";
+        ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "8000", "-c", std::to_string(c.channels), "-e", c.encoding,
+                                               wave, "synth", "0.3", "sine", "300", "sine", "470", "vol", "0.8"})
+                        .has_value());
+        // ffmpeg's decoding of the same file, as 16-bit values (sox rounds ADPCM differently and
+        // decodes a last block whole past the file's "fact" count).
+        const std::string decoded = dir_ / "decoded.raw";
+        ASSERT_TRUE(halmora::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-i", wave, "-f", "s16le", decoded}).has_value());
+        const Bytes raw = ReadFile(decoded);
+        ProjektInfo* p = LoadFileAsProjekt(nullptr, wave.c_str(), 0, 0, LFP_TYPE_CHECK);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->pi_SampleRate, 8000);
+        EXPECT_EQ(LoadedTrack(p)->si_Bits, 16);
+        // A new file beside the source, which stays as it was; sox reads it.
+        const std::string copy = dir_ / "packed_import.wav";
+        ASSERT_TRUE(std::filesystem::exists(copy));
+        auto info = halmora::testing::RunTool({"sox", "--i", "-e", copy});
+        ASSERT_TRUE(info.has_value());
+        EXPECT_NE(info->find("Signed Integer PCM"), std::string::npos) << *info;
+        std::vector<float> values;
+        for (const std::vector<float>& track : AllTrackValues(p))
+            values.insert(values.end(), track.begin(), track.end());
+        // The decoders fill a last ADPCM block whole; the file holds as many frames as its "fact"
+        // chunk says, which ffprobe reports.
+        auto frames = halmora::testing::RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                 "stream=duration_ts", "-of", "csv=p=0", wave});
+        ASSERT_TRUE(frames.has_value());
+        std::vector<float> expected = Expected(c.channels == 2 ? 10 : 11, raw);
+        ASSERT_GE(expected.size(), static_cast<size_t>(std::stoll(*frames) * c.channels));
+        expected.resize(static_cast<size_t>(std::stoll(*frames) * c.channels));
+        ASSERT_EQ(values.size(), expected.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            differ += std::fabs(values[i] - expected[i]) > 1.0f;
+        EXPECT_EQ(differ, 0u) << "of " << values.size();
+        DeleteAllProjects();
+        std::filesystem::remove(copy);
+
+        // A chosen target that exists is replaced only when the user says so.
+        if (c.channels == 1 && std::string(c.encoding) == "a-law")
+        {
+            const std::string kept = dir_ / "kept.wav";
+            WriteFile(kept, Bytes{'k', 'e', 'e', 'p'});
+            halmora::model::PromptAnswer cancel;
+            cancel.result = 0;
+            script_->Expect(halmora::model::PromptKind::TwoButton, "already exists", cancel);
+            EXPECT_EQ(DecodeFileWithFormatReader(nullptr, wave.c_str(), 0, kept.c_str()), nullptr);
+            EXPECT_EQ(ReadFile(kept), (Bytes{'k', 'e', 'e', 'p'}));
+            EXPECT_EQ(DecodeFileWithFormatReader(nullptr, wave.c_str(), 0, wave.c_str()), nullptr) << "never over its source";
+        }
+
+        // Opened for a project, the router hands a wave of compressed values to the same decoder.
+        ProjektInfo* routed = ImportFileIntoZez(wave.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0);
+        ASSERT_NE(routed, nullptr);
+        EXPECT_EQ(AllTrackValues(routed).front().size(), values.size() / static_cast<size_t>(routed->pi_Mode));
+        DeleteAllProjects();
+        std::filesystem::remove(copy);
+    }
+}
+
+TEST_F(WaveFileLoad, AMidiFileOfSeveralMovesTheRangePastTheProjectTheImporterKeepsPending)
+{
+    const std::string midi = dir_ / "Song.mid";
+    Bytes smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    WriteFile(midi, smf);
+    ProjektInfo* zez = NewZezProjekt(480000, 48000);
+    AddZezTrack(zez, "T0");
+    zez->pi_RangeInfo.ri_Left = 1000;
+    zez->pi_RangeInfo.ri_Right = 2000;
+    static ProjektInfo* pending = nullptr;
+    pending = NewZezProjekt(48000, 48000, PI_KIND_WAVE);
+    pending->pi_SampleFlags |= 0x8; // follows the tempo
+    pending->pi_Tempo = 90.0;
+    static ProjektInfo* target = nullptr;
+    target = zez;
+
+    const halmora::seams::ImportersServices oldImporters = halmora::seams::Importers();
+    halmora::seams::ImportersServices importers = oldImporters;
+    importers.importMidiFile = [](ProjektInfo* into, const char*) -> ProjektInfo* { return into == target ? into : nullptr; };
+    halmora::seams::Install(importers);
+    const halmora::seams::MidiServices oldMidi = halmora::seams::Midi();
+    halmora::seams::MidiServices midiTable = oldMidi;
+    midiTable.pendingImportProject = []() -> ProjektInfo* { return pending; };
+    halmora::seams::Install(midiTable);
+    SetMultiFileImportZez(zez);
+    SetRunningMusicalPosition(2.0);
+
+    EXPECT_EQ(ImportFileIntoZez(midi.c_str(), 0, IMPORT_MODE_AUDIO, 1, nullptr, zez, nullptr, 0, 0, 0, 0), zez);
+    EXPECT_EQ(zez->pi_RangeInfo.ri_Left, 49000);
+    EXPECT_EQ(zez->pi_RangeInfo.ri_Right, 50000);
+    EXPECT_DOUBLE_EQ(GetRunningMusicalPosition(), 2.0 + 1.5) << "one second at 90 beats a minute";
+    EXPECT_EQ(GetHead(&zez->pi_Undo[0]), nullptr) << "several files: the caller records the step";
+
+    SetMultiFileImportZez(nullptr);
+    SetRunningMusicalPosition(0.0);
+    halmora::seams::Install(oldMidi);
+    halmora::seams::Install(oldImporters);
+    DeleteProjekt(pending);
+    DeleteProjekt(zez);
+}

@@ -1,7 +1,9 @@
 // Arbitrary bytes loaded as a wave project: typed as raw data (with a header and format from the
 // raw-format question taken from the first bytes), as a legacy sample file and as a wave; and
-// the same bytes as a hidden wave-project file. Every outcome is a project or a refusal: no
-// crash, no hang, no allocation the file does not account for.
+// the same bytes as a hidden wave-project file, as a RAM wave project file (as they are and as
+// the header and audio of one), as a legacy sample file over a wave beside it, and as an objects
+// file dropped on a multitrack project. Every outcome is a project or a refusal: no crash, no
+// hang, no allocation the file does not account for.
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
@@ -13,6 +15,8 @@
 #include "projectio/ImportRouter.h"
 #include "projectio/ProjectFileServicesInstall.h"
 #include "projectio/WaveFileLoad.h"
+#include "projectio/WaveFileLoadSteps.h"
+#include "projectio/ZezProjektRecords.h"
 #include "projectio/seams/ImportDialogServices.h"
 
 #include <cstdint>
@@ -59,6 +63,36 @@ std::string FuzzSetUp()
     return halmora::testing::FuzzFolder("waveload-fuzz");
 }
 
+void FuzzPut32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void FuzzChunk(std::vector<uint8_t>& b, const char* id, const uint8_t* data, size_t size)
+{
+    b.insert(b.end(), id, id + 4);
+    FuzzPut32(b, static_cast<uint32_t>(size));
+    b.insert(b.end(), data, data + size);
+    if (size & 1)
+        b.push_back(0);
+}
+
+// A short 16-bit mono wave, the audio a legacy sample file describes.
+std::vector<uint8_t> FuzzWave()
+{
+    std::vector<uint8_t> fmt;
+    for (uint32_t v : {0x00010001u, 8000u, 16000u, 0x00100002u})
+        FuzzPut32(fmt, v);
+    std::vector<uint8_t> data(200, 0x11);
+    std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
+    FuzzChunk(body, "fmt ", fmt.data(), fmt.size());
+    FuzzChunk(body, "data", data.data(), data.size());
+    std::vector<uint8_t> file;
+    FuzzChunk(file, "RIFF", body.data(), body.size());
+    return file;
+}
+
 void FuzzLoad(const std::string& path, const uint8_t* data, size_t size, int32_t flags)
 {
     if (!halmora::testing::FuzzWriteFile(path, data, size))
@@ -103,6 +137,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OpenHiddenWaveProjekt(nullptr, hidden.c_str(), nullptr, 0, nullptr, nullptr);
         FuzzDropAll();
         std::remove(hidden.c_str());
+    }
+
+    // A RAM wave project file: the bytes as they are, and as its header and audio.
+    const std::string rap = folder + "/in.rap";
+    if (halmora::testing::FuzzWriteFile(rap, data, size))
+    {
+        halmora::projectio::detail::ReadRamWaveProjectFile(rap.c_str());
+        FuzzDropAll();
+    }
+    {
+        const size_t head = std::min<size_t>(size, 824);
+        std::vector<uint8_t> body = {'Q', 'O', 'L', 'F'};
+        FuzzChunk(body, "SRAP", data, head);
+        FuzzChunk(body, "data", data + head, size - head);
+        std::vector<uint8_t> file;
+        FuzzChunk(file, "RIFF", body.data(), body.size());
+        if (halmora::testing::FuzzWriteFile(rap, file.data(), file.size()))
+        {
+            halmora::projectio::detail::ReadRamWaveProjectFile(rap.c_str());
+            FuzzDropAll();
+        }
+    }
+    std::remove(rap.c_str());
+
+    // A legacy sample file with its wave beside it (the silent answer opens it and renames it).
+    const std::string legacyPath = folder + "/old.HDP";
+    const std::string legacyWave = folder + "/old.wav";
+    const std::vector<uint8_t> wave = FuzzWave();
+    if (halmora::testing::FuzzWriteFile(legacyPath, legacy.data(), legacy.size())
+        && halmora::testing::FuzzWriteFile(legacyWave, wave.data(), wave.size()))
+    {
+        OpenWaveFileAsProjekt(nullptr, nullptr, 0, OWF_KIND_LEGACY, legacyPath.c_str(), nullptr, 0);
+        FuzzDropAll();
+    }
+    std::remove(legacyPath.c_str());
+    std::remove((folder + "/old.HDO").c_str());
+    std::remove(legacyWave.c_str());
+
+    // An objects file dropped on a multitrack project.
+    const std::string objects = folder + "/in.OBJ";
+    if (halmora::testing::FuzzWriteFile(objects, data, size))
+    {
+        ProjektInfo* zez = NewZezProjekt(480000, 48000);
+        AddZezTrack(zez, "T");
+        halmora::projectio::detail::LoadObjectsFileIntoZez(zez, objects.c_str(), static_cast<int64_t>(word & 0xFFFF));
+        FuzzDropAll();
+        std::remove(objects.c_str());
     }
     FreePagePool();
     return 0;

@@ -6,6 +6,8 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "platform/files/Mmio.h"
+#include "platform/files/WriteFaults.h"
+#include "projectio/ProjectSave.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezKeptChunks.h"
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 
 using namespace zeztest;
@@ -183,4 +187,44 @@ TEST(WaveProjectFile, DiskProjectHeaderAndPartFiles)
     // An unchanged read-only disk project is not written at all.
     wave.projekt->pi_Flags |= PI_F_READ_ONLY;
     EXPECT_EQ(WriteHdpFile(wave.projekt, path.c_str(), nullptr, 0), 1);
+}
+
+namespace
+{
+int FailMemoWrites(const char* path, size_t) { return std::string(path).find("Memo~") != std::string::npos ? ENOSPC : 0; }
+} // namespace
+
+// A RAM wave project saved as a new name writes its ".rap" with its audio and takes the name; a
+// save that cannot write leaves neither the file nor its "~" file and keeps the old name.
+TEST(WaveProjectFile, ARamProjectSavedAsANewNameWritesItsAudio)
+{
+    TempDir dir;
+    WaveFixture wave(1000, 2, 16, 2);
+    std::snprintf(wave.projekt->pi_Folder, sizeof wave.projekt->pi_Folder, "%s", (dir / "").c_str());
+    std::snprintf(wave.projekt->pi_Name, sizeof wave.projekt->pi_Name, "Take.rap");
+    wave.projekt->pi_Changes = 1;
+    const std::string path = dir / "Memo.rap";
+
+    auto previous = halmora::files::InstallWriteFaultHook(FailMemoWrites);
+    EXPECT_EQ(SaveProjektUnder(wave.projekt, path.c_str(), 0, 0, nullptr), 0);
+    halmora::files::InstallWriteFaultHook(previous);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Memo~.rap"));
+    EXPECT_STREQ(wave.projekt->pi_Name, "Take.rap");
+    EXPECT_EQ(wave.projekt->pi_Changes, 1);
+
+    char written[MAX_PATH] = {};
+    ASSERT_EQ(SaveProjektUnder(wave.projekt, path.c_str(), 0, 0, written), 1);
+    EXPECT_EQ(std::string(written), path);
+    EXPECT_STREQ(wave.projekt->pi_Name, "Memo.rap");
+    EXPECT_EQ(wave.projekt->pi_Named, 1);
+    EXPECT_EQ(wave.projekt->pi_Changes, 0);
+    WaveProjectFileContent content;
+    ProjektInfo* loaded = LoadWaveProjectFile(path.c_str(), &content);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->pi_Length, 1000);
+    ASSERT_EQ(content.audio.size(), 2u);
+    EXPECT_EQ(content.audio[0], wave.audio[0]);
+    EXPECT_EQ(content.audio[1], wave.audio[1]);
+    DeleteProjekt(loaded);
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zeztest;
 
 namespace
@@ -245,5 +247,58 @@ TEST_F(ZezLoader, ForgottenRecordsLeaveNothingBehind)
     ForgetZezKeptRecord(p, object);
     ForgetZezKeptRecord(p, track);
     EXPECT_EQ(GetZezObjectFile(p, object), -1);
+    DeleteProjekt(p);
+}
+
+// A project made in memory (its tracks without identifiers) writes on its first save the file
+// that its load writes again.
+TEST_F(ZezLoader, FirstSaveOfAProjectMadeInMemoryIsStable)
+{
+    ProjektInfo* p = NewZezProjekt(100000, 44100);
+    for (const char* name : {"One", "Two", "Three"})
+        AddZezTrack(p, name);
+    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    const std::string path = dir_ / "First.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    Bytes first = ReadFile(path);
+    EXPECT_EQ(Identifiers(p), (std::vector<int64_t>{0, 1, 2, 3}));
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Identifiers(loaded), Identifiers(p));
+    ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1);
+    Bytes second = ReadFile(path);
+    // The time of saving (settings offset 484) may differ.
+    for (Bytes* file : {&first, &second})
+        for (const Found& f : TopLevel(*file))
+            if (f.id == "PROI")
+                std::fill(file->begin() + static_cast<ptrdiff_t>(f.data + 484),
+                          file->begin() + static_cast<ptrdiff_t>(f.data + 488), 0);
+    ASSERT_EQ(first.size(), second.size());
+    const auto diff = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(diff.first == first.end()) << "first difference at byte " << (diff.first - first.begin());
+    DeleteProjekt(loaded);
+    DeleteProjekt(p);
+}
+// The file keeps no pair marks (left and right channel of a linked pair, in the sample flags),
+// so the tracks it makes carry none: a loaded project is no project of linked pairs.
+TEST_F(ZezLoader, LoadedTracksAreNoLinkedPairs)
+{
+    ProjektInfo* p = NewZezProjekt(100000, 44100);
+    for (const char* name : {"One", "Two", "Three"})
+        AddZezTrack(p, name);
+    SetZezMasterTrack(p, AddZezTrack(p, "Master"));
+    const std::string path = dir_ / "Pairs.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    std::vector<DWORD> saved, read;
+    for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        saved.push_back(static_cast<SampleInfo*>(n)->si_Flags);
+    for (ListNode* n = GetHead(&loaded->pi_Tracks); n; n = GetSucc(n))
+        read.push_back(static_cast<SampleInfo*>(n)->si_Flags);
+    EXPECT_EQ(read, saved);
+    for (DWORD flags : read)
+        EXPECT_EQ(flags & (SI_EVEN_TRACK | SI_ODD_TRACK), 0u);
+    DeleteProjekt(loaded);
     DeleteProjekt(p);
 }

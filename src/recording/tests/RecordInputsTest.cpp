@@ -22,7 +22,6 @@ namespace
 {
 using namespace halmora;
 
-int32_t LowLatency(ProjektInfo*) { return 1; }
 int64_t g_freeBytes = 0;
 int64_t FreeBytes(const char*) { return g_freeBytes; }
 
@@ -103,13 +102,14 @@ TEST_F(RecordInputsTest, ATracksUnitAndTheSmallQueries)
     store.sb_WaveInDevCount = 4;
     RebuildRecordInputMaps();
     SetFactorSetting(320, 1);
-    DeviceEngineServices engine{};
-    engine.lowLatencyMonitorMode = &LowLatency;
-    InstallDeviceEngineServices(engine);
+    // Low-latency monitoring through the driver path (device type, monitoring and path bits).
+    SetOptionBits(4, 0x20000 | 0x40000 | 0x100000, true);
     ProjektInfo project{};
+    project.pi_Kind = PI_KIND_ZEZ;
     track.si_TypeFlags = SITY_SUBMIX_BUS;
     track.si_Number = 3;
-    EXPECT_EQ(GetTrackRecordUnit(&project, &track), GetRecordUnit(4 + 3));
+    EXPECT_EQ(GetTrackRecordUnit(&project, &track), GetRecordUnit(GetRecordInputCount() + 3));
+    SetOptionBits(4, 0x20000 | 0x40000 | 0x100000, false);
 
     const int32_t modes[][2] = {{0, SI_REC_MONO_MIX}, {3, SI_REC_LEFT}, {4, SI_REC_RIGHT}, {2, SI_REC_STEREO}, {1, SI_REC_STEREO}};
     for (const auto& m : modes)

@@ -16,7 +16,6 @@ namespace
 {
 using namespace recordenginetest;
 
-int32_t LowLatencyOn(ProjektInfo*) { return 1; }
 
 class RecordNamesTest : public RecordEngineFixture
 {
@@ -225,14 +224,14 @@ TEST_F(RecordNamesTest, TracksShareUnitsByInputAndSide)
     EXPECT_EQ(channels, 4);
 
     // A bus-recording track records through a unit beyond the inputs.
-    DeviceEngineServices e{};
-    e.lowLatencyMonitorMode = &LowLatencyOn;
-    InstallDeviceEngineServices(e);
+    // Low-latency monitoring through the driver path (device type, monitoring and path bits).
+    SetOptionBits(4, 0x20000 | 0x40000 | 0x100000, true);
     SampleInfo* bus = GetTrackByIndex(p, 4);
     bus->si_TypeFlags |= SITY_OUTPUT_TO_BUS;
     EXPECT_TRUE(IsBusRecordingTrack(p, bus));
-    EXPECT_EQ(GetRecordUnitIndex(GetTrackRecordUnit(p, bus)), GetRecordUnitCount(nullptr) + bus->si_Number);
+    EXPECT_EQ(GetRecordUnitIndex(GetTrackRecordUnit(p, bus)), GetRecordInputCount() + bus->si_Number);
     EXPECT_EQ(IsFirstTrackOnInput(p, bus), 1);
+    SetOptionBits(4, 0x20000 | 0x40000 | 0x100000, false);
 }
 
 TEST_F(RecordNamesTest, BufferCountsAndTransferSizes)

@@ -1,6 +1,7 @@
 // The mixer's records in project files: groups, snapshots, master curve names and the speaker
 // layout read by the mixer's reader, written back by its writer byte for byte, and the reader's
 // rules for damaged or foreign chunks; snapshots stored, recalled and swapped with the last mix.
+#include "mixer/ChannelSectionChunks.h"
 #include "mixer/MixerChunks.h"
 #include "mixer/MixerInstall.h"
 #include "mixer/MixerSnapshots.h"
@@ -11,6 +12,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
 #include "model/projects/ProjektClose.h"
+#include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "projectio/MixerFiles.h"
 #include "projectio/ZezChannels.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -415,14 +418,19 @@ TEST_F(MixerFile, TheWriterReportsAFailedWrite)
     EXPECT_EQ(mixer::WriteMixerChunks(p, Id("mix1"), 0, Collect, &none), 1);
     EXPECT_TRUE(none.chunks.empty());
     Fill(p);
-    for (const char* id : {"mix1", "mix0", "nsml", "surr", "teq1", "tpq1"})
+    for (const char* id : {"mix1", "mix0", "nsml", "surr", "teq1", "tpq1", "comp"})
     {
         Written w;
         w.fail = true;
         EXPECT_EQ(mixer::WriteMixerChunks(p, Id(id), 0, Collect, &w), 0) << id;
     }
     Written other;
-    EXPECT_EQ(mixer::WriteMixerChunks(p, Id("comp"), 0, Collect, &other), -1);
+    EXPECT_EQ(mixer::WriteMixerChunks(p, Id("vsta"), 0, Collect, &other), -1);
+    // A track's section chunks fail the same way.
+    SampleInfo* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    Written failing;
+    failing.fail = true;
+    EXPECT_EQ(seams::Mixer().writeTrackMixerChunks(p, track, Id("teq1"), 0, Collect, &failing), 0);
 }
 
 // Snapshots: the first store names the slot, -16 finds the first free one, deletion keeps or
@@ -475,5 +483,265 @@ TEST_F(MixerFile, SnapshotsStoreRecallAndSwapTheLastMix)
     for (MixerSlotRecord& s : GetProjektMixerSlots(p, false)->pms_Snapshots)
         s.msr_Flags |= kMixerSlotStored;
     EXPECT_EQ(mixer::SnapshotOperation(p, mixer::kSnapshotFirstFree, mixer::kSnapshotStoreMix), nullptr);
+}
+// The children of a list's data (its form type first).
+std::vector<std::pair<DWORD, Bytes>> ListChildren(const Bytes& list)
+{
+    Bytes wrapped(12, 0);
+    wrapped.insert(wrapped.end(), list.begin() + 4, list.end());
+    return TopLevel(wrapped);
+}
+
+// The chunks of the n-th track list of a project file.
+std::vector<std::pair<DWORD, Bytes>> TrackChunks(const Bytes& file, size_t n)
+{
+    for (const auto& [id, data] : TopLevel(file))
+        if (id == Id("LIST") && data.size() >= 4 && Get32(data, 0) == static_cast<int32_t>(Id("trks")))
+        {
+            const auto tracks = ListChildren(data);
+            return n < tracks.size() ? ListChildren(tracks[n].second) : std::vector<std::pair<DWORD, Bytes>>{};
+        }
+    return {};
+}
+
+// Every byte of both equalisers' bands and filter states, less the filter flags a file never
+// carries over, and a dynamics record with values in every stored word.
+void FillSections(MixerChannel* c, int seed)
+{
+    for (EqRecord* eq : {&c->mc_Eq, &c->mc_Eq2})
+    {
+        auto* b = reinterpret_cast<BYTE*>(eq);
+        for (size_t i = 0; i < 4 * 16 + 4 * 60; ++i)
+            b[i] = static_cast<BYTE>(i * 13 + seed + (eq == &c->mc_Eq2 ? 5 : 0));
+        eq->Flags() &= ~0x10090;
+    }
+    DynamicsParams& d = c->mc_Dyn.params;
+    d.attack = 12.5f + static_cast<float>(seed);
+    d.release = 300.0f;
+    d.threshold = -18.0f;
+    d.ratio = 3.0f;
+    d.gate = -60.0f;
+    d.mode = 2;
+    d.outputGain = 2.5f;
+    c->mc_Dyn.distortionAmount = 7 + seed;
+    c->mc_Dyn.distortionShape = -3;
+    c->mc_Dyn.flags = 0x44C;
+    d.Prepare(48000, 2, GetEngineSampleFormat(), true);
+    d.gain = 0.75f; // a run value as the engine left it
+}
+
+// A track's channel sections and the master's dynamics are written in the track's list after
+// its effects and at the top level after the master equaliser, read back into equal records and
+// written again into the same bytes.
+TEST_F(MixerFile, ChannelSectionsSurviveASaveAndLoadByteForByte)
+{
+    ProjektInfo* p = Project(2);
+    auto* first = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    auto* second = static_cast<SampleInfo*>(GetSucc(first));
+    FillSections(first->si_MixerChannel, 1);
+    FillSections(second->si_MixerChannel, 2);
+    FillSections(p->pi_MasterChannel, 3);
+    const std::string path = dir_ + "/Sections.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    const Bytes saved = ReadAll(path);
+
+    std::vector<DWORD> sections;
+    for (const auto& [id, data] : TrackChunks(saved, 0))
+        if (mixer::IsChannelSectionChunk(id))
+            sections.push_back(id);
+    EXPECT_EQ(sections, (std::vector<DWORD>{Id("teq1"), Id("teq2"), Id("teq3"), Id("teq4"), Id("tpq1"), Id("tpq3"),
+                                            Id("tpq5"), Id("tpq7"), Id("tsq1"), Id("tsq2"), Id("tsq3"), Id("tsq4"),
+                                            Id("tSq1"), Id("tSq2"), Id("tSq3"), Id("tSq4"), Id("tcmp")}));
+    for (const auto& [id, data] : TrackChunks(saved, 1))
+        if (id == Id("tcmp"))
+        {
+            ASSERT_EQ(data.size(), 120u);
+            EXPECT_EQ(Get32(data, 20), 9) << "distortion amount";
+            EXPECT_EQ(Get32(data, 104), 0);
+            EXPECT_EQ(Get32(data, 108), Get32(data, 116)) << "the output gain twice";
+            EXPECT_EQ(Get32(data, 112), 0x44C);
+        }
+    std::vector<DWORD> top;
+    for (const auto& [id, data] : TopLevel(saved))
+        top.push_back(id);
+    const auto comp = std::find(top.begin(), top.end(), Id("comp"));
+    ASSERT_NE(comp, top.end());
+    EXPECT_EQ(comp[-1], Id("tpq4")) << "the master's dynamics follow its equaliser";
+
+    ProjektInfo* q = Load(path);
+    ASSERT_NE(q, nullptr);
+    auto* loaded = static_cast<SampleInfo*>(GetHead(&q->pi_Tracks));
+    for (auto [a, b] : {std::pair{first->si_MixerChannel, loaded->si_MixerChannel},
+                        std::pair{second->si_MixerChannel, static_cast<SampleInfo*>(GetSucc(loaded))->si_MixerChannel},
+                        std::pair{p->pi_MasterChannel, q->pi_MasterChannel}})
+    {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(std::memcmp(&a->mc_Eq, &b->mc_Eq, 4 * 16 + 4 * 60), 0);
+        EXPECT_EQ(std::memcmp(&a->mc_Eq2, &b->mc_Eq2, 4 * 16 + 4 * 60), 0);
+        EXPECT_TRUE(mixer::DynamicsChunk(a->mc_Dyn) == mixer::DynamicsChunk(b->mc_Dyn));
+        EXPECT_EQ(a->mc_Dyn.params.gain, b->mc_Dyn.params.gain);
+    }
+    ASSERT_EQ(SaveZezFile(q, path.c_str(), 0), 1);
+    const Bytes again = ReadAll(path);
+    auto sectionChunks = [](const Bytes& file)
+    {
+        std::vector<std::pair<DWORD, Bytes>> chunks;
+        for (auto& c : TopLevel(file))
+            for (const char* id : {"teq1", "teq2", "teq3", "teq4", "tpq1", "tpq2", "tpq3", "tpq4", "comp"})
+                if (c.first == Id(id))
+                    chunks.push_back(c);
+        for (size_t t = 0; t < 3; ++t)
+            for (auto& c : TrackChunks(file, t))
+                if (mixer::IsChannelSectionChunk(c.first))
+                    chunks.push_back(c);
+        return chunks;
+    };
+    EXPECT_EQ(sectionChunks(saved).size(), 4u + 4u + 1u + 3u * 17u);
+    EXPECT_TRUE(sectionChunks(again) == sectionChunks(saved));
+    // (A new track's identifier is given on its first load; from then on the file stays the same.)
+    ProjektInfo* r = Load(path);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(SaveZezFile(r, path.c_str(), 0), 1);
+    EXPECT_TRUE(ReadAll(path) == again);
+    if (std::system("command -v exiftool >/dev/null 2>&1") == 0)
+    {
+        // An outside RIFF reader walks the whole file without a warning.
+        const std::string command = "exiftool -validate -warning -a '" + path + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+        EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    }
+}
+
+// The reader's rules for the section records: a short band keeps its type cleared, the first
+// filter state drops the run flags, the dynamics take their flags under 0x44C, mode 6 becomes 4,
+// the output gain comes from 116 when 108 is empty; older versions move the switches.
+TEST_F(MixerFile, SectionReaderRules)
+{
+    ProjektInfo* p = Project(1);
+    SampleInfo* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+    MixerChannel* c = track->si_MixerChannel;
+    auto read = [&](const char* id, const Bytes& data, int32_t version, uint32_t* flags)
+    {
+        seams::MixerChunkLoad load{};
+        load.trackVersion = version;
+        load.channelFlags = flags;
+        return seams::Mixer().readTrackMixerChunk(p, track, Id(id), data.data(), data.size(), &load);
+    };
+    c->mc_Eq.bands[1].type = 5;
+    Bytes band(8, 0);
+    const float gain = 3.0f;
+    std::memcpy(band.data(), &gain, 4);
+    EXPECT_EQ(read("teq2", band, 15681, nullptr), 1);
+    EXPECT_EQ(c->mc_Eq.bands[1].gain, 3.0f);
+    EXPECT_EQ(c->mc_Eq.bands[1].type, 0) << "the fourth value is cleared before a short record";
+    Bytes filter(60, 0);
+    Put32(filter, 56, 0x10091 | 0x400);
+    EXPECT_EQ(read("tSq1", filter, 15681, nullptr), 1);
+    EXPECT_EQ(c->mc_Eq2.Flags(), 0x401);
+    EXPECT_EQ(read("tpq3", filter, 15681, nullptr), 1);
+    EXPECT_EQ(c->mc_Eq.filters[1].flags, 0x10091 | 0x400) << "only the first filter holds the flags";
+
+    struct Case
+    {
+        int32_t version;
+        uint32_t channelFlags;
+        int32_t mode, amount;
+        float ratio;
+        uint32_t storedFlags;
+        uint32_t expectFlags, expectChannel;
+        int32_t expectMode;
+    } cases[] = {
+        {15681, 0x200000, 6, 0, 1.0f, 0xFFFF, 0x44C, 0x200000, 4},      // current: flags masked, mode 6 -> 4
+        {7000, 0x200000 | 0x40, 1, 0, 1.0f, 0x8, 0x440, 0x40, 1},        // switches from the channel flags
+        {7000, 0x8000000, 1, 0, 1.0f, 0x440, 0x4C, 0, 1},                // dynamics off, distortion on
+        {5000, 0, 1, 4, 2.0f, 0, 0x44C, 0, 1},                           // the values decide
+        {5000, 0, 1, 0, 1.0f, 0, 0x440, 0, 1},                           // the output gain is in use
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.version);
+        Bytes r(120, 0);
+        const float ratio = k.ratio, gateOff = -100.0f, db = -4.0f;
+        std::memcpy(r.data() + 12, &ratio, 4);
+        std::memcpy(r.data() + 16, &gateOff, 4);
+        Put32(r, 20, k.amount);
+        Put32(r, 28, k.mode);
+        Put32(r, 112, static_cast<int32_t>(k.storedFlags));
+        std::memcpy(r.data() + 116, &db, 4);
+        c->mc_Dyn.flags = 0;
+        uint32_t flags = k.channelFlags;
+        EXPECT_EQ(read("tcmp", r, k.version, &flags), 1);
+        EXPECT_EQ(c->mc_Dyn.flags, k.expectFlags);
+        EXPECT_EQ(flags, k.expectChannel);
+        EXPECT_EQ(c->mc_Dyn.params.mode, k.expectMode);
+        EXPECT_EQ(c->mc_Dyn.params.outputGain, -4.0f) << "108 empty: the gain at 116";
+    }
+    // Files before the equaliser switch: a band in use switches the equaliser on.
+    uint32_t flags = MC_F_EQ_OFF | 0x40;
+    EXPECT_EQ(read("teq1", band, 5000, &flags), 1);
+    EXPECT_EQ(flags, 0x40u);
+    // A track without a channel leaves the chunk to the file layer.
+    SampleInfo bare{};
+    seams::MixerChunkLoad load{};
+    EXPECT_EQ(seams::Mixer().readTrackMixerChunk(p, &bare, Id("tcmp"), band.data(), band.size(), &load), -1);
+}
+
+
+// Through the whole load. A track record of version 7000 whose channel flags hold the older
+// dynamics switch gets the dynamics on in its record and loses the channel flag. A record from
+// before the version field (no alternative volume, no version) counts as version 0: its active
+// dynamics are switched on by their values, as in every file before 5600, and not switched off
+// for a channel flag that such files never had.
+TEST_F(MixerFile, OlderTrackRecordsMoveTheirSwitchesIntoTheDynamics)
+{
+    struct Case
+    {
+        int32_t version;
+        bool withAltVolume;
+        uint32_t channelFlag;
+    } cases[] = {{7000, true, 0x200000}, {0, false, 0}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.version);
+        ProjektInfo* p = Project(1);
+        auto* track = static_cast<SampleInfo*>(GetHead(&p->pi_Tracks));
+        track->si_MixerChannel->mc_Dyn.flags = 0;
+        track->si_MixerChannel->mc_Dyn.params.ratio = 2.0f; // in use
+        const std::string path = dir_ + "/Old.ZEZ";
+        ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+        Bytes file = ReadAll(path);
+        // The first track record: its channel flags (0), alternative volume (316) and version (664).
+        bool patched = false;
+        for (size_t at = 12; at + 8 + 872 <= file.size() && !patched; ++at)
+            if (std::memcmp(file.data() + at, "trci", 4) == 0 && Get32(file, at + 4) == 872)
+            {
+                Put32(file, at + 8, Get32(file, at + 8) | k.channelFlag);
+                if (!k.withAltVolume)
+                    Put32(file, at + 8 + 316, static_cast<uint32_t>(-65535));
+                Put32(file, at + 8 + 664, static_cast<uint32_t>(k.version));
+                patched = true;
+            }
+        ASSERT_TRUE(patched);
+        // The enclosing sizes stay as they were: only values changed.
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        ProjektInfo* q = Load(path);
+        ASSERT_NE(q, nullptr);
+        const MixerChannel* c = static_cast<SampleInfo*>(GetHead(&q->pi_Tracks))->si_MixerChannel;
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->mc_Dyn.flags & (DYN_F_DYN_ON | DYN_F_DYN_EDITOR), DYN_F_DYN_ON | DYN_F_DYN_EDITOR);
+        EXPECT_FALSE(c->mc_Flags & 0x200000);
+        if (!k.withAltVolume)
+            EXPECT_EQ(c->mc_AltVolume, 32767.0f) << "a record without it plays at the default";
+    }
 }
 } // namespace

@@ -97,7 +97,8 @@ TEST(TrackChannels, FieldsGoIntoTheChannelsAndComeBack)
     EXPECT_EQ(c->mc_Pan, -4096.0f);
     EXPECT_EQ(c->mc_Output, 2);
     EXPECT_EQ(c->mc_Number, 5);
-    const BYTE expected[] = {'H', 'F', 4, 'E', 2, 75, 200, 38};
+    // The plug-in step after pan, then the older order's repair: delay/reverb and AUX post last.
+    const BYTE expected[] = {'H', 'F', 4, 'E', 2, 75, 200, 38, 39, 73};
     EXPECT_EQ(std::memcmp(c->mc_Order, expected, sizeof expected), 0);
     EXPECT_EQ(c->mc_Order[sizeof expected], 0);
     const TrackRouteTable* routes = *routing::ChannelRoutes(const_cast<MixerChannel*>(c));

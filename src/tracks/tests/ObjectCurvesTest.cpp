@@ -340,8 +340,8 @@ TEST_F(CurveGeneratorTrackTest, BeatShapeOnTheTrackAndItsLinkedPartner)
     CurveGeneratorSettings s;
     EXPECT_FALSE(GenerateTrackCurve(&projekt_, &track_, s, 0, 0)); // no current curve
     track_.si_CurrentCurveId = 1;
-    track_.si_TrackFlags |= kTrackLinkedToNext;
-    partner_.si_TrackFlags |= kTrackLinkedToPrevious;
+    track_.si_Flags |= kTrackLinkedToNext;
+    partner_.si_Flags |= kTrackLinkedToPrevious;
     AutomationCurve* old = FindTrackCurve(&track_, 1, true);
     InsertPointSorted(old, 500, 123.0f, 0, 0.0, 0, false);
     ASSERT_TRUE(GenerateTrackCurve(&projekt_, &track_, s, 0, 0));

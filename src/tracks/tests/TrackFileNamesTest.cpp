@@ -118,12 +118,15 @@ TEST_F(TrackFileNames, LongTitlesAreCutOnACharacterBoundary)
 
 TEST_F(TrackFileNames, LinkedPairsFindTheirPartners)
 {
-    Make({"L", "R", "Solo"});
-    tracks_[0].si_TrackFlags |= kTrackLinkedToNext;
-    tracks_[1].si_TrackFlags |= kTrackLinkedToPrevious;
+    Make({"L", "R", "Monitored", "Solo"});
+    tracks_[0].si_Flags |= kTrackLinkedToNext;
+    tracks_[1].si_Flags |= kTrackLinkedToPrevious;
     EXPECT_EQ(GetLinkedTrack(&tracks_[0]), &tracks_[1]);
     EXPECT_EQ(GetLinkedTrack(&tracks_[1]), &tracks_[0]);
+    // Input monitoring (0x800 of the track flags) and the record-arm bits say nothing of a pair.
+    tracks_[2].si_TrackFlags |= SIT_MONITOR | SIT_RECORD_ARMED | 0x1000;
     EXPECT_EQ(GetLinkedTrack(&tracks_[2]), nullptr);
-    tracks_[2].si_TrackFlags |= kTrackLinkedToNext; // the last track: no successor
-    EXPECT_EQ(GetLinkedTrack(&tracks_[2]), nullptr);
+    EXPECT_EQ(GetLinkedTrack(&tracks_[3]), nullptr);
+    tracks_[3].si_Flags |= kTrackLinkedToNext; // the last track: no successor
+    EXPECT_EQ(GetLinkedTrack(&tracks_[3]), nullptr);
 }

@@ -3,7 +3,8 @@
 #include "tracks/TrackInputs.h"
 #include "tracks/TrackPredicates.h"
 
-#include "arranger/ArrangerNeighbours.h"
+#include "model/seams/MidiServices.h"
+#include "model/store/seams/RecordingServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
@@ -58,15 +59,16 @@ protected:
         oldHooks_ = seams::Install(hooks);
         g_disarms.clear();
         g_reopened.clear();
-        arranger::RecordProcessServices record = arranger::RecordProcess();
-        oldRecord_ = record;
+        seams::RecordingServices record = oldRecording_ = seams::Recording();
         record.disarmSharingInput = [](ProjektInfo*, int32_t input, int32_t index, int32_t mode) {
             g_disarms.emplace_back(input, index, mode);
         };
         record.reopenTrackInput = [](ProjektInfo*, SampleInfo* track) { g_reopened.push_back(track); };
-        record.midiInputQuantize = []() { return true; };
-        record.setMidiRecordMode = [](ProjektInfo*, SampleInfo*, int32_t) {};
-        arranger::InstallRecordProcessServices(record);
+        seams::Install(record);
+        seams::MidiServices midi = oldMidi_ = seams::Midi();
+        midi.midiInputQuantize = []() { return true; };
+        midi.setMidiRecordMode = [](ProjektInfo*, SampleInfo*, int32_t) {};
+        seams::Install(midi);
         projekt_ = NewZezProjekt(48000, 48000);
         for (const char* name : {"Drums", "Vox L", "Vox R", "Bass"})
         {
@@ -80,7 +82,8 @@ protected:
     void TearDown() override
     {
         DeleteProjekt(projekt_);
-        arranger::InstallRecordProcessServices(oldRecord_);
+        seams::Install(oldMidi_);
+        seams::Install(oldRecording_);
         seams::Install(oldHooks_);
     }
     std::vector<int32_t> Modes() const
@@ -92,7 +95,8 @@ protected:
     }
 
     model::ModelHooks oldHooks_{};
-    arranger::RecordProcessServices oldRecord_{};
+    seams::RecordingServices oldRecording_{};
+    seams::MidiServices oldMidi_{};
     ProjektInfo* projekt_ = nullptr;
     std::vector<SampleInfo*> tracks_;
 };
@@ -129,8 +133,8 @@ TEST_F(TrackInputsTest, AFolderTakesItsSubTracksAlong)
     // The folder and its sub tracks change in one undo group: one step for the command.
     seams::AppServices app = seams::App();
     const seams::AppServices oldApp = app;
-    app.beginUndoGroup = [](ProjektInfo*, int32_t label) { g_groups.push_back(label); ++g_groupDepth; };
-    app.endUndoGroup = [](ProjektInfo*) { --g_groupDepth; };
+    app.beginUndoGroup = [](ProjektInfo*, int32_t label, int32_t) { g_groups.push_back(label); ++g_groupDepth; };
+    app.endUndoGroup = [](ProjektInfo*, bool) { --g_groupDepth; };
     app.undoGroupDepth = [](ProjektInfo*) { return g_groupDepth; };
     seams::Install(app);
     const int32_t steps = projekt_->pi_UndoCount[0];

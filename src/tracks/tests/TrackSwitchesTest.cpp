@@ -4,7 +4,6 @@
 #include "tracks/RedrawSuspension.h"
 #include "tracks/TracksInstall.h"
 
-#include "arranger/ArrangerNeighbours.h"
 #include "arranger/Solo.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"

@@ -155,6 +155,21 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     },
     .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
     .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
+    .isTrackInGroupOf = [](SampleInfo*, SampleInfo*) -> bool
+    {
+        HALMORA_PENDING("IsTrackInGroupOf");
+        return false;
+    },
+    .setChannelSoloed = [](SampleInfo*, bool) { HALMORA_PENDING("SetMixerChannelSoloed"); },
+    .refreshSoloRouting = [](ProjektInfo*) { HALMORA_PENDING("RefreshSoloRouting"); },
+    .setMasterControl = [](ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetMixerMasterControl"); },
+    .leaveUnavailableEq = [](ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("MixerLeavesUnavailableEq");
+        return true;
+    },
+    .setMasterPluginsBypass = [](ProjektInfo*, bool) { HALMORA_PENDING("SetMasterPluginsBypass"); },
+    .refreshRoutingLabel = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("GetTrackRoutingLabel"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

@@ -25,6 +25,10 @@ struct MixerChunkLoad
     uint64_t options = 0;
     int32_t version = 0;
     int32_t snapshotPermission = 0;
+    // A track's section chunks: the track record's version (0: current) and the channel flags
+    // the older versions' switches move into the dynamics record (null: none).
+    int32_t trackVersion = 0;
+    uint32_t* channelFlags = nullptr;
 };
 // Writes one chunk for the mixer's writer; false when the write failed.
 using MixerChunkPut = bool (*)(void* context, DWORD id, const void* data, uint32_t size);
@@ -122,16 +126,17 @@ struct MixerServices
     void (*refreshMixerOutputs)(ProjektInfo* projekt, int32_t mode);
 
     // ---- the project file's mixer chunks --------------------------------------------------------
-    // Reads a top-level mixer chunk ("mix0", "mix1", "mix2", "nsml", "surr") into the project's
+    // Reads a top-level mixer chunk ("mix0", "mix1", "mix2", "nsml", "surr", "teq*", "tpq*", "comp") into the project's
     // mixer records: 1 taken, 0 a short record (the load stops), -1 not taken (the file layer keeps
     // the bytes and writes them back).
     int32_t (*readMixerChunk)(ProjektInfo* projekt, DWORD id, const BYTE* data, size_t size, MixerChunkLoad* load);
-    // Writes the project's chunks of one id through put ("surr", "nsml", "mix1"; "mix0" stands for
+    // Writes the project's chunks of one id through put ("surr", "nsml", "mix1", "comp"; "mix0" stands for
     // the snapshot slots, written as "mix2" or "mix0" in slot order): 1 written (also when there
     // is nothing to write), 0 a failed write, -1 the mixer keeps no records.
     int32_t (*writeMixerChunks)(ProjektInfo* projekt, DWORD id, DWORD saveOptions, MixerChunkPut put, void* context);
-    // The same for the mixer chunks of a track's list ("nsml": the track's link array), read once the
-    // track record has been applied.
+    // The same for the mixer chunks of a track's list ("nsml": the track's link array; "teq*",
+    // "tpq*", "tsq*", "tSq*", "tcmp": its channel's equalisers and dynamics, written for "teq1"),
+    // read once the track record has been applied.
     int32_t (*readTrackMixerChunk)(ProjektInfo* projekt, SampleInfo* track, DWORD id, const BYTE* data, size_t size,
                                    MixerChunkLoad* load);
     int32_t (*writeTrackMixerChunks)(ProjektInfo* projekt, SampleInfo* track, DWORD id, DWORD saveOptions,
@@ -141,6 +146,21 @@ struct MixerServices
     void (*takeMasterSection)(ProjektInfo* from, ProjektInfo* to);
     // The controls follow the automation at the left edge of the marked range (playback stopped).
     void (*mixerAutomationAtRange)(ProjektInfo* projekt);
+    // ---- solo, mute and the master strip as the arranger switches them -------------------------
+    // Whether a track belongs to the group a group-master track leads.
+    bool (*isTrackInGroupOf)(SampleInfo* master, SampleInfo* track);
+    // Marks or clears the track's first mixer channel as soloed.
+    void (*setChannelSoloed)(SampleInfo* track, bool soloed);
+    // The output stage's solo routing after the solo state changed.
+    void (*refreshSoloRouting)(ProjektInfo* projekt);
+    // A control of the master group shows a section's state; whether the mixer wants an
+    // unavailable equaliser's control left alone.
+    void (*setMasterControl)(ProjektInfo* projekt, int32_t control, bool on);
+    bool (*leaveUnavailableEq)(ProjektInfo* projekt);
+    // Every plug-in of the master's plug-in list gets the bypass value.
+    void (*setMasterPluginsBypass)(ProjektInfo* projekt, bool bypass);
+    // The routing label of a track's head shows its record input and arm state again.
+    void (*refreshRoutingLabel)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

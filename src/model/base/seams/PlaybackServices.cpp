@@ -24,11 +24,6 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("EngineBlockFrames");
         return 4096;
     },
-    .lowLatencyMonitoring = [](const ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("GetLowLatencyMonitorMode");
-        return false;
-    },
     .waitForEngineIdle = [](int32_t) -> bool
     {
         HALMORA_PENDING("WaitForEngineIdle");
@@ -113,16 +108,12 @@ constinit ServiceTable<PlaybackServices> g_playbackServices{PlaybackServices{
         HALMORA_PENDING("GetPlayRange");
         return false;
     },
-    .playSpeedFactor = [](int32_t) -> double
-    {
-        HALMORA_PENDING_RT("GetPlaySpeedFactor");
-        return 1.0;
-    },
     .scrubbingActive = []() -> bool
     {
         HALMORA_PENDING_RT("IsScrubbingActive");
         return false;
     },
+    .relocatePlayback = [](ProjektInfo*, int64_t) { HALMORA_PENDING("RelocatePlayback"); },
 }};
 const TableRegistration<PlaybackServices> g_playbackRegistration{"PlaybackServices"};
 } // namespace

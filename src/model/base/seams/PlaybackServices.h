@@ -29,8 +29,6 @@ struct PlaybackServices
     bool (*floatEngine)();
     // Frames of an engine block.
     int32_t (*blockFrames)();
-    // The project monitors through the low-latency path.
-    bool (*lowLatencyMonitoring)(const ProjektInfo* projekt);
     // Waits up to polls x 10 ms for a render in progress to end; true when the engine is idle.
     bool (*waitForEngineIdle)(int32_t polls);
     // Brings a track chain made during playback into the running engine; 0 or an effect error code.
@@ -95,10 +93,11 @@ struct PlaybackServices
     int64_t (*playPosition)(const ProjektInfo* projekt);
     // The engine's current play start and end; false when unknown.
     bool (*playRange)(int64_t* start, int64_t* end);
-    // The transport's play speed factor (kind 2 for units with a device, 0 otherwise). Any thread.
-    double (*playSpeedFactor)(int32_t kind);
     // Whether scrubbing moves the play position now (the disk cache's read-ahead). Any thread.
     bool (*scrubbingActive)();
+    // ---- the arranger's transport calls --------------------------------------------------------
+    // Restarts playback of the project it plays from a new position.
+    void (*relocatePlayback)(ProjektInfo* projekt, int64_t position);
 };
 
 template <> ServiceTable<PlaybackServices>& Storage<PlaybackServices>();

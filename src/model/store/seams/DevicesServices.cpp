@@ -34,7 +34,17 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
     .updateMonitoringMatrix = [](ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateMonitoringMatrix"); },
     .lowLatencyMonitorMode = [](const ProjektInfo*) -> int32_t
     {
-        HALMORA_PENDING("LowLatencyMonitorMode");
+        HALMORA_PENDING_RT("GetLowLatencyMonitorMode");
+        return 0;
+    },
+    .driverModeSelected = []() -> bool
+    {
+        HALMORA_PENDING("IsAsioDeviceMode");
+        return false;
+    },
+    .ensureDriverRunning = [](int32_t) -> int32_t
+    {
+        HALMORA_PENDING("EnsureAsioRunning");
         return 0;
     },
 }};

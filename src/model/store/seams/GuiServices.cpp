@@ -22,6 +22,11 @@ constinit ServiceTable<GuiServices> g_guiServices{GuiServices{
     // Until the dialog exists the start does not wait for a confirmation.
     .runPreloadDialog = []() { HALMORA_PENDING("RunPreloadDialog"); },
     .runWaveOutCaps = [](int32_t) { HALMORA_PENDING("CWaveOutCaps"); },
+    .derivedBackground = [](DWORD) -> int32_t
+    {
+        HALMORA_PENDING("DeriveSkinBackgroundColour");
+        return -1;
+    },
 }};
 const TableRegistration<GuiServices> g_guiRegistration{"GuiServices"};
 } // namespace

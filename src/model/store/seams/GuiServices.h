@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ struct GuiServices
     // Runs the playback capabilities dialog (template 146, filled by playback's FillWaveOutCaps) of
     // wave-out device `device` modally.
     void (*runWaveOutCaps)(int32_t device);
+    // The skin's derived background colour of a foreground colour; -1 when the skin derives none.
+    int32_t (*derivedBackground)(DWORD foreground);
 };
 
 template <> ServiceTable<GuiServices>& Storage<GuiServices>();

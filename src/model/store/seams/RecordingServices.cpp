@@ -155,6 +155,20 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
         return false;
     },
     .flushJamRecorders = []() { HALMORA_PENDING("FlushJamTrackRecorders"); },
+    .startInputMonitoring = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("StartInputMonitoring"); },
+    .confirmPunchStop = [](ProjektInfo*) -> int32_t
+    {
+        HALMORA_PENDING("ConfirmRecordStop (punch)");
+        return -1;
+    },
+    .activeRecordPosition = []() -> int64_t
+    {
+        HALMORA_PENDING("GetRecordPosition");
+        return -1;
+    },
+    .refreshRecordInput = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackRecordInputState"); },
+    .disarmSharingInput = [](ProjektInfo*, int32_t, int32_t, int32_t) { HALMORA_PENDING("DisarmTracksSharingInput"); },
+    .reopenTrackInput = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("ReopenTrackInput"); },
 }};
 const TableRegistration<RecordingServices> g_recordingRegistration{"RecordingServices"};
 } // namespace

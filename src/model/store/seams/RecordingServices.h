@@ -128,6 +128,23 @@ struct RecordingServices
     bool (*recordsThroughExportWriter)();
     bool (*jamRecordersExist)();
     void (*flushJamRecorders)();
+    // ---- input monitoring -----------------------------------------------------------------------
+    // Opens the live input monitoring of a multitrack project at a sample rate when the program's
+    // input-monitoring switch is on (restartDriverMonitoring: the driver's own monitoring too).
+    void (*startInputMonitoring)(ProjektInfo* projekt, int32_t sampleRate, int32_t restartDriverMonitoring);
+    // ---- the arm and punch switches of tracks --------------------------------------------------
+    // Asks whether a punched-in take may stop: -1 when the confirm option is off (the track
+    // punches out without asking), 0 no, 1 yes (all output stops).
+    int32_t (*confirmPunchStop)(ProjektInfo* projekt);
+    // The record position of the active record unit, -1 while nothing records.
+    int64_t (*activeRecordPosition)();
+    // The record-input state of a track after its arm flags changed.
+    void (*refreshRecordInput)(ProjektInfo* projekt, SampleInfo* track);
+    // Disarms the other tracks recording from the same input (input kind of the track).
+    void (*disarmSharingInput)(ProjektInfo* projekt, int32_t input, int32_t trackIndex, int32_t inputKind);
+    // The track's audio input opens again after its channel mode changed (the monitoring path
+    // and the record unit take the new channels).
+    void (*reopenTrackInput)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<RecordingServices>& Storage<RecordingServices>();

@@ -240,6 +240,14 @@ void CWinApp::AddToRecentFileList(LPCSTR lpszPathName)
     SaveRecentFileList();
 }
 
+void CWinApp::RemoveFromRecentFileList(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= GetRecentFileCount())
+        return;
+    m_recent.RemoveAt(nIndex);
+    SaveRecentFileList();
+}
+
 void CWinApp::SaveRecentFileList()
 {
     if (m_nMaxMRU == 0)

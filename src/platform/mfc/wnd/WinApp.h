@@ -56,6 +56,8 @@ public:
     virtual void AddToRecentFileList(LPCSTR lpszPathName);
     int GetRecentFileCount() const { return static_cast<int>(m_recent.GetSize()); }
     CString GetRecentFile(int nIndex) const { return nIndex >= 0 && nIndex < GetRecentFileCount() ? m_recent[nIndex] : CString(); }
+    // Takes entry nIndex off the list (and out of the profile); other indexes do nothing.
+    void RemoveFromRecentFileList(int nIndex);
 
     // ---- profile --------------------------------------------------------------------------------------
     UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);

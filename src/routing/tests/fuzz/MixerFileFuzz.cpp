@@ -1,13 +1,17 @@
 // Mixer setup files are text anyone may edit, and the mixer's chunks of a project file come from
 // any file: the first byte picks the reader (0 a ".mis" file, 1-5 the chunks "mix1", "mix2",
-// "mix0", "nsml", "surr"), the rest is its input. A chunk read is written again and read into a
+// "mix0", "nsml", "surr", 6 a track channel's section chunk named by the next byte), the rest is
+// its input. A chunk read is written again and read into a
 // second project, whose records must equal the first's; allocation stays bounded by the input.
+#include "mixer/ChannelSectionChunks.h"
 #include "mixer/MixerChunks.h"
 #include "routing/MixerSetup.h"
 
 #include "model/projects/MixerSlots.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "playback/MixerChannel.h"
 #include "platform/testing/FuzzFiles.h"
 
 #include <cstdint>
@@ -40,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t pick = data[0] % 6;
+    const uint8_t pick = data[0] % 7;
     ++data;
     --size;
     if (pick == 0)
@@ -57,6 +61,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (e.routeFlags & ~7u)
                 __builtin_trap();
         close(fd);
+        return 0;
+    }
+    if (pick == 6)
+    {
+        // A section chunk read into a channel is written as read (but for the bits the reader drops)
+        // and reads back into the same records.
+        static const DWORD kSections[] = {Id("teq2"), Id("tpq1"), Id("tsq4"), Id("tSq1"), Id("tcmp")};
+        if (size < 1)
+            return 0;
+        const DWORD id = kSections[data[0] % 5];
+        MixerChannel a{}, b{};
+        halmora::InitMixerChannel(&a);
+        halmora::InitMixerChannel(&b);
+        SampleInfo first{}, second{};
+        first.si_MixerChannel = &a;
+        second.si_MixerChannel = &b;
+        halmora::seams::MixerChunkLoad load{};
+        load.trackVersion = 15681;
+        if (halmora::mixer::ReadChannelSectionChunk(nullptr, &first, id, data + 1, size - 1, &load) != 1)
+            __builtin_trap();
+        Chunks written;
+        if (halmora::mixer::WriteChannelSectionChunks(&first, Id("teq1"), Collect, &written) != 1 ||
+            written.list.size() != 17)
+            __builtin_trap();
+        for (const auto& [key, bytes] : written.list)
+            if (halmora::mixer::ReadChannelSectionChunk(nullptr, &second, key, bytes.data(), bytes.size(), &load) != 1)
+                __builtin_trap();
+        if (std::memcmp(&a.mc_Eq, &b.mc_Eq, 4 * 16 + 4 * 60) != 0 || std::memcmp(&a.mc_Eq2, &b.mc_Eq2, 4 * 16 + 4 * 60) != 0 ||
+            halmora::mixer::DynamicsChunk(a.mc_Dyn) != halmora::mixer::DynamicsChunk(b.mc_Dyn))
+            __builtin_trap();
         return 0;
     }
     static const DWORD kIds[] = {Id("mix1"), Id("mix2"), Id("mix0"), Id("nsml"), Id("surr")};
