@@ -260,12 +260,11 @@ public:
         if (!queueHead_) queueTail_ = nullptr;
         if (all) position_.store(0, std::memory_order_release);
         if (nested)
-            return MMSYSERR_NOERROR; // the period this reset runs in calls the blocks back
-        LPWAVEHDR done = std::exchange(doneHead_, nullptr);
-        doneTail_ = nullptr;
+            return MMSYSERR_NOERROR; // the period or reset this one runs in calls the blocks back
+        // Called back while the device is held, so that no period calls later blocks back
+        // before these; a callback may write the next block or reset again (nested).
+        SignalFinished();
         LetGo();
-        // Called back without holding the device: a callback may write the next block.
-        SignalDone(done);
         return MMSYSERR_NOERROR;
     }
 
@@ -303,18 +302,21 @@ private:
     }
 
     // Control threads: takes the queue from the device's thread. Called from a callback of
-    // this stream's own period the queue is the caller's already (nested: true).
+    // this stream's own period, or of a reset that holds it, the queue is the caller's already
+    // (nested: true).
     bool Hold()
     {
-        if (t_periodOf == this) return true;
+        if (t_periodOf == this || t_holding == this) return true;
         control_.lock();
         held_.store(true, std::memory_order_seq_cst);
         while (inPeriod_.load(std::memory_order_seq_cst))
             std::this_thread::sleep_for(std::chrono::microseconds(50));
+        t_holding = this;
         return false;
     }
     void LetGo()
     {
+        t_holding = nullptr;
         held_.store(false, std::memory_order_release);
         control_.unlock();
     }
@@ -372,16 +374,7 @@ private:
             }
         }
         position_.store(position, std::memory_order_release);
-        // Blocks are called back in the order they finished; a callback that resets this
-        // stream adds its blocks to the end of the list being called back.
-        while (doneHead_)
-        {
-            LPWAVEHDR h = doneHead_;
-            doneHead_ = h->lpNext;
-            if (!doneHead_) doneTail_ = nullptr;
-            h->lpNext = nullptr;
-            Signal(capture_ ? WIM_DATA : WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
-        }
+        SignalFinished();
         t_periodOf = nullptr;
         inPeriod_.store(false, std::memory_order_release);
     }
@@ -412,14 +405,17 @@ private:
         pending_.fetch_sub(1, std::memory_order_acq_rel);
     }
 
-    void SignalDone(LPWAVEHDR h)
+    // By the owner of the queue: blocks are called back in the order they finished; a
+    // callback that resets this stream adds its blocks to the end of the list being called back.
+    void SignalFinished()
     {
-        while (h)
+        while (doneHead_)
         {
-            LPWAVEHDR next = h->lpNext;
+            LPWAVEHDR h = doneHead_;
+            doneHead_ = h->lpNext;
+            if (!doneHead_) doneTail_ = nullptr;
             h->lpNext = nullptr;
             Signal(capture_ ? WIM_DATA : WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
-            h = next;
         }
     }
 
@@ -484,6 +480,7 @@ private:
     std::unique_ptr<AudioBackend> backend_;
 
     static thread_local WaveStream* t_periodOf; // the stream whose period the thread runs
+    static thread_local WaveStream* t_holding;  // the stream the thread holds (Hold)
     std::atomic<LPWAVEHDR> incoming_{nullptr};
     std::atomic<bool> paused_{false};
     std::atomic<int64_t> position_{0};
@@ -495,6 +492,7 @@ private:
     LPWAVEHDR doneHead_ = nullptr, doneTail_ = nullptr;
 };
 thread_local WaveStream* WaveStream::t_periodOf = nullptr;
+thread_local WaveStream* WaveStream::t_holding = nullptr;
 
 WaveStream* FindWaveStream(HANDLE handle)
 {
