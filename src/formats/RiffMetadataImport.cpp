@@ -451,7 +451,7 @@ int32_t ImportRiffChunks(ProjektInfo* projekt, HMMIO file, const char* path)
     const int32_t kind = GetFirstTrackExtensionWord(projekt);
     if (kind == kReaderOgg || kind == kReaderFlac)
         return ImportCommentMarkers(projekt, path);
-    if ((projekt->pi_Flags & SI_PLAIN_HANDLE) || (first->si_Flags & SI_PLAIN_HANDLE) || rid::FileSize(path) > rid::kLargeFile)
+    if ((projekt->pi_SampleFlags & SI_PLAIN_HANDLE) || (first->si_Flags & SI_PLAIN_HANDLE) || rid::FileSize(path) > rid::kLargeFile)
         return ImportRiffChunks64(projekt, first, path);
     const bool own = !file;
     if (own)

@@ -215,14 +215,15 @@ void SampleFilesCreate(SampleInfo* sample, ProjektInfo* projekt, DWORD& flags, c
         flags |= SI_PLAIN_HANDLE;
         sample->si_Flags |= SI_PLAIN_HANDLE;
         if (projekt)
-            projekt->pi_Flags |= SI_PLAIN_HANDLE;
+            projekt->pi_SampleFlags |= SI_PLAIN_HANDLE;
         return;
     }
     ext->ext_FileHandle = nullptr;
     flags &= ~SI_PLAIN_HANDLE;
     sample->si_Flags &= ~SI_PLAIN_HANDLE;
-    if (projekt)
-        projekt->pi_Flags &= ~SI_PLAIN_HANDLE;
+    // The project's mark follows its wave files, not the overview files made beside them.
+    if (projekt && wave)
+        projekt->pi_SampleFlags &= ~SI_PLAIN_HANDLE;
     const auto& seams = halmora::model::Seams();
     if (!wave && seams.getSetting("AllHdpFilesInOneDirectory", 0) != 0)
         return;
@@ -381,7 +382,7 @@ int32_t AllocSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t len
             const DWORD marks = SampleFilesReaderMarks(request->ns_ReaderType, SampleFilesExtensionOf(fileName));
             flags |= marks;
             if (projekt)
-                projekt->pi_Flags |= marks;
+                projekt->pi_SampleFlags |= marks;
         }
     }
     else
@@ -501,7 +502,7 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
                 marks |= SI_PLAIN_HANDLE;
             flags |= marks;
             if (projekt)
-                projekt->pi_Flags |= marks;
+                projekt->pi_SampleFlags |= marks;
         }
     }
     else
@@ -525,7 +526,7 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
                     sample->si_State |= SIS_READ_ONLY;
                 flags |= SI_PLAIN_HANDLE;
                 if (projekt)
-                    projekt->pi_Flags |= SI_PLAIN_HANDLE;
+                    projekt->pi_SampleFlags |= SI_PLAIN_HANDLE;
             }
             else
             {
@@ -534,7 +535,7 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
                 flags &= ~SI_PLAIN_HANDLE;
                 sample->si_Flags &= ~SI_PLAIN_HANDLE;
                 if (projekt)
-                    projekt->pi_Flags &= ~SI_PLAIN_HANDLE;
+                    projekt->pi_SampleFlags &= ~SI_PLAIN_HANDLE;
             }
         }
         if (!SampleFilesHasPlainHandle(ext))

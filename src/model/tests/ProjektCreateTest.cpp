@@ -400,6 +400,10 @@ TEST_F(ProjektCreateTest, WriteProtectionFollowsTheChannelsReadOnlyState)
         EXPECT_EQ(channel->si_State & SIS_READ_ONLY, 0u);
     }
     EXPECT_FALSE(IsProjektWriteProtected(made));
+    // The mark goes into the project's sample flags; bit 17 of the project flags means an open
+    // crossfade editor (its own undo list) and stays clear.
+    EXPECT_NE(made->pi_SampleFlags & SI_PLAIN_HANDLE, 0u);
+    EXPECT_EQ(made->pi_Flags & PI_F_XFADE_EDITOR, 0u);
     DeleteProjekt(made);
 
     for (const DWORD options : {0u, NS_OPT_READ_ONLY})
