@@ -10,6 +10,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
+#include "platform/base/Realtime.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
@@ -17,6 +18,8 @@
 #include "playback/tests/OfflineProjectFixture.h"
 
 #include <benchmark/benchmark.h>
+#include <jack/jack.h>
+#include <jack/thread.h>
 
 #include <chrono>
 #include <cstdio>
@@ -124,6 +127,27 @@ void BM_RealtimeBlockCycle(benchmark::State& state)
         state.counters["period_share"] = seconds / static_cast<double>(blocks) / period;
 }
 
+// The server's period and the level it gives its clients' process threads (our "Play"
+// thread must run below it), seen by a client of our own.
+void ReportJackClientLevels(benchmark::State& state, const char* server)
+{
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open("halmora-soak-probe",
+                                            static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                                            server);
+    if (!probe)
+        return;
+    jack_set_process_callback(probe, [](jack_nframes_t, void*) { return 0; }, nullptr);
+    if (jack_activate(probe) == 0)
+    {
+        state.counters["jack_period"] = jack_get_buffer_size(probe);
+        state.counters["jack_client_priority"] = jack_is_realtime(probe) ? jack_client_real_time_priority(probe) : 0;
+        state.counters["play_thread_priority"] = rt::kPlayThreadPriority;
+        jack_deactivate(probe);
+    }
+    jack_client_close(probe);
+}
+
 void BM_SoakOnJack(benchmark::State& state)
 {
     const char* server = std::getenv("HALMORA_SOAK_SERVER");
@@ -185,6 +209,11 @@ void BM_SoakOnJack(benchmark::State& state)
         state.counters["ring_overloads"] = PlayRingOverloadLogged() ? 1 : 0;
         state.counters["worst_block_ms"] = unit->aou_WorstBlockMs.load();
         state.counters["period_ms"] = 1000.0 * kRtFrames / kRtRate;
+        // The unit's blocks against the server's period: one block per period, and the queue
+        // of blocks is the slack the "Play" thread has.
+        state.counters["unit_block_frames"] = unit->aou_BlockFrames;
+        state.counters["unit_blocks"] = unit->aou_BufferCount;
+        ReportJackClientLevels(state, server);
         CloseAudioOutUnit(unit);
     }
     SetPlaying(0);

@@ -20,4 +20,8 @@ sleep 2
 HALMORA_SOAK_SERVER="$server" HALMORA_SOAK_SECONDS="$seconds" \
   "$bench" --benchmark_filter=BM_SoakOnJack --benchmark_counters_tabular=true
 xruns=$(grep -ci 'xrun' "$log" || true)
-echo "jackd xruns: $xruns"
+echo "jackd xruns: $xruns ($(awk -v x="$xruns" -v s="$seconds" 'BEGIN { printf "%.1f", x * 60 / s }') per minute)"
+# Of those, the cycles our client had not finished (the rest are the server's own timing: on a
+# busy machine the dummy driver wakes late by itself).
+late=$(grep -c 'client = halmora-soak was not finished' "$log" || true)
+echo "  of which our client was late: $late; the driver woke late: $(grep -c 'JackTimedDriver::Process XRun' "$log" || true)"

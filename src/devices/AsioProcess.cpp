@@ -19,6 +19,7 @@
 #include "model/records/ProjektInfo.h"
 #include "osal/PerformanceMonitor.h"
 #include "osal/ThreadSlots.h"
+#include "platform/base/Realtime.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
@@ -245,11 +246,15 @@ void AsioBufferSwitch(int32_t half, AsioBool processNow)
     AsioTime time{};
     if (ASIOGetSamplePosition(&time.timeInfo.samplePosition, &time.timeInfo.systemTime) == kAsioOk)
         time.timeInfo.flags = kAsioSystemTimeValid | kAsioSamplePositionValid;
-    AsioProcessBlock(&time, half, processNow);
+    AsioBufferSwitchTimeInfo(&time, half, processNow);
 }
 
 AsioTime* AsioBufferSwitchTimeInfo(AsioTime* timeInfo, int32_t half, AsioBool processNow)
 {
+    // The dry pass runs on the main thread at the start; every other pass is the driver's period.
+    if (processNow == kAsioDryPass)
+        return AsioProcessBlock(timeInfo, half, processNow);
+    const rt::RealtimeSection section;
     return AsioProcessBlock(timeInfo, half, processNow);
 }
 

@@ -276,6 +276,7 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_Dither.gateState = -1;
     unit->aou_BufferCount = std::clamp(settings.bufferNumber, 1, kMaxUnitBlocks);
     unit->aou_Speed = 1.0;
+    unit->aou_SpeedOwedFrames = 0;
     unit->aou_SpeedEffectInUse = false;
     unit->aou_BitsPerSample = 16;
     unit->aou_BytesPerSample = 2;

@@ -152,6 +152,7 @@ struct AudioOutUnit
     BufferPositionEntry aou_PositionRing[kMaxUnitBlocks];
     int32_t aou_LoopFillFrames = 0;
     double aou_Speed = 1.0;         // the unit's play speed (the varispeed record)
+    int64_t aou_SpeedOwedFrames = 0; // played frames the speed record has not counted yet (its lock was busy)
     // The rate converter: made when the unit opens (the block thread allocates nothing), used
     // from the first block whose speed is not 1 on, for as long as the unit stays open.
     std::unique_ptr<UnitVarispeed> aou_SpeedEffect;

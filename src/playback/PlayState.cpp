@@ -11,6 +11,7 @@
 #include "playback/seams/UnitDeviceServices.h"
 
 #include "osal/TimeUnits.h"
+#include "platform/base/Realtime.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
 #include "model/store/seams/DevicesServices.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace halmora
 {
@@ -553,6 +555,16 @@ int32_t ScrollBarStep(int32_t code, int32_t thumb, void* scrollBar, ScrollThumbS
 
 namespace
 {
+// The "Play" thread and the render threads only try the record's lock: its other holders keep
+// it for a few instructions but can lose their processor meanwhile. When the try fails they use
+// what the unit adopted last, and a unit's advance is owed to its next block.
+std::unique_lock<std::mutex> SpeedGuard(SpeedRecord& r)
+{
+    if (rt::InRealtimeSection())
+        return std::unique_lock<std::mutex>(r.lock, std::try_to_lock);
+    return std::unique_lock<std::mutex>(r.lock);
+}
+
 // Callers hold the record's lock.
 UnitSpeedEntry* FindUnitSpeedLocked(SpeedRecord& r, const AudioOutUnit* unit)
 {
@@ -667,7 +679,9 @@ double GetUnitSpeed(const AudioOutUnit* unit)
     if (!unit)
         return 1.0;
     SpeedRecord& r = Speed();
-    std::lock_guard<std::mutex> guard(r.lock);
+    const auto guard = SpeedGuard(r);
+    if (!guard.owns_lock())
+        return unit->aou_Speed;
     const UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
     return e ? e->factor : r.current.load(std::memory_order_acquire);
 }
@@ -677,16 +691,16 @@ double GetSpeedCurrent() { return Speed().current.load(std::memory_order_acquire
 int32_t UnitDirectionChanged(const AudioOutUnit* unit)
 {
     SpeedRecord& r = Speed();
-    std::lock_guard<std::mutex> guard(r.lock);
-    const UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    const auto guard = SpeedGuard(r);
+    const UnitSpeedEntry* e = guard.owns_lock() ? FindUnitSpeedLocked(r, unit) : nullptr;
     return e && e->directionChanged ? 1 : 0;
 }
 
 int32_t UnitSpeedChanged(const AudioOutUnit* unit)
 {
     SpeedRecord& r = Speed();
-    std::lock_guard<std::mutex> guard(r.lock);
-    const UnitSpeedEntry* e = FindUnitSpeedLocked(r, unit);
+    const auto guard = SpeedGuard(r);
+    const UnitSpeedEntry* e = guard.owns_lock() ? FindUnitSpeedLocked(r, unit) : nullptr;
     return e && e->factorChanged ? 1 : 0;
 }
 
@@ -712,10 +726,25 @@ int32_t GetQueuedSpeedChanges()
     return r.changeCount;
 }
 
+void HoldSpeedRecordForTesting(bool hold)
+{
+    if (hold)
+        Speed().lock.lock();
+    else
+        Speed().lock.unlock();
+}
+
 bool AdvanceUnitSpeed(AudioOutUnit* unit)
 {
     SpeedRecord& r = Speed();
-    std::lock_guard<std::mutex> guard(r.lock);
+    const auto guard = SpeedGuard(r);
+    if (!guard.owns_lock())
+    {
+        // The unit keeps its factor for this block; its played frames count at the next one.
+        if (unit)
+            unit->aou_SpeedOwedFrames += unit->aou_CurrentBlockFrames;
+        return false;
+    }
     if (r.used == 0)
     {
         r.current.store(r.target.load(std::memory_order_acquire), std::memory_order_release);
@@ -761,7 +790,7 @@ bool AdvanceUnitSpeed(AudioOutUnit* unit)
     if (e->factorChanged && std::fabs(old) < 0.001)
         unit->aou_FadeFlags |= 0x4;
     e->factor = f;
-    e->position += unit->aou_CurrentBlockFrames;
+    e->position += unit->aou_CurrentBlockFrames + std::exchange(unit->aou_SpeedOwedFrames, 0);
     unit->aou_Speed = f;
     return true;
 }

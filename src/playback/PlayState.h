@@ -75,8 +75,11 @@ void ReversePlayDirection();
 // The unit that has played furthest adopts a new target first and queues it at its position;
 // the others adopt it when their own position reaches that point; a change leaves the queue
 // once the slowest unit has passed it. While units are registered a new target is pending until
-// the leading unit adopts it. Main thread registers; the "Play" thread advances once per block
-// (under the record's lock, which the main thread holds only briefly). Nothing allocates.
+// the leading unit adopts it. Main thread registers; the "Play" thread advances once per block.
+// Nothing allocates. In a real-time section (platform/base/Realtime.h) the record's lock is only
+// tried: when another thread holds it, GetUnitSpeed answers the unit's last factor (aou_Speed),
+// the changed words answer 0, and AdvanceUnitSpeed keeps the factor and counts the block's
+// frames at the unit's next advance (false).
 bool RegisterUnitSpeed(AudioOutUnit* unit);
 bool UnregisterUnitSpeed(AudioOutUnit* unit);
 // Drops every entry; the factors become the target. True when there were entries.
@@ -90,6 +93,8 @@ int32_t UnitSpeedChanged(const AudioOutUnit* unit);
 // bits: out on a direction change or a change to standstill, in on leaving standstill), then
 // counts the block. Also stores the factor in the unit (aou_Speed). False without an entry.
 bool AdvanceUnitSpeed(AudioOutUnit* unit);
+// Holds the record's lock from the calling thread (another thread's tries then fail), or lets go.
+void HoldSpeedRecordForTesting(bool hold);
 // The queue of changes (at most 10 kept before one is added; dropped ones become the base).
 int32_t QueueSpeedChange(double factor, int64_t position);
 // The factor in force at position p; with oldest >= 0 changes every unit has passed (below

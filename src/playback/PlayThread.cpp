@@ -11,6 +11,7 @@
 #include "playback/EngineProject.h"
 #include "playback/PlayState.h"
 #include "playback/seams/UnitDeviceServices.h"
+#include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
 #include "model/store/seams/DevicesServices.h"
 
@@ -84,8 +85,24 @@ PlayThreadState& Play()
     return state;
 }
 
+// Lines of real-time sections (the device's callback, the block cycle) are not written there
+// (the log writes a file): their texts, all literals, wait in a fixed table until the main
+// thread writes them (ReportPlayThreadLogs). A line already waiting is not noted twice.
+constexpr int32_t kDeferredPlayLogs = 16;
+std::atomic<const char*> g_deferredPlayLogs[kDeferredPlayLogs];
+
 void PlayLog(const char* text)
 {
+    if (rt::InRealtimeSection())
+    {
+        for (std::atomic<const char*>& slot : g_deferredPlayLogs)
+        {
+            const char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, text, std::memory_order_acq_rel) || empty == text)
+                return;
+        }
+        return;
+    }
     if (const auto log = model::Hooks().writeLog)
         log(text, 1);
 }
@@ -127,10 +144,11 @@ void PostLine(uint32_t kind, char* to, size_t size, const char* text)
 
 void PlayThreadPriority()
 {
-    // Real-time where the system allows it; a refusal is written once.
-    sched_param param{};
-    param.sched_priority = std::min(70, sched_get_priority_max(SCHED_FIFO));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
+    // Real-time where the system allows it, but below the device's callback thread: the
+    // callback wakes this thread, and a waker that loses its processor to the thread it woke
+    // finishes its period late (a JACK client's process thread runs at level 5 under a server
+    // at its default 10). A refusal is written once.
+    if (!rt::SetCallingThreadRealtime(rt::kPlayThreadPriority))
     {
         static std::atomic<bool> logged{false};
         if (!logged.exchange(true))
@@ -159,7 +177,10 @@ void PlayThreadProc()
             s.filled[r].store(false, std::memory_order_release);
             s.read.store((r + 1) % kPlayRingEntries, std::memory_order_release);
             if (e.header)
+            {
+                const rt::RealtimeSection section;
                 WomDoneKernel(e.message, e.header);
+            }
         }
     }
     s.idle.store(true, std::memory_order_release);
@@ -447,6 +468,14 @@ void SetPlayThreadPausedForTesting(bool paused)
     Play().paused.store(paused, std::memory_order_release);
     if (!paused)
         WakePlayThread();
+}
+
+void ReportPlayThreadLogs()
+{
+    for (std::atomic<const char*>& slot : g_deferredPlayLogs)
+        if (const char* text = slot.exchange(nullptr, std::memory_order_acq_rel))
+            if (const auto log = model::Hooks().writeLog)
+                log(text, 1);
 }
 
 void SetPlayStatusPoster(PlayStatusPoster poster) { Play().statusPoster.store(poster, std::memory_order_release); }

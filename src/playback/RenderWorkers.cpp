@@ -1,6 +1,7 @@
 #include "playback/RenderWorkers.h"
 
 #include "model/base/ModelHooks.h"
+#include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
 #include "playback/EngineProject.h"
 #include "playback/ProjectBlockRender.h"
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -96,7 +98,10 @@ bool RunPlayWorkerJob(PlayWorker& w, int32_t index)
     w.state.store(PlayWorkerBusy, std::memory_order_release);
     int32_t rendered = 0;
     if (job.project)
+    {
+        const rt::RealtimeSection section;
         rendered = ClaimAndRenderTracks(*job.project, job.serial, index % kMaxPlayWorkers + 1);
+    }
     w.state.store(PlayWorkerIdle, std::memory_order_release);
     return rendered >= 0;
 }
@@ -164,13 +169,28 @@ void PlayMultiCpuThreadProc(int32_t index)
     w.state.store(PlayWorkerNotRunning, std::memory_order_release);
 }
 
-// Raises a worker's priority, or sets it back to normal. Raising needs a right the process may
-// lack: then the workers run at normal priority, which is logged once.
+// Raises a worker's priority, or sets it back to normal. Raised is the "Play" thread's fixed
+// level: the block thread spins while it waits for a worker, and a worker of normal priority
+// loses its processor to any busy program (the block then waits for a whole time slice).
+// Where fixed priorities are refused, a higher nice value; where that is refused too, normal
+// priority, which is logged once.
 void SetPlayWorkerPriority(PlayWorkerTable& table, PlayWorker& w, bool raised)
 {
     const int32_t tid = w.tid.load(std::memory_order_acquire);
     if (tid <= 0)
         return;
+    sched_param param{};
+    if (raised)
+    {
+        param.sched_priority = rt::kRenderWorkerPriority;
+        if (sched_setscheduler(static_cast<pid_t>(tid), SCHED_FIFO, &param) == 0)
+            return;
+    }
+    else
+    {
+        param.sched_priority = 0;
+        sched_setscheduler(static_cast<pid_t>(tid), SCHED_OTHER, &param);
+    }
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), raised ? kPlayWorkerRaisedNice : 0) == 0 || !raised)
         return;
     if (!table.priorityRefused.exchange(true, std::memory_order_acq_rel))

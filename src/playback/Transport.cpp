@@ -599,8 +599,10 @@ void StopOutput(int32_t mode)
         ReleasePlaybackSession();
     if (mode & kStopClearFirstBuffersAtEnd)
         SetFirstBuffersState(0);
-    // The pending neighbours the block thread reached only noted their names.
+    // The pending neighbours the block thread reached only noted their names, and its log
+    // lines wait too.
     pending::ReportRealTimeReached();
+    ReportPlayThreadLogs();
 }
 
 void AbortPlayback(int32_t mode)

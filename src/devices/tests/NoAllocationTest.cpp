@@ -1,29 +1,35 @@
-// The driver's thread allocates nothing once the driver runs: the routine takes its buffers
-// from the start, the slot ring and the record units are plain words.
+// The real-time check of this test program (platform/testing/RealtimeCheck.h): what device
+// callbacks, the "Play" thread and the render workers allocate or wait for in their real-time
+// sections is counted (PlaybackDeviceTest.cpp plays projects under it). Here: the ASIO
+// driver's thread allocates nothing once the driver runs: the routine takes its buffers from
+// the start, the slot ring and the record units are plain words.
 #include "DeviceTestSupport.h"
 
 #include "devices/WaveOut.h"
-#include "platform/testing/CountingAllocator.h"
+#include "platform/base/Realtime.h"
+#include "platform/testing/RealtimeCheck.h"
 #include "recording/RecordInputs.h"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+HALMORA_REALTIME_CHECK_HOOKS()
 
 namespace
 {
+// The driver's thread is counted as a whole, outside its periods too.
 std::atomic<uint32_t> g_countedThread{0};
-std::atomic<int64_t> g_driverAllocations{0};
-[[maybe_unused]] void CountDriverThreadAllocation()
+bool IsCountedDriverThread()
 {
     const uint32_t counted = g_countedThread.load(std::memory_order_relaxed);
-    if (counted != 0 && counted == GetCurrentThreadId())
-        g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+    return counted != 0 && counted == GetCurrentThreadId();
 }
 // The playback engine's side of the blocks (its completion entry and its wake-up).
 void NoAllocationWomDone(HWAVEOUT, WAVEHDR*, int32_t) {}
 void NoAllocationWake() {}
 } // namespace
-
-HALMORA_COUNTING_ALLOCATOR(CountDriverThreadAllocation)
 
 namespace
 {
@@ -35,7 +41,7 @@ class NoAllocationTest : public devicetest::DeviceFixture
 
 TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
 {
-    if (!HALMORA_COUNTING_ALLOCATOR_ACTIVE)
+    if (!HALMORA_REALTIME_CHECK_ACTIVE)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
     halmora::seams::Install(halmora::ProvidedRecordingServices());
@@ -75,6 +81,8 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     StartAudioOutput(nullptr, 0);
 
     ASSERT_EQ(control->RunPeriods(2), 2); // the thread's set-up on its first callback
+    rtcheck::Reset();
+    rtcheck::SetExtraThreadPredicate(&IsCountedDriverThread);
     g_countedThread.store(GetAsioEngine().driverThread.load());
     for (int32_t round = 0; round < 100; ++round)
     {
@@ -83,11 +91,60 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
         ASSERT_EQ(control->RunPeriods(2), 2);
     }
     g_countedThread.store(0);
-    EXPECT_EQ(g_driverAllocations.load(), 0);
+    rtcheck::SetExtraThreadPredicate(nullptr);
+    const rtcheck::Counts counts = rtcheck::Take();
+    // Waits are not asked about here: outside its periods the simulated driver's thread waits
+    // for the test to run the next ones.
+    EXPECT_EQ(counts.n[rtcheck::Allocation], 0) << counts.Describe();
+    // Its periods (the buffer switch, a real-time section) wait for nothing either.
+    rtcheck::Reset();
+    for (int32_t round = 0; round < 20; ++round)
+    {
+        for (int32_t b = 0; b < 2; ++b)
+            WriteWaveOutBlock(u, nullptr, &headers[b]);
+        ASSERT_EQ(control->RunPeriods(2), 2);
+    }
+    const rtcheck::Counts periods = rtcheck::Take();
+    EXPECT_EQ(periods.Total(), 0) << periods.Describe();
     EXPECT_GT(unit->ru_PreFill.load(), 1);
     u->engine->aou_State = UnitClosed;
     GetDeviceLayerState().asioPlayRunning.store(false);
     SetOptionBits(10, 0x1, false);
     ClearRecordUnits();
+}
+// The check itself: inside a real-time section an allocation, its release, a blocking lock and
+// a sleep are counted, a try-lock and a permitted wait are not, and nothing outside is.
+TEST(RealtimeCheck, CountsWhatARealtimeSectionAllocatesAndWaitsFor)
+{
+    if (!HALMORA_REALTIME_CHECK_ACTIVE)
+        GTEST_SKIP() << "the thread sanitizer owns the functions the check replaces";
+    static int* volatile sink = nullptr;
+    std::mutex m;
+    rtcheck::Reset();
+    sink = new int[4];
+    delete[] sink;
+    m.lock();
+    m.unlock();
+    {
+        const rt::RealtimeSection section;
+        sink = new int[4];
+        delete[] sink;
+        m.lock();
+        m.unlock();
+        if (m.try_lock())
+            m.unlock();
+        {
+            const rt::PermittedWait permitted;
+            m.lock();
+            m.unlock();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(1));
+    }
+    const rtcheck::Counts c = rtcheck::Take();
+    EXPECT_EQ(c.n[rtcheck::Allocation], 1) << c.Describe();
+    EXPECT_EQ(c.n[rtcheck::Release], 1);
+    EXPECT_EQ(c.n[rtcheck::LockWait], 1);
+    EXPECT_EQ(c.n[rtcheck::Sleep], 1);
+    EXPECT_NE(c.Describe().find("-- allocations, seen at:"), std::string::npos) << c.Describe();
 }
 } // namespace

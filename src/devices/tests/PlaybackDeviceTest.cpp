@@ -13,6 +13,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/tracks/SampleLife.h"
 #include "platform/audio/WaveApi.h"
+#include "platform/testing/RealtimeCheck.h"
 #include "platform/testing/ToolRunner.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
@@ -22,6 +23,7 @@
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/ProjectPlayback.h"
+#include "playback/RenderWorkers.h"
 #include "playback/SampleConvert.h"
 #include "playback/Transport.h"
 #include "playback/seams/UnitDeviceServices.h"
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -129,14 +132,14 @@ protected:
         InitDeviceUnits();
         InitMultiChannelMMEPlayback();
     }
-    SampleInfo* Source(const std::string& name, int32_t hz)
+    SampleInfo* Source(const std::string& name, int32_t hz, int64_t frames = kPlayFrames)
     {
         const std::string path = (dir_ / name).string();
         EXPECT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", std::to_string(kPlayRate), "-b", "16", "-c", "2", path,
-                                               "synth", std::to_string(static_cast<double>(kPlayFrames) / kPlayRate), "sine",
+                                               "synth", std::to_string(static_cast<double>(frames) / kPlayRate), "sine",
                                                std::to_string(hz), "sine", std::to_string(hz * 3 / 2), "vol", "0.4"})
                         .has_value());
-        SampleInfo* si = modelproject::OpenStereoWav(path, kPlayFrames, kPlayRate);
+        SampleInfo* si = modelproject::OpenStereoWav(path, frames, kPlayRate);
         EXPECT_NE(si, nullptr);
         if (si)
             sources_.push_back(si);
@@ -153,6 +156,30 @@ protected:
         objects_.push_back(modelproject::AddSourceObject(modelproject::TrackAt(project_, 0), a, 0, kPlayFrames));
         objects_.push_back(modelproject::AddSourceObject(modelproject::TrackAt(project_, 1), b, 700, kPlayFrames));
         modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Output = outputB;
+        project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
+        project_->pi_PlayFlags = 0;
+        return project_;
+    }
+    // `tracks` tracks on two sources of `frames` frames, each with an equaliser band and the
+    // compressor on.
+    ProjektInfo* EqDynamicsProject(int32_t tracks, int64_t frames = kPlayFrames)
+    {
+        SampleInfo* a = Source("a.wav", 440, frames);
+        SampleInfo* b = Source("b.wav", 1000, frames);
+        project_ = modelproject::NewChannelProject(tracks, kPlayRate, frames, dir_.string() + "/", channels_);
+        if (!project_ || !a || !b)
+            return nullptr;
+        for (int32_t t = 0; t < tracks; ++t)
+        {
+            SampleInfo* track = modelproject::TrackAt(project_, t);
+            objects_.push_back(modelproject::AddSourceObject(track, t % 2 ? b : a, 100 * t, frames));
+            MixerChannel& ch = *track->si_MixerChannel;
+            ch.mc_Flags &= ~static_cast<uint32_t>(MC_F_EQ_OFF);
+            ch.mc_Eq.bands[1].type = 5;
+            ch.mc_Eq.bands[1].gain = 3.0f;
+            ch.mc_Eq.bands[1].frequency = 800.0f + 100.0f * static_cast<float>(t);
+            ch.mc_Dyn.flags |= DYN_F_DYN_ON;
+        }
         project_->pi_RangeInfo.ri_Left = project_->pi_RangeInfo.ri_Right = 0;
         project_->pi_PlayFlags = 0;
         return project_;
@@ -655,5 +682,92 @@ TEST_F(PlaybackDeviceTest, TwoUnitsPlayToTheirCommonEndOnAlsa)
     PlayTwoUnitsToTheEnd(this, project_);
     ::unsetenv("ALSA_CONFIG_PATH");
     EXPECT_GE(std::filesystem::file_size(dir_ / "a.raw"), static_cast<uintmax_t>(kPlayFrames) * 4);
+}
+} // namespace
+
+namespace
+{
+// The real-time path of a playing project (the soak's set-up, small): the device's period
+// callback, the "Play" thread's block cycles and the render workers' shares neither allocate
+// nor wait (the play-buffer lock of the block cycle aside) from the start to the end. The
+// counts come from the real-time check of this program (NoAllocationTest.cpp), not timing.
+class RealtimePathTest : public PlaybackDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackDeviceTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!HALMORA_REALTIME_CHECK_ACTIVE)
+            GTEST_SKIP() << "the thread sanitizer owns the functions the real-time check replaces";
+        model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", 256);
+        // Every worker takes part, however late the machine lets it start.
+        SetWorkerLateLimitNs(int64_t{1} << 40);
+    }
+    void TearDown() override
+    {
+        SetWorkerLateLimitNs(kWorkerLateNs);
+        PlaybackDeviceTest::TearDown();
+    }
+    // Plays the project to its end and returns what the real-time sections did meanwhile.
+    rtcheck::Counts PlayCounted(const std::function<void()>& runToEnd)
+    {
+        rtcheck::Reset();
+        MySpace(project_, 0);
+        EXPECT_EQ(GetPlayStateWords().playing, 1);
+        runToEnd();
+        const rtcheck::Counts counts = rtcheck::Take();
+        EXPECT_TRUE(PlaybackEndPending());
+        StopOutput(17);
+        return counts;
+    }
+};
+
+TEST_F(RealtimePathTest, TheBlockPathOnASimulatedDeviceNeitherAllocatesNorWaits)
+{
+    StartDevices({PlaySimulated("Sim A")});
+    // Long enough for the load line, which the thread writes every 300 ms of audio.
+    ASSERT_NE(EqDynamicsProject(6, 24000), nullptr);
+    const rtcheck::Counts counts = PlayCounted([this] { PlayToEnd({Handle(0)}, 40); });
+    EXPECT_STRNE(GetPlayDiagnostics().load, "");
+    EXPECT_GT(GetPlayWorkerCount(), 0) << "the workers render shares of the blocks";
+    EXPECT_EQ(counts.Total(), 0) << counts.Describe();
+}
+
+// Two units on two devices: the master hands its rendered blocks to the other unit.
+TEST_F(RealtimePathTest, TwoUnitsOnTwoDevicesNeitherAllocateNorWait)
+{
+    StartDevices({PlaySimulated("Sim A"), PlaySimulated("Sim B")});
+    ASSERT_NE(EqDynamicsProject(4), nullptr);
+    modelproject::TrackAt(project_, 1)->si_MixerChannel->mc_Output = 1;
+    modelproject::TrackAt(project_, 3)->si_MixerChannel->mc_Output = 1;
+    project_->pi_OutputMode = 2;
+    const rtcheck::Counts counts = PlayCounted([this] {
+        ASSERT_EQ(GetPlayStateWords().multiUnit, 1);
+        PlayToEnd({Handle(0), Handle(1)}, 40);
+    });
+    EXPECT_EQ(counts.Total(), 0) << counts.Describe();
+}
+
+TEST_F(RealtimePathTest, TheBlockPathOnJackNeitherAllocatesNorWaits)
+{
+    if (HALMORA_PLAYDEV_TSAN)
+        GTEST_SKIP() << "the JACK server's hand-over between clients is invisible to the thread sanitizer";
+    if (!PlayHaveProgram("jackd"))
+        GTEST_SKIP() << "jackd is not installed (scripts/packages.txt brings it)";
+    const std::string server = "halmora-rt-" + std::to_string(::getpid());
+    PlayJackServer jackd;
+    ASSERT_TRUE(jackd.Start(server));
+    audio::WaveDeviceSpec spec{"Jack A", "jack", 2, true, {}};
+    spec.settings.Set("server", server);
+    spec.settings.Set("client", "halmora-rt");
+    StartDevices({spec});
+    ASSERT_NE(EqDynamicsProject(6), nullptr);
+    const rtcheck::Counts counts = PlayCounted([] {
+        for (int32_t i = 0; i < 1000 && !PlaybackEndPending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    EXPECT_EQ(counts.Total(), 0) << counts.Describe();
 }
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "model/base/InternalFailure.h"
 #include "model/base/ModelHooks.h"
+#include "platform/base/Realtime.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Interlocked.h"
 #include "platform/kernel/Threads.h"
 
 #include <atomic>
 #include <new>
+#include <optional>
 
 namespace halmora::model
 {
@@ -83,8 +85,19 @@ bool EngineWaitersPresent(const LockRegistry& r)
     return false;
 }
 
+// The play-buffer lock is the one lock the "Play" thread's block cycle waits on (its other
+// holders keep it briefly); waits for it are not counted against a real-time section.
+constexpr int32_t kPlayBufferLock = 2;
+
 bool AcquireEngineLock(int32_t which)
 {
+    std::optional<rt::PermittedWait> permitted;
+    if (which == kPlayBufferLock)
+        permitted.emplace();
+    // The block cycle takes the play-buffer lock first and no other engine lock after it, so
+    // its wait cannot close a cycle: it waits at once instead of backing off in 5 ms sleeps
+    // (ten of them would cost the device dozens of periods).
+    const bool waitAtOnce = which == kPlayBufferLock && rt::InRealtimeSection();
     LockRegistry& r = Registry();
     EngineLockState& lock = r.engine[which];
     const DWORD self = GetCurrentThreadId();
@@ -96,7 +109,7 @@ bool AcquireEngineLock(int32_t which)
             lock.owner = self;
             break;
         }
-        if (lock.owner == self || NoWaiterForOtherLocks(r, which))
+        if (lock.owner == self || waitAtOnce || NoWaiterForOtherLocks(r, which))
             break;
         LeaveCriticalSection(&r.registry);
         if (++checks >= kEngineLockRetries)
@@ -127,6 +140,9 @@ bool AcquireEngineLock(int32_t which)
 
 void ReleaseEngineLock(int32_t which)
 {
+    std::optional<rt::PermittedWait> permitted;
+    if (which == kPlayBufferLock)
+        permitted.emplace();
     LockRegistry& r = Registry();
     EngineLockState& lock = r.engine[which];
     EnterCriticalSection(&r.registry);

@@ -13,11 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -115,13 +114,48 @@ MMRESULT CheckWaveFormat(const WaveDeviceSpec& spec, const WAVEFORMATEX* f)
 }
 
 class WaveStream;
-std::mutex g_waveStreamsMutex;
-std::set<WaveStream*>& WaveStreams()
+
+// The open streams, found by handle without a lock: the "Play" thread writes blocks and reads
+// positions by handle while other threads open and close devices. Slots are claimed with a
+// compare-and-swap; a handle is valid while its slot holds it.
+constexpr int32_t kMaxWaveStreams = 256;
+std::atomic<WaveStream*> g_waveStreams[kMaxWaveStreams];
+std::atomic<int32_t> g_waveStreamSlotsUsed{0}; // high-water mark of claimed slots
+
+bool RegisterWaveStream(WaveStream* stream)
 {
-    static std::set<WaveStream*> streams;
-    return streams;
+    for (int32_t i = 0; i < kMaxWaveStreams; ++i)
+    {
+        WaveStream* empty = nullptr;
+        if (g_waveStreams[i].compare_exchange_strong(empty, stream, std::memory_order_acq_rel))
+        {
+            int32_t used = g_waveStreamSlotsUsed.load(std::memory_order_relaxed);
+            while (used < i + 1 &&
+                   !g_waveStreamSlotsUsed.compare_exchange_weak(used, i + 1, std::memory_order_acq_rel))
+            {
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
+void UnregisterWaveStream(WaveStream* stream)
+{
+    for (int32_t i = 0; i < kMaxWaveStreams; ++i)
+    {
+        WaveStream* expected = stream;
+        if (g_waveStreams[i].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
+            return;
+    }
+}
+
+// The device's thread does not wait for the threads that feed it: blocks come in through a
+// lock-free stack (any thread pushes, the period takes all), and the queue of blocks being
+// played belongs to the period. A thread that must change the queue itself (a reset) holds the
+// device: it raises `held_`, waits until no period runs, and the periods skip their work (the
+// device plays silence) until it lets go. A period costs microseconds, so the wait is short;
+// the device's thread never waits at all.
 class WaveStream
 {
 public:
@@ -162,10 +196,7 @@ public:
 
     MMRESULT Close()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (queueHead_) return WAVERR_STILLPLAYING;
-        }
+        if (pending_.load(std::memory_order_acquire) > 0) return WAVERR_STILLPLAYING;
         backend_->Stop();
         const std::string file = spec_.settings.Text("captureFile", "");
         if (!capture_ && !file.empty()) WriteCapture(file);
@@ -174,73 +205,73 @@ public:
         return MMSYSERR_NOERROR;
     }
 
+    // A header that is not queued belongs to its caller: no lock is needed to mark it.
     MMRESULT Prepare(LPWAVEHDR h, UINT size)
     {
         if (!h || size < sizeof(WAVEHDR) || !h->lpData) return MMSYSERR_INVALPARAM;
-        std::lock_guard<std::mutex> lock(mutex_);
-        h->dwFlags |= WHDR_PREPARED;
+        StoreFlags(h, LoadFlags(h) | WHDR_PREPARED);
         return MMSYSERR_NOERROR;
     }
 
     MMRESULT Unprepare(LPWAVEHDR h, UINT size)
     {
         if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-        h->dwFlags &= ~WHDR_PREPARED;
+        const DWORD flags = LoadFlags(h);
+        if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+        StoreFlags(h, flags & ~WHDR_PREPARED);
         return MMSYSERR_NOERROR;
     }
 
+    // Any thread, the "Play" thread too: no lock, no allocation.
     MMRESULT Queue(LPWAVEHDR h, UINT size)
     {
         if (!h || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-        if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-        h->dwFlags = (h->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-        h->lpNext = nullptr;
+        const DWORD flags = LoadFlags(h);
+        if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+        if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+        StoreFlags(h, (flags & ~WHDR_DONE) | WHDR_INQUEUE);
         h->reserved = 0;
         if (capture_) h->dwBytesRecorded = 0;
-        (queueHead_ ? queueTail_->lpNext : queueHead_) = h;
-        queueTail_ = h;
+        pending_.fetch_add(1, std::memory_order_acq_rel);
+        LPWAVEHDR top = incoming_.load(std::memory_order_relaxed);
+        do
+            h->lpNext = top;
+        while (!incoming_.compare_exchange_weak(top, h, std::memory_order_release, std::memory_order_relaxed));
         return MMSYSERR_NOERROR;
     }
 
-    void SetPaused(bool paused)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        paused_ = paused;
-    }
+    void SetPaused(bool paused) { paused_.store(paused, std::memory_order_release); }
 
-    // Output: every queued block is done. Input: stop, and with all the blocks too.
+    // Output: every queued block is done. Input: stop, and with all the blocks too. The
+    // callbacks of the finished blocks have run when it returns.
     MMRESULT Reset(bool all)
     {
+        if (capture_) paused_.store(true, std::memory_order_release);
+        const bool nested = Hold();
+        TakeIncoming();
+        while (queueHead_)
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (capture_) paused_ = true;
-            while (queueHead_)
-            {
-                LPWAVEHDR h = queueHead_;
-                if (!all && capture_ && h->dwBytesRecorded == 0) break;
-                queueHead_ = h->lpNext;
-                Finish(h);
-                if (!all) break;
-            }
-            if (!queueHead_) queueTail_ = nullptr;
-            if (all) position_ = 0;
+            LPWAVEHDR h = queueHead_;
+            if (!all && capture_ && h->dwBytesRecorded == 0) break;
+            queueHead_ = h->lpNext;
+            Finish(h);
+            if (!all) break;
         }
-        Dispatch(true);
+        if (!queueHead_) queueTail_ = nullptr;
+        if (all) position_.store(0, std::memory_order_release);
+        if (nested)
+            return MMSYSERR_NOERROR; // the period or reset this one runs in calls the blocks back
+        // Called back while the device is held, so that no period calls later blocks back
+        // before these; a callback may write the next block or reset again (nested).
+        SignalFinished();
+        LetGo();
         return MMSYSERR_NOERROR;
     }
 
     MMRESULT Position(LPMMTIME t, UINT size)
     {
         if (!t || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-        int64_t frames;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            frames = position_;
-        }
+        const int64_t frames = position_.load(std::memory_order_acquire);
         switch (t->wType)
         {
         case TIME_SAMPLES:
@@ -261,40 +292,91 @@ public:
     HANDLE Handle() { return reinterpret_cast<HANDLE>(this); }
 
 private:
+    // Flags of a header the device's thread may be finishing while another thread looks.
+    static DWORD LoadFlags(LPWAVEHDR h) { return std::atomic_ref<DWORD>(h->dwFlags).load(std::memory_order_acquire); }
+    static void StoreFlags(LPWAVEHDR h, DWORD v) { std::atomic_ref<DWORD>(h->dwFlags).store(v, std::memory_order_release); }
+
     static void OnPeriod(void* user, const BackendPeriod& period)
     {
         static_cast<WaveStream*>(user)->Period(period);
     }
 
+    // Control threads: takes the queue from the device's thread. Called from a callback of
+    // this stream's own period, or of a reset that holds it, the queue is the caller's already
+    // (nested: true).
+    bool Hold()
+    {
+        if (t_periodOf == this || t_holding == this) return true;
+        control_.lock();
+        held_.store(true, std::memory_order_seq_cst);
+        while (inPeriod_.load(std::memory_order_seq_cst))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        t_holding = this;
+        return false;
+    }
+    void LetGo()
+    {
+        t_holding = nullptr;
+        held_.store(false, std::memory_order_release);
+        control_.unlock();
+    }
+
+    // The owner of the queue: the blocks written since, oldest first, go to its end.
+    void TakeIncoming()
+    {
+        LPWAVEHDR stack = incoming_.exchange(nullptr, std::memory_order_acquire);
+        LPWAVEHDR ordered = nullptr;
+        while (stack)
+        {
+            LPWAVEHDR next = stack->lpNext;
+            stack->lpNext = ordered;
+            ordered = stack;
+            stack = next;
+        }
+        if (!ordered) return;
+        (queueHead_ ? queueTail_->lpNext : queueHead_) = ordered;
+        for (queueTail_ = ordered; queueTail_->lpNext;)
+            queueTail_ = queueTail_->lpNext;
+    }
+
     void Period(const BackendPeriod& period)
     {
+        // The handshake with Hold: each side raises its word, then reads the other's.
+        inPeriod_.store(true, std::memory_order_seq_cst);
+        if (held_.load(std::memory_order_seq_cst))
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            int32_t frame = 0;
-            while (!paused_ && queueHead_ && frame < period.frames)
+            inPeriod_.store(false, std::memory_order_release);
+            return;
+        }
+        t_periodOf = this;
+        TakeIncoming();
+        int32_t frame = 0;
+        int64_t position = position_.load(std::memory_order_relaxed);
+        while (!paused_.load(std::memory_order_acquire) && queueHead_ && frame < period.frames)
+        {
+            LPWAVEHDR h = queueHead_;
+            const DWORD used = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
+            const int32_t n = std::min<int32_t>(period.frames - frame,
+                                                static_cast<int32_t>((h->dwBufferLength - used) / format_.nBlockAlign));
+            Move(period, frame, reinterpret_cast<uint8_t*>(h->lpData) + used, n);
+            frame += n;
+            position += n;
+            if (capture_)
+                h->dwBytesRecorded += static_cast<DWORD>(n) * format_.nBlockAlign;
+            else
+                h->reserved += static_cast<DWORD_PTR>(n) * format_.nBlockAlign;
+            const DWORD now = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
+            if (h->dwBufferLength - now < format_.nBlockAlign)
             {
-                LPWAVEHDR h = queueHead_;
-                const DWORD used = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
-                const int32_t n =
-                    std::min<int32_t>(period.frames - frame,
-                                      static_cast<int32_t>((h->dwBufferLength - used) / format_.nBlockAlign));
-                Move(period, frame, reinterpret_cast<uint8_t*>(h->lpData) + used, n);
-                frame += n;
-                position_ += n;
-                if (capture_)
-                    h->dwBytesRecorded += static_cast<DWORD>(n) * format_.nBlockAlign;
-                else
-                    h->reserved += static_cast<DWORD_PTR>(n) * format_.nBlockAlign;
-                const DWORD now = capture_ ? h->dwBytesRecorded : static_cast<DWORD>(h->reserved);
-                if (h->dwBufferLength - now < format_.nBlockAlign)
-                {
-                    queueHead_ = h->lpNext;
-                    if (!queueHead_) queueTail_ = nullptr;
-                    Finish(h);
-                }
+                queueHead_ = h->lpNext;
+                if (!queueHead_) queueTail_ = nullptr;
+                Finish(h);
             }
         }
-        Dispatch(false);
+        position_.store(position, std::memory_order_release);
+        SignalFinished();
+        t_periodOf = nullptr;
+        inPeriod_.store(false, std::memory_order_release);
     }
 
     // Moves n frames between a block (interleaved, the opened format) and the device's channels.
@@ -313,41 +395,28 @@ private:
         }
     }
 
-    // Under the lock: the block is done and waits for its callback.
+    // By the owner of the queue: the block is done and waits for its callback.
     void Finish(LPWAVEHDR h)
     {
-        h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        StoreFlags(h, (LoadFlags(h) & ~WHDR_INQUEUE) | WHDR_DONE);
         h->lpNext = nullptr;
         (doneHead_ ? doneTail_->lpNext : doneHead_) = h;
         doneTail_ = h;
+        pending_.fetch_sub(1, std::memory_order_acq_rel);
     }
 
-    // Runs the callbacks of finished blocks in order. One thread dispatches at a time; a
-    // caller that must see its blocks called back (a reset) waits for the dispatcher.
-    void Dispatch(bool wait)
+    // By the owner of the queue: blocks are called back in the order they finished; a
+    // callback that resets this stream adds its blocks to the end of the list being called back.
+    void SignalFinished()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const DWORD self = GetCurrentThreadId();
-        if (dispatching_)
-        {
-            if (wait && dispatcher_ != self) idle_.wait(lock, [&] { return !dispatching_ && !doneHead_; });
-            return;
-        }
-        dispatching_ = true;
-        dispatcher_ = self;
         while (doneHead_)
         {
             LPWAVEHDR h = doneHead_;
             doneHead_ = h->lpNext;
             if (!doneHead_) doneTail_ = nullptr;
             h->lpNext = nullptr;
-            lock.unlock();
             Signal(capture_ ? WIM_DATA : WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
-            lock.lock();
         }
-        dispatching_ = false;
-        dispatcher_ = 0;
-        idle_.notify_all();
     }
 
     void Signal(UINT message, DWORD_PTR param)
@@ -410,21 +479,30 @@ private:
     const DWORD callbackKind_;
     std::unique_ptr<AudioBackend> backend_;
 
-    std::mutex mutex_;
-    std::condition_variable idle_;
+    static thread_local WaveStream* t_periodOf; // the stream whose period the thread runs
+    static thread_local WaveStream* t_holding;  // the stream the thread holds (Hold)
+    std::atomic<LPWAVEHDR> incoming_{nullptr};
+    std::atomic<bool> paused_{false};
+    std::atomic<int64_t> position_{0};
+    std::atomic<int32_t> pending_{0}; // written and not finished yet
+    std::atomic<bool> held_{false}, inPeriod_{false};
+    std::mutex control_; // between holding threads; the device's thread never takes it
+    // The queue's owner's (see Hold).
     LPWAVEHDR queueHead_ = nullptr, queueTail_ = nullptr;
     LPWAVEHDR doneHead_ = nullptr, doneTail_ = nullptr;
-    bool paused_ = false;
-    bool dispatching_ = false;
-    DWORD dispatcher_ = 0;
-    int64_t position_ = 0;
 };
+thread_local WaveStream* WaveStream::t_periodOf = nullptr;
+thread_local WaveStream* WaveStream::t_holding = nullptr;
 
 WaveStream* FindWaveStream(HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
     auto* stream = reinterpret_cast<WaveStream*>(handle);
-    return WaveStreams().count(stream) ? stream : nullptr;
+    if (!stream) return nullptr;
+    const int32_t used = g_waveStreamSlotsUsed.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < used; ++i)
+        if (g_waveStreams[i].load(std::memory_order_acquire) == stream)
+            return stream;
+    return nullptr;
 }
 
 MMRESULT OpenWaveStream(bool capture, HANDLE* handle, UINT id, const WAVEFORMATEX* format, DWORD_PTR callback,
@@ -441,15 +519,11 @@ MMRESULT OpenWaveStream(bool capture, HANDLE* handle, UINT id, const WAVEFORMATE
     if (check != MMSYSERR_NOERROR || (flags & WAVE_FORMAT_QUERY)) return check;
     if (!handle) return MMSYSERR_INVALPARAM;
     auto stream = std::make_unique<WaveStream>(capture, list[id], *format, callback, instance, flags);
-    {
-        std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
-        WaveStreams().insert(stream.get());
-    }
+    if (!RegisterWaveStream(stream.get())) return MMSYSERR_NOMEM;
     const MMRESULT opened = stream->Open();
     if (opened != MMSYSERR_NOERROR)
     {
-        std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
-        WaveStreams().erase(stream.get());
+        UnregisterWaveStream(stream.get());
         return opened;
     }
     *handle = stream.release()->Handle();
@@ -462,10 +536,7 @@ MMRESULT CloseWaveStream(HANDLE handle)
     if (!stream) return MMSYSERR_INVALHANDLE;
     const MMRESULT closed = stream->Close();
     if (closed != MMSYSERR_NOERROR) return closed;
-    {
-        std::lock_guard<std::mutex> lock(g_waveStreamsMutex);
-        WaveStreams().erase(stream);
-    }
+    UnregisterWaveStream(stream);
     delete stream;
     return MMSYSERR_NOERROR;
 }

@@ -6,8 +6,11 @@
 // SetWaveInDevices.
 //
 // Threads: any thread. Completion callbacks run on the device's thread (or on the thread that
-// resets the device), one at a time and in the order the blocks finished; a callback may
-// write the next block. Nothing here is meant for real-time callers.
+// resets the device), in the order the blocks finished; a callback may write the next block.
+// The device's thread takes no lock: writing a prepared block (waveOutWrite, waveInAddBuffer),
+// preparing one and reading the position neither lock nor allocate, so the "Play" thread
+// calls them. A reset, pause or close is for other threads (a reset waits for a running
+// period to end).
 #pragma once
 
 #include "platform/audio/core/AudioBackend.h"

@@ -1,5 +1,7 @@
 #include "platform/base/Pending.h"
 
+#include "platform/base/Realtime.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -68,6 +70,12 @@ void ReportRealTimeReached()
 
 void Reached(const char* name, const char* file, int line)
 {
+    // A plain marker reached in a real-time section must not lock or print there either.
+    if (rt::InRealtimeSection())
+    {
+        ReachedOnRealTimeThread(name, file, line);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(NamesLock());
         Names().emplace_back(name);

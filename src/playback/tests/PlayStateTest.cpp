@@ -1,9 +1,13 @@
 #include "playback/PlayState.h"
+#include "platform/base/Realtime.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/AudioOutUnit.h"
 #include "model/store/seams/DevicesServices.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <memory>
 
@@ -242,6 +246,52 @@ TEST(PlayState, PlayToggleKeyAndInvertedScrollBars)
         EXPECT_EQ(bar, c.thumb) << c.code;
     }
     EXPECT_EQ(ScrollBarStep(0, 4, nullptr, &PlayStateTestSetThumb, 10, 5, 3), 0);
+}
+
+// The "Play" thread only tries the speed record's lock: a busy record costs the unit its advance
+// for one block, whose frames are counted at the next one, and the queries answer what the
+// unit last adopted.
+TEST(PlayState, ABusySpeedRecordDelaysTheAdvanceOfARealtimeThreadByOneBlock)
+{
+    AudioOutUnit* a = GetAudioOutUnit(3);
+    AudioOutUnit* b = GetAudioOutUnit(4);
+    a->aou_CurrentBlockFrames = b->aou_CurrentBlockFrames = 256;
+    a->aou_SpeedOwedFrames = b->aou_SpeedOwedFrames = 0;
+    SetSpeedTarget(1.0);
+    ASSERT_TRUE(RegisterUnitSpeed(a));
+    ASSERT_TRUE(RegisterUnitSpeed(b));
+    AdvanceUnitSpeed(a); // a leads at 256
+    SetSpeedTarget(0.5);
+    std::atomic<int32_t> step{0};
+    std::thread holder([&step] {
+        HoldSpeedRecordForTesting(true);
+        step.store(1);
+        while (step.load() != 2)
+            std::this_thread::yield();
+        HoldSpeedRecordForTesting(false);
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    {
+        const rt::RealtimeSection section;
+        EXPECT_FALSE(AdvanceUnitSpeed(b));
+        EXPECT_EQ(b->aou_SpeedOwedFrames, 256);
+        EXPECT_EQ(GetUnitSpeed(b), b->aou_Speed);
+        EXPECT_EQ(UnitSpeedChanged(b), 0);
+    }
+    step.store(2);
+    holder.join();
+    ASSERT_TRUE(AdvanceUnitSpeed(b)); // b has played 512: the owed block counts
+    EXPECT_EQ(b->aou_SpeedOwedFrames, 0);
+    AdvanceUnitSpeed(a); // a (256) is behind b, so it does not adopt the new target
+    EXPECT_EQ(GetUnitSpeed(a), 1.0);
+    AdvanceUnitSpeed(b); // b leads and adopts it at 512
+    EXPECT_EQ(GetUnitSpeed(b), 0.5);
+    AdvanceUnitSpeed(a); // a reaches 512
+    EXPECT_EQ(GetUnitSpeed(a), 0.5);
+    EXPECT_TRUE(UnregisterUnitSpeed(a));
+    EXPECT_TRUE(UnregisterUnitSpeed(b));
+    SetSpeedTarget(1.0);
 }
 
 TEST(PlayState, SpeedChangesReachEveryUnitAtTheSamePlayedPosition)

@@ -7,6 +7,7 @@
 #include "model/records/ProjektInfo.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
+#include "platform/base/Realtime.h"
 #include "playback/Transport.h"
 #include "playback/seams/UnitDeviceServices.h"
 
@@ -242,9 +243,16 @@ TEST_F(PlayThreadTest, TheRingDropsThe128thBlockWithOneLogLine)
         WomDone_Corvi35Callback(WOM_DONE, h, 1);
     EXPECT_EQ(PlayRingCount(), 127);
     EXPECT_TRUE(g_logLines.empty());
-    WomDone_Corvi35Callback(WOM_DONE, h, 1);
-    WomDone_Corvi35Callback(WOM_DONE, h, 1);
+    {
+        // On the device's thread the line is only noted; the main thread writes it.
+        const rt::RealtimeSection section;
+        WomDone_Corvi35Callback(WOM_DONE, h, 1);
+        WomDone_Corvi35Callback(WOM_DONE, h, 1);
+    }
     EXPECT_EQ(PlayRingCount(), 127);
+    EXPECT_TRUE(g_logLines.empty());
+    ReportPlayThreadLogs();
+    ReportPlayThreadLogs();
     ASSERT_EQ(g_logLines.size(), 1u);
     EXPECT_EQ(g_logLines[0], "WomDone_Corvi35Callback: PlaybackThread not working, Block Overload");
     // A header that is none of the units' is not taken at all.

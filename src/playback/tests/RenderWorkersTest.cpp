@@ -1,5 +1,6 @@
 #include "playback/ProjectBlockRender.h"
 #include "playback/RenderWorkers.h"
+#include "platform/base/Realtime.h"
 
 #include "EngineFormatGuard.h"
 #include "OfflineProjectFixture.h"
@@ -226,8 +227,9 @@ TEST(RenderWorkers, JobSetsNamesAndPriority)
     ASSERT_EQ(StartPlayMultiCpuThreads(2, 3), 2);
     EXPECT_EQ(GetPlayWorkerCount(), 2);
     EXPECT_EQ(GetPlayWorkerSetCount(), 3);
-    // Every worker carries its name; with the right to raise the priority they run raised,
-    // without it the refusal is noted and they run normally.
+    // Every worker carries its name; with the right to fixed priorities they run at the "Play"
+    // thread's level, else at a raised nice value, and where that is refused too the refusal
+    // is noted and they run normally.
     std::map<std::string, int32_t> named;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
     {
@@ -241,6 +243,12 @@ TEST(RenderWorkers, JobSetsNamesAndPriority)
     EXPECT_TRUE(named.count("PlayMCPU01-01") && named.count("PlayMCPU06-03"));
     for (const auto& [n, tid] : named)
     {
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0)
+        {
+            EXPECT_EQ(param.sched_priority, rt::kRenderWorkerPriority) << n;
+            continue;
+        }
         errno = 0;
         const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
         EXPECT_EQ(nice, PlayWorkerPriorityRefused() ? 0 : -5) << n;
@@ -270,7 +278,10 @@ TEST(RenderWorkers, JobSetsNamesAndPriority)
     // During a bounce they run at normal priority.
     StartPlayMultiCpuThreads(2, 3, true);
     for (const auto& [n, tid] : named)
+    {
+        EXPECT_EQ(sched_getscheduler(tid), SCHED_OTHER) << n;
         EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), 0) << n;
+    }
     StopPlayMultiCpuThreads();
     EXPECT_EQ(GetPlayWorkerCount(), 0);
     EXPECT_EQ(GetPlayWorkerSetCount(), 1);

@@ -2,6 +2,7 @@
 #include "HookCapture.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
+#include "platform/base/Realtime.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,35 @@ TEST(EngineLocksTest, BackOffCountsADeadlockAndThenWaits)
     EXPECT_EQ(after.playLock, before.playLock);
     EXPECT_EQ(after.listAccess, before.listAccess);
     EXPECT_EQ(after.dspLock, 0);
+}
+
+// The "Play" thread's block cycle (a real-time section) waits for the play-buffer lock at once,
+// even while another thread waits for another engine lock: it does not sleep through the
+// back-off, and no deadlock is counted.
+TEST(EngineLocksTest, ARealtimeSectionWaitsForThePlayBufferLockWithoutBackingOff)
+{
+    const EngineLockDeadlocks before = GetEngineLockDeadlocks();
+    std::atomic<bool> cWaiting{false}, cHolds{false};
+    std::thread b, c;
+    {
+        LockPageAccess pageA(true);
+        LockPlayBuffer bufferA(true);
+        b = std::thread([] { LockPageAccess page(true); });
+        WaitUntil([] { return detail::EngineLockWaiters(EngineLockId::PageAccess) == 1; });
+        c = std::thread([&] {
+            const rt::RealtimeSection section;
+            cWaiting = true;
+            LockPlayBuffer buffer(true);
+            cHolds = buffer.IsHeld();
+        });
+        WaitUntil([] { return detail::EngineLockWaiters(EngineLockId::PlayBuffer) == 1; });
+        EXPECT_TRUE(cWaiting.load());
+        EXPECT_FALSE(cHolds.load());
+    }
+    b.join();
+    c.join();
+    EXPECT_TRUE(cHolds.load());
+    EXPECT_EQ(GetEngineLockDeadlocks().playBufferLock, before.playBufferLock);
 }
 
 TEST(EngineLocksTest, ListAccessBacksOffWhileAnEngineLockHasAWaiterAndCountsRealtimeThreads)

@@ -5,6 +5,7 @@
 #include "platform/audio/core/AudioBackend.h"
 
 #include "platform/audio/AsioDriver.h"
+#include "platform/base/Realtime.h"
 #include "platform/audio/core/SampleFormat.h"
 
 #include <alsa/asoundlib.h>
@@ -164,7 +165,10 @@ private:
             periodTime_.store(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec);
             const int64_t pos = position_.load();
             const BackendPeriod period{inPtrs_.data(), outPtrs_.data(), frames, pos, periodTime_.load()};
-            fn_(user_, period);
+            {
+                const rt::RealtimeSection section;
+                fn_(user_, period);
+            }
             for (int32_t c = 0; c < format_.outputs; ++c)
                 for (int32_t f = 0; f < frames; ++f)
                     std::memcpy(interleavedOut_.data() + (f * format_.outputs + c) * bytes,

@@ -4,6 +4,7 @@
 #include "platform/audio/core/AudioBackend.h"
 
 #include "platform/audio/AsioDriver.h"
+#include "platform/base/Realtime.h"
 
 #include <jack/jack.h>
 
@@ -148,6 +149,7 @@ private:
 
     static int Process(jack_nframes_t nframes, void* arg)
     {
+        const rt::RealtimeSection section;
         auto* self = static_cast<JackBackend*>(arg);
         for (size_t i = 0; i < self->inPorts_.size(); ++i)
             self->inPtrs_[i] = static_cast<const uint8_t*>(jack_port_get_buffer(self->inPorts_[i], nframes));

@@ -4,6 +4,7 @@
 #include "platform/audio/core/AudioBackend.h"
 
 #include "platform/audio/core/SampleFormat.h"
+#include "platform/base/Realtime.h"
 #include "platform/audio/core/WavFile.h"
 
 #include <algorithm>
@@ -219,7 +220,10 @@ private:
         for (auto& b : outputs_)
             std::memset(b.data(), 0, b.size());
         const BackendPeriod period{inputPtrs_.data(), outputPtrs_.data(), frames_, pos, periodTime_.load()};
-        fn_(user_, period);
+        {
+            const rt::RealtimeSection section;
+            fn_(user_, period);
+        }
         KeepOutputs(pos);
         position_.store(pos + frames_);
     }

@@ -4,7 +4,10 @@
 #include "platform/audio/core/WavFile.h"
 #include "platform/kernel/Sync.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -131,6 +134,111 @@ TEST_F(WaveDeviceTest, BlocksCompleteInOrderThroughPauseRestartAndReset)
     EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
     EXPECT_EQ(seen.Take(), (std::vector<std::pair<UINT, WAVEHDR*>>{{WOM_CLOSE, nullptr}}));
     EXPECT_EQ(waveOutClose(out), MMSYSERR_INVALHANDLE);
+}
+
+// The device's thread takes no lock: blocks written by several threads while a paced device
+// plays, with a reset in the middle, each come back exactly once, in the order each thread
+// wrote them, and none is left queued.
+TEST_F(WaveDeviceTest, BlocksWrittenFromSeveralThreadsWhileTheDevicePlaysComeBackOnceEach)
+{
+    WaveDeviceSpec spec = Simulated("Sim P", 2);
+    spec.settings.Set("clock", "paced");
+    halmora::audio::SetWaveOutDevices({spec});
+    Seen seen;
+    HWAVEOUT out = nullptr;
+    const WAVEFORMATEX format = Pcm16Stereo();
+    ASSERT_EQ(waveOutOpen(&out, 0, &format, reinterpret_cast<DWORD_PTR>(&Seen::Callback),
+                          reinterpret_cast<DWORD_PTR>(&seen), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    constexpr int kWriters = 2, kBlocks = 150;
+    std::vector<int16_t> data(2 * 32, 0);
+    std::vector<std::vector<WAVEHDR>> h(kWriters, std::vector<WAVEHDR>(kBlocks));
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (WAVEHDR& hdr : h[w])
+            {
+                hdr.lpData = reinterpret_cast<LPSTR>(data.data());
+                hdr.dwBufferLength = 128;
+                EXPECT_EQ(waveOutPrepareHeader(out, &hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+                EXPECT_EQ(waveOutWrite(out, &hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+                written.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    while (written.load() < kBlocks)
+        std::this_thread::yield();
+    ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+    for (std::thread& t : writers)
+        t.join();
+    std::vector<std::pair<UINT, WAVEHDR*>> done = seen.Take();
+    for (int i = 0; i < 500 && done.size() < 1u + kWriters * kBlocks; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto& m : seen.Take())
+            done.push_back(m);
+    }
+    ASSERT_EQ(done.size(), 1u + kWriters * kBlocks);
+    std::vector<int> next(kWriters, 0);
+    for (size_t i = 1; i < done.size(); ++i)
+    {
+        ASSERT_EQ(done[i].first, WOM_DONE);
+        bool found = false;
+        for (int w = 0; w < kWriters && !found; ++w)
+            if (next[w] < kBlocks && done[i].second == &h[w][next[w]])
+            {
+                ++next[w];
+                found = true;
+            }
+        ASSERT_TRUE(found) << "callback " << i << " out of order or twice";
+    }
+    for (const auto& blocks : h)
+        for (const WAVEHDR& hdr : blocks)
+            EXPECT_EQ(hdr.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+// A callback that resets its own device (on the device's thread, inside the period) finishes
+// the queued blocks; they are called back after it, in order.
+TEST_F(WaveDeviceTest, AResetFromTheDevicesOwnCallbackFinishesTheRestInOrder)
+{
+    halmora::audio::SetWaveOutDevices({Simulated("Sim A", 2)});
+    struct Resetting
+    {
+        Seen seen;
+        HWAVEOUT out = nullptr;
+        WAVEHDR* trigger = nullptr;
+        static void Callback(HANDLE device, UINT message, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR p2)
+        {
+            auto* self = reinterpret_cast<Resetting*>(instance);
+            Seen::Callback(device, message, reinterpret_cast<DWORD_PTR>(&self->seen), p1, p2);
+            if (message == WOM_DONE && reinterpret_cast<WAVEHDR*>(p1) == self->trigger)
+                EXPECT_EQ(waveOutReset(self->out), MMSYSERR_NOERROR);
+        }
+    } r;
+    const WAVEFORMATEX format = Pcm16Stereo();
+    ASSERT_EQ(waveOutOpen(&r.out, 0, &format, reinterpret_cast<DWORD_PTR>(&Resetting::Callback),
+                          reinterpret_cast<DWORD_PTR>(&r), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    std::vector<int16_t> data(2 * 64, 0);
+    WAVEHDR h[3] = {};
+    for (WAVEHDR& hdr : h)
+    {
+        hdr.lpData = reinterpret_cast<LPSTR>(data.data());
+        hdr.dwBufferLength = 256;
+        ASSERT_EQ(waveOutPrepareHeader(r.out, &hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(r.out, &hdr, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    r.trigger = &h[0];
+    r.seen.Take();
+    ASSERT_EQ(halmora::audio::RunWaveOutPeriods(r.out, 1), 1);
+    EXPECT_EQ(r.seen.Take(),
+              (std::vector<std::pair<UINT, WAVEHDR*>>{{WOM_DONE, &h[0]}, {WOM_DONE, &h[1]}, {WOM_DONE, &h[2]}}));
+    MMTIME t{TIME_SAMPLES, {}};
+    waveOutGetPosition(r.out, &t, sizeof t);
+    EXPECT_EQ(t.u.sample, 0u);
+    EXPECT_EQ(waveOutClose(r.out), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveDeviceTest, FormatsAreCheckedAgainstTheDevice)
