@@ -32,6 +32,7 @@ std::vector<float> WorkerNoise(int64_t length, uint32_t seed) { return offline::
 TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
 {
     EngineFormatGuard format(kEngineFloat);
+    const int32_t hangsBefore = GetRenderWorkerHangs();
     constexpr int64_t kLength = 6000;
     OfflineProject p(256);
     // Three levels of buses with latencies, seventy tracks (rendered in groups of four) with sends
@@ -71,7 +72,7 @@ TEST(RenderWorkers, OutputIsBitIdenticalWithAnyWorkerCount)
     EXPECT_EQ(std::memcmp(rotated.data(), single.data(), sizeof(float) * single.size()), 0) << "16 job sets";
     StopPlayMultiCpuThreads();
     EXPECT_EQ(GetPlayWorkerCount(), 0);
-    EXPECT_EQ(GetRenderWorkerHangs(), 0);
+    EXPECT_EQ(GetRenderWorkerHangs(), hangsBefore);
 }
 
 TEST(RenderWorkers, SoloedTracksAreCountedWhoeverRendersThem)
@@ -337,6 +338,8 @@ TEST(RenderWorkers, WorkerThatComesLateTakesNothingAndSitsOut)
 TEST(RenderWorkers, ProjectFreedRightAfterItsBlockWaitsForPostedWorkers)
 {
     EngineFormatGuard format(kEngineFloat);
+    // Other tests stall workers on purpose; only this test's hangs count.
+    const int32_t hangsBefore = GetRenderWorkerHangs();
     StartPlayMultiCpuThreads(3);
     for (int32_t round = 0; round < 120; ++round)
     {
@@ -350,5 +353,5 @@ TEST(RenderWorkers, ProjectFreedRightAfterItsBlockWaitsForPostedWorkers)
         p.reset();
     }
     StopPlayMultiCpuThreads();
-    EXPECT_EQ(GetRenderWorkerHangs(), 0);
+    EXPECT_EQ(GetRenderWorkerHangs(), hangsBefore);
 }
