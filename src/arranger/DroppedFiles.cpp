@@ -2,7 +2,6 @@
 #include "arranger/DroppedFiles.h"
 
 #include "model/base/Prompts.h"
-#include "model/store/seams/ProjectioServices.h"
 #include "model/store/FileNames.h"
 #include "osal/ProgramText.h"
 #include "model/base/SettingsTable.h"
@@ -96,7 +95,7 @@ ProjektInfo* LoadDroppedFile(const char* pathIn, int32_t ask, int32_t report, Pr
         return DfAudio(path, ask, report, project, asObject, loadFlags & kHiddenFlagsMask, IMPORT_MODE_WAVE, 0);
     case FT_LEGACY_PROJECT: case FT_ZEZ1: case FT_ZEZ2: case FT_ZEZ3: case FT_PROJECT:
         // The program's one way of opening a project file (the reader, then the meters follow it).
-        return halmora::seams::Projectio().openZezFile(path.c_str());
+        return OpenZezFile(path.c_str(), 0, (loadFlags & DROP_NO_REGISTER) ? 0 : 1, 1, ask ? (loadFlags | 0x200) : loadFlags);
     case FT_LEGACY_TAVR: case FT_RAM_WAVE_PROJECT:
         return ImportFileIntoZez(path.c_str(), ask, IMPORT_MODE_PROJECT_FILE, report, nullptr, nullptr, nullptr,
                                  asObject ? 1 : 0, 0, loadFlags, 0.0);

@@ -4,7 +4,6 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/seams/MeteringServices.h"
 #include "model/store/FileNames.h"
 #include "projectio/ImportRouter.h"
 #include "projectio/MixerFiles.h"
@@ -48,14 +47,7 @@ void PfsForgetTrackRecords(ProjektInfo* projekt, SampleInfo* track)
 // The data model's callers save without asking (closing, complete save, edits that write).
 int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD flags) { return SavePlayListProjekt(projekt, 0, 1, flags); }
 
-ProjektInfo* PfsOpenZezFile(const char* path)
-{
-    ProjektInfo* projekt = OpenZezFile(path, 0, 1, 1, 0);
-    // The open meters follow the project just opened.
-    if (projekt)
-        halmora::seams::Metering().rebindMeteringTrack(projekt, true);
-    return projekt;
-}
+ProjektInfo* PfsOpenZezFile(const char* path) { return OpenZezFile(path, 0, 1, 1, 0); }
 
 // The open wave project whose file is the name (in the folder when given).
 ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*flags*/, const char* folder)

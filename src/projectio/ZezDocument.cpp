@@ -15,6 +15,7 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
+#include "model/seams/MeteringServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -412,7 +413,11 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
         if (addToRecentFiles && !projekt->pi_BroadcastLink)
             halmora::seams::App().addToRecentFiles(given.c_str());
         if (!(options & LOAD_BACKGROUND))
+        {
             SetCurrentProject(projekt);
+            // The open meters follow the project just opened.
+            halmora::seams::Metering().rebindMeteringTrack(projekt, true);
+        }
         loading.Leave();
         NotifyProjectChanged(projekt, nullptr, static_cast<NotifyType>(1), static_cast<NotifySource>(0));
         ZdTellMovedProject(projekt, given.c_str(), options | (GetZezLocateSummary().options & LOCATE_MOVED_REFERENCES));
