@@ -18,10 +18,10 @@
 #define HALMORA_COUNTING_ALLOCATOR_ACTIVE 1
 #endif
 
-#if !HALMORA_COUNTING_ALLOCATOR_ACTIVE
-#define HALMORA_COUNTING_ALLOCATOR(onAllocate)
-#else
-#define HALMORA_COUNTING_ALLOCATOR(onAllocate)                                                      \
+// Every plain form of the C++ allocation functions over malloc and free, calling `onAllocate()`
+// before each allocation and `onRelease()` before each release of memory. Shared with the
+// real-time check (platform/testing/RealtimeCheck.h), which also counts releases.
+#define HALMORA_ALLOCATION_FUNCTIONS_(onAllocate, onRelease)                                        \
     void* operator new(std::size_t bytes)                                                           \
     {                                                                                               \
         onAllocate();                                                                               \
@@ -39,10 +39,26 @@
     {                                                                                               \
         return ::operator new(bytes, tag);                                                          \
     }                                                                                               \
-    void operator delete(void* p) noexcept { std::free(p); }                                        \
-    void operator delete(void* p, std::size_t) noexcept { std::free(p); }                           \
-    void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }                 \
-    void operator delete[](void* p) noexcept { std::free(p); }                                      \
-    void operator delete[](void* p, std::size_t) noexcept { std::free(p); }                         \
-    void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+    void operator delete(void* p) noexcept                                                          \
+    {                                                                                               \
+        if (p)                                                                                      \
+            onRelease();                                                                            \
+        std::free(p);                                                                               \
+    }                                                                                               \
+    void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }                   \
+    void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }         \
+    void operator delete[](void* p) noexcept { ::operator delete(p); }                              \
+    void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }                 \
+    void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
+
+namespace halmora::allocation
+{
+inline void NothingOnRelease() {}
+} // namespace halmora::allocation
+
+#if !HALMORA_COUNTING_ALLOCATOR_ACTIVE
+#define HALMORA_COUNTING_ALLOCATOR(onAllocate)
+#else
+#define HALMORA_COUNTING_ALLOCATOR(onAllocate) \
+    HALMORA_ALLOCATION_FUNCTIONS_(onAllocate, ::halmora::allocation::NothingOnRelease)
 #endif

@@ -71,6 +71,8 @@ void SetExtraThreadPredicate(bool (*predicate)());
 
 // Called by the hooks; counts when the calling thread is checked.
 void Note(Kind kind);
+inline void NoteAllocation() { Note(Allocation); }
+inline void NoteRelease() { Note(Release); }
 // The real functions behind the hooks.
 namespace real
 {
@@ -81,6 +83,8 @@ void* Symbol(const char* name, const char* version);
 #if !HALMORA_REALTIME_CHECK_ACTIVE
 #define HALMORA_REALTIME_CHECK_HOOKS()
 #else
+
+#include "platform/testing/CountingAllocator.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -178,34 +182,7 @@ void* Symbol(const char* name, const char* version);
 // AddressSanitizer owns malloc: count the C++ allocation functions (every plain form, so that
 // the sanitizer's forms and ours never release each other's memory).
 #define HALMORA_RTCHECK_ALLOCATION_HOOKS_()                                                         \
-    void* operator new(std::size_t bytes)                                                           \
-    {                                                                                               \
-        ::halmora::rtcheck::Note(::halmora::rtcheck::Allocation);                                   \
-        if (void* p = std::malloc(bytes ? bytes : 1))                                               \
-            return p;                                                                               \
-        throw std::bad_alloc();                                                                     \
-    }                                                                                               \
-    void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept                           \
-    {                                                                                               \
-        ::halmora::rtcheck::Note(::halmora::rtcheck::Allocation);                                   \
-        return std::malloc(bytes ? bytes : 1);                                                      \
-    }                                                                                               \
-    void* operator new[](std::size_t bytes) { return ::operator new(bytes); }                       \
-    void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept                     \
-    {                                                                                               \
-        return ::operator new(bytes, tag);                                                          \
-    }                                                                                               \
-    void operator delete(void* p) noexcept                                                          \
-    {                                                                                               \
-        if (p)                                                                                      \
-            ::halmora::rtcheck::Note(::halmora::rtcheck::Release);                                  \
-        std::free(p);                                                                               \
-    }                                                                                               \
-    void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }                   \
-    void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }         \
-    void operator delete[](void* p) noexcept { ::operator delete(p); }                              \
-    void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }                 \
-    void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
+    HALMORA_ALLOCATION_FUNCTIONS_(::halmora::rtcheck::NoteAllocation, ::halmora::rtcheck::NoteRelease)
 #else
 // glibc's own entry points stay reachable under their __libc_ names; the C++ allocation
 // functions of the standard library call malloc and free and so are counted here.
