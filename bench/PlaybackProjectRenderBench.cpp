@@ -11,6 +11,7 @@
 // t1.wav ... t64.wav; bench/project_render_vs_sox.sh writes them with sox, warms the cache,
 // times `sox -m` on the same files and runs this benchmark. The project file (bench.ZEZ) and
 // the mix (mix.wav) go there.
+#include "BenchStore.h"
 #include "app/EngineWiring.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
@@ -61,14 +62,7 @@ std::string BenchProjectPath() { return BenchWavDir() + "/bench.ZEZ"; }
 // page pool, then the engine's, the routing's and the project file's services.
 void StartBenchProgram()
 {
-    static auto* store = new ProjectStore{};
-    model::InitStorePools(&store->sb_Pools);
-    model::SetStorePools(&store->sb_Pools);
-    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-    store->sb_PageLimit = 8;
-    g_ProjectStore = store;
+    halmora::bench::StartBenchStore(8);
     app::InstallEngineServices();
 }
 

@@ -2,6 +2,7 @@
 // an already open file, and that write plus one flush of the same bytes to the same disk. The
 // safe save writes the "~" file, flushes it, types it, renames it over the project and flushes
 // the folder; the goal is at most 1.2 times the write and the flush.
+#include "BenchStore.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjectStore.h"
@@ -34,13 +35,7 @@ std::string SafeSaveFolder()
 ProjektInfo* SafeSaveProject()
 {
     static ProjektInfo* project = [] {
-        static auto* store = new ProjectStore{};
-        halmora::model::InitStorePools(&store->sb_Pools);
-        halmora::model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        g_ProjectStore = store;
+        halmora::bench::StartBenchStore();
         InstallProjectFileServices();
         ProjektInfo* p = NewZezProjekt(48000LL * 3600, 48000);
         const int perTrack = kSafeSaveObjects / kSafeSaveTracks + 1;

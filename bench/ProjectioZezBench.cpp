@@ -1,5 +1,6 @@
 // Saving and loading a project file with many markers and ranges, and typing it: the costs a
 // user feels on every save (the "~" file is typed before it replaces the project file).
+#include "BenchStore.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjectStore.h"
@@ -30,13 +31,7 @@ std::string BenchPath()
 void BenchModel()
 {
     static const bool ready = [] {
-        static auto* store = new ProjectStore{};
-        halmora::model::InitStorePools(&store->sb_Pools);
-        halmora::model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        g_ProjectStore = store;
+        halmora::bench::StartBenchStore();
         InstallProjectFileServices();
         return true;
     }();

@@ -6,6 +6,7 @@
 //
 // Memory: 1.4 GB for an hour. Files go to $TMPDIR (or /tmp): the 24-bit source and both
 // outputs, about 3.1 GB for an hour; they are removed at the end.
+#include "BenchStore.h"
 #include "BenchTools.h"
 
 #include "model/base/ExecListOps.h"
@@ -53,14 +54,7 @@ std::string Folder()
 
 void StartStore(const std::string& folder)
 {
-    static auto* store = new ProjectStore{};
-    halmora::model::InitStorePools(&store->sb_Pools);
-    halmora::model::SetStorePools(&store->sb_Pools);
-    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-    g_ProjectStore = store;
-    store->sb_PageLimit = 64;
+    halmora::bench::StartBenchStore(64);
     CreatePage(false);
     CreatePage(false);
     halmora::model::SetSettingsProgramProfile((folder + "bench.ini").c_str());

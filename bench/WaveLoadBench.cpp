@@ -3,6 +3,7 @@
 // per process in TMPDIR and removed at exit) becomes a float RAM project through LoadFileAsProjekt;
 // the baseline is `sox in.wav -t raw out` of the same file. Goal: our bytes_per_second at least
 // half of sox's. The project needs about 1.4 GiB of memory per hour of material.
+#include "BenchStore.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
@@ -47,14 +48,7 @@ const std::string& Wave24()
 void BenchModel()
 {
     static const bool ready = [] {
-        static auto* store = new ProjectStore{};
-        halmora::model::InitStorePools(&store->sb_Pools);
-        halmora::model::SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        store->sb_PageLimit = 8;
-        g_ProjectStore = store;
+        halmora::bench::StartBenchStore(8);
         InstallProjectFileServices();
         static halmora::model::SilentPromptBackend silent;
         halmora::model::InstallPromptBackend(&silent);
