@@ -11,6 +11,7 @@
 #include <utility>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -682,24 +683,16 @@ bool BlockOverview::Begin(VPointer* vp)
     return true;
 }
 
-template <typename T, int Channels>
-void BlockOverview::Reset()
+namespace
 {
-    T* mx = reinterpret_cast<T*>(maxima_);
-    T* mn = reinterpret_cast<T*>(minima_);
-    for (int64_t i = 0; i < buckets_ * Channels; ++i)
-    {
-        mx[i] = OverviewStartMax<T, Channels>();
-        mn[i] = OverviewStartMin<T, Channels>();
-    }
-}
-
+// Folds `count` values into the extremes of their buckets (Channels per bucket, slot 0 the
+// bucket that starts `offset` values before the first value): each slot keeps its value unless
+// a new one is strictly beyond it, so values may come in runs of any length, in any order and
+// more than once.
 template <typename T, int Channels>
-void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
+void OverviewFold(T* mx, T* mn, int64_t offset, const T* values, int64_t count)
 {
     constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
-    T* mx = reinterpret_cast<T*>(maxima_);
-    T* mn = reinterpret_cast<T*>(minima_);
     int64_t i = 0;
     // Values before the first whole bucket of the run, and after the last, one by one.
     auto single = [&](int64_t at) {
@@ -733,23 +726,49 @@ void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
         i = std::min(count, kWhole - into);
         part(0, i);
     }
-    const int64_t whole = (count - i) / kWhole;
-    if (whole > 0)
+    // Whole buckets a stretch at a time (2048 bytes of extremes each way).
+    constexpr int64_t kStretch = 2048 / static_cast<int64_t>(sizeof(T)) / Channels;
+    for (int64_t whole = (count - i) / kWhole; whole > 0;)
     {
-        // A run fills a block's buckets at most once (the block holds at most 2048 bytes of them).
+        const int64_t now = std::min(whole, kStretch);
         T bmx[2048 / sizeof(T)];
         T bmn[2048 / sizeof(T)];
-        OverviewRunExtremes<T, Channels>(values + i, whole * kWhole, whole, bmx, bmn);
+        OverviewRunExtremes<T, Channels>(values + i, now * kWhole, now, bmx, bmn);
         const int64_t slot = (offset + i) / kWhole * Channels;
-        for (int64_t k = 0; k < whole * Channels; ++k)
+        for (int64_t k = 0; k < now * Channels; ++k)
         {
             mx[slot + k] = std::max(mx[slot + k], bmx[k]);
             mn[slot + k] = std::min(mn[slot + k], bmn[k]);
         }
-        i += whole * kWhole;
+        i += now * kWhole;
+        whole -= now;
     }
     if (i < count)
         part(i, count - i);
+}
+
+template <typename T, int Channels>
+void OverviewResetExtremes(T* mx, T* mn, int64_t slots)
+{
+    for (int64_t i = 0; i < slots; ++i)
+    {
+        mx[i] = OverviewStartMax<T, Channels>();
+        mn[i] = OverviewStartMin<T, Channels>();
+    }
+}
+} // namespace
+
+template <typename T, int Channels>
+void BlockOverview::Reset()
+{
+    OverviewResetExtremes<T, Channels>(reinterpret_cast<T*>(maxima_), reinterpret_cast<T*>(minima_),
+                                       buckets_ * Channels);
+}
+
+template <typename T, int Channels>
+void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
+{
+    OverviewFold<T, Channels>(reinterpret_cast<T*>(maxima_), reinterpret_cast<T*>(minima_), offset, values, count);
 }
 
 void BlockOverview::Add(int64_t offset, const void* values, int64_t count)
@@ -803,6 +822,168 @@ void BlockOverview::Finish()
     }
     vp_->vp_OverviewDone = 1;
     vp_ = nullptr;
+}
+
+namespace
+{
+// Dispatches on the value size and channel count of a gathering.
+template <typename F>
+void RangeOverviewDispatch(int32_t valueSize, int32_t channels, F&& f)
+{
+    switch (valueSize * 10 + channels)
+    {
+    case 11: f(int8_t{}, std::integral_constant<int, 1>{}); break;
+    case 12: f(int8_t{}, std::integral_constant<int, 2>{}); break;
+    case 21: f(int16_t{}, std::integral_constant<int, 1>{}); break;
+    case 22: f(int16_t{}, std::integral_constant<int, 2>{}); break;
+    case 41: f(float{}, std::integral_constant<int, 1>{}); break;
+    default: f(float{}, std::integral_constant<int, 2>{}); break;
+    }
+}
+} // namespace
+
+bool RangeOverview::Begin(const SampleInfo* audio, int64_t from, int64_t to)
+{
+    active_ = false;
+    finished_ = false;
+    const SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || from < 0 || to <= from)
+        return false;
+    // A protected channel is put back from the file after the edit (see BlockOverview::Begin).
+    if (audio->si_ProcFlags & (SIP_PROTECT_LEFT | SIP_PROTECT_RIGHT))
+        return false;
+    valueSize_ = audio->si_ValueSize;
+    levelSize_ = level->si_ValueSize;
+    auto supported = [](int32_t size) { return size == 1 || size == 2 || size == 4; };
+    if (!supported(valueSize_) || !supported(levelSize_))
+        return false;
+    channels_ = level->si_Channels == 2 ? 2 : 1;
+    pairs_ = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+    floatToShort_ = valueSize_ == 4 && levelSize_ == 2;
+    cap_ = static_cast<float>(audio->si_MaxValue);
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    from_ = from;
+    to_ = to;
+    firstBucket_ = from / whole;
+    buckets_ = (to - 1) / whole - firstBucket_ + 1;
+    maxima_.clear();
+    minima_.clear();
+    entries_.clear();
+    active_ = true;
+    return true;
+}
+
+// The extremes start out in the owning thread, which so takes the first touch of their memory.
+void RangeOverview::Prepare()
+{
+    const auto bytes = static_cast<size_t>(buckets_ * channels_ * valueSize_);
+    // Without the memory nothing is gathered: the entries are then made from the block's values.
+    try
+    {
+        maxima_.resize(bytes);
+        minima_.resize(bytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        maxima_ = {};
+        minima_ = {};
+        active_ = false;
+        return;
+    }
+    RangeOverviewDispatch(valueSize_, channels_, [&](auto t, auto c) {
+        using T = decltype(t);
+        OverviewResetExtremes<T, decltype(c)::value>(reinterpret_cast<T*>(maxima_.data()),
+                                                     reinterpret_cast<T*>(minima_.data()), buckets_ * c.value);
+    });
+}
+
+void RangeOverview::Add(int64_t position, const void* values, int64_t count)
+{
+    if (!active_ || finished_ || count <= 0 || position < from_ || position + count > to_)
+        return;
+    if (maxima_.empty())
+        Prepare();
+    if (!active_)
+        return;
+    const int64_t offset = position - firstBucket_ * kOverviewBucket * channels_;
+    RangeOverviewDispatch(valueSize_, channels_, [&](auto t, auto c) {
+        using T = decltype(t);
+        OverviewFold<T, decltype(c)::value>(reinterpret_cast<T*>(maxima_.data()), reinterpret_cast<T*>(minima_.data()),
+                                           offset, static_cast<const T*>(values), count);
+    });
+}
+
+void RangeOverview::Finish()
+{
+    if (!active_ || finished_ || maxima_.empty())
+        return;
+    const int64_t perBucket = channels_ * (pairs_ ? 2 : 1);
+    try
+    {
+        entries_.resize(static_cast<size_t>(buckets_ * perBucket * levelSize_));
+    }
+    catch (const std::bad_alloc&)
+    {
+        maxima_ = {};
+        minima_ = {};
+        active_ = false;
+        return;
+    }
+    RangeOverviewDispatch(valueSize_, channels_, [&](auto t, auto c) {
+        using T = decltype(t);
+        constexpr int Channels = decltype(c)::value;
+        const T* mx = reinterpret_cast<const T*>(maxima_.data());
+        const T* mn = reinterpret_cast<const T*>(minima_.data());
+        BYTE* out = entries_.data();
+        float entries[4 * kOverviewRunBuckets];
+        for (int64_t b = 0; b < buckets_;)
+        {
+            int64_t made = 0;
+            for (int64_t k = 0; k < kOverviewRunBuckets && b < buckets_; ++k, ++b)
+                made += OverviewBucketEntries<T, Channels>(pairs_, cap_, mx + b * Channels, mn + b * Channels,
+                                                           entries + made);
+            switch (levelSize_)
+            {
+            case 1: OverviewStoreValues<int8_t>(out, entries, made, floatToShort_); break;
+            case 2: OverviewStoreValues<int16_t>(out, entries, made, floatToShort_); break;
+            default: OverviewStoreValues<float>(out, entries, made, floatToShort_); break;
+            }
+            out += made * levelSize_;
+        }
+    });
+    maxima_ = {};
+    minima_ = {};
+    finished_ = true;
+}
+
+bool RangeOverview::Covers(int64_t start, int64_t end) const
+{
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    return active_ && finished_ && start >= from_ && end <= to_ && start < end && start % whole == 0
+           && end % whole == 0;
+}
+
+void RangeOverview::Write(SampleInfo* audio, int64_t start, int64_t end) const
+{
+    SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!Covers(start, end) || !level || level->si_ValueSize != levelSize_)
+        return;
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    const int64_t perBucket = channels_ * (pairs_ ? 2 : 1);
+    int32_t keep = 0;
+    const int64_t position = OverviewLevelPosition(channels_, pairs_, start / kOverviewBucket);
+    VPointer* w = OverviewWriter(level, nullptr, position, keep);
+    if (!w)
+        return;
+    const int64_t first = (start / whole - firstBucket_) * perBucket;
+    const int64_t count = (end - start) / whole * perBucket;
+    switch (levelSize_)
+    {
+    case 1: OverviewPutRaw(w, reinterpret_cast<const int8_t*>(entries_.data()) + first, count); break;
+    case 2: OverviewPutRaw(w, reinterpret_cast<const int16_t*>(entries_.data()) + first, count); break;
+    default: OverviewPutRaw(w, reinterpret_cast<const float*>(entries_.data()) + first, count); break;
+    }
+    OverviewDone(w, nullptr, keep);
 }
 
 int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)

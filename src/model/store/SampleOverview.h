@@ -8,6 +8,7 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SampleInfo;
 struct VPointer;
@@ -61,6 +62,51 @@ private:
     // Per bucket and channel, in the values' own type; a full block has 2048 bytes of each.
     alignas(16) unsigned char maxima_[2048];
     alignas(16) unsigned char minima_[2048];
+};
+
+// The level-1 entries of a stretch of a memory sample's values, gathered from the values
+// themselves by the thread that moves them, without touching the sample store: an edit split
+// over two threads gives each thread its own RangeOverview over its own part. Begin and Write
+// belong to the main thread; Add and Finish to the one thread that owns the object between.
+class RangeOverview
+{
+public:
+    // For the values [from, to) of `audio`. False where it has no level or a form this does
+    // not gather (then the entries are made from the block's values as the block change does).
+    bool Begin(const SampleInfo* audio, int64_t from, int64_t to);
+    bool Active() const { return active_; }
+    // `count` values from value `position` of the sample (inside [from, to)), as they now
+    // stand. A value added twice changes nothing.
+    void Add(int64_t position, const void* values, int64_t count);
+    // After the last Add: the extremes become level entries.
+    void Finish();
+    // True when [start, end) lies inside [from, to) and on whole buckets, and Finish ran: once
+    // every value of [from, to) was added, its entries can be written from here.
+    bool Covers(int64_t start, int64_t end) const;
+    // Writes the entries of the values [start, end) (see Covers) into the level, as the block
+    // change of each block there would.
+    void Write(SampleInfo* audio, int64_t start, int64_t end) const;
+
+private:
+    void Prepare();
+
+    bool active_ = false;
+    bool finished_ = false;
+    bool pairs_ = false;
+    bool floatToShort_ = false;
+    float cap_ = 0.0f;
+    int64_t from_ = 0;
+    int64_t to_ = 0;
+    int64_t firstBucket_ = 0; // the bucket of value `from`
+    int64_t buckets_ = 0;
+    int32_t valueSize_ = 0;
+    int32_t levelSize_ = 0;
+    int32_t channels_ = 1;
+    // Per bucket and channel, in the values' own type, from the bucket of `from` on; then the
+    // entries in the level's type.
+    std::vector<unsigned char> maxima_;
+    std::vector<unsigned char> minima_;
+    std::vector<unsigned char> entries_;
 };
 
 // Level 2 (level 1's linked sample) from level 1: per 128 level-1 entries (a peak, a
