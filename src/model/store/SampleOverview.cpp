@@ -686,9 +686,9 @@ bool BlockOverview::Begin(VPointer* vp)
 namespace
 {
 // Folds `count` values into the extremes of their buckets (Channels per bucket, slot 0 the
-// bucket that starts `offset` values before the first value): each slot keeps its value unless
-// a new one is strictly beyond it, so values may come in runs of any length, in any order and
-// more than once.
+// bucket that starts `offset` values before the first value). Values come in runs of any
+// length and in any order, each value once: the parts of buckets at a run's ends are folded
+// into what the slots hold (a slot keeps its value unless a new one is strictly beyond it).
 template <typename T, int Channels>
 void OverviewFold(T* mx, T* mn, int64_t offset, const T* values, int64_t count)
 {
@@ -726,22 +726,12 @@ void OverviewFold(T* mx, T* mn, int64_t offset, const T* values, int64_t count)
         i = std::min(count, kWhole - into);
         part(0, i);
     }
-    // Whole buckets a stretch at a time (2048 bytes of extremes each way).
-    constexpr int64_t kStretch = 2048 / static_cast<int64_t>(sizeof(T)) / Channels;
-    for (int64_t whole = (count - i) / kWhole; whole > 0;)
+    // Whole buckets get no values from other runs: their extremes are written as they are.
+    if (const int64_t whole = (count - i) / kWhole; whole > 0)
     {
-        const int64_t now = std::min(whole, kStretch);
-        T bmx[2048 / sizeof(T)];
-        T bmn[2048 / sizeof(T)];
-        OverviewRunExtremes<T, Channels>(values + i, now * kWhole, now, bmx, bmn);
         const int64_t slot = (offset + i) / kWhole * Channels;
-        for (int64_t k = 0; k < now * Channels; ++k)
-        {
-            mx[slot + k] = std::max(mx[slot + k], bmx[k]);
-            mn[slot + k] = std::min(mn[slot + k], bmn[k]);
-        }
-        i += now * kWhole;
-        whole -= now;
+        OverviewRunExtremes<T, Channels>(values + i, whole * kWhole, whole, mx + slot, mn + slot);
+        i += whole * kWhole;
     }
     if (i < count)
         part(i, count - i);

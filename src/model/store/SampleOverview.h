@@ -76,7 +76,7 @@ public:
     bool Begin(const SampleInfo* audio, int64_t from, int64_t to);
     bool Active() const { return active_; }
     // `count` values from value `position` of the sample (inside [from, to)), as they now
-    // stand. A value added twice changes nothing.
+    // stand; every value of [from, to) once.
     void Add(int64_t position, const void* values, int64_t count);
     // After the last Add: the extremes become level entries.
     void Finish();
