@@ -1,10 +1,12 @@
 #include "devices/DeviceServices.h"
 
-#include "devices/DevicePending.h"
 #include "model/base/PostRing.h"
 #include "model/base/ServiceTables.h"
 #include "platform/base/WinFormat.h"
 #include "model/store/seams/RecordingServices.h"
+#include "playback/PlayThread.h"
+#include "playback/RenderWorkers.h"
+#include "playback/TrackQueries.h"
 
 #include <atomic>
 
@@ -13,6 +15,18 @@ namespace halmora
 namespace
 {
 DeviceEngineServices g_deviceEngine;
+
+void EngineWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
+int32_t EngineSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
+{
+    return SendOneBuffer(header, static_cast<int32_t>(flags & 1));
+}
+int32_t EngineStartAsioWorkers()
+{
+    int32_t count = 0;
+    StartAsioMultiCpuThreads(&count, 0);
+    return count;
+}
 
 
 // Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
@@ -33,18 +47,16 @@ DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) 
 
 void ResetDeviceServices()
 {
-
     DeviceEngineServices& e = g_deviceEngine;
-    e.womDone = &PendingWomDone;
-    e.sendOneBuffer = &PendingSendOneBuffer;
-    e.isOutputDeviceUsedByProject = &PendingIsOutputDeviceUsedByProject;
-    e.startAsioRenderWorkers = &PendingStartAsioRenderWorkers;
-    e.stopAsioRenderWorkers = &PendingStopAsioRenderWorkers;
-    e.asioRenderWorkerCount = &PendingAsioRenderWorkerCount;
-    e.wakePlaybackThread = &PendingWakePlaybackThread;
-    e.isTrackSilent = &PendingIsTrackSilent;
-    e.isNonAudioTrack = &PendingIsNonAudioTrack;
-
+    e.womDone = &EngineWomDone;
+    e.sendOneBuffer = &EngineSendOneBuffer;
+    e.isOutputDeviceUsedByProject = &IsOutputDeviceUsedByProject;
+    e.startAsioRenderWorkers = &EngineStartAsioWorkers;
+    e.stopAsioRenderWorkers = &StopAsioRenderWorkers;
+    e.asioRenderWorkerCount = &GetAsioWorkerCount;
+    e.wakePlaybackThread = &WakePlayThread;
+    e.isTrackSilent = &IsTrackSilent;
+    e.isNonAudioTrack = &IsNonAudioTrack;
 }
 
 void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)

@@ -46,7 +46,9 @@ struct LostBufferMark
     int64_t projectPosition = -1; // position in the multitrack project, -1 none
 };
 
-// ---- the playback engine's parts the device layer needs and that are not built yet ------
+// ---- the playback engine's entries the device layer calls ----------------------------------
+// The engine sits below the device layer; this table holds its entries so that device tests can
+// put their own in place. Every member starts as the engine's own function (ResetDeviceServices).
 struct DeviceEngineServices
 {
     // The completion entry of the playback engine: queues a finished block for the "Play"
@@ -56,22 +58,23 @@ struct DeviceEngineServices
     int32_t (*sendOneBuffer)(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);
     // Whether the project routes anything to an output device (1 without a project).
     int32_t (*isOutputDeviceUsedByProject)(ProjektInfo* project, int32_t output);
-    // The render workers of the ASIO path.
+    // The render workers of the ASIO path: started when the driver loop starts (their count).
     int32_t (*startAsioRenderWorkers)();
     void (*stopAsioRenderWorkers)();
     int32_t (*asioRenderWorkerCount)();
     // Driver thread: wake the "Play" thread.
     void (*wakePlaybackThread)();
-    // The disk cache's questions about tracks: not heard in playback (mode -1: any reason);
-    // a track without audio (MIDI, folder, video).
-    bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
-    bool (*isNonAudioTrack)(SampleInfo* track);
+    // The disk cache's and the monitoring matrix's questions about tracks: not heard in
+    // playback (mode -1 the renderer's test, 2 the monitoring mute); a track without audio
+    // (video, folder, bus).
+    int32_t (*isTrackSilent)(ProjektInfo* project, SampleInfo* track, int32_t mode);
+    bool (*isNonAudioTrack)(const SampleInfo* track);
 };
 
 const DeviceEngineServices& EngineServices();
 // Install a table; null members keep what is installed. Returns the table before.
 DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
-// Every table back to its pending defaults (tests).
+// The table back to the engine's own functions (tests).
 void ResetDeviceServices();
 // Installs a table whose null members keep what is installed; returns what was installed.
 template <typename Table> Table InstallServiceTableKeeping(Table& current, const Table& services)

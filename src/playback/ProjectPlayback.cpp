@@ -23,6 +23,7 @@
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
+#include "playback/TrackQueries.h"
 #include "playback/UnitOutputStage.h"
 
 #include <algorithm>
@@ -136,10 +137,7 @@ void CollectObjects(SampleInfo& track, std::vector<PlayListEntry*>& objects)
 void MakeTrackView(SampleInfo& record, int32_t index, PlaybackTrack& view)
 {
     view.channel = record.si_MixerChannel;
-    view.silence.userFlags = record.si_TrackFlags;
-    view.silence.state2 = record.si_TypeFlags;
-    view.silence.folderSize = (record.si_TrackFlags & SIT_FOLDER) ? record.si_FolderSpan : 0;
-    view.silence.number = index;
+    view.silence = TrackSilenceViewOf(record, index);
     view.objectView.record = &record;
     view.objectView.channels = (record.si_TrackFlags & kTrackMonoBit) ? 1 : 2;
     view.objectView.userFlags = record.si_TrackFlags;
