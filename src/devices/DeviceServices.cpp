@@ -1,10 +1,11 @@
 #include "devices/DeviceServices.h"
 
-#include "devices/DevicePending.h"
 #include "model/base/PostRing.h"
-#include "model/base/ServiceTables.h"
 #include "platform/base/WinFormat.h"
 #include "model/store/seams/RecordingServices.h"
+#include "playback/PlayThread.h"
+#include "playback/RenderWorkers.h"
+#include "playback/TrackQueries.h"
 
 #include <atomic>
 
@@ -12,7 +13,18 @@ namespace halmora
 {
 namespace
 {
-DeviceEngineServices g_deviceEngine;
+
+void EngineWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
+int32_t EngineSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
+{
+    return SendOneBuffer(header, static_cast<int32_t>(flags & 1));
+}
+int32_t EngineStartAsioWorkers()
+{
+    int32_t count = 0;
+    StartAsioMultiCpuThreads(&count, 0);
+    return count;
+}
 
 
 // Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
@@ -21,31 +33,24 @@ LostBufferMark g_lostMarks[kLostMarkSlots];
 std::atomic<uint32_t> g_lostMarkWrite{0};
 std::atomic<uint32_t> g_lostMarkRead{0};
 
-const bool g_deviceServicesReady = [] {
-    ResetDeviceServices();
-    return true;
-}();
+
+constinit seams::ServiceTable<DeviceEngineServices> g_deviceEngine{DeviceEngineServices{
+    .womDone = &EngineWomDone,
+    .sendOneBuffer = &EngineSendOneBuffer,
+    .isOutputDeviceUsedByProject = &IsOutputDeviceUsedByProject,
+    .startAsioRenderWorkers = &EngineStartAsioWorkers,
+    .stopAsioRenderWorkers = &StopAsioRenderWorkers,
+    .asioRenderWorkerCount = &GetAsioWorkerCount,
+    .wakePlaybackThread = &WakePlayThread,
+    .isTrackSilent = &IsTrackSilent,
+    .isNonAudioTrack = &IsNonAudioTrack,
+}};
+const seams::TableRegistration<DeviceEngineServices> g_deviceEngineRegistration{"DeviceEngineServices"};
 } // namespace
 
-const DeviceEngineServices& EngineServices() { return g_deviceEngine; }
+template <> seams::ServiceTable<DeviceEngineServices>& seams::Storage<DeviceEngineServices>() { return g_deviceEngine; }
 
-DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
-
-void ResetDeviceServices()
-{
-
-    DeviceEngineServices& e = g_deviceEngine;
-    e.womDone = &PendingWomDone;
-    e.sendOneBuffer = &PendingSendOneBuffer;
-    e.isOutputDeviceUsedByProject = &PendingIsOutputDeviceUsedByProject;
-    e.startAsioRenderWorkers = &PendingStartAsioRenderWorkers;
-    e.stopAsioRenderWorkers = &PendingStopAsioRenderWorkers;
-    e.asioRenderWorkerCount = &PendingAsioRenderWorkerCount;
-    e.wakePlaybackThread = &PendingWakePlaybackThread;
-    e.isTrackSilent = &PendingIsTrackSilent;
-    e.isNonAudioTrack = &PendingIsNonAudioTrack;
-
-}
+void ResetDeviceServices() { seams::Reset<DeviceEngineServices>(); }
 
 void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)
 {

@@ -6,9 +6,9 @@
 // thread" are called on real-time threads and must neither allocate, block nor log.
 #pragma once
 
-#include "model/base/ServiceTables.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/audio/WaveApi.h"
+#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -46,7 +46,10 @@ struct LostBufferMark
     int64_t projectPosition = -1; // position in the multitrack project, -1 none
 };
 
-// ---- the playback engine's parts the device layer needs and that are not built yet ------
+// ---- the playback engine's entries the device layer calls ----------------------------------
+// The engine sits below the device layer; this table holds its entries so that device tests can
+// put their own in place (seams::Install, seams::ReplaceSlot). Every member's default is the
+// engine's own function.
 struct DeviceEngineServices
 {
     // The completion entry of the playback engine: queues a finished block for the "Play"
@@ -56,29 +59,28 @@ struct DeviceEngineServices
     int32_t (*sendOneBuffer)(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);
     // Whether the project routes anything to an output device (1 without a project).
     int32_t (*isOutputDeviceUsedByProject)(ProjektInfo* project, int32_t output);
-    // The render workers of the ASIO path.
+    // The render workers of the ASIO path: started when the driver loop starts (their count).
     int32_t (*startAsioRenderWorkers)();
     void (*stopAsioRenderWorkers)();
     int32_t (*asioRenderWorkerCount)();
     // Driver thread: wake the "Play" thread.
     void (*wakePlaybackThread)();
-    // The disk cache's questions about tracks: not heard in playback (mode -1: any reason);
-    // a track without audio (MIDI, folder, video).
-    bool (*isTrackSilent)(SampleInfo* track, int32_t mode);
-    bool (*isNonAudioTrack)(SampleInfo* track);
+    // The disk cache's and the monitoring matrix's questions about tracks: not heard in
+    // playback (mode -1 the renderer's test, 2 the monitoring mute); a track without audio
+    // (video, folder, bus).
+    int32_t (*isTrackSilent)(ProjektInfo* project, SampleInfo* track, int32_t mode);
+    bool (*isNonAudioTrack)(const SampleInfo* track);
 };
 
-const DeviceEngineServices& EngineServices();
-// Install a table; null members keep what is installed. Returns the table before.
-DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
-// Every table back to its pending defaults (tests).
-void ResetDeviceServices();
-// Installs a table whose null members keep what is installed; returns what was installed.
-template <typename Table> Table InstallServiceTableKeeping(Table& current, const Table& services)
+} // namespace halmora
+
+template <> halmora::seams::ServiceTable<halmora::DeviceEngineServices>& halmora::seams::Storage<halmora::DeviceEngineServices>();
+
+namespace halmora
 {
-    const Table keep = current;
-    return halmora::model::InstallServiceTable(current, services, keep);
-}
+inline const DeviceEngineServices& EngineServices() { return seams::Storage<DeviceEngineServices>().Get(); }
+// The table back to the engine's own functions (tests).
+void ResetDeviceServices();
 
 // The driver's thread posts values, never texts in a shared buffer: message
 // kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the value in

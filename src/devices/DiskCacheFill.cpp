@@ -208,7 +208,7 @@ SampleInfo* ChooseTrack(ProjektInfo* project, int64_t* need)
     for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
     {
         auto* t = static_cast<SampleInfo*>(n);
-        const bool heard = !EngineServices().isTrackSilent(t, -1);
+        const bool heard = !EngineServices().isTrackSilent(project, t, -1);
         const int64_t key = t->si_CacheNeedPos + (heard ? 0 : unheard);
         if (key < best || (heard && !chosenHeard && chosen &&
                            (t->si_CacheNeedPos == best || dc.dc_InitialPreload.load())))

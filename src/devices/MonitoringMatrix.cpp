@@ -135,7 +135,7 @@ void FillMonitoringMatrix(const FillContext& x)
             right[i] += mix ? 0.5f : leftOnly ? 1.0f : 0.0f;
             right[i + 1] += mix ? 0.5f : leftOnly ? 0.0f : 1.0f;
         }
-        if (!part[static_cast<size_t>(t)] || EngineServices().isTrackSilent(track, 2) ||
+        if (!part[static_cast<size_t>(t)] || EngineServices().isTrackSilent(x.project, track, 2) ||
             (track->si_TrackFlags & 0x80000))
             continue;
         const MixerChannel* channel = track->si_MixerChannel;

@@ -181,11 +181,6 @@ int32_t PlaybackSendLinkedBlock(AudioOutUnit* unit, WAVEHDR* header)
     return SendMultiChannelBlockSet(PlaybackDeviceHalf(unit), header, 0) & 1;
 }
 
-void PlaybackWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
-int32_t PlaybackSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
-{
-    return SendOneBuffer(header, static_cast<int32_t>(flags & 1));
-}
 } // namespace
 
 void InstallPlaybackUnitDevices()
@@ -212,11 +207,5 @@ void InstallPlaybackUnitDevices()
     s.diskCacheRead = &ReadFromDiskCacheForRender;
     s.diskCachePosition = &UpdateCachePosition;
     InstallUnitDeviceServices(s);
-
-    DeviceEngineServices e{};
-    e.womDone = &PlaybackWomDone;
-    e.sendOneBuffer = &PlaybackSendOneBuffer;
-    e.wakePlaybackThread = &WakePlayThread;
-    InstallDeviceEngineServices(e);
 }
 } // namespace halmora

@@ -23,6 +23,7 @@
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/RenderWorkers.h"
+#include "playback/TrackQueries.h"
 #include "playback/UnitOutputStage.h"
 
 #include <algorithm>
@@ -136,10 +137,12 @@ void CollectObjects(SampleInfo& track, std::vector<PlayListEntry*>& objects)
 void MakeTrackView(SampleInfo& record, int32_t index, PlaybackTrack& view)
 {
     view.channel = record.si_MixerChannel;
-    view.silence.userFlags = record.si_TrackFlags;
-    view.silence.state2 = record.si_TypeFlags;
-    view.silence.folderSize = (record.si_TrackFlags & SIT_FOLDER) ? record.si_FolderSpan : 0;
-    view.silence.number = index;
+    view.silence = TrackSilenceViewOf(record, index);
+    // A member of a linked track pair is marked in the sample flags ("linked to the previous
+    // track"); the renderer reads it among the user flags, whose own 0x1000 means nothing here.
+    view.silence.userFlags &= ~TrackUserLinkedPair;
+    if (record.si_Flags & SI_ODD_TRACK)
+        view.silence.userFlags |= TrackUserLinkedPair;
     view.objectView.record = &record;
     view.objectView.channels = (record.si_TrackFlags & kTrackMonoBit) ? 1 : 2;
     view.objectView.userFlags = record.si_TrackFlags;
@@ -459,6 +462,10 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
     }
     PreparePlaybackChannels(format, nullptr, 0, master, nullptr);
     ConnectVcaMasters(records, playback);
+    // The partner of a pair member is the track before it.
+    for (size_t i = 1; i < playback.tracks_.size(); ++i)
+        if (playback.tracks_[i]->view.silence.userFlags & TrackUserLinkedPair)
+            playback.tracks_[i]->view.pairPartner = &playback.tracks_[i - 1]->view;
 
     EngineProject& engine = playback.engine_;
     SetEngineValues(project, master, settings, engine);

@@ -1,6 +1,7 @@
 #include "playback/RenderWorkers.h"
 
 #include "model/base/ModelHooks.h"
+#include "platform/base/Pending.h"
 #include "platform/base/Realtime.h"
 #include "platform/kernel/Threads.h"
 #include "playback/EngineProject.h"
@@ -382,4 +383,21 @@ void SetRenderWaitLimitMs(int32_t ms) { g_RenderWaitLimitMs.store(std::max(ms, 1
 int32_t GetRenderWaitLimitMs() { return g_RenderWaitLimitMs.load(std::memory_order_relaxed); }
 int32_t GetRenderWorkerHangs() { return g_RenderWorkerHangs.load(std::memory_order_relaxed); }
 void CountRenderWorkerHang() { g_RenderWorkerHangs.fetch_add(1, std::memory_order_relaxed); }
+
+void StartAsioMultiCpuThreads(int32_t* count, int32_t mode)
+{
+    if (mode < 0)
+        return;
+    HALMORA_PENDING("StartAsioMultiCpuThreads");
+    if (count)
+        *count = 0;
+}
+
+void StopAsioRenderWorkers() { HALMORA_PENDING("StopAsioRenderWorkers"); }
+
+int32_t GetAsioWorkerCount()
+{
+    HALMORA_PENDING("GetAsioWorkerCount");
+    return 0;
+}
 } // namespace halmora

@@ -92,4 +92,12 @@ int64_t GetWorkerLateLimitNs();
 // Display-only counters: waits given up.
 int32_t GetRenderWorkerHangs();
 void CountRenderWorkerHang();
+
+// The render workers of the ASIO path. The ASIO block render that would give them jobs is not
+// built, so no worker is started: these are marked stand-ins that answer "no workers".
+// StartAsioMultiCpuThreads: mode < 0 resets the table, else starts the missing workers and
+// stores their number in *count.
+void StartAsioMultiCpuThreads(int32_t* count, int32_t mode);
+void StopAsioRenderWorkers();
+int32_t GetAsioWorkerCount(); // any thread
 } // namespace halmora

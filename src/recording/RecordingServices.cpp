@@ -10,6 +10,7 @@
 
 #include "devices/RecordCache.h"
 
+#include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "model/program/ProgramStart.h"
 
@@ -27,6 +28,16 @@ bool RecordingActiveForDevices()
 int32_t TrackMonitoredForDevices(SampleInfo* track, int32_t mode) { return IsTrackInputMonitored(track, mode); }
 // The bytes of one recorded block of a side at most: transfer frames of stereo floats.
 int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecordSession().recordedProject.load()) * 8; }
+
+// A punched-in take is stopped through the record-stop question only when that question is
+// on ("Flags11" bit 1, not switched off by "Flags7" bit 2); otherwise the track punches out
+// (-1). 1: stop all output, 0: keep recording.
+int32_t ConfirmPunchStop(ProjektInfo*)
+{
+    if (!OptionBit(11, 0x2) || OptionBit(7, 0x4))
+        return -1;
+    return ConfirmRecordStop() != 0 ? 1 : 0;
+}
 
 // 1 while a recording of the project (null: any) runs. Any thread: atomics only.
 int32_t RecordingStateOf(const ProjektInfo* project)
@@ -60,6 +71,7 @@ seams::RecordingServices ProvidedRecordingServices()
     s.findUnitByDevice = &FindUnitByDevice;
     s.updateRecordPeaks = &UpdateRecordPeaks;
     s.recordTransferSize = &RecordTransferBytesForDevices;
+    s.confirmPunchStop = &ConfirmPunchStop;
     return s;
 }
 } // namespace halmora

@@ -36,8 +36,6 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
         return {};
     },
     .initObjectFades = [](ProjektInfo*, SampleInfo*, PlayListEntry*) { HALMORA_PENDING("InitObjectFades"); },
-    .rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve*, int32_t)
-    { HALMORA_PENDING("RebuildDerivedCurve"); },
     .updateObjectStretch = [](ProjektInfo*, PlayListEntry*, float, uint32_t, float)
     { HALMORA_PENDING("UpdateObjectStretch"); },
     .stretchObject = [](ProjektInfo*, PlayListEntry* object, double factor)

@@ -48,9 +48,6 @@ struct ObjectEditorServices
     CrossfadeDefaults (*crossfadeDefaults)();
     // A new object's fades.
     void (*initObjectFades)(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* object);
-    // Rebuilds curve 17 or 18 of an object from curve 2 or 3 and its fades.
-    void (*rebuildDerivedCurve)(ProjektInfo* projekt, PlayListEntry* object, AutomationCurve* curve,
-                                int32_t partnerId);
     // An object's speed changed: its length and stretch brought in line (volume the new speed,
     // mode bits 0x10 wave view, 0x80 no clamp).
     void (*updateObjectStretch)(ProjektInfo* projekt, PlayListEntry* object, float volume, uint32_t mode,
@@ -58,7 +55,8 @@ struct ObjectEditorServices
     // Stretches an object by a factor (its length divided by it). Stand-in: the factor in the record, the
     // end moved.
     void (*stretchObject)(ProjektInfo* projekt, PlayListEntry* object, double factor);
-    // Rebuilds an object's fade curve (kind 17 fade-in, 18 fade-out) from its working fade length.
+    // Rebuilds an object's fade curve (kind 17 fade-in, 18 fade-out) from its working fade length,
+    // its bend and its template curve (kind 2 or 3) when that is active.
     void (*rebuildFadeCurve)(PlayListEntry* object, int32_t kind);
     // Recomputes the crossfade of an object with its predecessor.
     void (*recomputeCrossfade)(ProjektInfo* projekt, PlayListEntry* object);

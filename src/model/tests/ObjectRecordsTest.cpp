@@ -357,8 +357,8 @@ struct CurveWorld
         };
         halmora::seams::Install(n);
         halmora::seams::ObjectEditorServices editor{};
-        editor.rebuildDerivedCurve = [](ProjektInfo*, PlayListEntry*, AutomationCurve* t, int32_t partner) {
-            log += "rebuild" + std::to_string(IdOf(t)) + "/" + std::to_string(partner) + ";";
+        editor.rebuildFadeCurve = [](PlayListEntry*, int32_t kind) {
+            log += "rebuild" + std::to_string(kind) + ";";
         };
         halmora::seams::Install(editor);
     }
@@ -382,7 +382,7 @@ TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
     };
     const PassCase cases[] = {
         {0, 1, "copy1;copy2;copy3;"},
-        {PLE_ASSIGN_VIA_STORE, 2, "store1;copy3;rebuild1/5;"},
+        {PLE_ASSIGN_VIA_STORE, 2, "store1;copy3;rebuild5;"},
         {PLE_ASSIGN_LINK_CURVES, 1, "store1;link3->3;"},
     };
     for (const PassCase& c : cases)

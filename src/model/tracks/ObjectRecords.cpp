@@ -490,7 +490,7 @@ int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayL
                 if ((flags & PLE_ASSIGN_VIA_STORE) && partnerId)
                 {
                     if (pass == 1)
-                        halmora::seams::ObjectEditor().rebuildDerivedCurve(projekt, target, targetCurve, partnerId);
+                        halmora::seams::ObjectEditor().rebuildFadeCurve(target, partnerId);
                     else
                         secondPass = true;
                 }

@@ -267,3 +267,25 @@ TEST_F(RecordInputsTest, ALostBlockMarksTheLeadUnit)
     EXPECT_FALSE(RecordLostBufferMark(&mark));
 }
 } // namespace
+
+// The punch toggle asks the record-stop question only while that question is switched on;
+// otherwise the track punches out (-1).
+TEST_F(RecordInputsTest, PunchStopAsksOnlyWithTheRecordStopQuestionOn)
+{
+    halmora::seams::Install(ProvidedRecordingServices());
+    const uint32_t flags7 = GetOptionWord(7), flags11 = GetOptionWord(11);
+    const struct
+    {
+        bool question;   // "Flags11" bit 1
+        bool noDialog;   // "Flags7" bit 2
+        bool asks;
+    } cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    for (const auto& c : cases)
+    {
+        SetOptionBits(11, 0x2, c.question);
+        SetOptionBits(7, 0x4, c.noDialog);
+        EXPECT_EQ(halmora::seams::Recording().confirmPunchStop(nullptr) >= 0, c.asks);
+    }
+    SetOptionWord(7, flags7);
+    SetOptionWord(11, flags11);
+}

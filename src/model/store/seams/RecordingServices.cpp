@@ -158,7 +158,7 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
     .startInputMonitoring = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("StartInputMonitoring"); },
     .confirmPunchStop = [](ProjektInfo*) -> int32_t
     {
-        HALMORA_PENDING("ConfirmRecordStop (punch)");
+        HALMORA_PENDING("ConfirmPunchStop");
         return -1;
     },
     .activeRecordPosition = []() -> int64_t
