@@ -731,9 +731,13 @@ bool SwapSampleDataSplit(SampleInfo* first, SampleInfo* second, int64_t firstPos
                 BYTE* a = piece.x->be_Memory + (a0 + inPiece) * size;
                 BYTE* b = piece.y->be_Memory + (b0 + inPiece) * size;
                 if (swap)
-                    SampleMovesSwapBytes(a, b, n * size);
-                firstGathered[t].Add(firstPosition + i, a, n);
-                secondGathered[t].Add(secondPosition + i, b, n);
+                    RangeOverview::Exchange(firstGathered[t], firstPosition + i, a, secondGathered[t],
+                                            secondPosition + i, b, n, static_cast<int32_t>(size));
+                else
+                {
+                    firstGathered[t].Add(firstPosition + i, a, n);
+                    secondGathered[t].Add(secondPosition + i, b, n);
+                }
             }
         }
         firstGathered[t].Finish();

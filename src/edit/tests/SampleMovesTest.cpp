@@ -377,19 +377,15 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
             {"exchange of everything", [&] { return SwapSampleData(a, b, 0, 0, values); }},
             {"exchange at other offsets", [&] { return SwapSampleData(a, b, 1234 * frame, 77 * frame, values); }},
             {"exchange within a sample", [&] { return SwapSampleData(a, a, 0, values / 2, values / 2); }},
-            // Split over two threads (memory samples; the others take the pointers). Whole blocks
-            // change hands by their memory; off the grid each thread sees whole blocks of both.
-            {"split exchange of everything", [&] {
-                 const SplitEveryExchange split;
-                 return SwapSampleData(a, b, 0, 0, values);
-             }},
+            // Split over two threads (memory samples; the others take the pointers). Off the grid
+            // each thread sees whole blocks; on whole vectors values are summarised as they pass.
             {"split exchange off the grid", [&] {
                  const SplitEveryExchange split;
                  return SwapSampleData(a, b, 1234 * frame, 0, values);
              }},
-            {"split exchange off the grid, other way", [&] {
+            {"split exchange off the grid on whole vectors", [&] {
                  const SplitEveryExchange split;
-                 return SwapSampleData(b, a, 0, 1234 * frame, values);
+                 return SwapSampleData(a, b, 1232 * frame, 16 * frame, values);
              }},
             // A pointer on a sample keeps the block memory where it is: the values move instead.
             {"split exchange of everything beside a pointer", [&] {
@@ -400,7 +396,7 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
                  return done;
              }},
             // The old entries are never taken over: every entry is made from the values.
-            {"split exchange over stale entries", [&] {
+            {"split exchange of everything over stale entries", [&] {
                  StaleFirstLevel(a);
                  StaleFirstLevel(b);
                  const SplitEveryExchange split;
@@ -414,7 +410,7 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
             const std::vector<float> beforeB = ReadValues(b);
             ASSERT_EQ(step.run(), 1);
             const std::string what = step.what;
-            if ((what == "exchange of everything" || what == "split exchange of everything"
+            if ((what == "exchange of everything" || what == "split exchange of everything over stale entries"
                  || what == "split exchange of everything beside a pointer")
                 && !layout.protect)
             {

@@ -11,7 +11,9 @@
 #include <utility>
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <cstdlib>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -856,11 +858,49 @@ bool RangeOverview::Begin(const SampleInfo* audio, int64_t from, int64_t to)
     to_ = to;
     firstBucket_ = from / whole;
     buckets_ = (to - 1) / whole - firstBucket_ + 1;
-    maxima_.clear();
-    minima_.clear();
-    entries_.clear();
+    maxima_.Release();
+    minima_.Release();
+    entries_.Release();
     active_ = true;
     return true;
+}
+
+bool OverviewMemory::Allocate(size_t bytes)
+{
+    Release();
+    if (bytes == 0)
+        return false;
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (bytes >= kHuge / 2)
+    {
+        // Aligned to a huge page inside a mapping one huge page larger.
+        const size_t length = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
+        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED)
+        {
+            const auto start = (reinterpret_cast<uintptr_t>(mapping) + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+            data_ = reinterpret_cast<unsigned char*>(start);
+#ifdef MADV_HUGEPAGE
+            madvise(data_, length - kHuge, MADV_HUGEPAGE);
+#endif
+            mapping_ = mapping;
+            mapped_ = length;
+            return true;
+        }
+    }
+    data_ = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    return data_ != nullptr;
+}
+
+void OverviewMemory::Release()
+{
+    if (mapping_)
+        munmap(mapping_, mapped_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    mapping_ = nullptr;
+    mapped_ = 0;
 }
 
 // The extremes start out in the owning thread, which so takes the first touch of their memory.
@@ -868,23 +908,17 @@ void RangeOverview::Prepare()
 {
     const auto bytes = static_cast<size_t>(buckets_ * channels_ * valueSize_);
     // Without the memory nothing is gathered: the entries are then made from the block's values.
-    try
+    if (!maxima_.Allocate(bytes) || !minima_.Allocate(bytes))
     {
-        maxima_.resize(bytes);
-        minima_.resize(bytes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        maxima_ = {};
-        minima_ = {};
+        maxima_.Release();
+        minima_.Release();
         active_ = false;
         return;
     }
-    RangeOverviewDispatch(valueSize_, channels_, [&](auto t, auto c) {
-        using T = decltype(t);
-        OverviewResetExtremes<T, decltype(c)::value>(reinterpret_cast<T*>(maxima_.data()),
-                                                     reinterpret_cast<T*>(minima_.data()), buckets_ * c.value);
-    });
+    // The memory comes zeroed: only 16-bit mono buckets start from other values.
+    if (valueSize_ == 2 && channels_ == 1)
+        OverviewResetExtremes<int16_t, 1>(reinterpret_cast<int16_t*>(maxima_.data()),
+                                          reinterpret_cast<int16_t*>(minima_.data()), buckets_);
 }
 
 void RangeOverview::Add(int64_t position, const void* values, int64_t count)
@@ -903,19 +937,179 @@ void RangeOverview::Add(int64_t position, const void* values, int64_t count)
     });
 }
 
+bool RangeOverview::Takes(int64_t position, int64_t count)
+{
+    if (!active_ || finished_ || count <= 0 || position < from_ || position + count > to_)
+        return false;
+    if (maxima_.empty())
+        Prepare();
+    return active_;
+}
+
+namespace
+{
+// Exchanges the values of two spans of one type, 16 bytes at a time, and keeps per side the
+// extremes of the bucket its vectors belong to; at each bucket's end the lanes are folded to
+// its channels and into the bucket's slot. Both sides start on whole vectors (so on the left
+// channel of a stereo pair), `mx`/`mn` indexed by bucket from the one of offset 0.
+template <typename T, int Channels>
+struct OverviewExchangeSide
+{
+    using V = T __attribute__((vector_size(16)));
+    static constexpr int64_t kLanes = 16 / static_cast<int64_t>(sizeof(T));
+    static constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+
+    T* mx;
+    T* mn;
+    int64_t slot; // the bucket being gathered (times Channels)
+    int64_t left; // vectors until its end
+    V vmx;
+    V vmn;
+
+    OverviewExchangeSide(T* maxima, T* minima, int64_t offset)
+        : mx(maxima), mn(minima), slot(offset / kWhole * Channels), left((kWhole - offset % kWhole) / kLanes)
+    {
+        Reset();
+    }
+    void Reset()
+    {
+        for (int64_t k = 0; k < kLanes; ++k)
+        {
+            vmx[k] = OverviewStartMax<T, Channels>();
+            vmn[k] = OverviewStartMin<T, Channels>();
+        }
+    }
+    // `n` vectors went into the extremes; at the bucket's end they go to its slot.
+    void Passed(int64_t n)
+    {
+        left -= n;
+        if (left == 0)
+        {
+            Flush();
+            slot += Channels;
+            left = kWhole / kLanes;
+        }
+    }
+    // Folds the lanes into the bucket's slot (which may hold values of another run).
+    void Flush()
+    {
+        for (int64_t k = 0; k < kLanes; ++k)
+        {
+            const int64_t c = slot + (Channels == 2 ? (k & 1) : 0);
+            mx[c] = mx[c] < vmx[k] ? vmx[k] : mx[c];
+            mn[c] = vmn[k] < mn[c] ? vmn[k] : mn[c];
+        }
+        Reset();
+    }
+};
+
+template <typename T, int Channels>
+void OverviewExchangeRun(T* firstMx, T* firstMn, int64_t firstOffset, BYTE* a, T* secondMx, T* secondMn,
+                         int64_t secondOffset, BYTE* b, int64_t vectors)
+{
+    using Side = OverviewExchangeSide<T, Channels>;
+    using V = typename Side::V;
+    Side first(firstMx, firstMn, firstOffset);
+    Side second(secondMx, secondMn, secondOffset);
+    // Stretches up to the next bucket end of either side, with the extremes in registers.
+    for (int64_t i = 0; i < vectors;)
+    {
+        const int64_t n = std::min({vectors - i, first.left, second.left});
+        V amx = first.vmx;
+        V amn = first.vmn;
+        V bmx = second.vmx;
+        V bmn = second.vmn;
+        BYTE* p = a + i * 16;
+        BYTE* q = b + i * 16;
+        for (int64_t k = 0; k < n; ++k, p += 16, q += 16)
+        {
+            V x;
+            V y;
+            std::memcpy(&x, p, 16);
+            std::memcpy(&y, q, 16);
+            std::memcpy(p, &y, 16);
+            std::memcpy(q, &x, 16);
+            amx = amx < y ? y : amx;
+            amn = y < amn ? y : amn;
+            bmx = bmx < x ? x : bmx;
+            bmn = x < bmn ? x : bmn;
+        }
+        first.vmx = amx;
+        first.vmn = amn;
+        second.vmx = bmx;
+        second.vmn = bmn;
+        first.Passed(n);
+        second.Passed(n);
+        i += n;
+    }
+    // A bucket left open gets the rest of its values from the next run.
+    if (first.left != Side::kWhole / Side::kLanes)
+        first.Flush();
+    if (second.left != Side::kWhole / Side::kLanes)
+        second.Flush();
+}
+
+// Exchanges two spans that do not overlap, 16 bytes at a time.
+void OverviewExchangeBytes(BYTE* a, BYTE* b, int64_t bytes)
+{
+    using Chunk = uint64_t __attribute__((vector_size(16)));
+    int64_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+    {
+        Chunk x;
+        Chunk y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        std::memcpy(a + i, &y, 16);
+        std::memcpy(b + i, &x, 16);
+    }
+    for (; i < bytes; ++i)
+        std::swap(a[i], b[i]);
+}
+} // namespace
+
+void RangeOverview::Exchange(RangeOverview& first, int64_t firstPosition, void* a, RangeOverview& second,
+                             int64_t secondPosition, void* b, int64_t count, int32_t valueSize)
+{
+    auto* x = static_cast<BYTE*>(a);
+    auto* y = static_cast<BYTE*>(b);
+    const bool one = first.Takes(firstPosition, count);
+    const bool two = second.Takes(secondPosition, count);
+    const int64_t lanes = valueSize == 1 || valueSize == 2 || valueSize == 4 ? 16 / valueSize : 0;
+    int64_t vectors = 0;
+    if (one && two && lanes > 0 && first.valueSize_ == valueSize && second.valueSize_ == valueSize
+        && first.channels_ == second.channels_ && firstPosition % lanes == 0 && secondPosition % lanes == 0)
+    {
+        vectors = count / lanes;
+        const int64_t firstOffset = firstPosition - first.firstBucket_ * kOverviewBucket * first.channels_;
+        const int64_t secondOffset = secondPosition - second.firstBucket_ * kOverviewBucket * second.channels_;
+        RangeOverviewDispatch(valueSize, first.channels_, [&](auto t, auto c) {
+            using T = decltype(t);
+            OverviewExchangeRun<T, decltype(c)::value>(
+                reinterpret_cast<T*>(first.maxima_.data()), reinterpret_cast<T*>(first.minima_.data()), firstOffset,
+                x, reinterpret_cast<T*>(second.maxima_.data()), reinterpret_cast<T*>(second.minima_.data()),
+                secondOffset, y, vectors);
+        });
+    }
+    // The rest exchanged, then summarised as it now stands.
+    const int64_t done = vectors * lanes;
+    if (count > done)
+    {
+        OverviewExchangeBytes(x + done * valueSize, y + done * valueSize, (count - done) * valueSize);
+        first.Add(firstPosition + done, x + done * valueSize, count - done);
+        second.Add(secondPosition + done, y + done * valueSize, count - done);
+    }
+}
+
 void RangeOverview::Finish()
 {
     if (!active_ || finished_ || maxima_.empty())
         return;
     const int64_t perBucket = channels_ * (pairs_ ? 2 : 1);
-    try
+    if (!entries_.Allocate(static_cast<size_t>(buckets_ * perBucket * levelSize_)))
     {
-        entries_.resize(static_cast<size_t>(buckets_ * perBucket * levelSize_));
-    }
-    catch (const std::bad_alloc&)
-    {
-        maxima_ = {};
-        minima_ = {};
+        maxima_.Release();
+        minima_.Release();
         active_ = false;
         return;
     }
@@ -941,8 +1135,8 @@ void RangeOverview::Finish()
             out += made * levelSize_;
         }
     });
-    maxima_ = {};
-    minima_ = {};
+    maxima_.Release();
+    minima_.Release();
     finished_ = true;
 }
 

@@ -7,8 +7,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct SampleInfo;
 struct VPointer;
@@ -68,6 +68,26 @@ private:
 // themselves by the thread that moves them, without touching the sample store: an edit split
 // over two threads gives each thread its own RangeOverview over its own part. Begin and Write
 // belong to the main thread; Add and Finish to the one thread that owns the object between.
+// Zeroed memory for a gathering; large blocks of it come in huge pages where the system has
+// them, so that first use does not fault once per small page.
+class OverviewMemory
+{
+public:
+    OverviewMemory() = default;
+    OverviewMemory(const OverviewMemory&) = delete;
+    OverviewMemory& operator=(const OverviewMemory&) = delete;
+    ~OverviewMemory() { Release(); }
+    bool Allocate(size_t bytes);
+    void Release();
+    unsigned char* data() const { return data_; }
+    bool empty() const { return data_ == nullptr; }
+
+private:
+    unsigned char* data_ = nullptr;
+    void* mapping_ = nullptr; // the whole mapping, when mapped
+    size_t mapped_ = 0;
+};
+
 class RangeOverview
 {
 public:
@@ -78,6 +98,13 @@ public:
     // `count` values from value `position` of the sample (inside [from, to)), as they now
     // stand; every value of [from, to) once.
     void Add(int64_t position, const void* values, int64_t count);
+    // Exchanges `count` values of `valueSize` bytes of `a` (from value `firstPosition` of the
+    // first gathering's sample) and `b` (from `secondPosition` of the second's; the spans do not
+    // overlap) and adds to each gathering the
+    // values its sample now holds: in one pass where both positions fall on whole vectors,
+    // so that the summary costs no second reading. Both belong to the calling thread.
+    static void Exchange(RangeOverview& first, int64_t firstPosition, void* a, RangeOverview& second,
+                         int64_t secondPosition, void* b, int64_t count, int32_t valueSize);
     // After the last Add: the extremes become level entries.
     void Finish();
     // True when [start, end) lies inside [from, to) and on whole buckets, and Finish ran: once
@@ -89,6 +116,8 @@ public:
 
 private:
     void Prepare();
+    // True when `count` values from `position` may be added (the extremes are there).
+    bool Takes(int64_t position, int64_t count);
 
     bool active_ = false;
     bool finished_ = false;
@@ -104,9 +133,9 @@ private:
     int32_t channels_ = 1;
     // Per bucket and channel, in the values' own type, from the bucket of `from` on; then the
     // entries in the level's type.
-    std::vector<unsigned char> maxima_;
-    std::vector<unsigned char> minima_;
-    std::vector<unsigned char> entries_;
+    OverviewMemory maxima_;
+    OverviewMemory minima_;
+    OverviewMemory entries_;
 };
 
 // Level 2 (level 1's linked sample) from level 1: per 128 level-1 entries (a peak, a
