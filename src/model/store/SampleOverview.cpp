@@ -1003,18 +1003,20 @@ struct OverviewExchangeSide
     }
 };
 
-template <typename T, int Channels>
+// A side that does not start on a whole vector is summarised by its caller after the run.
+template <typename T, int Channels, bool FoldFirst, bool FoldSecond>
 void OverviewExchangeRun(T* firstMx, T* firstMn, int64_t firstOffset, BYTE* a, T* secondMx, T* secondMn,
                          int64_t secondOffset, BYTE* b, int64_t vectors)
 {
     using Side = OverviewExchangeSide<T, Channels>;
     using V = typename Side::V;
-    Side first(firstMx, firstMn, firstOffset);
-    Side second(secondMx, secondMn, secondOffset);
+    Side first(firstMx, firstMn, FoldFirst ? firstOffset : 0);
+    Side second(secondMx, secondMn, FoldSecond ? secondOffset : 0);
+    constexpr int64_t kAll = int64_t{1} << 62;
     // Stretches up to the next bucket end of either side, with the extremes in registers.
     for (int64_t i = 0; i < vectors;)
     {
-        const int64_t n = std::min({vectors - i, first.left, second.left});
+        const int64_t n = std::min({vectors - i, FoldFirst ? first.left : kAll, FoldSecond ? second.left : kAll});
         V amx = first.vmx;
         V amn = first.vmn;
         V bmx = second.vmx;
@@ -1029,23 +1031,35 @@ void OverviewExchangeRun(T* firstMx, T* firstMn, int64_t firstOffset, BYTE* a, T
             std::memcpy(&y, q, 16);
             std::memcpy(p, &y, 16);
             std::memcpy(q, &x, 16);
-            amx = amx < y ? y : amx;
-            amn = y < amn ? y : amn;
-            bmx = bmx < x ? x : bmx;
-            bmn = x < bmn ? x : bmn;
+            if constexpr (FoldFirst)
+            {
+                amx = amx < y ? y : amx;
+                amn = y < amn ? y : amn;
+            }
+            if constexpr (FoldSecond)
+            {
+                bmx = bmx < x ? x : bmx;
+                bmn = x < bmn ? x : bmn;
+            }
         }
-        first.vmx = amx;
-        first.vmn = amn;
-        second.vmx = bmx;
-        second.vmn = bmn;
-        first.Passed(n);
-        second.Passed(n);
+        if constexpr (FoldFirst)
+        {
+            first.vmx = amx;
+            first.vmn = amn;
+            first.Passed(n);
+        }
+        if constexpr (FoldSecond)
+        {
+            second.vmx = bmx;
+            second.vmn = bmn;
+            second.Passed(n);
+        }
         i += n;
     }
     // A bucket left open gets the rest of its values from the next run.
-    if (first.left != Side::kWhole / Side::kLanes)
+    if (FoldFirst && first.left != Side::kWhole / Side::kLanes)
         first.Flush();
-    if (second.left != Side::kWhole / Side::kLanes)
+    if (FoldSecond && second.left != Side::kWhole / Side::kLanes)
         second.Flush();
 }
 
@@ -1076,20 +1090,36 @@ void RangeOverview::Exchange(RangeOverview& first, int64_t firstPosition, void* 
     const bool one = first.Takes(firstPosition, count);
     const bool two = second.Takes(secondPosition, count);
     const int64_t lanes = valueSize == 1 || valueSize == 2 || valueSize == 4 ? 16 / valueSize : 0;
+    // A side is summarised in the pass when its span starts on a whole vector.
+    const bool foldFirst = one && lanes > 0 && first.valueSize_ == valueSize && firstPosition % lanes == 0;
+    const bool foldSecond = two && lanes > 0 && second.valueSize_ == valueSize && secondPosition % lanes == 0
+                            && (!foldFirst || second.channels_ == first.channels_);
     int64_t vectors = 0;
-    if (one && two && lanes > 0 && first.valueSize_ == valueSize && second.valueSize_ == valueSize
-        && first.channels_ == second.channels_ && firstPosition % lanes == 0 && secondPosition % lanes == 0)
+    if (foldFirst || foldSecond)
     {
         vectors = count / lanes;
+        const RangeOverview& shape = foldFirst ? first : second;
         const int64_t firstOffset = firstPosition - first.firstBucket_ * kOverviewBucket * first.channels_;
         const int64_t secondOffset = secondPosition - second.firstBucket_ * kOverviewBucket * second.channels_;
-        RangeOverviewDispatch(valueSize, first.channels_, [&](auto t, auto c) {
+        RangeOverviewDispatch(valueSize, shape.channels_, [&](auto t, auto c) {
             using T = decltype(t);
-            OverviewExchangeRun<T, decltype(c)::value>(
-                reinterpret_cast<T*>(first.maxima_.data()), reinterpret_cast<T*>(first.minima_.data()), firstOffset,
-                x, reinterpret_cast<T*>(second.maxima_.data()), reinterpret_cast<T*>(second.minima_.data()),
-                secondOffset, y, vectors);
+            constexpr int Channels = decltype(c)::value;
+            auto* fx = reinterpret_cast<T*>(first.maxima_.data());
+            auto* fn = reinterpret_cast<T*>(first.minima_.data());
+            auto* sx = reinterpret_cast<T*>(second.maxima_.data());
+            auto* sn = reinterpret_cast<T*>(second.minima_.data());
+            if (foldFirst && foldSecond)
+                OverviewExchangeRun<T, Channels, true, true>(fx, fn, firstOffset, x, sx, sn, secondOffset, y, vectors);
+            else if (foldFirst)
+                OverviewExchangeRun<T, Channels, true, false>(fx, fn, firstOffset, x, sx, sn, secondOffset, y, vectors);
+            else
+                OverviewExchangeRun<T, Channels, false, true>(fx, fn, firstOffset, x, sx, sn, secondOffset, y, vectors);
         });
+        // The side that was not summarised in the pass, from what the pass left in the cache.
+        if (!foldFirst)
+            first.Add(firstPosition, x, vectors * lanes);
+        if (!foldSecond)
+            second.Add(secondPosition, y, vectors * lanes);
     }
     // The rest exchanged, then summarised as it now stands.
     const int64_t done = vectors * lanes;
