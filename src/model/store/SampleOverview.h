@@ -64,12 +64,8 @@ private:
     alignas(16) unsigned char minima_[2048];
 };
 
-// The level-1 entries of a stretch of a memory sample's values, gathered from the values
-// themselves by the thread that moves them, without touching the sample store: an edit split
-// over two threads gives each thread its own RangeOverview over its own part. Begin and Write
-// belong to the main thread; Add and Finish to the one thread that owns the object between.
-// Zeroed memory for a gathering; large blocks of it come in huge pages where the system has
-// them, so that first use does not fault once per small page.
+// Zeroed memory for a gathering (RangeOverview); large blocks of it come in huge pages where
+// the system has them, so that first use does not fault once per small page.
 class OverviewMemory
 {
 public:
@@ -88,6 +84,11 @@ private:
     size_t mapped_ = 0;
 };
 
+// The level-1 entries of a stretch of a memory sample's values, gathered from the values
+// themselves by the thread that moves them, without touching the sample store: an edit split
+// over two threads gives each thread its own RangeOverview over its own part. Begin and Write
+// belong to the main thread; Add, Exchange and Finish to the one thread that owns the object
+// between.
 class RangeOverview
 {
 public:
@@ -100,9 +101,8 @@ public:
     void Add(int64_t position, const void* values, int64_t count);
     // Exchanges `count` values of `valueSize` bytes of `a` (from value `firstPosition` of the
     // first gathering's sample) and `b` (from `secondPosition` of the second's; the spans do not
-    // overlap) and adds to each gathering the
-    // values its sample now holds: in one pass where both positions fall on whole vectors,
-    // so that the summary costs no second reading. Both belong to the calling thread.
+    // overlap) and adds to each gathering the values its sample now holds. A span that starts
+    // on a whole vector is summarised in the same pass, so that it is not read a second time.
     static void Exchange(RangeOverview& first, int64_t firstPosition, void* a, RangeOverview& second,
                          int64_t secondPosition, void* b, int64_t count, int32_t valueSize);
     // After the last Add: the extremes become level entries.
