@@ -20,6 +20,7 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/TracksServices.h"
+#include "model/store/seams/ProjectLength.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -198,7 +199,7 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
             GetRecordSession().takeChanged.store(false);
         }
         if (object->ple_EndZeit > project->pi_Length)
-            halmora::seams::Edit().setProjectLength(project, object->ple_EndZeit + 60 * int64_t{project->pi_SampleRate});
+            halmora::seams::SetProjectLength(project, object->ple_EndZeit + 60 * int64_t{project->pi_SampleRate});
     }
     if (!missing)
         return;
