@@ -54,7 +54,7 @@ bool SetUpDriver(int32_t frames)
         halmora::DeviceEngineServices engine{};
         engine.womDone = &RequeueBlock;
         engine.wakePlaybackThread = &NoWake;
-        halmora::InstallDeviceEngineServices(engine);
+        halmora::seams::Install(engine);
         halmora::InitDeviceUnits();
     }
     IAsioDriverControl* control = nullptr;

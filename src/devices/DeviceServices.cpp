@@ -1,7 +1,6 @@
 #include "devices/DeviceServices.h"
 
 #include "model/base/PostRing.h"
-#include "model/base/ServiceTables.h"
 #include "platform/base/WinFormat.h"
 #include "model/store/seams/RecordingServices.h"
 #include "playback/PlayThread.h"
@@ -14,7 +13,6 @@ namespace halmora
 {
 namespace
 {
-DeviceEngineServices g_deviceEngine;
 
 void EngineWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
 int32_t EngineSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
@@ -35,29 +33,24 @@ LostBufferMark g_lostMarks[kLostMarkSlots];
 std::atomic<uint32_t> g_lostMarkWrite{0};
 std::atomic<uint32_t> g_lostMarkRead{0};
 
-const bool g_deviceServicesReady = [] {
-    ResetDeviceServices();
-    return true;
-}();
+
+constinit seams::ServiceTable<DeviceEngineServices> g_deviceEngine{DeviceEngineServices{
+    .womDone = &EngineWomDone,
+    .sendOneBuffer = &EngineSendOneBuffer,
+    .isOutputDeviceUsedByProject = &IsOutputDeviceUsedByProject,
+    .startAsioRenderWorkers = &EngineStartAsioWorkers,
+    .stopAsioRenderWorkers = &StopAsioRenderWorkers,
+    .asioRenderWorkerCount = &GetAsioWorkerCount,
+    .wakePlaybackThread = &WakePlayThread,
+    .isTrackSilent = &IsTrackSilent,
+    .isNonAudioTrack = &IsNonAudioTrack,
+}};
+const seams::TableRegistration<DeviceEngineServices> g_deviceEngineRegistration{"DeviceEngineServices"};
 } // namespace
 
-const DeviceEngineServices& EngineServices() { return g_deviceEngine; }
+template <> seams::ServiceTable<DeviceEngineServices>& seams::Storage<DeviceEngineServices>() { return g_deviceEngine; }
 
-DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& s) { return InstallServiceTableKeeping(g_deviceEngine, s); }
-
-void ResetDeviceServices()
-{
-    DeviceEngineServices& e = g_deviceEngine;
-    e.womDone = &EngineWomDone;
-    e.sendOneBuffer = &EngineSendOneBuffer;
-    e.isOutputDeviceUsedByProject = &IsOutputDeviceUsedByProject;
-    e.startAsioRenderWorkers = &EngineStartAsioWorkers;
-    e.stopAsioRenderWorkers = &StopAsioRenderWorkers;
-    e.asioRenderWorkerCount = &GetAsioWorkerCount;
-    e.wakePlaybackThread = &WakePlayThread;
-    e.isTrackSilent = &IsTrackSilent;
-    e.isNonAudioTrack = &IsNonAudioTrack;
-}
+void ResetDeviceServices() { seams::Reset<DeviceEngineServices>(); }
 
 void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)
 {

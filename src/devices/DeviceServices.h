@@ -6,9 +6,9 @@
 // thread" are called on real-time threads and must neither allocate, block nor log.
 #pragma once
 
-#include "model/base/ServiceTables.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/audio/WaveApi.h"
+#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -48,7 +48,8 @@ struct LostBufferMark
 
 // ---- the playback engine's entries the device layer calls ----------------------------------
 // The engine sits below the device layer; this table holds its entries so that device tests can
-// put their own in place. Every member starts as the engine's own function (ResetDeviceServices).
+// put their own in place (seams::Install, seams::ReplaceSlot). Every member's default is the
+// engine's own function.
 struct DeviceEngineServices
 {
     // The completion entry of the playback engine: queues a finished block for the "Play"
@@ -71,17 +72,15 @@ struct DeviceEngineServices
     bool (*isNonAudioTrack)(const SampleInfo* track);
 };
 
-const DeviceEngineServices& EngineServices();
-// Install a table; null members keep what is installed. Returns the table before.
-DeviceEngineServices InstallDeviceEngineServices(const DeviceEngineServices& services);
+} // namespace halmora
+
+template <> halmora::seams::ServiceTable<halmora::DeviceEngineServices>& halmora::seams::Storage<halmora::DeviceEngineServices>();
+
+namespace halmora
+{
+inline const DeviceEngineServices& EngineServices() { return seams::Storage<DeviceEngineServices>().Get(); }
 // The table back to the engine's own functions (tests).
 void ResetDeviceServices();
-// Installs a table whose null members keep what is installed; returns what was installed.
-template <typename Table> Table InstallServiceTableKeeping(Table& current, const Table& services)
-{
-    const Table keep = current;
-    return halmora::model::InstallServiceTable(current, services, keep);
-}
 
 // The driver's thread posts values, never texts in a shared buffer: message
 // kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the value in

@@ -2,6 +2,8 @@
 
 #include "osal/ProgramPaths.h"
 
+#include "osal/XmlAttributes.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -320,12 +322,8 @@ std::string WriteLoudnessSettingsXml(const LoudnessSettings& s, bool normalizati
 
 bool ReadLoudnessSettingsXml(const std::string& text, LoudnessSettings* s)
 {
-    // The XML layer steps over a whole UTF-8 sequence from its lead byte, past the end when the
-    // text stops inside one; a few zero bytes behind the text keep it inside the buffer.
-    std::string padded = text;
-    padded.append(8, '\0');
     TiXmlDocument doc;
-    doc.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    XmlParseText(&doc, text);
     if (doc.Error())
         return false;
     const TiXmlElement* root = doc.RootElement();

@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+void XmlParseText(TiXmlDocument* doc, const std::string& text)
+{
+    std::string padded = text;
+    padded.append(8, '\0');
+    doc->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+}
+
 bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, YqOSAL::YqString& out)
 {
     const char* v = element && name ? element->Attribute(name) : nullptr;

@@ -7,7 +7,13 @@
 
 #include <string>
 
+class TiXmlDocument;
 class TiXmlElement;
+
+// Parses UTF-8 text, which may come from a file, into the document (doc->Error() tells whether
+// it failed). The XML layer steps over a whole UTF-8 sequence from its lead byte, past the end of
+// a text that stops inside one; a few zero bytes behind the text keep every read in the buffer.
+void XmlParseText(TiXmlDocument* doc, const std::string& text);
 
 bool XmlGetStringAttribute(const TiXmlElement* element, const char* name, YqOSAL::YqString& out);
 void XmlGetStringAttributeDefault(const TiXmlElement* element, const char* name, YqOSAL::YqString& out,

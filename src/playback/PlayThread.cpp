@@ -107,6 +107,39 @@ void PlayLog(const char* text)
         log(text, 1);
 }
 
+// A device refusal met in a real-time section is not shown there: a box would hold the block
+// cycle and wait for the main thread, which may itself wait for the play-buffer lock. The first
+// text waits here and playback is asked to stop (a unit whose blocks the device refuses plays
+// nothing more); the stop shows the text on the main thread (ReportPlayThreadLogs). Later texts
+// until then are dropped: they repeat the same failure.
+enum : int32_t
+{
+    DeferredBoxEmpty = 0,
+    DeferredBoxWriting = 1,
+    DeferredBoxReady = 2,
+};
+char g_deferredBoxText[256];
+std::atomic<int32_t> g_deferredBoxState{DeferredBoxEmpty};
+
+void PlayMessageBox(const char* text)
+{
+    if (rt::InRealtimeSection())
+    {
+        int32_t empty = DeferredBoxEmpty;
+        if (g_deferredBoxState.compare_exchange_strong(empty, DeferredBoxWriting, std::memory_order_acquire))
+        {
+            std::strncpy(g_deferredBoxText, text, sizeof g_deferredBoxText - 1);
+            g_deferredBoxText[sizeof g_deferredBoxText - 1] = '\0';
+            g_deferredBoxState.store(DeferredBoxReady, std::memory_order_release);
+            if (const PlayStopPoster post = Play().stopPoster.load(std::memory_order_acquire))
+                post();
+        }
+        return;
+    }
+    if (const auto box = model::Hooks().messageBox)
+        box(text);
+}
+
 bool IsUnitOfArray(const AudioOutUnit* u)
 {
     for (int32_t i = 0; u && i < kAudioOutUnitCount; ++i)
@@ -476,6 +509,13 @@ void ReportPlayThreadLogs()
         if (const char* text = slot.exchange(nullptr, std::memory_order_acq_rel))
             if (const auto log = model::Hooks().writeLog)
                 log(text, 1);
+    if (g_deferredBoxState.load(std::memory_order_acquire) == DeferredBoxReady)
+    {
+        char text[sizeof g_deferredBoxText];
+        std::memcpy(text, g_deferredBoxText, sizeof text);
+        g_deferredBoxState.store(DeferredBoxEmpty, std::memory_order_release);
+        PlayMessageBox(text);
+    }
 }
 
 void SetPlayStatusPoster(PlayStatusPoster poster) { Play().statusPoster.store(poster, std::memory_order_release); }
@@ -832,8 +872,7 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
                 std::snprintf(text, sizeof text,
                               "Cannot Prepare Second DLLwaveOutPrepareHeader Error #: %u DeviceNumber #%d pn #%d\n",
                               static_cast<unsigned>(r), u.aou_Device, u.aou_FillBufferIndex);
-                if (const auto box = model::Hooks().messageBox)
-                    box(text);
+                PlayMessageBox(text);
                 return 0;
             }
         }
@@ -852,8 +891,7 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
                           "Cannot waveOutWrite() Error #: %d DeviceNumber #%d pn #%d\n\nPlease increase the buffer "
                           "size and/or reduce the DSP load.",
                           r, u.aou_Device, u.aou_FillBufferIndex);
-            if (const auto box = model::Hooks().messageBox)
-                box(text);
+            PlayMessageBox(text);
             return 0;
         }
     return 1;

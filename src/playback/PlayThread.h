@@ -45,8 +45,8 @@ void WomDoneKernel(UINT message, WAVEHDR* header);
 // stop. `first` fades the start in (unless "NoPlayStartStopFades").
 int32_t SendOneBuffer(WAVEHDR* header, int32_t first);
 
-// Main thread: writes the log lines that real-time sections of the block path only noted (the
-// playback stop calls it).
+// Main thread: writes the log lines that real-time sections of the block path only noted and
+// shows the first device refusal they met (the playback stop calls it).
 void ReportPlayThreadLogs();
 
 // Set by CloseAllAudioOutUnits, cleared by every unit opening: late blocks are ignored.

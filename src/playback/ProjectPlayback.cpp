@@ -138,6 +138,11 @@ void MakeTrackView(SampleInfo& record, int32_t index, PlaybackTrack& view)
 {
     view.channel = record.si_MixerChannel;
     view.silence = TrackSilenceViewOf(record, index);
+    // A member of a linked track pair is marked in the sample flags ("linked to the previous
+    // track"); the renderer reads it among the user flags, whose own 0x1000 means nothing here.
+    view.silence.userFlags &= ~TrackUserLinkedPair;
+    if (record.si_Flags & SI_ODD_TRACK)
+        view.silence.userFlags |= TrackUserLinkedPair;
     view.objectView.record = &record;
     view.objectView.channels = (record.si_TrackFlags & kTrackMonoBit) ? 1 : 2;
     view.objectView.userFlags = record.si_TrackFlags;
@@ -457,6 +462,10 @@ int32_t PreparePlaybackProject(ProjektInfo* project, const PlaybackSetupSettings
     }
     PreparePlaybackChannels(format, nullptr, 0, master, nullptr);
     ConnectVcaMasters(records, playback);
+    // The partner of a pair member is the track before it.
+    for (size_t i = 1; i < playback.tracks_.size(); ++i)
+        if (playback.tracks_[i]->view.silence.userFlags & TrackUserLinkedPair)
+            playback.tracks_[i]->view.pairPartner = &playback.tracks_[i - 1]->view;
 
     EngineProject& engine = playback.engine_;
     SetEngineValues(project, master, settings, engine);

@@ -340,8 +340,7 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
     }
     if (kind == OWF_KIND_RAW)
     {
-        const DWORD flags = info.ifi_Channels == 2 ? 0x86 : 0x46;
-        (void)flags;
+        // The raw load describes the project from the import information itself.
         return LoadFileAsProjekt(zez, path, 0, 1, static_cast<int32_t>(loadFlags & (LFP_TYPE_CHECK | LFP_ASK_TARGET)) | (openWindow ? LFP_OPEN : 0));
     }
     if (kind == OWF_KIND_IN_PLACE || kind == OWF_KIND_READER || kind == OWF_KIND_RAM)

@@ -33,7 +33,7 @@ protected:
         DeviceEngineServices engine{};
         engine.womDone = &ProcessWomDone;
         engine.wakePlaybackThread = &ProcessWake;
-        InstallDeviceEngineServices(engine);
+        halmora::seams::Install(engine);
         g_processDone.clear();
         g_wakes = 0;
     }

@@ -127,7 +127,7 @@ TEST_F(AsioServicesTest, LoadStatisticsPeaksSumsAndTheOverloadHold)
 
     DeviceEngineServices engine{};
     engine.asioRenderWorkerCount = &TwoWorkers;
-    InstallDeviceEngineServices(engine);
+    halmora::seams::Install(engine);
     EXPECT_EQ(GetWorkerLoadPercent(5000), 0); // no earlier evaluation
     AddAsioLoadSample(30000, 1);
     AddAsioLoadSample(50000, 2);

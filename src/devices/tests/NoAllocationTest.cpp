@@ -48,7 +48,7 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     DeviceEngineServices engine{};
     engine.womDone = &NoAllocationWomDone;
     engine.wakePlaybackThread = &NoAllocationWake;
-    InstallDeviceEngineServices(engine);
+    halmora::seams::Install(engine);
     control->SetSetting("inputs", "4");
     control->SetSetting("outputs", "4");
     ASSERT_EQ(StartAsioDriver(), 1);

@@ -53,7 +53,7 @@ protected:
         DeviceEngineServices engine{};
         engine.womDone = &RecordWomDone;
         engine.isOutputDeviceUsedByProject = &FirstPairsUsed;
-        InstallDeviceEngineServices(engine);
+        halmora::seams::Install(engine);
         TakeDone();
     }
     void TearDown() override

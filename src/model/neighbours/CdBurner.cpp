@@ -9,7 +9,6 @@
 #include "model/store/seams/RecordingServices.h"
 #include "model/support/PumpMessages.h"
 
-#include "model/base/ServiceTables.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
@@ -82,11 +81,7 @@ bool StartProgramDefault(const char* program, const char* commandLine)
     return true;
 }
 
-BurnerServices& BurnerTable()
-{
-    static BurnerServices services = halmora::model::DefaultBurnerServices();
-    return services;
-}
+const BurnerServices& BurnerTable() { return halmora::seams::Storage<BurnerServices>().Get(); }
 
 bool FileExists(const char* path)
 {
@@ -262,7 +257,7 @@ bool AskReuseCompressedSources(ProjektInfo* projekt, bool& reuse)
 bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, int32_t mode,
                       std::string& commandLine)
 {
-    BurnerServices& svc = BurnerTable();
+    const BurnerServices& svc = BurnerTable();
     bool reuse = false;
     if (!AskReuseCompressedSources(projekt, reuse))
         return false;
@@ -303,28 +298,29 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
 }
 } // namespace burner_detail
 
+namespace
+{
+constinit halmora::seams::ServiceTable<halmora::model::BurnerServices> g_burner{halmora::model::BurnerServices{
+    .programPath = burner_detail::ProgramPathDefault,
+    .installConfigValue = burner_detail::InstallConfigDefault,
+    .tempFolder = burner_detail::TempFolderDefault,
+    .startProgram = burner_detail::StartProgramDefault,
+}};
+const halmora::seams::TableRegistration<halmora::model::BurnerServices> g_burnerRegistration{"BurnerServices"};
+} // namespace
+
+template <>
+halmora::seams::ServiceTable<halmora::model::BurnerServices>& halmora::seams::Storage<halmora::model::BurnerServices>()
+{
+    return g_burner;
+}
+
 namespace halmora::model
 {
-BurnerServices DefaultBurnerServices()
-{
-    using namespace burner_detail;
-    BurnerServices s{};
-    s.programPath = ProgramPathDefault;
-    s.installConfigValue = InstallConfigDefault;
-    s.tempFolder = TempFolderDefault;
-    s.startProgram = StartProgramDefault;
-    return s;
-}
-
-BurnerServices InstallBurnerServices(const BurnerServices& services)
-{
-    return InstallServiceTable(burner_detail::BurnerTable(), services, DefaultBurnerServices());
-}
-
 std::string FindCdBurner()
 {
     using burner_detail::FileExists;
-    BurnerServices& svc = burner_detail::BurnerTable();
+    const BurnerServices& svc = burner_detail::BurnerTable();
     char builtIn[MAX_PATH] = {};
     svc.programPath(CD_BURNER_PATH_ID, builtIn);
     if (FileExists(builtIn))
@@ -394,7 +390,7 @@ void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, F
 void HandOffToCdBurner(ProjektInfo* projekt, const char* label, int32_t exportFormat, int32_t exportMode)
 {
     using namespace burner_detail;
-    BurnerServices& svc = BurnerTable();
+    const BurnerServices& svc = BurnerTable();
     halmora::seams::Playback().stopOutput(17);
     PumpMessages(true);
 

@@ -10,6 +10,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "platform/base/ServiceTable.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -40,7 +41,8 @@ namespace halmora::model
 {
 // The platform calls of the hand-off (program paths, the install configuration, the temporary
 // folder, starting a process); tests point them elsewhere. What other subsystems do for the
-// hand-off goes through their owners' tables. A null member keeps its default.
+// hand-off goes through their owners' tables. Its defaults are the platform calls; tests install
+// theirs with seams::Install.
 struct BurnerServices
 {
     void (*programPath)(UINT id, char* buffer);         // GetProgramPath, MAX_PATH
@@ -51,9 +53,13 @@ struct BurnerServices
     // Starts the program with the command line; false when it could not be started.
     bool (*startProgram)(const char* program, const char* commandLine);
 };
-BurnerServices InstallBurnerServices(const BurnerServices& services);
-BurnerServices DefaultBurnerServices();
 
+} // namespace halmora::model
+
+template <> halmora::seams::ServiceTable<halmora::model::BurnerServices>& halmora::seams::Storage<halmora::model::BurnerServices>();
+
+namespace halmora::model
+{
 // The burner found by the lookup order (path id 70, the install configuration's registry
 // entry and "BurnerPath", the registry entries of earlier burners); path id 70 when none exists.
 std::string FindCdBurner();

@@ -7,6 +7,8 @@
 #include "model/records/SampleInfo.h"
 #include "model/tracks/Iterators.h"
 
+#include "osal/XmlAttributes.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -75,7 +77,7 @@ void WriteContentLevelParts(ProjektInfo* projekt, AdmMetadataDocument* document)
     if (!projekt || !document)
         return;
     TiXmlDocument xml;
-    xml.Parse(document->GetMetadataXml().c_str(), nullptr, TIXML_ENCODING_UTF8);
+    XmlParseText(&xml, document->GetMetadataXml());
     if (xml.Error())
         return;
     TiXmlElement* root = xml.FirstChildElement("ebuCoreMain");

@@ -70,7 +70,7 @@ bool BurnerTestStart(const char* program, const char* commandLine)
 {
     g_burnerTest->started = {program, commandLine};
     if (g_burnerTest->startForReal)
-        return DefaultBurnerServices().startProgram(program, commandLine);
+        return halmora::seams::Storage<BurnerServices>().Pending().startProgram(program, commandLine);
     return std::filesystem::exists(program);
 }
 bool BurnerTestRunning(const std::vector<std::string>& files)
@@ -113,7 +113,7 @@ protected:
         services.installConfigValue = BurnerTestConfig;
         services.tempFolder = BurnerTestTemp;
         services.startProgram = BurnerTestStart;
-        previous_ = InstallBurnerServices(services);
+        previous_ = halmora::seams::Install(services);
         halmora::seams::ProjectioServices projectio{};
         projectio.saveProjektCommand = BurnerTestSave;
         halmora::seams::Install(projectio);
@@ -135,7 +135,7 @@ protected:
                 FreeTrackObjects(&static_cast<SampleInfo*>(t)->si_Objects, &static_cast<SampleInfo*>(t)->si_ObjectCount, 0);
         EXPECT_EQ(script_.Remaining(), 0u);
         InstallPromptBackend(previousPrompts_ == InteractivePromptBackend() ? nullptr : previousPrompts_);
-        InstallBurnerServices(previous_);
+        halmora::seams::Install(previous_);
         g_burnerTest = nullptr;
         StoreFixture::TearDown();
     }

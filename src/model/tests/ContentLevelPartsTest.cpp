@@ -140,12 +140,14 @@ TEST_F(ContentLevelPartsTest, DocumentsWithoutTheElementsStayUntouched)
 {
     AddMarker("L1", 0);
     ContentEndsAt(1);
-    const char* documents[] = {
+    const char* const documents[] = {
         "<ebuCoreMain><coreMetadata>",                       // not well-formed
         "<other><ebuCoreMain><coreMetadata/></ebuCoreMain></other>", // not at the top level
         "<ebuCoreMain><format/></ebuCoreMain>",              // no coreMetadata
     };
-    for (const char* xml : documents)
+    // A text that stops inside a UTF-8 sequence (as a damaged chunk can) is left alone too.
+    const std::string cut = "<?l v -4\" ?>\n<ebuCoreMain tpeslerme=\"Br\xD1" "adcat\" strProtectedNorm=\"\xD4";
+    for (const std::string& xml : {std::string(documents[0]), std::string(documents[1]), std::string(documents[2]), cut})
     {
         MemoryAdmDocument document(xml);
         WriteContentLevelParts(zez_, &document);

@@ -290,6 +290,38 @@ TEST_F(PlayThreadTest, ReturnedBlocksAreRefilledWhilePlayingAndOnlyCountedOnceSt
     EXPECT_EQ(u->aou_QueuedBlocks.load(), 2);
 }
 
+std::vector<std::string> g_boxes;
+int32_t g_stopRequests = 0;
+
+// A block the device refuses on the "Play" thread is not shown there: playback is asked to stop
+// and the main thread shows the first refusal once.
+TEST_F(PlayThreadTest, ADeviceRefusalOnTheBlockThreadStopsPlaybackAndIsShownOnTheMainThread)
+{
+    g_boxes.clear();
+    g_stopRequests = 0;
+    halmora::seams::ReplaceSlot(&model::ModelHooks::messageBox, +[](const char* text) { g_boxes.emplace_back(text); });
+    SetPlayStopPoster(+[] { ++g_stopRequests; });
+    ASSERT_EQ(StartPlayThread(), 1);
+    AudioOutUnit* u = OpenUnit();
+    ASSERT_EQ(PreLoadAudioOutUnit(u, -1, 0), 1);
+    ASSERT_EQ(StartAOU(u), 1);
+    const auto accepts = halmora::seams::ReplaceSlot(&UnitDeviceServices::writeBlock,
+                                                     +[](AudioOutUnit*, int32_t, WAVEHDR*) -> int32_t { return 5; });
+    Return(2);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(g_stopRequests, 1);
+    ReportPlayThreadLogs();
+    ReportPlayThreadLogs();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].rfind("Cannot waveOutWrite() Error #: 5", 0), 0u) << g_boxes[0];
+    halmora::seams::ReplaceSlot(&UnitDeviceServices::writeBlock, accepts);
+    u->aou_State = UnitStopped;
+    Return(2);
+    SetPlayStopPoster(nullptr);
+    ASSERT_TRUE(WaitForPlayThreadIdle(5000));
+}
+
 // The start fade covers rate x 3 / 1000 frames of every channel of the block, never more
 // than the block: 132 frames at 44.1 kHz; a mono block shorter than that is faded whole and
 // nothing beyond it is touched.

@@ -201,6 +201,28 @@ TEST_F(ProjectPlaybackTest, RecordsOfTracksChannelsRoutesAndObjectsRenderThrough
         }
 }
 
+// The second track of a linked pair (marked in its sample flags) hears one side: with only its
+// own channel marked, its left side is cleared; the first track of the pair plays both.
+TEST_F(ProjectPlaybackTest, TheSecondTrackOfALinkedPairPlaysTheSideItsChannelMarkLeaves)
+{
+    SampleInfo* a = Source("a.wav", 440);
+    ASSERT_TRUE(a && Project(2));
+    AddObject(TrackAt(0), a, 0, kFrames);
+    AddObject(TrackAt(1), a, 0, kFrames);
+    TrackAt(1)->si_Flags |= SI_ODD_TRACK;
+    TrackAt(0)->si_MixerChannel->mc_Flags &= ~MC_F_TRACK;
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(playback_->Track(0)->pairPartner, nullptr);
+    EXPECT_EQ(playback_->Track(1)->pairPartner, playback_->Track(0));
+    const std::vector<float> out = Bounce(1);
+    ASSERT_EQ(out.size(), 2u * kBlock);
+    for (int64_t k = 0; k < kBlock; ++k)
+    {
+        ASSERT_NEAR(out[static_cast<size_t>(2 * k)], Value(a, k, 0), 1e-6f) << "frame " << k;
+        ASSERT_NEAR(out[static_cast<size_t>(2 * k + 1)], 2.0f * Value(a, k, 1), 1e-6f) << "frame " << k;
+    }
+}
+
 // Every track opens a reader for its source, however many there are: each pins a page of the
 // page pool, whose limit grows while the project is prepared.
 TEST_F(ProjectPlaybackTest, ProjectOfManyTracksOpensEveryReader)
