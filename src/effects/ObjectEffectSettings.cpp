@@ -12,8 +12,8 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/ObjectEditorServices.h"
-#include "osal/seams/AppServices.h"
 #include "model/store/seams/ProjectLength.h"
+#include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstring>

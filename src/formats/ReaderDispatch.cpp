@@ -19,9 +19,9 @@
 #include "model/store/FileLayer.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/ProjectLength.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
-#include "model/store/seams/ProjectLength.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 

@@ -19,11 +19,11 @@
 #include "model/seams/VideoServices.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
-#include "model/store/seams/ProjectLength.h"
 #include "projectio/ZezSettings.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "recording/RecordNames.h"
 
 #include "devices/DeviceOptions.h"
+#include "model/store/seams/ProjectLength.h"
 #include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
@@ -20,7 +21,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/TracksServices.h"
-#include "model/store/seams/ProjectLength.h"
 
 #include <algorithm>
 #include <cstdlib>

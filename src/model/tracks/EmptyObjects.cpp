@@ -12,9 +12,9 @@
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
-#include "model/store/seams/ProjectLength.h"
 
 #include <algorithm>
 #include <cmath>

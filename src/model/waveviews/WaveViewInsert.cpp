@@ -14,6 +14,7 @@
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/VPointer.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
 #include "model/seams/BounceServices.h"
@@ -24,7 +25,6 @@
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "osal/seams/AppServices.h"
-#include "model/store/seams/ProjectLength.h"
 
 #include <algorithm>
 #include <cmath>
