@@ -13,6 +13,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/SampleStoreSeams.h"
+#include "platform/profile/PrivateProfile.h"
 #include "platform/win/WinMetrics.h"
 #include "platform/msg/WinMessages.h"
 #include "platform/msg/MessageQueue.h"
@@ -170,6 +171,18 @@ seams::AppServices ProvidedAppServices()
     s.folderSetting = [](const char* key) { return FolderSetting(key); };
     s.freeDiskSpace = FileSystemFreeBytes;
     s.recordUsageEvent = [](const char* event) { RecordUsageEvent(event); };
+    // The keys of the file formats ("Export", "Broadcast", "Special") live in the program profile.
+    s.getIniInt = [](const char* section, const char* key, int32_t fallback)
+    { return model::ReadSettingsInt("", section, key, fallback); };
+    s.setIniInt = [](const char* section, const char* key, int32_t value)
+    { model::WriteSettingsInt("", section, key, value); };
+    s.getIniString = [](const char* section, const char* key, char* out, int32_t size)
+    {
+        if (out && size > 0)
+            GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), model::SettingsProgramProfile());
+    };
+    s.setIniString = [](const char* section, const char* key, const char* value)
+    { WritePrivateProfileStringA(section, key, value, model::SettingsProgramProfile()); };
     s.browseForFolder = BrowseForFolderDialog;
     s.docViewWindowFor = [](ProjektInfo* projekt) { return GetDocViewWindow(projekt); };
     s.undoGroupDepth = [](ProjektInfo* projekt) { return UndoGroupDepth(projekt); };

@@ -16,23 +16,17 @@
 #include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
 #include "formats/FormatsInstall.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/RiffMetadata.h"
 #include "formats/WriterDispatch.h"
-#include "model/base/SettingsTable.h"
-#include "model/program/Notifications.h"
+#include "model/program/ModelProvides.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/SiExtension.h"
-#include "osal/seams/AppServices.h"
-#include "platform/profile/PrivateProfile.h"
-#include "playback/Dither.h"
 
 #include "devices/DeviceInstall.h"
 #include "dsp/DspFFT.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackProvides.h"
-#include "playback/SampleConvert.h"
 #include "recording/RecordInputs.h"
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
@@ -49,72 +43,13 @@ namespace halmora::app
 {
 namespace
 {
-// The format layer: its table and the store's seams, the playback engine's dither and the
-// model's notifications into its own tables, the import probe.
-struct EngineWriterDither
+// The data model's table for the layers below it: the model's notifications and the edit
+// library's project length.
+void InstallModelServices()
 {
-    std::unique_ptr<CPOWrDither> left, right;
-};
-
-void* EnginePrepareDithers(int32_t bits, int32_t rate, int32_t channels)
-{
-    auto* state = new EngineWriterDither;
-    PrepareDitherPair(bits, rate, &state->left, channels > 1 ? &state->right : nullptr);
-    return state;
-}
-
-void EngineFreeDithers(void* state)
-{
-    auto* d = static_cast<EngineWriterDither*>(state);
-    if (d)
-        FreeDitherPair(&d->left, &d->right);
-    delete d;
-}
-
-CPOWrDither* EngineLeft(void* state) { return state ? static_cast<EngineWriterDither*>(state)->left.get() : nullptr; }
-CPOWrDither* EngineRight(void* state) { return state ? static_cast<EngineWriterDither*>(state)->right.get() : nullptr; }
-
-void EngineFloatTo16(void* state, int16_t* out, const float* in, int32_t count, uint32_t)
-{
-    FloatTo16BitDithered(out, in, count, EngineLeft(state), EngineRight(state), nullptr, 0, nullptr);
-}
-void EngineFloatTo24(void* state, uint8_t* out, const float* in, int32_t count, uint32_t)
-{
-    FloatTo24BitDithered(out, in, 0, 0, count, EngineLeft(state), EngineRight(state), 0, nullptr);
-}
-void EngineFloatTo32(void* state, int32_t* out, const float* in, int32_t count, uint32_t)
-{
-    FloatTo32BitDithered(out, in, 0, 0, count, EngineLeft(state), EngineRight(state), 0, nullptr);
-}
-
-void InstallFormatServices()
-{
-    // The format layer's keys ("Export", "Broadcast", "Special") live in the program profile;
-    // installed first: the store install reads the broadcast defaults.
-    halmora::formats::ApplicationServices application{};
-    application.getIniInt = [](const char* section, const char* key, int32_t fallback) {
-        return halmora::model::ReadSettingsInt("", section, key, fallback);
-    };
-    application.setIniInt = [](const char* section, const char* key, int32_t value) {
-        halmora::model::WriteSettingsInt("", section, key, value);
-    };
-    application.getIniString = [](const char* section, const char* key, char* out, int32_t size) {
-        if (out && size > 0)
-            GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(size), halmora::model::SettingsProgramProfile());
-    };
-    application.setIniString = [](const char* section, const char* key, const char* value) {
-        WritePrivateProfileStringA(section, key, value, halmora::model::SettingsProgramProfile());
-    };
-    // One program-feature switch for every layer: the data model's.
-    application.isFeatureEnabled = [](int32_t feature) { return halmora::seams::App().isFeatureEnabled(feature); };
-    halmora::formats::InstallAppServices(application);
-    halmora::formats::InstallFormatsIntoStore();
-    halmora::formats::InstallDitherServices(
-        {EnginePrepareDithers, EngineFreeDithers, EngineFloatTo16, EngineFloatTo24, EngineFloatTo32});
-    halmora::formats::ProjectEditServices edit{};
-    edit.notifyProjectChanged = [](ProjektInfo* projekt, int32_t type) { NotifyProjectEvent(projekt, type); };
-    edit.findProjektByPath = FindProjektByName;
-    halmora::formats::InstallEditServices(edit);
+    seams::ModelServices services = model::ProvidedModelServices();
+    services.setProjectLength = ProvidedEditModelServices().setProjectLength;
+    seams::Install(services);
 }
 
 // The signal-processing layer: the FFT plans made once.
@@ -137,6 +72,7 @@ void InstallEngineServices()
     seams::Install(ProvidedTempoServices());
     seams::Install(effects::ProvidedEffectsServices());
     seams::Install(ProvidedEditServices());
+    InstallModelServices();
 
     InstallSignalServices();
     InstallProjectFileServices();
@@ -144,7 +80,11 @@ void InstallEngineServices()
     InstallFormatReaderDecoder();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
     halmora::edit::DeleteTempFolderFiles();
-    InstallFormatServices();
+    // The application object and its main frame (its window when it exists). Before the format
+    // layer's table, the store's seams and the import probe: that install reads the broadcast
+    // defaults from the program profile through the application's table.
+    InstallAppServices();
+    halmora::formats::InstallFormatsIntoStore();
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
@@ -167,8 +107,5 @@ void InstallEngineServices()
 
     // The control library's picture cache (made by its utility object at InitGUILibrary).
     seams::Install(gui::ProvidedGraphicsServices());
-
-    // The application object and its main frame (its window when it exists).
-    InstallAppServices();
 }
 } // namespace halmora::app

@@ -24,7 +24,7 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "playback/PlayState.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/store/seams/RecordingServices.h"

@@ -11,7 +11,7 @@
 #include "model/records/PoolRecords.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"

@@ -27,7 +27,6 @@ halmora::seams::EditServices ProvidedEditServices()
 {
     using namespace halmora::edit;
     halmora::seams::EditServices s{};
-    s.setProjectLength = [](ProjektInfo* projekt, int64_t length) { SetProjectLength(projekt, length); };
     s.setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) {
         return SetProjectLengthOfProject(wave, length, 0);
     };
@@ -74,5 +73,12 @@ halmora::seams::EditServices ProvidedEditServices()
         CenterViewOnPosition(projekt, nullptr, position, true, false);
     };
     s.restoreObjectGroups = RestoreObjectGroups;
+    return s;
+}
+
+halmora::seams::ModelServices ProvidedEditModelServices()
+{
+    halmora::seams::ModelServices s{};
+    s.setProjectLength = [](ProjektInfo* projekt, int64_t length) { halmora::edit::SetProjectLength(projekt, length); };
     return s;
 }

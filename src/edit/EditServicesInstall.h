@@ -3,5 +3,9 @@
 #pragma once
 
 #include "model/seams/EditServices.h"
+#include "osal/seams/ModelServices.h"
 
 halmora::seams::EditServices ProvidedEditServices();
+// The slot of the data model's table for the layers below it that the edit operations fill: the
+// project length.
+halmora::seams::ModelServices ProvidedEditModelServices();

@@ -11,8 +11,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/ObjectEditorServices.h"
+#include "model/store/seams/ProjectLength.h"
 #include "osal/seams/AppServices.h"
 
 #include <cmath>
@@ -515,7 +515,7 @@ void AfterSpeedChange(PlayListEntry* object, float oldVolume, uint32_t flags, Pr
         auto* first = static_cast<SampleInfo*>(GetHead(&project->pi_Tracks));
         auto* last = first != nullptr ? static_cast<PlayListEntry*>(GetTail(&first->si_Objects)) : nullptr;
         if (last != nullptr)
-            halmora::seams::Edit().setProjectLength(project, last->ple_EndZeit);
+            halmora::seams::SetProjectLength(project, last->ple_EndZeit);
         ++project->pi_Changes;
     }
     if ((flags & kObjFxRepaint) && project != nullptr)

@@ -1,11 +1,11 @@
 #include "formats/AacExport.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "formats/Id3v2Tags.h"
 #include "formats/Mp4TagItems.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 extern "C"
@@ -227,7 +227,7 @@ CHEAACExport::~CHEAACExport()
 
 void CHEAACExport::LoadSettings()
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     bitrate_ = app.getIniInt(aacx::kSection, "BitRate", 128000);
     type_ = app.getIniInt(aacx::kSection, "Type", 2);
     quality_ = std::clamp(app.getIniInt(aacx::kSection, "Quality", 2), 0, 3);
@@ -237,7 +237,7 @@ void CHEAACExport::LoadSettings()
 
 void CHEAACExport::SaveSettings() const
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     app.setIniInt(aacx::kSection, "BitRate", bitrate_);
     app.setIniInt(aacx::kSection, "Type", type_);
     app.setIniInt(aacx::kSection, "Quality", quality_);

@@ -4,15 +4,16 @@
 
 #include "formats/AcmCodecChoice.h"
 #include "formats/Broadcast.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/DevicesServices.h"
 #include "osal/ProgramText.h"
 #include "osal/ShellOpen.h"
 #include "platform/base/WinFormat.h"
@@ -312,7 +313,7 @@ void CACMExport::ReleaseAll(bool remove)
         }
     }
     if (dither_)
-        halmora::formats::DitherServices().freeOutputDithers(dither_);
+        halmora::seams::Playback().freeOutputDithers(dither_);
     dither_ = nullptr;
     open_ = false;
 }
@@ -378,7 +379,7 @@ HRESULT CACMExport::Open(const char* path, int32_t, int32_t, const WAVEFORMATEX*
             ReleaseAll(true);
             return E_FAIL;
         }
-        dither_ = halmora::formats::DitherServices().prepareOutputDithers(t->wBitsPerSample,
+        dither_ = halmora::seams::Playback().prepareOutputDithers(t->wBitsPerSample,
                                                                           static_cast<int32_t>(t->nSamplesPerSec),
                                                                           t->nChannels);
         return S_OK;
@@ -397,7 +398,7 @@ bool CACMExport::WriteAtDataPosition(int64_t position, const void* data, int64_t
 {
     const auto* bytes = static_cast<const BYTE*>(data);
     if (cache)
-        return halmora::formats::CacheServices().recordCacheWrite(cache, data, static_cast<int32_t>(count),
+        return halmora::seams::Devices().recordCacheWrite(cache, data, static_cast<int32_t>(count),
                                                                   dataOffset_ + position)
                == count;
     if (direct_)
@@ -430,7 +431,7 @@ HRESULT CACMExport::WriteDirect(int64_t frame, const void* samples, int32_t fram
     const int32_t targetBytes = t->wBitsPerSample <= 24 ? 3 : 4;
     const int32_t pieceSamples = (targetBytes == 3 ? aed::kPiece24 : aed::kPiece32) / channels * channels;
     const int64_t total = static_cast<int64_t>(frames) * channels;
-    const auto& dither = halmora::formats::DitherServices();
+    const auto& dither = halmora::seams::Playback();
     BYTE* out = piece_.get();
     for (int64_t at = 0; at < total;)
     {

@@ -1,9 +1,9 @@
 #include "formats/AcmReader.h"
 
 #include "formats/Broadcast.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/EngineLocks.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -538,7 +538,7 @@ HRESULT CACMReader::DoOpen(const char* path, const ReaderOpenOptions* options, u
             return E_OUTOFMEMORY;
         }
         if (writable_)
-            dither_ = halmora::formats::DitherServices().prepareOutputDithers(src->wBitsPerSample,
+            dither_ = halmora::seams::Playback().prepareOutputDithers(src->wBitsPerSample,
                                                                               static_cast<int32_t>(src->nSamplesPerSec),
                                                                               stereoPair_ ? 2 : src->nChannels);
     }
@@ -589,7 +589,7 @@ HRESULT CACMReader::DoClose()
     FreeCache();
     scratch_.reset();
     if (dither_)
-        halmora::formats::DitherServices().freeOutputDithers(dither_);
+        halmora::seams::Playback().freeOutputDithers(dither_);
     dither_ = nullptr;
     partCount_ = 0;
     partSize_ = kPartSize;
@@ -1018,7 +1018,7 @@ HRESULT CACMReader::DoWriteBack(int64_t frame, const void* buffer, int32_t frame
     }
     const auto* src = reinterpret_cast<const WAVEFORMATEX*>(sourceFormat_);
     const int32_t align = src->nBlockAlign;
-    const auto& dither = halmora::formats::DitherServices();
+    const auto& dither = halmora::seams::Playback();
     int64_t consumed = 0;
     bool whole = true;
     if (raw)

@@ -1,8 +1,8 @@
 #include "formats/AiffExport.h"
 
 #include "formats/Aiff.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/store/FileLayer.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
@@ -186,7 +186,7 @@ HRESULT CAIFFExport::Open(const char* path, int32_t, int32_t, const WAVEFORMATEX
         file_ = nullptr;
         return E_FAIL;
     }
-    dither_ = halmora::formats::DitherServices().prepareOutputDithers(s.bits, static_cast<int32_t>(input_.nSamplesPerSec),
+    dither_ = halmora::seams::Playback().prepareOutputDithers(s.bits, static_cast<int32_t>(input_.nSamplesPerSec),
                                                                       input_.nChannels);
     return S_OK;
 }
@@ -207,7 +207,7 @@ HRESULT CAIFFExport::WriteSamples(int32_t, int64_t, const void* samples, int32_t
         WriteLogFile("AIFF export: the file would pass the 4 GiB its header can describe");
         return E_FAIL;
     }
-    const auto& dither = halmora::formats::DitherServices();
+    const auto& dither = halmora::seams::Playback();
     const auto* in = static_cast<const BYTE*>(samples);
     for (int32_t done = 0; done < frames;)
     {
@@ -283,7 +283,7 @@ HRESULT CAIFFExport::Close(ProjektInfo*)
     ok = WriteHeader() && ok;
     MyClose(file_);
     file_ = nullptr;
-    halmora::formats::DitherServices().freeOutputDithers(dither_);
+    halmora::seams::Playback().freeOutputDithers(dither_);
     dither_ = nullptr;
     return ok ? S_OK : E_FAIL;
 }

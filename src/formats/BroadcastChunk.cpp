@@ -4,7 +4,6 @@
 
 #include "formats/BroadcastDetail.h"
 #include "formats/BitResolution.h"
-#include "formats/FormatsNeighbours.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
 #include "model/records/ProjektInfo.h"
@@ -13,6 +12,8 @@
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/ModelServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -143,7 +144,7 @@ int64_t ProjectTimeStamp(ProjektInfo* projekt)
     if (!projekt)
         return 0;
     int64_t rangeStart = 0;
-    const int64_t position = halmora::formats::EditServices().timestampRangePosition(projekt, &rangeStart);
+    const int64_t position = halmora::seams::Model().timestampRangePosition(projekt, &rangeStart);
     if (position < 0)
         return 0;
     return std::max<int64_t>(0, position - rangeStart) + static_cast<int64_t>(projekt->pi_TimecodeOffset);
@@ -180,7 +181,7 @@ BYTE* BroadcastDefaults() { return bcd::g_defaults; }
 
 void LoadBroadcastDefaults()
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     for (const bcd::DefaultKey& k : bcd::kDefaultKeys)
     {
         char text[257] = {};
@@ -193,7 +194,7 @@ void LoadBroadcastDefaults()
 
 void SaveBroadcastDefaults()
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     for (const bcd::DefaultKey& k : bcd::kDefaultKeys)
     {
         if (std::memcmp(bcd::g_defaults + k.offset, bcd::g_defaultsLoaded + k.offset, static_cast<size_t>(k.length)) == 0)
@@ -252,7 +253,7 @@ void BuildUsid(BYTE* image, const std::tm* time)
         std::memcpy(reference + 17, text, 6);
     }
     char serial[10] = "000000000";
-    std::string id = halmora::formats::AppServices().installationId();
+    std::string id = halmora::seams::App().installationId();
     id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
     if (id.size() > 8)
         std::memcpy(serial, id.c_str() + id.size() - 9, 9);

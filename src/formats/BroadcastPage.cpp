@@ -1,7 +1,6 @@
 #include "formats/BroadcastPage.h"
 
 #include "formats/Broadcast.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/MarkerRecords.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -15,6 +14,8 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/MeteringServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,7 +165,7 @@ BroadcastPage::BroadcastPage(ProjektInfo* projekt, ProjektInfo* objectSource)
     }
     usidMode_ = (halmora::model::Seams().getSetting("Flags5", 0) & bpg::kUsidModeBit) != 0;
     char code[16] = {};
-    halmora::formats::AppServices().getIniString("Broadcast", "USID_OrgCode", code, sizeof code);
+    halmora::seams::App().getIniString("Broadcast", "USID_OrgCode", code, sizeof code);
     std::memcpy(orgCode_, code, 5);
 
     items_.push_back(nullptr);
@@ -188,8 +189,8 @@ BroadcastPage::~BroadcastPage()
     const int32_t wanted = usidMode_ ? (flags | static_cast<int32_t>(bpg::kUsidModeBit))
                                      : (flags & ~static_cast<int32_t>(bpg::kUsidModeBit));
     if (wanted != flags)
-        halmora::formats::AppServices().setOptionWord("Flags5", wanted);
-    halmora::formats::AppServices().setIniString("Broadcast", "USID_OrgCode", orgCode_);
+        halmora::seams::App().setOptionWord("Flags5", wanted);
+    halmora::seams::App().setIniString("Broadcast", "USID_OrgCode", orgCode_);
 }
 
 BroadcastPageFields BroadcastPage::ShowFields() const
@@ -212,7 +213,7 @@ BroadcastPageFields BroadcastPage::ShowFields() const
     if (f.originator.empty() && p->pi_InfoTexts[8])
         f.originator = std::string(p->pi_InfoTexts[8]).substr(0, 32);
     f.projectControls = true;
-    f.isrcEnabled = halmora::formats::AppServices().isFeatureEnabled(bpg::kFeatureIsrc);
+    f.isrcEnabled = halmora::seams::App().isFeatureEnabled(bpg::kFeatureIsrc);
     f.isrc = std::string(ext->ext_Isrc, strnlen(ext->ext_Isrc, sizeof ext->ext_Isrc));
     if (ext->ext_CodingHistory)
         f.history = std::string(ext->ext_CodingHistory, strnlen(ext->ext_CodingHistory, ext->ext_CodingHistorySize));
@@ -376,7 +377,7 @@ int32_t BroadcastPage::MeasureLoudness()
     if (!first || !first->si_Extension)
         return -1;
     SHORT measured[5] = {};
-    const int32_t result = halmora::formats::MeteringServices().measureProjectLoudness(p, measured);
+    const int32_t result = halmora::seams::Metering().measureProjectLoudness(p, measured);
     if (result != 0)
         return result;
     std::memcpy(bpg::Image(p) + kBextLoudness, measured, sizeof measured);
@@ -402,13 +403,13 @@ bool BroadcastPage::SaveAll()
 
 std::array<int32_t, 2> BroadcastPage::ColumnWidths()
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     return {app.getIniInt("Broadcast", "ColumnWidth0", 200), app.getIniInt("Broadcast", "ColumnWidth1", 400)};
 }
 
 void BroadcastPage::SaveColumnWidths(int32_t name, int32_t folder)
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     app.setIniInt("Broadcast", "ColumnWidth0", name);
     app.setIniInt("Broadcast", "ColumnWidth1", folder);
 }

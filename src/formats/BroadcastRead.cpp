@@ -3,7 +3,6 @@
 #include "formats/Broadcast.h"
 
 #include "formats/BroadcastDetail.h"
-#include "formats/FormatsNeighbours.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -14,6 +13,7 @@
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
+#include "model/store/seams/ProjectioServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -199,7 +199,7 @@ void ReadPeakEnvelopeChunk(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmioF
         return;
     SampleInfo* overview = sample->si_Linked;
     if (!overview || overview->si_Length <= 0
-        || halmora::formats::PeakServices().loadPeakFileIfCurrent(projekt, sample->si_Extension))
+        || halmora::seams::Projectio().loadPeakFileIfCurrent(projekt, sample->si_Extension))
         return;
     auto read = [mmioFile, file](void* buffer, int64_t n) -> int64_t {
         if (mmioFile)
@@ -313,7 +313,7 @@ void ReadPeakEnvelopeChunk(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmioF
             WriteSampleScaled(vp, std::max({f.positive[0], f.negative[0], f.positive[1], f.negative[1]}));
     }
     FreeVPointer(vp, "levl", __LINE__);
-    halmora::formats::PeakServices().overviewUpdated(projekt);
+    halmora::seams::Projectio().overviewUpdated(projekt);
 }
 
 int32_t ReadTrailingChunks(SampleInfo* sample, HMMIO mmioFile)

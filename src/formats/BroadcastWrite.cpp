@@ -3,7 +3,6 @@
 #include "formats/Broadcast.h"
 
 #include "formats/BroadcastDetail.h"
-#include "formats/FormatsNeighbours.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -15,6 +14,9 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/VPointer.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/DiscServices.h"
+#include "model/store/seams/MeteringServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -228,7 +230,7 @@ void MeasureLoudness(ProjektInfo* projekt, SampleInfo* sample)
     const int64_t mmioAt = ext->ext_Handle ? mmioSeek(ext->ext_Handle, 0, SEEK_CUR) : -1;
     const int64_t plainAt = GetFilePosition64(ext->ext_FileHandle);
     SHORT measured[5] = {};
-    const int32_t result = halmora::formats::MeteringServices().measureProjectLoudness(projekt, measured);
+    const int32_t result = halmora::seams::Metering().measureProjectLoudness(projekt, measured);
     if (result == 0)
         std::memcpy(fields, measured, sizeof measured);
     else if (result == 1)
@@ -349,9 +351,9 @@ int32_t WriteEbuCoreXml(ProjektInfo* projekt, SampleInfo* sample, HMMIO mmioFile
         bwd::MeasureLoudness(projekt, sample);
 
     // ISRC: the exported CD track's takes precedence over the sample's own.
-    if (!bextOnly && halmora::formats::AppServices().isFeatureEnabled(42))
+    if (!bextOnly && halmora::seams::App().isFeatureEnabled(42))
     {
-        if (const char* trackIsrc = halmora::formats::CdServices().exportingTrackIsrc())
+        if (const char* trackIsrc = halmora::seams::Disc().exportingTrackIsrc())
             halmora::Format(ext->ext_Isrc, sizeof ext->ext_Isrc, "%s", trackIsrc);
         const std::string xml = ext->ext_Isrc[0] ? BuildIsrcXml(ext->ext_Isrc) : std::string();
         if (!xml.empty())

@@ -1,11 +1,12 @@
 #include "formats/FlacExport.h"
 
 #include "formats/CommentMarkers.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
 #include "osal/ShellOpen.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <FLAC++/encoder.h>
@@ -125,7 +126,7 @@ int32_t CFlacEncoder::BeginEncoding(const char* path, const void* options, const
         WriteLogFile("CFlacEncoder::BeginEncoding unsupported source format");
         return 0;
     }
-    dither_ = halmora::formats::DitherServices().prepareOutputDithers(static_cast<int32_t>(bits_),
+    dither_ = halmora::seams::Playback().prepareOutputDithers(static_cast<int32_t>(bits_),
                                                                       static_cast<int32_t>(source_.nSamplesPerSec),
                                                                       source_.nChannels);
     const size_t pieceSamples = static_cast<size_t>(kPieceFrames) * source_.nChannels;
@@ -147,7 +148,7 @@ int32_t CFlacEncoder::BeginEncoding(const char* path, const void* options, const
         halmora::Format(line, sizeof line, "CFlacEncoder::BeginEncoding FailureCode %d", static_cast<int>(status));
         WriteLogFile(line);
         kernel_.reset();
-        halmora::formats::DitherServices().freeOutputDithers(dither_);
+        halmora::seams::Playback().freeOutputDithers(dither_);
         dither_ = nullptr;
         return 0;
     }
@@ -163,7 +164,7 @@ int32_t CFlacEncoder::EndEncoding()
     started_ = false;
     kernel_.reset();
     if (dither_)
-        halmora::formats::DitherServices().freeOutputDithers(dither_);
+        halmora::seams::Playback().freeOutputDithers(dither_);
     dither_ = nullptr;
     return ok ? 1 : 0;
 }
@@ -174,7 +175,7 @@ int32_t CFlacEncoder::Encode(const void* samples, int32_t count)
         return 0;
     const int32_t channels = source_.nChannels;
     const int32_t bytes = fed::SourceBytes(source_);
-    const auto& dither = halmora::formats::DitherServices();
+    const auto& dither = halmora::seams::Playback();
     const auto* in = static_cast<const BYTE*>(samples);
     for (int32_t done = 0; done < count / channels;)
     {
@@ -233,7 +234,7 @@ int32_t CFlacEncoder::Encode(const void* samples, int32_t count)
 
 CFlacExport::CFlacExport()
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     quality_ = std::clamp(app.getIniInt(fed::kSection, "Quality", 4), 0, 8);
     bits_ = app.getIniInt(fed::kSection, "Bits", 16) > 16 ? 24 : 16;
 }
@@ -242,7 +243,7 @@ CFlacExport::~CFlacExport()
 {
     if (open_)
         Close(nullptr);
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     app.setIniInt(fed::kSection, "Quality", quality_);
     app.setIniInt(fed::kSection, "Bits", static_cast<int32_t>(bits_));
 }

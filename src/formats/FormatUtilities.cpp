@@ -1,11 +1,11 @@
 #include "formats/FormatUtilities.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -230,7 +230,7 @@ int32_t WriteBlockWithSplits(VideoExport* writer, int32_t kind, uint32_t flags, 
         if ((flags & 2) && conversion)
         {
             const int64_t count = frames * channels;
-            halmora::formats::DitherServices().floatTo24(dither, conversion, samples, static_cast<int32_t>(count), 0);
+            halmora::seams::Playback().floatTo24(dither, conversion, samples, static_cast<int32_t>(count), 0);
             for (int64_t i = 0; i < count; ++i)
                 std::swap(conversion[3 * i], conversion[3 * i + 2]);
             data = conversion;

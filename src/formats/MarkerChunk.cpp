@@ -1,6 +1,5 @@
 #include "formats/MarkerChunk.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "formats/MarkerRecords.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/RiffMetadata.h"
@@ -8,6 +7,8 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/RiffAccess.h"
+#include "model/store/seams/DiscServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/FileApi.h"
@@ -71,7 +72,7 @@ int32_t WriteR64mChunk(ProjektInfo* projekt, HANDLE file, bool patcher)
     if (markers.empty())
         return 0;
     BYTE writer[16];
-    halmora::formats::AppServices().r64mWriterId(writer);
+    halmora::seams::App().r64mWriterId(writer);
     std::vector<BYTE> chunk(8 + kR64mRecordBytes * markers.size(), 0);
     std::memcpy(chunk.data(), "r64m", 4);
     mcd::Put32(chunk.data() + 4, static_cast<uint32_t>(kR64mRecordBytes * markers.size()));
@@ -96,7 +97,7 @@ int32_t ReadR64mChunk(ProjektInfo* projekt, HANDLE file, int64_t length)
     if (!projekt || !file || count <= 0)
         return 0;
     BYTE own[16];
-    halmora::formats::AppServices().r64mWriterId(own);
+    halmora::seams::App().r64mWriterId(own);
     int32_t made = 0;
     bool ours = false;
     for (int64_t i = 0; i < count; ++i)
@@ -134,7 +135,7 @@ int32_t ReadR64mChunk(ProjektInfo* projekt, HANDLE file, int64_t length)
         ++made;
     }
     if (ours)
-        halmora::formats::CdServices().renumberCdTracks(projekt);
+        halmora::seams::Disc().sortMarkersAndNumberCdTracks(projekt);
     return made > 0 ? 1 : 0;
 }
 

@@ -1,11 +1,11 @@
 #include "formats/Mp3Export.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "formats/Mp3Codec.h"
 #include "model/base/Prompts.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -121,7 +121,7 @@ CMP3sExport::~CMP3sExport()
 
 void CMP3sExport::LoadSettings()
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     bitrate_ = std::clamp(app.getIniInt(med::kBitrateSection, "Bitrate", 192), 8, 640) * 1000;
     vbrMode_ = app.getIniInt(med::kOptionSection, "VBRMode", 0) != 0;
     vbrQuality_ = std::clamp(app.getIniInt(med::kOptionSection, "VBRQuality", 3), 1, 5);
@@ -130,7 +130,7 @@ void CMP3sExport::LoadSettings()
 
 void CMP3sExport::SaveSettings() const
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     app.setIniInt(med::kBitrateSection, "Bitrate", bitrate_ / 1000);
     app.setIniInt(med::kOptionSection, "VBRMode", vbrMode_ ? 1 : 0);
     app.setIniInt(med::kOptionSection, "VBRQuality", vbrQuality_);
@@ -423,7 +423,7 @@ CMP3Export::CMP3Export() : CMP3sExport(false)
 
 CMP3Export::~CMP3Export()
 {
-    halmora::formats::AppServices().setIniInt(med::kBitrateSection, "Bitrate", bitrate_ / 1000);
+    halmora::seams::App().setIniInt(med::kBitrateSection, "Bitrate", bitrate_ / 1000);
 }
 
 HRESULT CMP3Export::SetFormat(const WAVEFORMATEX* input, uint32_t)

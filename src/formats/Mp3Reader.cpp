@@ -2,9 +2,9 @@
 
 #include "formats/Mp3CompanionReader.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "formats/Mp3Codec.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "osal/LogWriter.h"
 #include "osal/TimeUnits.h"
 #include "platform/base/WinFormat.h"
@@ -167,7 +167,7 @@ struct CFHMP3Reader::State
         const int32_t n = std::min(wanted, staged);
         if (n > 0)
         {
-            halmora::formats::DitherServices().floatTo16(nullptr, out, staging.data() + stagedAt, n, 0);
+            halmora::seams::Playback().floatTo16(nullptr, out, staging.data() + stagedAt, n, 0);
             stagedAt += n;
             staged -= n;
         }
@@ -227,7 +227,7 @@ struct CFHMP3Reader::State
                 continue;
             }
             const int32_t direct = std::min(produced, samples - done);
-            halmora::formats::DitherServices().floatTo16(nullptr, out + done, decoded.data(), direct, 0);
+            halmora::seams::Playback().floatTo16(nullptr, out + done, decoded.data(), direct, 0);
             done += direct;
             if (produced > direct)
             {

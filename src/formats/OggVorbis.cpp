@@ -1,10 +1,10 @@
 #include "formats/OggVorbis.h"
 
 #include "formats/CommentMarkers.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "osal/LogWriter.h"
 #include "osal/ShellOpen.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <ogg/ogg.h>
@@ -73,7 +73,7 @@ struct COGGExport::Encoder
 
 COGGExport::COGGExport() : enc_(std::make_unique<Encoder>())
 {
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     bitrate_ = app.getIniInt(ovd::kSection, "Bitrate", 128000);
     channels_ = app.getIniInt(ovd::kSection, "Channels", 2) == 1 ? 1 : 2;
     vbr_ = app.getIniInt(ovd::kSection, "VBR", 1) != 0;
@@ -83,7 +83,7 @@ COGGExport::~COGGExport()
 {
     if (writing_)
         EndWriting();
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     app.setIniInt(ovd::kSection, "Bitrate", bitrate_);
     app.setIniInt(ovd::kSection, "Channels", channels_);
     app.setIniInt(ovd::kSection, "VBR", vbr_ ? 1 : 0);

@@ -9,7 +9,6 @@
 #include "formats/OggVorbis.h"
 #include "formats/Quillon32.h"
 #include "formats/modules/CompanionProtocol.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
@@ -20,7 +19,9 @@
 #include "model/store/FileLayer.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/ProjectLength.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -238,7 +239,7 @@ AudioReader2* CreateAudioReader(const char* path, int32_t* kind, bool ownDecoder
         set(kReaderSd2);
         return new CSD2Reader;
     }
-    if (halmora::formats::AppServices().batchAnyFormat())
+    if (halmora::seams::App().batchAnyFormat())
     {
         set(kReaderMpeg);
         return new CMPEGReader;
@@ -331,7 +332,7 @@ int32_t AttachTrackReader(ProjektInfo* projekt, SampleInfo* track, const char* p
     AudioFormatInfo info{};
     if (reader->GetFormat(&info, 0) == S_OK && (info.validMask & AFI_LENGTH_EXACT) && adoptLength && projekt
         && info.length != 0 && info.length != projekt->pi_Length)
-        halmora::formats::EditServices().setProjectLength(projekt, info.length);
+        halmora::seams::SetProjectLength(projekt, info.length);
     reader->Activate(0);
     ext->ext_Reader = reader;
     ext->ext_ReaderType = static_cast<DWORD>(kind);

@@ -3,7 +3,6 @@
 #include "formats/RiffMetadata.h"
 
 #include "formats/CommentMarkers.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "formats/MarkerChunk.h"
 #include "formats/MarkerRecords.h"
@@ -19,6 +18,7 @@
 #include "model/store/FileLayer.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
+#include "osal/seams/ModelServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
 
@@ -202,7 +202,7 @@ void ReadInfoList(ImportState& s, DWORD id, const BYTE* data, size_t size)
             char text[kTextLimit + 1] = {};
             std::memcpy(text, data, std::min(size, kTextLimit));
             if (AssignStringIfChanged(&s.projekt->pi_InfoTexts[i], text) && i == 1)
-                halmora::formats::EditServices().notifyProjectChanged(s.projekt, kNotifyTexts);
+                halmora::seams::Model().notifyProjectChanged(s.projekt, kNotifyTexts);
         }
 }
 
@@ -598,7 +598,7 @@ void CopyProjectMetadata(ProjektInfo* source, ProjektInfo* target)
         return;
     for (int32_t i = 0; i < kInfoTextCount; ++i)
         if (source->pi_InfoTexts[i] && AssignStringIfChanged(&target->pi_InfoTexts[i], source->pi_InfoTexts[i]))
-            halmora::formats::EditServices().notifyProjectChanged(target, rid::kNotifyTexts);
+            halmora::seams::Model().notifyProjectChanged(target, rid::kNotifyTexts);
     if (source->pi_Comment)
         AssignStringIfChanged(&target->pi_Comment, source->pi_Comment);
 }
@@ -634,5 +634,5 @@ void FreeProjectMetadata(ProjektInfo* projekt)
     projekt->pi_SamplerRecord = nullptr;
     projekt->pi_SamplerRecordSize = 0;
     if (comment)
-        halmora::formats::EditServices().notifyProjectChanged(projekt, rid::kNotifyTexts);
+        halmora::seams::Model().notifyProjectChanged(projekt, rid::kNotifyTexts);
 }

@@ -1,6 +1,6 @@
 #include "formats/VorbisCommentEditor.h"
+#include "osal/seams/AppServices.h"
 
-#include "formats/FormatsNeighbours.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
@@ -362,7 +362,7 @@ bool PatchVorbisCommentText(const char* path)
         return false;
     }
     char search[257] = {}, replacement[257] = {};
-    const auto& app = halmora::formats::AppServices();
+    const auto& app = halmora::seams::App();
     app.getIniString("Patcher", "SearchString", search, sizeof search);
     app.getIniString("Patcher", "NewString", replacement, sizeof replacement);
     if (!search[0])

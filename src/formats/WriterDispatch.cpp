@@ -8,7 +8,6 @@
 #include "formats/Mp2Export.h"
 #include "formats/Mp3Export.h"
 #include "formats/OggVorbis.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/FormatsPending.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
@@ -17,6 +16,7 @@
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 
 #include <algorithm>
@@ -230,7 +230,7 @@ void GetProjectWaveFormat(ProjektInfo* projekt, WAVEFORMATEX* format, bool force
     format->cbSize = 0;
 }
 
-bool IsRf64ExportEnabled() { return halmora::formats::AppServices().getIniInt("Export", "RF64", 0) != 0; }
+bool IsRf64ExportEnabled() { return halmora::seams::App().getIniInt("Export", "RF64", 0) != 0; }
 
 bool BuildFilterString(std::string& out, const uint32_t* ids)
 {

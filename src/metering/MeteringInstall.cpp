@@ -1,6 +1,5 @@
 #include "metering/MeteringInstall.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "metering/MeasureLoudness.h"
 #include "metering/VisuBinding.h"
 #include "metering/VisuFeeds.h"
@@ -56,17 +55,12 @@ seams::MeteringServices ProvidedMeteringServices()
     s.feedRecordMeters = &FeedRecordMetersOfUnit;
     s.feedDeviceMeters = &FeedMetersOfDevices;
     s.meteredDevicePair = &MeteredPairOfDevices;
+    s.measureProjectLoudness = &MeasureProjectBextLoudness;
     return s;
 }
 
 void InstallMeteringServices()
 {
-    halmora::formats::LoudnessServices loudness{};
-    loudness.measureProjectLoudness = [](ProjektInfo* project, SHORT fields[5]) {
-        return MeasureProjectBextLoudness(project, fields);
-    };
-    halmora::formats::InstallMeteringServices(loudness);
-
     // The engines exist before any audio thread feeds them.
     CVisuMain::Main(0);
     CVisuMain::Main(1);

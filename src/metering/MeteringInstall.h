@@ -1,13 +1,13 @@
 // What metering provides to the layers below it: start-up (app/EngineWiring) calls this once.
 #pragma once
 
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 
 namespace halmora::metering
 {
-// The format layer's loudness measurement of a project (broadcast-wave headers) and the meter
-// feeds: the render engine's units and tracks (metering's owner table), the record units
-// (recording's query table) and the ASIO outputs (the device layer's metering table).
+// The metering engines and metering's owner table: the meter feeds of the render engine's units
+// and tracks, the record units and the ASIO outputs, and the loudness measurement of a project
+// for the format layer's broadcast-wave headers.
 void InstallMeteringServices();
 // The slots metering fills of its owner table (the rest null).
 seams::MeteringServices ProvidedMeteringServices();

@@ -5,7 +5,7 @@
 // the frames written, 0 when nothing was fed (always 0 while no meter shows the engine).
 #pragma once
 
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // What the playback engine fills of its table (model/base/seams/PlaybackServices.h): the play
-// project, the master channel record of a virtual project, and the releases of channel engine
-// data when tracks and projects are freed. Start-up installs it (app/EngineWiring).
+// project, the master channel record of a virtual project, the releases of channel engine data
+// when tracks and projects are freed, and the dither of the file formats' integer writes.
+// Start-up installs it (app/EngineWiring).
 #pragma once
 
 #include "model/base/seams/PlaybackServices.h"

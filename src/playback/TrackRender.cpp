@@ -2,7 +2,7 @@
 
 #include "model/base/EngineLocks.h"
 #include "model/records/PlayListEntry.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "osal/SampleConvert.h"
 #include "playback/ChannelSteps.h"
 #include "playback/EngineFormat.h"

@@ -9,7 +9,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/OutputDeviceChoice.h"

@@ -20,7 +20,7 @@
 #include "playback/WaveUnitSource.h"
 
 #include "model/records/ProjektInfo.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/store/seams/DevicesServices.h"
 

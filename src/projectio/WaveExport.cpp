@@ -3,10 +3,10 @@
 #include "formats/BitResolution.h"
 #include "formats/Broadcast.h"
 #include "formats/DumpFormat.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -247,7 +247,7 @@ void ConvertBlock(int32_t code, const BYTE* in, BYTE* out, int64_t values)
     case kCodeMono24:
     case kCodeStereo24:
         // The engine's 24-bit converter without a dither state: plain rounding, clipped.
-        halmora::formats::DitherServices().floatTo24(nullptr, out, reinterpret_cast<const float*>(in),
+        halmora::seams::Playback().floatTo24(nullptr, out, reinterpret_cast<const float*>(in),
                                                       static_cast<int32_t>(values), 0);
         break;
     default:
@@ -746,12 +746,12 @@ int32_t WriteFloatProjektAsInteger(const char* target, ProjektInfo* projekt, int
     PendingFile file(target);
     if (!file.Ok() || !WriteWaveHead(file.Handle(), wave, reserve))
         return 0;
-    const auto& dither = halmora::formats::DitherServices();
+    const auto& dither = halmora::seams::Playback();
     void* state = dither.prepareOutputDithers(bits, projekt->pi_SampleRate, channels);
     struct FreeState
     {
         void* state;
-        ~FreeState() { halmora::formats::DitherServices().freeOutputDithers(state); }
+        ~FreeState() { halmora::seams::Playback().freeOutputDithers(state); }
     } freeState{state};
 
     FrameSource source(projekt, layout);

@@ -13,9 +13,9 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/VPointer.h"
+#include "model/store/seams/ProjectLength.h"
 #include "osal/ProgramText.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/WaveFileLoad.h"
@@ -286,7 +286,7 @@ ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t 
     DeleteProjekt(read);
     // An object past the end lengthens the project to it and one second more.
     if (end > zez->pi_Length)
-        halmora::seams::Edit().setProjectLength(zez, end + zez->pi_SampleRate);
+        halmora::seams::SetProjectLength(zez, end + zez->pi_SampleRate);
     arranger.paintArrangement(zez);
     return zez;
 }

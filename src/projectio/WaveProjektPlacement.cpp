@@ -10,7 +10,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/ManagerServices.h"
 #include "model/seams/ObjectEditorServices.h"
@@ -19,6 +19,7 @@
 #include "model/seams/VideoServices.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
 #include "model/waveviews/WaveView.h"
@@ -176,7 +177,7 @@ void PlaceBeforeStart(ProjektInfo* zez, PlayListEntry* object, int64_t stamp)
     if (cut > 0)
         arranger.slipObjectSource(zez, object, cut);
     if (object->ple_EndZeit > zez->pi_Length)
-        halmora::seams::Edit().setProjectLength(zez, object->ple_EndZeit);
+        halmora::seams::SetProjectLength(zez, object->ple_EndZeit);
     halmora::seams::Edit().centreViewOnPosition(zez, object->ple_StartZeit);
 }
 

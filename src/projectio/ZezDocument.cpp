@@ -15,7 +15,7 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"

@@ -27,7 +27,7 @@
 #include "osal/TimeUnits.h"
 #include "playback/PlayState.h"
 #include "osal/seams/AppServices.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>

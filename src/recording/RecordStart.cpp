@@ -17,8 +17,8 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/base/SettingsTable.h"
+#include "model/store/seams/ProjectLength.h"
 #include "platform/profile/PrivateProfile.h"
-#include "model/seams/EditServices.h"
 #include "osal/LogWriter.h"
 #include "osal/seams/AppServices.h"
 #include "platform/kernel/Time.h"
@@ -232,7 +232,7 @@ void StartMultiRecord(ProjektInfo* project, int32_t rate, uint32_t flags)
         flags |= kOpenPunchPreRoll;
         const int64_t tenSeconds = int64_t{10} * std::max<int32_t>(rate, 1);
         if (project->pi_Length - tenSeconds < rangeStart)
-            halmora::seams::Edit().setProjectLength(project, project->pi_Length + tenSeconds);
+            halmora::seams::SetProjectLength(project, project->pi_Length + tenSeconds);
     }
     if (!PreLoadAllAudioInUnits(project, 2, flags))
     {

@@ -9,6 +9,7 @@
 #include "recording/RecordNames.h"
 
 #include "devices/DeviceOptions.h"
+#include "model/store/seams/ProjectLength.h"
 #include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
@@ -198,7 +199,7 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
             GetRecordSession().takeChanged.store(false);
         }
         if (object->ple_EndZeit > project->pi_Length)
-            halmora::seams::Edit().setProjectLength(project, object->ple_EndZeit + 60 * int64_t{project->pi_SampleRate});
+            halmora::seams::SetProjectLength(project, object->ple_EndZeit + 60 * int64_t{project->pi_SampleRate});
     }
     if (!missing)
         return;

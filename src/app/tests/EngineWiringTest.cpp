@@ -18,6 +18,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/program/ModelProvides.h"
 #include "model/program/ProgramStart.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
@@ -152,6 +153,8 @@ TEST_F(EngineWiringTest, StartUpInstallsEveryOwnerThatExists)
         check("app", app::ProvidedAppServices());
         check("app (window layer)", app::ProvidedSupportServices());
         check("edit", ProvidedEditServices());
+        check("edit (the model's lower table)", ProvidedEditModelServices());
+        check("model", model::ProvidedModelServices());
         check("metering", metering::ProvidedMeteringServices());
         check("tracks", tracks::ProvidedTracksServices());
         check("mixer", mixer::ProvidedMixerServices());

@@ -17,12 +17,12 @@
 #include "effects/AudioEffect.h"
 #include "effects/EffectSetup.h"
 #include "model/tracks/TrackRouteTable.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/LoudnessTypes.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/store/RiffAccess.h"
 #include "model/store/VPointer.h"
 #include "platform/testing/ToolRunner.h"
@@ -93,16 +93,16 @@ std::vector<int32_t> ReadInts(const std::string& path)
 // the bounces here ask for none).
 void InstallEngineWriterConversions()
 {
-    formats::PlaybackDitherServices s{};
-    s.prepareOutputDithers = [](int32_t, int32_t, int32_t) -> void* { return nullptr; };
-    s.freeOutputDithers = [](void*) {};
-    s.floatTo16 = [](void*, int16_t* out, const float* in, int32_t n, uint32_t)
-    { FloatTo16BitDithered(out, in, n, nullptr, nullptr, nullptr, 0, nullptr); };
-    s.floatTo24 = [](void*, uint8_t* out, const float* in, int32_t n, uint32_t)
-    { FloatTo24BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); };
-    s.floatTo32 = [](void*, int32_t* out, const float* in, int32_t n, uint32_t)
-    { FloatTo32BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); };
-    formats::InstallDitherServices(s);
+    using seams::PlaybackServices;
+    seams::ReplaceSlot(&PlaybackServices::prepareOutputDithers,
+                       +[](int32_t, int32_t, int32_t) -> void* { return nullptr; });
+    seams::ReplaceSlot(&PlaybackServices::freeOutputDithers, +[](void*) {});
+    seams::ReplaceSlot(&PlaybackServices::floatTo16, +[](void*, int16_t* out, const float* in, int32_t n, uint32_t)
+                       { FloatTo16BitDithered(out, in, n, nullptr, nullptr, nullptr, 0, nullptr); });
+    seams::ReplaceSlot(&PlaybackServices::floatTo24, +[](void*, uint8_t* out, const float* in, int32_t n, uint32_t)
+                       { FloatTo24BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); });
+    seams::ReplaceSlot(&PlaybackServices::floatTo32, +[](void*, int32_t* out, const float* in, int32_t n, uint32_t)
+                       { FloatTo32BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); });
 }
 
 // A pure delay that reports its length as its latency: the master chain's plug-in latency.

@@ -3,10 +3,10 @@
 #include "formats/Broadcast.h"
 #include "formats/BroadcastPage.h"
 #include "formats/FormatsInstall.h"
-#include "formats/FormatsNeighbours.h"
 #include "formats/MarkerRecords.h"
 #include "formats/RiffMetadata.h"
 #include "model/records/MarkerListEntry.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         g_pageProfile.clear();
-        halmora::formats::ApplicationServices app{};
+        halmora::seams::AppServices app{};
         app.getIniString = [](const char* section, const char* key, char* out, int32_t size) {
             std::snprintf(out, static_cast<size_t>(size), "%s", g_pageProfile[std::string(section) + "/" + key].c_str());
         };
@@ -40,11 +40,11 @@ protected:
         app.setIniInt = [](const char* section, const char* key, int32_t value) {
             g_pageProfile[std::string(section) + "/" + key] = std::to_string(value);
         };
-        previous_ = halmora::formats::InstallAppServices(app);
+        previous_ = halmora::seams::Install(app);
     }
     void TearDown() override
     {
-        halmora::formats::InstallAppServices(previous_);
+        halmora::seams::Install(previous_);
         for (ProjektInfo* p : listed_)
             RemoveLocked(p, &g_ProjectStore->sb_Projekts.cl_Count, -2);
         ModelFixture::TearDown();
@@ -75,7 +75,7 @@ protected:
         return v;
     }
 
-    halmora::formats::ApplicationServices previous_{};
+    halmora::seams::AppServices previous_{};
     std::vector<ProjektInfo*> listed_;
 };
 } // namespace

@@ -2,13 +2,13 @@
 // mpg123 and ffprobe.
 #include "FormatsTestSupport.h"
 
-#include "formats/FormatsNeighbours.h"
 #include "formats/Mp3Codec.h"
 #include "formats/Mp3Export.h"
 #include "formats/Mp3Reader.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/WriterDispatch.h"
 #include "model/base/Prompts.h"
+#include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -387,12 +387,11 @@ TEST(Mp3Surround, OffByDefaultAndOrdinaryFilesAreNotSurround)
     SampleTempDir dir;
     const std::string path = LameFile(dir, "song.mp3", Sweep(4410, 2, 44100), 2, 44100, {"-b", "128"});
     EXPECT_EQ(IsMp3SurroundFile(path.c_str(), nullptr, nullptr, nullptr), 0);
-    ApplicationServices app = AppServices();
-    app.isFeatureEnabled = [](int32_t feature) { return feature == 88; };
-    const ApplicationServices previous = InstallAppServices(app);
+    const auto previous =
+        seams::ReplaceSlot(&seams::AppServices::isFeatureEnabled, +[](int32_t feature) { return feature == 88; });
     const std::string hmp = dir / "song.HMP";
     EXPECT_EQ(IsMp3SurroundFile(hmp.c_str(), nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(ProbeMp3SurroundFile(path.c_str(), nullptr, nullptr, nullptr), 0);
-    InstallAppServices(previous);
+    seams::ReplaceSlot(&seams::AppServices::isFeatureEnabled, previous);
 }
 } // namespace halmora::formats::test

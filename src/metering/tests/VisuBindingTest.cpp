@@ -5,7 +5,7 @@
 #include "metering/VisuViews.h"
 
 #include "model/records/ProjektInfo.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "model/seams/DocumentServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiEditorServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/OfflineFxServices.h"

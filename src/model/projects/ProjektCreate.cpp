@@ -26,6 +26,7 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/seams/AppServices.h"
@@ -320,7 +321,7 @@ void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
             if (ProjektInfo* templateProjekt = halmora::seams::Tracks().templateProjekt())
                 halmora::seams::Playback().copyMasterChannelSettings(pi, templateProjekt);
         }
-        halmora::seams::Edit().setProjectLength(pi, zezLength);
+        halmora::seams::SetProjectLength(pi, zezLength);
     }
     if (!(request->np_Options & NPO_NO_MIXER))
         halmora::seams::Mixer().setUpProjectMixer(pi, (request->np_Options & (NPO_MIXER_MODE2 | NPO_MIXER_MINUS2)) ? -2 : -1);

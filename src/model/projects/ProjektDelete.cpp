@@ -26,7 +26,7 @@
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiEditorServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/ObjectEditorServices.h"

@@ -23,7 +23,7 @@
 #include "model/records/RecordNames.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/seams/DockingServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"

@@ -159,13 +159,6 @@ void EditFreeWaveUndoEntries(ProjektInfo* wave)
 }
 
 constinit ServiceTable<EditServices> g_editServices{EditServices{
-    .setProjectLength =
-        [](ProjektInfo* projekt, int64_t length)
-    {
-        HALMORA_PENDING("SetProjectLength");
-        if (projekt)
-            projekt->pi_Length = length < 0 ? 0 : length > MAX_PROJEKT_LENGTH ? MAX_PROJEKT_LENGTH : length;
-    },
     .setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) -> int32_t
     {
         HALMORA_PENDING("ExtendWaveProjekt");

@@ -21,8 +21,6 @@ namespace halmora::seams
 struct EditServices
 {
     // ---- projects -------------------------------------------------------------------------------
-    // Sets the project length in samples. Stand-in: the field, clamped to 0 .. the largest length.
-    void (*setProjectLength)(ProjektInfo* projekt, int64_t length);
     // Lengthens a wave project's channels (silence) to `length`; 1 or 0. Stand-in: the channels' sample size.
     int32_t (*setProjectLengthOfProject)(ProjektInfo* wave, int64_t length);
     // 0 abort, 1 room enough, 2 too little room on the drive of the request's folder. Stand-in: the free

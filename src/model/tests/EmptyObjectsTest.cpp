@@ -8,6 +8,7 @@
 #include "model/seams/ObjectEditorServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
+#include "osal/seams/ModelServices.h"
 
 namespace halmora::model::test
 {
@@ -38,8 +39,9 @@ protected:
         seams::Install(editor);
         seams::EditServices edit{};
         edit.findFreeGroupNumber = [](ProjektInfo*) -> SHORT { return 7; };
-        edit.setProjectLength = [](ProjektInfo* projekt, int64_t length) { projekt->pi_Length = length; };
         seams::Install(edit);
+        seams::ReplaceSlot(&seams::ModelServices::setProjectLength,
+                           +[](ProjektInfo* projekt, int64_t length) { projekt->pi_Length = length; });
         seams::ArrangerServices arranger{};
         arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++g_emptyArrangerRefreshes; };
         arranger.redrawTracks = [](ProjektInfo*, SampleInfo*) { ++g_emptyTrackRedraws; };

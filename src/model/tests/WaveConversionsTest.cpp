@@ -11,7 +11,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 #include "model/seams/BounceServices.h"
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
 

@@ -12,6 +12,7 @@
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
 
@@ -157,7 +158,7 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     if (end > zez->pi_Length)
     {
         const bool plainZez = !(zez->pi_Flags & PI_F_WAVE_VIEW);
-        halmora::seams::Edit().setProjectLength(zez, plainZez ? end * 5 / 4 : end);
+        halmora::seams::SetProjectLength(zez, plainZez ? end * 5 / 4 : end);
         halmora::seams::Arranger().refreshRangeViews(zez);
         if (extend)
             halmora::seams::Arranger().redrawProjectView(zez, 0, 1);

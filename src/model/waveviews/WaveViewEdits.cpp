@@ -9,7 +9,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/waveviews/WaveViewDetail.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/seams/EditServices.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"

@@ -14,6 +14,7 @@
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/VPointer.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
 #include "model/seams/BounceServices.h"
@@ -421,7 +422,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
     if (extended)
     {
         const bool waveView = (zez->pi_Flags & PI_F_WAVE_VIEW) != 0;
-        halmora::seams::Edit().setProjectLength(zez, waveView ? end : end * 5 / 4);
+        halmora::seams::SetProjectLength(zez, waveView ? end : end * 5 / 4);
         if (redraw)
             halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
     }

@@ -20,7 +20,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/kernel/Handles.h"
 #include "model/seams/BounceServices.h"
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/seams/EditServices.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"

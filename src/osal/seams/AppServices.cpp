@@ -6,6 +6,8 @@
 
 #include "platform/base/Pending.h"
 
+#include <cstring>
+
 
 namespace halmora::seams
 {
@@ -18,10 +20,10 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         return {};
     },
     .hideSplashWindow = []() { HALMORA_PENDING("HideSplashWindow"); },
-    .isFeatureEnabled = [](int32_t) -> bool
+    .isFeatureEnabled = [](int32_t feature) -> bool
     {
         HALMORA_PENDING("IsFeatureEnabled");
-        return false;
+        return feature == 42; // the ISRC field of broadcast waves is on by default, the others off
     },
     .appStateFlag = [](int32_t) -> bool
     {
@@ -87,6 +89,36 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         return false;
     },
     .recordUsageEvent = [](const char*) { HALMORA_PENDING("RecordUsageEvent"); },
+    .getIniInt = [](const char*, const char*, int32_t fallback) -> int32_t
+    {
+        HALMORA_PENDING("CTav4App::GetIniInt");
+        return fallback;
+    },
+    .setIniInt = [](const char*, const char*, int32_t) { HALMORA_PENDING("CTav4App::WriteIniInt"); },
+    .getIniString = [](const char*, const char*, char* out, int32_t size)
+    {
+        HALMORA_PENDING("CTav4App::GetIniString");
+        if (out && size > 0)
+            out[0] = 0;
+    },
+    .setIniString = [](const char*, const char*, const char*) { HALMORA_PENDING("CTav4App::WriteIniString"); },
+    .setOptionWord = [](const char*, int32_t) { HALMORA_PENDING("Option words of the settings (write)"); },
+    .installationId = []() -> std::string
+    {
+        HALMORA_PENDING("Installation identification");
+        return {};
+    },
+    .r64mWriterId = [](BYTE id[16])
+    {
+        HALMORA_PENDING("GetR64mWriterId");
+        static constexpr BYTE kProgramId[16] = {'H', 'a', 'l', 'm', 'o', 'r', 'a', ' ', 'r', '6', '4', 'm', 0, 0, 0, 1};
+        std::memcpy(id, kProgramId, 16);
+    },
+    .batchAnyFormat = []() -> bool
+    {
+        HALMORA_PENDING("Batch any-format flag");
+        return false;
+    },
     .defaultObjectColour = [](int32_t which) -> DWORD
     {
         HALMORA_PENDING("DefaultObjectSettings");

@@ -1,6 +1,7 @@
 // What the platform layer, the data model and the engine ask of the application object and its
-// main frame: the main window and its status bar, program state and option words, the default object
-// settings, undo groups, the new-project command, settings folders and the wait and abort windows.
+// main frame: the main window and its status bar, program state and option words, the program's
+// private profile, the default object settings, undo groups, the new-project command, settings
+// folders and the wait and abort windows.
 // The application installs its functions at start-up (app/EngineWiring); until then each slot is a
 // pending stand-in. Main thread unless a slot says otherwise.
 #pragma once
@@ -67,6 +68,21 @@ struct AppServices
     bool (*browseForFolder)(UINT titleId, const char* caption, const char* startFolder, std::string& chosen);
     // Counts a usage event.
     void (*recordUsageEvent)(const char* event);
+    // An integer of the program's private profile, and writing one.
+    int32_t (*getIniInt)(const char* section, const char* key, int32_t fallback);
+    void (*setIniInt)(const char* section, const char* key, int32_t value);
+    // A text of the program's private profile (empty when unset), and writing one.
+    void (*getIniString)(const char* section, const char* key, char* out, int32_t size);
+    void (*setIniString)(const char* section, const char* key, const char* value);
+    // Stores an option word of the program's settings ("Flags5", ...).
+    void (*setOptionWord)(const char* key, int32_t value);
+    // The installation's identification text (the USID serial of broadcast waves takes its last
+    // nine characters).
+    std::string (*installationId)();
+    // The 16 bytes that name this program as the writer of an "r64m" chunk.
+    void (*r64mWriterId)(BYTE id[16]);
+    // The batch processor runs with "any format": files of unknown extensions try the MPEG reader.
+    bool (*batchAnyFormat)();
 
     // ---- default object settings ----------------------------------------------------------------
     // The default object colour 1 or 2.

@@ -14,6 +14,13 @@ constinit ServiceTable<ModelServices> g_modelServices{ModelServices{
         HALMORA_PENDING("GetProjectPathFacts");
         return false;
     },
+    .setProjectLength = [](ProjektInfo*, int64_t) { HALMORA_PENDING("SetProjectLength"); },
+    .notifyProjectChanged = [](ProjektInfo*, int32_t) { HALMORA_PENDING("NotifyProjectChanged"); },
+    .timestampRangePosition = [](ProjektInfo*, int64_t*) -> int64_t
+    {
+        HALMORA_PENDING("GetTimestampRangePosition");
+        return -1;
+    },
 }};
 const TableRegistration<ModelServices> g_modelRegistration{"ModelServices"};
 } // namespace

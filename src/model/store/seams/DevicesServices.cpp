@@ -31,6 +31,11 @@ constinit ServiceTable<DevicesServices> g_devicesServices{DevicesServices{
     .cacheMoveReadPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("CacheMoveReadPosition"); },
     .cacheReinitProjectTracks = [](ProjektInfo*) { HALMORA_PENDING("CacheReinitProjectTracks"); },
     .waitForProjectDrawing = [](ProjektInfo*) { HALMORA_PENDING("WaitForProjectDrawing"); },
+    .recordCacheWrite = [](CacheWriter*, const void*, int32_t, int64_t) -> int64_t
+    {
+        HALMORA_PENDING("RecordCacheWrite");
+        return -1;
+    },
     .updateMonitoringMatrix = [](ProjektInfo*, int32_t) { HALMORA_PENDING("UpdateMonitoringMatrix"); },
     .lowLatencyMonitorMode = [](const ProjektInfo*) -> int32_t
     {

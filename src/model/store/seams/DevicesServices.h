@@ -11,6 +11,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+class CacheWriter;
 
 namespace halmora::seams
 {
@@ -45,6 +46,9 @@ struct DevicesServices
     void (*cacheReinitProjectTracks)(ProjektInfo* projekt);
     // Waits while the project is being drawn.
     void (*waitForProjectDrawing)(ProjektInfo* projekt);
+    // Queues bytes of a file writer for a position of the file it stands for (the file formats'
+    // writers while recording or bouncing); the bytes queued, -1 when they could not be.
+    int64_t (*recordCacheWrite)(CacheWriter* writer, const void* data, int32_t size, int64_t position);
 
     // ---- monitoring -----------------------------------------------------------------------------
     // Rebuilds the low-latency monitoring matrix.

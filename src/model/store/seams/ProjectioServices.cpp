@@ -201,6 +201,12 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
         HALMORA_PENDING("OpenZezFile");
         return nullptr;
     },
+    .loadPeakFileIfCurrent = [](ProjektInfo*, SiExtension*) -> int32_t
+    {
+        HALMORA_PENDING("LoadPeakFileIfCurrent");
+        return 0;
+    },
+    .overviewUpdated = [](ProjektInfo*) { HALMORA_PENDING("UpdateProjektOverviewRange"); },
 }};
 const TableRegistration<ProjectioServices> g_projectioRegistration{"ProjectioServices"};
 } // namespace

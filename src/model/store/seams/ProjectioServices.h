@@ -1,6 +1,6 @@
 // What the data model and the signal-processing layer ask of the project file code: saving,
 // finding open projects by file, importing files, overviews of new channels, deleting project files
-// with their companions, and releasing what it keeps for a project. The project file code installs its
+// with their companions, releasing what it keeps for a project, and the program's peak files. The project file code installs its
 // functions at start-up (app/EngineWiring); until then each slot is a pending stand-in. Main thread.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+struct SiExtension;
 
 namespace halmora::seams
 {
@@ -69,6 +70,12 @@ struct ProjectioServices
     // ---- opening ----------------------------------------------------------------------------------
     // Opens a project file as a document (its open meters follow it); the project or null.
     ProjektInfo* (*openZezFile)(const char* path);
+
+    // ---- peak files (the file formats' readers) -------------------------------------------------
+    // Non-zero when the sample's overview was taken from its current peak file. Stand-in: 0.
+    int32_t (*loadPeakFileIfCurrent)(ProjektInfo* projekt, SiExtension* record);
+    // The whole overview of the project is up to date.
+    void (*overviewUpdated)(ProjektInfo* projekt);
 };
 
 template <> ServiceTable<ProjectioServices>& Storage<ProjectioServices>();

@@ -1,8 +1,10 @@
-// What the data model and the render engine ask of the metering engine. Installed at start-up
-// (app/EngineWiring); pending stand-ins until then. Main thread, except the feed.
+// What the data model, the render engine and the file formats ask of the metering engine: the
+// meter feeds and the loudness of a project for broadcast-wave headers. Installed at start-up
+// (app/EngineWiring); pending stand-ins until then. Main thread, except the feeds.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
+#include "platform/base/WinTypes.h"
 
 #include <cstdint>
 
@@ -51,6 +53,10 @@ struct MeteringServices
     void (*feedDeviceMeters)(int32_t pair, const float* mix, int32_t frames);
     // The output pair the meters show; -1 none. Any thread.
     int32_t (*meteredDevicePair)();
+    // The loudness of a project into the five fields of a bext chunk (value, range, true peak,
+    // momentary and short-term maximum, in the chunk's units): 0 measured, 1 cancelled by the
+    // user, -1 failed.
+    int32_t (*measureProjectLoudness)(ProjektInfo* projekt, SHORT fields[5]);
 };
 
 template <> ServiceTable<MeteringServices>& Storage<MeteringServices>();

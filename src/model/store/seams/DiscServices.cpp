@@ -1,6 +1,6 @@
 // The pending stand-ins of DiscServices, the table of the disc projects: each logs its name once and answers
 // what its callers rely on until the owner installs its function.
-#include "model/seams/DiscServices.h"
+#include "model/store/seams/DiscServices.h"
 
 #include "model/records/ProjektInfo.h"
 
@@ -33,6 +33,11 @@ constinit ServiceTable<DiscServices> g_discServices{DiscServices{
     {
         HALMORA_PENDING("GetDefaultPauseLength");
         return zez ? int64_t{2} * zez->pi_SampleRate : 0;
+    },
+    .exportingTrackIsrc = []() -> const char*
+    {
+        HALMORA_PENDING("CD track ISRC of an export");
+        return nullptr;
     },
 }};
 const TableRegistration<DiscServices> g_discRegistration{"DiscServices"};

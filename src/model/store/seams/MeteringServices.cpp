@@ -1,7 +1,7 @@
 // The pending stand-ins of MeteringServices, the table of the metering engine: each logs its name once and
 // answers what its callers rely on until the owner installs its function (the play unit's feed, called on the
 // block thread, only notes its name).
-#include "model/seams/MeteringServices.h"
+#include "model/store/seams/MeteringServices.h"
 
 #include "platform/base/Pending.h"
 
@@ -27,6 +27,11 @@ constinit ServiceTable<MeteringServices> g_meteringServices{MeteringServices{
     .meteredDevicePair = []() -> int32_t
     {
         HALMORA_PENDING_RT("MeteredOutputPair");
+        return -1;
+    },
+    .measureProjectLoudness = [](ProjektInfo*, SHORT*) -> int32_t
+    {
+        HALMORA_PENDING("Loudness measurement");
         return -1;
     },
 }};
