@@ -107,6 +107,18 @@ void BM_EditUndoExchangeUnaligned(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
 }
 
+// The same where the edit started between two vectors of the summary (an odd frame): the
+// sample whose span starts there is summarised after each run instead of in the pass.
+void BM_EditUndoExchangeOddFrame(benchmark::State& state)
+{
+    auto& p = Projects();
+    const int64_t offset = 1001 * 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
+    state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
+}
+
 void BM_EditMemmoveBaseline(benchmark::State& state)
 {
     std::vector<char> from(static_cast<size_t>(kBenchValues * 2), 1);
@@ -126,5 +138,6 @@ BENCHMARK(BM_EditCopySampleData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditTailMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchangeUnaligned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditUndoExchangeOddFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditMemmoveBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "edit/SampleMoves.h"
 
+#include "model/base/ExecListOps.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleOverview.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -580,6 +584,198 @@ int32_t SwapSampleRuns(SampleInfo* first, SampleInfo* second, int64_t firstPosit
 }
 } // namespace
 
+namespace
+{
+// From this many bytes on, an exchange of two memory samples is split over two threads.
+constexpr int64_t kSplitExchangeBytes = int64_t{8} << 20;
+int64_t g_splitExchangeBytes = kSplitExchangeBytes;
+// The split exchange moves runs of this many bytes of each sample and then summarises them:
+// both runs stay in the first- or second-level cache, and runs that do not start on a bucket
+// pay their partial buckets less often than with the shorter runs of the other moves.
+constexpr int64_t kSplitExchangeRunBytes = 16384;
+
+// One stretch of an exchange that lies within one block of each sample.
+struct SplitExchangePiece
+{
+    BlockEntry* x;
+    BlockEntry* y;
+    int64_t at;     // values of the exchange before the piece
+    int64_t values;
+    bool handedOver; // whole blocks that changed hands by their memory
+};
+
+// The pieces of an exchange of two memory samples; false when a block is missing or not in
+// memory (the exchange then goes through pointers).
+bool SplitExchangePieces(SampleInfo* first, SampleInfo* second, int64_t firstPosition, int64_t secondPosition,
+                         int64_t count, std::vector<SplitExchangePiece>& pieces)
+{
+    BlockEntry* x = FindBlockEntry(first, firstPosition);
+    BlockEntry* y = FindBlockEntry(second, secondPosition);
+    int64_t a = firstPosition;
+    int64_t b = secondPosition;
+    for (int64_t at = 0; at < count;)
+    {
+        if (!x || !y || !(x->be_Flags & BE_RESIDENT) || !(y->be_Flags & BE_RESIDENT) || !x->be_Memory || !y->be_Memory)
+            return false;
+        const int64_t n = std::min({count - at, x->be_End - a, y->be_End - b});
+        if (n <= 0)
+            return false;
+        const bool whole = a == x->be_Start && b == y->be_Start && n == x->be_End - x->be_Start
+                           && n == y->be_End - y->be_Start && x->be_Size == y->be_Size;
+        pieces.push_back({x, y, at, n, whole});
+        at += n;
+        a += n;
+        b += n;
+        if (a >= x->be_End)
+            x = static_cast<BlockEntry*>(GetSucc(x));
+        if (b >= y->be_End)
+            y = static_cast<BlockEntry*>(GetSucc(y));
+    }
+    return true;
+}
+
+// The level-1 entries of every block the exchange touched: from what the threads gathered
+// where one of them saw all of a block's values, else from the block's values as the block
+// change makes them (blocks at the edges of the span, at the split, or not of whole buckets).
+void SplitExchangeEntries(SampleInfo* sample, int64_t position, int64_t count, const RangeOverview (&gathered)[2])
+{
+    if (!sample->si_Linked)
+        return;
+    int32_t from = -1;
+    int64_t runStart = 0;
+    int64_t runEnd = 0;
+    auto flush = [&] {
+        if (from >= 0)
+            gathered[from].Write(sample, runStart, runEnd);
+        from = -1;
+    };
+    for (BlockEntry* block = FindBlockEntry(sample, position); block && block->be_Start < position + count;
+         block = static_cast<BlockEntry*>(GetSucc(block)))
+    {
+        int32_t which = -1;
+        for (int32_t t = 0; t < 2; ++t)
+            if (gathered[t].Covers(block->be_Start, block->be_End))
+                which = t;
+        if (which < 0)
+        {
+            flush();
+            BuildSubSampleForData(sample, block->be_Start, block->be_End - block->be_Start, block->be_Memory);
+            continue;
+        }
+        if (which != from || runEnd != block->be_Start)
+        {
+            flush();
+            from = which;
+            runStart = block->be_Start;
+        }
+        runEnd = block->be_End;
+    }
+    flush();
+}
+
+// An exchange of two memory samples split over the calling thread and one worker: each
+// exchanges its half of the span and gathers the overview of what it moved while the values
+// are still in its caches; whole blocks on the same grid change hands by their memory and are
+// only read. False (nothing changed) where this does not apply.
+bool SwapSampleDataSplit(SampleInfo* first, SampleInfo* second, int64_t firstPosition, int64_t secondPosition,
+                         int64_t count)
+{
+    const int64_t size = first->si_ValueSize;
+    if (first == second || count * size < g_splitExchangeBytes || (size != 1 && size != 2 && size != 4)
+        || ((first->si_ProcFlags | second->si_ProcFlags) & (SIP_PROTECT_LEFT | SIP_PROTECT_RIGHT)))
+        return false;
+    std::vector<SplitExchangePiece> pieces;
+    if (!SplitExchangePieces(first, second, firstPosition, secondPosition, count, pieces))
+        return false;
+    std::vector<BlockEntry*> xs;
+    std::vector<BlockEntry*> ys;
+    for (const SplitExchangePiece& piece : pieces)
+        if (piece.handedOver)
+        {
+            xs.push_back(piece.x);
+            ys.push_back(piece.y);
+        }
+    const bool handed = !xs.empty()
+                        && ExchangeBlockMemoryOfSamples(first, second, xs.data(), ys.data(),
+                                                        static_cast<int64_t>(xs.size()));
+    SampleMovesProgress progress(secondPosition, secondPosition + count, 32968);
+
+    // Halves on a bucket of the first sample. A block that reaches over the split (or over an
+    // end of the span) is summarised from its values after the join.
+    const int64_t half = std::clamp<int64_t>((count / 2 + firstPosition) / 256 * 256 - firstPosition, 0, count);
+    RangeOverview firstGathered[2];
+    RangeOverview secondGathered[2];
+    const int64_t bounds[3] = {0, half, count};
+    for (int32_t t = 0; t < 2; ++t)
+    {
+        if (bounds[t] >= bounds[t + 1])
+            continue;
+        firstGathered[t].Begin(first, firstPosition + bounds[t], firstPosition + bounds[t + 1]);
+        secondGathered[t].Begin(second, secondPosition + bounds[t], secondPosition + bounds[t + 1]);
+    }
+    // The worker touches only the values of the pieces and its own gatherers; the blocks stay
+    // where they are until it is joined.
+    auto work = [&](int32_t t) {
+        for (const SplitExchangePiece& piece : pieces)
+        {
+            const int64_t begin = std::max(piece.at, bounds[t]);
+            const int64_t end = std::min(piece.at + piece.values, bounds[t + 1]);
+            const int64_t a0 = firstPosition + piece.at - piece.x->be_Start;
+            const int64_t b0 = secondPosition + piece.at - piece.y->be_Start;
+            const bool swap = !(handed && piece.handedOver);
+            const int64_t run = swap ? kSplitExchangeRunBytes / size : end - begin;
+            for (int64_t i = begin; i < end; i += run)
+            {
+                const int64_t n = std::min(run, end - i);
+                const int64_t inPiece = i - piece.at;
+                BYTE* a = piece.x->be_Memory + (a0 + inPiece) * size;
+                BYTE* b = piece.y->be_Memory + (b0 + inPiece) * size;
+                if (swap)
+                    RangeOverview::Exchange(firstGathered[t], firstPosition + i, a, secondGathered[t],
+                                            secondPosition + i, b, n, static_cast<int32_t>(size));
+                else
+                {
+                    firstGathered[t].Add(firstPosition + i, a, n);
+                    secondGathered[t].Add(secondPosition + i, b, n);
+                }
+            }
+        }
+        firstGathered[t].Finish();
+        secondGathered[t].Finish();
+    };
+    std::thread worker;
+    try
+    {
+        worker = std::thread(work, 1);
+    }
+    catch (const std::system_error&)
+    {
+        work(1);
+    }
+    work(0);
+    if (worker.joinable())
+        worker.join();
+
+    SplitExchangeEntries(first, firstPosition, count, firstGathered);
+    SplitExchangeEntries(second, secondPosition, count, secondGathered);
+    // Level 2 over every block whose level-1 entries were written.
+    for (SampleInfo* sample : {first, second})
+    {
+        const int64_t position = sample == first ? firstPosition : secondPosition;
+        const BlockEntry* head = FindBlockEntry(sample, position);
+        const BlockEntry* tail = FindBlockEntry(sample, position + count - 1);
+        if (head && tail)
+            BuildSecondOverviewLevel(sample, head->be_Start, tail->be_End - 1);
+    }
+    return true;
+}
+} // namespace
+
+void SetSplitExchangeThresholdForTesting(int64_t bytes)
+{
+    g_splitExchangeBytes = bytes > 0 ? bytes : kSplitExchangeBytes;
+}
+
 int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosition, int64_t secondPosition,
                        int64_t count)
 {
@@ -589,6 +785,8 @@ int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosit
         return 0;
     count = SampleMovesClamp(first, second, firstPosition, secondPosition, count);
     if (count < 1)
+        return 1;
+    if (SwapSampleDataSplit(first, second, firstPosition, secondPosition, count))
         return 1;
     const int32_t swapped = SwapSampleRuns(first, second, firstPosition, secondPosition, count);
     // After the release, which wrote the first sample's first level for the blocks the

@@ -33,9 +33,13 @@ void WriteSilence(SampleInfo* track, int64_t position, int64_t count, int32_t tr
 int32_t MixSampleData(SampleInfo* source, SampleInfo* destination, int64_t sourcePosition,
                       int64_t destinationPosition, int64_t count, int32_t progressTextId, int32_t cancellable);
 // Exchanges `count` values of two samples of one width (1, 2 or 4 bytes; other widths exchange
-// nothing). 1 done, 0 no pointer.
+// nothing). 1 done, 0 no pointer. Long exchanges of two memory samples are split over the
+// calling thread and one worker, joined before the return; an exchange is never cancelled.
 int32_t SwapSampleData(SampleInfo* first, SampleInfo* second, int64_t firstPosition, int64_t secondPosition,
                        int64_t count);
+
+// Tests: the smallest exchange, in bytes, that is split over two threads (0: the default).
+void SetSplitExchangeThresholdForTesting(int64_t bytes);
 
 // The progress text of a text id of these operations ("" for an unknown id).
 const char* EditProgressText(int32_t textId);

@@ -1,6 +1,8 @@
 // Moving values between samples: the format conversions, clamping of counts, one channel of a
-// stereo pair, the saturating mix, moves that overlap, and Escape during a long copy.
+// stereo pair, the saturating mix, moves that overlap, exchanges split over two threads, and
+// Escape during a long copy.
 #include "WaveEditTestSupport.h"
+#include "edit/WaveUndo.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleStoreSeams.h"
 #include "osal/seams/AppServices.h"
@@ -287,6 +289,24 @@ void FillRandomWithOverview(SampleInfo* si, uint32_t seed)
 // they leave, on whole blocks (summarised as the values pass) and on the partial blocks at
 // the edges of a span (summarised at the block change), for every format and channel layout,
 // in memory and on disk.
+// Every exchange of two memory samples goes over two threads while it lives.
+struct SplitEveryExchange
+{
+    SplitEveryExchange() { SetSplitExchangeThresholdForTesting(1); }
+    ~SplitEveryExchange() { SetSplitExchangeThresholdForTesting(0); }
+};
+
+// Level-1 entries that say nothing about the audio (an overview left behind by other data).
+void StaleFirstLevel(SampleInfo* si)
+{
+    SampleInfo* level = si->si_Linked;
+    VPointer* vp = CreateSamplePointer(level, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    ASSERT_NE(vp, nullptr);
+    for (int64_t i = 0; i < level->si_Length; ++i)
+        WriteSampleRaw(vp, static_cast<float>(i % 3 == 0 ? 5 : 99));
+    FreeVPointer(vp, __FILE__, __LINE__);
+}
+
 TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
 {
     struct Layout
@@ -357,6 +377,31 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
             {"exchange of everything", [&] { return SwapSampleData(a, b, 0, 0, values); }},
             {"exchange at other offsets", [&] { return SwapSampleData(a, b, 1234 * frame, 77 * frame, values); }},
             {"exchange within a sample", [&] { return SwapSampleData(a, a, 0, values / 2, values / 2); }},
+            // Split over two threads (memory samples; the others take the pointers). Off the grid
+            // each thread sees whole blocks; on whole vectors values are summarised as they pass.
+            {"split exchange off the grid", [&] {
+                 const SplitEveryExchange split;
+                 return SwapSampleData(a, b, 1234 * frame, 0, values);
+             }},
+            {"split exchange off the grid on whole vectors", [&] {
+                 const SplitEveryExchange split;
+                 return SwapSampleData(a, b, 1232 * frame, 16 * frame, values);
+             }},
+            // A pointer on a sample keeps the block memory where it is: the values move instead.
+            {"split exchange of everything beside a pointer", [&] {
+                 const SplitEveryExchange split;
+                 VPointer* reader = CreateSamplePointer(b, values - 1, VP_READ, __FILE__, __LINE__, 0);
+                 const int32_t done = SwapSampleData(a, b, 0, 0, values);
+                 FreeVPointer(reader, __FILE__, __LINE__);
+                 return done;
+             }},
+            // The old entries are never taken over: every entry is made from the values.
+            {"split exchange of everything over stale entries", [&] {
+                 StaleFirstLevel(a);
+                 StaleFirstLevel(b);
+                 const SplitEveryExchange split;
+                 return SwapSampleData(a, b, 0, 0, values);
+             }},
         };
         for (const Step& step : steps)
         {
@@ -364,7 +409,10 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
             const std::vector<float> beforeA = ReadValues(a);
             const std::vector<float> beforeB = ReadValues(b);
             ASSERT_EQ(step.run(), 1);
-            if (std::string(step.what) == "exchange of everything" && !layout.protect)
+            const std::string what = step.what;
+            if ((what == "exchange of everything" || what == "split exchange of everything over stale entries"
+                 || what == "split exchange of everything beside a pointer")
+                && !layout.protect)
             {
                 // Memory samples exchange whole blocks by their memory: the values must follow.
                 EXPECT_TRUE(SameLevel(beforeB, ReadValues(a)));
@@ -375,6 +423,36 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
         }
         EXPECT_EQ((a->si_ProcFlags & SIP_MINMAX_PAIRS) == 0, layout.peaks);
     }
+}
+
+// The undo and redo of an effect on most of a long memory project, off the block grid: the
+// exchange runs on two threads, and the project and its undo project keep both levels.
+TEST_F(SampleMovesTest, UndoAndRedoOfALongEffectExchangeOnTwoThreads)
+{
+    constexpr int64_t kFrames = 400000;
+    constexpr int64_t kStart = 1000;
+    constexpr int64_t kEnd = kStart + 128 * 3040; // whole buckets in the undo project
+    ProjektInfo* p = MakeWave({"Split", 16, 1, true, false}, kFrames, "Split");
+    ASSERT_NE(p, nullptr);
+    SampleInfo* track = Tracks(p)[0];
+    FillRandomWithOverview(track, 7);
+    const std::vector<float> before = ReadValues(track);
+    ProjektInfo* undo = CreateUndoStep(p, kStart, kEnd, kStart, kEnd, kUndoKindEffect, 15, 0);
+    ASSERT_NE(undo, nullptr);
+    FillRandomWithOverview(track, 8);
+    const std::vector<float> after = ReadValues(track);
+    std::vector<float> undone = after;
+    std::copy(before.begin() + 2 * kStart, before.begin() + 2 * kEnd, undone.begin() + 2 * kStart);
+
+    const SplitEveryExchange split;
+    ASSERT_EQ(UndoLastStep(p, 1), 1);
+    EXPECT_TRUE(SameLevel(undone, ReadValues(track)));
+    EXPECT_TRUE(OverviewFollowsAudio(track));
+    EXPECT_TRUE(OverviewFollowsAudio(Tracks(undo)[0]));
+    ASSERT_EQ(RedoLastStep(p, 1), 1);
+    EXPECT_TRUE(SameLevel(after, ReadValues(track)));
+    EXPECT_TRUE(OverviewFollowsAudio(track));
+    EXPECT_TRUE(OverviewFollowsAudio(Tracks(undo)[0]));
 }
 
 int g_movesEscapeCalls = 0;

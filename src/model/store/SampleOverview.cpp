@@ -11,6 +11,9 @@
 #include <utility>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -682,24 +685,16 @@ bool BlockOverview::Begin(VPointer* vp)
     return true;
 }
 
-template <typename T, int Channels>
-void BlockOverview::Reset()
+namespace
 {
-    T* mx = reinterpret_cast<T*>(maxima_);
-    T* mn = reinterpret_cast<T*>(minima_);
-    for (int64_t i = 0; i < buckets_ * Channels; ++i)
-    {
-        mx[i] = OverviewStartMax<T, Channels>();
-        mn[i] = OverviewStartMin<T, Channels>();
-    }
-}
-
+// Folds `count` values into the extremes of their buckets (Channels per bucket, slot 0 the
+// bucket that starts `offset` values before the first value). Values come in runs of any
+// length and in any order, each value once: the parts of buckets at a run's ends are folded
+// into what the slots hold (a slot keeps its value unless a new one is strictly beyond it).
 template <typename T, int Channels>
-void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
+void OverviewFold(T* mx, T* mn, int64_t offset, const T* values, int64_t count)
 {
     constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
-    T* mx = reinterpret_cast<T*>(maxima_);
-    T* mn = reinterpret_cast<T*>(minima_);
     int64_t i = 0;
     // Values before the first whole bucket of the run, and after the last, one by one.
     auto single = [&](int64_t at) {
@@ -733,23 +728,39 @@ void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
         i = std::min(count, kWhole - into);
         part(0, i);
     }
-    const int64_t whole = (count - i) / kWhole;
-    if (whole > 0)
+    // Whole buckets get no values from other runs: their extremes are written as they are.
+    if (const int64_t whole = (count - i) / kWhole; whole > 0)
     {
-        // A run fills a block's buckets at most once (the block holds at most 2048 bytes of them).
-        T bmx[2048 / sizeof(T)];
-        T bmn[2048 / sizeof(T)];
-        OverviewRunExtremes<T, Channels>(values + i, whole * kWhole, whole, bmx, bmn);
         const int64_t slot = (offset + i) / kWhole * Channels;
-        for (int64_t k = 0; k < whole * Channels; ++k)
-        {
-            mx[slot + k] = std::max(mx[slot + k], bmx[k]);
-            mn[slot + k] = std::min(mn[slot + k], bmn[k]);
-        }
+        OverviewRunExtremes<T, Channels>(values + i, whole * kWhole, whole, mx + slot, mn + slot);
         i += whole * kWhole;
     }
     if (i < count)
         part(i, count - i);
+}
+
+template <typename T, int Channels>
+void OverviewResetExtremes(T* mx, T* mn, int64_t slots)
+{
+    for (int64_t i = 0; i < slots; ++i)
+    {
+        mx[i] = OverviewStartMax<T, Channels>();
+        mn[i] = OverviewStartMin<T, Channels>();
+    }
+}
+} // namespace
+
+template <typename T, int Channels>
+void BlockOverview::Reset()
+{
+    OverviewResetExtremes<T, Channels>(reinterpret_cast<T*>(maxima_), reinterpret_cast<T*>(minima_),
+                                       buckets_ * Channels);
+}
+
+template <typename T, int Channels>
+void BlockOverview::Fold(int64_t offset, const T* values, int64_t count)
+{
+    OverviewFold<T, Channels>(reinterpret_cast<T*>(maxima_), reinterpret_cast<T*>(minima_), offset, values, count);
 }
 
 void BlockOverview::Add(int64_t offset, const void* values, int64_t count)
@@ -803,6 +814,390 @@ void BlockOverview::Finish()
     }
     vp_->vp_OverviewDone = 1;
     vp_ = nullptr;
+}
+
+namespace
+{
+// Dispatches on the value size and channel count of a gathering.
+template <typename F>
+void RangeOverviewDispatch(int32_t valueSize, int32_t channels, F&& f)
+{
+    switch (valueSize * 10 + channels)
+    {
+    case 11: f(int8_t{}, std::integral_constant<int, 1>{}); break;
+    case 12: f(int8_t{}, std::integral_constant<int, 2>{}); break;
+    case 21: f(int16_t{}, std::integral_constant<int, 1>{}); break;
+    case 22: f(int16_t{}, std::integral_constant<int, 2>{}); break;
+    case 41: f(float{}, std::integral_constant<int, 1>{}); break;
+    default: f(float{}, std::integral_constant<int, 2>{}); break;
+    }
+}
+} // namespace
+
+bool RangeOverview::Begin(const SampleInfo* audio, int64_t from, int64_t to)
+{
+    active_ = false;
+    finished_ = false;
+    const SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!level || level->si_Length <= 0 || from < 0 || to <= from)
+        return false;
+    // A protected channel is put back from the file after the edit (see BlockOverview::Begin).
+    if (audio->si_ProcFlags & (SIP_PROTECT_LEFT | SIP_PROTECT_RIGHT))
+        return false;
+    valueSize_ = audio->si_ValueSize;
+    levelSize_ = level->si_ValueSize;
+    auto supported = [](int32_t size) { return size == 1 || size == 2 || size == 4; };
+    if (!supported(valueSize_) || !supported(levelSize_))
+        return false;
+    channels_ = level->si_Channels == 2 ? 2 : 1;
+    pairs_ = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
+    floatToShort_ = valueSize_ == 4 && levelSize_ == 2;
+    cap_ = static_cast<float>(audio->si_MaxValue);
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    from_ = from;
+    to_ = to;
+    firstBucket_ = from / whole;
+    buckets_ = (to - 1) / whole - firstBucket_ + 1;
+    maxima_.Release();
+    minima_.Release();
+    entries_.Release();
+    active_ = true;
+    return true;
+}
+
+bool OverviewMemory::Allocate(size_t bytes)
+{
+    Release();
+    if (bytes == 0)
+        return false;
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (bytes >= kHuge / 2)
+    {
+        // Aligned to a huge page inside a mapping one huge page larger.
+        const size_t length = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
+        void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED)
+        {
+            const auto start = (reinterpret_cast<uintptr_t>(mapping) + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
+            data_ = reinterpret_cast<unsigned char*>(start);
+#ifdef MADV_HUGEPAGE
+            madvise(data_, length - kHuge, MADV_HUGEPAGE);
+#endif
+            mapping_ = mapping;
+            mapped_ = length;
+            return true;
+        }
+    }
+    data_ = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    return data_ != nullptr;
+}
+
+void OverviewMemory::Release()
+{
+    if (mapping_)
+        munmap(mapping_, mapped_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    mapping_ = nullptr;
+    mapped_ = 0;
+}
+
+// The extremes start out in the owning thread, which so takes the first touch of their memory.
+void RangeOverview::Prepare()
+{
+    const auto bytes = static_cast<size_t>(buckets_ * channels_ * valueSize_);
+    // Without the memory nothing is gathered: the entries are then made from the block's values.
+    if (!maxima_.Allocate(bytes) || !minima_.Allocate(bytes))
+    {
+        maxima_.Release();
+        minima_.Release();
+        active_ = false;
+        return;
+    }
+    // The memory comes zeroed: only 16-bit mono buckets start from other values.
+    if (valueSize_ == 2 && channels_ == 1)
+        OverviewResetExtremes<int16_t, 1>(reinterpret_cast<int16_t*>(maxima_.data()),
+                                          reinterpret_cast<int16_t*>(minima_.data()), buckets_);
+}
+
+void RangeOverview::Add(int64_t position, const void* values, int64_t count)
+{
+    if (!active_ || finished_ || count <= 0 || position < from_ || position + count > to_)
+        return;
+    if (maxima_.empty())
+        Prepare();
+    if (!active_)
+        return;
+    const int64_t offset = position - firstBucket_ * kOverviewBucket * channels_;
+    RangeOverviewDispatch(valueSize_, channels_, [&](auto t, auto c) {
+        using T = decltype(t);
+        OverviewFold<T, decltype(c)::value>(reinterpret_cast<T*>(maxima_.data()), reinterpret_cast<T*>(minima_.data()),
+                                           offset, static_cast<const T*>(values), count);
+    });
+}
+
+bool RangeOverview::Takes(int64_t position, int64_t count)
+{
+    if (!active_ || finished_ || count <= 0 || position < from_ || position + count > to_)
+        return false;
+    if (maxima_.empty())
+        Prepare();
+    return active_;
+}
+
+namespace
+{
+// Exchanges the values of two spans of one type, 16 bytes at a time, and keeps per side the
+// extremes of the bucket its vectors belong to; at each bucket's end the lanes are folded to
+// its channels and into the bucket's slot. Both sides start on whole vectors (so on the left
+// channel of a stereo pair), `mx`/`mn` indexed by bucket from the one of offset 0.
+template <typename T, int Channels>
+struct OverviewExchangeSide
+{
+    using V = T __attribute__((vector_size(16)));
+    static constexpr int64_t kLanes = 16 / static_cast<int64_t>(sizeof(T));
+    static constexpr int64_t kWhole = int64_t{kOverviewBucket} * Channels;
+
+    T* mx;
+    T* mn;
+    int64_t slot; // the bucket being gathered (times Channels)
+    int64_t left; // vectors until its end
+    V vmx;
+    V vmn;
+
+    OverviewExchangeSide(T* maxima, T* minima, int64_t offset)
+        : mx(maxima), mn(minima), slot(offset / kWhole * Channels), left((kWhole - offset % kWhole) / kLanes)
+    {
+        Reset();
+    }
+    void Reset()
+    {
+        for (int64_t k = 0; k < kLanes; ++k)
+        {
+            vmx[k] = OverviewStartMax<T, Channels>();
+            vmn[k] = OverviewStartMin<T, Channels>();
+        }
+    }
+    // `n` vectors went into the extremes; at the bucket's end they go to its slot.
+    void Passed(int64_t n)
+    {
+        left -= n;
+        if (left == 0)
+        {
+            Flush();
+            slot += Channels;
+            left = kWhole / kLanes;
+        }
+    }
+    // Folds the lanes into the bucket's slot (which may hold values of another run).
+    void Flush()
+    {
+        for (int64_t k = 0; k < kLanes; ++k)
+        {
+            const int64_t c = slot + (Channels == 2 ? (k & 1) : 0);
+            mx[c] = mx[c] < vmx[k] ? vmx[k] : mx[c];
+            mn[c] = vmn[k] < mn[c] ? vmn[k] : mn[c];
+        }
+        Reset();
+    }
+};
+
+// A side that does not start on a whole vector is summarised by its caller after the run.
+template <typename T, int Channels, bool FoldFirst, bool FoldSecond>
+void OverviewExchangeRun(T* firstMx, T* firstMn, int64_t firstOffset, BYTE* a, T* secondMx, T* secondMn,
+                         int64_t secondOffset, BYTE* b, int64_t vectors)
+{
+    using Side = OverviewExchangeSide<T, Channels>;
+    using V = typename Side::V;
+    Side first(firstMx, firstMn, FoldFirst ? firstOffset : 0);
+    Side second(secondMx, secondMn, FoldSecond ? secondOffset : 0);
+    constexpr int64_t kAll = int64_t{1} << 62;
+    // Stretches up to the next bucket end of either side, with the extremes in registers.
+    for (int64_t i = 0; i < vectors;)
+    {
+        const int64_t n = std::min({vectors - i, FoldFirst ? first.left : kAll, FoldSecond ? second.left : kAll});
+        V amx = first.vmx;
+        V amn = first.vmn;
+        V bmx = second.vmx;
+        V bmn = second.vmn;
+        BYTE* p = a + i * 16;
+        BYTE* q = b + i * 16;
+        for (int64_t k = 0; k < n; ++k, p += 16, q += 16)
+        {
+            V x;
+            V y;
+            std::memcpy(&x, p, 16);
+            std::memcpy(&y, q, 16);
+            std::memcpy(p, &y, 16);
+            std::memcpy(q, &x, 16);
+            if constexpr (FoldFirst)
+            {
+                amx = amx < y ? y : amx;
+                amn = y < amn ? y : amn;
+            }
+            if constexpr (FoldSecond)
+            {
+                bmx = bmx < x ? x : bmx;
+                bmn = x < bmn ? x : bmn;
+            }
+        }
+        if constexpr (FoldFirst)
+        {
+            first.vmx = amx;
+            first.vmn = amn;
+            first.Passed(n);
+        }
+        if constexpr (FoldSecond)
+        {
+            second.vmx = bmx;
+            second.vmn = bmn;
+            second.Passed(n);
+        }
+        i += n;
+    }
+    // A bucket left open gets the rest of its values from the next run.
+    if (FoldFirst && first.left != Side::kWhole / Side::kLanes)
+        first.Flush();
+    if (FoldSecond && second.left != Side::kWhole / Side::kLanes)
+        second.Flush();
+}
+
+// Exchanges two spans that do not overlap, 16 bytes at a time.
+void OverviewExchangeBytes(BYTE* a, BYTE* b, int64_t bytes)
+{
+    using Chunk = uint64_t __attribute__((vector_size(16)));
+    int64_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+    {
+        Chunk x;
+        Chunk y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        std::memcpy(a + i, &y, 16);
+        std::memcpy(b + i, &x, 16);
+    }
+    for (; i < bytes; ++i)
+        std::swap(a[i], b[i]);
+}
+} // namespace
+
+void RangeOverview::Exchange(RangeOverview& first, int64_t firstPosition, void* a, RangeOverview& second,
+                             int64_t secondPosition, void* b, int64_t count, int32_t valueSize)
+{
+    auto* x = static_cast<BYTE*>(a);
+    auto* y = static_cast<BYTE*>(b);
+    const bool one = first.Takes(firstPosition, count);
+    const bool two = second.Takes(secondPosition, count);
+    const int64_t lanes = valueSize == 1 || valueSize == 2 || valueSize == 4 ? 16 / valueSize : 0;
+    // A side is summarised in the pass when its span starts on a whole vector.
+    const bool foldFirst = one && lanes > 0 && first.valueSize_ == valueSize && firstPosition % lanes == 0;
+    const bool foldSecond = two && lanes > 0 && second.valueSize_ == valueSize && secondPosition % lanes == 0
+                            && (!foldFirst || second.channels_ == first.channels_);
+    int64_t vectors = 0;
+    if (foldFirst || foldSecond)
+    {
+        vectors = count / lanes;
+        const RangeOverview& shape = foldFirst ? first : second;
+        const int64_t firstOffset = firstPosition - first.firstBucket_ * kOverviewBucket * first.channels_;
+        const int64_t secondOffset = secondPosition - second.firstBucket_ * kOverviewBucket * second.channels_;
+        RangeOverviewDispatch(valueSize, shape.channels_, [&](auto t, auto c) {
+            using T = decltype(t);
+            constexpr int Channels = decltype(c)::value;
+            auto* fx = reinterpret_cast<T*>(first.maxima_.data());
+            auto* fn = reinterpret_cast<T*>(first.minima_.data());
+            auto* sx = reinterpret_cast<T*>(second.maxima_.data());
+            auto* sn = reinterpret_cast<T*>(second.minima_.data());
+            if (foldFirst && foldSecond)
+                OverviewExchangeRun<T, Channels, true, true>(fx, fn, firstOffset, x, sx, sn, secondOffset, y, vectors);
+            else if (foldFirst)
+                OverviewExchangeRun<T, Channels, true, false>(fx, fn, firstOffset, x, sx, sn, secondOffset, y, vectors);
+            else
+                OverviewExchangeRun<T, Channels, false, true>(fx, fn, firstOffset, x, sx, sn, secondOffset, y, vectors);
+        });
+        // The side that was not summarised in the pass, from what the pass left in the cache.
+        if (!foldFirst)
+            first.Add(firstPosition, x, vectors * lanes);
+        if (!foldSecond)
+            second.Add(secondPosition, y, vectors * lanes);
+    }
+    // The rest exchanged, then summarised as it now stands.
+    const int64_t done = vectors * lanes;
+    if (count > done)
+    {
+        OverviewExchangeBytes(x + done * valueSize, y + done * valueSize, (count - done) * valueSize);
+        first.Add(firstPosition + done, x + done * valueSize, count - done);
+        second.Add(secondPosition + done, y + done * valueSize, count - done);
+    }
+}
+
+void RangeOverview::Finish()
+{
+    if (!active_ || finished_ || maxima_.empty())
+        return;
+    const int64_t perBucket = channels_ * (pairs_ ? 2 : 1);
+    if (!entries_.Allocate(static_cast<size_t>(buckets_ * perBucket * levelSize_)))
+    {
+        maxima_.Release();
+        minima_.Release();
+        active_ = false;
+        return;
+    }
+    RangeOverviewDispatch(valueSize_, channels_, [&](auto t, auto c) {
+        using T = decltype(t);
+        constexpr int Channels = decltype(c)::value;
+        const T* mx = reinterpret_cast<const T*>(maxima_.data());
+        const T* mn = reinterpret_cast<const T*>(minima_.data());
+        BYTE* out = entries_.data();
+        float entries[4 * kOverviewRunBuckets];
+        for (int64_t b = 0; b < buckets_;)
+        {
+            int64_t made = 0;
+            for (int64_t k = 0; k < kOverviewRunBuckets && b < buckets_; ++k, ++b)
+                made += OverviewBucketEntries<T, Channels>(pairs_, cap_, mx + b * Channels, mn + b * Channels,
+                                                           entries + made);
+            switch (levelSize_)
+            {
+            case 1: OverviewStoreValues<int8_t>(out, entries, made, floatToShort_); break;
+            case 2: OverviewStoreValues<int16_t>(out, entries, made, floatToShort_); break;
+            default: OverviewStoreValues<float>(out, entries, made, floatToShort_); break;
+            }
+            out += made * levelSize_;
+        }
+    });
+    maxima_.Release();
+    minima_.Release();
+    finished_ = true;
+}
+
+bool RangeOverview::Covers(int64_t start, int64_t end) const
+{
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    return active_ && finished_ && start >= from_ && end <= to_ && start < end && start % whole == 0
+           && end % whole == 0;
+}
+
+void RangeOverview::Write(SampleInfo* audio, int64_t start, int64_t end) const
+{
+    SampleInfo* level = audio ? audio->si_Linked : nullptr;
+    if (!Covers(start, end) || !level || level->si_ValueSize != levelSize_)
+        return;
+    const int64_t whole = int64_t{kOverviewBucket} * channels_;
+    const int64_t perBucket = channels_ * (pairs_ ? 2 : 1);
+    int32_t keep = 0;
+    const int64_t position = OverviewLevelPosition(channels_, pairs_, start / kOverviewBucket);
+    VPointer* w = OverviewWriter(level, nullptr, position, keep);
+    if (!w)
+        return;
+    const int64_t first = (start / whole - firstBucket_) * perBucket;
+    const int64_t count = (end - start) / whole * perBucket;
+    switch (levelSize_)
+    {
+    case 1: OverviewPutRaw(w, reinterpret_cast<const int8_t*>(entries_.data()) + first, count); break;
+    case 2: OverviewPutRaw(w, reinterpret_cast<const int16_t*>(entries_.data()) + first, count); break;
+    default: OverviewPutRaw(w, reinterpret_cast<const float*>(entries_.data()) + first, count); break;
+    }
+    OverviewDone(w, nullptr, keep);
 }
 
 int32_t BuildSecondOverviewLevel(SampleInfo* audio, int64_t first, int64_t last)

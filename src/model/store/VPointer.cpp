@@ -192,6 +192,27 @@ int64_t ExchangeBlockMemory(VPointer* a, VPointer* b, int64_t left)
     return values;
 }
 
+bool ExchangeBlockMemoryOfSamples(SampleInfo* a, SampleInfo* b, BlockEntry* const* x, BlockEntry* const* y,
+                                  int64_t pairs)
+{
+    if (!a || !b || a == b || pairs <= 0)
+        return false;
+    for (int64_t i = 0; i < pairs; ++i)
+        if (!x[i] || !y[i] || !(x[i]->be_Flags & BE_RESIDENT) || !(y[i]->be_Flags & BE_RESIDENT)
+            || x[i]->be_Size != y[i]->be_Size || x[i]->be_Allocated <= 0 || y[i]->be_Allocated <= 0 || !x[i]->be_Memory
+            || !y[i]->be_Memory)
+            return false;
+    LockListAccess lock(true, 2);
+    if (a->si_PointerCount != 0 || b->si_PointerCount != 0)
+        return false;
+    for (int64_t i = 0; i < pairs; ++i)
+    {
+        std::swap(x[i]->be_Memory, y[i]->be_Memory);
+        std::swap(x[i]->be_Allocated, y[i]->be_Allocated);
+    }
+    return true;
+}
+
 int32_t MovePointer(VPointer* vp, int64_t position)
 {
     SampleInfo* si = vp->vp_Sample;

@@ -89,6 +89,12 @@ int64_t VPointerPosition(const VPointer* vp);
 // memory changes hands). Both pointers stay on the first value of their (exchanged) block.
 // The values exchanged, 0 when the blocks do not qualify (then nothing changed).
 int64_t ExchangeBlockMemory(VPointer* a, VPointer* b, int64_t left);
+// The same for blocks an edit walks without pointers: exchanges the memory of the pairs
+// (x[i] of sample a, y[i] of sample b: resident, one size) when no pointer stands on either
+// sample, checked under the pointer-list lock, which is held until all pairs changed hands.
+// All pairs or none: false (nothing changed) when a pointer is there or a pair does not qualify.
+bool ExchangeBlockMemoryOfSamples(SampleInfo* a, SampleInfo* b, BlockEntry* const* x, BlockEntry* const* y,
+                                  int64_t pairs);
 
 // ---- values ------------------------------------------------------------------------------
 namespace halmora::model::detail
