@@ -1,7 +1,9 @@
 // One hour of 48 kHz stereo 16-bit audio in memory: a copy into another track, a tail move by
 // one second inside the track, and the exchange an undo makes, each against memmove of the same
 // bytes (the exchange also with spans that do not start on a block boundary). Goal: the three
-// at least half the speed of memmove.
+// at least half the speed of memmove. Also the overview builder's work for that hour (both
+// levels from the source values, as it does chunk by chunk after reading a file). Goal: at least
+// 1 GB of source a second on one core.
 #include "edit/SampleMoves.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektCreate.h"
@@ -11,9 +13,11 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
+#include "model/store/SampleOverview.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -119,6 +123,25 @@ void BM_EditUndoExchangeOddFrame(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
 }
 
+// Level 1 from the hour's values in the builder's chunks, then level 2 from level 1.
+void BM_EditOverviewBuild(benchmark::State& state)
+{
+    auto& p = Projects();
+    SampleInfo* channel = p.Track(p.a);
+    std::vector<int16_t> source(static_cast<size_t>(kBenchValues));
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<int16_t>((i * 2654435761u) >> 16);
+    constexpr int64_t kChunkValues = int64_t{1} << 21; // 4 MB of 16-bit values
+    for (auto _ : state)
+    {
+        for (int64_t first = 0; first < kBenchValues; first += kChunkValues)
+            BuildSubSampleForData(channel, first, std::min(kChunkValues, kBenchValues - first),
+                                  source.data() + first);
+        benchmark::DoNotOptimize(BuildSecondOverviewLevel(channel, 0, 0));
+    }
+    state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
+}
+
 void BM_EditMemmoveBaseline(benchmark::State& state)
 {
     std::vector<char> from(static_cast<size_t>(kBenchValues * 2), 1);
@@ -139,5 +162,6 @@ BENCHMARK(BM_EditTailMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchangeUnaligned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditUndoExchangeOddFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditOverviewBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditMemmoveBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
