@@ -307,6 +307,11 @@ template <typename T, int Channels, int VectorBytes = 16>
 constexpr int64_t kOverviewRunBuckets = 256;
 
 // Where a block's entries start in its level: `first` is the block's first value / 128.
+// The entries the level holds from `position` on. The level has one entry (group) per whole
+// bucket: a partial bucket at the end of the audio has none, and its entries are not written
+// (a writer at the level's last value would put them over the last whole bucket's).
+int64_t OverviewRoom(const SampleInfo* level, int64_t position) { return std::max<int64_t>(level->si_Length - position, 0); }
+
 int64_t OverviewLevelPosition(int Channels, bool pairs, int64_t first)
 {
     if (Channels == 2)
@@ -412,7 +417,8 @@ void OverviewWriteBuckets(SampleInfo* audio, VPointer* source, int64_t first, in
     if (!level || level->si_Length <= 0 || buckets <= 0)
         return;
     const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-    VPointer* w = OverviewWriter(level, source, OverviewLevelPosition(Channels, pairs, first), keep);
+    const int64_t position = OverviewLevelPosition(Channels, pairs, first);
+    VPointer* w = OverviewWriter(level, source, position, keep);
     if (!w)
         return;
     const float cap = static_cast<float>(audio->si_MaxValue);
@@ -420,12 +426,15 @@ void OverviewWriteBuckets(SampleInfo* audio, VPointer* source, int64_t first, in
     // A level of the audio's own format takes the entries as they are (they lie in its range).
     const bool sameFormat = w->vp_Format == static_cast<LONG>(sizeof(T));
     T raw[4 * kOverviewRunBuckets];
-    for (int64_t b = 0; b < buckets;)
+    int64_t room = OverviewRoom(level, position);
+    for (int64_t b = 0; b < buckets && room > 0;)
     {
         int64_t made = 0;
         for (int64_t k = 0; k < kOverviewRunBuckets && b < buckets; ++k, ++b)
             made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + b * Channels, minima + b * Channels,
                                                        entries + made);
+        made = std::min(made, room);
+        room -= made;
         if (sameFormat)
         {
             for (int64_t k = 0; k < made; ++k)
@@ -455,12 +464,14 @@ void OverviewOfValues(SampleInfo* audio, VPointer* source, int64_t first, int64_
     T minima[Channels * kOverviewRunBuckets];
     // Runs of buckets through one writer, as one pass would write them.
     const bool pairs = (audio->si_ProcFlags & SIP_MINMAX_PAIRS) != 0;
-    VPointer* w = OverviewWriter(level, source, OverviewLevelPosition(Channels, pairs, first), keep);
+    const int64_t position = OverviewLevelPosition(Channels, pairs, first);
+    VPointer* w = OverviewWriter(level, source, position, keep);
     if (!w)
         return;
     const float cap = static_cast<float>(audio->si_MaxValue);
     float entries[4 * kOverviewRunBuckets];
-    for (int64_t b = 0; b < buckets;)
+    int64_t room = OverviewRoom(level, position);
+    for (int64_t b = 0; b < buckets && room > 0;)
     {
         const int64_t run = std::min(kOverviewRunBuckets, buckets - b);
         OverviewRunExtremes<T, Channels>(values + b * kWhole, count - b * kWhole, run, maxima, minima);
@@ -469,6 +480,8 @@ void OverviewOfValues(SampleInfo* audio, VPointer* source, int64_t first, int64_
         for (int64_t k = 0; k < run; ++k)
             made += OverviewBucketEntries<T, Channels>(pairs, cap, maxima + k * Channels, minima + k * Channels,
                                                        entries + made);
+        made = std::min(made, room);
+        room -= made;
         OverviewPutValues(audio, w, entries, made);
     }
     OverviewDone(w, source, keep);

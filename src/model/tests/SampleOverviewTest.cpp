@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,23 @@ TEST_F(SampleOverviewTest, LevelFollowsThePointerBlockByBlock)
     data[99999] = -300;
     BuildSubSampleForData(shorter, 0, 100000, data.data());
     EXPECT_EQ(Values(small, 780, 2), (std::vector<float>{1, 300}));
+
+    // A level that has no entry for the partial bucket at the end (its length rounded down, as
+    // sizing a sample makes it) keeps its last whole bucket's entry.
+    for (const bool pairs : {false, true})
+    {
+        SCOPED_TRACE(pairs ? "pairs" : "peaks");
+        SampleInfo* tail = Memory(300, 16);
+        if (pairs)
+            tail->si_ProcFlags |= SIP_MINMAX_PAIRS;
+        SampleInfo* rounded = WithLevel(tail, pairs ? 4 : 2, 16);
+        std::vector<int16_t> steps(300, 1);
+        std::fill(steps.begin() + 128, steps.end(), 2);
+        std::fill(steps.begin() + 256, steps.end(), -50);
+        BuildSubSampleForData(tail, 0, 300, steps.data());
+        EXPECT_EQ(Values(rounded, 0, rounded->si_Length),
+                  pairs ? (std::vector<float>{1, 1, 2, 2}) : (std::vector<float>{1, 2}));
+    }
 
     // Audio without a level writes nothing.
     SampleInfo* bare = Memory(10, 16);
