@@ -92,6 +92,14 @@ uint32_t PlaybackStopDevice(AudioOutUnit* unit) { return ResetWaveOut(PlaybackDe
 uint32_t PlaybackRestartDevice(AudioOutUnit* unit) { return RestartWaveOut(PlaybackDeviceHalf(unit)); }
 
 // Frames played: the byte position over the unit's frame size (not a fixed 4 bytes).
+int32_t PlaybackDevicePeriod(AudioOutUnit* unit)
+{
+    WaveOutUnit* w = PlaybackDeviceHalf(unit);
+    if (!w || !w->aou_hWaveOut || w->aou_hWaveOut == AsioWaveOutHandle())
+        return 0;
+    return audio::WaveOutPeriodFrames(w->aou_hWaveOut);
+}
+
 int64_t PlaybackDevicePosition(AudioOutUnit* unit)
 {
     WaveOutUnit* w = PlaybackDeviceHalf(unit);
@@ -195,6 +203,7 @@ void InstallPlaybackUnitDevices()
     s.stopDevice = &PlaybackStopDevice;
     s.restartDevice = &PlaybackRestartDevice;
     s.devicePosition = &PlaybackDevicePosition;
+    s.devicePeriodFrames = &PlaybackDevicePeriod;
     s.startDeviceOutput = &PlaybackStartOutput;
     s.deviceName = &PlaybackDeviceName;
     s.asioOutput = [] { return IsAsioDeviceMode(); };

@@ -85,6 +85,28 @@ void AouStatus(const char* text, uint32_t kind)
     std::snprintf(copy, sizeof copy, "%s", text);
     PostPlayStatus(kind, copy);
 }
+
+// A device that runs periods takes a whole period's frames from the queued blocks at once: with
+// less than two periods queued, a period finds too little and the device underruns every time.
+// The block count grows up to its limit; a block size too small even then is logged.
+void FitBlocksToDevicePeriod(AudioOutUnit* unit)
+{
+    const int64_t period = UnitDevices().devicePeriodFrames(unit);
+    const int64_t n = unit->aou_BlockFrames;
+    if (period <= 0 || n <= 0 || n * unit->aou_BufferCount >= 2 * period)
+        return;
+    unit->aou_BufferCount = static_cast<int32_t>(std::min<int64_t>(kMaxUnitBlocks, (2 * period + n - 1) / n));
+    if (n * unit->aou_BufferCount >= 2 * period)
+        return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Playback blocks of %d frames are too short for the device's period of %d frames: raise the "
+                  "buffer size.",
+                  static_cast<int>(n), static_cast<int>(period));
+    if (const auto log = model::Hooks().writeLog)
+        log(text, 1);
+    AouStatus(text, 1);
+}
 } // namespace
 
 // Opens the unit's device in the unit's format, asking the device first when queries are
@@ -314,6 +336,8 @@ int32_t OpenAudioOutUnit(AudioOutUnit* unit, EngineProject* engine, ProjektInfo*
     unit->aou_BlockFrames = unit->aou_CurrentBlockFrames = n;
     unit->aou_BlockMs = UnitBlockMs(*unit);
     unit->aou_BlockBytes = n * unit->aou_Channels * unit->aou_BytesPerSample;
+    if (device)
+        FitBlocksToDevicePeriod(unit);
     if (!AllocateUnitBlocks(unit))
     {
         CloseAudioOutUnit(unit);

@@ -614,6 +614,12 @@ int32_t RunWaveInPeriods(HWAVEIN device, int32_t count)
     return stream ? stream->Backend()->RunPeriods(count) : 0;
 }
 
+int32_t WaveOutPeriodFrames(HWAVEOUT device)
+{
+    WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));
+    return stream && stream->Backend() ? stream->Backend()->Format().frames : 0;
+}
+
 int64_t CapturedWaveOutFrames(HWAVEOUT device)
 {
     WaveStream* stream = FindWaveStream(reinterpret_cast<HANDLE>(device));

@@ -202,6 +202,9 @@ void ResetWaveDevices();
 // An open device on a simulated back-end with the manual clock: runs `count` periods;
 // returns how many ran. What an output device played so far (frames, and one channel's
 // samples in the format it was opened with, bytes copied).
+// Frames the open output device plays per period (each period takes that many frames of the
+// queued blocks at once); 0 for a handle that is not an open device.
+int32_t WaveOutPeriodFrames(HWAVEOUT device);
 int32_t RunWaveOutPeriods(HWAVEOUT device, int32_t count);
 int32_t RunWaveInPeriods(HWAVEIN device, int32_t count);
 int64_t CapturedWaveOutFrames(HWAVEOUT device);

@@ -49,6 +49,11 @@ constinit ServiceTable<halmora::UnitDeviceServices> g_unitDevices{halmora::UnitD
         HALMORA_PENDING("GetUnitDevicePosition");
         return -1;
     },
+    .devicePeriodFrames = [](halmora::AudioOutUnit*) -> int32_t
+    {
+        HALMORA_PENDING("GetUnitDevicePeriod");
+        return 0;
+    },
     .startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t
     {
         HALMORA_PENDING("StartDeviceOutput");

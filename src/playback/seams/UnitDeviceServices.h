@@ -41,6 +41,8 @@ struct UnitDeviceServices
     uint32_t (*restartDevice)(AudioOutUnit* unit);
     // Frames the device has played since it was opened or reset; -1 when it cannot say.
     int64_t (*devicePosition)(AudioOutUnit* unit);
+    // Frames the unit's device takes per period (0: no period, e.g. ASIO or no device).
+    int32_t (*devicePeriodFrames)(AudioOutUnit* unit);
     // After the units started: the device layer's start (ASIO clock, MIDI timer).
     int32_t (*startDeviceOutput)(ProjektInfo* project, uint64_t flags);
     // The name of output device `device` (false when there is none).

@@ -46,6 +46,7 @@ struct FakeDevice
     int32_t restarts = 0, stops = 0, opens = 0, closes = 0;
     int32_t acceptsBits = 16; // the widest format the device takes
     std::atomic<int64_t> position{0}; // frames played, as the device reports them
+    int32_t periodFrames = 0;         // frames the device takes per period (0: none)
 };
 FakeDevice* g_fake = nullptr;
 std::vector<std::string> g_logLines;
@@ -111,6 +112,7 @@ UnitDeviceServices FakeTable()
         return MMSYSERR_NOERROR;
     };
     s.devicePosition = [](AudioOutUnit*) -> int64_t { return g_fake->position.load(); };
+    s.devicePeriodFrames = [](AudioOutUnit*) -> int32_t { return g_fake->periodFrames; };
     s.startDeviceOutput = [](ProjektInfo*, uint64_t) -> int32_t { return 0; };
     s.deviceName = [](int32_t, char* name, int32_t size) -> bool {
         std::snprintf(name, static_cast<size_t>(size), "Fake");
@@ -288,6 +290,30 @@ TEST_F(PlayThreadTest, ReturnedBlocksAreRefilledWhilePlayingAndOnlyCountedOnceSt
     ASSERT_TRUE(WaitForPlayThreadIdle(5000));
     EXPECT_EQ(device_.played.size(), 6u);
     EXPECT_EQ(u->aou_QueuedBlocks.load(), 2);
+}
+
+// The queued blocks cover two of the device's periods: the count grows up to its limit, and a
+// block size too short even then is logged.
+TEST_F(PlayThreadTest, TheBlockCountCoversTwoDevicePeriods)
+{
+    const struct
+    {
+        int32_t period, blocks, frames, count;
+        bool logged;
+    } cases[] = {{0, 4, 512, 4, false}, {1024, 4, 512, 4, false}, {1024, 4, 256, 8, false}, {1024, 4, 64, 10, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.period << " " << c.frames);
+        g_logLines.clear();
+        device_.periodFrames = c.period;
+        AudioOutUnit* u = OpenUnit(c.blocks, c.frames);
+        EXPECT_EQ(u->aou_BufferCount, c.count);
+        EXPECT_TRUE(u->aou_Headers[static_cast<size_t>(c.count - 1)]);
+        EXPECT_EQ(!g_logLines.empty() && g_logLines.back().find("too short for the device's period of 1024") !=
+                                             std::string::npos,
+                  c.logged);
+        CloseAudioOutUnit(u);
+    }
 }
 
 std::vector<std::string> g_boxes;
