@@ -9,6 +9,7 @@
 #include "bounce/BounceInstall.h"
 #include "model/projects/ProjektClose.h"
 
+#include "EffectTestKit.h"
 #include "ModelProjectFixture.h"
 
 #include "devices/DeviceOptions.h"
@@ -105,51 +106,6 @@ void InstallEngineWriterConversions()
                        { FloatTo32BitDithered(out, in, 0, 0, n, nullptr, nullptr, 0, nullptr); });
 }
 
-// A pure delay that reports its length as its latency: the master chain's plug-in latency.
-class FixedLatencyDelay : public CAudioEffect
-{
-public:
-    explicit FixedLatencyDelay(int32_t frames) : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), frames_(frames)
-    {
-        for (auto& lane : lanes_)
-            lane.ring.assign(static_cast<size_t>(2 * frames), 0.0f);
-    }
-    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
-    {
-        *latency = frames_;
-        *tail = 0;
-        *aligned = false;
-        return 0;
-    }
-    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
-    {
-        if (!set)
-            Run(lanes_[0], static_cast<float*>(buffer), length / 4, 2 * frames_);
-        for (int32_t c = 0; set && c < set->GetChannelCount() && c < 4; ++c)
-            Run(lanes_[c], reinterpret_cast<float*>(set->GetChannel(c)), length / 4, frames_);
-        return 0;
-    }
-
-private:
-    struct Lane
-    {
-        std::vector<float> ring;
-        int32_t pos = 0;
-    };
-    static void Run(Lane& lane, float* s, int32_t n, int32_t delay)
-    {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const float out = lane.ring[static_cast<size_t>(lane.pos)];
-            lane.ring[static_cast<size_t>(lane.pos)] = s[i];
-            s[i] = out;
-            lane.pos = (lane.pos + 1) % delay;
-        }
-    }
-    int32_t frames_;
-    Lane lanes_[4];
-};
-
 // The float samples of a float wave file of ours (58 header bytes), read as they are stored.
 std::vector<float> StoredFloats(const std::string& path)
 {
@@ -201,7 +157,7 @@ protected:
         bus->si_TypeFlags |= SITY_SUBMIX_BUS | SITY_AUX_BUS;
         modelproject::TrackAt(project_, 3)->si_MixerChannel->mc_Flags |= MC_F_MASTER_TRACK | MC_F_INSERTS_ON;
         InitProjectMasterChain(project_);
-        ASSERT_EQ(project_->pi_MasterEffects[0]->AddEffect(new FixedLatencyDelay(300)), 0);
+        ASSERT_EQ(project_->pi_MasterEffects[0]->AddEffect(new fxtest::FixedLatencyDelay(300)), 0);
         sources_[0] = modelproject::OpenStereoWav(a, kFrames, kRate);
         sources_[1] = modelproject::OpenStereoWav(b, kFrames, kRate);
         ASSERT_TRUE(sources_[0] && sources_[1]);

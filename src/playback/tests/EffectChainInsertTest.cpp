@@ -7,6 +7,7 @@
 #include "playback/TrackRenderContext.h"
 
 #include "EngineFormatGuard.h"
+#include "EffectTestKit.h"
 #include "platform/testing/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -58,53 +59,6 @@ private:
     float gain_;
 };
 
-// Delays by a fixed number of frames and reports it as its latency. Interleaved stereo blocks
-// (code 7) run as one lane of two values a frame; a channel set runs one lane per channel.
-class InsertTestDelay : public CAudioEffect
-{
-public:
-    explicit InsertTestDelay(int32_t frames)
-        : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), frames_(frames)
-    {
-        for (auto& lane : lanes_)
-            lane.ring.assign(static_cast<size_t>(2 * frames), 0.0f);
-    }
-    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
-    {
-        *latency = frames_;
-        *tail = 0;
-        *aligned = false;
-        return 0;
-    }
-    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
-    {
-        if (!set)
-            Run(lanes_[0], static_cast<float*>(buffer), length / 4, 2 * frames_);
-        for (int32_t c = 0; set && c < set->GetChannelCount() && c < 4; ++c)
-            Run(lanes_[c], reinterpret_cast<float*>(set->GetChannel(c)), length / 4, frames_);
-        return 0;
-    }
-
-private:
-    struct Lane
-    {
-        std::vector<float> ring;
-        int32_t pos = 0;
-    };
-    static void Run(Lane& lane, float* s, int32_t n, int32_t delay)
-    {
-        for (int32_t i = 0; i < n; ++i)
-        {
-            const float out = lane.ring[static_cast<size_t>(lane.pos)];
-            lane.ring[static_cast<size_t>(lane.pos)] = s[i];
-            s[i] = out;
-            lane.pos = (lane.pos + 1) % delay;
-        }
-    }
-    int32_t frames_;
-    Lane lanes_[4];
-};
-
 struct EffectReleaser
 {
     void operator()(IAudioEffect* e) const { e->Release(); }
@@ -128,7 +82,7 @@ TEST(EffectChainInsert, TrackChannelRunsTheComposedChain)
     EngineFormatGuard engine(kEngineFloat);
     EffectHandle chain(new CAudioEffChain);
     ASSERT_EQ(chain->AddEffect(new InsertTestGain(0.5f)), 0);
-    ASSERT_EQ(chain->AddEffect(new InsertTestDelay(3)), 0);
+    ASSERT_EQ(chain->AddEffect(new fxtest::FixedLatencyDelay(3)), 0);
     EffectChainInsert insert(chain.get());
 
     auto channel = std::make_unique<MixerChannel>();
@@ -213,7 +167,7 @@ TEST(EffectChainInsert, PerChannelFormatsRunEachChannelAlone)
     };
     for (const Case& k : {Case{0, true, 1}, Case{2, false, 2}})
     {
-        EffectHandle delay(new InsertTestDelay(2));
+        EffectHandle delay(new fxtest::FixedLatencyDelay(2));
         EffectChainInsert insert(delay.get());
         const ProcessFormat format =
             MakeTrackProcessFormat(InsertTestEnv(), channel.get(), k.extraChannels, k.mono, false);
@@ -251,8 +205,8 @@ TEST(EffectChainInsert, PerChannelFormatsRunEachChannelAlone)
 TEST(EffectChainInsert, StagesLatencyAndRefusedStart)
 {
     EngineFormatGuard engine(kEngineFloat);
-    EffectHandle first(new InsertTestDelay(3));
-    EffectHandle second(new InsertTestDelay(5));
+    EffectHandle first(new fxtest::FixedLatencyDelay(3));
+    EffectHandle second(new fxtest::FixedLatencyDelay(5));
     IAudioEffect* stages[2] = {first.get(), second.get()};
     const ProcessFormat format = MakeObjectDefaultFormat(InsertTestEnv());
     {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "effects/AudioEffChain.h"
+#include "effects/AudioEffect.h"
 
 #include <cstdint>
 #include <string>
@@ -100,4 +101,50 @@ EffectRecipe GainRecipe();
 // The carriers of an object's play speed and stretch settings: 148 (tempo-pitch), 149
 // (resample) and 150 (their container), registered together; 156 (invisible resample).
 void RegisterStretchCarriers();
+
+// Delays by a fixed number of frames and reports it as its latency. Interleaved stereo blocks
+// (code 7) run as one lane of two values a frame; a channel set runs one lane per channel.
+class FixedLatencyDelay : public CAudioEffect
+{
+public:
+    explicit FixedLatencyDelay(int32_t frames) : CAudioEffect(0, AE_FLAG_BUFFERED | AE_FLAG_IN_PLACE), frames_(frames)
+    {
+        for (auto& lane : lanes_)
+            lane.ring.assign(static_cast<size_t>(2 * frames), 0.0f);
+    }
+    int32_t GetLatencyInfo(int32_t* latency, int32_t* tail, bool* aligned) override
+    {
+        *latency = frames_;
+        *tail = 0;
+        *aligned = false;
+        return 0;
+    }
+    int32_t ProcessInPlace(void* buffer, int32_t length, EffectChannelBuffers* set) override
+    {
+        if (!set)
+            Run(lanes_[0], static_cast<float*>(buffer), length / 4, 2 * frames_);
+        for (int32_t c = 0; set && c < set->GetChannelCount() && c < 4; ++c)
+            Run(lanes_[c], reinterpret_cast<float*>(set->GetChannel(c)), length / 4, frames_);
+        return 0;
+    }
+
+private:
+    struct Lane
+    {
+        std::vector<float> ring;
+        int32_t pos = 0;
+    };
+    static void Run(Lane& lane, float* s, int32_t n, int32_t delay)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float out = lane.ring[static_cast<size_t>(lane.pos)];
+            lane.ring[static_cast<size_t>(lane.pos)] = s[i];
+            s[i] = out;
+            lane.pos = (lane.pos + 1) % delay;
+        }
+    }
+    int32_t frames_;
+    Lane lanes_[4];
+};
 } // namespace fxtest
