@@ -146,22 +146,7 @@ class WaveEditFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // One store for the run: pool blocks are never freed, as in the program.
-        static ProjectStore* const store = [] {
-            auto* s = new ProjectStore{};
-            halmora::model::InitStorePools(&s->sb_Pools);
-            return s;
-        }();
-        store_ = store;
-        halmora::model::SetStorePools(&store_->sb_Pools);
-        InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
-        InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
-        InitList(&store_->sb_Pages.cl_List, &store_->sb_Pages.cl_Count);
-        g_ProjectStore = store_;
-        // The two pages start-up reserves, and room for a few more.
-        store_->sb_PageLimit = 8;
-        CreatePage(false);
-        CreatePage(false);
+        store_ = halmora::model::test::StartRunStore();
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         SetTempFolderRoot(dir_.path().c_str());

@@ -78,20 +78,7 @@ class ObjectRenderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static ProjectStore* const store = [] {
-            auto* s = new ProjectStore{};
-            halmora::model::InitStorePools(&s->sb_Pools);
-            return s;
-        }();
-        store_ = store;
-        halmora::model::SetStorePools(&store_->sb_Pools);
-        InitList(&store_->sb_Projekts.cl_List, &store_->sb_Projekts.cl_Count);
-        InitList(&store_->sb_PLProjekts.cl_List, &store_->sb_PLProjekts.cl_Count);
-        InitList(&store_->sb_Pages.cl_List, &store_->sb_Pages.cl_Count);
-        g_ProjectStore = store_;
-        store_->sb_PageLimit = 8;
-        CreatePage(false);
-        CreatePage(false);
+        store_ = halmora::model::test::StartRunStore();
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         SetTempFolderRoot(dir_.path().c_str());

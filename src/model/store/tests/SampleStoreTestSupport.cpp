@@ -1,6 +1,9 @@
 #include "SampleStoreTestSupport.h"
 
+#include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
+#include "model/records/StorePools.h"
+#include "model/store/PagedMemory.h"
 #include "model/store/FileLayer.h"
 #include "model/store/WaveHeader.h"
 #include "platform/files/FileApi.h"
@@ -150,5 +153,22 @@ std::unique_ptr<TestSample> MakeWaveSample(const std::string& path, int32_t bits
     }
     LargeWave_Init(&si, 0, 1, 0);
     return s;
+}
+ProjectStore* StartRunStore()
+{
+    static ProjectStore* const store = [] {
+        auto* s = new ProjectStore{};
+        InitStorePools(&s->sb_Pools);
+        return s;
+    }();
+    SetStorePools(&store->sb_Pools);
+    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
+    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
+    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
+    g_ProjectStore = store;
+    store->sb_PageLimit = 8;
+    CreatePage(false);
+    CreatePage(false);
+    return store;
 }
 } // namespace halmora::model::test

@@ -2,6 +2,7 @@
 // a capture of the sample store's seams, and a file-backed sample built by hand.
 #pragma once
 
+#include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/store/SampleStoreSeams.h"
@@ -15,6 +16,11 @@
 
 namespace halmora::model::test
 {
+// The program's store for a test, as after start-up: one store for the whole run (pool blocks
+// are never given back, as in the program), its lists emptied, made the program's, with the page
+// limit of 8 and the two pages start-up reserves.
+ProjectStore* StartRunStore();
+
 class SampleTempDir
 {
 public:
