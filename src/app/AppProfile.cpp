@@ -1,6 +1,8 @@
 #include "app/AppProfile.h"
 #include "routing/ExternalFx.h"
 
+#include "devices/DeviceOptions.h"
+#include "model/base/OptionWords.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/ProgramStart.h"
@@ -140,7 +142,6 @@ const FolderRow kFolderRows[] = {
 
 struct ProgramSettingsState
 {
-    std::atomic<DWORD> words[kFactorsWordCount] = {};
     DWORD loadedWords[kFactorsWordCount] = {};
     std::atomic<DWORD> options{0};
     DWORD loadedOptions = 0;
@@ -341,11 +342,11 @@ void LoadProgramSettings()
                                                          static_cast<double>(kFactorsWords[i].fallback));
         const auto fallback = static_cast<int32_t>(static_cast<DWORD>(static_cast<int64_t>(start)));
         const auto value = static_cast<DWORD>(GetIniInt("Factors", kFactorsWords[i].key, fallback));
-        s.words[i].store(value, std::memory_order_relaxed);
+        model::SetOptionWordValue(i + 1, value);
         s.loadedWords[i] = value;
     }
     // Bit 6 of "Flags" (16-bit internal resolution) never survives a start.
-    s.words[0].store(s.words[0].load(std::memory_order_relaxed) & ~0x40u, std::memory_order_relaxed);
+    model::SetOptionWordBits(1, 0x40u, false);
     s.loadedOptions = static_cast<DWORD>(GetIniInt("OTon", "OldRecordMode", 0));
     s.options.store(s.loadedOptions, std::memory_order_relaxed);
     {
@@ -365,6 +366,8 @@ void LoadProgramSettings()
     const std::string audio = GetConfigFilePath(0x210006u, 49);
     LoadSettingsTable(audio.c_str(), GetIniInt("Factors", "IniFileVersion", 0));
     routing::LoadExternalFxSettings(nullptr);
+    // The device layer's own values (buffers, disk cache, driver names, the sync word).
+    LoadDeviceOptions();
     s.loaded = true;
     ReloadFeatureSwitches();
 }
@@ -376,7 +379,7 @@ void SaveProgramSettings()
         return;
     for (int32_t i = 0; i < kFactorsWordCount; ++i)
     {
-        const DWORD value = s.words[i].load(std::memory_order_relaxed);
+        const DWORD value = model::OptionWord(i + 1);
         if (value != s.loadedWords[i] && WriteIniInt("Factors", kFactorsWords[i].key, static_cast<int32_t>(value)))
             s.loadedWords[i] = value;
     }
@@ -397,13 +400,13 @@ DWORD FactorsWord(int32_t index)
 {
     if (index < 1 || index > kFactorsWordCount)
         return 0;
-    return Settings().words[index - 1].load(std::memory_order_relaxed);
+    return model::OptionWord(index);
 }
 
 void SetFactorsWord(int32_t index, DWORD value)
 {
     if (index >= 1 && index <= kFactorsWordCount)
-        Settings().words[index - 1].store(value, std::memory_order_relaxed);
+        model::SetOptionWordValue(index, value);
 }
 
 DWORD ProgramOptionWord()

@@ -9,6 +9,7 @@
 #include "app/UndoGroup.h"
 #include "app/WaitWindows.h"
 
+#include "model/base/OptionWords.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -137,6 +138,12 @@ seams::AppServices ProvidedAppServices()
     seams::AppServices s{};
     s.mainFrameWindow = [] { return GetMainFrameHwnd(); };
     s.isFeatureEnabled = [](int32_t feature) { return IsFeatureEnabled(feature); };
+    // An option word by its key ("Flags5"...): the program's one store, saved with the settings.
+    s.setOptionWord = [](const char* key, int32_t value)
+    {
+        if (const int32_t word = model::OptionWordOfKey(key))
+            model::SetOptionWordValue(word, static_cast<uint32_t>(value));
+    };
     s.appStateFlag = [](int32_t which) -> bool
     {
         switch (which)

@@ -2,6 +2,7 @@
 
 #include "devices/CacheOptions.h"
 
+#include "model/base/OptionWords.h"
 #include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -12,21 +13,12 @@ namespace halmora
 {
 namespace
 {
-std::atomic<uint32_t> g_optionWords[kSyncOptionWord + 1];
 std::mutex g_deviceNamesMutex;
 std::string g_asioDriverName;
 std::string g_asioDriverNameBeforeCrash;
 WaveBufferSettings g_waveBuffers;
 
 uint32_t DefaultOptionWord(int32_t word) { return word == 4 ? kFlags4Default : 0; }
-
-const char* OptionWordKey(int32_t word, char* buffer, size_t size)
-{
-    if (word == 1)
-        return "Flags";
-    snprintf(buffer, size, "Flags%d", static_cast<int>(word));
-    return buffer;
-}
 
 std::string ReadSpecialText(const char* key, const char* fallback)
 {
@@ -36,26 +28,11 @@ std::string ReadSpecialText(const char* key, const char* fallback)
 }
 } // namespace
 
-uint32_t GetOptionWord(int32_t word)
-{
-    return word >= 1 && word <= kSyncOptionWord ? g_optionWords[word].load(std::memory_order_relaxed) : 0;
-}
+uint32_t GetOptionWord(int32_t word) { return halmora::model::OptionWord(word); }
 
-void SetOptionWord(int32_t word, uint32_t value)
-{
-    if (word >= 1 && word <= kSyncOptionWord)
-        g_optionWords[word].store(value, std::memory_order_relaxed);
-}
+void SetOptionWord(int32_t word, uint32_t value) { halmora::model::SetOptionWordValue(word, value); }
 
-void SetOptionBits(int32_t word, uint32_t bits, bool on)
-{
-    if (word < 1 || word > kSyncOptionWord)
-        return;
-    if (on)
-        g_optionWords[word].fetch_or(bits, std::memory_order_relaxed);
-    else
-        g_optionWords[word].fetch_and(~bits, std::memory_order_relaxed);
-}
+void SetOptionBits(int32_t word, uint32_t bits, bool on) { halmora::model::SetOptionWordBits(word, bits, on); }
 
 WaveBufferSettings GetWaveBufferSettings() { return g_waveBuffers; }
 void SetWaveBufferSettings(const WaveBufferSettings& settings) { g_waveBuffers = settings; }
@@ -94,10 +71,8 @@ void SetAsioDriverNameBeforeCrash(const std::string& name)
 
 void LoadDeviceOptions()
 {
-    char key[16];
-    for (int32_t word = 1; word <= 12; ++word)
-        SetOptionWord(word, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Factors", OptionWordKey(word, key, sizeof key),
-                                                                  static_cast<int32_t>(DefaultOptionWord(word)))));
+    // "Flags".."Flags12" are the application's to load (with their start values); the sync
+    // word is the device layer's.
     SetOptionWord(kSyncOptionWord, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Sync", "SyncFlags", 0)));
     WaveBufferSettings b =
         DefaultWaveBufferSettings(halmora::model::ReadSettingsInt(nullptr, "Setup", "OldZEZBufferAlignment", 0) != 0);
@@ -129,7 +104,7 @@ namespace
 {
 const bool g_deviceOptionDefaults = [] {
     for (int32_t word = 1; word <= kSyncOptionWord; ++word)
-        g_optionWords[word].store(DefaultOptionWord(word));
+        SetOptionWord(word, DefaultOptionWord(word));
     return true;
 }();
 } // namespace

@@ -13,7 +13,8 @@
 
 namespace halmora
 {
-// Word 1 is "Flags", 2..12 "Flags2".."Flags12", kSyncOptionWord the sync option word.
+// Word 1 is "Flags", 2..12 "Flags2".."Flags12", kSyncOptionWord the sync option word: the
+// program's one store of them (model/base/OptionWords.h).
 constexpr int32_t kSyncOptionWord = 13;
 uint32_t GetOptionWord(int32_t word);
 void SetOptionWord(int32_t word, uint32_t value);
@@ -65,8 +66,9 @@ void SetAsioDriverName(const std::string& name);
 std::string GetAsioDriverNameBeforeCrash();
 void SetAsioDriverNameBeforeCrash(const std::string& name);
 
-// Start-up: the words, buffer values, cache settings and names from the program profile (their
-// defaults where a key is missing; "Flags4" 0x80160040; "BufferNumber" of 11 or more reads as 10).
+// Start-up, after the application loaded its option words: the sync word, buffer values, cache
+// settings and names from the program profile (their defaults where a key is missing;
+// "BufferNumber" of 11 or more reads as 10).
 void LoadDeviceOptions();
 // Back to the defaults without reading anything (tests).
 void ResetDeviceOptions();

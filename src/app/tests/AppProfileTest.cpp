@@ -6,7 +6,9 @@
 
 #include "StartupTestSupport.h"
 
+#include "devices/DeviceOptions.h"
 #include "model/base/SettingsTable.h"
+#include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramPaths.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -36,6 +38,8 @@ protected:
         halmora::model::SetSettingsProgramProfile(nullptr);
         halmora::model::ResetSettingsTable();
         halmora::profile::DropProfileCache();
+        // The option words and device values the test loaded are the whole program's.
+        halmora::ResetDeviceOptions();
     }
     apptest::TempFolder dir_;
     std::string ini_ = dir_ / "program.ini";
@@ -124,6 +128,29 @@ TEST_F(AppProfileTest, ProgramWordsLoadWithDefaultsAndOnlyChangesAreWritten)
     halmora::profile::DropProfileCache();
     EXPECT_EQ(GetIniInt("Factors", "Flags6", 0), 0x180000);
     EXPECT_EQ(FileText(ini_).find("Flags8"), std::string::npos);
+}
+
+// The option words have one store: what the application loads, the device layer and the sample
+// store's settings read; a word written by its key (the broadcast page's "Flags5") is saved.
+// The device layer's own values load with the program's settings.
+TEST_F(AppProfileTest, EveryLayerReadsTheOptionWordsTheApplicationLoaded)
+{
+    std::ofstream(ini_) << "[Factors]\nFlags4=131072\nFlags5=256\nStudioBuffer=2048\n[Sync]\nSyncFlags=3\n";
+    halmora::profile::DropProfileCache();
+    LoadProgramSettings();
+    EXPECT_EQ(halmora::GetOptionWord(4), 131072u);
+    EXPECT_TRUE(halmora::OptionBit(4, halmora::kFlags4AsioDevice));
+    EXPECT_EQ(halmora::model::Seams().getSetting("Flags5", 0), 256);
+    EXPECT_EQ(halmora::GetOptionWord(halmora::kSyncOptionWord), 3u);
+    EXPECT_EQ(halmora::GetWaveBufferSettings().studioBuffer, 2048);
+
+    halmora::seams::ScopedInstall<halmora::seams::AppServices> app(halmora::app::ProvidedAppServices());
+    halmora::seams::App().setOptionWord("Flags5", 0);
+    EXPECT_EQ(FactorsWord(5), 0u);
+    halmora::seams::App().setOptionWord("NotAWord", 7);
+    SaveProgramSettings();
+    halmora::profile::DropProfileCache();
+    EXPECT_EQ(GetIniInt("Factors", "Flags5", -1), 0);
 }
 
 // Without an installation file: the fixed rules, the settings rows and "on".

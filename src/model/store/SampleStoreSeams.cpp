@@ -1,5 +1,7 @@
 #include "model/store/SampleStoreSeams.h"
 
+#include "model/base/OptionWords.h"
+
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/Prompts.h"
@@ -33,6 +35,9 @@ void SeamLogLine(const char* logger, int level, const char* text)
 // key before loading) give the fallback.
 int32_t SeamSettingFallback(const char* key, int32_t fallback)
 {
+    // The option words ("Flags".."Flags12", "SyncFlags") live in their own store.
+    if (const int32_t word = OptionWordOfKey(key))
+        return static_cast<int32_t>(OptionWord(word));
     if (!IsSettingsTableLoaded())
         return fallback;
     const int32_t id = FindSettingIdByKey(key);

@@ -1,3 +1,4 @@
+#include "model/base/OptionWords.h"
 #include "model/store/SampleStoreSeams.h"
 
 #include "model/base/SettingsTable.h"
@@ -35,7 +36,12 @@ TEST_F(SampleStoreSeamsTest, SettingsAreReadFromTheTableOnceItIsLoaded)
     EXPECT_EQ(Seams().getSetting("BufferedIO", 0), 0);
     LoadSettingsTable("", 0);
     EXPECT_EQ(Seams().getSetting("BufferedIO", 0), 1);
-    EXPECT_EQ(Seams().getSetting("Flags6", 5), 5); // not a row of the table
+    EXPECT_EQ(Seams().getSetting("NoSuchKey", 5), 5); // not a row of the table
+    // The option words come from their own store, the one every layer reads.
+    const uint32_t flags6 = OptionWord(6);
+    SetOptionWordValue(6, 0x2);
+    EXPECT_EQ(Seams().getSetting("Flags6", 5), 2);
+    SetOptionWordValue(6, flags6);
 }
 } // namespace
 } // namespace halmora::model::test
