@@ -176,24 +176,6 @@ void SampleMovesStreamDone()
 #endif
 }
 
-// Exchanges two spans that do not overlap, 16 bytes at a time.
-void SampleMovesSwapBytes(BYTE* a, BYTE* b, int64_t bytes)
-{
-    using Chunk = uint64_t __attribute__((vector_size(16)));
-    int64_t i = 0;
-    for (; i + 16 <= bytes; i += 16)
-    {
-        Chunk x;
-        Chunk y;
-        std::memcpy(&x, a + i, 16);
-        std::memcpy(&y, b + i, 16);
-        std::memcpy(a + i, &y, 16);
-        std::memcpy(b + i, &x, 16);
-    }
-    for (; i < bytes; ++i)
-        std::swap(a[i], b[i]);
-}
-
 // The values of the pointer's block from its start (or its end, going backwards), when the
 // remaining `left` values cover all of it: then the block's overview is taken as it is written.
 bool SampleMovesWholeBlockAhead(const VPointer* vp, int64_t left, bool backwards)
@@ -559,7 +541,7 @@ int32_t SwapSampleRuns(SampleInfo* first, SampleInfo* second, int64_t firstPosit
         }
         else
         {
-            SampleMovesSwapBytes(p.in->vp_Current, p.out->vp_Current, n * size);
+            ExchangeSampleBytes(p.in->vp_Current, p.out->vp_Current, n * size);
             if (firstOverview.Active())
                 firstOverview.Add(SampleMovesOffset(p.in, p.in->vp_Current), p.in->vp_Current, n);
             if (secondOverview.Active())

@@ -41,17 +41,7 @@ protected:
     {
         if (!test::SampleToolExists("sox"))
             GTEST_SKIP() << "sox missing";
-        static ProjectStore* const store = [] {
-            auto* s = new ProjectStore{};
-            InitStorePools(&s->sb_Pools);
-            return s;
-        }();
-        SetStorePools(&store->sb_Pools);
-        InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-        InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-        InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-        g_ProjectStore = store;
-        store->sb_PageLimit = 8;
+        test::StartRunStore();
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
         SetTempFolderRoot(dir_.path().c_str());

@@ -1076,23 +1076,6 @@ void OverviewExchangeRun(T* firstMx, T* firstMn, int64_t firstOffset, BYTE* a, T
         second.Flush();
 }
 
-// Exchanges two spans that do not overlap, 16 bytes at a time.
-void OverviewExchangeBytes(BYTE* a, BYTE* b, int64_t bytes)
-{
-    using Chunk = uint64_t __attribute__((vector_size(16)));
-    int64_t i = 0;
-    for (; i + 16 <= bytes; i += 16)
-    {
-        Chunk x;
-        Chunk y;
-        std::memcpy(&x, a + i, 16);
-        std::memcpy(&y, b + i, 16);
-        std::memcpy(a + i, &y, 16);
-        std::memcpy(b + i, &x, 16);
-    }
-    for (; i < bytes; ++i)
-        std::swap(a[i], b[i]);
-}
 } // namespace
 
 void RangeOverview::Exchange(RangeOverview& first, int64_t firstPosition, void* a, RangeOverview& second,
@@ -1138,7 +1121,7 @@ void RangeOverview::Exchange(RangeOverview& first, int64_t firstPosition, void* 
     const int64_t done = vectors * lanes;
     if (count > done)
     {
-        OverviewExchangeBytes(x + done * valueSize, y + done * valueSize, (count - done) * valueSize);
+        ExchangeSampleBytes(x + done * valueSize, y + done * valueSize, (count - done) * valueSize);
         first.Add(firstPosition + done, x + done * valueSize, count - done);
         second.Add(secondPosition + done, y + done * valueSize, count - done);
     }

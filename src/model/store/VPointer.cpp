@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -163,6 +164,23 @@ void FreeVPointer(VPointer* vp, const char*, int32_t) { FreeVPointerChain(vp); }
 int64_t VPointerPosition(const VPointer* vp)
 {
     return vp->vp_Block->be_Start + (vp->vp_Current - vp->vp_BlockStart) / vp->vp_Format;
+}
+
+void ExchangeSampleBytes(BYTE* a, BYTE* b, int64_t bytes)
+{
+    using Chunk = uint64_t __attribute__((vector_size(16)));
+    int64_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+    {
+        Chunk x;
+        Chunk y;
+        std::memcpy(&x, a + i, 16);
+        std::memcpy(&y, b + i, 16);
+        std::memcpy(a + i, &y, 16);
+        std::memcpy(b + i, &x, 16);
+    }
+    for (; i < bytes; ++i)
+        std::swap(a[i], b[i]);
 }
 
 int64_t ExchangeBlockMemory(VPointer* a, VPointer* b, int64_t left)

@@ -89,6 +89,8 @@ int64_t VPointerPosition(const VPointer* vp);
 // memory changes hands). Both pointers stay on the first value of their (exchanged) block.
 // The values exchanged, 0 when the blocks do not qualify (then nothing changed).
 int64_t ExchangeBlockMemory(VPointer* a, VPointer* b, int64_t left);
+// Exchanges two byte spans that do not overlap, 16 bytes at a time.
+void ExchangeSampleBytes(BYTE* a, BYTE* b, int64_t bytes);
 // The same for blocks an edit walks without pointers: exchanges the memory of the pairs
 // (x[i] of sample a, y[i] of sample b: resident, one size) when no pointer stands on either
 // sample, checked under the pointer-list lock, which is held until all pairs changed hands.
