@@ -8,7 +8,7 @@
 #include "arranger/MoveCommands.h"
 #include "arranger/ObjectGeometry.h"
 #include "arranger/ObjectLookup.h"
-#include "arranger/tests/ArrangerStore.h"
+#include "BenchStore.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/PlayListEntry.h"
@@ -39,7 +39,7 @@ struct BenchProject
 BenchProject& Project()
 {
     static BenchProject bench = [] {
-        arrtest::MakeProjectStore();
+        halmora::bench::StartBenchStore();
         BenchProject b;
         b.projekt = NewZezProjektWithTracks(kSpacing * (kObjectsPerTrack + 1), 44100, kTracks, 0, nullptr);
         for (int32_t t = 0; t < kTracks; ++t)

@@ -8,7 +8,7 @@
 // copies and no slower to make.
 #include "arranger/ArrangerInstall.h"
 #include "arranger/ObjectLookup.h"
-#include "arranger/tests/ArrangerStore.h"
+#include "BenchStore.h"
 #include "edit/EditServicesInstall.h"
 #include "edit/ObjectOps.h"
 #include "model/base/ExecListOps.h"
@@ -48,7 +48,7 @@ void InstallOwners(bool sharedSteps)
 BenchProject& Project()
 {
     static BenchProject bench = [] {
-        arrtest::MakeProjectStore();
+        halmora::bench::StartBenchStore();
         InstallOwners(true);
         BenchProject b;
         b.projekt = NewZezProjektWithTracks(kSpacing * (kObjectsPerTrack + 1), 44100, kTracks, 0, nullptr);

@@ -4,6 +4,7 @@
 // at least half the speed of memmove. Also the overview builder's work for that hour (both
 // levels from the source values, as it does chunk by chunk after reading a file). Goal: at least
 // 1 GB of source a second on one core.
+#include "BenchStore.h"
 #include "edit/SampleMoves.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektCreate.h"
@@ -28,18 +29,12 @@ constexpr int64_t kBenchFrames = int64_t{48000} * 3600;
 
 struct EditBenchProjects
 {
-    ProjectStore store{};
     ProjektInfo* a = nullptr;
     ProjektInfo* b = nullptr;
 
     EditBenchProjects()
     {
-        halmora::model::InitStorePools(&store.sb_Pools);
-        halmora::model::SetStorePools(&store.sb_Pools);
-        InitList(&store.sb_Projekts.cl_List, &store.sb_Projekts.cl_Count);
-        InitList(&store.sb_PLProjekts.cl_List, &store.sb_PLProjekts.cl_Count);
-        InitList(&store.sb_Pages.cl_List, &store.sb_Pages.cl_Count);
-        g_ProjectStore = &store;
+        halmora::bench::StartBenchStore();
         a = Make("BenchA.rap");
         b = Make("BenchB.rap");
     }
@@ -91,37 +86,26 @@ void BM_EditTailMove(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (kBenchValues - 48000 * 2) * 2);
 }
 
-void BM_EditUndoExchange(benchmark::State& state)
+// The exchange an undo makes between the project, from frame `frame`, and its undo project.
+void TimeUndoExchange(benchmark::State& state, int64_t frame)
 {
     auto& p = Projects();
+    const int64_t offset = frame * 2;
     for (auto _ : state)
-        benchmark::DoNotOptimize(halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), 0, 0, kBenchValues));
-    state.SetBytesProcessed(state.iterations() * kBenchValues * 2);
+        benchmark::DoNotOptimize(
+            halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
+    state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
 }
+
+void BM_EditUndoExchange(benchmark::State& state) { TimeUndoExchange(state, 0); }
 
 // The exchange of an undo step whose edit did not start on a block boundary of the project:
 // the values themselves change places (the aligned case above hands whole blocks over).
-void BM_EditUndoExchangeUnaligned(benchmark::State& state)
-{
-    auto& p = Projects();
-    const int64_t offset = 1000 * 2;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
-    state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
-}
+void BM_EditUndoExchangeUnaligned(benchmark::State& state) { TimeUndoExchange(state, 1000); }
 
 // The same where the edit started between two vectors of the summary (an odd frame): the
 // sample whose span starts there is summarised after each run instead of in the pass.
-void BM_EditUndoExchangeOddFrame(benchmark::State& state)
-{
-    auto& p = Projects();
-    const int64_t offset = 1001 * 2;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            halmora::edit::SwapSampleData(p.Track(p.a), p.Track(p.b), offset, 0, kBenchValues - offset));
-    state.SetBytesProcessed(state.iterations() * (kBenchValues - offset) * 2);
-}
+void BM_EditUndoExchangeOddFrame(benchmark::State& state) { TimeUndoExchange(state, 1001); }
 
 // Level 1 from the hour's values in the builder's chunks, then level 2 from level 1.
 void BM_EditOverviewBuild(benchmark::State& state)

@@ -1,5 +1,5 @@
 // The program-wide project store as start-up makes it (pools, project lists, page list), for the
-// arranger's tests and benchmark. Kept for the whole run: pool blocks are never freed.
+// arranger's tests. Kept for the whole run: pool blocks are never freed.
 #pragma once
 
 #include "model/base/ExecListOps.h"
