@@ -8,6 +8,8 @@
 // The names and buffer values belong to the main thread.
 #pragma once
 
+#include "model/base/OptionWords.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,7 +17,7 @@ namespace halmora
 {
 // Word 1 is "Flags", 2..12 "Flags2".."Flags12", kSyncOptionWord the sync option word: the
 // program's one store of them (model/base/OptionWords.h).
-constexpr int32_t kSyncOptionWord = 13;
+constexpr int32_t kSyncOptionWord = model::kSyncFlagsWord;
 uint32_t GetOptionWord(int32_t word);
 void SetOptionWord(int32_t word, uint32_t value);
 inline bool OptionBit(int32_t word, uint32_t bits) { return (GetOptionWord(word) & bits) != 0; }

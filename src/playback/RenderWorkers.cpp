@@ -397,7 +397,8 @@ void StopAsioRenderWorkers() { HALMORA_PENDING("StopAsioRenderWorkers"); }
 
 int32_t GetAsioWorkerCount()
 {
-    HALMORA_PENDING("GetAsioWorkerCount");
+    // Asked on the driver's thread every block.
+    HALMORA_PENDING_RT("GetAsioWorkerCount");
     return 0;
 }
 } // namespace halmora

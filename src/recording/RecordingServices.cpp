@@ -32,9 +32,12 @@ int32_t RecordTransferBytesForDevices() { return GetRecordTransferSize(GetRecord
 // A punched-in take is stopped through the record-stop question only when that question is
 // on ("Flags11" bit 1, not switched off by "Flags7" bit 2); otherwise the track punches out
 // (-1). 1: stop all output, 0: keep recording.
+constexpr uint32_t kFlags11StopRequest = 0x2; // the record-stop question is on
+constexpr uint32_t kFlags7NoDialog = 0x4;      // no dialog after recording (overrides it)
+
 int32_t ConfirmPunchStop(ProjektInfo*)
 {
-    if (!OptionBit(11, 0x2) || OptionBit(7, 0x4))
+    if (!OptionBit(11, kFlags11StopRequest) || OptionBit(7, kFlags7NoDialog))
         return -1;
     return ConfirmRecordStop() != 0 ? 1 : 0;
 }

@@ -44,6 +44,4 @@ int32_t OptionWordOfKey(const char* key)
             return word;
     return 0;
 }
-
-const char* OptionWordKey(int32_t word) { return word >= 1 && word <= kOptionWordCount ? kOptionWordKeys[word] : nullptr; }
 } // namespace halmora::model

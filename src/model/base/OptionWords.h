@@ -20,6 +20,4 @@ void SetOptionWordValue(int32_t word, uint32_t value);
 void SetOptionWordBits(int32_t word, uint32_t bits, bool on);
 // The word a key names: "Flags" 1, "Flags2".."Flags12" 2..12, "SyncFlags" 13; 0 for any other.
 int32_t OptionWordOfKey(const char* key);
-// The key of a word (null outside 1..kOptionWordCount).
-const char* OptionWordKey(int32_t word);
 } // namespace halmora::model
