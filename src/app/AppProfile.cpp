@@ -4,6 +4,7 @@
 #include "devices/DeviceOptions.h"
 #include "model/base/OptionWords.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/ProgramStart.h"
 #include "model/records/ProjectStore.h"
@@ -347,7 +348,7 @@ void LoadProgramSettings()
     }
     // Bit 6 of "Flags" (16-bit internal resolution) never survives a start.
     model::SetOptionWordBits(1, 0x40u, false);
-    s.loadedOptions = static_cast<DWORD>(GetIniInt("OTon", "OldRecordMode", 0));
+    s.loadedOptions = static_cast<DWORD>(model::Settings().oldRecordMode());
     s.options.store(s.loadedOptions, std::memory_order_relaxed);
     {
         const model::ProgramStartPaths& start = model::GetProgramStartPaths();
@@ -360,11 +361,10 @@ void LoadProgramSettings()
     // The page pool's limit; a value below the start-up pool would starve the store.
     if (g_ProjectStore)
     {
-        const int32_t blocks = GetIniInt("Special", "MaxBlockNumber", 256);
-        g_ProjectStore->sb_PageLimit = blocks < 8 ? 8 : blocks;
+        g_ProjectStore->sb_PageLimit = model::Settings().maxBlockNumber();
     }
     const std::string audio = GetConfigFilePath(0x210006u, 49);
-    LoadSettingsTable(audio.c_str(), GetIniInt("Factors", "IniFileVersion", 0));
+    LoadSettingsTable(audio.c_str(), model::Settings().iniFileVersion());
     routing::LoadExternalFxSettings(nullptr);
     // The device layer's own values (buffers, disk cache, driver names, the sync word).
     LoadDeviceOptions();
@@ -384,7 +384,7 @@ void SaveProgramSettings()
             s.loadedWords[i] = value;
     }
     const DWORD options = s.options.load(std::memory_order_relaxed);
-    if (options != s.loadedOptions && WriteIniInt("OTon", "OldRecordMode", static_cast<int32_t>(options)))
+    if (options != s.loadedOptions && model::Settings().setOldRecordMode(options))
         s.loadedOptions = options;
     {
         std::lock_guard<std::mutex> lock(s.folderMutex);

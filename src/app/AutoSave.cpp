@@ -5,6 +5,7 @@
 
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "platform/files/FileApi.h"
@@ -84,7 +85,7 @@ std::string AutoSaveNumbered(const std::string& folder, const std::string& title
 std::string AutoSaveTarget(const std::string& folder, const ProjektInfo* projekt)
 {
     const std::string title = AutoSaveTitle(projekt);
-    const int32_t maxFiles = GetIniInt("Factors", "AutoSaveMaxFiles", 10);
+    const int32_t maxFiles = model::Settings().autoSaveMaxFiles();
     if (maxFiles <= 1)
         return folder + title + "_BAK.ZEZ";
     return AutoSaveNumbered(folder, title, maxFiles);
@@ -154,14 +155,14 @@ void AutoSaveTick(DWORD nowMs)
     {
         state.started = true;
         state.lastRun = nowMs;
-        state.minutes = GetIniInt("Factors", "AutoSaveTime", 10);
+        state.minutes = model::Settings().autoSaveTime();
         return;
     }
     if (state.minutes <= 0 || nowMs - state.lastRun < static_cast<DWORD>(state.minutes) * 60000u)
         return;
     state.lastRun = nowMs;
     RunAutoSave();
-    state.minutes = GetIniInt("Factors", "AutoSaveTime", 10);
+    state.minutes = model::Settings().autoSaveTime();
 }
 
 void ForgetAutoSave(const ProjektInfo* projekt)

@@ -4,6 +4,7 @@
 #include "arranger/TrackWalk.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/RecordUnit.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
@@ -471,7 +472,7 @@ void SetTrackVolumeMode(ProjektInfo*, SampleInfo* t, int32_t mode)
             mode = 0;
         else
         {
-            const int32_t fallback = halmora::model::ReadSettingsInt("", "Special", "MidiTrackDefaultVolumeMode", 0);
+            const int32_t fallback = halmora::model::Settings().midiTrackDefaultVolumeMode();
             if (fallback == 0)
                 mode = 3;
             else if (fallback == 1)

@@ -5,6 +5,7 @@
 #include "formats/WriterDispatch.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
@@ -87,7 +88,7 @@ std::string DbText(float peak)
 void FillSettingsFromOptionWords(BouncingHandler& h, uint32_t mode, int32_t outputMode, bool rangeMarked)
 {
     const bool newFormat = (mode & kRunSaveInNewFormat) != 0;
-    int32_t stereo = model::ReadSettingsInt(nullptr, "Bounce", "WriteMono", 0);
+    int32_t stereo = model::Settings().writeMono();
     if (Bits(3, 0x800000))
         stereo = 3;
     if (Bits(3, 0x1000000))
@@ -199,7 +200,7 @@ void PublishSettingsToOptionWords(const BouncingHandler& h, uint32_t mode, int32
         case 6: SetBits(7, 0x10000000, true); break;
         default: break;
         }
-        model::WriteSettingsInt(nullptr, "Bounce", "WriteMono", h.Stereo);
+        model::Settings().setWriteMono(h.Stereo);
         SetBits(2, 0x40C0, false);
         if (h.Generate == 1)
             SetBits(2, 0x40, true);
@@ -228,7 +229,7 @@ void PublishSettingsToOptionWords(const BouncingHandler& h, uint32_t mode, int32
         SetBits(10, 0x200, true);
     else if (h.Routing == 3)
         SetBits(10, 0x400, true);
-    model::WriteSettingsInt(nullptr, "Export", "DitherAlgo", h.DitherAlgo);
+    model::Settings().setDitherAlgo(h.DitherAlgo);
 }
 
 int32_t ResolveChannelMode(BouncingHandler& h)

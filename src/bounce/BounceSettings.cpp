@@ -2,6 +2,7 @@
 
 #include "formats/VideoExport.h"
 #include "formats/WriterDispatch.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "osal/ProgramPaths.h"
@@ -121,8 +122,8 @@ BouncingHandler::BouncingHandler()
 {
     ObjectAddSamples = model::ReadSettingsInt(nullptr, "Factors", "ObjectAddSamples", 0);
     ObjectAddSamplesBox = std::to_string(ObjectAddSamples);
-    RF64 = model::ReadSettingsInt(nullptr, "Export", "RF64", 0) != 0;
-    DitherAlgo = model::ReadSettingsInt(nullptr, "Export", "DitherAlgo", -1);
+    RF64 = model::Settings().rf64();
+    DitherAlgo = model::Settings().ditherAlgo();
 }
 
 BouncingHandler::~BouncingHandler() = default;

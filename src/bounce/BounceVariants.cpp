@@ -3,6 +3,7 @@
 #include "bounce/BouncingIntern.h"
 #include "bounce/BounceUnitSource.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/SampleInfo.h"
@@ -171,7 +172,7 @@ int32_t BounceRangeIntoWave(ProjektInfo* project, ProjektInfo* target, int64_t p
         return 0;
     }
     FlushModifiedSamplePages(project);
-    const int32_t block = std::clamp(model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096), 64, 65536);
+    const int32_t block = model::Settings().studioBuffer();
     BounceRange range;
     range.start = lo;
     range.rangeEnd = hi;

@@ -15,6 +15,7 @@
 #include "metering/OfflineLoudnessMeter.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -449,7 +450,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     GetSampleCancelState().continueFlag.store(1);
 
     ProjectStateGuard guard(project);
-    const int32_t block = std::clamp(model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096), 64, 65536);
+    const int32_t block = model::Settings().studioBuffer();
     BounceRangeInput in;
     in.rangeMode = args.rangeMode;
     in.wholeProject = args.wholeProject != 0;
@@ -459,7 +460,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     in.projectLength = project->pi_Length;
     in.block = block;
     const int32_t rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
-    const int32_t tailMs = std::max(0, model::ReadSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 5000));
+    const int32_t tailMs = model::Settings().milliSecondsAfterObject();
     in.tail = static_cast<int64_t>(tailMs) * rate / 1000;
     in.flags = flags;
     const BounceRange range = ComputeBounceRange(in);

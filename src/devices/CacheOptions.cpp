@@ -5,6 +5,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DiskCache.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
 #include "playback/PlayState.h"
@@ -95,11 +96,13 @@ void DefaultCacheSizes() { g_cacheMemory = CacheMemoryDefaults(PhysicalMemory())
 
 WaveBufferSettings DefaultWaveBufferSettings(bool oldAlignment)
 {
+    using halmora::model::SettingDefault;
+    using halmora::model::SettingId;
     WaveBufferSettings b;
-    b.testBuffer = oldAlignment ? 1000 : 1024;
-    b.studioBuffer = oldAlignment ? 4000 : 4096;
-    b.realTimeBufferSize = oldAlignment ? 8000 : 8192;
-    b.bufferNumber = 4;
+    b.testBuffer = SettingDefault(SettingId::TestBuffer, oldAlignment);
+    b.studioBuffer = SettingDefault(SettingId::StudioBuffer, oldAlignment);
+    b.realTimeBufferSize = SettingDefault(SettingId::RealTimeBufferSize, oldAlignment);
+    b.bufferNumber = SettingDefault(SettingId::BufferNumber, oldAlignment);
     return b;
 }
 
@@ -109,9 +112,9 @@ void LoadCacheOptions()
     DefaultCacheSizes();
     CacheSettings s;
     s.readPageReserve = 40;
-    s.cachingTime = std::clamp(ReadSettingsInt(nullptr, "Factors", "CachingTime", s.cachingTime), 1, 60);
-    s.preloadingTime = std::clamp(ReadSettingsInt(nullptr, "Factors", "PreloadingTime", s.preloadingTime), -1, 100);
-    s.readPageReserve = std::clamp(ReadSettingsInt(nullptr, "Factors", "CacheReadPageReserve", s.readPageReserve), 0, 100);
+    s.cachingTime = halmora::model::Settings().cachingTime();
+    s.preloadingTime = halmora::model::Settings().preloadingTime();
+    s.readPageReserve = halmora::model::Settings().cacheReadPageReserve();
     SetCacheSettings(s);
     CacheMemorySettings m = g_cacheMemory;
     m.mem8Tracks = ReadSettingsInt(nullptr, "Factors", "CacheMem8Tracks", m.mem8Tracks);
@@ -125,18 +128,19 @@ void SaveCacheOptions()
 {
     using halmora::model::WriteSettingsInt;
     const CacheSettings s = GetCacheSettings();
-    WriteSettingsInt(nullptr, "Factors", "CachingTime", s.cachingTime);
-    WriteSettingsInt(nullptr, "Factors", "PreloadingTime", s.preloadingTime);
-    WriteSettingsInt(nullptr, "Factors", "CacheReadPageReserve", s.readPageReserve);
+    const halmora::model::ProgramSettings& settings = halmora::model::Settings();
+    settings.setCachingTime(s.cachingTime);
+    settings.setPreloadingTime(s.preloadingTime);
+    settings.setCacheReadPageReserve(s.readPageReserve);
     WriteSettingsInt(nullptr, "Factors", "CacheMem8Tracks", g_cacheMemory.mem8Tracks);
     WriteSettingsInt(nullptr, "Factors", "CacheMem16Tracks", g_cacheMemory.mem16Tracks);
     WriteSettingsInt(nullptr, "Factors", "CacheMem32Tracks", g_cacheMemory.mem32Tracks);
     WriteSettingsInt(nullptr, "Factors", "CacheMem64Tracks", g_cacheMemory.mem64Tracks);
     const WaveBufferSettings b = GetWaveBufferSettings();
-    WriteSettingsInt(nullptr, "Factors", "TestBuffer", b.testBuffer);
-    WriteSettingsInt(nullptr, "Factors", "StudioBuffer", b.studioBuffer);
-    WriteSettingsInt(nullptr, "Factors", "BufferNumber", b.bufferNumber);
-    WriteSettingsInt(nullptr, "Factors", "RealTimeBufferSize", b.realTimeBufferSize);
+    settings.setTestBuffer(b.testBuffer);
+    settings.setStudioBuffer(b.studioBuffer);
+    settings.setBufferNumber(b.bufferNumber);
+    settings.setRealTimeBufferSize(b.realTimeBufferSize);
 }
 
 // ---- the page's model -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "devices/CacheOptions.h"
 
 #include "model/base/OptionWords.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -74,14 +75,12 @@ void LoadDeviceOptions()
     // "Flags".."Flags12" are the application's to load (with their start values); the sync
     // word is the device layer's.
     SetOptionWord(kSyncOptionWord, static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Sync", "SyncFlags", 0)));
-    WaveBufferSettings b =
-        DefaultWaveBufferSettings(halmora::model::ReadSettingsInt(nullptr, "Setup", "OldZEZBufferAlignment", 0) != 0);
-    b.studioBuffer = halmora::model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", b.studioBuffer);
-    b.realTimeBufferSize = halmora::model::ReadSettingsInt(nullptr, "Factors", "RealTimeBufferSize", b.realTimeBufferSize);
-    b.testBuffer = halmora::model::ReadSettingsInt(nullptr, "Factors", "TestBuffer", b.testBuffer);
-    b.bufferNumber = halmora::model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", b.bufferNumber);
-    if (b.bufferNumber >= 11)
-        b.bufferNumber = 10;
+    const halmora::model::ProgramSettings& settings = halmora::model::Settings();
+    WaveBufferSettings b;
+    b.studioBuffer = settings.studioBuffer();
+    b.realTimeBufferSize = settings.realTimeBufferSize();
+    b.testBuffer = settings.testBuffer();
+    b.bufferNumber = settings.bufferNumber();
     g_waveBuffers = b;
     LoadCacheOptions();
     std::lock_guard<std::mutex> lock(g_deviceNamesMutex);

@@ -15,6 +15,7 @@
 #include "model/projects/ProjektLists.h"
 #include "model/base/Prompts.h"
 #include "model/records/SampleInfo.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
@@ -235,7 +236,7 @@ void InitMultiChannelMMERecord()
         return;
     g_ProjectStore->sb_WaveInPairCount = 0;
     const int32_t n = static_cast<int32_t>(waveInGetNumDevs());
-    if (halmora::model::ReadSettingsInt(nullptr, "Setup", "NoMultiChannelMME", 0) != 0 ||
+    if (halmora::model::Settings().noMultiChannelMme() ||
         !OptionBit(4, kFlags4ExtensibleWave) || n >= kMaxWaveInEntries)
         return;
     try

@@ -15,6 +15,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjectStore.h"
 #include "model/projects/ProjektLists.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/MmTimer.h"
@@ -244,7 +245,7 @@ void InitMultiChannelMMEPlayback()
     for (DevicePortEntry& entry : g_mmePorts)
         entry = DevicePortEntry{};
     const int32_t n = static_cast<int32_t>(waveOutGetNumDevs());
-    if (halmora::model::ReadSettingsInt(nullptr, "Setup", "NoMultiChannelMME", 0) != 0 ||
+    if (halmora::model::Settings().noMultiChannelMme() ||
         !OptionBit(4, kFlags4ExtensibleWave) || n >= kMaxWaveOutEntries)
     {
         SetOutputDeviceCounts(WaveDevCount(), 0);

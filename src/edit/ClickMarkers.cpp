@@ -5,6 +5,7 @@
 #include "edit/ObjectSupport.h"
 
 #include "model/base/EngineLocks.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
@@ -295,7 +296,7 @@ int64_t GetObjectTimeLeft(ProjektInfo* projekt, int64_t position, int64_t* borde
             if (border < 0 && position < o->ple_StartZeit && CrossfadeBetween(PrevObject(o), o))
                 continue;
         }
-        const int32_t preRollMs = model::ReadSettingsInt("", "OTon", "OTonPreRollMillis", 0);
+        const int32_t preRollMs = model::Settings().oTonPreRollMillis();
         int64_t b = (border >= 0 ? border : o->ple_StartZeit) - MsToSamplesAtRateI(projekt->pi_SampleRate, preRollMs);
         b = std::max<int64_t>(b, 0);
         if (borderStart)

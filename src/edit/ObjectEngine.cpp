@@ -6,6 +6,7 @@
 
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
@@ -370,7 +371,7 @@ ObjectEditOptions& GetObjectEditOptions() { return g_options; }
 void LoadObjectEditOptions()
 {
     const int32_t flags = model::ReadSettingsInt("", "Factors", "Flags", 0);
-    const int32_t lockFlags = model::ReadSettingsInt("", "Factors", "ObjectLockFlags", 0);
+    const uint32_t lockFlags = model::Settings().objectLockFlags();
     g_options.protectLocked = (flags & 0x20) != 0;
     g_options.protectMoveLocked = (lockFlags & 0x80) != 0;
     g_options.autoTitleColours = (model::ReadSettingsInt("", "Factors", "Flags3", 0) & 0x400) != 0;

@@ -2,6 +2,7 @@
 
 #include "edit/WaveUndo.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -35,7 +36,7 @@ std::vector<UndoMenuItem> BuildUndoStepMenu(ProjektInfo* projekt, bool redo)
     const int32_t list = SelectedUndoList(projekt);
     const int32_t p = projekt->pi_UndoPosition[list];
     const int32_t count = projekt->pi_UndoCount[list];
-    const int32_t levels = model::ReadSettingsInt("", "Factors", "UndoLevels", 20);
+    const int32_t levels = model::Settings().undoLevels();
     // The last snapshot is the state the list started from: never listed.
     for (int32_t j = 0; j + 1 < count; ++j)
     {
@@ -73,7 +74,7 @@ int32_t ChooseUndoStepMenuItem(ProjektInfo* projekt, bool redo, int32_t id)
 UndoOptions ReadUndoOptions()
 {
     const int32_t flags = UndoFlags();
-    return UndoOptions{model::ReadSettingsInt("", "Factors", "UndoLevels", 20),
+    return UndoOptions{model::Settings().undoLevels(),
                        PhysicalUndoLevels(),
                        (flags & 0x1) != 0,
                        (flags & kUndoFlagWave) != 0,
@@ -88,9 +89,9 @@ bool WriteUndoOptions(const UndoOptions& o)
     int32_t flags = UndoFlags() & ~(0x1 | kUndoFlagWave | kUndoFlagRamAsDisk | 0x20);
     flags |= (o.virtualUndo ? 0x1 : 0) | (o.waveUndo ? kUndoFlagWave : 0) | (o.ramUndoAsDisk ? kUndoFlagRamAsDisk : 0)
              | (o.pluginUndo ? 0 : 0x20);
-    model::WriteSettingsInt("", "Factors", "UndoLevels", o.virtualLevels);
-    model::WriteSettingsInt("", "Factors", "PhysicalUndoLevels", o.waveLevels);
-    model::WriteSettingsInt("", "Factors", "UndoFlags", flags);
+    model::Settings().setUndoLevels(o.virtualLevels);
+    model::Settings().setPhysicalUndoLevels(o.waveLevels);
+    model::Settings().setUndoFlags(static_cast<uint32_t>(flags));
     return true;
 }
 } // namespace halmora::edit

@@ -6,6 +6,7 @@
 #include "edit/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/TempFolder.h"
 #include "model/projects/ProjektClose.h"
@@ -203,11 +204,10 @@ void WaveUndoMoveTail(ProjektInfo* projekt, int64_t from, int64_t to, int64_t co
 
 int32_t PhysicalUndoLevels()
 {
-    const int32_t levels = model::ReadSettingsInt("", "Factors", "PhysicalUndoLevels", kPhysicalUndoLevelsDefault);
-    return std::clamp(levels, 1, 100);
+    return model::Settings().physicalUndoLevels();
 }
 
-int32_t UndoFlags() { return model::ReadSettingsInt("", "Factors", "UndoFlags", kUndoFlagsDefault); }
+int32_t UndoFlags() { return static_cast<int32_t>(model::Settings().undoFlags()); }
 
 bool UndoStepCancelled() { return !g_waveUndoContinue; }
 
@@ -217,7 +217,7 @@ int32_t IsUndoEnabledFor(const ProjektInfo*, int32_t operation)
         return 1;
     if (!(UndoFlags() & kUndoFlagWave))
         return 0;
-    const auto functions = static_cast<uint32_t>(model::ReadSettingsInt("", "Factors", "UndoFunctionFlags", -1));
+    const auto functions = model::Settings().undoFunctionFlags();
     for (const auto& f : kWaveUndoFunctionBits)
         if (f.code == operation)
             return (functions & f.bit) ? 1 : 0;

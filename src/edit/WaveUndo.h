@@ -31,9 +31,7 @@ constexpr int32_t kWaveUndoActionUndo = 1;
 constexpr int32_t kWaveUndoActionRedo = 2;
 constexpr int32_t kWaveUndoActionRecorded = 4;
 
-// Settings of section "Factors" and their defaults.
-constexpr int32_t kPhysicalUndoLevelsDefault = 10; // "PhysicalUndoLevels", 1..100
-constexpr int32_t kUndoFlagsDefault = 35;          // "UndoFlags"
+// Bits of "UndoFlags" and the readers of the undo settings (their rows: model/base/Settings.h).
 constexpr int32_t kUndoFlagWave = 0x2;
 constexpr int32_t kUndoFlagRamAsDisk = 0x10;
 int32_t PhysicalUndoLevels();

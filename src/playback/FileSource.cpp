@@ -12,6 +12,7 @@
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
 
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ int32_t OpenFileSourceUnit(AudioOutUnit* unit, int32_t port, void* window, int32
     unit->aou_QueuedBlocks.store(0, std::memory_order_relaxed);
     unit->aou_Dither.gateState = -1;
     if (port != -1 &&
-        !OpenUnitDevice(unit, model::ReadSettingsInt(nullptr, "Special", "NoWaveFormatQuery", 0) == 0))
+        !OpenUnitDevice(unit, !model::Settings().noWaveFormatQuery()))
         return 0;
     unit->aou_State = UnitOpened;
     unit->aou_BlockFrames = unit->aou_CurrentBlockFrames = blockFrames;
@@ -293,8 +294,8 @@ int32_t StartFilePreviewUnit(ProjektInfo* project, void* window, int32_t kind, i
 {
     CloseAllAudioOutUnits(0);
     AudioOutUnit* unit = GetAudioOutUnit(0);
-    const int32_t bufferNumber = model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", 4);
-    const int32_t blockFrames = model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096);
+    const int32_t bufferNumber = model::Settings().bufferNumber();
+    const int32_t blockFrames = model::Settings().studioBuffer();
     if (!OpenFileSourceUnit(unit, GetSelectedOutputDevice(), window, channels, bufferNumber, std::max(blockFrames, 64), rate, kind, project,
                             bits, file, dataStart, bytes))
     {

@@ -1,6 +1,7 @@
 #include "playback/OutputDeviceChoice.h"
 
 #include "model/base/ExecListOps.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/program/Notifications.h"
@@ -43,7 +44,7 @@ bool HasSurroundMaster(ProjektInfo* project)
 
 int32_t GetSelectedOutputDevice()
 {
-    return std::max(model::ReadSettingsInt(nullptr, "Special", "PlayDevice", 0), 0);
+    return std::max(model::Settings().playDevice(), 0);
 }
 
 void RemapTrackRoutes(ProjektInfo* project, int32_t newPort, int32_t oldPort)
@@ -111,7 +112,7 @@ void SetOutputDevice(int32_t device, ProjektInfo* project, int32_t masterMode)
 {
     const int32_t old = GetSelectedOutputDevice();
     if (device >= 0)
-        model::WriteSettingsInt(nullptr, "Special", "PlayDevice", device);
+        model::Settings().setPlayDevice(device);
     if (!g_ProjectStore)
         return;
     std::vector<ProjektInfo*> projects;

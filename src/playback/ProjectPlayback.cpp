@@ -8,6 +8,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/tracks/TrackRouteTable.h"
@@ -393,7 +394,7 @@ void SetEngineValues(ProjektInfo* project, MixerChannel* master, const PlaybackS
     env.objects.sampleRate = engine.sampleRate;
     env.objects.curvesOff = project->pi_CurveMode < 0;
     env.objects.latencyCompensation = true;
-    const int32_t tailMs = model::ReadSettingsInt(nullptr, "Factors", "MilliSecondsAfterObject", 5000);
+    const int32_t tailMs = model::Settings().milliSecondsAfterObject();
     env.objects.tailFrames = static_cast<int32_t>(static_cast<int64_t>(std::max(tailMs, 0)) * engine.sampleRate / 1000);
     env.testSignal = PlaybackSetting(247);        // "UseBouncingTestSignals"
     env.multiCpuExtension = PlaybackSetting(135); // "MultiCPUExtension15100"

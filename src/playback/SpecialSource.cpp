@@ -1,5 +1,6 @@
 #include "playback/SpecialSource.h"
 
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "model/seams/MidiServices.h"
@@ -103,7 +104,7 @@ int32_t OpenSpecialSourceUnit(AudioOutUnit* unit, int32_t port, void* window, in
     unit->aou_Dither.gateState = -1;
     SetClockStopPosition(-1);
     if (port != -1 &&
-        !OpenUnitDevice(unit, model::ReadSettingsInt(nullptr, "Special", "NoWaveFormatQuery", 0) == 0))
+        !OpenUnitDevice(unit, !model::Settings().noWaveFormatQuery()))
         return 0;
     unit->aou_State = UnitOpened;
     unit->aou_BlockFrames = unit->aou_CurrentBlockFrames = blockFrames;
@@ -132,8 +133,8 @@ int32_t StartSpecialSourceUnit(ProjektInfo* project, void* window, int32_t kind,
         rate = project->pi_SampleRate;
     project->pi_LoopRange.ri_Right = project->pi_LoopRange.ri_Left;
     AudioOutUnit* unit = GetAudioOutUnit(0);
-    const int32_t buffers = model::ReadSettingsInt(nullptr, "Factors", "BufferNumber", 4);
-    const int32_t frames = model::ReadSettingsInt(nullptr, "Factors", "StudioBuffer", 4096);
+    const int32_t buffers = model::Settings().bufferNumber();
+    const int32_t frames = model::Settings().studioBuffer();
     if (!OpenSpecialSourceUnit(unit, GetSelectedOutputDevice(), window, channels, buffers, std::max(frames, 64), rate, kind, project))
         return 0;
     SetPreparing(1);

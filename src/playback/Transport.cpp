@@ -3,6 +3,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/PlayListEntry.h"
@@ -64,21 +65,21 @@ std::vector<AudioOutUnit*> TransportUnitsOf(const ProjektInfo* project)
 UnitOpenSettings TransportUnitSettings(const ProjektInfo* project, uint32_t playMode, uint64_t flags)
 {
     UnitOpenSettings s;
-    s.block.studioBuffer = TransportSetting("StudioBuffer", 4096);
-    s.block.ramBuffer = TransportSetting("RamBuffer", 4096);
-    s.block.testBuffer = TransportSetting("TestBuffer", 1024);
+    s.block.studioBuffer = model::Settings().studioBuffer();
+    s.block.ramBuffer = model::Settings().ramBuffer();
+    s.block.testBuffer = model::Settings().testBuffer();
     s.block.virtualProject = project->pi_Kind == PI_KIND_ZEZ;
     s.block.sampleRate = project->pi_SampleRate;
-    s.bufferNumber = TransportSetting("BufferNumber", 4);
+    s.bufferNumber = model::Settings().bufferNumber();
     s.playMode = playMode;
     s.format.floatEngine = EngineIsFloat();
     s.format.asio = UnitDevices().asioOutput();
-    s.format.queriesAllowed = model::ReadSettingsInt(nullptr, "Special", "NoWaveFormatQuery", 0) == 0;
+    s.format.queriesAllowed = !model::Settings().noWaveFormatQuery();
     s.format.flags2 = static_cast<uint32_t>(TransportSetting("Flags2", 0));
     s.format.flags6 = static_cast<uint32_t>(TransportSetting("Flags6", 0));
     s.showStatus = (flags & kStartNoStatus) == 0;
-    s.waveMidiSync = model::ReadSettingsInt(nullptr, "Special", "WaveMidiSynchOn", 0) != 0;
-    s.waveMidiSyncVelocity = model::ReadSettingsInt(nullptr, "Special", "WaveMidiSynchVelocity", 0);
+    s.waveMidiSync = model::Settings().waveMidiSynchOn();
+    s.waveMidiSyncVelocity = model::Settings().waveMidiSynchVelocity();
     return s;
 }
 
@@ -308,7 +309,7 @@ int32_t PreLoadPlay(ProjektInfo* project, uint64_t flags)
     const RangeInfo& r = project->pi_RangeInfo;
     const RangeInfo& loop = project->pi_LoopRange;
     PlaybackSetupSettings setup;
-    setup.maxFrames = std::max(TransportSetting("StudioBuffer", 4096), TransportSetting("TestBuffer", 1024));
+    setup.maxFrames = std::max(model::Settings().studioBuffer(), model::Settings().testBuffer());
     if ((mode & kPlayModeLoop) && loop.ri_Left != loop.ri_Right)
     {
         setup.rangeStart = std::min(loop.ri_Left, loop.ri_Right);

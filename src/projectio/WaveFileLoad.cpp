@@ -14,6 +14,7 @@
 #include "model/records/NewProjekt.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
@@ -305,7 +306,7 @@ bool WflChooseRam(WflLoad& load)
         load.askMode = 0;
         return false;
     }
-    if (load.askMode == 1 && halmora::model::ReadSettingsInt("", "Setup", "AskForRAMProject", 0))
+    if (load.askMode == 1 && halmora::model::Settings().askForRamProject())
     {
         if (load.presetRam >= 0)
             return load.presetRam == 1;

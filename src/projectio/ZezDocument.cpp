@@ -4,6 +4,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
@@ -217,7 +218,7 @@ void ResetLoadLogLevel() { g_zdloadLogLevel = -1; }
 void WriteLoadLog(int32_t checkPoint, int32_t code, const char* path)
 {
     if (g_zdloadLogLevel < 0)
-        g_zdloadLogLevel = halmora::model::ReadSettingsInt("", "Setup", "LoadLogging", 0);
+        g_zdloadLogLevel = halmora::model::Settings().loadLogging();
     g_zdlastCheckPoint = checkPoint;
     if (g_zdloadLogLevel <= 0)
         return;

@@ -11,6 +11,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/SampleInfo.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramPaths.h"
@@ -286,7 +287,7 @@ int64_t GetFreeRecordSamples(ProjektInfo* project, int64_t* totalFree)
 
 int32_t GetRecordLatency(ProjektInfo* project, SampleInfo* track)
 {
-    int32_t latency = halmora::model::ReadSettingsInt(nullptr, "Record", "RecordWhilePlayOffset", 0);
+    int32_t latency = halmora::model::Settings().recordWhilePlayOffset();
     const bool externalSync = (halmora::GetOptionWord(halmora::kSyncOptionWord) & 0x3) != 0;
     if (!InputsAsio() || (externalSync && !InputsOption(5, 0x4000)))
         return latency;

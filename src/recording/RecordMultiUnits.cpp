@@ -8,6 +8,7 @@
 #include "devices/DeviceServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -55,11 +56,6 @@ uint32_t MultiModeWord(const SampleInfo* t)
     mode |= RU_MODE_OPENED;
     mode |= t->si_RecChannelMode == SI_REC_STEREO ? RU_MODE_STEREO_TAKE : 0x240;
     return mode;
-}
-
-int32_t MultiProfileInt(const char* key, int32_t fallback)
-{
-    return static_cast<int32_t>(GetPrivateProfileIntA("Factors", key, fallback, halmora::model::SettingsProgramProfile()));
 }
 
 bool MultiLive() { return halmora::OptionBit(1, kMultiFlagsLive); }
@@ -232,22 +228,22 @@ int32_t AssignRecordInputs(ProjektInfo* project, uint32_t flags, int32_t* channe
 
 int32_t GetRecordBufferCount()
 {
-    const int32_t n = MultiLive() ? MultiProfileInt("BufferNumber", 4) : MultiProfileInt("RecordBufferNumber", 8);
+    const int32_t n = MultiLive() ? halmora::model::Settings().bufferNumber() : halmora::model::Settings().recordBufferNumber();
     return std::min(n, 10);
 }
 
 int32_t GetRecordTransferSize(ProjektInfo* project)
 {
-    const int32_t studio = MultiProfileInt("StudioBuffer", 4096);
+    const int32_t studio = halmora::model::Settings().studioBuffer();
     if (MultiLive())
         return studio;
     if (halmora::OptionBit(1, kMultiFlagsToggle | 0x200))
     {
-        if (project && project->pi_Mode > MultiProfileInt("ZEZTracksForBufferUse", 0))
-            return MultiProfileInt("RecordTransferBuffer", 16384);
+        if (project && project->pi_Mode > halmora::model::Settings().zezTracksForBufferUse())
+            return halmora::model::Settings().recordTransferBuffer();
         return studio;
     }
-    return MultiProfileInt("RecordTransferBuffer", 16384);
+    return halmora::model::Settings().recordTransferBuffer();
 }
 
 int32_t IsPlaybackDuringRecording() { return halmora::OptionBit(1, 0x20c) ? 1 : 0; }

@@ -4,6 +4,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/program/Notifications.h"
@@ -491,7 +492,7 @@ int32_t RemapTrackReferences(ProjektInfo* projekt, int32_t first, int32_t last, 
             return 0;
         return 1;
     }
-    const int32_t playDevice = model::ReadSettingsInt(nullptr, "Special", "PlayDevice", 0);
+    const int32_t playDevice = model::Settings().playDevice();
     for (SampleInfo* t : tracks)
     {
         MixerChannel* ch = t->si_MixerChannel;

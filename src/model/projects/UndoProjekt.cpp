@@ -9,6 +9,7 @@
 #include "model/base/Memory.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
@@ -132,8 +133,8 @@ MarkerListEntry* CopyMarkerEntry(const MarkerListEntry* source)
     return copy;
 }
 
-bool UndoSwitchedOn() { return (halmora::model::ReadSettingsInt("", "Factors", "UndoFlags", 35) & 1) != 0; }
-int32_t UndoLevels() { return halmora::model::ReadSettingsInt("", "Factors", "UndoLevels", 20); }
+bool UndoSwitchedOn() { return (halmora::model::Settings().undoFlags() & 1) != 0; }
+int32_t UndoLevels() { return halmora::model::Settings().undoLevels(); }
 bool CrossfadeUndoOff()
 {
     return (halmora::model::ReadSettingsInt("", "CrossFadePrefs", "CrossFadePrefFlags", 13) & 0x100) != 0;

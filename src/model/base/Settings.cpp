@@ -1,0 +1,162 @@
+#include "model/base/Settings.h"
+
+#include "model/base/ModelHooks.h"
+#include "model/base/SettingsTable.h"
+#include "osal/MemIniInterface.h"
+#include "platform/base/WinFormat.h"
+#include "platform/profile/PrivateProfile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <strings.h>
+
+namespace halmora::model
+{
+namespace
+{
+constexpr SettingDefinition kDefinitions[kSettingCount] = {
+#define HALMORA_SETTING_ROW(accessor, Name, section, key, kind, def, lo, hi) \
+    {section, key, SettingType::kind, static_cast<int32_t>(def), lo, hi},
+    HALMORA_PROGRAM_SETTINGS(HALMORA_SETTING_ROW)
+#undef HALMORA_SETTING_ROW
+};
+
+// With "OldZEZBufferAlignment" on, the block sizes default to whole thousands.
+struct OldAlignmentDefault
+{
+    SettingId id;
+    int32_t def;
+};
+constexpr OldAlignmentDefault kOldAlignmentDefaults[] = {
+    {SettingId::StudioBuffer, 4000},
+    {SettingId::RamBuffer, 4000},
+    {SettingId::TestBuffer, 1000},
+    {SettingId::RealTimeBufferSize, 8000},
+};
+
+bool IsBufferRow(SettingId id)
+{
+    return std::any_of(std::begin(kOldAlignmentDefaults), std::end(kOldAlignmentDefaults),
+                       [id](const OldAlignmentDefault& d) { return d.id == id; });
+}
+
+// The hash of the last bad text reported per setting (0: none), so that a bad value is logged
+// once and not at every read; a new bad value is logged again.
+std::atomic<uint32_t> g_reported[kSettingCount];
+
+uint32_t TextHash(const char* text)
+{
+    uint32_t h = 2166136261u;
+    for (; *text; ++text)
+        h = (h ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return h | 1u;
+}
+
+void ReportOnce(SettingId id, const char* text, const char* what, int32_t used)
+{
+    const uint32_t hash = TextHash(text);
+    if (g_reported[static_cast<int32_t>(id)].exchange(hash, std::memory_order_relaxed) == hash)
+        return;
+    const SettingDefinition& row = DefinitionOf(id);
+    char line[512];
+    Format(line, sizeof line, "Settings: [%s] %s = \"%s\" %s; using %ld", row.section, row.key, text, what, used);
+    Hooks().writeLog(line, 0);
+}
+
+constexpr int32_t kTextMax = 260;
+
+// The raw text of the key in the program profile (or the installed in-memory one); empty when
+// missing.
+std::string ReadText(const SettingDefinition& row)
+{
+    char text[kTextMax + 1] = {};
+    MemIniInterface* memory = SettingsMemoryProfile();
+    if (memory && memory->IsLoaded())
+    {
+        memory->GetString(row.section, row.key, "", text, kTextMax);
+        return text;
+    }
+    const std::string path = SettingsProgramProfile();
+    GetPrivateProfileStringA(row.section, row.key, "", text, kTextMax, path.c_str());
+    return text;
+}
+
+int32_t MissingDefault(SettingId id)
+{
+    if (!IsBufferRow(id))
+        return DefinitionOf(id).def;
+    return SettingDefault(id, ReadSetting(SettingId::OldZezBufferAlignment) != 0);
+}
+} // namespace
+
+const SettingDefinition& DefinitionOf(SettingId id)
+{
+    const auto i = static_cast<int32_t>(id);
+    return kDefinitions[i >= 0 && i < kSettingCount ? i : 0];
+}
+
+SettingId FindSetting(const char* section, const char* key)
+{
+    if (!section || !key)
+        return SettingId::Count;
+    for (int32_t i = 0; i < kSettingCount; ++i)
+        if (strcasecmp(kDefinitions[i].section, section) == 0 && strcasecmp(kDefinitions[i].key, key) == 0)
+            return static_cast<SettingId>(i);
+    return SettingId::Count;
+}
+
+int32_t SettingDefault(SettingId id, bool oldAlignment)
+{
+    if (oldAlignment)
+        for (const OldAlignmentDefault& d : kOldAlignmentDefaults)
+            if (d.id == id)
+                return d.def;
+    return DefinitionOf(id).def;
+}
+
+int32_t ReadSetting(SettingId id)
+{
+    const SettingDefinition& row = DefinitionOf(id);
+    const std::string text = ReadText(row);
+    if (text.empty())
+        return MissingDefault(id);
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str())
+    {
+        const int32_t def = MissingDefault(id);
+        ReportOnce(id, text.c_str(), "is not a number", def);
+        return def;
+    }
+    const bool trailing = std::any_of(static_cast<const char*>(end), text.c_str() + text.size(),
+                                      [](char c) { return c != ' ' && c != '\t'; });
+    // Beyond 32 bits the value is cut to the range, not wrapped (the "%ld" reader's rule).
+    int32_t value = static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
+    bool clamped = value != parsed;
+    if (row.type == SettingType::Int)
+    {
+        const int32_t bounded = std::clamp(value, row.min, row.max);
+        clamped = clamped || bounded != value;
+        value = bounded;
+    }
+    if (clamped)
+        ReportOnce(id, text.c_str(), "is out of range", value);
+    else if (trailing)
+        ReportOnce(id, text.c_str(), "is not a whole number", value);
+    return value;
+}
+
+bool WriteSetting(SettingId id, int32_t value)
+{
+    const SettingDefinition& row = DefinitionOf(id);
+    char text[32];
+    Format(text, sizeof text, "%ld", value);
+    const std::string path = SettingsProgramProfile();
+    g_reported[static_cast<int32_t>(id)].store(0, std::memory_order_relaxed);
+    return WritePrivateProfileStringA(row.section, row.key, text, path.c_str()) != FALSE;
+}
+} // namespace halmora::model

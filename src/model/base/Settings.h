@@ -1,0 +1,132 @@
+// The program's named settings, each defined once: the rows of HALMORA_PROGRAM_SETTINGS give
+// a setting's accessor, section, key, type, default and range. Code reads and writes a setting
+// through the typed accessors of Settings() (Settings().studioBuffer()); no other code names
+// these keys, except readers of files that carry a key themselves (the buffer presets).
+// The numbered rows of the global settings table (SettingsTable.h) and the option words
+// (OptionWords.h) are the program's other two stores; a key lives in exactly one of the three.
+//
+// Reading goes to the program profile (or the installed in-memory profile) at each call, as the
+// application's settings reader does: a missing or empty key gives the default. A value that
+// does not begin with a number gives the default; one that begins with a number and goes on
+// with other text reads as that number ("%ld"); a value outside the range is clamped. Each of
+// these writes one log line per key and value, not one per read. Bool rows read "not 0" as on;
+// word rows are bit words and take any value. Writing stores "%ld" text as given.
+//
+// Threads: the main thread and worker threads that may touch files (never real-time ones:
+// a read opens the profile).
+#pragma once
+
+#include <cstdint>
+
+namespace halmora::model
+{
+enum class SettingType
+{
+    Int,  // int32_t, clamped to [min, max]
+    Bool, // stored 0/1, read as "not 0"
+    Word, // uint32_t bit word
+};
+
+// X(accessor, Name, section, key, type, default, min, max): accessor() reads, setName(v)
+// writes. min and max only bind Int rows. The buffer rows take other defaults when "Setup"
+// "OldZEZBufferAlignment" is on (Settings.cpp, kOldAlignmentDefaults).
+// clang-format off
+#define HALMORA_PROGRAM_SETTINGS(X) \
+    X(studioBuffer,          StudioBuffer,          "Factors", "StudioBuffer",          Int,  4096,  16, 26214400) \
+    X(ramBuffer,             RamBuffer,             "Factors", "RamBuffer",             Int,  4096,  16, 65536) \
+    X(testBuffer,            TestBuffer,            "Factors", "TestBuffer",            Int,  1024,  16, 32768) \
+    X(realTimeBufferSize,    RealTimeBufferSize,    "Factors", "RealTimeBufferSize",    Int,  8192,  INT32_MIN, INT32_MAX) \
+    X(bufferNumber,          BufferNumber,          "Factors", "BufferNumber",          Int,  4,     2, 10) \
+    X(recordTransferBuffer,  RecordTransferBuffer,  "Factors", "RecordTransferBuffer",  Int,  16384, 16, 262144) \
+    X(recordBufferNumber,    RecordBufferNumber,    "Factors", "RecordBufferNumber",    Int,  8,     1, 10) \
+    X(zezTracksForBufferUse, ZezTracksForBufferUse, "Factors", "ZEZTracksForBufferUse", Int,  0,     INT32_MIN, INT32_MAX) \
+    X(oldZezBufferAlignment, OldZezBufferAlignment, "Setup",   "OldZEZBufferAlignment", Bool, 0,     0, 1) \
+    X(cachingTime,           CachingTime,           "Factors", "CachingTime",           Int,  6,     1, 60) \
+    X(preloadingTime,        PreloadingTime,        "Factors", "PreloadingTime",        Int,  0,     -1, 100) \
+    X(cacheReadPageReserve,  CacheReadPageReserve,  "Factors", "CacheReadPageReserve",  Int,  40,    0, 100) \
+    X(milliSecondsAfterObject, MilliSecondsAfterObject, "Factors", "MilliSecondsAfterObject", Int, 5000, 0, INT32_MAX) \
+    X(undoLevels,            UndoLevels,            "Factors", "UndoLevels",            Int,  20,    1, 999) \
+    X(physicalUndoLevels,    PhysicalUndoLevels,    "Factors", "PhysicalUndoLevels",    Int,  10,    1, 100) \
+    X(undoFlags,             UndoFlags,             "Factors", "UndoFlags",             Word, 35,    0, 0) \
+    X(undoFunctionFlags,     UndoFunctionFlags,     "Factors", "UndoFunctionFlags",     Word, -1,    0, 0) \
+    X(noWaveFormatQuery,     NoWaveFormatQuery,     "Special", "NoWaveFormatQuery",     Bool, 0,     0, 1) \
+    X(waveMidiSynchOn,       WaveMidiSynchOn,       "Special", "WaveMidiSynchOn",       Bool, 0,     0, 1) \
+    X(waveMidiSynchVelocity, WaveMidiSynchVelocity, "Special", "WaveMidiSynchVelocity", Int,  0,     INT32_MIN, INT32_MAX) \
+    X(playDevice,            PlayDevice,            "Special", "PlayDevice",            Int,  0,     INT32_MIN, INT32_MAX) \
+    X(writeMono,             WriteMono,             "Bounce",  "WriteMono",             Int,  0,     INT32_MIN, INT32_MAX) \
+    X(ditherAlgo,            DitherAlgo,            "Export",  "DitherAlgo",            Int,  -1,    INT32_MIN, INT32_MAX) \
+    X(rf64,                  Rf64,                  "Export",  "RF64",                  Bool, 0,     0, 1) \
+    X(oTonPreRollMillis,     OTonPreRollMillis,     "OTon",    "OTonPreRollMillis",     Int,  0,     INT32_MIN, INT32_MAX) \
+    X(oldRecordMode,         OldRecordMode,         "OTon",    "OldRecordMode",         Word, 0,     0, 0) \
+    X(objectLockFlags,       ObjectLockFlags,       "Factors", "ObjectLockFlags",       Word, 0,     0, 0) \
+    X(askForRamProject,      AskForRamProject,      "Setup",   "AskForRAMProject",      Bool, 0,     0, 1) \
+    X(loadLogging,           LoadLogging,           "Setup",   "LoadLogging",           Int,  0,     INT32_MIN, INT32_MAX) \
+    X(recordWhilePlayOffset, RecordWhilePlayOffset, "Record",  "RecordWhilePlayOffset", Int,  0,     INT32_MIN, INT32_MAX) \
+    X(midiTrackDefaultVolumeMode, MidiTrackDefaultVolumeMode, "Special", "MidiTrackDefaultVolumeMode", Int, 0, INT32_MIN, INT32_MAX) \
+    X(autoSaveTime,          AutoSaveTime,          "Factors", "AutoSaveTime",          Int,  10,    INT32_MIN, INT32_MAX) \
+    X(autoSaveMaxFiles,      AutoSaveMaxFiles,      "Factors", "AutoSaveMaxFiles",      Int,  10,    INT32_MIN, INT32_MAX) \
+    X(maxBlockNumber,        MaxBlockNumber,        "Special", "MaxBlockNumber",        Int,  256,   8, INT32_MAX) \
+    X(iniFileVersion,        IniFileVersion,        "Factors", "IniFileVersion",        Int,  0,     INT32_MIN, INT32_MAX) \
+    X(noMultiChannelMme,     NoMultiChannelMme,     "Setup",   "NoMultiChannelMME",     Bool, 0,     0, 1)
+// clang-format on
+
+enum class SettingId : int32_t
+{
+#define HALMORA_SETTING_ID(accessor, Name, ...) Name,
+    HALMORA_PROGRAM_SETTINGS(HALMORA_SETTING_ID)
+#undef HALMORA_SETTING_ID
+        Count
+};
+constexpr int32_t kSettingCount = static_cast<int32_t>(SettingId::Count);
+
+struct SettingDefinition
+{
+    const char* section;
+    const char* key;
+    SettingType type;
+    int32_t def;
+    int32_t min;
+    int32_t max;
+};
+
+// The row of a setting; every setting has one.
+const SettingDefinition& DefinitionOf(SettingId id);
+// The setting a section and key name (case-insensitive, as the profile compares), or
+// SettingId::Count when the registry has none.
+SettingId FindSetting(const char* section, const char* key);
+// The default a missing key reads as: the row's, or the old-alignment one of a buffer row when
+// oldAlignment is set.
+int32_t SettingDefault(SettingId id, bool oldAlignment);
+// The value as read from the profile with the row's rules (above), as stored bits for words.
+int32_t ReadSetting(SettingId id);
+// False when the profile could not be written.
+bool WriteSetting(SettingId id, int32_t value);
+
+template <SettingType> struct SettingValueOf;
+template <> struct SettingValueOf<SettingType::Int> { using type = int32_t; };
+template <> struct SettingValueOf<SettingType::Bool> { using type = bool; };
+template <> struct SettingValueOf<SettingType::Word> { using type = uint32_t; };
+
+// The typed accessors, one pair per row.
+class ProgramSettings
+{
+public:
+#define HALMORA_SETTING_ACCESSORS(accessor, Name, section, key, kind, ...)                                   \
+    SettingValueOf<SettingType::kind>::type accessor() const                                                 \
+    {                                                                                                        \
+        return static_cast<SettingValueOf<SettingType::kind>::type>(ReadSetting(SettingId::Name));           \
+    }                                                                                                        \
+    bool set##Name(SettingValueOf<SettingType::kind>::type value) const                                      \
+    {                                                                                                        \
+        return WriteSetting(SettingId::Name, static_cast<int32_t>(value));                                   \
+    }
+    HALMORA_PROGRAM_SETTINGS(HALMORA_SETTING_ACCESSORS)
+#undef HALMORA_SETTING_ACCESSORS
+};
+
+inline const ProgramSettings& Settings()
+{
+    static constexpr ProgramSettings settings;
+    return settings;
+}
+} // namespace halmora::model
