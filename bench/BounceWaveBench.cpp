@@ -13,6 +13,7 @@
 #include "playback/ProjectPlayback.h"
 #include "playback/UnitBlockEntry.h"
 #include "playback/tests/ModelProjectFixture.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 
 #include <benchmark/benchmark.h>
@@ -81,7 +82,7 @@ ProjektInfo* BenchProject()
     modelproject::StartModelStore(store, pools);
     app::InstallEngineServices();
     SetEngineSampleFormat(kEngineFloat);
-    model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", kBlock);
+    model::Settings().setStudioBuffer(kBlock);
     static std::vector<std::unique_ptr<MixerChannel>> channels;
     project = modelproject::NewChannelProject(kTracks, kRate, kFrames, Folder() + "/", channels);
     std::vector<SampleInfo*> sources;

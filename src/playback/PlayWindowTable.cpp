@@ -1,5 +1,6 @@
 #include "playback/PlayWindowTable.h"
 
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 
@@ -132,12 +133,9 @@ PlayWindowInput PlayWindowInputOf(const ProjektInfo* project)
     in.rangeRight = project->pi_RangeInfo.ri_Right;
     in.length = project->pi_Length;
     const int32_t rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
-    const auto ms = [rate](const char* key) {
-        const int32_t v = std::max(0, model::ReadSettingsInt(nullptr, "Factors", key, 0));
-        return static_cast<int64_t>(v) * rate / 1000;
-    };
-    in.preRoll = ms("PreRollMillis");
-    in.postRoll = ms("PostRollMillis");
+    const auto ms = [rate](int32_t v) { return static_cast<int64_t>(v) * rate / 1000; };
+    in.preRoll = ms(model::Settings().preRollMillis());
+    in.postRoll = ms(model::Settings().postRollMillis());
     in.loopRangeMode = model::ReadSettingsInt(nullptr, "Factors", "LoopRangeMode", 1) != 0;
     in.playStart = GetPlayStartPosition();
     return in;

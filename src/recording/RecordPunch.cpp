@@ -15,6 +15,7 @@
 #include "osal/seams/AppServices.h"
 #include "devices/DeviceServices.h"
 #include "formats/MarkerRecords.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
@@ -86,8 +87,7 @@ int64_t PunchCrossfade(const ProjektInfo* project)
 
 int64_t PunchPostRecordFrames(const RecordUnit* unit)
 {
-    const int32_t ms = static_cast<int32_t>(
-        GetPrivateProfileIntA("Record", "PostRecordingLen", 500, halmora::model::SettingsProgramProfile()));
+    const int32_t ms = halmora::model::Settings().postRecordingLen();
     return int64_t{unit->ru_SampleRate} * std::max(ms, 0) / 1000;
 }
 

@@ -17,6 +17,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/support/PumpMessages.h"
 #include "platform/profile/PrivateProfile.h"
@@ -51,8 +52,7 @@ std::atomic<bool> g_stopping{false};
 
 int64_t StopPostRecordFrames(const RecordUnit* unit)
 {
-    const int32_t ms = static_cast<int32_t>(
-        GetPrivateProfileIntA("Record", "PostRecordingLen", 500, halmora::model::SettingsProgramProfile()));
+    const int32_t ms = halmora::model::Settings().postRecordingLen();
     return int64_t{unit->ru_SampleRate} * std::max(ms, 0) / 1000;
 }
 

@@ -16,6 +16,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "platform/base/Pending.h"
@@ -82,7 +83,7 @@ void UnitsMessage(int32_t show, const char* text)
 // The format query of the device; queries switched off ("NoWaveFormatQuery") count as yes.
 bool UnitsQuery(RecordUnit* unit, WAVEFORMATEX* format)
 {
-    if (GetPrivateProfileIntA("Special", "NoWaveFormatQuery", 0, halmora::model::SettingsProgramProfile()) != 0)
+    if (halmora::model::Settings().noWaveFormatQuery())
         return true;
     return halmora::QueryRecordFormat(unit->ru_Device.load(), unit, format) == 0;
 }
@@ -399,12 +400,8 @@ void AllocatePreRecordRing(RecordUnit* unit)
 {
     if (!UnitsValid(unit))
         return;
-    const char* profile = halmora::model::SettingsProgramProfile();
-    const int32_t seconds =
-        std::clamp(static_cast<int32_t>(GetPrivateProfileIntA("Record", "PreRecordingLen", 10, profile)), 1, 600);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", seconds);
-    WritePrivateProfileStringA("Record", "PreRecordingLen", text, profile);
+    const int32_t seconds = halmora::model::Settings().preRecordingLen();
+    halmora::model::Settings().setPreRecordingLen(seconds);
     // 64-bit arithmetic: at 600 s of high rates a 32-bit product would wrap.
     int64_t bytes = int64_t{unit->ru_SampleRate} * unit->ru_Channels * unit->ru_BytesPerSample * seconds;
     bytes = std::min<int64_t>(bytes, INT32_MAX - kRecordSlack) / 65536 * 65536;

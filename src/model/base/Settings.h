@@ -1,7 +1,8 @@
 // The program's named settings, each defined once: the rows of HALMORA_PROGRAM_SETTINGS give
 // a setting's accessor, section, key, type, default and range. Code reads and writes a setting
 // through the typed accessors of Settings() (Settings().studioBuffer()); no other code names
-// these keys, except readers of files that carry a key themselves (the buffer presets).
+// these keys, except readers of files that carry a key themselves (the buffer presets, the
+// bounce settings files).
 // The numbered rows of the global settings table (SettingsTable.h) and the option words
 // (OptionWords.h) are the program's other two stores; a key lives in exactly one of the three.
 //
@@ -49,6 +50,9 @@ enum class SettingType
     X(physicalUndoLevels,    PhysicalUndoLevels,    "Factors", "PhysicalUndoLevels",    Int,  10,    1, 100) \
     X(undoFlags,             UndoFlags,             "Factors", "UndoFlags",             Word, 35,    0, 0) \
     X(undoFunctionFlags,     UndoFunctionFlags,     "Factors", "UndoFunctionFlags",     Word, -1,    0, 0) \
+    X(preRollMillis,         PreRollMillis,         "Factors", "PreRollMillis",         Int,  0,     0, INT32_MAX) \
+    X(postRollMillis,        PostRollMillis,        "Factors", "PostRollMillis",        Int,  0,     0, INT32_MAX) \
+    X(crossFadePrefFlags,    CrossFadePrefFlags,    "CrossFadePrefs", "CrossFadePrefFlags", Word, 13, 0, 0) \
     X(noWaveFormatQuery,     NoWaveFormatQuery,     "Special", "NoWaveFormatQuery",     Bool, 0,     0, 1) \
     X(waveMidiSynchOn,       WaveMidiSynchOn,       "Special", "WaveMidiSynchOn",       Bool, 0,     0, 1) \
     X(waveMidiSynchVelocity, WaveMidiSynchVelocity, "Special", "WaveMidiSynchVelocity", Int,  0,     INT32_MIN, INT32_MAX) \
@@ -61,6 +65,8 @@ enum class SettingType
     X(objectLockFlags,       ObjectLockFlags,       "Factors", "ObjectLockFlags",       Word, 0,     0, 0) \
     X(askForRamProject,      AskForRamProject,      "Setup",   "AskForRAMProject",      Bool, 0,     0, 1) \
     X(loadLogging,           LoadLogging,           "Setup",   "LoadLogging",           Int,  0,     INT32_MIN, INT32_MAX) \
+    X(postRecordingLen,      PostRecordingLen,      "Record",  "PostRecordingLen",      Int,  500,   0, INT32_MAX) \
+    X(preRecordingLen,       PreRecordingLen,       "Record",  "PreRecordingLen",       Int,  10,    1, 600) \
     X(recordWhilePlayOffset, RecordWhilePlayOffset, "Record",  "RecordWhilePlayOffset", Int,  0,     INT32_MIN, INT32_MAX) \
     X(midiTrackDefaultVolumeMode, MidiTrackDefaultVolumeMode, "Special", "MidiTrackDefaultVolumeMode", Int, 0, INT32_MIN, INT32_MAX) \
     X(autoSaveTime,          AutoSaveTime,          "Factors", "AutoSaveTime",          Int,  10,    INT32_MIN, INT32_MAX) \

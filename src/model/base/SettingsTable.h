@@ -62,7 +62,8 @@ MemIniInterface* SettingsMemoryProfile();
 
 // Reads an integer key the way the application's settings reader does: the default formatted
 // as "%ld", at most 260 characters of text, parsed as "%ld". An empty file means the program
-// profile. WriteSettingsInt writes "%ld" text.
+// profile. WriteSettingsInt writes "%ld" text. A key of the settings registry (Settings.h) is
+// read through its accessor instead; these two serve other files and keys not yet in it.
 int32_t ReadSettingsInt(const char* file, const char* section, const char* key, int32_t def);
 void WriteSettingsInt(const char* file, const char* section, const char* key, int32_t value);
 

@@ -137,7 +137,7 @@ bool UndoSwitchedOn() { return (halmora::model::Settings().undoFlags() & 1) != 0
 int32_t UndoLevels() { return halmora::model::Settings().undoLevels(); }
 bool CrossfadeUndoOff()
 {
-    return (halmora::model::ReadSettingsInt("", "CrossFadePrefs", "CrossFadePrefFlags", 13) & 0x100) != 0;
+    return (halmora::model::Settings().crossFadePrefFlags() & 0x100) != 0;
 }
 
 bool IsUndoStep(const ListNode* node)
