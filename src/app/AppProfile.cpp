@@ -365,6 +365,7 @@ void LoadProgramSettings()
     }
     const std::string audio = GetConfigFilePath(0x210006u, 49);
     LoadSettingsTable(audio.c_str(), model::Settings().iniFileVersion());
+    model::ReportUnknownSettingKeys();
     routing::LoadExternalFxSettings(nullptr);
     // The device layer's own values (buffers, disk cache, driver names, the sync word).
     LoadDeviceOptions();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
 
@@ -68,6 +69,10 @@ void ReportOnce(SettingId id, const char* text, const char* what, int32_t used)
 
 constexpr int32_t kTextMax = 260;
 
+// Sections whose keys are all rows of the registry: an other key there is one this program
+// does not read. A section joins when its last reader outside the registry is converted.
+constexpr const char* kSectionsOwnedWhole[] = {"CrossFadePrefs", "Export", "OTon", nullptr};
+
 // The raw text of the key in the program profile (or the installed in-memory one); empty when
 // missing.
 std::string ReadText(const SettingDefinition& row)
@@ -106,6 +111,34 @@ SettingId FindSetting(const char* section, const char* key)
         if (strcasecmp(kDefinitions[i].section, section) == 0 && strcasecmp(kDefinitions[i].key, key) == 0)
             return static_cast<SettingId>(i);
     return SettingId::Count;
+}
+
+const char* const* SectionsOwnedWhole() { return kSectionsOwnedWhole; }
+
+int32_t ReportUnknownSettingKeys()
+{
+    const std::string path = SettingsProgramProfile();
+    int32_t reported = 0;
+    for (const char* const* section = kSectionsOwnedWhole; *section; ++section)
+    {
+        // A list of names, each closed by a NUL, the list by a second one.
+        std::string names(32768, '\0');
+        const DWORD length = GetPrivateProfileStringA(*section, nullptr, "", names.data(),
+                                                      static_cast<DWORD>(names.size()), path.c_str());
+        for (size_t at = 0; at < length && names[at];)
+        {
+            const char* key = names.c_str() + at;
+            at += std::strlen(key) + 1;
+            if (FindSetting(*section, key) != SettingId::Count)
+                continue;
+            char line[512];
+            Format(line, sizeof line, "Settings: [%s] %s is not a setting of this program; left in the file as it is",
+                   *section, key);
+            Hooks().writeLog(line, 0);
+            ++reported;
+        }
+    }
+    return reported;
 }
 
 int32_t SettingDefault(SettingId id, bool oldAlignment)

@@ -103,6 +103,13 @@ SettingId FindSetting(const char* section, const char* key);
 // The default a missing key reads as: the row's, or the old-alignment one of a buffer row when
 // oldAlignment is set.
 int32_t SettingDefault(SettingId id, bool oldAlignment);
+// Logs one line for each key of the program profile that no setting names, in the sections
+// whose every key is a row here (SectionsOwnedWhole). Such a key is left in the file as it is.
+// Start-up, main thread. Returns the number of keys logged.
+int32_t ReportUnknownSettingKeys();
+// The sections the registry holds every key of (null-terminated); others still have keys read
+// by their own readers.
+const char* const* SectionsOwnedWhole();
 // The value as read from the profile with the row's rules (above), as stored bits for words.
 int32_t ReadSetting(SettingId id);
 // False when the profile could not be written.

@@ -141,6 +141,28 @@ TEST_F(SettingsTest, TheOldBlockAlignmentChangesTheBufferDefaultsOnly)
     EXPECT_EQ(Settings().studioBuffer(), 4096);
 }
 
+TEST_F(SettingsTest, UnknownKeysOfAnOwnedSectionAreLoggedAndLeftInTheFile)
+{
+    const std::string text = "[OTon]\r\nOTonPreRollMillis=20\r\nOTonPreRollMilis=30\r\n"
+                             "[Factors]\r\nNotARegistryKeyYet=1\r\n";
+    WriteProfile(text);
+    HookCapture log;
+    EXPECT_EQ(ReportUnknownSettingKeys(), 1);
+    EXPECT_EQ(LogLinesAbout(log, "OTonPreRollMilis "), 1);
+    EXPECT_EQ(LogLinesAbout(log, "NotARegistryKeyYet"), 0); // "Factors" still has other readers
+    EXPECT_EQ(Settings().oTonPreRollMillis(), 20);
+    Settings().setOTonPreRollMillis(20);
+    halmora::profile::DropProfileCache();
+    EXPECT_EQ(folder_.Read("program.ini"), text);
+    for (const char* const* section = SectionsOwnedWhole(); *section; ++section)
+    {
+        bool rows = false;
+        for (int32_t i = 0; i < kSettingCount; ++i)
+            rows = rows || std::string(DefinitionOf(static_cast<SettingId>(i)).section) == *section;
+        EXPECT_TRUE(rows) << *section;
+    }
+}
+
 // Loading every setting and saving it back leaves the file as it was, byte for byte: other
 // keys, comments, blanks and line breaks included. A bad value goes back clamped; nothing else
 // changes.
