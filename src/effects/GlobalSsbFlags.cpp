@@ -1,5 +1,6 @@
 #include "effects/GlobalSsbFlags.h"
 
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 
 #include <cstddef>
@@ -45,25 +46,42 @@ constexpr GsbFlagBit kGsbDspBits[] = {
 constexpr GsbFlagBit kGsbFlags6Bits[] = {{0x4000000, 0x4000000}, {0x20000000, 0x20000000}};
 constexpr GsbFlagBit kGsbFlags4Bits[] = {{512, 512}};
 
+using halmora::model::SettingId;
+
 struct GsbFlagGroup
 {
     int32_t group;
-    const char* section;
+    SettingId setting; // a registry word, or Count for an option word read by key
     const char* key;
-    int32_t fallback; // the word before the profile holds one (as the program's other readers)
+    int32_t fallback; // the option word before the profile holds one (as the program's other readers)
     const GsbFlagBit* bits;
     size_t count;
 };
 template <size_t N> constexpr size_t GsbCount(const GsbFlagBit (&)[N]) { return N; }
 const GsbFlagGroup kGsbGroups[] = {
-    {2, "Factors", "UndoFunctionFlags", -1, kGsbFunctionBits, GsbCount(kGsbFunctionBits)},
-    {3, "Factors", "FlagsCrossfade", 0, kGsbFunctionBits, GsbCount(kGsbFunctionBits)},
-    {4, "Factors", "Flags8", 536903680, kGsbWindowBits, GsbCount(kGsbWindowBits)},
-    {5, "Special", "ENABLE_CM", 0, kGsbCmBits, GsbCount(kGsbCmBits)},
-    {6, "Factors", "FlagsDsp", 0, kGsbDspBits, GsbCount(kGsbDspBits)},
-    {8, "Factors", "Flags6", 0, kGsbFlags6Bits, GsbCount(kGsbFlags6Bits)},
-    {38, "Factors", "Flags4", static_cast<int32_t>(0x80160040u), kGsbFlags4Bits, GsbCount(kGsbFlags4Bits)},
+    {2, SettingId::UndoFunctionFlags, nullptr, 0, kGsbFunctionBits, GsbCount(kGsbFunctionBits)},
+    {3, SettingId::FlagsCrossfade, nullptr, 0, kGsbFunctionBits, GsbCount(kGsbFunctionBits)},
+    {4, SettingId::Count, "Flags8", 536903680, kGsbWindowBits, GsbCount(kGsbWindowBits)},
+    {5, SettingId::EnableCm, nullptr, 0, kGsbCmBits, GsbCount(kGsbCmBits)},
+    {6, SettingId::FlagsDsp, nullptr, 0, kGsbDspBits, GsbCount(kGsbDspBits)},
+    {8, SettingId::Count, "Flags6", 0, kGsbFlags6Bits, GsbCount(kGsbFlags6Bits)},
+    {38, SettingId::Count, "Flags4", static_cast<int32_t>(0x80160040u), kGsbFlags4Bits, GsbCount(kGsbFlags4Bits)},
 };
+
+uint32_t GsbWord(const GsbFlagGroup& g)
+{
+    if (g.setting != SettingId::Count)
+        return static_cast<uint32_t>(halmora::model::ReadSetting(g.setting));
+    return static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, "Factors", g.key, g.fallback));
+}
+
+void SetGsbWord(const GsbFlagGroup& g, uint32_t word)
+{
+    if (g.setting != SettingId::Count)
+        halmora::model::WriteSetting(g.setting, static_cast<int32_t>(word));
+    else
+        halmora::model::WriteSettingsInt(nullptr, "Factors", g.key, static_cast<int32_t>(word));
+}
 
 // The group and the bit a flag value selects; false when either is unknown.
 bool GsbSelect(int32_t group, uint32_t flag, const GsbFlagGroup** found, uint32_t* bit)
@@ -91,8 +109,7 @@ bool GetGlobalSsbFlag(int32_t group, uint32_t flag)
     uint32_t bit = 0;
     if (!GsbSelect(group, flag, &g, &bit))
         return false;
-    const auto word = static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, g->section, g->key, g->fallback));
-    return (word & bit) != 0;
+    return (GsbWord(*g) & bit) != 0;
 }
 
 void SetGlobalSsbFlag(int32_t group, uint32_t flag, bool on)
@@ -101,7 +118,6 @@ void SetGlobalSsbFlag(int32_t group, uint32_t flag, bool on)
     uint32_t bit = 0;
     if (!GsbSelect(group, flag, &g, &bit))
         return;
-    auto word = static_cast<uint32_t>(halmora::model::ReadSettingsInt(nullptr, g->section, g->key, g->fallback));
-    word = on ? (word | bit) : (word & ~bit);
-    halmora::model::WriteSettingsInt(nullptr, g->section, g->key, static_cast<int32_t>(word));
+    const uint32_t word = GsbWord(*g);
+    SetGsbWord(*g, on ? (word | bit) : (word & ~bit));
 }

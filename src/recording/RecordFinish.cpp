@@ -15,6 +15,7 @@
 #include "formats/MarkerRecords.h"
 #include "devices/RecordCache.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/neighbours/ContentLevelParts.h"
 #include "model/program/CurrentProject.h"
@@ -85,11 +86,6 @@ bool FinishToggleMode() { return halmora::OptionBit(1, kFinishFlagsToggle); }
 bool FinishPlayWithRecord() { return halmora::OptionBit(1, kFinishFlagsPlayWithRecord); }
 
 int32_t FinishGlobalSetting(int32_t id) { return halmora::model::Hooks().factorSetting(id); }
-
-int32_t FinishSetupInt(const char* key, int32_t fallback)
-{
-    return static_cast<int32_t>(GetPrivateProfileIntA("Setup", key, fallback, halmora::model::SettingsProgramProfile()));
-}
 
 // The project's automatic crossfade in frames (0 when it is off).
 int64_t FinishCrossfade(const ProjektInfo* project)
@@ -255,7 +251,7 @@ void FinishTakeProject(RecordUnit* unit, int32_t side)
     else
     {
         // The first level followed the file while recording; the second is made over it now.
-        const bool late = FinishSetupInt("OldSubSampleUpdateAfterRecord", 0) != 0;
+        const bool late = halmora::model::Settings().oldSubSampleUpdateAfterRecord();
         if (late && (unit->ru_Flags.load() & RU_F_UPDATE_PENDING) && take->pi_Length > 0)
             halmora::BuildSampleOverview(take, sample, sample->si_Length);
         else

@@ -50,6 +50,7 @@ enum class SettingType
     X(physicalUndoLevels,    PhysicalUndoLevels,    "Factors", "PhysicalUndoLevels",    Int,  10,    1, 100) \
     X(undoFlags,             UndoFlags,             "Factors", "UndoFlags",             Word, 35,    0, 0) \
     X(undoFunctionFlags,     UndoFunctionFlags,     "Factors", "UndoFunctionFlags",     Word, -1,    0, 0) \
+    X(videoPlayOffsetMillis, VideoPlayOffsetMillis, "Factors", "VideoPlayOffsetMillis", Int,  0,     INT32_MIN, INT32_MAX) \
     X(preRollMillis,         PreRollMillis,         "Factors", "PreRollMillis",         Int,  0,     0, INT32_MAX) \
     X(postRollMillis,        PostRollMillis,        "Factors", "PostRollMillis",        Int,  0,     0, INT32_MAX) \
     X(crossFadePrefFlags,    CrossFadePrefFlags,    "CrossFadePrefs", "CrossFadePrefFlags", Word, 13, 0, 0) \
@@ -62,6 +63,9 @@ enum class SettingType
     X(rf64,                  Rf64,                  "Export",  "RF64",                  Bool, 0,     0, 1) \
     X(oTonPreRollMillis,     OTonPreRollMillis,     "OTon",    "OTonPreRollMillis",     Int,  0,     INT32_MIN, INT32_MAX) \
     X(oldRecordMode,         OldRecordMode,         "OTon",    "OldRecordMode",         Word, 0,     0, 0) \
+    X(flagsCrossfade,        FlagsCrossfade,        "Factors", "FlagsCrossfade",        Word, 0,     0, 0) \
+    X(flagsDsp,              FlagsDsp,              "Factors", "FlagsDsp",              Word, 0,     0, 0) \
+    X(enableCm,              EnableCm,              "Special", "ENABLE_CM",             Word, 0,     0, 0) \
     X(objectLockFlags,       ObjectLockFlags,       "Factors", "ObjectLockFlags",       Word, 0,     0, 0) \
     X(askForRamProject,      AskForRamProject,      "Setup",   "AskForRAMProject",      Bool, 0,     0, 1) \
     X(loadLogging,           LoadLogging,           "Setup",   "LoadLogging",           Int,  0,     INT32_MIN, INT32_MAX) \
@@ -73,6 +77,7 @@ enum class SettingType
     X(autoSaveMaxFiles,      AutoSaveMaxFiles,      "Factors", "AutoSaveMaxFiles",      Int,  10,    INT32_MIN, INT32_MAX) \
     X(maxBlockNumber,        MaxBlockNumber,        "Special", "MaxBlockNumber",        Int,  256,   8, INT32_MAX) \
     X(iniFileVersion,        IniFileVersion,        "Factors", "IniFileVersion",        Int,  0,     INT32_MIN, INT32_MAX) \
+    X(oldSubSampleUpdateAfterRecord, OldSubSampleUpdateAfterRecord, "Setup", "OldSubSampleUpdateAfterRecord", Bool, 0, 0, 1) \
     X(noMultiChannelMme,     NoMultiChannelMme,     "Setup",   "NoMultiChannelMME",     Bool, 0,     0, 1)
 // clang-format on
 

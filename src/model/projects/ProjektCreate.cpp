@@ -7,6 +7,7 @@
 #include "model/base/Memory.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/projectfiles/ProjectFileNames.h"
@@ -196,7 +197,7 @@ ProjektInfo* CreateProjektRecord(NewProjekt* request)
     pi->pi_VideoSpeedFactor = 1.0;
     pi->pi_LinkedVideoFlags = 24;
     const int32_t rate = request->np_SampleRate > 0 ? request->np_SampleRate : 44100;
-    pi->pi_VideoPlayOffset = static_cast<int64_t>(seams.getSetting("VideoPlayOffsetMillis", 0)) * rate / 1000;
+    pi->pi_VideoPlayOffset = static_cast<int64_t>(halmora::model::Settings().videoPlayOffsetMillis()) * rate / 1000;
     if (request->np_Kind == PI_KIND_ZEZ)
     {
         halmora::seams::Surround().resetSurroundSpeakers(pi);

@@ -1,5 +1,6 @@
 // The view state that undo steps of virtual projects keep.
 #include "model/projects/ProjektCreate.h"
+#include "model/base/Settings.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/SurroundServices.h"
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr int32_t kViewCopyUndoFlagsDefault = 35; // bit 0: undo on for virtual projects
 }
 
 void CopyPaneViewStates(const ProjektInfo* source, ProjektInfo* target)
@@ -43,8 +43,7 @@ void StoreViewInUndoStep(ProjektInfo* projekt)
 {
     if (!projekt || projekt->pi_Kind != PI_KIND_ZEZ)
         return;
-    auto& seams = halmora::model::Seams();
-    if (!(seams.getSetting("UndoFlags", kViewCopyUndoFlagsDefault) & 1))
+    if (!(halmora::model::Settings().undoFlags() & 1))
         return;
     const int32_t list = (projekt->pi_Flags & PI_F_XFADE_EDITOR) ? 1 : 0;
     ListNode* node = projekt->pi_Undo[list].lh_Head;

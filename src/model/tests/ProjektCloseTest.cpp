@@ -5,6 +5,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
+#include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/ProjectStore.h"
@@ -399,6 +400,18 @@ TEST_F(ProjektCloseTest, UndoStepKeepsTheViewOfTheTracksItHas)
     EXPECT_EQ(Tracks(older).at(0)->si_Panes[0].firstSample, 0);
     pi->pi_UndoPosition[0] = 5; // beyond the list: nothing
     StoreViewInUndoStep(pi);
+
+    // With multitrack undo off in the profile ("UndoFlags" bit 0) no view is copied.
+    const std::string profile = std::string(folder_) + "/program.ini";
+    std::ofstream(profile) << "[Factors]\nUndoFlags=34\n";
+    SetSettingsProgramProfile(profile.c_str());
+    pane.firstSample = 2000;
+    pi->pi_UndoPosition[0] = 0;
+    StoreViewInUndoStep(pi);
+    SetSettingsProgramProfile(nullptr);
+    EXPECT_EQ(copied.firstSample, 1000);
+    StoreViewInUndoStep(pi);
+    EXPECT_EQ(copied.firstSample, 2000);
 }
 } // namespace halmora::model::test
 

@@ -3,6 +3,7 @@
 // limits and messages of the request.
 #include "ProjektLifeFixture.h"
 
+#include "model/base/SettingsTable.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -258,7 +260,20 @@ TEST_F(ProjektCreateTest, RequestsAreClampedAndDefaulted)
     EXPECT_EQ(ram->pi_Mode, 1000);
     EXPECT_STREQ(ram->pi_Name, "Many.mp3");
     EXPECT_STREQ(ram->pi_DataExtension, ".RAP");
+    EXPECT_EQ(ram->pi_VideoPlayOffset, 0);
     DeleteProjekt(ram);
+
+    // The video offset comes from the program profile, in samples at the project's rate.
+    const std::string profile = std::string(folder_) + "/program.ini";
+    std::ofstream(profile) << "[Factors]\nVideoPlayOffsetMillis=-250\n";
+    SetSettingsProgramProfile(profile.c_str());
+    NewProjekt offset = Request(PI_KIND_ZEZ, 2, 0, 0, "Offset.ZEZ");
+    offset.np_SampleRate = 48000;
+    ProjektInfo* video = CreateProjekt(&offset);
+    SetSettingsProgramProfile(nullptr);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->pi_VideoPlayOffset, -12000);
+    DeleteProjekt(video);
 }
 
 TEST_F(ProjektCreateTest, OverviewLevelsHoldPairsPer128Values)
