@@ -24,7 +24,8 @@ void CAudioHost::TogglePlayback(IAudioEffect*)
     HALMORA_PENDING("CAudioHost::TogglePlayback");
 }
 
-// Needs: the "StudioBuffer" setting, which has no row in the settings table yet.
+// Needs: the studio buffer size as loaded at start-up, readable on the processing threads (the
+// settings registry reads the profile, which those threads must not).
 int32_t CAudioHost::GetStudioBufferSize()
 {
     HALMORA_PENDING("CAudioHost::GetStudioBufferSize");

@@ -41,7 +41,7 @@ namespace halmora
 {
 struct PlaybackSetupSettings
 {
-    int32_t maxFrames = 4096;  // the longest block the units will ask for ("StudioBuffer")
+    int32_t maxFrames = 4096;  // the longest block the units will ask for (the studio buffer)
     int64_t rangeStart = 0;    // the play range (loop); empty: the whole project
     int64_t rangeEnd = 0;
     bool meters = true;        // level queues for the tracks and the units

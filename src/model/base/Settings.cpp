@@ -73,20 +73,44 @@ constexpr int32_t kTextMax = 260;
 // does not read. A section joins when its last reader outside the registry is converted.
 constexpr const char* kSectionsOwnedWhole[] = {"CrossFadePrefs", "Export", "OTon", nullptr};
 
-// The raw text of the key in the program profile (or the installed in-memory one); empty when
-// missing.
-std::string ReadText(const SettingDefinition& row)
+// The raw text of a key of a settings file (null or empty: the program profile, or the
+// installed in-memory one); empty when missing.
+std::string ReadText(const char* file, const char* section, const char* key)
 {
     char text[kTextMax + 1] = {};
+    const bool programProfile = !file || !*file;
     MemIniInterface* memory = SettingsMemoryProfile();
-    if (memory && memory->IsLoaded())
+    if (programProfile && memory && memory->IsLoaded())
     {
-        memory->GetString(row.section, row.key, "", text, kTextMax);
+        memory->GetString(section, key, "", text, kTextMax);
         return text;
     }
-    const std::string path = SettingsProgramProfile();
-    GetPrivateProfileStringA(row.section, row.key, "", text, kTextMax, path.c_str());
+    const std::string path = programProfile ? std::string(SettingsProgramProfile()) : std::string(file);
+    GetPrivateProfileStringA(section, key, "", text, kTextMax, path.c_str());
     return text;
+}
+
+enum class ParsedKind
+{
+    Number,     // the whole text is a number
+    Trailing,   // a number followed by other text: read as the number ("%ld")
+    NotANumber, // the default applies
+};
+
+// The "%ld" rule of the application's settings reader: optional blanks and sign, then digits.
+// Beyond 32 bits the value is cut to the range, not wrapped; *cut tells.
+ParsedKind ParseText(const std::string& text, int32_t* value, bool* cut)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return ParsedKind::NotANumber;
+    *value = static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
+    *cut = *value != parsed;
+    const bool trailing = std::any_of(static_cast<const char*>(end), text.c_str() + text.size(),
+                                      [](char c) { return c != ' ' && c != '\t'; });
+    return trailing ? ParsedKind::Trailing : ParsedKind::Number;
 }
 
 int32_t MissingDefault(SettingId id)
@@ -153,23 +177,19 @@ int32_t SettingDefault(SettingId id, bool oldAlignment)
 int32_t ReadSetting(SettingId id)
 {
     const SettingDefinition& row = DefinitionOf(id);
-    const std::string text = ReadText(row);
+    const std::string text = ReadText(nullptr, row.section, row.key);
     if (text.empty())
         return MissingDefault(id);
-    errno = 0;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str())
+    int32_t value = 0;
+    bool clamped = false;
+    const ParsedKind kind = ParseText(text, &value, &clamped);
+    if (kind == ParsedKind::NotANumber)
     {
         const int32_t def = MissingDefault(id);
         ReportOnce(id, text.c_str(), "is not a number", def);
         return def;
     }
-    const bool trailing = std::any_of(static_cast<const char*>(end), text.c_str() + text.size(),
-                                      [](char c) { return c != ' ' && c != '\t'; });
-    // Beyond 32 bits the value is cut to the range, not wrapped (the "%ld" reader's rule).
-    int32_t value = static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
-    bool clamped = value != parsed;
+    const bool trailing = kind == ParsedKind::Trailing;
     if (row.type == SettingType::Int)
     {
         const int32_t bounded = std::clamp(value, row.min, row.max);
@@ -180,6 +200,23 @@ int32_t ReadSetting(SettingId id)
         ReportOnce(id, text.c_str(), "is out of range", value);
     else if (trailing)
         ReportOnce(id, text.c_str(), "is not a whole number", value);
+    return value;
+}
+
+int32_t ReadCheckedInt(const char* file, const char* section, const char* key, int32_t def)
+{
+    const std::string text = ReadText(file, section, key);
+    if (text.empty())
+        return def;
+    int32_t value = def;
+    bool cut = false;
+    const ParsedKind kind = ParseText(text, &value, &cut);
+    if (kind == ParsedKind::Number && !cut)
+        return value;
+    const char* what = kind == ParsedKind::NotANumber ? "is not a number" : cut ? "is out of range" : "is not a whole number";
+    char line[512];
+    Format(line, sizeof line, "Settings: [%s] %s = \"%s\" %s; using %ld", section, key, text.c_str(), what, value);
+    Hooks().writeLog(line, 0);
     return value;
 }
 

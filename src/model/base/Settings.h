@@ -117,6 +117,10 @@ int32_t ReportUnknownSettingKeys();
 const char* const* SectionsOwnedWhole();
 // The value as read from the profile with the row's rules (above), as stored bits for words.
 int32_t ReadSetting(SettingId id);
+// An integer key outside the registry (the numbered table's rows) read by the same rules,
+// without a range: def when missing or not a number; bad text writes one log line. file: a
+// settings file, null or empty for the program profile. Main thread (the loaders).
+int32_t ReadCheckedInt(const char* file, const char* section, const char* key, int32_t def);
 // False when the profile could not be written.
 bool WriteSetting(SettingId id, int32_t value);
 

@@ -1,6 +1,7 @@
 #include "model/base/SettingsTable.h"
 
 #include "osal/MemIniInterface.h"
+#include "model/base/Settings.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "osal/ProgramPaths.h"
 #include "osal/seams/AppServices.h"
@@ -510,7 +511,8 @@ int32_t FindSettingIdByKey(const char* key)
 
 void LoadSettingsTable(const char* perUserFile, int32_t profileVersion)
 {
-    using halmora::model::ReadSettingsInt;
+    // The loader reports bad text once per start; the default stays.
+    using halmora::model::ReadCheckedInt;
     g_SettingsLoaded.store(false, std::memory_order_release);
     for (auto& entry : g_SettingsIndex)
         entry = nullptr;
@@ -522,12 +524,12 @@ void LoadSettingsTable(const char* perUserFile, int32_t profileVersion)
             // The engine counts lived in the program profile before version 12090: carry the
             // old value over as the default of the per-user file.
             if ((row->id == 152 || row->id == 153) && profileVersion < kSettingsPerUserVersion)
-                value = ReadSettingsInt(nullptr, row->section, row->key, value);
-            value = ReadSettingsInt(perUserFile, row->section, row->key, value);
+                value = ReadCheckedInt(nullptr, row->section, row->key, value);
+            value = ReadCheckedInt(perUserFile, row->section, row->key, value);
         }
         else
         {
-            value = ReadSettingsInt(nullptr, row->section, row->key, value);
+            value = ReadCheckedInt(nullptr, row->section, row->key, value);
         }
         StoreSettingValue(*row, value);
         if (row->id >= 0 && row->id < kSettingIdCount)

@@ -141,6 +141,19 @@ TEST_F(SettingsTest, TheOldBlockAlignmentChangesTheBufferDefaultsOnly)
     EXPECT_EQ(Settings().studioBuffer(), 4096);
 }
 
+TEST_F(SettingsTest, TheNumberedTableLogsTextThatIsNoNumberAndKeepsItsDefault)
+{
+    WriteProfile("[Factors]\r\nLoopRangeMode=on\r\nEDLSaveVersion=171\r\nMaxMenuEntries=12 items\r\n");
+    HookCapture log;
+    LoadSettingsTable("", 12090);
+    EXPECT_EQ(GetFactorSetting(126), 1); // the row's default
+    EXPECT_EQ(GetFactorSetting(123), 171);
+    EXPECT_EQ(GetFactorSetting(118), 12);
+    EXPECT_EQ(LogLinesAbout(log, "LoopRangeMode"), 1);
+    EXPECT_EQ(LogLinesAbout(log, "EDLSaveVersion"), 0);
+    EXPECT_EQ(LogLinesAbout(log, "MaxMenuEntries"), 1);
+}
+
 TEST_F(SettingsTest, UnknownKeysOfAnOwnedSectionAreLoggedAndLeftInTheFile)
 {
     const std::string text = "[OTon]\r\nOTonPreRollMillis=20\r\nOTonPreRollMilis=30\r\n"
