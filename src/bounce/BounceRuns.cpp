@@ -112,9 +112,9 @@ void FillSettingsFromOptionWords(BouncingHandler& h, uint32_t mode, int32_t outp
     h.ExcludeTrackEffects = replacing ? 1 : 0;
     if (!Bits(10, 0x100))
     {
-        h.ExcludeMasterEffects = model::ReadSettingsInt(nullptr, "Bounce", "ExcludeMasterEffects", h.ExcludeMasterEffects);
+        h.ExcludeMasterEffects = model::Settings().excludeMasterEffects(h.ExcludeMasterEffects);
         if (replacing)
-            h.ExcludeTrackEffects = model::ReadSettingsInt(nullptr, "Bounce", "ExcludeTrackEffects", h.ExcludeTrackEffects);
+            h.ExcludeTrackEffects = model::Settings().excludeTrackEffects(h.ExcludeTrackEffects);
     }
     h.OnlySelectedTracks = Bits(3, 0x4000000);
     h.MultiTrackBounce = Bits(4, 0x8000);
@@ -184,8 +184,8 @@ void PublishSettingsToOptionWords(const BouncingHandler& h, uint32_t mode, int32
         SetBits(1, 0x1000, h.SplitStereo != 0);
     if (!(mode & kRunSaveInNewFormat))
     {
-        model::WriteSettingsInt(nullptr, "Bounce", "ExcludeMasterEffects", h.ExcludeMasterEffects);
-        model::WriteSettingsInt(nullptr, "Bounce", "ExcludeTrackEffects", h.ExcludeTrackEffects);
+        model::Settings().setExcludeMasterEffects(h.ExcludeMasterEffects);
+        model::Settings().setExcludeTrackEffects(h.ExcludeTrackEffects);
     }
     if (!h.WriteBackLinked)
     {

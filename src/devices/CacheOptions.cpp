@@ -108,7 +108,6 @@ WaveBufferSettings DefaultWaveBufferSettings(bool oldAlignment)
 
 void LoadCacheOptions()
 {
-    using halmora::model::ReadSettingsInt;
     DefaultCacheSizes();
     CacheSettings s;
     s.readPageReserve = 40;
@@ -117,25 +116,24 @@ void LoadCacheOptions()
     s.readPageReserve = halmora::model::Settings().cacheReadPageReserve();
     SetCacheSettings(s);
     CacheMemorySettings m = g_cacheMemory;
-    m.mem8Tracks = ReadSettingsInt(nullptr, "Factors", "CacheMem8Tracks", m.mem8Tracks);
-    m.mem16Tracks = ReadSettingsInt(nullptr, "Factors", "CacheMem16Tracks", m.mem16Tracks);
-    m.mem32Tracks = ReadSettingsInt(nullptr, "Factors", "CacheMem32Tracks", m.mem32Tracks);
-    m.mem64Tracks = ReadSettingsInt(nullptr, "Factors", "CacheMem64Tracks", m.mem64Tracks);
+    m.mem8Tracks = halmora::model::Settings().cacheMem8Tracks(m.mem8Tracks);
+    m.mem16Tracks = halmora::model::Settings().cacheMem16Tracks(m.mem16Tracks);
+    m.mem32Tracks = halmora::model::Settings().cacheMem32Tracks(m.mem32Tracks);
+    m.mem64Tracks = halmora::model::Settings().cacheMem64Tracks(m.mem64Tracks);
     g_cacheMemory = m;
 }
 
 void SaveCacheOptions()
 {
-    using halmora::model::WriteSettingsInt;
     const CacheSettings s = GetCacheSettings();
     const halmora::model::ProgramSettings& settings = halmora::model::Settings();
     settings.setCachingTime(s.cachingTime);
     settings.setPreloadingTime(s.preloadingTime);
     settings.setCacheReadPageReserve(s.readPageReserve);
-    WriteSettingsInt(nullptr, "Factors", "CacheMem8Tracks", g_cacheMemory.mem8Tracks);
-    WriteSettingsInt(nullptr, "Factors", "CacheMem16Tracks", g_cacheMemory.mem16Tracks);
-    WriteSettingsInt(nullptr, "Factors", "CacheMem32Tracks", g_cacheMemory.mem32Tracks);
-    WriteSettingsInt(nullptr, "Factors", "CacheMem64Tracks", g_cacheMemory.mem64Tracks);
+    settings.setCacheMem8Tracks(g_cacheMemory.mem8Tracks);
+    settings.setCacheMem16Tracks(g_cacheMemory.mem16Tracks);
+    settings.setCacheMem32Tracks(g_cacheMemory.mem32Tracks);
+    settings.setCacheMem64Tracks(g_cacheMemory.mem64Tracks);
     const WaveBufferSettings b = GetWaveBufferSettings();
     settings.setTestBuffer(b.testBuffer);
     settings.setStudioBuffer(b.studioBuffer);

@@ -10,6 +10,7 @@
 #include "edit/WaveUndo.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
@@ -498,12 +499,11 @@ void InsertSilence(ProjektInfo* projekt, int64_t position, int64_t length)
         // The time entry asks for the length; the range length, else the last answer, is the default.
         const int64_t range = projekt->pi_RangeInfo.ri_Right - position;
         const int64_t suggested = range >= 1 ? range
-                                             : model::ReadSettingsInt("", "Factors", "InsertSilenceSamples",
-                                                                      projekt->pi_SampleRate);
+                                             : model::Settings().insertSilenceSamples(projekt->pi_SampleRate);
         length = AskInsertSilenceLength(projekt, suggested);
         if (length < 1)
             return;
-        model::WriteSettingsInt("", "Factors", "InsertSilenceSamples", static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
+        model::Settings().setInsertSilenceSamples(static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
     }
     if (length < 1)
         return;

@@ -71,7 +71,7 @@ constexpr int32_t kTextMax = 260;
 
 // Sections whose keys are all rows of the registry: an other key there is one this program
 // does not read. A section joins when its last reader outside the registry is converted.
-constexpr const char* kSectionsOwnedWhole[] = {"CrossFadePrefs", "Export", "OTon", nullptr};
+constexpr const char* kSectionsOwnedWhole[] = {"Bounce", "CrossFadePrefs", "Export", "OTon", nullptr};
 
 // The raw text of a key of a settings file (null or empty: the program profile, or the
 // installed in-memory one); empty when missing.
@@ -174,18 +174,21 @@ int32_t SettingDefault(SettingId id, bool oldAlignment)
     return DefinitionOf(id).def;
 }
 
-int32_t ReadSetting(SettingId id)
+namespace
+{
+// missing: the caller's default, or null for the row's.
+int32_t ReadSettingWith(SettingId id, const int32_t* missing)
 {
     const SettingDefinition& row = DefinitionOf(id);
     const std::string text = ReadText(nullptr, row.section, row.key);
     if (text.empty())
-        return MissingDefault(id);
+        return missing ? *missing : MissingDefault(id);
     int32_t value = 0;
     bool clamped = false;
     const ParsedKind kind = ParseText(text, &value, &clamped);
     if (kind == ParsedKind::NotANumber)
     {
-        const int32_t def = MissingDefault(id);
+        const int32_t def = missing ? *missing : MissingDefault(id);
         ReportOnce(id, text.c_str(), "is not a number", def);
         return def;
     }
@@ -202,6 +205,11 @@ int32_t ReadSetting(SettingId id)
         ReportOnce(id, text.c_str(), "is not a whole number", value);
     return value;
 }
+} // namespace
+
+int32_t ReadSetting(SettingId id) { return ReadSettingWith(id, nullptr); }
+
+int32_t ReadSettingOr(SettingId id, int32_t missing) { return ReadSettingWith(id, &missing); }
 
 int32_t ReadCheckedInt(const char* file, const char* section, const char* key, int32_t def)
 {

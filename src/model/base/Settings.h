@@ -29,7 +29,9 @@ enum class SettingType
 };
 
 // X(accessor, Name, section, key, type, default, min, max): accessor() reads, setName(v)
-// writes. min and max only bind Int rows. The buffer rows take other defaults when "Setup"
+// writes. min and max only bind Int rows. The cache sizes, the bounce's effect switches and the
+// silence length have defaults that depend on the machine or the project: their readers pass
+// them (accessor(missing)); the row's default is then what a reader without that context gets. The buffer rows take other defaults when "Setup"
 // "OldZEZBufferAlignment" is on (Settings.cpp, kOldAlignmentDefaults).
 // clang-format off
 #define HALMORA_PROGRAM_SETTINGS(X) \
@@ -42,6 +44,10 @@ enum class SettingType
     X(recordBufferNumber,    RecordBufferNumber,    "Factors", "RecordBufferNumber",    Int,  8,     1, 10) \
     X(zezTracksForBufferUse, ZezTracksForBufferUse, "Factors", "ZEZTracksForBufferUse", Int,  0,     INT32_MIN, INT32_MAX) \
     X(oldZezBufferAlignment, OldZezBufferAlignment, "Setup",   "OldZEZBufferAlignment", Bool, 0,     0, 1) \
+    X(cacheMem8Tracks,       CacheMem8Tracks,       "Factors", "CacheMem8Tracks",       Int,  0,     INT32_MIN, INT32_MAX) \
+    X(cacheMem16Tracks,      CacheMem16Tracks,      "Factors", "CacheMem16Tracks",      Int,  0,     INT32_MIN, INT32_MAX) \
+    X(cacheMem32Tracks,      CacheMem32Tracks,      "Factors", "CacheMem32Tracks",      Int,  0,     INT32_MIN, INT32_MAX) \
+    X(cacheMem64Tracks,      CacheMem64Tracks,      "Factors", "CacheMem64Tracks",      Int,  0,     INT32_MIN, INT32_MAX) \
     X(cachingTime,           CachingTime,           "Factors", "CachingTime",           Int,  6,     1, 60) \
     X(preloadingTime,        PreloadingTime,        "Factors", "PreloadingTime",        Int,  0,     -1, 100) \
     X(cacheReadPageReserve,  CacheReadPageReserve,  "Factors", "CacheReadPageReserve",  Int,  40,    0, 100) \
@@ -59,6 +65,8 @@ enum class SettingType
     X(waveMidiSynchVelocity, WaveMidiSynchVelocity, "Special", "WaveMidiSynchVelocity", Int,  0,     INT32_MIN, INT32_MAX) \
     X(playDevice,            PlayDevice,            "Special", "PlayDevice",            Int,  0,     INT32_MIN, INT32_MAX) \
     X(writeMono,             WriteMono,             "Bounce",  "WriteMono",             Int,  0,     INT32_MIN, INT32_MAX) \
+    X(excludeMasterEffects,  ExcludeMasterEffects,  "Bounce",  "ExcludeMasterEffects",  Int,  0,     INT32_MIN, INT32_MAX) \
+    X(excludeTrackEffects,   ExcludeTrackEffects,   "Bounce",  "ExcludeTrackEffects",   Int,  0,     INT32_MIN, INT32_MAX) \
     X(ditherAlgo,            DitherAlgo,            "Export",  "DitherAlgo",            Int,  -1,    INT32_MIN, INT32_MAX) \
     X(rf64,                  Rf64,                  "Export",  "RF64",                  Bool, 0,     0, 1) \
     X(oTonPreRollMillis,     OTonPreRollMillis,     "OTon",    "OTonPreRollMillis",     Int,  0,     INT32_MIN, INT32_MAX) \
@@ -66,6 +74,7 @@ enum class SettingType
     X(flagsCrossfade,        FlagsCrossfade,        "Factors", "FlagsCrossfade",        Word, 0,     0, 0) \
     X(flagsDsp,              FlagsDsp,              "Factors", "FlagsDsp",              Word, 0,     0, 0) \
     X(enableCm,              EnableCm,              "Special", "ENABLE_CM",             Word, 0,     0, 0) \
+    X(insertSilenceSamples,  InsertSilenceSamples,  "Factors", "InsertSilenceSamples",  Int,  44100, INT32_MIN, INT32_MAX) \
     X(objectLockFlags,       ObjectLockFlags,       "Factors", "ObjectLockFlags",       Word, 0,     0, 0) \
     X(askForRamProject,      AskForRamProject,      "Setup",   "AskForRAMProject",      Bool, 0,     0, 1) \
     X(loadLogging,           LoadLogging,           "Setup",   "LoadLogging",           Int,  0,     INT32_MIN, INT32_MAX) \
@@ -117,6 +126,9 @@ int32_t ReportUnknownSettingKeys();
 const char* const* SectionsOwnedWhole();
 // The value as read from the profile with the row's rules (above), as stored bits for words.
 int32_t ReadSetting(SettingId id);
+// The same with a default the caller works out (the project's rate, the machine's memory) in
+// place of the row's: only for a setting whose default depends on such a context.
+int32_t ReadSettingOr(SettingId id, int32_t missing);
 // An integer key outside the registry (the numbered table's rows) read by the same rules,
 // without a range: def when missing or not a number; bad text writes one log line. file: a
 // settings file, null or empty for the program profile. Main thread (the loaders).
@@ -129,7 +141,8 @@ template <> struct SettingValueOf<SettingType::Int> { using type = int32_t; };
 template <> struct SettingValueOf<SettingType::Bool> { using type = bool; };
 template <> struct SettingValueOf<SettingType::Word> { using type = uint32_t; };
 
-// The typed accessors, one pair per row.
+// The typed accessors, one set per row: accessor(), accessor(missing) for a default the
+// caller works out (ReadSettingOr), setName(value).
 class ProgramSettings
 {
 public:
@@ -137,6 +150,11 @@ public:
     SettingValueOf<SettingType::kind>::type accessor() const                                                 \
     {                                                                                                        \
         return static_cast<SettingValueOf<SettingType::kind>::type>(ReadSetting(SettingId::Name));           \
+    }                                                                                                        \
+    SettingValueOf<SettingType::kind>::type accessor(SettingValueOf<SettingType::kind>::type missing) const  \
+    {                                                                                                        \
+        return static_cast<SettingValueOf<SettingType::kind>::type>(                                         \
+            ReadSettingOr(SettingId::Name, static_cast<int32_t>(missing)));                                  \
     }                                                                                                        \
     bool set##Name(SettingValueOf<SettingType::kind>::type value) const                                      \
     {                                                                                                        \

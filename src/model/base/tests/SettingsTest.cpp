@@ -117,6 +117,9 @@ TEST_F(SettingsTest, TypedAccessorsReadAndWriteTheirKeys)
     EXPECT_EQ(Settings().undoFunctionFlags(), 0xFFFFFFFFu);
     EXPECT_TRUE(Settings().noMultiChannelMme());
     EXPECT_EQ(Settings().recordTransferBuffer(), 16384);
+    // A default the caller works out applies only where the key is missing.
+    EXPECT_EQ(Settings().insertSilenceSamples(48000), 48000);
+    EXPECT_EQ(Settings().studioBuffer(1024), 512);
 
     Settings().setTestBuffer(2048);
     Settings().setUndoFlags(0x80000000u);
