@@ -469,7 +469,7 @@ ProjektInfo* MakeRamProjectFromResult(ProjektInfo* result)
         const size_t d = data.find_last_of('.');
         data = (d == std::string::npos ? data : data.substr(0, d)) + result->pi_DataExtension;
     }
-    CloseProjekt(result, 0);
+    CloseProjektAndDeleteTemp(result); // no save of a project whose file goes next
     DeleteSampleFileWithCompanions(data.c_str(), 0, 0);
     ++ram->pi_Changes;
     BuildProjektOverviews(ram);

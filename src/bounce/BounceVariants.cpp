@@ -109,7 +109,9 @@ int32_t DeleteTemporaryProject(ProjektInfo* project)
         return 0;
     char path[MAX_PATH];
     Format(path, sizeof path, "%s%s", project->pi_Folder, project->pi_Name);
-    CloseProjekt(project, 0);
+    // Closed without the save a wave project's close makes; a project over files it did not
+    // make keeps them, so they are deleted by name.
+    CloseProjektAndDeleteTemp(project);
     DeleteSampleFileWithCompanions(path, 0, 0);
     return 0;
 }

@@ -368,6 +368,17 @@ struct BounceSink
 };
 
 void Log(const char* text) { WriteLogFile(text, 1); }
+
+// A bounce that could not write its file says so (the file is gone by then): logged, and shown
+// unless a batch collects the reports.
+void ReportBounceWriteFailure(const BounceUiHooks& hooks, const std::string& path, uint64_t flags)
+{
+    char text[MAX_PATH + 96];
+    Format(text, sizeof text, "Bouncing failed: the file\n\n%s\n\ncould not be written.", path.c_str());
+    Log(text);
+    if (hooks.showReport && !(flags & kBounceBatchReport))
+        hooks.showReport(text);
+}
 } // namespace
 
 void SetBounceUiHooks(const BounceUiHooks& hooks)
@@ -475,7 +486,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
     const bool converting = outRate != rate;
     const double ratio = static_cast<double>(outRate) / rate;
-    const int32_t conversionCapacity = block;
+    // The converter takes blocks of at least 4096 frames, however small the studio buffer is.
+    const int32_t conversionCapacity = std::max(block, 4096);
     std::vector<float> converted;
     if (converting)
     {
@@ -495,7 +507,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
             Log("BouncingIntern - the sample rates cannot be converted");
             return false;
         }
-        converted.resize(2 * (static_cast<size_t>(conversionCapacity * std::max(ratio, 1.0)) + 4096));
+        // Room for what one block or the flush gives, as the converter sized its own output.
+        converted.resize(2 * static_cast<size_t>(GlobalResampleBuffers().outputFrames));
     }
     struct ResamplerRelease
     {
@@ -764,6 +777,8 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     {
         DeleteFileA(tempPath.c_str());
         out.status = cancelled && !failed ? BounceStatus::Cancelled : BounceStatus::WriteFailed;
+        if (out.status == BounceStatus::WriteFailed)
+            ReportBounceWriteFailure(hooks, finalPath, flags);
         return false;
     }
     if (flags & kBounceMeasureOnly)
@@ -772,6 +787,7 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     {
         DeleteFileA(tempPath.c_str());
         out.status = BounceStatus::WriteFailed;
+        ReportBounceWriteFailure(hooks, finalPath, flags);
         return false;
     }
 

@@ -13,6 +13,7 @@
 #include "osal/ProgramText.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/ImportRouter.h"
+#include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoad.h"
 #include "projectio/ZezSourceFiles.h"
 
@@ -175,6 +176,7 @@ ProjektInfo* EdlResampled(ProjektInfo* project, const std::string& source, int32
         return project;
     const std::string copy = EdlRateCopyName(source, rate);
     ProjektInfo* result = EdlFindOpen(copy);
+    const bool wasOpen = result != nullptr;
     for (const std::string& stored : EdlStandIns(copy))
         if (result == nullptr && EdlIsFile(stored))
             result = LoadEffectDataFile(stored.c_str(), 0, false, 0, flags);
@@ -182,7 +184,10 @@ ProjektInfo* EdlResampled(ProjektInfo* project, const std::string& source, int32
         result = halmora::seams::Tempo().resampledProjektCopy(project, rate);
     if (result != nullptr && result->pi_SampleRate != rate)
     {
-        if (result != project)
+        // A copy opened here only to be refused goes without a save: opening writes nothing.
+        if (result != project && !wasOpen)
+            CloseProjektAndDeleteTemp(result);
+        else if (result != project)
             CloseProjekt(result, 0);
         return nullptr;
     }

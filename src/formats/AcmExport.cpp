@@ -553,14 +553,18 @@ HRESULT CACMExport::WriteSamples(int32_t kind, int64_t frame, const void* sample
 
 // ---- closing -----------------------------------------------------------------------------------
 
-void CACMExport::FinishDirect(ProjektInfo* projekt)
+bool CACMExport::FinishDirect(ProjektInfo* projekt)
 {
     const auto* t = TargetFormat();
     int64_t end = GetFileSize64(direct_);
     const int64_t data = std::max<int64_t>(end - dataOffset_, 0);
     const BYTE pad = 0;
-    if ((data & 1) && WriteAt64(direct_, end, &pad, 1))
+    bool ok = end >= 0;
+    if (data & 1)
+    {
+        ok = WriteAt64(direct_, end, &pad, 1) && ok;
         ++end;
+    }
     auto* track = projekt ? static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks)) : nullptr;
     if (track)
     {
@@ -570,21 +574,20 @@ void CACMExport::FinishDirect(ProjektInfo* projekt)
             track->si_Extension->ext_DataOffset = static_cast<LONG>(dataOffset_);
             std::memcpy(&track->si_Extension->ext_WaveFormat, t, 16);
         }
-        if (data > 0 && SeekFile64(direct_, end))
+        if (data > 0)
         {
-            ExportRiffChunks64(projekt, direct_, path_, kRiffChunksAll);
+            ok = SeekFile64(direct_, end) && ExportRiffChunks64(projekt, direct_, path_, kRiffChunksAll) != 0 && ok;
             if (track->si_ProcFlags & kSampleHasBext)
-            {
-                WriteEbuCoreXml(projekt, track, nullptr, 0, 0, direct_);
-                WriteTrailingMetadataChunks(track, nullptr, direct_);
-            }
+                ok = WriteEbuCoreXml(projekt, track, nullptr, 0, 0, direct_) != 0
+                     && WriteTrailingMetadataChunks(track, nullptr, direct_) != 0 && ok;
         }
     }
-    UpdateRf64Header(direct_, data / std::max<WORD>(t->nBlockAlign, 1), data, 0);
+    return UpdateRf64Header(direct_, data / std::max<WORD>(t->nBlockAlign, 1), data, 0) != 0 && ok;
 }
 
-void CACMExport::FinishMultimedia(ProjektInfo* projekt)
+bool CACMExport::FinishMultimedia(ProjektInfo* projekt)
 {
+    bool ok = true;
     const auto* t = TargetFormat();
     if (!direct16To32_)
         partBytes_[0] = dataWritten_;
@@ -598,27 +601,25 @@ void CACMExport::FinishMultimedia(ProjektInfo* projekt)
         used = part + 1;
         const int64_t data = partBytes_[part];
         LONG end = static_cast<LONG>(dataOffset_ + data);
-        mmioSeek(file, end, SEEK_SET);
+        ok = mmioSeek(file, end, SEEK_SET) == end && ok;
         if (data & 1)
         {
-            MyWrite(file, "", 1, path_, 0);
+            ok = MyWrite(file, "", 1, path_, 0) == 1 && ok;
             ++end;
         }
         if (part == 0 && track && data > 0)
         {
-            ExportRiffChunks(projekt, file, path_, 1);
+            ok = ExportRiffChunks(projekt, file, path_, 1) != 0 && ok;
             if (track->si_ProcFlags & kSampleHasBext)
-            {
-                WriteEbuCoreXml(projekt, track, file, 0, 0, nullptr);
-                WriteTrailingMetadataChunks(track, file, nullptr);
-            }
+                ok = WriteEbuCoreXml(projekt, track, file, 0, 0, nullptr) != 0
+                     && WriteTrailingMetadataChunks(track, file, nullptr) != 0 && ok;
             const LONG after = mmioSeek(file, 0, SEEK_CUR);
             end = std::max(end, after);
         }
         // Sizes go in last: the header of every part describes what the part holds.
         mmioSeek(file, 0, SEEK_END);
-        WriteMultimediaHeader(part, data);
-        mmioFlush(file, 0);
+        ok = WriteMultimediaHeader(part, data) && ok;
+        ok = mmioFlush(file, 0) == MMSYSERR_NOERROR && ok;
     }
     if (track && track->si_Extension)
     {
@@ -637,20 +638,19 @@ void CACMExport::FinishMultimedia(ProjektInfo* projekt)
         else
             track->si_Flags &= ~SI_SPLIT_WAVE;
     }
+    return ok;
 }
 
 HRESULT CACMExport::Close(ProjektInfo* projekt)
 {
     if (!open_)
         return S_OK;
-    if (main_)
-        WriteConverted(nullptr, 0, true);
-    if (direct_)
-        FinishDirect(projekt);
-    else
-        FinishMultimedia(projekt);
+    // Every step runs (a file with a failed step still gets its sizes where they can go); the
+    // first failure is what the caller hears of.
+    bool ok = !main_ || WriteConverted(nullptr, 0, true) == S_OK;
+    ok = (direct_ ? FinishDirect(projekt) : FinishMultimedia(projekt)) && ok;
     ReleaseAll(false);
-    return S_OK;
+    return ok ? S_OK : E_FAIL;
 }
 
 HRESULT CACMExport::OpenResult()

@@ -65,8 +65,9 @@ private:
     HRESULT WriteConverted(const void* samples, int32_t bytes, bool end);
     bool WriteAtDataPosition(int64_t position, const void* data, int64_t count, CacheWriter* cache);
     bool WriteMultimediaHeader(int32_t part, int64_t dataBytes);
-    void FinishDirect(ProjektInfo* projekt);
-    void FinishMultimedia(ProjektInfo* projekt);
+    // The pad byte, the chunks behind the audio and the sizes; false when a step failed.
+    bool FinishDirect(ProjektInfo* projekt);
+    bool FinishMultimedia(ProjektInfo* projekt);
     HMMIO PartFile(int32_t part);
     void ReleaseAll(bool remove);
 

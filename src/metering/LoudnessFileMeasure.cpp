@@ -50,7 +50,8 @@ bool FileOpens(const std::string& path)
 }
 
 // A file opened as a project for one measurement: a project that was open before stays open,
-// one opened here is closed again.
+// one opened here is closed again without saving (closing a wave project saves it otherwise,
+// and a measurement writes nothing).
 class HiddenProject
 {
 public:
@@ -62,7 +63,7 @@ public:
     ~HiddenProject()
     {
         if (m_project && !m_wasOpen)
-            CloseProjekt(m_project, 0);
+            CloseProjektAndDeleteTemp(m_project);
     }
     HiddenProject(const HiddenProject&) = delete;
     HiddenProject& operator=(const HiddenProject&) = delete;

@@ -71,12 +71,18 @@ FaderLaw LawOf(int32_t viewKind)
     return law;
 }
 
+// A typed number beyond this behaves as the end of every law's range and keeps the float
+// conversions of the laws defined.
+constexpr double kTypedValueLimit = 1.0e6;
+
+// One number typed into a value box; a text without a number, and "nan" or "inf" (which "%lf"
+// reads), is 0, as the value boxes take a text that holds no number.
 double ParseDouble(const char* text)
 {
     double value = 0.0;
-    if (!text || std::sscanf(text, "%lf", &value) != 1)
+    if (!text || std::sscanf(text, "%lf", &value) != 1 || !std::isfinite(value))
         return 0.0;
-    return value;
+    return std::clamp(value, -kTypedValueLimit, kTypedValueLimit);
 }
 } // namespace
 

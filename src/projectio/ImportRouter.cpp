@@ -2,6 +2,7 @@
 #include "projectio/ImportRouter.h"
 
 #include "projectio/LoadOptions.h"
+#include "model/projects/ProjektClose.h"
 #include "projectio/seams/ImportDialogServices.h"
 #include "projectio/seams/ImportersServices.h"
 

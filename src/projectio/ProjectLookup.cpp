@@ -299,20 +299,3 @@ int32_t DeleteSampleFileWithCompanions(const char* path, int32_t recycle, int32_
     }
     return 1;
 }
-
-void CloseProjektAndDeleteTemp(ProjektInfo* projekt)
-{
-    if (!projekt || !IsProjekt(projekt))
-        return;
-    // The model deletes a wave project's files only where the project made them: a project opened
-    // over the user's own files (PI_P_FOREIGN_FILES, or a channel opened in place) keeps them.
-    bool ownFiles = projekt->pi_Kind == PI_KIND_WAVE && !(projekt->pi_PathFlags & PI_P_FOREIGN_FILES);
-    for (ListNode* t = GetHead(&projekt->pi_Tracks); ownFiles && t; t = GetSucc(t))
-        if ((static_cast<SampleInfo*>(t)->si_Flags & SI_KIND_MASK) == SI_KIND_EXISTING_FILE)
-            ownFiles = false;
-    if (ownFiles)
-        projekt->pi_DrawLock |= PI_DL_UNDO_STEP;
-    else
-        projekt->pi_Flags |= PI_F_READ_ONLY; // discarded over the user's files: nothing is written
-    CloseProjekt(projekt, projekt->pi_Kind == PI_KIND_WAVE ? 0 : 1);
-}

@@ -33,6 +33,3 @@ void RefreshZezsUsingSample(ProjektInfo* wave, int32_t countChange);
 // uses is never deleted. recycle moves the files to the desktop trash; channelFiles also deletes the
 // companions of "_ch001" to "_ch009". 1, or 0 when the file is missing or a required deletion failed.
 int32_t DeleteSampleFileWithCompanions(const char* path, int32_t recycle, int32_t channelFiles);
-// Closes a project that is to be discarded; a hard-disk wave project takes the files the program
-// made for it along (never files it was opened over).
-void CloseProjektAndDeleteTemp(ProjektInfo* projekt);

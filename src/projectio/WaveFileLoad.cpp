@@ -9,6 +9,7 @@
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/NewProjekt.h"

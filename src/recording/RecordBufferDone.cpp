@@ -231,12 +231,22 @@ void HandleRecordedBuffer(RecordBufferInfo* buffer, WAVEHDR* header)
     bool requeued = false;
     if (session.recordRunning.load(std::memory_order_acquire) && buffer && (buffer->rbi_Mode & 2))
     {
-        if (!unit)
-            ReportInternalFailure("No RU while WimData", "Record", 4999, 0);
-        else if (session.forcedStop.load(std::memory_order_acquire) || DoneStopKey())
+        // A stop request goes to the main thread, which asks first while the project plays. Until
+        // then the recording goes on with this block and its buffer, so that a "no" leaves neither
+        // a gap in the take nor one buffer fewer at the device; while nothing plays the stop goes
+        // ahead without a question and the block is not taken.
+        const bool stopRequested =
+            unit && (session.forcedStop.load(std::memory_order_acquire) || DoneStopKey());
+        if (stopRequested)
         {
             session.forcedStop.store(false, std::memory_order_release);
             DonePostStop(kRecordStopKey, unit);
+        }
+        if (!unit)
+            ReportInternalFailure("No RU while WimData", "Record", 4999, 0);
+        else if (stopRequested && !DoneProjectPlays())
+        {
+            // The stop goes ahead unasked: the block is not taken.
         }
         else if (ProcessRecordBlock(unit, header))
         {

@@ -178,8 +178,9 @@ bool InitResampler(ResampleInfo* info, ResampleBuffers* buffers, bool sixteenBit
             return false;
     }
     // The history keeps 2 x half length (and the fraction) between blocks; a block adds at most
-    // the input capacity.
-    info->historyCapacity = buffers->inputCapacity + 2 * H + 2;
+    // the input capacity, the flush half a filter of silence (more than a small block).
+    info->blockCapacity = buffers->inputCapacity;
+    info->historyCapacity = std::max(buffers->inputCapacity, H) + 2 * H + 2;
     info->scratchCapacity = OutputFramesOfBuffers(info, buffers->inputCapacity);
     for (int32_t ch = 0; ch < 2; ++ch)
     {
@@ -222,7 +223,7 @@ void FreeResampler(ResampleInfo* info, ResampleBuffers* b)
         }
         FreeConverterBlock(info->outputScratch, int64_t{info->scratchCapacity} * 4);
         info->outputScratch = nullptr;
-        info->historyCapacity = info->scratchCapacity = 0;
+        info->historyCapacity = info->scratchCapacity = info->blockCapacity = 0;
         info->initialised = 0;
     }
     if (b)
@@ -254,8 +255,7 @@ bool ResampleBlock(int32_t frames, const float* floatIn, float* floatOut, const 
         return false;
     // The history and the outputs are sized for the input capacity: a larger block is refused
     // instead of writing past them.
-    const int32_t capacity = info->historyCapacity - 2 * info->halfLength - 2;
-    if (frames > capacity || int64_t{frames} + std::max(info->fill[0], info->fill[1]) > info->historyCapacity)
+    if (frames > info->blockCapacity || int64_t{frames} + std::max(info->fill[0], info->fill[1]) > info->historyCapacity)
         return false;
     if (!(floatIn && floatOut) && !(shortIn && shortOut))
         return false;
@@ -274,11 +274,13 @@ bool FlushResampler(float* floatOut, int16_t* shortOut, bool mono, ResampleInfo*
     int32_t produced = 0;
     for (int32_t ch = 0; ch < channels; ++ch)
     {
-        std::fill(info->history[ch] + info->fill[ch], info->history[ch] + info->fill[ch] + H, 0.0f);
+        // The history is sized for the tail and this silence; the bound keeps it so.
+        const int32_t zeros = std::clamp(info->historyCapacity - info->fill[ch], 0, H);
+        std::fill(info->history[ch] + info->fill[ch], info->history[ch] + info->fill[ch] + zeros, 0.0f);
         const DspPolyphaseFilter* f = info->filters[ch];
         // Outputs up to the position of the last real sample (the fill before the zeros).
         const int64_t end = int64_t{info->fill[ch]} * f->up;
-        info->fill[ch] += H;
+        info->fill[ch] += zeros;
         produced = 0;
         while (info->timeSteps[ch] < end && produced < info->scratchCapacity)
         {

@@ -40,7 +40,8 @@ struct ResampleInfo
     int64_t timeSteps[2] = {};
     double time[2] = {};
     int32_t fill[2] = {};
-    float* history[2] = {};   // inputCapacity + 2 x half length + 2 floats each
+    float* history[2] = {};   // max(input capacity, half length) + 2 x half length + 2 floats each
+    int32_t blockCapacity = 0; // the largest block (frames) a block call takes
     float* outputScratch = nullptr;
     int32_t historyCapacity = 0;
     int32_t scratchCapacity = 0;

@@ -3,12 +3,12 @@
 #include "dsp/DspHostRoutines.h"
 #include "dsp/StatusProgress.h"
 #include "model/base/ExecList.h"
+#include "model/projects/ProjektClose.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleCancel.h"
-#include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
@@ -18,6 +18,7 @@
 #include "model/store/seams/ProjectioServices.h"
 #include "offlinefx/BlockTransfer.h"
 #include "offlinefx/SincResampler.h"
+#include "projectio/ProjectLookup.h"
 #include "tempo/ResampleConverter.h"
 
 #include <algorithm>
@@ -219,6 +220,20 @@ NewProjekt BuildRequest(ProjektInfo* projekt, SampleInfo* first, const char* nam
     return request;
 }
 
+// A cancelled or failed conversion leaves nothing behind: the half-made project closes without
+// saving, and its files go, the 24-bit file made before the project among them (the project
+// was made over it as over an existing file, so closing alone keeps it).
+void DiscardUnfinishedProjekt(ProjektInfo* created, const NewProjekt& request)
+{
+    const bool madeFileFirst = (request.np_SampleFlags & NPS_FILES_EXIST) != 0;
+    CloseProjektAndDeleteTemp(created);
+    if (madeFileFirst)
+    {
+        const std::string path = std::string(request.np_ProjektDir) + "/" + request.np_Name;
+        DeleteSampleFileWithCompanions(path.c_str(), 0, 0);
+    }
+}
+
 void CopyTrackViews(ProjektInfo* from, ProjektInfo* to)
 {
     const std::vector<SampleInfo*> a = TracksOf(from), b = TracksOf(to);
@@ -227,11 +242,16 @@ void CopyTrackViews(ProjektInfo* from, ProjektInfo* to)
 }
 } // namespace
 
-void ScaleMarkerPositions(ProjektInfo* projekt, double factor)
+void ScaleMarkerPositions(ProjektInfo* projekt, int32_t fromRate, int32_t toRate)
 {
-    if (!projekt)
+    if (!projekt || fromRate <= 0 || toRate <= 0)
         return;
-    const auto scale = [factor](int64_t v) { return static_cast<int64_t>(static_cast<float>(v) * static_cast<float>(factor)); };
+    // Exact in integers: a float holds positions only to 2^24 frames (about six minutes at
+    // 48 kHz), a double's ratio can land just below a whole frame.
+    const auto scale = [fromRate, toRate](int64_t v) {
+        const __int128 scaled = static_cast<__int128>(v) * toRate / fromRate;
+        return static_cast<int64_t>(std::clamp<__int128>(scaled, INT64_MIN, INT64_MAX));
+    };
     for (ListHeader& list : projekt->pi_Markers)
         for (ListNode* n = list.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
             static_cast<MarkerListEntry*>(n)->mle_Position = scale(static_cast<MarkerListEntry*>(n)->mle_Position);
@@ -278,7 +298,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     CopyTrackViews(projekt, created);
     if (!ok)
     {
-        CloseProjekt(created, 0);
+        DiscardUnfinishedProjekt(created, request);
         return nullptr;
     }
     BuildProjektOverviews(created);
@@ -286,7 +306,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     SetProjektSampleRate(created, settings.targetRate);
     halmora::seams::Arranger().copyRangesBetweenProjects(projekt, created, 0, INT64_MAX);
     halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, created, 0, projekt->pi_Length);
-    ScaleMarkerPositions(created, ratio);
+    ScaleMarkerPositions(created, settings.sourceRate, settings.targetRate);
     halmora::seams::Arranger().updateProjectWindowTitle(created);
     halmora::seams::Formats().fillBextChunk(projekt, created);
     return created;

@@ -40,7 +40,7 @@ ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate);
 // resampled copy of a wave project. Start-up installs it (app/EngineWiring).
 seams::TempoServices ProvidedTempoServices();
 
-// Multiplies the position of every marker, and the start and end of every range entry, by
-// factor (float multiplication, truncated).
-void ScaleMarkerPositions(ProjektInfo* projekt, double factor);
+// Rescales the position of every marker, and the start and end of every range entry, from one
+// rate to another (exact, truncated toward zero).
+void ScaleMarkerPositions(ProjektInfo* projekt, int32_t fromRate, int32_t toRate);
 } // namespace halmora

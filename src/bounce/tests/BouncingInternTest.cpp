@@ -378,6 +378,7 @@ TEST_F(BouncingInternTest, CancelAndWriteFailuresLeaveNoFile)
     EXPECT_FALSE(RunBounce(Args(file), &o));
     EXPECT_EQ(o.status, BounceStatus::WriteFailed);
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(Reported().find("could not be written"), std::string::npos) << "the user hears of it";
 
     std::ofstream(file) << "old content";
     SetBounceWriteFaultForTest(10000);

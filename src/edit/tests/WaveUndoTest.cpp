@@ -4,6 +4,7 @@
 
 #include "edit/WaveRangeEdits.h"
 #include "edit/WaveUndo.h"
+#include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
 #include "projectio/ProjectLookup.h"
 #include "osal/seams/AppServices.h"

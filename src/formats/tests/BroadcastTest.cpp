@@ -12,9 +12,11 @@
 #include "model/store/VPointer.h"
 #include "osal/ProgramText.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -273,6 +275,71 @@ TEST_F(Broadcast, ExportedFileCarriesTheChunksOutsideToolsShow)
     std::memcpy(peaks, levl.data() + 120, 8);
     EXPECT_EQ(peaks[0], 4000); // the larger of two overview values, doubled
     EXPECT_EQ(peaks[3], 16000);
+}
+
+namespace
+{
+int g_closeWrites = 0;
+int g_closeFailAt = 0;
+// Counts the writes; the g_closeFailAt-th fails as on a full disk.
+int FailNthCloseWrite(const char*, size_t)
+{
+    return ++g_closeWrites == g_closeFailAt ? ENOSPC : 0;
+}
+} // namespace
+
+// Closing an export writes the codec's last data, the pad byte, the chunks behind the audio and
+// the sizes: whichever of these writes fails, the close says so (it once answered success, and
+// the bounce kept the broken file). Direct 24-bit files, buffered ones and converted 16-bit
+// ones, each with an odd data size and a broadcast track.
+TEST_F(Broadcast, EveryFailedWriteOfTheCloseIsReported)
+{
+    SampleTempDir dir;
+    ProjektInfo* p = MakeProjekt(PI_KIND_WAVE, 1001, 48000);
+    SampleInfo* t = AddTrack(p, 1001, 1, dir / "source.wav");
+    t->si_ProcFlags |= kSampleHasBext;
+    SetText(Image(t), kBextDescription, "Close test");
+    SetHistory(t, "A=PCM,F=48000,W=24,M=mono,T=Test\r\n");
+    halmora::model::test::SeamCapture seams;
+    seams.settings = {{"Flags6", 0x3}};
+    struct Case
+    {
+        const char* name;
+        WORD bits;
+        bool buffered;
+    } const cases[] = {{"direct 24-bit", 24, false}, {"buffered 24-bit", 24, true}, {"converted 16-bit", 16, false}};
+    const WAVEFORMATEX input{WAVE_FORMAT_PCM, 1, 48000, 96000, 2, 16, 0};
+    const std::vector<int16_t> samples(1001, 1234);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const WAVEFORMATEX target{WAVE_FORMAT_PCM, 1, 48000, 48000u * (c.bits / 8), static_cast<WORD>(c.bits / 8), c.bits, 0};
+        const std::string path = dir / "out.wav";
+        // Closes with the n-th write of the close failing (0: none); the writes counted.
+        const auto closeFailingAt = [&](int n, HRESULT* result) {
+            CACMExport writer;
+            EXPECT_EQ(writer.ShowSetupDialog(&target, 0, 0), S_OK);
+            EXPECT_EQ(InitFormatWriter(&writer, path.c_str(), &input, kExportWave, c.buffered), S_OK);
+            int32_t consumed = 0;
+            EXPECT_EQ(writer.WriteSamples(kWriterStreamAudio, 0, samples.data(), 1001, &consumed, nullptr), S_OK);
+            g_closeWrites = 0;
+            g_closeFailAt = n;
+            const auto previous = halmora::files::InstallWriteFaultHook(FailNthCloseWrite);
+            *result = writer.Close(p);
+            halmora::files::InstallWriteFaultHook(previous);
+            return g_closeWrites;
+        };
+        HRESULT clean = E_FAIL;
+        const int writes = closeFailingAt(0, &clean);
+        ASSERT_EQ(clean, S_OK);
+        ASSERT_GE(writes, 2) << "the chunks and the sizes at least";
+        for (int n = 1; n <= writes; ++n)
+        {
+            HRESULT failed = S_OK;
+            closeFailingAt(n, &failed);
+            EXPECT_NE(failed, S_OK) << "write " << n << " of " << writes << " failed unreported";
+        }
+    }
 }
 
 TEST_F(Broadcast, ReadingCasesOfTheChunks)

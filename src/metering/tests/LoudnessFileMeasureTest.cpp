@@ -10,7 +10,10 @@
 #include "metering/OfflineLoudnessMeter.h"
 
 #include "formats/FormatsInstall.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "projectio/ProjectFileServicesInstall.h"
 #include "model/records/ProjectStore.h"
+#include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/testing/ToolRunner.h"
 
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <unistd.h>
@@ -59,6 +63,8 @@ protected:
             modelproject::StartModelStore(*store, pools);
         }
         formats::InstallFormatsIntoStore();
+        // Closing a project saves through the project-file owner, as in the program.
+        projectio_ = halmora::seams::Install(ProvidedProjectioServices());
         previous_ = model::Seams().getSetting;
         model::Seams().getSetting = FakeSetting;
         options_ = GetLoudnessProtocolOptions();
@@ -68,12 +74,14 @@ protected:
     void TearDown() override
     {
         model::Seams().getSetting = previous_;
+        halmora::seams::Install(projectio_);
         SetLoudnessProtocolOptions(options_);
         g_flags11 = 0;
         std::filesystem::remove_all(dir_);
     }
 
     decltype(model::SampleStoreSeams::getSetting) previous_ = nullptr;
+    halmora::seams::ProjectioServices projectio_{};
     int32_t options_ = 0;
     std::filesystem::path dir_;
 };
@@ -153,6 +161,42 @@ TEST_F(LoudnessFileMeasureTest, SurroundFilesCountWithoutTheirLfe)
     EXPECT_FALSE(BatchMeasureFileLoudness(path));
     EXPECT_EQ(Field(MediaInfo(path), "LoudnessValue"), "-23.00");
     EXPECT_TRUE(BatchMeasureFileLoudness(path)) << "the values are there now";
+}
+
+// Every file of the folder with its size and modification time.
+std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> FolderState(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> state;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        state[entry.path().filename().string()] = {entry.file_size(), entry.last_write_time()};
+    return state;
+}
+
+// A measurement opens the file as a hidden project and closes it again: the folder is as it
+// was, to the modification times (set well into the past, so a rewrite within the same second
+// shows).
+TEST_F(LoudnessFileMeasureTest, MeasuringWritesNothing)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string path = (dir_ / "song.wav").string();
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", path, "synth", "2",
+                                            "sine", "997", "vol", "0.1"})
+                    .has_value());
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(24));
+    const auto before = FolderState(dir_);
+    OfflineLoudnessMeter meter;
+    ASSERT_TRUE(MeasureFileLoudness(path, &meter));
+    EXPECT_LT(PowerToLufs(meter.Results().integrated), -10.0);
+    // Opening a wave file builds its overview cache beside it, as every opening does; nothing
+    // else may appear or change.
+    auto after = FolderState(dir_);
+    char overview[MAX_PATH];
+    std::snprintf(overview, sizeof overview, "%s", path.c_str());
+    SetOverviewFileExtensionFamily(overview, 0, false);
+    after.erase(std::filesystem::path(overview).filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(g_ProjectStore->sb_Projekts.cl_Count, 0) << "the hidden project is closed";
 }
 
 TEST_F(LoudnessFileMeasureTest, AFileThatCannotBeMeasuredGetsNothing)

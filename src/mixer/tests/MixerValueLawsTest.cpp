@@ -106,6 +106,14 @@ TEST_F(MixerValueLaws, TypedVolumeText)
         {"50", VolumeTextResult::MoveFader, 1.0f, 0.0f},
         {"no number", VolumeTextResult::MoveFader, 90.0f / 110.0f, 0.0f},
         {"-200", VolumeTextResult::MoveFader, 0.0f, 0.0f},
+        // Numbers "%lf" reads that are no level are taken as a text without a number; huge ones
+        // as the ends of the travel.
+        {"nan", VolumeTextResult::MoveFader, 90.0f / 110.0f, 0.0f},
+        {"-NaN", VolumeTextResult::MoveFader, 90.0f / 110.0f, 0.0f},
+        {"inf", VolumeTextResult::MoveFader, 90.0f / 110.0f, 0.0f},
+        {"-infinity", VolumeTextResult::MoveFader, 90.0f / 110.0f, 0.0f},
+        {"1e300", VolumeTextResult::MoveFader, 1.0f, 0.0f},
+        {"-1e300", VolumeTextResult::MoveFader, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -122,6 +130,26 @@ TEST_F(MixerValueLaws, TypedVolumeText)
     EXPECT_NEAR(low.gain, std::pow(10.0, -1.5), 1e-7);
     EXPECT_EQ(ParseSoloMonitorText("12").kind, SoloTextResult::MoveKnob);
     EXPECT_EQ(ParseSoloMonitorText("95").kind, SoloTextResult::Ignore);
+    struct SoloCase
+    {
+        const char* text;
+        SoloTextResult::Kind kind;
+        float position, gain;
+    } const soloCases[] = {
+        {"nan", SoloTextResult::MoveKnob, 0.5f, 1.0f},
+        {"inf", SoloTextResult::MoveKnob, 0.5f, 1.0f},
+        {"-inf", SoloTextResult::MoveKnob, 0.5f, 1.0f},
+        {"1e300", SoloTextResult::Ignore, 0.0f, 1.0f},
+        {"-1e300", SoloTextResult::StoreGain, 0.0f, 0.0f},
+    };
+    for (const SoloCase& c : soloCases)
+    {
+        SCOPED_TRACE(c.text);
+        const SoloTextResult r = ParseSoloMonitorText(c.text);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.position, c.position);
+        EXPECT_EQ(r.gain, c.gain);
+    }
 }
 
 TEST_F(MixerValueLaws, ServiceSlotsUseTheFaderLaw)

@@ -205,6 +205,29 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
     return result;
 }
 
+void CloseProjektAndDeleteTemp(ProjektInfo* projekt)
+{
+    if (!projekt || !IsProjekt(projekt))
+        return;
+    // The model deletes a wave project's files only where the project made them: a project opened
+    // over the user's own files (PI_P_FOREIGN_FILES, or a channel opened in place) keeps them.
+    bool ownFiles = projekt->pi_Kind == PI_KIND_WAVE && !(projekt->pi_PathFlags & PI_P_FOREIGN_FILES);
+    for (ListNode* t = GetHead(&projekt->pi_Tracks); ownFiles && t; t = GetSucc(t))
+        if ((static_cast<SampleInfo*>(t)->si_Flags & SI_KIND_MASK) == SI_KIND_EXISTING_FILE)
+            ownFiles = false;
+    if (ownFiles)
+        projekt->pi_DrawLock |= PI_DL_UNDO_STEP;
+    else
+    {
+        // Discarded over the user's files: nothing is written, neither the project file nor the
+        // tracks' pages and headers as their files are let go.
+        projekt->pi_Flags |= PI_F_READ_ONLY;
+        for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t))
+            static_cast<SampleInfo*>(t)->si_State |= SIS_READ_ONLY;
+    }
+    CloseProjekt(projekt, projekt->pi_Kind == PI_KIND_WAVE ? 0 : 1);
+}
+
 int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
 {
     if (!g_ProjectStore)

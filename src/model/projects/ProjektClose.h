@@ -19,6 +19,10 @@ struct SampleInfo;
 // 1 when the project was closed or was not open; 0 when the argument is not a project or the
 // user kept its window. byUser marks a hard-disk wave project as closed by the user.
 int32_t CloseProjekt(ProjektInfo* projekt, int32_t byUser);
+// Closes a project that is to be discarded (temporary, hidden, cancelled or failed half-way):
+// nothing is saved, and a hard-disk wave project takes the files the program made for it along
+// (never files it was opened over, which stay as they were).
+void CloseProjektAndDeleteTemp(ProjektInfo* projekt);
 // 1 when afterwards no project is open. spareClips keeps the clip projects; except is kept.
 int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except);
 // Frees the project; nothing is asked. Null is reported as an internal failure.

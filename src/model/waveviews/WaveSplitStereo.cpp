@@ -4,6 +4,7 @@
 
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
+#include "model/projects/ProjektClose.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/seams/ArrangerServices.h"
@@ -173,7 +174,7 @@ bool SplitStereoMove(ProjektInfo* wave, ProjektInfo* created)
 {
     if (!MoveLastChannelToProjekt(wave, created, 0, 1))
     {
-        halmora::seams::ProjectRoutines().closeProjekt(created, 0);
+        CloseProjektAndDeleteTemp(created); // half made: no save, its files go
         return false;
     }
     SplitStereoResetPanes(wave);
@@ -214,7 +215,7 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     }
     if (!SplitStereoRenameRemaining(wave, remaining))
     {
-        halmora::seams::ProjectRoutines().closeProjekt(created, 0);
+        CloseProjektAndDeleteTemp(created); // half made: no save, its files go
         return nullptr;
     }
     created->pi_Displays = wave->pi_Displays;
@@ -278,7 +279,7 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     }
     if (!SplitStereoRenameRemaining(wave, remaining))
     {
-        halmora::seams::ProjectRoutines().closeProjekt(created, 0);
+        CloseProjektAndDeleteTemp(created); // half made: no save, its files go
         return 0;
     }
     if (!SplitStereoMove(wave, created)) return 0;

@@ -6,6 +6,8 @@
 #include "devices/RecordCache.h"
 #include "model/store/PagedMemory.h"
 #include "osal/ProgramPaths.h"
+#include "playback/PlayState.h"
+#include "platform/msg/WindowTable.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordPeaks.h"
 
@@ -226,6 +228,44 @@ TEST_F(RecordBlockTest, BuffersCompletedOutOfOrderAreTakenInTheirFillOrder)
     // A notification that names no buffer of a unit is refused.
     WAVEHDR stranger{};
     EXPECT_EQ(OnRecordBufferDone(u->ru_hWaveIn, &stranger), 0);
+    StopUnits({u});
+    const auto raw = SoxRaw(TakePath(u, 0), 16);
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(*raw == PatternBytes(kFrames, 2));
+}
+// The stop key while the project plays asks first, on the main thread. Until the answer the
+// recording goes on: with the question still open (as after a "no") the take has no gap and the
+// device keeps all its buffers. (The key's block was once neither taken nor queued again.)
+TEST_F(RecordBlockTest, TheStopKeyWhilePlayingKeepsRecordingUntilTheAnswer)
+{
+    constexpr int64_t kFrames = 16 * 4096;
+    ASSERT_TRUE(WritePatternWav(root + "/in.wav", kFrames, 2));
+    InputDevices({{root + "/in.wav", 2}});
+    RecordUnit* u = StartUnit(0, 0, 48000, 16, RU_MODE_DISK | RU_MODE_STEREO_TAKE, 1);
+    RunDeviceBuffers(u, 4);
+    const int32_t queued = u->ru_Queued;
+    seams::AppServices app = seams::App();
+    app.isForegroundProcess = [] { return true; };
+    seams::Install(app);
+    const msg::WindowLayerHooks saved = msg::WindowLayer();
+    msg::WindowLayerHooks escapeDown = saved;
+    escapeDown.asyncKeyState = [](int vk) { return static_cast<SHORT>(vk == 0x1B ? 0x8000 : 0); };
+    msg::SetWindowLayerHooks(escapeDown);
+    SetPlaying(1);
+    others.clear();
+    RunDeviceBuffers(u, 2);
+    msg::SetWindowLayerHooks(saved);
+    EXPECT_EQ(u->ru_Queued, queued) << "every buffer went back to the device";
+    EXPECT_EQ(std::count_if(others.begin(), others.end(),
+                            [](const devicetest::Post& p) {
+                                return p.message == kRecordStopMessage && p.wParam == kRecordStopKey;
+                            }),
+              1)
+        << "one stop request, whatever the key's length";
+    RunDeviceBuffers(u, 10);
+    SetPlaying(0);
+    // The answer comes once the whole input is in: the stop goes ahead as the main frame runs it.
+    HandleRecordStopRequest(kRecordStopKey, 0);
     StopUnits({u});
     const auto raw = SoxRaw(TakePath(u, 0), 16);
     ASSERT_TRUE(raw);

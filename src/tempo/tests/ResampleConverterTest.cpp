@@ -80,5 +80,45 @@ TEST(ResampleConverter, BounceInterfaceFloatAnd16Bit)
     FreeBounceResampler();
     EXPECT_EQ(ResampleBounceBlockFloat(in.data(), out.data(), 8), 0);
 }
+// Every block capacity the bounce may pass (from a small "StudioBuffer" to the usual one) with
+// every quality of the option flags, up and down: the blocks and the flush stay inside the
+// buffers (the sanitizer build watches them) and the whole stream comes out, in float and in
+// 16 bits. A flush whose half length exceeds a small capacity once wrote past the history.
+TEST(ResampleConverter, EveryCapacityAndQualityStaysInItsBuffers)
+{
+    struct Rates
+    {
+        int32_t source, target;
+    };
+    for (const int32_t capacity : {64, 100, 512, 1021, 4096})
+        for (const uint32_t flags : {0u, 0x10000u, 0x20000u, 0x40000u, 0x80000u})
+            for (const Rates rates : {Rates{48000, 44100}, Rates{44100, 96000}, Rates{96000, 22050}})
+                for (const bool sixteenBit : {false, true})
+                {
+                    SCOPED_TRACE(::testing::Message() << "capacity " << capacity << " flags " << std::hex << flags
+                                                      << std::dec << " " << rates.source << "->" << rates.target
+                                                      << (sixteenBit ? " 16-bit" : " float"));
+                    ASSERT_TRUE(InitBounceResampler(rates.source, rates.target, capacity, flags));
+                    const auto outFrames = static_cast<size_t>(GlobalResampleBuffers().outputFrames);
+                    ASSERT_GT(outFrames, 0u);
+                    const std::vector<float> in = StereoTone(capacity, 0.01, 0.5f);
+                    std::vector<int16_t> in16(in.size());
+                    for (size_t i = 0; i < in.size(); ++i)
+                        in16[i] = static_cast<int16_t>(in[i] * 20000.0f);
+                    std::vector<float> out(2 * outFrames);
+                    std::vector<int16_t> out16(2 * outFrames);
+                    constexpr int32_t kBlocks = 3;
+                    int64_t frames = 0;
+                    for (int32_t block = 0; block < kBlocks; ++block)
+                        frames += sixteenBit ? ResampleBounceBlock16(in16.data(), out16.data(), 2 * capacity, nullptr,
+                                                                     nullptr) / 4
+                                             : ResampleBounceBlockFloat(in.data(), out.data(), 2 * capacity) / 8;
+                    frames += sixteenBit ? FlushBounceResampler16(out16.data(), nullptr, nullptr) / 4
+                                         : FlushBounceResamplerFloat(out.data()) / 8;
+                    const double ratio = static_cast<double>(rates.target) / rates.source;
+                    EXPECT_NEAR(static_cast<double>(frames), kBlocks * capacity * ratio, 2.0);
+                    FreeBounceResampler();
+                }
+}
 } // namespace
 } // namespace halmora

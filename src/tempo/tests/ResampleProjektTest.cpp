@@ -2,23 +2,36 @@
 #include "tempo/ResampleProjekt.h"
 
 #include "offlinefx/tests/OfflineTrackFixture.h"
+#include "SampleStoreTestSupport.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
+#include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
 #include "model/store/SampleCancel.h"
+#include "model/store/PagedMemory.h"
 #include "model/store/VPointer.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "formats/FormatsInstall.h"
+#include "platform/base/ServiceTable.h"
+#include "platform/testing/ToolRunner.h"
+#include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/ZezSourceFiles.h"
 
 #include <gtest/gtest.h>
 #include <soxr.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -213,6 +226,117 @@ TEST_F(ResampleProjektTest, CancellingLeavesNoNewProjectAndTheRange)
     EXPECT_EQ(Convert(source, 44100), nullptr);
     EXPECT_EQ(g_ProjectStore->sb_Projekts.cl_Count, before);
     EXPECT_EQ(source->pi_RangeInfo.ri_Right, 0);
+}
+
+// Conversions of wave files that sox made, opened as the program opens them, with the program's
+// own project-file and format services installed and the run's store as after start-up.
+class ResampleOnDiskTest : public testing::OfflineTrackFixture
+{
+protected:
+    void SetUp() override
+    {
+        OfflineTrackFixture::SetUp();
+        previousStore_ = g_ProjectStore;
+        store_ = model::test::StartRunStore();
+        formats::InstallFormatsIntoStore();
+        previousProjectio_ = seams::Install(ProvidedProjectioServices());
+    }
+    void TearDown() override
+    {
+        while (ListNode* n = GetHead(&store_->sb_Projekts.cl_List))
+            DeleteProjekt(static_cast<ProjektInfo*>(n));
+        FreePagePool();
+        store_->sb_PageLimit = 0;
+        seams::Install(previousProjectio_);
+        g_ProjectStore = previousStore_;
+        OfflineTrackFixture::TearDown();
+    }
+    // Every file of the folder with its size and modification time.
+    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> FolderState() const
+    {
+        std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> state;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            state[entry.path().filename().string()] = {entry.file_size(), entry.last_write_time()};
+        return state;
+    }
+
+    ProjectStore* previousStore_ = nullptr;
+    ProjectStore* store_ = nullptr;
+    seams::ProjectioServices previousProjectio_{};
+    model::test::SampleTempDir dir_;
+};
+
+// A cancelled conversion leaves nothing behind: no half-made target, no project file, the
+// source file untouched (its time set well into the past, so a rewrite shows), no project
+// open. The effect host's rate-tagged copy and the plain conversion, from 16-bit and 24-bit
+// files (the 24-bit one makes its target file before the project).
+TEST_F(ResampleOnDiskTest, CancellingLeavesTheFolderAsItWas)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    for (const char* bits : {"16", "24"})
+    {
+        SCOPED_TRACE(std::string(bits) + "-bit source");
+        const std::string path = dir_ / (std::string("song") + bits + ".wav");
+        ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "48000", "-b", bits, "-c", "2", path, "synth", "1",
+                                                "sine", "997", "vol", "0.1"})
+                        .has_value());
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(24));
+        std::string why;
+        ProjektInfo* source = OpenWaveFileAsProjekt(path.c_str(), &why);
+        ASSERT_NE(source, nullptr) << why;
+        const auto before = FolderState();
+        const int32_t open = store_->sb_Projekts.cl_Count;
+
+        GetSampleCancelState().continueFlag = 0;
+        EXPECT_EQ(CreateResampledProjektCopy(source, 44100), nullptr);
+        EXPECT_EQ(ResampleProjekt(source, "converted.wav", dir_.path().c_str(), 0, source->pi_Length, 44100, 3, 0, 0),
+                  nullptr);
+        GetSampleCancelState().continueFlag = 1;
+
+        EXPECT_EQ(FolderState(), before);
+        EXPECT_EQ(store_->sb_Projekts.cl_Count, open);
+        CloseProjektAndDeleteTemp(source);
+        EXPECT_EQ(FolderState(), before) << "the source, discarded, keeps its file as it was";
+    }
+}
+
+// Markers and ranges move with the rate exactly, far beyond the 2^24 frames a float holds.
+TEST(ResampleMarkers, PositionsScaleExactlyAtAnyLength)
+{
+    struct Case
+    {
+        int64_t position;
+        int32_t from, to;
+        int64_t expected;
+    } const cases[] = {
+        {(int64_t{1} << 24) + 1, 48000, 96000, (int64_t{1} << 25) + 2},
+        {(int64_t{1} << 30) + 3, 96000, 48000, (int64_t{1} << 29) + 1},
+        {160 * int64_t{123456789}, 48000, 44100, 147 * int64_t{123456789}},
+        {160 * int64_t{123456789} + 159, 48000, 44100, 147 * int64_t{123456789} + 146},
+        {int64_t{1} << 40, 44100, 48000, (int64_t{1} << 40) / 147 * 160 + ((int64_t{1} << 40) % 147) * 160 / 147},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.position << " " << c.from << "->" << c.to);
+        auto projekt = std::make_unique<ProjektInfo>();
+        for (int32_t l = 0; l < 2; ++l)
+            InitList(&projekt->pi_Markers[l], nullptr);
+        InitList(&projekt->pi_RangeList, nullptr);
+        MarkerListEntry marker{}, other{}, range{};
+        marker.mle_Position = c.position;
+        other.mle_Position = c.position;
+        range.mle_Position = c.position;
+        range.mle_End = c.position;
+        AddTailLocked(&projekt->pi_Markers[0], &marker, nullptr, -2);
+        AddTailLocked(&projekt->pi_Markers[1], &other, nullptr, -2);
+        AddTailLocked(&projekt->pi_RangeList, &range, nullptr, -2);
+        ScaleMarkerPositions(projekt.get(), c.from, c.to);
+        EXPECT_EQ(marker.mle_Position, c.expected);
+        EXPECT_EQ(other.mle_Position, c.expected);
+        EXPECT_EQ(range.mle_Position, c.expected);
+        EXPECT_EQ(range.mle_End, c.expected);
+    }
 }
 
 // A 1 kHz tone converted at quality 3 has the frequency and level of soxr's conversion of the
