@@ -278,6 +278,13 @@ void ShiftZezSourceOffsets(SampleInfo* track, int64_t from, int64_t to, int32_t 
                     RecalcObjectProperty(zez, object, 34, 0);
                     changed = true;
                 }
+                // The loop lies in the same source positions as the window and follows the data.
+                for (int64_t* loop : {&object->ple_LoopStart, &object->ple_LoopEnd})
+                    if (*loop >= to)
+                    {
+                        *loop += d;
+                        changed = true;
+                    }
             }
         // Their snapshots hold the old source windows.
         if (changed)

@@ -12,6 +12,8 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveView.h"
 
+#include <tuple>
+
 using namespace halmora::edit;
 
 namespace edittest
@@ -83,6 +85,26 @@ TEST_F(WaveProjectRelinkTest, ObjectsFollowToTheTrackOfTheSameIndex)
     EXPECT_TRUE(SameAudio(Snapshot(b), Snapshot(copy)));
     EXPECT_EQ(first->ple_SourceProjekt, copy);
 }
+// Data deleted or inserted before an object's source window moves the window, and the loop
+// inside it, onto the same audio.
+TEST_F(WaveProjectRelinkTest, SourceShiftsTakeTheLoopAlong)
+{
+    ProjektInfo* wave = MakeWave({"W", 16, 1, false, false}, 1000, "W");
+    ProjektInfo* zez = MakeZez();
+    ASSERT_TRUE(wave && zez);
+    PlayListEntry* o = AddObject(Tracks(zez)[0], wave, Tracks(wave)[0], 200);
+    o->ple_LoopStart = 220;
+    o->ple_LoopEnd = 260;
+    using Window = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+    auto window = [&] { return Window{o->ple_SourceStart, o->ple_SourceEnd, o->ple_LoopStart, o->ple_LoopEnd}; };
+    ShiftZezSourceOffsets(Tracks(wave)[0], 50, 150, 1);
+    EXPECT_EQ(window(), (Window{100, 200, 120, 160})) << "100 deleted before it";
+    ShiftZezSourceOffsets(Tracks(wave)[0], 0, 30, 0);
+    EXPECT_EQ(window(), (Window{130, 230, 150, 190})) << "30 inserted before it";
+    ShiftZezSourceOffsets(Tracks(wave)[0], 500, 600, 1);
+    EXPECT_EQ(window(), (Window{130, 230, 150, 190})) << "behind it: nothing moves";
+}
+
 // Every entry of every snapshot of the project, reference entries followed to what they share.
 std::vector<PlayListEntry*> SnapshotObjects(ProjektInfo* zez, int32_t* references)
 {
