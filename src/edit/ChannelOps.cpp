@@ -312,7 +312,8 @@ int32_t SplitChannelsToMonoProjects(ProjektInfo* projekt, int64_t start, int64_t
     for (ProjektInfo* p : {left, right})
     {
         ++p->pi_Changes;
-        model::CopyMarkersPlain(p, projekt, start, end);
+        // The new project starts at the range's start: so do the markers it takes along.
+        model::CopyMarkersPlain(p, projekt, start, end, -start);
         CommitWaveProjektEdit(p);
     }
     if (leftOut)
@@ -394,6 +395,8 @@ int32_t JoinMonoProjectsToStereo(ProjektInfo* left, ProjektInfo* right, int64_t 
         ChannelOpsDiscard(joined);
         return 0;
     }
+    // New audio: a RAM project holds it only until it is saved.
+    ++joined->pi_Changes;
     CommitWaveProjektEdit(joined);
     for (ProjektInfo* mono : {left, right})
         if (!IsWaveProjektInUse(mono) && mono != joined)

@@ -224,14 +224,14 @@ int32_t CutRangeToVirtualClip(ProjektInfo* projekt, int32_t flags)
         MessageBoxText(GetProgramText(21245, "Can't cut Clip into Clip"), kClipBoxOk);
         return 0;
     }
+    // Without a clip nothing is cut: deleting the range would lose what it holds.
     ProjektInfo* clip = CreateVirtualClip(projekt, right - left, projekt->pi_Mode, 0);
-    if (clip)
-    {
-        for (SampleInfo *t = FirstTrack(projekt), *c = FirstTrack(clip); t && c; t = NextTrack(t), c = NextTrack(c))
-            MoveObjectsInRangeToTrack(projekt, t, c, left, right, flags);
-        SetProjectLength(clip, right - left);
-        ++projekt->pi_Changes;
-    }
+    if (!clip)
+        return 1;
+    for (SampleInfo *t = FirstTrack(projekt), *c = FirstTrack(clip); t && c; t = NextTrack(t), c = NextTrack(c))
+        MoveObjectsInRangeToTrack(projekt, t, c, left, right, flags);
+    SetProjectLength(clip, right - left);
+    ++projekt->pi_Changes;
     // A range cut always closes the gap on every track.
     DeleteRange(projekt, 21380, flags & 3);
     return 1;

@@ -2,6 +2,7 @@
 
 #include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
+#include "edit/ObjectOps.h"
 #include "edit/SampleMoves.h"
 #include "edit/WaveProjectFiles.h"
 #include "edit/WaveTracks.h"
@@ -268,8 +269,11 @@ int32_t ChangeObjectsToNewWaveProject(ProjektInfo* from, ProjektInfo* to, int64_
                     continue;
                 }
                 object->ple_SourceProjekt = to;
+                // The loop lies in the source window's positions: it moves with the window.
                 object->ple_SourceStart += offset;
                 object->ple_SourceEnd += offset;
+                object->ple_LoopStart += offset;
+                object->ple_LoopEnd += offset;
                 UnLockSample(object->ple_SI);
                 object->ple_SI = newTracks[index];
                 IncrementUseCount(object->ple_SI);
@@ -294,8 +298,9 @@ void RelinkObjectsBySourceId(int32_t sourceId, ProjektInfo* wave, int32_t record
         bool changed = false;
         for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
         {
-            auto* object = static_cast<PlayListEntry*>(o);
-            if (object->ple_SourceProjekt || object->ple_SourceId != sourceId)
+            // A snapshot's reference entry is a small record that stands for a shared object.
+            PlayListEntry* object = ResolveEntry(static_cast<PlayListEntry*>(o));
+            if (!object || object->ple_SourceProjekt || object->ple_SourceId != sourceId)
                 continue;
             object->ple_SourceProjekt = wave;
             object->ple_SI = first;

@@ -2,6 +2,7 @@
 
 #include "edit/DiskSpace.h"
 #include "edit/ObjectEditing.h"
+#include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 #include "edit/SampleMoves.h"
 #include "edit/ViewRanges.h"
@@ -278,6 +279,13 @@ void ShiftZezSourceOffsets(SampleInfo* track, int64_t from, int64_t to, int32_t 
                     RecalcObjectProperty(zez, object, 34, 0);
                     changed = true;
                 }
+                // The loop lies in the same source positions as the window and follows the data.
+                for (int64_t* loop : {&object->ple_LoopStart, &object->ple_LoopEnd})
+                    if (*loop >= to)
+                    {
+                        *loop += d;
+                        changed = true;
+                    }
             }
         // Their snapshots hold the old source windows.
         if (changed)
@@ -827,8 +835,10 @@ int32_t DetachObjectsFromWaveProject(ProjektInfo* wave)
     auto detachTrackObjects = [&](SampleInfo* track, bool live) {
         for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
         {
-            auto* object = static_cast<PlayListEntry*>(o);
-            const bool plays = object->ple_SourceProjekt == wave || (object->ple_SI && object->ple_SI->si_Projekt == wave);
+            // A snapshot's reference entry is a small record that stands for a shared object.
+            PlayListEntry* object = ResolveEntry(static_cast<PlayListEntry*>(o));
+            const bool plays = object && (object->ple_SourceProjekt == wave ||
+                                          (object->ple_SI && object->ple_SI->si_Projekt == wave));
             if (!plays)
                 continue;
             if (identity == 0)

@@ -9,13 +9,20 @@ int32_t CommitWaveProjektEdit(ProjektInfo* projekt)
 {
     if (!projekt || projekt->pi_Kind != PI_KIND_WAVE)
         return 0;
+    // The change counter says what closing must still ask about: it is cleared only when every
+    // track's data is in its file. A memory track's data is kept only by saving the project, and a
+    // write that failed left the file behind the edit.
+    bool failed = false;
+    bool inMemory = false;
     for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
     {
         auto* track = static_cast<SampleInfo*>(n);
-        // Memory tracks have no file to write.
-        if (track->si_Extension && !(track->si_Flags & SI_MEM_RAM))
-            WriteAllPagesForSI(projekt, track, 1);
+        if (!track->si_Extension || (track->si_Flags & SI_MEM_RAM))
+            inMemory = true;
+        else if (!WriteAllPagesForSI(projekt, track, 1))
+            failed = true;
     }
-    projekt->pi_Changes = 0;
-    return 1;
+    if (!failed && !inMemory)
+        projekt->pi_Changes = 0;
+    return failed ? 0 : 1;
 }

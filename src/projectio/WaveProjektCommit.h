@@ -6,5 +6,7 @@
 struct ProjektInfo;
 
 // For a wave project whose data was changed: writes every track's changed pages and completes
-// its file, resets the change counter; 1. 0 for other projects and for null.
+// its file; 1, or 0 when a write failed, for other projects and for null. The change counter is
+// reset only when every track's data is now in its file: a project held in memory (a RAM project)
+// stays changed until it is saved, and so does one whose write failed.
 int32_t CommitWaveProjektEdit(ProjektInfo* projekt);

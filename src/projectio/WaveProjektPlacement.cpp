@@ -393,8 +393,9 @@ PlayListEntry* InsertWaveProjektAsObject(ProjektInfo* wave, ProjektInfo* zez, in
             if (!object->ple_GroupNumber)
                 object->ple_GroupNumber = halmora::seams::Edit().findFreeGroupNumber(zez);
         }
+        // The stamp is a position of the virtual project already, as the one at or after 0.
         if (beforeStart)
-            PlaceBeforeStart(zez, object, ToZezSamples(stamp, wave, zez));
+            PlaceBeforeStart(zez, object, stamp);
         AdaptToTempo(zez, wave, object, flags);
     }
 

@@ -26,6 +26,7 @@
 #include <filesystem>
 
 #include <langinfo.h>
+#include <system_error>
 
 namespace halmora::tracks
 {
@@ -109,29 +110,25 @@ void SwitchToSubTrack(ProjektInfo* projekt, SampleInfo* track, DizivureTrackInfo
 
 void SwitchToEntry(ProjektInfo* projekt, SampleInfo* track, DizivureTrackInfo* info, int32_t index, int32_t id)
 {
-    const DizivureTrackEntry target = info->entries[static_cast<size_t>(index)];
-    // The target is read before anything changes: a file that does not load leaves the track,
-    // its record and its stored versions as they were.
-    ProjektInfo* loaded = target.path[0] ? LoadZez(target.path, 0, nullptr) : nullptr;
-    if (!loaded)
-        return;
+    // The outgoing version is saved before the target is read: the target may be the file the
+    // outgoing version is kept in (a step that wraps to the current entry), and reading it first
+    // would bring back the version as it was before the edits on the track.
     DizivureTrackEntry* own = info->currentId ? FindDizivureTrackEntry(projekt, track, info->currentId) : nullptr;
+    // Another version whose file is gone cannot be switched to: nothing is saved or changed.
+    const DizivureTrackEntry& wanted = info->entries[static_cast<size_t>(index)];
+    std::error_code missing;
+    if (&wanted != own && (!wanted.path[0] || !std::filesystem::exists(wanted.path, missing)))
+        return;
     if (own)
     {
         if (!SaveDizivureTrackFile(projekt, track, own, nullptr, 0))
-        {
-            DeleteProjekt(loaded);
             return;
-        }
     }
     else
     {
         DizivureTrackEntry blank;
         if (!SaveDizivureTrackFile(projekt, track, &blank, nullptr, 0))
-        {
-            DeleteProjekt(loaded);
             return;
-        }
         const int32_t nextNumber = NextDizivureTrackNumber(projekt, track);
         const int32_t fresh = id ? id : NextDizivureTrackId(projekt, -1);
         if (info->currentId == 0)
@@ -150,14 +147,11 @@ void SwitchToEntry(ProjektInfo* projekt, SampleInfo* track, DizivureTrackInfo* i
         info->entries.push_back(blank);
         SetDizivureTrackNumber(projekt, track, nextNumber);
     }
-    // Replace the track's objects by the loaded version's.
-    edit::DeleteObjectsInRange(projekt, track, 0, projekt->pi_Length, 0, kDeleteFlags);
-    if (auto* first = static_cast<SampleInfo*>(GetHead(&loaded->pi_Tracks)))
-    {
-        LockListAccess lock(true, 0);
-        MoveObjectList(&track->si_Objects, &track->si_ObjectCount, &first->si_Objects, &first->si_ObjectCount);
-    }
-    DeleteProjekt(loaded);
+    // Read after the save, which may have given the target its file.
+    const DizivureTrackEntry target = info->entries[static_cast<size_t>(index)];
+    // A file that does not open leaves the track's objects as they are.
+    if (!LoadDizivureTrackFile(projekt, track, &target))
+        return;
     info->currentId = target.id;
     info->time = target.time;
     SetDizivureTrackNumber(projekt, track, target.number);

@@ -3,15 +3,21 @@
 
 #include "edit/ChannelOps.h"
 #include "edit/ObjectOps.h"
+#include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
+#include "model/records/PoolRecords.h"
 #include "model/records/RecordNames.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/records/SiExtension.h"
 #include "model/waveviews/WaveView.h"
-#include "platform/testing/ToolRunner.h"
-
-#include <cstring>
 #include "model/seams/DocumentServices.h"
+#include "platform/files/WriteFaults.h"
+#include "platform/testing/ToolRunner.h"
+#include "projectio/WaveProjektCommit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 using namespace halmora::edit;
 
@@ -30,6 +36,119 @@ protected:
         halmora::seams::Install(document);
     }
 };
+
+void AddMarker(ProjektInfo* p, int64_t position)
+{
+    MarkerListEntry* m = CreateMarkerListEntry();
+    m->mle_Position = m->mle_End = position;
+    AddTailLocked(&p->pi_Markers[0], m, &p->pi_MarkerCount[0], 0);
+}
+
+std::vector<int64_t> MarkerPositions(ProjektInfo* p)
+{
+    std::vector<int64_t> positions;
+    for (ListNode* n = GetHead(&p->pi_Markers[0]); n; n = GetSucc(n))
+        positions.push_back(static_cast<MarkerListEntry*>(n)->mle_Position);
+    return positions;
+}
+
+TEST_F(ChannelOpsTest, SplitProjectsTakeTheMarkersOfTheirSpanFromTheirOwnStart)
+{
+    ProjektInfo* stereo = MakeWave({"Pair", 16, 1, true, false}, 3000, "Pair");
+    ASSERT_NE(stereo, nullptr);
+    for (int64_t position : {500, 1000, 1500, 2500})
+        AddMarker(stereo, position);
+    ProjektInfo* left = nullptr;
+    ProjektInfo* right = nullptr;
+    ASSERT_EQ(SplitChannelsToMonoProjects(stereo, 1000, 2000, 0, 1, &left, &right), 1);
+    for (ProjektInfo* p : {left, right})
+    {
+        EXPECT_EQ(p->pi_Length, 1000);
+        EXPECT_EQ(MarkerPositions(p), (std::vector<int64_t>{0, 500})) << p->pi_Name;
+        EXPECT_EQ(static_cast<MarkerListEntry*>(GetTail(&p->pi_Markers[0]))->mle_End, 500) << p->pi_Name;
+    }
+    EXPECT_EQ(MarkerPositions(stereo), (std::vector<int64_t>{500, 1000, 1500, 2500})) << "the source keeps its own";
+
+    // The object split makes its files of the object's source span the same way.
+    ProjektInfo* zez = MakeZez(2);
+    ASSERT_NE(zez, nullptr);
+    zez->pi_Length = 100'000;
+    PlayListEntry* o = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    o->ple_StartZeit = 0;
+    o->ple_EndZeit = o->ple_SavedEnd = 1000;
+    o->ple_SourceStart = 1000;
+    o->ple_SourceEnd = 2000;
+    o->ple_SI = Tracks(stereo)[0];
+    o->ple_SourceProjekt = stereo;
+    o->ple_Flags = kObjSelected;
+    SetPlayListEntryName(o, "Pair.wav");
+    IncrementUseCount(o->ple_SI);
+    SampleInfo* t = Tracks(zez)[0];
+    InsertNodeAfterLocked(&t->si_Objects, o, nullptr, &t->si_ObjectCount, 0);
+    ASSERT_EQ(SplitSelectedStereoObjects(zez), 1);
+    auto* placed = static_cast<PlayListEntry*>(GetHead(&Tracks(zez)[0]->si_Objects));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(MarkerPositions(placed->ple_SourceProjekt), (std::vector<int64_t>{0, 500}));
+}
+
+// A RAM project keeps its audio only in memory: its change counter must survive the write-back
+// of the edit, or closing it would not ask before the audio is gone.
+TEST_F(ChannelOpsTest, RamResultsStayChangedUntilSaved)
+{
+    ProjektInfo* stereo = MakeWave({"Pair", 16, 1, true, false}, 3000, "Pair");
+    ProjektInfo* mono = MakeWave({"Voice", 16, 1, false, false}, 1000, "Voice");
+    ASSERT_TRUE(stereo && mono);
+    struct Case
+    {
+        const char* what;
+        std::function<ProjektInfo*()> run;
+    };
+    const Case cases[] = {
+        {"split", [&] {
+             ProjektInfo* left = nullptr;
+             return SplitChannelsToMonoProjects(stereo, 0, 1000, 0, 1, &left, nullptr) ? left : nullptr;
+         }},
+        {"expand", [&] {
+             ProjektInfo* wide = nullptr;
+             return ExpandMonoToStereo(mono, 0, 1000, 0, &wide, nullptr) ? wide : nullptr;
+         }},
+        {"join", [&] {
+             ProjektInfo* a = MakeWave({"A_Left", 16, 1, false, false}, 500, "A_Left");
+             ProjektInfo* b = MakeWave({"A_Right", 16, 1, false, false}, 500, "A_Right");
+             ProjektInfo* joined = nullptr;
+             return JoinMonoProjectsToStereo(a, b, 0, 0, 500, 1, 0, &joined, nullptr) ? joined : nullptr;
+         }},
+        {"switch", [&] {
+             stereo->pi_Changes = 0;
+             return SwitchChannels(stereo, 0, 100) ? stereo : nullptr;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ProjektInfo* result = c.run();
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_NE(result->pi_Changes, 0) << c.what;
+    }
+}
+
+int FailEveryWrite(const char*, size_t) { return EIO; }
+
+TEST_F(ChannelOpsTest, AFailedWriteBackLeavesTheDiskProjectChanged)
+{
+    ProjektInfo* disk = MakeWave({"Take", 16, 1, true, true}, 2000, "Take");
+    ASSERT_NE(disk, nullptr);
+    FillPattern(disk, 5);
+    ASSERT_EQ(CommitWaveProjektEdit(disk), 1);
+    ASSERT_EQ(SwitchChannels(disk, 0, 2000), 1);
+    EXPECT_EQ(disk->pi_Changes, 0) << "written back: nothing left to ask about";
+
+    auto previous = halmora::files::InstallWriteFaultHook(FailEveryWrite);
+    ASSERT_EQ(SwitchChannels(disk, 0, 2000), 1);
+    const int32_t committed = CommitWaveProjektEdit(disk);
+    halmora::files::InstallWriteFaultHook(previous);
+    EXPECT_EQ(committed, 0);
+    EXPECT_NE(disk->pi_Changes, 0) << "the file is behind the edit";
+}
 
 TEST_F(ChannelOpsTest, SwitchSplitAndJoin)
 {

@@ -572,6 +572,28 @@ TEST_F(ObjectEditTest, RangeCutWithFlags15MovesTheInsideToTheClip)
     EXPECT_EQ(Objects(Track(1))[0]->ple_SourceStart, 1200);
 }
 
+bool KeepDocumentOpen(ProjektInfo*) { return false; }
+
+TEST_F(ObjectEditTest, ARangeCutThatGetsNoClipLeavesTheRangeInPlace)
+{
+    Add(0, 0, 1000);
+    Add(1, 1500, 2000, 1500);
+    SetRange(400, 1200, -1, -1);
+    ASSERT_EQ(CopyMarkedRangeToClip(zez_), 1);
+    ProjektInfo* old = FindClipProjekt(PI_KIND_ZEZ, 0);
+    ASSERT_NE(old, nullptr);
+    // The old clip's window stays open, so the cut cannot make its clip.
+    auto previous = halmora::seams::ReplaceSlot(&halmora::seams::DocumentServices::closeDocument, &KeepDocumentOpen);
+    old->pi_Doc = reinterpret_cast<CTav4Doc*>(old);
+    script_.Expect(PromptKind::MessageBox, "Old clip can't be closed!", {});
+    EXPECT_EQ(CutRangeToClip(zez_, 15), 1);
+    old->pi_Doc = nullptr;
+    halmora::seams::ReplaceSlot(&halmora::seams::DocumentServices::closeDocument, previous);
+    EXPECT_EQ(FindClipProjekt(PI_KIND_ZEZ, 0), old);
+    EXPECT_EQ(Spans(0), (SpanList{{0, 1000}}));
+    EXPECT_EQ(Spans(1), (SpanList{{1500, 2000}}));
+}
+
 TEST_F(ObjectEditTest, CopyingObjectsOnTwoTracksMakesASpanningClip)
 {
     ProjektInfo* big = MakeOtherZez(6);

@@ -161,6 +161,29 @@ TEST_F(WaveProjektPlacementTest, TimeStampsInsideAndOutsideTheProject)
     EXPECT_EQ(ignored->ple_StartZeit, 200000);
 }
 
+// The stamp is a position of the virtual project on both sides of its start, also when the
+// wave has another rate: a second at 44.1 kHz in a 48 kHz project.
+TEST_F(WaveProjektPlacementTest, TimeStampsAreProjectPositionsAtEveryRate)
+{
+    ProjektInfo* zez = MakeZez(2);
+    ProjektInfo* wave = Wave(44100, 44100, "Stamped");
+    ASSERT_TRUE(zez && wave);
+    g_world.flags5 = 0x40 | 0x10;
+    g_world.stamp = 24000;
+    PlayListEntry* after = InsertWaveProjektAsObject(wave, zez, 0, 101, 0);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->ple_StartZeit, 24000);
+    EXPECT_EQ(Length(after), 48000);
+
+    g_world.stamp = -12000;
+    script_.Expect(PromptKind::TwoButton, "Timestamp is out of the ZEZ project", {1, false, ""});
+    zez->pi_RangeInfo.ri_StartChannel = 1;
+    PlayListEntry* before = InsertWaveProjektAsObject(wave, zez, 0, 101, 0);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->ple_StartZeit, 0);
+    EXPECT_EQ(Length(before), 48000 - 12000) << "12000 project samples lie before the start";
+}
+
 TEST_F(WaveProjektPlacementTest, FilesOfAMultiFileImportFollowEachOtherOnOneTrack)
 {
     ProjektInfo* zez = MakeZez(2);

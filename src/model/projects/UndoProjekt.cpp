@@ -556,7 +556,7 @@ void RestoreProjectFields(ProjektInfo* projekt, ProjektInfo* step)
 
 namespace halmora::model
 {
-void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end)
+void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end, int64_t shift)
 {
     for (int32_t list = 0; list < 2; ++list)
         for (ListNode* node = GetHead(&source->pi_Markers[list]); node; node = GetSucc(node))
@@ -564,8 +564,14 @@ void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, i
             const auto* marker = static_cast<const MarkerListEntry*>(node);
             if (marker->mle_Position < start || marker->mle_Position > end)
                 continue;
-            if (MarkerListEntry* copy = undo_detail::CopyMarkerEntry(marker))
-                AddTailLocked(&target->pi_Markers[list], copy, &target->pi_MarkerCount[list], 0);
+            MarkerListEntry* copy = undo_detail::CopyMarkerEntry(marker);
+            if (!copy)
+                continue;
+            // A marker's end is its position; a range entry's end moves with its start.
+            if (copy->mle_Kind == MLE_KIND_RANGE || copy->mle_End == copy->mle_Position)
+                copy->mle_End += shift;
+            copy->mle_Position += shift;
+            AddTailLocked(&target->pi_Markers[list], copy, &target->pi_MarkerCount[list], 0);
         }
 }
 

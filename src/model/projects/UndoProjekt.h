@@ -76,6 +76,8 @@ int32_t CopyTrackObjectsPlain(ProjektInfo* step, SampleInfo* source, SampleInfo*
 void RestoreTrackObjectsPlain(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track, int64_t start,
                               int64_t end, DWORD selector);
 void FreeUndoStepPlain(ProjektInfo* step, ProjektInfo* projekt, int32_t listIndex);
-// Both marker lists of source, entry by entry, for the markers between start and end.
-void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end);
+// Both marker lists of source, entry by entry, for the markers between start and end; each copy
+// is moved by shift (its end with it), so that a span copied into a project of its own passes
+// -start.
+void CopyMarkersPlain(ProjektInfo* target, ProjektInfo* source, int64_t start, int64_t end, int64_t shift = 0);
 } // namespace halmora::model

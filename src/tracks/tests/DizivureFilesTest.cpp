@@ -169,6 +169,38 @@ TEST_F(DizivureFilesTest, SwitchingToAStoredVersionKeepsTheOutgoingOneInAFileOfI
     EXPECT_EQ(FindClipProjekt(PI_KIND_ZEZ, 4), nullptr);
 }
 
+// The current version is also kept in a file (entry 0, the highest id): a step past the highest
+// id in either direction lands on it, and the edits made on the track since it was saved stay.
+TEST_F(DizivureFilesTest, SteppingOntoTheCurrentVersionKeepsTheEditsOnTheTrack)
+{
+    for (const int32_t step : {-1, -2})
+    {
+        SCOPED_TRACE(step == -1 ? "next" : "previous");
+        FreeDizivureTrackInfo(track_);
+        while (ListNode* n = RemHeadLocked(&track_->si_Objects, &track_->si_ObjectCount, -2))
+            FreePlayListEntry(static_cast<PlayListEntry*>(n), 0);
+        AddZezObject(track_, 1000, 50000, 300, "Saved");
+        DizivureTrackInfo* info = GetDizivureTrackInfo(track_, true);
+        DizivureTrackEntry own{};
+        ASSERT_EQ(SaveDizivureTrackFile(projekt_, track_, &own, nullptr, 0), 1);
+        own.id = 4;
+        own.number = 1;
+        own.time = 100;
+        info->entries.push_back(own);
+        info->currentId = 4;
+        info->time = 100;
+        info->number = 1;
+
+        AddZezObject(track_, 60000, 70000, 0, "Edit");
+        const std::vector<ObjectKey> edited = Objects(track_);
+        SwitchDizivureTrack(projekt_, track_, nullptr, step, -1);
+        EXPECT_EQ(Objects(track_), edited);
+        EXPECT_EQ(info->currentId, 4);
+        ASSERT_EQ(info->entries.size(), 1u);
+        EXPECT_STREQ(info->entries[0].path, own.path) << "saved into the version's own file";
+    }
+}
+
 TEST(NewProjectDefaults, TimeFormatFollowsTheFirstTimeBitOfTheNewProjectFlags)
 {
     struct Case
