@@ -252,7 +252,7 @@ TEST_F(CraftedImport, ALoadTakesWhatTheFileHoldsTellsTheDamageAndLeavesNothingEl
             EXPECT_NE(told.find(c.message), std::string::npos) << told;
         else
             EXPECT_TRUE(told.empty()) << told;
-        ASSERT_EQ(p != nullptr, c.loads) << told;
+        EXPECT_EQ(p != nullptr, c.loads) << told; // every case runs, whatever the one before did
         if (p)
         {
             EXPECT_GE(p->pi_Length, c.minFrames);
