@@ -5,6 +5,7 @@
 // lame in TMPDIR; skipped without them.
 #include "BenchStore.h"
 #include "BenchTools.h"
+#include "formats/FormatsInstall.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjektInfo.h"
@@ -30,6 +31,7 @@ void BenchModel()
     static const bool ready = [] {
         halmora::bench::StartBenchStore(8);
         InstallProjectFileServices();
+        halmora::formats::InstallFormatsIntoStore(); // the file check's reader probe
         static halmora::model::SilentPromptBackend silent;
         halmora::model::InstallPromptBackend(&silent);
         halmora::model::SetPromptMainThread();
