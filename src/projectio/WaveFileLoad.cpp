@@ -586,6 +586,10 @@ int64_t WflDecodeGrowing(const WflDecodeJob& job)
     int64_t decoded = 0;
     VPointer* vp = nullptr;
     bool failed = false;
+    // Status-bar progress "Importing" and the abort window, whose button clears the go-on flag.
+    const auto& app = halmora::seams::App();
+    app.beginStatusProgress(0, job.claimed, GetProgramText(21319, "Importing"));
+    app.abortWindow(true);
     while (decoded < job.claimed)
     {
         const int32_t want = static_cast<int32_t>(std::min<int64_t>(kFrames, job.claimed - decoded));
@@ -619,7 +623,10 @@ int64_t WflDecodeGrowing(const WflDecodeJob& job)
         }
         WflWriteFrames(vp, job, buffer.data(), got);
         decoded += got;
+        app.setStatusProgress(decoded, true);
     }
+    app.abortWindow(false);
+    app.closeStatusProgress();
     if (vp)
         FreeVPointer(vp, __FILE__, __LINE__);
     if (failed)

@@ -12,7 +12,9 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/SampleCancel.h"
 #include "model/store/seams/FormatsServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/testing/ToolRunner.h"
 #include "projectio/FileTypeCheck.h"
 #include "projectio/WaveFileLoad.h"
@@ -328,5 +330,29 @@ TEST_F(CraftedImport, ARefusedFlacStreamInfoIsNamed)
     EXPECT_NE(printed.find("STREAMINFO refused: 2 channels, 0 Hz, 16 bits"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("INIT_STATUS_OK"), std::string::npos) << printed;
     EXPECT_FALSE(g_craftedMessages.empty()) << "the user is told the file cannot be opened";
+}
+
+// The abort button during a decode: no project, and no file beside the source.
+TEST_F(CraftedImport, ACancelledDecodeLeavesNothingBehind)
+{
+    if (!Tools())
+        GTEST_SKIP() << "sox, flac or lame missing";
+    TempDir dir;
+    const std::string folder = dir / "";
+    Crafted crafted;
+    ASSERT_TRUE(FromFlac(folder.substr(0, folder.size() - 1), &crafted, [](Bytes&) {}));
+    const std::vector<std::string> before = FilesIn(folder);
+    halmora::seams::AppServices app = halmora::seams::App();
+    const halmora::seams::AppServices old = app;
+    app.setStatusProgress = [](int64_t done, bool) {
+        if (done > 0)
+            GetSampleCancelState().continueFlag.store(0);
+    };
+    halmora::seams::Install(app);
+    EXPECT_EQ(LoadFileAsProjekt(nullptr, crafted.path.c_str(), 0, 0, LFP_TYPE_CHECK), nullptr);
+    halmora::seams::Install(old);
+    EXPECT_EQ(GetSampleCancelState().continueFlag.load(), 1) << "the next load may go on";
+    EXPECT_EQ(GetHead(&g_ProjectStore->sb_Projekts.cl_List), nullptr);
+    EXPECT_EQ(FilesIn(folder), before);
 }
 } // namespace
