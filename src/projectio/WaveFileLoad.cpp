@@ -642,10 +642,16 @@ void WflDamageWarning(const char* path, int64_t decoded, int64_t claimed)
     if (GetProgramState() & kStateSilent)
         return;
     char text[MAX_PATH + 160];
-    std::snprintf(text, sizeof text,
-                  "The file\n%s\nis damaged: %lld of its %lld sample frames could be decoded; the rest is missing "
-                  "from the project.",
-                  path, static_cast<long long>(decoded), static_cast<long long>(claimed));
+    if (decoded < claimed)
+        std::snprintf(text, sizeof text,
+                      "The file\n%s\nis damaged: %lld of its %lld sample frames could be decoded; the rest is "
+                      "missing from the project.",
+                      path, static_cast<long long>(decoded), static_cast<long long>(claimed));
+    else // the reader left out what it found missing: its length is already what the file holds
+        std::snprintf(text, sizeof text,
+                      "The file\n%s\nis damaged: frames its header announces are missing. The %lld sample frames "
+                      "it holds were decoded.",
+                      path, static_cast<long long>(decoded));
     MessageBoxText(text, 0);
 }
 
