@@ -279,7 +279,9 @@ void CACMReader::WalkContinuationParts(const char* path, int64_t dataSize, int64
         partSize_ = ard::kPartSizeLarge;
     if (fileSize >= dataOffset_ + dataSize && dataSize < ard::kPartSizeCompleteLimit)
         partSize_ = dataSize;
-    parts_[0].bytes = std::min(dataSize, partSize_);
+    // The first part holds what the file holds, whatever its "data" chunk claims: only a full
+    // first part has continuations.
+    parts_[0].bytes = std::min({dataSize, partSize_, std::max<int64_t>(fileSize - dataOffset_, 0)});
     int64_t total = parts_[0].bytes;
     for (int32_t i = 1; i < kMaxParts && parts_[i - 1].bytes == partSize_; ++i)
     {

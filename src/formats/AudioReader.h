@@ -42,6 +42,7 @@ constexpr uint32_t AFI_BITRATE_VALID = 0x80;
 constexpr uint32_t AFI_FLAG_DIRECT_PCM = 0x04;   // plain PCM the reader addresses directly
 constexpr uint32_t AFI_FLAG_WRITABLE = 0x08;     // open for writing: WriteBack, SetLength work
 constexpr uint32_t AFI_FLAG_STEREO_PAIR = 0x40;  // two mono files as left and right
+constexpr uint32_t AFI_FLAG_DAMAGED = 0x200;     // frames the stream's header announces are missing
 constexpr uint32_t AFI_DATA_FRAME_INDEX = 1;
 constexpr uint32_t AFI_DATA_SOURCE_FORMAT = 2;
 

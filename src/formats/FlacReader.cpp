@@ -11,12 +11,23 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace flacreader_detail
 {
 constexpr int32_t kBufferMemType = 13;
 constexpr uint32_t kMaxChannels = 8; // FLAC's own limit
 constexpr int32_t kValidMask = 0x3B;
 constexpr uint32_t kCodecId = 97;
+// The smallest frame: header (sync, codes, number, CRC-8: 6 bytes), one constant subframe of one
+// byte per channel at least, and the CRC-16.
+constexpr int64_t kMinFrameBytes = 9;
+
+int64_t FileBytes(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
 
 // Noise-shaped reduction of one channel's samples when a frame is deeper than the 16-bit
 // output of a shallow stream. Each reader keeps its own states: a table shared by every reader
@@ -204,21 +215,47 @@ HRESULT CFlacReader::DoOpen(const char* path, const ReaderOpenOptions*, uint32_t
     if (kernel_->get_state() != FLAC__STREAM_DECODER_UNINITIALIZED)
         kernel_->finish();
     kernel_->ResetStream();
-    FLAC__StreamDecoderInitStatus status = kernel_->init(path);
-    if (status == FLAC__STREAM_DECODER_INIT_STATUS_OK && !kernel_->process_until_end_of_metadata())
-        status = FLAC__STREAM_DECODER_INIT_STATUS_ERROR_OPENING_FILE;
-    const bool usable = status == FLAC__STREAM_DECODER_INIT_STATUS_OK && kernel_->channels > 0
-                        && kernel_->channels <= frd::kMaxChannels && kernel_->sampleRate > 0
-                        && kernel_->bitsPerSample >= 4 && kernel_->bitsPerSample <= 32;
-    if (!usable || !kernel_->PrepareBuffer())
+    const std::string failure = OpenStream(path);
+    if (!failure.empty())
     {
-        std::fprintf(stderr, "ERROR: initializing decoder: %s\n", FLAC__StreamDecoderInitStatusString[status]);
+        std::fprintf(stderr, "ERROR: opening FLAC file: %s\n", failure.c_str());
         kernel_->finish();
         kernel_->ResetStream();
         return E_FAIL;
     }
+    // STREAMINFO's count is a claim: never more frames than the file's bytes can hold, each
+    // frame at least kMinFrameBytes long and at most the announced block size.
+    const uint64_t bound = static_cast<uint64_t>(frd::FileBytes(path) / frd::kMinFrameBytes + 1)
+                           * std::max<uint32_t>(kernel_->maxBlockSize, 16);
+    kernel_->totalSamples = std::min(kernel_->totalSamples, bound);
     position_ = 0;
     return S_OK;
+}
+
+// Initialises the decoder and reads the metadata; empty when the stream can be decoded, else
+// what failed.
+std::string CFlacReader::OpenStream(const char* path)
+{
+    CFlacReader_Kernel& k = *kernel_;
+    const FLAC__StreamDecoderInitStatus status = k.init(path);
+    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return std::string("initializing decoder: ") + FLAC__StreamDecoderInitStatusString[status];
+    if (!k.process_until_end_of_metadata())
+        return std::string("reading metadata: ") + k.get_state().as_cstring();
+    char text[160];
+    if (k.channels == 0 || k.channels > frd::kMaxChannels || k.sampleRate == 0 || k.bitsPerSample < 4
+        || k.bitsPerSample > 32)
+    {
+        halmora::Format(text, sizeof text, "STREAMINFO refused: %u channels, %u Hz, %u bits", k.channels,
+                        k.sampleRate, k.bitsPerSample);
+        return text;
+    }
+    if (!k.PrepareBuffer())
+    {
+        halmora::Format(text, sizeof text, "no memory for a block of %u samples", k.maxBlockSize);
+        return text;
+    }
+    return {};
 }
 
 HRESULT CFlacReader::DoClose()

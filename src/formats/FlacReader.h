@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class CFlacReader_Kernel;
 
@@ -30,6 +31,8 @@ protected:
     HRESULT DoReadSamples(int64_t frame, void* buffer, int32_t* bytes, int32_t extra) override;
 
 private:
+    std::string OpenStream(const char* path);
+
     std::unique_ptr<CFlacReader_Kernel> kernel_;
     std::mutex lock_;
     int64_t position_ = 0;

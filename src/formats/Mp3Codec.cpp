@@ -8,7 +8,9 @@
 #include "platform/com/Com.h"
 #include "platform/kernel/Module.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 #include <vector>
@@ -73,6 +75,32 @@ void ReportMissingMp3Codec()
     halmora::Format(text, sizeof text, "%s\n\nCannot load mp3 codec. Please reinstall!", TheMp3sCodec().path.c_str());
     constexpr UINT kStopBox = 0x10; // an OK box with the stop sign
     MessageBoxText(text, kStopBox);
+}
+
+int64_t Mp3HeaderFrameCount(const uint8_t* bytes, int32_t count)
+{
+    const auto be32 = [bytes](int32_t at) {
+        return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16
+               | static_cast<uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    // The header sits behind the frame's sync word and side information (13 to 36 bytes in).
+    const auto behindSync = [bytes](int32_t at) {
+        for (int32_t j = std::max(0, at - 40); j + 13 <= at; ++j)
+            if (bytes[j] == 0xFF && (bytes[j + 1] & 0xE0) == 0xE0)
+                return true;
+        return false;
+    };
+    int64_t frames = -1;
+    for (int32_t i = 13; i + 12 <= count; ++i)
+    {
+        if (!behindSync(i))
+            continue;
+        if (std::memcmp(bytes + i, "Xing", 4) == 0 || std::memcmp(bytes + i, "Info", 4) == 0)
+            frames = (be32(i + 4) & 1) ? be32(i + 8) : -1; // flag bit 0: the frame count follows
+        else if (std::memcmp(bytes + i, "VBRI", 4) == 0 && i + 18 <= count)
+            frames = be32(i + 14);
+    }
+    return frames;
 }
 
 int64_t SkipId3v2Tag(const uint8_t* head, int32_t count)

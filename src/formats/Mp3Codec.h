@@ -48,6 +48,10 @@ int32_t ProbeMp3SurroundFile(const char* path, int32_t* bitrate, int32_t* sample
 // the same name with ".mp3".
 int32_t IsMp3SurroundFile(const char* path, int32_t* bitrate, int32_t* sampleRate, int64_t* length);
 
+// The frame count an encoder wrote into the first frame's Xing, Info or VBRI header, searched
+// for in `bytes` (the last header found counts); -1 when there is none or it carries no count.
+int64_t Mp3HeaderFrameCount(const uint8_t* bytes, int32_t count);
+
 // The byte offset of the audio after a leading ID3v2 tag (one byte before the first frame),
 // else 0; `head` holds the file's first `count` bytes.
 int64_t SkipId3v2Tag(const uint8_t* head, int32_t count);

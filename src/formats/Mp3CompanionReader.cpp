@@ -175,6 +175,19 @@ bool CMP3Reader::BuildIndex()
     return false;
 }
 
+// The index holds the whole frames the file has; an encoder's frame count in the header frame
+// before them that is larger tells of frames lost (a cut or damaged file).
+bool CMP3Reader::HeaderCountExceedsIndex()
+{
+    const int64_t from = std::max<int64_t>(0, index_[0] - 2048);
+    std::vector<uint8_t> head(static_cast<size_t>(index_[0] - from));
+    if (head.empty() || fseeko(file_, static_cast<off_t>(from), SEEK_SET) != 0
+        || std::fread(head.data(), 1, head.size(), file_) != head.size())
+        return false;
+    const int64_t counted = halmora::formats::Mp3HeaderFrameCount(head.data(), static_cast<int32_t>(head.size()));
+    return counted > static_cast<int64_t>(index_.size());
+}
+
 bool CMP3Reader::OpenDecoder()
 {
     namespace hc = m3c::hc;
@@ -270,6 +283,7 @@ HRESULT CMP3Reader::DoOpen(const char* path, const ReaderOpenOptions* options, u
         DoClose();
         return E_FAIL;
     }
+    damaged_ = HeaderCountExceedsIndex();
     bitrate_ = scannedBitrate;
     open_ = true;
     std::vector<uint8_t> prime(m3c::kPrimeBytes);
@@ -296,7 +310,7 @@ HRESULT CMP3Reader::DoClose()
     block_.shrink_to_fit();
     cacheStart_ = cacheBytes_ = -1;
     cacheOffset_ = 0;
-    open_ = formatAsked_ = false;
+    open_ = formatAsked_ = damaged_ = false;
     bytesPerFrame_ = 0;
     format_ = WAVEFORMATEX{};
     fileSize_ = 0;
@@ -320,6 +334,7 @@ HRESULT CMP3Reader::DoGetFormat(AudioFormatInfo* info, uint32_t)
     if (open_)
     {
         info->validMask = 0xFB;
+        info->flags = damaged_ ? AFI_FLAG_DAMAGED : 0;
         info->format = format_;
         info->length = static_cast<int64_t>(index_.size()) * bytesPerFrame_ / format_.nBlockAlign;
         info->attachedKind = AFI_DATA_FRAME_INDEX;

@@ -52,6 +52,7 @@ protected:
 private:
     bool BuildIndex();
     bool OpenDecoder();
+    bool HeaderCountExceedsIndex();
     int64_t FrameOffset(int64_t frame) const;
     HRESULT ReadLocked(int64_t position, uint8_t* destination, int32_t* bytes, bool prime);
 
@@ -63,6 +64,7 @@ private:
     WAVEFORMATEX format_{};
     int32_t bytesPerFrame_ = 0;
     std::vector<int32_t> index_;
+    bool damaged_ = false; // the header frame counts more frames than the index holds
     std::vector<uint8_t> input_;
     std::vector<uint8_t> block_;
     int64_t cacheStart_ = -1;

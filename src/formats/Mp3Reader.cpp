@@ -23,6 +23,9 @@ constexpr int32_t kSamplesPerFrame = 1152;
 constexpr int32_t kRefillBelow = 1000;
 // Calls in a row that neither consume nor produce before a read gives up.
 constexpr int32_t kStallLimit = 3;
+// The densest MPEG audio frame (layer II or III of MPEG-2 at 8 kbit/s and 24 kHz): 24 samples a
+// byte. No stream delivers more frames than its bytes hold at that density.
+constexpr int64_t kMaxSamplesPerByte = 24;
 
 bool IsCacheThread()
 {
@@ -52,6 +55,7 @@ struct CFHMP3Reader::State
     int32_t discard = 0;   // decoded frames still to drop after a seek
     int64_t current = 0;   // sample frames delivered so far (the next read's frame)
     int64_t length = 0;
+    bool counted = false; // the length is the encoder's frame count, not an estimate
     int32_t channels = 0;
     std::vector<uint8_t> input = std::vector<uint8_t>(CFHMP3Reader::kInputBytes);
     std::vector<float> staging = std::vector<float>(CFHMP3Reader::kStagingSamples);
@@ -67,6 +71,7 @@ struct CFHMP3Reader::State
         file = nullptr;
         inputAt = inputFill = staged = stagedAt = discard = 0;
         current = length = 0;
+        counted = false;
     }
 
     bool Refill()
@@ -116,6 +121,10 @@ struct CFHMP3Reader::State
             return E_FAIL;
         const int64_t exact = static_cast<int64_t>(uint64_t{info.framesHigh} << 32 | info.framesLow);
         length = exact > 0 ? exact : MsToSamplesAtRateI(info.sampleRate, info.durationMs);
+        // A frame count in the stream's header is a claim: never more than the bytes can hold.
+        const int64_t bound = (fileSize - dataStart) * mrd::kMaxSamplesPerByte + mrd::kSamplesPerFrame;
+        counted = exact > 0 && halmora::formats::Mp3HeaderFrameCount(input.data(), std::min(inputFill, 200)) >= 0;
+        length = std::clamp<int64_t>(length, 0, bound);
         channels = info.channels == 1 || info.channels == 2 ? info.channels : 1;
         staged = stagedAt = discard = 0;
         current = 0;
@@ -282,6 +291,7 @@ HRESULT CFHMP3Reader::DoOpen(const char* path, const ReaderOpenOptions*, uint32_
     channels_ = s.channels;
     sampleRate_ = s.info.sampleRate;
     length_ = s.length;
+    lengthCounted_ = s.counted;
     surround_ = halmora::formats::IsMp3SurroundFile(path, nullptr, nullptr, nullptr) != 0;
     open_ = true;
     return S_OK;
@@ -305,7 +315,9 @@ HRESULT CFHMP3Reader::DoGetFormat(AudioFormatInfo* info, uint32_t)
     *info = AudioFormatInfo{};
     if (!open_ || bitrate_ <= 0)
         return E_FAIL;
-    info->validMask = 0xBB;
+    // The length is exact only where the encoder counted the frames; else it is an estimate
+    // from the bit rate.
+    info->validMask = lengthCounted_ ? 0xBB : 0xBB & ~AFI_LENGTH_EXACT;
     info->codecId = surround_ ? 11 : 1;
     info->flags = 32;
     info->length = length_;

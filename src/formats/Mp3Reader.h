@@ -39,6 +39,7 @@ private:
     int32_t channels_ = 0;
     int32_t sampleRate_ = 0;
     int64_t length_ = 0;
+    bool lengthCounted_ = false;
     bool surround_ = false;
     bool open_ = false;
 };

@@ -11,6 +11,7 @@
 #include "platform/files/Mmio.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezProjektRecords.h"
+#include "projectio/ZezRecordBytes.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include <cstdio>
@@ -127,9 +128,8 @@ bool LpReadLegacyPoints(LpLegacyInput& in, LONG count, LONG pointSize, LONG curv
             return false;
         ZezCurvePoint point;
         point.position = LpLe32(record.data());
-        float value = 0.0f;
-        std::memcpy(&value, record.data() + 4, 4);
-        point.value = value == value ? value : 0.0; // a non-number point becomes the centre line
+        // A point that is no number becomes the centre line.
+        point.value = zez_bytes::GetAt<float>(record.data(), record.size(), 4, 0.0f);
         curve.points.push_back(point);
     }
     curves.push_back(std::move(curve));

@@ -22,6 +22,7 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleFiles.h"
+#include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "model/store/WaveHeader.h"
 #include "osal/ProgramPaths.h"
@@ -524,6 +525,138 @@ void WflFinishViews(WflLoad& load, ProjektInfo* projekt)
         projekt->pi_Changes = 1;
 }
 
+// The step by which a decoded project grows: never more than this ahead of what was decoded.
+constexpr int64_t kWflGrowFrames = int64_t{1} << 20;
+
+// What a decode into a new project needs to know of its source.
+struct WflDecodeJob
+{
+    AudioReader2* reader;
+    ProjektInfo* projekt;
+    int32_t channels;
+    int32_t sourceBytes;
+    bool floats;
+    bool floatProject;
+    int64_t claimed; // the frames the reader announced, at most kMaxProjectFrames
+};
+
+// Every channel of the project to `frames` frames (the files and overviews follow).
+bool WflResize(ProjektInfo* projekt, int64_t frames)
+{
+    for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
+    {
+        auto* track = static_cast<SampleInfo*>(n);
+        if (!SetSampleSize(track, frames * std::max<int64_t>(track->si_Channels, 1), 0, 0, 0))
+            return false;
+    }
+    projekt->pi_Length = frames;
+    return true;
+}
+
+void WflWriteFrames(VPointer* vp, const WflDecodeJob& job, const BYTE* in, int32_t frames)
+{
+    for (int32_t i = 0; i < frames * job.channels; ++i)
+    {
+        if (job.floats)
+        {
+            float f;
+            std::memcpy(&f, in + 4 * i, 4);
+            WriteSampleRaw(vp, job.floatProject ? f : std::nearbyint(f * 32768.0f));
+        }
+        else
+        {
+            const float v = job.sourceBytes == 2 ? static_cast<float>(static_cast<int16_t>(in[2 * i] | (in[2 * i + 1] << 8)))
+                                                 : (static_cast<float>(in[i]) - 128.0f) * 256.0f;
+            WriteSampleRaw(vp, job.floatProject ? v / 32768.0f : v);
+        }
+    }
+}
+
+// Decodes until the reader delivers nothing more or the claim is reached, growing the project
+// ahead of the decode in bounded steps, and ends it at the frames decoded. A damaged stream
+// delivers short reads where its decoder resynchronises: decoding goes on after them. The frames
+// decoded; 0 when none; -1 when cancelled or the project could not grow.
+int64_t WflDecodeGrowing(const WflDecodeJob& job)
+{
+    auto* track = static_cast<SampleInfo*>(GetHead(&job.projekt->pi_Tracks));
+    if (!track)
+        return -1;
+    constexpr int32_t kFrames = 16384;
+    const int32_t frameBytes = job.sourceBytes * job.channels;
+    std::vector<BYTE> buffer(static_cast<size_t>(kFrames) * static_cast<size_t>(frameBytes));
+    int64_t allocated = job.projekt->pi_Length;
+    int64_t decoded = 0;
+    VPointer* vp = nullptr;
+    bool failed = false;
+    // Status-bar progress "Importing" and the abort window, whose button clears the go-on flag.
+    const auto& app = halmora::seams::App();
+    app.beginStatusProgress(0, job.claimed, GetProgramText(21319, "Importing"));
+    app.abortWindow(true);
+    while (decoded < job.claimed)
+    {
+        const int32_t want = static_cast<int32_t>(std::min<int64_t>(kFrames, job.claimed - decoded));
+        const int32_t got = ReadFormatData(job.reader, buffer.data(), decoded, want * frameBytes) / frameBytes;
+        if (!SampleContinueFlag())
+        {
+            failed = true;
+            break;
+        }
+        if (got <= 0)
+            break; // the end of what the file holds
+        if (decoded + got > allocated)
+        {
+            // A pointer does not follow its channel's growth: it is made anew behind it.
+            if (vp)
+                FreeVPointer(vp, __FILE__, __LINE__);
+            vp = nullptr;
+            allocated = std::min(job.claimed, std::max(decoded + got, allocated + kWflGrowFrames));
+            if (!WflResize(job.projekt, allocated))
+            {
+                failed = true;
+                break;
+            }
+        }
+        if (!vp)
+            vp = CreateSamplePointer(track, decoded * job.channels, VP_WRITE, __FILE__, __LINE__, 1);
+        if (!vp)
+        {
+            failed = true;
+            break;
+        }
+        WflWriteFrames(vp, job, buffer.data(), got);
+        decoded += got;
+        app.setStatusProgress(decoded, true);
+    }
+    app.abortWindow(false);
+    app.closeStatusProgress();
+    if (vp)
+        FreeVPointer(vp, __FILE__, __LINE__);
+    if (failed)
+        return -1;
+    if (decoded > 0 && decoded != allocated && !WflResize(job.projekt, decoded))
+        return -1;
+    return decoded;
+}
+
+// A damaged file gives what its decoder could read; the user is told what is missing.
+void WflDamageWarning(const char* path, int64_t decoded, int64_t claimed)
+{
+    if (GetProgramState() & kStateSilent)
+        return;
+    char text[MAX_PATH + 160];
+    if (decoded < claimed)
+        std::snprintf(text, sizeof text,
+                      "The file\n%s\nis damaged: %lld of its %lld sample frames could be decoded; the rest is "
+                      "missing from the project.",
+                      path, static_cast<long long>(decoded), static_cast<long long>(claimed));
+    else // the reader left out what it found missing: its length is already what the file holds
+        std::snprintf(text, sizeof text,
+                      "The file\n%s\nis damaged: frames its header announces are missing. The %lld sample frames "
+                      "it holds were decoded.",
+                      path, static_cast<long long>(decoded));
+    MessageBoxText(text, 0);
+}
+
 // Decodes the file through its format reader into a new hard-disk wave project of 16 bits (sources
 // of at most 16 bits) or 32-bit floats. Null when no reader opens it or the user cancelled.
 ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits, const char* target)
@@ -536,7 +669,7 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
     std::unique_ptr<AudioReader2> owned(reader);
     AudioFormatInfo format{};
     if (owned->GetFormat(&format, 0) != S_OK || format.length <= 0 || format.format.nChannels < 1
-        || format.format.nChannels > 2)
+        || format.format.nChannels > 2 || format.format.nSamplesPerSec == 0)
     {
         owned->Close();
         return nullptr;
@@ -583,8 +716,11 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
         owned->Close();
         return nullptr;
     }
+    // A length the header claims is only a promise: the project starts small and grows with
+    // what the decoder delivers, so a file that claims hours but holds seconds costs seconds.
+    const int64_t claimed = std::min(format.length, kMaxProjectFrames);
     NewProjekt request{};
-    request.np_Length = format.length;
+    request.np_Length = std::min(claimed, kWflGrowFrames);
     // Sources of at most 16 bits stay 16-bit, whatever the reader delivers.
     // A reader tells only what it delivers; an AIFF header says what the source holds.
     int32_t sourceBits = checkedBits > 0 && checkedBits <= 32 ? checkedBits : format.format.wBitsPerSample;
@@ -619,43 +755,21 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
         owned->Close();
         return nullptr;
     }
-    auto* track = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
-    VPointer* vp = track ? CreateSamplePointer(track, 0, VP_WRITE, __FILE__, __LINE__, 1) : nullptr;
-    bool ok = vp != nullptr;
-    constexpr int32_t kFrames = 16384;
-    const int32_t frameBytes = sourceBytes * channels;
-    std::vector<BYTE> buffer(static_cast<size_t>(kFrames) * static_cast<size_t>(frameBytes));
-    for (int64_t frame = 0; ok && frame < format.length; frame += kFrames)
-    {
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kFrames, format.length - frame));
-        const int32_t want = n * frameBytes;
-        ok = ReadFormatData(owned.get(), buffer.data(), frame, want) == want && SampleContinueFlag();
-        const BYTE* in = buffer.data();
-        for (int32_t i = 0; ok && i < n * channels; ++i)
-        {
-            if (floats)
-            {
-                float f;
-                std::memcpy(&f, in + 4 * i, 4);
-                WriteSampleRaw(vp, floatProject ? f : std::nearbyint(f * 32768.0f));
-            }
-            else
-            {
-                const float v = sourceBytes == 2 ? static_cast<float>(static_cast<int16_t>(in[2 * i] | (in[2 * i + 1] << 8)))
-                                                 : (static_cast<float>(in[i]) - 128.0f) * 256.0f;
-                WriteSampleRaw(vp, floatProject ? v / 32768.0f : v);
-            }
-        }
-    }
-    if (vp)
-        FreeVPointer(vp, __FILE__, __LINE__);
+    WflDecodeJob job{owned.get(), projekt, channels, sourceBytes, floats, floatProject, claimed};
+    const int64_t decoded = WflDecodeGrowing(job);
     owned->Close();
-    if (!ok)
+    if (decoded <= 0)
     {
+        // Cancelled, failed, or nothing decodable: every file the project made goes with it.
+        if (decoded == 0)
+            WflMessage(21270, "Wrong file format!");
         GetSampleCancelState().continueFlag.store(1);
         CloseProjektAndDeleteTemp(projekt);
         return nullptr;
     }
+    // Fewer frames than an exact length promised, or a reader that saw frames missing.
+    if ((decoded < claimed && (format.validMask & AFI_LENGTH_EXACT)) || (format.flags & AFI_FLAG_DAMAGED))
+        WflDamageWarning(path, decoded, claimed);
     WriteAllPagesForProjekt(projekt);
     projekt->pi_WritePending = 0;
     projekt->pi_Changes = 0;
@@ -710,6 +824,13 @@ ProjektInfo* LoadFileAsProjekt(ProjektInfo* zez, const char* path, int32_t /*ign
     if (dispatched == 0)
         return nullptr;
     code = info.ifi_Type && code != FT_LEGACY_SAMPLE ? info.ifi_Type : code;
+    // A header that gives no sample rate makes a project no clock can play: refused before
+    // anything is made.
+    if (info.ifi_SampleRate <= 0)
+    {
+        WflMessage(21270, "Wrong file format!");
+        return nullptr;
+    }
 
     bool ram = false;
     if (code != FT_LEGACY_SAMPLE)

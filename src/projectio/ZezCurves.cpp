@@ -3,6 +3,8 @@
 // past the bytes it was given.
 #include "projectio/ZezCurves.h"
 
+#include "projectio/ZezRecordBytes.h"
+
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/CurveRecords.h"
@@ -17,16 +19,6 @@
 
 namespace
 {
-// A field of a record as read: beyond `size` bytes the default stays.
-template <typename T>
-T ZcGet(const BYTE* bytes, size_t size, size_t offset, T fallback)
-{
-    if (offset + sizeof(T) > size)
-        return fallback;
-    T value;
-    std::memcpy(&value, bytes + offset, sizeof(T));
-    return value;
-}
 
 template <typename T>
 void ZcPut(BYTE* record, size_t offset, T value)
@@ -377,8 +369,8 @@ ZezTrackCurve* ZezTrackCurveReader::FindOrAdd(LONG id)
 
 bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
 {
-    const LONG kind = ZcGet<LONG>(b, n, 0, 0);
-    const LONG identity = ZcGet<LONG>(b, n, 100, 0);
+    const LONG kind = zez_bytes::GetAt<LONG>(b, n, 0, 0);
+    const LONG identity = zez_bytes::GetAt<LONG>(b, n, 100, 0);
     LONG id = ZEZ_CURVE_UNNAMED;
     if (version_ > 9199 && identity != 0)
         id = identity;
@@ -389,27 +381,27 @@ bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
         return false;
     *c = ZezTrackCurve{};
     c->id = id;
-    DWORD flags = ZcGet<DWORD>(b, n, 8, 0);
+    DWORD flags = zez_bytes::GetAt<DWORD>(b, n, 8, 0);
     if (version_ < 12000 || version_ > 12117)
     {
         flags &= ~ZEZ_CURVE_EXACT;
-        if (version_ > 12117 && (ZcGet<LONG>(b, n, 112, 0) & 2))
+        if (version_ > 12117 && (zez_bytes::GetAt<LONG>(b, n, 112, 0) & 2))
             flags |= ZEZ_CURVE_EXACT;
     }
     c->flags = flags;
-    c->setting96 = ZcGet<LONG>(b, n, 96, -65536);
+    c->setting96 = zez_bytes::GetAt<LONG>(b, n, 96, -65536);
     if (!(ZcIsNamedKind(id) && version_ <= 9199))
-        c->setting16 = ZcGet<LONG>(b, n, 16, -1);
+        c->setting16 = zez_bytes::GetAt<LONG>(b, n, 16, -1);
     if (n > 20)
         std::memcpy(c->name, b + 20, std::min<size_t>(n - 20, sizeof c->name));
     c->name[sizeof c->name - 1] = 0;
     // Files of every version carry the indexed and plug-in fields; the curve keeps them as
     // read (newer curve code derives them from the identity).
-    c->subIndex = ZcGet<LONG>(b, n, 4, -1);
-    c->pluginSlot = ZcGet<LONG>(b, n, 88, 0);
-    c->parameter = ZcGet<LONG>(b, n, 92, 0);
-    c->float104 = ZcGet<float>(b, n, 104, 0.0f);
-    c->float108 = ZcGet<float>(b, n, 108, 0.0f);
+    c->subIndex = zez_bytes::GetAt<LONG>(b, n, 4, -1);
+    c->pluginSlot = zez_bytes::GetAt<LONG>(b, n, 88, 0);
+    c->parameter = zez_bytes::GetAt<LONG>(b, n, 92, 0);
+    c->float104 = zez_bytes::GetAt<float>(b, n, 104, 0.0f);
+    c->float108 = zez_bytes::GetAt<float>(b, n, 108, 0.0f);
     last_ = static_cast<size_t>(c - curves_.data());
     lastKind_ = kind;
     return true;
@@ -417,7 +409,7 @@ bool ZezTrackCurveReader::Header(const BYTE* b, size_t n)
 
 void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
 {
-    const LONG kind = ZcGet<LONG>(b, n, 16, -1);
+    const LONG kind = zez_bytes::GetAt<LONG>(b, n, 16, -1);
     ZezTrackCurve* c = nullptr;
     if (last_ < curves_.size() && kind == lastKind_)
         c = &curves_[last_];
@@ -426,13 +418,13 @@ void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
     if (!c)
         return; // a point of no curve read so far
     ZezCurvePoint pt;
-    pt.position = ZcGet<int64_t>(b, n, 0, 0);
-    const DWORD flags = ZcGet<DWORD>(b, n, 12, 0);
+    pt.position = zez_bytes::GetAt<int64_t>(b, n, 0, 0);
+    const DWORD flags = zez_bytes::GetAt<DWORD>(b, n, 12, 0);
     pt.flags = flags & ~ZEZ_POINT_EXACT;
-    double value = version_ < 7300 ? ZcGet<LONG>(b, n, 8, 0) : ZcGet<float>(b, n, 20, 0.0f);
+    double value = version_ < 7300 ? zez_bytes::GetAt<LONG>(b, n, 8, 0) : zez_bytes::GetAt<float>(b, n, 20, 0.0f);
     if (version_ > 12117 && (flags & ZEZ_POINT_EXACT))
     {
-        const float exact = ZcGet<float>(b, n, 24, -131072.0f);
+        const float exact = zez_bytes::GetAt<float>(b, n, 24, -131072.0f);
         if (exact > -131072.0f)
             value = exact;
     }
@@ -447,7 +439,7 @@ void ZezTrackCurveReader::Point(const BYTE* b, size_t n)
 
 bool ZezTrackCurveReader::ForeignPoint(const BYTE* b, size_t n)
 {
-    const LONG code = ZcGet<LONG>(b, n, 16, -1);
+    const LONG code = zez_bytes::GetAt<LONG>(b, n, 16, -1);
     const LONG id = code == 0 ? ZEZ_CURVE_VOLUME : code == 30 ? ZEZ_CURVE_PAN : -1;
     if (id < 0)
         return true;
@@ -459,9 +451,9 @@ bool ZezTrackCurveReader::ForeignPoint(const BYTE* b, size_t n)
         c->flags = 3; // shown and switched on, as the older files' curves were
     }
     ZezCurvePoint pt;
-    pt.position = ZcGet<int64_t>(b, n, 0, 0);
-    pt.flags = ZcGet<DWORD>(b, n, 12, 0) & 1u;
-    double value = std::max<double>(ZcGet<LONG>(b, n, 8, 0), -32768.0);
+    pt.position = zez_bytes::GetAt<int64_t>(b, n, 0, 0);
+    pt.flags = zez_bytes::GetAt<DWORD>(b, n, 12, 0) & 1u;
+    double value = std::max<double>(zez_bytes::GetAt<LONG>(b, n, 8, 0), -32768.0);
     if (id != ZEZ_CURVE_VOLUME)
         value = std::min(value, 32767.0);
     pt.value = value;
@@ -511,49 +503,49 @@ size_t ZezObjectCurveReader::FindOrCreate(LONG id)
 
 bool ZezObjectCurveReader::Header(const BYTE* b, size_t n)
 {
-    const LONG id = ZezObjectCurveFileKind(ZcGet<LONG>(b, n, 0, 0));
+    const LONG id = ZezObjectCurveFileKind(zez_bytes::GetAt<LONG>(b, n, 0, 0));
     last_ = FindOrCreate(id);
     if (last_ == SIZE_MAX)
         return false;
     ZezObjectCurve& c = curves_[last_];
-    const LONG mode = ZcGet<LONG>(b, n, 12, -1);
-    DWORD flags = ZcGet<DWORD>(b, n, 8, 0) & ~ZEZ_CURVE_EXACT;
+    const LONG mode = zez_bytes::GetAt<LONG>(b, n, 12, -1);
+    DWORD flags = zez_bytes::GetAt<DWORD>(b, n, 8, 0) & ~ZEZ_CURVE_EXACT;
     if ((mode & 2) && !(mode & 1))
         flags |= ZEZ_CURVE_EXACT;
     c.flags = flags & ~0x3000u;
     std::memset(c.data, 0, sizeof c.data);
     if (n > 20)
         std::memcpy(c.data, b + 20, std::min<size_t>(n - 20, sizeof c.data));
-    c.setting44 = ZcGet<LONG>(b, n, 44, 0);
-    c.setting48 = static_cast<uint16_t>(ZcGet<DWORD>(b, n, 48, 0));
-    c.lower = ZcGet<float>(b, n, 84, -32767.0f);
-    c.upper = ZcGet<float>(b, n, 88, 32767.0f);
+    c.setting44 = zez_bytes::GetAt<LONG>(b, n, 44, 0);
+    c.setting48 = static_cast<uint16_t>(zez_bytes::GetAt<DWORD>(b, n, 48, 0));
+    c.lower = zez_bytes::GetAt<float>(b, n, 84, -32767.0f);
+    c.upper = zez_bytes::GetAt<float>(b, n, 88, 32767.0f);
     c.points.clear();
-    c.setting16 = version_ >= 9801 ? ZcGet<LONG>(b, n, 16, -1) : -1;
+    c.setting16 = version_ >= 9801 ? zez_bytes::GetAt<LONG>(b, n, 16, -1) : -1;
     return true;
 }
 
 bool ZezObjectCurveReader::Point(const BYTE* b, size_t n, bool wide)
 {
-    const LONG id = ZezObjectCurveFileKind(ZcGet<LONG>(b, n, wide ? 12 : 16, 0));
+    const LONG id = ZezObjectCurveFileKind(zez_bytes::GetAt<LONG>(b, n, wide ? 12 : 16, 0));
     const size_t index = last_ < curves_.size() && curves_[last_].id == id ? last_ : FindOrCreate(id);
     if (index == SIZE_MAX)
         return false;
     ZezObjectCurve& c = curves_[index];
     ZezCurvePoint pt;
-    pt.position = ZcGet<int64_t>(b, n, 0, 0);
+    pt.position = zez_bytes::GetAt<int64_t>(b, n, 0, 0);
     if (wide)
     {
-        const DWORD flags = ZcGet<DWORD>(b, n, 8, 0);
+        const DWORD flags = zez_bytes::GetAt<DWORD>(b, n, 8, 0);
         pt.flags = flags & ~ZEZ_POINT_EXACT;
-        pt.value = ((c.flags & ZEZ_CURVE_EXACT) && (flags & ZEZ_POINT_EXACT)) ? ZcGet<double>(b, n, 24, 0.0)
-                                                                               : ZcGet<float>(b, n, 16, 0.0f);
-        pt.extra = ZcGet<int64_t>(b, n, 32, 0);
+        pt.value = ((c.flags & ZEZ_CURVE_EXACT) && (flags & ZEZ_POINT_EXACT)) ? zez_bytes::GetAt<double>(b, n, 24, 0.0)
+                                                                               : zez_bytes::GetAt<float>(b, n, 16, 0.0f);
+        pt.extra = zez_bytes::GetAt<int64_t>(b, n, 32, 0);
     }
     else
     {
-        pt.flags = ZcGet<DWORD>(b, n, 12, 0);
-        pt.value = version_ < 7300 ? ZcGet<LONG>(b, n, 8, 0) : ZcGet<float>(b, n, 20, 0.0f);
+        pt.flags = zez_bytes::GetAt<DWORD>(b, n, 12, 0);
+        pt.value = version_ < 7300 ? zez_bytes::GetAt<LONG>(b, n, 8, 0) : zez_bytes::GetAt<float>(b, n, 20, 0.0f);
     }
     if (!(pt.value == pt.value))
         pt.value = 0.0;

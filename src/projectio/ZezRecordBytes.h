@@ -4,8 +4,10 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace zez_bytes
@@ -17,14 +19,27 @@ inline void Put(std::vector<BYTE>& record, size_t offset, T value)
         std::memcpy(record.data() + offset, &value, sizeof(T));
 }
 
+// A field of a record read from a file: beyond `size` bytes the default stays. A floating-point
+// field that holds no finite number (NaN, infinity) reads as its default too: every reader of
+// project records takes its numbers through here, so no such value reaches a conversion or a
+// comparison that assumes an ordered number.
+template <typename T>
+inline T GetAt(const BYTE* bytes, size_t size, size_t offset, T fallback)
+{
+    if (offset + sizeof(T) > size)
+        return fallback;
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof(T));
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value))
+            return fallback;
+    return value;
+}
+
 template <typename T>
 inline T Get(const std::vector<BYTE>& record, size_t offset, T fallback)
 {
-    if (offset + sizeof(T) > record.size())
-        return fallback;
-    T value;
-    std::memcpy(&value, record.data() + offset, sizeof(T));
-    return value;
+    return GetAt<T>(record.data(), record.size(), offset, fallback);
 }
 
 // A text field: cut on a character boundary to size - 1 bytes, zero-filled.

@@ -156,14 +156,16 @@ TEST(Mp3Reader, DecodesLameFilesAsMpg123Does)
         ASSERT_TRUE(reader);
         AudioFormatInfo info{};
         ASSERT_EQ(reader->GetFormat(&info, 0), S_OK);
-        EXPECT_EQ(info.validMask, 0xBBu);
+        // Without a length frame the length is an estimate, and says so.
+        const bool counted = std::string(c.name) != "notag.mp3";
+        EXPECT_EQ(info.validMask, counted ? 0xBBu : 0xBBu & ~AFI_LENGTH_EXACT);
         EXPECT_EQ(info.codecId, 1u);
         EXPECT_EQ(info.format.wFormatTag, WAVE_FORMAT_PCM);
         EXPECT_EQ(info.format.nChannels, c.channels);
         EXPECT_EQ(info.format.nSamplesPerSec, static_cast<DWORD>(c.rate));
         if (c.description)
             EXPECT_STREQ(info.description, c.description);
-        if (std::string(c.name) != "notag.mp3") // without a length frame the length is estimated
+        if (counted)
             EXPECT_EQ(info.length * c.channels, static_cast<int64_t>(reference.size()));
         ExpectClose(As<int16_t>(ReadAll(reader.get(), 1000)), reference);
         // Back at the start after reading elsewhere: the same samples again.

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace zeztest;
@@ -500,4 +502,48 @@ TEST_F(ZezRoundTrip, FailedSaveLeavesTheOldFileAlone)
     EXPECT_EQ(SaveZezFile(p, path.c_str(), 0), 0);
     EXPECT_EQ(ReadFile(path), before);
     DeleteProjekt(p);
+}
+
+// A float field of a record that holds no number (NaN, infinity) reads as the field's default:
+// the object volume is converted to a whole number, which a NaN does not have.
+TEST_F(ZezRoundTrip, FloatFieldsThatHoldNoNumberReadAsTheirDefaults)
+{
+    ProjektInfo* p = BuildProject();
+    const std::string path = dir_ / "NaN.ZEZ";
+    ASSERT_EQ(SaveZezFile(p, path.c_str(), 0), 1);
+    DeleteProjekt(p);
+    Bytes file = ReadFile(path);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    size_t objects = 0;
+    for (size_t at = 0; at + 8 + zez_object::kStretchFactor + 4 <= file.size(); ++at)
+        if (std::memcmp(file.data() + at, "objc", 4) == 0 && Le32(file, at + 4) >= ZEZ_OBJECT_RECORD_SIZE)
+        {
+            ++objects;
+            const size_t data = at + 8;
+            std::memcpy(file.data() + data + zez_object::kVolume, &nan, 4);
+            std::memcpy(file.data() + data + zez_object::kPan, &inf, 4);
+            std::memcpy(file.data() + data + zez_object::kStretchFactor, &nan, 4);
+            std::memcpy(file.data() + data + zez_object::kFadeInShape, &nan, 4);
+            std::memcpy(file.data() + data + zez_object::kFadeOutShape, &inf, 4);
+        }
+    ASSERT_GE(objects, 2u);
+    WriteFile(path, file);
+    ZezLoadResult result{};
+    ProjektInfo* loaded = LoadZez(path.c_str(), 0, &result);
+    ASSERT_NE(loaded, nullptr) << result.failure;
+    size_t seen = 0;
+    for (ListNode* t = GetHead(&loaded->pi_Tracks); t; t = GetSucc(t))
+        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
+        {
+            const auto* ple = static_cast<const PlayListEntry*>(o);
+            ++seen;
+            EXPECT_EQ(ple->ple_Volume, 65535);
+            EXPECT_EQ(ple->ple_Pan, 0.0f);
+            EXPECT_EQ(ple->ple_StretchFactor, 1.0f);
+            EXPECT_EQ(ple->ple_FadeInAnchorRatio, 0.0f);
+            EXPECT_EQ(ple->ple_FadeOutAnchorRatio, 0.0f);
+        }
+    EXPECT_EQ(seen, objects);
+    DeleteProjekt(loaded);
 }
