@@ -258,307 +258,396 @@ AsioTime* AsioBufferSwitchTimeInfo(AsioTime* timeInfo, int32_t half, AsioBool pr
     return AsioProcessBlock(timeInfo, half, processNow);
 }
 
-AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow)
+namespace
 {
-    AsioEngine& e = GetAsioEngine();
-    AsioEngineFlags& f = GetAsioFlags();
-    AsioRenderValues& rv = GetAsioRenderValues();
-    const bool dry = processNow == kAsioDryPass;
-
-    // Entry.
-    f.callbackBusy.store(true);
-    const DWORD now = timeGetTime();
-    const int64_t start = ProcessCounter();
-    if (!dry)
+// What one driver block knows; the steps of `AsioProcessBlock` share it. It lives on the
+// driver thread's stack: nothing here allocates.
+struct AsioBlockRun
+{
+    AsioBlockRun(AsioEngine& engine, AsioEngineFlags& flags, AsioRenderValues& values, int32_t half_, bool dry_)
+        : e(engine), f(flags), rv(values), half(half_), dry(dry_)
     {
-        if (e.previousCallbackStart)
-            RecordPerformanceTicks(PERF_CURVE_ASIO_TOTAL, start - e.previousCallbackStart);
-        const DWORD self = GetCurrentThreadId();
-        if (e.driverThread.exchange(self) != self)
-            SetAsioBufferSwitchThreadId(self);
     }
-
-    // Thread set-up, not on the program's main thread.
-    if (f.threadSetupPending.load())
-    {
-        if (dry)
-            SetupAsioCallbackThread(true);
-        else if (GetCurrentThreadId() != GetAsioMainThread())
-            SetupAsioCallbackThread(false);
-    }
-
-    // Time information.
-    if (timeInfo)
-        e.lastTimeInfo = *timeInfo;
-    e.systemTime.store(static_cast<double>(now) * 1000000.0);
-    const int64_t position = timeInfo && (timeInfo->timeInfo.flags & kAsioSamplePositionValid)
-                                 ? AsioToInt64(timeInfo->timeInfo.samplePosition)
-                                 : 0;
-    const bool timeCodeValid = timeInfo && (timeInfo->timeCode.flags & kAsioTcValid);
-    const int64_t tc = timeCodeValid ? AsioToInt64(timeInfo->timeCode.timeCodeSamples) : 0;
-    e.samplePosition.store(position);
-    e.timeCodeSamples.store(tc);
-    const uint32_t delta = now - e.lastCallbackTime.load();
-    e.lastCallbackTime.store(now);
-    const uint32_t sync = GetOptionWord(kSyncOptionWord);
-    const double rate = e.sampleRate;
-    const double blockMs = rate > 0 ? position * 1000.0 / rate : 0.0;
-    if (timeCodeValid)
-    {
-        f.supportsTimeCode.store(true);
-        if (sync & kSyncAppIn)
-            CheckAsioTimecode(rate > 0 ? tc * 1000.0 / rate : 0.0, tc, now, blockMs, 1);
-    }
-
-    // The block.
-    const int32_t blockLength = e.bufferSize;
-    const int32_t duration = rate > 0 ? static_cast<int32_t>(blockLength * 1000000.0 / rate) : 1;
-    SetBlockDuration(duration);
-    g_blockContext.timeMs = now;
-    g_blockContext.samplePosition = position;
-    g_blockContext.deltaMs = delta;
-    g_blockContext.blockLength = blockLength;
-    g_blockContext.half = half;
-    g_blockContext.cycle = (g_blockContext.cycle + 1) % 16;
-    g_blockContext.workers = EngineServices().asioRenderWorkerCount();
-    int64_t playPosition = rv.playPosition.load();
-    ConsumePositionQueue(rv, &playPosition, blockLength);
-    rv.playPosition.store(playPosition);
-
+    AsioEngine& e;
+    AsioEngineFlags& f;
+    AsioRenderValues& rv;
+    int32_t half = 0;
+    bool dry = false;
+    DWORD now = 0;
+    int64_t start = 0;
+    int64_t position = 0;
+    int64_t tc = 0;
+    uint32_t delta = 0;
+    uint32_t sync = 0;
+    double blockMs = 0.0;
+    int32_t blockLength = 0;
+    int32_t duration = 1;
+    int64_t playPosition = 0;
+    ProjektInfo* project = nullptr;
+    bool projectTaken = false;
+    float* mix = nullptr;
+    float* worker0 = nullptr;
+    uint8_t* scratch = nullptr;
+    bool buffersFit = false;
+    int32_t expectedHalf = 0;
+    int32_t tracks = 0;
+    bool lowLatency = false; // the low-latency monitoring of the played project renders here
+    bool engineActive = false;
+    uint32_t renderFlags = 0;
+    bool prepared = false;
     bool carriedData = false;
     bool unitBufferDone = false;
     WaveOutUnit* lostUnit = nullptr;
     AsioBlockRender render;
+};
+
+// The half the driver reports as the one it plays, where it reports dropped blocks.
+int32_t DriverReportedHalf(const AsioEngineFlags& f, int32_t half)
+{
+    if (f.reportsDroppedBuffers.load())
+    {
+        uint8_t record[16] = {};
+        if (ASIOFuture(kAsioDroppedBufferSelector, record) == GetAsioDroppedBufferAnswer())
+            std::memcpy(&half, record + 12, 4);
+    }
+    return half;
+}
+
+// Entry: the callback is busy, the period is timed, the driver's thread is known and set up
+// (not on the program's main thread).
+void EnterAsioBlock(AsioBlockRun& b)
+{
+    b.f.callbackBusy.store(true);
+    b.now = timeGetTime();
+    b.start = ProcessCounter();
+    if (!b.dry)
+    {
+        if (b.e.previousCallbackStart)
+            RecordPerformanceTicks(PERF_CURVE_ASIO_TOTAL, b.start - b.e.previousCallbackStart);
+        const DWORD self = GetCurrentThreadId();
+        if (b.e.driverThread.exchange(self) != self)
+            SetAsioBufferSwitchThreadId(self);
+    }
+    if (b.f.threadSetupPending.load())
+    {
+        if (b.dry)
+            SetupAsioCallbackThread(true);
+        else if (GetCurrentThreadId() != GetAsioMainThread())
+            SetupAsioCallbackThread(false);
+    }
+}
+
+// The driver's time information: sample position, time code and the time-code check.
+void ReadAsioTimeInfo(AsioBlockRun& b, const AsioTime* timeInfo)
+{
+    AsioEngine& e = b.e;
+    if (timeInfo)
+        e.lastTimeInfo = *timeInfo;
+    e.systemTime.store(static_cast<double>(b.now) * 1000000.0);
+    b.position = timeInfo && (timeInfo->timeInfo.flags & kAsioSamplePositionValid)
+                     ? AsioToInt64(timeInfo->timeInfo.samplePosition)
+                     : 0;
+    const bool timeCodeValid = timeInfo && (timeInfo->timeCode.flags & kAsioTcValid);
+    b.tc = timeCodeValid ? AsioToInt64(timeInfo->timeCode.timeCodeSamples) : 0;
+    e.samplePosition.store(b.position);
+    e.timeCodeSamples.store(b.tc);
+    b.delta = b.now - e.lastCallbackTime.load();
+    e.lastCallbackTime.store(b.now);
+    b.sync = GetOptionWord(kSyncOptionWord);
+    const double rate = e.sampleRate;
+    b.blockMs = rate > 0 ? b.position * 1000.0 / rate : 0.0;
+    if (timeCodeValid)
+    {
+        b.f.supportsTimeCode.store(true);
+        if (b.sync & kSyncAppIn)
+            CheckAsioTimecode(rate > 0 ? b.tc * 1000.0 / rate : 0.0, b.tc, b.now, b.blockMs, 1);
+    }
+}
+
+// The block's context for the render, and the play position moved by queued position changes.
+void StartAsioBlock(AsioBlockRun& b)
+{
+    const double rate = b.e.sampleRate;
+    b.blockLength = b.e.bufferSize;
+    b.duration = rate > 0 ? static_cast<int32_t>(b.blockLength * 1000000.0 / rate) : 1;
+    SetBlockDuration(b.duration);
+    g_blockContext.timeMs = b.now;
+    g_blockContext.samplePosition = b.position;
+    g_blockContext.deltaMs = b.delta;
+    g_blockContext.blockLength = b.blockLength;
+    g_blockContext.half = b.half;
+    g_blockContext.cycle = (g_blockContext.cycle + 1) % 16;
+    g_blockContext.workers = EngineServices().asioRenderWorkerCount();
+    int64_t playPosition = b.rv.playPosition.load();
+    ConsumePositionQueue(b.rv, &playPosition, b.blockLength);
+    b.rv.playPosition.store(playPosition);
+    b.playPosition = playPosition;
+}
+
+// The monitored project, if its access can be taken without waiting.
+void TakeAsioProject(AsioBlockRun& b)
+{
+    b.project = GetMonitoredProject();
+    b.projectTaken =
+        b.project && TryEnterCounted(reinterpret_cast<LONG volatile*>(&b.project->pi_Access), 0, 0) == 1;
+    if (!b.projectTaken)
+        b.project = nullptr;
+}
+
+// The buffers were made for the block length at the start; a longer block would need new ones,
+// which the driver's thread does not allocate: the loop is restarted instead.
+void TakeAsioBuffers(AsioBlockRun& b)
+{
+    b.mix = GetAsioMixBuffer();
+    b.worker0 = GetAsioWorkerBuffer(0);
+    b.scratch = GetAsioSwapScratch();
+    b.buffersFit = b.mix && b.worker0 && b.scratch && GetAsioMixBufferSamples() >= 2 * b.blockLength;
+    if (!b.buffersFit && !b.dry && !g_restartRequested)
+    {
+        g_restartRequested = true;
+        PostToMainFrame(WM_COMMAND, kAsioResetCommand, 0);
+    }
+}
+
+// Inputs: time-code starts, the audio time code, the record inputs and the driver's first word
+// on dropped blocks.
+void ProcessAsioInputs(AsioBlockRun& b)
+{
+    AsioEngine& e = b.e;
+    if (IsAsioDeviceMode() && !(b.sync & kSyncSmpteIn))
+        ProcessTimecodeStarts(e, b.project, b.tc, b.position, b.blockLength, 0);
+    TakeAsioBuffers(b);
+    if (b.buffersFit && IsAsioDeviceMode() && (b.sync & kSyncSmpteIn))
+        ProcessAudioTimecode(e, b.project, b.half, b.blockLength, b.now, b.blockMs, b.mix, b.scratch);
+    const bool recordingRuns = halmora::seams::Recording().recordingRuns();
+    const bool preRecord = OptionBit(10, 0x1) && !b.dry;
+    if (b.buffersFit && IsAsioDeviceMode() && (recordingRuns || preRecord))
+    {
+        AsioInputBlock block{b.blockLength, b.half,   e.inputBuffers, e.bufferInfos,  e.channelInfos,
+                             b.mix,         b.worker0, e.lostBufferCount.load(), recordingRuns, preRecord};
+        b.carriedData |= halmora::seams::Recording().recordAsioInputs(block);
+    }
+    b.expectedHalf = DriverReportedHalf(b.f, b.half);
+}
+
+// The render of the tracks for this block, when the project is ready for it.
+void RenderAsioTracks(AsioBlockRun& b)
+{
+    AsioRenderSource& source = GetAsioRenderSource();
+    ProjektInfo* project = b.project;
+    b.tracks = project ? project->pi_Mode : 0;
+    g_renderRequest = AsioRenderRequest{0, b.tracks, b.e.outputBuffers};
+    b.lowLatency = project && GetLowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
+    b.engineActive =
+        (GetDeviceLayerState().asioPlayRunning.load() || b.rv.stopCountdown.load() != 0) && IsAsioDeviceMode();
+    halmora::seams::Plugins().blockStarts(b.playPosition, b.blockLength, -1, b.engineActive);
+    for (int32_t w = 0; w < g_blockContext.workers; ++w)
+        halmora::seams::Plugins().blockStarts(b.playPosition, b.blockLength, 33 + w, b.engineActive);
+    b.renderFlags = (b.engineActive && !g_engineWasActive) ? 0x100 : 0;
+    if (OptionBit(9, 0x20000000))
+        b.renderFlags |= 0x200;
+    g_engineWasActive = b.engineActive;
+    if (b.rv.positionResetPending.load() && b.engineActive)
+    {
+        source.ApplyPositionReset();
+        SetAsioPlayPosition(-2, 1, b.now);
+    }
+    b.prepared = b.buffersFit && project &&
+                 (b.lowLatency || halmora::seams::Recording().isTrackInputMonitored(nullptr, -1) != 0) &&
+                 source.Ready(b.blockLength);
+    if (b.prepared)
+    {
+        RunAsioRender(b.render, project, b.engineActive && b.lowLatency, b.blockLength, b.renderFlags);
+        b.carriedData |= b.render.dataRendered;
+    }
+}
+
+// The monitoring matrix's share of one output pair: the rendered tracks (or the inputs when
+// nothing is rendered), unless direct monitoring replaces it.
+void MixAsioMatrixPair(AsioBlockRun& b, const MonitoringMatrixView& matrix, int32_t pair, bool directReplaces,
+                       bool firstPair)
+{
+    AsioEngine& e = b.e;
+    float* mix = b.mix;
+    const int32_t column = 2 * FindAsioPairIndex(pair, false);
+    const int32_t rows = e.inputBuffers + 2 * b.tracks;
+    if (!matrix.gains || column < 0 || matrix.rows < rows || matrix.columns < column + 2 ||
+        ProcessLatencyPing(pair, mix, b.blockLength, b.half, b.scratch))
+        return;
+    if (!directReplaces && b.prepared)
+    {
+        AsioRenderSource& source = GetAsioRenderSource();
+        for (int32_t t = 0; t < b.tracks; ++t)
+            for (int32_t s = 0; s < 2; ++s)
+                for (int32_t k = 0; k < 2; ++k)
+                {
+                    const float gain = matrix.gains[(e.inputBuffers + 2 * t + s) * matrix.columns + column + k];
+                    const float* track = source.TrackOutput(t);
+                    if (gain > 1e-6f && track)
+                        for (int32_t i = 0; i < b.blockLength; ++i)
+                            mix[2 * i + k] += track[2 * i + s] * gain;
+                }
+        if (b.lowLatency || !(b.renderFlags & 0x200))
+            source.FinishPair(pair, b.renderFlags);
+        WriteAsioRenderOutput(b.render, pair, mix, b.blockLength, firstPair);
+    }
+    else if (!directReplaces)
+    {
+        for (int32_t c = 0; c < e.inputBuffers; ++c)
+            for (int32_t k = 0; k < 2; ++k)
+            {
+                const float gain = matrix.gains[c * matrix.columns + column + k];
+                if (gain != 0.0f && e.bufferInfos[c].buffers[b.half])
+                    AddAsioToFloat(e.channelInfos[c].type, e.bufferInfos[c].buffers[b.half], mix + k, b.blockLength,
+                                   true, gain, b.scratch);
+            }
+    }
+    if (b.lowLatency && halmora::seams::Metering().meteredDevicePair() == pair)
+        halmora::seams::Metering().feedDeviceMeters(pair, mix, b.blockLength);
+}
+
+// Outputs, pair by pair: the matrix's mix and the buffered unit of the pair, converted into
+// the driver's buffers.
+void WriteAsioOutputs(AsioBlockRun& b)
+{
+    AsioEngine& e = b.e;
+    const MonitoringMatrixView matrix = GetMonitoringMatrixView();
+    const bool directReplaces = OptionBit(4, kFlags4DirectMonitoring) && !b.lowLatency &&
+                                !halmora::seams::Recording().isAsioQuickPunchMonitoring();
+    const bool fading = b.rv.stopCountdown.load() != 0;
+    bool firstPair = true;
+    for (int32_t u = 0; b.buffersFit && u + 1 < e.outputBuffers; u += 2)
+    {
+        AsioBufferInfo& left = e.bufferInfos[e.inputBuffers + u];
+        AsioBufferInfo& right = e.bufferInfos[e.inputBuffers + u + 1];
+        const int32_t leftType = e.channelInfos[e.inputBuffers + u].type;
+        const int32_t rightType = e.channelInfos[e.inputBuffers + u + 1].type;
+        const int32_t pair = left.channelNum / 2;
+        WaveOutUnit* unit = b.engineActive && !b.lowLatency ? ProcessUnitOfPair(pair, e.outputBuffers / 2) : nullptr;
+        std::fill(b.mix, b.mix + 2 * b.blockLength, 0.0f);
+        if (b.f.monitoringMatrixActive.load())
+            MixAsioMatrixPair(b, matrix, pair, directReplaces, firstPair);
+        if (unit)
+        {
+            b.carriedData |= ProcessBufferedUnit(unit, b.mix, b.blockLength, fading, e, &b.unitBufferDone) > 0;
+            b.lostUnit = unit;
+        }
+        auto* l = static_cast<uint8_t*>(left.buffers[b.half]);
+        auto* r = static_cast<uint8_t*>(right.buffers[b.half]);
+        if (l) FloatToAsio(leftType, &l, b.mix, b.blockLength, 2, nullptr, &GetAsioDitherScratch());
+        if (r) FloatToAsio(rightType, &r, b.mix + 1, b.blockLength, 2, nullptr, &GetAsioDitherScratch());
+        firstPair = false;
+    }
+}
+
+// After the outputs: the driver is told, MIDI and the plug-ins end their block.
+void FinishAsioOutputs(AsioBlockRun& b)
+{
+    if (b.e.postOutput && !b.dry)
+        ASIOOutputReady();
+    if (b.e.graceCountdown.load() > 0)
+        b.e.graceCountdown.fetch_sub(1);
+    halmora::seams::Midi().flushMidiOutput();
+    halmora::seams::Plugins().blockEnded(-1);
+    for (int32_t w = 0; w < g_blockContext.workers; ++w)
+        halmora::seams::Plugins().blockEnded(33 + w);
+}
+
+// The stop countdown of an output reset.
+void CountDownAsioStop(AsioBlockRun& b)
+{
+    AsioRenderValues& rv = b.rv;
+    const int32_t countdown = rv.stopCountdown.load();
+    if (countdown <= 0)
+        return;
+    const int32_t next = countdown - 1;
+    if (countdown == 1 || (next < 1000 && b.render.renderPosition < 0 && !b.render.keepRendering))
+    {
+        rv.stopCountdown.store(0);
+        SetEvent(GetAsioStopEvent());
+    }
+    else
+        rv.stopCountdown.store(next);
+}
+
+// Lost blocks: the driver's own report where it gives one, otherwise the intervals between
+// blocks that carried data.
+void CheckAsioLostBlocks(AsioBlockRun& b, int32_t driverHalf)
+{
+    AsioEngine& e = b.e;
+    const bool recordingMarks = IsAsioDeviceMode() && halmora::seams::Recording().recordingActive();
+    if (b.f.reportsDroppedBuffers.load())
+    {
+        if (driverHalf != b.half)
+            ProcessLostBlock(e, b.lostUnit, recordingMarks && b.expectedHalf != b.half);
+        return;
+    }
+    if (halmora::model::Hooks().factorSetting(kSettingDisableDroppedSwDetection))
+        return;
+    const int64_t end = ProcessCounter();
+    if (e.previousCallbackEnd && b.carriedData)
+    {
+        const int32_t interval = static_cast<int32_t>(ProcessMicroseconds(end - e.previousCallbackEnd));
+        int64_t sum = 0;
+        if (e.intervalHistoryCount < 8)
+            e.intervalHistory[e.intervalHistoryCount++] = interval;
+        else
+        {
+            std::memmove(e.intervalHistory, e.intervalHistory + 1, 7 * sizeof(int32_t));
+            e.intervalHistory[7] = interval;
+            for (int32_t v : e.intervalHistory) sum += v;
+        }
+        if (interval >= 2 * b.duration - 100 || sum >= 9LL * b.duration)
+        {
+            e.intervalHistoryCount = 0;
+            ProcessLostBlock(e, b.lostUnit, recordingMarks);
+        }
+    }
+    e.previousCallbackEnd = end;
+}
+} // namespace
+
+AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow)
+{
+    AsioBlockRun b(GetAsioEngine(), GetAsioFlags(), GetAsioRenderValues(), half, processNow == kAsioDryPass);
+    EnterAsioBlock(b);
+    ReadAsioTimeInfo(b, timeInfo);
+    StartAsioBlock(b);
+
     {
         LockListAccess deviceLock(true, kDeviceLock);
-        ProjektInfo* project = GetMonitoredProject();
-        const bool projectTaken =
-            project && TryEnterCounted(reinterpret_cast<LONG volatile*>(&project->pi_Access), 0, 0) == 1;
-        if (!projectTaken)
-            project = nullptr;
-
-        if (IsAsioDeviceMode() && !(sync & kSyncSmpteIn))
-            ProcessTimecodeStarts(e, project, tc, position, blockLength, 0);
-
-        // The buffers were made for the block length at the start; a longer block would need
-        // new ones, which the driver's thread does not allocate: the loop is restarted instead.
-        float* mix = GetAsioMixBuffer();
-        float* worker0 = GetAsioWorkerBuffer(0);
-        uint8_t* scratch = GetAsioSwapScratch();
-        const bool buffersFit = mix && worker0 && scratch && GetAsioMixBufferSamples() >= 2 * blockLength;
-        if (!buffersFit && !dry && !g_restartRequested)
-        {
-            g_restartRequested = true;
-            PostToMainFrame(WM_COMMAND, kAsioResetCommand, 0);
-        }
-
-        if (buffersFit && IsAsioDeviceMode() && (sync & kSyncSmpteIn))
-            ProcessAudioTimecode(e, project, half, blockLength, now, blockMs, mix, scratch);
-
-        // Record inputs.
-        const bool recordingRuns = halmora::seams::Recording().recordingRuns();
-        const bool preRecord = OptionBit(10, 0x1) && !dry;
-        if (buffersFit && IsAsioDeviceMode() && (recordingRuns || preRecord))
-        {
-            AsioInputBlock block{blockLength,         half,   e.inputBuffers, e.bufferInfos, e.channelInfos, mix,
-                                 worker0,             e.lostBufferCount.load(), recordingRuns, preRecord};
-            carriedData |= halmora::seams::Recording().recordAsioInputs(block);
-        }
-
-        // Hardware lost-block check, first call.
-        int32_t expectedHalf = half;
-        if (f.reportsDroppedBuffers.load())
-        {
-            uint8_t record[16] = {};
-            if (ASIOFuture(kAsioDroppedBufferSelector, record) == GetAsioDroppedBufferAnswer())
-                std::memcpy(&expectedHalf, record + 12, 4);
-        }
-
-        // Render preparation.
-        AsioRenderSource& source = GetAsioRenderSource();
-        const int32_t tracks = project ? project->pi_Mode : 0;
-        g_renderRequest = AsioRenderRequest{0, tracks, e.outputBuffers};
-        const bool h = project && GetLowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
-        const bool engineActive =
-            (GetDeviceLayerState().asioPlayRunning.load() || rv.stopCountdown.load() != 0) && IsAsioDeviceMode();
-        halmora::seams::Plugins().blockStarts(playPosition, blockLength, -1, engineActive);
-        for (int32_t w = 0; w < g_blockContext.workers; ++w)
-            halmora::seams::Plugins().blockStarts(playPosition, blockLength, 33 + w, engineActive);
-        uint32_t renderFlags = (engineActive && !g_engineWasActive) ? 0x100 : 0;
-        if (OptionBit(9, 0x20000000))
-            renderFlags |= 0x200;
-        g_engineWasActive = engineActive;
-        if (rv.positionResetPending.load() && engineActive)
-        {
-            source.ApplyPositionReset();
-            SetAsioPlayPosition(-2, 1, now);
-        }
-        const bool prepared = buffersFit && project &&
-                              (h || halmora::seams::Recording().isTrackInputMonitored(nullptr, -1) != 0) &&
-                              source.Ready(blockLength);
-        if (prepared)
-        {
-            RunAsioRender(render, project, engineActive && h, blockLength, renderFlags);
-            carriedData |= render.dataRendered;
-        }
-
-        // Outputs, pair by pair.
-        const MonitoringMatrixView matrix = GetMonitoringMatrixView();
-        const bool directReplaces = OptionBit(4, kFlags4DirectMonitoring) && !h &&
-                                    !halmora::seams::Recording().isAsioQuickPunchMonitoring();
-        const bool fading = rv.stopCountdown.load() != 0;
-        bool firstPair = true;
-        for (int32_t u = 0; buffersFit && u + 1 < e.outputBuffers; u += 2)
-        {
-            AsioBufferInfo& left = e.bufferInfos[e.inputBuffers + u];
-            AsioBufferInfo& right = e.bufferInfos[e.inputBuffers + u + 1];
-            const int32_t leftType = e.channelInfos[e.inputBuffers + u].type;
-            const int32_t rightType = e.channelInfos[e.inputBuffers + u + 1].type;
-            const int32_t pair = left.channelNum / 2;
-            WaveOutUnit* unit = engineActive && !h ? ProcessUnitOfPair(pair, e.outputBuffers / 2) : nullptr;
-            std::fill(mix, mix + 2 * blockLength, 0.0f);
-            if (f.monitoringMatrixActive.load())
-            {
-                const int32_t column = 2 * FindAsioPairIndex(pair, false);
-                const int32_t rows = e.inputBuffers + 2 * tracks;
-                if (matrix.gains && column >= 0 && matrix.rows >= rows && matrix.columns >= column + 2 &&
-                    !ProcessLatencyPing(pair, mix, blockLength, half, scratch))
-                {
-                    if (!directReplaces && prepared)
-                    {
-                        for (int32_t t = 0; t < tracks; ++t)
-                            for (int32_t s = 0; s < 2; ++s)
-                                for (int32_t k = 0; k < 2; ++k)
-                                {
-                                    const float gain = matrix.gains[(e.inputBuffers + 2 * t + s) * matrix.columns + column + k];
-                                    const float* track = source.TrackOutput(t);
-                                    if (gain > 1e-6f && track)
-                                        for (int32_t i = 0; i < blockLength; ++i)
-                                            mix[2 * i + k] += track[2 * i + s] * gain;
-                                }
-                        if (h || !(renderFlags & 0x200))
-                            source.FinishPair(pair, renderFlags);
-                        WriteAsioRenderOutput(render, pair, mix, blockLength, firstPair);
-                    }
-                    else if (!directReplaces)
-                    {
-                        for (int32_t c = 0; c < e.inputBuffers; ++c)
-                            for (int32_t k = 0; k < 2; ++k)
-                            {
-                                const float gain = matrix.gains[c * matrix.columns + column + k];
-                                if (gain != 0.0f && e.bufferInfos[c].buffers[half])
-                                    AddAsioToFloat(e.channelInfos[c].type, e.bufferInfos[c].buffers[half], mix + k,
-                                                   blockLength, true, gain, scratch);
-                            }
-                    }
-                    if (h && halmora::seams::Metering().meteredDevicePair() == pair)
-                        halmora::seams::Metering().feedDeviceMeters(pair, mix, blockLength);
-                }
-                if (unit)
-                {
-                    carriedData |= ProcessBufferedUnit(unit, mix, blockLength, fading, e, &unitBufferDone) > 0;
-                    lostUnit = unit;
-                }
-            }
-            else if (unit)
-            {
-                carriedData |= ProcessBufferedUnit(unit, mix, blockLength, fading, e, &unitBufferDone) > 0;
-                lostUnit = unit;
-            }
-            auto* l = static_cast<uint8_t*>(left.buffers[half]);
-            auto* r = static_cast<uint8_t*>(right.buffers[half]);
-            if (l) FloatToAsio(leftType, &l, mix, blockLength, 2, nullptr, &GetAsioDitherScratch());
-            if (r) FloatToAsio(rightType, &r, mix + 1, blockLength, 2, nullptr, &GetAsioDitherScratch());
-            firstPair = false;
-        }
-
+        TakeAsioProject(b);
+        ProcessAsioInputs(b);
+        RenderAsioTracks(b);
+        WriteAsioOutputs(b);
         // End of the block: the project and the lock go back first.
-        if (projectTaken)
-            LeaveCounted(reinterpret_cast<LONG volatile*>(&project->pi_Access));
-        deviceLock.Unlock();
-
-        int32_t driverHalf = half;
-        if (f.reportsDroppedBuffers.load())
-        {
-            uint8_t record[16] = {};
-            if (ASIOFuture(kAsioDroppedBufferSelector, record) == GetAsioDroppedBufferAnswer())
-                std::memcpy(&driverHalf, record + 12, 4);
-        }
-        if (e.postOutput && !dry)
-            ASIOOutputReady();
-        if (e.graceCountdown.load() > 0)
-            e.graceCountdown.fetch_sub(1);
-        halmora::seams::Midi().flushMidiOutput();
-        halmora::seams::Plugins().blockEnded(-1);
-        for (int32_t w = 0; w < g_blockContext.workers; ++w)
-            halmora::seams::Plugins().blockEnded(33 + w);
-
-        // The stop countdown of an output reset.
-        const int32_t countdown = rv.stopCountdown.load();
-        if (countdown > 0)
-        {
-            const int32_t next = countdown - 1;
-            if (countdown == 1 || (next < 1000 && render.renderPosition < 0 && !render.keepRendering))
-            {
-                rv.stopCountdown.store(0);
-                SetEvent(GetAsioStopEvent());
-            }
-            else
-                rv.stopCountdown.store(next);
-        }
-        if (!dry)
-            FlushPostRing(33);
-        const int64_t elapsed = ProcessMicroseconds(ProcessCounter() - start);
-
-        // Lost blocks.
-        if (!dry)
-        {
-            const bool recordingMarks = IsAsioDeviceMode() && halmora::seams::Recording().recordingActive();
-            if (f.reportsDroppedBuffers.load())
-            {
-                if (driverHalf != half)
-                    ProcessLostBlock(e, lostUnit, recordingMarks && expectedHalf != half);
-            }
-            else if (!halmora::model::Hooks().factorSetting(kSettingDisableDroppedSwDetection))
-            {
-                const int64_t end = ProcessCounter();
-                if (e.previousCallbackEnd && carriedData)
-                {
-                    const int32_t interval = static_cast<int32_t>(ProcessMicroseconds(end - e.previousCallbackEnd));
-                    int64_t sum = 0;
-                    if (e.intervalHistoryCount < 8)
-                        e.intervalHistory[e.intervalHistoryCount++] = interval;
-                    else
-                    {
-                        std::memmove(e.intervalHistory, e.intervalHistory + 1, 7 * sizeof(int32_t));
-                        e.intervalHistory[7] = interval;
-                        for (int32_t v : e.intervalHistory) sum += v;
-                    }
-                    if (interval >= 2 * duration - 100 || sum >= 9LL * duration)
-                    {
-                        e.intervalHistoryCount = 0;
-                        ProcessLostBlock(e, lostUnit, recordingMarks);
-                    }
-                }
-                e.previousCallbackEnd = end;
-            }
-        }
-        f.processedSamples.fetch_add(blockLength);
-        const bool wake = halmora::seams::Plugins().hasPendingWork() || unitBufferDone;
-        if (!dry && wake)
-            EngineServices().wakePlaybackThread();
-        e.previousCallbackStart = start;
-        AddAsioLoadSample(static_cast<int32_t>(elapsed), 0);
-        g_blockCarriedData.store(carriedData);
-
-        // Time code for the driver.
-        AsioTime* answer = nullptr;
-        ProjektInfo* monitored = GetMonitoredProject();
-        if ((sync & kSyncAppOut) && monitored && !OptionBit(5, 0x4000))
-            answer = ProcessTimeCodeOut(e, monitored, render, blockLength);
-        f.callbackBusy.store(false);
-        return answer;
+        if (b.projectTaken)
+            LeaveCounted(reinterpret_cast<LONG volatile*>(&b.project->pi_Access));
     }
+
+    const int32_t driverHalf = DriverReportedHalf(b.f, half);
+    FinishAsioOutputs(b);
+    CountDownAsioStop(b);
+    if (!b.dry)
+        FlushPostRing(33);
+    const int64_t elapsed = ProcessMicroseconds(ProcessCounter() - b.start);
+    if (!b.dry)
+        CheckAsioLostBlocks(b, driverHalf);
+    b.f.processedSamples.fetch_add(b.blockLength);
+    const bool wake = halmora::seams::Plugins().hasPendingWork() || b.unitBufferDone;
+    if (!b.dry && wake)
+        EngineServices().wakePlaybackThread();
+    b.e.previousCallbackStart = b.start;
+    AddAsioLoadSample(static_cast<int32_t>(elapsed), 0);
+    g_blockCarriedData.store(b.carriedData);
+
+    // Time code for the driver.
+    AsioTime* answer = nullptr;
+    ProjektInfo* monitored = GetMonitoredProject();
+    if ((b.sync & kSyncAppOut) && monitored && !OptionBit(5, 0x4000))
+        answer = ProcessTimeCodeOut(b.e, monitored, b.render, b.blockLength);
+    b.f.callbackBusy.store(false);
+    return answer;
 }
 
 void AlignAsioStartToTimeCode(double baseMs, double targetMs, double* offsetMs, bool armRecordStart,

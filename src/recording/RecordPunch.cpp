@@ -472,98 +472,49 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
 }
 
 // ---- the per-block decision -------------------------------------------------------------------------
-int32_t PunchStateMachine(RecordUnit* unit, const WAVEHDR* block, int32_t frames, int32_t s, int32_t copyBlock,
-                          int32_t advance)
+namespace
 {
-    RecordPunch& p = unit->ru_Punch[s];
-    RecordSessionState& session = GetRecordSession();
-    const int64_t n = frames;
-    int64_t pos = unit->ru_Pos;
-    p.rp_Flags &= ~RU_PUNCH_IN_CALL;
+// A step that leaves the block's decision to the steps after it.
+constexpr int32_t kPunchGoOn = -1;
 
-    // Live input mode: every block goes into the copy ring; nothing is written until the live
-    // recording runs.
-    if (unit->ru_Proj && halmora::OptionBit(1, kPunchFlagsLiveInput))
+// What one call of the per-block decision knows; the steps below share it. The results of the
+// steps are the decision's own: 0 writes the block, 1 skips it.
+struct PunchBlock
+{
+    PunchBlock(RecordUnit* unit_, RecordSessionState& session_, int32_t side_, int64_t frames, int32_t advance_,
+               int64_t pos_)
+        : unit(unit_), p(unit_->ru_Punch[side_]), session(session_), side(side_), n(frames), advance(advance_),
+          pos(pos_)
     {
-        if (copyBlock)
-        {
-            const int32_t ring = std::min(GetRecordBufferCount(), 9);
-            if (unit->ru_CopyIdx >= ring || unit->ru_CopyIdx < 0)
-                unit->ru_CopyIdx = 0;
-            if (uint8_t* copy = unit->ru_CopyBuf[unit->ru_CopyIdx]; copy && block && block->lpData)
-                std::memcpy(copy, block->lpData,
-                            std::min<size_t>(static_cast<size_t>(unit->ru_BufLen), block->dwBufferLength));
-            if (++unit->ru_CopyIdx >= ring)
-                unit->ru_CopyIdx = 0;
-        }
-        if (session.recordStateWord.load() != 32)
-            return 1;
     }
-    if (!unit->ru_Proj || !PunchToggle())
-        return 0;
-    if (copyBlock)
-        ++unit->ru_BlockCount;
-    const RecordRange editRange = SetUnitPunchRange(unit->ru_Proj, unit, &p, PunchCrossfade(unit->ru_Proj), -1);
+    RecordUnit* unit;
+    RecordPunch& p;
+    RecordSessionState& session;
+    int32_t side;
+    int64_t n;
+    int32_t advance;
+    int64_t pos;
+    RecordRange editRange{};
+    bool markerMode = false;
+    bool loops = false;
+    bool forceIn = false;
+    bool forceOut = false;
+    bool pending = false;
+    bool wrapped = false;
+    bool passEnded = false;
 
-    bool forceIn = false, forceOut = false, pending = false, wrapped = false, passEnded = false;
-    if (p.rp_Flags & RU_PUNCH_IN_REQUEST)
+    bool CrossesLoopEnd() const
     {
-        p.rp_Flags &= ~RU_PUNCH_IN_REQUEST;
-        forceIn = true;
+        return pos <= unit->ru_RangeEnd && unit->ru_RangeEnd < pos + n && loops && !pending;
     }
-    else if (p.rp_Flags & RU_PUNCH_OUT_REQUEST)
+    void LoopWrap()
     {
-        p.rp_Flags &= ~RU_PUNCH_OUT_REQUEST;
-        forceOut = true;
-    }
-    const bool markerMode = PunchMarkerMode();
-    int64_t& in = p.rp_In;
-    int64_t& out = p.rp_Out;
-    // Pending points of the punch commands replace the markers' for this call.
-    if (p.rp_PendingIn == -1 && p.rp_PendingOut == -1)
-    {
-        if (p.rp_Flags & RU_PUNCH_PREPARED)
-            return 0;
-    }
-    else
-    {
-        if (p.rp_PendingIn != -1)
-            in = p.rp_PendingIn;
-        if (markerMode || p.rp_PendingOut != -1)
-            out = p.rp_PendingOut;
-        if (in == -1)
-            in = unit->ru_StartPos;
-        else
-            unit->ru_StartPos = in;
-        pending = true;
-        if (p.rp_Flags & RU_PUNCH_SHOW_OUTSIDE)
-            forceIn = true;
-        if (!(p.rp_Flags & RU_PUNCH_ALWAYS))
-        {
-            p.rp_PendingIn = p.rp_PendingOut = -1;
-            forceOut = true;
-        }
-    }
-    const bool loops = !(GetRecordRangeMode() & 8);
-    const auto crossesLoopEnd = [&] { return pos <= unit->ru_RangeEnd && unit->ru_RangeEnd < pos + n && loops && !pending; };
-    const auto loopWrap = [&] {
-        if (crossesLoopEnd() && advance)
+        if (CrossesLoopEnd() && advance)
             unit->ru_Pos = unit->ru_RangeStart - (unit->ru_RangeEnd - pos);
-    };
-    uint32_t state = session.recordStateWord.load();
-    if (markerMode && in == -1)
-    {
-        loopWrap();
-        if (GetRecordMode() != 0 && (state & 0x88) && unit->ru_Pos > out && out != -1 && p.rp_State != RU_PUNCH_OUT)
-            forceOut = true;
-        else if (!forceOut)
-            return 1;
     }
-    // Waiting for the punch-in of the record toggle: only the post-record time is written.
-    if (session.recordRunning.load(std::memory_order_acquire) && (state & 1) && p.rp_State != RU_PUNCH_RECORDING &&
-        !pending)
+    // Outside a pass only the post-record time after a punch-out is written.
+    int32_t PostRecordTime()
     {
-        loopWrap();
         if (p.rp_Countdown > 0)
         {
             p.rp_Countdown -= n;
@@ -571,150 +522,265 @@ int32_t PunchStateMachine(RecordUnit* unit, const WAVEHDR* block, int32_t frames
         }
         return 1;
     }
-    if (out == -1)
-        out = unit->ru_RangeEnd;
-    if (in < unit->ru_RangeStart && unit->ru_RangeStart <= out && (markerMode || editRange.end > editRange.start))
-        in = unit->ru_StartPos = unit->ru_RangeStart;
+};
 
-    // The loop end lies in this block: the pass becomes a take, the position goes back a lap.
-    if (crossesLoopEnd())
+// Live input mode: every block goes into the copy ring; nothing is written until the live
+// recording runs.
+int32_t PunchLiveInput(RecordUnit* unit, const WAVEHDR* block, int32_t copyBlock, const RecordSessionState& session)
+{
+    if (!unit->ru_Proj || !halmora::OptionBit(1, kPunchFlagsLiveInput))
+        return kPunchGoOn;
+    if (copyBlock)
     {
-        if (p.rp_State == RU_PUNCH_RECORDING)
-        {
-            unit->ru_PunchDst[s] = unit->ru_PunchSrc[s] - in + out;
-            MakePassTake(unit, s, 0, 0, 0);
-            p.rp_State = RU_PUNCH_OUT;
-            passEnded = true;
-            const uint32_t before = session.recordStateWord.fetch_and(~(0x4000u | 0x848u));
-            SetUnitMonitoring(unit, 0, 0, (before & (0x40u | 0x4000u)) ? 1 : 0);
-            if (!PunchOtherUnitRecords(unit, unit->ru_PunchCount))
-            {
-                FinishPunchUndo(unit, 40);
-                session.recordStateWord.fetch_or(0x200);
-                session.recordStateWord.fetch_and(~(0x8000u | 0x10000u));
-            }
-        }
-        const int64_t over = unit->ru_RangeEnd - pos;
-        if (markerMode)
-            SetUnitRecordRange(unit->ru_Proj, unit, nullptr, -1);
-        if (advance)
-            unit->ru_Pos = unit->ru_RangeStart - over;
-        pos = unit->ru_RangeStart - over;
-        wrapped = true;
+        const int32_t ring = std::min(GetRecordBufferCount(), 9);
+        if (unit->ru_CopyIdx >= ring || unit->ru_CopyIdx < 0)
+            unit->ru_CopyIdx = 0;
+        if (uint8_t* copy = unit->ru_CopyBuf[unit->ru_CopyIdx]; copy && block && block->lpData)
+            std::memcpy(copy, block->lpData,
+                        std::min<size_t>(static_cast<size_t>(unit->ru_BufLen), block->dwBufferLength));
+        if (++unit->ru_CopyIdx >= ring)
+            unit->ru_CopyIdx = 0;
     }
+    return session.recordStateWord.load() != 32 ? 1 : kPunchGoOn;
+}
 
-    state = session.recordStateWord.load();
-    if (out == unit->ru_RangeEnd && in != -1 && in < pos)
+// The punch commands' requests of the previous block.
+void TakePunchRequests(PunchBlock& b)
+{
+    if (b.p.rp_Flags & RU_PUNCH_IN_REQUEST)
+    {
+        b.p.rp_Flags &= ~RU_PUNCH_IN_REQUEST;
+        b.forceIn = true;
+    }
+    else if (b.p.rp_Flags & RU_PUNCH_OUT_REQUEST)
+    {
+        b.p.rp_Flags &= ~RU_PUNCH_OUT_REQUEST;
+        b.forceOut = true;
+    }
+}
+
+// Pending points of the punch commands replace the markers' for this call.
+int32_t ApplyPendingPunchPoints(PunchBlock& b)
+{
+    RecordPunch& p = b.p;
+    if (p.rp_PendingIn == -1 && p.rp_PendingOut == -1)
+        return (p.rp_Flags & RU_PUNCH_PREPARED) ? 0 : kPunchGoOn;
+    if (p.rp_PendingIn != -1)
+        p.rp_In = p.rp_PendingIn;
+    if (b.markerMode || p.rp_PendingOut != -1)
+        p.rp_Out = p.rp_PendingOut;
+    if (p.rp_In == -1)
+        p.rp_In = b.unit->ru_StartPos;
+    else
+        b.unit->ru_StartPos = p.rp_In;
+    b.pending = true;
+    if (p.rp_Flags & RU_PUNCH_SHOW_OUTSIDE)
+        b.forceIn = true;
+    if (!(p.rp_Flags & RU_PUNCH_ALWAYS))
+    {
+        p.rp_PendingIn = p.rp_PendingOut = -1;
+        b.forceOut = true;
+    }
+    return kPunchGoOn;
+}
+
+// Before a punch-in point exists: marker mode without an in-marker, or the record toggle
+// waiting for its punch-in (only the post-record time is written).
+int32_t WaitForPunchIn(PunchBlock& b)
+{
+    RecordUnit* unit = b.unit;
+    RecordPunch& p = b.p;
+    const uint32_t state = b.session.recordStateWord.load();
+    if (b.markerMode && p.rp_In == -1)
+    {
+        b.LoopWrap();
+        if (GetRecordMode() != 0 && (state & 0x88) && unit->ru_Pos > p.rp_Out && p.rp_Out != -1 &&
+            p.rp_State != RU_PUNCH_OUT)
+            b.forceOut = true;
+        else if (!b.forceOut)
+            return 1;
+    }
+    if (b.session.recordRunning.load(std::memory_order_acquire) && (state & 1) && p.rp_State != RU_PUNCH_RECORDING &&
+        !b.pending)
+    {
+        b.LoopWrap();
+        return b.PostRecordTime();
+    }
+    return kPunchGoOn;
+}
+
+// Points missing or before the record range take the range's.
+void SettlePunchRange(PunchBlock& b)
+{
+    RecordUnit* unit = b.unit;
+    RecordPunch& p = b.p;
+    if (p.rp_Out == -1)
+        p.rp_Out = unit->ru_RangeEnd;
+    if (p.rp_In < unit->ru_RangeStart && unit->ru_RangeStart <= p.rp_Out &&
+        (b.markerMode || b.editRange.end > b.editRange.start))
+        p.rp_In = unit->ru_StartPos = unit->ru_RangeStart;
+}
+
+// The loop end lies in this block: the pass becomes a take, the position goes back a lap.
+void EndPassAtLoopEnd(PunchBlock& b)
+{
+    if (!b.CrossesLoopEnd())
+        return;
+    RecordUnit* unit = b.unit;
+    RecordPunch& p = b.p;
+    const int32_t s = b.side;
+    if (p.rp_State == RU_PUNCH_RECORDING)
+    {
+        unit->ru_PunchDst[s] = unit->ru_PunchSrc[s] - p.rp_In + p.rp_Out;
+        MakePassTake(unit, s, 0, 0, 0);
+        p.rp_State = RU_PUNCH_OUT;
+        b.passEnded = true;
+        const uint32_t before = b.session.recordStateWord.fetch_and(~(0x4000u | 0x848u));
+        SetUnitMonitoring(unit, 0, 0, (before & (0x40u | 0x4000u)) ? 1 : 0);
+        if (!PunchOtherUnitRecords(unit, unit->ru_PunchCount))
+        {
+            FinishPunchUndo(unit, 40);
+            b.session.recordStateWord.fetch_or(0x200);
+            b.session.recordStateWord.fetch_and(~(0x8000u | 0x10000u));
+        }
+    }
+    const int64_t over = unit->ru_RangeEnd - b.pos;
+    if (b.markerMode)
+        SetUnitRecordRange(unit->ru_Proj, unit, nullptr, -1);
+    if (b.advance)
+        unit->ru_Pos = unit->ru_RangeStart - over;
+    b.pos = unit->ru_RangeStart - over;
+    b.wrapped = true;
+}
+
+// The position passed a point while another unit's state asks for the punch.
+void ForcePunchFromState(PunchBlock& b)
+{
+    RecordUnit* unit = b.unit;
+    RecordPunch& p = b.p;
+    const uint32_t state = b.session.recordStateWord.load();
+    if (p.rp_Out == unit->ru_RangeEnd && p.rp_In != -1 && p.rp_In < b.pos)
     {
         if (!(state & 0x88))
         {
-            forceIn = true;
-            session.recordStateWord.fetch_or(0x8000);
+            b.forceIn = true;
+            b.session.recordStateWord.fetch_or(0x8000);
         }
         else if ((state & 0x8000) && p.rp_State != RU_PUNCH_RECORDING)
-            forceIn = true;
+            b.forceIn = true;
     }
-    else if (out != -1 && out < unit->ru_Pos)
+    else if (p.rp_Out != -1 && p.rp_Out < unit->ru_Pos)
     {
         if (!(state & 0x88))
         {
             if ((state & 0x10000) && p.rp_State == RU_PUNCH_RECORDING)
-                forceOut = true;
+                b.forceOut = true;
         }
         else
         {
-            forceOut = true;
-            session.recordStateWord.fetch_or(0x10000);
+            b.forceOut = true;
+            b.session.recordStateWord.fetch_or(0x10000);
         }
     }
+}
 
-    // Outside the punch range: only the post-record time after a punch-out is written.
-    if ((unit->ru_Pos + n < in || out < unit->ru_Pos) && !forceIn && !forceOut && !wrapped)
+// Outside the punch range: only the post-record time after a punch-out is written.
+int32_t OutsidePunchRange(PunchBlock& b)
+{
+    RecordUnit* unit = b.unit;
+    const RecordPunch& p = b.p;
+    if (!((unit->ru_Pos + b.n < p.rp_In || p.rp_Out < unit->ru_Pos) && !b.forceIn && !b.forceOut && !b.wrapped))
+        return kPunchGoOn;
+    if (!b.pending)
     {
-        if (!pending)
-        {
-            if (out < unit->ru_Pos)
-                session.recordStateWord.fetch_and(~0x858u);
-            else
-                session.recordStateWord.fetch_or(0x10);
-        }
-        if (p.rp_Countdown > 0)
-        {
-            p.rp_Countdown -= n;
-            return 0;
-        }
-        return 1;
-    }
-
-    // Punch-in: the pass starts at the punch point's frame of the take; the whole block is written.
-    if (((pos <= in && in < pos + n) || forceIn) && IsSideTrackArmed(unit, s))
-    {
-        if (halmora::OptionBit(10, kPunchFlags10PreRecord) && halmora::IsAsioDeviceMode() &&
-            !(unit->ru_Mode & RU_MODE_EXPORT_WRITER))
-            InsertPreRecordData(unit, s);
-        unit->ru_PreMarker[s].rmt_Position = 0;
-        unit->ru_PunchSrc[s] = std::max<int64_t>(0, in - pos + unit->ru_RecLen[s]);
-        unit->ru_PunchDst[s] = unit->ru_RecLen[s];
-        p.rp_State = RU_PUNCH_RECORDING;
-        g_punchPhase.store(2);
-        const uint32_t before = session.recordStateWord.fetch_and(~0x4000u);
-        bool force;
-        if (!pending)
-        {
-            uint32_t now = session.recordStateWord.load();
-            while (!session.recordStateWord.compare_exchange_weak(now, ((now & ~0x10u) | 0x48u) & ~0x2000u))
-            {
-            }
-            force = !(before & 0x40) || (before & 0x4000);
-        }
+        if (p.rp_Out < unit->ru_Pos)
+            b.session.recordStateWord.fetch_and(~0x858u);
         else
-        {
-            session.recordStateWord.fetch_or(0x80);
-            force = (before & 0x4000) != 0;
-        }
-        if (advance)
-        {
-            ++unit->ru_PunchCount;
-            if (!g_recordUndoTaken)
-            {
-                CreateUndoProjekt(unit->ru_Proj, kPunchUndoRecord, 0, 0, nullptr);
-                g_recordUndoTaken = true;
-            }
-            PunchShowBits(unit);
-        }
-        SetUnitMonitoring(unit, 1, 0, force ? 1 : 0);
+            b.session.recordStateWord.fetch_or(0x10);
     }
-    unit->ru_PunchDst[s] += n;
+    return b.PostRecordTime();
+}
 
-    // Punch-out (or a take object update of the pass every 300 ms).
-    const bool reachesOut = unit->ru_Pos <= out && out < unit->ru_Pos + n && p.rp_State == RU_PUNCH_RECORDING && !passEnded;
-    if (forceOut || reachesOut)
+// Punch-in: the pass starts at the punch point's frame of the take; the whole block is written.
+void PunchInStep(PunchBlock& b)
+{
+    RecordUnit* unit = b.unit;
+    RecordPunch& p = b.p;
+    const int32_t s = b.side;
+    if (!(((b.pos <= p.rp_In && p.rp_In < b.pos + b.n) || b.forceIn) && IsSideTrackArmed(unit, s)))
+        return;
+    if (halmora::OptionBit(10, kPunchFlags10PreRecord) && halmora::IsAsioDeviceMode() &&
+        !(unit->ru_Mode & RU_MODE_EXPORT_WRITER))
+        InsertPreRecordData(unit, s);
+    unit->ru_PreMarker[s].rmt_Position = 0;
+    unit->ru_PunchSrc[s] = std::max<int64_t>(0, p.rp_In - b.pos + unit->ru_RecLen[s]);
+    unit->ru_PunchDst[s] = unit->ru_RecLen[s];
+    p.rp_State = RU_PUNCH_RECORDING;
+    g_punchPhase.store(2);
+    const uint32_t before = b.session.recordStateWord.fetch_and(~0x4000u);
+    bool force;
+    if (!b.pending)
+    {
+        uint32_t now = b.session.recordStateWord.load();
+        while (!b.session.recordStateWord.compare_exchange_weak(now, ((now & ~0x10u) | 0x48u) & ~0x2000u))
+        {
+        }
+        force = !(before & 0x40) || (before & 0x4000);
+    }
+    else
+    {
+        b.session.recordStateWord.fetch_or(0x80);
+        force = (before & 0x4000) != 0;
+    }
+    if (b.advance)
+    {
+        ++unit->ru_PunchCount;
+        if (!g_recordUndoTaken)
+        {
+            CreateUndoProjekt(unit->ru_Proj, kPunchUndoRecord, 0, 0, nullptr);
+            g_recordUndoTaken = true;
+        }
+        PunchShowBits(unit);
+    }
+    SetUnitMonitoring(unit, 1, 0, force ? 1 : 0);
+}
+
+// Punch-out (or a take object update of the pass every 300 ms).
+void PunchOutStep(PunchBlock& b)
+{
+    RecordUnit* unit = b.unit;
+    RecordPunch& p = b.p;
+    const int32_t s = b.side;
+    const int64_t out = p.rp_Out;
+    const bool reachesOut =
+        unit->ru_Pos <= out && out < unit->ru_Pos + b.n && p.rp_State == RU_PUNCH_RECORDING && !b.passEnded;
+    if (b.forceOut || reachesOut)
     {
         // A side that never punched in ends no pass.
         if (p.rp_State == RU_PUNCH_RECORDING)
         {
-            unit->ru_PunchDst[s] = out + unit->ru_PunchSrc[s] - in;
+            unit->ru_PunchDst[s] = out + unit->ru_PunchSrc[s] - p.rp_In;
             if (unit->ru_PunchDst[s] > unit->ru_RecLen[s] && out == unit->ru_Proj->pi_Length)
                 unit->ru_PunchDst[s] = unit->ru_RecLen[s];
-            MakePassTake(unit, s, pending ? 1 : 0, 0, 0);
+            MakePassTake(unit, s, b.pending ? 1 : 0, 0, 0);
         }
         p.rp_State = RU_PUNCH_OUT;
         p.rp_Flags &= ~RU_PUNCH_ALWAYS;
         p.rp_Countdown = PunchPostRecordFrames(unit);
-        if (!pending)
-            session.recordStateWord.fetch_and(~0x848u);
+        if (!b.pending)
+            b.session.recordStateWord.fetch_and(~0x848u);
         SetUnitMonitoring(unit, 0, 0, 0);
         if (!PunchAnyUnitRecords())
         {
             FinishPunchUndo(unit, 96);
-            session.recordStateWord.fetch_or(0x200);
-            PlaceQuickPunchMarkers(unit->ru_Proj, unit->ru_Pos + n);
-            if (session.recordStateWord.load() & 0x4)
+            b.session.recordStateWord.fetch_or(0x200);
+            PlaceQuickPunchMarkers(unit->ru_Proj, unit->ru_Pos + b.n);
+            if (b.session.recordStateWord.load() & 0x4)
             {
-                session.recordStateWord.fetch_and(~0x4u);
-                session.recordStateWord.fetch_or(0x1);
+                b.session.recordStateWord.fetch_and(~0x4u);
+                b.session.recordStateWord.fetch_or(0x1);
             }
-            session.recordStateWord.fetch_and(~(0x8000u | 0x10000u));
+            b.session.recordStateWord.fetch_and(~(0x8000u | 0x10000u));
             g_punchPhase.store(4);
         }
     }
@@ -725,10 +791,44 @@ int32_t PunchStateMachine(RecordUnit* unit, const WAVEHDR* block, int32_t frames
         if (now - p.rp_UpdateTime > 300)
         {
             if (GetRecordMode() < 2)
-                CreateTakeObject(unit, s, pending ? 1 : 0, 0);
+                CreateTakeObject(unit, s, b.pending ? 1 : 0, 0);
             p.rp_UpdateTime = now;
         }
     }
+}
+} // namespace
+
+int32_t PunchStateMachine(RecordUnit* unit, const WAVEHDR* block, int32_t frames, int32_t s, int32_t copyBlock,
+                          int32_t advance)
+{
+    RecordPunch& p = unit->ru_Punch[s];
+    RecordSessionState& session = GetRecordSession();
+    const int64_t startPos = unit->ru_Pos;
+    p.rp_Flags &= ~RU_PUNCH_IN_CALL;
+
+    if (const int32_t r = PunchLiveInput(unit, block, copyBlock, session); r != kPunchGoOn)
+        return r;
+    if (!unit->ru_Proj || !PunchToggle())
+        return 0;
+    if (copyBlock)
+        ++unit->ru_BlockCount;
+    PunchBlock b(unit, session, s, frames, advance, startPos);
+    b.editRange = SetUnitPunchRange(unit->ru_Proj, unit, &p, PunchCrossfade(unit->ru_Proj), -1);
+    TakePunchRequests(b);
+    b.markerMode = PunchMarkerMode();
+    if (const int32_t r = ApplyPendingPunchPoints(b); r != kPunchGoOn)
+        return r;
+    b.loops = !(GetRecordRangeMode() & 8);
+    if (const int32_t r = WaitForPunchIn(b); r != kPunchGoOn)
+        return r;
+    SettlePunchRange(b);
+    EndPassAtLoopEnd(b);
+    ForcePunchFromState(b);
+    if (const int32_t r = OutsidePunchRange(b); r != kPunchGoOn)
+        return r;
+    PunchInStep(b);
+    unit->ru_PunchDst[s] += frames;
+    PunchOutStep(b);
     p.rp_Flags &= ~RU_PUNCH_IN_CALL;
     if (unit->ru_Elapsed == 0)
         unit->ru_Elapsed = 1;

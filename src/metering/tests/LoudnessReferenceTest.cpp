@@ -3,6 +3,7 @@
 #include "LoudnessSignals.h"
 #include "LoudnessWaveFile.h"
 
+#include <unistd.h>
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -96,7 +97,8 @@ TEST(LoudnessReference, AgreesWithFfmpegOnProgrammeMaterial)
     {
         SCOPED_TRACE(channels);
         const std::vector<float> frames = loudnesstest::Programme(rate, channels, 24.0, 7 + channels);
-        const std::string path = testing::TempDir() + "/loudness_reference_" + std::to_string(channels) + ".wav";
+        const std::string path = testing::TempDir() + "/loudness_reference_" + std::to_string(::getpid()) + "_" +
+                                 std::to_string(channels) + ".wav";
         ASSERT_TRUE(loudnesstest::WriteFloatWave(path, frames, rate, channels, nullptr));
         // ffmpeg reads a 6-channel float wave as 5.1 (L R C LFE Ls Rs).
         const std::string out =

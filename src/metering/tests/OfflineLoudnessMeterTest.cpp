@@ -2,6 +2,7 @@
 #include "LoudnessWaveFile.h"
 #include "metering/OfflineLoudnessMeter.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -168,7 +169,7 @@ TEST(OfflineLoudnessMeter, BextFieldsReadByMediainfo)
     BroadcastRecord b{};
     b.Version = 2;
     StoreBextLoudness(&b, r);
-    const std::string path = testing::TempDir() + "/loudness_bext.wav";
+    const std::string path = testing::TempDir() + "/loudness_bext_" + std::to_string(::getpid()) + ".wav";
     ASSERT_TRUE(loudnesstest::WriteFloatWave(path, frames, rate, 2, &b));
     const auto hundredths = [](SHORT v)
     {
