@@ -134,7 +134,7 @@ TEST(Id3v2, ForeignFramesAndAudioSurviveARewrite)
         if (!v4)
             EXPECT_NE(RunTool({"id3v2", "-l", path}).find(std::string(200, 't')), std::string::npos);
 
-        // A change that fits is written in place: same length, audio where it was.
+        // A change that fits keeps the tag's length: the audio stays where it was.
         ID3V2Tags again(path.c_str());
         EXPECT_EQ(again.GetTitle(), std::string(200, 't'));
         again.SetTitle("short");
