@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/files/LastError.h"
 
 #include <cstdint>
 #include <functional>

@@ -34,7 +34,8 @@
 
 using namespace zeztest;
 
-namespace
+// Named: the unity build joins this file with others that have helpers of the same names.
+namespace safesavekinds
 {
 std::vector<std::string> g_messages;
 void KeepMessage(const char* text) { g_messages.emplace_back(text); }
@@ -376,4 +377,4 @@ TEST(ProjectSaveLeftover, GoesAtStartUnlessTheProjectIsOpenElsewhere)
     EXPECT_EQ(ReadFile(project), Bytes(64, 1));
     EXPECT_EQ(RemoveProjectSaveLeftover(project.c_str()), 0);
 }
-} // namespace
+} // namespace safesavekinds
