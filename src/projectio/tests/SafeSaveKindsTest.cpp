@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -320,9 +321,14 @@ TEST_P(SafeSaveKinds, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     const Bytes a = Saved(0);
     const Bytes b = Saved(1);
     ASSERT_NE(a, b);
+    // The kills are spread over about two rounds of the child's loop, however fast this machine
+    // saves: both versions must turn up, or the child never got to save.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Saved(1), b);
     ASSERT_EQ(Saved(0), a);
+    const auto loop = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::mt19937 random(4321);
-    std::uniform_int_distribution<int> delayUs(0, 3000);
+    std::uniform_int_distribution<int64_t> delayUs(0, 2 * loop.count() + 500);
     int sawA = 0;
     int sawB = 0;
     for (int round = 0; round < 60; ++round)
@@ -346,6 +352,8 @@ TEST_P(SafeSaveKinds, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     }
     RecordProperty("old", sawA);
     RecordProperty("new", sawB);
+    EXPECT_GT(sawA, 0);
+    EXPECT_GT(sawB, 0);
     EXPECT_EQ(Saved(1), b);
     ExpectOnlyTheFile("after the next save");
 }
