@@ -443,6 +443,11 @@ int32_t ID3V2Tags::Write()
         return kNoFrames;
     ID3V2Tag& t = *tag_;
     const uint32_t oldLength = hasTag_ ? t.size + 10 : 0;
+    // A tag that claims more than the file holds is not kept: its "room" would become padding of
+    // that claimed size (up to 256 MB) written around audio the file does not have.
+    struct stat file{};
+    if (hasTag_ && (stat(path_.c_str(), &file) != 0 || int64_t{oldLength} > int64_t{file.st_size}))
+        return kFailed;
     if (t.version != 3 && t.version != 4)
     {
         t.version = 3;

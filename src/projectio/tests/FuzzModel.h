@@ -8,6 +8,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
 #include "model/records/StorePools.h"
 #include "platform/files/DurableSync.h"
 #include "platform/testing/FuzzFiles.h"
