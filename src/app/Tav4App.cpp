@@ -21,6 +21,7 @@
 #include "model/store/PagedMemory.h"
 #include "osal/LogWriter.h"
 #include "platform/res/ResourceDir.h"
+#include "projectio/ProjectSave.h"
 #include "projectio/ZezDocument.h"
 
 #include <QApplication>
@@ -171,6 +172,19 @@ BOOL CTav4App::InitInstance2(bool)
     m_profilePath = ProgramProfilePath();
     m_pszProfileName = m_profilePath.c_str();
     LoadStdProfileSettings(kRecentFiles);
+    // A save killed before its rename leaves the project's "~" file beside it: those of the
+    // projects this program knows go before any of them is opened again.
+    for (int i = 0; i < GetRecentFileCount(); ++i)
+        RemoveProjectSaveLeftover(GetRecentFile(i));
+    for (int32_t n = 1; n <= kLastSessionMax; ++n)
+    {
+        char key[32];
+        std::snprintf(key, sizeof key, "Project%d", static_cast<int>(n));
+        const std::string path = GetIniString(kLastSessionSection, key, "");
+        if (path.empty())
+            break;
+        RemoveProjectSaveLeftover(path.c_str());
+    }
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECTTYPE, RUNTIME_CLASS(CProjectDocument), RUNTIME_CLASS(CMDIChildWnd),
                                          RUNTIME_CLASS(CProjectView)));
 

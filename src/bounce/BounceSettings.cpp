@@ -5,6 +5,7 @@
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
+#include "model/store/SafeSave.h"
 #include "osal/ProgramPaths.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
@@ -160,10 +161,12 @@ bool IsSurroundAllowed(const BouncingHandler& h)
     return h.Project && h.Project->pi_Kind == PI_KIND_ZEZ && !(h.Project->pi_Flags & kLinkedProjectFlag);
 }
 
-bool SaveBounceSettings(BouncingHandler& h, const char* path, int32_t index, const char* name)
+// The records of SaveBounceSettings, written into `file` (the copy that replaces the settings
+// file); the writer's block goes beside `target` (the settings file's own name) as ".bof".
+static bool WriteBounceSettingsRecords(BouncingHandler& h, const char* file, const char* target, int32_t index,
+                                       const char* name, bool report)
 {
-    if (!path || !path[0])
-        return false;
+    const char* path = file;
     h.ObjectAddSamples = std::atoi(h.ObjectAddSamplesBox.substr(0, 460).c_str());
     IniWriter w{path, "Bounce"};
     w.Int("Version", kBounceSettingsVersion);
@@ -193,22 +196,11 @@ bool SaveBounceSettings(BouncingHandler& h, const char* path, int32_t index, con
     {
         if (index < 0)
         {
-            // The companion is written beside it and renamed, so a failed write never leaves a
+            // The companion goes through the safe save too, so a failed write never leaves a
             // short block that the next load would refuse silently.
-            const std::string bof = WithExtension(path, ".bof");
-            const std::string temp = bof + ".tmp";
-            bool ok = false;
-            if (FILE* f = std::fopen(temp.c_str(), "wb"))
-            {
-                ok = std::fwrite(blob, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-                ok = std::fclose(f) == 0 && ok;
-            }
-            ok = ok && MoveFileExA(temp.c_str(), bof.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-            if (!ok)
-            {
-                DeleteFileA(temp.c_str());
+            const std::string bof = WithExtension(target, ".bof");
+            if (!SaveBytesSafely(bof.c_str(), blob, static_cast<size_t>(length), report))
                 w.ok = false;
-            }
         }
         else
         {
@@ -218,6 +210,27 @@ bool SaveBounceSettings(BouncingHandler& h, const char* path, int32_t index, con
         }
     }
     return w.ok;
+}
+
+bool SaveBounceSettings(BouncingHandler& h, const char* path, int32_t index, const char* name)
+{
+    if (!path || !path[0])
+        return false;
+    // A preset is many records: they go into a copy of the file that then replaces it in one safe
+    // save, so a crash or a failure never leaves settings half old and half new. The remembered
+    // settings of the last bounce (index < 0) fail quietly; a preset or job the user saves says why.
+    const std::string target = halmora::profile::ResolveProfilePath(path);
+    const bool report = index >= 0;
+    bool ok = true;
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
+    {
+        if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyFileA(target.c_str(), temporary, FALSE))
+            return false;
+        ok = WriteBounceSettingsRecords(h, temporary, target.c_str(), index, name, report);
+        return ok;
+    };
+    return SaveFileSafely(target.c_str(), steps, report) != 0 && ok;
 }
 
 bool LoadBounceSettings(BouncingHandler& h, const char* path, int32_t index, char* name)

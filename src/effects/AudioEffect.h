@@ -444,6 +444,9 @@ public:
     virtual int32_t LoadParameterRecord(const char* file, const char* section, int32_t index);
     virtual int32_t LoadBankRecord(const char* file, const char* section, CAEDataBuffer* buffer);
     virtual int32_t SaveSettingsToProfile(const char* file, const char* section);
+    // The records of SaveSettingsToProfile, written into `file` (the copy the safe save replaces
+    // the file with).
+    int32_t SaveSettingsRecords(const char* file, const char* section);
     virtual int32_t SaveParameterRecord(const char* file, const char* section, int32_t index);
     virtual int32_t SaveBankRecord(const char* file, const char* section, CAEDataBuffer* buffer);
     virtual void* GetEditorParent() { return nullptr; }

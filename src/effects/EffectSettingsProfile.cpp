@@ -4,6 +4,8 @@
 #include "effects/AudioEffect.h"
 #include "effects/EffectSettings.h"
 #include "platform/base/WinFormat.h"
+#include "model/store/SafeSave.h"
+#include "platform/files/FileApi.h"
 #include "platform/profile/PrivateProfile.h"
 #include "formats/Quillon32.h"
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace fxprofile_detail
@@ -296,6 +299,29 @@ int32_t CAudioEffect::SaveSettingsToProfile(const char* file, const char* sectio
 {
     if (file == nullptr || section == nullptr || file[0] == '\0' || section[0] == '\0' || CanStoreSettings() == 0)
         return 0;
+    // A preset is many records: they go into a copy of the file that then replaces it in one
+    // safe save, so a crash or a failure never leaves a preset half old and half new.
+    const std::string path = halmora::profile::ResolveProfilePath(file);
+    if (const size_t slash = path.find_last_of('/'); slash != std::string::npos && slash > 0)
+    {
+        // The program's own settings folder is made on first use, as the profile writer does.
+        std::error_code ignored;
+        std::filesystem::create_directories(path.substr(0, slash), ignored);
+    }
+    int32_t ok = 1;
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
+    {
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyFileA(path.c_str(), temporary, FALSE))
+            return false;
+        ok = SaveSettingsRecords(temporary, section);
+        return ok != 0;
+    };
+    return SaveFileSafely(path.c_str(), steps) ? ok : 0;
+}
+
+int32_t CAudioEffect::SaveSettingsRecords(const char* file, const char* section)
+{
     int32_t ok = 1;
     for (int32_t i = 0; i < GetParameterCount() && ok; ++i)
         if (!(parameters_[static_cast<size_t>(i)]->flags & (AE_PARAM_PROFILE_SKIP | AE_PARAM_NOT_STORED)))

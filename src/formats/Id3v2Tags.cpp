@@ -1,5 +1,6 @@
 #include "formats/Id3v2Tags.h"
 
+#include "model/store/SafeSave.h"
 #include "platform/base/Utf.h"
 
 #include <algorithm>
@@ -37,7 +38,6 @@ constexpr const char* kGenres[] = {
     "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad",
     "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "Acapella", "Euro-House", "Dance Hall"};
 constexpr uint32_t kGrowPadding = 512;
-constexpr int32_t kStagingNames = 1000;
 
 uint32_t Synchsafe(const uint8_t* p) { return uint32_t{p[0] & 0x7Fu} << 21 | uint32_t{p[1] & 0x7Fu} << 14 | uint32_t{p[2] & 0x7Fu} << 7 | (p[3] & 0x7Fu); }
 uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
@@ -443,6 +443,11 @@ int32_t ID3V2Tags::Write()
         return kNoFrames;
     ID3V2Tag& t = *tag_;
     const uint32_t oldLength = hasTag_ ? t.size + 10 : 0;
+    // A tag that claims more than the file holds is not kept: its "room" would become padding of
+    // that claimed size (up to 256 MB) written around audio the file does not have.
+    struct stat file{};
+    if (hasTag_ && (stat(path_.c_str(), &file) != 0 || int64_t{oldLength} > int64_t{file.st_size}))
+        return kFailed;
     if (t.version != 3 && t.version != 4)
     {
         t.version = 3;
@@ -476,51 +481,30 @@ int32_t ID3V2Tags::Write()
     }
     bytes.resize(bytes.size() + static_cast<size_t>(padding), 0);
 
-    if (fits)
+    // The new tag and the audio go into a new file that replaces the old one (also when the tag
+    // fits the old one's room: a tag rewritten in place is torn by a crash), so that a failure
+    // or a crash at any point leaves the original file as it was.
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
     {
-        // The same length as the old tag: the audio stays where it is.
-        FILE* f = std::fopen(path_.c_str(), "r+b");
-        if (!f)
-            return kFailed;
-        const bool ok = i3d::WriteAll(f, bytes.data(), bytes.size());
-        if (std::fclose(f) != 0 || !ok)
-            return kFailed;
-        t.size = size;
-        return kWritten;
-    }
-    // A larger tag: the new tag and the audio go into a new file that replaces the old one, so
-    // that a failure at any point leaves the original file as it was.
-    std::string staging;
-    for (int32_t i = 0; i < i3d::kStagingNames && staging.empty(); ++i)
-    {
-        const std::string candidate = path_ + "_" + std::to_string(i);
-        if (access(candidate.c_str(), F_OK) != 0)
-            staging = candidate;
-    }
-    FILE* in = std::fopen(path_.c_str(), "rb");
-    if (staging.empty() || !in)
-    {
-        if (in)
-            std::fclose(in);
+        FILE* in = std::fopen(path_.c_str(), "rb");
+        if (!in)
+            return false;
+        FILE* out = std::fopen(temporary, "wb");
+        bool ok = out && std::fseek(in, static_cast<long>(oldLength), SEEK_SET) == 0 &&
+                  i3d::WriteAll(out, bytes.data(), bytes.size());
+        uint8_t buffer[65536];
+        for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            ok = i3d::WriteAll(out, buffer, n);
+        ok = ok && !std::ferror(in);
+        std::fclose(in);
+        if (out && std::fclose(out) != 0)
+            ok = false;
+        return ok;
+    };
+    // The caller tells the user; the thread's last error holds the cause.
+    if (!SaveFileSafely(path_.c_str(), steps, false))
         return kFailed;
-    }
-    FILE* out = std::fopen(staging.c_str(), "wb");
-    bool ok = out && std::fseek(in, static_cast<long>(oldLength), SEEK_SET) == 0 && i3d::WriteAll(out, bytes.data(), bytes.size());
-    uint8_t buffer[65536];
-    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        ok = i3d::WriteAll(out, buffer, n);
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    if (out && std::fclose(out) != 0)
-        ok = false;
-    struct stat st{};
-    if (ok && stat(path_.c_str(), &st) == 0)
-        chmod(staging.c_str(), st.st_mode & 07777);
-    if (!ok || std::rename(staging.c_str(), path_.c_str()) != 0)
-    {
-        std::remove(staging.c_str());
-        return kFailed;
-    }
     t.size = size;
     hasTag_ = true;
     return kWritten;

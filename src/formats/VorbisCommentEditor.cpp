@@ -1,4 +1,5 @@
 #include "formats/VorbisCommentEditor.h"
+#include "model/store/SafeSave.h"
 #include "osal/seams/AppServices.h"
 
 
@@ -350,7 +351,6 @@ bool PatchVorbisCommentText(const char* path)
 {
     if (!path || !path[0])
         return false;
-    const std::string temporary = std::string(path) + "~";
     FILE* in = std::fopen(path, "rb");
     if (!in)
         return false;
@@ -379,28 +379,27 @@ bool PatchVorbisCommentText(const char* path)
     bool written = false;
     if (changed)
     {
-        if (FILE* out = std::fopen(temporary.c_str(), "wb"))
+        // The patched file replaces the old one through the safe save: a failure or a crash
+        // leaves the old file as it was.
+        SafeSaveSteps steps;
+        steps.write = [&](const char* temporary)
         {
-            written = editor.Write(out) == 0;
-            written = std::fclose(out) == 0 && written;
-            if (!written)
-            {
+            FILE* out = std::fopen(temporary, "wb");
+            if (!out)
+                return false;
+            bool ok = editor.Write(out) == 0;
+            ok = std::fclose(out) == 0 && ok;
+            if (!ok)
                 std::fprintf(stderr, "Failed to write comments to output file: %s\n", editor.LastError().c_str());
-                if (std::remove(temporary.c_str()) != 0)
-                    std::fprintf(stderr, "Error removing erroneous temporary file %s\n", temporary.c_str());
-            }
-        }
+            return ok;
+        };
+        written = SaveFileSafely(path, steps, false) != 0;
+        if (!written)
+            std::fprintf(stderr, "Error writing %s\n", path);
     }
     editor.Free();
     std::fclose(in);
     if (!written)
         return false;
-    // rename() replaces the old file in one step; no window without either version.
-    if (std::rename(temporary.c_str(), path) != 0)
-    {
-        std::fprintf(stderr, "Error renaming %s to %s\n", temporary.c_str(), path);
-        std::remove(temporary.c_str());
-        return false;
-    }
     return true;
 }

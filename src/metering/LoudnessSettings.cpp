@@ -1,5 +1,6 @@
 #include "metering/LoudnessSettings.h"
 
+#include "model/store/SafeSave.h"
 #include "osal/ProgramPaths.h"
 
 #include "osal/XmlAttributes.h"
@@ -214,25 +215,12 @@ std::string ReadTextFile(const std::string& path)
     return s.str();
 }
 
-// Written beside the target and renamed over it: a crash never leaves half a preset.
+// Written through the safe save: a crash never leaves half a preset, a failure says why.
 bool WriteTextFile(const std::string& path, const std::string& text)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.flush();
-        if (!out)
-            return false;
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec)
-        std::filesystem::remove(temp, ec);
-    return !ec;
+    return SaveBytesSafely(path.c_str(), text.data(), text.size()) != 0;
 }
 
 // A preset name becomes a file name: path separators and the parent folder are not allowed.

@@ -1,6 +1,7 @@
 // The EDL text form: writer and reader.
 #include "projectio/EdlFile.h"
 
+#include "model/store/SafeSave.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
@@ -961,10 +962,18 @@ int32_t SaveProjektAsEdl(ProjektInfo* p)
                                    nullptr))
             return 0;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    const int32_t ok = WriteEdlFile(p, file, path.c_str(), 0, 0, 0, 0, nullptr);
-    CloseHandle(file);
-    return ok;
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
+    {
+        HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const int32_t ok = WriteEdlFile(p, file, path.c_str(), 0, 0, 0, 0, nullptr);
+        const DWORD error = GetLastError();
+        const bool closed = CloseHandle(file) != FALSE;
+        if (!ok && closed)
+            SetLastError(error);
+        return ok && closed;
+    };
+    return SaveFileSafely(path.c_str(), steps) ? 1 : 0;
 }

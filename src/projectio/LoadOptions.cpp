@@ -3,6 +3,7 @@
 
 #include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramPaths.h"
+#include "model/store/SafeSave.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/seams/ImportDialogServices.h"
 
@@ -100,14 +101,11 @@ bool WriteLoadPreset(const char* path, const LoadPreset& p)
         {"LoadLR", p.loadLR},       {"EachFileInATrack", p.eachFileInATrack},
         {"LoadMultichannelFolder", p.loadMultichannelFolder},
     };
-    bool ok = true;
+    // The whole preset is one file written in one safe save: a preset is never half old, half new.
+    std::string text = std::string("[") + kSection + "]\r\n";
     for (const auto& [key, value] : values)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", value);
-        ok = WritePrivateProfileStringA(kSection, key, text, path) && ok;
-    }
-    return ok;
+        text += std::string(key) + "=" + std::to_string(value) + "\r\n";
+    return path && SaveBytesSafely(path, text.data(), text.size()) != 0;
 }
 
 std::vector<std::string> ListLoadPresets(const char* folder)

@@ -50,7 +50,8 @@ LoadPreset LoadPresetFromWords(const LoadOptionWords& words);
 void ApplyLoadPreset(const LoadPreset& preset, LoadOptionWords* words);
 // Reads a ".load" file (missing keys 0, "LoadMultichannelFolder" 1); false when it does not exist.
 bool ReadLoadPreset(const char* path, LoadPreset* preset);
-// Writes the seven values; false on a write failure.
+// Writes the seven values as one file through the safe save (SafeSave.h); false when it failed
+// (the cause shown, the old preset as it was).
 bool WriteLoadPreset(const char* path, const LoadPreset& preset);
 // The ".load" files of a folder (default: the effect-preset root), in folder-search order.
 std::vector<std::string> ListLoadPresets(const char* folder);

@@ -7,6 +7,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/records/ProjectStore.h"
+#include "model/store/SafeSave.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
@@ -284,10 +285,7 @@ int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t w
         {
             for (const ZezKeptChunk& c : kept->chunks)
                 if (MfIsRack(c.id) && !WriteZezKeptChunk(file, path, c))
-                {
-                    halmora::model::Hooks().messageBox("Error writing data!");
                     return 0;
-                }
         }
     }
     if (!WriteZezMixerTrackList(p, path, file, track))
@@ -299,16 +297,26 @@ int32_t WriteMixFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* tr
 {
     if (!p || !path)
         return 0;
-    char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s", path);
-    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
-    if (!file)
+    const bool toSlot = slot == kMixSlotBackup || (slot >= 0 && slot < kMixSnapshotSlots);
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
+    {
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s", temporary);
+        HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
+        if (!file)
+            return false;
+        const int32_t ok = WriteMixFileBody(p, path, file, slot == kMixSlotWithSnapshots, track);
+        const DWORD error = GetLastError();
+        const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+        if (!ok && closed)
+            SetLastError(error);
+        return ok && closed;
+    };
+    // The working files of the slots are the program's own: a failure there is answered, not shown.
+    if (!SaveFileSafely(path, steps, !toSlot))
         return 0;
-    const int32_t ok = WriteMixFileBody(p, path, file, slot == kMixSlotWithSnapshots, track);
-    const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
-    if (!ok || !closed)
-        return 0;
-    if (slot == kMixSlotBackup || (slot >= 0 && slot < kMixSnapshotSlots))
+    if (toSlot)
         MfStoreSlot(p, path, slot);
     return 1;
 }
@@ -414,15 +422,22 @@ int32_t SaveObjectsFile(ProjektInfo* p, int32_t /*ignored*/, int32_t inPresetFol
     std::string path = result;
     if (std::strrchr(path.c_str(), '.') < std::strrchr(path.c_str(), '/') || !std::strrchr(path.c_str(), '.'))
         path += ".OBJ";
-    char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s", path.c_str());
-    if (HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF))
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
     {
-        if (!WriteObjectsFile(p, path.c_str(), file, nullptr))
-            halmora::model::Hooks().messageBox("Error writing data!");
-        mmioClose(file, 0);
-    }
-    return 1;
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%s", temporary);
+        HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
+        if (!file)
+            return false;
+        const int32_t ok = WriteObjectsFile(p, path.c_str(), file, nullptr);
+        const DWORD error = GetLastError();
+        const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+        if (!ok && closed)
+            SetLastError(error);
+        return ok && closed;
+    };
+    return SaveFileSafely(path.c_str(), steps) ? 1 : 0;
 }
 
 int32_t StoreMixerSnapshot(ProjektInfo* p, LONG slot)
@@ -477,13 +492,7 @@ int32_t LoadMixerFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* t
     if (fromSlot)
     {
         file = MfSnapshotFile(slot);
-        HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (out == INVALID_HANDLE_VALUE)
-            return 0;
-        DWORD put = 0;
-        const BOOL ok = WriteFile(out, setup.data(), length, &put, nullptr);
-        CloseHandle(out);
-        if (!ok || put != length)
+        if (!SaveBytesSafely(file.c_str(), setup.data(), length, false))
             return 0;
     }
     char name[MAX_PATH];

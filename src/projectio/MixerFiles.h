@@ -29,12 +29,14 @@ constexpr LONG kMixSnapshotSlots = 32;
 // "Save Mixer to file...", "Save Mixer with Snapshots...", the track and master preset saves.
 // 1 when written.
 int32_t SaveMixerOrTrackPreset(ProjektInfo* projekt, int32_t withSnapshots, SampleInfo* track);
-// Writes a mixer file at path; slot -1 without snapshots, -2 with them, -3 also into the next
-// backup slot, 0..31 also into that snapshot slot (any other value: without snapshots). 0 when
-// the file cannot be created or written.
+// Writes a mixer file at path through the safe save (SafeSave.h); slot -1 without snapshots,
+// -2 with them, -3 also into the next backup slot, 0..31 also into that snapshot slot (any other
+// value: without snapshots). 0 when the file cannot be created or written (shown for a user's
+// file, -1 and -2; the file at path is then as it was).
 int32_t WriteMixFile(ProjektInfo* projekt, const char* path, LONG slot, SampleInfo* track);
 int32_t WriteMixFileBody(ProjektInfo* projekt, const char* path, HMMIO file, int32_t withSnapshots, SampleInfo* track);
-// "Save Object...": the selected objects into an object file. 1 unless cancelled.
+// "Save Object...": the selected objects into an object file through the safe save. 1 when
+// written; 0 when cancelled or when it failed (the cause shown, the old file as it was).
 int32_t SaveObjectsFile(ProjektInfo* projekt, int32_t ignored, int32_t inPresetFolder);
 // The header, the source file table and the selected objects (or only `object`). 1 or 0.
 int32_t WriteObjectsFile(ProjektInfo* projekt, const char* path, HMMIO file, PlayListEntry* object);

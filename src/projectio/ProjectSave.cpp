@@ -21,6 +21,7 @@
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
+#include "model/store/SafeSave.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/LogWriter.h"
@@ -133,18 +134,9 @@ bool PsConfirmEmptyReferences(ProjektInfo* projekt, int32_t interactive)
                                  nullptr) != 0;
 }
 
-void PsCannotCreate(const std::string& path)
-{
-    char text[MAX_PATH + 96];
-    std::snprintf(text, sizeof text, "Can't create the file:\n%s\n\nPlease check write access for this directory.",
-                  path.c_str());
-    halmora::model::Hooks().writeLog(text, 0);
-    halmora::model::Hooks().messageBox(text);
-}
-
 // A project on a network share is written in the local temporary folder first; the finished
-// file then goes to the share under the "~" name, is flushed there and renamed over the
-// project file, so the share never holds a half-copied project file.
+// file then goes to the share through the safe save (its "~" file flushed there and renamed
+// over the project file), so the share never holds a half-copied project file.
 int32_t PsSaveThroughLocalCopy(ProjektInfo* projekt, const std::string& path, DWORD flags)
 {
     std::string local = GetTempFolder() ? GetTempFolder() : "";
@@ -155,18 +147,13 @@ int32_t PsSaveThroughLocalCopy(ProjektInfo* projekt, const std::string& path, DW
     local += PsNameOf(path);
     if (!SaveZezFile(projekt, local.c_str(), flags))
         return 0;
-    const std::string staged = PsWithExtension(path, "") + "~" + path.substr(PsWithExtension(path, "").size());
-    const bool copied = CopyFileA(local.c_str(), staged.c_str(), FALSE) &&
-                        halmora::files::SyncFileAt(staged.c_str()) == 0 &&
-                        MoveProjectLockToNewFile(projekt, staged.c_str(), path.c_str()) &&
-                        MoveFileExA(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary) { return CopyFileA(local.c_str(), temporary, FALSE) != FALSE; };
+    steps.beforeReplace = [&](const char* temporary)
+    { return MoveProjectLockToNewFile(projekt, temporary, path.c_str()); };
+    const int32_t saved = SaveFileSafely(path.c_str(), steps);
     DeleteFileA(local.c_str());
-    if (!copied)
-    {
-        PsCannotCreate(path);
-        return 0;
-    }
-    return 1;
+    return saved ? 1 : 0;
 }
 
 // After a save under the project's own name the project holds the lock of that file: a lock of
@@ -211,21 +198,17 @@ bool PsKnownExtension(const std::string& name)
 
 void PsCopyNotesFile(const std::string& from, const std::string& to)
 {
-    if (PsFileExists(from) && strcasecmp(from.c_str(), to.c_str()) != 0)
-        CopyFileA(from.c_str(), to.c_str(), FALSE);
+    if (!PsFileExists(from) || strcasecmp(from.c_str(), to.c_str()) == 0)
+        return;
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary) { return CopyFileA(from.c_str(), temporary, FALSE) != FALSE; };
+    SaveFileSafely(to.c_str(), steps);
 }
 
 constexpr DWORD kPsStorageNoSaveAs = 0x10 | 0x8000; // wave projects that cannot take another name
 constexpr DWORD kPsSaveNoDatabaseNotice = SAVE_TEMPLATE | SAVE_ASK_REPLACE | 0x40 | 0x100;
 
 std::string PsTitleOf(const std::string& path) { return PsWithExtension(PsNameOf(path), ""); }
-
-// The temporary name beside a file: Song.HDP -> Song~.HDP.
-std::string PsTemporaryName(const std::string& path)
-{
-    const std::string stem = PsWithExtension(path, "");
-    return stem + "~" + path.substr(stem.size());
-}
 
 // A multitrack project that stands for a wave file being edited (or a save asked to go that way).
 bool PsIsWaveEditing(const ProjektInfo* projekt, DWORD flags)
@@ -276,7 +259,7 @@ bool PsLeaveDatabaseOutsideItsFolder(ProjektInfo* projekt, int32_t automatic)
     return true;
 }
 
-// Writes a wave project's own file through its "~" file: the ".HDP" of a disk project (its
+// Writes a wave project's own file through the safe save: the ".HDP" of a disk project (its
 // pages first), the ".rap" of a RAM project with its audio. The old file stays until the new
 // one is complete and flushed.
 int32_t PsWriteWaveProjektFile(ProjektInfo* wave, const std::string& path, int32_t forced)
@@ -287,27 +270,22 @@ int32_t PsWriteWaveProjektFile(ProjektInfo* wave, const std::string& path, int32
         return 1;
     if (disk)
         WriteAllPagesForProjekt(wave);
-    const std::string temporary = PsTemporaryName(path);
-    char name[MAX_PATH + 1];
-    if (temporary.size() >= MAX_PATH)
-        return 0;
-    std::snprintf(name, sizeof name, "%s", temporary.c_str());
-    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE);
-    if (!file)
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary)
     {
-        PsCannotCreate(path);
-        return 0;
-    }
-    const int written = disk ? WriteHdpFile(wave, path.c_str(), file, forced) : WriteRapFile(wave, path.c_str(), file);
-    const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
-    if (!written || !closed ||
-        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    {
-        DeleteFileA(temporary.c_str());
-        PsCannotCreate(path);
-        return 0;
-    }
-    return 1;
+        char name[MAX_PATH + 1];
+        std::snprintf(name, sizeof name, "%s", temporary);
+        HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_EXCLUSIVE);
+        if (!file)
+            return false;
+        const int written = disk ? WriteHdpFile(wave, path.c_str(), file, forced) : WriteRapFile(wave, path.c_str(), file);
+        const DWORD error = GetLastError();
+        const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+        if (!written && closed)
+            SetLastError(error);
+        return written && closed;
+    };
+    return SaveFileSafely(path.c_str(), steps) ? 1 : 0;
 }
 
 // The wave projects recorded for a multitrack project never written: those its objects play
@@ -344,6 +322,22 @@ bool PsAskOverwrite(UINT textId, const char* fallback, const char* oldPath, cons
 }
 } // namespace
 
+int32_t RemoveProjectSaveLeftover(const char* projectPath)
+{
+    if (!projectPath || !*projectPath || std::strlen(projectPath) >= MAX_PATH)
+        return 0;
+    const std::string path(projectPath);
+    const std::string leftover = SafeSaveTemporaryName(path);
+    const DWORD attributes = GetFileAttributesA(leftover.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    // A save in progress in another program holds the project's lock file; a project open here
+    // may be saving right now.
+    if (PsOpenProjektByPath(path, nullptr) || PsFileExists(ProjectLockPath(projectPath)))
+        return 0;
+    return DeleteFileA(leftover.c_str()) ? 1 : 0;
+}
+
 bool HasCopyTimeStamp(const std::string& title)
 {
     const size_t n = title.size();
@@ -375,12 +369,7 @@ void WriteProjektNotesFile(ProjektInfo* projekt)
             DeleteFileA(notes.c_str());
         return;
     }
-    HANDLE file = CreateFileA(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD put = 0;
-    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &put, nullptr);
-    CloseHandle(file);
+    SaveBytesSafely(notes.c_str(), text, std::strlen(text));
 }
 
 int32_t SavePlayListProjekt(ProjektInfo* projekt, int32_t interactive, int32_t writeDescription, DWORD flags)

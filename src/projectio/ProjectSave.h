@@ -65,6 +65,11 @@ int32_t RenameProjektCompanionFiles(ProjektInfo* projekt, const char* newPath);
 // referring to its own file afterwards.
 int32_t SaveProjektAsTemplate(ProjektInfo* projekt, const char* templatesFolder);
 
+// The "~" file a save of the project at projectPath left when it was killed before its rename
+// (SafeSave.h) is removed, unless the project is open: in this program, or in another one (its
+// lock file exists). Called at start-up for the projects the program knows. 1 when removed.
+int32_t RemoveProjectSaveLeftover(const char* projectPath);
+
 // The title with a time stamp "_yyyy-mm-dd_hh-mm-ss" of `when`, an earlier stamp at its end
 // replaced instead of a second one added.
 std::string StampedTitle(const std::string& title, const std::tm& when);

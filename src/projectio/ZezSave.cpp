@@ -1,7 +1,7 @@
 // Saving a project file without ever damaging the existing one.
 #include "projectio/ZezFile.h"
 
-#include "model/base/ModelHooks.h"
+#include "model/store/SafeSave.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "projectio/FileTypeCheck.h"
@@ -14,29 +14,10 @@
 
 namespace
 {
-// Song.ZEZ -> Song~.ZEZ (the "~" goes behind the title, before the extension).
-std::string ZsTemporaryName(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + "~";
-    return path.substr(0, dot) + "~" + path.substr(dot);
-}
-
-void ZsCannotCreate(const std::string& path)
-{
-    char text[MAX_PATH + 96];
-    std::snprintf(text, sizeof text, "Can't create the file:\n%s\n\nPlease check write access for this directory.",
-                  path.c_str());
-    halmora::model::Hooks().writeLog(text, 0);
-    halmora::model::Hooks().messageBox(text);
-}
-
-bool ZsWrite(ProjektInfo* projekt, const std::string& written, const char* targetPath, DWORD options)
+bool ZsWrite(ProjektInfo* projekt, const char* written, const char* targetPath, DWORD options)
 {
     char name[MAX_PATH + 1];
-    std::snprintf(name, sizeof name, "%s", written.c_str());
+    std::snprintf(name, sizeof name, "%s", written);
     // A large project is tens of megabytes: a 1 MB buffer keeps the writes few.
     MMIOINFO info{};
     info.cchBuffer = 1 << 20;
@@ -77,26 +58,22 @@ int SaveZezFile(ProjektInfo* projekt, const char* path, DWORD saveOptions)
 {
     if (!projekt || !path || std::strlen(path) >= MAX_PATH)
         return 0;
-    const std::string target(path);
     // A new file goes through the "~" file too: a save that fails part-way never leaves a
     // half-written file under the project's name.
-    const std::string temporary = ZsTemporaryName(target);
-    if (temporary.size() >= MAX_PATH)
-        return 0;
-    bool written = ZsWrite(projekt, temporary, path, saveOptions);
-    if (!written || ZsCheckType(temporary) != FT_PROJECT)
+    SafeSaveSteps steps;
+    steps.write = [&](const char* temporary) { return ZsWrite(projekt, temporary, path, saveOptions); };
+    steps.beforeReplace = [&](const char* temporary)
     {
-        ZsCannotCreate(temporary);
-        return 0;
-    }
-    // The project stays locked through the save: the new file takes the lock before it
-    // replaces the old one (a file that cannot be locked is still saved; the lock stays on the
-    // old file until the project is closed).
-    MoveProjectLockToNewFile(projekt, temporary.c_str(), path);
-    if (!MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    {
-        ZsCannotCreate(target);
-        return 0;
-    }
-    return 1;
+        if (ZsCheckType(temporary) != FT_PROJECT)
+        {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        // The project stays locked through the save: the new file takes the lock before it
+        // replaces the old one (a file that cannot be locked is still saved; the lock stays on
+        // the old file until the project is closed).
+        MoveProjectLockToNewFile(projekt, temporary, path);
+        return true;
+    };
+    return SaveFileSafely(path, steps) ? 1 : 0;
 }

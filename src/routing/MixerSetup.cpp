@@ -7,6 +7,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/EditServices.h"
+#include "model/store/SafeSave.h"
 #include "osal/ProgramPaths.h"
 #include "platform/base/Pending.h"
 #include "playback/ChannelRecords.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace halmora::routing
 {
@@ -298,11 +298,8 @@ bool WriteMixerSetupFile(const char* path, const MixerSetupData& setup)
 {
     if (!path)
         return false;
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
     const std::string text = MixerSetupFileText(setup);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    return !f.fail();
+    return SaveBytesSafely(path, text.data(), text.size()) != 0;
 }
 
 MixerSetupData MixerSetupFromProject(ProjektInfo* p)

@@ -79,7 +79,8 @@ std::string MixerSetupPresetFolder();
 int32_t ReadMixerSetupFile(const char* name, MixerSetupData& setup, int32_t flags);
 // The file text of a setup (lines end in CR LF): the header, the values, and per entry its block.
 std::string MixerSetupFileText(const MixerSetupData& setup);
-// Writes the file; false when it cannot be written.
+// Writes the file through the safe save (SafeSave.h); false when it cannot be written (the cause
+// shown, the old file as it was).
 bool WriteMixerSetupFile(const char* path, const MixerSetupData& setup);
 // The project's setup as the page starts from: counts of tracks and buses, the master mode and
 // one entry per track (output, input, route flags).

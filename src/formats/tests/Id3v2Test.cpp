@@ -134,7 +134,7 @@ TEST(Id3v2, ForeignFramesAndAudioSurviveARewrite)
         if (!v4)
             EXPECT_NE(RunTool({"id3v2", "-l", path}).find(std::string(200, 't')), std::string::npos);
 
-        // A change that fits is written in place: same length, audio where it was.
+        // A change that fits keeps the tag's length: the audio stays where it was.
         ID3V2Tags again(path.c_str());
         EXPECT_EQ(again.GetTitle(), std::string(200, 't'));
         again.SetTitle("short");
@@ -186,3 +186,21 @@ TEST(Id3v2, OldTagsPicturesOfOtherToolsAndSmallRules)
     EXPECT_FALSE(IsValidFrameId(std::string("TI\0T", 4).c_str()));
 }
 } // namespace halmora::formats::test
+
+// A tag whose size claims more than the file holds (here 256 MB in a file of a few bytes) is not
+// rewritten: its room would have become that much padding written around audio that is not there.
+TEST(Id3v2, ATagClaimingMoreThanTheFileHoldsIsNotRewritten)
+{
+    SampleTempDir dir;
+    const std::string path = dir / "claims.mp3";
+    const std::string frame = std::string("TIT2\0\0\0\x04\0\0\0abc", 14);
+    std::string file = TagBytes(3, frame, 0);
+    for (int i = 6; i < 10; ++i)
+        file[static_cast<size_t>(i)] = 0x7F;
+    file += std::string(64, '\x55');
+    WriteWholeFile(path, file);
+    ID3V2Tags tags(path.c_str());
+    tags.SetTitle("new");
+    EXPECT_EQ(tags.Write(), ID3V2Tags::kFailed);
+    EXPECT_EQ(ReadWholeFile(path), file);
+}

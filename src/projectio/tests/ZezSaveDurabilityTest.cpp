@@ -115,7 +115,8 @@ TEST_F(ZezSaveDurability, AFlushThatFailsFailsTheSaveAndKeepsTheProject)
     EXPECT_EQ(SaveZezFile(Project(3, 9000), path.c_str(), 0), 0);
     EXPECT_EQ(ReadFile(path), before);
     ASSERT_FALSE(g_saveMessages.empty());
-    EXPECT_NE(g_saveMessages.back().find("Can't create the file"), std::string::npos);
+    EXPECT_NE(g_saveMessages.back().find("Can't save the file"), std::string::npos);
+    EXPECT_NE(g_saveMessages.back().find("The drive reported an error while writing."), std::string::npos);
 }
 
 TEST_F(ZezSaveDurability, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
@@ -221,8 +222,10 @@ TEST_F(ZezSaveDurability, AWriteFailingAtAnyPointKeepsTheOldFileAndTheChangedMar
         EXPECT_EQ(p->pi_Changes, 5) << "write " << n;
         bool told = false;
         for (const std::string& m : g_saveMessages)
-            told = told || m.find("Can't create the file") != std::string::npos;
+            told = told || m.find(n % 2 ? "The disk is full." : "The drive reported an error while writing.") !=
+                               std::string::npos;
         EXPECT_TRUE(told) << "write " << n;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "Song~.ZEZ")) << "write " << n;
     }
     halmora::files::InstallWriteFaultHook(previous);
     EXPECT_EQ(SaveProjekt(p, 1, 0, 0, 0), 1);

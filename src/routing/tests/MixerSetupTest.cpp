@@ -4,6 +4,8 @@
 #include "routing/TrackChannels.h"
 
 #include "model/base/ExecListOps.h"
+#include "model/base/ModelHooks.h"
+#include "platform/files/WriteFaults.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -13,7 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -99,6 +107,76 @@ TEST_F(MixerSetup, AProjectOfThreeTracksWritesTheGoldenLines)
     back.entries.resize(3);
     s.deviceStartTrack = back.deviceStartTrack; // 0 is written, and read as written
     EXPECT_TRUE(back == s);
+}
+
+// A ".mis" goes through the safe save: a full disk at any of its writes leaves the old file and
+// no "~" file and says so; a save killed at random moments leaves the old or the new file.
+int g_misFailAt = 0;
+int g_misWrites = 0;
+int MisFailNthWrite(const char* path, size_t)
+{
+    if (std::string(path).find('~') == std::string::npos)
+        return 0;
+    return ++g_misWrites == g_misFailAt ? ENOSPC : 0;
+}
+std::vector<std::string> g_misMessages;
+void MisMessage(const char* text) { g_misMessages.emplace_back(text); }
+void MisLog(const char*, int32_t) {}
+
+TEST_F(MixerSetup, ASaveThatFailsOrIsKilledLeavesTheOldOrTheNewFile)
+{
+    halmora::model::ModelHooks hooks{};
+    hooks.messageBox = MisMessage;
+    hooks.writeLog = MisLog;
+    halmora::seams::ScopedInstall<halmora::model::ModelHooks> quiet(hooks);
+    MixerSetupData a = MixerSetupFromProject(Project(2));
+    MixerSetupData b = MixerSetupFromProject(Project(40));
+    const std::string path = dir_ + "/Desk.mis";
+    auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(WriteMixerSetupFile(path.c_str(), a));
+    const std::string old = read();
+    g_misFailAt = 0;
+    g_misWrites = 0;
+    auto previous = halmora::files::InstallWriteFaultHook(MisFailNthWrite);
+    ASSERT_TRUE(WriteMixerSetupFile(path.c_str(), b));
+    halmora::files::InstallWriteFaultHook(previous);
+    const std::string fresh = read();
+    ASSERT_NE(fresh, old);
+    for (int n = 1; n <= g_misWrites; ++n)
+    {
+        ASSERT_TRUE(WriteMixerSetupFile(path.c_str(), a));
+        g_misMessages.clear();
+        g_misFailAt = n;
+        int writes = g_misWrites;
+        g_misWrites = 0;
+        previous = halmora::files::InstallWriteFaultHook(MisFailNthWrite);
+        EXPECT_FALSE(WriteMixerSetupFile(path.c_str(), b)) << "write " << n;
+        halmora::files::InstallWriteFaultHook(previous);
+        g_misWrites = writes;
+        EXPECT_EQ(read(), old) << "write " << n;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/Desk~.mis")) << "write " << n;
+        ASSERT_EQ(g_misMessages.size(), 1u);
+        EXPECT_NE(g_misMessages[0].find("The disk is full."), std::string::npos);
+    }
+    for (int round = 0; round < 40; ++round)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            for (;;)
+            {
+                WriteMixerSetupFile(path.c_str(), b);
+                WriteMixerSetupFile(path.c_str(), a);
+            }
+        ::usleep(static_cast<useconds_t>(137 * round % 2500));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = read();
+        ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
+    }
 }
 
 // The reader's rules: nothing before the header, comments, keys only at the start and followed
