@@ -6,6 +6,7 @@
 #include "platform/res/ResourceScript.h"
 #include "platform/testing/GuiHarness.h"
 #include "platform/testing/ModalScript.h"
+#include "platform/win/WinMetrics.h"
 
 #include <string>
 #include <vector>
@@ -311,3 +312,37 @@ TEST_F(MfcMdi, ClosingTheMainWindowWhileAFileOpensClosesItsDocument)
     }
 }
 } // namespace
+
+// Child frames as a person uses them: each has a title bar with its document's name above its
+// view, and a click on a child behind another brings it to the front and makes it active.
+TEST_F(MfcMdi, ChildFramesHaveTitleBarsAndComeForwardOnAClick)
+{
+    main->MDICascade();
+    PumpUntilIdle();
+    CMDIChildWnd* second = main->MDIGetActive();
+    ASSERT_NE(second, firstChild);
+    for (CMDIChildWnd* child : {firstChild, second})
+    {
+        CRect window, client;
+        child->GetWindowRect(&window);
+        child->GetClientRect(&client);
+        child->ClientToScreen(&client);
+        EXPECT_GE(client.top - window.top, GetSystemMetrics(SM_CYCAPTION)) << "a title bar above the view";
+    }
+    // The first child's title bar shows outside the second (cascaded below and right of it).
+    CRect firstWindow;
+    firstChild->GetWindowRect(&firstWindow);
+    POINT onTitle{firstWindow.left + 40, firstWindow.top + GetSystemMetrics(SM_CYCAPTION) / 2};
+    HWND hit = ::WindowFromPoint(onTitle);
+    EXPECT_TRUE(hit == firstChild->m_hWnd || ::IsChild(firstChild->m_hWnd, hit));
+    ::ScreenToClient(hit, &onTitle);
+    Click(hit, onTitle);
+    PumpUntilIdle();
+    EXPECT_EQ(main->MDIGetActive(), firstChild);
+    // In front now: its client area's centre belongs to it.
+    CRect firstClient;
+    firstChild->GetClientRect(&firstClient);
+    firstChild->ClientToScreen(&firstClient);
+    HWND front = ::WindowFromPoint(firstClient.CenterPoint());
+    EXPECT_TRUE(front == firstChild->m_hWnd || ::IsChild(firstChild->m_hWnd, front));
+}
