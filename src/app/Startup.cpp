@@ -2,6 +2,7 @@
 
 #include "app/EngineWiring.h"
 #include "app/Tav4App.h"
+#include "osal/LogWriter.h"
 #include "osal/OsalStartup.h"
 #include "osal/ProgramPaths.h"
 #include "projectio/ZezRelocation.h"
@@ -75,9 +76,9 @@ int RunStartup(const CommandLineInfo& info, FILE* out, FILE* err)
         std::fprintf(err, "Halmora: %s\n", problem.c_str());
         return kExitConfig;
     }
-    char crashLog[MAX_PATH] = {};
-    GetProgramPath(58, crashLog, MAX_PATH);
-    std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(), crashLog);
+    // The file the log writer appends to, not path id 58 (whose name differs in case).
+    std::fprintf(out, "Program folder: %s\nCrash log: %s\n", programFolder.c_str(),
+                 halmora::osal::LogFilePath().c_str());
 
     // The main window: the application object's start-up joins the engine's owners itself.
     if (info.action == CommandLineInfo::Action::Run)

@@ -155,6 +155,11 @@ std::string LogFolderOf(const char* referencePath)
 
 namespace halmora::osal
 {
+std::string LogFilePath(const char* name, const char* referencePath)
+{
+    return LogFolderOf(referencePath) + (name ? name : "Crash") + ".log";
+}
+
 std::string LogVersionText(const char* productVersion)
 {
     std::string v;
@@ -178,7 +183,7 @@ void WriteLogFile(const char* text, int header, const char* name, const char* re
 {
     if (!text) return;
     const std::string folder = LogFolderOf(referencePath);
-    const std::string file = folder + (name ? name : "Crash") + ".log";
+    const std::string file = halmora::osal::LogFilePath(name, referencePath);
     if (YqOSAL::MbCompareNoCase(text, "DELETE_LOG_FILE") == 0)
     {
         ::unlink(file.c_str());

@@ -32,6 +32,10 @@ void WriteHandledExceptionsSummary(std::vector<HandledExceptionEntry>& list);
 
 namespace halmora::osal
 {
+// The file WriteLogFile writes for a name and reference path ("Crash.log" in the log folder
+// for two nulls). Names differ from the log folder's path id 58 ("crash.log") in case only,
+// which on Linux is another file: whoever names the log file to the user asks here.
+std::string LogFilePath(const char* name = nullptr, const char* referencePath = nullptr);
 // The version text of the log header: the product version without blanks, "," as "." and
 // " 64 Bit" behind it.
 std::string LogVersionText(const char* productVersion);

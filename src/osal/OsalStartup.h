@@ -11,7 +11,8 @@ namespace halmora::osal
 // program's file comes from the kernel's loader and variables from the process environment;
 // every cached folder is forgotten. Logging is then set up again from the property files of
 // that folder (the static set-up before main used the default folder); its holder shuts it
-// down at exit. Returns the program folder in use, ending in "/".
+// down at exit. The program's own folders are made (MakeProgramFolders; those that cannot be
+// are written to the log). Returns the program folder in use, ending in "/".
 // problem (when given) receives why the per-user folders cannot be used (UserFolderProblem);
 // logging is then left as the static set-up made it, and the caller should not go on.
 std::string StartPlatformLayer(const char* programFolder, std::string* problem = nullptr);

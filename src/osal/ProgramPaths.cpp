@@ -11,6 +11,7 @@
 #include "osal/seams/EffectsOsalServices.h"
 #include "osal/seams/ModelServices.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/statfs.h>
@@ -444,6 +445,48 @@ std::string FixedPath(unsigned id, int32_t size, int32_t user, int32_t remote, b
     }
 }
 } // namespace halmora::osal::pathtable
+
+namespace halmora::osal
+{
+std::string MakeProgramFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return std::strerror(ENOENT);
+    std::error_code ec;
+    const fs::path path(folder);
+    if (fs::is_directory(path, ec))
+        return {};
+    // A file standing where a folder belongs is named: "Not a directory" alone says too little.
+    for (fs::path part = path; !part.empty() && part != part.root_path(); part = part.parent_path())
+    {
+        std::error_code probe;
+        if (fs::exists(part, probe) && !fs::is_directory(part, probe))
+            return part.string() + " is a file";
+        if (part == part.parent_path())
+            break;
+    }
+    fs::create_directories(path, ec);
+    if (fs::is_directory(path))
+        return {};
+    return ec ? ec.message() : std::string(std::strerror(ENOTDIR));
+}
+
+std::vector<std::string> MakeProgramFolders()
+{
+    std::vector<std::string> failed;
+    char log[MAX_PATH];
+    GetProgramPath(58, log, MAX_PATH);
+    const std::string logFile = log;
+    const size_t slash = logFile.rfind('/');
+    std::vector<std::string> folders = {pathtable::Path(69), pathtable::Path(82), pathtable::Path(83), pathtable::Path(84)};
+    if (slash != std::string::npos)
+        folders.push_back(logFile.substr(0, slash + 1));
+    for (const std::string& folder : folders)
+        if (const std::string why = MakeProgramFolder(folder); !why.empty())
+            failed.push_back(folder + ": " + why);
+    return failed;
+}
+} // namespace halmora::osal
 
 void GetProgramPath(unsigned id, char* buffer, int32_t size, ProjektInfo* project, const char* folder, int32_t user,
                     int32_t remote)

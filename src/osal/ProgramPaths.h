@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ProjektInfo; // the project record of the data model; only passed through here
 
@@ -79,6 +80,13 @@ struct ProgramPathEnvironment
 // Replaces the environment and forgets every cached folder (tests, or a change of user).
 void SetProgramPathEnvironment(ProgramPathEnvironment env);
 void ResetProgramPathEnvironment();
+
+// Creates a folder with its missing parents. Empty when the folder exists afterwards, else why
+// it cannot be made ("Permission denied", "Read-only file system", "<part> is a file").
+std::string MakeProgramFolder(const std::string& folder);
+// The program's own working folders (audio, project files, transfers, RAM projects) and the
+// log folder, made at start-up; "<folder>: <reason>" of each that could not be made.
+std::vector<std::string> MakeProgramFolders();
 
 // The program folder with a trailing "/".
 std::string ProgramFolder();

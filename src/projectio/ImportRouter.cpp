@@ -8,6 +8,7 @@
 
 #include "formats/Broadcast.h"
 #include "formats/MarkerRecords.h"
+#include "formats/ReaderDispatch.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/seams/PlaybackServices.h"
@@ -353,7 +354,11 @@ ProjektInfo* OpenWaveFileAsProjekt(ProjektInfo* zez, HMMIO file, int32_t openWin
             // format readers.
             if (ProjektInfo* decoded = halmora::projectio::detail::HandOnToImporter(zez, path, FT_READER, 0))
                 return decoded;
-            IrReport(1, 21270, "Wrong file format!");
+            // A file a reader takes is no wrong format: its decoding said what failed (a folder
+            // that cannot be made) or the user cancelled.
+            CheckedFileFormat probe{};
+            if (!ProbeFileFormatByReader(path, 0, &probe))
+                IrReport(1, 21270, "Wrong file format!");
             return nullptr;
         }
         std::string why;

@@ -41,6 +41,7 @@
 #include "projectio/ZezFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -134,6 +135,27 @@ bool PsConfirmEmptyReferences(ProjektInfo* projekt, int32_t interactive)
                                  nullptr) != 0;
 }
 
+// reason: the system's word for it, or none.
+void PsCannotCreate(const std::string& path, const char* reason = nullptr)
+{
+    char text[MAX_PATH + 160];
+    std::snprintf(text, sizeof text, "Can't create the file:\n%s\n\nPlease check write access for this directory.%s%s%s",
+                  path.c_str(), reason ? "\n(" : "", reason ? reason : "", reason ? ")" : "");
+    halmora::model::Hooks().writeLog(text, 0);
+    halmora::model::Hooks().messageBox(text);
+}
+
+// The folder a save as chose takes the new file; otherwise the user is told why (a missing
+// folder, no permission, a read-only disk) and nothing is written.
+bool PsChosenFolderWritable(const std::string& path)
+{
+    const std::string folder = PsFolderOf(path);
+    if (PsFolderWritable(folder))
+        return true;
+    PsCannotCreate(path, std::strerror(folder.empty() ? ENOENT : errno));
+    return false;
+}
+
 // A project on a network share is written in the local temporary folder first; the finished
 // file then goes to the share through the safe save (its "~" file flushed there and renamed
 // over the project file), so the share never holds a half-copied project file.
@@ -154,6 +176,17 @@ int32_t PsSaveThroughLocalCopy(ProjektInfo* projekt, const std::string& path, DW
     const int32_t saved = SaveFileSafely(path.c_str(), steps);
     DeleteFileA(local.c_str());
     return saved ? 1 : 0;
+}
+
+// The name a save as writes differs from the one chosen (a RAM wave project is a ".rap", a
+// virtual project a ".ZEZ"): the user is shown it first. True to go on.
+bool PsAskSaveUnderProjectName(const std::string& path)
+{
+    char text[MAX_PATH + 96];
+    std::snprintf(text, sizeof text, "The project is saved as\n%s", path.c_str());
+    return ShowMessageDialogText(text, GetProgramText(1067, "&OK"), GetProgramText(21368, "&Cancel"), nullptr, 0,
+                                 nullptr)
+           == 1;
 }
 
 // After a save under the project's own name the project holds the lock of that file: a lock of
@@ -437,12 +470,12 @@ int32_t SaveProjekt(ProjektInfo* projekt, int32_t interactive, int32_t addToRece
             const auto* track = static_cast<const SampleInfo*>(n);
             ownChannelFile |= track->si_Extension && strcasecmp(track->si_Extension->ext_FileName, path) == 0;
         }
-        if ((projekt->pi_Flags & 0x100) && !ownChannelFile)
+        if ((projekt->pi_Flags & PI_F_PLAIN_WAVE) && !ownChannelFile)
         {
             WriteAllPagesForProjekt(projekt);
             ok = WriteWaveProjektWave(path, projekt, 0);
         }
-        else if (projekt->pi_Flags & 0x100)
+        else if (projekt->pi_Flags & PI_F_PLAIN_WAVE)
         {
             WriteAllPagesForProjekt(projekt);
             ok = 1;
@@ -539,7 +572,7 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
                                               : std::string("wav");
             filter = extension + " files (*." + extension + ")|*." + extension + "|All Files (*.*)|*.*||";
         }
-        else if (projekt->pi_Flags & 0x100)
+        else if (projekt->pi_Flags & PI_F_PLAIN_WAVE)
             filter = GetProgramText(21265, "Wave files (*.wav)|*.wav|All Files (*.*)|*.*||");
         else if (projekt->pi_SampleFlags & NPS_MIDI)
             filter = GetProgramText(361, "MIDI Files (*.mid)|*.mid|All Files (*.*)|*.*||");
@@ -583,7 +616,7 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
         if (*result)
             chosen = result;
     }
-    if (!PsFolderWritable(PsFolderOf(chosen)))
+    if (!PsChosenFolderWritable(chosen))
         return 0;
     if (suffix && *suffix)
     {
@@ -591,6 +624,7 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
         if (title.find(suffix) == std::string::npos)
             chosen = PsFolderOf(chosen) + title + suffix + PsNameOf(chosen).substr(title.size());
     }
+    std::string renamed;
     if (wave)
     {
         if (projekt->pi_SampleFlags & NPS_MIDI)
@@ -604,15 +638,25 @@ int32_t SaveProjektAs(ProjektInfo* projekt, int32_t addToRecent, const char* sta
         // programs read.
         if (projekt->pi_SampleFlags & NPS_HARD_DISK)
             chosen = PsWithExtension(chosen, ".HDP");
-        else if (!(projekt->pi_Flags & 0x100))
-            chosen = PsWithExtension(chosen, ".rap");
+        else if (!(projekt->pi_Flags & PI_F_PLAIN_WAVE))
+            renamed = PsWithExtension(chosen, ".rap");
     }
     else if (waveEditing)
         chosen = PsWithExtension(chosen, PsNameOf(projekt->pi_Name).find('.') != std::string::npos
                                              ? std::string(projekt->pi_Name).substr(std::string(projekt->pi_Name).find_last_of('.')).c_str()
                                              : ".wav");
     else if (PsKnownExtension(PsNameOf(chosen)))
-        chosen = PsWithExtension(chosen, ".ZEZ");
+        renamed = PsWithExtension(chosen, ".ZEZ");
+    if (!renamed.empty())
+    {
+        // The project's own kind of file is written, not the one named in the dialog: a name
+        // typed with another extension is shown as it will be written before anything is.
+        const bool otherExtension = PsNameOf(chosen).find('.') != std::string::npos
+                                    && strcasecmp(renamed.c_str(), chosen.c_str()) != 0;
+        if (dialog && otherExtension && !PsAskSaveUnderProjectName(renamed))
+            return 0;
+        chosen = renamed;
+    }
 
     return SaveProjektUnder(projekt, chosen.c_str(), addToRecent, saveAsFlags, outputPath);
 }

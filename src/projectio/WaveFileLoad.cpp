@@ -217,8 +217,21 @@ bool WflWaveData(WflLoad& load, ImportFileInfo& info, int32_t frameBytes)
 }
 
 ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits,
-                        const char* target = nullptr);
+                        const char* target = nullptr, bool* readerOpened = nullptr);
 std::string WflDefaultTarget(ProjektInfo* zez, const char* path);
+
+// The folder a new wave file goes to is made when missing (a new user has none of the
+// program's folders yet); when it cannot be, the user is told why. False then.
+bool WflMakeTargetFolder(const std::string& folder)
+{
+    const std::string why = halmora::osal::MakeProgramFolder(folder);
+    if (why.empty())
+        return true;
+    char text[MAX_PATH * 2 + 128];
+    std::snprintf(text, sizeof text, "The folder\n%s\ncould not be created:\n%s", folder.c_str(), why.c_str());
+    MessageBoxText(text, 0);
+    return false;
+}
 
 // Step 4: what the type code makes of the load. 1 go on, 0 end with null, 2 handed on (result
 // in *handed).
@@ -273,8 +286,11 @@ int32_t WflDispatch(WflLoad& load, int32_t code, ProjektInfo** handed)
         for (const char* ext : {".ogg", ".flac", ".mp3", ".mus", ".mpg", ".mp2"})
             if (WflExtIs(load.path.c_str(), ext))
             {
-                *handed = WflConvert(load.zez, load.path.c_str(), load.loadFlags, info.ifi_Bits);
-                if (*handed)
+                // A file its reader opened is not of a wrong format: a cancel, a folder that
+                // cannot be made or a failed read ends the load as it stands.
+                bool opened = false;
+                *handed = WflConvert(load.zez, load.path.c_str(), load.loadFlags, info.ifi_Bits, nullptr, &opened);
+                if (*handed || opened)
                     return 2;
             }
         *handed = halmora::projectio::detail::HandOnToImporter(load.zez, load.path.c_str(), code, load.loadFlags);
@@ -453,6 +469,8 @@ ProjektInfo* WflCreate(WflLoad& load, int32_t code, bool ram)
     folderBuffer.push_back(0);
     request.np_Name = nameBuffer.data();
     request.np_ProjektDir = folderBuffer.data();
+    if (!ram && !WflMakeTargetFolder(folder))
+        return nullptr;
     if (load.copied && WflIsFile((folder + name).c_str()))
         DeleteFileChecked((folder + name).c_str(), 0, 0); // the user chose to overwrite it
     return CreateNewProject(&request);
@@ -659,13 +677,16 @@ void WflDamageWarning(const char* path, int64_t decoded, int64_t claimed)
 
 // Decodes the file through its format reader into a new hard-disk wave project of 16 bits (sources
 // of at most 16 bits) or 32-bit floats. Null when no reader opens it or the user cancelled.
-ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits, const char* target)
+ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, int32_t checkedBits, const char* target,
+                        bool* readerOpened)
 {
     AudioReader2* reader = nullptr;
     int32_t kind = 0;
     CheckedFileFormat record{};
     if (!OpenAudioReaderForFile(path, &reader, &kind, 0, &record) || !reader)
         return nullptr;
+    if (readerOpened)
+        *readerOpened = true;
     std::unique_ptr<AudioReader2> owned(reader);
     AudioFormatInfo format{};
     if (owned->GetFormat(&format, 0) != S_OK || format.length <= 0 || format.format.nChannels < 1
@@ -747,6 +768,11 @@ ProjektInfo* WflConvert(ProjektInfo* zez, const char* path, int32_t loadFlags, i
     folder.push_back(0);
     request.np_Name = name.data();
     request.np_ProjektDir = folder.data();
+    if (!WflMakeTargetFolder(load.targetFolder))
+    {
+        owned->Close();
+        return nullptr;
+    }
     if (WflIsFile((load.targetFolder + load.targetName).c_str()))
         DeleteFileChecked((load.targetFolder + load.targetName).c_str(), 0, 0); // the user chose to overwrite it
     ProjektInfo* projekt = CreateNewProject(&request);

@@ -169,5 +169,14 @@ ProjektInfo* OpenWaveFileAsProjekt(const char* path, std::string* why)
         reason = "the file could not be read";
         return nullptr;
     }
+    // Read into memory, the project stands for the user's wave file, which exists: it has been
+    // written and is kept as that plain wave file (a save writes it again, a save as offers
+    // wave files, no ".rap" appears). Paged in place, the hard-disk project is named after its
+    // project file (".HDP"), which a save as makes.
+    if (inMemory)
+    {
+        wave->pi_Named = 1;
+        wave->pi_Flags |= PI_F_PLAIN_WAVE;
+    }
     return wave;
 }

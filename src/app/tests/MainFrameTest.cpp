@@ -34,6 +34,7 @@
 #include "osal/seams/AppServices.h"
 #include "platform/base/ServiceTable.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/msg/MessagePump.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/res/ResourceScript.h"
 #include "platform/win/WinMetrics.h"
@@ -713,6 +714,103 @@ TEST_F(MainFrameTest, SaveAsFromTheFileMenuForProjectsAndWaveProjects)
     EXPECT_EQ(std::string(other->GetPathName()), source);
     EXPECT_EQ(halmora::testing::RunTool({"md5sum", chosen.path}), otherSamples);
     EXPECT_EQ(halmora::testing::RunTool({"sox", source, "-t", "s16", "-"}), sourceSamples);
+    CloseApp();
+}
+
+// Closing the program while an open's message shows (here: the file is no project) ends the
+// program as asked: the document being opened goes with the others and the projects already
+// open let go of their locks.
+TEST_F(MainFrameTest, ClosingTheMainWindowWhileAnOpenIsReportedEndsTheProgramCleanly)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Held.ZEZ");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app_->OpenDocumentFile(path.c_str()), nullptr);
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "Held.ze~"));
+    const std::string bad = dir_ / "notes.ZEZ";
+    std::FILE* f = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a project", f);
+    std::fclose(f);
+    model::InstallPromptBackend(&AppInteractivePrompts());
+    const HWND mainWindow = GetMainFrameHwnd();
+    {
+        ModalScript script;
+        script.MessageBox("Wrong file format!", IDOK);
+        // The desktop's close button gives the system command; the message's loop carries it out.
+        script.MessageBox("could not be opened", IDOK,
+                          [mainWindow](HWND) { ::SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); });
+        EXPECT_EQ(app_->OpenDocumentFile(bad.c_str()), nullptr);
+        PumpUntilIdle();
+        EXPECT_EQ(script.Remaining(), 0u);
+    }
+    EXPECT_EQ(GetMainFrame(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Held.ze~")) << "a lock left behind";
+    model::InstallPromptBackend(&prompts_);
+    CloseApp(false);
+}
+
+// The main frame's keys: Ctrl+O asks for a project to open, F1 opens the help.
+TEST_F(MainFrameTest, TheMainFramesKeysGiveTheirCommands)
+{
+    StartApp({}, true);
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SetActiveWindow();
+    frame->SetFocus();
+    PumpUntilIdle();
+    // Every message passes the application first, as in the program's loop (CWinThread::Run).
+    halmora::msg::SetMessageFilter(+[](MSG* msg) -> BOOL { return AfxGetThread()->PreTranslateMessage(msg); });
+    struct Unfilter
+    {
+        ~Unfilter() { halmora::msg::SetMessageFilter(nullptr); }
+    } unfilter;
+    prompts_.Expect(model::PromptKind::FileDialog, "", {});
+    halmora::testing::PressKeys(frame->m_hWnd, {Qt::Key_O}, Qt::ControlModifier);
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u) << "Ctrl+O";
+    prompts_.Expect(model::PromptKind::MessageBox, "No help files", {});
+    halmora::testing::PressKeys(frame->m_hWnd, {Qt::Key_F1});
+    PumpUntilIdle();
+    EXPECT_EQ(prompts_.Remaining(), 0u) << "F1";
+    CloseApp();
+}
+
+// A wave file opened as a project exists: saving it unchanged asks for no name and makes no
+// ".rap" of it, and Save As under a ".wav" name writes that wave file.
+TEST_F(MainFrameTest, AWaveFileOpenedIsSavedAsAWaveFile)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    StartApp({}, true);
+    // 24-bit values are read into memory (a RAM wave project).
+    for (const char* bits : {"24"})
+    {
+        SCOPED_TRACE(std::string(bits) + " bits");
+        const std::string source = dir_ / (std::string("Take") + bits + ".wav");
+        ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "48000", "-b", bits, "-c", "1", source, "synth", "0.1",
+                                               "sine", "440"})
+                        .has_value());
+        const auto sourceSamples = halmora::testing::RunTool({"sox", source, "-t", "s32", "-"});
+        auto* doc = dynamic_cast<CProjectDocument*>(app_->OpenDocumentFile(source.c_str()));
+        ASSERT_NE(doc, nullptr);
+        GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0); // no name is asked (prompts_ would fail)
+        PumpUntilIdle();
+        EXPECT_EQ(halmora::testing::RunTool({"sox", source, "-t", "s32", "-"}), sourceSamples);
+        for (const char* companion : {".rap", ".RAP"})
+            EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string("Take") + bits + companion))) << companion;
+
+        model::PromptAnswer chosen;
+        chosen.result = 1;
+        chosen.path = dir_ / (std::string("copy") + bits + ".wav");
+        prompts_.Expect(model::PromptKind::FileDialog, "", chosen);
+        GetMainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+        PumpUntilIdle();
+        EXPECT_EQ(prompts_.Remaining(), 0u);
+        EXPECT_EQ(halmora::testing::RunTool({"sox", chosen.path, "-t", "s32", "-"}), sourceSamples);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string("copy") + bits + ".rap")));
+    }
+    model::InstallPromptBackend(&silent_);
     CloseApp();
 }
 } // namespace

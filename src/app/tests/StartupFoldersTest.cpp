@@ -2,6 +2,8 @@
 // somewhere else.
 #include "StartupTestSupport.h"
 
+#include "osal/LogWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -82,5 +84,17 @@ TEST(StartupFolders, UnusableUserFoldersAreRefusedWithTheirReason)
     const apptest::Outcome run = apptest::RunStartupCaptured({"-relocate", "/a", "/b", "-zezfile", dir / "x.ZEZ"});
     EXPECT_EQ(run.code, halmora::app::kExitFailed);
     EXPECT_NE(run.out.find("Crash log: " + (dir / "config") + "/halmora/"), std::string::npos) << run.out;
+    // A new user's program folders are made at start-up (the decoded copies of compressed
+    // files go to the audio folder).
+    for (const char* folder : {"data/halmora/Audio", "data/halmora/Audio/Project Files", "data/halmora/RAP"})
+        EXPECT_TRUE(std::filesystem::is_directory(dir / folder)) << folder;
+    // The file named there is the one the log writer appends to.
+    const size_t at = run.out.find("Crash log: ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = run.out.find('\n', at);
+    const std::string named = run.out.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+    std::filesystem::remove(named);
+    WriteLogFile("start-up probe");
+    EXPECT_TRUE(std::filesystem::is_regular_file(named)) << named;
 }
 } // namespace

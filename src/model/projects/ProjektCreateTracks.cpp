@@ -321,9 +321,9 @@ void SetDefaultTrackName(ProjektInfo* projekt, SampleInfo* track, int32_t index,
     } const lettered[] = {
         {track->si_FolderSpan != 0, "F: "},
         {false, nullptr}, // the language prefix row, handled below
-        {(track->si_Flags & 0x200) != 0, "M: "},
-        {(track->si_Flags & 0x800) != 0, "L: "},
-        {(track->si_Flags & 0x1000) != 0, "R: "},
+        {(track->si_Flags & SI_MONO_TRACK) != 0, "M: "},
+        {(track->si_Flags & SI_EVEN_TRACK) != 0, "L: "},
+        {(track->si_Flags & SI_ODD_TRACK) != 0, "R: "},
     };
     for (size_t row = 0; row < std::size(lettered); ++row)
     {
@@ -387,6 +387,8 @@ bool CreateProjektTracks(ProjektInfo* pi, NewProjekt* request)
         }
         if (zez)
             request->np_SampleFlags = TracksLayoutFlags(request->np_TrackLayout, v) | NPS_ZEZ_TRACK;
+        else if (!(requestFlags & (SI_STEREO | SI_EVEN_TRACK | SI_ODD_TRACK | SI_MIDI)))
+            request->np_SampleFlags = requestFlags | SI_MONO_TRACK; // a mono file's channel: "M: n", not "Igitt"
         SampleInfo* track = CreateSample(pi, AsSampleRequest(request), fileName, 1);
         if (!track)
         {

@@ -231,6 +231,7 @@ constexpr LONG PI_KIND_ZEZ = 2;
 constexpr DWORD PI_F_RAM = 0x1;
 constexpr DWORD PI_F_READ_ONLY = 0x10;
 constexpr DWORD PI_F_READ_ONLY2 = 0x20;
+constexpr DWORD PI_F_PLAIN_WAVE = 0x100;        // a wave project kept as a plain wave file
 constexpr DWORD PI_F_XFADE_EDITOR = 0x20000;
 constexpr DWORD PI_F_CUT_MODE = 0x100000;       // source/destination cut mode
 constexpr DWORD PI_F_CHILD = 0x40000;

@@ -184,6 +184,7 @@ constexpr DWORD SI_WAVE_FILE = 0x20;
 constexpr DWORD SI_ONE_CHANNEL = 0x40;
 constexpr DWORD SI_STEREO = 0x80;              // two channels interleaved, left first
 constexpr DWORD SI_LENGTH_ONLY = 0x100;
+constexpr DWORD SI_MONO_TRACK = 0x200;         // one channel of its own: named "M: n"
 constexpr DWORD SI_EVEN_TRACK = 0x800;
 constexpr DWORD SI_ODD_TRACK = 0x1000;
 constexpr DWORD SI_PLAIN_HANDLE = 0x20000;

@@ -89,6 +89,21 @@ QString Plain(const QString& label)
 
 void RegisterPopupClass();
 
+// Logical units of a pop-up item beside the check column: before the label, and the
+// column of the sub-menu arrow after the shortcut.
+constexpr int kLabelGap = 4;
+constexpr int kArrowColumn = 24;
+
+// An item shows a mark only when checked (a tick, or a dot for a radio item), as the original
+// draws them; a style draws an empty box for any checkable item, so the others are not.
+void ItemCheck(const Item& item, QStyleOptionMenuItem* opt)
+{
+    opt->checked = (item.state & MFS_CHECKED) != 0;
+    opt->checkType = !opt->checked                   ? QStyleOptionMenuItem::NotCheckable
+                     : (item.type & MFT_RADIOCHECK) ? QStyleOptionMenuItem::Exclusive
+                                                    : QStyleOptionMenuItem::NonExclusive;
+}
+
 // ---- layout of a pop-up level ---------------------------------------------------------------------
 SIZE LayoutPopup(Loop& loop, Level& level)
 {
@@ -113,7 +128,8 @@ SIZE LayoutPopup(Loop& loop, Level& level)
         shortcutWidth = std::max(shortcutWidth, fm.horizontalAdvance(shortcut));
     }
     level.tabWidth = shortcutWidth > 0 ? shortcutWidth + 24 : 0;
-    const int textItemWidth = level.checkColumn + labelWidth + level.tabWidth + 28;
+    // The columns the painter draws into: check, label, shortcut, the sub-menu arrow.
+    const int textItemWidth = level.checkColumn + kLabelGap + labelWidth + level.tabWidth + kArrowColumn;
     const int textItemHeight = std::max(fm.height() + 8, 22);
     // Items top to bottom; a break starts a new column.
     struct Slot
@@ -780,22 +796,37 @@ void PaintPopup(HWND hwnd)
                 opt.state |= QStyle::State_Selected;
             opt.menuRect = whole;
             opt.maxIconWidth = level->checkColumn - 4;
-            opt.tabWidth = level->tabWidth;
+            opt.tabWidth = 0;
             opt.font = font;
             if (item.state & MFS_DEFAULT)
                 opt.font.setBold(true);
             if (item.IsSeparator())
-                opt.menuItemType = QStyleOptionMenuItem::Separator;
-            else
             {
-                opt.menuItemType = item.sub ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
-                opt.checkType = (item.type & MFT_RADIOCHECK) ? QStyleOptionMenuItem::Exclusive : QStyleOptionMenuItem::NonExclusive;
-                opt.checked = (item.state & MFS_CHECKED) != 0;
-                QString label, shortcut;
-                SplitText(item.text, &label, &shortcut);
-                opt.text = shortcut.isEmpty() ? label : label + QLatin1Char('\t') + shortcut;
+                opt.menuItemType = QStyleOptionMenuItem::Separator;
+                style->drawControl(QStyle::CE_MenuItem, &opt, &p, nullptr);
+                continue;
             }
+            // The style draws the item's ground, its mark and its arrow; the label and the
+            // shortcut go into the columns the layout measured for them, so a style's own
+            // margins never cut (elide) them.
+            opt.menuItemType = item.sub ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
+            ItemCheck(item, &opt);
             style->drawControl(QStyle::CE_MenuItem, &opt, &p, nullptr);
+            QString label, shortcut;
+            SplitText(item.text, &label, &shortcut);
+            const QPalette::ColorRole role = (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+            const int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
+            const QRect labelRect(opt.rect.left() + level->checkColumn + kLabelGap, opt.rect.top(),
+                                  opt.rect.width() - level->checkColumn - kLabelGap - level->tabWidth - kArrowColumn,
+                                  opt.rect.height());
+            p.setFont(opt.font);
+            style->drawItemText(&p, labelRect, flags | Qt::AlignLeft, opt.palette, !item.IsDisabled(), label, role);
+            if (!shortcut.isEmpty())
+            {
+                const QRect shortcutRect(labelRect.right() + 1, opt.rect.top(), level->tabWidth, opt.rect.height());
+                style->drawItemText(&p, shortcutRect, flags | Qt::AlignRight, opt.palette, !item.IsDisabled(), shortcut,
+                                    role);
+            }
         }
     }
     // Owner-drawn items: the owner draws into the DC.

@@ -141,9 +141,9 @@ ModalScript& ModalScript::Dialog(std::string dialog, std::function<void(HWND)> a
     return *this;
 }
 
-ModalScript& ModalScript::MessageBox(std::string textPart, int button)
+ModalScript& ModalScript::MessageBox(std::string textPart, int button, std::function<void(HWND)> act)
 {
-    steps_.push_back(new Step{Step::MessageBoxStep, std::move(textPart), nullptr, button, 0, {}});
+    steps_.push_back(new Step{Step::MessageBoxStep, std::move(textPart), std::move(act), button, 0, {}});
     return *this;
 }
 
@@ -263,6 +263,10 @@ bool ModalScript::Run(Step& step, HWND window)
         const std::string text = TextOf(GetDlgItem(window, kMessageBoxTextId));
         if (text.find(step.match) == std::string::npos)
             break;
+        if (step.act)
+            step.act(window);
+        if (!IsWindow(window))
+            return true; // what the act did ended the box
         if (!GetDlgItem(window, step.press))
         {
             ADD_FAILURE() << "the message box has no button " << step.press;

@@ -33,8 +33,10 @@ public:
     // it: `act` runs on it (type, tick, press keys...), then the button `pressId` is clicked
     // (0: nothing is clicked; act ends the dialog itself).
     ModalScript& Dialog(std::string dialog, std::function<void(HWND)> act, int pressId);
-    // A message box whose text contains `textPart`: the button (IDOK, IDYES...) is clicked.
-    ModalScript& MessageBox(std::string textPart, int button);
+    // A message box whose text contains `textPart`: `act` runs while it shows (what a user
+    // does meanwhile elsewhere), then the button (IDOK, IDYES...) is clicked if the box is
+    // still up.
+    ModalScript& MessageBox(std::string textPart, int button, std::function<void(HWND)> act = {});
     // An open menu: the item with this command is chosen, by clicks through its sub-menus.
     ModalScript& MenuChoose(UINT command);
     // An open menu: closed with Escape.

@@ -54,6 +54,8 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam)
     if (c.x >= 0 && c.y >= 0 && c.x < cr.right && c.y < cr.bottom)
         return HTCLIENT;
     const QPoint inWindow(pt.x - wr.left, pt.y - wr.top);
+    if (Win w = Get(hwnd); w && HasChildCaption(w.Style()) && inWindow.y() >= w.d->inset.left && inWindow.y() < w.d->inset.top)
+        return HTCAPTION;
     const RECT bar = halmora::win::WindowMenuBarRect(hwnd);
     if (inWindow.x() >= bar.left && inWindow.x() < bar.right && inWindow.y() >= bar.top && inWindow.y() < bar.bottom)
         return HTMENU;
@@ -76,6 +78,8 @@ RECT DefaultInsets(DWORD style, DWORD ex)
 {
     if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION)
         return {0, 0, 0, 0};
+    // A child window with a caption (an MDI child frame) draws its title bar above the client.
+    const LONG caption = HasChildCaption(style) ? GetSystemMetrics(SM_CYCAPTION) : 0;
     LONG b = 0;
     if (style & WS_THICKFRAME)
         b += GetSystemMetrics(SM_CXFRAME);
@@ -87,7 +91,7 @@ RECT DefaultInsets(DWORD style, DWORD ex)
         b += GetSystemMetrics(SM_CXEDGE);
     if (ex & WS_EX_STATICEDGE)
         b += GetSystemMetrics(SM_CXBORDER);
-    return {b, b, b, b};
+    return {b, b + caption, b, b};
 }
 } // namespace halmora::win::detail
 
@@ -145,6 +149,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         w.d->text = text ? text : "";
         if (w.d->widget && !w.d->parent)
             w.d->widget->setWindowTitle(QString::fromUtf8(w.d->text.c_str()));
+        else if (w.d->widget && HasChildCaption(w.Style()))
+            w.d->widget->update(); // the title bar shows the text
         return TRUE;
     }
     case WM_GETTEXT:
@@ -184,7 +190,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
             SetFocus(hwnd);
         return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+        // A child's title bar shows whether it is the active one (the MDI frame says so).
+        if (HasChildCaption(w.Style()) && w.d->captionActive != (wParam != 0))
+        {
+            w.d->captionActive = wParam != 0;
+            if (w.d->widget)
+                w.d->widget->update();
+        }
+        return TRUE;
     case WM_MOUSEACTIVATE:
         if (LRESULT r = ForwardToParent(w, msg, wParam, lParam))
             return r;

@@ -354,12 +354,15 @@ void OnMouse(WindowHost* host, QMouseEvent* e, bool doubleClickEvent)
     {
         if (!capture)
             NotifyParentsOfClick(target, msg, xbutton, screen);
+        // A click on a child window asks it too when its top-level window is active already:
+        // that is how an MDI child frame or a view of a frame comes forward on a click.
         HWND top = Root(target);
-        if (top && top != GetActiveWindow() && IsWindow(target))
+        const bool topActive = top == GetActiveWindow();
+        if (top && (!topActive || target != top) && IsWindow(target))
         {
             LRESULT how = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                        MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
-            if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT)
+            if (!topActive && (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) && IsWindow(top))
                 ActivateInternal(top, WA_CLICKACTIVE);
             if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT)
                 return;

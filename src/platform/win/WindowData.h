@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <QWidget>
 
+class QPainter;
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ struct WinData final : msg::WindowExtension
     bool trackLeave = false;      // TrackMouseEvent(TME_LEAVE) pending
     HMENU menu = nullptr;         // top-level windows: the menu bar
     bool altAlone = false;        // Alt went down and nothing else since (the Alt key opens the bar)
+    bool captionActive = false;   // a child's title bar drawn active (WM_NCACTIVATE)
     ScrollBarState scroll[3];
     // SetLayeredWindowAttributes of a WS_EX_LAYERED window.
     DWORD layeredFlags = 0;
@@ -135,6 +138,7 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void PaintChildCaption(const Win& w, QPainter& p);
     HWND hwnd_;
 };
 
@@ -159,4 +163,6 @@ void PaintWindowScrollBars(HWND hwnd, QPainter& painter);
 void StyleChanged(HWND hwnd, int index, DWORD oldStyle, DWORD newStyle);
 // Qt's offscreen platform can neither raise, activate nor grab; we skip the calls there.
 bool DesktopHasWindows();
+// A child window whose style asks for a caption: it draws its own title bar (MDI child frames).
+inline bool HasChildCaption(DWORD style) { return (style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION; }
 } // namespace halmora::win::detail

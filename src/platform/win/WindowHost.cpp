@@ -1,3 +1,4 @@
+#include "platform/gdi/Gdi.h"
 #include "platform/msg/MessageQueue.h"
 #include "platform/win/WinInput.h"
 #include "platform/win/WindowData.h"
@@ -45,10 +46,32 @@ void WindowHost::paintEvent(QPaintEvent* e)
         for (LONG i = 0; i < in.left; ++i)
             p.drawRect(QRect(i, i, width() - 2 * i - 1, height() - 2 * i - 1));
     }
+    if (HasChildCaption(w.Style()) && in.top > in.left)
+        PaintChildCaption(w, p);
     if (w.Style() & (WS_HSCROLL | WS_VSCROLL))
         PaintWindowScrollBars(hwnd_, p);
     if (w.d->menu && !w.d->parent)
         PaintMenuBar(hwnd_, p);
+}
+
+// The title bar of a child window: the caption colours of its state and its text.
+void WindowHost::PaintChildCaption(const Win& w, QPainter& p)
+{
+    const RECT& in = w.d->inset;
+    const QRect bar(in.left, in.left, width() - in.left - in.right, in.top - in.left);
+    auto colour = [](int index) {
+        const DWORD c = GetSysColor(index);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    const bool active = w.d->captionActive;
+    p.fillRect(bar, colour(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(colour(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    const QRect text = bar.adjusted(6, 0, -6, 0);
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(QString::fromUtf8(w.d->text.c_str()), Qt::ElideRight, text.width()));
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* e) { OnMouse(this, e, false); }

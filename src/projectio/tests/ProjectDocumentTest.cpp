@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,6 +358,77 @@ TEST_F(ProjectDocument, SaveAsRenamesTheProjectAndAFailedSaveAsPutsTheOldNameBac
     EXPECT_TRUE(copyName.rfind("Other_", 0) == 0 && copyName.size() == std::string("Other.ZEZ").size() + 20) << copyName;
     EXPECT_TRUE(std::filesystem::exists(copied));
     EXPECT_FALSE(std::filesystem::exists(std::string(copied).substr(0, std::string(copied).size() - 4) + ".ze~"));
+    DeleteProjekt(p);
+}
+
+// A folder the user may not write to (the test runs as root: the save runs in a child that drops
+// to another user): save as says why and writes nothing; the project keeps its name and changes.
+TEST_F(ProjectDocument, SaveAsIntoAFolderWithoutWriteAccessSaysWhyAndKeepsTheProject)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    p->pi_Changes = 3;
+    std::filesystem::create_directories(dir_ / "closed");
+    ASSERT_EQ(::chmod((dir_ / "").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir_ / "closed").c_str(), 0755), 0);
+    const std::string target = dir_ / "closed/Other.ZEZ";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Exit codes name what went wrong: 2 no drop, 3 a result of 1, 4 no reason shown,
+        // 5 the project changed.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ScriptedPromptBackend script([](const std::string&) {});
+        PromptAnswer chosen = Answer(1);
+        chosen.path = target;
+        script.Expect(PromptKind::FileDialog, "", chosen);
+        halmora::model::InstallPromptBackend(&script);
+        g_boxes.clear();
+        if (SaveProjektAs(p, 0, nullptr, nullptr, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        const bool told = g_boxes.size() == 1 && g_boxes[0].find(target) != std::string::npos
+                          && g_boxes[0].find("write access") != std::string::npos
+                          && g_boxes[0].find(std::strerror(EACCES)) != std::string::npos;
+        if (!told)
+            ::_exit(4);
+        ::_exit(std::string(p->pi_Name) == "Song.zez" && p->pi_Changes == 3 ? 0 : 5);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::directory_iterator(dir_ / "closed"), std::filesystem::directory_iterator());
+    DeleteProjekt(p);
+}
+
+// A name typed with an extension the project's kind does not write (a virtual project saved
+// as "Mix.wav") is shown as it will be written before anything is; cancelling writes nothing.
+TEST_F(ProjectDocument, SaveAsShowsTheNameItWritesWhenItDiffersFromTheOneTyped)
+{
+    const std::string path = dir_ / "Song.zez";
+    SaveProject(path);
+    ProjektInfo* p = OpenZezFile(path.c_str(), 0, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    PromptAnswer chosen = Answer(1);
+    chosen.path = dir_ / "Mix.wav";
+    const std::string written = dir_ / "Mix.ZEZ";
+    prompts_.Expect(PromptKind::FileDialog, "", chosen);
+    prompts_.Expect(PromptKind::TwoButton, "The project is saved as\n" + written, Answer(0));
+    EXPECT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(written));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Mix.wav"));
+    EXPECT_STREQ(p->pi_Name, "Song.zez");
+
+    prompts_.Expect(PromptKind::FileDialog, "", chosen);
+    prompts_.Expect(PromptKind::TwoButton, "The project is saved as\n" + written, Answer(1));
+    char out[MAX_PATH] = {};
+    EXPECT_EQ(SaveProjektAs(p, 0, nullptr, nullptr, 0, out, nullptr), 1);
+    EXPECT_EQ(std::string(out), written);
+    EXPECT_TRUE(std::filesystem::exists(written));
     DeleteProjekt(p);
 }
 } // namespace

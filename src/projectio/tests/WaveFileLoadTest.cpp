@@ -282,6 +282,8 @@ TEST_F(WaveFileLoad, WavesOfEverySoxFormatLoadAsRamAndDisk)
                 EXPECT_EQ(GetImportFileInfo().ifi_Type, code);
                 EXPECT_EQ(p->pi_SampleRate, 44100);
                 EXPECT_EQ(TrackValues(p), Expected(code, ReadFile(raw)));
+                // A mono file's channel is named as one ("M:  1"), a stereo one with the language prefix.
+                EXPECT_STREQ(LoadedTrack(p)->si_Name, channels == 2 ? "T:  1" : "M:  1");
                 DeleteAllProjects();
             }
 }
@@ -303,6 +305,7 @@ TEST_F(WaveFileLoad, AiffAndFlacAreConvertedThroughTheirReaders)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->pi_SampleFlags & 0xFF, 0x22u | (c.channels == 2 ? 0xA0u : 0u));
         EXPECT_EQ(LoadedTrack(p)->si_Bits, c.bits <= 16 ? 16 : 32);
+        EXPECT_STREQ(LoadedTrack(p)->si_Name, c.channels == 2 ? "T:  1" : "M:  1");
         EXPECT_EQ(p->pi_Length, 2205);
         const bool floats = c.bits > 16;
         auto decoded = halmora::testing::RunTool({"sox", path, "-t", floats ? "f32" : "s16", "-"});
@@ -1098,4 +1101,37 @@ TEST_F(WaveFileLoad, AMidiFileOfSeveralMovesTheRangePastTheProjectTheImporterKee
     halmora::seams::Install(oldImporters);
     DeleteProjekt(pending);
     DeleteProjekt(zez);
+}
+
+// A compressed file is decoded into the program's audio folder, which a new user does not have
+// yet: the folder is made. One that cannot be made is reported with its reason, and the file is
+// not called a wrong format.
+TEST_F(WaveFileLoad, TheDecodedCopysFolderIsMadeOrItsFailureNamed)
+{
+    if (!halmora::testing::ToolExists("sox"))
+        GTEST_SKIP() << "sox missing";
+    const std::string flac = dir_ / "tone.flac";
+    ASSERT_TRUE(halmora::testing::RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "1", flac, "synth", "0.05",
+                                           "sine", "440"})
+                    .has_value());
+    static std::string g_audioFolder;
+    const auto old = halmora::seams::ReplaceSlot(&halmora::seams::AppServices::folderSetting,
+                                                 +[](const char*) { return g_audioFolder; });
+    struct Restore
+    {
+        decltype(old) slot;
+        ~Restore() { halmora::seams::ReplaceSlot(&halmora::seams::AppServices::folderSetting, slot); }
+    } restore{old};
+
+    g_audioFolder = dir_ / "new user/Audio/";
+    ProjektInfo* p = LoadFileAsProjekt(nullptr, flac.c_str(), 0, 0, LFP_TYPE_CHECK);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "new user/Audio/tone.wav"));
+    DeleteAllProjects();
+
+    WriteFile(dir_ / "blocked", Bytes{'x'});
+    g_audioFolder = dir_ / "blocked/Audio/";
+    script_->Expect(halmora::model::PromptKind::MessageBox, "could not be created:\n" + (dir_ / "blocked") + " is a file", {});
+    EXPECT_EQ(LoadFileAsProjekt(nullptr, flac.c_str(), 0, 0, LFP_TYPE_CHECK), nullptr);
+    EXPECT_EQ(script_->Remaining(), 0u);
 }

@@ -4,12 +4,19 @@
 #include "platform/controls/OwnerDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/menus/Accelerators.h"
+#include "platform/menus/MenuInternal.h"
 #include "platform/menus/Menus.h"
 #include "platform/msg/MessagePump.h"
 #include "platform/testing/GuiHarness.h"
 #include "platform/testing/MessageTrace.h"
 #include "platform/win/WinInput.h"
+#include "platform/win/WindowSurface.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -445,4 +452,68 @@ TEST_F(Menus, AcceleratorsTurnKeysIntoCommands)
     EXPECT_TRUE(DestroyAcceleratorTable(table));
     EXPECT_FALSE(DestroyAcceleratorTable(table));
     DestroyMenu(bar);
+}
+
+// A pop-up as a person sees it: every label and shortcut is drawn whole (the width follows the
+// text as the style lays it out), and only a checked item shows a mark in the check column.
+TEST_F(Menus, PopupsShowWholeLabelsAndMarkOnlyCheckedItems)
+{
+    HWND owner = Owner();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 301, "&New Project...\tCtrl+N");
+    AppendMenuA(menu, MF_STRING | MF_CHECKED, 302, "&Loop");
+    AppendMenuA(menu, MF_STRING, 303, "Save Project as &Template...");
+    AppendMenuA(menu, MF_STRING, 304, "Export the Whole Project as a &Wave File...\tCtrl+Shift+W");
+    PumpUntilIdle();
+    QImage shot;
+    std::vector<RECT> items;
+    HWND shown = nullptr;
+    halmora::controls::SetModalIdleHook([&](HWND popup) {
+        if (!shot.isNull())
+            return;
+        shown = popup;
+        shot = halmora::win::HostWidget(popup)->grab().toImage();
+        for (UINT i = 0; i < 4; ++i)
+        {
+            RECT r{};
+            EXPECT_TRUE(GetMenuItemRect(owner, menu, i, &r));
+            POINT topLeft{r.left, r.top};
+            ScreenToClient(popup, &topLeft);
+            items.push_back(RECT{topLeft.x, topLeft.y, topLeft.x + r.right - r.left, topLeft.y + r.bottom - r.top});
+        }
+        Click(owner, POINT{5, 5});
+    });
+    TrackPopupMenu(menu, TPM_RETURNCMD, 200, 200, 0, owner, nullptr);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(items.size(), 4u);
+    if (const char* keep = std::getenv("HALMORA_KEEP_MENU_SHOT"))
+        shot.save(QString::fromUtf8(keep)); // for a person to look at
+    const QRgb ground = shot.pixel(items[0].left + 1, items[0].top + 1);
+    auto differs = [&](int x, int y) { return std::abs(qGray(shot.pixel(x, y)) - qGray(ground)) > 60; };
+    // The check column (its first 20 pixels): empty for unchecked items, the mark for the checked one.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        int ink = 0;
+        for (int y = items[i].top + 2; y < items[i].bottom - 2; ++y)
+            for (int x = items[i].left + 2; x < items[i].left + 20; ++x)
+                ink += differs(x, y);
+        if (i == 1)
+            EXPECT_GT(ink, 10) << "the checked item's mark";
+        else
+            EXPECT_EQ(ink, 0) << "item " << i << " is not checked";
+    }
+    // The long label is drawn whole: its ink is as wide as the text.
+    const RECT& save = items[2];
+    int first = -1, last = -1;
+    for (int x = save.left + 24; x < save.right; ++x) // past the check column
+        for (int y = save.top + 2; y < save.bottom - 2; ++y)
+            if (differs(x, y))
+            {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    const QFontMetrics metrics(halmora::menus::detail::MenuQFont());
+    EXPECT_GE(last - first + 1, metrics.horizontalAdvance("Save Project as Template...") - 4) << "the label is cut";
+    DestroyMenu(menu);
 }

@@ -477,6 +477,48 @@ BOOL CDocTemplate::SaveAllModified()
 
 namespace halmora::mfc::detail
 {
+// Reading a file may show a message (a refusal, a notice), whose modal loop serves the rest of
+// the program: the main window can be closed meanwhile, which closes every document and
+// destroys its frame. The document is kept alive through its own read (it still runs on it),
+// and afterwards the caller learns whether its frame survived.
+class OpeningDocument
+{
+public:
+    OpeningDocument(CDocument* doc, CFrameWnd* frame)
+        : m_doc(doc), m_frame(frame), m_hwnd(frame != nullptr ? frame->m_hWnd : nullptr), m_autoDelete(doc->m_bAutoDelete)
+    {
+        m_doc->m_bAutoDelete = FALSE;
+    }
+    ~OpeningDocument()
+    {
+        if (!m_closed)
+            m_doc->m_bAutoDelete = m_autoDelete;
+    }
+    OpeningDocument(const OpeningDocument&) = delete;
+    OpeningDocument& operator=(const OpeningDocument&) = delete;
+
+    // The frame is still the one made for the document (a closed window's handle may be reused).
+    bool FrameAlive() const
+    {
+        return m_hwnd != nullptr && ::IsWindow(m_hwnd) && CWnd::FromHandlePermanent(m_hwnd) == m_frame;
+    }
+    // The frame went while the document was read: the document closes now, as the close asked
+    // (what it read, a project and its lock, is let go) and an auto-deleting one goes.
+    void CloseAfterLostFrame()
+    {
+        m_doc->m_bAutoDelete = m_autoDelete;
+        m_closed = true;
+        m_doc->OnCloseDocument();
+    }
+
+private:
+    CDocument* m_doc;
+    CFrameWnd* m_frame;
+    HWND m_hwnd;
+    BOOL m_autoDelete;
+    bool m_closed = false;
+};
+
 // A document with a frame and a view: new (lpszPathName null) or read from the file.
 CDocument* OpenInNewFrame(CDocTemplate* tmpl, CDocument* doc, LPCSTR lpszPathName, BOOL bMakeVisible,
                           int& untitledCount)
@@ -487,26 +529,31 @@ CDocument* OpenInNewFrame(CDocTemplate* tmpl, CDocument* doc, LPCSTR lpszPathNam
         delete doc;
         return nullptr;
     }
-    if (lpszPathName == nullptr)
+    bool read = false;
     {
-        CString title;
-        title.Format("Untitled%d", ++untitledCount);
-        doc->SetTitle(title);
-        if (!doc->OnNewDocument())
+        OpeningDocument opening(doc, frame);
+        if (lpszPathName == nullptr)
         {
-            frame->DestroyWindow();
+            CString title;
+            title.Format("Untitled%d", ++untitledCount);
+            doc->SetTitle(title);
+            read = doc->OnNewDocument() != FALSE;
+        }
+        else
+            read = doc->OnOpenDocument(lpszPathName) != FALSE;
+        if (!opening.FrameAlive())
+        {
+            opening.CloseAfterLostFrame();
             return nullptr;
         }
     }
-    else
+    if (!read)
     {
-        if (!doc->OnOpenDocument(lpszPathName))
-        {
-            frame->DestroyWindow(); // the view goes, and with it the document
-            return nullptr;
-        }
+        frame->DestroyWindow(); // the view goes, and with it the document
+        return nullptr;
+    }
+    if (lpszPathName != nullptr)
         doc->SetPathName(lpszPathName);
-    }
     tmpl->InitialUpdateFrame(frame, doc, bMakeVisible);
     return doc;
 }
@@ -576,7 +623,19 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeV
     CDocument* doc = m_pOnlyDoc;
     if (!doc->SaveModified())
         return nullptr;
-    BOOL ok = lpszPathName == nullptr ? doc->OnNewDocument() : doc->OnOpenDocument(lpszPathName);
+    POSITION first = doc->GetFirstViewPosition();
+    CView* view = first != nullptr ? doc->GetNextView(first) : nullptr;
+    CFrameWnd* frame = view != nullptr ? view->GetParentFrame() : nullptr;
+    BOOL ok = FALSE;
+    {
+        halmora::mfc::detail::OpeningDocument opening(doc, frame);
+        ok = lpszPathName == nullptr ? doc->OnNewDocument() : doc->OnOpenDocument(lpszPathName);
+        if (frame != nullptr && !opening.FrameAlive())
+        {
+            opening.CloseAfterLostFrame();
+            return nullptr;
+        }
+    }
     if (!ok)
         return nullptr;
     if (lpszPathName != nullptr)

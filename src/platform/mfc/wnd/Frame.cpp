@@ -418,10 +418,17 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
         m_children.AddTail(next);
         next->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    // The title bars show which child is active.
     if (old != nullptr)
+    {
+        old->SendMessage(WM_NCACTIVATE, FALSE);
         old->OnMDIActivate(FALSE, next, old);
+    }
     if (next != nullptr)
+    {
+        next->SendMessage(WM_NCACTIVATE, TRUE);
         next->OnMDIActivate(TRUE, next, old);
+    }
     SetMenuFor(next);
     OnUpdateFrameTitle(TRUE);
 }

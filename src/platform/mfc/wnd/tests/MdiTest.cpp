@@ -2,8 +2,11 @@
 // frame and application; idle updates of toolbar buttons and status panes; menus updated
 // when they open; the menu bar that follows the active child.
 #include "platform/mfc/wnd/AfxWin.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/res/ResourceScript.h"
 #include "platform/testing/GuiHarness.h"
+#include "platform/testing/ModalScript.h"
+#include "platform/win/WinMetrics.h"
 
 #include <string>
 #include <vector>
@@ -71,6 +74,37 @@ BEGIN_MESSAGE_MAP(CTakeView, CView)
     ON_COMMAND(kLoop, &CTakeView::OnLoop)
     ON_UPDATE_COMMAND_UI(kLoop, &CTakeView::OnUpdateLoop)
 END_MESSAGE_MAP()
+
+// A document whose reading shows a notice (as a project whose files were moved does) and then
+// succeeds or fails; it counts the live documents and the closes of what it read.
+int g_noticeDocs = 0;
+int g_noticeReadsClosed = 0;
+BOOL g_noticeReadResult = TRUE;
+
+class CNoticeDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CNoticeDoc)
+public:
+    CNoticeDoc() { ++g_noticeDocs; }
+    ~CNoticeDoc() override { --g_noticeDocs; }
+    BOOL OnOpenDocument(LPCSTR) override
+    {
+        AfxMessageBox("The take was moved.", MB_OK);
+        m_read = g_noticeReadResult;
+        return m_read;
+    }
+    void OnCloseDocument() override
+    {
+        if (m_read)
+            ++g_noticeReadsClosed;
+        m_read = FALSE;
+        CDocument::OnCloseDocument();
+    }
+
+private:
+    BOOL m_read = FALSE;
+};
+IMPLEMENT_DYNCREATE(CNoticeDoc, CDocument)
 
 class CTakeChild : public CMDIChildWnd
 {
@@ -156,6 +190,23 @@ protected:
         GuiTest::TearDown();
     }
     void Command(UINT id) { main->SendMessage(WM_COMMAND, id); }
+    // Opens a notice document and, while its notice shows, closes the main window with the
+    // system command the desktop's close button gives; the notice's OK is pressed if it is
+    // still up.
+    CDocument* OpenWhileTheMainWindowCloses()
+    {
+        auto* notices = new CMultiDocTemplate(Cmd("IDR_MFC_TAKE"), RUNTIME_CLASS(CNoticeDoc), RUNTIME_CLASS(CTakeChild),
+                                              RUNTIME_CLASS(CTakeView));
+        app.AddDocTemplate(notices);
+        const HWND mainWindow = main->m_hWnd;
+        ModalScript script;
+        script.MessageBox("The take was moved.", IDOK,
+                          [mainWindow](HWND) { ::SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); });
+        CDocument* doc = notices->OpenDocumentFile("/takes/moved.wav");
+        PumpUntilIdle();
+        EXPECT_EQ(script.Remaining(), 0u);
+        return doc;
+    }
     CTestApp app;
     CMainTestFrame* main = nullptr;
     CMDIChildWnd* firstChild = nullptr;
@@ -242,4 +293,56 @@ TEST_F(MfcMdi, IdleTimeUpdatesToolbarButtonsAndStatusPanes)
     main->m_wndMDIClient.GetWindowRect(&area);
     EXPECT_EQ(area.Height(), client.Height() - bar.Height() - status.Height());
 }
+// The main window closed while a document's file is read and a message shows: the document
+// closes with the others (letting go of what it read) instead of being shown in a frame that
+// is gone.
+TEST_F(MfcMdi, ClosingTheMainWindowWhileAFileOpensClosesItsDocument)
+{
+    for (BOOL readResult : {TRUE, FALSE})
+    {
+        SCOPED_TRACE(readResult ? "read" : "refused");
+        if (readResult == FALSE)
+            SetUp(); // the first round closed the program's window
+        g_noticeReadResult = readResult;
+        g_noticeReadsClosed = 0;
+        EXPECT_EQ(OpenWhileTheMainWindowCloses(), nullptr);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+        EXPECT_EQ(g_noticeDocs, 0);
+        EXPECT_EQ(g_noticeReadsClosed, readResult ? 1 : 0);
+    }
+}
 } // namespace
+
+// Child frames as a person uses them: each has a title bar with its document's name above its
+// view, and a click on a child behind another brings it to the front and makes it active.
+TEST_F(MfcMdi, ChildFramesHaveTitleBarsAndComeForwardOnAClick)
+{
+    main->MDICascade();
+    PumpUntilIdle();
+    CMDIChildWnd* second = main->MDIGetActive();
+    ASSERT_NE(second, firstChild);
+    for (CMDIChildWnd* child : {firstChild, second})
+    {
+        CRect window, client;
+        child->GetWindowRect(&window);
+        child->GetClientRect(&client);
+        child->ClientToScreen(&client);
+        EXPECT_GE(client.top - window.top, GetSystemMetrics(SM_CYCAPTION)) << "a title bar above the view";
+    }
+    // The first child's title bar shows outside the second (cascaded below and right of it).
+    CRect firstWindow;
+    firstChild->GetWindowRect(&firstWindow);
+    POINT onTitle{firstWindow.left + 40, firstWindow.top + GetSystemMetrics(SM_CYCAPTION) / 2};
+    HWND hit = ::WindowFromPoint(onTitle);
+    EXPECT_TRUE(hit == firstChild->m_hWnd || ::IsChild(firstChild->m_hWnd, hit));
+    ::ScreenToClient(hit, &onTitle);
+    Click(hit, onTitle);
+    PumpUntilIdle();
+    EXPECT_EQ(main->MDIGetActive(), firstChild);
+    // In front now: its client area's centre belongs to it.
+    CRect firstClient;
+    firstChild->GetClientRect(&firstClient);
+    firstChild->ClientToScreen(&firstClient);
+    HWND front = ::WindowFromPoint(firstClient.CenterPoint());
+    EXPECT_TRUE(front == firstChild->m_hWnd || ::IsChild(firstChild->m_hWnd, front));
+}
