@@ -333,16 +333,28 @@ TEST_P(SafeSaveKinds, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     int sawB = 0;
     for (int round = 0; round < 60; ++round)
     {
+        // The delay counts from the child's first save, not from the fork: starting a child of
+        // a sanitized process on a busy machine can take longer than the whole loop.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            ::close(ready[0]);
+            const char go = 1;
+            if (::write(ready[1], &go, 1) != 1)
+                ::_exit(4);
             for (;;)
             {
                 Save(1);
                 Save(0);
             }
         }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
         ::usleep(static_cast<useconds_t>(delayUs(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
