@@ -17,12 +17,16 @@
 #
 # HALMORA_BENCH_WAV_DIR: the folder of the sources (default /tmp/halmora-bench-wav).
 # HALMORA_BENCH_PROGRAM: the benchmark program (default <build dir>/bench/bench_playback_project_render).
+# HALMORA_BENCH_MIX_BOUND: the largest difference allowed between the mix and sox's.
 set -eu
 
 build=${1:-build/dev}
 reps=${2:-5}
 dir=${HALMORA_BENCH_WAV_DIR:-/tmp/halmora-bench-wav}
 bound=${HALMORA_BENCH_MIX_BOUND:-0.0001}
+# The length of the sources it writes; the benchmark plays 60 s (other lengths are for the
+# script's own test, bench/tests/project_render_vs_sox_test.sh).
+seconds=${HALMORA_BENCH_SOURCE_SECONDS:-60}
 export HALMORA_BENCH_WAV_DIR="$dir"
 bench=${HALMORA_BENCH_PROGRAM:-$build/bench/bench_playback_project_render}
 tracks=64
@@ -48,7 +52,7 @@ while [ "$i" -le "$tracks" ]; do
     f="$dir/t$i.wav"
     if [ ! -s "$f" ]; then
         hz=$((100 + i * 37))
-        sox -n -r 48000 -b 16 -c 2 "$f" synth 60 sine "$hz" sine $((hz + 3)) vol 0.3 || fail "sox could not write $f"
+        sox -n -r 48000 -b 16 -c 2 "$f" synth "$seconds" sine "$hz" sine $((hz + 3)) vol 0.3 || fail "sox could not write $f"
     fi
     sources="$sources $f"
     i=$((i + 1))
