@@ -91,8 +91,8 @@ void LargeWave_CloseParts(SampleInfo* si);
 int32_t LargeWave_SetLength(SampleInfo* si, int64_t newLength);
 int32_t LargeWave_RenameParts(SampleInfo* si, const char* oldMainPath, const char* newMainPath);
 int32_t LargeWave_WriteHeaders(SampleInfo* si, ProjektInfo* pi);
-// Reads audio bytes of a file-backed sample wherever they lie; bytes past the data size are
-// cleared. The bytes read. Decoded samples (read by their format's reader) read as silence
+// Reads audio bytes of a file-backed sample wherever they lie, under the PageAccess lock (its
+// handles are shared); bytes past the data size are cleared. The bytes read. Decoded samples (read by their format's reader) read as silence
 // here. `streamingReader` is the disk cache's reader, or null.
 int64_t ReadSampleFileData(SampleInfo* si, void* buffer, int64_t position, int64_t count, int32_t direct,
                            void* streamingReader);
