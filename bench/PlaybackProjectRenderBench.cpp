@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace halmora;
@@ -49,6 +50,15 @@ constexpr int32_t kBenchTracks = 64;
 constexpr int32_t kBenchRate = 48000;
 constexpr int64_t kBenchFrames = 60 * kBenchRate;
 constexpr int32_t kBenchBlock = 4096; // the default "StudioBuffer" of a bounce
+
+// Set by any failed run: the program then exits with 1, so that scripts see the failure.
+bool g_benchFailed = false;
+
+void BenchFail(benchmark::State& state, const char* why)
+{
+    g_benchFailed = true;
+    state.SkipWithError(why);
+}
 
 std::string BenchWavDir()
 {
@@ -75,11 +85,35 @@ void DeleteBenchProjects()
         DeleteProjekt(static_cast<ProjektInfo*>(n));
 }
 
+// The factors of a source's left and right channel in the mix, by the laws the engine
+// documents: the object's gain and volume (65535 is unity), the track's fader ((volume +
+// 32768) / 65535) and its pan (a balance without pan law, else the law's two sides), the
+// master's fader.
+std::pair<double, double> BenchTrackGains(const PlayListEntry& o, const MixerChannel& ch, const MixerChannel* master)
+{
+    const double object = static_cast<double>(o.ple_Gain) / 65535.0 * static_cast<double>(o.ple_Volume) / 65535.0;
+    const double fader = (ch.mc_Volume + 32768.0) / 65535.0;
+    const double masterFader = master ? (master->mc_Volume + 32768.0) / 65535.0 : 1.0;
+    const double pan = ch.mc_Pan;
+    const double law = ch.mc_CenterReduction;
+    double left = pan > 0 ? (32768.0 - pan) / 32768.0 : 1.0;
+    double right = pan < 0 ? (32768.0 + pan) / 32768.0 : 1.0;
+    if (law != 0)
+    {
+        const double t = pan / 32768.0, base = 32768.0 - law;
+        left = (t >= 0 ? base * (1.0 - t) : base - law * t) / 32768.0;
+        right = (t >= 0 ? base + law * t : base * (1.0 + t)) / 32768.0;
+    }
+    const double g = object * fader * masterFader;
+    return {g * left, g * right};
+}
+
 // The project of the job, saved to its file: one track per WAV file, its object playing the
 // whole file with a gain of its own, the track's channel with a pan of its own, all on the
 // master's output. Nothing stays open.
 bool SaveBenchProject(const std::string& dir)
 {
+    std::vector<std::pair<double, double>> gains;
     ProjektInfo* project = NewZezProjektWithTracks(kBenchFrames, kBenchRate, kBenchTracks, 0, BenchProjectPath().c_str());
     bool ok = project != nullptr;
     ListNode* n = project ? GetHead(&project->pi_Tracks) : nullptr;
@@ -99,8 +133,24 @@ bool SaveBenchProject(const std::string& dir)
         o->ple_Gain = 16384 + (i * 977) % 32768;
         track->si_MixerChannel->mc_Pan = static_cast<float>((i % 17) * 2048 - 16384);
     }
+    for (ListNode* t = project ? GetHead(&project->pi_Tracks) : nullptr; ok && t; t = GetSucc(t))
+    {
+        auto* track = static_cast<SampleInfo*>(t);
+        if (const auto* o = static_cast<const PlayListEntry*>(GetHead(&track->si_Objects)))
+            gains.push_back(BenchTrackGains(*o, *track->si_MixerChannel, project->pi_MasterChannel));
+    }
     ok = ok && SaveZezFile(project, BenchProjectPath().c_str(), 0) == 1;
     DeleteBenchProjects();
+    // What each source contributes to the left and the right of the mix, for the script's
+    // reference mix made by sox.
+    if (ok)
+    {
+        std::FILE* f = std::fopen((dir + "/mix-gains.txt").c_str(), "w");
+        ok = f != nullptr;
+        for (const auto& [left, right] : gains)
+            ok = ok && std::fprintf(f, "%.9f %.9f\n", left, right) > 0;
+        ok = f && std::fclose(f) == 0 && ok;
+    }
     return ok;
 }
 
@@ -119,12 +169,12 @@ bool BenchFilesExist(benchmark::State& state)
     struct stat st{};
     if (::stat((BenchWavDir() + "/t" + std::to_string(kBenchTracks) + ".wav").c_str(), &st) != 0)
     {
-        state.SkipWithError("no WAV files: run bench/project_render_vs_sox.sh");
+        BenchFail(state, "no WAV files: run bench/project_render_vs_sox.sh");
         return false;
     }
     static const bool saved = SaveBenchProject(BenchWavDir());
     if (!saved)
-        state.SkipWithError("the project could not be made and saved");
+        BenchFail(state, "the project could not be made and saved");
     return saved;
 }
 
@@ -189,7 +239,7 @@ void BM_ProjectLoad(benchmark::State& state)
     {
         if (!LoadBenchProject())
         {
-            state.SkipWithError("load failed");
+            BenchFail(state, "load failed");
             break;
         }
         state.PauseTiming();
@@ -207,7 +257,7 @@ void BM_ProjectRender(benchmark::State& state)
     ProjektInfo* project = LoadBenchProject();
     if (!project)
     {
-        state.SkipWithError("load failed");
+        BenchFail(state, "load failed");
         return;
     }
     const std::string dir = BenchWavDir();
@@ -220,7 +270,7 @@ void BM_ProjectRender(benchmark::State& state)
         settings.maxFrames = kBenchBlock;
         if (PreparePlaybackProject(project, settings, playback) != 1)
         {
-            state.SkipWithError("prepare failed");
+            BenchFail(state, "prepare failed");
             break;
         }
         StartPlayMultiCpuThreads(workers, 1, true);
@@ -230,7 +280,7 @@ void BM_ProjectRender(benchmark::State& state)
         FloatWavWriter out;
         if (!out.Open(dir + "/mix.wav") || OpenBounceOutputUnits(&playback.Engine(), project, 0, 0, unitSettings) != 1)
         {
-            state.SkipWithError("open failed");
+            BenchFail(state, "open failed");
             break;
         }
         AudioOutUnit* unit = GetAudioOutUnit(0);
@@ -238,7 +288,7 @@ void BM_ProjectRender(benchmark::State& state)
         {
             if (!RenderUnitBlock(unit, 0, true))
             {
-                state.SkipWithError("render failed");
+                BenchFail(state, "render failed");
                 break;
             }
             const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBenchBlock, kBenchFrames - done));
@@ -265,5 +315,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return g_benchFailed ? 1 : 0;
 }

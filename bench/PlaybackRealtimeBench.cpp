@@ -12,6 +12,7 @@
 #include "platform/audio/WaveApi.h"
 #include "platform/base/Realtime.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/ChannelSteps.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
 #include "playback/SampleConvert.h"
@@ -81,7 +82,15 @@ bool RtProject(OfflineProject& p, RtSineReader& reader)
         ch.mc_Eq.bands[1].type = 5;
         ch.mc_Eq.bands[1].gain = 3.0f;
         ch.mc_Eq.bands[1].frequency = 800.0f + 10.0f * static_cast<float>(i);
+        // A compressor with a gate that works on the sines: switched on alone (ratio 1, no
+        // gate, no gain) the stage would be skipped and no dynamics work timed.
         ch.mc_Dyn.flags |= DYN_F_DYN_ON;
+        ch.mc_Dyn.params.ratio = 4.0f;
+        ch.mc_Dyn.params.threshold = -24.0f;
+        ch.mc_Dyn.params.gate = -70.0f;
+        ch.mc_Dyn.params.outputGain = 2.0f;
+        if (!DynamicsActive(ch.mc_Dyn))
+            return false;
         p.RouteToUnit(t, 0.1f);
     }
     return p.Prepare(kRtLength) == 1;

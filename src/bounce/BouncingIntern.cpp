@@ -697,12 +697,22 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
         }
         return writeFrames(converted.data(), bytes / 8);
     };
-    // The abort window stays open while the blocks render (the main frame's).
+    // The abort window stays open while the blocks render (the main frame's); a bounce without
+    // progress (headless, or inside another operation's progress) opens none.
     struct AbortWindow
     {
-        AbortWindow() { seams::App().abortWindow(true); }
-        ~AbortWindow() { seams::App().abortWindow(false); }
-    } abortWindow;
+        explicit AbortWindow(bool show) : shown(show)
+        {
+            if (shown)
+                seams::App().abortWindow(true);
+        }
+        ~AbortWindow()
+        {
+            if (shown)
+                seams::App().abortWindow(false);
+        }
+        const bool shown;
+    } abortWindow(!(flags & kBounceNoProgress));
     while (done < total && !g_BounceStop.load())
     {
         if (hooks.abortRequested && hooks.abortRequested())

@@ -40,6 +40,7 @@ seams::DevicesServices ProvidedDevicesServices()
     s.requestCacheRefresh = &DeviceInstallRequestOverview;
     s.releaseSampleCache = &ReleaseSampleCache;
     s.buildSampleOverview = &BuildSampleOverview;
+    s.waitForProjectDrawing = [](ProjektInfo* project) { WaitForProjectOverview(project); };
     s.countWaveDevices = &CountWaveDevices;
     s.initDeviceUnits = &InitDeviceUnits;
     s.startEngine = &DeviceInstallStartEngine;

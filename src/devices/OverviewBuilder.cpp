@@ -13,6 +13,7 @@
 #include "osal/seams/AppServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
+#include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleOverview.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -86,20 +88,55 @@ std::vector<ProjektInfo*> OverviewOpenProjects()
 
 int64_t OverviewSampleValues(const SampleInfo* s) { return s->si_Length; }
 
+// The project is being deleted: DeleteProjekt marks it before it waits for the builder to
+// leave, so a listed project with the mark is never entered again. Read while the project is
+// listed or the builder is inside it (its deletion waits for the builder).
+bool OverviewIsClosing(ProjektInfo* p) { return OverviewHas(p->pi_DrawLock, PI_DL_DELETING); }
+
 bool OverviewAskedToLeave(ProjektInfo* p)
 {
     std::lock_guard<std::mutex> lock(g_overview.mutex);
-    return g_overview.leave == p || g_overview.stop;
+    return g_overview.leave == p || g_overview.stop || OverviewIsClosing(p);
 }
 
-// Builds the marked data of one project; false when the builder left it early.
-bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
+// Enters a project of the copied list: only while it is still listed and not being deleted,
+// both checked under the list lock (taken first, as the deleting thread may hold it while it
+// waits) and the builder's own lock (which WaitForProjectOverview takes). The tracks are taken
+// there too; a track deleted while the builder is inside is not freed before it has left (the
+// deleting thread waits for it).
+bool OverviewEnter(ProjektInfo* p, std::vector<SampleInfo*>* tracks)
 {
+    LockListAccess listLock(true, 0);
+    std::lock_guard<std::mutex> lock(g_overview.mutex);
+    if (g_overview.stop || !IsProjektOrPLProjekt(p) || g_overview.leave == p || OverviewIsClosing(p))
+        return false;
+    g_overview.inside = p;
+    OverviewSetBits(p->pi_DrawLock, kDrawLockInside);
+    tracks->clear();
     for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
+        tracks->push_back(static_cast<SampleInfo*>(n));
+    return true;
+}
+
+void OverviewLeave(ProjektInfo* p)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_overview.mutex);
+        OverviewClearBits(p->pi_DrawLock, kDrawLockInside | kDrawLockMarked);
+        g_overview.inside = nullptr;
+    }
+    g_overview.left.notify_all();
+}
+
+// Builds the marked data of one project's tracks; false when the builder left it early.
+// Inside a project the builder takes no list lock: the views are redrawn once it has left.
+bool OverviewProject(ProjektInfo* p, const std::vector<SampleInfo*>& tracks, bool* pending, bool* redrawAll,
+                     bool* redrawThis)
+{
+    for (SampleInfo* t : tracks)
     {
         if (OverviewAskedToLeave(p))
             return false;
-        auto* t = static_cast<SampleInfo*>(n);
         SampleInfo* level1 = t->si_Linked;
         if (OverviewHas(t->si_State, kSampleOverviewPending))
         {
@@ -115,9 +152,7 @@ bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
             halmora::seams::App().workProgressStep(g_overview.bytesDone.fetch_add(OverviewSampleValues(t)) + OverviewSampleValues(t));
             if (!g_overview.noRedraw.load())
             {
-                OverviewClearBits(p->pi_Flags, kProjectOverviewPending);
-                halmora::seams::Arranger().redrawProjectView(p, 0, 1);
-                RedrawProjectsUsing(p);
+                *redrawThis = true;
                 if (GetFactorSetting(kSettingSubSampleMethod) != 0 && level1 && (level1->si_Flags & kOverviewKindFile))
                     halmora::seams::Arranger().saveOverviewFile(p, t);
             }
@@ -143,10 +178,22 @@ bool OverviewProject(ProjektInfo* p, bool* pending, bool* redrawAll)
     return true;
 }
 
+// The views of a project whose overview was built, while it is still listed.
+void OverviewRedrawBuilt(ProjektInfo* p)
+{
+    LockListAccess lock(true, 0);
+    if (!IsProjektOrPLProjekt(p) || OverviewIsClosing(p))
+        return;
+    OverviewClearBits(p->pi_Flags, kProjectOverviewPending);
+    halmora::seams::Arranger().redrawProjectView(p, 0, 1);
+    RedrawProjectsUsing(p);
+}
+
 void OverviewRun()
 {
     bool pending = false;
     bool redrawAll = false;
+    std::vector<SampleInfo*> tracks;
     for (;;)
     {
         {
@@ -172,21 +219,14 @@ void OverviewRun()
         halmora::seams::App().workProgressBegin("Calculating graphic data", OverviewPendingBytes());
         for (ProjektInfo* p : OverviewOpenProjects())
         {
-            {
-                std::lock_guard<std::mutex> lock(g_overview.mutex);
-                if (!IsProjektOrPLProjekt(p) || g_overview.leave == p)
-                    continue;
-                g_overview.inside = p;
-                OverviewSetBits(p->pi_DrawLock, kDrawLockInside);
-            }
+            if (!OverviewEnter(p, &tracks))
+                continue;
+            bool redrawThis = false;
             if (!OverviewBlocked(p) && !OverviewDeferred())
-                OverviewProject(p, &pending, &redrawAll);
-            {
-                std::lock_guard<std::mutex> lock(g_overview.mutex);
-                OverviewClearBits(p->pi_DrawLock, kDrawLockInside | kDrawLockMarked);
-                g_overview.inside = nullptr;
-            }
-            g_overview.left.notify_all();
+                OverviewProject(p, tracks, &pending, &redrawAll, &redrawThis);
+            OverviewLeave(p);
+            if (redrawThis && !g_overview.noRedraw.load())
+                OverviewRedrawBuilt(p);
         }
         halmora::seams::App().workProgressEnd();
         g_overview.bytesDone.store(0);
@@ -236,6 +276,10 @@ void StartOverviewThread()
     }
     if (g_overview.thread.joinable())
         g_overview.thread.join(); // a worker that has decided to end, or has ended
+    // A worker still known at exit would end the process through std::terminate: the program's
+    // exit ends it first, however the program leaves.
+    static const bool stopsAtExit = std::atexit([] { StopOverviewThread(); }) == 0;
+    (void)stopsAtExit;
     g_overview.stop = false;
     g_overview.running = true;
     g_overview.thread = std::thread([] {
@@ -270,6 +314,11 @@ int32_t WaitForProjectOverview(ProjektInfo* project)
 int64_t OverviewPendingBytes()
 {
     int64_t total = g_overview.bytesDone.load();
+    if (!g_ProjectStore)
+        return total;
+    // The listed projects and their tracks stay while the list lock is held: a project or
+    // track leaves its list before it is freed.
+    LockListAccess lock(true, 0);
     for (ProjektInfo* p : OverviewOpenProjects())
     {
         if (OverviewBlocked(p))
@@ -286,6 +335,7 @@ int64_t OverviewPendingBytes()
 
 void RedrawProjectsUsing(ProjektInfo* project)
 {
+    LockListAccess lock(true, 0);
     for (ProjektInfo* p : OverviewOpenProjects())
         if (!project || p == project
             || (p->pi_Kind == PI_KIND_ZEZ && halmora::seams::Projectio().isSampleUsedInProjekt(project, p)))

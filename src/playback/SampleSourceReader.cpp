@@ -189,7 +189,9 @@ bool SampleSourceReader::EnterNextBlock()
         return NextPage(pointer_) != 0;
     const int64_t next = pointer_->vp_Block->be_End;
     VPointer* ready = ready_.exchange(nullptr, std::memory_order_acq_rel);
-    if (ready && ready->vp_Block->be_Start == next && ready->vp_Current == ready->vp_BlockStart)
+    // A pointer the reading thread could not move (no page for its block) has an empty window
+    // and is not ready, whatever block it names.
+    if (ready && ready->vp_Current && ready->vp_Block->be_Start == next && ready->vp_Current == ready->vp_BlockStart)
     {
         // The next block is in memory: the pointers change places, the old one goes on ahead.
         VPointer* old = pointer_;

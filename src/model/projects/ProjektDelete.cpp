@@ -39,6 +39,7 @@
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -49,6 +50,7 @@
 #include "platform/files/FileApi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -221,6 +223,11 @@ void DeleteProjekt(ProjektInfo* pi)
         ReportInternalFailure("No PI in DeleteProjekt", kDeleteSource, __LINE__, 0);
         return;
     }
+    // The overview builder walks the listed projects on its own thread: marked as going, the
+    // project is never entered again, and nothing is freed before the builder has left it.
+    std::atomic_ref<DWORD>(pi->pi_DrawLock).fetch_or(PI_DL_DELETING);
+    halmora::seams::Devices().waitForProjectDrawing(pi);
+
     // A child of a virtual project outside sb_Projekts leaves no list and trims no pages.
     const bool unlistedChild = (pi->pi_Flags & PI_F_CHILD) && !IsListedWaveProjekt(pi);
 

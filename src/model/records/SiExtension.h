@@ -89,6 +89,10 @@ struct SiExtension
     uint64_t ext_FormatDataSize;
     AudioReader* ext_Reader;
     DWORD ext_ReaderType;         // 0 none; non-zero: the format block is not refreshed
+    // The audio bytes of a file opened in place as they were found (its readable data); 0 or
+    // less for a file the program made or resized. While the sample keeps this length the
+    // file's own data chunk stands and a header save never moves its end.
+    int64_t ext_OpenedDataSize;
 
     // buffers released with the record
     char* ext_CodingHistory;      // the "bext" coding history, terminated; memory type 9

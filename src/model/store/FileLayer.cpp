@@ -109,20 +109,14 @@ HMMIO MyOpen(const char* path, LONG openMode, LONG report, int noReadOnlyFallbac
     }
     HMMIO h = LayerOpenOnce(name, &info, mode);
     UINT error = info.wErrorRet;
-    if (!h)
+    // A file the user may not write keeps its permissions: it is opened for reading when the
+    // caller allows that (and said so in the log), else the open fails.
+    const bool denied = !h && error == MMIOERR_ACCESSDENIED && (mode & (MMIO_WRITE | MMIO_READWRITE));
+    if (denied && noReadOnlyFallback == 0 && LayerExists(name))
     {
-        seams.logLine("dorvix.io.my_open", 0, "Open failed. Retry with modified attributes");
-        const DWORD attributes = GetFileAttributesA(name);
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-        {
-            bool cleared = false;
-            if (!(seams.getSetting("Flags6", 0) & 0x4000000))
-                cleared = SetFileAttributesA(name, attributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
-            if (cleared)
-                h = LayerOpenOnce(name, nullptr, mode & ~MMIO_ALLOCBUF);
-            else if (noReadOnlyFallback == 0)
-                h = LayerOpenOnce(name, nullptr, MMIO_READ | MMIO_DENYNONE);
-        }
+        h = LayerOpenOnce(name, nullptr, MMIO_READ | MMIO_DENYNONE);
+        if (h)
+            seams.logLine("dorvix.io.my_open", 1, FormatString("\"%s\" is write-protected: opened for reading", name).c_str());
     }
     if (!h)
     {
@@ -131,8 +125,9 @@ HMMIO MyOpen(const char* path, LONG openMode, LONG report, int noReadOnlyFallbac
         const bool exists = find != INVALID_HANDLE_VALUE;
         if (exists)
             FindClose(find);
-        // A file that exists but is held by someone else: wait for it a little.
-        for (int32_t i = 0; exists && !h && i < kLayerOpenRetries; ++i)
+        // A file that exists but is held by someone else: wait for it a little. Waiting does
+        // not give the user write permission.
+        for (int32_t i = 0; exists && !denied && !h && i < kLayerOpenRetries; ++i)
         {
             Sleep(kLayerOpenRetryMs);
             info.wErrorRet = 0;

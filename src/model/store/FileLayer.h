@@ -1,7 +1,8 @@
 // The file layer under every sample file, overview file and most side files: a thin layer
 // over the multimedia file functions that adds existence tests, an optional 64 KiB buffer,
-// a retry when a file is locked or read-only, one report per failure, a count of open
-// handles, file growth in steps, rename with a copy fallback and deletion into the trash.
+// a retry when a file is held, the read-only fallback for write-protected files, one report
+// per failure, a count of open handles, file growth in steps, rename with a copy fallback and
+// deletion into the trash.
 // Paths are POSIX paths of at most 259 characters. Not for real-time threads; the growth
 // loop of MySetFileSize and the reports belong to the main thread.
 #pragma once
@@ -30,8 +31,9 @@ extern std::atomic<int32_t> g_MyOpenHandleCount;
 extern std::atomic<int32_t> g_MyWriteErrorShown;
 
 // Opens a file; null on failure (reported when `report` is set). With kMyOpenExist a
-// non-null result only says that the file exists. `noReadOnlyFallback` 0 lets a file whose
-// read-only mark cannot be cleared open for reading instead.
+// non-null result only says that the file exists. A file's permissions are never changed:
+// with `noReadOnlyFallback` 0 a file the user may not write opens for reading instead (the
+// caller cannot tell, so callers that must know pass 1 and open for reading themselves).
 HMMIO MyOpen(const char* path, LONG openMode, LONG report, int noReadOnlyFallback);
 // The bytes read; 0 for a null handle; negative on an error; -1 when a short read cannot be
 // completed after emptying the buffer.
@@ -89,8 +91,8 @@ void LargeWave_CloseParts(SampleInfo* si);
 int32_t LargeWave_SetLength(SampleInfo* si, int64_t newLength);
 int32_t LargeWave_RenameParts(SampleInfo* si, const char* oldMainPath, const char* newMainPath);
 int32_t LargeWave_WriteHeaders(SampleInfo* si, ProjektInfo* pi);
-// Reads audio bytes of a file-backed sample wherever they lie; bytes past the data size are
-// cleared. The bytes read. Decoded samples (read by their format's reader) read as silence
+// Reads audio bytes of a file-backed sample wherever they lie, under the PageAccess lock (its
+// handles are shared); bytes past the data size are cleared. The bytes read. Decoded samples (read by their format's reader) read as silence
 // here. `streamingReader` is the disk cache's reader, or null.
 int64_t ReadSampleFileData(SampleInfo* si, void* buffer, int64_t position, int64_t count, int32_t direct,
                            void* streamingReader);

@@ -345,6 +345,10 @@ int64_t ReadSampleFileData(SampleInfo* si, void* buffer, int64_t position, int64
         std::memset(out, 0, static_cast<size_t>(count));
         return count;
     }
+    // The file's handle is shared: a seek and its read must not interleave with another
+    // thread's (pages, the overview builder, a header save, which hold this lock too), or the
+    // read gets other bytes and a write lands where the other thread moved the position.
+    LockPageAccess lock(true);
     if (si->si_Flags & SI_PLAIN_HANDLE)
     {
         HANDLE h = ext->ext_FileHandle;

@@ -139,6 +139,9 @@ int32_t AllocPage(VPointer* vp)
         page = GetPage();
         if (!page)
         {
+            // The block's last page went to another block: the pointer must not read it.
+            block->be_Memory = nullptr;
+            block->be_Page = nullptr;
             halmora::seams::Mixer().countDiagnostic("No GetPage in AllocPage");
             return 0;
         }

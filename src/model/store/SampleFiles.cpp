@@ -75,6 +75,7 @@ SiExtension* SampleFilesNewExtension(SampleInfo* sample, const char* name)
     if (!ext)
         return nullptr;
     std::memset(static_cast<void*>(ext), 0, sizeof(SiExtension));
+    ext->ext_OpenedDataSize = -1;
     halmora::Format(ext->ext_FileName, sizeof ext->ext_FileName, "%s", name ? name : "");
     sample->si_Extension = ext;
     return ext;
@@ -540,14 +541,22 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
         }
         if (!SampleFilesHasPlainHandle(ext))
         {
-            ext->ext_Handle = MyOpen(ext->ext_FileName, readOnlyAsked ? kMyOpenRead : kMyOpenReadWrite, 1, 0);
-            if (readOnlyAsked && ext->ext_Handle)
-                sample->si_State |= SIS_READ_ONLY;
+            // A file the user may not write is opened for reading and the sample says so (its
+            // project becomes write-protected); its permissions are never changed.
+            if (!readOnlyAsked)
+                ext->ext_Handle = MyOpen(ext->ext_FileName, kMyOpenReadWrite, 0, 1);
             if (!ext->ext_Handle)
             {
                 ext->ext_Handle = MyOpen(ext->ext_FileName, kMyOpenRead, 1, 0);
                 if (ext->ext_Handle)
                     sample->si_State |= SIS_READ_ONLY;
+                if (ext->ext_Handle && !readOnlyAsked)
+                {
+                    char text[MAX_PATH + 64];
+                    halmora::Format(text, sizeof text, "OpenSampleMemFile: %s is write-protected: opened read-only",
+                                    ext->ext_FileName);
+                    halmora::model::Seams().writeProgramLog(text);
+                }
             }
             if (!ext->ext_Handle)
             {
@@ -581,6 +590,8 @@ int32_t OpenSampleMemFile(ProjektInfo* projekt, SampleInfo* sample, int64_t leng
     }
     else if (wave && SampleFilesHasPlainHandle(ext))
         LargeWave_Init(sample, static_cast<int64_t>(valueSize) * length, 0, 0);
+    if (inPlace)
+        ext->ext_OpenedDataSize = static_cast<int64_t>(sample->si_FileValueSize) * sample->si_Length;
     if (wave && !decoded)
     {
         halmora::seams::Formats().readWaveMetadata(sample, projekt);
@@ -669,6 +680,8 @@ int32_t ResizeSampleFile(SampleInfo* sample, int64_t target, int64_t previousByt
     }
     if (dropSavedTime)
         ext->ext_SavedTimeValid = 0;
+    // The sample's length is now the program's: the next header save writes it.
+    ext->ext_OpenedDataSize = -1;
     return result;
 }
 
@@ -691,14 +704,20 @@ void ReleaseSampleFile(SampleInfo* sample, ProjektInfo* projekt)
         return;
     if (!(projekt && (projekt->pi_DrawLock & PI_DL_UNDO_STEP)))
     {
-        SaveWaveHeader(sample, projekt, -1, 0);
-        LargeWave_WriteHeaders(sample, projekt);
+        // A project closed without a counted change has nothing of its own to add behind the
+        // audio: its file gets no chunks (the header save then writes only what the sample's
+        // data changed, if anything).
+        ProjektInfo* chunksOf = projekt;
+        if (projekt && projekt->pi_Kind != PI_KIND_ZEZ && projekt->pi_Changes == 0)
+            chunksOf = nullptr;
+        SaveWaveHeader(sample, chunksOf, -1, 0);
+        LargeWave_WriteHeaders(sample, chunksOf);
     }
     MyClose(ext->ext_Handle);
     ext->ext_Handle = nullptr;
     SampleFilesClosePlain(ext);
     LargeWave_CloseParts(sample);
-    if ((sample->si_Flags & SI_WAVE_FILE) && ext->ext_SavedTimeValid
+    if ((sample->si_Flags & SI_WAVE_FILE) && ext->ext_SavedTimeValid && !(sample->si_State & SIS_READ_ONLY)
         && halmora::model::Seams().getSetting("OldSaveWaveFileTime", 0) != 0)
     {
         if (HANDLE h = SampleFilesOpenPlain(ext->ext_FileName, true, OPEN_EXISTING))

@@ -32,6 +32,13 @@ void PointerEnterBlock(VPointer* vp, bool atEnd)
 {
     BlockEntry* b = vp->vp_Block;
     vp->vp_OverviewDone = 0;
+    if (!b->be_Memory)
+    {
+        // No page holds the block (the pool had none to give): the pointer's window is empty,
+        // so a reader finds nothing to read instead of reading through a null pointer.
+        vp->vp_BlockStart = vp->vp_Limit = vp->vp_Current = nullptr;
+        return;
+    }
     vp->vp_BlockStart = b->be_Memory;
     vp->vp_Limit = b->be_Memory + b->be_Size;
     vp->vp_Current = atEnd ? vp->vp_Limit - vp->vp_Format : vp->vp_BlockStart;
@@ -247,7 +254,11 @@ int32_t MovePointer(VPointer* vp, int64_t position)
     }
     FreePage(vp);
     vp->vp_Block = block;
-    AllocPage(vp);
+    if (!AllocPage(vp))
+    {
+        PointerEnterBlock(vp, false); // an empty window: the caller learns of the failure
+        return 0;
+    }
     PointerEnterBlock(vp, false);
     vp->vp_Current += vp->vp_Format * (position - block->be_Start);
     return 1;

@@ -1,5 +1,6 @@
 #include "model/store/WaveHeader.h"
 
+#include "model/base/EngineLocks.h"
 #include "model/base/Memory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -13,8 +14,12 @@
 #include "model/store/seams/RecordingServices.h"
 #include "model/store/seams/FormatsServices.h"
 
+#include "platform/base/WinFormat.h"
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -53,9 +58,10 @@ bool WavePurgeThis(const BYTE* chunk, DWORD mask)
         return true;
     if (mask & KEPT_MARKERS)
     {
-        // "YQmk" is the id of the marker chunks this program writes for itself.
+        // "kelv" is the musical record this program writes beside the markers: kept from the
+        // loaded file it would be written twice, and the file would grow at every save.
         if (WaveIsOneOf(id, {"cue ", "rgn ", "labl", "ltxt", "smpl", "IKEY", "IENG", "ITCH", "ISBJ", "ISFT",
-                             "INAM", "ICOP", "ICMT", "IART", "r64m", "chrp", "YQrt", "YQmk"}))
+                             "INAM", "ICOP", "ICMT", "IART", "r64m", "chrp", "YQrt", "kelv"}))
             return true;
         if (id == kWaveIdList)
             return false; // decided by the caller, which can see the list type
@@ -64,8 +70,6 @@ bool WavePurgeThis(const BYTE* chunk, DWORD mask)
         return true;
     return false;
 }
-
-bool WaveWriteAt(HANDLE h, int64_t pos, const void* data, DWORD n) { return WriteAt64(h, pos, data, n); }
 
 // A format other than PCM needs the extended form of the "fmt " chunk, with its extension size
 // (0); readers warn about or refuse the 16-byte form for it.
@@ -80,9 +84,72 @@ void WaveReleaseKept(SiExtension* ext)
 
 bool WaveChunksWanted(const ProjektInfo* pi) { return pi && (pi->pi_DrawLock & PI_DL_WRITE_CHUNKS); }
 
-int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
+// The bytes the chunk writers put behind the audio (the project's markers and texts, the
+// broadcast chunks, then the kept chunks with their pad byte), made in a scratch file so that a
+// save can compare them with what the file holds and leave an unchanged file alone. Runs
+// before the page lock is taken: the writers read project records under their list locks.
+bool WaveRenderChunks(SampleInfo* si, ProjektInfo* pi, bool plain, std::string* out)
 {
     SiExtension* ext = si->si_Extension;
+    PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "hwc", 0, path))
+        return false;
+    bool ok = false;
+    if (plain)
+    {
+        HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            ok = halmora::seams::Formats().writeHeaderChunks(si, pi, nullptr, h) != 0;
+            ok = CloseHandle(h) && ok;
+        }
+    }
+    else if (HMMIO h = mmioOpenA(path, nullptr, MMIO_CREATE | MMIO_READWRITE))
+    {
+        ok = halmora::seams::Formats().writeHeaderChunks(si, pi, h, nullptr) != 0;
+        ok = mmioClose(h, 0) == MMSYSERR_NOERROR && ok;
+    }
+    if (ok)
+    {
+        std::ifstream in(path, std::ios::binary);
+        out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ok = !in.bad();
+    }
+    DeleteFileA(path);
+    if (ok && ext->ext_KeptChunks && ext->ext_KeptChunksSize)
+    {
+        out->append(reinterpret_cast<const char*>(ext->ext_KeptChunks), ext->ext_KeptChunksSize);
+        if (ext->ext_KeptChunksSize & 1)
+            out->push_back('\0');
+    }
+    return ok;
+}
+
+void WaveLog(const SiExtension* ext, const char* what)
+{
+    halmora::model::Seams().writeProgramLog(halmora::FormatString("SaveWaveHeader: %s: %s", ext->ext_FileName, what).c_str());
+}
+
+bool WaveWriteAt(HANDLE h, int64_t pos, const void* data, DWORD n) { return WriteAt64(h, pos, data, n); }
+
+bool WaveSameAt(HANDLE h, int64_t pos, const void* data, DWORD n)
+{
+    std::string have(n, '\0');
+    return ReadAt64(h, pos, have.data(), n) && std::memcmp(have.data(), data, n) == 0;
+}
+
+// `asFound`: the sample was opened in place and keeps the length it was found with: the file's
+// data chunk then stays as it is (a truncated file keeps its header).
+int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize, bool asFound)
+{
+    SiExtension* ext = si->si_Extension;
+    std::string chunks;
+    const bool chunksWanted = WaveChunksWanted(pi);
+    if (chunksWanted && !WaveRenderChunks(si, pi, true, &chunks))
+        return 0;
+    LockPageAccess lock(true);
     if (!ext->ext_FileHandle || ext->ext_FileHandle == INVALID_HANDLE_VALUE)
     {
         const std::string name = (si->si_Flags & SI_SPLIT_CHANNELS) ? SplitSetBaseName(ext->ext_FileName)
@@ -98,51 +165,53 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
     HANDLE h = ext->ext_FileHandle;
     // A header that does not describe the file (no "fmt " of 16 bytes, no "data", a chunk
     // that points past the end) is left as it is.
-    int64_t fmtSize = 0, fmtPos = 0, dataPos = 0;
+    int64_t fmtSize = 0, fmtPos = 0, dataPos = 0, declared = 0;
     if (!FindRiffChunk(h, kWaveIdFmt, &fmtSize, 0, &fmtPos) || fmtSize < 16
-        || !FindRiffChunk(h, kWaveIdData, nullptr, 0, &dataPos))
-        return 0;
-    ext->ext_WaveFormat = WaveFormatOfSample(si);
-    if (!WaveWriteAt(h, fmtPos, &ext->ext_WaveFormat, 16))
+        || !FindRiffChunk(h, kWaveIdData, &declared, 0, &dataPos))
         return 0;
     const int64_t dataOffset = ext->ext_DataOffset > 0 ? ext->ext_DataOffset : dataPos;
     if (dataOffset != dataPos)
         return 0; // the record and the file disagree: write nothing
     ext->ext_DataOffset = static_cast<LONG>(dataOffset);
-    int64_t end = dataOffset + dataSize;
-    if (dataSize & 1)
+    const int64_t fileSize = GetFileSize64(h);
+    if (asFound)
+        dataSize = declared;
+    int64_t end = dataOffset + dataSize + (dataSize & 1);
+    const SampleFormatBlock format = WaveFormatOfSample(si);
+    if (asFound && end > fileSize)
+        return 1; // a truncated file the program has not changed: nothing to say about it
+    // Chunks go behind the audio only: of a file opened in place whose length was never set by
+    // the program (a resize makes it the program's), never inside what the file holds as data.
+    const bool inPlace = ext->ext_OpenedDataSize > 0;
+    const bool writeChunks = chunksWanted && (!inPlace || end >= dataOffset + std::min(declared, fileSize - dataOffset));
+    if (chunksWanted && !writeChunks)
+        WaveLog(ext, "chunks behind the audio would overwrite audio data; left out");
+    const BYTE pad = 0;
+    const bool sameFormat = WaveSameAt(h, fmtPos, &format, 16);
+    const bool samePad = !(dataSize & 1) || WaveSameAt(h, end - 1, &pad, 1);
+    const bool sameChunks = !writeChunks
+                            || (fileSize == end + static_cast<int64_t>(chunks.size())
+                                && (chunks.empty() || WaveSameAt(h, end, chunks.data(), static_cast<DWORD>(chunks.size()))));
+    if (asFound && sameFormat && samePad && sameChunks)
+        return 1;
+    ext->ext_WaveFormat = format;
+    if (!sameFormat && !WaveWriteAt(h, fmtPos, &ext->ext_WaveFormat, 16))
+        return 0;
+    if (!samePad && !WaveWriteAt(h, end - 1, &pad, 1))
+        return 0;
+    if (writeChunks && !sameChunks)
     {
-        const BYTE pad = 0;
-        if (!WaveWriteAt(h, end, &pad, 1))
+        if (!chunks.empty() && !WaveWriteAt(h, end, chunks.data(), static_cast<DWORD>(chunks.size())))
             return 0;
-        ++end;
-    }
-    if (WaveChunksWanted(pi))
-    {
-        PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
-        // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
-        if (!SeekFile64(h, end) || !halmora::seams::Formats().writeHeaderChunks(si, pi, nullptr, h))
-            return 0;
-        end = std::max(GetFilePosition64(h), end);
-        if (ext->ext_KeptChunks && ext->ext_KeptChunksSize)
-        {
-            if (!WaveWriteAt(h, end, ext->ext_KeptChunks, ext->ext_KeptChunksSize))
-                return 0;
-            end += ext->ext_KeptChunksSize;
-            if (ext->ext_KeptChunksSize & 1)
-            {
-                const BYTE pad = 0;
-                if (!WaveWriteAt(h, end, &pad, 1))
-                    return 0;
-                ++end;
-            }
-        }
+        end += static_cast<int64_t>(chunks.size());
         if (!SetFileEnd(h, end))
             return 0;
     }
-    const int64_t fileSize = std::max(GetFileSize64(h), end);
+    else if (writeChunks)
+        end += static_cast<int64_t>(chunks.size());
+    const int64_t newFileSize = std::max(GetFileSize64(h), end);
     const int64_t frames = si->si_Length / std::max<LONG>(si->si_Channels, 1);
-    return UpdateRf64Header(h, frames, dataSize, fileSize) ? 1 : 0;
+    return UpdateRf64Header(h, frames, dataSize, newFileSize) ? 1 : 0;
 }
 
 // The chunk records must describe a header this layer can rewrite in place.
@@ -156,51 +225,92 @@ bool WaveRecordsSane(const SiExtension* ext)
            && (ext->ext_DataOffset <= 0 || static_cast<DWORD>(ext->ext_DataOffset) == data.dwDataOffset);
 }
 
-int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize)
+// Positional access through the multimedia handle; the caller holds the page lock, so no page
+// read or write moves the position in between.
+bool WaveMmioRead(HMMIO h, int64_t pos, void* data, LONG n)
+{
+    return mmioSeek(h, static_cast<LONG>(pos), SEEK_SET) == pos && mmioRead(h, static_cast<HPSTR>(data), n) == n;
+}
+bool WaveMmioWrite(HMMIO h, int64_t pos, const void* data, LONG n)
+{
+    return mmioSeek(h, static_cast<LONG>(pos), SEEK_SET) == pos
+           && mmioWrite(h, static_cast<const char*>(data), n) == n;
+}
+bool WaveMmioSame(HMMIO h, int64_t pos, const void* data, LONG n)
+{
+    std::string have(static_cast<size_t>(n), '\0');
+    return WaveMmioRead(h, pos, have.data(), n) && std::memcmp(have.data(), data, static_cast<size_t>(n)) == 0;
+}
+
+// Brings the sizes, the format block and (when wanted) the chunks behind the audio up to date,
+// writing only what differs from the file: an unchanged file is not written at all, and no
+// write lands inside the audio the file holds.
+int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize, bool asFound)
 {
     SiExtension* ext = si->si_Extension;
-    HMMIO h = ext->ext_Handle;
     if (!WaveRecordsSane(ext))
         return 0;
-    const int64_t end = (ext->ext_DataOffset > 0 ? ext->ext_DataOffset : 0) + dataSize;
-    mmioFlush(h, 0);
-    if (mmioSeek(h, static_cast<LONG>(end), SEEK_SET) != end)
+    std::string chunks;
+    const bool chunksWanted = WaveChunksWanted(pi);
+    if (chunksWanted && !WaveRenderChunks(si, pi, false, &chunks))
         return 0;
-    ext->ext_Data.dwFlags |= CHUNK_SIZE_CHANGED;
-    if (mmioAscend(h, WaveCk(ext->ext_Data), 0) != MMSYSERR_NOERROR)
+    if (chunksWanted && chunks.size() >= kWaveKeptLimit)
         return 0;
-    const bool chunks = WaveChunksWanted(pi);
-    if (chunks)
+    LockPageAccess lock(true);
+    HMMIO h = ext->ext_Handle;
+    if (!h || mmioFlush(h, 0) != MMSYSERR_NOERROR)
+        return 0;
+    const int64_t dataOffset = ext->ext_Data.dwDataOffset;
+    const int64_t fileSize = mmioSeek(h, 0, SEEK_END);
+    DWORD declared = 0, riffSize = 0;
+    if (fileSize < dataOffset || !WaveMmioRead(h, dataOffset - 4, &declared, 4) || !WaveMmioRead(h, 4, &riffSize, 4))
+        return 0;
+    const int64_t size = asFound ? static_cast<int64_t>(declared) : dataSize;
+    int64_t end = dataOffset + size + (size & 1);
+    if (asFound && end > fileSize)
+        return 1; // a truncated file the program has not changed: nothing to say about it
+    // Chunks go behind the audio only: of a file opened in place whose length was never set by
+    // the program (a resize makes it the program's), never inside what the file holds as data.
+    const int64_t held = dataOffset + std::min<int64_t>(declared, fileSize - dataOffset);
+    const bool writeChunks = chunksWanted && (ext->ext_OpenedDataSize <= 0 || end >= held)
+                             && end + static_cast<int64_t>(chunks.size()) < kWaveKeptLimit;
+    if (chunksWanted && !writeChunks)
+        WaveLog(ext, "chunks behind the audio would overwrite audio data; left out");
+    // Without chunks to write, a RIFF size that covers what lies behind the audio (chunks of
+    // the file as loaded) stands.
+    int64_t fileEnd = end;
+    if (writeChunks)
+        fileEnd = end + static_cast<int64_t>(chunks.size());
+    else if (riffSize + int64_t{8} > end && riffSize + int64_t{8} <= fileSize)
+        fileEnd = riffSize + int64_t{8};
+    const SampleFormatBlock format = WaveFormatOfSample(si);
+    const BYTE pad = 0;
+    const bool sameSize = declared == static_cast<DWORD>(size);
+    const bool samePad = !(size & 1) || (end <= fileSize && WaveMmioSame(h, end - 1, &pad, 1));
+    const bool sameChunks = !writeChunks
+                            || (fileSize == fileEnd
+                                && (chunks.empty() || WaveMmioSame(h, end, chunks.data(), static_cast<LONG>(chunks.size()))));
+    const bool sameRiff = riffSize == static_cast<DWORD>(fileEnd - 8);
+    const bool sameFormat = WaveMmioSame(h, ext->ext_Format.dwDataOffset, &format, 16);
+    if (sameSize && samePad && sameChunks && sameRiff && sameFormat)
+        return 1;
+    const DWORD newSize = static_cast<DWORD>(size);
+    const DWORD newRiff = static_cast<DWORD>(fileEnd - 8);
+    if ((!sameSize && !WaveMmioWrite(h, dataOffset - 4, &newSize, 4)) || (!samePad && !WaveMmioWrite(h, end - 1, &pad, 1))
+        || (!sameChunks && !chunks.empty() && !WaveMmioWrite(h, end, chunks.data(), static_cast<LONG>(chunks.size())))
+        || (!sameRiff && !WaveMmioWrite(h, 4, &newRiff, 4))
+        || (!sameFormat && !WaveMmioWrite(h, ext->ext_Format.dwDataOffset, &format, 16))
+        || mmioFlush(h, 0) != MMSYSERR_NOERROR)
+        return 0;
+    ext->ext_Data.cksize = newSize;
+    ext->ext_Riff.cksize = newRiff;
+    ext->ext_WaveFormat = format;
+    if (writeChunks && fileSize > fileEnd)
     {
-        PurgeKeptChunks(si, (si->si_ProcFlags & SIP_BROADCAST) ? KEPT_BROADCAST | KEPT_MARKERS : KEPT_MARKERS);
-        // The project's markers and texts and the broadcast chunks first, the kept chunks behind.
-        if (!halmora::seams::Formats().writeHeaderChunks(si, pi, h, nullptr))
-            return 0;
-        const LONG pos = mmioSeek(h, 0, SEEK_CUR);
-        if (ext->ext_KeptChunks && pos >= 0
-            && static_cast<uint64_t>(pos) + ext->ext_KeptChunksSize < kWaveKeptLimit)
-        {
-            MyWrite(h, ext->ext_KeptChunks, static_cast<LONG>(ext->ext_KeptChunksSize), ext->ext_FileName, 0);
-            if (ext->ext_KeptChunksSize & 1)
-                MyWrite(h, "", 1, ext->ext_FileName, 0);
-        }
-    }
-    const LONG remembered = mmioSeek(h, 0, SEEK_CUR);
-    ext->ext_Riff.dwFlags |= CHUNK_SIZE_CHANGED;
-    if (remembered < 0 || mmioAscend(h, WaveCk(ext->ext_Riff), 0) != MMSYSERR_NOERROR)
-        return 0;
-    if (chunks && mmioSeek(h, 0, SEEK_END) > remembered)
-    {
-        MySetFileSize(&ext->ext_Handle, remembered, ext->ext_FileName, 0);
-        h = ext->ext_Handle;
-        if (!h)
+        MySetFileSize(&ext->ext_Handle, fileEnd, ext->ext_FileName, 0);
+        if (!ext->ext_Handle)
             return 0;
     }
-    ext->ext_WaveFormat = WaveFormatOfSample(si);
-    if (mmioSeek(h, static_cast<LONG>(ext->ext_Format.dwDataOffset), SEEK_SET) != static_cast<LONG>(ext->ext_Format.dwDataOffset)
-        || mmioWrite(h, reinterpret_cast<const char*>(&ext->ext_WaveFormat), 16) != 16)
-        return 0;
-    mmioFlush(h, 0);
     return 1;
 }
 } // namespace
@@ -276,10 +386,11 @@ int32_t SaveWaveHeader(SampleInfo* si, ProjektInfo* pi, int64_t dataLength, int3
     if ((si->si_Flags & SI_NO_HEADER_SAVE) || !(si->si_Flags & SI_WAVE_FILE) || (si->si_State & SIS_READ_ONLY)
         || !si->si_Extension || halmora::seams::IsRecording())
         return 1;
-    int64_t dataSize = static_cast<int64_t>(si->si_FileValueSize) * si->si_Length;
-    if (si->si_Flags & SI_PLAIN_HANDLE)
-        return WaveSavePlain(si, pi, dataSize);
     SiExtension* ext = si->si_Extension;
+    int64_t dataSize = static_cast<int64_t>(si->si_FileValueSize) * si->si_Length;
+    const bool asFound = ext->ext_OpenedDataSize > 0 && dataSize == ext->ext_OpenedDataSize;
+    if (si->si_Flags & SI_PLAIN_HANDLE)
+        return WaveSavePlain(si, pi, dataSize, asFound);
     if (dataLength != -1)
         dataSize = std::min(dataSize, dataLength);
     else if (ext->ext_PartCount > 1)
@@ -290,7 +401,7 @@ int32_t SaveWaveHeader(SampleInfo* si, ProjektInfo* pi, int64_t dataLength, int3
         return 1; // the format's reader finishes its own files
     if (!ext->ext_Handle)
         return 1;
-    return WaveSaveMmio(si, pi, dataSize);
+    return WaveSaveMmio(si, pi, dataSize, asFound);
 }
 
 void PurgeKeptChunks(SampleInfo* si, DWORD kindMask)

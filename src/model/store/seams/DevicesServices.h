@@ -44,7 +44,8 @@ struct DevicesServices
     void (*cacheMoveReadPosition)(ProjektInfo* projekt, int64_t position);
     // Re-initialises the read cache of a wave project's tracks.
     void (*cacheReinitProjectTracks)(ProjektInfo* projekt);
-    // Waits while the project is being drawn.
+    // Waits while the overview builder is inside the project (it leaves between its steps);
+    // before a project changes or is deleted. Not on the overview builder's thread.
     void (*waitForProjectDrawing)(ProjektInfo* projekt);
     // Queues bytes of a file writer for a position of the file it stands for (the file formats'
     // writers while recording or bouncing); the bytes queued, -1 when they could not be.

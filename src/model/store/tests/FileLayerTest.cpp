@@ -40,29 +40,28 @@ TEST(FileLayer, MissingFileIsReportedOnceWithItsText)
     EXPECT_EQ(seams.messages.back(), "Error writing data!");
 }
 
-TEST(FileLayer, ReadOnlyFileIsMadeWritableUnlessTheProfileSaysNo)
+// A write-protected file keeps its permissions, whatever the profile says: it opens for
+// reading when the caller allows that, else the open fails; nothing is written.
+TEST(FileLayer, WriteProtectedFileOpensForReadingAndKeepsItsPermissions)
 {
     SampleTempDir dir;
     SeamCapture seams;
     const std::string path = dir / "ro.wav";
     WriteWholeFile(path, "abcd");
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-
-    seams.settings = {{"Flags6", 0x4000000}};
-    HMMIO h = MyOpen(path.c_str(), kMyOpenReadWrite, 0, 0);
-    ASSERT_NE(h, nullptr) << "opened for reading instead";
-    EXPECT_LT(MyWrite(h, "zz", 2, path.c_str(), 0), 2);
-    MyClose(h);
-    EXPECT_EQ(MyOpen(path.c_str(), kMyOpenReadWrite, 0, 1), nullptr) << "no read-only fallback asked";
-    EXPECT_EQ(ReadWholeFile(path), "abcd");
-
-    seams.settings = {};
-    h = MyOpen(path.c_str(), kMyOpenReadWrite, 0, 0);
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(MyWrite(h, "zz", 2, path.c_str(), 1), 2);
-    MyClose(h);
-    EXPECT_EQ(ReadWholeFile(path), "zzcd");
-    EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    for (const int32_t flags6 : {0, 0x4000000})
+    {
+        SCOPED_TRACE(flags6);
+        seams.settings = {{"Flags6", flags6}};
+        HMMIO h = MyOpen(path.c_str(), kMyOpenReadWrite, 0, 0);
+        ASSERT_NE(h, nullptr) << "opened for reading instead";
+        EXPECT_LT(MyWrite(h, "zz", 2, path.c_str(), 0), 2);
+        MyClose(h);
+        EXPECT_EQ(MyOpen(path.c_str(), kMyOpenReadWrite, 0, 1), nullptr) << "no read-only fallback asked";
+        EXPECT_EQ(ReadWholeFile(path), "abcd");
+        EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    }
+    EXPECT_TRUE(seams.messages.empty());
 }
 
 TEST(FileLayer, LockedFileIsRetriedAndReportedWithTheError)
