@@ -186,10 +186,18 @@ function(_halmora_add_fuzz_tests)
   endforeach()
 endfunction()
 
+# In a sanitizer build (CI) a benchmark is only built, never run: its own sources are compiled
+# without the sanitizers' instrumentation and without debug information, and it is linked without
+# debug information. (It still links the sanitizers' run-time library, which the instrumented
+# libraries below it need.) The dev preset builds them without sanitizers, to be run.
 function(halmora_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark halmora_warnings)
+  if(HALMORA_SANITIZE OR HALMORA_TSAN)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all -g0)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
 endfunction()
 
 # The targets of a folder and of its sub-folders.
