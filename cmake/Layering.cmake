@@ -112,8 +112,9 @@ function(halmora_header_check)
     endif()
     add_library(${library}_header_check OBJECT ${units})
     # Only the parse matters: -fsyntax-only, without the sanitizers and the fuzzers' coverage
-    # (no code is generated). The launcher creates the empty object the build waits for; the
-    # compiler cache still serves the check (it caches the diagnostics and the dependency file).
+    # (no code is generated). The launcher (cmake/syntax-check.sh) creates the empty object the
+    # build waits for and puts ccache in depend mode; ccache caches the check (its diagnostics
+    # and dependency file) across folders.
     set_target_properties(${library}_header_check PROPERTIES UNITY_BUILD OFF AUTOMOC OFF
       COMPILE_OPTIONS "-fsyntax-only"
       CXX_COMPILER_LAUNCHER "${HALMORA_CMAKE_DIR}/syntax-check.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")

@@ -10,6 +10,11 @@ for argument in "$@"; do
   fi
   previous="$argument"
 done
+# ccache's depend mode: on a miss it takes the dependencies from the compiler's own -MD output
+# instead of running the preprocessor first (about a quarter of a header's check). The unit only
+# includes its header by a path from src/, so a clone in another folder still hits.
+CCACHE_DEPEND=1
+export CCACHE_DEPEND
 "$@" || exit $?
 if [ -n "$object" ]; then
   : >"$object"
