@@ -112,11 +112,12 @@ function(halmora_header_check)
     endif()
     add_library(${library}_header_check OBJECT ${units})
     # Only the parse matters: -fsyntax-only, without the sanitizers and the fuzzers' coverage
-    # (no code is generated). The launcher (cmake/syntax-check.sh) creates the empty object the
+    # (no code is generated). -g0 too: with debug information asked for, ccache hashes the build
+    # folder (the prefix map that hides it is not passed here), so no other clone would hit. The launcher (cmake/syntax-check.sh) creates the empty object the
     # build waits for and puts ccache in depend mode; ccache caches the check (its diagnostics
     # and dependency file) across folders.
     set_target_properties(${library}_header_check PROPERTIES UNITY_BUILD OFF AUTOMOC OFF
-      COMPILE_OPTIONS "-fsyntax-only"
+      COMPILE_OPTIONS "-fsyntax-only;-g0"
       CXX_COMPILER_LAUNCHER "${HALMORA_CMAKE_DIR}/syntax-check.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
     if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
       set_target_properties(${library}_header_check PROPERTIES
