@@ -13,8 +13,14 @@
 #       (15 by default) and at most its share of HALMORA_FUZZ_BUDGET.
 #   halmora_benchmark(<name> SOURCES ... DEPS ...)
 #       A Google Benchmark program in bench/.
+#   halmora_automoc_where_needed()
+#       Called once at the end of the top folder: moc runs only for targets that declare Qt
+#       meta-objects (see below).
 
-set(CMAKE_AUTOMOC ON)
+# Qt's moc is switched on per target, where a source declares a meta-object: on every target
+# it cost a generator step (uncached by ccache, so paid again in every new clone) and a compile
+# per target for nothing.
+set(CMAKE_AUTOMOC OFF)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 
 add_library(halmora_warnings INTERFACE)
@@ -180,8 +186,68 @@ function(_halmora_add_fuzz_tests)
   endforeach()
 endfunction()
 
+# In a sanitizer build (CI) a benchmark is only built, never run: its own sources are compiled
+# without the sanitizers' instrumentation and without debug information, and it is linked without
+# debug information. (It still links the sanitizers' run-time library, which the instrumented
+# libraries below it need.) The dev preset builds them without sanitizers, to be run.
 function(halmora_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark halmora_warnings)
+  if(HALMORA_SANITIZE OR HALMORA_TSAN)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all -g0)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
+# The targets of a folder and of its sub-folders.
+function(_halmora_targets_below dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _halmora_targets_below("${sub}" sub_targets)
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# AUTOMOC for each target with a source that declares a meta-object (Q_OBJECT, Q_GADGET,
+# Q_NAMESPACE), looking where moc itself looks: the listed sources and the header beside each
+# source file (Foo.h, Foo_p.h for Foo.cpp). A target that switches AUTOMOC on itself keeps it.
+function(halmora_automoc_where_needed)
+  _halmora_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(candidates "")
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
+      list(APPEND candidates "${path}")
+      if(path MATCHES "\\.(cpp|cxx|cc)$")
+        string(REGEX REPLACE "\\.[^./]+$" "" stem "${path}")
+        list(APPEND candidates "${stem}.h" "${stem}_p.h" "${stem}.hpp")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES candidates)
+    foreach(path IN LISTS candidates)
+      if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+        file(STRINGS "${path}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+          set_target_properties(${target} PROPERTIES AUTOMOC ON)
+          break()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()

@@ -80,8 +80,9 @@ function(halmora_write_layering_manifest file)
 endfunction()
 
 # Every header of the named libraries must compile on its own (include what it uses): each gets
-# a translation unit of its own that includes only it, compiled with the library's flags into an
-# object library <library>_header_check. A library's headers are those of its folder and of its
+# a translation unit of its own that includes only it, checked (parsed, no code generated) with
+# the library's include folders, definitions and warnings in an object library
+# <library>_header_check. A library's headers are those of its folder and of its
 # sub-folders that are neither tests nor libraries of their own. Names of libraries that do not
 # exist (yet) are skipped.
 function(halmora_header_check)
@@ -110,7 +111,18 @@ function(halmora_header_check)
       continue()
     endif()
     add_library(${library}_header_check OBJECT ${units})
-    set_target_properties(${library}_header_check PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+    # Only the parse matters: -fsyntax-only, without the sanitizers and the fuzzers' coverage
+    # (no code is generated). -g0 too: with debug information asked for, ccache hashes the build
+    # folder (the prefix map that hides it is not passed here), so no other clone would hit. The launcher (cmake/syntax-check.sh) creates the empty object the
+    # build waits for and puts ccache in depend mode; ccache caches the check (its diagnostics
+    # and dependency file) across folders.
+    set_target_properties(${library}_header_check PROPERTIES UNITY_BUILD OFF AUTOMOC OFF
+      COMPILE_OPTIONS "-fsyntax-only;-g0"
+      CXX_COMPILER_LAUNCHER "${HALMORA_CMAKE_DIR}/syntax-check.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+      set_target_properties(${library}_header_check PROPERTIES
+        CXX_COMPILER_LAUNCHER "${HALMORA_CMAKE_DIR}/syntax-check.sh")
+    endif()
     # The library's own links too, for the include folders its sources see; imported targets
     # that are not visible from here (found in the library's folder only) are left out.
     get_target_property(links ${library} LINK_LIBRARIES)

@@ -79,6 +79,9 @@ class Layering:
         self.libraries = [t for t in targets.values() if t.layered]
         self.order = {t.name: i for i, t in enumerate(self.libraries)}
         self.problems = []
+        self._resolved = {}
+        self._is_file = {}
+        self._include_lines = {}
         self.owner_by_source = {}
         for t in targets.values():
             for source in t.sources:
@@ -143,12 +146,19 @@ class Layering:
 
     # ---- resolving an include ----------------------------------------------------------------------
     def resolve(self, including, text, extra_roots):
-        candidates = [os.path.normpath(os.path.join(os.path.dirname(including), text)), "src/" + text]
-        candidates += [os.path.normpath(os.path.join(r, text)) for r in extra_roots]
-        for c in candidates:
-            if os.path.isfile(os.path.join(self.root, c)):
-                return c
-        return None
+        # Most includes are resolved many times (a header is read for every file that includes
+        # it): the answers and the file tests are remembered.
+        key = (os.path.dirname(including), text, tuple(extra_roots))
+        if key not in self._resolved:
+            candidates = [os.path.normpath(os.path.join(key[0], text)), "src/" + text]
+            candidates += [os.path.normpath(os.path.join(r, text)) for r in extra_roots]
+            self._resolved[key] = next((c for c in candidates if self.is_file(c)), None)
+        return self._resolved[key]
+
+    def is_file(self, path):
+        if path not in self._is_file:
+            self._is_file[path] = os.path.isfile(os.path.join(self.root, path))
+        return self._is_file[path]
 
     # ---- the checks ------------------------------------------------------------------------------
     def report(self, text):
@@ -178,14 +188,15 @@ class Layering:
                     yield os.path.relpath(os.path.join(folder, name), self.root)
 
     def includes_of(self, path, extra_roots):
-        with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as stream:
-            text = stream.read()
-        for number, line in enumerate(text.split("\n"), 1):
-            m = INCLUDE.match(line)
-            if m:
-                target = self.resolve(path, m.group(1), extra_roots)
-                if target:
-                    yield number, m.group(1), target
+        if path not in self._include_lines:
+            with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as stream:
+                text = stream.read()
+            self._include_lines[path] = [(number, m.group(1)) for number, m in
+                                         ((n, INCLUDE.match(line)) for n, line in enumerate(text.split("\n"), 1)) if m]
+        for number, included in self._include_lines[path]:
+            target = self.resolve(path, included, extra_roots)
+            if target:
+                yield number, included, target
 
     def check_deps_order(self):
         for lib in self.libraries:

@@ -5,7 +5,8 @@
 
 Compiling and linking come from the build folder's ninja log (the last build in it), testing
 from CTest's log of the last run. Seconds are processor-seconds of each step (with -j 2 the
-wall clock is about half their sum). The wall-clock phases come from phases.txt, which
+wall clock is about half their sum); the line below the sum divides them by the thousands of
+lines of C++ in src/ and bench/, so that runs of a growing tree compare. The wall-clock phases come from phases.txt, which
 scripts/test.sh writes into the build folder; --start (the epoch second .ci/run started) adds
 the run's total so far, set against the limit of a CI run.
 """
@@ -23,6 +24,8 @@ def library_of(path):
     """The library a build output or test folder belongs to, from its place under src/:
     src/platform/files/tests/... is platform_files, src/model/CMakeFiles/... is model."""
     parts = path.strip("/").split("/")
+    if any(p.endswith("_header_check.dir") for p in parts):
+        return "(header check)"
     if "src" in parts:
         parts = parts[parts.index("src") + 1:]
     elif parts and parts[0] == "bench":
@@ -102,6 +105,34 @@ def test_times(build_dir):
     return times, folders, results
 
 
+SOURCE_SUFFIXES = (".cpp", ".h", ".c", ".hpp", ".cxx", ".cc")
+
+
+def lines_of_code(source_dir):
+    """Lines of the program's C and C++ files under src/ and bench/, tests included: what the
+    build compiles. Read from the files, so that it counts in any copy of the tree."""
+    total = 0
+    for top in ("src", "bench"):
+        for folder, dirs, files in os.walk(os.path.join(source_dir, top)):
+            dirs[:] = [d for d in dirs if not d.startswith(".")]
+            for name in files:
+                if name.endswith(SOURCE_SUFFIXES):
+                    with open(os.path.join(folder, name), "rb") as f:
+                        total += sum(1 for _ in f)
+    return total
+
+
+def source_dir_of(build_dir):
+    """The source tree of a build folder, from its CMake cache; else the tree of this script."""
+    cache = os.path.join(build_dir, "CMakeCache.txt")
+    if os.path.exists(cache):
+        with open(cache, errors="replace") as f:
+            for line in f:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    return line.split("=", 1)[1].strip()
+    return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
 def read_phases(build_dir):
     phases = []
     path = os.path.join(build_dir, "phases.txt")
@@ -146,6 +177,12 @@ def main():
         print(f"{library:<24}{cells}{sum(row.values()):9.1f}")
     cells = "".join(f"{total[k]:9.1f}" for k in kinds)
     print(f"{'sum':<24}{cells}{sum(total.values()):9.1f}")
+    lines = lines_of_code(source_dir_of(build_dir))
+    if lines:
+        per = lambda seconds: 1000.0 * seconds / lines
+        cells = "".join(f"{per(total[k]):9.2f}" for k in kinds)
+        print(f"{'per 1,000 lines':<24}{cells}{per(sum(total.values())):9.2f}"
+              f"   ({lines:,} lines of C++ in src/ and bench/)")
 
     phases = read_phases(build_dir)
     if phases:
