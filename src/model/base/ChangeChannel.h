@@ -60,7 +60,7 @@ struct ObjectChange
     PlayListEntry* object; // null: several or unknown objects
     int64_t start;         // the affected range in samples; -1 -1 the whole project
     int64_t end;
-    int32_t detail;
+    int32_t detail; // bits 0-15 the notification type, bit 16 the crossfade editor's flag
 };
 struct MarkerChange
 {
@@ -68,10 +68,14 @@ struct MarkerChange
     int64_t position;        // -1: removed or several
     int32_t detail;
 };
+// The displays of a position change besides the time displays and transport fields.
+constexpr int32_t kEditCursorDisplay = -2;
+constexpr int32_t kPlayPositionDisplay = -3;
+
 struct PositionChange
 {
     int64_t position;
-    int32_t display; // the time display or transport field; -1 several
+    int32_t display; // the time display or transport field (17 also clears 22); -1 several
     uint32_t flags;
 };
 struct TransportChange
