@@ -9,6 +9,7 @@
 #include "app/ProjectDocument.h"
 #include "app/Tav4App.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
@@ -148,6 +149,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     }
     FlushTraceToFile();
     AutoSaveTick(GetTickCount());
+    // The views learn of the data changes posted since the last tick.
+    model::DeliverChanges();
     // The meter engines apply what their real-time feeds asked for (formats, resets) and let
     // their views and parked analysers read.
     CVisuMain::Main(0).RefreshViews();

@@ -2,6 +2,7 @@
 
 #include "arranger/CurveIds.h"
 #include "arranger/TrackQueries.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/seams/MixerServices.h"
@@ -91,7 +92,8 @@ void CsSetVisibleOfObject(ProjektInfo* projekt, SampleInfo* track, int32_t id, P
     }
     if (track)
         NotifyTrackChanged(projekt, track, kNotifyVisibleCurve, kNotifyAnySource);
-    seams::ObjectEditor().refreshObjectEditor(projekt);
+    model::PostChange(
+        model::Change::OfObject(projekt, object, object->ple_StartZeit, object->ple_EndZeit, kNotifyVisibleCurve));
     if (track)
         seams::Arranger().redrawTracks(projekt, track);
 }

@@ -18,6 +18,7 @@
 
 #include "effects/AudioHost.h"
 #include "metering/VisuViews.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/program/TempFolder.h"
 #include "model/base/SettingsTable.h"
@@ -33,6 +34,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/ServiceTable.h"
+#include "platform/kernel/Threads.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/msg/MessagePump.h"
 #include "platform/profile/PrivateProfile.h"
@@ -47,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <cstdio>
@@ -308,6 +311,47 @@ TEST_F(MainFrameTest, OpensAProjectFromTheCommandLineAndAsksToSaveItsChanges)
     ASSERT_NE(again, nullptr);
     ASSERT_FALSE(again->TrackNames().empty());
     EXPECT_EQ(again->TrackNames().front(), "Percussion");
+    CloseApp();
+}
+
+// The views' side of the change channel as the program runs it: a loaded project and the stop
+// command reach a subscriber as typed changes, on the main thread, when the frame's timer
+// delivers, and not before.
+TEST_F(MainFrameTest, ViewsLearnOfALoadAndAStopThroughTheChangeChannel)
+{
+    StartApp({}, true);
+    const std::string path = SaveProject("Song.ZEZ");
+    ASSERT_FALSE(path.empty());
+    CloseApp();
+    model::DeliverChanges();
+
+    std::vector<model::Change> seen;
+    std::vector<DWORD> threads;
+    model::ChangeSubscription all(model::kAllChangeKinds, [&](const model::Change& c) {
+        seen.push_back(c);
+        threads.push_back(GetCurrentThreadId());
+    });
+    StartApp({path}, false);
+    CMainFrame* frame = GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* doc = dynamic_cast<CProjectDocument*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    ProjektInfo* project = doc->Projekt();
+    frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const model::Change& c) {
+        return c.kind == model::ChangeKind::Project && c.project == project;
+    }));
+
+    seen.clear();
+    frame->SendMessage(WM_COMMAND, ID_TRANSPORT_STOP_REQUEST, 0);
+    EXPECT_TRUE(seen.empty()); // waits for the timer
+    frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, model::ChangeKind::Transport);
+    EXPECT_EQ(seen[0].project, nullptr);
+    EXPECT_EQ(seen[0].transport.detail, 7);
+    for (DWORD thread : threads)
+        EXPECT_EQ(thread, GetCurrentThreadId());
     CloseApp();
 }
 

@@ -1,5 +1,6 @@
 #include "model/program/Notifications.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
@@ -15,13 +16,11 @@
 #include "model/seams/ManagerServices.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiEditorServices.h"
-#include "model/seams/ObjectEditorServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/SurroundServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
-#include "model/seams/VideoServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -29,6 +28,9 @@
 #include "platform/msg/WinMessages.h"
 
 #include <atomic>
+
+using halmora::model::Change;
+using halmora::model::PostChange;
 
 namespace
 {
@@ -112,20 +114,15 @@ void NotifyProjectChanged(ProjektInfo* projekt, ProjektInfo* second, NotifyType 
     switch (type)
     {
     case 1:
-        halmora::seams::Mixer().refreshMainMixerControl(projekt);
+        PostChange(Change::OfMixer(projekt, nullptr, 0, -1));
         break;
     case 2:
         // The device layer answers for the kinds of project whose tracks it caches.
         halmora::seams::Devices().cacheReinitProjectTracks(projekt);
         halmora::seams::Devices().waitForProjectDrawing(projekt);
-        halmora::seams::Formats().redrawVideoWindow(projekt);
-        halmora::seams::Video().refreshVideoDisplay(projekt);
         break;
     case 3:
         halmora::seams::Arranger().paintArrangement(projekt);
-        break;
-    case 18:
-        halmora::seams::Video().refreshVideoDisplay(projekt);
         break;
     case 21:
         halmora::seams::Arranger().followTempo(projekt);
@@ -136,6 +133,7 @@ void NotifyProjectChanged(ProjektInfo* projekt, ProjektInfo* second, NotifyType 
     default:
         break;
     }
+    PostChange(Change::OfProject(projekt, second, type, source));
     halmora::model::ProjectChangedSignal()(projekt, second, type, source);
 }
 
@@ -208,7 +206,7 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
         mask = kNotifyAllButBit19;
         break;
     case 66:
-        halmora::seams::Mixer().refreshMainMixerControl(projekt);
+        PostChange(Change::OfMixer(projekt, nullptr, 0, -1));
         break;
     default:
         break;
@@ -220,8 +218,11 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
         halmora::seams::Mixer().updateMixerChannel(projekt, track, mask, lane);
         if (masterControls) halmora::seams::Mixer().updateMixerMasterControls(projekt);
     }
+    if (hasMask)
+        PostChange(Change::OfMixer(projekt, track, mask, lane));
     if (!signal) return;
 
+    PostChange(Change::OfTrack(projekt, track, type, source));
     halmora::seams::Effects().effectChainTrack(projekt, track, type);
     if (type == 3)
     {
@@ -245,12 +246,12 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
 void NotifyPlayListEntryChanged(ProjektInfo* projekt, PlayListEntry* object, NotifyType type)
 {
     const NotifyType kind = type & 0xFFFF;
-    const int32_t flag = (type >> 16) & 1;
     if (kind == 60) return;
     for (int32_t display : {28, 29, 30, 38, 39, 40})
         NotifyPositionChanged(projekt, -1, display, 2);
-    if (projekt && (projekt->pi_Flags & PI_F_XFADE_EDITOR))
-        halmora::seams::ObjectEditor().refreshCrossfadeEditor(projekt, flag);
+    // The whole value: a crossfade editor reads the flag of bit 16.
+    PostChange(Change::OfObject(projekt, object, object ? object->ple_StartZeit : -1, object ? object->ple_EndZeit : -1,
+                                type));
     halmora::seams::Effects().effectHostBarObject(projekt, object, kind);
     halmora::seams::Manager().notifyObject(projekt, object, kind);
     halmora::model::ObjectChangedSignal()(projekt, object, kind);
@@ -281,6 +282,7 @@ void NotifyMarkerChanged(ProjektInfo* projekt, MarkerListEntry* marker, NotifyTy
     else
         halmora::seams::MidiEditor().midiEditorMarkersChanged(projekt);
     halmora::seams::Effects().effectHostsMarker(projekt, marker, type);
+    PostChange(Change::OfMarker(projekt, marker, marker && type != 2 ? marker->mle_Position : -1, type));
 }
 
 void NotifyProjectEvent(ProjektInfo* projekt, NotifyType type)
@@ -292,45 +294,31 @@ void NotifyProjectEvent(ProjektInfo* projekt, NotifyType type)
     else if (type == 7)
     {
         halmora::seams::Recording().syncProjectStopped(projekt);
-        halmora::seams::Arranger().redrawSpectralView(projekt);
-        halmora::seams::Mixer().refreshMainMixerControl(projekt);
         if (projekt && projekt->pi_Kind == PI_KIND_ZEZ &&
             !halmora::seams::Document().isAuxiliaryProject(projekt))
-        {
             halmora::seams::Mixer().mixerAutomationAtRange(projekt);
-            halmora::seams::ObjectEditor().refreshObjectEditor(projekt);
-        }
     }
+    PostChange(Change::OfTransport(projekt, type));
     halmora::model::ProjectEventOccurredSignal()(projekt, type);
 }
 
 void NotifyGlobal(NotifyType type, NotifySource source)
 {
     ProjektInfo* current = GetCurrentProject();
-    if (type == 54 && current && (current->pi_Flags & PI_F_XFADE_EDITOR))
-        halmora::seams::ObjectEditor().refreshCrossfadeEditor(current, 0);
-    else if (type == 55)
+    if (type == 55)
     {
         if (HWND view = current ? halmora::seams::App().docViewWindowFor(current) : nullptr)
             halmora::model::Hooks().postMessage(view, WM_SETCURSOR, 0, 0);
     }
     else if (type == 76)
         halmora::seams::Plugins().rebuildPluginArrayList();
+    PostChange(Change::OfGlobal(type, source));
     halmora::model::GlobalEventSignal()(type, source);
 }
 
 void NotifyPositionChanged(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags)
 {
-    halmora::seams::Recording().updateTimeDisplays(projekt, position, kind, flags);
-    if (flags & 2)
-    {
-        if (flags & (0x08 | 0x10)) halmora::seams::Recording().refreshTransportProject(projekt);
-    }
-    else
-    {
-        halmora::seams::Recording().updateTransportDisplay(kind, position);
-        if (kind == 17) halmora::seams::Recording().updateTransportDisplay(22, 0);
-    }
+    PostChange(Change::OfPosition(projekt, position, kind, flags));
     halmora::seams::Mixer().mixerPositionDisplays(projekt, position, kind, flags);
 }
 
@@ -348,7 +336,7 @@ void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
     halmora::seams::Tempo().takeSyncRefresh(projekt);
     halmora::seams::Recording().transportPanelCursor(projekt, position);
     halmora::seams::Mixer().mixerAutomationAt(projekt, position);
-    halmora::seams::ObjectEditor().refreshObjectEditor(projekt);
+    PostChange(Change::OfPosition(projekt, position, halmora::model::kEditCursorDisplay, flags));
 }
 
 void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position)
@@ -356,8 +344,8 @@ void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position)
     halmora::seams::Formats().mediaPreviewPosition(projekt, position);
     halmora::seams::Recording().transportPanelPlayPosition(projekt, position);
     halmora::seams::Mixer().mixerAutomationAt(projekt, position);
-    halmora::seams::ObjectEditor().refreshObjectEditor(projekt);
     halmora::seams::Manager().notifyPlayPosition(projekt, position);
+    PostChange(Change::OfPosition(projekt, position, halmora::model::kPlayPositionDisplay, 0));
 }
 
 void NotifyRangeChanged(ProjektInfo* projekt, int32_t flag)
@@ -367,7 +355,7 @@ void NotifyRangeChanged(ProjektInfo* projekt, int32_t flag)
     halmora::seams::Effects().effectHostsProject(7, projekt);
     halmora::seams::MidiEditor().midiEditorRange(projekt);
     halmora::seams::Tempo().takeSyncRefresh(projekt);
-    halmora::seams::ObjectEditor().refreshObjectEditor(projekt);
+    PostChange(Change::OfSelection(projekt, flag));
 }
 
 void NotifyManagerLists(ProjektInfo* projekt, int32_t kind)

@@ -1,10 +1,11 @@
 // Change notifications of the data model. Every change that other parts of the program must
 // follow goes through one notify function: it first runs its fixed immediate updates (time
 // displays, mixer strips, manager, effect hosts, MIDI editor, take synchronisation, disk cache)
-// in their order, then fires one of five signals (model/program/NotifySignals.h). A listener of a
-// signal sees the state after the immediate updates. The immediate updates are slots of their
-// owners' service tables (mixer, arranger, manager, effects, editors, recording and transport...);
-// until an owner installs its functions each is a pending stand-in that updates nothing.
+// in their order, then fires one of five signals (model/program/NotifySignals.h) and posts its
+// typed change for the views (model/base/ChangeChannel.h). A listener of a signal sees the state
+// after the immediate updates. The immediate updates are slots of their owners' service tables
+// (mixer, arranger, manager, effects, recording and transport...); until an owner installs its
+// functions each is a pending stand-in that updates nothing. What only redraws is a post.
 //
 // Threads: the caller's thread (almost always the main thread); listeners run synchronously
 // in it. InvalidateTransportIndicator alone is called from real-time threads.

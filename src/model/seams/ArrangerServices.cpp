@@ -79,7 +79,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     .redrawTrackCurves = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTrackCurves"); },
     .redrawMasterCurves = [](ProjektInfo*) { HALMORA_PENDING("RedrawMasterCurves"); },
     .refreshMasterFxDisplay = [](ProjektInfo*) { HALMORA_PENDING("RefreshMasterFxDisplay"); },
-    .redrawSpectralView = [](ProjektInfo*) { HALMORA_PENDING("RedrawSpectralView"); },
     .updateProjectWindowTitle = [](ProjektInfo*) { HALMORA_PENDING("UpdateProjectWindowTitle"); },
     .updateRangeDisplay =
         [](ProjektInfo*, RangeInfo* range, const RangeInfo* newRange, int32_t)

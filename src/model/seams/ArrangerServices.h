@@ -44,8 +44,6 @@ struct ArrangerServices
     void (*redrawMasterCurves)(ProjektInfo* projekt);
     // Refreshes the master effect chain's display.
     void (*refreshMasterFxDisplay)(ProjektInfo* projekt);
-    // Redraws the project's spectral view.
-    void (*redrawSpectralView)(ProjektInfo* projekt);
     // Sets the project window's caption and the main frame's title (null: no current project).
     void (*updateProjectWindowTitle)(ProjektInfo* projekt);
     // Installs a new marked range, redrawing what changed. Stand-in: the new range is copied.

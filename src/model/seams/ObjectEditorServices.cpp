@@ -17,7 +17,6 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
         return nullptr;
     },
     .setEditorObject = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("SetObjectEditorObject"); },
-    .refreshObjectEditor = [](ProjektInfo*) { HALMORA_PENDING("RefreshObjectEditor"); },
     .crossfadeObjects =
         [](ProjektInfo*, int32_t* first, int32_t* second)
     {
@@ -27,7 +26,6 @@ constinit ServiceTable<ObjectEditorServices> g_objectEditorServices{ObjectEditor
     },
     .selectCrossfadeObjects = [](ProjektInfo*, int32_t, int32_t)
     { HALMORA_PENDING("SelectCrossfadeObjects"); },
-    .refreshCrossfadeEditor = [](ProjektInfo*, int32_t) { HALMORA_PENDING("RefreshCrossfadeEditor"); },
     .closeCrossfadeEditor = [](ProjektInfo*) { HALMORA_PENDING("CloseCrossfadeEditor"); },
     .initCrossfadeDefaults = []() { HALMORA_PENDING("InitCrossfadeDefaults"); },
     .crossfadeDefaults = []() -> CrossfadeDefaults

@@ -32,14 +32,10 @@ struct ObjectEditorServices
     PlayListEntry* (*editorObject)();
     // Sets or clears the object the editor shows.
     void (*setEditorObject)(ProjektInfo* projekt, PlayListEntry* object);
-    // Refreshes the open object editor for the project.
-    void (*refreshObjectEditor)(ProjektInfo* projekt);
     // The numbers of the crossfade editor's two objects (0 none).
     void (*crossfadeObjects)(ProjektInfo* projekt, int32_t* first, int32_t* second);
     // The crossfade editor shows two objects again.
     void (*selectCrossfadeObjects)(ProjektInfo* projekt, int32_t first, int32_t second);
-    // Refreshes the open crossfade editor.
-    void (*refreshCrossfadeEditor)(ProjektInfo* projekt, int32_t flag);
     // Closes the project's crossfade editor.
     void (*closeCrossfadeEditor)(ProjektInfo* projekt);
     // One-time initialisation of the crossfade defaults.

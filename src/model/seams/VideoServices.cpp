@@ -19,7 +19,6 @@ constinit ServiceTable<VideoServices> g_videoServices{VideoServices{
         HALMORA_PENDING("IsVideoFile");
         return false;
     },
-    .refreshVideoDisplay = [](ProjektInfo*) { HALMORA_PENDING("RefreshVideoDisplay"); },
     .installedProgramPath = [](const char*, char*) -> bool
     {
         HALMORA_PENDING("GetInstalledProgramPath");

@@ -23,8 +23,6 @@ struct VideoServices
     void (*stopVideoOutput)(ProjektInfo* projekt);
     // The project plays a video file.
     bool (*isVideoProjekt)(ProjektInfo* projekt);
-    // Refreshes the video display.
-    void (*refreshVideoDisplay)(ProjektInfo* projekt);
     // The path a registry entry of an installed program names.
     bool (*installedProgramPath)(const char* entry, char* buffer);
     // A file with a video stream (import check).

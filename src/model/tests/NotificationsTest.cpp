@@ -1,17 +1,17 @@
 #include "model/program/Notifications.h"
 
 #include "StoreFixture.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/MarkerListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
-#include "model/seams/ObjectEditorServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/TempoServices.h"
-#include "model/seams/VideoServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -51,15 +51,7 @@ void InstallNotifyProbes()
     seams::ReplaceSlot(
         &seams::EffectsServices::effectChainTrack,
         +[](ProjektInfo*, SampleInfo*, int32_t) { NotifyRecord("chain"); });
-    seams::ReplaceSlot(
-        &seams::ObjectEditorServices::refreshCrossfadeEditor,
-        +[](ProjektInfo*, int32_t f) { NotifyRecord("xfade " + std::to_string(f)); });
-
     seams::RecordingServices recording = seams::Recording();
-    recording.updateTimeDisplays = [](ProjektInfo*, int64_t pos, int32_t kind, DWORD flags) {
-        NotifyRecord("time " + std::to_string(pos) + " " + std::to_string(kind) + " " +
-                     std::to_string(flags));
-    };
     recording.syncLocate = [](ProjektInfo*, int64_t pos, int32_t flag)
     { NotifyRecord("locate " + std::to_string(pos) + " " + std::to_string(flag)); };
     seams::Install(recording);
@@ -72,6 +64,37 @@ void InstallNotifyProbes()
         &seams::TempoServices::takeSyncMarkers, +[](ProjektInfo*) { NotifyRecord("takesync"); });
 }
 
+// What the views would hear: each delivered change as one text.
+std::string Describe(const Change& c)
+{
+    switch (c.kind)
+    {
+    case ChangeKind::Project:
+        return "project " + std::to_string(c.projectChange.detail);
+    case ChangeKind::Track:
+        return "track " + std::to_string(c.track.detail);
+    case ChangeKind::Object:
+        return "object " + std::to_string(c.object.detail) + " " + std::to_string(c.object.start) + ".." +
+               std::to_string(c.object.end);
+    case ChangeKind::Marker:
+        return "marker " + std::to_string(c.marker.detail) + " at " + std::to_string(c.marker.position);
+    case ChangeKind::Position:
+        return "position " + std::to_string(c.position.position) + " display " + std::to_string(c.position.display) +
+               " flags " + std::to_string(c.position.flags);
+    case ChangeKind::Transport:
+        return "transport " + std::to_string(c.transport.detail);
+    case ChangeKind::Selection:
+        return "selection " + std::to_string(c.selection.flag);
+    case ChangeKind::Mixer:
+        return "mixer " + std::to_string(c.mixer.mask) + " lane " + std::to_string(c.mixer.lane);
+    case ChangeKind::Global:
+        return "global " + std::to_string(c.global.detail);
+    case ChangeKind::kCount:
+        break;
+    }
+    return "?";
+}
+
 class NotificationsTest : public StoreFixture
 {
 protected:
@@ -80,8 +103,18 @@ protected:
         StoreFixture::SetUp();
         g_notifyCalls.clear();
         InstallNotifyProbes();
+        DeliverChanges(); // what earlier tests left
     }
     // StoreFixture's TearDown puts every table back to its stand-ins.
+
+    // The changes delivered now, described.
+    std::vector<std::string> Delivered()
+    {
+        std::vector<std::string> seen;
+        ChangeSubscription all(kAllChangeKinds, [&](const Change& c) { seen.push_back(Describe(c)); });
+        DeliverChanges();
+        return seen;
+    }
 };
 
 TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
@@ -94,16 +127,19 @@ TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
 
     NotifyProjectChanged(listed, nullptr, 56, 0);
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"manager 56", "arranger 1,1"}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 56"}));
     NotifyProjectChanged(&unlisted, nullptr, 4, 0);
     NotifyProjectChanged(&unlisted, nullptr, 36, 0); // 36 does not ask for the list
     g_notifyCalls.clear();
     NotifyProjectChanged(listed, nullptr, 37, 0); // the mixer only
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"rebuildMixer"}));
     EXPECT_EQ(seen, (std::vector<int32_t>{56, 36}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 36"})); // the unlisted 36 only
 }
 
-// A project's notification of type 2 reaches the disk cache, the video window and the video
-// display in that order; the effect hosts get their events through their own slots.
+// A project's notification of type 2 reaches the disk cache in order, then the views (the
+// video window and display among them) through the change channel; the effect hosts get their
+// events through their own slots.
 TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_WAVE);
@@ -111,10 +147,6 @@ TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
     devices.cacheReinitProjectTracks = [](ProjektInfo*) { NotifyRecord("reinit"); };
     devices.waitForProjectDrawing = [](ProjektInfo*) { NotifyRecord("wait"); };
     seams::Install(devices);
-    seams::ReplaceSlot(
-        &seams::FormatsServices::redrawVideoWindow, +[](ProjektInfo*) { NotifyRecord("videoWindow"); });
-    seams::ReplaceSlot(
-        &seams::VideoServices::refreshVideoDisplay, +[](ProjektInfo*) { NotifyRecord("videoDisplay"); });
     seams::EffectsServices effects{};
     effects.effectHostsPosition = [](int32_t event, ProjektInfo*, int64_t position)
     { NotifyRecord("fx " + std::to_string(event) + " at " + std::to_string(position)); };
@@ -125,7 +157,8 @@ TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
 
     NotifyProjectChanged(projekt, nullptr, 2, 0);
     EXPECT_EQ(g_notifyCalls,
-              (std::vector<std::string>{"manager 2", "reinit", "wait", "videoWindow", "videoDisplay"}));
+              (std::vector<std::string>{"manager 2", "reinit", "wait"}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 2"}));
 
     g_notifyCalls.clear();
     NotifyCursorMoved(projekt, 480, 1);
@@ -134,6 +167,7 @@ TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
     EXPECT_EQ(NotifyEffectHosts(3), 3);
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 480 1", "fx 5 at 480", "manager 23",
                                                        "declicker", "fx 7", "fx global 9"}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 480 display -2 flags 1", "selection 1"}));
 }
 
 TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)
@@ -148,16 +182,18 @@ TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)
         NotifyType type;
         std::vector<std::string> calls;
         int32_t fired;
+        std::vector<std::string> changes;
     };
     const std::string all = std::to_string(~(1u << 19));
     const Case cases[] = {
-        {37, {"strip " + all + " lane -1"}, 0},
-        {38, {"strip " + all + " lane 7"}, 0},
-        {39, {"strip 131072 lane -1"}, 0},
-        {40, {"strip 131104 lane -1"}, 0},
-        {44, {"strip 2 lane -1"}, 0},
-        {30, {"strip 1038 lane -1", "chain"}, 1},
-        {41, {"arranger 5,1", "strip 132096 lane -1", "master", "chain"}, 1},
+        {37, {"strip " + all + " lane -1"}, 0, {"mixer " + all + " lane -1"}},
+        {38, {"strip " + all + " lane 7"}, 0, {"mixer " + all + " lane 7"}},
+        {39, {"strip 131072 lane -1"}, 0, {"mixer 131072 lane -1"}},
+        {40, {"strip 131104 lane -1"}, 0, {"mixer 131104 lane -1"}},
+        {44, {"strip 2 lane -1"}, 0, {"mixer 2 lane -1"}},
+        {30, {"strip 1038 lane -1", "chain"}, 1, {"mixer 1038 lane -1", "track 30"}},
+        {41, {"arranger 5,1", "strip 132096 lane -1", "master", "chain"}, 1, {"mixer 132096 lane -1", "track 41"}},
+        {66, {"chain"}, 1, {"mixer 0 lane -1", "track 66"}},
     };
     for (const Case& c : cases)
     {
@@ -167,6 +203,7 @@ TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)
         NotifyTrackChanged(projekt, &track, c.type, 0);
         EXPECT_EQ(g_notifyCalls, c.calls);
         EXPECT_EQ(fired, c.fired);
+        EXPECT_EQ(Delivered(), c.changes);
     }
 }
 
@@ -177,34 +214,43 @@ TEST_F(NotificationsTest, ObjectNotificationSkipsType60AndPassesTheLowBits)
     std::vector<NotifyType> seen;
     boost::signals2::scoped_connection c = ObjectChangedSignal().connect(
         [&](ProjektInfo*, PlayListEntry*, NotifyType t)
-        {
-            // Listeners run after the immediate updates.
-            EXPECT_EQ(g_notifyCalls.back(), "xfade 1");
-            seen.push_back(t);
-        });
+        { seen.push_back(t); });
     NotifyPlayListEntryChanged(projekt, nullptr, 60);
-    EXPECT_TRUE(g_notifyCalls.empty());
+    EXPECT_TRUE(Delivered().empty());
     NotifyPlayListEntryChanged(projekt, nullptr, 0x10000 | 15);
-    EXPECT_EQ(g_notifyCalls.front(), "time -1 28 2");
-    EXPECT_EQ(g_notifyCalls.size(), 7u);
     EXPECT_EQ(seen, (std::vector<NotifyType>{15}));
+    // The six time displays coalesce into one position change; the object change keeps the
+    // crossfade editor's flag.
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position -1 display -1 flags 2",
+                                                     "object " + std::to_string(0x10000 | 15) + " -1..-1"}));
+    PlayListEntry object{};
+    object.ple_StartZeit = 1000;
+    object.ple_EndZeit = 5000;
+    NotifyPlayListEntryChanged(projekt, &object, 15);
+    EXPECT_EQ(Delivered().back(), "object 15 1000..5000");
 }
 
 TEST_F(NotificationsTest, MarkerDisplaysFollowTheMarkersDisplayBits)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
     NotifyMarkerChanged(projekt, nullptr, 1);
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"time 0 0 34"}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 0 display 0 flags 34", "marker 1 at -1"}));
 
     MarkerListEntry marker{};
     marker.mle_Position = 4410;
     marker.mle_DisplayFlags = 0x8 | 0x2; // kinds 4 and 6
     g_notifyCalls.clear();
     NotifyMarkerChanged(projekt, &marker, 4);
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"time 4410 4 0", "time 4410 6 0", "takesync"}));
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"takesync"}));
+    // The two displays coalesce: the position stays, the display widens.
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 4410 display -1 flags 0", "marker 4 at 4410"}));
     g_notifyCalls.clear();
     NotifyMarkerChanged(projekt, &marker, 5); // dragging: no take synchronisation
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"time 4410 4 0", "time 4410 6 0"}));
+    EXPECT_TRUE(g_notifyCalls.empty());
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 4410 display -1 flags 0", "marker 5 at 4410"}));
+    marker.mle_DisplayFlags = 0x4; // kind 5 alone
+    NotifyMarkerChanged(projekt, &marker, 5);
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 4410 display 5 flags 0", "marker 5 at 4410"}));
 }
 
 TEST_F(NotificationsTest, CursorMovesWithFlagBit0LeaveCacheAndDeclickerAlone)

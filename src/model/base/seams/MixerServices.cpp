@@ -16,7 +16,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     .copyMuteSoloDisplayBits = [](ProjektInfo*) { HALMORA_PENDING("CopyMuteSoloDisplayBits"); },
     .rebuildMixer = [](ProjektInfo*) { HALMORA_PENDING("RebuildMixer"); },
     .redrawMixer = [](ProjektInfo*) { HALMORA_PENDING("RedrawMixer"); },
-    .refreshMainMixerControl = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixerRoot"); },
     .updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD, int32_t)
     { HALMORA_PENDING("UpdateMixerChannel"); },
     .updateTrackRouting = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackRouting"); },

@@ -50,8 +50,6 @@ struct MixerServices
     void (*rebuildMixer)(ProjektInfo* projekt);
     // Redraws the project's mixer.
     void (*redrawMixer)(ProjektInfo* projekt);
-    // Refreshes the mixer's root control.
-    void (*refreshMainMixerControl)(ProjektInfo* projekt);
     // A track's mixer channel follows a change.
     void (*updateMixerChannel)(ProjektInfo* projekt, SampleInfo* track, DWORD mask, int32_t lane);
     // The mixer's routing display of a track.

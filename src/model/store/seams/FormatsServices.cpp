@@ -37,7 +37,6 @@ constinit ServiceTable<FormatsServices> g_formatsServices{FormatsServices{
         return -1;
     },
     .freeReaderStrings = [](ProjektInfo*) { HALMORA_PENDING("FreeReaderStrings"); },
-    .redrawVideoWindow = [](ProjektInfo*) { HALMORA_PENDING("RedrawVideoWindow"); },
     .copyProjectMetadata = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("CopyProjectMetadata"); },
     .writeRiffMetadata = [](ProjektInfo*, SampleInfo*, HMMIO) -> int32_t
     {

@@ -56,8 +56,6 @@ struct FormatsServices
                                   int64_t frames, int64_t bytes, int32_t extra, int32_t packed);
     // Frees the project's reader strings (deletion).
     void (*freeReaderStrings)(ProjektInfo* projekt);
-    // Redraws the reader's video window of an opened project.
-    void (*redrawVideoWindow)(ProjektInfo* projekt);
 
     // ---- metadata and broadcast wave ------------------------------------------------------------
     // Copies the metadata of one project to another.

@@ -62,10 +62,6 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
         return track ? std::string(track->si_Name) : std::string();
     },
     .postTrackRefresh = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("PostTrackRefreshToRecording"); },
-    .updateTimeDisplays = [](ProjektInfo*, int64_t, int32_t, DWORD)
-    { HALMORA_PENDING("UpdateTimeDisplays"); },
-    .refreshTransportProject = [](ProjektInfo*) { HALMORA_PENDING("TransportRefreshProject"); },
-    .updateTransportDisplay = [](int32_t, int64_t) { HALMORA_PENDING("TransportUpdateDisplay"); },
     .syncProjectStopped = [](ProjektInfo*) { HALMORA_PENDING("SyncPlaybackStopped"); },
     .syncLocate = [](ProjektInfo*, int64_t, int32_t) { HALMORA_PENDING("SyncLocate"); },
     .announceClosed = [](const char*) { HALMORA_PENDING("AnnounceFileClosed"); },

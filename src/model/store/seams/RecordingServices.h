@@ -71,12 +71,6 @@ struct RecordingServices
     void (*postTrackRefresh)(ProjektInfo* projekt, SampleInfo* track);
 
     // ---- time displays, transport and synchronisation -------------------------------------------
-    // The time displays follow a position.
-    void (*updateTimeDisplays)(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags);
-    // The transport follows the project.
-    void (*refreshTransportProject)(ProjektInfo* projekt);
-    // The transport's display.
-    void (*updateTransportDisplay)(int32_t kind, int64_t position);
     // Synchronisation: playback of the project stopped.
     void (*syncProjectStopped)(ProjektInfo* projekt);
     // Synchronisation follows a locate.
