@@ -135,7 +135,8 @@ bool PsConfirmEmptyReferences(ProjektInfo* projekt, int32_t interactive)
                                  nullptr) != 0;
 }
 
-// reason: the system's word for it, or none.
+// The user is told the file cannot be created (and the log keeps it); reason: the system's
+// word for it, or none.
 void PsCannotCreate(const std::string& path, const char* reason = nullptr)
 {
     char text[MAX_PATH + 160];

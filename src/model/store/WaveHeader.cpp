@@ -242,6 +242,58 @@ bool WaveMmioSame(HMMIO h, int64_t pos, const void* data, LONG n)
     return WaveMmioRead(h, pos, have.data(), n) && std::memcmp(have.data(), data, static_cast<size_t>(n)) == 0;
 }
 
+// A broadcast chunk the file holds before its audio is rewritten where it stands (or, when the
+// new one does not fit there, renamed "JUNK"): a second copy behind the audio would go unseen by
+// every reader that takes the first. The rendered copy then leaves the chunks behind the audio.
+bool WaveSettleLeadingBext(HMMIO h, int64_t dataOffset, std::string* chunks)
+{
+    constexpr DWORD kBext = mmioFOURCC('b', 'e', 'x', 't');
+    size_t found = std::string::npos;
+    DWORD rendered = 0;
+    for (size_t at = 0; at + 8 <= chunks->size();)
+    {
+        DWORD id = 0, size = 0;
+        std::memcpy(&id, chunks->data() + at, 4);
+        std::memcpy(&size, chunks->data() + at + 4, 4);
+        const uint64_t whole = 8ull + size + (size & 1);
+        if (at + whole > chunks->size())
+            break;
+        if (id == kBext)
+        {
+            found = at;
+            rendered = size;
+            break;
+        }
+        at += static_cast<size_t>(whole);
+    }
+    if (found == std::string::npos)
+        return true;
+    for (int64_t pos = 12; pos + 8 <= dataOffset - 8;)
+    {
+        DWORD id = 0, size = 0;
+        if (!WaveMmioRead(h, pos, &id, 4) || !WaveMmioRead(h, pos + 4, &size, 4))
+            return false;
+        const int64_t whole = 8 + static_cast<int64_t>(size) + (size & 1);
+        if (id == kBext && pos + whole <= dataOffset - 8)
+        {
+            if (size < rendered)
+            {
+                static const char junk[4] = {'J', 'U', 'N', 'K'};
+                return WaveMmioSame(h, pos, junk, 4) || WaveMmioWrite(h, pos, junk, 4);
+            }
+            std::string body(size, '\0');
+            std::memcpy(body.data(), chunks->data() + found + 8, rendered);
+            if (!WaveMmioSame(h, pos + 8, body.data(), static_cast<LONG>(size))
+                && !WaveMmioWrite(h, pos + 8, body.data(), static_cast<LONG>(size)))
+                return false;
+            chunks->erase(found, 8 + static_cast<size_t>(rendered) + (rendered & 1));
+            return true;
+        }
+        pos += whole;
+    }
+    return true;
+}
+
 // Brings the sizes, the format block and (when wanted) the chunks behind the audio up to date,
 // writing only what differs from the file: an unchanged file is not written at all, and no
 // write lands inside the audio the file holds.
@@ -264,6 +316,8 @@ int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize, bool asF
     const int64_t fileSize = mmioSeek(h, 0, SEEK_END);
     DWORD declared = 0, riffSize = 0;
     if (fileSize < dataOffset || !WaveMmioRead(h, dataOffset - 4, &declared, 4) || !WaveMmioRead(h, 4, &riffSize, 4))
+        return 0;
+    if (chunksWanted && !WaveSettleLeadingBext(h, dataOffset, &chunks))
         return 0;
     const int64_t size = asFound ? static_cast<int64_t>(declared) : dataSize;
     int64_t end = dataOffset + size + (size & 1);
