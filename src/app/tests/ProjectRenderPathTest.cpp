@@ -8,6 +8,7 @@
 #include "app/EngineWiring.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
+#include "devices/DeviceOptions.h"
 #include "mixer/MixerValueLaws.h"
 #include "mixer/VcaGroups.h"
 
@@ -266,10 +267,16 @@ protected:
         apptest::ProgramDataTest::SetUp();
         previousFormat_ = GetEngineSampleFormat();
         SetEngineSampleFormat(kEngineFloat);
+        // Low-latency monitoring off, as with a wave device: the default options switch it on
+        // for virtual projects, and in that mode a unit's output stage measures no master
+        // peaks, which this test reads.
+        previousFlags4_ = GetOptionWord(4);
+        SetOptionBits(4, kFlags4LowLatencyMonitor, false);
     }
     void TearDown() override
     {
         zeztest::DeleteAllProjects();
+        SetOptionWord(4, previousFlags4_);
         SetEngineSampleFormat(previousFormat_);
         apptest::ProgramDataTest::TearDown();
     }
@@ -474,6 +481,7 @@ protected:
 
 private:
     int32_t previousFormat_ = kEngineFloat;
+    uint32_t previousFlags4_ = kFlags4Default;
 };
 
 TEST_P(ProjectRenderPath, LoadedProjectRendersTheSumOfItsFilesAndComesBackTheSame)
