@@ -333,8 +333,9 @@ TEST_P(SafeSaveKinds, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     int sawB = 0;
     for (int round = 0; round < 60; ++round)
     {
-        // The delay counts from the child's first save, not from the fork: starting a child of
-        // a sanitized process on a busy machine can take longer than the whole loop.
+        // The delay counts from the end of the child's first round, not from the fork: a child
+        // of a sanitized process copies every page it touches first, so its first saves take
+        // far longer than the parent's.
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -342,6 +343,8 @@ TEST_P(SafeSaveKinds, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         if (child == 0)
         {
             ::close(ready[0]);
+            Save(1);
+            Save(0);
             const char go = 1;
             if (::write(ready[1], &go, 1) != 1)
                 ::_exit(4);
