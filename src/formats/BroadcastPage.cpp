@@ -140,12 +140,16 @@ int32_t SaveWaveProjektHeader(ProjektInfo* projekt)
     bpg::ReopenWritable(projekt);
     WriteAllPagesForProjekt(projekt);
     int32_t result = 1;
+    // The user's save of the header writes the chunks whether or not a change was counted.
     const DWORD before = projekt->pi_DrawLock;
+    const LONG changes = projekt->pi_Changes;
     projekt->pi_DrawLock |= PI_DL_WRITE_CHUNKS;
+    projekt->pi_Changes = std::max<LONG>(changes, 1);
     for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
         if (!SaveWaveHeader(static_cast<SampleInfo*>(n), projekt, -1, 0))
             result = 0;
     projekt->pi_DrawLock = before;
+    projekt->pi_Changes = changes;
     bpg::ForgetFileTime(projekt);
     return result;
 }
@@ -383,10 +387,14 @@ int32_t BroadcastPage::MeasureLoudness()
     std::memcpy(bpg::Image(p) + kBextLoudness, measured, sizeof measured);
     first->si_ProcFlags |= kSampleHasBext;
     bpg::ReopenWritable(p);
+    // The measured values go into the file at once, counted change or not.
     const DWORD before = p->pi_DrawLock;
+    const LONG changes = p->pi_Changes;
     p->pi_DrawLock |= PI_DL_WRITE_CHUNKS;
+    p->pi_Changes = std::max<LONG>(changes, 1);
     const int32_t saved = SaveWaveHeader(first, p, -1, 0);
     p->pi_DrawLock = before;
+    p->pi_Changes = changes;
     return saved ? 0 : -1;
 }
 

@@ -260,9 +260,12 @@ bool WriteFileBextLoudness(const std::string& path, const OfflineLoudnessMeter& 
     ReopenSampleFilesForEditing(project);
     // The header is rewritten with the chunks behind the audio (the bext among them).
     const DWORD before = project->pi_DrawLock;
+    const LONG changes = project->pi_Changes;
     project->pi_DrawLock |= PI_DL_WRITE_CHUNKS;
+    project->pi_Changes = std::max<LONG>(changes, 1); // the new values are a change of the file
     const int32_t saved = SaveWaveHeader(track, project, -1, 0);
     project->pi_DrawLock = before | (project->pi_DrawLock & ~PI_DL_WRITE_CHUNKS);
+    project->pi_Changes = changes;
     return saved != 0;
 }
 } // namespace

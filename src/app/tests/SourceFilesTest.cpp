@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -149,7 +150,9 @@ protected:
     }
 
     // The project of the whole job over the sources, saved to its file; nothing stays open.
-    std::string SaveJob(const std::vector<fs::path>& sources, int64_t frames)
+    // `edit` sees each source's wave project before the save.
+    std::string SaveJob(const std::vector<fs::path>& sources, int64_t frames,
+                        const std::function<void(size_t, ProjektInfo*)>& edit = {})
     {
         const std::string path = (dir_ / "job.ZEZ").string();
         ProjektInfo* project = NewZezProjektWithTracks(frames, kSourceRate, static_cast<LONG>(sources.size()), 0, path.c_str());
@@ -168,6 +171,8 @@ protected:
                 return {};
             }
             SetZezObjectSource(o, static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks)));
+            if (edit)
+                edit(i, wave);
             o->ple_Gain = 16384 + static_cast<LONG>(i * 977) % 32768;
         }
         const bool saved = SaveZezFile(project, path.c_str(), 0) == 1;
@@ -207,18 +212,19 @@ protected:
     int32_t previousFormat_ = 0;
 };
 
-// 64 sources of more than 1 MiB each: saved as a project, loaded, partly rendered with two
-// workers while the source read-ahead and the overview builder read them, and closed (as a user
-// closes, chunks behind the audio wanted), 20 times over; every source stays as it was.
+// 64 sources of more than 1 MiB each: linked into a project that is saved and closed, then
+// loaded, partly rendered with two workers while the source read-ahead and the overview builder
+// read them, and closed (as a user closes, chunks behind the audio wanted), 20 times over; every
+// source stays what it was before the first save.
 TEST_F(SourceFiles, SixtyFourSourcesStayIdenticalThroughTwentyRoundsOfLoadRenderAndClose)
 {
     const std::vector<fs::path> sources = WriteSources(64, 6.0);
     ASSERT_EQ(sources.size(), 64u);
-    const std::string job = SaveJob(sources, 6 * kSourceRate);
-    ASSERT_FALSE(job.empty());
     std::vector<FileState> before;
     for (const fs::path& p : sources)
         before.push_back(StateOf(p));
+    const std::string job = SaveJob(sources, 6 * kSourceRate);
+    ASSERT_FALSE(job.empty());
     for (int32_t round = 0; round < 20 && !HasFatalFailure(); ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -279,6 +285,40 @@ TEST_F(SourceFiles, AChangedFileIsWrittenOnceWithEachChunkOnce)
         ASSERT_NE(wave, nullptr) << why;
         CloseAllAsUser();
         ExpectUnchanged(p, written);
+    }
+}
+
+// A source the user changed while it is linked into a project (a new tempo in its musical
+// record) gets its chunks once, at the close; the untouched one beside it stays as it was, and
+// loading, rendering and closing the project again leaves both as they are.
+TEST_F(SourceFiles, ALinkedSourceTheUserChangedIsWrittenOnceAndItsNeighbourNever)
+{
+    const std::vector<fs::path> sources = WriteSources(2, 2.0);
+    ASSERT_EQ(sources.size(), 2u);
+    const FileState untouched = StateOf(sources[1]);
+    const std::string original = Bytes(sources[0]);
+    const std::string job = SaveJob(sources, 2 * kSourceRate, [](size_t i, ProjektInfo* wave) {
+        if (i != 0)
+            return;
+        ASSERT_TRUE(SetMusicalTempo(wave->pi_MusicalRecord, 128.0, false));
+        ++wave->pi_Changes; // as the edit counts it
+    });
+    ASSERT_FALSE(job.empty());
+    const FileState written = StateOf(sources[0]);
+    EXPECT_EQ(Count(written.bytes, "kelv"), 1u);
+    EXPECT_GT(written.bytes.size(), original.size());
+    EXPECT_TRUE(written.bytes.substr(0, 4) == "RIFF" && written.bytes.substr(44, original.size() - 44) == original.substr(44))
+        << "the audio stays";
+    auto probe = halmora::testing::RunTool({"soxi", "-s", sources[0].string()});
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(*probe, "96000\n");
+    ExpectUnchanged(sources[1], untouched);
+    for (int32_t round = 0; round < 2 && !HasFatalFailure(); ++round)
+    {
+        LoadAndRender(job, 2, 8);
+        CloseAllAsUser();
+        ExpectUnchanged(sources[0], written);
+        ExpectUnchanged(sources[1], untouched);
     }
 }
 

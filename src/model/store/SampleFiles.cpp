@@ -704,14 +704,9 @@ void ReleaseSampleFile(SampleInfo* sample, ProjektInfo* projekt)
         return;
     if (!(projekt && (projekt->pi_DrawLock & PI_DL_UNDO_STEP)))
     {
-        // A project closed without a counted change has nothing of its own to add behind the
-        // audio: its file gets no chunks (the header save then writes only what the sample's
-        // data changed, if anything).
-        ProjektInfo* chunksOf = projekt;
-        if (projekt && projekt->pi_Kind != PI_KIND_ZEZ && projekt->pi_Changes == 0)
-            chunksOf = nullptr;
-        SaveWaveHeader(sample, chunksOf, -1, 0);
-        LargeWave_WriteHeaders(sample, chunksOf);
+        // Writes only what differs; chunks only of a project with a counted change.
+        SaveWaveHeader(sample, projekt, -1, 0);
+        LargeWave_WriteHeaders(sample, projekt);
     }
     MyClose(ext->ext_Handle);
     ext->ext_Handle = nullptr;

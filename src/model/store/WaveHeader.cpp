@@ -82,7 +82,14 @@ void WaveReleaseKept(SiExtension* ext)
     ext->ext_KeptChunksSize = 0;
 }
 
-bool WaveChunksWanted(const ProjektInfo* pi) { return pi && (pi->pi_DrawLock & PI_DL_WRITE_CHUNKS); }
+// Chunks behind the audio are written when asked for (a user's close, a header save) and the
+// project has something of its own to put there: a wave project without a counted change (a
+// source a multitrack project only plays, a file only opened, measured or shown) leaves its
+// file as it is, whichever path writes the header (the save of a close, the release of the file).
+bool WaveChunksWanted(const ProjektInfo* pi)
+{
+    return pi && (pi->pi_DrawLock & PI_DL_WRITE_CHUNKS) && (pi->pi_Kind == PI_KIND_ZEZ || pi->pi_Changes != 0);
+}
 
 // The bytes the chunk writers put behind the audio (the project's markers and texts, the
 // broadcast chunks, then the kept chunks with their pad byte), made in a scratch file so that a

@@ -158,6 +158,9 @@ void CommitWaveViewProjekt(ProjektInfo* zez)
     ProjektInfo* wave = LinkedWave(zez);
     if (wave)
     {
+        // The view's counted changes are the wave's: its file gets the view's records.
+        if (zez->pi_Changes != 0 && !wave->pi_Doc)
+            ++wave->pi_Changes;
         if (!wave->pi_Doc)
         {
             halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);

@@ -314,6 +314,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     halmora::seams::Arranger().copyMarkersBetweenProjects(zez, rendered, 0, zez->pi_Length);
     halmora::seams::Arranger().copyRangesBetweenProjects(zez, rendered, 0, INT64_MAX);
     rendered->pi_RangeInfo = zez->pi_RangeInfo;
+    ++rendered->pi_Changes; // the view's records are the new file's: its close writes them
     DeleteUndoSteps(zez, 1, 0);
     WaveRenderDeleteViewFile(zez);
     WaveRenderClearView(zez, wave);
