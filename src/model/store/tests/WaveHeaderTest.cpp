@@ -195,6 +195,7 @@ TEST(WaveHeader, KeptChunksAreWrittenAndTheFileCutOnlyWhenClosing)
     EXPECT_EQ(s->ext.ext_KeptChunksSize, kept.size());
 
     pi->pi_DrawLock |= PI_DL_WRITE_CHUNKS;
+    pi->pi_Changes = 1; // the shortened project counted its change: its close writes the chunks
     EXPECT_EQ(SaveWaveHeader(&s->si, pi.get(), -1, 0), 1);
     const std::string file = ReadWholeFile(path);
     const std::string tail = std::string("abcd\x04\0\0\0ABCD", 12) + std::string("wxyz\x03\0\0\0XYZ\0", 12);
@@ -365,9 +366,10 @@ TEST(WaveHeader, PlainHandleFilePastFourGiBBecomesRf64AndBack)
     auto pi = std::make_unique<ProjektInfo>();
     pi->pi_Kind = PI_KIND_WAVE;
     pi->pi_DrawLock = PI_DL_WRITE_CHUNKS;
+    pi->pi_Changes = 1; // shortening is a change: only a changed project's header save writes
     s->si.si_Length = 8;
     EXPECT_EQ(SaveWaveHeader(&s->si, pi.get(), -1, 0), 1);
-    EXPECT_EQ(FileSizeOf(path), 96);
+    ASSERT_EQ(FileSizeOf(path), 96);
     const std::string file = ReadWholeFile(path);
     EXPECT_EQ(file.substr(0, 4), "RIFF");
     EXPECT_EQ(Le32(file, 4), 88u);
