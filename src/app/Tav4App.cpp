@@ -51,6 +51,22 @@ bool Tav4AppIsFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The projects the last session left open, in their order ("Project1".. up to the first gap).
+std::vector<std::string> Tav4AppLastSession()
+{
+    std::vector<std::string> paths;
+    for (int32_t n = 1; n <= kLastSessionMax; ++n)
+    {
+        char key[32];
+        std::snprintf(key, sizeof key, "Project%d", static_cast<int>(n));
+        std::string path = GetIniString(kLastSessionSection, key, "");
+        if (path.empty())
+            break;
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
 // The start choice: new project, template, help, recording (and opening a project). The
 // new-project dialog, the templates and the recording set-up are not built yet: their buttons
 // are greyed.
@@ -176,15 +192,8 @@ BOOL CTav4App::InitInstance2(bool)
     // projects this program knows go before any of them is opened again.
     for (int i = 0; i < GetRecentFileCount(); ++i)
         RemoveProjectSaveLeftover(GetRecentFile(i));
-    for (int32_t n = 1; n <= kLastSessionMax; ++n)
-    {
-        char key[32];
-        std::snprintf(key, sizeof key, "Project%d", static_cast<int>(n));
-        const std::string path = GetIniString(kLastSessionSection, key, "");
-        if (path.empty())
-            break;
+    for (const std::string& path : Tav4AppLastSession())
         RemoveProjectSaveLeftover(path.c_str());
-    }
     AddDocTemplate(new CMultiDocTemplate(IDR_PROJECTTYPE, RUNTIME_CLASS(CProjectDocument), RUNTIME_CLASS(CMDIChildWnd),
                                          RUNTIME_CLASS(CProjectView)));
 
@@ -303,13 +312,8 @@ void CTav4App::RememberOpenProjects()
 void CTav4App::ReopenProjectsLeftOpen()
 {
     std::vector<std::string> files;
-    for (int32_t n = 1; n <= kLastSessionMax; ++n)
+    for (const std::string& path : Tav4AppLastSession())
     {
-        char key[32];
-        std::snprintf(key, sizeof key, "Project%d", static_cast<int>(n));
-        const std::string path = GetIniString(kLastSessionSection, key, "");
-        if (path.empty())
-            break;
         // A project the command line opens anyway is not opened twice; a file that went is skipped.
         bool named = false;
         for (const std::string& f : m_info.files)

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <strings.h>
 
@@ -293,6 +294,23 @@ int32_t WriteMixFileBody(ProjektInfo* p, const char* path, HMMIO file, int32_t w
     return mmioAscend(file, &form, 0) == MMSYSERR_NOERROR ? 1 : 0;
 }
 
+// The safe save's writer of an MMIO file: `body` fills the temporary file; a failed write keeps
+// its cause (the close would overwrite the last error) so the save can name it.
+static bool MfWriteThroughMmio(const char* temporary, const std::function<int32_t(HMMIO)>& body)
+{
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", temporary);
+    HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
+    if (!file)
+        return false;
+    const int32_t ok = body(file);
+    const DWORD error = GetLastError();
+    const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+    if (!ok && closed)
+        SetLastError(error);
+    return ok && closed;
+}
+
 int32_t WriteMixFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* track)
 {
     if (!p || !path)
@@ -301,17 +319,8 @@ int32_t WriteMixFile(ProjektInfo* p, const char* path, LONG slot, SampleInfo* tr
     SafeSaveSteps steps;
     steps.write = [&](const char* temporary)
     {
-        char name[MAX_PATH];
-        std::snprintf(name, sizeof name, "%s", temporary);
-        HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
-        if (!file)
-            return false;
-        const int32_t ok = WriteMixFileBody(p, path, file, slot == kMixSlotWithSnapshots, track);
-        const DWORD error = GetLastError();
-        const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
-        if (!ok && closed)
-            SetLastError(error);
-        return ok && closed;
+        return MfWriteThroughMmio(temporary, [&](HMMIO file)
+                                  { return WriteMixFileBody(p, path, file, slot == kMixSlotWithSnapshots, track); });
     };
     // The working files of the slots are the program's own: a failure there is answered, not shown.
     if (!SaveFileSafely(path, steps, !toSlot))
@@ -425,17 +434,7 @@ int32_t SaveObjectsFile(ProjektInfo* p, int32_t /*ignored*/, int32_t inPresetFol
     SafeSaveSteps steps;
     steps.write = [&](const char* temporary)
     {
-        char name[MAX_PATH];
-        std::snprintf(name, sizeof name, "%s", temporary);
-        HMMIO file = mmioOpenA(name, nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF);
-        if (!file)
-            return false;
-        const int32_t ok = WriteObjectsFile(p, path.c_str(), file, nullptr);
-        const DWORD error = GetLastError();
-        const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
-        if (!ok && closed)
-            SetLastError(error);
-        return ok && closed;
+        return MfWriteThroughMmio(temporary, [&](HMMIO file) { return WriteObjectsFile(p, path.c_str(), file, nullptr); });
     };
     return SaveFileSafely(path.c_str(), steps) ? 1 : 0;
 }
