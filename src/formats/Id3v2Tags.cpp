@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/types.h>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -491,7 +492,7 @@ int32_t ID3V2Tags::Write()
         if (!in)
             return false;
         FILE* out = std::fopen(temporary, "wb");
-        bool ok = out && std::fseek(in, static_cast<long>(oldLength), SEEK_SET) == 0 &&
+        bool ok = out && ::fseeko(in, static_cast<off_t>(oldLength), SEEK_SET) == 0 &&
                   i3d::WriteAll(out, bytes.data(), bytes.size());
         uint8_t buffer[65536];
         for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)

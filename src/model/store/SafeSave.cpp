@@ -61,8 +61,8 @@ std::string SaveFailureText(const char* path, DWORD error)
     if (const char* cause = SsCause(path, error))
         std::snprintf(text, sizeof text, "Can't save the file:\n%s\n\n%s", path ? path : "", cause);
     else
-        std::snprintf(text, sizeof text, "Can't save the file:\n%s\n\nThe file could not be written (error %lu).",
-                      path ? path : "", static_cast<unsigned long>(error));
+        std::snprintf(text, sizeof text, "Can't save the file:\n%s\n\nThe file could not be written (error %u).",
+                      path ? path : "", static_cast<unsigned>(error));
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include "projectio/WaveFileLoad.h"
 #include "projectio/WaveFileLoadSteps.h"
 #include "projectio/ZezProjektRecords.h"
+#include "FuzzModel.h"
 #include "projectio/seams/ImportDialogServices.h"
 
 #include <cstdint>
@@ -27,40 +28,15 @@
 
 namespace
 {
-void FuzzQuiet(const char*) {}
-void FuzzQuietLog(const char*, int32_t) {}
 halmora::seams::RawFormatAnswer g_answer;
-
-void FuzzDropAll()
-{
-    while (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List))
-        DeleteProjekt(static_cast<ProjektInfo*>(n));
-}
 
 std::string FuzzSetUp()
 {
-    halmora::model::ModelHooks hooks{};
-    hooks.messageBox = FuzzQuiet;
-    hooks.writeLog = FuzzQuietLog;
-    halmora::seams::Install(hooks);
-    static auto* store = new ProjectStore{};
-    halmora::model::InitStorePools(&store->sb_Pools);
-    halmora::model::SetStorePools(&store->sb_Pools);
-    InitList(&store->sb_Projekts.cl_List, &store->sb_Projekts.cl_Count);
-    InitList(&store->sb_PLProjekts.cl_List, &store->sb_PLProjekts.cl_Count);
-    InitList(&store->sb_Pages.cl_List, &store->sb_Pages.cl_Count);
-    store->sb_PageLimit = 8;
-    g_ProjectStore = store;
-    InstallProjectFileServices();
-    halmora::seams::Install(ProvidedProjectioServices());
+    const std::string folder = fuzzmodel::SetUp("waveload-fuzz");
     halmora::seams::ImportDialogServices dialogs{};
     dialogs.askRawFormat = [](const char*, halmora::seams::RawFormatAnswer* answer) { *answer = g_answer; };
     halmora::seams::Install(dialogs);
-    // Every question is answered as a silent run would: the first button, file dialogs cancelled.
-    static halmora::model::SilentPromptBackend silent;
-    halmora::model::InstallPromptBackend(&silent);
-    halmora::model::SetPromptMainThread();
-    return halmora::testing::FuzzFolder("waveload-fuzz");
+    return folder;
 }
 
 void FuzzPut32(std::vector<uint8_t>& b, uint32_t v)
@@ -98,7 +74,7 @@ void FuzzLoad(const std::string& path, const uint8_t* data, size_t size, int32_t
     if (!halmora::testing::FuzzWriteFile(path, data, size))
         return;
     LoadFileAsProjekt(nullptr, path.c_str(), 0, 0, flags);
-    FuzzDropAll();
+    fuzzmodel::DropAll();
     std::remove(path.c_str());
 }
 } // namespace
@@ -135,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         HiddenWaveHeader header2;
         ReadHiddenWaveHeader(data, size, &header2);
         OpenHiddenWaveProjekt(nullptr, hidden.c_str(), nullptr, 0, nullptr, nullptr);
-        FuzzDropAll();
+        fuzzmodel::DropAll();
         std::remove(hidden.c_str());
     }
 
@@ -144,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (halmora::testing::FuzzWriteFile(rap, data, size))
     {
         halmora::projectio::detail::ReadRamWaveProjectFile(rap.c_str());
-        FuzzDropAll();
+        fuzzmodel::DropAll();
     }
     {
         const size_t head = std::min<size_t>(size, 824);
@@ -156,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (halmora::testing::FuzzWriteFile(rap, file.data(), file.size()))
         {
             halmora::projectio::detail::ReadRamWaveProjectFile(rap.c_str());
-            FuzzDropAll();
+            fuzzmodel::DropAll();
         }
     }
     std::remove(rap.c_str());
@@ -169,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         && halmora::testing::FuzzWriteFile(legacyWave, wave.data(), wave.size()))
     {
         OpenWaveFileAsProjekt(nullptr, nullptr, 0, OWF_KIND_LEGACY, legacyPath.c_str(), nullptr, 0);
-        FuzzDropAll();
+        fuzzmodel::DropAll();
     }
     std::remove(legacyPath.c_str());
     std::remove((folder + "/old.HDO").c_str());
@@ -182,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ProjektInfo* zez = NewZezProjekt(480000, 48000);
         AddZezTrack(zez, "T");
         halmora::projectio::detail::LoadObjectsFileIntoZez(zez, objects.c_str(), static_cast<int64_t>(word & 0xFFFF));
-        FuzzDropAll();
+        fuzzmodel::DropAll();
         std::remove(objects.c_str());
     }
     FreePagePool();
