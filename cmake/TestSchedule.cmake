@@ -11,7 +11,10 @@
 # A program much longer than the rest is split into shards (GoogleTest's own sharding, each
 # shard a CTest entry <library>_tests/shard<i>of<n> with its own user folders), so that its
 # tests spread over the processors too. Every test still runs once, in one of the shards; a
-# shard costs one more start of the program, so only the longest programs are split.
+# shard costs one more start of the program, so only the longest programs are split. The shard
+# is chosen by GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX in the environment: a test that starts
+# its own program again (a child running one test) must remove them from the child's
+# environment, or the child may run none. No test of a split program does so today.
 
 set(HALMORA_TEST_COST_DEFAULT 10)
 set(HALMORA_TEST_COST_FUZZ 5)
