@@ -19,11 +19,14 @@
 set(HALMORA_TEST_COST_DEFAULT 10)
 set(HALMORA_TEST_COST_FUZZ 5)
 
+# A split program's cost is shared equally by its shards. app_tests holds one test of about
+# 300 seconds here (sixty-four sources through twenty rounds): its figure is raised so that its
+# shards start first.
 set(HALMORA_TEST_COST_edit_tests 270)
 set(HALMORA_TEST_COST_metering_tests 280)
 set(HALMORA_TEST_COST_formats_tests 220)
-set(HALMORA_TEST_COST_app_tests 435)
-set(HALMORA_TEST_COST_projectio_tests 600)
+set(HALMORA_TEST_COST_app_tests 700)
+set(HALMORA_TEST_COST_projectio_tests 500)
 set(HALMORA_TEST_COST_dsp_tests 135)
 set(HALMORA_TEST_COST_devices_tests 155)
 set(HALMORA_TEST_COST_recording_tests 95)
