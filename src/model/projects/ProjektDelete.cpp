@@ -14,6 +14,7 @@
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/WaveViewLinks.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjectStore.h"
@@ -45,7 +46,6 @@
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/SampleLife.h"
-#include "model/waveviews/WaveView.h"
 #include "osal/seams/AppServices.h"
 #include "platform/files/FileApi.h"
 
