@@ -1,8 +1,8 @@
 #include "model/waveviews/WaveView.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/projectfiles/ProjectFileNames.h"
 #include "model/projectfiles/ProjectRename.h"
+#include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektNames.h"
