@@ -6,6 +6,7 @@
 #include "devices/AsioProcess.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/WaveOut.h"
 #include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriverClasses.h"
@@ -23,7 +24,7 @@ namespace
 constexpr int32_t kPairs = 32;
 
 // The playback side gives every finished block straight back to its unit.
-void RequeueBlock(HWAVEOUT, WAVEHDR* header, int32_t)
+void RequeueBlock(WAVEHDR* header, int32_t)
 {
     for (int32_t i = 0; i < kPairs; ++i)
     {
@@ -51,10 +52,10 @@ bool SetUpDriver(int32_t frames)
         halmora::model::SetSettingsProgramProfile((root + "/program.ini").c_str());
         LoadSettingsTable("", 0);
         halmora::seams::Install(halmora::ProvidedRecordingServices());
-        halmora::DeviceEngineServices engine{};
-        engine.womDone = &RequeueBlock;
-        engine.wakePlaybackThread = &NoWake;
-        halmora::seams::Install(engine);
+        halmora::DeviceEngineClient engine{};
+        engine.blockDone = &RequeueBlock;
+        engine.wake = &NoWake;
+        halmora::OverrideEngineClient(engine);
         halmora::InitDeviceUnits();
     }
     IAsioDriverControl* control = nullptr;

@@ -5,6 +5,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/RecordUnit.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
@@ -208,7 +209,7 @@ SampleInfo* ChooseTrack(ProjektInfo* project, int64_t* need)
     for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
     {
         auto* t = static_cast<SampleInfo*>(n);
-        const bool heard = !EngineServices().isTrackSilent(project, t, -1);
+        const bool heard = !EngineClient().trackSilent(project, t, -1);
         const int64_t key = t->si_CacheNeedPos + (heard ? 0 : unheard);
         if (key < best || (heard && !chosenHeard && chosen &&
                            (t->si_CacheNeedPos == best || dc.dc_InitialPreload.load())))
@@ -541,7 +542,7 @@ int32_t FillCacheStep(int64_t position)
             dc.dc_LastComputedPos = position;
         }
         track = ChooseTrack(project, &need);
-        if (!track || EngineServices().isNonAudioTrack(track))
+        if (!track || EngineClient().nonAudioTrack(track))
             return 0;
         if (dc.dc_Offline.load() && IsTrackMutedOffline(track))
             return 0;

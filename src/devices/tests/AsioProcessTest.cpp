@@ -1,5 +1,6 @@
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
 #include "devices/AsioHostInternal.h"
 #include "devices/AsioProcess.h"
 #include "devices/WaveOut.h"
@@ -16,7 +17,7 @@ using namespace halmora;
 std::mutex g_processDoneMutex;
 std::vector<std::pair<WAVEHDR*, int32_t>> g_processDone;
 std::atomic<int32_t> g_wakes{0};
-void ProcessWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake)
+void ProcessWomDone(WAVEHDR* header, int32_t noWake)
 {
     std::lock_guard<std::mutex> lock(g_processDoneMutex);
     g_processDone.emplace_back(header, noWake);
@@ -30,10 +31,10 @@ protected:
     {
         DeviceFixture::SetUp();
         InitDeviceUnits();
-        DeviceEngineServices engine{};
-        engine.womDone = &ProcessWomDone;
-        engine.wakePlaybackThread = &ProcessWake;
-        halmora::seams::Install(engine);
+        DeviceEngineClient engine{};
+        engine.blockDone = &ProcessWomDone;
+        engine.wake = &ProcessWake;
+        halmora::OverrideEngineClient(engine);
         g_processDone.clear();
         g_wakes = 0;
     }

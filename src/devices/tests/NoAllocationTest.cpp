@@ -5,6 +5,7 @@
 // the start, the slot ring and the record units are plain words.
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
 #include "devices/WaveOut.h"
 #include "platform/base/Realtime.h"
 #include "platform/testing/RealtimeCheck.h"
@@ -27,7 +28,7 @@ bool IsCountedDriverThread()
     return counted != 0 && counted == GetCurrentThreadId();
 }
 // The playback engine's side of the blocks (its completion entry and its wake-up).
-void NoAllocationWomDone(HWAVEOUT, WAVEHDR*, int32_t) {}
+void NoAllocationWomDone(WAVEHDR*, int32_t) {}
 void NoAllocationWake() {}
 } // namespace
 
@@ -45,10 +46,10 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
     halmora::seams::Install(halmora::ProvidedRecordingServices());
-    DeviceEngineServices engine{};
-    engine.womDone = &NoAllocationWomDone;
-    engine.wakePlaybackThread = &NoAllocationWake;
-    halmora::seams::Install(engine);
+    DeviceEngineClient engine{};
+    engine.blockDone = &NoAllocationWomDone;
+    engine.wake = &NoAllocationWake;
+    halmora::OverrideEngineClient(engine);
     control->SetSetting("inputs", "4");
     control->SetSetting("outputs", "4");
     ASSERT_EQ(StartAsioDriver(), 1);

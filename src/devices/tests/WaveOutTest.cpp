@@ -1,5 +1,6 @@
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
 #include "devices/WaveOut.h"
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
@@ -20,7 +21,7 @@ using namespace halmora;
 // What the playback engine's completion entry was handed, in order.
 std::mutex g_doneMutex;
 std::vector<std::pair<WAVEHDR*, int32_t>> g_done;
-void RecordWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake)
+void RecordWomDone(WAVEHDR* header, int32_t noWake)
 {
     std::lock_guard<std::mutex> lock(g_doneMutex);
     g_done.emplace_back(header, noWake);
@@ -50,10 +51,10 @@ protected:
         g_ProjectStore = &store;
         SetOptionBits(4, kFlags4AsioDevice, false);
         SetOptionBits(4, kFlags4ExtensibleWave, true);
-        DeviceEngineServices engine{};
-        engine.womDone = &RecordWomDone;
-        engine.isOutputDeviceUsedByProject = &FirstPairsUsed;
-        halmora::seams::Install(engine);
+        DeviceEngineClient engine{};
+        engine.blockDone = &RecordWomDone;
+        engine.outputUsed = &FirstPairsUsed;
+        halmora::OverrideEngineClient(engine);
         TakeDone();
     }
     void TearDown() override

@@ -8,6 +8,7 @@
 #include "metering/VisuViews.h"
 
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/RecordUnit.h"
 #include "effects/EffectSetup.h"
 #include "model/base/ExecListOps.h"
@@ -131,7 +132,7 @@ protected:
     void TearDown() override
     {
         seams::Reset<seams::MeteringServices>();
-        ResetDeviceServices();
+        ResetEngineClient();
         CVisuMain::Main(0).SetClockSource(&GetEngineClockPosition);
     }
 };
