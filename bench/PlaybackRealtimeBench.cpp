@@ -11,6 +11,7 @@
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
 #include "platform/base/Realtime.h"
+#include "playback/DeviceClient.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/ChannelSteps.h"
 #include "playback/PlayState.h"
@@ -181,7 +182,7 @@ void BM_SoakOnJack(benchmark::State& state)
     CountWaveDevices(&store.sb_WaveInDevCount, &store.sb_WaveOutDevCount);
     InitDeviceUnits();
     InitMultiChannelMMEPlayback();
-    InstallPlaybackUnitDevices();
+    RegisterPlaybackWithDevices();
     StartPlayThread();
 
     RtSineReader reader;

@@ -69,7 +69,7 @@ WaveOutUnit* ProcessUnitOfPair(int32_t pair, int32_t count)
     for (int32_t i = 0; i < count && i < kMaxWaveOutEntries; ++i)
     {
         WaveOutUnit* u = GetWaveOutUnit(i);
-        if (u && u->State() == UnitStarted && u->Device() == pair)
+        if (u && u->Started() && u->Device() == pair)
             return u;
     }
     return nullptr;

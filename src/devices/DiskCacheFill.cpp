@@ -18,7 +18,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "osal/SampleConvert.h"
-#include "playback/SampleSourceReader.h"
 #include "osal/seams/AppServices.h"
 
 #include <algorithm>
@@ -328,7 +327,7 @@ void CopyOut(const SampleInfo* sample, const uint8_t* from, int64_t frames, void
     const int32_t format = std::max<LONG>(sample->si_FileValueSize, 1);
     if (!to16)
     {
-        ConvertStoredValues(static_cast<float*>(dst) + dstValue, from, values, format);
+        StoredValuesToFloat(static_cast<float*>(dst) + dstValue, from, values, format);
         return;
     }
     auto* out = static_cast<int16_t*>(dst) + dstValue;

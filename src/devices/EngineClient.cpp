@@ -1,14 +1,6 @@
 #include "devices/EngineClient.h"
 
 #include "platform/base/Pending.h"
-#include "playback/AudioOutUnit.h"
-#include "playback/BounceState.h"
-#include "playback/EffectChains.h"
-#include "playback/MixerChannel.h"
-#include "playback/PlayState.h"
-#include "playback/PlayThread.h"
-#include "playback/RenderWorkers.h"
-#include "playback/TrackQueries.h"
 
 #include <array>
 #include <cstring>
@@ -19,6 +11,7 @@ namespace
 {
 // Without an engine nothing plays: blocks are dropped, nothing is rendered or carried.
 constexpr DeviceEngineClient kStandIn{
+    .start = [] { HALMORA_PENDING("StartPlayThread"); },
     .prepareRender = []() -> int32_t
     {
         HALMORA_PENDING("StartAsioRenderWorkers");
@@ -37,6 +30,11 @@ constexpr DeviceEngineClient kStandIn{
     {
         HALMORA_PENDING_RT("GetAsioWorkerCount");
         return 0;
+    },
+    .unit = [](int32_t, DeviceUnitView*) -> bool
+    {
+        HALMORA_PENDING_RT("AudioOutUnit");
+        return false;
     },
     .playing = []() -> bool
     {
@@ -101,6 +99,12 @@ constexpr DeviceEngineClient kStandIn{
         HALMORA_PENDING("ChannelMixValues");
         return false;
     },
+    .packTo24 = [](uint8_t* destination, const float*, int32_t values, int32_t)
+    {
+        HALMORA_PENDING("FloatTo24BitDithered");
+        if (destination && values > 0)
+            std::memset(destination, 0, static_cast<size_t>(values) * 3);
+    },
 };
 
 using Entry = void (*)();
@@ -121,58 +125,8 @@ DeviceEngineClient Merged(const DeviceEngineClient& base, const DeviceEngineClie
     return result;
 }
 
-// The playback engine's entries.
-constexpr DeviceEngineClient kEngine{
-    .prepareRender = []() -> int32_t
-    {
-        int32_t count = 0;
-        StartAsioMultiCpuThreads(&count, 0);
-        return count;
-    },
-    .stopRender = &StopAsioRenderWorkers,
-    .stop = &StopPlayThread,
-    .blockDone = [](WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); },
-    .processBlock = [](WAVEHDR* header, uint32_t flags) -> int32_t
-    { return SendOneBuffer(header, static_cast<int32_t>(flags & 1)); },
-    .wake = &WakePlayThread,
-    .renderWorkers = &GetAsioWorkerCount,
-    .playing = []() -> bool { return GetPlayStateWords().playing != 0; },
-    .multiUnit = []() -> bool { return GetPlayStateWords().multiUnit != 0; },
-    .bouncing = [](uint64_t* flags) -> bool
-    {
-        const uint64_t active = GetActiveBounceFlags();
-        if (flags)
-            *flags = active;
-        return active != 0 || GetBounceStateWord() != 0;
-    },
-    .playProject = []() -> ProjektInfo* { return GetPlayProjekt(0); },
-    .playPosition = [](const ProjektInfo* project) -> int64_t { return GetPlayPosition(project, 0); },
-    .playFactor = []() -> double { return GetPlayFactor(0); },
-    .blockFrames = &EngineBlockFrames,
-    .deviceCounts = &SetOutputDeviceCounts,
-    .unitOfDevice = [](int32_t device) -> int32_t
-    {
-        const AudioOutUnit* unit = FindUnitForPort(device);
-        return unit ? unit->aou_Index : -1;
-    },
-    .outputUsed = &IsOutputDeviceUsedByProject,
-    .trackSilent = &IsTrackSilent,
-    .nonAudioTrack = &IsNonAudioTrack,
-    .channelMix = [](const ::MixerChannel* channel, ChannelMixValues* values) -> bool
-    {
-        if (!channel || !values)
-            return false;
-        values->volume = channel->mc_Volume;
-        values->rightVolume = channel->mc_Volume2 != kUnsetValue ? channel->mc_Volume2 : channel->mc_Volume;
-        values->panFlags = channel->mc_PanFlags;
-        values->pan = channel->mc_Pan;
-        values->output = channel->mc_Output;
-        return true;
-    },
-};
-
-constinit DeviceEngineClient g_registered = kEngine;
-constinit DeviceEngineClient g_current = kEngine;
+constinit DeviceEngineClient g_registered = kStandIn;
+constinit DeviceEngineClient g_current = kStandIn;
 } // namespace
 
 const DeviceEngineClient& EngineClient() { return g_current; }

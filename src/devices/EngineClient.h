@@ -13,6 +13,7 @@
 
 #include "platform/audio/WaveApi.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct MixerChannel;
@@ -21,6 +22,11 @@ struct SampleInfo;
 
 namespace halmora
 {
+
+// The engine's audio-out units and the blocks each queues at most; unit i of the engine owns
+// device half i (devices/WaveOut.h).
+constexpr int32_t kAudioOutUnitCount = 128;
+constexpr int32_t kMaxUnitBlocks = 10;
 
 // What the monitoring matrix takes of a mixer channel: its volume (-32768..32767, 32767 is
 // unity) and right volume (the volume when the channel has none of its own), the pan flags and
@@ -34,9 +40,27 @@ struct ChannelMixValues
     int32_t output = -1;
 };
 
+// What the device half of unit i reads of the engine's unit i: the device it plays, whether it
+// runs, its project, its block format and its blocks, and the engine's count of the unit's
+// blocks queued at the device (the device layer counts a merged block it writes).
+struct DeviceUnitView
+{
+    int32_t device = -1;
+    bool started = false;
+    ProjektInfo* project = nullptr;
+    int32_t channels = 2;
+    int32_t bits = 16;
+    int32_t blockCount = 0;
+    int32_t blockBytes = 0;
+    std::atomic<int32_t>* queuedBlocks = nullptr;
+};
+
 struct DeviceEngineClient
 {
     // ---- prepare and stop (main thread) ------------------------------------------------------
+    // The device layer started (devices counted, their pair entries made): the engine reads its
+    // port lists and starts its block thread.
+    void (*start)();
     // The ASIO path's render workers start with the driver loop (answers their count) and stop
     // with it.
     int32_t (*prepareRender)();
@@ -55,6 +79,8 @@ struct DeviceEngineClient
     void (*wake)();
     // The render workers that share a block (0: the block thread renders alone).
     int32_t (*renderWorkers)();
+    // The engine's unit `index` as its device half reads it; false: no such unit.
+    bool (*unit)(int32_t index, DeviceUnitView* view);
 
     // ---- what plays (any thread) -------------------------------------------------------------
     bool (*playing)();
@@ -84,6 +110,9 @@ struct DeviceEngineClient
     bool (*nonAudioTrack)(const SampleInfo* track);
     // A track's (or the master's) channel as the monitoring matrix mixes it; false: none.
     bool (*channelMix)(const ::MixerChannel* channel, ChannelMixValues* values);
+    // A take's floats as packed 24-bit values with the engine's dither (mode 1: none); the
+    // record cache's thread.
+    void (*packTo24)(uint8_t* destination, const float* source, int32_t values, int32_t mode);
 };
 
 // The registered client. Entries the registration leaves null keep the stand-in's.

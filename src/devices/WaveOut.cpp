@@ -148,7 +148,7 @@ void InitDeviceUnits()
     for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
     {
         WaveOutUnit& u = g_waveOutUnits[i];
-        u.engine = GetAudioOutUnit(i);
+        u.index = i;
         u.aou_hWaveOut = nullptr;
         u.aou_Flags = 0;
         u.aou_Lead = 0;
@@ -743,12 +743,13 @@ int32_t MergeAndWriteMultiChannelBlock(WaveOutUnit* unit, int32_t block)
     target->aou_Hdr[block]->dwBufferLength = static_cast<DWORD>(frames * (2 * pairs + 2) * bytes);
     // The engine counts the block as queued before the write: it may come back before the
     // write returns.
-    if (target->engine)
-        target->engine->aou_QueuedBlocks.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic<int32_t>* queued = target->Engine().queuedBlocks;
+    if (queued)
+        queued->fetch_add(1, std::memory_order_acq_rel);
     if (WriteWaveOutBlock(target, &target->aou_BlockRec[block], target->aou_Hdr[block]) != 0)
     {
-        if (target->engine)
-            target->engine->aou_QueuedBlocks.fetch_sub(1, std::memory_order_acq_rel);
+        if (queued)
+            queued->fetch_sub(1, std::memory_order_acq_rel);
         return 0;
     }
     target->aou_Written.fetch_add(1);

@@ -8,6 +8,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/EngineClient.h"
+#include "playback/DeviceClient.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
@@ -85,7 +86,8 @@ protected:
 
         halmora::ResetDeviceOptions();
         halmora::SetAsioDriverName("Halmora Simulated");
-        halmora::ResetEngineClient();
+        // The engine drives the devices, as the program's start-up registers it.
+        halmora::RegisterPlaybackWithDevices();
         halmora::ResetAsioRenderValues();
         {
             std::lock_guard<std::mutex> lock(PostMutex());

@@ -1,6 +1,8 @@
 #include "DeviceTestSupport.h"
 
 #include "devices/EngineClient.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/DeviceClient.h"
 #include "devices/WaveOut.h"
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
@@ -80,11 +82,11 @@ protected:
     static WaveOutUnit* Unit(int32_t index, int32_t device, int32_t frames, int32_t blocks)
     {
         WaveOutUnit* u = GetWaveOutUnit(index);
-        u->engine->aou_Device = device;
-        u->engine->aou_Channels = 2;
-        u->engine->aou_BitsPerSample = 16;
-        u->engine->aou_BufferCount = blocks;
-        u->engine->aou_BlockBytes = frames * 4;
+        GetAudioOutUnit(u->index)->aou_Device = device;
+        GetAudioOutUnit(u->index)->aou_Channels = 2;
+        GetAudioOutUnit(u->index)->aou_BitsPerSample = 16;
+        GetAudioOutUnit(u->index)->aou_BufferCount = blocks;
+        GetAudioOutUnit(u->index)->aou_BlockBytes = frames * 4;
         return u;
     }
     ProjectStore store{};

@@ -9,6 +9,7 @@
 
 #include "devices/DeviceServices.h"
 #include "devices/EngineClient.h"
+#include "playback/DeviceClient.h"
 #include "devices/RecordUnit.h"
 #include "effects/EffectSetup.h"
 #include "model/base/ExecListOps.h"
@@ -128,7 +129,11 @@ private:
 class VisuFeedsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { metering::InstallMeteringServices(); }
+    void SetUp() override
+    {
+        metering::InstallMeteringServices();
+        RegisterPlaybackWithDevices();
+    }
     void TearDown() override
     {
         seams::Reset<seams::MeteringServices>();

@@ -6,6 +6,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/EngineClient.h"
+#include "playback/DeviceClient.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -40,7 +41,7 @@ protected:
         model::SetSettingsProgramProfile((root + "/program.ini").c_str());
         LoadSettingsTable("", 0);
         ResetDeviceOptions();
-        ResetEngineClient();
+        RegisterPlaybackWithDevices();
         ResetRecordSession();
         ClearRecordUnits();
         g_ProjectStore = &store;
