@@ -179,10 +179,10 @@ void BM_SoakOnJack(benchmark::State& state)
     spec.settings.Set("server", server);
     spec.settings.Set("client", "halmora-soak");
     audio::SetWaveOutDevices({spec});
+    RegisterPlaybackWithDevices();
     CountWaveDevices(&store.sb_WaveInDevCount, &store.sb_WaveOutDevCount);
     InitDeviceUnits();
     InitMultiChannelMMEPlayback();
-    RegisterPlaybackWithDevices();
     StartPlayThread();
 
     RtSineReader reader;
