@@ -5,6 +5,7 @@
 #include "devices/AsioConvert.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "model/base/ModelHooks.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
@@ -519,7 +520,7 @@ void GetAsioChannelPairName(int32_t pair, char* buffer, int32_t size, bool isInp
 }
 
 const char* GetAsioDeviceTypeName() { return "ASIO"; }
-int32_t GetAsioRenderWorkerCount() { return EngineServices().asioRenderWorkerCount(); }
+int32_t GetAsioRenderWorkerCount() { return EngineClient().renderWorkers(); }
 bool IsAsioRunning() { return g_asioFlags.running.load(); }
 
 void StartAsioGraceCountdown()

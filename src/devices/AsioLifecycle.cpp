@@ -9,6 +9,7 @@
 #include "devices/AsioThreads.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
 #include "model/base/ModelHooks.h"
@@ -217,7 +218,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     if (create_asio_buffers() != kAsioOk)
         return LoadFailure::Exit;
     e.lostBufferCount.store(0);
-    EngineServices().startAsioRenderWorkers();
+    EngineClient().prepareRender();
     LifePreInit(e);
     const int32_t mode = halmora::seams::App().isFeatureEnabled(172) ? (LifeSetting(kSettingMonitoringAdvanced) ? 1 : 2) : 0;
     GetAsioRenderSource().SetMonitoringMode(mode);
@@ -348,7 +349,7 @@ int32_t StopAsioDriver(int32_t freeMemory)
     if (OptionBit(4, kFlags4DirectMonitoring) && monitored)
         UpdateMonitoringMatrixGains(monitored, false);
     f.monitoringMatrixActive.store(false);
-    EngineServices().stopAsioRenderWorkers();
+    EngineClient().stopRender();
     WaitAsioCallbackIdle();
     ASIOStop();
     LifeWaitForLastCallback();

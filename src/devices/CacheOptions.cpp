@@ -8,7 +8,7 @@
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "platform/profile/PrivateProfile.h"
-#include "playback/PlayState.h"
+#include "devices/EngineClient.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -320,7 +320,7 @@ void CCacheOptionsModel::SetKeepNearSegments(bool on)
 void CCacheOptionsModel::SetShowCacheWhilePlaying(bool on)
 {
     SetOptionBits(2, kFlags2ShowCache, on);
-    if (!on && GetPlayStateWords().playing)
+    if (!on && EngineClient().playing())
         if (ProjektInfo* p = GetDiskCache().dc_Project.load())
             halmora::seams::Arranger().redrawProjectView(p, 0, 1);
 }
