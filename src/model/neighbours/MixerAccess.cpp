@@ -22,6 +22,7 @@
 #include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
+#include "platform/msg/WinMessages.h"
 
 #include <atomic>
 #include <cmath>
@@ -515,8 +516,8 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
             if (mode < 0)
                 continue;
             bool redrawTrack = false;
-            for (AutomationCurve* curve = halmora::seams::Tracks().nextTrackCurve(track, nullptr); curve;
-                 curve = halmora::seams::Tracks().nextTrackCurve(track, curve))
+            for (AutomationCurve* curve = NextCurveInList(&track->si_CurvePoints, nullptr); curve;
+                 curve = NextCurveInList(&track->si_CurvePoints, curve))
             {
                 if (!(curve->ac_Flags & kCurveActive) || halmora::seams::Routing().isEntryEditFlagged(curve))
                     continue;
