@@ -23,6 +23,7 @@
 #include "osal/seams/AppServices.h"
 #include "playback/PlayState.h"
 #include "playback/Transport.h"
+#include "model/tracks/TrackFolderQueries.h"
 
 using halmora::arranger::ForEachTrack;
 
@@ -360,7 +361,7 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
     halmora::seams::Arranger().redrawTrackHead(p, t);
     halmora::seams::Midi().updateMidiOutputs(p);
     halmora::seams::Mixer().refreshRoutingLabel(p, t);
-    if (SampleInfo* parent = halmora::seams::Tracks().parentFolderTrack(p, t))
+    if (SampleInfo* parent = halmora::tracks::FindParentFolderTrack(t, false))
     {
         halmora::seams::Arranger().redrawTrackHead(p, parent);
         halmora::seams::Mixer().refreshRoutingLabel(p, parent);

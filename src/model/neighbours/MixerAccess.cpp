@@ -516,8 +516,8 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
             if (mode < 0)
                 continue;
             bool redrawTrack = false;
-            for (AutomationCurve* curve = halmora::seams::Tracks().nextTrackCurve(track, nullptr); curve;
-                 curve = halmora::seams::Tracks().nextTrackCurve(track, curve))
+            for (AutomationCurve* curve = NextCurveInList(&track->si_CurvePoints, nullptr); curve;
+                 curve = NextCurveInList(&track->si_CurvePoints, curve))
             {
                 if (!(curve->ac_Flags & kCurveActive) || halmora::seams::Routing().isEntryEditFlagged(curve))
                     continue;

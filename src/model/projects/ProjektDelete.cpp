@@ -48,6 +48,7 @@
 #include "model/tracks/SampleLife.h"
 #include "osal/seams/AppServices.h"
 #include "platform/files/FileApi.h"
+#include "model/projects/ClipProjects.h"
 
 #include <algorithm>
 #include <atomic>
@@ -231,7 +232,7 @@ void DeleteProjekt(ProjektInfo* pi)
     // A child of a virtual project outside sb_Projekts leaves no list and trims no pages.
     const bool unlistedChild = (pi->pi_Flags & PI_F_CHILD) && !IsListedWaveProjekt(pi);
 
-    const bool clip = halmora::seams::Projectio().isClipProject(pi);
+    const bool clip = IsClipProjekt(pi);
     halmora::seams::Manager().releaseManagerProject(pi);
     halmora::seams::Recording().cancelRecordDialogFor(pi);
     halmora::seams::Video().releaseVideoViews(pi, clip);

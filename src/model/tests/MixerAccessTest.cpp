@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
+#include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
@@ -70,16 +71,6 @@ int32_t MixerTestControls(ProjektInfo*, SampleInfo* track, int32_t kind, int32_t
     out[0] = MixerTestHandle(&it->second);
     return 1;
 }
-AutomationCurve* MixerTestNextCurve(SampleInfo* track, AutomationCurve* after)
-{
-    const auto& list = g_mixer->curves[track];
-    if (!after)
-        return list.empty() ? nullptr : list[0];
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (list[i] == after)
-            return list[i + 1];
-    return nullptr;
-}
 int32_t MixerTestCurveValue(ProjektInfo*, SampleInfo* track, int64_t, int32_t curveId)
 {
     for (AutomationCurve* curve : g_mixer->curves[track])
@@ -124,7 +115,6 @@ protected:
         mixer.controlAddress = MixerTestAddress;
         seams::Install(mixer);
         seams::TracksServices tracks{};
-        tracks.nextTrackCurve = MixerTestNextCurve;
         tracks.curveValueAt = MixerTestCurveValue;
         tracks.writeCurveValue = MixerTestWrite;
         seams::Install(tracks);
@@ -151,16 +141,26 @@ protected:
         track_->si_Projekt = zez_;
         volume_ = Curve(kCurveIdVolume);
         pan_ = Curve(kCurveIdPan);
-        mixer_.curves[track_] = {&volume_, &pan_};
+        SetCurves({&volume_, &pan_});
         fader_ = &mixer_.controls[{track_, MIXER_VOLUME, 0}];
         knob_ = &mixer_.controls[{track_, MIXER_PAN, 0}];
     }
     void TearDown() override
     {
         msg::SetWindowLayerHooks(previousWindowLayer_);
+        // The test's curves are not the pool's: the track lets go of them before it goes.
+        SetCurves({});
         ResetSettingsTable();
         g_mixer = nullptr;
         StoreFixture::TearDown();
+    }
+    // The track's curve list (the follow pass walks it) and the fake's value table.
+    void SetCurves(std::vector<AutomationCurve*> curves)
+    {
+        InitList(&track_->si_CurvePoints, &track_->si_CurvePointCount);
+        for (AutomationCurve* curve : curves)
+            AddTailLocked(&track_->si_CurvePoints, &curve->ac_Node, &track_->si_CurvePointCount, 0);
+        mixer_.curves[track_] = std::move(curves);
     }
     static AutomationCurve Curve(int32_t id)
     {
@@ -221,7 +221,7 @@ TEST_F(MixerAccessTest, PairedCurvesMoveTheSubKnobs)
     for (const Case c : {Case{0x104B0001, 1}, Case{0x104B0003, 1}, Case{0x104B0002, 2}, Case{0x104B0004, 2}})
     {
         AutomationCurve curve = Curve(c.id);
-        mixer_.curves[track_] = {&curve};
+        SetCurves({&curve});
         mixer_.curveValues[&curve] = 16384;
         FakeMixer::Control& knob = mixer_.controls[{track_, MIXER_PAN, c.sub}];
         knob.state.value = 0.0;
