@@ -11,6 +11,7 @@
 #include "devices/DiskCache.h"
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjectStore.h"
@@ -23,7 +24,6 @@
 #include "platform/kernel/Threads.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
-#include "model/base/seams/MixerServices.h"
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
 #include "model/seams/MidiServices.h"
@@ -260,7 +260,7 @@ void InitMultiChannelMMEPlayback()
     }
     catch (...)
     {
-        halmora::seams::Mixer().countDiagnostic("InitMultiChannelMMEPlayback");
+        halmora::model::CountDiagnosticMessage("InitMultiChannelMMEPlayback");
     }
     SetOutputDeviceCounts(WaveDevCount(), WavePairCount());
 }

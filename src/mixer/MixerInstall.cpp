@@ -10,27 +10,17 @@
 
 #include "platform/base/Pending.h"
 
-#include <atomic>
-
 namespace halmora::mixer
 {
 namespace
 {
-std::atomic<int64_t> g_diagnostics{0};
-
 // The main mixer's view kind: the skin of the project's own mixer.
 constexpr int32_t kMainViewKind = 0;
 } // namespace
 
-int64_t DiagnosticMessageCount()
-{
-    return g_diagnostics.load(std::memory_order_relaxed);
-}
-
 seams::MixerServices ProvidedMixerServices()
 {
     seams::MixerServices s{};
-    s.countDiagnostic = [](const char*) { g_diagnostics.fetch_add(1, std::memory_order_relaxed); };
     // The volume curves' control value is the fader position of their volume word.
     s.gainToFaderValue = [](double word) -> double
     { return VolumeWordToFaderPos(static_cast<float>(word), kMainViewKind); };

@@ -1,5 +1,5 @@
 // What the mixer model fills of the mixer's service table (model/base/seams/MixerServices.h):
-// the fader law of the volume controls and the diagnostic counter. The slots of the windows,
+// the fader law of the volume controls. The slots of the windows,
 // controls and views stay pending until the control kit and the skinned mixer come.
 // Start-up installs it (app/EngineWiring).
 #pragma once
@@ -11,6 +11,4 @@
 namespace halmora::mixer
 {
 seams::MixerServices ProvidedMixerServices();
-// Diagnostic messages counted so far (never shown).
-int64_t DiagnosticMessageCount();
 } // namespace halmora::mixer

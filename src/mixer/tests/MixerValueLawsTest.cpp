@@ -158,8 +158,5 @@ TEST_F(MixerValueLaws, ServiceSlotsUseTheFaderLaw)
     EXPECT_NEAR(s.defaultFaderValue(0.0), 90.0 / 110.0, 1e-6);
     EXPECT_NEAR(s.gainToFaderValue(32767.0), 90.0 / 110.0, 1e-6);
     EXPECT_NEAR(s.faderValueToGain(90.0 / 110.0), 32767.0, 0.05);
-    const int64_t before = DiagnosticMessageCount();
-    s.countDiagnostic("x");
-    EXPECT_EQ(DiagnosticMessageCount(), before + 1);
 }
 } // namespace

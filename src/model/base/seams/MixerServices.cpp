@@ -37,7 +37,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return false;
     },
     .clearHardwareDisplay = []() { HALMORA_PENDING("SendHwDisplayText"); },
-    .countDiagnostic = [](const char*) { HALMORA_PENDING("CountDiagnosticMessage"); },
     .mixerViewKinds = []() -> const int32_t*
     {
         HALMORA_PENDING("MixerViewList");

@@ -1,7 +1,7 @@
 // What the data model asks of the mixer (the control kit, the skinned mixer and its views): its
-// controls and views, the fader law, rebuilding and redrawing, the mixer state of a project and the
-// diagnostic counter. The mixer installs its functions at start-up (app/EngineWiring); until then each
-// slot is a pending stand-in. Main thread unless a slot says otherwise.
+// controls and views, the fader law, rebuilding and redrawing, the mixer state of a project. The
+// mixer installs its functions at start-up (app/EngineWiring); until then each slot is a pending
+// stand-in. Main thread unless a slot says otherwise.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -68,8 +68,6 @@ struct MixerServices
     bool (*skinColourFile)(int32_t variant, char* path, int32_t capacity);
     // Clears the text of the hardware control surface (address 417).
     void (*clearHardwareDisplay)();
-    // Counts a diagnostic message (never shown). Any thread.
-    void (*countDiagnostic)(const char* text);
 
     // ---- views and controls (mixer access and automation follow) --------------------------------
     // The kinds of the open mixer views, ending with 0.
