@@ -12,27 +12,15 @@
 
 namespace halmora::mixer
 {
-namespace
-{
-// The main mixer's view kind: the skin of the project's own mixer.
-constexpr int32_t kMainViewKind = 0;
-} // namespace
-
 seams::MixerServices ProvidedMixerServices()
 {
     seams::MixerServices s{};
-    // The volume curves' control value is the fader position of their volume word.
-    s.gainToFaderValue = [](double word) -> double
-    { return VolumeWordToFaderPos(static_cast<float>(word), kMainViewKind); };
-    s.faderValueToGain = [](double position) -> double
-    { return FaderPosToVolumeWord(static_cast<float>(position), kMainViewKind); };
     // A deleted project takes its deferral bracket along; its windows wait for the skinned mixer.
     s.closeProjectMixer = [](ProjektInfo* projekt)
     {
         ForgetMixerProject(projekt);
         HALMORA_PENDING("CloseProjectMixer (the mixer windows)");
     };
-    s.defaultFaderValue = [](double db) -> double { return FaderDbToPos(static_cast<float>(db), kMainViewKind); };
     // The project file's groups, snapshots, master curve names and speaker layout.
     s.readMixerChunk = ReadMixerChunk;
     s.writeMixerChunks = WriteMixerChunks;

@@ -91,11 +91,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("ProgramMixerState");
         return 0;
     },
-    .defaultFaderValue = [](double) -> double
-    {
-        HALMORA_PENDING("GetDefaultFaderValue");
-        return 0.75;
-    },
     .refreshMixerState = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixerState"); },
     .resetViewControls = [](ProjektInfo*) { HALMORA_PENDING("ResetViewControls"); },
     .masterMode = [](ProjektInfo*) -> int32_t
@@ -109,16 +104,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return nullptr;
     },
     .refreshMasterSection = [](ProjektInfo*) { HALMORA_PENDING("RefreshMasterSection"); },
-    .gainToFaderValue = [](double gain) -> double
-    {
-        HALMORA_PENDING("GainToFaderValue");
-        return gain / 65536.0;
-    },
-    .faderValueToGain = [](double fader) -> double
-    {
-        HALMORA_PENDING("FaderValueToGain");
-        return fader * 65536.0;
-    },
     .monitoringLevel = []() -> float
     {
         HALMORA_PENDING("MonitoringSectionLevel");

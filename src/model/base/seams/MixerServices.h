@@ -98,8 +98,6 @@ struct MixerServices
     void* (*controlObject)(ProjektInfo* projekt);
     // The program-wide mixer state.
     int32_t (*programMixerState)();
-    // The fader position of a default level.
-    double (*defaultFaderValue)(double db);
     // The mixer's internal state follows a change.
     void (*refreshMixerState)(ProjektInfo* projekt);
     // Resets the controls of the views.
@@ -110,10 +108,6 @@ struct MixerServices
     int32_t* (*viewSwitchCounter)(ProjektInfo* projekt);
     // Refreshes the mixer's master section.
     void (*refreshMasterSection)(ProjektInfo* projekt);
-    // The fader position of a gain. Stand-in: gain / 65536.
-    double (*gainToFaderValue)(double gain);
-    // The gain of a fader position. Stand-in: fader x 65536.
-    double (*faderValueToGain)(double fader);
     // The monitoring section's level (1 unity) and the factor of the project's solo state (input
     // monitoring matrix).
     float (*monitoringLevel)();
