@@ -4,9 +4,6 @@
 #include "mixer/LinkIds.h"
 #include "mixer/MixerChunks.h"
 #include "mixer/MixerUpdate.h"
-#include "mixer/MixerValueLaws.h"
-#include "mixer/VcaGroups.h"
-#include "model/records/SampleInfo.h"
 
 #include "platform/base/Pending.h"
 
@@ -38,9 +35,6 @@ seams::MixerServices ProvidedMixerServices()
                                          : WriteTrackMixerChunks(projekt, track, id, saveOptions, put, context);
     };
     s.takeMasterSection = TakeMasterSection;
-    // Mute and solo of a VCA master reach its members.
-    s.isTrackInGroupOf = [](SampleInfo* master, SampleInfo* track) -> bool
-    { return master && track && AssignToVca(master->si_Projekt, track, master, -2) != 0; };
     return s;
 }
 } // namespace halmora::mixer

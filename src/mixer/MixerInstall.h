@@ -1,6 +1,7 @@
-// What the mixer model fills of the mixer's service table (model/base/seams/MixerServices.h):
-// the fader law of the volume controls. The slots of the windows,
-// controls and views stay pending until the control kit and the skinned mixer come.
+// What the mixer fills of its service table (model/base/seams/MixerServices.h): the project
+// file's mixer chunks, a track's mixer chunks and the master section of a loaded mixer setup,
+// and the release of a deleted project. The slots of the windows, controls and views stay
+// pending until the control kit and the skinned mixer come.
 // Start-up installs it (app/EngineWiring).
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "routing/MixerAccess.h"
 
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "routing/AuxSends.h"
 #include "routing/CurveAutomationState.h"
 #include "routing/TrackChannels.h"

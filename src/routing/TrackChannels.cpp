@@ -222,9 +222,6 @@ seams::RoutingServices ProvidedServices()
     s.setVisibleCurve = SetVisibleCurve;
     s.syncEffectPluginIds = SyncObjectEffectPluginIds;
     s.resyncEffectCurves = ResyncEffectCurves;
-    // The arranger's master sections switch internal effects as the track sections do.
-    s.effectSectionOn = EffectSectionOn;
-    s.switchEffectSection = SwitchEffectSection;
     return s;
 }
 } // namespace halmora::routing

@@ -9,8 +9,8 @@
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "devices/DeviceOptions.h"
-#include "mixer/MixerValueLaws.h"
-#include "mixer/VcaGroups.h"
+#include "mixer/model/MixerValueLaws.h"
+#include "mixer/model/VcaGroups.h"
 
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"

@@ -91,12 +91,6 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("TrackSectionHasData");
         return false;
     },
-    .effectSectionOn = [](void*) -> bool
-    {
-        HALMORA_PENDING("GetEffectSectionState");
-        return false;
-    },
-    .switchEffectSection = [](void*, bool) { HALMORA_PENDING("SetEffectSectionActive"); },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -106,9 +106,6 @@ struct RoutingServices
     // master section holds data (the section-data test).
     void* (*masterEffect)(ProjektInfo* projekt, int32_t effectId, bool create, int32_t bus);
     bool (*masterSectionHasData)(ProjektInfo* projekt, int32_t code, int32_t bus);
-    // An internal effect section is on (active, not bypassed); switching it.
-    bool (*effectSectionOn)(void* effect);
-    void (*switchEffectSection)(void* effect, bool on);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

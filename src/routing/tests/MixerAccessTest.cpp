@@ -1,7 +1,7 @@
 #include "routing/MixerAccess.h"
 
 #include "HookCapture.h"
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"

@@ -138,11 +138,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     },
     .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
     .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
-    .isTrackInGroupOf = [](SampleInfo*, SampleInfo*) -> bool
-    {
-        HALMORA_PENDING("IsTrackInGroupOf");
-        return false;
-    },
     .setChannelSoloed = [](SampleInfo*, bool) { HALMORA_PENDING("SetMixerChannelSoloed"); },
     .refreshSoloRouting = [](ProjektInfo*) { HALMORA_PENDING("RefreshSoloRouting"); },
     .setMasterControl = [](ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetMixerMasterControl"); },

@@ -137,8 +137,6 @@ struct MixerServices
     // The controls follow the automation at the left edge of the marked range (playback stopped).
     void (*mixerAutomationAtRange)(ProjektInfo* projekt);
     // ---- solo, mute and the master strip as the arranger switches them -------------------------
-    // Whether a track belongs to the group a group-master track leads.
-    bool (*isTrackInGroupOf)(SampleInfo* master, SampleInfo* track);
     // Marks or clears the track's first mixer channel as soloed.
     void (*setChannelSoloed)(SampleInfo* track, bool soloed);
     // The output stage's solo routing after the solo state changed.
