@@ -176,9 +176,11 @@ void FadeInShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o,
     if (!buffer)
         return;
     if (o.ple_Flags & ObjectFlagCosineFadeIn)
-        CosineFadeIn16(buffer + valueOffset, count, channels, length, position, halmora::model::ObjectVolumeWord(o), o.ple_FadeInCurve);
+        CosineFadeIn16(buffer + valueOffset, count, channels, length, position,
+                       halmora::model::ObjectVolumeWord(o), o.ple_FadeInCurve);
     else
-        BendFade16(buffer + valueOffset, count, length, position, true, halmora::model::ObjectVolumeWord(o), o.ple_FadeInCurve);
+        BendFade16(buffer + valueOffset, count, length, position, true, halmora::model::ObjectVolumeWord(o),
+                   o.ple_FadeInCurve);
 }
 
 void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o, int32_t length,
@@ -187,9 +189,11 @@ void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o
     if (!buffer)
         return;
     if (o.ple_Flags & ObjectFlagCosineFadeOut)
-        CosineFadeOut16(buffer + valueOffset, count, channels, length, position, halmora::model::ObjectVolumeWord(o), o.ple_FadeOutCurve);
+        CosineFadeOut16(buffer + valueOffset, count, channels, length, position,
+                        halmora::model::ObjectVolumeWord(o), o.ple_FadeOutCurve);
     else
-        BendFade16(buffer + valueOffset, count, length, position, false, halmora::model::ObjectVolumeWord(o), o.ple_FadeOutCurve);
+        BendFade16(buffer + valueOffset, count, length, position, false, halmora::model::ObjectVolumeWord(o),
+                   o.ple_FadeOutCurve);
 }
 
 void ApplyObjectFades(const PlayListEntry& o, float* buffer, int64_t sourcePosition, int32_t frames,

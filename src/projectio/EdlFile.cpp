@@ -447,8 +447,8 @@ void EdlReadObjectLine(SampleInfo* track, const std::vector<EdlToken>& t, EdlImp
     if (t.size() >= 7 && EdlParseReal(t[6].text, &db))
         halmora::model::SetObjectVolumeWord(
             *object, db < -95.0 ? 0
-                                : halmora::model::VolumeWordOfGain(std::pow(10.0, std::min(db, 100.0) / 20.0), 1,
-                                                                   halmora::model::kObjectVolumeMax));
+                                : halmora::model::VolumeWordOfGain(std::pow(10.0, std::min(db, 100.0) / 20.0),
+                                                                   1, halmora::model::kObjectVolumeMax));
     int64_t v = 0;
     if (t.size() >= 8 && EdlParseInt(t[7].text, 0, 1, &v) && v)
         object->ple_Flags |= kEdlMuteBits;

@@ -185,7 +185,8 @@ void ReadZezObjectFields(PlayListEntry* ple, const std::vector<BYTE>& r)
     const float fadeOut = 1.0f - Get<float>(r, kFadeOutShape, -1.0f);
     ple->ple_FadeOutAnchorRatio = fadeOut < 0.0f ? 1.0f : fadeOut > 1.0f ? 0.0f : fadeOut;
     halmora::model::SetObjectVolumeWord(
-        *ple, halmora::model::VolumeWordOfGain(Get<float>(r, kVolume, 1.0f), 0, halmora::model::kObjectVolumeMax));
+        *ple,
+        halmora::model::VolumeWordOfGain(Get<float>(r, kVolume, 1.0f), 0, halmora::model::kObjectVolumeMax));
     const LONG gain = Get<LONG>(r, kGain, -65535);
     ple->ple_Gain = gain > 0 ? gain : 65535;
     ple->ple_Pan = Get<float>(r, kPan, 0.0f);

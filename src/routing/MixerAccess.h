@@ -3,9 +3,9 @@
 // and plug-in commands, and the automation follow pass that moves the controls along the tracks'
 // curves during playback and records control moves back into the curves.
 //
-// The value laws (mixer/MixerValueLaws.h) and the routes and curve state of routing are called
-// directly. The skinned controls and views lie above and are reached through the mixer's table
-// (model/base/seams/MixerServices.h), the channel engine, curves and commands through their
+// The value laws (mixer/model/MixerValueLaws.h) and the routes and curve state of routing are
+// called directly. The skinned controls and views lie above and are reached through the mixer's
+// table (model/base/seams/MixerServices.h), the channel engine, curves and commands through their
 // owners' tables; their pending stand-ins act as a program without a mixer window.
 //
 // Threads: the user-interface thread, except FollowAutomation (the thread that updates the

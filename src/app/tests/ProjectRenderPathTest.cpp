@@ -303,7 +303,8 @@ protected:
                 t->si_TrackFlags |= kShapeFadeOuts;
             t->si_MixerChannel->mc_CenterReduction = i % 4 == 1 ? 9598 : 0;
         }
-        halmora::model::SetObjectVolumeWord(*static_cast<PlayListEntry*>(GetHead(&tracks[kClipTrack]->si_Objects)), 65535 * 5 / 2);
+        halmora::model::SetObjectVolumeWord(
+            *static_cast<PlayListEntry*>(GetHead(&tracks[kClipTrack]->si_Objects)), 65535 * 5 / 2);
         MixerChannel* master = tracks.back()->si_MixerChannel;
         master->mc_Volume = master->mc_Volume2 = kMasterFader;
     }

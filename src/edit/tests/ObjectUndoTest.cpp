@@ -33,7 +33,8 @@ std::vector<std::vector<ObjectKey>> Keys(ProjektInfo* p)
         {
             const auto* o = static_cast<const PlayListEntry*>(n);
             all.back().emplace_back(o->ple_Number, o->ple_StartZeit, o->ple_EndZeit, o->ple_SourceStart,
-                                    o->ple_SourceEnd, o->ple_Flags, halmora::model::ObjectVolumeWord(*o), o->ple_GroupNumber);
+                                    o->ple_SourceEnd, o->ple_Flags, halmora::model::ObjectVolumeWord(*o),
+                                    o->ple_GroupNumber);
         }
     }
     return all;

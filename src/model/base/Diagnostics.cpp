@@ -31,7 +31,8 @@ std::vector<std::string> DiagnosticMessagesSince(int64_t count)
     std::vector<std::string> texts;
     for (int64_t n = std::max({count, now - kRecentDiagnostics, int64_t{0}}); n < now; ++n)
     {
-        const char* text = g_recent[static_cast<size_t>(n % kRecentDiagnostics)].load(std::memory_order_acquire);
+        const auto& slot = g_recent[static_cast<size_t>(n % kRecentDiagnostics)];
+        const char* text = slot.load(std::memory_order_acquire);
         texts.emplace_back(text ? text : "");
     }
     return texts;

@@ -145,7 +145,8 @@ protected:
             {
                 auto* object = static_cast<PlayListEntry*>(o);
                 objects.emplace_back(object->ple_Number, object->ple_StartZeit, object->ple_EndZeit,
-                                     GetPlayListEntryName(object, 0), halmora::model::ObjectVolumeWord(*object));
+                                     GetPlayListEntryName(object, 0),
+                                     halmora::model::ObjectVolumeWord(*object));
             }
             EXPECT_EQ(track->si_ObjectCount, static_cast<LONG>(objects.size()));
             all.push_back(objects);

@@ -209,8 +209,8 @@ TEST_F(EdlFile, WrittenAndReadBackGivesTheSameProjectInEveryVersion)
                 EXPECT_EQ(oa[i]->ple_SourceStart, ob[i]->ple_SourceStart);
                 EXPECT_EQ(oa[i]->ple_SourceEnd, ob[i]->ple_SourceEnd);
                 EXPECT_EQ(oa[i]->ple_SI, ob[i]->ple_SI);
-                EXPECT_NEAR(20 * std::log10(halmora::model::ObjectVolumeGain(*oa[i])), 20 * std::log10(halmora::model::ObjectVolumeGain(*ob[i])),
-                            0.01);
+                EXPECT_NEAR(20 * std::log10(halmora::model::ObjectVolumeGain(*oa[i])),
+                            20 * std::log10(halmora::model::ObjectVolumeGain(*ob[i])), 0.01);
                 EXPECT_EQ(oa[i]->ple_FadeInLen, ob[i]->ple_FadeInLen);
                 EXPECT_EQ(oa[i]->ple_FadeOutLen, ob[i]->ple_FadeOutLen);
                 EXPECT_EQ(oa[i]->ple_FadeInCurve, ob[i]->ple_FadeInCurve);
