@@ -4,6 +4,7 @@
 #include "arranger/TrackWalk.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/RecordUnit.h"
+#include "mixer/model/VcaGroups.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
@@ -122,7 +123,7 @@ bool SoLeaders(ProjektInfo* p, SampleInfo* t, int32_t index, DWORD bit, bool on,
     if (t->si_TypeFlags & kSoGroupMaster)
     {
         ForEachTrack(p, [&](SampleInfo* m, int32_t) {
-            if (halmora::seams::Mixer().isTrackInGroupOf(t, m))
+            if (halmora::mixer::IsTrackInVcaGroup(t, m))
                 SoWrite(p, m, bit, on, release);
             else if (exclusive)
                 SoWrite(p, m, bit, false, release);
@@ -508,7 +509,7 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
             target = s != t;
         else
             target = s == t || (t && SoPassingFolder(t) && i > index && i < index + t->si_FolderSpan) ||
-                     (t && (t->si_TypeFlags & kSoGroupMaster) && halmora::seams::Mixer().isTrackInGroupOf(t, s));
+                     (t && (t->si_TypeFlags & kSoGroupMaster) && halmora::mixer::IsTrackInVcaGroup(t, s));
         if (!target)
             return;
         if (on)

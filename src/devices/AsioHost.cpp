@@ -6,13 +6,13 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/EngineClient.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/ModelHooks.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Time.h"
 #include "platform/profile/Registry.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -428,7 +428,7 @@ AsioError ASIOCreateBuffers(AsioBufferInfo* infos, int32_t count, int32_t size, 
     }
     catch (...)
     {
-        halmora::seams::Mixer().countDiagnostic("ASIOCreateBuffers");
+        halmora::model::CountDiagnosticMessage("ASIOCreateBuffers");
         clearAll();
         return kAsioNotPresent;
     }

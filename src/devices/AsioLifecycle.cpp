@@ -12,6 +12,7 @@
 #include "devices/EngineClient.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
@@ -25,7 +26,6 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/seams/CommandsServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -270,7 +270,7 @@ int32_t LoadAsioDriver(bool controlPanel, bool reportFailure, bool keepLoaded)
     catch (...)
     {
         LifeCopy(e.errorMessage, sizeof e.errorMessage, "Unknown Error");
-        halmora::seams::Mixer().countDiagnostic("asioProcessing");
+        halmora::model::CountDiagnosticMessage("asioProcessing");
         // The driver may have been started before the throw: it is stopped and unloaded, not
         // left running behind the host's back.
         failure = LoadFailure::Unload;

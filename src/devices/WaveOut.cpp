@@ -12,6 +12,7 @@
 #include "devices/DiskCache.h"
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjectStore.h"
@@ -22,7 +23,7 @@
 #include "platform/kernel/MmTimer.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
-#include "model/base/seams/MixerServices.h"
+#include "model/base/Diagnostics.h"
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
 #include "model/seams/MidiServices.h"
@@ -258,7 +259,7 @@ void InitMultiChannelMMEPlayback()
     }
     catch (...)
     {
-        halmora::seams::Mixer().countDiagnostic("InitMultiChannelMMEPlayback");
+        halmora::model::CountDiagnosticMessage("InitMultiChannelMMEPlayback");
     }
     EngineClient().deviceCounts(WaveDevCount(), WavePairCount());
 }

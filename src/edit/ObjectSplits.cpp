@@ -15,6 +15,7 @@
 #include "model/projects/ProjektLists.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ExtensionBlocks.h"
+#include "model/records/ObjectVolume.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/RecordingServices.h"
@@ -505,7 +506,7 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly)
             }
             if (testOnly)
                 return 1;
-            if (prev->ple_Volume != o->ple_Volume &&
+            if (halmora::model::ObjectVolumeWord(*prev) != halmora::model::ObjectVolumeWord(*o) &&
                 MessageBoxText(GetProgramText(1648, "Objects has different volume settings!\n\nContinue with "
                                                     "unsplit?\n(The second object will loose the volume setting)"),
                                kSplitsBoxYesNo) != IDYES_RESULT)

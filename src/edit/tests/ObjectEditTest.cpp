@@ -6,6 +6,7 @@
 #include "edit/WaveRangeEdits.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/CurveRecords.h"
+#include "model/records/ObjectVolume.h"
 #include "model/tracks/SampleLife.h"
 #include "model/seams/ArrangerServices.h"
 #include "projectio/ProjectLookup.h"
@@ -337,7 +338,7 @@ TEST_F(ObjectEditTest, HealJoinsContinuousPiecesAndAsksOnDifferentVolumes)
 {
     PlayListEntry* a = Add(0, 0, 100, 0, kObjSelected);
     PlayListEntry* b = Add(0, 100, 200, 100, kObjSelected);
-    b->ple_Volume = 30000;
+    halmora::model::SetObjectVolumeWord(*b, 30000);
     b->ple_FadeOutLen = 10;
     EXPECT_EQ(UnsplitObjects(zez_, 1), 1) << "test mode finds the pair";
     EXPECT_EQ(Spans(0).size(), 2u);

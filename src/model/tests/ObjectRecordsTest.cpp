@@ -6,6 +6,7 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/CurveRecords.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RecordNames.h"
@@ -46,7 +47,7 @@ TEST_F(ObjectRecordsTest, NewObjectCarriesItsCreationDefaults)
     EXPECT_EQ(e->ple_Kind, PLE_KIND_OBJECT);
     EXPECT_EQ(e->ple_RefCount, 1);
     EXPECT_EQ(e->ple_Colour, 0xFFFFFFu);
-    EXPECT_EQ(e->ple_Volume, 65535);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*e), 65535);
     EXPECT_EQ(e->ple_Gain, 65535);
     EXPECT_EQ(e->ple_LowerLimit, -30000);
     EXPECT_EQ(e->ple_UpperLimit, 30000);
@@ -171,7 +172,7 @@ TEST_F(ObjectRecordsTest, AssignmentKeepsListPlaceAndSerialAndSharesTheDescripti
     PlayListEntry* dst = NewObject();
     src->ple_SI = source;
     src->ple_StartZeit = 4410;
-    src->ple_Volume = 1234;
+    halmora::model::SetObjectVolumeWord(*src, 1234);
     src->ple_Handles = 0xFFFFFFFF;
     SetPlayListEntryName(src, std::string(40, 's').c_str());
     AllocCountedText(&src->ple_Description, 8);
@@ -188,7 +189,7 @@ TEST_F(ObjectRecordsTest, AssignmentKeepsListPlaceAndSerialAndSharesTheDescripti
     EXPECT_EQ(dst->ple_Number, dstSerial);
     EXPECT_EQ(dst->ple_SI, source);
     EXPECT_EQ(dst->ple_StartZeit, 4410);
-    EXPECT_EQ(dst->ple_Volume, 1234);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*dst), 1234);
     EXPECT_EQ(dst->ple_RefCount, 1);
     // Only bit 23 survives without the keep flags (bit 18: the plug-ins still need a track).
     EXPECT_EQ(dst->ple_Handles & ~PLE_H_NEEDS_TRACK, PLE_H_BIT23);

@@ -2,6 +2,7 @@
 #include "model/tracks/TrackRouteTable.h"
 
 #include "model/base/CountedText.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
@@ -14,6 +15,7 @@
 #include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/MarkerListEntry.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjektInfo.h"
@@ -29,7 +31,6 @@
 #include "model/seams/SurroundServices.h"
 #include "model/seams/TracksServices.h"
 #include "platform/kernel/Time.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <atomic>
 #include <cstring>
@@ -60,7 +61,7 @@ void SetObjectDefaults(PlayListEntry* e)
     std::memset(static_cast<void*>(e), 0, sizeof(PlayListEntry));
     e->ple_RefCount = 1;
     e->ple_Colour = 0xFFFFFF;
-    e->ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(*e, halmora::model::kObjectVolumeUnity);
     e->ple_Gain = 65535;
     e->ple_LowerLimit = -30000;
     e->ple_UpperLimit = 30000;
@@ -346,7 +347,7 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
                 CopyTrackRouteTable(&target->ple_RouteTable, source->ple_RouteTable);
         }
         if (parts & PLE_PART_VOLUME)
-            target->ple_Volume = source->ple_Volume;
+            halmora::model::SetObjectVolumeWord(*target, halmora::model::ObjectVolumeWord(*source));
         if (parts & PLE_PART_GAIN)
             target->ple_Gain = source->ple_Gain;
         if (parts & PLE_PART_PAN)
@@ -536,7 +537,7 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
         if (target->ple_SI == source->ple_SI)
             target->ple_SI = nullptr;
         source->ple_SI = nullptr;
-        halmora::seams::Mixer().countDiagnostic("AssignPlayListEntry invalid OldPLE->ple_SI");
+        halmora::model::CountDiagnosticMessage("AssignPlayListEntry invalid OldPLE->ple_SI");
     }
 
     if (source->ple_SI && (source->ple_SI->si_Flags & SI_INSTRUMENT) && source->ple_InstrumentState)

@@ -4,6 +4,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
+#include "model/records/ObjectVolume.h"
 #include "model/store/FileLayer.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleStoreSeams.h"
@@ -211,6 +212,6 @@ void ScaleObjectLevelsInRange(ProjektInfo* zez, int32_t from, int32_t to, float 
         if (to > object->ple_StartZeit && to < object->ple_EndZeit - object->ple_FadeOutLen)
             halmora::seams::Edit().splitObjectAtPosition(zez, track, object, to);
         if (object->ple_StartZeit + object->ple_FadeInLen >= from && object->ple_EndZeit - object->ple_FadeOutLen <= to)
-            object->ple_Volume = static_cast<LONG>(static_cast<float>(object->ple_Volume) * factor);
+            halmora::model::SetObjectVolumeWord(*object, halmora::model::ScaledObjectVolume(*object, factor));
     }
 }

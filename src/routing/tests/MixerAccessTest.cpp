@@ -1,16 +1,19 @@
-#include "model/neighbours/MixerAccess.h"
+#include "routing/MixerAccess.h"
 
-#include "StoreFixture.h"
-#include "model/base/SettingsTable.h"
-#include "model/program/CurrentProject.h"
+#include "HookCapture.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "model/base/ExecListOps.h"
-#include "model/records/AutomationCurve.h"
+#include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
+#include "model/records/AutomationCurve.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/TracksServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/kernel/Time.h"
+#include "platform/base/ServiceTable.h"
 #include "platform/msg/WindowTable.h"
 
 #include <gtest/gtest.h>
@@ -98,12 +101,12 @@ HWND MixerTestMainFrame() { return reinterpret_cast<HWND>(0x4D46); }
 void MixerTestCopy(ProjektInfo*, SampleInfo*, DWORD parts, int32_t slot) { g_mixer->copied.emplace_back(parts, slot); }
 void MixerTestRedraw(ProjektInfo*, int32_t, int32_t) { ++g_mixer->redraws; }
 
-class MixerAccessTest : public StoreFixture
+// A multitrack project of one track, made by hand.
+class MixerAccessTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        StoreFixture::SetUp();
         g_mixer = &mixer_;
         seams::MixerServices mixer{};
         mixer.mixerViewKinds = MixerTestViews;
@@ -135,10 +138,15 @@ protected:
         keys.asyncKeyState = MixerTestKeyState;
         msg::SetWindowLayerHooks(keys);
 
-        zez_ = MakeProjekt(PI_KIND_ZEZ);
+        zez_ = &projekt_;
+        zez_->pi_Kind = PI_KIND_ZEZ;
         zez_->pi_SampleRate = 48000;
-        track_ = AddTrack(zez_, 10, SI_MEM_RAM | SI_LENGTH_ONLY);
+        InitList(&zez_->pi_Tracks, nullptr);
+        track_ = &trackRecord_;
         track_->si_Projekt = zez_;
+        track_->si_CurrentCurveId = -1;
+        AddTailLocked(&zez_->pi_Tracks, track_, nullptr, -2);
+        zez_->pi_Mode = 1;
         volume_ = Curve(kCurveIdVolume);
         pan_ = Curve(kCurveIdPan);
         SetCurves({&volume_, &pan_});
@@ -152,7 +160,7 @@ protected:
         SetCurves({});
         ResetSettingsTable();
         g_mixer = nullptr;
-        StoreFixture::TearDown();
+        seams::ResetAllTables();
     }
     // The track's curve list (the follow pass walks it) and the fake's value table.
     void SetCurves(std::vector<AutomationCurve*> curves)
@@ -177,8 +185,11 @@ protected:
         control->state.lastTouchMs = timeGetTime() - ago;
     }
 
+    HookCapture hooks_;
     FakeMixer mixer_;
     msg::WindowLayerHooks previousWindowLayer_{};
+    ProjektInfo projekt_{};
+    SampleInfo trackRecord_{};
     ProjektInfo* zez_ = nullptr;
     SampleInfo* track_ = nullptr;
     AutomationCurve volume_{};
@@ -196,7 +207,7 @@ TEST_F(MixerAccessTest, ReadModeMovesTheControlsAlongTheCurves)
     ASSERT_EQ(knob_->sets.size(), 1u);
     EXPECT_EQ(knob_->sets[0].first, 0.5); // exactly the middle
     ASSERT_EQ(fader_->sets.size(), 1u);
-    EXPECT_DOUBLE_EQ(fader_->sets[0].first, 0.5);
+    EXPECT_NEAR(fader_->sets[0].first, 90.0 / 110.0, 1e-4); // unity: 0 dB on the main mixer's fader
     EXPECT_TRUE(mixer_.written.empty());
     EXPECT_EQ(GetLastFollowPosition(), 1000);
 
@@ -244,7 +255,10 @@ TEST_F(MixerAccessTest, ForceModifierWritesTheMovedFaderIntoTheVolumeCurve)
     fader_->state.value = 0.25;
     FollowAutomation(zez_, 5000, false);
     ASSERT_EQ(mixer_.written.size(), 1u);
-    EXPECT_EQ(mixer_.written[0], std::make_tuple(&volume_, int64_t{5000}, 16384));
+    // The fader's position becomes the volume word of the main mixer's law, which reads back as
+    // the same position.
+    EXPECT_EQ(mixer_.written[0], std::make_tuple(&volume_, int64_t{5000}, -32292));
+    EXPECT_NEAR(mixer::VolumeWordToFaderPos(-32292.0f, mixer::kMainMixerView), 0.25, 1e-3);
     EXPECT_TRUE(volume_.ac_Flags & kCurveCapturedNow);
     EXPECT_EQ(volume_.ac_LastWrittenPosition, 5000);
     // The pan knob was not moved by the user: it is read, not written.
