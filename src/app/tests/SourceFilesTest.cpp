@@ -11,10 +11,12 @@
 #include "devices/OverviewBuilder.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Memory.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/WaveHeader.h"
 #include "platform/testing/ToolRunner.h"
@@ -319,6 +321,96 @@ TEST_F(SourceFiles, ALinkedSourceTheUserChangedIsWrittenOnceAndItsNeighbourNever
         CloseAllAsUser();
         ExpectUnchanged(sources[0], written);
         ExpectUnchanged(sources[1], untouched);
+    }
+}
+
+// A broadcast wave of another program, plain and RF64, its description changed by the user: the
+// broadcast chunk before the audio is rewritten where it stands; when the new one does not fit
+// there (a coding history added), the old one becomes "JUNK" and the new one goes behind the
+// audio. The file holds one broadcast chunk, the outside tools read the new description and the
+// same audio, and opening and closing it again changes nothing.
+TEST_F(SourceFiles, ABroadcastChunkBeforeTheAudioIsRewrittenWhereItStands)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "mediainfo"})
+        if (!halmora::testing::ToolExists(tool))
+            GTEST_SKIP() << tool << " missing";
+    const std::string history = "A=PCM,F=48000,W=16,M=stereo,T=edited here\r\n";
+    struct Case
+    {
+        bool rf64;
+        bool longer; // a coding history the file's chunk has no room for
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.rf64 ? "rf64" : "riff") + (c.longer ? "-longer" : "") + ".wav";
+        SCOPED_TRACE(name);
+        const fs::path p = dir_ / name;
+        ASSERT_TRUE(halmora::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1:r=48000",
+                                               "-ac", "2", "-c:a", "pcm_s16le", "-write_bext", "1", "-rf64",
+                                               c.rf64 ? "always" : "never", "-metadata", "description=from another program",
+                                               "-metadata", "originator=another", p.string()}));
+        const std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-i", p.string(), "-f", "s16le", "-"};
+        const auto audio = halmora::testing::RunTool(decode);
+        ASSERT_TRUE(audio && audio->size() == 192000u);
+        const std::string original = Bytes(p);
+        const size_t bextAt = original.find("bext"), dataAt = original.find("data");
+        ASSERT_LT(bextAt, dataAt);
+
+        std::string why;
+        ProjektInfo* wave = OpenWaveFileAsProjekt(p.c_str(), &why);
+        ASSERT_NE(wave, nullptr) << why;
+        auto* track = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks));
+        ASSERT_TRUE(track && track->si_Extension);
+        ASSERT_EQ(c.rf64, (track->si_Flags & SI_PLAIN_HANDLE) != 0);
+        ASSERT_TRUE(track->si_ProcFlags & SIP_BROADCAST) << "the loader read the broadcast chunk";
+        SiExtension* ext = track->si_Extension;
+        EXPECT_STREQ(ext->ext_Broadcast.Description, "from another program");
+        std::snprintf(ext->ext_Broadcast.Description, sizeof ext->ext_Broadcast.Description, "described here");
+        if (c.longer)
+        {
+            MyGlobalFreeMemPtr(ext->ext_CodingHistory, static_cast<int32_t>(ext->ext_CodingHistorySize), 9);
+            ext->ext_CodingHistory = static_cast<char*>(MyGlobalAllocMemPtr(static_cast<int32_t>(history.size() + 1), 9));
+            ASSERT_NE(ext->ext_CodingHistory, nullptr);
+            std::memcpy(ext->ext_CodingHistory, history.c_str(), history.size() + 1);
+            ext->ext_CodingHistorySize = static_cast<DWORD>(history.size() + 1);
+        }
+        ++wave->pi_Changes; // as the broadcast page counts it
+        CloseAllAsUser();
+
+        const FileState written = StateOf(p);
+        EXPECT_EQ(Count(written.bytes, "bext"), 1u) << "one broadcast chunk";
+        // The header keeps its layout (a file of this size is written as RIFF: "ds64" becomes "JUNK").
+        EXPECT_EQ(written.bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(written.bytes.substr(bextAt, 8), (c.longer ? "JUNK" : "bext") + original.substr(bextAt + 4, 4));
+        uint32_t size = 0;
+        std::memcpy(&size, original.data() + bextAt + 4, 4);
+        const size_t behind = bextAt + 8 + size;
+        EXPECT_TRUE(written.bytes.substr(behind, dataAt + 4 - behind) == original.substr(behind, dataAt + 4 - behind));
+        if (c.longer)
+            EXPECT_GT(written.bytes.find("bext"), dataAt) << "the new one behind the audio";
+        else
+            EXPECT_EQ(written.bytes.find("described here"), bextAt + 8);
+        EXPECT_EQ(halmora::testing::RunTool(decode), audio) << "the audio stays";
+        const auto tags = halmora::testing::RunTool({"mediainfo", "--Inform=General;%Description%|%Producer%|%Format_Profile%", p.string()});
+        EXPECT_EQ(tags.value_or("mediainfo failed"), "described here|another|\n");
+        const auto probe = halmora::testing::RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags=comment,encoded_by:stream=duration_ts",
+                                                      "-of", "default=nw=1", p.string()});
+        EXPECT_EQ(probe.value_or("ffprobe failed"), "duration_ts=48000\nTAG:comment=described here\nTAG:encoded_by=another\n");
+        if (c.longer)
+        {
+            const auto text = halmora::testing::RunTool({"mediainfo", "--Inform=General;%Encoded_Library_Settings%", p.string()});
+            EXPECT_NE(text.value_or("").find("T=edited here"), std::string::npos) << text.value_or("mediainfo failed");
+        }
+
+        for (int32_t round = 0; round < 2 && !HasFatalFailure(); ++round)
+        {
+            wave = OpenWaveFileAsProjekt(p.c_str(), &why);
+            ASSERT_NE(wave, nullptr) << why;
+            track = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks));
+            EXPECT_STREQ(track->si_Extension->ext_Broadcast.Description, "described here");
+            CloseAllAsUser();
+            ExpectUnchanged(p, written);
+        }
     }
 }
 
