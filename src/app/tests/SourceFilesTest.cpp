@@ -32,11 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -411,6 +415,67 @@ TEST_F(SourceFiles, ABroadcastChunkBeforeTheAudioIsRewrittenWhereItStands)
             CloseAllAsUser();
             ExpectUnchanged(p, written);
         }
+    }
+}
+
+// The child of the exit test below, in a process of its own: loads the project named in
+// HALMORA_EXIT_TEST_JOB, asks for the overview of every track, waits HALMORA_EXIT_TEST_WAIT_MS
+// and leaves through exit() as the program's main does by returning, with the overview builder
+// working or done but not stopped by anyone (no tear-down runs).
+TEST_F(SourceFiles, DISABLED_ChildLoadsAProjectAndExits)
+{
+    const char* job = std::getenv("HALMORA_EXIT_TEST_JOB");
+    if (!job)
+        GTEST_SKIP() << "run by AProcessThatLoadedAProjectExitsWithZero";
+    ZezLoadResult result{};
+    ProjektInfo* project = LoadZez(job, 0, &result);
+    ASSERT_NE(project, nullptr) << result.failure;
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List); n; n = GetSucc(n))
+        for (ListNode* t = GetHead(&static_cast<ProjektInfo*>(n)->pi_Tracks); t; t = GetSucc(t))
+            RequestOverviewRebuild(static_cast<ProjektInfo*>(n), static_cast<SampleInfo*>(t), 0, 0);
+    if (const char* wait = std::getenv("HALMORA_EXIT_TEST_WAIT_MS"))
+        ::usleep(static_cast<useconds_t>(std::atoi(wait)) * 1000);
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+// A process that loaded a project exits with 0: this test program started again (exec, not a
+// bare fork: the child has all its threads) runs only the child test above, at different
+// moments of the overview builder's work.
+TEST_F(SourceFiles, AProcessThatLoadedAProjectExitsWithZero)
+{
+    const std::vector<fs::path> sources = WriteSources(4, 2.0);
+    ASSERT_EQ(sources.size(), 4u);
+    const std::string job = SaveJob(sources, 2 * kSourceRate);
+    ASSERT_FALSE(job.empty());
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=SourceFiles.DISABLED_ChildLoadsAProjectAndExits",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> env = {"HALMORA_EXIT_TEST_JOB=" + job};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "HALMORA_EXIT_TEST_", 18) != 0)
+            env.emplace_back(*e);
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (std::string& s : strings)
+            p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    env.emplace_back();
+    // At once (the builder at work), while it works, and once it has ended by itself (idle
+    // for a second).
+    for (const int32_t waitMs : {0, 30, 2500})
+    {
+        SCOPED_TRACE("exit after " + std::to_string(waitMs) + " ms");
+        env.back() = "HALMORA_EXIT_TEST_WAIT_MS=" + std::to_string(waitMs);
+        std::vector<char*> argv = pointers(args), envp = pointers(env);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status))
+            EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 
