@@ -435,6 +435,10 @@ TEST_F(SourceFiles, DISABLED_ChildLoadsAProjectAndExits)
             RequestOverviewRebuild(static_cast<ProjektInfo*>(n), static_cast<SampleInfo*>(t), 0, 0);
     if (const char* wait = std::getenv("HALMORA_EXIT_TEST_WAIT_MS"))
         ::usleep(static_cast<useconds_t>(std::atoi(wait)) * 1000);
+    // The tear-down does not run: the child's own folder (its settings) goes here. The sources
+    // the builder may still read are the parent's.
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
     std::fflush(nullptr);
     std::exit(0);
 }
