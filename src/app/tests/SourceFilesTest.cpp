@@ -11,10 +11,12 @@
 #include "devices/OverviewBuilder.h"
 #include "formats/RiffMetadata.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/Memory.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/records/SiExtension.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/WaveHeader.h"
 #include "platform/testing/ToolRunner.h"
@@ -30,11 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -319,6 +325,161 @@ TEST_F(SourceFiles, ALinkedSourceTheUserChangedIsWrittenOnceAndItsNeighbourNever
         CloseAllAsUser();
         ExpectUnchanged(sources[0], written);
         ExpectUnchanged(sources[1], untouched);
+    }
+}
+
+// A broadcast wave of another program, plain and RF64, its description changed by the user: the
+// broadcast chunk before the audio is rewritten where it stands; when the new one does not fit
+// there (a coding history added), the old one becomes "JUNK" and the new one goes behind the
+// audio. The file holds one broadcast chunk, the outside tools read the new description and the
+// same audio, and opening and closing it again changes nothing.
+TEST_F(SourceFiles, ABroadcastChunkBeforeTheAudioIsRewrittenWhereItStands)
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "mediainfo"})
+        if (!halmora::testing::ToolExists(tool))
+            GTEST_SKIP() << tool << " missing";
+    const std::string history = "A=PCM,F=48000,W=16,M=stereo,T=edited here\r\n";
+    struct Case
+    {
+        bool rf64;
+        bool longer; // a coding history the file's chunk has no room for
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.rf64 ? "rf64" : "riff") + (c.longer ? "-longer" : "") + ".wav";
+        SCOPED_TRACE(name);
+        const fs::path p = dir_ / name;
+        ASSERT_TRUE(halmora::testing::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1:r=48000",
+                                               "-ac", "2", "-c:a", "pcm_s16le", "-write_bext", "1", "-rf64",
+                                               c.rf64 ? "always" : "never", "-metadata", "description=from another program",
+                                               "-metadata", "originator=another", p.string()}));
+        const std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-i", p.string(), "-f", "s16le", "-"};
+        const auto audio = halmora::testing::RunTool(decode);
+        ASSERT_TRUE(audio && audio->size() == 192000u);
+        const std::string original = Bytes(p);
+        const size_t bextAt = original.find("bext"), dataAt = original.find("data");
+        ASSERT_LT(bextAt, dataAt);
+
+        std::string why;
+        ProjektInfo* wave = OpenWaveFileAsProjekt(p.c_str(), &why);
+        ASSERT_NE(wave, nullptr) << why;
+        auto* track = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks));
+        ASSERT_TRUE(track && track->si_Extension);
+        ASSERT_EQ(c.rf64, (track->si_Flags & SI_PLAIN_HANDLE) != 0);
+        ASSERT_TRUE(track->si_ProcFlags & SIP_BROADCAST) << "the loader read the broadcast chunk";
+        SiExtension* ext = track->si_Extension;
+        EXPECT_STREQ(ext->ext_Broadcast.Description, "from another program");
+        std::snprintf(ext->ext_Broadcast.Description, sizeof ext->ext_Broadcast.Description, "described here");
+        if (c.longer)
+        {
+            MyGlobalFreeMemPtr(ext->ext_CodingHistory, static_cast<int32_t>(ext->ext_CodingHistorySize), 9);
+            ext->ext_CodingHistory = static_cast<char*>(MyGlobalAllocMemPtr(static_cast<int32_t>(history.size() + 1), 9));
+            ASSERT_NE(ext->ext_CodingHistory, nullptr);
+            std::memcpy(ext->ext_CodingHistory, history.c_str(), history.size() + 1);
+            ext->ext_CodingHistorySize = static_cast<DWORD>(history.size() + 1);
+        }
+        ++wave->pi_Changes; // as the broadcast page counts it
+        CloseAllAsUser();
+
+        const FileState written = StateOf(p);
+        EXPECT_EQ(Count(written.bytes, "bext"), 1u) << "one broadcast chunk";
+        // The header keeps its layout (a file of this size is written as RIFF: "ds64" becomes "JUNK").
+        EXPECT_EQ(written.bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(written.bytes.substr(bextAt, 8), (c.longer ? "JUNK" : "bext") + original.substr(bextAt + 4, 4));
+        uint32_t size = 0;
+        std::memcpy(&size, original.data() + bextAt + 4, 4);
+        const size_t behind = bextAt + 8 + size;
+        EXPECT_TRUE(written.bytes.substr(behind, dataAt + 4 - behind) == original.substr(behind, dataAt + 4 - behind));
+        if (c.longer)
+            EXPECT_GT(written.bytes.find("bext"), dataAt) << "the new one behind the audio";
+        else
+            EXPECT_EQ(written.bytes.find("described here"), bextAt + 8);
+        EXPECT_EQ(halmora::testing::RunTool(decode), audio) << "the audio stays";
+        const auto tags = halmora::testing::RunTool({"mediainfo", "--Inform=General;%Description%|%Producer%|%Format_Profile%", p.string()});
+        EXPECT_EQ(tags.value_or("mediainfo failed"), "described here|another|\n");
+        const auto probe = halmora::testing::RunTool({"ffprobe", "-v", "error", "-show_entries", "format_tags=comment,encoded_by:stream=duration_ts",
+                                                      "-of", "default=nw=1", p.string()});
+        EXPECT_EQ(probe.value_or("ffprobe failed"), "duration_ts=48000\nTAG:comment=described here\nTAG:encoded_by=another\n");
+        if (c.longer)
+        {
+            const auto text = halmora::testing::RunTool({"mediainfo", "--Inform=General;%Encoded_Library_Settings%", p.string()});
+            EXPECT_NE(text.value_or("").find("T=edited here"), std::string::npos) << text.value_or("mediainfo failed");
+        }
+
+        for (int32_t round = 0; round < 2 && !HasFatalFailure(); ++round)
+        {
+            wave = OpenWaveFileAsProjekt(p.c_str(), &why);
+            ASSERT_NE(wave, nullptr) << why;
+            track = static_cast<SampleInfo*>(GetHead(&wave->pi_Tracks));
+            EXPECT_STREQ(track->si_Extension->ext_Broadcast.Description, "described here");
+            CloseAllAsUser();
+            ExpectUnchanged(p, written);
+        }
+    }
+}
+
+// The child of the exit test below, in a process of its own: loads the project named in
+// HALMORA_EXIT_TEST_JOB, asks for the overview of every track, waits HALMORA_EXIT_TEST_WAIT_MS
+// and leaves through exit() as the program's main does by returning, with the overview builder
+// working or done but not stopped by anyone (no tear-down runs).
+TEST_F(SourceFiles, DISABLED_ChildLoadsAProjectAndExits)
+{
+    const char* job = std::getenv("HALMORA_EXIT_TEST_JOB");
+    if (!job)
+        GTEST_SKIP() << "run by AProcessThatLoadedAProjectExitsWithZero";
+    ZezLoadResult result{};
+    ProjektInfo* project = LoadZez(job, 0, &result);
+    ASSERT_NE(project, nullptr) << result.failure;
+    for (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List); n; n = GetSucc(n))
+        for (ListNode* t = GetHead(&static_cast<ProjektInfo*>(n)->pi_Tracks); t; t = GetSucc(t))
+            RequestOverviewRebuild(static_cast<ProjektInfo*>(n), static_cast<SampleInfo*>(t), 0, 0);
+    if (const char* wait = std::getenv("HALMORA_EXIT_TEST_WAIT_MS"))
+        ::usleep(static_cast<useconds_t>(std::atoi(wait)) * 1000);
+    // The tear-down does not run: the child's own folder (its settings) goes here. The sources
+    // the builder may still read are the parent's.
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+// A process that loaded a project exits with 0: this test program started again (exec, not a
+// bare fork: the child has all its threads) runs only the child test above, at different
+// moments of the overview builder's work.
+TEST_F(SourceFiles, AProcessThatLoadedAProjectExitsWithZero)
+{
+    const std::vector<fs::path> sources = WriteSources(4, 2.0);
+    ASSERT_EQ(sources.size(), 4u);
+    const std::string job = SaveJob(sources, 2 * kSourceRate);
+    ASSERT_FALSE(job.empty());
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=SourceFiles.DISABLED_ChildLoadsAProjectAndExits",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> env = {"HALMORA_EXIT_TEST_JOB=" + job};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "HALMORA_EXIT_TEST_", 18) != 0)
+            env.emplace_back(*e);
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (std::string& s : strings)
+            p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    env.emplace_back();
+    // At once (the builder at work), while it works, and once it has ended by itself (idle
+    // for a second).
+    for (const int32_t waitMs : {0, 30, 2500})
+    {
+        SCOPED_TRACE("exit after " + std::to_string(waitMs) + " ms");
+        env.back() = "HALMORA_EXIT_TEST_WAIT_MS=" + std::to_string(waitMs);
+        std::vector<char*> argv = pointers(args), envp = pointers(env);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status))
+            EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "model/seams/DocumentServices.h"
 #include "model/seams/EditServices.h"
 #include "model/store/FileNames.h"
+#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/ProgramText.h"
@@ -27,6 +28,7 @@
 #include "model/projects/ClipProjects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -102,14 +104,20 @@ void CloseFree(ProjektInfo* pi, int32_t byUser)
         DeleteProjekt(pi);
         return;
     }
-    if (!(pi->pi_DrawLock & PI_DL_UNDO_STEP))
+    // The overview builder works in listed projects on its own thread and changes marks of this
+    // word: it leaves the project before the save writes its pages and header and never enters
+    // it again (the project is deleted below), and the marks are changed atomically.
+    std::atomic_ref<DWORD> drawLock(pi->pi_DrawLock);
+    drawLock.fetch_or(PI_DL_DELETING);
+    halmora::seams::Devices().waitForProjectDrawing(pi);
+    if (!(drawLock.load() & PI_DL_UNDO_STEP))
     {
         if (byUser)
-            pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
+            drawLock.fetch_or(PI_DL_CLOSED_BY_USER);
         halmora::seams::Projectio().saveProjekt(pi, 1);
     }
     std::string announce;
-    if (pi->pi_DrawLock & PI_DL_ANNOUNCED)
+    if (drawLock.load() & PI_DL_ANNOUNCED)
     {
         auto* first = static_cast<SampleInfo*>(GetHead(&pi->pi_Tracks));
         if (first && first->si_Extension)
@@ -164,20 +172,20 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
         return 0;
     const bool hadDocument = pi->pi_Doc != nullptr;
     void* docked = hadDocument ? halmora::seams::Docking().dockedWindowOf(pi) : nullptr;
-    pi->pi_PathFlags |= PI_P_CLOSING;
+    std::atomic_ref<DWORD>(pi->pi_PathFlags).fetch_or(PI_P_CLOSING); // the overview builder reads this word
 
     bool cancelled = false;
     if (hadDocument)
     {
         if (CloseIsHardDiskWave(pi) && byUser)
-            pi->pi_DrawLock |= PI_DL_CLOSED_BY_USER;
+            std::atomic_ref<DWORD>(pi->pi_DrawLock).fetch_or(PI_DL_CLOSED_BY_USER);
         cancelled = !halmora::seams::Document().closeDocument(pi);
     }
     else
         NotifyProjectChanged(pi, nullptr, kNotifyProjectClosing, 0);
 
     if (IsWaveProjektInUse(pi) || cancelled)
-        pi->pi_PathFlags &= ~PI_P_CLOSING;
+        std::atomic_ref<DWORD>(pi->pi_PathFlags).fetch_and(~PI_P_CLOSING);
     else
     {
         std::string folder;

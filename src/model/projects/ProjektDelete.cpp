@@ -167,7 +167,7 @@ void DeleteCloseUnusedWaveProjekts()
         if (IsWaveProjektInUse(p) || (p->pi_DrawLock & PI_DL_KEEP_OPEN) || (p->pi_Doc && halmora::seams::Docking().dockedWindowOf(p)) ||
             halmora::seams::App().docViewWindowFor(p))
             continue;
-        p->pi_DrawLock |= PI_DL_DELETING;
+        std::atomic_ref<DWORD>(p->pi_DrawLock).fetch_or(PI_DL_DELETING); // read by the overview builder
         CloseProjekt(p, 1);
         // The next one may have gone with it: compare the pointer before reading through it.
         if (!IsProjekt(static_cast<ProjektInfo*>(node)))
@@ -253,7 +253,7 @@ void DeleteProjekt(ProjektInfo* pi)
     halmora::seams::Surround().releaseSurroundObject(pi);
 
     // From here on the engine never gets the project back.
-    pi->pi_DrawLock |= PI_DL_DELETING;
+    std::atomic_ref<DWORD>(pi->pi_DrawLock).fetch_or(PI_DL_DELETING);
     CountedUseGuard claim(&pi->pi_Access, 999999, 17);
     if (halmora::seams::App().appStateFlag(1))
     {
@@ -419,6 +419,7 @@ void TrimSamplePages()
 {
     if (!g_ProjectStore || g_ProjectStore->sb_Projekts.cl_Count > 0 || g_ProjectStore->sb_PLProjekts.cl_Count > 0)
         return;
+    LockPageAccess lock(true); // the pool is shared with the threads that page
     CountedList& pool = g_ProjectStore->sb_Pages;
     ListNode* node = pool.cl_List.lh_Head;
     while (pool.cl_Count > kPagesKept && node && node->ln_Succ)

@@ -280,11 +280,15 @@ int32_t WriteAllPagesForSI(ProjektInfo* pi, SampleInfo* si, int32_t finish)
     if (si->si_Flags & SI_MEM_RAM)
         return 1;
     bool failed = false;
-    PageFind([&](PageEntry* p) {
-        if (p->pe_Owner == si && p->pe_Users == 0 && PageIsModified(p) && !WritePageChain(p))
-            failed = true;
-        return failed;
-    });
+    {
+        // The pool is shared with the threads that page (readers, the overview builder).
+        LockPageAccess lock(true);
+        PageFind([&](PageEntry* p) {
+            if (p->pe_Owner == si && p->pe_Users == 0 && PageIsModified(p) && !WritePageChain(p))
+                failed = true;
+            return failed;
+        });
+    }
     if (failed)
         return 0;
     if (finish)
@@ -320,6 +324,7 @@ int32_t FreeAllPagesForSI(SampleInfo* si)
         return 0;
     }
     bool stopped = false;
+    LockPageAccess lock(true); // the pool is shared with the threads that page
     PageFind([&](PageEntry* p) {
         if (p->pe_Owner != si)
             return false;
@@ -365,6 +370,7 @@ int32_t ReReadAllPagesForSI(SampleInfo* si, int64_t newLength)
         return 1;
     si->si_Length = newLength;
     bool failed = false;
+    LockPageAccess lock(true); // the pool is shared with the threads that page
     PageFind([&](PageEntry* p) {
         if (p->pe_Owner != si)
             return false;

@@ -98,7 +98,11 @@ VPointer* CreateVPointer(SampleInfo* si, int64_t position, DWORD access, LONG fo
         discard();
         return nullptr;
     }
-    block->be_Flags &= ~BE_READ_FAILED;
+    {
+        // The block's flags are also changed by page writes on other threads, under this lock.
+        LockPageAccess lock(true);
+        block->be_Flags &= ~BE_READ_FAILED;
+    }
     vp->vp_Block = block;
     vp->vp_Sample = si;
     vp->vp_Access = access;

@@ -104,12 +104,19 @@ bool WaveRenderChunks(SampleInfo* si, ProjektInfo* pi, bool plain, std::string* 
     if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "hwc", 0, path))
         return false;
     bool ok = false;
+    // The plain writers look at the file's form before they write (the broadcast chunk, the
+    // INFO list and the markers' labels only go into a RIFF form): the scratch file starts
+    // with an empty one, left out of the rendered bytes.
+    static const char form[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    size_t skip = 0;
     if (plain)
     {
         HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (h != INVALID_HANDLE_VALUE)
         {
-            ok = halmora::seams::Formats().writeHeaderChunks(si, pi, nullptr, h) != 0;
+            skip = sizeof form;
+            ok = WriteAt64(h, 0, form, sizeof form)
+                 && halmora::seams::Formats().writeHeaderChunks(si, pi, nullptr, h) != 0;
             ok = CloseHandle(h) && ok;
         }
     }
@@ -122,7 +129,9 @@ bool WaveRenderChunks(SampleInfo* si, ProjektInfo* pi, bool plain, std::string* 
     {
         std::ifstream in(path, std::ios::binary);
         out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        ok = !in.bad();
+        ok = !in.bad() && out->size() >= skip;
+        if (ok)
+            out->erase(0, skip);
     }
     DeleteFileA(path);
     if (ok && ext->ext_KeptChunks && ext->ext_KeptChunksSize)
@@ -145,6 +154,103 @@ bool WaveSameAt(HANDLE h, int64_t pos, const void* data, DWORD n)
 {
     std::string have(n, '\0');
     return ReadAt64(h, pos, have.data(), n) && std::memcmp(have.data(), data, n) == 0;
+}
+
+// The chunk records must describe a header this layer can rewrite in place.
+bool WaveRecordsSane(const SiExtension* ext)
+{
+    const ChunkRecord& riff = ext->ext_Riff;
+    const ChunkRecord& fmt = ext->ext_Format;
+    const ChunkRecord& data = ext->ext_Data;
+    return riff.ckid == FOURCC_RIFF && riff.dwDataOffset == 8 && fmt.ckid == kWaveIdFmt && fmt.dwDataOffset >= 20
+           && fmt.cksize >= 16 && data.ckid == kWaveIdData && data.dwDataOffset >= fmt.dwDataOffset + 16 + 8
+           && (ext->ext_DataOffset <= 0 || static_cast<DWORD>(ext->ext_DataOffset) == data.dwDataOffset);
+}
+
+// Positional access through the multimedia handle or the plain handle; the caller holds the
+// page lock, so no page read or write moves the position in between.
+bool WaveMmioRead(HMMIO h, int64_t pos, void* data, LONG n)
+{
+    return mmioSeek(h, static_cast<LONG>(pos), SEEK_SET) == pos && mmioRead(h, static_cast<HPSTR>(data), n) == n;
+}
+bool WaveMmioWrite(HMMIO h, int64_t pos, const void* data, LONG n)
+{
+    return mmioSeek(h, static_cast<LONG>(pos), SEEK_SET) == pos
+           && mmioWrite(h, static_cast<const char*>(data), n) == n;
+}
+bool WaveMmioSame(HMMIO h, int64_t pos, const void* data, LONG n)
+{
+    std::string have(static_cast<size_t>(n), '\0');
+    return WaveMmioRead(h, pos, have.data(), n) && std::memcmp(have.data(), data, static_cast<size_t>(n)) == 0;
+}
+
+struct WaveMmioAt
+{
+    HMMIO h;
+    bool Read(int64_t pos, void* data, DWORD n) const { return WaveMmioRead(h, pos, data, static_cast<LONG>(n)); }
+    bool Write(int64_t pos, const void* data, DWORD n) const { return WaveMmioWrite(h, pos, data, static_cast<LONG>(n)); }
+    bool Same(int64_t pos, const void* data, DWORD n) const { return WaveMmioSame(h, pos, data, static_cast<LONG>(n)); }
+};
+struct WavePlainAt
+{
+    HANDLE h;
+    bool Read(int64_t pos, void* data, DWORD n) const { return ReadAt64(h, pos, data, n); }
+    bool Write(int64_t pos, const void* data, DWORD n) const { return WaveWriteAt(h, pos, data, n); }
+    bool Same(int64_t pos, const void* data, DWORD n) const { return WaveSameAt(h, pos, data, n); }
+};
+
+// A broadcast chunk the file holds before its audio is rewritten where it stands: a second copy
+// behind the audio would go unseen by every reader that takes the first. The rendered copy then
+// leaves the chunks behind the audio. When the new one does not fit there, the old one is renamed
+// "JUNK" and the new one goes behind the audio, but only when the chunks are written there
+// (`behind`): otherwise the file keeps its old one rather than none.
+template <typename At>
+bool WaveSettleLeadingBext(const At& file, int64_t dataOffset, bool behind, std::string* chunks)
+{
+    constexpr DWORD kBext = mmioFOURCC('b', 'e', 'x', 't');
+    size_t found = std::string::npos;
+    DWORD rendered = 0;
+    for (size_t at = 0; at + 8 <= chunks->size();)
+    {
+        DWORD id = 0, size = 0;
+        std::memcpy(&id, chunks->data() + at, 4);
+        std::memcpy(&size, chunks->data() + at + 4, 4);
+        const uint64_t whole = 8ull + size + (size & 1);
+        if (at + whole > chunks->size())
+            break;
+        if (id == kBext)
+        {
+            found = at;
+            rendered = size;
+            break;
+        }
+        at += static_cast<size_t>(whole);
+    }
+    if (found == std::string::npos)
+        return true;
+    for (int64_t pos = 12; pos + 8 <= dataOffset - 8;)
+    {
+        DWORD id = 0, size = 0;
+        if (!file.Read(pos, &id, 4) || !file.Read(pos + 4, &size, 4))
+            return false;
+        const int64_t whole = 8 + static_cast<int64_t>(size) + (size & 1);
+        if (id == kBext && pos + whole <= dataOffset - 8)
+        {
+            if (size < rendered)
+            {
+                static const char junk[4] = {'J', 'U', 'N', 'K'};
+                return !behind || file.Same(pos, junk, 4) || file.Write(pos, junk, 4);
+            }
+            std::string body(size, '\0');
+            std::memcpy(body.data(), chunks->data() + found + 8, rendered);
+            if (!file.Same(pos + 8, body.data(), size) && !file.Write(pos + 8, body.data(), size))
+                return false;
+            chunks->erase(found, 8 + static_cast<size_t>(rendered) + (rendered & 1));
+            return true;
+        }
+        pos += whole;
+    }
+    return true;
 }
 
 // `asFound`: the sample was opened in place and keeps the length it was found with: the file's
@@ -193,6 +299,8 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize, bool as
     const bool writeChunks = chunksWanted && (!inPlace || end >= dataOffset + std::min(declared, fileSize - dataOffset));
     if (chunksWanted && !writeChunks)
         WaveLog(ext, "chunks behind the audio would overwrite audio data; left out");
+    if (chunksWanted && !WaveSettleLeadingBext(WavePlainAt{h}, dataOffset, writeChunks, &chunks))
+        return 0;
     const BYTE pad = 0;
     const bool sameFormat = WaveSameAt(h, fmtPos, &format, 16);
     const bool samePad = !(dataSize & 1) || WaveSameAt(h, end - 1, &pad, 1);
@@ -221,86 +329,6 @@ int32_t WaveSavePlain(SampleInfo* si, ProjektInfo* pi, int64_t dataSize, bool as
     return UpdateRf64Header(h, frames, dataSize, newFileSize) ? 1 : 0;
 }
 
-// The chunk records must describe a header this layer can rewrite in place.
-bool WaveRecordsSane(const SiExtension* ext)
-{
-    const ChunkRecord& riff = ext->ext_Riff;
-    const ChunkRecord& fmt = ext->ext_Format;
-    const ChunkRecord& data = ext->ext_Data;
-    return riff.ckid == FOURCC_RIFF && riff.dwDataOffset == 8 && fmt.ckid == kWaveIdFmt && fmt.dwDataOffset >= 20
-           && fmt.cksize >= 16 && data.ckid == kWaveIdData && data.dwDataOffset >= fmt.dwDataOffset + 16 + 8
-           && (ext->ext_DataOffset <= 0 || static_cast<DWORD>(ext->ext_DataOffset) == data.dwDataOffset);
-}
-
-// Positional access through the multimedia handle; the caller holds the page lock, so no page
-// read or write moves the position in between.
-bool WaveMmioRead(HMMIO h, int64_t pos, void* data, LONG n)
-{
-    return mmioSeek(h, static_cast<LONG>(pos), SEEK_SET) == pos && mmioRead(h, static_cast<HPSTR>(data), n) == n;
-}
-bool WaveMmioWrite(HMMIO h, int64_t pos, const void* data, LONG n)
-{
-    return mmioSeek(h, static_cast<LONG>(pos), SEEK_SET) == pos
-           && mmioWrite(h, static_cast<const char*>(data), n) == n;
-}
-bool WaveMmioSame(HMMIO h, int64_t pos, const void* data, LONG n)
-{
-    std::string have(static_cast<size_t>(n), '\0');
-    return WaveMmioRead(h, pos, have.data(), n) && std::memcmp(have.data(), data, static_cast<size_t>(n)) == 0;
-}
-
-// A broadcast chunk the file holds before its audio is rewritten where it stands (or, when the
-// new one does not fit there, renamed "JUNK"): a second copy behind the audio would go unseen by
-// every reader that takes the first. The rendered copy then leaves the chunks behind the audio.
-bool WaveSettleLeadingBext(HMMIO h, int64_t dataOffset, std::string* chunks)
-{
-    constexpr DWORD kBext = mmioFOURCC('b', 'e', 'x', 't');
-    size_t found = std::string::npos;
-    DWORD rendered = 0;
-    for (size_t at = 0; at + 8 <= chunks->size();)
-    {
-        DWORD id = 0, size = 0;
-        std::memcpy(&id, chunks->data() + at, 4);
-        std::memcpy(&size, chunks->data() + at + 4, 4);
-        const uint64_t whole = 8ull + size + (size & 1);
-        if (at + whole > chunks->size())
-            break;
-        if (id == kBext)
-        {
-            found = at;
-            rendered = size;
-            break;
-        }
-        at += static_cast<size_t>(whole);
-    }
-    if (found == std::string::npos)
-        return true;
-    for (int64_t pos = 12; pos + 8 <= dataOffset - 8;)
-    {
-        DWORD id = 0, size = 0;
-        if (!WaveMmioRead(h, pos, &id, 4) || !WaveMmioRead(h, pos + 4, &size, 4))
-            return false;
-        const int64_t whole = 8 + static_cast<int64_t>(size) + (size & 1);
-        if (id == kBext && pos + whole <= dataOffset - 8)
-        {
-            if (size < rendered)
-            {
-                static const char junk[4] = {'J', 'U', 'N', 'K'};
-                return WaveMmioSame(h, pos, junk, 4) || WaveMmioWrite(h, pos, junk, 4);
-            }
-            std::string body(size, '\0');
-            std::memcpy(body.data(), chunks->data() + found + 8, rendered);
-            if (!WaveMmioSame(h, pos + 8, body.data(), static_cast<LONG>(size))
-                && !WaveMmioWrite(h, pos + 8, body.data(), static_cast<LONG>(size)))
-                return false;
-            chunks->erase(found, 8 + static_cast<size_t>(rendered) + (rendered & 1));
-            return true;
-        }
-        pos += whole;
-    }
-    return true;
-}
-
 // Brings the sizes, the format block and (when wanted) the chunks behind the audio up to date,
 // writing only what differs from the file: an unchanged file is not written at all, and no
 // write lands inside the audio the file holds.
@@ -324,19 +352,20 @@ int32_t WaveSaveMmio(SampleInfo* si, ProjektInfo* pi, int64_t dataSize, bool asF
     DWORD declared = 0, riffSize = 0;
     if (fileSize < dataOffset || !WaveMmioRead(h, dataOffset - 4, &declared, 4) || !WaveMmioRead(h, 4, &riffSize, 4))
         return 0;
-    if (chunksWanted && !WaveSettleLeadingBext(h, dataOffset, &chunks))
-        return 0;
     const int64_t size = asFound ? static_cast<int64_t>(declared) : dataSize;
     int64_t end = dataOffset + size + (size & 1);
     if (asFound && end > fileSize)
         return 1; // a truncated file the program has not changed: nothing to say about it
     // Chunks go behind the audio only: of a file opened in place whose length was never set by
     // the program (a resize makes it the program's), never inside what the file holds as data.
+    // (Settling a leading broadcast chunk only shortens them: the limit holds after it.)
     const int64_t held = dataOffset + std::min<int64_t>(declared, fileSize - dataOffset);
     const bool writeChunks = chunksWanted && (ext->ext_OpenedDataSize <= 0 || end >= held)
                              && end + static_cast<int64_t>(chunks.size()) < kWaveKeptLimit;
     if (chunksWanted && !writeChunks)
         WaveLog(ext, "chunks behind the audio would overwrite audio data; left out");
+    if (chunksWanted && !WaveSettleLeadingBext(WaveMmioAt{h}, dataOffset, writeChunks, &chunks))
+        return 0;
     // Without chunks to write, a RIFF size that covers what lies behind the audio (chunks of
     // the file as loaded) stands.
     int64_t fileEnd = end;
