@@ -5,7 +5,7 @@
 #include "arranger/CurveIds.h"
 #include "arranger/ObjectDrag.h"
 #include "arranger/Ripple.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/CurveRecords.h"

@@ -1,6 +1,6 @@
 #include "arranger/MasterSections.h"
 
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "model/base/EngineLocks.h"
 #include "model/program/Notifications.h"

@@ -10,8 +10,8 @@
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RubberListEntry.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/tracks/ObjectRecords.h"
+#include "arranger/model/Crossfades.h"
 
 #include <cstring>
 #include <type_traits>
@@ -255,6 +255,6 @@ void RestoreTrackObjectsFromSnapshot(ProjektInfo* projekt, SampleInfo* stepTrack
         inserted = true;
     }
     if (inserted)
-        seams::Arranger().updateTrackCrossfades(projekt, track);
+        ::UpdateTrackCrossfades(projekt, track);
 }
 } // namespace halmora::edit

@@ -537,6 +537,22 @@ TEST_F(ObjectEditTest, OverlapFadeIsLimitedByTheSourceMaterial)
     EXPECT_EQ(out->ple_FadeOutLen, 200);
 }
 
+// An overlap fade-in reaches back into the material before the object; a set hotspot stays on
+// its audio, so it moves into the object by exactly the head gained.
+TEST_F(ObjectEditTest, OverlapFadeInKeepsTheHotspotOnItsAudio)
+{
+    zez_->pi_EditFade = 1;
+    FadePresetTable()[0].fadeInMs = 10; // 480 samples, an overlap row (curve values 0)
+    ASSERT_EQ(IsOverlapPreset(0), 1);
+    PlayListEntry* in = Add(0, 10000, 20000, 5000);
+    in->ple_SnapOffset = 100;
+    FadeInObject(zez_, in, 480, 0);
+    EXPECT_EQ(in->ple_StartZeit, 9760);
+    EXPECT_EQ(in->ple_SourceStart, 4760);
+    EXPECT_EQ(in->ple_FadeInLen, 480);
+    EXPECT_EQ(in->ple_SnapOffset, 340);
+}
+
 TEST_F(ObjectEditTest, SplitWithAutomaticBorderFades)
 {
     zez_->pi_EditFade = 1;

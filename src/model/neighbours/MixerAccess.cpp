@@ -22,6 +22,7 @@
 #include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
+#include "platform/msg/WinMessages.h"
 
 #include <atomic>
 #include <cmath>
