@@ -3,7 +3,7 @@
 // through the move family's limit and apply passes (limit, edit, moved lists, merge). The
 // argument is the number of selected objects, to show the cost grow with the number moved; one
 // selected object shows what the walk over the whole project costs alone.
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/GridSteps.h"
 #include "arranger/MoveCommands.h"
 #include "arranger/model/ObjectGeometry.h"

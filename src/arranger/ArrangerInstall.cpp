@@ -24,14 +24,15 @@ seams::ArrangerServices ProvidedArrangerServices()
 {
     seams::ArrangerServices s{};
     // The tempo-following objects of the model change their ends through the object model.
-    s.changeObjectEnd = [](ProjektInfo* projekt, PlayListEntry* object, int64_t end) { SetObjectEnd(object, end, projekt); };
+    s.changeObjectEnd = [](ProjektInfo* projekt, PlayListEntry* object, int64_t end) {
+        SetObjectEnd(object, end, projekt);
+    };
     s.projectLoaded = InProjectLoaded;
     // Snapping and ripple for the object edits of the edit library.
     s.isSnapActive = [](ProjektInfo* projekt) { return IsGridSnapActive(projekt) != 0 || IsFrameSnapActive(projekt) != 0; };
     s.snapPosition = [](ProjektInfo* projekt, int64_t position, int32_t direction) {
         return SnapPosition(projekt, nullptr, position, direction);
     };
-    s.objectEditMode = GetObjectEditMode;
     s.applyRippleMode = ApplyRippleMode;
     s.finishObjectMove = [](ProjektInfo* projekt, PlayListEntry* reference, int64_t delta) {
         return FinishObjectMove(projekt, reference, false, delta, nullptr);

@@ -1,7 +1,7 @@
 // Curves that follow their objects (edit mode "Link curves to objects"): the track curve under
 // each selected object is kept in the object as segments before a move, and written at the
 // object's new place afterwards.
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/CurveIds.h"
 #include "arranger/ObjectDrag.h"
 #include "arranger/Ripple.h"

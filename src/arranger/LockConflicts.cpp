@@ -1,6 +1,6 @@
 #include "arranger/LockConflicts.h"
 
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/Ripple.h"
 #include "arranger/model/TrackWalk.h"

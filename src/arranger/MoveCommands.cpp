@@ -1,6 +1,6 @@
 #include "arranger/MoveCommands.h"
 
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectDrag.h"

@@ -1,6 +1,6 @@
 #include "arranger/MoveFollowUp.h"
 
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/model/Crossfades.h"
 #include "arranger/ObjectDrag.h"
 #include "arranger/model/ObjectGeometry.h"

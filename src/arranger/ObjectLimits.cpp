@@ -1,6 +1,6 @@
 #include "arranger/ObjectLimits.h"
 
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/model/ObjectGeometry.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/ModelTypes.h"

@@ -1,6 +1,6 @@
 #include "arranger/ObjectServices.h"
 
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/model/Crossfades.h"
 #include "arranger/Ripple.h"
 #include "arranger/model/TrackWalk.h"

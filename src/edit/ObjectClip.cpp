@@ -28,6 +28,7 @@
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/Crossfades.h"
 #include "arranger/model/TrackQueries.h"
+#include "arranger/model/ArrangerState.h"
 
 #include <cstdio>
 #include <vector>
@@ -409,7 +410,7 @@ void PasteObjectsFromClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t posit
         MessageBoxText(text, kClipBoxOk);
     }
     const int32_t setting = GetFactorSetting(kSettingClipStoreRipple);
-    const DWORD mode = seams::Arranger().objectEditMode(projekt);
+    const DWORD mode = ::GetObjectEditMode(projekt);
     const bool rippleWanted = (flags & 0x10) || ((flags & 0x20) && (mode & 0x1A6));
     if (setting != 0 && rippleWanted)
     {

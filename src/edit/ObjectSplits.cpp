@@ -28,6 +28,7 @@
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/Crossfades.h"
 #include "arranger/model/TrackQueries.h"
+#include "arranger/model/ArrangerState.h"
 
 #include <vector>
 
@@ -350,7 +351,7 @@ void DeleteSelectedObjects(ProjektInfo* projekt, int32_t opcode)
         return;
     const int64_t left = projekt->pi_RangeInfo.ri_Left;
     const int64_t right = projekt->pi_RangeInfo.ri_Right;
-    const DWORD mode = seams::Arranger().objectEditMode(projekt);
+    const DWORD mode = ::GetObjectEditMode(projekt);
     PlayListEntry* anySelected = SelectedByStart(projekt, false);
     int64_t candidate = -1;
     if (opcode == kOpDeleteSelectedMeasured && anySelected)
@@ -379,7 +380,7 @@ void DeleteSelectedObjects(ProjektInfo* projekt, int32_t opcode)
 int32_t DeleteCodeForEditMode(ProjektInfo* projekt)
 {
     const bool ripple = GetFactorSetting(kSplitsSettingRipple) &&
-                        (seams::Arranger().objectEditMode(projekt) & kSplitsEditModeRipple);
+                        (::GetObjectEditMode(projekt) & kSplitsEditModeRipple);
     return ripple ? kOpDeleteSelectedMeasured : kOpDeleteSelected;
 }
 
@@ -562,6 +563,7 @@ void RepaintProject(ProjektInfo* projekt) { seams::Arranger().redrawProjectView(
 void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags)
 {
     // Without a mode the plain source values are the ones that changed.
-    ::RecalcObjectProperty(object, static_cast<DWORD>(property), flags ? flags : kRecalcPlainChanged, nullptr, projekt);
+    ::RecalcObjectProperty(object, static_cast<DWORD>(property), flags ? flags : kRecalcPlainChanged, nullptr,
+                           projekt);
 }
 } // namespace halmora::edit

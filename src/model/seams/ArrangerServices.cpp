@@ -111,11 +111,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("SnapPosition");
         return position;
     },
-    .objectEditMode = [](ProjektInfo*) -> DWORD
-    {
-        HALMORA_PENDING("GetObjectEditMode");
-        return 1;
-    },
     .applyRippleMode = [](ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags) -> DWORD
     {
         HALMORA_PENDING("ApplyRippleMode");

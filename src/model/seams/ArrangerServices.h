@@ -84,8 +84,6 @@ struct ArrangerServices
     bool (*isSnapActive)(ProjektInfo* projekt);
     // The snapped position (direction -1 before, 0 nearest, 1 after). Stand-in: unchanged.
     int64_t (*snapPosition)(ProjektInfo* projekt, int64_t position, int32_t direction);
-    // The project's object edit mode (1 normal; the link bits 0x1a6 ripple). Stand-in: 1.
-    DWORD (*objectEditMode)(ProjektInfo* projekt);
     // Marks the material a ripple edit carries from anchor (flag 0x400000 of objects). Stand-in: with
     // flag 0x80, every unselected object that starts at or after the anchor's end.
     DWORD (*applyRippleMode)(ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags);

@@ -43,7 +43,9 @@ void SortTrackObjects(SampleInfo* track)
     if (!track)
         return;
     std::vector<PlayListEntry*> objects = TrackObjects(track);
-    const auto byStart = [](const PlayListEntry* a, const PlayListEntry* b) { return a->ple_StartZeit < b->ple_StartZeit; };
+    const auto byStart = [](const PlayListEntry* a, const PlayListEntry* b) {
+        return a->ple_StartZeit < b->ple_StartZeit;
+    };
     if (std::is_sorted(objects.begin(), objects.end(), byStart))
         return;
     std::stable_sort(objects.begin(), objects.end(), byStart);
