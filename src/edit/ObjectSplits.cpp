@@ -133,10 +133,10 @@ void MakeLeftPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWOR
 void MakeRightPart(PlayListEntry* o, int64_t position, DWORD flags)
 {
     const int64_t d = position - o->ple_StartZeit;
+    // The hotspot stays on its audio (the slip moves it).
     ::SlipObjectSource(o, d);
     // The curves stay with the audio they belong to: they lose the part before the split.
     seams::Tracks().shiftObjectCurves(o, -d, 0, o->ple_EndZeit - o->ple_StartZeit);
-    o->ple_SnapOffset = o->ple_SnapOffset > d ? static_cast<LONG>(o->ple_SnapOffset - d) : 0;
     DWORD set = kObjNew;
     if ((flags & kSplitMarkRight) && !(IsObjectProtected(o, nullptr)))
         set |= kObjMarked;

@@ -212,6 +212,14 @@ TEST_F(ObjectEditTest, SplitPositionsTable)
             EXPECT_EQ(right, nullptr) << c.what;
     }
 
+    // A hotspot after the split stays on its audio in the right piece.
+    FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
+    PlayListEntry* spot = Add(0, 100, 400, 100, kObjSelected);
+    spot->ple_SnapOffset = 200;
+    PlayListEntry* spotRight = SplitObjectAtPosition(zez_, Track(0), spot, 250, 0, 0);
+    ASSERT_NE(spotRight, nullptr);
+    EXPECT_EQ(spotRight->ple_StartZeit + spotRight->ple_SnapOffset, 300);
+
     // The right piece's curves move with its audio and lose the part before the split.
     static std::vector<int64_t> shifted;
     halmora::seams::TracksServices curves{};
