@@ -3,11 +3,11 @@
 // through the move family's limit and apply passes (limit, edit, moved lists, merge). The
 // argument is the number of selected objects, to show the cost grow with the number moved; one
 // selected object shows what the walk over the whole project costs alone.
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/GridSteps.h"
 #include "arranger/MoveCommands.h"
-#include "arranger/ObjectGeometry.h"
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
 #include "BenchStore.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"

@@ -7,7 +7,7 @@
 // Goals: the walk at most 50 ns per object; a shared step at most a tenth of the memory of full
 // copies and no slower to make.
 #include "arranger/ArrangerInstall.h"
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectLookup.h"
 #include "BenchStore.h"
 #include "edit/EditServicesInstall.h"
 #include "edit/ObjectOps.h"

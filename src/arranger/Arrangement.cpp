@@ -1,11 +1,12 @@
 #include "arranger/Arrangement.h"
 
-#include "arranger/ObjectGeometry.h"
-#include "arranger/ObjectLookup.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/Prompts.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/tempo/TempoObjects.h"
+#include "model/tracks/ObjectOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,20 +36,6 @@ void ArAnchor(MarkerListEntry* m, const PlayListEntry* o, int64_t offset)
     m->mle_AnchorOffset = offset;
 }
 } // namespace
-
-PlayListEntry* FindObjectByNumber(ProjektInfo* p, int32_t number)
-{
-    PlayListEntry* found = nullptr;
-    ForEachTrack(p, [&](SampleInfo* t, int32_t) {
-        ForEachObject(t, [&](PlayListEntry* o) {
-            if (o->ple_Number == number)
-                found = o;
-            return !found;
-        });
-        return !found;
-    });
-    return found;
-}
 
 void AnchorMarkersToObjects(ProjektInfo* p)
 {

@@ -16,5 +16,3 @@ void RestoreMarkersToObjects(ProjektInfo* projekt);
 // last selected object). Returns false when a marked range does not fit (nothing changed).
 bool ToggleObjectLoop(ProjektInfo* projekt, PlayListEntry* reference);
 double SnapLengthToBeatGrid(ProjektInfo* projekt, PlayListEntry* object, double length);
-// The object with a program-wide number on any track of the project, or null.
-PlayListEntry* FindObjectByNumber(ProjektInfo* projekt, int32_t number);

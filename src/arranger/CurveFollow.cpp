@@ -1,11 +1,11 @@
 // Curves that follow their objects (edit mode "Link curves to objects"): the track curve under
 // each selected object is kept in the object as segments before a move, and written at the
 // object's new place afterwards.
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/CurveIds.h"
 #include "arranger/ObjectDrag.h"
 #include "arranger/Ripple.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/CurveRecords.h"

@@ -1,9 +1,9 @@
 #include "arranger/LockConflicts.h"
 
-#include "arranger/ArrangerState.h"
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ArrangerState.h"
+#include "arranger/model/ObjectLookup.h"
 #include "arranger/Ripple.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/projects/ProjektNames.h"
 #include "model/support/FourButtonRequest.h"
 #include "osal/ProgramText.h"

@@ -22,6 +22,7 @@
 #include "model/store/seams/RecordingServices.h"
 #include "osal/seams/AppServices.h"
 #include "playback/PlayState.h"
+#include "model/projects/MarkerOrder.h"
 
 
 namespace
@@ -127,7 +128,7 @@ MarkerListEntry* NewMarkerEntry(ProjektInfo* projekt, int64_t position, const ch
         return nullptr;
     m->mle_Position = m->mle_End = position;
     SetMarkerName(m, name ? name : "");
-    halmora::seams::Arranger().insertMarkerSorted(projekt, m, list);
+    InsertMarkerSorted(projekt, m, list);
     return m;
 }
 
@@ -447,7 +448,7 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
             LockListAccess lock(true, 0);
             Remove_NoProtection(existing, &p->pi_MarkerCount[0], -2);
             lock.Unlock();
-            halmora::seams::Arranger().insertMarkerSorted(p, existing, 0);
+            InsertMarkerSorted(p, existing, 0);
             MkFinish(p, existing, atPlayPosition, withUndo);
             return existing;
         }

@@ -1,6 +1,6 @@
 #include "arranger/MasterSections.h"
 
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "effects/EffectSwitch.h"
 #include "model/base/EngineLocks.h"

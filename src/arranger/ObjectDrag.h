@@ -1,8 +1,6 @@
 // The parts of the arranger's object drags that the model shares but that come with the view:
 // moving selected objects by whole tracks, taking track curves into objects, curves that follow
-// their objects (CurveFollow.cpp), and the events of a sequence source whose start was trimmed
-// before its beginning. The track moves and the sequence events wait for the drag engines
-// (pending.cpp).
+// their objects (CurveFollow.cpp). The track moves wait for the drag engines (pending.cpp).
 //
 // Threads: main thread.
 #pragma once
@@ -23,5 +21,3 @@ void TakeTrackCurvesIntoObjects(ProjektInfo* projekt, SampleInfo* track, int32_t
 void MoveCurvesWithObjects(ProjektInfo* projekt, ProjektInfo* source, bool keep);
 // Empties the curve segments an object keeps.
 void FreeObjectExtensionCurves(PlayListEntry* object);
-// Adds seconds to the time of every event of a sequence source project.
-void ShiftSequenceEvents(ProjektInfo* source, double seconds);

@@ -1,9 +1,9 @@
 #include "arranger/ObjectServices.h"
 
-#include "arranger/ArrangerState.h"
-#include "arranger/Crossfades.h"
+#include "arranger/model/ArrangerState.h"
+#include "arranger/model/Crossfades.h"
 #include "arranger/Ripple.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"

@@ -2,9 +2,9 @@
 
 #include "arranger/Markers.h"
 #include "arranger/MoveFollowUp.h"
-#include "arranger/ObjectGeometry.h"
-#include "arranger/ObjectLookup.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/EngineLocks.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"

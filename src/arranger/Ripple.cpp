@@ -1,11 +1,11 @@
 #include "arranger/Ripple.h"
 
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/MoveFollowUp.h"
 #include "arranger/ObjectDrag.h"
-#include "arranger/ObjectGeometry.h"
-#include "arranger/ObjectLookup.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/EngineLocks.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/AutomationCurve.h"
@@ -475,21 +475,6 @@ void RpShiftByRange(ProjektInfo* projekt, const RpRange& range, DWORD flags)
 } // namespace
 
 TrackCurves* RippleTrackBlock(SampleInfo* track) { return GetTrackCurves(track, 1); }
-
-DWORD GetObjectEditMode(ProjektInfo* projekt)
-{
-    if (IsLinkedMultitrack(projekt))
-        return kEditModeLinkAllRight;
-    DWORD mode = GetObjectEditModeSetting();
-    switch (GetRippleOverride())
-    {
-    case 1: mode |= kEditModeLinkOneRight; break;
-    case 2: mode |= kEditModeLinkAllRight; break;
-    case -1: mode &= ~kEditModeLinking; break;
-    default: break;
-    }
-    return mode;
-}
 
 DWORD GetRippleSnapFlags(ProjektInfo* projekt)
 {

@@ -55,9 +55,6 @@ void MergeMovedObjectsOfTrack(ProjektInfo* projekt, SampleInfo* track);
 void MoveObjectToMovedList(SampleInfo* track, PlayListEntry* object);
 void MarkRightSideObject(SampleInfo* track, PlayListEntry* object);
 
-// The object edit mode of a project: 4 in a linked multitrack project, else the setting with
-// the drag-key override applied.
-DWORD GetObjectEditMode(ProjektInfo* projekt);
 // 16 when the mode holds 2, 4, 128 or 256 or equals 32, else 0.
 DWORD GetRippleSnapFlags(ProjektInfo* projekt);
 bool IsMoveModeRipple(ProjektInfo* projekt);

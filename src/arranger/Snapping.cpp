@@ -1,7 +1,7 @@
 #include "arranger/Snapping.h"
 
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PaneViewState.h"

@@ -1,7 +1,7 @@
 #include "arranger/Solo.h"
 
-#include "arranger/ObjectLookup.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/TrackWalk.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/RecordUnit.h"
 #include "mixer/model/VcaGroups.h"

@@ -10,8 +10,6 @@ int64_t MoveObjectsByTracks(ProjektInfo*, PlayListEntry*, int32_t)
     return 0;
 }
 
-void ShiftSequenceEvents(ProjektInfo*, double) { HALMORA_PENDING("ShiftSequenceEvents"); }
-
 // Inserting a file into a multitrack project and sessions come with the arranger's file dialogs.
 ProjektInfo* InsertFileIntoProject(ProjektInfo*, const char*, int32_t, uint64_t, int32_t)
 {

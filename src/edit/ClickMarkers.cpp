@@ -11,12 +11,12 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/projects/UndoProjekt.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/store/seams/DiscServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"
 #include "osal/TimeUnits.h"
+#include "model/projects/MarkerOrder.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,7 +92,7 @@ void CopyScaledMarkers(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_
         copy->mle_Number = m->mle_Number;
         copy->mle_OriginalTime = -1;
         copy->mle_Position = copy->mle_End = position;
-        seams::Arranger().insertMarkerSorted(to, copy, 0);
+        ::InsertMarkerSorted(to, copy, 0);
     }
 }
 
@@ -157,7 +157,7 @@ MarkerListEntry* AddClickMarker(ProjektInfo* projekt, PlayListEntry* object, int
     m->mle_Position = m->mle_End = position;
     m->mle_OriginalTime = -1;
     m->mle_Number = -1;
-    seams::Arranger().insertMarkerSorted(projekt, m, 0);
+    ::InsertMarkerSorted(projekt, m, 0);
     CountMarkerChange(projekt);
     if (repaint)
         RepaintProject(projekt);

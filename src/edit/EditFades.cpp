@@ -5,7 +5,7 @@
 #include "edit/ObjectSupport.h"
 
 #include "model/records/ExtensionBlocks.h"
-#include "model/seams/ArrangerServices.h"
+#include "arranger/model/ObjectGeometry.h"
 
 #include <cmath>
 
@@ -89,14 +89,14 @@ void FadeOutObject(ProjektInfo* projekt, PlayListEntry* o, int64_t length, int32
         if (!(o->ple_Flags & kObjLoops) && MaterialAfter(o) < length / 2)
             e = 2 * MaterialAfter(o);
         e = std::min(e, 2 * objectLength);
-        seams::Arranger().changeObjectEnd(projekt, o, o->ple_EndZeit + e / 2);
+        ::SetObjectEnd(o, o->ple_EndZeit + e / 2, projekt);
         o->ple_FadeOutLen = static_cast<LONG>(o->ple_FadeOutLen + e);
         const int64_t newLength = o->ple_EndZeit - o->ple_StartZeit;
         o->ple_FadeInLen = static_cast<LONG>(std::min<int64_t>(o->ple_FadeInLen, newLength));
         o->ple_FadeOutLen = static_cast<LONG>(std::clamp<int64_t>(o->ple_FadeOutLen, 0, newLength - o->ple_FadeInLen));
     }
-    else
-        seams::Arranger().changeObjectFade(projekt, o, false, length - o->ple_FadeOutLen);
+    else // the fade-out grows as its start edge moves left
+        ::ChangeObjectFadeOut(o, -(length - o->ple_FadeOutLen), kAnchorAtEdge, false);
     SetFadeShape(o, row, false);
 }
 
@@ -118,9 +118,7 @@ void FadeInObject(ProjektInfo* projekt, PlayListEntry* o, int64_t length, int32_
         if (PlayListEntry* prev = PrevObject(o))
             e = std::min(e, 2 * (o->ple_StartZeit - prev->ple_StartZeit) - 1);
         e = std::max<int64_t>(e, 0);
-        seams::Arranger().slipObjectSource(projekt, o, -(e / 2));
-        if (o->ple_SnapOffset > 0)
-            o->ple_SnapOffset = static_cast<LONG>(o->ple_SnapOffset + e / 2);
+        ::SlipObjectSource(o, -(e / 2)); // a set hotspot stays on its audio
         o->ple_FadeInLen = static_cast<LONG>(o->ple_FadeInLen + e);
         const int64_t newLength = o->ple_EndZeit - o->ple_StartZeit;
         o->ple_FadeOutLen = static_cast<LONG>(std::clamp<int64_t>(o->ple_FadeOutLen, 0, newLength - o->ple_FadeInLen));
@@ -131,7 +129,7 @@ void FadeInObject(ProjektInfo* projekt, PlayListEntry* o, int64_t length, int32_
         ClearObjectFlags(o->ple_Flags, kObjAsymmetric);
     SetObjectFlags(o->ple_Flags3, kObj3SplitHere);
     if (!IsOverlapPreset(preset))
-        seams::Arranger().changeObjectFade(projekt, o, true, length - o->ple_FadeInLen);
+        ::ChangeObjectFadeIn(o, length - o->ple_FadeInLen, kAnchorAtEdge, false);
     SetObjectFlags(o->ple_Flags, kObjFadeInSet);
     SetFadeShape(o, row, true);
 }

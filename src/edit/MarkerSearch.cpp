@@ -7,8 +7,8 @@
 
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/seams/TracksServices.h"
+#include "arranger/model/ObjectGeometry.h"
 
 #include <cstdlib>
 
@@ -30,7 +30,7 @@ void Closer(int64_t candidate, int64_t* best)
         *best = candidate;
 }
 
-int64_t ObjectPoint(const PlayListEntry* o, int32_t point) { return seams::Arranger().objectPoint(o, point); }
+int64_t ObjectPoint(const PlayListEntry* o, int32_t point) { return ::GetObjectPoint(o, point, kCoordProject); }
 
 constexpr DWORD kSnapObjLoops = 0x40;
 

@@ -24,6 +24,11 @@
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
 #include "projectio/ProjectLookup.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/Crossfades.h"
+#include "arranger/model/TrackQueries.h"
+#include "arranger/model/ArrangerState.h"
 
 #include <cstdio>
 #include <vector>
@@ -64,7 +69,7 @@ void RepositionObjectInTrack(SampleInfo* track, PlayListEntry* object)
     if (inPlace)
         return;
     RemoveLocked(object, &track->si_ObjectCount, 0);
-    seams::Arranger().insertObjectSorted(track, object);
+    ::InsertObjectSorted(object, track);
 }
 
 PlayListEntry* CopyObjectIntoTrack(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* source,
@@ -94,10 +99,10 @@ PlayListEntry* CopyObjectIntoTrack(ProjektInfo* projekt, SampleInfo* track, Play
     }
     const bool headCut = copy->ple_StartZeit < 0;
     if (headCut)
-        seams::Arranger().slipObjectSource(projekt, copy, -copy->ple_StartZeit);
+        ::SlipObjectSource(copy, -copy->ple_StartZeit);
     const bool tailCut = right != INT64_MAX && copy->ple_EndZeit > right - left;
     if (tailCut)
-        seams::Arranger().changeObjectEnd(projekt, copy, right - left);
+        ::SetObjectEnd(copy, right - left, projekt);
     if (copyFlags & 0x100)
     {
         if (headCut)
@@ -325,7 +330,7 @@ int32_t CopyRangeToClip(ProjektInfo* projekt, int32_t flags, PlayListEntry* obje
             }
             o = next;
         }
-        seams::Arranger().updateTrackCrossfades(projekt, t);
+        ::UpdateTrackCrossfades(projekt, t);
         c = NextTrack(c);
     }
     if (flags & 0x30)
@@ -392,7 +397,7 @@ void PasteObjectsFromClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t posit
     });
     int32_t target = projekt->pi_RangeInfo.ri_StartChannel;
     if (target < 0 || projekt->pi_RangeInfo.ri_Left == projekt->pi_RangeInfo.ri_Right)
-        target = seams::Arranger().currentTrackIndex(projekt);
+        target = ::GetCurrentTrackIndex(projekt);
     target = std::clamp(target, 0, std::max(projekt->pi_Mode - 1, 0));
     const int32_t wanted = clipTracks - firstSourceIndex;
     if (warnMissingTracks && projekt->pi_Mode - target < wanted)
@@ -405,7 +410,7 @@ void PasteObjectsFromClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t posit
         MessageBoxText(text, kClipBoxOk);
     }
     const int32_t setting = GetFactorSetting(kSettingClipStoreRipple);
-    const DWORD mode = seams::Arranger().objectEditMode(projekt);
+    const DWORD mode = ::GetObjectEditMode(projekt);
     const bool rippleWanted = (flags & 0x10) || ((flags & 0x20) && (mode & 0x1A6));
     if (setting != 0 && rippleWanted)
     {
@@ -438,7 +443,7 @@ void PasteObjectsFromClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t posit
             if (name)
                 SetPlayListEntryName(copy, name);
         }
-        seams::Arranger().updateTrackCrossfades(projekt, t);
+        ::UpdateTrackCrossfades(projekt, t);
         const int32_t index = TrackIndexOf(projekt, t);
         projekt->pi_RangeInfo.ri_StartChannel = projekt->pi_RangeInfo.ri_EndChannel = index;
         ApplyEditFadesOnTrack(projekt, t, position, -3);
@@ -489,7 +494,7 @@ void CopyTrackObjectsTo(ProjektInfo* projekt, SampleInfo* sourceTrack, SampleInf
         if (!CopyObjectIntoTrack(projekt, track, o, nullptr, from - position, INT64_MAX, kPasteCopyFlags, sourceProjekt))
             break;
     }
-    seams::Arranger().updateTrackCrossfades(projekt, track);
+    ::UpdateTrackCrossfades(projekt, track);
 }
 
 bool HasContent(ProjektInfo* projekt)

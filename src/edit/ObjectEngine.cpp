@@ -22,6 +22,9 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/waveviews/WaveView.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/Crossfades.h"
 
 #include <algorithm>
 #include <cstring>
@@ -163,7 +166,7 @@ void MoveGroupMember(Walk& w, PlayListEntry* o)
     if (static_cast<uint16_t>(o->ple_GroupNumber) != w.a || !Marked(o))
         return;
     const int64_t oldEnd = o->ple_EndZeit;
-    seams::Arranger().shiftObject(w.projekt, o, w.b);
+    ::ShiftObject(o, w.b, 0, w.projekt);
     const int64_t moved = o->ple_EndZeit - oldEnd;
     // A clamped shift moves the following members by what this one really moved.
     if (moved != w.b)
@@ -318,14 +321,14 @@ void ApplyOne(Walk& w, PlayListEntry* o, PlayListEntry* next)
     case kOpShiftFrom:
         if (o->ple_StartZeit >= w.a)
         {
-            seams::Arranger().shiftObject(w.projekt, o, w.b);
+            ::ShiftObject(o, w.b, 0, w.projekt);
             w.changed = true;
         }
         break;
     case kOpShiftMarked:
         if (Marked(o))
         {
-            seams::Arranger().shiftObject(w.projekt, o, w.b);
+            ::ShiftObject(o, w.b, 0, w.projekt);
             if (w.b >= 0)
             {
                 LockListAccess lock(true, 0);
@@ -410,7 +413,7 @@ int64_t ApplyObjectOperationToTrack(ProjektInfo* projekt, SampleInfo* track, int
         n = next;
     }
     if (w.changed)
-        seams::Arranger().updateTrackCrossfades(projekt, track);
+        ::UpdateTrackCrossfades(projekt, track);
     return w.count;
 }
 
@@ -468,8 +471,8 @@ PlayListEntry* DuplicateObject(ProjektInfo* projekt, SampleInfo* track, PlayList
     copy->ple_Flags &= ~kObjLocked;
     if (offset != 0)
     {
-        seams::Arranger().shiftObject(projekt, copy, offset);
-        seams::Arranger().insertObjectSorted(track, copy);
+        ::ShiftObject(copy, offset, 0, projekt);
+        ::InsertObjectSorted(copy, track);
     }
     else
         InsertNodeAfterLocked(&track->si_Objects, copy, object, &track->si_ObjectCount, 0);
@@ -501,7 +504,7 @@ void DeleteObjectsInRange(ProjektInfo* projekt, SampleInfo* track, int64_t left,
                 DeleteObject(projekt, track, o);
             n = next;
         }
-        seams::Arranger().updateTrackCrossfades(projekt, track);
+        ::UpdateTrackCrossfades(projekt, track);
     }
     if (closeGap && !(flags & (0x10000 | 0x20000)))
         ApplyObjectOperationToTrack(projekt, track, right, left - right, kOpShiftFrom);

@@ -14,6 +14,7 @@
 #include "model/seams/TracksServices.h"
 #include "model/tempo/MusicalPositions.h"
 #include "platform/kernel/Time.h"
+#include "arranger/model/TrackQueries.h"
 
 #include <vector>
 
@@ -211,7 +212,7 @@ int32_t GetSelectedObjectsExtent(SampleInfo* track, int64_t* start, int64_t* end
 int64_t GetContentEnd(ProjektInfo* projekt, DWORD flags)
 {
     int64_t end = 0;
-    const int32_t current = seams::Arranger().currentTrackIndex(projekt);
+    const int32_t current = ::GetCurrentTrackIndex(projekt);
     int32_t index = 0;
     for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t), ++index)
     {
@@ -272,7 +273,7 @@ int32_t FindTrackForRange(ProjektInfo* projekt, int64_t start, int64_t end, Samp
 {
     if (track)
         *track = nullptr;
-    const int32_t current = seams::Arranger().currentTrackIndex(projekt);
+    const int32_t current = ::GetCurrentTrackIndex(projekt);
     SampleInfo* found = nullptr;
     if (IsTrackFreeForRange(projekt, current, start, end - start, &found, false) && found)
     {
@@ -356,7 +357,7 @@ void SelectObjectsInRange(ProjektInfo* projekt, int32_t mode, bool currentTrackO
     const bool range = left != right;
     const int32_t firstTrack = projekt->pi_RangeInfo.ri_StartChannel;
     const int32_t lastTrack = projekt->pi_RangeInfo.ri_EndChannel;
-    const int32_t current = seams::Arranger().currentTrackIndex(projekt);
+    const int32_t current = ::GetCurrentTrackIndex(projekt);
     const bool linked = IsLinkedMultitrack(projekt) && mode == 0;
     int32_t index = 0;
     for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t), ++index)

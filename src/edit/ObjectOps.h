@@ -1,7 +1,7 @@
 // Object editing of virtual projects: the object-operation engine (one opcode applied to every
 // object of a track or project), duplicating, group numbers and extents, deleting, splitting,
 // trimming and healing objects, selection and state commands, and the automatic edit fades.
-// Every placement change goes through the arranger's primitives (seams::Arranger()).
+// Every placement change goes through the primitives of the arranger's object model (arranger/model).
 //
 // Threads: the user-interface thread. Each single list change takes the list-access lock;
 // flag words that playback reads without a lock are written with relaxed atomic operations.

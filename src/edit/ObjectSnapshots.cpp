@@ -11,8 +11,8 @@
 #include "model/records/ObjectVolume.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RubberListEntry.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/tracks/ObjectRecords.h"
+#include "arranger/model/Crossfades.h"
 
 #include <cstring>
 #include <type_traits>
@@ -257,6 +257,6 @@ void RestoreTrackObjectsFromSnapshot(ProjektInfo* projekt, SampleInfo* stepTrack
         inserted = true;
     }
     if (inserted)
-        seams::Arranger().updateTrackCrossfades(projekt, track);
+        ::UpdateTrackCrossfades(projekt, track);
 }
 } // namespace halmora::edit

@@ -25,6 +25,11 @@
 #include "osal/ProgramText.h"
 #include "projectio/ZezKeptChunks.h"
 #include "model/tracks/ObjectCurveTrim.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/Crossfades.h"
+#include "arranger/model/TrackQueries.h"
+#include "arranger/model/ArrangerState.h"
 
 #include <vector>
 
@@ -117,7 +122,7 @@ void ClampFades(PlayListEntry* o)
 
 void MakeLeftPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWORD flags)
 {
-    seams::Arranger().changeObjectEnd(projekt, o, position);
+    ::SetObjectEnd(o, position, projekt);
     o->ple_FadeOutLen = 0;
     if (flags & kSplitAlternateFade)
         o->ple_FadeOutCurve = 0;
@@ -126,13 +131,13 @@ void MakeLeftPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWOR
     ClampHotspot(o);
 }
 
-void MakeRightPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWORD flags)
+void MakeRightPart(PlayListEntry* o, int64_t position, DWORD flags)
 {
     const int64_t d = position - o->ple_StartZeit;
-    seams::Arranger().slipObjectSource(projekt, o, d);
+    // The hotspot stays on its audio (the slip moves it).
+    ::SlipObjectSource(o, d);
     // The curves stay with the audio they belong to: they lose the part before the split.
     halmora::tracks::ShiftObjectCurvesForResize(o, -d, 0, o->ple_EndZeit - o->ple_StartZeit);
-    o->ple_SnapOffset = o->ple_SnapOffset > d ? static_cast<LONG>(o->ple_SnapOffset - d) : 0;
     DWORD set = kObjNew;
     if ((flags & kSplitMarkRight) && !(IsObjectProtected(o, nullptr)))
         set |= kObjMarked;
@@ -256,7 +261,7 @@ PlayListEntry* SplitObjectAtPosition(ProjektInfo* projekt, SampleInfo* track, Pl
     if (left)
         MakeLeftPart(projekt, left, position, flags);
     if (right)
-        MakeRightPart(projekt, right, position, flags);
+        MakeRightPart(right, position, flags);
     if (left && right)
     {
         right->ple_RecordPos = left->ple_RecordPos;
@@ -264,7 +269,7 @@ PlayListEntry* SplitObjectAtPosition(ProjektInfo* projekt, SampleInfo* track, Pl
         if (right->ple_SI)
             IncrementUseCount(right->ple_SI);
         if (track)
-            seams::Arranger().insertObjectSorted(track, right);
+            ::InsertObjectSorted(right, track);
     }
     if (autoFadesOn)
     {
@@ -295,7 +300,7 @@ void SplitTrackObjectsAt(ProjektInfo* projekt, SampleInfo* track, int64_t positi
             SplitObjectAtPosition(projekt, track, o, position, 0, flags);
         o = next;
     }
-    seams::Arranger().updateTrackCrossfades(projekt, track);
+    ::UpdateTrackCrossfades(projekt, track);
 }
 
 int32_t SplitSelectedObjectsAt(ProjektInfo* projekt, int64_t position)
@@ -311,7 +316,7 @@ int32_t SplitSelectedObjectsAt(ProjektInfo* projekt, int64_t position)
                 ok = 0;
             o = next;
         }
-        seams::Arranger().updateTrackCrossfades(projekt, t);
+        ::UpdateTrackCrossfades(projekt, t);
     }
     return ok;
 }
@@ -347,7 +352,7 @@ void DeleteSelectedObjects(ProjektInfo* projekt, int32_t opcode)
         return;
     const int64_t left = projekt->pi_RangeInfo.ri_Left;
     const int64_t right = projekt->pi_RangeInfo.ri_Right;
-    const DWORD mode = seams::Arranger().objectEditMode(projekt);
+    const DWORD mode = ::GetObjectEditMode(projekt);
     PlayListEntry* anySelected = SelectedByStart(projekt, false);
     int64_t candidate = -1;
     if (opcode == kOpDeleteSelectedMeasured && anySelected)
@@ -376,7 +381,7 @@ void DeleteSelectedObjects(ProjektInfo* projekt, int32_t opcode)
 int32_t DeleteCodeForEditMode(ProjektInfo* projekt)
 {
     const bool ripple = GetFactorSetting(kSplitsSettingRipple) &&
-                        (seams::Arranger().objectEditMode(projekt) & kSplitsEditModeRipple);
+                        (::GetObjectEditMode(projekt) & kSplitsEditModeRipple);
     return ripple ? kOpDeleteSelectedMeasured : kOpDeleteSelected;
 }
 
@@ -396,7 +401,7 @@ void SelectObjectUnderCursor(ProjektInfo* projekt, int64_t position)
     });
     if (selectedThere)
         return;
-    SampleInfo* current = TrackAt(projekt, seams::Arranger().currentTrackIndex(projekt));
+    SampleInfo* current = TrackAt(projekt, ::GetCurrentTrackIndex(projekt));
     for (PlayListEntry* o = FirstObject(current); o; o = NextObject(o))
         if (o->ple_StartZeit <= position && position < o->ple_EndZeit)
         {
@@ -453,17 +458,17 @@ int32_t SetObjectsToRange(ProjektInfo* projekt)
             if (!(o->ple_Flags & kObjSelected) || o->ple_StartZeit > left || o->ple_EndZeit < right)
                 continue;
             const int64_t head = left - o->ple_StartZeit;
-            seams::Arranger().changeObjectEnd(projekt, o, right);
+            ::SetObjectEnd(o, right, projekt);
             if (head > 0)
             {
-                seams::Arranger().slipObjectSource(projekt, o, head);
+                // The hotspot stays on its audio (the slip moves it).
+                ::SlipObjectSource(o, head);
                 halmora::tracks::ShiftObjectCurvesForResize(o, -head, 0, right - left);
             }
-            o->ple_SnapOffset = o->ple_SnapOffset > head ? static_cast<LONG>(o->ple_SnapOffset - head) : 0;
             ClampFades(o);
             RecalcObjectProperty(projekt, o, kPropAllAfterTrim, 0);
         }
-        seams::Arranger().updateTrackCrossfades(projekt, t);
+        ::UpdateTrackCrossfades(projekt, t);
     }
     ++projekt->pi_Changes;
     RepaintProject(projekt);
@@ -526,7 +531,7 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly)
             healed = true;
             o = next; // the healed object stays the previous one
         }
-        seams::Arranger().updateTrackCrossfades(projekt, t);
+        ::UpdateTrackCrossfades(projekt, t);
     }
     if (!healed)
         return 0;
@@ -559,7 +564,7 @@ void RepaintProject(ProjektInfo* projekt) { seams::Arranger().redrawProjectView(
 void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags)
 {
     // Without a mode the plain source values are the ones that changed.
-    seams::Arranger().recalcObjectProperty(projekt, object, static_cast<DWORD>(property),
-                                           flags ? flags : kRecalcPlainChanged);
+    ::RecalcObjectProperty(object, static_cast<DWORD>(property), flags ? flags : kRecalcPlainChanged, nullptr,
+                           projekt);
 }
 } // namespace halmora::edit

@@ -248,6 +248,7 @@ seams::EffectsServices ProvidedEffectsServices()
     s.setStretchMode = FxSetStretchMode;
     s.objectEffectParameter = FxObjectEffectParameter;
     s.renderObjectIntoProject = FxRenderObjectIntoProject;
+    s.setObjectVolume = SetObjectVolume;
     s.beginProjectLoad = FxBeginLoad;
     s.readEffectArray = FxReadEffectArray;
     s.writeEffectArray = FxWriteEffectArray;

@@ -36,6 +36,7 @@
 #include "projectio/WaveProjektCommit.h"
 #include "projectio/WaveProjektPlacement.h"
 #include "projectio/ZezSourceFiles.h"
+#include "arranger/model/TrackQueries.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -220,7 +221,7 @@ int64_t IrObjectsFilePosition(ProjektInfo* zez, uint32_t insertFlags)
     else
     {
         ListNode* node = GetHead(&zez->pi_Tracks);
-        for (int32_t i = 0; node && i < arranger.currentTrackIndex(zez); ++i)
+        for (int32_t i = 0; node && i < GetCurrentTrackIndex(zez); ++i)
             node = GetSucc(node);
         auto* track = static_cast<SampleInfo*>(node);
         const int64_t probe = position + zez->pi_SampleRate;

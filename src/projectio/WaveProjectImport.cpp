@@ -24,6 +24,10 @@
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezSettings.h"
 #include "projectio/ZezSourceFiles.h"
+#include "model/tracks/ObjectOrder.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
+#include "arranger/model/TrackQueries.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -242,7 +246,7 @@ ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t 
     if (!read)
         return nullptr;
     const auto& arranger = halmora::seams::Arranger();
-    int32_t trackIndex = arranger.currentTrackIndex(zez);
+    int32_t trackIndex = ::GetCurrentTrackIndex(zez);
     if (position < 0)
     {
         // Without a position: the range start, on the track where the range starts.
@@ -271,8 +275,8 @@ ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t 
             // out of any group.
             object->ple_Flags &= ~(PLE_F_SELECTED | PLE_F_SELECTION_SHOWN);
             object->ple_GroupNumber = 0;
-            arranger.insertObjectSorted(target, object);
-            arranger.shiftObject(zez, object, position - object->ple_StartZeit);
+            ::InsertObjectSorted(object, target);
+            ::ShiftObject(object, position - object->ple_StartZeit, 0, zez);
             end = std::max(end, object->ple_EndZeit);
             if (kept)
                 if (auto it = kept->records.find(node); it != kept->records.end())
@@ -282,7 +286,7 @@ ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t 
                 }
         }
     }
-    arranger.sortTrackObjects(zez, target);
+    ::SortTrackObjects(target);
     DeleteProjekt(read);
     // An object past the end lengthens the project to it and one second more.
     if (end > zez->pi_Length)

@@ -25,6 +25,8 @@
 #include "osal/ProgramText.h"
 #include "projectio/ZezSettings.h"
 #include "model/tracks/TrackFolderQueries.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/TrackQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +127,7 @@ void StartingPoint(ProjektInfo* zez, int32_t typeCode, uint32_t flags, int64_t* 
         return;
     }
     const RangeInfo& range = zez->pi_RangeInfo;
-    *trackIndex = range.ri_StartChannel >= 0 ? range.ri_StartChannel : halmora::seams::Arranger().currentTrackIndex(zez);
+    *trackIndex = range.ri_StartChannel >= 0 ? range.ri_StartChannel : GetCurrentTrackIndex(zez);
     *trackIndex = std::clamp<int32_t>(*trackIndex, 0, std::max<LONG>(zez->pi_Mode - 1, 0));
     *position = std::min(range.ri_Left, range.ri_Right);
 
@@ -170,11 +172,10 @@ int32_t FindFreeTrack(ProjektInfo* zez, int32_t trackIndex, int64_t position, in
 // before 0.
 void PlaceBeforeStart(ProjektInfo* zez, PlayListEntry* object, int64_t stamp)
 {
-    const auto& arranger = halmora::seams::Arranger();
-    arranger.shiftObject(zez, object, stamp - object->ple_StartZeit);
+    ShiftObject(object, stamp - object->ple_StartZeit, 0, zez);
     const int64_t cut = std::min(-stamp, object->ple_EndZeit - object->ple_StartZeit - 1);
     if (cut > 0)
-        arranger.slipObjectSource(zez, object, cut);
+        SlipObjectSource(object, cut);
     if (object->ple_EndZeit > zez->pi_Length)
         halmora::seams::SetProjectLength(zez, object->ple_EndZeit);
     halmora::seams::Edit().centreViewOnPosition(zez, object->ple_StartZeit);

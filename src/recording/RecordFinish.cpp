@@ -39,6 +39,8 @@
 #include "projectio/WaveProjektCommit.h"
 #include "model/seams/ManagerServices.h"
 #include "model/store/seams/RecordingServices.h"
+#include "model/tracks/ObjectOrder.h"
+#include "arranger/model/ObjectGeometry.h"
 
 #include <algorithm>
 #include <array>
@@ -125,7 +127,7 @@ PlayListEntry* FinishFindObject(ProjektInfo* project, int32_t number)
 {
     if (!project || number == 0)
         return nullptr;
-    return halmora::seams::Arranger().findObjectByNumber(project, number);
+    return FindObjectByNumber(project, number);
 }
 
 // The frames of a source track that lie beyond the object's source window.
@@ -147,12 +149,12 @@ void FinishFadeOutCheck(PlayListEntry* object)
 
 // Cuts the object's head by up to `delta` frames (its take time position moves with it); the
 // frames cut.
-int64_t FinishCutHead(ProjektInfo* project, PlayListEntry* object, int64_t delta)
+int64_t FinishCutHead(PlayListEntry* object, int64_t delta)
 {
     delta = std::min(delta, object->ple_EndZeit - object->ple_StartZeit - 1);
     if (delta <= 0)
         return 0;
-    const int64_t cut = halmora::seams::Arranger().slipObjectSource(project, object, delta);
+    const int64_t cut = SlipObjectSource(object, delta);
     if (object->ple_RecordPos >= 0)
         object->ple_RecordPos = std::max<int64_t>(object->ple_RecordPos + cut, 0);
     return cut;
@@ -160,18 +162,18 @@ int64_t FinishCutHead(ProjektInfo* project, PlayListEntry* object, int64_t delta
 
 // The head of an object that starts inside the cut (or the right part of a split one) moves
 // to the cut's end; with a crossfade it overlaps the take by half of it and fades in over it.
-void FinishCutHeadTo(ProjektInfo* project, PlayListEntry* object, int64_t cutEnd, int64_t x)
+void FinishCutHeadTo(PlayListEntry* object, int64_t cutEnd, int64_t x)
 {
     int64_t delta = cutEnd - object->ple_StartZeit;
     if (x <= 0)
     {
         if (delta > 0)
-            FinishCutHead(project, object, delta);
+            FinishCutHead(object, delta);
     }
     else
     {
         delta -= x / 2;
-        FinishCutHead(project, object, delta);
+        FinishCutHead(object, delta);
         object->ple_FadeInLen = static_cast<LONG>(x);
         object->ple_Flags |= PLE_F_CROSSFADE;
     }
@@ -348,7 +350,7 @@ PlayListEntry* FinishInsertSide(RecordUnit* unit, int32_t side, const FinishTemp
             object = nullptr;
         }
         else if (object->ple_EndZeit - object->ple_StartZeit != inProject)
-            halmora::seams::Arranger().changeObjectEnd(project, object, object->ple_StartZeit + inProject);
+            SetObjectEnd(object, object->ple_StartZeit + inProject, project);
     }
     if (!object)
     {
@@ -452,7 +454,7 @@ void ClearRecordRange(ProjektInfo* project, int32_t firstTrack, int32_t trackCou
                 }
                 else
                 {
-                    halmora::seams::Arranger().changeObjectEnd(project, o, position);
+                    SetObjectEnd(o, position, project);
                     o->ple_FadeOutLen = 0;
                 }
                 if (x > 0)
@@ -460,18 +462,18 @@ void ClearRecordRange(ProjektInfo* project, int32_t firstTrack, int32_t trackCou
                     const int64_t d = std::min(x / 2, FinishSourceRoomAfter(o));
                     if (d > 0)
                     {
-                        halmora::seams::Arranger().changeObjectEnd(project, o, o->ple_EndZeit + d);
+                        SetObjectEnd(o, o->ple_EndZeit + d, project);
                         o->ple_FadeOutLen = static_cast<LONG>(2 * d);
                     }
                 }
                 if (right)
-                    FinishCutHeadTo(project, right, cutEnd, x);
+                    FinishCutHeadTo(right, cutEnd, x);
             }
             else if (o->ple_StartZeit >= position - x && o->ple_StartZeit < cutEnd + x)
             {
                 // Starts inside the cut.
                 if (o->ple_EndZeit > cutEnd + x)
-                    FinishCutHeadTo(project, o, cutEnd, x);
+                    FinishCutHeadTo(o, cutEnd, x);
                 else
                     halmora::seams::Edit().deleteObject(project, track, o);
             }

@@ -33,6 +33,8 @@
 #include "model/seams/ManagerServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "devices/LowLatencyMonitor.h"
+#include "model/tracks/ObjectOrder.h"
+#include "arranger/model/ObjectGeometry.h"
 
 #include <algorithm>
 #include <array>
@@ -234,7 +236,7 @@ void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t k
                                 ? GetRecordLatency(project, GetTrackByIndex(project, unit->ru_Track[side]))
                                 : 0;
     PlayListEntry* object =
-        unit->ru_ObjNo[side] ? halmora::seams::Arranger().findObjectByNumber(project, unit->ru_ObjNo[side]) : nullptr;
+        unit->ru_ObjNo[side] ? FindObjectByNumber(project, unit->ru_ObjNo[side]) : nullptr;
     const std::string name = PunchPassName(unit, false);
     int64_t first = unit->ru_ProjLenAtStart[side] + latency;
     int64_t second = unit->ru_RecLen[side];
@@ -279,7 +281,7 @@ void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t k
             if (track >= 0)
                 ClearRecordRange(project, track, unit->ru_PI[side]->pi_Mode, object->ple_EndZeit, object->ple_SourceEnd,
                                  second - x / 2, 0);
-            halmora::seams::Arranger().changeObjectEnd(project, object, object->ple_EndZeit + delta);
+            SetObjectEnd(object, object->ple_EndZeit + delta, project);
             halmora::seams::Arranger().redrawTracks(project, GetTrackByIndex(project, std::max(track, 0)));
         }
         return;
@@ -366,7 +368,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
         return;
 
     PlayListEntry* object =
-        unit->ru_ObjNo[s] ? halmora::seams::Arranger().findObjectByNumber(project, unit->ru_ObjNo[s]) : nullptr;
+        unit->ru_ObjNo[s] ? FindObjectByNumber(project, unit->ru_ObjNo[s]) : nullptr;
     int32_t track = unit->ru_Track[s];
     const int32_t mode = GetRecordMode();
     int64_t loopLength = 0;
@@ -420,7 +422,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
             if (frames < object->ple_SourceEnd)
             {
                 const int64_t over = object->ple_SourceEnd - frames;
-                halmora::seams::Arranger().changeObjectEnd(project, object, object->ple_EndZeit - over);
+                SetObjectEnd(object, object->ple_EndZeit - over, project);
             }
         }
         const int64_t objectLength = object->ple_EndZeit - object->ple_StartZeit;

@@ -27,6 +27,7 @@
 #include "playback/PlayState.h"
 #include "platform/kernel/Time.h"
 #include "platform/profile/PrivateProfile.h"
+#include "model/projects/MarkerOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,7 +72,7 @@ void MarkersMove(ProjektInfo* project, MarkerListEntry* marker, int64_t position
     marker->mle_Position = position;
     marker->mle_End = position;
     RemoveLocked(marker, &project->pi_MarkerCount[0], 0);
-    halmora::seams::Arranger().insertMarkerSorted(project, marker, 0);
+    InsertMarkerSorted(project, marker, 0);
 }
 
 void MarkersRepaint(ProjektInfo* project, int32_t kind)

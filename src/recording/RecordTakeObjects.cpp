@@ -21,6 +21,8 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
 #include "model/tracks/TrackFolderQueries.h"
+#include "model/tracks/ObjectOrder.h"
+#include "arranger/model/ObjectGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -165,7 +167,7 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
         if (!unit->ru_SideOn[side] || !take)
             continue;
         PlayListEntry* object =
-            unit->ru_ObjNo[side] ? halmora::seams::Arranger().findObjectByNumber(project, unit->ru_ObjNo[side]) : nullptr;
+            unit->ru_ObjNo[side] ? FindObjectByNumber(project, unit->ru_ObjNo[side]) : nullptr;
         if (!object)
         {
             missing = true;
@@ -192,7 +194,7 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
                 ++index;
             ClearRecordRange(project, index, take->pi_Mode, object->ple_EndZeit, object->ple_SourceEnd, newEnd - x / 2, 0);
         }
-        halmora::seams::Arranger().changeObjectEnd(project, object, object->ple_EndZeit + delta);
+        SetObjectEnd(object, object->ple_EndZeit + delta, project);
         if (object->ple_StartZeit != GetPlacedTakePosition())
         {
             object->ple_PlayState |= kTakeObjectGrown;

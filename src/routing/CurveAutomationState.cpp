@@ -1,7 +1,7 @@
 #include "routing/CurveAutomationState.h"
 
 #include "arranger/CurveIds.h"
-#include "arranger/TrackQueries.h"
+#include "arranger/model/TrackQueries.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"

@@ -1,6 +1,6 @@
 #include "tracks/DizivureTracks.h"
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
 #include "model/base/ExecListOps.h"

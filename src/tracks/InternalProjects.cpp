@@ -1,6 +1,6 @@
 #include "tracks/InternalProjects.h"
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/NotifySignals.h"
 #include "model/projects/ProjektClose.h"

@@ -1,7 +1,7 @@
 #include "tracks/ObjectCurves.h"
 
 #include "arranger/CurveIds.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/Prompts.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"

@@ -1,6 +1,6 @@
 #include "tracks/TrackInputs.h"
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektCreate.h"

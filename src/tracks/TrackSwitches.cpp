@@ -1,7 +1,7 @@
 #include "tracks/TrackSwitches.h"
 
 #include "arranger/Solo.h"
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"

@@ -48,6 +48,7 @@
 #include "routing/TrackChannels.h"
 #include "tempo/ResampleProjekt.h"
 #include "tracks/TracksInstall.h"
+#include "arranger/model/Crossfades.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,7 @@ TEST_F(EngineWiringTest, ObjectEditsRunThroughTheArrangerAndShareUndoSteps)
         objects.push_back(o);
     }
     // As after every edit: the working fade lengths are laid before the first step.
-    seams::Arranger().updateTrackCrossfades(zez, track);
+    UpdateTrackCrossfades(zez, track);
     ASSERT_NE(CreateUndoProjekt(zez, 0, 0, 0, nullptr), nullptr);
     PlayListEntry* right = seams::Edit().splitObjectAtPosition(zez, track, objects[0], 400);
     ASSERT_NE(right, nullptr);

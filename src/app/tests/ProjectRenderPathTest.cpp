@@ -6,7 +6,7 @@
 // the tracks' and the master's peaks and the clips of the track driven past full scale, and a
 // second save and load gives the same project and a bit-identical render.
 #include "app/EngineWiring.h"
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "devices/DeviceOptions.h"
 #include "mixer/model/MixerValueLaws.h"

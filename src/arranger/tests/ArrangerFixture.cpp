@@ -1,8 +1,8 @@
 #include "arranger/tests/ArrangerFixture.h"
 #include "arranger/tests/ArrangerStore.h"
 
-#include "arranger/ObjectGeometry.h"
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/ObjectVolume.h"
@@ -12,6 +12,7 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/seams/ArrangerServices.h"
 #include "projectio/ZezProjektRecords.h"
+#include "model/projects/MarkerOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ MarkerListEntry* TestProject::AddMarker(int64_t position, const char* name, DWOR
     m->mle_End = position;
     m->mle_Flags = flags;
     SetMarkerName(m, name);
-    halmora::seams::Arranger().insertMarkerSorted(m_projekt, m, 0);
+    InsertMarkerSorted(m_projekt, m, 0);
     return m;
 }
 

@@ -1,6 +1,6 @@
 // Working fade lengths of overlapping objects, and the object lookups with their edge cases.
-#include "arranger/Crossfades.h"
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/Crossfades.h"
+#include "arranger/model/ObjectLookup.h"
 #include "arranger/tests/ArrangerFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The object move family on a small project: sides, steps, crossfades, volumes, the undo join,
 // locks and the edit mode that freezes audio in time.
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/MoveCommands.h"
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectLimits.h"

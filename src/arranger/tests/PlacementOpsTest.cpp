@@ -3,7 +3,7 @@
 // sections.
 #include "arranger/Arrangement.h"
 #include "model/seams/ArrangerServices.h"
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/LockConflicts.h"
 #include "arranger/MasterSections.h"
 #include "arranger/ObjectLimits.h"

@@ -1,7 +1,7 @@
 // Ripple: which objects, curve points and markers an edit carries along, in each linking mode,
 // and how the move commands and range inserts move them.
 #include "arranger/CurveIds.h"
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 #include "arranger/MoveCommands.h"
 #include "arranger/Ripple.h"
 #include "arranger/tests/ArrangerFixture.h"

@@ -2,7 +2,7 @@
 // track silencing sees them, and the small track queries and curve switches.
 #include "arranger/CurveIds.h"
 #include "arranger/Solo.h"
-#include "arranger/TrackQueries.h"
+#include "arranger/model/TrackQueries.h"
 #include "arranger/tests/ArrangerFixture.h"
 
 #include "devices/RecordUnit.h"

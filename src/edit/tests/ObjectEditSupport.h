@@ -2,6 +2,7 @@
 // object spans, for the object editing tests.
 #pragma once
 
+#include "arranger/model/ObjectGeometry.h"
 #include "WaveEditTestSupport.h"
 #include "edit/ObjectOps.h"
 #include "model/records/PlayListEntry.h"
@@ -54,6 +55,9 @@ protected:
         o->ple_SavedEnd = end;
         o->ple_SourceStart = sourceStart;
         o->ple_SourceEnd = sourceStart + (end - start);
+        // The fade anchors follow the (empty) fades, as on every object the program makes.
+        UpdateFadeInAnchor(o);
+        UpdateFadeOutAnchor(o);
         o->ple_SI = Source();
         o->ple_SourceProjekt = wave_;
         o->ple_Flags |= flags;

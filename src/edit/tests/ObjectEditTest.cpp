@@ -213,6 +213,14 @@ TEST_F(ObjectEditTest, SplitPositionsTable)
             EXPECT_EQ(right, nullptr) << c.what;
     }
 
+    // A hotspot after the split stays on its audio in the right piece.
+    FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
+    PlayListEntry* spot = Add(0, 100, 400, 100, kObjSelected);
+    spot->ple_SnapOffset = 200;
+    PlayListEntry* spotRight = SplitObjectAtPosition(zez_, Track(0), spot, 250, 0, 0);
+    ASSERT_NE(spotRight, nullptr);
+    EXPECT_EQ(spotRight->ple_StartZeit + spotRight->ple_SnapOffset, 300);
+
     // The right piece's curves move with its audio and lose the part before the split.
     FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
     PlayListEntry* whole = Add(0, 100, 400, 100);
@@ -538,6 +546,22 @@ TEST_F(ObjectEditTest, OverlapFadeIsLimitedByTheSourceMaterial)
     ApplyEditFadesOnTrack(zez_, Track(0), 1000, 0);
     EXPECT_EQ(out->ple_EndZeit, 1100);
     EXPECT_EQ(out->ple_FadeOutLen, 200);
+}
+
+// An overlap fade-in reaches back into the material before the object; a set hotspot stays on
+// its audio, so it moves into the object by exactly the head gained.
+TEST_F(ObjectEditTest, OverlapFadeInKeepsTheHotspotOnItsAudio)
+{
+    zez_->pi_EditFade = 1;
+    FadePresetTable()[0].fadeInMs = 10; // 480 samples, an overlap row (curve values 0)
+    ASSERT_EQ(IsOverlapPreset(0), 1);
+    PlayListEntry* in = Add(0, 10000, 20000, 5000);
+    in->ple_SnapOffset = 100;
+    FadeInObject(zez_, in, 480, 0);
+    EXPECT_EQ(in->ple_StartZeit, 9760);
+    EXPECT_EQ(in->ple_SourceStart, 4760);
+    EXPECT_EQ(in->ple_FadeInLen, 480);
+    EXPECT_EQ(in->ple_SnapOffset, 340);
 }
 
 TEST_F(ObjectEditTest, SplitWithAutomaticBorderFades)

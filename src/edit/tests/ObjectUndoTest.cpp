@@ -9,6 +9,7 @@
 #include "model/records/ObjectVolume.h"
 #include "model/records/PoolRecords.h"
 #include "model/seams/ArrangerServices.h"
+#include "arranger/model/Crossfades.h"
 
 #include <atomic>
 #include <random>
@@ -116,7 +117,7 @@ TEST_F(ObjectUndoTest, SeededEditsShareUnchangedObjectsAndUndoRedoGiveThemBack)
         default: DuplicateObject(p, track, o, 0); break;
         }
         // As every command does after changing a track's objects.
-        halmora::seams::Arranger().updateTrackCrossfades(p, track);
+        UpdateTrackCrossfades(p, track);
         ProjektInfo* step = CreateUndoProjekt(p, 0, 0, 0, nullptr);
         ASSERT_NE(step, nullptr);
         const EntryCount counted = CountEntries(step);

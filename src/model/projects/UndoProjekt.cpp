@@ -43,6 +43,7 @@
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
 #include "osal/seams/CommandsServices.h"
+#include "model/tracks/ObjectOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -871,7 +872,7 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
         halmora::seams::Recording().remarkMonitoredObjects(projekt);
         if (editorObject != 0)
             halmora::seams::ObjectEditor().setEditorObject(
-                projekt, halmora::seams::Arranger().findObjectByNumber(projekt, editorObject));
+                projekt, ::FindObjectByNumber(projekt, editorObject));
         halmora::seams::MidiEditor().refreshMidiEditor(projekt);
         deferralEnd.done = true;
         FlushDeferredPluginDeletion();

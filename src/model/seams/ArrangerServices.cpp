@@ -16,32 +16,6 @@ namespace halmora::seams
 {
 namespace
 {
-// Sorted by position, after the markers at the same position.
-void ArrangerInsertMarkerSorted(ProjektInfo* projekt, MarkerListEntry* marker, int32_t list)
-{
-    if (!projekt || list < 0 || list > 1) return;
-    ListNode* after = nullptr;
-    for (ListNode* n = GetHead(&projekt->pi_Markers[list]); n; n = GetSucc(n))
-    {
-        if (static_cast<MarkerListEntry*>(n)->mle_Position > marker->mle_Position) break;
-        after = n;
-    }
-    InsertNodeAfterLocked(&projekt->pi_Markers[list], marker, after, &projekt->pi_MarkerCount[list], 0);
-}
-
-// In start order, after the objects of equal start.
-void ArrangerInsertObjectSorted(SampleInfo* track, PlayListEntry* object)
-{
-    if (!track || !object) return;
-    ListNode* after = nullptr;
-    for (ListNode* n = GetHead(&track->si_Objects); n; n = GetSucc(n))
-    {
-        if (static_cast<PlayListEntry*>(n)->ple_StartZeit > object->ple_StartZeit) break;
-        after = n;
-    }
-    InsertNodeAfterLocked(&track->si_Objects, object, after, &track->si_ObjectCount, 0);
-}
-
 constexpr DWORD kArrangerLinked = 0x400000;
 
 void ArrangerMarkBehind(ProjektInfo* projekt, int64_t from)
@@ -93,18 +67,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     },
     .recountSelectionState = [](ProjektInfo*) { HALMORA_PENDING("RecountSelectionState"); },
     .setCurrentTrack = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SetCurrentTrackByPointer"); },
-    .findObjectByNumber = [](ProjektInfo*, int32_t) -> PlayListEntry*
-    {
-        HALMORA_PENDING("FindObjectByNumber");
-        return nullptr;
-    },
-    .shiftObject =
-        [](ProjektInfo*, PlayListEntry* object, int64_t delta)
-    {
-        HALMORA_PENDING("ShiftObject");
-        object->ple_StartZeit += delta;
-        object->ple_EndZeit += delta;
-    },
     .changeObjectEnd =
         [](ProjektInfo*, PlayListEntry* object, int64_t end)
     {
@@ -112,25 +74,10 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         object->ple_SourceEnd += end - object->ple_EndZeit;
         object->ple_EndZeit = end;
     },
-    .slipObjectSource =
-        [](ProjektInfo*, PlayListEntry* object, int64_t delta) -> int64_t
-    {
-        HALMORA_PENDING("SlipObjectSource");
-        object->ple_StartZeit += delta;
-        object->ple_SourceStart += delta;
-        return delta;
-    },
-    .sortTrackObjects = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("SortTrackObjects"); },
     .beatMode = [](ProjektInfo*) -> int32_t
     {
         HALMORA_PENDING("GetBeatMode");
         return 0;
-    },
-    .insertMarkerSorted =
-        [](ProjektInfo* projekt, MarkerListEntry* marker, int32_t list)
-    {
-        HALMORA_PENDING("InsertMarkerSorted");
-        ArrangerInsertMarkerSorted(projekt, marker, list);
     },
     .copyMarkersBetweenProjects =
         [](ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end)
@@ -154,24 +101,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         return true;
     },
     .releaseSpectralCache = [](SampleInfo*) { HALMORA_PENDING("ReleaseSpectralCache"); },
-    .insertObjectSorted =
-        [](SampleInfo* track, PlayListEntry* object)
-    {
-        HALMORA_PENDING("InsertObjectSorted");
-        ArrangerInsertObjectSorted(track, object);
-    },
-    .updateTrackCrossfades =
-        [](ProjektInfo*, SampleInfo* track)
-    {
-        HALMORA_PENDING("UpdateTrackCrossfades");
-        for (ListNode* n = track ? GetHead(&track->si_Objects) : nullptr; n; n = GetSucc(n))
-            static_cast<PlayListEntry*>(n)->ple_SavedEnd = static_cast<PlayListEntry*>(n)->ple_EndZeit;
-    },
-    .currentTrackIndex = [](const ProjektInfo*) -> int32_t
-    {
-        HALMORA_PENDING("GetCurrentTrackIndex");
-        return 0;
-    },
     .isSnapActive = [](ProjektInfo*) -> bool
     {
         HALMORA_PENDING("IsGridSnapActive");
@@ -181,16 +110,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     {
         HALMORA_PENDING("SnapPosition");
         return position;
-    },
-    .checkLockedObjectConflict = [](ProjektInfo*, int32_t, int32_t, int64_t, DWORD) -> int32_t
-    {
-        HALMORA_PENDING("CheckLockedObjectConflict");
-        return 0;
-    },
-    .objectEditMode = [](ProjektInfo*) -> DWORD
-    {
-        HALMORA_PENDING("GetObjectEditMode");
-        return 1;
     },
     .applyRippleMode = [](ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags) -> DWORD
     {
@@ -204,19 +123,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("FinishObjectMove");
         ArrangerShiftMarked(projekt, delta);
         return delta;
-    },
-    .changeObjectFade =
-        [](ProjektInfo*, PlayListEntry* object, bool fadeIn, int64_t delta)
-    {
-        HALMORA_PENDING("ChangeObjectFade");
-        LONG& fade = fadeIn ? object->ple_FadeInLen : object->ple_FadeOutLen;
-        const int64_t room = object->ple_EndZeit - object->ple_StartZeit;
-        fade = static_cast<LONG>(std::clamp<int64_t>(fade + delta, 0, room));
-    },
-    .objectPoint = [](const PlayListEntry* object, int32_t point) -> int64_t
-    {
-        HALMORA_PENDING("GetObjectPoint");
-        return point == 16 ? object->ple_StartZeit : object->ple_EndZeit;
     },
     .needsSampleColourData = [](SampleInfo*) -> bool
     {
@@ -232,7 +138,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     },
     .applyRangeSelectionToWave = [](ProjektInfo*, ProjektInfo*, SampleInfo*, int64_t, int64_t, DWORD)
     { HALMORA_PENDING("ApplyRangeSelectionToWave"); },
-    .recalcObjectProperty = [](ProjektInfo*, PlayListEntry*, DWORD, DWORD) { HALMORA_PENDING("RecalcObjectProperty"); },
     .followTempo = [](ProjektInfo*) { HALMORA_PENDING("FollowTempoChange"); },
     .paintTimeRulers = [](ProjektInfo*) { HALMORA_PENDING("PaintTimeRulers"); },
     .drawModeLocksEditing = [](ProjektInfo*) -> bool

@@ -57,21 +57,10 @@ struct ArrangerServices
     // ---- tracks, objects and markers ------------------------------------------------------------
     // Makes a track current (null: none).
     void (*setCurrentTrack)(ProjektInfo* projekt, SampleInfo* track);
-    // An object by its number, or null.
-    PlayListEntry* (*findObjectByNumber)(ProjektInfo* projekt, int32_t number);
-    // Moves an object's start and end. Stand-in: both move by delta.
-    void (*shiftObject)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
     // Changes an object's end and source window. Stand-in: the end is set.
     void (*changeObjectEnd)(ProjektInfo* projekt, PlayListEntry* object, int64_t end);
-    // Cuts delta frames off the object's head (its start and source start move on); the frames
-    // cut. Stand-in: start and source start move by delta.
-    int64_t (*slipObjectSource)(ProjektInfo* projekt, PlayListEntry* object, int64_t delta);
-    // Re-sorts a track's object list.
-    void (*sortTrackObjects)(ProjektInfo* projekt, SampleInfo* track);
     // The project's beat-position mode.
     int32_t (*beatMode)(ProjektInfo* projekt);
-    // Inserts a marker into marker list 0 or 1 by its position. Stand-in: after those at the same position.
-    void (*insertMarkerSorted)(ProjektInfo* projekt, MarkerListEntry* marker, int32_t list);
     // Copies the markers between start and end into another project. Stand-in: both marker lists, entry by
     // entry.
     void (*copyMarkersBetweenProjects)(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end);
@@ -91,36 +80,16 @@ struct ArrangerServices
     void (*releaseSpectralCache)(SampleInfo* track);
 
     // ---- object placement for the object edits -------------------------------------------------
-    // Links an object into a track before the first object that starts later, counted, under the
-    // list-access lock. Stand-in: that walk on the records.
-    void (*insertObjectSorted)(SampleInfo* track, PlayListEntry* object);
-    // Brings a track's working fade lengths and sounding ends up to date after its objects changed.
-    // Stand-in: every sounding end becomes the end.
-    void (*updateTrackCrossfades)(ProjektInfo* projekt, SampleInfo* track);
-    // The current track's index (0 when none is stored). Stand-in: 0.
-    int32_t (*currentTrackIndex)(const ProjektInfo* projekt);
     // Grid or frame snapping is on. Stand-in: false.
     bool (*isSnapActive)(ProjektInfo* projekt);
     // The snapped position (direction -1 before, 0 nearest, 1 after). Stand-in: unchanged.
     int64_t (*snapPosition)(ProjektInfo* projekt, int64_t position, int32_t direction);
-    // Locked objects in the way of a ripple edit from position on tracks first..last: 0 none, else the
-    // answer (1 edit without ripple, 2 cancel, 5 ripple everything, 6 ripple up to them). Stand-in: 0.
-    int32_t (*checkLockedObjectConflict)(ProjektInfo* projekt, int32_t firstTrack, int32_t lastTrack,
-                                         int64_t position, DWORD options);
-    // The project's object edit mode (1 normal; the link bits 0x1a6 ripple). Stand-in: 1.
-    DWORD (*objectEditMode)(ProjektInfo* projekt);
     // Marks the material a ripple edit carries from anchor (flag 0x400000 of objects). Stand-in: with
     // flag 0x80, every unselected object that starts at or after the anchor's end.
     DWORD (*applyRippleMode)(ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags);
     // Moves the marked material by delta and clears the marks; the delta moved. Stand-in: shifts the
     // marked objects (not below 0) and clears their marks.
     int64_t (*finishObjectMove)(ProjektInfo* projekt, PlayListEntry* reference, int64_t delta);
-    // Lengthens or shortens an object's fade-in (fadeIn true) or fade-out by delta, its edges kept.
-    // Stand-in: the fade length field, within the object.
-    void (*changeObjectFade)(ProjektInfo* projekt, PlayListEntry* object, bool fadeIn, int64_t delta);
-    // A point of the object in project samples (16 the fade-in's inner point, 32 the fade-out's, 0x8002
-    // the end variant). Stand-in: the start for 16, the end otherwise.
-    int64_t (*objectPoint)(const PlayListEntry* object, int32_t point);
     // The overview builder's neighbours in the arrangement drawing: whether the active draw
     // mode wants a sample's colour data and it is missing or outdated; building it; saving a
     // track's overview data to its overview file. Overview builder thread.
@@ -135,10 +104,6 @@ struct ArrangerServices
     // there (selection mode 0x620 or 0x220).
     void (*applyRangeSelectionToWave)(ProjektInfo* wave, ProjektInfo* zez, SampleInfo* track, int64_t from,
                                       int64_t to, DWORD mode);
-    // Recomputes derived values of an object after the edit changed the named properties (bit 0x1
-    // start, 0x2 end, 0x10/0x20 the fade anchors, 0x8000 the sounding end) in the given mode
-    // (0x20000 plain source values changed). Stand-in: nothing recomputed.
-    void (*recalcObjectProperty)(ProjektInfo* projekt, PlayListEntry* object, DWORD properties, DWORD mode);
     // ---- change notifications -------------------------------------------------------------------
     // The project's tempo changed: the objects' beat positions are stored and the MIDI objects
     // move to them.

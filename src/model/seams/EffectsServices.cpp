@@ -88,6 +88,21 @@ constinit ServiceTable<EffectsServices> g_effectsServices{EffectsServices{
         HALMORA_PENDING("RenderObjectEffectsIntoProject");
         return 0;
     },
+    .setObjectVolume = [](PlayListEntry*, float, uint32_t, ProjektInfo*) -> bool
+    {
+        HALMORA_PENDING("SetObjectVolume");
+        return false;
+    },
+    .objectUsesStretchMap = [](PlayListEntry*, uint32_t) -> bool
+    {
+        HALMORA_PENDING("ObjectUsesStretchMap");
+        return false;
+    },
+    .mapObjectSourcePosition = [](PlayListEntry*, int64_t sourcePosition) -> double
+    {
+        HALMORA_PENDING("MapObjectSourcePosition");
+        return static_cast<double>(sourcePosition);
+    },
     .beginProjectLoad = [](ProjektInfo*) { HALMORA_PENDING("ClearRelocationLists"); },
     .readEffectArray = [](ProjektInfo*, int32_t, void*, const BYTE*, size_t) -> int32_t
     {

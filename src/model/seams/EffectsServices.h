@@ -97,6 +97,13 @@ struct EffectsServices
     // early (the user was told), -2 cancelled.
     int32_t (*renderObjectIntoProject)(ProjektInfo* wave, PlayListEntry* object, bool whole, int64_t start,
                                        double factor);
+    // The object geometry's neighbours in the effect chains: the object volume setter (true when
+    // it changed); whether the object maps positions through a stretch curve for the operations of
+    // the mask, and a source position's place on its stretched time line (filled from playback's
+    // stretch engine).
+    bool (*setObjectVolume)(PlayListEntry* object, float volume, uint32_t flags, ProjektInfo* project);
+    bool (*objectUsesStretchMap)(PlayListEntry* object, uint32_t operationMask);
+    double (*mapObjectSourcePosition)(PlayListEntry* object, int64_t sourcePosition);
 
     // ---- the project file's effect arrays (projectio/ZezEffects.h: owners and list id) -----------
     // Before the effect arrays of a load are read.

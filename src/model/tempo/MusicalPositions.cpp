@@ -15,6 +15,7 @@
 #include "osal/seams/AppServices.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/ObjectRecords.h"
+#include "model/tracks/ObjectOrder.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,7 +153,7 @@ void MpAdjustOne(ProjektInfo* p, SampleInfo* track, PlayListEntry* o, DWORD flag
         e->oe_StartQuarter += shift;
         const int64_t target = int64_t(std::trunc(c.S(e->oe_StartQuarter) + 0.5));
         if (target >= 1 && target != o->ple_StartZeit)
-            halmora::seams::Arranger().shiftObject(p, o, target - o->ple_StartZeit);
+            ShiftObject(o, target - o->ple_StartZeit, 0, p);
         e->oe_EndQuarter += shift;
         if (midi)
         {
@@ -260,6 +261,6 @@ void AdjustObjectsToTempo(ProjektInfo* p, SampleInfo* track, PlayListEntry* obje
     {
         for (PleIteratorRobust o(t.current); o.current; o.Advance())
             MpAdjustOne(p, t.current, o.current, flags, shift);
-        halmora::seams::Arranger().sortTrackObjects(p, t.current);
+        SortTrackObjects(t.current);
     }
 }

@@ -6,10 +6,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/tempo/TempoMapEval.h"
 #include "model/tempo/TempoObjects.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/seams/PluginsServices.h"
 #include "osal/seams/AppServices.h"
 #include "osal/ThreadSlots.h"
+#include "model/projects/MarkerOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -491,7 +491,7 @@ void TmReinsert(ProjektInfo* p, MarkerListEntry* s, int64_t position, MarkerList
     RemoveLocked(s, &p->pi_MarkerCount[0], 0);
     s->mle_Position = position;
     if (sorted)
-        halmora::seams::Arranger().insertMarkerSorted(p, s, 0);
+        InsertMarkerSorted(p, s, 0);
     else
         InsertNodeAfterLocked(&p->pi_Markers[0], s, after == &p->pi_BaseTempo ? nullptr : after,
                               &p->pi_MarkerCount[0], 0);

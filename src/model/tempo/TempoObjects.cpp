@@ -367,11 +367,21 @@ int32_t StretchObjectsToTempoRatio(ProjektInfo* p, double newTempo, double oldTe
             PlayListEntry* o = it.current;
             if (!ToAudioSource(o) || !IsTempoLockedObject(o))
                 continue;
-            halmora::seams::Arranger().shiftObject(p, o, int64_t(double(o->ple_StartZeit) * (ratio - 1)));
+            ::ShiftObject(o, int64_t(double(o->ple_StartZeit) * (ratio - 1)), 0, p);
             if (updateBeats)
                 UpdateObjectBeatPositions(p, o, 0, nullptr, nullptr);
             ++count;
         }
     halmora::model::Support().waitCursor(false);
     return count;
+}
+
+void ShiftObject(PlayListEntry* o, int64_t delta, DWORD options, ProjektInfo* projekt)
+{
+    if (!o)
+        return;
+    o->ple_StartZeit += delta;
+    o->ple_EndZeit += delta;
+    if ((options & 0xFF) && projekt && delta != 0 && IsTempoFollowingObject(projekt, o, false))
+        ApplyObjectCurveChange(projekt, o, 0);
 }

@@ -40,6 +40,9 @@ bool IsTempoFollowingObject(ProjektInfo* projekt, PlayListEntry* object, bool fo
 // or clears the tempo-known bit.
 bool SetObjectSourceTempo(PlayListEntry* object, float tempo, bool known);
 void ApplyObjectCurveChange(ProjektInfo* projekt, PlayListEntry* object, DWORD flags);
+// Start and end move by delta; with options' low byte, a tempo-following object's curve points
+// are rewritten for the new position (when a project is given).
+void ShiftObject(PlayListEntry* object, int64_t delta, DWORD options, ProjektInfo* projekt);
 bool IsObjectStretched(PlayListEntry* object, StretchCounters* counters);
 int32_t CountStretchedObjects(ProjektInfo* projekt, StretchCounters* counters);
 int32_t AdoptProjectTempo(ProjektInfo* projekt);

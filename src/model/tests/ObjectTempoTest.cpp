@@ -12,6 +12,7 @@
 #include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
+#include "model/projects/MarkerOrder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -240,7 +241,7 @@ TEST_F(ObjectTempoTest, TempoMapGivesAStretchCurve)
     m->mle_Position = 44100;
     m->mle_Tempo = 60.0;
     m->mle_Flags = MLE_FLAG_TEMPO;
-    seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
+    InsertMarkerSorted(p_, m, 0);
     UpdateTempoMap(p_, 0, nullptr);
     // Two seconds of 120 BPM material: the first plays as is, the second at half speed.
     PlayListEntry* o = AddFollowingObject(0, 88200, 120.0f);
@@ -266,7 +267,7 @@ TEST_F(ObjectTempoTest, OrdinaryMarkersKeepTheirQuarterOnlyWithTheOption)
 {
     MarkerListEntry* m = CreateMarkerListEntry();
     m->mle_Position = 88200;
-    seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
+    InsertMarkerSorted(p_, m, 0);
     UpdateObjectBeatPositions(p_, nullptr, 0, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(m->mle_QuarterPosition, 4.0);
     p_->pi_Tempo = 60.0;

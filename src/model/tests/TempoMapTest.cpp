@@ -6,6 +6,7 @@
 #include "model/records/PoolRecords.h"
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/projects/MarkerOrder.h"
 
 #include <atomic>
 #include <cmath>
@@ -49,7 +50,7 @@ protected:
         m->mle_TempoFlags = tempoFlags;
         m->mle_Numerator = n;
         m->mle_Denominator = d;
-        seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
+        InsertMarkerSorted(p_, m, 0);
         return m;
     }
 
@@ -270,7 +271,7 @@ TEST_F(TempoMapTest, SetupTakesTheGoverningSignatureAndTempo)
     UpdateTempoMap(p_, 0, nullptr);
     MarkerListEntry* m = CreateMarkerListEntry();
     m->mle_Position = 2 * kSecond;
-    seams::Storage<seams::ArrangerServices>().Pending().insertMarkerSorted(p_, m, 0);
+    InsertMarkerSorted(p_, m, 0);
     SetupTempoMarker(p_, m, 0, false);
     EXPECT_EQ(m->mle_Numerator, 3);
     EXPECT_TRUE(m->mle_TempoFlags & MLE_TEMPO_INTERPOLATE) << "the next marker ramps";

@@ -927,7 +927,6 @@ TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPosition
 
     halmora::seams::ArrangerServices arranger = halmora::seams::Arranger();
     const halmora::seams::ArrangerServices oldArranger = arranger;
-    arranger.currentTrackIndex = [](const ProjektInfo*) -> int32_t { return 1; };
     arranger.snapPosition = [](ProjektInfo*, int64_t position, int32_t) -> int64_t { return (position + 500) / 1000 * 1000; };
     halmora::seams::Install(arranger);
     struct Restore
@@ -957,6 +956,7 @@ TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPosition
         ProjektInfo* zez = NewZezProjekt(480000, 48000);
         AddZezTrack(zez, "T0");
         SampleInfo* current = AddZezTrack(zez, "T1");
+        zez->pi_CurrentTrack = 1;
         if (c.occupiedUntil)
             AddZezObject(current, 0, c.occupiedUntil, 0, "Before");
         zez->pi_RangeInfo.ri_Left = 2000;

@@ -1,6 +1,6 @@
-// What the tests of whole multitrack recordings share: the record engine fixture with the
-// arranger's and the edit operations' object steps as they work on plain objects (they lie above
-// the record engine and are not linked into its tests), multitrack projects, arming, the start
+// What the tests of whole multitrack recordings share: the record engine fixture with the edit
+// operations' object split as it works on plain objects (edit lies above the record engine and is
+// not linked into its tests), multitrack projects, arming, the start
 // through the engine's own StartMultiRecord, and readers of objects, undo steps and overviews.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include "model/program/CurrentProject.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
@@ -27,26 +26,6 @@ using namespace recordtest;
 
 constexpr uint32_t kObjectRecording = 0x400;
 
-// The arranger's object lookups and edits as the arranger does them for plain objects.
-inline PlayListEntry* TestFindObject(ProjektInfo* p, int32_t number)
-{
-    for (ListNode* t = GetHead(&p->pi_Tracks); t; t = GetSucc(t))
-        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
-            if (static_cast<PlayListEntry*>(o)->ple_Number == number)
-                return static_cast<PlayListEntry*>(o);
-    return nullptr;
-}
-inline void TestChangeEnd(ProjektInfo*, PlayListEntry* o, int64_t end)
-{
-    o->ple_SourceEnd += end - o->ple_EndZeit;
-    o->ple_EndZeit = end;
-}
-inline int64_t TestSlip(ProjektInfo*, PlayListEntry* o, int64_t d)
-{
-    o->ple_StartZeit += d;
-    o->ple_SourceStart += d;
-    return d;
-}
 inline PlayListEntry* TestSplit(ProjektInfo*, SampleInfo* track, PlayListEntry* o, int64_t at)
 {
     PlayListEntry* right = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
@@ -68,11 +47,6 @@ protected:
     void SetUp() override
     {
         RecordEngineFixture::SetUp();
-        halmora::seams::ArrangerServices a = halmora::seams::Arranger();
-        a.findObjectByNumber = TestFindObject;
-        a.changeObjectEnd = TestChangeEnd;
-        a.slipObjectSource = TestSlip;
-        arranger.emplace(a);
         halmora::seams::EditServices e = halmora::seams::Edit();
         e.splitObjectAtPosition = TestSplit;
         edit.emplace(e);
@@ -95,7 +69,6 @@ protected:
             modelproject::DeleteChannelProject(p);
         std::erase_if(takes, [](ProjektInfo* p) { return !IsOpenProject(p, 1); });
         edit.reset();
-        arranger.reset();
         RecordEngineFixture::TearDown();
     }
     ProjektInfo* Zez(int32_t tracks)
@@ -154,7 +127,6 @@ protected:
 
     std::vector<std::unique_ptr<MixerChannel>> channels;
     std::vector<ProjektInfo*> zez;
-    std::optional<halmora::seams::ScopedInstall<halmora::seams::ArrangerServices>> arranger;
     std::optional<halmora::seams::ScopedInstall<halmora::seams::EditServices>> edit;
 };
 } // namespace recordprojecttest

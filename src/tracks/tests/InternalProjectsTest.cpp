@@ -1,7 +1,7 @@
 // The internal default and monitoring projects and the monitoring settings that follow them.
 #include "tracks/InternalProjects.h"
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektClose.h"

@@ -1,6 +1,6 @@
-#include "arranger/TrackQueries.h"
+#include "arranger/model/TrackQueries.h"
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

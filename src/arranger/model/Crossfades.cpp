@@ -1,4 +1,4 @@
-#include "arranger/Crossfades.h"
+#include "arranger/model/Crossfades.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"

@@ -1,5 +1,6 @@
-#include "arranger/ArrangerState.h"
+#include "arranger/model/ArrangerState.h"
 
+#include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "platform/msg/WindowTable.h"
@@ -63,4 +64,19 @@ void SetLassoActive(bool on) { Globals().lasso = on; }
 bool IsCrossfadeEditorProject(const ProjektInfo* projekt)
 {
     return projekt && (projekt->pi_Flags & PI_F_XFADE_EDITOR);
+}
+
+DWORD GetObjectEditMode(ProjektInfo* projekt)
+{
+    if (IsLinkedMultitrack(projekt))
+        return kEditModeLinkAllRight;
+    DWORD mode = GetObjectEditModeSetting();
+    switch (GetRippleOverride())
+    {
+    case 1: mode |= kEditModeLinkOneRight; break;
+    case 2: mode |= kEditModeLinkAllRight; break;
+    case -1: mode &= ~kEditModeLinking; break;
+    default: break;
+    }
+    return mode;
 }

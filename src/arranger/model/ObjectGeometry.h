@@ -14,6 +14,7 @@
 // Threads: main thread.
 #pragma once
 
+#include "model/tempo/TempoObjects.h" // ShiftObject: a move that tempo-following objects follow
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -82,9 +83,6 @@ void SyncStretchedLoopRange(PlayListEntry* object);
 int64_t UpdateFadeInAnchor(PlayListEntry* object);
 int64_t UpdateFadeOutAnchor(PlayListEntry* object);
 
-// Start and end move by delta; with options' low byte, a tempo-following object's curve points
-// are rewritten for the new position (when a project is given).
-void ShiftObject(PlayListEntry* object, int64_t delta, DWORD options, ProjektInfo* projekt);
 // Trim of the head: the start edge moves with the source start; the end stays.
 int64_t SlipObjectSource(PlayListEntry* object, int64_t delta);
 
@@ -100,6 +98,8 @@ constexpr DWORD kEndRescaleKeepOwnStretch = 0x2;
 constexpr DWORD kEndRescaleMoveStart = 0x4;
 void ChangeObjectEnd(PlayListEntry* object, int64_t delta, DWORD options, const TempoRatio* ratio,
                      ProjektInfo* projekt);
+// ChangeObjectEnd without options to a new end (null object: nothing).
+void SetObjectEnd(PlayListEntry* object, int64_t end, ProjektInfo* projekt);
 void SlipObjectContent(PlayListEntry* object, int64_t delta);
 void PullObjectContent(PlayListEntry* object, int64_t delta);
 void PushObjectStart(PlayListEntry* object, int64_t delta);
@@ -111,3 +111,6 @@ int32_t ComputeFadeOutChange(const PlayListEntry* object, int64_t delta, DWORD a
 void MoveObjectStartKeepAnchor(PlayListEntry* object, int64_t delta, double ratio);
 void MoveObjectEndKeepAnchor(PlayListEntry* object, int64_t delta, double ratio);
 void ShiftOriginalTimePosition(PlayListEntry* object, int64_t delta);
+// Adds seconds to the time of every event of a sequence source project (a head trimmed before
+// the source's beginning); waits for the sequence events (pending.cpp).
+void ShiftSequenceEvents(ProjektInfo* source, double seconds);

@@ -1,6 +1,5 @@
-#include "arranger/ObjectGeometry.h"
+#include "arranger/model/ObjectGeometry.h"
 
-#include "arranger/ObjectDrag.h"
 #include "model/base/EngineLocks.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -10,10 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include "edit/WaveRangeEdits.h"
-#include "effects/ObjectEffectSettings.h"
 #include "model/seams/OfflineFxServices.h"
-#include "playback/ObjectStretchEffects.h"
+#include "model/store/seams/ProjectLength.h"
 
 
 namespace
@@ -113,9 +110,9 @@ int64_t GeoRescaledPlain(int64_t stretched, int64_t reference, double e)
 // The stretched start of a stretch-mapped object, kept as stretch information.
 double GeoMappedTarget(PlayListEntry* o, int64_t sourcePosition)
 {
-    if (!halmora::ObjectUsesStretchMap(o, 2))
+    if (!halmora::seams::Effects().objectUsesStretchMap(o, 2))
         return -1.0;
-    return halmora::MapObjectSourcePosition(o, sourcePosition);
+    return halmora::seams::Effects().mapObjectSourcePosition(o, sourcePosition);
 }
 } // namespace
 
@@ -263,8 +260,8 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
         if (properties & kPropEnd)
         {
             double target = given;
-            if (target <= 0.0 && halmora::ObjectUsesStretchMap(o, 2))
-                target = halmora::MapObjectSourcePosition(o, o->ple_SourceEnd);
+            if (target <= 0.0 && halmora::seams::Effects().objectUsesStretchMap(o, 2))
+                target = halmora::seams::Effects().mapObjectSourcePosition(o, o->ple_SourceEnd);
             if (target > static_cast<double>(o->ple_StretchedSourceStart))
             {
                 o->ple_StretchedSourceEnd = RoundPosition(target);
@@ -275,7 +272,7 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
         {
             if (given <= 0.0)
             {
-                if (halmora::ObjectUsesStretchMap(o, 2))
+                if (halmora::seams::Effects().objectUsesStretchMap(o, 2))
                     return 1;
             }
             else if (given < static_cast<double>(o->ple_StretchedSourceEnd))
@@ -309,16 +306,6 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
     if ((mode & kModeSavedEnd) && (properties & kPropSoundingEnd) && (properties & kPropEnd))
         o->ple_SavedEnd = o->ple_EndZeit;
     return result;
-}
-
-void ShiftObject(PlayListEntry* o, int64_t delta, DWORD options, ProjektInfo* projekt)
-{
-    if (!o)
-        return;
-    o->ple_StartZeit += delta;
-    o->ple_EndZeit += delta;
-    if ((options & 0xFF) && projekt && delta != 0 && IsTempoFollowingObject(projekt, o, false))
-        ApplyObjectCurveChange(projekt, o, 0);
 }
 
 int64_t SlipObjectSource(PlayListEntry* o, int64_t d)
@@ -377,7 +364,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
         RecalcObjectProperty(o, kPropEnd | kPropFadeOutAnchor, kModePlainChanged, nullptr, projekt);
         if (!(o->ple_Flags & kObjectLoops) && IsSequenceSource(o) && o->ple_SourceProjekt &&
             o->ple_SourceEnd > GetObjectSourceLimit(o))
-            halmora::edit::SetProjectLength(o->ple_SourceProjekt, o->ple_SourceEnd);
+            halmora::seams::SetProjectLength(o->ple_SourceProjekt, o->ple_SourceEnd);
         return;
     }
     static const TempoRatio kNeutral{};
@@ -408,7 +395,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
         return;
     if (!ownStretch)
     {
-        SetObjectVolume(o, static_cast<float>(m), 0x4001, nullptr);
+        halmora::seams::Effects().setObjectVolume(o, static_cast<float>(m), 0x4001, nullptr);
         o->ple_StretchFactor = static_cast<float>(e);
     }
     const double x = GeoFactor(o);
@@ -434,6 +421,12 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
         LockPlay lock(true);
         halmora::seams::OfflineFx().applyObjectStretchFactor(o, projekt);
     }
+}
+
+void SetObjectEnd(PlayListEntry* o, int64_t end, ProjektInfo* projekt)
+{
+    if (o)
+        ChangeObjectEnd(o, end - o->ple_EndZeit, 0, nullptr, projekt);
 }
 
 void SlipObjectContent(PlayListEntry* o, int64_t d)

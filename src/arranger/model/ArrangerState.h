@@ -52,6 +52,9 @@ constexpr DWORD kEditModeLinkAllLeft = 256;
 constexpr DWORD kEditModeLinking = 0x1A6;
 // The program-wide setting the main-frame mode commands choose (default 1).
 DWORD GetObjectEditModeSetting();
+// The object edit mode of a project: 4 in a linked multitrack project, else the setting with
+// the drag-key override applied.
+DWORD GetObjectEditMode(ProjektInfo* projekt);
 void SetObjectEditModeSetting(DWORD mode);
 
 // The drag-key override of the edit mode: 0 none, 1 adds 2, 2 adds 4, -1 clears 0x1a6. Every

@@ -1,6 +1,6 @@
-#include "arranger/ObjectLookup.h"
+#include "arranger/model/ObjectLookup.h"
 
-#include "arranger/TrackWalk.h"
+#include "arranger/model/TrackWalk.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
