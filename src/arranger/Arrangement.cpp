@@ -3,6 +3,7 @@
 #include "arranger/ObjectGeometry.h"
 #include "arranger/ObjectLookup.h"
 #include "arranger/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/tempo/TempoObjects.h"
@@ -185,7 +186,7 @@ bool ToggleObjectLoop(ProjektInfo* p, PlayListEntry* reference)
             RecalcObjectProperty(o, 0x33, kModePlainChanged, nullptr, p);
             ApplyObjectCurveChange(p, o, 0);
         }
-        halmora::seams::Arranger().redrawTracks(p, tracks[i]);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTracks, tracks[i]));
     }
     return true;
 }
