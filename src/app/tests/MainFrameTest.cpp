@@ -388,7 +388,7 @@ TEST_F(MainFrameTest, ViewsLearnOfALoadAndAStopThroughTheChangeChannel)
     ASSERT_NE(track, nullptr);
     frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
     seen.clear();
-    ShiftTrackForInsert(project, track, 0, 44100, 0);
+    edit::ShiftTrackForInsert(project, track, 0, 44100, 0);
     EXPECT_EQ(object->ple_StartZeit, 45100);
     EXPECT_TRUE(seen.empty()); // waits for the timer
     frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
@@ -413,7 +413,12 @@ TEST_F(MainFrameTest, ViewsLearnOfALoadAndAStopThroughTheChangeChannel)
     EXPECT_EQ(seen[0].transport.detail, 7);
     for (DWORD thread : threads)
         EXPECT_EQ(thread, GetCurrentThreadId());
+    // The move and the volume changed the project; it is closed without saving.
+    model::PromptAnswer no;
+    no.result = IDNO_RESULT;
+    prompts_.Expect(model::PromptKind::MessageBox, "Save changes to Song.ZEZ?", no);
     CloseApp();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
 }
 
 TEST_F(MainFrameTest, PlacementAndOpenProjectsComeBackAtTheNextStart)
