@@ -6,6 +6,9 @@
 #include "devices/AsioProcess.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/DeviceClient.h"
 #include "devices/WaveOut.h"
 #include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriverClasses.h"
@@ -23,7 +26,7 @@ namespace
 constexpr int32_t kPairs = 32;
 
 // The playback side gives every finished block straight back to its unit.
-void RequeueBlock(HWAVEOUT, WAVEHDR* header, int32_t)
+void RequeueBlock(WAVEHDR* header, int32_t)
 {
     for (int32_t i = 0; i < kPairs; ++i)
     {
@@ -51,10 +54,11 @@ bool SetUpDriver(int32_t frames)
         halmora::model::SetSettingsProgramProfile((root + "/program.ini").c_str());
         LoadSettingsTable("", 0);
         halmora::seams::Install(halmora::ProvidedRecordingServices());
-        halmora::DeviceEngineServices engine{};
-        engine.womDone = &RequeueBlock;
-        engine.wakePlaybackThread = &NoWake;
-        halmora::seams::Install(engine);
+        halmora::RegisterPlaybackWithDevices();
+        halmora::DeviceEngineClient engine{};
+        engine.blockDone = &RequeueBlock;
+        engine.wake = &NoWake;
+        halmora::OverrideEngineClient(engine);
         halmora::InitDeviceUnits();
     }
     IAsioDriverControl* control = nullptr;
@@ -87,10 +91,10 @@ void BM_AsioCallbackWithoutRender(benchmark::State& state)
     for (int32_t i = 0; i < kPairs; ++i)
     {
         halmora::WaveOutUnit* u = halmora::GetWaveOutUnit(i);
-        u->engine->aou_Device = i;
-        u->engine->aou_State = halmora::UnitStarted;
-        u->engine->aou_BufferCount = 2;
-        u->engine->aou_BlockBytes = frames * 4;
+        halmora::GetAudioOutUnit(u->index)->aou_Device = i;
+        halmora::GetAudioOutUnit(u->index)->aou_State = halmora::UnitStarted;
+        halmora::GetAudioOutUnit(u->index)->aou_BufferCount = 2;
+        halmora::GetAudioOutUnit(u->index)->aou_BlockBytes = frames * 4;
         u->aou_hWaveOut = halmora::AsioWaveOutHandle();
         halmora::ResetAsioOutputSlots(u);
         for (int32_t b = 0; b < 2; ++b)
@@ -122,7 +126,7 @@ void BM_AsioCallbackWithoutRender(benchmark::State& state)
         static_cast<double>(state.iterations()) * period / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     halmora::GetDeviceLayerState().asioPlayRunning.store(false);
     for (int32_t i = 0; i < kPairs; ++i)
-        halmora::GetWaveOutUnit(i)->engine->aou_State = halmora::UnitClosed;
+        halmora::GetAudioOutUnit(i)->aou_State = halmora::UnitClosed;
     ClearRecordUnits();
     halmora::StopAsioDriver(1);
 }

@@ -3,7 +3,7 @@
 //   memcpy_share_pct   the converter's bytes per second as a share of memcpy's (goal: 30 or more)
 #include "devices/AsioConvert.h"
 #include "platform/audio/AsioDriver.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 
 #include <benchmark/benchmark.h>
 

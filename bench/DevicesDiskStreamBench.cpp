@@ -20,6 +20,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/records/SiExtension.h"
 #include "model/records/StorePools.h"
+#include "playback/DeviceClient.h"
 #include "playback/PlayState.h"
 #include "playback/tests/ModelProjectFixture.h"
 
@@ -174,6 +175,7 @@ void BM_StreamTracks(benchmark::State& state)
             sources.push_back(std::make_unique<FileSample>(paths.back(), 24, kFrames));
             modelproject::AddSourceObject(modelproject::TrackAt(project, t), &sources.back()->si, 0, kFrames);
         }
+        RegisterPlaybackWithDevices();
         StartCacheThread(nullptr);
     }
     SetPlaying(1);

@@ -1,7 +1,7 @@
 // Cost of the device hand-over conversions per sample: one 1024-frame stereo float block to
 // 16, 24 and 32 bits with triangular table dither, with POW-r noise shaping, and the
 // smart-dither gate on a block that falls silent.
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/EngineFormat.h"
 #include "playback/SampleConvert.h"
 

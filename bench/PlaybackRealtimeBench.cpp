@@ -11,6 +11,7 @@
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
 #include "platform/base/Realtime.h"
+#include "playback/DeviceClient.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/ChannelSteps.h"
 #include "playback/PlayState.h"
@@ -178,10 +179,10 @@ void BM_SoakOnJack(benchmark::State& state)
     spec.settings.Set("server", server);
     spec.settings.Set("client", "halmora-soak");
     audio::SetWaveOutDevices({spec});
+    RegisterPlaybackWithDevices();
     CountWaveDevices(&store.sb_WaveInDevCount, &store.sb_WaveOutDevCount);
     InitDeviceUnits();
     InitMultiChannelMMEPlayback();
-    InstallPlaybackUnitDevices();
     StartPlayThread();
 
     RtSineReader reader;

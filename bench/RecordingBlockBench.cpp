@@ -6,6 +6,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/RecordCache.h"
 #include "devices/WaveOut.h"
+#include "playback/DeviceClient.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjectStore.h"
@@ -62,6 +63,7 @@ bool SetUpUnits()
     app.folderSetting = [](const char*) { return takes; };
     halmora::seams::Install(app);
     halmora::seams::Install(halmora::ProvidedRecordingServices());
+    halmora::RegisterPlaybackWithDevices();
     halmora::InitDeviceUnits();
     IAsioDriverControl* control = nullptr;
     if (CoGetClassObject(CLSID_HalmoraSimulatedAsio, CLSCTX_INPROC_SERVER, nullptr, IID_IAsioDriverControl,

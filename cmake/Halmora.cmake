@@ -7,7 +7,8 @@
 #       The GoogleTest program of a library: one CTest entry named <library>_tests runs all its
 #       tests in one process (cmake/RunTestProgram.cmake), labelled with the library's name and
 #       its top folder. A test that needs a fresh process is named under ISOLATED: it gets an
-#       entry of its own, <library>_tests/Suite.Test, and the main entry leaves it out.
+#       entry of its own, <library>_tests/Suite.Test, and the main entry leaves it out. A long
+#       program is split into shards, <library>_tests/shard<i>of<n>, by cmake/TestSchedule.cmake.
 #   halmora_fuzzer(<name> SOURCES ... DEPS ... [SECONDS n])
 #       A libFuzzer target (clang with HALMORA_FUZZ only), run by CTest for at most n seconds
 #       (15 by default) and at most its share of HALMORA_FUZZ_BUDGET.
@@ -51,6 +52,7 @@ set(HALMORA_FUZZ_BUDGET 60 CACHE STRING
     "Seconds of fuzzing that all fuzz targets of one test run share")
 
 set(HALMORA_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/TestSchedule.cmake")
 set(HALMORA_TEST_HOME "${CMAKE_BINARY_DIR}/testhome")
 # The environment of every test; each test program or fuzzer adds user folders of its own
 # (_halmora_test_env), so that programs running side by side share no settings files.
@@ -111,17 +113,46 @@ function(halmora_tests library)
   _halmora_labels(labels ${library})
   _halmora_test_env(env ${exe})
   string(REPLACE ";" ":" exclude "${A_ISOLATED}")
-  set(entries ${exe})
-  add_test(NAME ${exe}
-           COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${exe}>" -DNAME=${exe}
-                   "-DEXCLUDE=${exclude}" -P "${HALMORA_CMAKE_DIR}/RunTestProgram.cmake")
+  # The whole program, or its shards (see cmake/TestSchedule.cmake): each shard is an entry of
+  # its own with its own user folders, as programs running side by side have.
+  set(shards 1)
+  if(DEFINED HALMORA_TEST_SHARDS_${exe})
+    set(shards ${HALMORA_TEST_SHARDS_${exe}})
+  endif()
+  set(cost ${HALMORA_TEST_COST_DEFAULT})
+  if(DEFINED HALMORA_TEST_COST_${exe})
+    set(cost ${HALMORA_TEST_COST_${exe}})
+  endif()
+  set(entries "")
+  if(shards GREATER 1)
+    math(EXPR last "${shards} - 1")
+    math(EXPR cost "${cost} / ${shards}")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(entry ${exe}/shard${number}of${shards})
+      add_test(NAME ${entry}
+               COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${exe}>" -DNAME=${entry}
+                       "-DEXCLUDE=${exclude}" -DSHARD=${index} -DSHARDS=${shards}
+                       -P "${HALMORA_CMAKE_DIR}/RunTestProgram.cmake")
+      _halmora_test_env(shard_env ${entry})
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${shard_env}" COST ${cost})
+      list(APPEND entries ${entry})
+    endforeach()
+  else()
+    add_test(NAME ${exe}
+             COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${exe}>" -DNAME=${exe}
+                     "-DEXCLUDE=${exclude}" -P "${HALMORA_CMAKE_DIR}/RunTestProgram.cmake")
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}" COST ${cost})
+    list(APPEND entries ${exe})
+  endif()
   foreach(test IN LISTS A_ISOLATED)
     add_test(NAME ${exe}/${test}
              COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${exe}>" -DNAME=${exe}/${test}
                      -DONLY=${test} -P "${HALMORA_CMAKE_DIR}/RunTestProgram.cmake")
+    set_tests_properties(${exe}/${test} PROPERTIES ENVIRONMENT "${env}")
     list(APPEND entries ${exe}/${test})
   endforeach()
-  set_tests_properties(${entries} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}"
+  set_tests_properties(${entries} PROPERTIES LABELS "${labels}"
                        TIMEOUT 600 SKIP_REGULAR_EXPRESSION "HALMORA_NO_MATCHING_TEST")
 endfunction()
 
@@ -182,7 +213,8 @@ function(_halmora_add_fuzz_tests)
     math(EXPR timeout "${seconds} + 120")
     _halmora_test_env(env fuzz.${name})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz;${LABELS}"
-                         ENVIRONMENT "${env}" TIMEOUT ${timeout})
+                         ENVIRONMENT "${env}" TIMEOUT ${timeout}
+                         COST ${HALMORA_TEST_COST_FUZZ})
   endforeach()
 endfunction()
 

@@ -1,13 +1,17 @@
 # Runs one GoogleTest program for CTest (cmake -P), all its tests in one process:
 #
 #   cmake -DPROGRAM=<path> -DNAME=<entry> [-DEXCLUDE=<Suite.Test:...> | -DONLY=<Suite.Test>]
-#         -P RunTestProgram.cmake
+#         [-DSHARD=<index> -DSHARDS=<count>] -P RunTestProgram.cmake
 #
 # Starting a sanitized program once per test costs far more than most tests do, so CTest holds
 # one entry per program (plus one per test that needs a process of its own, see halmora_tests).
 # The entry fails unless the program ended normally, wrote its report and ran at least one test:
 # a program that exits early or has no tests must not pass in silence. On failure the output
 # ends with the names of the failed tests, or of the test that was running when the program died.
+#
+# With SHARDS the entry runs one of that many shards of the program (GoogleTest's own sharding,
+# which deals the selected tests out in turn), so that a long program keeps several processors
+# busy.
 #
 # A developer narrows a run with GTEST_FILTER in the environment. An entry of which it selects
 # nothing prints HALMORA_NO_MATCHING_TEST, which CTest reports as skipped.
@@ -61,6 +65,13 @@ string(MAKE_C_IDENTIFIER "${NAME}" stem)
 set(report "${program_dir}/${stem}.report.json")
 set(log "${program_dir}/${stem}.log")
 file(REMOVE "${report}")
+if(DEFINED SHARDS)
+  set(ENV{GTEST_TOTAL_SHARDS} "${SHARDS}")
+  set(ENV{GTEST_SHARD_INDEX} "${SHARD}")
+else()
+  unset(ENV{GTEST_TOTAL_SHARDS})
+  unset(ENV{GTEST_SHARD_INDEX})
+endif()
 
 execute_process(
   COMMAND "${PROGRAM}" "--gtest_filter=${filter}" "--gtest_output=json:${report}"

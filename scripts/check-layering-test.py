@@ -95,12 +95,23 @@ class SmallTree(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("top lists base in its DEPS but includes nothing of it", output)
 
+    def test_an_interface_library_stands_for_what_it_links(self):
+        # "all" links base and mid; top lists only "all" and may include both, but a library
+        # below mid that lists "all" names mid, which comes after it.
+        grouped = [MANIFEST[0], MANIFEST[1], ("all", "INTERFACE_LIBRARY", "src", "base;mid", "", "", "src"),
+                   ("top", "STATIC_LIBRARY", "src/top", "all", "", "src/top/Top.cpp", "src"), MANIFEST[3]]
+        self.assertEqual(self.build(manifest=grouped), (0, ""))
+        below = [MANIFEST[0], ("mid", "STATIC_LIBRARY", "src/mid", "all", "", "src/mid/Mid.cpp", "src")] + grouped[2:]
+        status, output = self.build(manifest=below)
+        self.assertEqual(status, 1)
+        self.assertIn("mid lists all (which links mid) in its DEPS, which comes after it", output)
+
 
 @unittest.skipUnless(REAL or "--root" in sys.argv, "needs the source tree and its manifest")
 class RealTree(unittest.TestCase):
-    def overlay(self):
-        """A tree whose src/ links to the real folders, with model/base copied so that a file can
-        be planted in it without touching the real tree."""
+    def overlay(self, copied=("base",)):
+        """A tree whose src/ links to the real folders, with the named model folders (model/base)
+        copied so that a file can be planted in them without touching the real tree."""
         root = tempfile.mkdtemp(prefix="layering-real-")
         self.addCleanup(shutil.rmtree, root)
         real_src = os.path.join(REAL["root"], "src")
@@ -111,11 +122,22 @@ class RealTree(unittest.TestCase):
         for name in os.listdir(os.path.join(real_src, "model")):
             source = os.path.join(real_src, "model", name)
             target = os.path.join(root, "src", "model", name)
-            if name == "base":
+            if name in copied:
                 shutil.copytree(source, target)
             else:
                 os.symlink(source, target)
         return root
+
+    def test_a_cycle_between_model_topic_libraries_fails(self):
+        # The wave views lie above the model's core (projects, tracks...): a core file that
+        # includes them closes a cycle, as the close code once did.
+        root = self.overlay(copied=("base", "projects"))
+        with open(os.path.join(root, "src", "model", "projects", "Planted.cpp"), "w") as stream:
+            stream.write('#include "model/projects/ProjektClose.h"\n#include "model/waveviews/WaveView.h"\n')
+        status, output = run_check(root, REAL["manifest"])
+        self.assertEqual(status, 1)
+        self.assertIn("src/model/projects/Planted.cpp:2: model_core includes \"model/waveviews/WaveView.h\" of "
+                      "model_waveviews, which comes after model_core", output)
 
     def test_an_upward_include_in_the_lowest_model_library_fails(self):
         root = self.overlay()

@@ -10,6 +10,8 @@ quoted includes of every file under src/, and reports:
   - a library that includes a library configured after it (up or sideways in the order);
   - a library that includes test code;
   - a library whose DEPS name a library configured after it, or one it includes nothing of;
+    an interface library in DEPS (such as model, which stands for the model's topic libraries)
+    stands for the libraries it links;
   - test code or a program that includes a library its program does not link (directly or
     through public links), or a test folder whose test kit it does not link. The test helpers
     of src/platform/testing are open to every test.
@@ -141,6 +143,19 @@ class Layering:
                 allowed |= self.public_closure(dep)
         return allowed
 
+    def expand(self, names):
+        """Names with every interface library replaced by what it links (and kept itself)."""
+        out, stack = [], list(names)
+        while stack:
+            name = stack.pop(0)
+            if name in out:
+                continue
+            out.append(name)
+            t = self.targets.get(name)
+            if t and t.kind == "INTERFACE_LIBRARY" and not t.in_tests:
+                stack.extend(t.public)
+        return out
+
     def test_targets(self, folder):
         return [t for t in self.targets.values() if t.folder == folder or t.folder.startswith(folder + "/")]
 
@@ -200,13 +215,16 @@ class Layering:
 
     def check_deps_order(self):
         for lib in self.libraries:
-            for dep in lib.public + lib.private:
-                if dep in self.order and self.order[dep] >= self.order[lib.name]:
-                    self.report(f"{lib.folder}: {lib.name} lists {dep} in its DEPS, which comes after it in "
-                                f"the library order of src/CMakeLists.txt")
+            for listed in lib.public + lib.private:
+                for dep in self.expand([listed]):
+                    if dep in self.order and self.order[dep] >= self.order[lib.name]:
+                        named = dep if dep == listed else f"{listed} (which links {dep})"
+                        self.report(f"{lib.folder}: {lib.name} lists {named} in its DEPS, which comes after it "
+                                    f"in the library order of src/CMakeLists.txt")
 
     def check_library_file(self, path, lib, used):
-        deps = set(lib.public) | set(lib.private)
+        deps = set(self.expand(lib.public + lib.private))
+        public = set(self.expand(lib.public))
         for number, text, target in self.includes_of(path, []):
             other = self.owner(target)
             if other is None or other == lib.name:
@@ -221,7 +239,7 @@ class Layering:
                             f"(an upward or sideways include)")
             elif other not in deps:
                 self.report(f"{where} of {other}, which is not in its DEPS")
-            elif path.endswith(HEADER_SUFFIXES) and other not in lib.public:
+            elif path.endswith(HEADER_SUFFIXES) and other not in public:
                 self.report(f"{where} in a header, but lists {other} only under PRIVATE_DEPS")
 
     def check_unused_deps(self, used):

@@ -24,6 +24,7 @@
 #include "model/records/SiExtension.h"
 
 #include "devices/DeviceInstall.h"
+#include "playback/DeviceClient.h"
 #include "dsp/DspFFT.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackProvides.h"
@@ -88,6 +89,7 @@ void InstallEngineServices()
 
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
+    halmora::RegisterPlaybackWithDevices();
 
     // Loudness measurement for the format layer's broadcast-wave headers; the meter feeds of
     // the units, tracks, record units and ASIO outputs.

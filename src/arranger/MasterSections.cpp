@@ -3,6 +3,7 @@
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "model/base/ChangeChannel.h"
+#include "effects/EffectSwitch.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/program/Notifications.h"
@@ -68,7 +69,7 @@ int32_t SwitchMasterSection(ProjektInfo* p, int32_t code, int32_t action, int32_
     {
         effect = halmora::seams::Routing().masterEffect(p, section->effectId, action == 1 || action == -1, bus);
         available = effect != nullptr;
-        state = effect ? (halmora::seams::Routing().effectSectionOn(effect) ? 1 : 0) : 0;
+        state = effect ? (halmora::effects::EffectSectionOn(static_cast<IAudioEffect*>(effect)) ? 1 : 0) : 0;
     }
     else if (code == 2)
     {
@@ -90,7 +91,7 @@ int32_t SwitchMasterSection(ProjektInfo* p, int32_t code, int32_t action, int32_
     if (wanted != state)
     {
         if (effect)
-            halmora::seams::Routing().switchEffectSection(effect, wanted != 0);
+            halmora::effects::SwitchEffectSection(static_cast<IAudioEffect*>(effect), wanted != 0);
         else if (code == 2)
             master->mc_Flags = wanted ? master->mc_Flags & ~halmora::MC_F_EQ_OFF : master->mc_Flags | halmora::MC_F_EQ_OFF;
         else if (code == 38 || code == 70)

@@ -15,6 +15,7 @@
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/records/ObjectVolume.h"
 #include "model/tempo/ProjektTimeUnits.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/TrackObjectBlocks.h"
@@ -738,10 +739,10 @@ int64_t ApplyObjectMove(ProjektInfo* p, int64_t delta, double factor, int32_t co
         {
             // Single precision, as the level of the object is stored: a result within 11 of
             // unity is unity, so up and down steps come back to 0 dB.
-            LONG volume = static_cast<LONG>(static_cast<float>(o->ple_Volume) * static_cast<float>(factor));
-            if (std::abs(volume - 65535) <= 11)
-                volume = 65535;
-            o->ple_Volume = volume;
+            LONG volume = halmora::model::ScaledObjectVolume(*o, static_cast<float>(factor));
+            if (std::abs(volume - halmora::model::kObjectVolumeUnity) <= 11)
+                volume = halmora::model::kObjectVolumeUnity;
+            halmora::model::SetObjectVolumeWord(*o, volume);
             if (TrackCurves* block = RippleTrackBlock(t))
                 ++block->tc_ChangeMarks[0];
         }

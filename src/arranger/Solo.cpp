@@ -5,6 +5,7 @@
 #include "devices/MonitoringMatrix.h"
 #include "devices/RecordUnit.h"
 #include "model/base/ChangeChannel.h"
+#include "mixer/model/VcaGroups.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
@@ -24,6 +25,7 @@
 #include "osal/seams/AppServices.h"
 #include "playback/PlayState.h"
 #include "playback/Transport.h"
+#include "model/tracks/TrackFolderQueries.h"
 
 using halmora::arranger::ForEachTrack;
 
@@ -123,7 +125,7 @@ bool SoLeaders(ProjektInfo* p, SampleInfo* t, int32_t index, DWORD bit, bool on,
     if (t->si_TypeFlags & kSoGroupMaster)
     {
         ForEachTrack(p, [&](SampleInfo* m, int32_t) {
-            if (halmora::seams::Mixer().isTrackInGroupOf(t, m))
+            if (halmora::mixer::IsTrackInVcaGroup(t, m))
                 SoWrite(p, m, bit, on, release);
             else if (exclusive)
                 SoWrite(p, m, bit, false, release);
@@ -363,7 +365,7 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
     halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, t));
     halmora::seams::Midi().updateMidiOutputs(p);
     halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, t));
-    if (SampleInfo* parent = halmora::seams::Tracks().parentFolderTrack(p, t))
+    if (SampleInfo* parent = halmora::tracks::FindParentFolderTrack(t, false))
     {
         halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, parent));
         halmora::model::PostChange(
@@ -511,7 +513,7 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
             target = s != t;
         else
             target = s == t || (t && SoPassingFolder(t) && i > index && i < index + t->si_FolderSpan) ||
-                     (t && (t->si_TypeFlags & kSoGroupMaster) && halmora::seams::Mixer().isTrackInGroupOf(t, s));
+                     (t && (t->si_TypeFlags & kSoGroupMaster) && halmora::mixer::IsTrackInVcaGroup(t, s));
         if (!target)
             return;
         if (on)

@@ -9,7 +9,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/store/VPointer.h"
 #include "osal/LogWriter.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/SampleConvert.h"
 #include "projectio/WaveProjektCommit.h"
 #include "devices/DeviceOptions.h"

@@ -2,7 +2,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "platform/audio/AsioDriver.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 
 #include <algorithm>
 #include <cmath>

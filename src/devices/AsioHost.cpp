@@ -5,13 +5,14 @@
 #include "devices/AsioConvert.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/ModelHooks.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Time.h"
 #include "platform/profile/Registry.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -427,7 +428,7 @@ AsioError ASIOCreateBuffers(AsioBufferInfo* infos, int32_t count, int32_t size, 
     }
     catch (...)
     {
-        halmora::seams::Mixer().countDiagnostic("ASIOCreateBuffers");
+        halmora::model::CountDiagnosticMessage("ASIOCreateBuffers");
         clearAll();
         return kAsioNotPresent;
     }
@@ -519,7 +520,7 @@ void GetAsioChannelPairName(int32_t pair, char* buffer, int32_t size, bool isInp
 }
 
 const char* GetAsioDeviceTypeName() { return "ASIO"; }
-int32_t GetAsioRenderWorkerCount() { return EngineServices().asioRenderWorkerCount(); }
+int32_t GetAsioRenderWorkerCount() { return EngineClient().renderWorkers(); }
 bool IsAsioRunning() { return g_asioFlags.running.load(); }
 
 void StartAsioGraceCountdown()

@@ -9,8 +9,10 @@
 #include "devices/AsioThreads.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
@@ -24,7 +26,6 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/seams/CommandsServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -217,7 +218,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     if (create_asio_buffers() != kAsioOk)
         return LoadFailure::Exit;
     e.lostBufferCount.store(0);
-    EngineServices().startAsioRenderWorkers();
+    EngineClient().prepareRender();
     LifePreInit(e);
     const int32_t mode = halmora::seams::App().isFeatureEnabled(172) ? (LifeSetting(kSettingMonitoringAdvanced) ? 1 : 2) : 0;
     GetAsioRenderSource().SetMonitoringMode(mode);
@@ -269,7 +270,7 @@ int32_t LoadAsioDriver(bool controlPanel, bool reportFailure, bool keepLoaded)
     catch (...)
     {
         LifeCopy(e.errorMessage, sizeof e.errorMessage, "Unknown Error");
-        halmora::seams::Mixer().countDiagnostic("asioProcessing");
+        halmora::model::CountDiagnosticMessage("asioProcessing");
         // The driver may have been started before the throw: it is stopped and unloaded, not
         // left running behind the host's back.
         failure = LoadFailure::Unload;
@@ -348,7 +349,7 @@ int32_t StopAsioDriver(int32_t freeMemory)
     if (OptionBit(4, kFlags4DirectMonitoring) && monitored)
         UpdateMonitoringMatrixGains(monitored, false);
     f.monitoringMatrixActive.store(false);
-    EngineServices().stopAsioRenderWorkers();
+    EngineClient().stopRender();
     WaitAsioCallbackIdle();
     ASIOStop();
     LifeWaitForLastCallback();

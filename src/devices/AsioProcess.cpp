@@ -10,6 +10,7 @@
 #include "devices/AsioThreads.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/SyncPorts.h"
 #include "devices/WaveOut.h"
@@ -23,7 +24,6 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
-#include "playback/PlayState.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/PluginsServices.h"
@@ -69,7 +69,7 @@ WaveOutUnit* ProcessUnitOfPair(int32_t pair, int32_t count)
     for (int32_t i = 0; i < count && i < kMaxWaveOutEntries; ++i)
     {
         WaveOutUnit* u = GetWaveOutUnit(i);
-        if (u && u->State() == UnitStarted && u->Device() == pair)
+        if (u && u->Started() && u->Device() == pair)
             return u;
     }
     return nullptr;
@@ -205,7 +205,7 @@ AsioTime* ProcessTimeCodeOut(const AsioEngine& e, ProjektInfo* project, const As
         position = render.renderPosition;
     else if (playing)
     {
-        const int64_t play = GetPlayPosition(project, 0);
+        const int64_t play = EngineClient().playPosition(project);
         if (play != g_appLastPlayPosition)
         {
             g_appOutPosition += blockLength;
@@ -377,7 +377,7 @@ void StartAsioBlock(AsioBlockRun& b)
     g_blockContext.blockLength = b.blockLength;
     g_blockContext.half = b.half;
     g_blockContext.cycle = (g_blockContext.cycle + 1) % 16;
-    g_blockContext.workers = EngineServices().asioRenderWorkerCount();
+    g_blockContext.workers = EngineClient().renderWorkers();
     int64_t playPosition = b.rv.playPosition.load();
     ConsumePositionQueue(b.rv, &playPosition, b.blockLength);
     b.rv.playPosition.store(playPosition);
@@ -437,7 +437,7 @@ void RenderAsioTracks(AsioBlockRun& b)
     ProjektInfo* project = b.project;
     b.tracks = project ? project->pi_Mode : 0;
     g_renderRequest = AsioRenderRequest{0, b.tracks, b.e.outputBuffers};
-    b.lowLatency = project && GetLowLatencyMonitorMode(project) && project == GetPlayProjekt(0);
+    b.lowLatency = project && GetLowLatencyMonitorMode(project) && project == EngineClient().playProject();
     b.engineActive =
         (GetDeviceLayerState().asioPlayRunning.load() || b.rv.stopCountdown.load() != 0) && IsAsioDeviceMode();
     halmora::seams::Plugins().blockStarts(b.playPosition, b.blockLength, -1, b.engineActive);
@@ -636,7 +636,7 @@ AsioTime* AsioProcessBlock(AsioTime* timeInfo, int32_t half, AsioBool processNow
     b.f.processedSamples.fetch_add(b.blockLength);
     const bool wake = halmora::seams::Plugins().hasPendingWork() || b.unitBufferDone;
     if (!b.dry && wake)
-        EngineServices().wakePlaybackThread();
+        EngineClient().wake();
     b.e.previousCallbackStart = b.start;
     AddAsioLoadSample(static_cast<int32_t>(elapsed), 0);
     g_blockCarriedData.store(b.carriedData);

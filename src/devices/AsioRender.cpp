@@ -7,7 +7,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/SyncPorts.h"
 #include "platform/base/Pending.h"
-#include "playback/PlayState.h"
+#include "devices/EngineClient.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +94,7 @@ double GetAsioPlaySpeed(AsioRenderState& st, double* magnitude, bool active, int
         v.varispeedPosition = -1;
         return 1.0;
     }
-    const double f = GetPlayFactor(0);
+    const double f = EngineClient().playFactor();
     *magnitude = std::fabs(f) < 0.01 ? 0.0 : std::fabs(f);
     const int64_t stop = v.scrubStopPosition.load();
     if (v.varispeedPosition >= 0 && stop >= 0)

@@ -3,6 +3,7 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/WaveIn.h"
 #include "model/base/ModelHooks.h"
 #include "osal/LogWriter.h"
@@ -143,7 +144,7 @@ void SetupAsioCallbackThread(bool dry)
     SetAsioThreadCharacteristics(false);
     GetAsioFlags().threadSetupPending.store(false);
     g_callbackProcessor.store(-1);
-    if (EngineServices().asioRenderWorkerCount() > 0)
+    if (EngineClient().renderWorkers() > 0)
     {
         if (!(boost & 0x10))
             ThreadsPinToSecondProcessor();

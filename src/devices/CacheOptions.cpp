@@ -9,7 +9,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/seams/ArrangerServices.h"
 #include "platform/profile/PrivateProfile.h"
-#include "playback/PlayState.h"
+#include "devices/EngineClient.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -321,7 +321,7 @@ void CCacheOptionsModel::SetKeepNearSegments(bool on)
 void CCacheOptionsModel::SetShowCacheWhilePlaying(bool on)
 {
     SetOptionBits(2, kFlags2ShowCache, on);
-    if (!on && GetPlayStateWords().playing)
+    if (!on && EngineClient().playing())
         if (ProjektInfo* p = GetDiskCache().dc_Project.load())
             halmora::model::PostChange(
                 halmora::model::Change::OfView(p, halmora::model::kViewWindow, nullptr, 0, 1));

@@ -6,9 +6,7 @@
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
-#include "playback/PlayState.h"
-#include "playback/PlayThread.h"
-#include "playback/PortTables.h"
+#include "devices/EngineClient.h"
 #include "model/program/ProgramStart.h"
 #include "model/store/seams/DevicesServices.h"
 #include "devices/LowLatencyMonitor.h"
@@ -22,8 +20,7 @@ void DeviceInstallStartEngine()
 {
     InitMultiChannelMMEPlayback();
     InitMultiChannelMMERecord();
-    LoadPortLists(false);
-    StartPlayThread();
+    EngineClient().start();
     StartCacheThread(nullptr);
 }
 
@@ -51,9 +48,5 @@ seams::DevicesServices ProvidedDevicesServices()
     return s;
 }
 
-void InstallDeviceServices()
-{
-    seams::Install(ProvidedDevicesServices());
-    InstallPlaybackUnitDevices();
-}
+void InstallDeviceServices() { seams::Install(ProvidedDevicesServices()); }
 } // namespace halmora

@@ -13,7 +13,4 @@ namespace halmora
 // the release of a track's caches).
 seams::DevicesServices ProvidedDevicesServices();
 void InstallDeviceServices();
-// The device half of the playback engine's units and the engine's block path as the device
-// layer calls it (devices/PlaybackUnitDevices.cpp); part of InstallDeviceServices.
-void InstallPlaybackUnitDevices();
 } // namespace halmora

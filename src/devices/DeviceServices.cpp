@@ -3,9 +3,6 @@
 #include "model/base/PostRing.h"
 #include "platform/base/WinFormat.h"
 #include "model/store/seams/RecordingServices.h"
-#include "playback/PlayThread.h"
-#include "playback/RenderWorkers.h"
-#include "playback/TrackQueries.h"
 
 #include <atomic>
 
@@ -13,44 +10,12 @@ namespace halmora
 {
 namespace
 {
-
-void EngineWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); }
-int32_t EngineSendOneBuffer(WaveOutUnit*, WAVEHDR* header, uint32_t flags)
-{
-    return SendOneBuffer(header, static_cast<int32_t>(flags & 1));
-}
-int32_t EngineStartAsioWorkers()
-{
-    int32_t count = 0;
-    StartAsioMultiCpuThreads(&count, 0);
-    return count;
-}
-
-
 // Single-producer ring of lost-block marks: the driver's thread writes, the main thread reads.
 constexpr int32_t kLostMarkSlots = 64;
 LostBufferMark g_lostMarks[kLostMarkSlots];
 std::atomic<uint32_t> g_lostMarkWrite{0};
 std::atomic<uint32_t> g_lostMarkRead{0};
-
-
-constinit seams::ServiceTable<DeviceEngineServices> g_deviceEngine{DeviceEngineServices{
-    .womDone = &EngineWomDone,
-    .sendOneBuffer = &EngineSendOneBuffer,
-    .isOutputDeviceUsedByProject = &IsOutputDeviceUsedByProject,
-    .startAsioRenderWorkers = &EngineStartAsioWorkers,
-    .stopAsioRenderWorkers = &StopAsioRenderWorkers,
-    .asioRenderWorkerCount = &GetAsioWorkerCount,
-    .wakePlaybackThread = &WakePlayThread,
-    .isTrackSilent = &IsTrackSilent,
-    .isNonAudioTrack = &IsNonAudioTrack,
-}};
-const seams::TableRegistration<DeviceEngineServices> g_deviceEngineRegistration{"DeviceEngineServices"};
 } // namespace
-
-template <> seams::ServiceTable<DeviceEngineServices>& seams::Storage<DeviceEngineServices>() { return g_deviceEngine; }
-
-void ResetDeviceServices() { seams::Reset<DeviceEngineServices>(); }
 
 void FormatDeviceStatusValue(WPARAM kind, LPARAM value, char* buffer, int32_t size)
 {

@@ -1,9 +1,10 @@
-// What the device layer calls of the subsystems above it, one table per owner, each installed
-// once at start-up by its owner (through the application). Until an owner is built its
-// members are pending stand-ins that answer the neutral value (devices/pending.cpp).
+// What the device layer hands to the owners above it besides the engine's callbacks
+// (devices/EngineClient.h): the driver's input blocks for the record units, the lost-block marks
+// of a recording and the posts to the main frame. The owners' tables it calls live in
+// model/store/seams (their pending stand-ins in devices/pending.cpp).
 //
-// Threads: installed before the driver runs; read without a lock. Members marked "driver
-// thread" are called on real-time threads and must neither allocate, block nor log.
+// Threads: functions marked "driver thread" run on real-time threads and neither allocate,
+// block nor log.
 #pragma once
 
 #include "platform/audio/AsioDriver.h"
@@ -19,8 +20,6 @@ struct RecordUnit;
 
 namespace halmora
 {
-struct WaveOutUnit;
-
 // One block of driver input for the record units (processing routine, record-input step).
 struct AsioInputBlock
 {
@@ -45,42 +44,6 @@ struct LostBufferMark
     int64_t takeLength = 0;   // position in the take project
     int64_t projectPosition = -1; // position in the multitrack project, -1 none
 };
-
-// ---- the playback engine's entries the device layer calls ----------------------------------
-// The engine sits below the device layer; this table holds its entries so that device tests can
-// put their own in place (seams::Install, seams::ReplaceSlot). Every member's default is the
-// engine's own function.
-struct DeviceEngineServices
-{
-    // The completion entry of the playback engine: queues a finished block for the "Play"
-    // worker (wakes it unless noWake). Any thread, real-time safe.
-    void (*womDone)(HWAVEOUT device, WAVEHDR* header, int32_t noWake);
-    // Renders the unit's next block into the header, prepares and writes it; bit 0: success.
-    int32_t (*sendOneBuffer)(WaveOutUnit* unit, WAVEHDR* header, uint32_t flags);
-    // Whether the project routes anything to an output device (1 without a project).
-    int32_t (*isOutputDeviceUsedByProject)(ProjektInfo* project, int32_t output);
-    // The render workers of the ASIO path: started when the driver loop starts (their count).
-    int32_t (*startAsioRenderWorkers)();
-    void (*stopAsioRenderWorkers)();
-    int32_t (*asioRenderWorkerCount)();
-    // Driver thread: wake the "Play" thread.
-    void (*wakePlaybackThread)();
-    // The disk cache's and the monitoring matrix's questions about tracks: not heard in
-    // playback (mode -1 the renderer's test, 2 the monitoring mute); a track without audio
-    // (video, folder, bus).
-    int32_t (*isTrackSilent)(ProjektInfo* project, SampleInfo* track, int32_t mode);
-    bool (*isNonAudioTrack)(const SampleInfo* track);
-};
-
-} // namespace halmora
-
-template <> halmora::seams::ServiceTable<halmora::DeviceEngineServices>& halmora::seams::Storage<halmora::DeviceEngineServices>();
-
-namespace halmora
-{
-inline const DeviceEngineServices& EngineServices() { return seams::Storage<DeviceEngineServices>().Get(); }
-// The table back to the engine's own functions (tests).
-void ResetDeviceServices();
 
 // The driver's thread posts values, never texts in a shared buffer: message
 // kDeviceStatusValueMessage goes to the main frame with the kind in wParam and the value in

@@ -1,11 +1,11 @@
 // Unbuffered files, the sector-size cache and the direct reader and writer of sample files.
 #include "devices/DirectDiscAccess.h"
 
+#include "model/base/Diagnostics.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
 #include "osal/LogWriter.h"
 #include "platform/base/WinFormat.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,7 +267,7 @@ UnbufferedFile* OpenTrackSpeedHandle(const char* path, bool writeRequired)
     if (!ok && !writeRequired)
         ok = file->Open(path, UnbufferedFile::kRead, false, direct);
     if (ok && direct && !file->IsDirect())
-        halmora::seams::Mixer().countDiagnostic("TrackSpeed UnBuffered Handles open failed");
+        halmora::model::CountDiagnosticMessage("TrackSpeed UnBuffered Handles open failed");
     if (!ok)
     {
         delete file;

@@ -5,6 +5,7 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/DirectDiscAccess.h"
 #include "devices/DiskCacheInternal.h"
 #include "devices/RecordCache.h"
@@ -31,7 +32,7 @@
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
-#include "playback/PlayState.h"
+#include "model/base/seams/PlaybackServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -66,7 +67,7 @@ CacheThreadState g_cacheThread;
 
 bool CacheKeyDown(int vk) { return (halmora::msg::AsyncKeyState(vk) & 0x8000) != 0; }
 
-bool CacheEngineRuns() { return GetPlayStateWords().playing != 0; }
+bool CacheEngineRuns() { return EngineClient().playing(); }
 
 bool CacheRecordingWork()
 {
@@ -87,7 +88,7 @@ void CacheStreamingPass()
 {
     DiskCache& dc = g_diskCache;
     bool progress = true;
-    while (progress && dc.dc_Streaming.load() && CacheEngineRuns() && dc.segments && GetPlayFactor(0) > 0.0 &&
+    while (progress && dc.dc_Streaming.load() && CacheEngineRuns() && dc.segments && EngineClient().playFactor() > 0.0 &&
            !halmora::seams::Playback().scrubbingActive() && !dc.dc_StopThread.load())
     {
         const uint32_t started = GetTickCount();
@@ -118,7 +119,7 @@ void CacheIdlePass()
         progress = a || b;
         if (++passes > 4 * std::max(dc.dc_Tracks, 1) || !progress)
         {
-            if (project == GetPlayProjekt(0))
+            if (project == EngineClient().playProject())
                 halmora::seams::App().statusPaneText(1, "      Cache Preloaded", 1);
             if (!progress)
                 break;
@@ -197,7 +198,7 @@ int64_t SampleFrames(const SampleInfo* sample)
 
 bool IsTrackCached(ProjektInfo* project, SampleInfo* track)
 {
-    if (EngineServices().isNonAudioTrack(track))
+    if (EngineClient().nonAudioTrack(track))
         return false;
     if ((track->si_RecFlags & 0x80000005u) == 0x80000001u || (track->si_State & (0x200000 | 0x100)))
         return false;
@@ -617,7 +618,7 @@ int32_t ShowRecordDiskLoad(int32_t elapsedMs)
     if (lost || GetRecordPending() > kRecordLoadFull || load > 100)
         load = 100;
     g_cacheThread.recordLoad.store(load);
-    if (load >= 0 && !halmora::seams::Playback().bounceRunning() && GetPlayFactor(0) == 1.0)
+    if (load >= 0 && !halmora::seams::Playback().bounceRunning() && EngineClient().playFactor() == 1.0)
     {
         char text[32];
         halmora::Format(text, sizeof text, "Disk: %ld %%", load);

@@ -5,6 +5,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/RecordUnit.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
@@ -17,7 +18,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "osal/SampleConvert.h"
-#include "playback/SampleSourceReader.h"
 #include "osal/seams/AppServices.h"
 
 #include <algorithm>
@@ -208,7 +208,7 @@ SampleInfo* ChooseTrack(ProjektInfo* project, int64_t* need)
     for (ListNode* n = GetHead(&project->pi_Tracks); n; n = GetSucc(n))
     {
         auto* t = static_cast<SampleInfo*>(n);
-        const bool heard = !EngineServices().isTrackSilent(project, t, -1);
+        const bool heard = !EngineClient().trackSilent(project, t, -1);
         const int64_t key = t->si_CacheNeedPos + (heard ? 0 : unheard);
         if (key < best || (heard && !chosenHeard && chosen &&
                            (t->si_CacheNeedPos == best || dc.dc_InitialPreload.load())))
@@ -327,7 +327,7 @@ void CopyOut(const SampleInfo* sample, const uint8_t* from, int64_t frames, void
     const int32_t format = std::max<LONG>(sample->si_FileValueSize, 1);
     if (!to16)
     {
-        ConvertStoredValues(static_cast<float*>(dst) + dstValue, from, values, format);
+        StoredValuesToFloat(static_cast<float*>(dst) + dstValue, from, values, format);
         return;
     }
     auto* out = static_cast<int16_t*>(dst) + dstValue;
@@ -541,7 +541,7 @@ int32_t FillCacheStep(int64_t position)
             dc.dc_LastComputedPos = position;
         }
         track = ChooseTrack(project, &need);
-        if (!track || EngineServices().isNonAudioTrack(track))
+        if (!track || EngineClient().nonAudioTrack(track))
             return 0;
         if (dc.dc_Offline.load() && IsTrackMutedOffline(track))
             return 0;

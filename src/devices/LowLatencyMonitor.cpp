@@ -4,8 +4,7 @@
 #include "devices/DeviceOptions.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "playback/BounceState.h"
-#include "playback/EffectChains.h"
+#include "devices/EngineClient.h"
 
 namespace halmora
 {
@@ -25,8 +24,8 @@ int32_t GetLowLatencyMonitorMode(const ProjektInfo* project, const SampleInfo* t
     const uint32_t flags4 = GetOptionWord(4);
     if ((flags4 & (kFlags4AsioDevice | kFlags4LowLatencyMonitor)) != (kFlags4AsioDevice | kFlags4LowLatencyMonitor))
         return 0;
-    const uint64_t bounce = GetActiveBounceFlags();
-    const bool bouncing = bounce != 0 || GetBounceStateWord() != 0;
+    uint64_t bounce = 0;
+    const bool bouncing = EngineClient().bouncing(&bounce);
     if ((bouncing && !(bounce & kBounceLowLatency)) || !(flags4 & kFlags4LowLatencyPath))
         return 0;
     if (project)
@@ -46,6 +45,6 @@ int32_t GetLowLatencyMonitorMode(const ProjektInfo* project, const SampleInfo* t
     if (GetOptionWord(8) & kFlags8NoBufferCheck)
         return 0;
     const int32_t buffer = GetAsioBufferSize(0);
-    return buffer > 0 && buffer <= EngineBlockFrames() ? 1 : 0;
+    return buffer > 0 && buffer <= EngineClient().blockFrames() ? 1 : 0;
 }
 } // namespace halmora

@@ -3,6 +3,7 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/RecordUnit.h"
 #include "devices/WaveOut.h"
 #include "model/base/EngineLocks.h"
@@ -15,8 +16,6 @@
 #include "model/seams/RoutingServices.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/base/Pending.h"
-#include "playback/MixerChannel.h"
-#include "playback/PlayState.h"
 #include "model/store/seams/RecordingServices.h"
 #include "devices/LowLatencyMonitor.h"
 
@@ -62,13 +61,11 @@ std::vector<SampleInfo*> MatrixTracks(ProjektInfo* project)
 
 float MatrixVolume(float v) { return v == 32767.0f ? 1.0f : (v + 32768.0f) / 65535.0f; }
 
-MonitorPan MatrixPanOf(const MixerChannel* c)
+MonitorPan MatrixPanOf(const ChannelMixValues& c)
 {
     MonitorPan p;
-    if (!c)
-        return p;
-    p.flags = c->mc_PanFlags & 0x33;
-    p.pan = static_cast<int32_t>(std::clamp(c->mc_Pan, -32768.0f, 32767.0f));
+    p.flags = c.panFlags & 0x33;
+    p.pan = static_cast<int32_t>(std::clamp(c.pan, -32768.0f, 32767.0f));
     return p;
 }
 
@@ -105,7 +102,8 @@ void FillMonitoringMatrix(const FillContext& x)
     const bool renderMix = !x.direct && low;
     const bool ownRender = OptionBit(4, kFlags4MultiProcessor) && !x.direct;
     const std::vector<SampleInfo*> tracks = MatrixTracks(x.project);
-    const MixerChannel* master = x.project->pi_MasterChannel;
+    ChannelMixValues master;
+    const bool hasMaster = EngineClient().channelMix(x.project->pi_MasterChannel, &master);
     int32_t solos = 0;
     for (int32_t t = 0; t < x.tracks; ++t)
     {
@@ -135,21 +133,22 @@ void FillMonitoringMatrix(const FillContext& x)
             right[i] += mix ? 0.5f : leftOnly ? 1.0f : 0.0f;
             right[i + 1] += mix ? 0.5f : leftOnly ? 0.0f : 1.0f;
         }
-        if (!part[static_cast<size_t>(t)] || EngineServices().isTrackSilent(x.project, track, 2) ||
+        if (!part[static_cast<size_t>(t)] || EngineClient().trackSilent(x.project, track, 2) ||
             (track->si_TrackFlags & 0x80000))
             continue;
-        const MixerChannel* channel = track->si_MixerChannel;
+        ChannelMixValues mix;
+        const bool channel = EngineClient().channelMix(track->si_MixerChannel, &mix);
         // The channel's stages in the order of its chain: volume, pan, then its routes.
         if (channel && !renderMix && (!ownRender || x.monitoring))
         {
-            const float v = MatrixVolume(channel->mc_Volume);
+            const float v = MatrixVolume(mix.volume);
             for (int32_t s = 0; s < d; ++s)
                 left[s] *= v, right[s] *= v;
         }
         if (channel && !ownRender)
         {
             PanGains g;
-            if (GetPanGains(MatrixPanOf(channel), &g))
+            if (GetPanGains(MatrixPanOf(mix), &g))
                 for (int32_t s = 0; s < d; ++s)
                 {
                     const float l = left[s], r = right[s];
@@ -180,17 +179,16 @@ void FillMonitoringMatrix(const FillContext& x)
                 part[static_cast<size_t>(route.target)] = true;
             }
         }
-        const int32_t p = channel ? channel->mc_Output : -1;
+        const int32_t p = channel ? mix.output : -1;
         if (p < 0 || 2 * p + 1 >= x.outputs)
             continue;
         float gl = 1.0f, gr = 1.0f;
-        if (master && master->mc_Output == p)
+        if (hasMaster && master.output == p)
         {
             const float level =
                 seams::Mixer().monitoringLevel() * (solos ? seams::Mixer().monitoringSoloFactor(x.project) : 1.0f);
-            gl = MatrixVolume(master->mc_Volume) * level;
-            gr = (master->mc_Volume2 != kUnsetValue ? MatrixVolume(master->mc_Volume2) : MatrixVolume(master->mc_Volume)) *
-                 level;
+            gl = MatrixVolume(master.volume) * level;
+            gr = MatrixVolume(master.rightVolume) * level;
         }
         if (renderMix)
             gl = gr = 0.0f;
@@ -372,9 +370,8 @@ bool GetPanGains(const MonitorPan& p, PanGains* out)
 ProjektInfo* GetMonitoredProject()
 {
     ProjektInfo* project = GetActiveProject();
-    const PlayStateWords w = GetPlayStateWords();
-    if ((w.playing || GetRecordSession().recordRunning.load() || (project && (project->pi_PlayFlags & 0x200))))
-        if (ProjektInfo* play = GetPlayProjekt(0); play && play != project && play->pi_Kind == PI_KIND_ZEZ)
+    if ((EngineClient().playing() || GetRecordSession().recordRunning.load() || (project && (project->pi_PlayFlags & 0x200))))
+        if (ProjektInfo* play = EngineClient().playProject(); play && play != project && play->pi_Kind == PI_KIND_ZEZ)
             return play;
     return project;
 }
@@ -389,7 +386,7 @@ void UpdateMonitoringMatrix(ProjektInfo* project, int32_t reason)
     if (reason == 1 || reason == 3)
         a = inputMonitoring;
     else if (reason == 5)
-        keep = GetPlayStateWords().playing && GetLowLatencyMonitorMode(project);
+        keep = EngineClient().playing() && GetLowLatencyMonitorMode(project);
     else if (reason == 2 || reason == 4)
         keep = GetLowLatencyMonitorMode(project) != 0;
     if (!inputMonitoring && !keep)

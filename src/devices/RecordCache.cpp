@@ -4,6 +4,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/DirectDiscAccess.h"
 #include "devices/DiskCache.h"
 #include "devices/RecordUnit.h"
@@ -21,7 +22,6 @@
 #include "platform/base/WinFormat.h"
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Time.h"
-#include "playback/SampleConvert.h"
 #include "osal/seams/AppServices.h"
 #include "model/store/seams/RecordingServices.h"
 
@@ -665,8 +665,8 @@ int32_t Write24(RecordTake* take, SampleInfo* sample, bool flush, int32_t sector
         EntryOverview(take, sample, e);
         const int32_t values = e->rce_Len / 4;
         const bool noDither = (e->rce_Flags & RCE_F_NO_DITHER) || BypassDithering();
-        FloatTo24BitDithered(g_record.page + offset + bytes, reinterpret_cast<const float*>(e->Data()), 0, 0, values,
-                             nullptr, nullptr, noDither ? 1 : 0, nullptr);
+        EngineClient().packTo24(g_record.page + offset + bytes, reinterpret_cast<const float*>(e->Data()), values,
+                                noDither ? 1 : 0);
         bytes += static_cast<int64_t>(values) * 3;
         flags |= e->rce_Flags & RCE_F_NO_DITHER;
         RecycleEntry(e);
@@ -720,8 +720,8 @@ int64_t WriteDirect(const RecordUnit* unit, SampleInfo* sample, const uint8_t* d
     for (int64_t done = 0; done < values;)
     {
         const int64_t n = std::min(values - done, valuesPerPage);
-        FloatTo24BitDithered(g_record.page, reinterpret_cast<const float*>(data) + done, 0, 0, static_cast<int32_t>(n),
-                             nullptr, nullptr, noDither, nullptr);
+        EngineClient().packTo24(g_record.page, reinterpret_cast<const float*>(data) + done, static_cast<int32_t>(n),
+                                noDither);
         const int64_t w = FileLayerWrite(sample, g_record.page, filePos, n * 3, true);
         if (w != n * 3)
         {

@@ -7,6 +7,7 @@
 #include "devices/DeviceServices.h"
 #include "devices/RecordFillBuffers.h"
 #include "devices/SyncPorts.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/Memory.h"
 #include "model/base/ModelHooks.h"
@@ -22,7 +23,6 @@
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
-#include "model/base/seams/MixerServices.h"
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
 #include "model/seams/VideoServices.h"
@@ -248,7 +248,7 @@ void InitMultiChannelMMERecord()
     }
     catch (...)
     {
-        halmora::seams::Mixer().countDiagnostic("InitMultiChannelMMERecord");
+        halmora::model::CountDiagnosticMessage("InitMultiChannelMMERecord");
     }
 }
 

@@ -7,10 +7,12 @@
 #include "devices/AsioRender.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
 #include "devices/SyncPorts.h"
 #include "devices/DiskCache.h"
 #include "devices/OverviewBuilder.h"
 #include "devices/WaveIn.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjectStore.h"
@@ -21,9 +23,7 @@
 #include "platform/kernel/MmTimer.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
-#include "playback/PlayState.h"
-#include "playback/PlayThread.h"
-#include "model/base/seams/MixerServices.h"
+#include "model/base/Diagnostics.h"
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
 #include "model/seams/MidiServices.h"
@@ -126,8 +126,7 @@ WaveOutUnit* GetWaveOutUnit(int32_t index)
 
 WaveOutUnit* GetWaveOutUnitOfDevice(int32_t device)
 {
-    AudioOutUnit* engine = FindUnitForPort(device);
-    return engine ? GetWaveOutUnit(engine->aou_Index) : nullptr;
+    return GetWaveOutUnit(EngineClient().unitOfDevice(device));
 }
 
 DevicePortEntry* GetOutputPortEntry(int32_t index)
@@ -150,7 +149,7 @@ void InitDeviceUnits()
     for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
     {
         WaveOutUnit& u = g_waveOutUnits[i];
-        u.engine = GetAudioOutUnit(i);
+        u.index = i;
         u.aou_hWaveOut = nullptr;
         u.aou_Flags = 0;
         u.aou_Lead = 0;
@@ -248,7 +247,7 @@ void InitMultiChannelMMEPlayback()
     if (halmora::model::Settings().noMultiChannelMme() ||
         !OptionBit(4, kFlags4ExtensibleWave) || n >= kMaxWaveOutEntries)
     {
-        SetOutputDeviceCounts(WaveDevCount(), 0);
+        EngineClient().deviceCounts(WaveDevCount(), 0);
         return;
     }
     try
@@ -260,9 +259,9 @@ void InitMultiChannelMMEPlayback()
     }
     catch (...)
     {
-        halmora::seams::Mixer().countDiagnostic("InitMultiChannelMMEPlayback");
+        halmora::model::CountDiagnosticMessage("InitMultiChannelMMEPlayback");
     }
-    SetOutputDeviceCounts(WaveDevCount(), WavePairCount());
+    EngineClient().deviceCounts(WaveDevCount(), WavePairCount());
 }
 
 int32_t GetWaveOutDeviceCount(uint32_t flags)
@@ -356,9 +355,9 @@ MMRESULT OpenWaveOutDevice(WaveOutUnit* unit, HWAVEOUT* handle, int32_t index, W
     {
         ProjektInfo* project = unit->Project();
         const DevicePortEntry& entry = g_mmePorts[index];
-        if (project && IsPLProjekt(project) && GetPlayStateWords().multiUnit != 0)
+        if (project && IsPLProjekt(project) && EngineClient().multiUnit())
             for (int32_t k = 0; k < entry.dp_PairCount && !multichannel; ++k)
-                if (EngineServices().isOutputDeviceUsedByProject(project, entry.dp_PairLink + k))
+                if (EngineClient().outputUsed(project, entry.dp_PairLink + k))
                     multichannel = true;
         deviceUnit = unit;
     }
@@ -373,7 +372,7 @@ MMRESULT OpenWaveOutDevice(WaveOutUnit* unit, HWAVEOUT* handle, int32_t index, W
     if (pairs == 3)
     {
         WaveOutUnit* third = GetWaveOutUnitOfDevice(physical.dp_PairLink + 2);
-        if (!third || !EngineServices().isOutputDeviceUsedByProject(unit->Project(), physical.dp_PairLink + 2))
+        if (!third || !EngineClient().outputUsed(unit->Project(), physical.dp_PairLink + 2))
             pairs = 2;
     }
     if (openFlags != WAVE_FORMAT_QUERY)
@@ -593,7 +592,7 @@ void WaveOutCallback(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR param1,
 {
     auto* unit = reinterpret_cast<WaveOutUnit*>(instance);
     if (message == WOM_DONE && unit)
-        EngineServices().womDone(unit->aou_hWaveOut, reinterpret_cast<WAVEHDR*>(param1), 0);
+        EngineClient().blockDone(reinterpret_cast<WAVEHDR*>(param1), 0);
     else if (message == WOM_CLOSE)
         g_deviceLayer.closePending.fetch_and(~static_cast<uint32_t>(0x4));
 }
@@ -639,14 +638,14 @@ int32_t SendMultiChannelBlockSet(WaveOutUnit* unit, WAVEHDR* header, uint32_t se
     int32_t ok = 1;
     WaveOutUnit* owner = GetWaveOutUnitOfDevice(device);
     if (owner && (g_mmePorts[device].dp_MultiFlags & kPortPlaysShared) && (owner->aou_Flags & kUnitSharedHandle))
-        ok &= EngineServices().sendOneBuffer(owner, owner->aou_Hdr[block], sendFlags) & 1;
+        ok &= EngineClient().processBlock(owner->aou_Hdr[block], sendFlags) & 1;
     const int32_t pairs = g_mmePorts[index].dp_PairsOpen;
     for (int32_t k = 0; k < pairs; ++k)
     {
         const int32_t entry = g_mmePorts[device].dp_PairLink + k;
         WaveOutUnit* pu = GetWaveOutUnitOfDevice(entry);
         if (pu && (g_mmePorts[entry].dp_MultiFlags & kPortPlaysShared) && (pu->aou_Flags & kUnitSharedHandle))
-            ok &= EngineServices().sendOneBuffer(pu, pu->aou_Hdr[block], sendFlags) & 1;
+            ok &= EngineClient().processBlock(pu->aou_Hdr[block], sendFlags) & 1;
     }
     return ok & MergeAndWriteMultiChannelBlock(unit, block);
 }
@@ -745,12 +744,13 @@ int32_t MergeAndWriteMultiChannelBlock(WaveOutUnit* unit, int32_t block)
     target->aou_Hdr[block]->dwBufferLength = static_cast<DWORD>(frames * (2 * pairs + 2) * bytes);
     // The engine counts the block as queued before the write: it may come back before the
     // write returns.
-    if (target->engine)
-        target->engine->aou_QueuedBlocks.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic<int32_t>* queued = target->Engine().queuedBlocks;
+    if (queued)
+        queued->fetch_add(1, std::memory_order_acq_rel);
     if (WriteWaveOutBlock(target, &target->aou_BlockRec[block], target->aou_Hdr[block]) != 0)
     {
-        if (target->engine)
-            target->engine->aou_QueuedBlocks.fetch_sub(1, std::memory_order_acq_rel);
+        if (queued)
+            queued->fetch_sub(1, std::memory_order_acq_rel);
         return 0;
     }
     target->aou_Written.fetch_add(1);
@@ -803,7 +803,7 @@ int32_t ConsumeAsioOutput(WaveOutUnit* unit, const uint8_t* readPointer, int32_t
     if (WAVEHDR* h = unit->aou_Hdr[block])
     {
         WaveMarkDone(h);
-        EngineServices().womDone(unit->aou_hWaveOut, h, 1);
+        EngineClient().blockDone(h, 1);
     }
     return 1;
 }
@@ -814,7 +814,7 @@ int32_t CompleteAsioOutputBlock(WaveOutUnit* unit, int32_t block)
         if (WAVEHDR* h = unit->aou_Hdr[block])
         {
             WaveMarkDone(h);
-            EngineServices().womDone(unit->aou_hWaveOut, h, 1);
+            EngineClient().blockDone(h, 1);
         }
     return 1;
 }
@@ -832,7 +832,7 @@ void FlushAsioOutputBlocks(WaveOutUnit* unit)
                 if (WAVEHDR* h = unit->aou_Hdr[b])
                 {
                     WaveMarkDone(h);
-                    EngineServices().womDone(unit->aou_hWaveOut, h, 0);
+                    EngineClient().blockDone(h, 0);
                 }
             }
     }
@@ -864,7 +864,7 @@ int32_t InitDeviceLayer()
 
 void ExitDeviceLayer()
 {
-    StopPlayThread();
+    EngineClient().stop();
     ExitWaveInLayer();
     StopOverviewThread();
     StopCacheThread();

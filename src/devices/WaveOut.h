@@ -4,10 +4,10 @@
 // master that merges the pairs into one multichannel block); and the start and end of the
 // device layer as a whole.
 //
-// An audio-out unit has two halves: the playback engine's (playback/AudioOutUnit.h: state,
-// device, project, format and block size) and the device layer's here (the device handle, the
-// wave headers and block data, the multichannel flags and the ASIO slot ring). Unit i of one
-// array belongs to unit i of the other.
+// An audio-out unit has two halves: the playback engine's (state, device, project, format and
+// block size; the device layer reads them through EngineClient().unit) and the device layer's
+// here (the device handle, the wave headers and block data, the multichannel flags and the ASIO
+// slot ring). Unit i of one array belongs to unit i of the other.
 //
 // Threads: open, close, start, names and counts on the main thread; prepare, write and the
 // multichannel merge on the playback engine's worker; the wave-out callback on the device's
@@ -15,8 +15,8 @@
 // but the block write runs under the device lock (engine lock 5).
 #pragma once
 
+#include "devices/EngineClient.h"
 #include "platform/audio/WaveApi.h"
-#include "playback/AudioOutUnit.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,7 +44,7 @@ struct WaveBlockRecord
 
 struct WaveOutUnit
 {
-    AudioOutUnit* engine = nullptr; // the playback engine's half
+    int32_t index = -1; // of the engine's unit i
     HWAVEOUT aou_hWaveOut = nullptr;
     uint32_t aou_Flags = 0;
     int32_t aou_Lead = 0;
@@ -62,13 +62,21 @@ struct WaveOutUnit
     std::atomic<int32_t> aou_AsioWrite{0};
     std::atomic<int32_t> aou_LostBlocks{0};
 
-    int32_t Device() const { return engine ? engine->aou_Device : -1; }
-    int32_t State() const { return engine ? engine->aou_State.load() : 0; }
-    ProjektInfo* Project() const { return engine ? engine->aou_Projekt : nullptr; }
-    int32_t Channels() const { return engine ? engine->aou_Channels : 2; }
-    int32_t Bits() const { return engine ? engine->aou_BitsPerSample : 16; }
-    int32_t BlockCount() const { return engine ? engine->aou_BufferCount : 0; }
-    int32_t BlockBytes() const { return engine ? engine->aou_BlockBytes : 0; }
+    // The engine's half (any thread: plain reads of its fields).
+    DeviceUnitView Engine() const
+    {
+        DeviceUnitView v;
+        if (!EngineClient().unit(index, &v))
+            v = DeviceUnitView{};
+        return v;
+    }
+    int32_t Device() const { return Engine().device; }
+    bool Started() const { return Engine().started; }
+    ProjektInfo* Project() const { return Engine().project; }
+    int32_t Channels() const { return Engine().channels; }
+    int32_t Bits() const { return Engine().bits; }
+    int32_t BlockCount() const { return Engine().blockCount; }
+    int32_t BlockBytes() const { return Engine().blockBytes; }
 };
 // The extensible form of a format: PCM, the given channel count, a channel mask.
 WAVEFORMATEXTENSIBLE MakeExtensibleFormat(const WAVEFORMATEX& format, WORD channels, DWORD mask);

@@ -20,6 +20,7 @@
 #include "model/seams/TracksServices.h"
 #include "model/tempo/MusicalPositions.h"
 #include "model/tracks/ObjectRecords.h"
+#include "model/tracks/TrackObjectBlocks.h"
 #include "model/waveviews/WaveView.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void MarkChain(Walk& w, PlayListEntry* o)
     if (group == w.a && !Sel(o) && !Marked(o))
     {
         SetObjectFlags(o->ple_Flags, kObjMarked);
-        seams::Tracks().raiseCurveUpdateCount(w.track);
+        RaiseCurveUpdateCount(w.track);
     }
     // A member just marked starts the chain as well.
     if (Marked(o) || Sel(o))
@@ -154,7 +155,7 @@ void MarkChain(Walk& w, PlayListEntry* o)
         return;
     }
     SetObjectFlags(o->ple_Flags, kObjMarked);
-    seams::Tracks().raiseCurveUpdateCount(w.track);
+    RaiseCurveUpdateCount(w.track);
 }
 
 void MoveGroupMember(Walk& w, PlayListEntry* o)

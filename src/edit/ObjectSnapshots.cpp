@@ -8,6 +8,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/ExtensionBlocks.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RubberListEntry.h"
 #include "model/seams/ArrangerServices.h"
@@ -110,14 +111,15 @@ int32_t ObjectsDiffer(const PlayListEntry* a, const PlayListEntry* b)
     const bool placement = a->ple_StartZeit != b->ple_StartZeit || a->ple_EndZeit != b->ple_EndZeit ||
                            a->ple_SavedEnd != b->ple_SavedEnd;
     const bool settings =
-        a->ple_SI != b->ple_SI || a->ple_MidiProjekt != b->ple_MidiProjekt || a->ple_LowerLimit != b->ple_LowerLimit ||
-        a->ple_UpperLimit != b->ple_UpperLimit || std::strcmp(NameOf(a), NameOf(b)) != 0 ||
-        a->ple_Colour != b->ple_Colour || a->ple_Flags != b->ple_Flags || a->ple_Flags2 != b->ple_Flags2 ||
-        a->ple_Flags3 != b->ple_Flags3 || a->ple_GroupNumber != b->ple_GroupNumber ||
-        a->ple_SavedGroupNumber != b->ple_SavedGroupNumber || a->ple_Volume != b->ple_Volume ||
+        a->ple_SI != b->ple_SI || a->ple_MidiProjekt != b->ple_MidiProjekt ||
+        a->ple_LowerLimit != b->ple_LowerLimit || a->ple_UpperLimit != b->ple_UpperLimit ||
+        std::strcmp(NameOf(a), NameOf(b)) != 0 || a->ple_Colour != b->ple_Colour ||
+        a->ple_Flags != b->ple_Flags || a->ple_Flags2 != b->ple_Flags2 || a->ple_Flags3 != b->ple_Flags3 ||
+        a->ple_GroupNumber != b->ple_GroupNumber || a->ple_SavedGroupNumber != b->ple_SavedGroupNumber ||
+        halmora::model::ObjectVolumeWord(*a) != halmora::model::ObjectVolumeWord(*b) ||
         a->ple_Gain != b->ple_Gain || a->ple_RecordTrack != b->ple_RecordTrack ||
-        a->ple_SourceTempo != b->ple_SourceTempo || a->ple_PanMode != b->ple_PanMode || a->ple_Pan != b->ple_Pan ||
-        a->ple_Pan2 != b->ple_Pan2 || a->ple_PanSpare != b->ple_PanSpare ||
+        a->ple_SourceTempo != b->ple_SourceTempo || a->ple_PanMode != b->ple_PanMode ||
+        a->ple_Pan != b->ple_Pan || a->ple_Pan2 != b->ple_Pan2 || a->ple_PanSpare != b->ple_PanSpare ||
         a->ple_PanCompanion != b->ple_PanCompanion || a->ple_SourceStart != b->ple_SourceStart ||
         a->ple_SourceEnd != b->ple_SourceEnd || a->ple_StretchFactor != b->ple_StretchFactor ||
         ((a->ple_Handles ^ b->ple_Handles) & kKeptHandles) || a->ple_SourceId != b->ple_SourceId ||

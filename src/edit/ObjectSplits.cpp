@@ -16,8 +16,8 @@
 #include "model/projects/ProjektLists.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ExtensionBlocks.h"
+#include "model/records/ObjectVolume.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/TracksServices.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/MusicalPositions.h"
@@ -25,6 +25,7 @@
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
 #include "projectio/ZezKeptChunks.h"
+#include "model/tracks/ObjectCurveTrim.h"
 
 #include <vector>
 
@@ -131,7 +132,7 @@ void MakeRightPart(ProjektInfo* projekt, PlayListEntry* o, int64_t position, DWO
     const int64_t d = position - o->ple_StartZeit;
     seams::Arranger().slipObjectSource(projekt, o, d);
     // The curves stay with the audio they belong to: they lose the part before the split.
-    seams::Tracks().shiftObjectCurves(o, -d, 0, o->ple_EndZeit - o->ple_StartZeit);
+    halmora::tracks::ShiftObjectCurvesForResize(o, -d, 0, o->ple_EndZeit - o->ple_StartZeit);
     o->ple_SnapOffset = o->ple_SnapOffset > d ? static_cast<LONG>(o->ple_SnapOffset - d) : 0;
     DWORD set = kObjNew;
     if ((flags & kSplitMarkRight) && !(IsObjectProtected(o, nullptr)))
@@ -457,7 +458,7 @@ int32_t SetObjectsToRange(ProjektInfo* projekt)
             if (head > 0)
             {
                 seams::Arranger().slipObjectSource(projekt, o, head);
-                seams::Tracks().shiftObjectCurves(o, -head, 0, right - left);
+                halmora::tracks::ShiftObjectCurvesForResize(o, -head, 0, right - left);
             }
             o->ple_SnapOffset = o->ple_SnapOffset > head ? static_cast<LONG>(o->ple_SnapOffset - head) : 0;
             ClampFades(o);
@@ -506,7 +507,7 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly)
             }
             if (testOnly)
                 return 1;
-            if (prev->ple_Volume != o->ple_Volume &&
+            if (halmora::model::ObjectVolumeWord(*prev) != halmora::model::ObjectVolumeWord(*o) &&
                 MessageBoxText(GetProgramText(1648, "Objects has different volume settings!\n\nContinue with "
                                                     "unsplit?\n(The second object will loose the volume setting)"),
                                kSplitsBoxYesNo) != IDYES_RESULT)

@@ -7,7 +7,7 @@
 #include "edit/WaveTracks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
-#include "model/projectfiles/ProjectFileNames.h"
+#include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektLists.h"

@@ -3,6 +3,7 @@
 #include "formats/RiffMetadata.h"
 
 #include "formats/MarkerChunk.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/records/ProjektInfo.h"
@@ -11,7 +12,6 @@
 #include "model/store/RiffAccess.h"
 #include "model/store/SampleStoreSeams.h"
 #include "platform/files/FileApi.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -407,6 +407,6 @@ int32_t ExportRiffChunks64(ProjektInfo* projekt, HANDLE file, const char*, int32
             ok = sink.Write(ext->ext_FormatData, static_cast<DWORD>(ext->ext_FormatDataSize));
     }
     if (!ok)
-        halmora::seams::Mixer().countDiagnostic("ExportRiffChunks64");
+        halmora::model::CountDiagnosticMessage("ExportRiffChunks64");
     return ok ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "mixer/MasterSection.h"
 
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 
 #include "model/base/Prompts.h"
 #include "model/program/CurrentProject.h"

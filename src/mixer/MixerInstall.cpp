@@ -4,45 +4,20 @@
 #include "mixer/LinkIds.h"
 #include "mixer/MixerChunks.h"
 #include "mixer/MixerUpdate.h"
-#include "mixer/MixerValueLaws.h"
-#include "mixer/VcaGroups.h"
-#include "model/records/SampleInfo.h"
 
 #include "platform/base/Pending.h"
 
-#include <atomic>
-
 namespace halmora::mixer
 {
-namespace
-{
-std::atomic<int64_t> g_diagnostics{0};
-
-// The main mixer's view kind: the skin of the project's own mixer.
-constexpr int32_t kMainViewKind = 0;
-} // namespace
-
-int64_t DiagnosticMessageCount()
-{
-    return g_diagnostics.load(std::memory_order_relaxed);
-}
-
 seams::MixerServices ProvidedMixerServices()
 {
     seams::MixerServices s{};
-    s.countDiagnostic = [](const char*) { g_diagnostics.fetch_add(1, std::memory_order_relaxed); };
-    // The volume curves' control value is the fader position of their volume word.
-    s.gainToFaderValue = [](double word) -> double
-    { return VolumeWordToFaderPos(static_cast<float>(word), kMainViewKind); };
-    s.faderValueToGain = [](double position) -> double
-    { return FaderPosToVolumeWord(static_cast<float>(position), kMainViewKind); };
     // A deleted project takes its deferral bracket along; its windows wait for the skinned mixer.
     s.closeProjectMixer = [](ProjektInfo* projekt)
     {
         ForgetMixerProject(projekt);
         HALMORA_PENDING("CloseProjectMixer (the mixer windows)");
     };
-    s.defaultFaderValue = [](double db) -> double { return FaderDbToPos(static_cast<float>(db), kMainViewKind); };
     // The project file's groups, snapshots, master curve names and speaker layout.
     s.readMixerChunk = ReadMixerChunk;
     s.writeMixerChunks = WriteMixerChunks;
@@ -60,9 +35,6 @@ seams::MixerServices ProvidedMixerServices()
                                          : WriteTrackMixerChunks(projekt, track, id, saveOptions, put, context);
     };
     s.takeMasterSection = TakeMasterSection;
-    // Mute and solo of a VCA master reach its members.
-    s.isTrackInGroupOf = [](SampleInfo* master, SampleInfo* track) -> bool
-    { return master && track && AssignToVca(master->si_Projekt, track, master, -2) != 0; };
     return s;
 }
 } // namespace halmora::mixer

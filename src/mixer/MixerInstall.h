@@ -1,6 +1,7 @@
-// What the mixer model fills of the mixer's service table (model/base/seams/MixerServices.h):
-// the fader law of the volume controls and the diagnostic counter. The slots of the windows,
-// controls and views stay pending until the control kit and the skinned mixer come.
+// What the mixer fills of its service table (model/base/seams/MixerServices.h): the project
+// file's mixer chunks, a track's mixer chunks and the master section of a loaded mixer setup,
+// and the release of a deleted project. The slots of the windows, controls and views stay
+// pending until the control kit and the skinned mixer come.
 // Start-up installs it (app/EngineWiring).
 #pragma once
 
@@ -11,6 +12,4 @@
 namespace halmora::mixer
 {
 seams::MixerServices ProvidedMixerServices();
-// Diagnostic messages counted so far (never shown).
-int64_t DiagnosticMessageCount();
 } // namespace halmora::mixer

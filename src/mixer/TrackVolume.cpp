@@ -1,7 +1,7 @@
 #include "mixer/TrackVolume.h"
 
-#include "mixer/MixerValueLaws.h"
-#include "mixer/VcaGroups.h"
+#include "mixer/model/MixerValueLaws.h"
+#include "mixer/model/VcaGroups.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"

@@ -39,6 +39,51 @@ void Int24ToFloat(float* out, const uint8_t* in, int32_t bytes)
     for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(SampleConvertRead24High(in + 3 * i)) * kSampleScale31;
 }
 
+namespace
+{
+// Inlined into each build, so that each is vectorised for its own target.
+__attribute__((always_inline)) inline void StoredValuesBody(float* out, const uint8_t* stored, int32_t count,
+                                                            int32_t format)
+{
+    if (format == 2)
+    {
+        const auto* v = reinterpret_cast<const int16_t*>(stored);
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = static_cast<float>(v[i]) * (1.0f / 32768.0f);
+    }
+    else if (format == 1)
+    {
+        const auto* v = reinterpret_cast<const int8_t*>(stored);
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = static_cast<float>(v[i]) * (1.0f / 128.0f);
+    }
+    else
+        std::memcpy(out, stored, sizeof(float) * static_cast<size_t>(count));
+}
+#if defined(__x86_64__) && defined(__clang__)
+__attribute__((target("avx2"))) void StoredValuesAvx2(float* out, const uint8_t* stored, int32_t count, int32_t format)
+{
+    StoredValuesBody(out, stored, count, format);
+}
+const bool g_storedValuesAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+} // namespace
+
+void StoredValuesToFloat(float* out, const uint8_t* stored, int32_t count, int32_t format)
+{
+#if defined(__x86_64__) && defined(__clang__)
+    if (g_storedValuesAvx2)
+    {
+        StoredValuesAvx2(out, stored, count, format);
+        return;
+    }
+#endif
+    StoredValuesBody(out, stored, count, format);
+}
+
 void Int32ToFloat(float* out, const int32_t* in, int32_t bytes)
 {
     const int32_t n = bytes > 0 ? bytes / 4 : 0;

@@ -8,6 +8,10 @@
 void Int16ToFloat(float* out, const int16_t* in, int32_t n);
 // bytes / 3 samples of three bytes, least significant first.
 void Int24ToFloat(float* out, const uint8_t* in, int32_t bytes);
+// count stored values of a sample (format 1 signed 8-bit, 2 signed 16-bit, 4 float bytes each)
+// as floats of full scale +-1, the values the sample pointer's value reads give. The render's
+// source reads and the disk cache use it; built for AVX2 beside the baseline (same bits).
+void StoredValuesToFloat(float* out, const uint8_t* stored, int32_t count, int32_t format);
 // bytes / 4 samples.
 void Int32ToFloat(float* out, const int32_t* in, int32_t bytes);
 // Interleaved stereo into two float channels; whole frames of the byte length only.

@@ -8,6 +8,7 @@
 // "Play" thread) renders into an open unit one block at a time.
 #pragma once
 
+#include "devices/EngineClient.h"
 #include "platform/audio/WaveApi.h"
 #include "playback/ProjectBlockRender.h"
 #include "playback/SampleConvert.h"
@@ -23,9 +24,6 @@ struct ProjektInfo;
 namespace halmora
 {
 struct EngineProject;
-
-constexpr int32_t kAudioOutUnitCount = 128;
-constexpr int32_t kMaxUnitBlocks = 10;
 
 // aou_State
 enum : int32_t

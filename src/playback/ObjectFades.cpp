@@ -2,6 +2,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RubberListEntry.h"
 #include "playback/GainKernels.h"
@@ -22,7 +23,7 @@ const float kFadePi = std::bit_cast<float>(0x40490FDAu);
 
 int32_t ClampBend(int32_t bend) { return std::clamp(bend, -100, 100); }
 
-float ObjectVolume(const PlayListEntry& o) { return static_cast<float>(o.ple_Volume) / 65535.0f; }
+float ObjectVolume(const PlayListEntry& o) { return halmora::model::ObjectVolumeGainF(o); }
 
 // Frame-wise shape: value index j of the block is at position + j in the fade; the gain of a
 // frame is the one of its first value.
@@ -175,9 +176,11 @@ void FadeInShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o,
     if (!buffer)
         return;
     if (o.ple_Flags & ObjectFlagCosineFadeIn)
-        CosineFadeIn16(buffer + valueOffset, count, channels, length, position, o.ple_Volume, o.ple_FadeInCurve);
+        CosineFadeIn16(buffer + valueOffset, count, channels, length, position,
+                       halmora::model::ObjectVolumeWord(o), o.ple_FadeInCurve);
     else
-        BendFade16(buffer + valueOffset, count, length, position, true, o.ple_Volume, o.ple_FadeInCurve);
+        BendFade16(buffer + valueOffset, count, length, position, true, halmora::model::ObjectVolumeWord(o),
+                   o.ple_FadeInCurve);
 }
 
 void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o, int32_t length,
@@ -186,9 +189,11 @@ void FadeOutShape16(int16_t* buffer, int32_t valueOffset, const PlayListEntry& o
     if (!buffer)
         return;
     if (o.ple_Flags & ObjectFlagCosineFadeOut)
-        CosineFadeOut16(buffer + valueOffset, count, channels, length, position, o.ple_Volume, o.ple_FadeOutCurve);
+        CosineFadeOut16(buffer + valueOffset, count, channels, length, position,
+                        halmora::model::ObjectVolumeWord(o), o.ple_FadeOutCurve);
     else
-        BendFade16(buffer + valueOffset, count, length, position, false, o.ple_Volume, o.ple_FadeOutCurve);
+        BendFade16(buffer + valueOffset, count, length, position, false, halmora::model::ObjectVolumeWord(o),
+                   o.ple_FadeOutCurve);
 }
 
 void ApplyObjectFades(const PlayListEntry& o, float* buffer, int64_t sourcePosition, int32_t frames,
@@ -243,7 +248,7 @@ void ApplyObjectFadeCurve(float* buffer, int32_t countLimit, int64_t from, int64
         return;
     const int32_t c = channels == 1 ? 1 : 2;
     const bool fadeIn = kind == kFadeInCurve;
-    const int32_t volume = static_cast<int32_t>(o.ple_Volume);
+    const int32_t volume = static_cast<int32_t>(halmora::model::ObjectVolumeWord(o));
     // One piece [p0, p1) from v0 to v1 applied where it overlaps the requested range.
     auto apply = [&](int64_t p0, int64_t p1, float v0, float v1) {
         const int64_t a = std::max(p0, from), b = std::min(p1, to);

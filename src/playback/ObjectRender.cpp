@@ -2,6 +2,7 @@
 
 #include "model/records/AutomationCurve.h"
 #include "model/records/CurveRecords.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
@@ -132,7 +133,7 @@ void ShapeFadeIn(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, i
                  int64_t length)
 {
     if (o.ple_Handles & ObjectEngineNoFadeInShape)
-        ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+        ScaleBlockFloat(b, n * c, halmora::model::ObjectVolumeGainF(o));
     else if (const AutomationCurve* curve = ActiveFadeCurve(env, o, kFadeInCurve))
         ApplyObjectFadeCurve(b, n * c, fromStart, fromStart + n, length, o, curve, kFadeInCurve, c);
     else
@@ -143,7 +144,7 @@ void ShapeFadeOut(const ObjectRenderEnv& env, const PlayListEntry& o, float* b, 
                   int64_t fromStart, int64_t length)
 {
     if (o.ple_Handles & ObjectEngineNoFadeOutShape)
-        ScaleBlockFloat(b, n * c, static_cast<float>(o.ple_Volume) / 65535.0f);
+        ScaleBlockFloat(b, n * c, halmora::model::ObjectVolumeGainF(o));
     else if (const AutomationCurve* curve = ActiveFadeCurve(env, o, kFadeOutCurve))
         ApplyObjectFadeCurve(b, n * c, fromStart, fromStart + n, length, o, curve, kFadeOutCurve, c);
     else
@@ -553,7 +554,7 @@ int32_t RenderObjectIntoTrack(const ObjectRenderEnv& env, PlayListEntry& o, cons
     const bool plain = ObjectChainIsPlain(env, o);
     const int64_t fadeIn = std::max<int64_t>(o.ple_FadeInLen, 0);
     const int64_t fadeOut = std::max<int64_t>(o.ple_FadeOutLen, 0);
-    const float volume = static_cast<float>(o.ple_Volume) / 65535.0f;
+    const float volume = halmora::model::ObjectVolumeGainF(o);
     const bool shapeFadeOut = fadeOut != 0 && (track.userFlags & TrackUserShapeFadeOut) && plain;
 
     float* trackBlock = trackBuffer + static_cast<int64_t>(trackOffset) * c;

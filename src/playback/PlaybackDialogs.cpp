@@ -4,7 +4,7 @@
 #include "model/store/seams/GuiServices.h"
 #include "playback/OutputDeviceChoice.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/EngineFormat.h"
 #include "playback/PlayState.h"
 #include "playback/Transport.h"

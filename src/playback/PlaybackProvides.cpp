@@ -3,7 +3,7 @@
 #include "model/records/SampleInfo.h"
 #include "playback/BounceState.h"
 #include "playback/ChannelRecords.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/EffectChains.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"

@@ -6,7 +6,7 @@
 // the thread that renders the block and does nothing for a count below 1 or a null buffer.
 #pragma once
 
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "model/seams/RoutingServices.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
-#include "playback/KernelUtil.h"
+#include "osal/SampleConvert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,41 +18,6 @@
 
 namespace halmora
 {
-namespace samplesource_body
-{
-// Stored values (1 signed 8-bit, 2 signed 16-bit, 4 float bytes each) as floats of full scale
-// +-1: the same values the sample pointer's value reads give, a run at a time.
-HALMORA_KERNEL_BODY void Convert(float* out, const uint8_t* stored, int32_t count, int32_t format)
-{
-    if (format == 2)
-    {
-        const auto* v = reinterpret_cast<const int16_t*>(stored);
-        for (int32_t i = 0; i < count; ++i)
-            out[i] = static_cast<float>(v[i]) * (1.0f / 32768.0f);
-    }
-    else if (format == 1)
-    {
-        const auto* v = reinterpret_cast<const int8_t*>(stored);
-        for (int32_t i = 0; i < count; ++i)
-            out[i] = static_cast<float>(v[i]) * (1.0f / 128.0f);
-    }
-    else
-        std::memcpy(out, stored, sizeof(float) * static_cast<size_t>(count));
-}
-HALMORA_TARGET_AVX2 void ConvertAvx2(float* out, const uint8_t* stored, int32_t count, int32_t format)
-{
-    Convert(out, stored, count, format);
-}
-} // namespace samplesource_body
-
-void ConvertStoredValues(float* out, const uint8_t* stored, int32_t count, int32_t format)
-{
-    if (kernel::CpuHasAvx2())
-        samplesource_body::ConvertAvx2(out, stored, count, format);
-    else
-        samplesource_body::Convert(out, stored, count, format);
-}
-
 // The program's source reading thread: it loads the blocks the readers want next, each into
 // the page its reader's second pointer pins. It lives from the first reader to the end of the
 // program. The registry lock is taken by the set-up thread and by the reading thread only.
@@ -288,7 +253,7 @@ int32_t SampleSourceReader::Read(int64_t position, int32_t frames, float* destin
             continue;
         }
         run = std::min(run, left);
-        ConvertStoredValues(out, pointer_->vp_Current, static_cast<int32_t>(run), format);
+        StoredValuesToFloat(out, pointer_->vp_Current, static_cast<int32_t>(run), format);
         pointer_->vp_Current += run * format;
         out += run;
         left -= run;

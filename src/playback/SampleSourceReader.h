@@ -27,10 +27,6 @@ struct SampleInfo;
 
 namespace halmora
 {
-// Render thread: count stored values of a sample (format 1 signed 8-bit, 2 signed 16-bit, 4
-// float bytes each) as floats of full scale +-1, the values the sample pointer reads give.
-void ConvertStoredValues(float* out, const uint8_t* stored, int32_t count, int32_t format);
-
 class SampleSourceReader final : public ObjectSourceReader
 {
 public:

@@ -6,6 +6,7 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/PlayListEntry.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -39,7 +40,6 @@ constexpr LONG kEdlMaxRate = 1536000;
 constexpr DWORD kEdlMuteBits = PLE_F_MUTE_RIGHT | PLE_F_MUTE_LEFT;
 constexpr DWORD kEdlCdCopyPermitted = 0x800000; // marker flag bit 23
 constexpr DWORD kEdlCdEmphasis = 0x1000000;     // marker flag bit 24
-constexpr LONG kEdlGainMax = 2147418112;
 
 std::string g_edlmessage;
 
@@ -442,12 +442,13 @@ void EdlReadObjectLine(SampleInfo* track, const std::vector<EdlToken>& t, EdlImp
     if (recOut - recIn != playOut - playIn)
         object->ple_StretchFactor = static_cast<float>(static_cast<double>(recOut - recIn) / (playOut - playIn));
     object->ple_Colour = 0xC0C0C0;
-    object->ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(*object, halmora::model::kObjectVolumeUnity);
     double db = 0.0;
     if (t.size() >= 7 && EdlParseReal(t[6].text, &db))
-        object->ple_Volume =
-            db < -95.0 ? 0 : static_cast<LONG>(std::clamp(std::llround(65535.0 * std::pow(10.0, std::min(db, 100.0) / 20.0)),
-                                                          1ll, static_cast<long long>(kEdlGainMax)));
+        halmora::model::SetObjectVolumeWord(
+            *object, db < -95.0 ? 0
+                                : halmora::model::VolumeWordOfGain(std::pow(10.0, std::min(db, 100.0) / 20.0),
+                                                                   1, halmora::model::kObjectVolumeMax));
     int64_t v = 0;
     if (t.size() >= 8 && EdlParseInt(t[7].text, 0, 1, &v) && v)
         object->ple_Flags |= kEdlMuteBits;
@@ -796,7 +797,9 @@ int32_t WriteEdlFile(ProjektInfo* p, HANDLE file, const char* /*path*/, int32_t 
                 recIn += cutIn;
                 recOut -= cutOut;
             }
-            const double db = o->ple_Volume <= 0 ? -100.0 : std::max(-90.0, 20.0 * std::log10(o->ple_Volume / 65535.0));
+            const double db = halmora::model::ObjectVolumeWord(*o) <= 0
+                                  ? -100.0
+                                  : std::max(-90.0, 20.0 * std::log10(halmora::model::ObjectVolumeGain(*o)));
             const std::string fadeIn = (o->ple_Flags & PLE_F_FADEIN_COSINE) ? "\"*default2\"" : "\"*default\"";
             const std::string fadeOut = (o->ple_Flags & PLE_F_FADEOUT_COSINE) ? "\"*default2\"" : "\"*default\"";
             w.Line("%s%s%s%s%s%s %8.2f %2d %2d %12d %5d %-34s %12d %5d %-34s \"%s\"",

@@ -82,7 +82,6 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.freeKeptRecords = FreeZezOwnedRecords;
     s.forgetTrackRecords = PfsForgetTrackRecords;
     s.findClipProjekt = []() { return FindClipProjekt(PI_KIND_WAVE, 0); };
-    s.isClipProject = [](ProjektInfo* projekt) { return IsClipProjekt(projekt); };
     s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
     s.importFileIntoZez = PfsImportFileIntoZez;
     s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };

@@ -25,18 +25,6 @@
 
 namespace
 {
-constexpr const char* kLookupWaveClipName = "Clip";
-
-// The file title of a project name (no folder, no extension) equals `title`.
-bool LookupTitleIs(const char* name, const char* title)
-{
-    const char* base = std::strrchr(name, '/');
-    base = base ? base + 1 : name;
-    const char* dot = std::strrchr(base, '.');
-    const size_t length = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
-    return length == std::strlen(title) && std::strncmp(base, title, length) == 0;
-}
-
 // A file of a track (or of its overview levels) of an open project.
 bool LookupFileInUse(const std::string& path)
 {
@@ -102,51 +90,7 @@ int32_t LookupHiddenProject(const std::string& path, std::string* firstChannel)
     *firstChannel = GetRememberedSearchPath();
     return tracks > 0 && tracks <= 64 ? static_cast<int32_t>(tracks) : 0;
 }
-
-bool LookupNameIs(const ProjektInfo* p, const char* name)
-{
-    return std::strcmp(p->pi_Name, name) == 0 || LookupTitleIs(p->pi_Name, name);
-}
 } // namespace
-
-const char* VirtualClipName(int32_t clipKind)
-{
-    switch (clipKind)
-    {
-    case 4: return "VirtClipPL";
-    case 8: return "VirtClipDD";
-    case 16: return "VirtClipPlay";
-    case 32: return "VirtClipTracks";
-    default: return "VirtClip";
-    }
-}
-
-bool IsClipProjekt(const ProjektInfo* projekt)
-{
-    if (!projekt)
-        return false;
-    if (projekt->pi_Kind == PI_KIND_WAVE)
-        return LookupNameIs(projekt, kLookupWaveClipName);
-    for (int32_t kind : {0, 4, 8, 16, 32})
-        if (LookupNameIs(projekt, VirtualClipName(kind)))
-            return true;
-    return false;
-}
-
-ProjektInfo* FindClipProjekt(int32_t kind, int32_t clipKind)
-{
-    if (!g_ProjectStore)
-        return nullptr;
-    const CountedList& list = kind == PI_KIND_WAVE ? g_ProjectStore->sb_Projekts : g_ProjectStore->sb_PLProjekts;
-    const char* name = kind == PI_KIND_WAVE ? kLookupWaveClipName : VirtualClipName(clipKind);
-    for (ListNode* n = GetHead(&list.cl_List); n; n = GetSucc(n))
-    {
-        auto* p = static_cast<ProjektInfo*>(n);
-        if (LookupNameIs(p, name))
-            return p;
-    }
-    return nullptr;
-}
 
 ProjektInfo* CreateClipProjekt(ProjektInfo* source, int64_t length, int32_t trackCount, int32_t clipKind)
 {
@@ -171,7 +115,7 @@ ProjektInfo* CreateClipProjekt(ProjektInfo* source, int64_t length, int32_t trac
     // Always a file of its own, never one opened in place.
     flags = (flags & ~SI_KIND_MASK) | (disk ? (SI_KIND_NEW_FILE | SI_WAVE_FILE) : SI_KIND_MEMORY);
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s%s", kLookupWaveClipName, disk ? ".HDP" : ".rap");
+    std::snprintf(name, sizeof name, "%s%s", kWaveClipName, disk ? ".HDP" : ".rap");
     NewProjekt request{};
     request.np_Kind = PI_KIND_WAVE;
     request.np_Length = length;

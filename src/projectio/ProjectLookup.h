@@ -5,18 +5,12 @@
 // the list lock.
 #pragma once
 
+#include "model/projects/ClipProjects.h"
+
 #include <cstdint>
 
 struct ProjektInfo;
 
-// The wave clip "Clip" (kind 1) or the virtual clip of clipKind (kind 2); null when not open.
-ProjektInfo* FindClipProjekt(int32_t kind, int32_t clipKind);
-// A wave project named exactly "Clip", or a virtual project named one of the five virtual clips
-// (name or file title).
-bool IsClipProjekt(const ProjektInfo* projekt);
-// The name of the virtual clip of clipKind: 4 "VirtClipPL", 8 "VirtClipDD", 16 "VirtClipPlay",
-// 32 "VirtClipTracks", every other value "VirtClip".
-const char* VirtualClipName(int32_t clipKind);
 // A fresh wave clip for a wave project: the old clip closes first ("Old clip can't be closed!"
 // when it stays open); the new one lives in the temporary-files folder with the source's first
 // channel format, rate and bit resolution, hidden, one pane. Null on failure.

@@ -15,7 +15,6 @@
 #include "model/seams/ManagerServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/TempoServices.h"
-#include "model/seams/TracksServices.h"
 #include "model/seams/VideoServices.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
@@ -26,6 +25,7 @@
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
 #include "projectio/ZezSettings.h"
+#include "model/tracks/TrackFolderQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,9 +147,8 @@ void StartingPoint(ProjektInfo* zez, int32_t typeCode, uint32_t flags, int64_t* 
 // span; a new audio track past the last one or in place of an excluded one.
 int32_t FindFreeTrack(ProjektInfo* zez, int32_t trackIndex, int64_t position, int64_t length)
 {
-    const auto& tracks = halmora::seams::Tracks();
     const auto excluded = [&](int32_t i) {
-        return tracks.isTrackExcluded(zez, TrackAt(zez, i), kTrackExclusionLoadedFile);
+        return halmora::tracks::IsTrackExcludedSafe(zez, TrackAt(zez, i), kTrackExclusionLoadedFile) != 0;
     };
     while (trackIndex < zez->pi_Mode && excluded(trackIndex))
         ++trackIndex;

@@ -1,5 +1,7 @@
 #include "projectio/ZezRecordFields.h"
 
+#include "model/records/ObjectVolume.h"
+
 #include "projectio/ZezFormat.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRecordBytes.h"
@@ -26,7 +28,6 @@ constexpr ZrfStretchRow kZrfStretchRows[] = {
     {65536, 0x100},     {131072, 0x200},     {262144, 0x400},    {524288, 0x800},
 };
 constexpr DWORD kZrfStretchBits = ~PLE_F3_STRETCH_MASK;
-constexpr LONG kZrfMaxVolume = 2147418112; // about +90 dB
 
 // Fade lengths sign-extended to 64 bits; one that does not fit the object is none.
 LONG ZrfFade(int64_t length, int64_t room)
@@ -183,8 +184,9 @@ void ReadZezObjectFields(PlayListEntry* ple, const std::vector<BYTE>& r)
     ple->ple_FadeInAnchorRatio = std::clamp(Get<float>(r, kFadeInShape, -1.0f), 0.0f, 1.0f);
     const float fadeOut = 1.0f - Get<float>(r, kFadeOutShape, -1.0f);
     ple->ple_FadeOutAnchorRatio = fadeOut < 0.0f ? 1.0f : fadeOut > 1.0f ? 0.0f : fadeOut;
-    const double volume = std::round(static_cast<double>(Get<float>(r, kVolume, 1.0f)) * 65535.0);
-    ple->ple_Volume = static_cast<LONG>(std::clamp(volume, 0.0, static_cast<double>(kZrfMaxVolume)));
+    halmora::model::SetObjectVolumeWord(
+        *ple,
+        halmora::model::VolumeWordOfGain(Get<float>(r, kVolume, 1.0f), 0, halmora::model::kObjectVolumeMax));
     const LONG gain = Get<LONG>(r, kGain, -65535);
     ple->ple_Gain = gain > 0 ? gain : 65535;
     ple->ple_Pan = Get<float>(r, kPan, 0.0f);
@@ -220,7 +222,7 @@ void PutZezObjectFields(std::vector<BYTE>& r, const PlayListEntry* ple)
     Put<float>(r, kFadeOutShape, static_cast<float>(1.0 - ple->ple_FadeOutAnchorRatio));
     Put<DWORD>(r, kFlags2, ple->ple_Flags2);
     zez_bytes::PutText(r, kName128, 128, name);
-    Put<float>(r, kVolume, static_cast<float>(ple->ple_Volume / 65535.0));
+    Put<float>(r, kVolume, static_cast<float>(halmora::model::ObjectVolumeGain(*ple)));
     Put<float>(r, kPan, ple->ple_Pan);
     Put<LONG>(r, kStretchMode, ZezStretchModeOf(ple->ple_Flags3));
     Put<LONG>(r, kGain, ple->ple_Gain);

@@ -22,10 +22,10 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/RoutingServices.h"
-#include "model/seams/TracksServices.h"
 #include "recording/RecordNames.h"
 #include "recording/RecordPunch.h"
 #include "devices/LowLatencyMonitor.h"
+#include "model/tracks/TrackFolderQueries.h"
 
 #include <algorithm>
 #include <atomic>
@@ -563,11 +563,11 @@ int32_t IsOpenProject(ProjektInfo* project, int32_t which)
     return 0;
 }
 
-std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track)
+std::string GetTrackDisplayName(ProjektInfo*, SampleInfo* track)
 {
     if (!track)
         return std::string();
-    SampleInfo* folder = halmora::seams::Tracks().parentFolderTrack(project, track);
+    SampleInfo* folder = halmora::tracks::FindParentFolderTrack(track, false);
     if (folder && (folder->si_TrackFlags & 0x800))
     {
         auto* next = static_cast<SampleInfo*>(folder->ln_Succ);

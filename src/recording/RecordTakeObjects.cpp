@@ -21,7 +21,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
-#include "model/seams/TracksServices.h"
+#include "model/tracks/TrackFolderQueries.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -253,7 +253,7 @@ void SetTrackRecordName(SampleInfo* track, const char* text)
         return;
     // A folder track that records one interleaved file: its name goes to the track after it.
     if (halmora::seams::App().isFeatureEnabled(kTakesFeatureInterleavedFolders))
-        if (SampleInfo* folder = halmora::seams::Tracks().parentFolderTrack(track->si_Projekt, track);
+        if (SampleInfo* folder = halmora::tracks::FindParentFolderTrack(track, false);
             folder && (folder->si_TrackFlags & kTakesFolderInterleaved))
         {
             auto* next = static_cast<SampleInfo*>(GetSucc(folder));

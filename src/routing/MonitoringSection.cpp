@@ -1,6 +1,6 @@
 #include "routing/MonitoringSection.h"
 
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "mixer/TrackVolume.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"

@@ -124,12 +124,6 @@ void ReleaseTrackChannel(ProjektInfo* projekt, SampleInfo* track)
     track->si_MixerChannel = nullptr;
 }
 
-void FreeTrackRoutes(SampleInfo* track)
-{
-    if (track && track->si_MixerChannel)
-        FreeTrackRouteTable(ChannelRoutes(track->si_MixerChannel));
-}
-
 // A master record of its own (a project without a master track) is deleted by the engine's
 // release; its route table goes here first.
 void ReleaseMasterRoutes(ProjektInfo* projekt)
@@ -162,6 +156,12 @@ MixerChannel* EnsureTrackChannel(ProjektInfo* /*projekt*/, SampleInfo* track)
 TrackRouteTable** ChannelRoutes(MixerChannel* channel)
 {
     return &channel->mc_Routes;
+}
+
+void FreeTrackRoutes(SampleInfo* track)
+{
+    if (track && track->si_MixerChannel)
+        FreeTrackRouteTable(ChannelRoutes(track->si_MixerChannel));
 }
 
 void TakeOverTrackChannels(ProjektInfo* projekt)
@@ -207,14 +207,12 @@ seams::RoutingServices ProvidedServices()
     s.isMasterChannel = IsMasterChannel;
     s.setTrackPan = SetTrackPan;
     s.releaseTrackChannel = ReleaseTrackChannel;
-    s.freeTrackRoutes = FreeTrackRoutes;
     s.resetProjectRouting = ReleaseMasterRoutes;
     s.takeOverChannels = TakeOverTrackChannels;
     s.handBackChannels = HandBackTrackChannels;
     s.isEntryEditFlagged = [](AutomationCurve* curve) { return IsEntryEditFlagged(nullptr, curve); };
     s.busNumber = [](SampleInfo* track) { return GetSubmixBusNumber(track ? track->si_Projekt : nullptr, track); };
     s.auxNumber = [](SampleInfo* track) { return GetAuxBusNumber(track ? track->si_Projekt : nullptr, track); };
-    s.curveSendIndex = [](SampleInfo*, AutomationCurve* curve) { return CurveSendIndex(curve); };
     s.trackRoutingState = [](ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind)
     { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)
@@ -224,9 +222,6 @@ seams::RoutingServices ProvidedServices()
     s.setVisibleCurve = SetVisibleCurve;
     s.syncEffectPluginIds = SyncObjectEffectPluginIds;
     s.resyncEffectCurves = ResyncEffectCurves;
-    // The arranger's master sections switch internal effects as the track sections do.
-    s.effectSectionOn = EffectSectionOn;
-    s.switchEffectSection = SwitchEffectSection;
     return s;
 }
 } // namespace halmora::routing

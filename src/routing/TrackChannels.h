@@ -26,6 +26,8 @@ namespace halmora::routing
 MixerChannel* EnsureTrackChannel(ProjektInfo* projekt, SampleInfo* track);
 // The address of a channel's route table pointer.
 TrackRouteTable** ChannelRoutes(MixerChannel* channel);
+// Frees the route table of the track's channel (the mixer's reset); the channel stays.
+void FreeTrackRoutes(SampleInfo* track);
 
 // Every track with kept channel fields gets them in its channel; the master track's channel is
 // the project's master channel (and the only one with the master flag).

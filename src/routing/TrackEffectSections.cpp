@@ -4,6 +4,7 @@
 #include "routing/SectionNeighbours.h"
 
 #include "arranger/MasterSections.h"
+#include "effects/EffectSwitch.h"
 #include "effects/IAudioEffect.h"
 #include "mixer/TrackVolume.h"
 #include "model/base/seams/MixerServices.h"
@@ -89,21 +90,8 @@ Section SectionOf(const SampleInfo* track, const MixerChannel* c, int32_t code, 
     return *effectId ? Section::Internal : Section::None;
 }
 
-// An internal effect is on while it is active and not bypassed; on activates and un-bypasses it,
-// off deactivates it.
-bool InternalEffectOn(IAudioEffect* effect) { return effect && effect->IsActive() && !effect->IsBypassed(); }
-void SwitchInternalEffect(IAudioEffect* effect, bool on)
-{
-    if (!effect)
-        return;
-    if (on)
-    {
-        effect->SetActive(true);
-        effect->SetBypass(false);
-    }
-    else
-        effect->SetActive(false);
-}
+using effects::EffectSectionOn;
+using effects::SwitchEffectSection;
 
 bool BandsInUse(const EqRecord& eq)
 {
@@ -164,7 +152,7 @@ bool IsOn(Section s, const MixerChannel* c, IAudioEffect* effect)
     case Section::Aux:
         return true;
     case Section::Internal:
-        return InternalEffectOn(effect);
+        return EffectSectionOn(effect);
     default:
         return false;
     }
@@ -194,7 +182,7 @@ void Switch(ProjektInfo* projekt, Section s, MixerChannel* c, IAudioEffect* effe
             halmora::seams::Mixer().setMasterPluginsBypass(projekt, !on);
         break;
     case Section::Internal:
-        SwitchInternalEffect(effect, on);
+        SwitchEffectSection(effect, on);
         break;
     default:
         break;
@@ -550,6 +538,4 @@ void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChann
     if (announce)
         NotifyTrackChanged(projekt, track, kNotifyTrackEffects, -1);
 }
-bool EffectSectionOn(void* effect) { return InternalEffectOn(static_cast<IAudioEffect*>(effect)); }
-void SwitchEffectSection(void* effect, bool on) { SwitchInternalEffect(static_cast<IAudioEffect*>(effect), on); }
 } // namespace halmora::routing

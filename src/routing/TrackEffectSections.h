@@ -70,9 +70,4 @@ bool IsSectionMono(ProjektInfo* projekt, SampleInfo* track, int32_t code);
 // Sets the effects-present mark (channel flag 0x800) of the track's channel (its own when none is
 // given) and announces it (kind 41) when it was not set, or always with `announce`.
 void MarkTrackEffectsPresent(ProjektInfo* projekt, SampleInfo* track, MixerChannel* channel, bool announce);
-
-// Whether an internal effect section is on, and switching it (the arranger's master sections
-// switch their effects as the track sections do; RoutingServices).
-bool EffectSectionOn(void* effect);
-void SwitchEffectSection(void* effect, bool on);
 } // namespace halmora::routing

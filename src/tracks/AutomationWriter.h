@@ -1,5 +1,5 @@
 // Automation writing: control values that arrive while a project plays become curve points.
-// The control path (the follow pass of model/neighbours/MixerAccess, controllers) posts values
+// The control path (the follow pass of routing/MixerAccess, controllers) posts values
 // into a bounded lock-free queue and never touches a curve's points; the main thread drains the
 // queue and writes the points (the list-access lock, a lane shown, the change counter).
 //

@@ -210,27 +210,6 @@ void Step(ProjektInfo* projekt, SampleInfo* track, DizivureTrackInfo* info, bool
 }
 } // namespace
 
-DizivureTrackInfo* GetDizivureTrackInfo(SampleInfo* track, bool create)
-{
-    if (!track)
-        return nullptr;
-    auto* info = static_cast<DizivureTrackInfo*>(track->si_StoredVersions);
-    if (!info && create)
-    {
-        info = new DizivureTrackInfo();
-        track->si_StoredVersions = info;
-    }
-    return info;
-}
-
-void FreeDizivureTrackInfo(SampleInfo* track)
-{
-    if (!track)
-        return;
-    delete static_cast<DizivureTrackInfo*>(track->si_StoredVersions);
-    track->si_StoredVersions = nullptr;
-}
-
 DizivureTrackEntry* FindDizivureTrackEntry(ProjektInfo*, SampleInfo* track, int32_t id)
 {
     DizivureTrackInfo* info = GetDizivureTrackInfo(track, true);

@@ -8,6 +8,7 @@
 // Threads: main thread.
 #pragma once
 
+#include "model/tracks/DizivureTrackRecords.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -20,24 +21,6 @@ struct ListHeader;
 
 namespace halmora::tracks
 {
-struct DizivureTrackEntry
-{
-    int32_t id = 0;
-    int64_t time = 0;
-    int32_t number = 0;
-    char path[MAX_PATH] = {}; // empty until first saved
-};
-
-struct DizivureTrackInfo
-{
-    int32_t currentId = 0; // 0: none yet
-    int64_t time = 0;      // seconds since 1970
-    int32_t number = 0;
-    std::vector<DizivureTrackEntry> entries;
-};
-
-DizivureTrackInfo* GetDizivureTrackInfo(SampleInfo* track, bool create);
-void FreeDizivureTrackInfo(SampleInfo* track);
 // The entry with the id (the record made when missing); null when there is none.
 DizivureTrackEntry* FindDizivureTrackEntry(ProjektInfo* projekt, SampleInfo* track, int32_t id);
 int32_t NextDizivureTrackId(ProjektInfo* projekt, int32_t start);

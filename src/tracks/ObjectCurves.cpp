@@ -13,7 +13,6 @@ namespace halmora::tracks
 namespace
 {
 constexpr int32_t kAuxSendEffect = 73;
-constexpr int32_t kAltPluginIdBit = 0x40000000;
 constexpr float kIntegerValueThreshold = 1000000.0f;
 
 void MarkCurvesChanged(PlayListEntry* object)
@@ -315,88 +314,4 @@ bool CopyObjectCurves(PlayListEntry* destination, PlayListEntry* source, DWORD f
     return all;
 }
 
-bool ShiftObjectCurvePositions(AutomationCurve* curve, int64_t shift)
-{
-    if (!curve || shift == 0 || !FirstPoint(curve))
-        return false;
-    const bool keepSecond = curve->ac_Id == kObjectTimeCurveId || (curve->ac_Id & kAltPluginIdBit);
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p))
-    {
-        p->rle_Position += shift;
-        if (!keepSecond)
-            p->rle_Relative += static_cast<double>(shift);
-    }
-    return true;
-}
-
-void MarkPitchSegments(AutomationCurve* curve)
-{
-    RubberListEntry* first = FirstPoint(curve);
-    if (!first)
-        return;
-    const float constant = curve->ac_ConstantValue != kCurveConstantUnset
-                               ? static_cast<float>(curve->ac_ConstantValue)
-                               : static_cast<float>(GetObjectCurveKindDefault(curve->ac_Id));
-    const int64_t at = first->rle_Position - 1;
-    if (at >= 0)
-        if (RubberListEntry* lead = InsertPointSorted(curve, at, constant, kPointDashedAfter, 0.0, 0, false))
-            lead->rle_Flags |= kPointDashedAfter;
-    first->rle_Flags |= kPointPitchRunStart;
-    for (RubberListEntry* p = NextPoint(first); p && !(p->rle_Flags & kPointPitchRunEnd); p = NextPoint(p))
-        p->rle_Flags &= ~kPointPitchRunStart;
-    RubberListEntry* last = LastPoint(curve);
-    last->rle_Flags |= kPointPitchRunEnd;
-    for (ListNode* n = GetPred(&last->rle_Node); n; n = GetPred(n))
-    {
-        auto* p = reinterpret_cast<RubberListEntry*>(n);
-        if (p->rle_Flags & kPointPitchRunStart)
-            break;
-        p->rle_Flags &= ~kPointPitchRunEnd;
-    }
-}
-
-bool TrimCurveToRange(AutomationCurve* curve, int64_t from, int64_t to)
-{
-    if (!curve || from > to)
-        return false;
-    const RubberListEntry* first = FirstPoint(curve);
-    const RubberListEntry* last = LastPoint(curve);
-    const float constant = curve->ac_ConstantValue != kCurveConstantUnset
-                               ? static_cast<float>(curve->ac_ConstantValue)
-                               : static_cast<float>(GetObjectCurveKindDefault(curve->ac_Id));
-    const float startValue = first ? first->rle_Value : constant;
-    const float endValue = last ? last->rle_Value : constant;
-    bool changed = InsertInterpolatedPoint(curve, from, to, startValue, endValue, 0.0) != nullptr;
-    changed = (InsertInterpolatedPoint(curve, to, to, startValue, endValue, 0.0) != nullptr) || changed;
-    for (RubberListEntry *p = FirstPoint(curve), *next = nullptr; p; p = next)
-    {
-        next = NextPoint(p);
-        if (p->rle_Position < from || p->rle_Position > to)
-        {
-            RemovePoint(curve, p);
-            changed = true;
-        }
-    }
-    if (changed && IsPitchCurve(curve))
-        MarkPitchSegments(curve);
-    return changed;
-}
-
-bool ShiftObjectCurvesForResize(PlayListEntry* object, int64_t shift, int64_t from, int64_t to)
-{
-    if (!object)
-        return false;
-    bool changed = false;
-    for (AutomationCurve* c = NextCurveInList(&object->ple_Curves, nullptr); c;
-         c = NextCurveInList(&object->ple_Curves, c))
-    {
-        if (FadePartnerOf(c->ac_Id, nullptr) != 0)
-            continue;
-        changed = ShiftObjectCurvePositions(c, shift) || changed;
-        changed = TrimCurveToRange(c, from, to) || changed;
-    }
-    if (changed)
-        MarkCurvesChanged(object);
-    return changed;
-}
 } // namespace halmora::tracks

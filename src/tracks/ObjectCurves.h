@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/records/CurveRecords.h"
+#include "model/tracks/ObjectCurveTrim.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -16,21 +17,13 @@ struct ProjektInfo;
 
 namespace halmora::tracks
 {
-// The object's change word (ple_PlayState): its curves changed since its processing last read
-// them.
-constexpr DWORD kObjectCurvesChanged = 0x2;
 // Object pan modes that give pan its own left and right curves.
 constexpr LONG kObjectPanLeftRight = 0x10;
 constexpr LONG kObjectVolumeLeftRight = 0x20;
 constexpr int32_t kCurveIdPanLeft = 0x104B0001;
 constexpr int32_t kCurveIdPanLeftVolume = 0x104B0003;
-// Object-only curve kinds: the time curve keeps its second value (no shift).
-constexpr int32_t kObjectTimeCurveId = 20;
+// Object-only curve kinds (the time curve is model/tracks/ObjectCurveTrim.h).
 constexpr int32_t kObjectTempoCurveId = 23;
-// Point flags of pitch curves: drawn dashed after the point, first and last point of a run.
-constexpr uint32_t kPointDashedAfter = 0x20;
-constexpr uint32_t kPointPitchRunStart = 0x2000000;
-constexpr uint32_t kPointPitchRunEnd = 0x4000000;
 
 // Flags of CopyObjectCurves.
 enum : DWORD
@@ -80,14 +73,6 @@ void InvertObjectCurve(PlayListEntry* object, int32_t id);
 
 // Copies the source object's curves onto the destination; true when every copy succeeded.
 bool CopyObjectCurves(PlayListEntry* destination, PlayListEntry* source, DWORD flags, double factor);
-// Moves every point (and the second time value, except on time curves and bit-30 ids) by shift.
-bool ShiftObjectCurvePositions(AutomationCurve* curve, int64_t shift);
-// Points on the line at from and to, then every point outside [from, to] removed; true when
-// points were added or removed. A changed pitch curve gets its run marks.
-bool TrimCurveToRange(AutomationCurve* curve, int64_t from, int64_t to);
-void MarkPitchSegments(AutomationCurve* curve);
-// Every curve but the fades shifted and trimmed to [from, to] when the object is resized.
-bool ShiftObjectCurvesForResize(PlayListEntry* object, int64_t shift, int64_t from, int64_t to);
 } // namespace halmora::tracks
 
 namespace halmora::tracks

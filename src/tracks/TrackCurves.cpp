@@ -226,31 +226,6 @@ RubberListEntry* AppendCurvePoint(SampleInfo* track, int64_t position, float val
     return AppendPointToCurve(curve, position, value, flags, TrackRelativeValue(track, curve, id, value), 0);
 }
 
-RubberListEntry* InsertInterpolatedPoint(AutomationCurve* curve, int64_t position, int64_t endPosition,
-                                         float startValue, float endValue, double relative)
-{
-    if (!curve)
-        return nullptr;
-    RubberListEntry* following = nullptr;
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p))
-    {
-        if (p->rle_Position == position)
-            return nullptr;
-        if (p->rle_Position > position)
-        {
-            following = p;
-            break;
-        }
-    }
-    // The evaluation without hold-ends: before the first point from (0, start), after the last
-    // to (end, end value).
-    AutomationCurve view = *curve;
-    view.ac_Flags &= ~(kCurveHoldEnds | kCurveConstant);
-    view.ac_LeftCursor = nullptr;
-    const float value = EvaluateCurveAt(&view, position, endPosition, startValue, endValue, nullptr, false);
-    return InsertPointSorted(curve, position, value, following ? following->rle_Flags : 0, relative, 0, false);
-}
-
 void RemovePointLinked(SampleInfo* track, RubberListEntry* point, int32_t id, bool withPartner, AutomationCurve* curve)
 {
     if (!track || !point)

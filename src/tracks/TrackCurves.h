@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/records/CurveRecords.h"
+#include "model/tracks/ObjectCurveTrim.h"
 #include "model/records/SampleInfo.h"
 
 #include <cstdint>
@@ -53,9 +54,6 @@ void InsertCurvePointOnPair(SampleInfo* track, SampleInfo* partner, int64_t posi
 // As InsertCurvePoint, appended at the tail (points arriving in order).
 RubberListEntry* AppendCurvePoint(SampleInfo* track, int64_t position, float value, uint32_t flags, int32_t id,
                                   int32_t mode, AutomationCurve* curve);
-// A point on the curve's line at the position (null when one sits there already).
-RubberListEntry* InsertInterpolatedPoint(AutomationCurve* curve, int64_t position, int64_t endPosition,
-                                         float startValue, float endValue, double relative);
 // Removes the point (and, with the partner, the partner curve's matching point).
 void RemovePointLinked(SampleInfo* track, RubberListEntry* point, int32_t id, bool withPartner,
                        AutomationCurve* curve);

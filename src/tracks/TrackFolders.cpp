@@ -17,7 +17,6 @@ namespace
 {
 constexpr NotifyType kFoldersColourChanged = NotifyType::Tracks;
 constexpr NotifyType kFoldersTrackShown = NotifyType::Objects;
-constexpr DWORD kFoldersProjectHidesVideo = 0x4000000;
 
 SampleInfo* FoldersNext(SampleInfo* track)
 {
@@ -29,8 +28,6 @@ SampleInfo* FoldersFirst(ProjektInfo* projekt)
 {
     return projekt ? static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks)) : nullptr;
 }
-
-bool FoldersHidden(LONG word) { return word <= kHeightHidden; }
 
 // A word that remembers a height: below -3, except INT_MIN (which counts as -3).
 bool FoldersRemembers(LONG word) { return word < kHeightFolderHidden && word != INT_MIN; }
@@ -52,105 +49,11 @@ void FoldersShowOne(SampleInfo* track, bool all, bool folderVariant)
 void FoldersHideOne(SampleInfo* track, bool folderVariant)
 {
     LONG& word = track->si_CollapsedHeight;
-    if (FoldersHidden(word))
+    if (IsHiddenHeight(word))
         return;
     word = word > 10 ? -word : (folderVariant ? kHeightFolderHidden : kHeightHidden);
 }
-
-bool FoldersWithoutObjects(const SampleInfo* track) { return track->si_ObjectCount == 0; }
 } // namespace
-
-bool IsFolderTrack(const SampleInfo* track, DWORD exclusionMask)
-{
-    return track && track->si_FolderSpan != 0 && (track->si_TypeFlags & exclusionMask) == 0;
-}
-
-int32_t GetSubTrackCount(const SampleInfo* track) { return track ? track->si_FolderSpan - 1 : -1; }
-
-SampleInfo* FindParentFolderTrack(SampleInfo* track, bool includeSelf)
-{
-    if (!track)
-        return nullptr;
-    if (includeSelf && IsFolderTrack(track, 0))
-        return track;
-    const LONG depth = track->si_FolderDepth;
-    if (depth <= 0)
-        return nullptr;
-    for (auto* p = static_cast<SampleInfo*>(GetPred(track)); p; p = static_cast<SampleInfo*>(GetPred(p)))
-        if (IsFolderTrack(p, 0) && p->si_FolderDepth < depth)
-            return p;
-    return nullptr;
-}
-
-bool AreAllSubTracksHidden(SampleInfo* folder)
-{
-    if (!folder || folder->si_FolderSpan <= 1)
-        return false;
-    SampleInfo* t = FoldersNext(folder);
-    for (int32_t i = 1; i < folder->si_FolderSpan && t; ++i, t = FoldersNext(t))
-        if (!IsTrackExcluded(t, 0))
-            return false;
-    return true;
-}
-
-int32_t IsTrackExcluded(const SampleInfo* track, int32_t purpose)
-{
-    if (!track)
-        return 0;
-    if (purpose < 0)
-        purpose = 0;
-    if ((track->si_TrackFlags2 & kTrackBusChannel) && purpose != 0 && purpose != 1 && purpose != 16)
-        return 1;
-    const bool video = (track->si_TrackFlags & SIT_VIDEO) != 0;
-    bool excluded = false;
-    switch (purpose)
-    {
-    case 0:
-        excluded = FoldersHidden(track->si_CollapsedHeight);
-        break;
-    case 2:
-        excluded = IsFolderTrack(track, 0x40000) || (track->si_TypeFlags & kTypeNotCounted) || video;
-        break;
-    case 3:
-    case 5:
-    case 18:
-        excluded = IsFolderTrack(track, 0x40002) || video;
-        break;
-    case 4:
-        excluded = IsFolderTrack(track, 0x40002) || video || (track->si_TrackFlags & kTrackMixerHidden);
-        break;
-    case 6:
-        excluded = IsFolderTrack(track, 0x40002) || (track->si_TypeFlags & (SITY_SUBMIX_BUS | SITY_AUX_BUS));
-        break;
-    case 7:
-        excluded = IsFolderTrack(track, 0) && (track->si_TrackFlags2 & kTrackSubTracksShown);
-        break;
-    case 9:
-        excluded = IsFolderTrack(track, 0x40002);
-        break;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 16:
-    case 17:
-        excluded = IsFolderTrack(track, 0) && FoldersWithoutObjects(track);
-        if (purpose == 12 && !excluded && video)
-        {
-            const ProjektInfo* p = track->si_Projekt;
-            excluded = p && p->pi_Kind == PI_KIND_ZEZ && (p->pi_Flags & kFoldersProjectHidesVideo);
-        }
-        break;
-    default: // 1, 8, 10, 15 and purposes nobody defines: never
-        break;
-    }
-    return excluded ? 1 : 0;
-}
-
-int32_t IsTrackExcludedSafe(const ProjektInfo*, const SampleInfo* track, int32_t purpose)
-{
-    return track ? IsTrackExcluded(track, purpose) : 0;
-}
 
 void RecomputeFolderStructure(ProjektInfo* projekt, bool inheritColour, bool countMarkers)
 {
@@ -223,7 +126,7 @@ void ToggleSubTracksShown(SampleInfo* folder)
     SampleInfo* t = FoldersNext(folder);
     for (int32_t i = 1; i < folder->si_FolderSpan && t; ++i, t = FoldersNext(t))
     {
-        anyVisible = anyVisible || !FoldersHidden(t->si_CollapsedHeight);
+        anyVisible = anyVisible || !IsHiddenHeight(t->si_CollapsedHeight);
         anyWithFolder = anyWithFolder || t->si_CollapsedHeight == kHeightFolderHidden;
     }
     int32_t mode = kVisibilityNoRedraw;
@@ -248,7 +151,7 @@ void SetTrackVisibility(ProjektInfo* projekt, SampleInfo* track, int32_t mode)
     const bool folderVariant = !toggle && (mode & kVisibilityFolder);
     int32_t kind = toggle ? -1 : (mode & 0xFFFF);
     if (toggle)
-        kind = FoldersHidden(track->si_CollapsedHeight) ? kVisibilityShow : kVisibilityHide;
+        kind = IsHiddenHeight(track->si_CollapsedHeight) ? kVisibilityShow : kVisibilityHide;
     if (kind == kVisibilityShowAll)
     {
         for (SampleInfo* t = FoldersFirst(projekt); t; t = FoldersNext(t))
@@ -264,42 +167,5 @@ void SetTrackVisibility(ProjektInfo* projekt, SampleInfo* track, int32_t mode)
         halmora::model::PostChange(
             halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 8, 1));
     NotifyTrackChanged(projekt, track, kFoldersTrackShown, 0);
-}
-
-int32_t GetTrackIndexOfVisible(ProjektInfo* projekt, int32_t n)
-{
-    if (n < 0)
-        return -1;
-    int32_t index = 0;
-    for (SampleInfo* t = FoldersFirst(projekt); t; t = FoldersNext(t), ++index)
-        if (!IsTrackExcluded(t, 0) && n-- == 0)
-            return index;
-    return -1;
-}
-
-int32_t GetVisibleIndexOfTrack(ProjektInfo* projekt, int32_t index)
-{
-    if (index < 0)
-        return -1;
-    int32_t visible = 0;
-    int32_t i = 0;
-    for (SampleInfo* t = FoldersFirst(projekt); t; t = FoldersNext(t), ++i)
-    {
-        const bool shown = !IsTrackExcluded(t, 0);
-        if (i == index)
-            return shown ? visible : -visible;
-        if (shown)
-            ++visible;
-    }
-    return -1;
-}
-
-int32_t CountVisibleTracks(ProjektInfo* projekt)
-{
-    int32_t count = 0;
-    for (SampleInfo* t = FoldersFirst(projekt); t; t = FoldersNext(t))
-        if (!IsTrackExcluded(t, 0))
-            ++count;
-    return count;
 }
 } // namespace halmora::tracks

@@ -29,30 +29,6 @@ namespace halmora::tracks
 {
 namespace
 {
-AutomationCurve* TracksInstallObjectCurve(ProjektInfo*, PlayListEntry* object, int32_t id, bool create)
-{
-    AutomationCurve* curve = FindObjectCurve(object, id);
-    return curve || !create ? curve : CreateObjectCurve(object, id);
-}
-
-void TracksInstallCopyPoints(AutomationCurve* target, const AutomationCurve* source, int64_t offset)
-{
-    if (!target || !source || target == source)
-        return;
-    ReleaseCurvePoints(target, 0);
-    CopyCurvePoints(target, source, offset);
-}
-
-void TracksInstallLink(AutomationCurve* target, AutomationCurve* to)
-{
-    if (!target || !to || target == to)
-        return;
-    ReleaseCurvePoints(target, 0);
-    target->ac_Flags |= kCurveKeepPoints;
-    target->ac_Shared = to;
-    ++to->ac_LinkCount;
-}
-
 int32_t TracksInstallActiveKinds(SampleInfo* track, int32_t* kinds, int32_t maxKinds)
 {
     int32_t n = 0;
@@ -97,14 +73,7 @@ void TracksInstallStretchPoint(PlayListEntry* object, int64_t position, double v
 seams::TracksServices ProvidedTracksServices()
 {
     seams::TracksServices s{};
-    s.isTrackUsable = [](SampleInfo* track, DWORD exclusion) { return IsFolderTrack(track, exclusion); };
-    s.isTrackExcluded = [](ProjektInfo* projekt, SampleInfo* track, int32_t kind) {
-        return IsTrackExcludedSafe(projekt, track, kind) != 0;
-    };
     s.findTrackCurve = [](SampleInfo* track, int32_t id, int32_t create) { return FindTrackCurve(track, id, create != 0); };
-    s.nextTrackCurve = [](SampleInfo* track, AutomationCurve* after) -> AutomationCurve* {
-        return track ? NextCurveInList(&track->si_CurvePoints, after) : nullptr;
-    };
     s.curveValueAt = [](ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t id) {
         return GetCurveValueAt(projekt, track, position, id, nullptr, false);
     };
@@ -127,40 +96,19 @@ seams::TracksServices ProvidedTracksServices()
     s.snapshotTrackCurves = SnapshotTrackCurves;
     s.trackHasCurveOfKind = [](SampleInfo* track, int32_t kind) { return IsTrackCurveActive(track, kind); };
     s.activeTrackCurveKinds = TracksInstallActiveKinds;
-    s.nextObjectCurve = [](PlayListEntry* object, AutomationCurve* after) -> AutomationCurve* {
-        return object ? NextCurveInList(&object->ple_Curves, after) : nullptr;
-    };
-    s.curveId = [](const AutomationCurve* curve) { return curve ? curve->ac_Id : -1; };
-    s.objectCurve = TracksInstallObjectCurve;
-    s.pairedCurve = [](const AutomationCurve* curve, int32_t* partnerId) {
-        return FadePartnerOf(curve ? curve->ac_Id : -1, partnerId);
-    };
-    s.deleteStretchCurve = [](PlayListEntry* object) { DeleteObjectCurve(object, kStretchCurveId); };
-    s.copyCurvePoints = TracksInstallCopyPoints;
-    s.shiftObjectCurves = ShiftObjectCurvesForResize;
-    s.linkedCurve = [](AutomationCurve* curve) -> AutomationCurve* {
-        return curve && (curve->ac_Flags & kCurveKeepPoints) ? curve->ac_Shared : nullptr;
-    };
-    s.linkCurve = TracksInstallLink;
     s.copyTrackSettings = [](SampleInfo* target, SampleInfo* source, DWORD options, DWORD parts) {
         CopyTrackSettings(target ? target->si_Projekt : nullptr, target, source, options, 0, parts);
     };
     s.addStretchCurvePoint = TracksInstallStretchPoint;
-    s.releaseTrackVersions = FreeDizivureTrackInfo;
     s.updateCurvesAfterEdit = UpdateCurvesAfterEdit;
     s.templateProjekt = []() { return GetDefaultProject(LoadLoadedOnly); };
     s.defaultTimeUnit = GetNewProjectTimeFormat;
-    s.raiseCurveUpdateCount = [](SampleInfo* track) {
-        if (TrackCurves* block = track ? GetTrackCurves(track, 1) : nullptr)
-            ++block->tc_ChangeCounter;
-    };
     // A changed track rebuilds its record file name when the naming pattern uses its name.
     s.trackFileNamingMode = GetRecordFileNamePattern;
     s.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
     // The recording side asks for a track's enclosing folder (arm state, display names).
-    s.parentFolderTrack = [](ProjektInfo*, SampleInfo* track) { return FindParentFolderTrack(track, false); };
     // A soloed track's routing links follow it (the arranger's solo switch).
     s.soloFollowsRouting = FollowSoloRouting;
     return s;

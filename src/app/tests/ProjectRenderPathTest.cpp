@@ -9,14 +9,15 @@
 #include "arranger/ObjectLookup.h"
 #include "arranger/Solo.h"
 #include "devices/DeviceOptions.h"
-#include "mixer/MixerValueLaws.h"
-#include "mixer/VcaGroups.h"
+#include "mixer/model/MixerValueLaws.h"
+#include "mixer/model/VcaGroups.h"
 
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/CurveRecords.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/ObjectRecords.h"
@@ -302,7 +303,8 @@ protected:
                 t->si_TrackFlags |= kShapeFadeOuts;
             t->si_MixerChannel->mc_CenterReduction = i % 4 == 1 ? 9598 : 0;
         }
-        static_cast<PlayListEntry*>(GetHead(&tracks[kClipTrack]->si_Objects))->ple_Volume = 65535 * 5 / 2;
+        halmora::model::SetObjectVolumeWord(
+            *static_cast<PlayListEntry*>(GetHead(&tracks[kClipTrack]->si_Objects)), 65535 * 5 / 2);
         MixerChannel* master = tracks.back()->si_MixerChannel;
         master->mc_Volume = master->mc_Volume2 = kMasterFader;
     }
@@ -328,7 +330,7 @@ protected:
                 plan.fadeIn = o->ple_FadeInLen;
                 plan.fadeOut = o->ple_FadeOutLen;
                 plan.cosineIn = (o->ple_Flags & PLE_F_FADEIN_COSINE) != 0;
-                plan.volume = o->ple_Volume / 65535.0;
+                plan.volume = halmora::model::ObjectVolumeGain(*o);
                 plan.gain = o->ple_Gain / 65535.0;
                 plan.objectPan = static_cast<int32_t>(o->ple_Pan);
             }
@@ -608,7 +610,8 @@ TEST_P(ProjectRenderPath, ArrangedCrossfadesRenderByTheirWorkingLengths)
         o->ple_FadeOutLen = l.fadeOut;
         o->ple_FadeInCurve = o->ple_FadeOutCurve = 0;
         o->ple_Flags = (o->ple_Flags & ~(PLE_F_CROSSFADE | PLE_F_FADEIN_COSINE | PLE_F_FADEOUT_COSINE)) | l.flags;
-        o->ple_Volume = o->ple_Gain = 65535;
+        o->ple_Gain = 65535;
+        halmora::model::SetObjectVolumeWord(*o, 65535);
         o->ple_Pan = 0.0f;
         if (i > 0)
             InsertObjectSorted(o, track);

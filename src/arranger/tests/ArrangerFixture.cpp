@@ -5,6 +5,7 @@
 #include "arranger/ObjectLookup.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/StorePools.h"
@@ -46,7 +47,7 @@ void SetGeometry(PlayListEntry* o, const ObjectSpec& s)
     o->ple_FadeInAnchorRatio = 0.5;
     o->ple_FadeOutAnchorRatio = 0.5;
     o->ple_Flags = s.flags;
-    o->ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(*o, 65535);
     o->ple_OriginalTime = -1;
     UpdateFadeInAnchor(o);
     UpdateFadeOutAnchor(o);

@@ -5,6 +5,7 @@
 #include "arranger/MoveSteps.h"
 #include "arranger/ObjectLimits.h"
 #include "arranger/tests/ArrangerFixture.h"
+#include "model/records/ObjectVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,9 @@ TEST_F(MoveCommands, VolumeStepsSnapToUnity)
     {
         TestProject p(1);
         PlayListEntry* o = p.Add(0, {0, 1000, 0, 0, 0, 1.0f, 0x1});
-        o->ple_Volume = c.volume;
+        halmora::model::SetObjectVolumeWord(*o, c.volume);
         ExecuteObjectMoveCommand(p.Get(), c.command, 0, nullptr);
-        EXPECT_EQ(o->ple_Volume, c.expected) << c.volume << " command " << c.command;
+        EXPECT_EQ(halmora::model::ObjectVolumeWord(*o), c.expected) << c.volume << " command " << c.command;
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "devices/DeviceOptions.h"
 #include "platform/audio/AsioDriver.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,8 @@
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/DeviceClient.h"
 #include "devices/AsioHostInternal.h"
 #include "devices/AsioProcess.h"
 #include "devices/WaveOut.h"
@@ -16,7 +19,7 @@ using namespace halmora;
 std::mutex g_processDoneMutex;
 std::vector<std::pair<WAVEHDR*, int32_t>> g_processDone;
 std::atomic<int32_t> g_wakes{0};
-void ProcessWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake)
+void ProcessWomDone(WAVEHDR* header, int32_t noWake)
 {
     std::lock_guard<std::mutex> lock(g_processDoneMutex);
     g_processDone.emplace_back(header, noWake);
@@ -30,17 +33,17 @@ protected:
     {
         DeviceFixture::SetUp();
         InitDeviceUnits();
-        DeviceEngineServices engine{};
-        engine.womDone = &ProcessWomDone;
-        engine.wakePlaybackThread = &ProcessWake;
-        halmora::seams::Install(engine);
+        DeviceEngineClient engine{};
+        engine.blockDone = &ProcessWomDone;
+        engine.wake = &ProcessWake;
+        halmora::OverrideEngineClient(engine);
         g_processDone.clear();
         g_wakes = 0;
     }
     void TearDown() override
     {
         WaveOutUnit* u = GetWaveOutUnit(0);
-        u->engine->aou_State = UnitClosed;
+        GetAudioOutUnit(u->index)->aou_State = UnitClosed;
         GetDeviceLayerState().asioPlayRunning.store(false);
         DeviceFixture::TearDown();
     }
@@ -48,12 +51,12 @@ protected:
     WaveOutUnit* StartedUnit(int32_t blocks)
     {
         WaveOutUnit* u = GetWaveOutUnit(0);
-        u->engine->aou_Device = 0;
-        u->engine->aou_State = UnitStarted;
-        u->engine->aou_Channels = 2;
-        u->engine->aou_BitsPerSample = 16;
-        u->engine->aou_BufferCount = blocks;
-        u->engine->aou_BlockBytes = 64 * 4;
+        GetAudioOutUnit(u->index)->aou_Device = 0;
+        GetAudioOutUnit(u->index)->aou_State = UnitStarted;
+        GetAudioOutUnit(u->index)->aou_Channels = 2;
+        GetAudioOutUnit(u->index)->aou_BitsPerSample = 16;
+        GetAudioOutUnit(u->index)->aou_BufferCount = blocks;
+        GetAudioOutUnit(u->index)->aou_BlockBytes = 64 * 4;
         u->aou_hWaveOut = AsioWaveOutHandle();
         data.assign(static_cast<size_t>(blocks), std::vector<int16_t>(128));
         headers.assign(static_cast<size_t>(blocks), WAVEHDR{});

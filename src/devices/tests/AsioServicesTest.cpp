@@ -1,6 +1,7 @@
 // The latency ping, the load statistics and the callback thread's scheduling.
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
 #include "devices/AsioHostInternal.h"
 #include "devices/AsioLoadStats.h"
 #include "devices/AsioProcess.h"
@@ -125,9 +126,9 @@ TEST_F(AsioServicesTest, LoadStatisticsPeaksSumsAndTheOverloadHold)
     HoldLoadPeak(30, 12000);       // no hold: cleared at once
     EXPECT_EQ(GetLoadPeak(0), 0.0f);
 
-    DeviceEngineServices engine{};
-    engine.asioRenderWorkerCount = &TwoWorkers;
-    halmora::seams::Install(engine);
+    DeviceEngineClient engine{};
+    engine.renderWorkers = &TwoWorkers;
+    halmora::OverrideEngineClient(engine);
     EXPECT_EQ(GetWorkerLoadPercent(5000), 0); // no earlier evaluation
     AddAsioLoadSample(30000, 1);
     AddAsioLoadSample(50000, 2);

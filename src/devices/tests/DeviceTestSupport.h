@@ -7,6 +7,8 @@
 #include "devices/AsioRender.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
+#include "playback/DeviceClient.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
@@ -84,7 +86,8 @@ protected:
 
         halmora::ResetDeviceOptions();
         halmora::SetAsioDriverName("Halmora Simulated");
-        halmora::ResetDeviceServices();
+        // The engine drives the devices, as the program's start-up registers it.
+        halmora::RegisterPlaybackWithDevices();
         halmora::ResetAsioRenderValues();
         {
             std::lock_guard<std::mutex> lock(PostMutex());
@@ -106,7 +109,7 @@ protected:
     {
         halmora::StopAsioDriver(1);
         halmora::SetAsioRenderSource(nullptr);
-        halmora::ResetDeviceServices();
+        halmora::ResetEngineClient();
         // The owners' slots a test stood in for.
         halmora::seams::Reset<halmora::seams::RecordingServices>();
         halmora::seams::Reset<halmora::seams::PluginsServices>();

@@ -3,6 +3,7 @@
 // track whose objects lie behind the position.
 #include "RecordTestSupport.h"
 
+#include "playback/DeviceClient.h"
 #include "playback/tests/ModelProjectFixture.h"
 
 #include "devices/DeviceInstall.h"
@@ -167,7 +168,7 @@ TEST_F(DiskCacheTest, ThirtyTwoStereoTracksPlayWithoutAMissOnceTheCacheIsAhead)
 
     // The render's object read asks the cache first: served without its reader.
     const UnitDeviceServices before = UnitDevices();
-    InstallPlaybackUnitDevices();
+    RegisterPlaybackWithDevices();
     ObjectRenderEnv env;
     env.playProject = p;
     env.track = modelproject::TrackAt(p, 3);

@@ -5,6 +5,9 @@
 // the start, the slot ring and the record units are plain words.
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/DeviceClient.h"
 #include "devices/WaveOut.h"
 #include "platform/base/Realtime.h"
 #include "platform/testing/RealtimeCheck.h"
@@ -27,7 +30,7 @@ bool IsCountedDriverThread()
     return counted != 0 && counted == GetCurrentThreadId();
 }
 // The playback engine's side of the blocks (its completion entry and its wake-up).
-void NoAllocationWomDone(HWAVEOUT, WAVEHDR*, int32_t) {}
+void NoAllocationWomDone(WAVEHDR*, int32_t) {}
 void NoAllocationWake() {}
 } // namespace
 
@@ -45,20 +48,20 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
     halmora::seams::Install(halmora::ProvidedRecordingServices());
-    DeviceEngineServices engine{};
-    engine.womDone = &NoAllocationWomDone;
-    engine.wakePlaybackThread = &NoAllocationWake;
-    halmora::seams::Install(engine);
+    DeviceEngineClient engine{};
+    engine.blockDone = &NoAllocationWomDone;
+    engine.wake = &NoAllocationWake;
+    halmora::OverrideEngineClient(engine);
     control->SetSetting("inputs", "4");
     control->SetSetting("outputs", "4");
     ASSERT_EQ(StartAsioDriver(), 1);
     // A unit playing pair 0 with blocks that keep coming back, and a recording into a unit's
     // pre-record ring.
     WaveOutUnit* u = GetWaveOutUnit(0);
-    u->engine->aou_Device = 0;
-    u->engine->aou_State = UnitStarted;
-    u->engine->aou_BufferCount = 2;
-    u->engine->aou_BlockBytes = 64 * 4;
+    GetAudioOutUnit(u->index)->aou_Device = 0;
+    GetAudioOutUnit(u->index)->aou_State = UnitStarted;
+    GetAudioOutUnit(u->index)->aou_BufferCount = 2;
+    GetAudioOutUnit(u->index)->aou_BlockBytes = 64 * 4;
     u->aou_hWaveOut = AsioWaveOutHandle();
     std::vector<int16_t> block(2 * 64 * 2, 1000);
     WAVEHDR headers[2] = {};
@@ -107,7 +110,7 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     const rtcheck::Counts periods = rtcheck::Take();
     EXPECT_EQ(periods.Total(), 0) << periods.Describe();
     EXPECT_GT(unit->ru_PreFill.load(), 1);
-    u->engine->aou_State = UnitClosed;
+    GetAudioOutUnit(u->index)->aou_State = UnitClosed;
     GetDeviceLayerState().asioPlayRunning.store(false);
     SetOptionBits(10, 0x1, false);
     ClearRecordUnits();

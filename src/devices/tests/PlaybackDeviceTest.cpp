@@ -15,9 +15,10 @@
 #include "platform/audio/WaveApi.h"
 #include "platform/testing/RealtimeCheck.h"
 #include "platform/testing/ToolRunner.h"
+#include "playback/DeviceClient.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/EngineFormat.h"
 #include "playback/MixerChannel.h"
 #include "playback/PlayState.h"
@@ -97,7 +98,7 @@ protected:
         model::WriteSettingsInt(nullptr, "Factors", "StudioBuffer", kPlayBlock);
         model::WriteSettingsInt(nullptr, "Factors", "BufferNumber", 4);
         model::WriteSettingsInt(nullptr, "Factors", "Flags2", 0x200); // 16-bit output
-        InstallPlaybackUnitDevices();
+        RegisterPlaybackWithDevices();
         SetPlayStopPoster(&PlayCountStopCommand);
         g_playStopCommands = 0;
         ASSERT_EQ(StartPlayThread(), 1);

@@ -1,5 +1,8 @@
 #include "DeviceTestSupport.h"
 
+#include "devices/EngineClient.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/DeviceClient.h"
 #include "devices/WaveOut.h"
 #include "model/records/ProjectStore.h"
 #include "platform/audio/WaveApi.h"
@@ -20,7 +23,7 @@ using namespace halmora;
 // What the playback engine's completion entry was handed, in order.
 std::mutex g_doneMutex;
 std::vector<std::pair<WAVEHDR*, int32_t>> g_done;
-void RecordWomDone(HWAVEOUT, WAVEHDR* header, int32_t noWake)
+void RecordWomDone(WAVEHDR* header, int32_t noWake)
 {
     std::lock_guard<std::mutex> lock(g_doneMutex);
     g_done.emplace_back(header, noWake);
@@ -50,10 +53,10 @@ protected:
         g_ProjectStore = &store;
         SetOptionBits(4, kFlags4AsioDevice, false);
         SetOptionBits(4, kFlags4ExtensibleWave, true);
-        DeviceEngineServices engine{};
-        engine.womDone = &RecordWomDone;
-        engine.isOutputDeviceUsedByProject = &FirstPairsUsed;
-        halmora::seams::Install(engine);
+        DeviceEngineClient engine{};
+        engine.blockDone = &RecordWomDone;
+        engine.outputUsed = &FirstPairsUsed;
+        halmora::OverrideEngineClient(engine);
         TakeDone();
     }
     void TearDown() override
@@ -79,11 +82,11 @@ protected:
     static WaveOutUnit* Unit(int32_t index, int32_t device, int32_t frames, int32_t blocks)
     {
         WaveOutUnit* u = GetWaveOutUnit(index);
-        u->engine->aou_Device = device;
-        u->engine->aou_Channels = 2;
-        u->engine->aou_BitsPerSample = 16;
-        u->engine->aou_BufferCount = blocks;
-        u->engine->aou_BlockBytes = frames * 4;
+        GetAudioOutUnit(u->index)->aou_Device = device;
+        GetAudioOutUnit(u->index)->aou_Channels = 2;
+        GetAudioOutUnit(u->index)->aou_BitsPerSample = 16;
+        GetAudioOutUnit(u->index)->aou_BufferCount = blocks;
+        GetAudioOutUnit(u->index)->aou_BlockBytes = frames * 4;
         return u;
     }
     ProjectStore store{};

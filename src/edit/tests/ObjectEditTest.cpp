@@ -5,9 +5,10 @@
 #include "edit/ObjectEditing.h"
 #include "edit/WaveRangeEdits.h"
 #include "model/base/SettingsTable.h"
+#include "model/records/CurveRecords.h"
+#include "model/records/ObjectVolume.h"
 #include "model/tracks/SampleLife.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/TracksServices.h"
 #include "projectio/ProjectLookup.h"
 
 using namespace halmora::edit;
@@ -213,16 +214,18 @@ TEST_F(ObjectEditTest, SplitPositionsTable)
     }
 
     // The right piece's curves move with its audio and lose the part before the split.
-    static std::vector<int64_t> shifted;
-    halmora::seams::TracksServices curves{};
-    curves.shiftObjectCurves = [](PlayListEntry*, int64_t shift, int64_t from, int64_t to) {
-        shifted = {shift, from, to};
-        return true;
-    };
-    halmora::seams::Install(curves);
     FreeTrackObjects(&Track(0)->si_Objects, &Track(0)->si_ObjectCount, 0);
-    SplitObjectAtPosition(zez_, Track(0), Add(0, 100, 400, 100), 250, 0, 0);
-    EXPECT_EQ(shifted, (std::vector<int64_t>{-150, 0, 150}));
+    PlayListEntry* whole = Add(0, 100, 400, 100);
+    AutomationCurve* ramp = CreateObjectCurve(whole, 0);
+    ASSERT_NE(ramp, nullptr);
+    AppendPointToCurve(ramp, 0, 0.0f, 0, 0.0, 0);
+    AppendPointToCurve(ramp, 300, 300.0f, 0, 0.0, 0);
+    PlayListEntry* right = SplitObjectAtPosition(zez_, Track(0), whole, 250, 0, 0);
+    ASSERT_NE(right, nullptr);
+    std::vector<std::pair<int64_t, float>> points;
+    for (const RubberListEntry* p = FirstPoint(FindObjectCurve(right, 0)); p; p = NextPoint(p))
+        points.emplace_back(p->rle_Position, p->rle_Value);
+    EXPECT_EQ(points, (std::vector<std::pair<int64_t, float>>{{0, 150.0f}, {150, 300.0f}}));
 }
 
 TEST_F(ObjectEditTest, SplitAtCursorKeepsRightPiecesSelectedAndSplitsGroups)
@@ -335,7 +338,7 @@ TEST_F(ObjectEditTest, HealJoinsContinuousPiecesAndAsksOnDifferentVolumes)
 {
     PlayListEntry* a = Add(0, 0, 100, 0, kObjSelected);
     PlayListEntry* b = Add(0, 100, 200, 100, kObjSelected);
-    b->ple_Volume = 30000;
+    halmora::model::SetObjectVolumeWord(*b, 30000);
     b->ple_FadeOutLen = 10;
     EXPECT_EQ(UnsplitObjects(zez_, 1), 1) << "test mode finds the pair";
     EXPECT_EQ(Spans(0).size(), 2u);

@@ -6,6 +6,7 @@
 #include "model/projects/ProjektClose.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/LeakCheck.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PoolRecords.h"
 #include "model/seams/ArrangerServices.h"
 
@@ -32,7 +33,8 @@ std::vector<std::vector<ObjectKey>> Keys(ProjektInfo* p)
         {
             const auto* o = static_cast<const PlayListEntry*>(n);
             all.back().emplace_back(o->ple_Number, o->ple_StartZeit, o->ple_EndZeit, o->ple_SourceStart,
-                                    o->ple_SourceEnd, o->ple_Flags, o->ple_Volume, o->ple_GroupNumber);
+                                    o->ple_SourceEnd, o->ple_Flags, halmora::model::ObjectVolumeWord(*o),
+                                    o->ple_GroupNumber);
         }
     }
     return all;
@@ -110,7 +112,7 @@ TEST_F(ObjectUndoTest, SeededEditsShareUnchangedObjectsAndUndoRedoGiveThemBack)
         case 0: SplitObjectAtPosition(p, track, o, o->ple_StartZeit + 1 + pick(700), 0, 0); break;
         case 1: DeleteObject(p, track, o); break;
         case 2: SelectObject(p, o, (o->ple_Flags & kObjSelected) == 0, false); break;
-        case 3: o->ple_Volume = 1000 + pick(60000); break;
+        case 3: halmora::model::SetObjectVolumeWord(*o, 1000 + pick(60000)); break;
         default: DuplicateObject(p, track, o, 0); break;
         }
         // As every command does after changing a track's objects.

@@ -307,21 +307,22 @@ void StaleFirstLevel(SampleInfo* si)
     FreeVPointer(vp, __FILE__, __LINE__);
 }
 
-TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
+// One case per format and channel layout, so that a sharded run spreads them.
+struct OverviewLayout
 {
-    struct Layout
-    {
-        int32_t bits;
-        bool stereo;
-        bool disk;
-        bool peaks;   // one peak per bucket instead of a maximum and a minimum
-        bool protect; // the left channel is put back from the file as the pointers leave a block
-    } const layouts[] = {{8, false, false, false, false},  {8, true, false, false, false},
-                         {16, false, false, false, false}, {16, true, false, false, false},
-                         {32, false, false, false, false}, {32, true, false, false, false},
-                         {16, true, true, false, false},   {16, true, true, false, true},
-                         {8, false, false, true, false},   {16, false, false, true, false},
-                         {32, false, false, true, false},  {16, true, false, true, false}};
+    int32_t bits;
+    bool stereo;
+    bool disk;
+    bool peaks;   // one peak per bucket instead of a maximum and a minimum
+    bool protect; // the left channel is put back from the file as the pointers leave a block
+};
+
+class SampleMoveLevels : public SampleMovesTest, public ::testing::WithParamInterface<OverviewLayout>
+{
+};
+
+TEST_P(SampleMoveLevels, OverviewLevelsFollowEveryMove)
+{
     static bool peaks = false;
     using Setting = decltype(halmora::model::Seams().getSetting);
     static Setting fallbackSetting = nullptr;
@@ -334,8 +335,8 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
     halmora::model::Seams().getSetting = [](const char* key, int32_t fallback) {
         return std::strcmp(key, "DisableAsymmetricWaveform") == 0 ? (peaks ? 1 : 0) : fallbackSetting(key, fallback);
     };
-    for (const Layout& layout : layouts)
     {
+        const OverviewLayout& layout = GetParam();
         // Two and a quarter blocks of the store, whole buckets of 128 frames.
         const int64_t perBlock = PAGE_SIZE / FormatOfBits(layout.bits) / (layout.stereo ? 2 : 1);
         const int64_t kFrames = perBlock * 9 / 4;
@@ -424,6 +425,25 @@ TEST_F(SampleMovesTest, OverviewLevelsFollowEveryMove)
         EXPECT_EQ((a->si_ProcFlags & SIP_MINMAX_PAIRS) == 0, layout.peaks);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SampleMoveLevels,
+                         ::testing::Values(OverviewLayout{8, false, false, false, false},
+                                           OverviewLayout{8, true, false, false, false},
+                                           OverviewLayout{16, false, false, false, false},
+                                           OverviewLayout{16, true, false, false, false},
+                                           OverviewLayout{32, false, false, false, false},
+                                           OverviewLayout{32, true, false, false, false},
+                                           OverviewLayout{16, true, true, false, false},
+                                           OverviewLayout{16, true, true, false, true},
+                                           OverviewLayout{8, false, false, true, false},
+                                           OverviewLayout{16, false, false, true, false},
+                                           OverviewLayout{32, false, false, true, false},
+                                           OverviewLayout{16, true, false, true, false}),
+                         [](const ::testing::TestParamInfo<OverviewLayout>& info) {
+                             const OverviewLayout& l = info.param;
+                             return "Bits" + std::to_string(l.bits) + (l.stereo ? "Stereo" : "Mono")
+                                    + (l.disk ? "Disk" : "") + (l.peaks ? "Peaks" : "") + (l.protect ? "Protected" : "");
+                         });
 
 // The undo and redo of an effect on most of a long memory project, off the block grid: the
 // exchange runs on two threads, and the project and its undo project keep both levels.

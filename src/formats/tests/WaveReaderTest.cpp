@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace halmora::formats::test;
 
@@ -88,18 +89,29 @@ TEST(WaveReader, PcmAndFloatFilesOfOutsideToolsReadAsTheirValues)
         {"ffmpeg 16 eight", {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=220:d=0.03:r=48000", "-ac", "8", "-c:a", "pcm_s16le", "-y", "OUT"}, 2, false, 8},
         {"ffmpeg float stereo", {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=330:d=0.03:r=44100", "-ac", "2", "-c:a", "pcm_f32le", "-y", "OUT"}, 4, true, 2},
     };
-    for (const Case& c : cases)
+    // Every file first, then the data chunks' bytes as they are (a stream copy) of all of them
+    // from one ffmpeg run: starting the tool costs more than its work here.
+    const size_t count = std::size(cases);
+    std::vector<std::string> copy = {"ffmpeg", "-v", "error", "-y"};
+    for (size_t i = 0; i < count; ++i)
     {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir / "in.wav";
-        std::vector<std::string> make = c.make;
-        std::replace(make.begin(), make.end(), std::string("OUT"), path);
+        std::vector<std::string> make = cases[i].make;
+        std::replace(make.begin(), make.end(), std::string("OUT"), dir / ("in" + std::to_string(i) + ".wav"));
         RunTool(make);
-        // The data chunk's bytes as they are (a stream copy), converted here.
-        const auto expected =
-            RawToFloats(RunTool({"ffmpeg", "-v", "error", "-i", path, "-c", "copy", "-f",
-                                 std::string(c.isFloat ? "f" : "s") + std::to_string(8 * c.bytes) + "le", "-"}),
-                        c.bytes, c.isFloat);
+        copy.insert(copy.end(), {"-i", dir / ("in" + std::to_string(i) + ".wav")});
+    }
+    for (size_t i = 0; i < count; ++i)
+        copy.insert(copy.end(), {"-map", std::to_string(i) + ":a", "-c", "copy", "-f",
+                                 std::string(cases[i].isFloat ? "f" : "s") + std::to_string(8 * cases[i].bytes) + "le",
+                                 dir / ("in" + std::to_string(i) + ".raw")});
+    RunTool(copy);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / ("in" + std::to_string(i) + ".wav");
+        // The data chunk's bytes converted here.
+        const auto expected = RawToFloats(ReadWholeFile(dir / ("in" + std::to_string(i) + ".raw")), c.bytes, c.isFloat);
         ASSERT_FALSE(expected.empty());
         if (c.channels <= 2)
         {
@@ -161,13 +173,29 @@ TEST(WaveReader, CompressedFilesDecodeAsFfmpegDecodesThem)
         WORD tag;
     } cases[] = {{"adpcm_ima_wav", "44100", "2", 0x11}, {"adpcm_ms", "22050", "1", 0x02}, {"pcm_mulaw", "8000", "2", 0x07},
                  {"pcm_alaw", "8000", "1", 0x06},     {"gsm_ms", "8000", "1", 0x31},     {"libmp3lame", "44100", "2", 0x55}};
+    // All files from one ffmpeg run, and ffmpeg's decoding of all of them from a second one:
+    // starting the tool costs more than its work here.
+    const size_t count = std::size(cases);
+    std::vector<std::string> make = {"ffmpeg", "-v", "error", "-y"};
+    std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-y"};
     for (const Case& c : cases)
+        make.insert(make.end(), {"-f", "lavfi", "-i", std::string("sine=f=440:d=0.5:r=") + c.rate});
+    for (size_t i = 0; i < count; ++i)
     {
+        const std::string path = dir / ("c" + std::to_string(i) + ".wav");
+        make.insert(make.end(), {"-map", std::to_string(i) + ":a", "-ac", cases[i].channels, "-c:a", cases[i].codec, path});
+        decode.insert(decode.end(), {"-i", path});
+    }
+    for (size_t i = 0; i < count; ++i)
+        decode.insert(decode.end(), {"-map", std::to_string(i) + ":a", "-f", "s16le", dir / ("c" + std::to_string(i) + ".raw")});
+    RunTool(make);
+    RunTool(decode);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.codec);
-        const std::string path = dir / "c.wav";
-        RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", std::string("sine=f=440:d=0.5:r=") + c.rate, "-ac", c.channels,
-             "-c:a", c.codec, "-y", path});
-        const auto expected = As<int16_t>(RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-"}));
+        const std::string path = dir / ("c" + std::to_string(i) + ".wav");
+        const auto expected = As<int16_t>(ReadWholeFile(dir / ("c" + std::to_string(i) + ".raw")));
         CACMReader probe(false);
         ASSERT_EQ(probe.Probe(path.c_str()), S_OK);
         auto reader = OpenReader(path);

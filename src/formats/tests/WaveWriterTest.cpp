@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace halmora::formats::test;
 
@@ -61,12 +62,28 @@ HRESULT WriteAll(CACMExport& w, const void* samples, int frames, const WAVEFORMA
     return S_OK;
 }
 
-std::string SoxInfo(const std::string& path, const char* what)
+// One soxi answer for each of the files, in their order: one run for all (starting the tool
+// costs more than its work here).
+std::vector<std::string> SoxInfo(const std::vector<std::string>& paths, const char* what)
 {
-    std::string out = RunTool({"soxi", what, path});
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
+    std::vector<std::string> argv = {"soxi", what};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char ch : RunTool(argv))
+    {
+        if (ch == '\n')
+        {
+            lines.push_back(line);
+            line.clear();
+        }
+        else if (ch != '\r')
+            line += ch;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    lines.resize(paths.size());
+    return lines;
 }
 } // namespace
 
@@ -88,14 +105,19 @@ TEST(WaveWriter, PcmAndFloatFilesReadBackExactlyByOutsideTools)
                  {32, WAVE_FORMAT_PCM, 6, false, "Signed Integer PCM"},    {24, WAVE_FORMAT_PCM, 2, true, "Signed Integer PCM"},
                  {32, WAVE_FORMAT_IEEE_FLOAT, 2, false, "Floating Point PCM"}, {32, WAVE_FORMAT_IEEE_FLOAT, 6, false, "Floating Point PCM"}};
     const int frames = 5000;
-    for (const Case& c : cases)
+    const size_t count = std::size(cases);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < count; ++i)
+        paths.push_back(dir / ("out" + std::to_string(i) + ".wav"));
+    for (size_t i = 0; i < count; ++i)
     {
+        const Case& c = cases[i];
         SCOPED_TRACE(std::to_string(c.bits) + " bit, " + std::to_string(c.channels) + " ch, float input " + std::to_string(c.floatInput));
-        const std::string path = dir / "out.wav";
+        const std::string& path = paths[i];
         const auto samples16 = Ramp16(frames, c.channels);
         std::vector<float> floats(samples16.size());
-        for (size_t i = 0; i < floats.size(); ++i)
-            floats[i] = samples16[i] / 32768.0f;
+        for (size_t k = 0; k < floats.size(); ++k)
+            floats[k] = samples16[k] / 32768.0f;
         const WAVEFORMATEX input = c.floatInput ? Pcm(c.channels, 48000, 32, WAVE_FORMAT_IEEE_FLOAT) : Pcm(c.channels, 48000, 16);
         const WAVEFORMATEX target = Pcm(c.channels, 48000, c.bits, c.tag);
         CACMExport writer;
@@ -104,11 +126,25 @@ TEST(WaveWriter, PcmAndFloatFilesReadBackExactlyByOutsideTools)
         ASSERT_EQ(WriteAll(writer, c.floatInput ? static_cast<const void*>(floats.data()) : samples16.data(), frames, input, 777),
                   S_OK);
         ASSERT_EQ(writer.Close(nullptr), S_OK);
-
-        EXPECT_EQ(SoxInfo(path, "-c"), std::to_string(c.channels));
-        EXPECT_EQ(SoxInfo(path, "-b"), std::to_string(c.bits));
-        EXPECT_EQ(SoxInfo(path, "-s"), std::to_string(frames));
-        EXPECT_EQ(SoxInfo(path, "-e"), c.soxEncoding);
+    }
+    // What sox says of the headers, asked of all files at once.
+    const auto channels = SoxInfo(paths, "-c");
+    const auto bits = SoxInfo(paths, "-b");
+    const auto lengths = SoxInfo(paths, "-s");
+    const auto encodings = SoxInfo(paths, "-e");
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.bits) + " bit, " + std::to_string(c.channels) + " ch, float input " + std::to_string(c.floatInput));
+        const std::string& path = paths[i];
+        const auto samples16 = Ramp16(frames, c.channels);
+        std::vector<float> floats(samples16.size());
+        for (size_t k = 0; k < floats.size(); ++k)
+            floats[k] = samples16[k] / 32768.0f;
+        EXPECT_EQ(channels[i], std::to_string(c.channels));
+        EXPECT_EQ(bits[i], std::to_string(c.bits));
+        EXPECT_EQ(lengths[i], std::to_string(frames));
+        EXPECT_EQ(encodings[i], c.soxEncoding);
         const std::string probe = RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=channels,sample_rate,duration_ts",
                                            "-of", "default=nw=1", path});
         EXPECT_EQ(probe, "sample_rate=48000\nchannels=" + std::to_string(c.channels) + "\nduration_ts=" + std::to_string(frames) + "\n");
@@ -131,10 +167,14 @@ TEST(WaveWriter, CompressedFilesAreDecodedByFfmpeg)
         const char* codec;
     } cases[] = {{0x11, 44100, 2, "adpcm_ima_wav"}, {WAVE_FORMAT_MULAW, 8000, 1, "pcm_mulaw"}, {WAVE_FORMAT_GSM610, 8000, 1, "gsm_ms"},
                  {0x55, 44100, 2, "mp3"},           {0x02, 22050, 1, "adpcm_ms"}};
-    for (const Case& c : cases)
+    const size_t count = std::size(cases);
+    // ffmpeg's decoding of every file from one run (starting the tool costs more than its work).
+    std::vector<std::string> decode = {"ffmpeg", "-v", "error", "-y"};
+    for (size_t i = 0; i < count; ++i)
     {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.codec);
-        const std::string path = dir / "c.wav";
+        const std::string path = dir / ("c" + std::to_string(i) + ".wav");
         const WAVEFORMATEX input = Pcm(c.channels, c.rate, 16);
         std::vector<BYTE> target(256);
         auto* t = reinterpret_cast<WAVEFORMATEX*>(target.data());
@@ -149,14 +189,25 @@ TEST(WaveWriter, CompressedFilesAreDecodedByFfmpeg)
         ASSERT_EQ(writer.Close(nullptr), S_OK);
         EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "default=nw=1:nk=1", path}),
                   std::string(c.codec) + "\n");
-        const auto decoded = As<int16_t>(RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-"}));
+        decode.insert(decode.end(), {"-i", path});
+    }
+    for (size_t i = 0; i < count; ++i)
+        decode.insert(decode.end(), {"-map", std::to_string(i) + ":a", "-f", "s16le", dir / ("c" + std::to_string(i) + ".raw")});
+    RunTool(decode);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.codec);
+        const int frames = c.rate; // one second
+        const auto sine = Sine16(frames, c.channels, c.rate);
+        const auto decoded = As<int16_t>(ReadWholeFile(dir / ("c" + std::to_string(i) + ".raw")));
         // Within a block or an encoder's delay of the length written, and the same loudness.
         EXPECT_NEAR(static_cast<double>(decoded.size()), static_cast<double>(sine.size()), 2500.0 * c.channels);
         double a = 0, b = 0;
-        for (size_t i = 0; i < std::min(decoded.size(), sine.size()); ++i)
+        for (size_t k = 0; k < std::min(decoded.size(), sine.size()); ++k)
         {
-            a += double(sine[i]) * sine[i];
-            b += double(decoded[i]) * decoded[i];
+            a += double(sine[k]) * sine[k];
+            b += double(decoded[k]) * decoded[k];
         }
         EXPECT_NEAR(std::sqrt(b / a), 1.0, 0.1);
     }

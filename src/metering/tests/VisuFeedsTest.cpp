@@ -8,6 +8,8 @@
 #include "metering/VisuViews.h"
 
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
+#include "playback/DeviceClient.h"
 #include "devices/RecordUnit.h"
 #include "effects/EffectSetup.h"
 #include "model/base/ExecListOps.h"
@@ -127,11 +129,15 @@ private:
 class VisuFeedsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { metering::InstallMeteringServices(); }
+    void SetUp() override
+    {
+        metering::InstallMeteringServices();
+        RegisterPlaybackWithDevices();
+    }
     void TearDown() override
     {
         seams::Reset<seams::MeteringServices>();
-        ResetDeviceServices();
+        ResetEngineClient();
         CVisuMain::Main(0).SetClockSource(&GetEngineClockPosition);
     }
 };

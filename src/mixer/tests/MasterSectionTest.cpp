@@ -1,5 +1,5 @@
 #include "mixer/MasterSection.h"
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

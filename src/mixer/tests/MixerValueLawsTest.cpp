@@ -1,5 +1,4 @@
-#include "mixer/MixerInstall.h"
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -152,14 +151,11 @@ TEST_F(MixerValueLaws, TypedVolumeText)
     }
 }
 
-TEST_F(MixerValueLaws, ServiceSlotsUseTheFaderLaw)
+// The main mixer's unity: the automation follow and the mixer's reset read it there.
+TEST_F(MixerValueLaws, MainMixerViewUnity)
 {
-    const halmora::seams::MixerServices s = ProvidedMixerServices();
-    EXPECT_NEAR(s.defaultFaderValue(0.0), 90.0 / 110.0, 1e-6);
-    EXPECT_NEAR(s.gainToFaderValue(32767.0), 90.0 / 110.0, 1e-6);
-    EXPECT_NEAR(s.faderValueToGain(90.0 / 110.0), 32767.0, 0.05);
-    const int64_t before = DiagnosticMessageCount();
-    s.countDiagnostic("x");
-    EXPECT_EQ(DiagnosticMessageCount(), before + 1);
+    EXPECT_NEAR(FaderDbToPos(0.0f, kMainMixerView), 90.0 / 110.0, 1e-6);
+    EXPECT_NEAR(VolumeWordToFaderPos(32767.0f, kMainMixerView), 90.0 / 110.0, 1e-6);
+    EXPECT_NEAR(FaderPosToVolumeWord(90.0f / 110.0f, kMainMixerView), 32767.0, 0.05);
 }
 } // namespace

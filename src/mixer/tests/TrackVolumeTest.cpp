@@ -1,6 +1,6 @@
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "mixer/TrackVolume.h"
-#include "mixer/VcaGroups.h"
+#include "mixer/model/VcaGroups.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"

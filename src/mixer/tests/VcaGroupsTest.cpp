@@ -1,5 +1,5 @@
-#include "mixer/MixerValueLaws.h"
-#include "mixer/VcaGroups.h"
+#include "mixer/model/MixerValueLaws.h"
+#include "mixer/model/VcaGroups.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"

@@ -1,10 +1,10 @@
 #include "model/base/Memory.h"
 
+#include "model/base/Diagnostics.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/ModelHooks.h"
 #include "platform/base/WinFormat.h"
 #include "platform/profile/PrivateProfile.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -111,7 +111,7 @@ bool MemIsOurBlock(void* block, const char* operation)
         if (magic == kHeapBlockMagic || magic == kPageBlockMagic)
             return true;
     }
-    halmora::seams::Mixer().countDiagnostic(operation);
+    halmora::model::CountDiagnosticMessage(operation);
     return false;
 }
 
@@ -240,12 +240,12 @@ void* MyGlobalAllocMemPtr(int32_t size, int32_t type)
     using namespace halmora::model;
     if (size < 0)
     {
-        halmora::seams::Mixer().countDiagnostic("Negative memory allocation");
+        halmora::model::CountDiagnosticMessage("Negative memory allocation");
         return nullptr;
     }
     if (size == 0)
     {
-        halmora::seams::Mixer().countDiagnostic("Zero size memory allocation");
+        halmora::model::CountDiagnosticMessage("Zero size memory allocation");
         return nullptr;
     }
     void* block = MyMalloc(size, type);

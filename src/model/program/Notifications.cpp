@@ -7,6 +7,7 @@
 #include "model/program/CurrentProject.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/MarkerListEntry.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

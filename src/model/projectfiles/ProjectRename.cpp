@@ -31,6 +31,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -720,4 +721,23 @@ int32_t ResolveProjectNameClash(ProjektInfo* projekt, ProjektInfo* newProjekt, c
         }
     }
     return 0;
+}
+
+// The files take the names the project gives them under its own name.
+int32_t RenameProjectTrackFilesAsNamed(ProjektInfo* wave)
+{
+    if (!wave)
+        return 0;
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", wave->pi_Name);
+    return RenameProjectTrackFiles(wave, name);
+}
+
+int32_t RenameTrackFileAsNamed(ProjektInfo* toProjekt, SampleInfo* track, int32_t index, int32_t level)
+{
+    if (!toProjekt)
+        return 0;
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", toProjekt->pi_Name);
+    return RenameTrackFileForProject(toProjekt, track, index, name, level);
 }

@@ -32,6 +32,12 @@ int32_t RenameTrackFile(SampleInfo* track, int32_t index, const char* newProject
                         int32_t channelCount);
 // Renames all track and overview files of a project, then the project file; 1 on success.
 int32_t RenameProjectTrackFiles(ProjektInfo* projekt, const char* newName);
+// Renames the files of a wave project's channels to the names the project gives them under its
+// own name; 1 or 0.
+int32_t RenameProjectTrackFilesAsNamed(ProjektInfo* wave);
+// Renames one track's file (level 0) or overview file (1) to the names of `toProjekt` at `index`
+// under that project's own name; 1 or 0.
+int32_t RenameTrackFileAsNamed(ProjektInfo* toProjekt, SampleInfo* track, int32_t index, int32_t level);
 // Renames all files of a project to a new path; 1 on success, 0 when the user cancelled or a
 // rename failed.
 int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath);

@@ -25,6 +25,7 @@
 #include "model/store/seams/RecordingServices.h"
 #include "osal/ProgramText.h"
 #include "platform/base/WinFormat.h"
+#include "model/projects/ClipProjects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -247,7 +248,7 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
         for (int32_t i = 0; i < zezs.cl_Count && node && node->ln_Succ && !zez; ++i, node = node->ln_Succ)
         {
             auto* p = const_cast<ProjektInfo*>(static_cast<const ProjektInfo*>(node));
-            if (!(spareClips && halmora::seams::Projectio().isClipProject(p)) && p != except)
+            if (!(spareClips && IsClipProjekt(p)) && p != except)
                 zez = p;
         }
         if (!zez)

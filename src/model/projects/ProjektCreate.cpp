@@ -10,7 +10,7 @@
 #include "model/base/Settings.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
-#include "model/projectfiles/ProjectFileNames.h"
+#include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreateSteps.h"
 #include "model/records/NewProjekt.h"

@@ -3,7 +3,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
 #include "model/base/seams/PlaybackServices.h"
-#include "model/projectfiles/ProjectFileNames.h"
+#include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektCreateSteps.h"
 #include "model/records/NewProjekt.h"

@@ -10,10 +10,11 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
-#include "model/projectfiles/ProjectFileNames.h"
+#include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
+#include "model/projects/WaveViewLinks.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjectStore.h"
@@ -45,9 +46,9 @@
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/SampleLife.h"
-#include "model/waveviews/WaveView.h"
 #include "osal/seams/AppServices.h"
 #include "platform/files/FileApi.h"
+#include "model/projects/ClipProjects.h"
 
 #include <algorithm>
 #include <atomic>
@@ -231,7 +232,7 @@ void DeleteProjekt(ProjektInfo* pi)
     // A child of a virtual project outside sb_Projekts leaves no list and trims no pages.
     const bool unlistedChild = (pi->pi_Flags & PI_F_CHILD) && !IsListedWaveProjekt(pi);
 
-    const bool clip = halmora::seams::Projectio().isClipProject(pi);
+    const bool clip = IsClipProjekt(pi);
     halmora::seams::Manager().releaseManagerProject(pi);
     halmora::seams::Recording().cancelRecordDialogFor(pi);
     halmora::seams::Video().releaseVideoViews(pi, clip);

@@ -425,6 +425,29 @@ void CopyCurvePointsInRange(AutomationCurve* d, const AutomationCurve* s, int64_
                               p->rle_Extra[1], false);
 }
 
+void ReplaceCurvePoints(AutomationCurve* d, const AutomationCurve* s, int64_t offset)
+{
+    if (!d || !s || d == s)
+        return;
+    ReleaseCurvePoints(d, 0);
+    CopyCurvePoints(d, s, offset);
+}
+
+AutomationCurve* LinkedCurveOf(AutomationCurve* curve)
+{
+    return curve && (curve->ac_Flags & kCurveKeepPoints) ? curve->ac_Shared : nullptr;
+}
+
+void LinkCurveTo(AutomationCurve* curve, AutomationCurve* to)
+{
+    if (!curve || !to || curve == to)
+        return;
+    ReleaseCurvePoints(curve, 0);
+    curve->ac_Flags |= kCurveKeepPoints;
+    curve->ac_Shared = to;
+    ++to->ac_LinkCount;
+}
+
 int32_t CurvesDiffer(const AutomationCurve* a, const AutomationCurve* b)
 {
     if (!a || !b)

@@ -83,6 +83,13 @@ void CopyCurveHeader(AutomationCurve* destination, const AutomationCurve* source
 int32_t CopyCurvePoints(AutomationCurve* destination, const AutomationCurve* source, int64_t offset);
 void CopyCurvePointsInRange(AutomationCurve* destination, const AutomationCurve* source, int64_t from,
                             int64_t to, int64_t offset);
+// Replaces the destination's points by the source's, shifted by offset (nothing for null or the same curve).
+void ReplaceCurvePoints(AutomationCurve* destination, const AutomationCurve* source, int64_t offset);
+// A linked curve has no points of its own and stands for ac_Shared: that curve, or null when the
+// curve is not linked.
+AutomationCurve* LinkedCurveOf(AutomationCurve* curve);
+// Drops the curve's points and links it to another (which counts its links).
+void LinkCurveTo(AutomationCurve* curve, AutomationCurve* to);
 // 0 when the two curves have the same points, colour and name; 1 otherwise (also for null).
 int32_t CurvesDiffer(const AutomationCurve* a, const AutomationCurve* b);
 // Keeps identical undo copies once in the shared list (flags 0x2000: restore); 1 or 0.

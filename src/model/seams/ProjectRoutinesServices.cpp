@@ -4,7 +4,6 @@
 #include "model/projectfiles/ProjectRename.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/UndoProjekt.h"
-#include "model/waveviews/WaveView.h"
 #include "platform/base/Pending.h"
 
 namespace halmora::seams

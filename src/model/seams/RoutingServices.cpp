@@ -25,7 +25,6 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
     },
     .setTrackPan = [](SampleInfo*, int32_t) { HALMORA_PENDING("LayoutTrackPan"); },
     .releaseTrackChannel = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("FreeTrackRouteTable"); },
-    .freeTrackRoutes = [](SampleInfo*) { HALMORA_PENDING("FreeTrackRouteTable"); },
     .resetProjectRouting = [](ProjektInfo*) { HALMORA_PENDING("ResetProjectRouting"); },
     .takeOverChannels = [](ProjektInfo*) { HALMORA_PENDING("TakeOverTrackChannels"); },
     .handBackChannels = [](ProjektInfo*) { HALMORA_PENDING("HandBackTrackChannels"); },
@@ -48,11 +47,6 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
     {
         HALMORA_PENDING("IsEntryEditFlagged");
         return false;
-    },
-    .curveSendIndex = [](SampleInfo*, AutomationCurve*) -> int32_t
-    {
-        HALMORA_PENDING("GetCurveSendIndex");
-        return -1;
     },
     .surroundMasterTrack = [](ProjektInfo*) { HALMORA_PENDING("GetSurroundMasterTrack"); },
     .linkedTracks = [](ProjektInfo*, SampleInfo*, SampleInfo**, int32_t) -> int32_t
@@ -97,12 +91,6 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("TrackSectionHasData");
         return false;
     },
-    .effectSectionOn = [](void*) -> bool
-    {
-        HALMORA_PENDING("GetEffectSectionState");
-        return false;
-    },
-    .switchEffectSection = [](void*, bool) { HALMORA_PENDING("SetEffectSectionActive"); },
 }};
 const TableRegistration<RoutingServices> g_routingRegistration{"RoutingServices"};
 } // namespace

@@ -55,8 +55,6 @@ struct RoutingServices
     void (*setTrackPan)(SampleInfo* track, int32_t pan);
     // Frees the track's channel record and its routes (the track is deleted).
     void (*releaseTrackChannel)(ProjektInfo* projekt, SampleInfo* track);
-    // Frees the route table of the track's channel (the mixer's reset); the channel stays.
-    void (*freeTrackRoutes)(SampleInfo* track);
     // Clears the routing of all tracks and of the master (deletion).
     void (*resetProjectRouting)(ProjektInfo* zez);
     // After a load: every track gets its channel from the fields the project file kept, the project its
@@ -74,8 +72,6 @@ struct RoutingServices
     bool (*testTrackRecordState)(SampleInfo* track, DWORD query, int32_t kind);
     // The curve's route entry is flagged for editing.
     bool (*isEntryEditFlagged)(AutomationCurve* curve);
-    // The send a send-level curve belongs to; -1 none.
-    int32_t (*curveSendIndex)(SampleInfo* track, AutomationCurve* curve);
     // Finds the surround master track again after a restore.
     void (*surroundMasterTrack)(ProjektInfo* projekt);
     // The tracks a track's change reaches through its routes (TrackRoutesTo); their count.
@@ -110,9 +106,6 @@ struct RoutingServices
     // master section holds data (the section-data test).
     void* (*masterEffect)(ProjektInfo* projekt, int32_t effectId, bool create, int32_t bus);
     bool (*masterSectionHasData)(ProjektInfo* projekt, int32_t code, int32_t bus);
-    // An internal effect section is on (active, not bypassed); switching it.
-    bool (*effectSectionOn)(void* effect);
-    void (*switchEffectSection)(void* effect, bool on);
 };
 
 template <> ServiceTable<RoutingServices>& Storage<RoutingServices>();

@@ -20,17 +20,6 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         HALMORA_PENDING("GetTemplateProjekt");
         return nullptr;
     },
-    .initDisplayDefaults = []() -> int32_t
-    {
-        HALMORA_PENDING("InitDisplayDefaults");
-        return 1;
-    },
-    .initMixerDisplayValues = []() { HALMORA_PENDING("InitMixerDisplayValues"); },
-    .isTrackUsable = [](SampleInfo*, DWORD) -> bool
-    {
-        HALMORA_PENDING("IsTrackUsable");
-        return false;
-    },
     .trackFileNamingMode = []() -> int32_t
     {
         HALMORA_PENDING("TrackFileNamingMode");
@@ -49,11 +38,6 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     .findTrackCurve = [](SampleInfo*, int32_t, int32_t) -> AutomationCurve*
     {
         HALMORA_PENDING("FindTrackCurve");
-        return nullptr;
-    },
-    .nextTrackCurve = [](SampleInfo*, AutomationCurve*) -> AutomationCurve*
-    {
-        HALMORA_PENDING("TrackCurveList");
         return nullptr;
     },
     .curveValueAt = [](ProjektInfo*, SampleInfo*, int64_t, int32_t) -> int32_t
@@ -83,63 +67,16 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     },
     .showTrackCurve = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("ShowTrackCurve"); },
     .initObjectCurves = [](ProjektInfo*, PlayListEntry*) { HALMORA_PENDING("InitObjectCurves"); },
-    .nextObjectCurve = [](PlayListEntry*, AutomationCurve*) -> AutomationCurve*
-    {
-        HALMORA_PENDING("ObjectCurveList");
-        return nullptr;
-    },
-    .curveId = [](const AutomationCurve*) -> int32_t
-    {
-        HALMORA_PENDING("GetCurveId");
-        return -1;
-    },
-    .objectCurve = [](ProjektInfo*, PlayListEntry*, int32_t, bool) -> AutomationCurve*
-    {
-        HALMORA_PENDING("FindObjectCurve");
-        return nullptr;
-    },
-    .pairedCurve = [](const AutomationCurve*, int32_t* partnerId) -> int32_t
-    {
-        HALMORA_PENDING("GetPairedCurve");
-        *partnerId = -1;
-        return 0;
-    },
-    .copyCurvePoints = [](AutomationCurve*, const AutomationCurve*, int64_t)
-    { HALMORA_PENDING("CopyCurvePoints"); },
     .copyCurveViaStore = [](ProjektInfo*, AutomationCurve*, const AutomationCurve*)
     { HALMORA_PENDING("CopyCurveViaStore"); },
-    .linkedCurve = [](AutomationCurve*) -> AutomationCurve*
-    {
-        HALMORA_PENDING("CurveStore::Linked");
-        return nullptr;
-    },
-    .linkCurve = [](AutomationCurve*, AutomationCurve*) { HALMORA_PENDING("CurveStore::Link"); },
-    .deleteStretchCurve = [](PlayListEntry*) { HALMORA_PENDING("DeleteObjectCurve"); },
     .addStretchCurvePoint = [](PlayListEntry*, int64_t, double, DWORD, double)
     { HALMORA_PENDING("AddObjectCurvePoint"); },
-    .releaseTrackVersions = [](SampleInfo*) { HALMORA_PENDING("FreeDizivureTrackInfo"); },
     .chooserColour = []() -> int32_t
     {
         HALMORA_PENDING("GetChooserColour");
         return -1;
     },
-    .raiseCurveUpdateCount = [](SampleInfo*) { HALMORA_PENDING("GetTrackCurves"); },
-    .isTrackExcluded = [](ProjektInfo*, SampleInfo*, int32_t) -> bool
-    {
-        HALMORA_PENDING("IsTrackExcluded");
-        return false;
-    },
-    .shiftObjectCurves = [](PlayListEntry*, int64_t, int64_t, int64_t)
-    {
-        HALMORA_PENDING("ShiftObjectCurvesForResize");
-        return false;
-    },
     .updateTrackAndLinked = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackAndLinked"); },
-    .parentFolderTrack = [](ProjektInfo*, SampleInfo*) -> SampleInfo*
-    {
-        HALMORA_PENDING("GetParentFolderTrack");
-        return nullptr;
-    },
     .shiftCurvesWithObjects = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ShiftCurvesWithObjects"); },
     .soloFollowsRouting = [](ProjektInfo*, SampleInfo*, bool) { HALMORA_PENDING("SetTrackSoloFollowRouting"); },
 }};

@@ -28,13 +28,6 @@ struct TracksServices
     void (*initTrackDisplay)(ProjektInfo* projekt, SampleInfo* track);
     // The loaded default template project, or null.
     ProjektInfo* (*templateProjekt)();
-    // Fills the display defaults table (start-up); its result.
-    int32_t (*initDisplayDefaults)();
-    // The mixer display start values (start-up).
-    void (*initMixerDisplayValues)();
-    // The track heads a folder (its span is not 0) and its state word carries none of the
-    // exclusion bits (0x40002: neither a dizivure folder nor a submix bus).
-    bool (*isTrackUsable)(SampleInfo* track, DWORD exclusion);
     // The naming mode of tracks' record files.
     int32_t (*trackFileNamingMode)();
     // Rebuilds a track's record file name.
@@ -58,8 +51,6 @@ struct TracksServices
     void (*freeMasterCurveSets)(ProjektInfo* projekt);
     // The track's curve with that id (made when asked), or null.
     AutomationCurve* (*findTrackCurve)(SampleInfo* track, int32_t curveId, int32_t create);
-    // The track's next curve (null: the first), or null.
-    AutomationCurve* (*nextTrackCurve)(SampleInfo* track, AutomationCurve* after);
     // The value of a track's curve at a position.
     int32_t (*curveValueAt)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t curveId);
     // Control path: queues a captured value for a curve at a position (no lock, no allocation).
@@ -89,50 +80,20 @@ struct TracksServices
     // ---- object curves --------------------------------------------------------------------------
     // A new object's curves.
     void (*initObjectCurves)(ProjektInfo* projekt, PlayListEntry* object);
-    // The object's next curve (null: the first), or null.
-    AutomationCurve* (*nextObjectCurve)(PlayListEntry* object, AutomationCurve* after);
-    // A curve's id; -1 unknown.
-    int32_t (*curveId)(const AutomationCurve* curve);
-    // The object's curve with that id (made when asked), or null.
-    AutomationCurve* (*objectCurve)(ProjektInfo* projekt, PlayListEntry* object, int32_t id, bool create);
-    // The partner of a fade curve: 1 or -1 with its id; 0 none.
-    int32_t (*pairedCurve)(const AutomationCurve* curve, int32_t* partnerId);
-    // Replaces the target's points by the source's, shifted.
-    void (*copyCurvePoints)(AutomationCurve* target, const AutomationCurve* source, int64_t offset);
     // Copies a curve through the project's curve store (equal curves are linked).
     void (*copyCurveViaStore)(ProjektInfo* storeOwner, AutomationCurve* target,
                               const AutomationCurve* source);
-    // The curve a linked curve shares, or null.
-    AutomationCurve* (*linkedCurve)(AutomationCurve* curve);
-    // Links a curve to another (link count).
-    void (*linkCurve)(AutomationCurve* target, AutomationCurve* to);
-    // Removes the object's stretch curve (id 23).
-    void (*deleteStretchCurve)(PlayListEntry* object);
     // Adds a point to the object's stretch curve.
     void (*addStretchCurvePoint)(PlayListEntry* object, int64_t position, double value, DWORD flags,
                                  double tempo);
 
-    // ---- tracks going away ----------------------------------------------------------------------
-    // Frees the track's record of stored versions (dizivure tracks) as the track is deleted.
-    void (*releaseTrackVersions)(SampleInfo* track);
-
     // ---- object edits ---------------------------------------------------------------------------
     // The colour chooser's current colour, or -1 when it has none. Stand-in: -1.
     int32_t (*chooserColour)();
-    // Raises the pending-update counter of the track's curve block (a grouped move marked objects).
-    void (*raiseCurveUpdateCount)(SampleInfo* track);
-    // ---- placing a wave project as an object ---------------------------------------------------
-    // The track is excluded from the placement of kind `kind` (6: a loaded file). Stand-in: never.
-    bool (*isTrackExcluded)(ProjektInfo* zez, SampleInfo* track, int32_t kind);
-    // Moves an object's curves (not its fades) by shift and trims them to [from, to] after its
-    // start or length changed; true when a point moved or went.
-    bool (*shiftObjectCurves)(PlayListEntry* object, int64_t shift, int64_t from, int64_t to);
     // ---- change notifications -------------------------------------------------------------------
     // A track changed completely: its strip, its group members and routing senders, its routing
     // display and its plug-in arrays follow.
     void (*updateTrackAndLinked)(ProjektInfo* projekt, SampleInfo* track);
-    // The folder track that encloses a track, or null.
-    SampleInfo* (*parentFolderTrack)(ProjektInfo* projekt, SampleInfo* track);
     // ---- the arranger's moves and switches --------------------------------------------------------
     // Curve points that belong to moved objects follow them by delta.
     void (*shiftCurvesWithObjects)(ProjektInfo* projekt, int64_t delta);

@@ -1,5 +1,6 @@
 #include "model/store/PagedMemory.h"
 
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
@@ -19,7 +20,6 @@
 #include "model/store/seams/ProjectioServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -142,7 +142,7 @@ int32_t AllocPage(VPointer* vp)
             // The block's last page went to another block: the pointer must not read it.
             block->be_Memory = nullptr;
             block->be_Page = nullptr;
-            halmora::seams::Mixer().countDiagnostic("No GetPage in AllocPage");
+            halmora::model::CountDiagnosticMessage("No GetPage in AllocPage");
             return 0;
         }
         if (!(block->be_Flags & BE_MODIFIED)

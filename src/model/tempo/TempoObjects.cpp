@@ -2,6 +2,7 @@
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
+#include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
@@ -219,7 +220,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             bool curvePoints = false;
             if (!hasMap)
             {
-                halmora::seams::Tracks().deleteStretchCurve(o);
+                DeleteObjectCurve(o, kStretchCurveId);
                 g = TempoMapHasActiveMarker(p) ? GetTempoAt(p, 0, nullptr) / T : p->pi_Tempo / T;
                 if (g > 0)
                 {
@@ -232,7 +233,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             }
             else
             {
-                halmora::seams::Tracks().deleteStretchCurve(o);
+                DeleteObjectCurve(o, kStretchCurveId);
                 ToWalk w{p, o, T};
                 g = ToCurveFactor(w, flags & OCC_USE_END, flags & OCC_MUSICAL_END);
                 curvePoints = w.added;
@@ -260,7 +261,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
                 o->ple_CurrentCurveId = -1;
             return;
         }
-        halmora::seams::Tracks().deleteStretchCurve(o);
+        DeleteObjectCurve(o, kStretchCurveId);
         if (halmora::seams::Effects().isEffectFlagSet(o, 256))
             halmora::seams::Effects().setStretchCurveOption(p, o, false);
         if (!((flags & OCC_KEEP_FACTOR) && object) && std::fabs(double(halmora::seams::Effects().getStretchFactor(o)) - 1.0) > 0.000001)

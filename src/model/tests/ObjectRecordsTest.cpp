@@ -5,6 +5,8 @@
 #include "model/base/CountedText.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/CurveRecords.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RecordNames.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using halmora::model::ModelLeakSnapshot;
 using halmora::model::test::StoreFixture;
@@ -44,7 +47,7 @@ TEST_F(ObjectRecordsTest, NewObjectCarriesItsCreationDefaults)
     EXPECT_EQ(e->ple_Kind, PLE_KIND_OBJECT);
     EXPECT_EQ(e->ple_RefCount, 1);
     EXPECT_EQ(e->ple_Colour, 0xFFFFFFu);
-    EXPECT_EQ(e->ple_Volume, 65535);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*e), 65535);
     EXPECT_EQ(e->ple_Gain, 65535);
     EXPECT_EQ(e->ple_LowerLimit, -30000);
     EXPECT_EQ(e->ple_UpperLimit, 30000);
@@ -169,7 +172,7 @@ TEST_F(ObjectRecordsTest, AssignmentKeepsListPlaceAndSerialAndSharesTheDescripti
     PlayListEntry* dst = NewObject();
     src->ple_SI = source;
     src->ple_StartZeit = 4410;
-    src->ple_Volume = 1234;
+    halmora::model::SetObjectVolumeWord(*src, 1234);
     src->ple_Handles = 0xFFFFFFFF;
     SetPlayListEntryName(src, std::string(40, 's').c_str());
     AllocCountedText(&src->ple_Description, 8);
@@ -186,7 +189,7 @@ TEST_F(ObjectRecordsTest, AssignmentKeepsListPlaceAndSerialAndSharesTheDescripti
     EXPECT_EQ(dst->ple_Number, dstSerial);
     EXPECT_EQ(dst->ple_SI, source);
     EXPECT_EQ(dst->ple_StartZeit, 4410);
-    EXPECT_EQ(dst->ple_Volume, 1234);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*dst), 1234);
     EXPECT_EQ(dst->ple_RefCount, 1);
     // Only bit 23 survives without the keep flags (bit 18: the plug-ins still need a track).
     EXPECT_EQ(dst->ple_Handles & ~PLE_H_NEEDS_TRACK, PLE_H_BIT23);
@@ -299,61 +302,18 @@ TEST_F(ObjectRecordsTest, ReleaseResetsAllButTheSerialAndCanKeepTheLinks)
 
 namespace
 {
-// Three object curves of a source: id 1 leads a pair (+1, partner 5), id 2 follows a pair
-// (-1), id 3 stands alone (0). Targets and the reference object get curves on demand.
+// The source carries a fade pair (2 leads, +1 with partner 17; 17 follows, -1) and a curve that
+// stands alone (0). The copy through the store and the fade rebuild are the owners' and logged.
 struct CurveWorld
 {
-    static inline AutomationCurve sourceCurves[3];
-    static inline AutomationCurve targetCurves[8];
-    static inline AutomationCurve referenceCurve;
-    static inline PlayListEntry* source = nullptr;
-    static inline PlayListEntry* reference = nullptr;
     static inline std::string log;
-
-    static int32_t IdOf(const AutomationCurve* c)
-    {
-        for (int32_t i = 0; i < 3; ++i)
-            if (c == &sourceCurves[i])
-                return i + 1;
-        for (int32_t i = 0; i < 8; ++i)
-            if (c == &targetCurves[i])
-                return i;
-        return c == &referenceCurve ? 3 : -1;
-    }
 
     static void Install()
     {
         log.clear();
-        for (AutomationCurve& c : sourceCurves)
-            c = AutomationCurve{};
-        sourceCurves[2].ac_PointCount = 4;
         halmora::seams::TracksServices n{};
-        n.nextObjectCurve = [](PlayListEntry* object, AutomationCurve* after) -> AutomationCurve* {
-            if (object != source)
-                return nullptr;
-            if (!after)
-                return &sourceCurves[0];
-            return after == &sourceCurves[2] ? nullptr : after + 1;
-        };
-        n.curveId = [](const AutomationCurve* c) { return IdOf(c); };
-        n.objectCurve = [](ProjektInfo*, PlayListEntry* object, int32_t id, bool) -> AutomationCurve* {
-            if (object == reference)
-                return id == 3 ? &referenceCurve : nullptr;
-            return &targetCurves[id];
-        };
-        n.pairedCurve = [](const AutomationCurve* c, int32_t* partner) {
-            const int32_t id = IdOf(c);
-            *partner = id == 1 ? 5 : 0;
-            return id == 1 ? 1 : id == 2 ? -1 : 0;
-        };
-        n.copyCurvePoints = [](AutomationCurve* t, const AutomationCurve*, int64_t) {
-            log += "copy" + std::to_string(IdOf(t)) + ";";
-        };
         n.copyCurveViaStore = [](ProjektInfo*, AutomationCurve* t, const AutomationCurve*) {
-            log += "store" + std::to_string(IdOf(t)) + ";";
-        };
-        n.linkCurve = [](AutomationCurve* t, AutomationCurve* to) {
-            log += "link" + std::to_string(IdOf(t)) + "->" + std::to_string(IdOf(to)) + ";";
+            log += "store" + std::to_string(t->ac_Id) + ";";
         };
         halmora::seams::Install(n);
         halmora::seams::ObjectEditorServices editor{};
@@ -363,6 +323,14 @@ struct CurveWorld
         halmora::seams::Install(editor);
     }
 };
+
+std::vector<int64_t> PointPositions(const AutomationCurve* curve)
+{
+    std::vector<int64_t> positions;
+    for (const RubberListEntry* p = curve ? FirstPoint(curve) : nullptr; p; p = NextPoint(p))
+        positions.push_back(p->rle_Position);
+    return positions;
+}
 } // namespace
 
 TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
@@ -370,20 +338,28 @@ TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
     CurveWorld::Install();
     PlayListEntry* src = NewObject();
     PlayListEntry* ref = NewObject();
-    src->ple_CurveCount = 3;
-    CurveWorld::source = src;
-    CurveWorld::reference = ref;
+    for (const int32_t id : {2, 17, 0})
+    {
+        AutomationCurve* curve = CreateObjectCurve(src, id);
+        ASSERT_NE(curve, nullptr);
+        AppendPointToCurve(curve, 10 * (id + 1), 0.5f, 0, 0.0, 0);
+        AppendPointToCurve(curve, 100 * (id + 1), 0.25f, 0, 0.0, 0);
+    }
+    AutomationCurve* referenceCurve = CreateObjectCurve(ref, 0);
+    ASSERT_NE(referenceCurve, nullptr);
+    AppendPointToCurve(referenceCurve, 5, 1.0f, 0, 0.0, 0);
 
     struct PassCase
     {
         DWORD flags;
         int32_t passes;
         const char* log;
+        bool leadCopied, followerCopied, aloneLinked;
     };
     const PassCase cases[] = {
-        {0, 1, "copy1;copy2;copy3;"},
-        {PLE_ASSIGN_VIA_STORE, 2, "store1;copy3;rebuild5;"},
-        {PLE_ASSIGN_LINK_CURVES, 1, "store1;link3->3;"},
+        {0, 1, "", true, true, false},
+        {PLE_ASSIGN_VIA_STORE, 2, "store2;rebuild17;", false, false, false},
+        {PLE_ASSIGN_LINK_CURVES, 1, "store2;", false, false, true},
     };
     for (const PassCase& c : cases)
     {
@@ -391,17 +367,29 @@ TEST_F(ObjectRecordsTest, CurvePassesCopyLinkOrRebuildByPairDirectionAndFlags)
         PlayListEntry* dst = NewObject();
         EXPECT_EQ(AssignPlayListEntry(nullptr, dst, src, c.flags, nullptr, ref, nullptr), c.passes) << c.flags;
         EXPECT_EQ(CurveWorld::log, c.log) << c.flags;
-        dst->ple_CurveCount = 0;
+        // Every source curve has its target; copies carry the source's points.
+        for (const int32_t id : {2, 17, 0})
+            ASSERT_NE(FindObjectCurve(dst, id), nullptr) << c.flags << " id " << id;
+        const auto copied = [&](int32_t id) {
+            return PointPositions(FindObjectCurve(dst, id)) == PointPositions(FindObjectCurve(src, id));
+        };
+        EXPECT_EQ(copied(2), c.leadCopied) << c.flags;
+        EXPECT_EQ(copied(17), c.followerCopied) << c.flags;
+        AutomationCurve* alone = FindObjectCurve(dst, 0);
+        EXPECT_EQ(LinkedCurveOf(alone), c.aloneLinked ? referenceCurve : nullptr) << c.flags;
+        EXPECT_EQ(PointPositions(alone), c.aloneLinked ? std::vector<int64_t>{} : PointPositions(FindObjectCurve(src, 0)))
+            << c.flags;
         FreePlayListEntry(dst, 0);
     }
+    EXPECT_EQ(referenceCurve->ac_LinkCount, 1);
 
     // Only attached data: no curve pass at all.
     CurveWorld::log.clear();
     PlayListEntry* dst = NewObject();
     EXPECT_EQ(AssignPlayListEntry(nullptr, dst, src, PLE_ASSIGN_NO_RECORD, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(CurveWorld::log, "");
+    EXPECT_EQ(dst->ple_CurveCount, 0);
     FreePlayListEntry(dst, 0);
-    src->ple_CurveCount = 0;
     FreePlayListEntry(src, 0);
     FreePlayListEntry(ref, 0);
 }

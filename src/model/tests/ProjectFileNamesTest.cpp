@@ -1,7 +1,7 @@
 #include "SampleStoreTestSupport.h"
 #include "StoreFixture.h"
 
-#include "model/projectfiles/ProjectFileNames.h"
+#include "model/projects/ProjectFileNames.h"
 #include "model/records/NewProjekt.h"
 #include "model/store/FileNames.h"
 

@@ -1,4 +1,5 @@
 #include "model/projects/UndoProjekt.h"
+#include "model/records/ObjectVolume.h"
 #include "model/tracks/SampleLife.h"
 
 #include "ModelTempFolder.h"
@@ -144,7 +145,8 @@ protected:
             {
                 auto* object = static_cast<PlayListEntry*>(o);
                 objects.emplace_back(object->ple_Number, object->ple_StartZeit, object->ple_EndZeit,
-                                     GetPlayListEntryName(object, 0), object->ple_Volume);
+                                     GetPlayListEntryName(object, 0),
+                                     halmora::model::ObjectVolumeWord(*object));
             }
             EXPECT_EQ(track->si_ObjectCount, static_cast<LONG>(objects.size()));
             all.push_back(objects);
@@ -191,7 +193,7 @@ TEST_F(UndoProjektTest, UndoAndRedoRestoreTheObjectListsExactly)
     const auto stateB = Objects();
 
     moved->ple_StartZeit = 6000;
-    moved->ple_Volume = 30000;
+    halmora::model::SetObjectVolumeWord(*moved, 30000);
     ListNode* intro = GetHead(&Track(0)->si_Objects);
     RemoveLocked(intro, &Track(0)->si_ObjectCount, -2);
     FreePlayListEntry(static_cast<PlayListEntry*>(intro), 0);

@@ -2,6 +2,7 @@
 // project and its file, silence in a wave view, and the placement helpers of the insertion.
 #include "WaveViewFixture.h"
 
+#include "model/projects/WaveViewLinks.h"
 #include "model/store/FileLayer.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/seams/FormatsServices.h"

@@ -3,6 +3,7 @@
 #include "WaveViewFixture.h"
 
 #include "model/base/ModelHooks.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/RecordNames.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleStoreSeams.h"
@@ -316,11 +317,11 @@ TEST_F(WaveViewInsertTest, HalvingLevelsTruncatesTowardZeroInsideTheRangeOnly)
     ProjektInfo* zez = MakeZez(1);
     PlayListEntry* in = Insert(zez, wave, 0, 0);
     PlayListEntry* out = Insert(zez, wave, 5000, 0);
-    in->ple_Volume = 65535;
-    out->ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(*in, 65535);
+    halmora::model::SetObjectVolumeWord(*out, 65535);
     ScaleObjectLevelsInRange(zez, 0, 2000, 0.5f);
-    EXPECT_EQ(in->ple_Volume, 32767);
-    EXPECT_EQ(out->ple_Volume, 65535);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*in), 32767);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*out), 65535);
 }
 
 TEST_F(WaveViewInsertTest, WaveFormatHeaderFindsTheDataOrSaysWhatIsWrong)

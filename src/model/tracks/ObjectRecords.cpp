@@ -2,6 +2,7 @@
 #include "model/tracks/TrackRouteTable.h"
 
 #include "model/base/CountedText.h"
+#include "model/base/Diagnostics.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
@@ -14,6 +15,7 @@
 #include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/MarkerListEntry.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjektInfo.h"
@@ -29,7 +31,6 @@
 #include "model/seams/SurroundServices.h"
 #include "model/seams/TracksServices.h"
 #include "platform/kernel/Time.h"
-#include "model/base/seams/MixerServices.h"
 
 #include <atomic>
 #include <cstring>
@@ -60,7 +61,7 @@ void SetObjectDefaults(PlayListEntry* e)
     std::memset(static_cast<void*>(e), 0, sizeof(PlayListEntry));
     e->ple_RefCount = 1;
     e->ple_Colour = 0xFFFFFF;
-    e->ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(*e, halmora::model::kObjectVolumeUnity);
     e->ple_Gain = 65535;
     e->ple_LowerLimit = -30000;
     e->ple_UpperLimit = 30000;
@@ -346,7 +347,7 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
                 CopyTrackRouteTable(&target->ple_RouteTable, source->ple_RouteTable);
         }
         if (parts & PLE_PART_VOLUME)
-            target->ple_Volume = source->ple_Volume;
+            halmora::model::SetObjectVolumeWord(*target, halmora::model::ObjectVolumeWord(*source));
         if (parts & PLE_PART_GAIN)
             target->ple_Gain = source->ple_Gain;
         if (parts & PLE_PART_PAN)
@@ -439,17 +440,17 @@ namespace
 {
 // A direction-0 curve of an undo copy: link the target curve to the reference object's curve
 // of the same id (or to the curve that one stands for) instead of copying the points.
-bool LinkToReferenceCurve(ProjektInfo* projekt, AutomationCurve* targetCurve, AutomationCurve* sourceCurve,
+bool LinkToReferenceCurve(AutomationCurve* targetCurve, AutomationCurve* sourceCurve,
                           int32_t id, PlayListEntry* reference)
 {
     if (!reference || sourceCurve->ac_PointCount <= 0)
         return false;
-    AutomationCurve* referenceCurve = halmora::seams::Tracks().objectCurve(projekt, reference, id, false);
+    AutomationCurve* referenceCurve = FindObjectCurve(reference, id);
     if (referenceCurve && (referenceCurve->ac_Flags & kCurveKeepPoints))
-        referenceCurve = halmora::seams::Tracks().linkedCurve(referenceCurve);
+        referenceCurve = LinkedCurveOf(referenceCurve);
     if (!referenceCurve || referenceCurve == sourceCurve)
         return false;
-    halmora::seams::Tracks().linkCurve(targetCurve, referenceCurve);
+    LinkCurveTo(targetCurve, referenceCurve);
     return true;
 }
 } // namespace
@@ -468,21 +469,23 @@ int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayL
         AutomationCurve* curve = nullptr;
         for (int32_t i = 0; i < source->ple_CurveCount; ++i)
         {
-            curve = halmora::seams::Tracks().nextObjectCurve(source, curve);
+            curve = NextCurveInList(&source->ple_Curves, curve);
             if (!curve)
                 break;
-            const int32_t id = halmora::seams::Tracks().curveId(curve);
-            AutomationCurve* targetCurve = halmora::seams::Tracks().objectCurve(projekt, target, id, pass == 0);
+            const int32_t id = curve->ac_Id;
+            AutomationCurve* targetCurve = FindObjectCurve(target, id);
+            if (!targetCurve && pass == 0)
+                targetCurve = CreateObjectCurve(target, id);
             if (!targetCurve)
                 continue;
             int32_t partnerId = 0;
-            const int32_t direction = halmora::seams::Tracks().pairedCurve(curve, &partnerId);
+            const int32_t direction = FadePartnerOf(id, &partnerId);
             if (direction > 0)
             {
                 if (pass == 0)
                 {
                     if (plainCopy)
-                        halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
+                        ReplaceCurvePoints(targetCurve, curve, 0);
                     else
                         halmora::seams::Tracks().copyCurveViaStore((flags & PLE_ASSIGN_LINK_CURVES) ? sourceProjekt : projekt, targetCurve,
                                             curve);
@@ -498,22 +501,22 @@ int32_t CopyObjectCurvePasses(ProjektInfo* projekt, PlayListEntry* target, PlayL
             else if (direction < 0)
             {
                 if (pass == 0 && plainCopy)
-                    halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
+                    ReplaceCurvePoints(targetCurve, curve, 0);
             }
             else if (pass == 0)
             {
                 if (flags & PLE_ASSIGN_LINK_CURVES)
                 {
-                    if (!LinkToReferenceCurve(projekt, targetCurve, curve, id, reference))
-                        halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
+                    if (!LinkToReferenceCurve(targetCurve, curve, id, reference))
+                        ReplaceCurvePoints(targetCurve, curve, 0);
                 }
                 else if ((flags & PLE_ASSIGN_VIA_STORE) && (curve->ac_Flags & kCurveKeepPoints))
                 {
-                    AutomationCurve* linked = halmora::seams::Tracks().linkedCurve(curve);
-                    halmora::seams::Tracks().copyCurvePoints(targetCurve, linked ? linked : curve, 0);
+                    AutomationCurve* linked = LinkedCurveOf(curve);
+                    ReplaceCurvePoints(targetCurve, linked ? linked : curve, 0);
                 }
                 else
-                    halmora::seams::Tracks().copyCurvePoints(targetCurve, curve, 0);
+                    ReplaceCurvePoints(targetCurve, curve, 0);
             }
         }
     }
@@ -534,7 +537,7 @@ int32_t AssignPlayListEntry(ProjektInfo* projekt, PlayListEntry* target, PlayLis
         if (target->ple_SI == source->ple_SI)
             target->ple_SI = nullptr;
         source->ple_SI = nullptr;
-        halmora::seams::Mixer().countDiagnostic("AssignPlayListEntry invalid OldPLE->ple_SI");
+        halmora::model::CountDiagnosticMessage("AssignPlayListEntry invalid OldPLE->ple_SI");
     }
 
     if (source->ple_SI && (source->ple_SI->si_Flags & SI_INSTRUMENT) && source->ple_InstrumentState)

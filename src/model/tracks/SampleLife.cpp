@@ -28,6 +28,7 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "platform/kernel/Threads.h"
+#include "model/tracks/DizivureTrackRecords.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -186,8 +187,7 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     halmora::seams::MidiEditor().releaseTrackScore(sample);
     halmora::seams::Plugins().releaseTrackAraData(sample);
     halmora::seams::Tracks().releaseTrackCurves(sample);
-    if (sample->si_StoredVersions)
-        halmora::seams::Tracks().releaseTrackVersions(sample);
+    halmora::tracks::FreeDizivureTrackInfo(sample);
     ClearCurveList(&sample->si_CurvePoints, &sample->si_CurvePointCount);
     halmora::seams::OfflineFx().freeTrackPeakBuffer(sample);
     halmora::seams::Arranger().releaseSpectralCache(sample);

@@ -13,6 +13,7 @@
 #include "model/store/seams/GuiServices.h"
 #include "model/tracks/Iterators.h"
 #include "osal/seams/AppServices.h"
+#include "model/tracks/TrackFolderQueries.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -493,7 +494,7 @@ void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind,
 {
     if (track && halmora::seams::Routing().testTrackRecordState(track, kRecordStateQuery, kind))
         halmora::seams::Tracks().showTrackCurve(projekt, track, kind);
-    if (!LanesEnabled() || !track || halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
+    if (!LanesEnabled() || !track || halmora::tracks::IsFolderTrack(track, kLaneUsableExclusion))
         return;
     if (!HasVisibleLanes(track) && !halmora::seams::Document().displayOptionLanes())
         return;
@@ -517,7 +518,7 @@ void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind,
 
 void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhideFirst)
 {
-    if (!LanesEnabled() || !track || halmora::seams::Tracks().isTrackUsable(track, kLaneUsableExclusion))
+    if (!LanesEnabled() || !track || halmora::tracks::IsFolderTrack(track, kLaneUsableExclusion))
         return;
     if (unhideFirst)
     {

@@ -82,6 +82,12 @@ MIDI::QuantInfo* GetScoreQuantInfo(SampleInfo* track, int32_t create)
     return made;
 }
 
+void RaiseCurveUpdateCount(SampleInfo* track)
+{
+    if (TrackCurves* block = GetTrackCurves(track, 1))
+        ++block->tc_ChangeCounter;
+}
+
 TrackCurves* GetTrackCurves(SampleInfo* track, int32_t create)
 {
     if (!track)

@@ -24,6 +24,9 @@ VelocityDynamics* GetTrackVelocityDynamics(SampleInfo* track, int32_t create);
 TrackSettingsBlock* GetTrackSettingsBlock(SampleInfo* track, int32_t create);
 MIDI::QuantInfo* GetScoreQuantInfo(SampleInfo* track, int32_t create);
 TrackCurves* GetTrackCurves(SampleInfo* track, int32_t create);
+// Raises the pending-update counter of the track's curve block (made when missing): objects of a
+// grouped move were marked.
+void RaiseCurveUpdateCount(SampleInfo* track);
 // The MIDI channel block ("MIDI Realtime Effects") of an object.
 ObjectFadeBlock* GetObjectFadeBlock(PlayListEntry* object, int32_t create);
 // Frees the memory of a track's meter and level block and curve block (with the track,

@@ -78,7 +78,6 @@ constexpr DWORD kLinkedCopyAlways = 0x80;
 
 int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** outWave, int64_t* outSourceStart,
                                   int64_t* outSourceEnd, PlayListEntry** outObject, int64_t from, int64_t to);
-void CommitWaveViewProjekt(ProjektInfo* zez);
 void SyncWaveViewProjekt(ProjektInfo* zez);
 // Multiplies the level of the first track's objects lying in [from, to], splitting at the edges.
 void ScaleObjectLevelsInRange(ProjektInfo* zez, int32_t from, int32_t to, float factor);
@@ -111,11 +110,5 @@ int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId);
 // ---- names and files of wave projects ------------------------------------------------------
 // The open wave project named `name` (".HDP" name; "clip.hdp" also finds "clip") in `folder`.
 ProjektInfo* FindOpenWaveProjektByName(const char* name, const char* folder);
-// Renames the files of a wave project's channels to the names the project gives them under its
-// own name; 1 or 0.
-int32_t RenameProjectTrackFilesAsNamed(ProjektInfo* wave);
-// Renames one track's file (level 0) or overview file (1) to the names of `toProjekt` at `index`
-// under that project's own name; 1 or 0.
-int32_t RenameTrackFileAsNamed(ProjektInfo* toProjekt, SampleInfo* track, int32_t index, int32_t level);
 // The name of an edited copy of the range (an effect result file of the wave project).
 void BuildEffectResultFileName(ProjektInfo* wave, char* output);

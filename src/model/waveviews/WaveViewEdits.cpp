@@ -4,6 +4,7 @@
 
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
+#include "model/records/ObjectVolume.h"
 #include "model/store/FileLayer.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleStoreSeams.h"
@@ -153,46 +154,6 @@ int32_t ApplyToLinkedProjektRange(ProjektInfo* zez, DWORD flags, ProjektInfo** o
     return 1;
 }
 
-void CommitWaveViewProjekt(ProjektInfo* zez)
-{
-    ProjektInfo* wave = LinkedWave(zez);
-    if (wave)
-    {
-        // The view's counted changes are the wave's: its file gets the view's records.
-        if (zez->pi_Changes != 0 && !wave->pi_Doc)
-            ++wave->pi_Changes;
-        if (!wave->pi_Doc)
-        {
-            halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
-            halmora::seams::Arranger().copyMarkersBetweenProjects(zez, wave, 0, zez->pi_Length);
-            halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
-            halmora::seams::Formats().copyProjectMetadata(zez, wave);
-        }
-        SampleInfo* first = FirstTrack(wave);
-        const bool decoded = first && first->si_Extension && first->si_Extension->ext_Reader;
-        if (halmora::seams::Commands().checkWriteAccess(wave->pi_Folder) && !decoded)
-            wave->pi_Flags &= ~(PI_F_READ_ONLY | PI_F_READ_ONLY2);
-        halmora::seams::Projectio().commitWaveProjektEdit(wave);
-    }
-    DeleteUndoSteps(zez, 0, 0);
-    SampleInfo* track = FirstTrack(zez);
-    while (PlayListEntry* object = FirstObject(track))
-    {
-        ProjektInfo* source = object->ple_SourceProjekt;
-        halmora::seams::Edit().deleteObject(zez, track, object);
-        if (!source || source == wave || !IsListedProjekt(source) || !(source->pi_PathFlags & PI_P_TEMP_SOURCE))
-            continue;
-        bool used = false;
-        ForEachZez([&](ProjektInfo* other) { used = used || halmora::seams::Projectio().isSampleUsedInProjekt(source, other); });
-        if (used || IsWaveProjektInUse(source))
-            continue;
-        char path[MAX_PATH];
-        std::snprintf(path, sizeof path, "%s", FirstChannelFile(source));
-        if (halmora::seams::ProjectRoutines().closeProjekt(source, 0) && *path)
-            halmora::seams::Projectio().deleteSampleFileWithCompanions(path);
-    }
-}
-
 void SyncWaveViewProjekt(ProjektInfo* zez)
 {
     ProjektInfo* wave = LinkedWave(zez);
@@ -251,6 +212,6 @@ void ScaleObjectLevelsInRange(ProjektInfo* zez, int32_t from, int32_t to, float 
         if (to > object->ple_StartZeit && to < object->ple_EndZeit - object->ple_FadeOutLen)
             halmora::seams::Edit().splitObjectAtPosition(zez, track, object, to);
         if (object->ple_StartZeit + object->ple_FadeInLen >= from && object->ple_EndZeit - object->ple_FadeOutLen <= to)
-            object->ple_Volume = static_cast<LONG>(static_cast<float>(object->ple_Volume) * factor);
+            halmora::model::SetObjectVolumeWord(*object, halmora::model::ScaledObjectVolume(*object, factor));
     }
 }

@@ -1,4 +1,4 @@
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "playback/ObjectRender.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/ChannelInsert.h"
@@ -90,7 +91,7 @@ PlayListEntry MakeObject(int64_t start, int64_t end, int64_t sourceStart = 0)
     o.ple_StartZeit = start;
     o.ple_EndZeit = end;
     o.ple_SourceStart = sourceStart;
-    o.ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(o, 65535);
     o.ple_Gain = 65535;
     return o;
 }
@@ -164,7 +165,7 @@ TEST(ObjectRender, FadeInFromConstantSourceMatchesShapes)
         o.ple_FadeInLen = 1000;
         o.ple_FadeInCurve = static_cast<SHORT>(c.bend);
         o.ple_Flags = c.flags;
-        o.ple_Volume = 65535 / 2;
+        halmora::model::SetObjectVolumeWord(o, 65535 / 2);
         f.host.readers[&o] = &f.constant;
         int32_t written = 0;
         ASSERT_EQ(f.Render(o, 0, 2048, &written), 1);
@@ -192,7 +193,7 @@ TEST(ObjectRender, FadeOutNeedsTrackFlagAndPlainChain)
         RenderFixture f;
         PlayListEntry o = MakeObject(0, 2000);
         o.ple_FadeOutLen = 1000;
-        o.ple_Volume = 65535 / 2;
+        halmora::model::SetObjectVolumeWord(o, 65535 / 2);
         f.host.readers[&o] = &f.constant;
         if (!k.flag)
             f.track.userFlags = 0;
@@ -492,7 +493,7 @@ TEST(ObjectRender, GainAndPanOfTheObjectAreHeard)
     PlayListEntry o = MakeObject(0, 100);
     o.ple_Gain = 65535 / 2;
     o.ple_Pan = 16384.0f;
-    o.ple_Volume = 65535 / 2;
+    halmora::model::SetObjectVolumeWord(o, 65535 / 2);
     f.host.readers[&o] = &f.constant;
     int32_t written = 0;
     ASSERT_EQ(f.Render(o, 0, 100, &written), 1);
@@ -613,7 +614,7 @@ TEST(ObjectFades, SixteenBitTwinsFollowTheFloatShapes)
     for (const Case& c : {Case{100, false}, Case{0, false}, Case{-100, false}, Case{100, true}, Case{0, true}})
     {
         PlayListEntry o = MakeObject(0, 10000);
-        o.ple_Volume = 65535;
+        halmora::model::SetObjectVolumeWord(o, 65535);
         o.ple_FadeInCurve = o.ple_FadeOutCurve = static_cast<SHORT>(c.bend);
         if (c.cosine)
             o.ple_Flags = ObjectFlagCosineFadeIn | ObjectFlagCosineFadeOut;

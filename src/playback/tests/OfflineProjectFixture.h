@@ -4,6 +4,7 @@
 // program does: block by block through the block renderer, or bounced through unit 0.
 #pragma once
 
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/BounceUnits.h"
@@ -157,7 +158,7 @@ public:
             t->reader.data = signal;
             t->object.ple_StartZeit = 0;
             t->object.ple_EndZeit = shared ? shared->LengthFrames() : static_cast<int64_t>(signal.size() / 2);
-            t->object.ple_Volume = 65535;
+            halmora::model::SetObjectVolumeWord(t->object, 65535);
             t->object.ple_Gain = 65535;
             t->track.objects = t->list;
             t->track.objectCount = 1;

@@ -1,7 +1,7 @@
 // The "Play" thread's block path over a stand-in device layer: a device that keeps what it was
 // given and hands blocks back when the test says so.
 #include "playback/AudioOutUnit.h"
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/FileSource.h"
 #include "playback/SpecialSource.h"
 #include "model/records/ProjektInfo.h"

@@ -1,4 +1,4 @@
-#include "playback/Dither.h"
+#include "dsp/Dither.h"
 #include "playback/InstrumentRack.h"
 #include "playback/PlayState.h"
 #include "playback/OutputDeviceChoice.h"

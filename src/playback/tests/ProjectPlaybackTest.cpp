@@ -1,6 +1,7 @@
 // A virtual project made with the data model's records (tracks with their mixer channels and
 // route tables, objects on WAV files that sox wrote) and rendered through the program's path:
 // the production preparation, the output units and the unit block entry.
+#include "model/records/ObjectVolume.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/records/SampleInfo.h"
 #include "model/tracks/TrackRouteTable.h"
@@ -257,7 +258,8 @@ TEST_F(ProjectPlaybackTest, MasterBusTrackMetersClipsAndFadesOfAPlayingUnit)
     SampleInfo* b = Source("b.wav", 1000);
     ASSERT_TRUE(a && b && Project(3));
     AddObject(TrackAt(0), a, 0, kFrames);
-    AddObject(TrackAt(1), b, 0, kFrames)->ple_Volume = 4 * 65535; // b four times louder: it clips
+    halmora::model::SetObjectVolumeWord(*AddObject(TrackAt(1), b, 0, kFrames),
+                                        4 * 65535); // b four times louder: it clips
     MixerChannel* masterTrack = TrackAt(2)->si_MixerChannel;
     masterTrack->mc_Flags |= MC_F_MASTER_TRACK | MC_F_INSERTS_ON;
     // The master chain (its fader at unity) ends with an effect that halves the signal.

@@ -2,6 +2,7 @@
 #include "playback/SampleSourceReader.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/NewProjekt.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -107,7 +108,7 @@ PlayListEntry ObjectOn(SampleInfo* si, int64_t frames)
 {
     PlayListEntry o{};
     o.ple_EndZeit = frames;
-    o.ple_Volume = 65535;
+    halmora::model::SetObjectVolumeWord(o, 65535);
     o.ple_Gain = 65535;
     o.ple_SI = si;
     return o;

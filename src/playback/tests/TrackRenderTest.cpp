@@ -1,3 +1,4 @@
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/BounceState.h"
@@ -74,7 +75,7 @@ struct TrackFixture
         PlayListEntry o{};
         o.ple_StartZeit = start;
         o.ple_EndZeit = end;
-        o.ple_Volume = 65535;
+        halmora::model::SetObjectVolumeWord(o, 65535);
         o.ple_Gain = 65535;
         objects.push_back(o);
         list.clear();
@@ -304,7 +305,9 @@ TEST(TrackRender, NestedProjectMixesItsAudibleTracks)
     // holds an object that names the nested project itself.
     PlayListEntry plain{}, self{};
     plain.ple_EndZeit = self.ple_EndZeit = 1000;
-    plain.ple_Volume = plain.ple_Gain = self.ple_Volume = self.ple_Gain = 65535;
+    plain.ple_Gain = self.ple_Gain = 65535;
+    halmora::model::SetObjectVolumeWord(plain, 65535);
+    halmora::model::SetObjectVolumeWord(self, 65535);
     self.ple_SourceProjekt = nested.get();
     PlayListEntry* stereoObjects[2] = {&plain, &self};
     PlayListEntry* otherObjects[1] = {&plain};
@@ -325,7 +328,8 @@ TEST(TrackRender, NestedProjectMixesItsAudibleTracks)
     // An object of the outer project plays the nested project.
     PlayListEntry outer{};
     outer.ple_EndZeit = 1000;
-    outer.ple_Volume = outer.ple_Gain = 65535;
+    outer.ple_Gain = 65535;
+    halmora::model::SetObjectVolumeWord(outer, 65535);
     outer.ple_SourceProjekt = nested.get();
     std::vector<float> objectBuffer(2 * 64), trackBuffer(2 * 64, 0.0f);
     ObjectTrackView view;

@@ -7,6 +7,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "platform/files/FileApi.h"
@@ -122,7 +123,7 @@ protected:
         t2->si_TrackFlags |= SIT_MUTE;
         PlayListEntry* o1 = AddZezObject(t1, 1000, 21000, 500, "Kick");
         SetZezObjectSource(o1, static_cast<SampleInfo*>(GetHead(&a->pi_Tracks)));
-        o1->ple_Volume = 32768; // about -6 dB
+        halmora::model::SetObjectVolumeWord(*o1, 32768); // about -6 dB
         o1->ple_FadeInLen = o1->ple_SavedFadeInLen = 300;
         o1->ple_FadeOutLen = o1->ple_SavedFadeOutLen = 700;
         o1->ple_FadeInCurve = -50;
@@ -131,7 +132,7 @@ protected:
         PlayListEntry* o2 = AddZezObject(t2, 5000, 9000, 0, "A name with \"quotes\" removed later");
         SetZezObjectName(o2, "Vocal take 3");
         SetZezObjectSource(o2, static_cast<SampleInfo*>(GetHead(&b->pi_Tracks)));
-        o2->ple_Volume = 65535;
+        halmora::model::SetObjectVolumeWord(*o2, 65535);
         o2->ple_Flags |= PLE_F_MUTE_LEFT | PLE_F_MUTE_RIGHT;
         ZezTrackCurve volume;
         volume.id = ZEZ_CURVE_VOLUME;
@@ -208,8 +209,8 @@ TEST_F(EdlFile, WrittenAndReadBackGivesTheSameProjectInEveryVersion)
                 EXPECT_EQ(oa[i]->ple_SourceStart, ob[i]->ple_SourceStart);
                 EXPECT_EQ(oa[i]->ple_SourceEnd, ob[i]->ple_SourceEnd);
                 EXPECT_EQ(oa[i]->ple_SI, ob[i]->ple_SI);
-                EXPECT_NEAR(20 * std::log10(oa[i]->ple_Volume / 65535.0), 20 * std::log10(ob[i]->ple_Volume / 65535.0),
-                            0.01);
+                EXPECT_NEAR(20 * std::log10(halmora::model::ObjectVolumeGain(*oa[i])),
+                            20 * std::log10(halmora::model::ObjectVolumeGain(*ob[i])), 0.01);
                 EXPECT_EQ(oa[i]->ple_FadeInLen, ob[i]->ple_FadeInLen);
                 EXPECT_EQ(oa[i]->ple_FadeOutLen, ob[i]->ple_FadeOutLen);
                 EXPECT_EQ(oa[i]->ple_FadeInCurve, ob[i]->ple_FadeInCurve);

@@ -6,6 +6,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
+#include "model/records/ObjectVolume.h"
 #include "platform/files/Mmio.h"
 #include "projectio/MixerFiles.h"
 #include "projectio/ProjectFileServicesInstall.h"
@@ -180,7 +181,7 @@ TEST_F(MixerFiles, AnObjectFileHoldsTheFileTableAndTheSelectedObjects)
     EXPECT_EQ(arrived->ple_EndZeit, original->ple_EndZeit);
     EXPECT_EQ(arrived->ple_SourceStart, original->ple_SourceStart);
     EXPECT_EQ(arrived->ple_SourceEnd, original->ple_SourceEnd);
-    EXPECT_EQ(arrived->ple_Volume, original->ple_Volume);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*arrived), halmora::model::ObjectVolumeWord(*original));
     EXPECT_STREQ(arrived->ple_Name, original->ple_Name);
 }
 } // namespace

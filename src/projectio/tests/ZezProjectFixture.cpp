@@ -3,6 +3,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektNames.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -137,7 +138,7 @@ void ExpectSameObject(ProjektInfo* /*pa*/, const PlayListEntry* a, ProjektInfo* 
     EXPECT_EQ(a->ple_FadeOutLen, b->ple_FadeOutLen) << where;
     EXPECT_EQ(a->ple_FadeInAnchorRatio, b->ple_FadeInAnchorRatio) << where;
     EXPECT_EQ(a->ple_FadeOutAnchorRatio, b->ple_FadeOutAnchorRatio) << where;
-    EXPECT_EQ(a->ple_Volume, b->ple_Volume) << where;
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*a), halmora::model::ObjectVolumeWord(*b)) << where;
     EXPECT_EQ(a->ple_Gain, b->ple_Gain) << where;
     EXPECT_EQ(a->ple_Pan, b->ple_Pan) << where;
     EXPECT_EQ(a->ple_StretchFactor, b->ple_StretchFactor) << where;
@@ -241,7 +242,7 @@ void FixtureObject(ProjektInfo* zez, SampleInfo* track, int i, ProjektInfo* wave
     o->ple_FadeOutLen = 900 - 40 * i;
     o->ple_Flags = i % 2 ? PLE_F_FADEIN_COSINE : PLE_F_FADEOUT_COSINE;
     o->ple_GroupNumber = static_cast<SHORT>(i + 1);
-    o->ple_Volume = 30000 + 1000 * i;
+    halmora::model::SetObjectVolumeWord(*o, 30000 + 1000 * i);
     o->ple_Gain = 65535 - 2000 * i;
     o->ple_Pan = 1234.0f - 500.0f * i;
     o->ple_Flags3 = 0x200000 | 1; // "Smooth", the word present

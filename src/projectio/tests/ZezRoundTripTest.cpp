@@ -16,6 +16,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/LeakCheck.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/ProjectStore.h"
 
 #include <gtest/gtest.h>
@@ -538,7 +539,7 @@ TEST_F(ZezRoundTrip, FloatFieldsThatHoldNoNumberReadAsTheirDefaults)
         {
             const auto* ple = static_cast<const PlayListEntry*>(o);
             ++seen;
-            EXPECT_EQ(ple->ple_Volume, 65535);
+            EXPECT_EQ(halmora::model::ObjectVolumeWord(*ple), 65535);
             EXPECT_EQ(ple->ple_Pan, 0.0f);
             EXPECT_EQ(ple->ple_StretchFactor, 1.0f);
             EXPECT_EQ(ple->ple_FadeInAnchorRatio, 0.0f);

@@ -9,6 +9,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektNames.h"
+#include "model/records/ObjectVolume.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -151,7 +152,7 @@ TEST_F(ZezSources, FixtureProjectLoadsWithItsSourcesAndEveryStoredField)
         }
     EXPECT_EQ(tracked, kFixtureAudioTracks);
     auto* take = static_cast<PlayListEntry*>(GetHead(&FirstTrack(loaded)->si_Objects));
-    EXPECT_EQ(take->ple_Volume, 30000);
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*take), 30000);
     EXPECT_EQ(take->ple_Pan, 1234.0f);
     EXPECT_EQ(take->ple_Flags3, 0x200001u);
     const ZezChannelFields* firstTrack = FindZezChannelFields(loaded, FirstTrack(loaded));
@@ -304,7 +305,7 @@ TEST_F(ZezSources, FileOfTheOtherProductLineLoadsItsTracksAndObjects)
         ASSERT_NE(o->ple_SI, nullptr);
     }
     auto* take = static_cast<PlayListEntry*>(GetHead(&left->si_Objects));
-    EXPECT_EQ(take->ple_Volume, 32768); // 0.5 of unity, rounded
+    EXPECT_EQ(halmora::model::ObjectVolumeWord(*take), 32768); // 0.5 of unity, rounded
     EXPECT_STREQ(take->ple_Name, "Left take");
     EXPECT_STREQ(GetProjektFileName(take->ple_SourceProjekt, 0, 0), sources[0].path.c_str());
     EXPECT_STREQ(GetProjektFileName(static_cast<PlayListEntry*>(GetHead(&right->si_Objects))->ple_SourceProjekt, 0, 0),

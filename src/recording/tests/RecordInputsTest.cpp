@@ -5,6 +5,8 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
+#include "devices/EngineClient.h"
+#include "playback/DeviceClient.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -39,7 +41,7 @@ protected:
         model::SetSettingsProgramProfile((root + "/program.ini").c_str());
         LoadSettingsTable("", 0);
         ResetDeviceOptions();
-        ResetDeviceServices();
+        RegisterPlaybackWithDevices();
         ResetRecordSession();
         ClearRecordUnits();
         g_ProjectStore = &store;
@@ -49,7 +51,7 @@ protected:
     {
         g_ProjectStore = nullptr;
         GetAsioEngine().inputChannels = 0;
-        ResetDeviceServices();
+        ResetEngineClient();
         model::SetSettingsProgramProfile(nullptr);
         model::ResetSettingsTable();
         std::error_code ec;

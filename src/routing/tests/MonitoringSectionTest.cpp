@@ -1,6 +1,6 @@
 #include "routing/MonitoringSection.h"
 
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/ProjektInfo.h"

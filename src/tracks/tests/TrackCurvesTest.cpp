@@ -370,16 +370,16 @@ TEST_F(TrackCurvesTest, InstalledSlotsReachTheTrackCurves)
     EXPECT_EQ(Points(FindTrackCurve(&track_, 0, false)),
               (std::vector<std::pair<int64_t, float>>{{1000, 200.0f}, {2000, 300.0f}}));
 
-    // Object curves: fade partners for the object copy, and the stretch curve's removal.
+    // Object curves (records): fade partners for the object copy, and the stretch curve's removal.
     PlayListEntry object{};
     InitList(&object.ple_Curves, &object.ple_CurveCount);
     int32_t partner = 0;
-    EXPECT_EQ(seams::Tracks().pairedCurve(CreateObjectCurve(&object, 3), &partner), 1);
+    EXPECT_EQ(FadePartnerOf(CreateObjectCurve(&object, 3)->ac_Id, &partner), 1);
     EXPECT_EQ(partner, 18);
-    EXPECT_EQ(seams::Tracks().pairedCurve(CreateObjectCurve(&object, 0), &partner), 0);
+    EXPECT_EQ(FadePartnerOf(CreateObjectCurve(&object, 0)->ac_Id, &partner), 0);
     EXPECT_EQ(partner, -1);
     ASSERT_NE(CreateObjectCurve(&object, 23), nullptr);
-    seams::Tracks().deleteStretchCurve(&object);
+    DeleteObjectCurve(&object, 23);
     EXPECT_EQ(FindObjectCurve(&object, 23), nullptr);
     EXPECT_NE(FindObjectCurve(&object, 3), nullptr);
     FreeObjectCurves(&object);

@@ -267,18 +267,14 @@ TEST_F(TrackFolders, PredicatesOverTheTracks)
     EXPECT_EQ(CountSelectedTracks(nullptr), 0);
 }
 
-TEST_F(TrackFolders, RecordingAsksTheFolderCode)
+TEST_F(TrackFolders, FolderTestLeavesOutTheMaskedKinds)
 {
     Spans({2, 0});
     RecomputeFolderStructure(&projekt_, false, false);
-    InstallTracksServices();
-    EXPECT_EQ(halmora::seams::Tracks().parentFolderTrack(&projekt_, &tracks_[1]), &tracks_[0]);
-    EXPECT_EQ(halmora::seams::Tracks().parentFolderTrack(&projekt_, &tracks_[0]), nullptr);
-    // The lanes' folder test is the folder code's.
-    EXPECT_TRUE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0x40002));
-    EXPECT_FALSE(halmora::seams::Tracks().isTrackUsable(&tracks_[1], 0x40002));
+    // The lanes ask with 0x40002: neither a dizivure folder nor a submix bus.
+    EXPECT_TRUE(IsFolderTrack(&tracks_[0], 0x40002));
+    EXPECT_FALSE(IsFolderTrack(&tracks_[1], 0x40002));
     tracks_[0].si_TypeFlags |= SITY_SUBMIX_BUS;
-    EXPECT_FALSE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0x40002));
-    EXPECT_TRUE(halmora::seams::Tracks().isTrackUsable(&tracks_[0], 0));
-    halmora::seams::ResetAllTables();
+    EXPECT_FALSE(IsFolderTrack(&tracks_[0], 0x40002));
+    EXPECT_TRUE(IsFolderTrack(&tracks_[0], 0));
 }

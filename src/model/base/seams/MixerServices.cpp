@@ -27,7 +27,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return false;
     },
     .clearHardwareDisplay = []() { HALMORA_PENDING("SendHwDisplayText"); },
-    .countDiagnostic = [](const char*) { HALMORA_PENDING("CountDiagnosticMessage"); },
     .mixerViewKinds = []() -> const int32_t*
     {
         HALMORA_PENDING("MixerViewList");
@@ -82,11 +81,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("ProgramMixerState");
         return 0;
     },
-    .defaultFaderValue = [](double) -> double
-    {
-        HALMORA_PENDING("GetDefaultFaderValue");
-        return 0.75;
-    },
     .refreshMixerState = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixerState"); },
     .resetViewControls = [](ProjektInfo*) { HALMORA_PENDING("ResetViewControls"); },
     .masterMode = [](ProjektInfo*) -> int32_t
@@ -98,16 +92,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     {
         HALMORA_PENDING("MixerViewSwitchCounter");
         return nullptr;
-    },
-    .gainToFaderValue = [](double gain) -> double
-    {
-        HALMORA_PENDING("GainToFaderValue");
-        return gain / 65536.0;
-    },
-    .faderValueToGain = [](double fader) -> double
-    {
-        HALMORA_PENDING("FaderValueToGain");
-        return fader * 65536.0;
     },
     .monitoringLevel = []() -> float
     {
@@ -142,11 +126,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     },
     .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
     .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
-    .isTrackInGroupOf = [](SampleInfo*, SampleInfo*) -> bool
-    {
-        HALMORA_PENDING("IsTrackInGroupOf");
-        return false;
-    },
     .setChannelSoloed = [](SampleInfo*, bool) { HALMORA_PENDING("SetMixerChannelSoloed"); },
     .refreshSoloRouting = [](ProjektInfo*) { HALMORA_PENDING("RefreshSoloRouting"); },
     .setMasterControl = [](ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetMixerMasterControl"); },

@@ -1,7 +1,7 @@
 // What the data model asks of the mixer (the control kit, the skinned mixer and its views): its
-// controls and views, the fader law, rebuilding and redrawing, the mixer state of a project and the
-// diagnostic counter. The mixer installs its functions at start-up (app/EngineWiring); until then each
-// slot is a pending stand-in. Main thread unless a slot says otherwise.
+// controls and views, the fader law, rebuilding and redrawing, the mixer state of a project. The
+// mixer installs its functions at start-up (app/EngineWiring); until then each slot is a pending
+// stand-in. Main thread unless a slot says otherwise.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -54,8 +54,6 @@ struct MixerServices
     bool (*skinColourFile)(int32_t variant, char* path, int32_t capacity);
     // Clears the text of the hardware control surface (address 417).
     void (*clearHardwareDisplay)();
-    // Counts a diagnostic message (never shown). Any thread.
-    void (*countDiagnostic)(const char* text);
 
     // ---- views and controls (mixer access and automation follow) --------------------------------
     // The kinds of the open mixer views, ending with 0.
@@ -86,8 +84,6 @@ struct MixerServices
     void* (*controlObject)(ProjektInfo* projekt);
     // The program-wide mixer state.
     int32_t (*programMixerState)();
-    // The fader position of a default level.
-    double (*defaultFaderValue)(double db);
     // The mixer's internal state follows a change.
     void (*refreshMixerState)(ProjektInfo* projekt);
     // Resets the controls of the views.
@@ -96,10 +92,6 @@ struct MixerServices
     int32_t (*masterMode)(ProjektInfo* projekt);
     // The view switch counter, or null.
     int32_t* (*viewSwitchCounter)(ProjektInfo* projekt);
-    // The fader position of a gain. Stand-in: gain / 65536.
-    double (*gainToFaderValue)(double gain);
-    // The gain of a fader position. Stand-in: fader x 65536.
-    double (*faderValueToGain)(double fader);
     // The monitoring section's level (1 unity) and the factor of the project's solo state (input
     // monitoring matrix).
     float (*monitoringLevel)();
@@ -127,8 +119,6 @@ struct MixerServices
     // The controls follow the automation at the left edge of the marked range (playback stopped).
     void (*mixerAutomationAtRange)(ProjektInfo* projekt);
     // ---- solo, mute and the master strip as the arranger switches them -------------------------
-    // Whether a track belongs to the group a group-master track leads.
-    bool (*isTrackInGroupOf)(SampleInfo* master, SampleInfo* track);
     // Marks or clears the track's first mixer channel as soloed.
     void (*setChannelSoloed)(SampleInfo* track, bool soloed);
     // The output stage's solo routing after the solo state changed.

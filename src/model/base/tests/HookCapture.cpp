@@ -9,7 +9,6 @@ namespace
 {
 std::mutex g_captureMutex;
 std::vector<std::string> g_logEntries;
-std::vector<std::string> g_diagnostics;
 std::vector<std::string> g_messageBoxes;
 std::vector<PostedMessage> g_posted;
 std::map<int32_t, int32_t> g_settings;
@@ -21,12 +20,6 @@ void CaptureWriteLog(const char* text, int32_t header)
 {
     std::lock_guard lock(g_captureMutex);
     g_logEntries.push_back(std::string(header ? "[header]" : "") + (text ? text : ""));
-}
-
-void CaptureDiagnostic(const char* text)
-{
-    std::lock_guard lock(g_captureMutex);
-    g_diagnostics.emplace_back(text ? text : "");
 }
 
 void CaptureMessageBox(const char* text)
@@ -62,7 +55,6 @@ HookCapture::HookCapture()
     {
         std::lock_guard lock(g_captureMutex);
         g_logEntries.clear();
-        g_diagnostics.clear();
         g_messageBoxes.clear();
         g_posted.clear();
         g_settings.clear();
@@ -74,16 +66,12 @@ HookCapture::HookCapture()
     hooks.factorSetting = CaptureSetting;
     hooks.postMessage = CapturePost;
     previous_ = halmora::seams::Install(hooks);
-    // Diagnostic messages are counted by the mixer control kit's counter.
-    seams::MixerServices mixer = seams::Storage<seams::MixerServices>().Get();
-    mixer.countDiagnostic = CaptureDiagnostic;
-    previousMixer_ = seams::Install(mixer);
+    diagnosticsAtStart_ = DiagnosticMessageCount();
 }
 
 HookCapture::~HookCapture()
 {
     halmora::seams::Install(previous_);
-    halmora::seams::Install(previousMixer_);
     t_threadSlot = 0;
 }
 
@@ -94,8 +82,7 @@ std::vector<std::string> HookCapture::LogEntries() const
 }
 std::vector<std::string> HookCapture::Diagnostics() const
 {
-    std::lock_guard lock(g_captureMutex);
-    return g_diagnostics;
+    return DiagnosticMessagesSince(diagnosticsAtStart_);
 }
 std::vector<std::string> HookCapture::MessageBoxes() const
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/base/ModelHooks.h"
-#include "model/base/seams/MixerServices.h"
+#include "model/base/Diagnostics.h"
 
 #include <mutex>
 #include <string>
@@ -42,6 +42,6 @@ public:
 
 private:
     ModelHooks previous_;
-    seams::MixerServices previousMixer_;
+    int64_t diagnosticsAtStart_ = 0;
 };
 } // namespace halmora::model::test

@@ -162,11 +162,6 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
         HALMORA_PENDING("FindClipProjekt");
         return nullptr;
     },
-    .isClipProject = [](ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("IsClipProjekt");
-        return false;
-    },
     .isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) -> bool
     {
         HALMORA_PENDING("IsSampleUsedInProjekt");

@@ -41,8 +41,6 @@ struct ProjectioServices
     ProjektInfo* (*findProjektByName)(const char* name, int32_t mode, DWORD flags, const char* folder);
     // The clipboard wave project ("Clip"), or null.
     ProjektInfo* (*findClipProjekt)();
-    // A clipboard project.
-    bool (*isClipProject)(ProjektInfo* projekt);
     // An object of the virtual project plays the wave project. Stand-in: the objects are walked.
     bool (*isSampleUsedInProjekt)(ProjektInfo* wave, ProjektInfo* zez);
     // Opens a file as a wave project; null on failure.

@@ -1,16 +1,20 @@
-#include "model/neighbours/MixerAccess.h"
+#include "routing/MixerAccess.h"
 
-#include "StoreFixture.h"
+#include "HookCapture.h"
+#include "mixer/model/MixerValueLaws.h"
 #include "model/base/ChangeChannel.h"
+#include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
-#include "model/program/CurrentProject.h"
 #include "model/records/AutomationCurve.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/TracksServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/kernel/Time.h"
+#include "platform/base/ServiceTable.h"
 #include "platform/msg/WindowTable.h"
 
 #include <gtest/gtest.h>
@@ -72,16 +76,6 @@ int32_t MixerTestControls(ProjektInfo*, SampleInfo* track, int32_t kind, int32_t
     out[0] = MixerTestHandle(&it->second);
     return 1;
 }
-AutomationCurve* MixerTestNextCurve(SampleInfo* track, AutomationCurve* after)
-{
-    const auto& list = g_mixer->curves[track];
-    if (!after)
-        return list.empty() ? nullptr : list[0];
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (list[i] == after)
-            return list[i + 1];
-    return nullptr;
-}
 int32_t MixerTestCurveValue(ProjektInfo*, SampleInfo* track, int64_t, int32_t curveId)
 {
     for (AutomationCurve* curve : g_mixer->curves[track])
@@ -111,12 +105,12 @@ void MixerTestCopy(ProjektInfo*, SampleInfo*, DWORD parts, int32_t slot)
     g_mixer->copied.emplace_back(parts, slot);
 }
 
-class MixerAccessTest : public StoreFixture
+// A multitrack project of one track, made by hand.
+class MixerAccessTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        StoreFixture::SetUp();
         g_mixer = &mixer_;
         seams::MixerServices mixer{};
         mixer.mixerViewKinds = MixerTestViews;
@@ -128,7 +122,6 @@ protected:
         mixer.controlAddress = MixerTestAddress;
         seams::Install(mixer);
         seams::TracksServices tracks{};
-        tracks.nextTrackCurve = MixerTestNextCurve;
         tracks.curveValueAt = MixerTestCurveValue;
         tracks.writeCurveValue = MixerTestWrite;
         seams::Install(tracks);
@@ -152,13 +145,18 @@ protected:
         keys.asyncKeyState = MixerTestKeyState;
         msg::SetWindowLayerHooks(keys);
 
-        zez_ = MakeProjekt(PI_KIND_ZEZ);
+        zez_ = &projekt_;
+        zez_->pi_Kind = PI_KIND_ZEZ;
         zez_->pi_SampleRate = 48000;
-        track_ = AddTrack(zez_, 10, SI_MEM_RAM | SI_LENGTH_ONLY);
+        InitList(&zez_->pi_Tracks, nullptr);
+        track_ = &trackRecord_;
         track_->si_Projekt = zez_;
+        track_->si_CurrentCurveId = -1;
+        AddTailLocked(&zez_->pi_Tracks, track_, nullptr, -2);
+        zez_->pi_Mode = 1;
         volume_ = Curve(kCurveIdVolume);
         pan_ = Curve(kCurveIdPan);
-        mixer_.curves[track_] = {&volume_, &pan_};
+        SetCurves({&volume_, &pan_});
         fader_ = &mixer_.controls[{track_, MIXER_VOLUME, 0}];
         knob_ = &mixer_.controls[{track_, MIXER_PAN, 0}];
     }
@@ -166,9 +164,19 @@ protected:
     {
         redraws_.reset();
         msg::SetWindowLayerHooks(previousWindowLayer_);
+        // The test's curves are not the pool's: the track lets go of them before it goes.
+        SetCurves({});
         ResetSettingsTable();
         g_mixer = nullptr;
-        StoreFixture::TearDown();
+        seams::ResetAllTables();
+    }
+    // The track's curve list (the follow pass walks it) and the fake's value table.
+    void SetCurves(std::vector<AutomationCurve*> curves)
+    {
+        InitList(&track_->si_CurvePoints, &track_->si_CurvePointCount);
+        for (AutomationCurve* curve : curves)
+            AddTailLocked(&track_->si_CurvePoints, &curve->ac_Node, &track_->si_CurvePointCount, 0);
+        mixer_.curves[track_] = std::move(curves);
     }
     static AutomationCurve Curve(int32_t id)
     {
@@ -185,8 +193,11 @@ protected:
         control->state.lastTouchMs = timeGetTime() - ago;
     }
 
+    HookCapture hooks_;
     FakeMixer mixer_;
     msg::WindowLayerHooks previousWindowLayer_{};
+    ProjektInfo projekt_{};
+    SampleInfo trackRecord_{};
     std::optional<ChangeSubscription> redraws_;
     ProjektInfo* zez_ = nullptr;
     SampleInfo* track_ = nullptr;
@@ -205,7 +216,7 @@ TEST_F(MixerAccessTest, ReadModeMovesTheControlsAlongTheCurves)
     ASSERT_EQ(knob_->sets.size(), 1u);
     EXPECT_EQ(knob_->sets[0].first, 0.5); // exactly the middle
     ASSERT_EQ(fader_->sets.size(), 1u);
-    EXPECT_DOUBLE_EQ(fader_->sets[0].first, 0.5);
+    EXPECT_NEAR(fader_->sets[0].first, 90.0 / 110.0, 1e-4); // unity: 0 dB on the main mixer's fader
     EXPECT_TRUE(mixer_.written.empty());
     EXPECT_EQ(GetLastFollowPosition(), 1000);
 
@@ -230,7 +241,7 @@ TEST_F(MixerAccessTest, PairedCurvesMoveTheSubKnobs)
     for (const Case c : {Case{0x104B0001, 1}, Case{0x104B0003, 1}, Case{0x104B0002, 2}, Case{0x104B0004, 2}})
     {
         AutomationCurve curve = Curve(c.id);
-        mixer_.curves[track_] = {&curve};
+        SetCurves({&curve});
         mixer_.curveValues[&curve] = 16384;
         FakeMixer::Control& knob = mixer_.controls[{track_, MIXER_PAN, c.sub}];
         knob.state.value = 0.0;
@@ -253,7 +264,10 @@ TEST_F(MixerAccessTest, ForceModifierWritesTheMovedFaderIntoTheVolumeCurve)
     fader_->state.value = 0.25;
     FollowAutomation(zez_, 5000, false);
     ASSERT_EQ(mixer_.written.size(), 1u);
-    EXPECT_EQ(mixer_.written[0], std::make_tuple(&volume_, int64_t{5000}, 16384));
+    // The fader's position becomes the volume word of the main mixer's law, which reads back as
+    // the same position.
+    EXPECT_EQ(mixer_.written[0], std::make_tuple(&volume_, int64_t{5000}, -32292));
+    EXPECT_NEAR(mixer::VolumeWordToFaderPos(-32292.0f, mixer::kMainMixerView), 0.25, 1e-3);
     EXPECT_TRUE(volume_.ac_Flags & kCurveCapturedNow);
     EXPECT_EQ(volume_.ac_LastWrittenPosition, 5000);
     // The pan knob was not moved by the user: it is read, not written.

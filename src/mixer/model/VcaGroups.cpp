@@ -1,6 +1,6 @@
-#include "mixer/VcaGroups.h"
+#include "mixer/model/VcaGroups.h"
 
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
@@ -78,6 +78,11 @@ int32_t AssignToVca(ProjektInfo* projekt, SampleInfo* track, SampleInfo* master,
     master->si_TypeFlags |= kTrackVcaMaster;
     RefreshVcaGroup(projekt, master, kVcaMasterWord);
     return mode;
+}
+
+bool IsTrackInVcaGroup(SampleInfo* master, SampleInfo* track)
+{
+    return master && track && AssignToVca(master->si_Projekt, track, master, -2) != 0;
 }
 
 void RefreshVcaGroup(ProjektInfo* projekt, SampleInfo* master, float)

@@ -14,6 +14,10 @@ struct SampleInfo;
 
 namespace halmora::mixer
 {
+// The view kind of a project's own mixer (its skin's fader range); the automation follow and the
+// mixer's reset use its laws.
+constexpr int32_t kMainMixerView = 0;
+
 // Piecewise-linear lookup over a table that ends where a value is smaller than the one before
 // it (or after eight entries). A null table gives x.
 float Interpolate(float x, const float* xs, const float* ys);

@@ -1,4 +1,9 @@
-#include "model/neighbours/MixerAccess.h"
+#include "routing/MixerAccess.h"
+
+#include "mixer/model/MixerValueLaws.h"
+#include "routing/AuxSends.h"
+#include "routing/CurveAutomationState.h"
+#include "routing/TrackChannels.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
@@ -18,11 +23,11 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
 #include "model/seams/PluginsServices.h"
-#include "model/seams/RoutingServices.h"
 #include "model/seams/TracksServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
 #include "platform/kernel/Time.h"
+#include "platform/msg/WinMessages.h"
 
 #include <atomic>
 #include <cmath>
@@ -99,7 +104,7 @@ bool CurveAddress(SampleInfo* track, AutomationCurve* curve, int32_t* kind, int3
         *kind = MIXER_PAN;
         *subIndex = (curve->ac_Id == 0x104B0001 || curve->ac_Id == 0x104B0003) ? 1 : 2;
     }
-    else if ((*send = halmora::seams::Routing().curveSendIndex(track, curve)) >= 0)
+    else if ((*send = halmora::routing::CurveSendIndex(curve)) >= 0)
     {
         *kind = MIXER_SEND;
         *subIndex = *send;
@@ -127,7 +132,7 @@ double CurveToControl(AutomationCurve* curve, int32_t value, bool send)
         double gain = value;
         if (curve->ac_Flags & kCurveFaderLaw)
             gain = FaderPosToGainValue(static_cast<float>(gain));
-        return halmora::seams::Mixer().gainToFaderValue(gain);
+        return halmora::mixer::VolumeWordToFaderPos(static_cast<float>(gain), halmora::mixer::kMainMixerView);
     }
     if (send)
         return value / 131072.0 + 0.25;
@@ -142,7 +147,7 @@ int32_t ControlToCurve(AutomationCurve* curve, double x, bool send, bool scaled)
         value = 32768.0 - x * 65536.0;
     else if (curve->ac_Id == kCurveIdVolume)
     {
-        value = halmora::seams::Mixer().faderValueToGain(x);
+        value = halmora::mixer::FaderPosToVolumeWord(static_cast<float>(x), halmora::mixer::kMainMixerView);
         if (curve->ac_Flags & kCurveFaderLaw)
             value = GainValueToFaderPos(static_cast<float>(value));
     }
@@ -354,7 +359,7 @@ void ResetChannelValues(ProjektInfo* projekt)
     using namespace mixer_access_detail;
     if (!projekt)
         return;
-    const double unity = halmora::seams::Mixer().defaultFaderValue(0.0);
+    const double unity = halmora::mixer::FaderDbToPos(0.0f, halmora::mixer::kMainMixerView);
     int32_t index = 0;
     for (SampleInfo* track = MixerFirstTrack(projekt); track && index < projekt->pi_Mode; track = MixerNextTrack(track), ++index)
     {
@@ -395,7 +400,7 @@ void FreeAllTrackRoutes(ProjektInfo* projekt)
     if (!projekt || !MixerHasMasterChannel(projekt))
         return;
     for (SampleInfo* track = MixerFirstTrack(projekt); track; track = MixerNextTrack(track))
-        halmora::seams::Routing().freeTrackRoutes(track);
+        halmora::routing::FreeTrackRoutes(track);
     halmora::seams::Mixer().refreshMixerState(projekt);
 }
 
@@ -522,10 +527,10 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
             if (mode < 0)
                 continue;
             bool redrawTrack = false;
-            for (AutomationCurve* curve = halmora::seams::Tracks().nextTrackCurve(track, nullptr); curve;
-                 curve = halmora::seams::Tracks().nextTrackCurve(track, curve))
+            for (AutomationCurve* curve = NextCurveInList(&track->si_CurvePoints, nullptr); curve;
+                 curve = NextCurveInList(&track->si_CurvePoints, curve))
             {
-                if (!(curve->ac_Flags & kCurveActive) || halmora::seams::Routing().isEntryEditFlagged(curve))
+                if (!(curve->ac_Flags & kCurveActive) || halmora::routing::IsEntryEditFlagged(nullptr, curve))
                     continue;
                 if (redrawDue && (curve->ac_Flags & kCurveChanged))
                 {

@@ -1,4 +1,4 @@
-#include "mixer/MixerValueLaws.h"
+#include "mixer/model/MixerValueLaws.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,12 @@
-// The data model's access to the skinned mixer of a project: parameter values on every mixer
-// view, the master section's switch, resetting the channel strips and routing, the mixer's
-// copy, paste and plug-in commands, and the automation follow pass that moves the controls
-// along the tracks' curves during playback and records control moves back into the curves.
+// The engine's access to the skinned mixer of a project: parameter values on every mixer view,
+// the master section's switch, resetting the channel strips and routing, the mixer's copy, paste
+// and plug-in commands, and the automation follow pass that moves the controls along the tracks'
+// curves during playback and records control moves back into the curves.
 //
-// The mixer, its controls, the channel records and the curves belong to other subsystems;
-// everything here reaches them through their owners' tables (model/base/seams/MixerServices.h
-// and the others), whose pending stand-ins act as a program without a mixer.
+// The value laws (mixer/model/MixerValueLaws.h) and the routes and curve state of routing are
+// called directly. The skinned controls and views lie above and are reached through the mixer's
+// table (model/base/seams/MixerServices.h), the channel engine, curves and commands through their
+// owners' tables; their pending stand-ins act as a program without a mixer window.
 //
 // Threads: the user-interface thread, except FollowAutomation (the thread that updates the
 // play position; passes never overlap, a pass that cannot claim at once is skipped).

@@ -26,6 +26,9 @@ SampleInfo* VcaMasterOf(ProjektInfo* projekt, const SampleInfo* track);
 // Mode -2 tests membership, -1 toggles, 0 removes, 1 assigns. A master with extra channels
 // cannot lead (the reference is cleared and 0 returned). Returns the mode.
 int32_t AssignToVca(ProjektInfo* projekt, SampleInfo* track, SampleInfo* master, int32_t mode);
+// Whether the track belongs to the group the master leads (mute and solo of a VCA master reach
+// its members); false for a null track or master.
+bool IsTrackInVcaGroup(SampleInfo* master, SampleInfo* track);
 // Mode -1 toggles "Fader is VCA Master" for `current`, 1 makes it the master of the selected
 // tracks (and of its folder's tracks), 0 dissolves its group, 2 makes a new group (a new VCA
 // track named "VCA n" leads the selection). Returns whether `current` now leads a group.

@@ -1,4 +1,4 @@
-#include "model/projectfiles/ProjectFileNames.h"
+#include "model/projects/ProjectFileNames.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/NewProjekt.h"

@@ -1,17 +1,25 @@
-// The device half of the playback engine's audio-out units: the table the engine calls to open,
-// feed and stop a unit's device (playback/seams/UnitDeviceServices.h), and the engine's block
-// path as the device layer calls it (completions, refills of multichannel block sets, the wake
-// of the "Play" thread).
-#include "devices/DiskCache.h"
-#include "devices/DeviceInstall.h"
+// The engine on the device layer: the callbacks it registers with the devices (a block came
+// back, the next block of a merged device, the wake of the "Play" thread, the render workers,
+// the play state the devices follow) and its units' device halves opened, fed and stopped
+// through the device layer's functions.
+#include "playback/DeviceClient.h"
 
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
-#include "devices/DeviceServices.h"
+#include "devices/DiskCache.h"
+#include "devices/EngineClient.h"
 #include "devices/WaveIn.h"
 #include "devices/WaveOut.h"
 #include "playback/AudioOutUnit.h"
+#include "playback/BounceState.h"
+#include "playback/EffectChains.h"
+#include "playback/MixerChannel.h"
+#include "playback/PlayState.h"
 #include "playback/PlayThread.h"
+#include "playback/PortTables.h"
+#include "playback/RenderWorkers.h"
+#include "playback/SampleConvert.h"
+#include "playback/TrackQueries.h"
 #include "playback/seams/UnitDeviceServices.h"
 
 #include <algorithm>
@@ -168,7 +176,7 @@ void PlaybackLinkDeviceGroups()
     for (int32_t i = 0; i < kAudioOutUnitCount; ++i)
     {
         WaveOutUnit* w = GetWaveOutUnit(i);
-        AudioOutUnit* u = w ? w->engine : nullptr;
+        AudioOutUnit* u = w ? GetAudioOutUnit(i) : nullptr;
         if (!u)
             continue;
         u->aou_Options &= ~(UnitOptionGroupDriver | UnitOptionGroupBuffers);
@@ -189,10 +197,82 @@ int32_t PlaybackSendLinkedBlock(AudioOutUnit* unit, WAVEHDR* header)
     return SendMultiChannelBlockSet(PlaybackDeviceHalf(unit), header, 0) & 1;
 }
 
+// The engine's callbacks.
+constexpr DeviceEngineClient kEngine{
+    .start = []
+    {
+        LoadPortLists(false);
+        StartPlayThread();
+    },
+    .prepareRender = []() -> int32_t
+    {
+        int32_t count = 0;
+        StartAsioMultiCpuThreads(&count, 0);
+        return count;
+    },
+    .stopRender = &StopAsioRenderWorkers,
+    .stop = &StopPlayThread,
+    .blockDone = [](WAVEHDR* header, int32_t noWake) { WomDone_Corvi35Callback(WOM_DONE, header, noWake); },
+    .processBlock = [](WAVEHDR* header, uint32_t flags) -> int32_t
+    { return SendOneBuffer(header, static_cast<int32_t>(flags & 1)); },
+    .wake = &WakePlayThread,
+    .renderWorkers = &GetAsioWorkerCount,
+    .unit = [](int32_t index, DeviceUnitView* view) -> bool
+    {
+        AudioOutUnit* u = index >= 0 && index < kAudioOutUnitCount ? GetAudioOutUnit(index) : nullptr;
+        if (!u || !view)
+            return false;
+        view->device = u->aou_Device;
+        view->started = u->aou_State.load() == UnitStarted;
+        view->project = u->aou_Projekt;
+        view->channels = u->aou_Channels;
+        view->bits = u->aou_BitsPerSample;
+        view->blockCount = u->aou_BufferCount;
+        view->blockBytes = u->aou_BlockBytes;
+        view->queuedBlocks = &u->aou_QueuedBlocks;
+        return true;
+    },
+    .playing = []() -> bool { return GetPlayStateWords().playing != 0; },
+    .multiUnit = []() -> bool { return GetPlayStateWords().multiUnit != 0; },
+    .bouncing = [](uint64_t* flags) -> bool
+    {
+        const uint64_t active = GetActiveBounceFlags();
+        if (flags)
+            *flags = active;
+        return active != 0 || GetBounceStateWord() != 0;
+    },
+    .playProject = []() -> ProjektInfo* { return GetPlayProjekt(0); },
+    .playPosition = [](const ProjektInfo* project) -> int64_t { return GetPlayPosition(project, 0); },
+    .playFactor = []() -> double { return GetPlayFactor(0); },
+    .blockFrames = &EngineBlockFrames,
+    .deviceCounts = &SetOutputDeviceCounts,
+    .unitOfDevice = [](int32_t device) -> int32_t
+    {
+        const AudioOutUnit* unit = FindUnitForPort(device);
+        return unit ? unit->aou_Index : -1;
+    },
+    .outputUsed = &IsOutputDeviceUsedByProject,
+    .trackSilent = &IsTrackSilent,
+    .nonAudioTrack = &IsNonAudioTrack,
+    .channelMix = [](const ::MixerChannel* channel, ChannelMixValues* values) -> bool
+    {
+        if (!channel || !values)
+            return false;
+        values->volume = channel->mc_Volume;
+        values->rightVolume = channel->mc_Volume2 != kUnsetValue ? channel->mc_Volume2 : channel->mc_Volume;
+        values->panFlags = channel->mc_PanFlags;
+        values->pan = channel->mc_Pan;
+        values->output = channel->mc_Output;
+        return true;
+    },
+    .packTo24 = [](uint8_t* destination, const float* source, int32_t values, int32_t mode)
+    { FloatTo24BitDithered(destination, source, 0, 0, values, nullptr, nullptr, mode, nullptr); },
+};
 } // namespace
 
-void InstallPlaybackUnitDevices()
+void RegisterPlaybackWithDevices()
 {
+    RegisterEngineClient(kEngine);
     UnitDeviceServices s{};
     s.openDevice = &PlaybackOpenDevice;
     s.closeDevice = &PlaybackCloseDevice;
