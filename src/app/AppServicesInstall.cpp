@@ -164,11 +164,6 @@ seams::AppServices ProvidedAppServices()
             frame->UpdateMainWindowTitle();
         return true;
     };
-    s.updateMainWindowTitle = []
-    {
-        if (CMainFrame* frame = GetMainFrame())
-            frame->UpdateMainWindowTitle();
-    };
     s.programDpi = [] { return static_cast<int32_t>(gdi::ScreenDpi()); };
     s.isJapaneseUI = AppServicesJapaneseUi;
     s.isGermanUI = [] { return AppServicesLanguageIs("de"); };

@@ -109,6 +109,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     g_mainFrame.store(this);
     g_mainFrameHwnd.store(m_hWnd);
     model::SetPromptMainFrame(m_hWnd);
+    m_titleChanges.emplace(model::KindBit(model::ChangeKind::View),
+                           [this](const model::Change& change)
+                           {
+                               if (change.view.parts & model::kViewTitle) UpdateMainWindowTitle();
+                           });
     SetTimer(kMainFrameTimerId, kMainFrameTimerMs);
     // The loudness histories hold a minute of these refreshes.
     VisuSetRefreshInterval(static_cast<int32_t>(kMainFrameTimerMs));
@@ -133,6 +138,7 @@ void CMainFrame::OnClose()
 void CMainFrame::OnDestroy()
 {
     KillTimer(kMainFrameTimerId);
+    m_titleChanges.reset();
     model::SetPromptMainFrame(nullptr);
     CMainFrame* self = this;
     if (g_mainFrame.compare_exchange_strong(self, nullptr))
@@ -310,7 +316,7 @@ LRESULT CMainFrame::OnHandOver(WPARAM, LPARAM)
 
 void CMainFrame::OnStopRequest()
 {
-    NotifyProjectEvent(nullptr, static_cast<NotifyType>(7));
+    NotifyProjectEvent(nullptr, NotifyType::PlaybackStopped);
 }
 
 void CMainFrame::OnHelpTopics()

@@ -8,9 +8,11 @@
 // they say so. Thread: the user-interface thread unless a function says otherwise.
 #pragma once
 
+#include "model/base/ChangeChannel.h"
 #include "platform/mfc/wnd/AfxWin.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ProjektInfo;
@@ -82,6 +84,8 @@ private:
     int64_t m_progressTo = 0;
     int32_t m_progressPercent = -1;
     std::string m_progressText;
+    // The title follows the changes that name it (a project's caption, the program's modes).
+    std::optional<model::ChangeSubscription> m_titleChanges;
 };
 
 // ---- access to the main frame -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "arranger/model/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/tempo/TempoObjects.h"
@@ -172,7 +173,7 @@ bool ToggleObjectLoop(ProjektInfo* p, PlayListEntry* reference)
             RecalcObjectProperty(o, 0x33, kModePlainChanged, nullptr, p);
             ApplyObjectCurveChange(p, o, 0);
         }
-        halmora::seams::Arranger().redrawTracks(p, tracks[i]);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTracks, tracks[i]));
     }
     return true;
 }

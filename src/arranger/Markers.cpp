@@ -1,5 +1,6 @@
 #include "arranger/Markers.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
@@ -97,10 +98,10 @@ void MkFinish(ProjektInfo* p, MarkerListEntry* m, bool atPlayPosition, bool with
     if (p->pi_Kind == PI_KIND_ZEZ && !(p->pi_Flags & PI_F_WAVE_VIEW))
         ++p->pi_Changes;
     (void)atPlayPosition;
-    halmora::seams::Arranger().paintTimeRulers(p);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTimeRulers));
     if (withUndo)
         CreateUndoProjekt(p, kMkUndoText, 0, 0, nullptr);
-    halmora::seams::Arranger().updateProjectWindowTitle(p);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTitle));
 }
 
 const std::string& MkDefaultName()
@@ -417,7 +418,8 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
             std::snprintf(name, sizeof name, "%s", proposal.c_str());
             if (!halmora::seams::App().askMarkerName(p, 0, name, sizeof name))
             {
-                halmora::seams::Arranger().paintTimeRulers(p);
+                halmora::model::PostChange(
+                    halmora::model::Change::OfView(p, halmora::model::kViewTimeRulers));
                 return nullptr;
             }
             Memory().defaultName = name;
@@ -431,7 +433,7 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
         std::snprintf(suffix, sizeof suffix, "%s", Memory().lastSuffix.c_str());
         if (!halmora::seams::App().askMarkerNumberAndText(p, &chosen, suffix, sizeof suffix))
         {
-            halmora::seams::Arranger().paintTimeRulers(p);
+            halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTimeRulers));
             return nullptr;
         }
         std::snprintf(name, sizeof name, "%d%s", chosen, suffix);
@@ -456,7 +458,7 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
     MarkerListEntry* m = NewMarkerEntry(p, base, name, 0);
     if (!m)
         return nullptr;
-    NotifyMarkerChanged(p, m, 1);
+    NotifyMarkerChanged(p, m, NotifyType::Contents);
     MkFinish(p, m, atPlayPosition, withUndo);
     return m;
 }
@@ -474,8 +476,8 @@ void RenameCurrentMarker(ProjektInfo* projekt)
         return;
     ++projekt->pi_Changes;
     SetMarkerName(m, name);
-    NotifyMarkerChanged(projekt, m, 3);
-    halmora::seams::Arranger().paintTimeRulers(projekt);
-    halmora::seams::Arranger().updateProjectWindowTitle(projekt);
+    NotifyMarkerChanged(projekt, m, NotifyType::Name);
+    halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTimeRulers));
+    halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTitle));
     CreateUndoProjekt(projekt, kMkUndoText, 0, 0, nullptr);
 }

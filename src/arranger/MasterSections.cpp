@@ -2,17 +2,18 @@
 
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/Solo.h"
+#include "model/base/ChangeChannel.h"
 #include "effects/EffectSwitch.h"
 #include "model/base/EngineLocks.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
-#include "playback/ChannelRecords.h"
-#include "playback/MixerChannel.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/RoutingServices.h"
 #include "model/seams/TracksServices.h"
+#include "playback/ChannelRecords.h"
+#include "playback/MixerChannel.h"
 
 using halmora::GetMasterChannel;
 
@@ -125,7 +126,8 @@ void EnsureMasterPluginsOn(ProjektInfo* p, bool force)
     master->mc_Flags |= halmora::MC_F_INSERTS_ON;
     if (!(master->mc_Flags & halmora::MC_F_MASTER_BYPASS))
         halmora::seams::Mixer().setMasterPluginsBypass(p, false);
-    halmora::seams::Mixer().updateMixerMasterControls(p);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(p, nullptr, 0, -1, halmora::model::kMixerMasterControls));
 }
 
 bool CopyTrackSettingsRange(ProjektInfo* p, int32_t firstTrack, ProjektInfo* source, int32_t firstSourceTrack,
@@ -149,7 +151,7 @@ bool CopyTrackSettingsRange(ProjektInfo* p, int32_t firstTrack, ProjektInfo* sou
         LockPlay lock(true);
         UpdateSoloState(p, false, false);
     }
-    NotifyProjectChanged(p, nullptr, 37, 0);
-    halmora::seams::Arranger().paintArrangement(p);
+    NotifyProjectChanged(p, nullptr, NotifyType::Tracks, 0);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
     return true;
 }

@@ -10,6 +10,7 @@
 #include "arranger/ObjectServices.h"
 #include "arranger/Ripple.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
@@ -912,13 +913,13 @@ int64_t ExecuteObjectMoveCommand(ProjektInfo* p, int32_t command, int64_t stepSe
         if (linked && contentEnd > 0 && contentEnd != p->pi_Length)
         {
             halmora::edit::SetProjectLength(p, contentEnd);
-            halmora::seams::Arranger().paintArrangement(p);
+            halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
         }
         else
             RedrawObject(p, false, 0);
         ++p->pi_Changes;
         CreateObjectMoveUndo(p, MvUndoText(a), ref, command);
-        NotifyPlayListEntryChanged(p, nullptr, 15);
+        NotifyPlayListEntryChanged(p, nullptr, NotifyType::Objects);
     }
     return applied;
 }

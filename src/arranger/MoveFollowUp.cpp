@@ -6,6 +6,7 @@
 #include "arranger/model/ObjectGeometry.h"
 #include "arranger/Ripple.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/tempo/MusicalPositions.h"
@@ -95,7 +96,7 @@ int64_t FinishObjectMove(ProjektInfo* projekt, PlayListEntry*, bool linkOnly, in
         });
         ClearCurvePointFlags(projekt, PLE_F_LINKED);
         MarkRippleMarkers(projekt, -1, -1, nullptr, 0, 0);
-        halmora::seams::Arranger().paintTimeRulers(projekt);
+        halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTimeRulers));
     }
     return delta;
 }

@@ -4,6 +4,7 @@
 #include "arranger/model/Crossfades.h"
 #include "arranger/Ripple.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
@@ -51,11 +52,11 @@ int32_t RedrawObject(ProjektInfo* projekt, bool keepTitle, DWORD)
         TrackCurves* block = GetTrackCurves(t, 0);
         if (!block || (block->tc_ChangeMarks[0] == 0 && block->tc_ChangeMarks[1] == 0))
             return;
-        halmora::seams::Arranger().redrawTracks(projekt, t);
+        halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, t));
         ++painted;
     });
     if (!keepTitle && projekt)
-        halmora::seams::Arranger().updateProjectWindowTitle(projekt);
+        halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTitle));
     return painted;
 }
 
@@ -153,7 +154,7 @@ void ShowMarkerRangeInProject(ProjektInfo* projekt, MarkerListEntry* entry, DWOR
     OsApplyRange(projekt, entry->mle_Position, entry->mle_End, 5);
     SetCurrentProject(projekt);
     projekt->pi_CurrentRange = entry;
-    NotifyMarkerChanged(projekt, entry, 23);
+    NotifyMarkerChanged(projekt, entry, NotifyType::Positions);
     if (!(options & 0x1))
         NotifyCursorMoved(projekt, entry->mle_Position, 0);
     if (options & 0x2)

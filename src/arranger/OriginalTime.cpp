@@ -5,6 +5,7 @@
 #include "arranger/model/ObjectGeometry.h"
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
@@ -120,7 +121,7 @@ void SetOriginalTimePositions(ProjektInfo* p, bool ask)
     if (!changed)
         return;
     ++p->pi_Changes;
-    halmora::seams::Arranger().paintArrangement(p);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
     CreateUndoProjekt(p, kOtUndoText, 0, 0, nullptr);
 }
 
@@ -231,9 +232,9 @@ void MoveObjectsToOriginalPosition(ProjektInfo* p)
     if (!moved)
         return;
     ++p->pi_Changes;
-    halmora::seams::Arranger().paintArrangement(p);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
     CreateUndoProjekt(p, kOtUndoText, 0, 0, nullptr);
-    NotifyPlayListEntryChanged(p, nullptr, 15);
+    NotifyPlayListEntryChanged(p, nullptr, NotifyType::Objects);
 }
 
 bool MoveObjectsFromPosition(ProjektInfo* p, SampleInfo* track, int64_t delta, int64_t from, bool markers)
@@ -265,7 +266,7 @@ bool MoveObjectsFromPosition(ProjektInfo* p, SampleInfo* track, int64_t delta, i
             m->mle_Position += delta;
             m->mle_End += delta;
             greatest = std::max(greatest, m->mle_Position);
-            NotifyMarkerChanged(p, m, 4);
+            NotifyMarkerChanged(p, m, NotifyType::Moved);
             moved = true;
         }
     }

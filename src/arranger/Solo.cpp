@@ -4,15 +4,16 @@
 #include "arranger/model/TrackWalk.h"
 #include "devices/MonitoringMatrix.h"
 #include "devices/RecordUnit.h"
+#include "model/base/ChangeChannel.h"
 #include "mixer/model/VcaGroups.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/TracksServices.h"
 #include "playback/MixerChannel.h"
 #include "recording/RecordInputs.h"
-#include "model/seams/TracksServices.h"
 
 #include <vector>
 #include "model/base/seams/MixerServices.h"
@@ -38,7 +39,8 @@ constexpr DWORD kSoVolumeMidiCc7 = 0x400000;
 constexpr DWORD kSoVolumeVelocity = 0x2000000;
 constexpr DWORD kSoVolumeAudio = 0x800000;
 constexpr int32_t kSoUndoText = 584;
-constexpr int32_t kSoNotifyTrackSwitch = 49;        // a track's mute or solo state was written
+// A track's mute or solo state was written.
+constexpr NotifyType kSoNotifyTrackSwitch = NotifyType::SwitchState;
 constexpr int32_t kSoSkinMute = 301;
 constexpr int32_t kSoSkinSolo = 302;
 constexpr int32_t kSoMaxGroup = 256;
@@ -55,7 +57,7 @@ constexpr uint32_t kSoPunchWaiting = 0x200000;
 constexpr uint32_t kSoPunchIn = 0xC000;
 constexpr uint32_t kSoStateArmedWord = 0x100;
 constexpr int32_t kSoStopReason = 17;
-constexpr int32_t kSoNotifyTrack = 49;
+constexpr NotifyType kSoNotifyTrack = NotifyType::SwitchState;
 constexpr int32_t kSoNotifyPosition = 17;
 
 bool SoPassingFolder(const SampleInfo* t)
@@ -195,9 +197,10 @@ SampleInfo* SoOpenTrack(ProjektInfo* p, int32_t index)
 void SoFinish(ProjektInfo* p)
 {
     UpdateSoloState(p, false, true);
-    halmora::seams::Mixer().updateMixerMasterControls(p);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(p, nullptr, 0, -1, halmora::model::kMixerMasterControls));
     if (p->pi_Changes == 0)
-        halmora::seams::Arranger().updateProjectWindowTitle(p);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTitle));
     ++p->pi_Changes;
     halmora::seams::App().endUndoGroup(p, true);
 }
@@ -296,8 +299,8 @@ void SoTogglePunch(ProjektInfo* p, SampleInfo* t, bool openInputs)
         punch.rp_Flags = (punch.rp_Flags & ~kSoPunchWaiting) | kSoPunchIn;
         GetRecordSession().recordStateWord.fetch_or(kSoStateArmedWord);
     }
-    halmora::seams::Arranger().redrawTrackHead(p, t);
-    halmora::seams::Mixer().refreshRoutingLabel(p, t);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, t));
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, t));
     halmora::seams::Midi().sendRecordState(p);
     if (openInputs)
         halmora::seams::Recording().openInputMonitoringUnits(p);
@@ -327,7 +330,7 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
         t->si_TrackFlags &= ~(kSoMidiArmed | SIT_RECORD_ARMED);
         t->si_RecFlags2 &= ~kSoVideoArmed;
         halmora::seams::Recording().refreshRecordInput(p, t);
-        halmora::seams::Mixer().refreshRoutingLabel(p, t);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, t));
         return;
     }
     if (GetRecordSession().recordRunning.load() && IsPunchStateActive() && (t->si_TrackFlags & kSoArmed))
@@ -359,13 +362,14 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
                 unit->ru_Punch[side].rp_Flags &= ~kSoPunchWaiting;
             }
     }
-    halmora::seams::Arranger().redrawTrackHead(p, t);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, t));
     halmora::seams::Midi().updateMidiOutputs(p);
-    halmora::seams::Mixer().refreshRoutingLabel(p, t);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, t));
     if (SampleInfo* parent = halmora::tracks::FindParentFolderTrack(t, false))
     {
-        halmora::seams::Arranger().redrawTrackHead(p, parent);
-        halmora::seams::Mixer().refreshRoutingLabel(p, parent);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, parent));
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, parent));
     }
     halmora::seams::Midi().sendRecordState(p);
     if (openInputs)
@@ -424,7 +428,7 @@ int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)
             else
                 t->si_TrackFlags &= ~kTrackImplicitMute;
         }
-        halmora::seams::Arranger().redrawTrackHead(p, t);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, t));
     });
     if (trackSolos > 0)
         halmora::seams::Mixer().refreshSoloRouting(p);
@@ -435,7 +439,7 @@ int32_t UpdateSoloState(ProjektInfo* p, bool fromStored, bool redraw)
         halmora::seams::App().setGlobalIndicator(p, 5, muted >= 1);
     }
     if (redraw)
-        halmora::seams::Arranger().paintArrangement(p);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
     return trackSolos + busSolos;
 }
 
@@ -516,10 +520,10 @@ void ToggleTrackLock(ProjektInfo* p, SampleInfo* t, int32_t mode)
             s->si_TrackFlags |= SIT_LOCKED;
         else
             s->si_TrackFlags &= ~SIT_LOCKED;
-        halmora::seams::Arranger().redrawTrackHead(p, s);
-        NotifyTrackChanged(p, s, 49, 0);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, s));
+        NotifyTrackChanged(p, s, NotifyType::SwitchState, 0);
     });
     if (p->pi_Flags & PI_F_XFADE_EDITOR)
-        halmora::seams::Arranger().paintArrangement(p);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
     halmora::seams::App().endUndoGroup(p, true);
 }

@@ -4,9 +4,10 @@
 #include "devices/AsioEngine.h"
 #include "devices/DeviceOptions.h"
 #include "devices/DiskCache.h"
-#include "model/seams/ArrangerServices.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
+#include "model/seams/ArrangerServices.h"
 #include "platform/profile/PrivateProfile.h"
 #include "devices/EngineClient.h"
 
@@ -322,7 +323,8 @@ void CCacheOptionsModel::SetShowCacheWhilePlaying(bool on)
     SetOptionBits(2, kFlags2ShowCache, on);
     if (!on && EngineClient().playing())
         if (ProjektInfo* p = GetDiskCache().dc_Project.load())
-            halmora::seams::Arranger().redrawProjectView(p, 0, 1);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(p, halmora::model::kViewWindow, nullptr, 0, 1));
 }
 
 bool CCacheOptionsModel::CacheControlsEnabled() { return !OptionBit(6, kFlags6CacheOff); }

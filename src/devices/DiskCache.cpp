@@ -10,26 +10,28 @@
 #include "devices/DiskCacheInternal.h"
 #include "devices/RecordCache.h"
 #include "devices/RecordUnit.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
-#include "model/store/FileLayer.h"
 #include "model/base/ModelHooks.h"
-#include "model/seams/ArrangerServices.h"
-#include "model/store/PagedMemory.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/projects/ProjektLists.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
-#include "model/projects/ProjektLists.h"
 #include "model/records/SampleInfo.h"
-#include "model/store/SampleStoreSeams.h"
 #include "model/records/SiExtension.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/store/FileLayer.h"
+#include "model/store/PagedMemory.h"
+#include "model/store/SampleStoreSeams.h"
 #include "osal/ProgramPaths.h"
+#include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/kernel/Sync.h"
 #include "platform/kernel/Threads.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WindowTable.h"
-#include "osal/seams/AppServices.h"
 #include "model/base/seams/PlaybackServices.h"
 
 #include <algorithm>
@@ -480,7 +482,8 @@ void StopDiskCache(ProjektInfo* project, int32_t keepIdle)
         return;
     dc.dc_Streaming.store(false);
     if (OptionBit(2, kFlags2ShowCache))
-        halmora::seams::Arranger().redrawProjectView(project, 0, 1);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 0, 1));
     if (OptionBit(2, kFlags2NoIdleCaching))
         return;
     dc.dc_StagedBytes = 0;

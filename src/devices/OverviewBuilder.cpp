@@ -3,21 +3,22 @@
 
 #include "devices/AsioEngine.h"
 #include "devices/DeviceServices.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
-#include "model/seams/ArrangerServices.h"
-#include "model/store/PagedMemory.h"
-#include "model/records/PlayListEntry.h"
-#include "model/store/seams/ProjectioServices.h"
-#include "osal/seams/AppServices.h"
-#include "model/records/ProjectStore.h"
-#include "model/records/ProjektInfo.h"
+#include "model/base/SettingsTable.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjectStore.h"
+#include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/store/PagedMemory.h"
 #include "model/store/SampleOverview.h"
-#include "model/base/SettingsTable.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 #include "platform/kernel/Threads.h"
 
 #include <algorithm>
@@ -185,7 +186,7 @@ void OverviewRedrawBuilt(ProjektInfo* p)
     if (!IsProjektOrPLProjekt(p) || OverviewIsClosing(p))
         return;
     OverviewClearBits(p->pi_Flags, kProjectOverviewPending);
-    halmora::seams::Arranger().redrawProjectView(p, 0, 1);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewWindow, nullptr, 0, 1));
     RedrawProjectsUsing(p);
 }
 
@@ -339,7 +340,8 @@ void RedrawProjectsUsing(ProjektInfo* project)
     for (ProjektInfo* p : OverviewOpenProjects())
         if (!project || p == project
             || (p->pi_Kind == PI_KIND_ZEZ && halmora::seams::Projectio().isSampleUsedInProjekt(project, p)))
-            halmora::seams::Arranger().redrawProjectView(p, 0, 1);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(p, halmora::model::kViewWindow, nullptr, 0, 1));
 }
 
 void BuildSampleOverview(ProjektInfo* project, SampleInfo* channel, int64_t length)

@@ -96,7 +96,7 @@ void FinishChannelObjects(ProjektInfo* zez)
 {
     CreateUndoProjekt(zez, 552, 0, 0, nullptr);
     RepaintProject(zez);
-    NotifyPlayListEntryChanged(zez, nullptr, 1);
+    NotifyPlayListEntryChanged(zez, nullptr, NotifyType::Contents);
 }
 } // namespace
 

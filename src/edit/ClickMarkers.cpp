@@ -184,7 +184,7 @@ int32_t DeleteClickMarkers(ProjektInfo* projekt, PlayListEntry* object, bool rep
         if (repaint)
         {
             RepaintProject(projekt);
-            NotifyPlayListEntryChanged(projekt, nullptr, 2);
+            NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Removed);
         }
     }
     return CountClickMarkers(projekt, object, 0);
@@ -256,7 +256,7 @@ int32_t CopyMarkersBetweenObjectAndSource(ProjektInfo* projekt, bool toSource)
         UpdateTempoMap(projekt, 0, nullptr);
         CreateUndoProjekt(projekt, kUndoLabelCommand + kCmdCopyAudioMarkersToProject, 0, 0, nullptr);
     }
-    NotifyPlayListEntryChanged(projekt, nullptr, 1);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Contents);
     RepaintProject(projekt);
     return handled;
 }

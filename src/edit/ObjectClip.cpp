@@ -347,7 +347,7 @@ int32_t CopyRangeToClip(ProjektInfo* projekt, int32_t flags, PlayListEntry* obje
         RepaintProject(projekt);
     if (flags & 0x2)
         CreateUndoProjekt(projekt, 557, 0, 0, nullptr);
-    NotifyPlayListEntryChanged(projekt, nullptr, 15);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
     return 1;
 }
 
@@ -459,7 +459,7 @@ void PasteObjectsFromClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t posit
     {
         CreateUndoProjekt(projekt, 500, 0, 0, nullptr);
         RepaintProject(projekt);
-        NotifyPlayListEntryChanged(projekt, nullptr, 15);
+        NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
     }
 }
 
@@ -475,8 +475,8 @@ void ShiftTrackForInsert(ProjektInfo* projekt, SampleInfo* track, int64_t positi
         ApplyEditFadesOnTrack(projekt, track, position, kFadesAtInsertStart);
         ApplyEditFadesOnTrack(projekt, track, end, kFadesAtInsertEnd);
     }
-    NotifyPlayListEntryChanged(projekt, nullptr, 15);
-    NotifyPlayListEntryChanged(projekt, nullptr, 4);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Moved);
 }
 
 namespace

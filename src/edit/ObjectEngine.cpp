@@ -88,7 +88,7 @@ void SplitOne(Walk& w, PlayListEntry* o)
         }
         if (right && o->ple_GroupNumber)
             w.splitGroup = static_cast<uint16_t>(o->ple_GroupNumber);
-        NotifyPlayListEntryChanged(w.projekt, o, 14);
+        NotifyPlayListEntryChanged(w.projekt, o, NotifyType::ObjectsEdited);
         if (right)
             seams::Effects().registerObjectEffectFiles(w.projekt, o);
         return;
@@ -520,7 +520,7 @@ int32_t GroupSelectedObjects(ProjektInfo* projekt)
     ApplyObjectOperationToAllTracks(projekt, group, group, kOpGroup);
     ++projekt->pi_Changes;
     RepaintProject(projekt);
-    NotifyProjectChanged(projekt, nullptr, 15, 0);
+    NotifyProjectChanged(projekt, nullptr, NotifyType::Objects, 0);
     CreateUndoProjekt(projekt, 554, 0, 0, nullptr);
     return 1;
 }
@@ -533,7 +533,7 @@ int32_t SwitchObjectSelection(ProjektInfo* projekt)
     ApplyObjectOperationToAllTracks(projekt, 0, 0, kOpToggleSelection);
     ++projekt->pi_Changes;
     RepaintProject(projekt);
-    NotifyPlayListEntryChanged(projekt, nullptr, 23);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Positions);
     CreateUndoProjekt(projekt, 551, 0, 0, nullptr);
     return 1;
 }

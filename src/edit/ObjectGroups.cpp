@@ -5,6 +5,7 @@
 #include "edit/ViewSections.h"
 #include "edit/WaveRangeEdits.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
@@ -58,7 +59,7 @@ int64_t CurrentPosition(ProjektInfo* projekt, int64_t* left, int64_t* right)
 void FinishSelectionChange(ProjektInfo* projekt)
 {
     RepaintProject(projekt);
-    NotifyPlayListEntryChanged(projekt, nullptr, 23);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Positions);
 }
 } // namespace
 
@@ -342,7 +343,7 @@ void DuplicateObjects(ProjektInfo* projekt, int32_t behind, int32_t recordUndo)
         CenterViewOnPosition(projekt, nullptr, e, true, true);
         RepaintProject(projekt);
     }
-    NotifyPlayListEntryChanged(projekt, nullptr, 15);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
 }
 
 // ---- selection and object state ----------------------------------------------------------------------
@@ -404,11 +405,11 @@ void DeselectObjectsInRange(ProjektInfo* projekt, int64_t from, int64_t to, bool
         if (ApplyObjectOperationToTrack(projekt, t, from, to, kOpDeselectInRange) || changed)
         {
             changed = true;
-            seams::Arranger().redrawTracks(projekt, t);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, t));
         }
     }
-    if (notify && changed)
-        NotifyPlayListEntryChanged(projekt, nullptr, 23);
+    if (notify && changed) NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Positions);
 }
 
 void SelectObject(ProjektInfo* projekt, PlayListEntry* object, bool select, bool withGroup)
@@ -424,7 +425,7 @@ void SelectObject(ProjektInfo* projekt, PlayListEntry* object, bool select, bool
     if (group && withGroup)
         ApplyObjectOperationToAllTracks(projekt, group, group, select ? kOpSelectGroup : kOpDeselectGroup);
     RepaintProject(projekt);
-    NotifyPlayListEntryChanged(projekt, object, 23);
+    NotifyPlayListEntryChanged(projekt, object, NotifyType::Positions);
 }
 
 void SelectObjectsForProcessing(ProjektInfo* projekt, int64_t from, int64_t to, int32_t firstTrack, int32_t lastTrack,
@@ -474,7 +475,7 @@ void ExcludeObjectFromGroup(ProjektInfo* projekt, PlayListEntry* object, bool re
     ++projekt->pi_Changes;
     RepaintProject(projekt);
     CreateUndoProjekt(projekt, 555, 0, 0, nullptr);
-    NotifyPlayListEntryChanged(projekt, object, 15);
+    NotifyPlayListEntryChanged(projekt, object, NotifyType::Objects);
 }
 
 void RestoreObjectGroups(ProjektInfo* projekt)
@@ -514,11 +515,11 @@ void UngroupSelectedObjects(ProjektInfo* projekt, bool allLevels)
     if (!IsVirtualProject(projekt))
         return;
     ApplyObjectOperationToAllTracks(projekt, 0, allLevels ? 1 : 0, kOpUngroup);
-    NotifyProjectChanged(projekt, nullptr, 15, 0);
+    NotifyProjectChanged(projekt, nullptr, NotifyType::Objects, 0);
     ++projekt->pi_Changes;
     RepaintProject(projekt);
     CreateUndoProjekt(projekt, 555, 0, 0, nullptr);
-    NotifyPlayListEntryChanged(projekt, nullptr, 15);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
 }
 
 int32_t MuteSelectedObjects(ProjektInfo* projekt, int32_t mode)
@@ -547,7 +548,7 @@ int32_t MuteSelectedObjects(ProjektInfo* projekt, int32_t mode)
     });
     if (changed)
     {
-        NotifyPlayListEntryChanged(projekt, nullptr, 15);
+        NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
         CreateUndoProjekt(projekt, UNDO_LABEL_MENU | 33676, 0, 0, nullptr);
         RepaintProject(projekt);
     }

@@ -5,6 +5,7 @@
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
@@ -202,7 +203,7 @@ int32_t DeleteObject(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* obj
     const bool claimed = WaitForObjectUnused(object);
     if (track)
         RemoveLocked(object, &track->si_ObjectCount, 0);
-    NotifyPlayListEntryChanged(projekt, object, 60);
+    NotifyPlayListEntryChanged(projekt, object, NotifyType::ObjectRemoved);
     if (object->ple_SI && IsOpenProjektTrack(object->ple_SI))
         UnLockSample(object->ple_SI);
     if (claimed)
@@ -215,7 +216,7 @@ int32_t DeleteObject(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* obj
     }
     FreeDeferredObjects();
     if (IsVirtualProject(projekt) && !IsLinkedMultitrack(projekt))
-        NotifyPlayListEntryChanged(projekt, nullptr, 2);
+        NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Removed);
     return 0;
 }
 
@@ -337,7 +338,7 @@ void SplitSelectedObjectsAtCursor(ProjektInfo* projekt, int64_t left, int64_t ri
         RegroupNewObjects(projekt, left);
         ApplyObjectOperationToAllTracks(projekt, right, 0, opcode);
         SelectObjectsInRange(projekt, IsLinkedMultitrack(projekt) ? 0 : 2, false, false);
-        NotifyPlayListEntryChanged(projekt, nullptr, 14);
+        NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::ObjectsEdited);
     }
     RegroupNewObjects(projekt, right);
     ++projekt->pi_Changes;
@@ -473,7 +474,7 @@ int32_t SetObjectsToRange(ProjektInfo* projekt)
     ++projekt->pi_Changes;
     RepaintProject(projekt);
     CreateUndoProjekt(projekt, 560, 0, 0, nullptr);
-    NotifyPlayListEntryChanged(projekt, nullptr, 15);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
     return 0;
 }
 
@@ -538,7 +539,7 @@ int32_t UnsplitObjects(ProjektInfo* projekt, int32_t testOnly)
     ++projekt->pi_Changes;
     RepaintProject(projekt);
     CreateUndoProjekt(projekt, 1132, 0, 0, nullptr);
-    NotifyPlayListEntryChanged(projekt, nullptr, 15);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Objects);
     return 1;
 }
 
@@ -559,7 +560,11 @@ void CopyObjectExtension(PlayListEntry* copy, PlayListEntry* source)
     to->oe_SavedGroupNumber2 = from->oe_SavedGroupNumber2;
 }
 
-void RepaintProject(ProjektInfo* projekt) { seams::Arranger().redrawProjectView(projekt, 1, 0); }
+void RepaintProject(ProjektInfo* projekt)
+{
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 0));
+}
 
 void RecalcObjectProperty(ProjektInfo* projekt, PlayListEntry* object, int32_t property, uint32_t flags)
 {

@@ -208,8 +208,7 @@ void UpdateViewRangesAfterEdit(ProjektInfo* projekt, int64_t lengthArgument, int
             RemoveLocked(marker, &projekt->pi_MarkerCount[0], 0);
             FreeMarkerListEntry(marker);
         }
-        if (!gone.empty())
-            NotifyPlayListEntryChanged(projekt, nullptr, 2);
+        if (!gone.empty()) NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Removed);
     }
     if (updateCurves)
         seams::Tracks().updateCurvesAfterEdit(projekt, from, to, type, factor);

@@ -7,6 +7,7 @@
 #include "edit/ObjectSupport.h"
 #include "edit/WaveRangeEdits.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PaneViewState.h"
@@ -78,7 +79,8 @@ void ApplyViewWindow(ProjektInfo* projekt, int64_t first, int64_t last)
         t->si_Panes[pane].firstSample = first;
         t->si_Panes[pane].lastSample = last;
     }
-    seams::Arranger().redrawProjectView(projekt, 1, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 0));
 }
 
 void ExtendProjectForView(ProjektInfo* projekt, int64_t length)
@@ -87,7 +89,7 @@ void ExtendProjectForView(ProjektInfo* projekt, int64_t length)
         return;
     SetProjectLength(projekt, std::min(length, kMaxProjectLength));
     CreateUndoProjekt(projekt, 517, 0, 4, nullptr);
-    seams::Arranger().updateProjectWindowTitle(projekt);
+    halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTitle));
 }
 
 void ZoomIn(ProjektInfo* projekt, double factor)
@@ -267,7 +269,8 @@ void ShowTracks(ProjektInfo* projekt, int32_t first, int32_t end)
     const int32_t pane = ActivePane(projekt);
     projekt->pi_VisibleStartChannels[pane] = first;
     projekt->pi_VisibleEndChannels[pane] = end;
-    seams::Arranger().redrawProjectView(projekt, 1, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 0));
 }
 
 // Scrolls the visible tracks by delta, the span kept and inside 0..count.
@@ -378,7 +381,8 @@ bool RunValueWindowCommand(ProjektInfo* projekt, int32_t command)
         t->si_Panes[pane].valueMin = static_cast<float>(low);
         t->si_Panes[pane].valueMax = static_cast<float>(high);
     }
-    seams::Arranger().redrawProjectView(projekt, 1, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 0));
     return true;
 }
 } // namespace

@@ -58,7 +58,7 @@ std::string RelinkWithHdp(const char* path)
     return p + ".HDP";
 }
 
-constexpr NotifyType kRelinkNotifyExchanged = 15;
+constexpr NotifyType kRelinkNotifyExchanged = NotifyType::Objects;
 constexpr DWORD kExchangeOptionMove = 1u << 9;
 constexpr DWORD kExchangeOptionAllObjects = 1u << 10;
 

@@ -452,7 +452,7 @@ int32_t AppendProject(ProjektInfo* target, ProjektInfo* source)
         ++target->pi_Changes;
         RepaintProject(target);
         CreateUndoProjekt(target, 0, 0, 0, nullptr);
-        NotifyPlayListEntryChanged(target, nullptr, 1);
+        NotifyPlayListEntryChanged(target, nullptr, NotifyType::Contents);
         return 1;
     }
     const int64_t p = target->pi_Length;

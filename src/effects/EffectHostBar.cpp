@@ -3,6 +3,7 @@
 #include "effects/EffectOwners.h"
 #include "effects/GlobalSsbFlags.h"
 #include "effects/IAudioEffect.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
@@ -108,8 +109,9 @@ void HostBarPorts::SetOwnerTrackAutomation(IAudioEffect* effect, int32_t mode)
     if (track == nullptr)
         return;
     halmora::seams::Routing().setTrackAutomationMode(project, track, mode);
-    halmora::seams::Mixer().updateMixerChannel(project, track, 0x20000, 0);
-    halmora::seams::Arranger().redrawProjectView(project, 1, 0);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(project, track, 0x20000, 0));
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 1, 0));
 }
 
 int32_t HostBarPorts::ObjectAutomationSwitch()

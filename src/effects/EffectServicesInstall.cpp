@@ -266,9 +266,11 @@ void ConnectEffectSignals()
 {
     // Effect editors follow the changes of their tracks; connected once however often start-up
     // runs.
-    static const bool connected = [] {
-        model::TrackChangedSignal().connect([](ProjektInfo* projekt, SampleInfo* track, NotifyType type,
-                                               NotifySource) { OnTrackChangedForEffects(projekt, track, type); });
+    static const bool connected = []
+    {
+        model::TrackChangedSignal().connect(
+            [](ProjektInfo* projekt, SampleInfo* track, NotifyType type, NotifySource)
+            { OnTrackChangedForEffects(projekt, track, NotifyNumber(type)); });
         return true;
     }();
     (void)connected;

@@ -3,6 +3,7 @@
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
 #include "effects/RenderContext.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/seams/PlaybackServices.h"
@@ -385,7 +386,7 @@ int32_t RenderObjectEffectsIntoProject(ProjektInfo* project, PlayListEntry* obje
             break;
     }
     ++project->pi_Changes;
-    halmora::seams::Arranger().paintArrangement(project);
+    halmora::model::PostChange(halmora::model::Change::OfView(project, halmora::model::kViewArrangement));
     CommitWaveProjektEdit(project);
     RefreshZezsUsingSample(project, 0);
     if (cancelled)

@@ -5,6 +5,7 @@
 #include "effects/EffectSetup.h"
 #include "effects/IAudioEffect.h"
 #include "effects/NotifyAccess.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
@@ -519,7 +520,8 @@ void AfterSpeedChange(PlayListEntry* object, float oldVolume, uint32_t flags, Pr
         ++project->pi_Changes;
     }
     if ((flags & kObjFxRepaint) && project != nullptr)
-        halmora::seams::Arranger().redrawProjectView(project, 0, 1);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 0, 1));
 }
 } // namespace objfx_detail
 

@@ -49,7 +49,7 @@ bool CorrectLoudnessWithMasterVolume(ProjektInfo* project, SampleInfo*, double i
     }
     if (master && ScaleMasterVolume(master, gain, gain, project))
         changed = true;
-    NotifyProjectChanged(project, nullptr, 37, -1);
+    NotifyProjectChanged(project, nullptr, NotifyType::Tracks, -1);
     return changed;
 }
 

@@ -2,11 +2,11 @@
 
 #include "metering/MeasureLoudness.h"
 #include "metering/OfflineLoudnessMeter.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/Notifications.h"
-#include "osal/seams/AppServices.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -15,6 +15,7 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/SampleCancel.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ namespace halmora
 namespace loudnessnormalization
 {
 constexpr DWORD kNotMeasurable = 0xA018;
-constexpr int32_t kObjectGainNotify = 41;
+constexpr NotifyType kObjectGainNotify = NotifyType::Effects;
 constexpr int32_t kUndoLabelNormalize = 506;
 
 ProjektInfo* SourceOf(const PlayListEntry* object)
@@ -114,7 +115,7 @@ bool NormalizationBase::Run(ProjektInfo* project, bool)
         changed = true;
     }
     CreateUndoProjekt(project, ln::kUndoLabelNormalize, 0, 0, nullptr);
-    halmora::seams::Arranger().paintArrangement(project);
+    halmora::model::PostChange(halmora::model::Change::OfView(project, halmora::model::kViewArrangement));
     return changed;
 }
 

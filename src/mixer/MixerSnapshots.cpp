@@ -1,5 +1,6 @@
 #include "mixer/MixerSnapshots.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
@@ -15,7 +16,11 @@ namespace halmora::mixer
 namespace
 {
 // The snapshot buttons show the records again (the master section of the mixer).
-void RefreshSnapshotButtons(ProjektInfo* projekt) { seams::Mixer().refreshMasterSection(projekt); }
+void RefreshSnapshotButtons(ProjektInfo* projekt)
+{
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerMasterSection));
+}
 
 // What a stored strip layout holds: the group fields and members of the record.
 void ClearLayout(MixerSlotRecord& r)

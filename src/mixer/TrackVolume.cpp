@@ -125,7 +125,7 @@ bool PanKnobChanged(ProjektInfo* projekt, int32_t n, int32_t column, float posit
         // Crossing either end changes what the output stage does with the track.
         if ((old < -32767.0f && w >= -32767.0f) || (old >= -32767.0f && w < -32767.0f) ||
             (old > 32767.0f && w <= 32767.0f) || (old <= 32767.0f && w > 32767.0f))
-            NotifyProjectChanged(projekt, nullptr, 32, -1);
+            NotifyProjectChanged(projekt, nullptr, NotifyType::Outputs, -1);
     }
     NotifyTrackChanged(projekt, track, kNotifyTrackVolume, 1);
     SetProjektModified(projekt);

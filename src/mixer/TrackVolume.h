@@ -7,6 +7,8 @@
 // Threads: main thread.
 #pragma once
 
+#include "model/program/Notifications.h"
+
 #include <cstdint>
 
 struct MixerChannel;
@@ -18,7 +20,7 @@ namespace halmora::mixer
 constexpr uint32_t kNoUnitySnap = 0x400000;   // call flag: a typed value keeps its exact word
 constexpr int32_t kTrackChannelShift = 24;     // track numbers: bits 24-29 an extra channel
 constexpr int32_t kTrackChannelMask = 0x3F000000;
-constexpr int32_t kNotifyTrackVolume = 9;
+constexpr NotifyType kNotifyTrackVolume = NotifyType::Volume;
 
 // Channel 0 is the track's own record, n > 0 the n-th extra channel; null beyond them.
 MixerChannel* GetTrackChannel(SampleInfo* track, int32_t channel);

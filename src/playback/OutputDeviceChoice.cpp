@@ -1,5 +1,6 @@
 #include "playback/OutputDeviceChoice.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
@@ -23,7 +24,7 @@ namespace halmora
 {
 namespace
 {
-constexpr int32_t kNotifyOutputsChanged = 32;
+constexpr NotifyType kNotifyOutputsChanged = NotifyType::Outputs;
 
 std::vector<SampleInfo*> TracksOf(ProjektInfo* project)
 {
@@ -100,10 +101,12 @@ void RemapProjectOutputPort(ProjektInfo* project, int32_t newPort, int32_t oldPo
     }
     if (master && master->mc_Output > last && !HasSurroundMaster(project))
         master->mc_Output = last;
-    seams::Mixer().refreshMixerOutputs(project, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(project, nullptr, 0, -1, halmora::model::kMixerOutputs));
     if (routesMove && oldPort != newPort)
         RemapTrackRoutes(project, newPort, oldPort);
-    seams::Arranger().redrawProjectView(project, 5, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 5, 0));
     seams::Devices().updateMonitoringMatrix(project, 1);
     NotifyProjectChanged(project, nullptr, kNotifyOutputsChanged, -1);
 }

@@ -1,5 +1,6 @@
 #include "playback/Transport.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
@@ -10,21 +11,21 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
+#include "platform/base/Pending.h"
+#include "platform/kernel/Threads.h"
 #include "playback/AudioOutUnit.h"
-#include "playback/OutputDeviceChoice.h"
-#include "playback/PlaybackDialogs.h"
 #include "playback/BounceState.h"
 #include "playback/EffectChains.h"
 #include "playback/MixerChannel.h"
+#include "playback/OutputDeviceChoice.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
+#include "playback/PlaybackDialogs.h"
 #include "playback/ProjectPlayback.h"
 #include "playback/seams/UnitDeviceServices.h"
-#include "platform/base/Pending.h"
-#include "platform/kernel/Threads.h"
-#include "model/store/seams/DevicesServices.h"
 
 #include <algorithm>
 #include <memory>
@@ -114,7 +115,7 @@ UnitUseProject TransportOutputs(const ProjektInfo* p)
 void TransportPlaceCursor(ProjektInfo* p, int64_t position)
 {
     p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = std::clamp<int64_t>(position, 0, p->pi_Length);
-    seams::Arranger().refreshRangeViews(p);
+    halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewRangeViews));
 }
 } // namespace
 

@@ -1,8 +1,9 @@
 // The open-or-import router and the opening of waves and hidden wave-project files.
 #include "projectio/ImportRouter.h"
 
-#include "projectio/LoadOptions.h"
+#include "model/base/ChangeChannel.h"
 #include "model/projects/ProjektClose.h"
+#include "projectio/LoadOptions.h"
 #include "projectio/seams/ImportDialogServices.h"
 #include "projectio/seams/ImportersServices.h"
 
@@ -273,7 +274,7 @@ void IrAdvanceAfterMidiFile(ProjektInfo* zez)
 void IrFinishChangedZez(ProjektInfo* zez, bool objectsFile)
 {
     constexpr int32_t kUndoLoadFileInZez = 504;
-    constexpr NotifyType kNotifyObjectsLoaded = 30;
+    constexpr NotifyType kNotifyObjectsLoaded = NotifyType::Routing;
     if (GetMultiFileImportZez() == zez)
         return; // several files: the caller finishes once
     UpdateObjectBeatPositions(zez, nullptr, 0, nullptr, nullptr);
@@ -281,7 +282,7 @@ void IrFinishChangedZez(ProjektInfo* zez, bool objectsFile)
         for (ListNode* n = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); n; n = GetSucc(n))
             if (IsTempoLockedObject(static_cast<PlayListEntry*>(n)))
                 ApplyObjectCurveChange(zez, static_cast<PlayListEntry*>(n), OCC_QUIET);
-    halmora::seams::Arranger().paintArrangement(zez);
+    halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewArrangement));
     CreateUndoProjekt(zez, kUndoLoadFileInZez, 0, 0, nullptr);
     if (objectsFile)
         NotifyProjectChanged(zez, nullptr, kNotifyObjectsLoaded, 0);

@@ -1,5 +1,6 @@
 #include "projectio/ProjectLookup.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/program/TempFolder.h"
@@ -173,7 +174,7 @@ void RefreshZezsUsingSample(ProjektInfo* wave, int32_t countChange)
         auto* zez = static_cast<ProjektInfo*>(n);
         if (!IsSampleUsedInProjekt(zez, wave))
             continue;
-        halmora::seams::Arranger().redrawTracks(zez, nullptr);
+        halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewTracks, nullptr));
         if (countChange)
             ++zez->pi_Changes;
     }

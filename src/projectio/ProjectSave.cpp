@@ -1,14 +1,15 @@
 // Saving projects in place and under a new name.
 #include "projectio/ProjectSave.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/Notifications.h"
 #include "model/program/TempFolder.h"
-#include "model/store/seams/ProjectioServices.h"
-#include "osal/seams/CommandsServices.h"
+#include "model/projectfiles/ProjectRename.h"
+#include "model/projects/ProjektNames.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -25,18 +26,17 @@
 #include "model/store/seams/ProjectioServices.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/LogWriter.h"
-#include "osal/seams/AppServices.h"
 #include "osal/ProgramText.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 #include "platform/files/DurableSync.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
 #include "platform/files/Volumes.h"
-#include "model/projectfiles/ProjectRename.h"
-#include "model/projects/ProjektNames.h"
 #include "projectio/ProjectLock.h"
 #include "projectio/ProjectLookup.h"
-#include "projectio/WaveProjectFile.h"
 #include "projectio/WaveExport.h"
+#include "projectio/WaveProjectFile.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 
@@ -53,8 +53,8 @@ namespace
 {
 constexpr int32_t kPsSettingNetworkFileCaching = 254;
 constexpr size_t kPsMaxSavePath = 256;
-constexpr NotifyType kPsNotifyAboutToSave = 77;
-constexpr NotifyType kPsNotifyProjectRenamed = 3;
+constexpr NotifyType kPsNotifyAboutToSave = NotifyType::AboutToSave;
+constexpr NotifyType kPsNotifyProjectRenamed = NotifyType::Name;
 bool g_pspathSizeShown = false;
 
 std::string PsProjectPath(const ProjektInfo* projekt)
@@ -730,7 +730,8 @@ int32_t SaveProjektUnder(ProjektInfo* projekt, const char* path, int32_t addToRe
     {
         if (!RenameProjektCompanionFiles(projekt, chosen.c_str()))
             return 0;
-        halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
     }
     // Track record names follow the project's title in the naming modes that use it; a copy
     // (and a failed save) puts the project's own names back afterwards.

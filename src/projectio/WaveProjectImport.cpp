@@ -3,6 +3,7 @@
 // objects file into a multitrack project, and a legacy sample file as a wave project.
 #include "projectio/WaveFileLoadSteps.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
@@ -291,7 +292,7 @@ ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t 
     // An object past the end lengthens the project to it and one second more.
     if (end > zez->pi_Length)
         halmora::seams::SetProjectLength(zez, end + zez->pi_SampleRate);
-    arranger.paintArrangement(zez);
+    halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewArrangement));
     return zez;
 }
 

@@ -1,5 +1,6 @@
 #include "projectio/WaveProjektPlacement.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
@@ -10,7 +11,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/store/seams/DiscServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/ManagerServices.h"
 #include "model/seams/ObjectEditorServices.h"
@@ -18,6 +18,7 @@
 #include "model/seams/VideoServices.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/WaveHeader.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/store/seams/ProjectLength.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
@@ -48,7 +49,7 @@ constexpr DWORD kPictureProject = 0x2000;
 constexpr DWORD kTempoBasedWave = 0x8;
 constexpr DWORD kRateStretched = 0x2000;
 constexpr int32_t kUndoLoadFileInZez = 504;
-constexpr int32_t kNotifyObjectsChanged = 15;
+constexpr NotifyType kNotifyObjectsChanged = NotifyType::Objects;
 
 // The placement state of the program (main thread).
 struct PlacementState
@@ -414,7 +415,7 @@ PlayListEntry* InsertWaveProjektAsObject(ProjektInfo* wave, ProjektInfo* zez, in
     {
         CreateUndoProjekt(zez, kUndoLoadFileInZez, 0, 0, nullptr);
         halmora::seams::Edit().centreViewOnPosition(zez, position);
-        halmora::seams::Arranger().paintArrangement(zez);
+        halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewArrangement));
         NotifyPlayListEntryChanged(zez, object, kNotifyObjectsChanged);
     }
     halmora::seams::Manager().addToClipStore(zez, wave);

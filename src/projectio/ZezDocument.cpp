@@ -1,11 +1,13 @@
 // Opening a project file as a document.
 #include "projectio/ZezDocument.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/PostRing.h"
 #include "model/base/Prompts.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/MixerServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/program/TempFolder.h"
@@ -13,11 +15,10 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
-#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/LogWriter.h"
@@ -31,7 +32,6 @@
 #include "projectio/ProjectLock.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileLocate.h"
-#include "model/store/seams/ProjectioServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +47,7 @@ constexpr DWORD kZdFlags6NoMovedNotice = 0x80;
 constexpr DWORD kZdDrawLockOutsideWarned = 0x800000;
 constexpr UINT kZdWmCommand = 0x0111;
 constexpr DWORD kZdStructureCheckAfterLoad = 7;
-constexpr NotifyType kZdNotifyCurrentTrack = 38;
+constexpr NotifyType kZdNotifyCurrentTrack = NotifyType::CurrentTrack;
 
 int32_t g_zdloadsInProgress = 0;
 bool g_zdloadAborted = false;
@@ -204,7 +204,8 @@ void ZdStartEngineFor(ProjektInfo* projekt, uint64_t options)
     document.loadStatus("Check ZEZ");
     halmora::seams::App().checkProjectStructure(projekt, kZdStructureCheckAfterLoad);
     document.loadStatus("Prepare ZEZ");
-    halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
     if (halmora::seams::Mixer().hasMainMixerView(projekt))
         NotifyTrackChanged(projekt, ZdTrackAt(projekt, projekt->pi_CurrentTrack), kZdNotifyCurrentTrack, 0);
 }
@@ -420,7 +421,7 @@ ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRece
             halmora::seams::Metering().rebindMeteringTrack(projekt, true);
         }
         loading.Leave();
-        NotifyProjectChanged(projekt, nullptr, static_cast<NotifyType>(1), static_cast<NotifySource>(0));
+        NotifyProjectChanged(projekt, nullptr, NotifyType::Contents, static_cast<NotifySource>(0));
         ZdTellMovedProject(projekt, given.c_str(), options | (GetZezLocateSummary().options & LOCATE_MOVED_REFERENCES));
         if (options & LOAD_WARN_OUTSIDE_FOLDER)
             WarnWaveProjectsOutsideFolder(projekt, 0, 0);

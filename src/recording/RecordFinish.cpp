@@ -3,6 +3,7 @@
 // record start, the material under it cut away. Discarding shrinks the takes back (a new take
 // file goes altogether). Also the room a take makes on its tracks, take colours and groups.
 #include "recording/RecordFinish.h"
+#include "model/base/ChangeChannel.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
@@ -62,7 +63,7 @@ constexpr uint32_t kFinishRecordInUse = 0x1000000;
 constexpr uint32_t kFinishMarkerRecorded = 0x40;
 constexpr uint32_t kFinishTakeRangeFlag = 0x200;
 constexpr uint32_t kFinishFlags7TakeMarker = 1u << 21;
-constexpr int32_t kFinishNotifyMarkers = 1;
+constexpr NotifyType kFinishNotifyMarkers = NotifyType::Contents;
 constexpr int32_t kFinishSettingSelectRecorded = 243;
 constexpr int32_t kFinishUndoRecord = 563;
 constexpr uint32_t kFinishDefaultColour = 0x804000;
@@ -543,7 +544,8 @@ void PlaceTakeObjects(RecordUnit* unit, PlayListEntry** out0, PlayListEntry** ou
             continue;
         if (FinishToggleMode() && FinishPunchedOutOrIdle(unit, side))
         {
-            halmora::seams::Arranger().redrawTracks(project, GetTrackByIndex(project, unit->ru_Track[side]));
+            halmora::model::PostChange(halmora::model::Change::OfView(
+                project, halmora::model::kViewTracks, GetTrackByIndex(project, unit->ru_Track[side])));
             continue;
         }
         g_placedPosition = zezPos;

@@ -4,6 +4,7 @@
 // the take project and an object in the multitrack project. After a punch-out a side writes on
 // for the post-record time.
 #include "recording/RecordPunch.h"
+#include "model/base/ChangeChannel.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -63,7 +64,7 @@ constexpr uint32_t kPunchObjectMuted = 0x200080;
 constexpr int32_t kPunchSettingSelectRecorded = 243;
 constexpr int32_t kPunchUndoRecord = 563;
 constexpr int32_t kPunchUndoPunchObject = 578;
-constexpr int32_t kPunchNotifyTakeName = 27;
+constexpr NotifyType kPunchNotifyTakeName = NotifyType::Takes;
 constexpr uint32_t kPunchBackColour = 0xC0C0C0;
 constexpr uint32_t kPunchDisplayNoPunchRange = 0x8;
 
@@ -282,7 +283,8 @@ void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t k
                 ClearRecordRange(project, track, unit->ru_PI[side]->pi_Mode, object->ple_EndZeit, object->ple_SourceEnd,
                                  second - x / 2, 0);
             SetObjectEnd(object, object->ple_EndZeit + delta, project);
-            halmora::seams::Arranger().redrawTracks(project, GetTrackByIndex(project, std::max(track, 0)));
+            halmora::model::PostChange(halmora::model::Change::OfView(
+                project, halmora::model::kViewTracks, GetTrackByIndex(project, std::max(track, 0))));
         }
         return;
     }
@@ -339,7 +341,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
     if (take)
     {
         halmora::formats::AddImportedMarker(take, markerAt, name.c_str());
-        NotifyMarkerChanged(take, nullptr, 1);
+        NotifyMarkerChanged(take, nullptr, NotifyType::Contents);
     }
     if (halmora::OptionBit(7, kPunchFlags7TakeMarker) && project)
         halmora::formats::AddImportedMarker(project, unit->ru_FailStartPos > 0 ? unit->ru_FailStartPos : zezPos,
@@ -361,7 +363,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
         if (range)
         {
             range->mle_Flags |= kPunchTakeRangeFlag;
-            NotifyMarkerChanged(take, nullptr, 1);
+            NotifyMarkerChanged(take, nullptr, NotifyType::Contents);
         }
     }
     if (!objects || length < 1 || !take)
@@ -430,7 +432,8 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
             object->ple_FadeInLen = static_cast<LONG>(std::min(x, objectLength / 2));
         if (object->ple_FadeOutLen < x)
             object->ple_FadeOutLen = static_cast<LONG>(std::min(x, objectLength - object->ple_FadeInLen));
-        halmora::seams::Arranger().redrawTracks(project, GetTrackByIndex(project, track));
+        halmora::model::PostChange(halmora::model::Change::OfView(project, halmora::model::kViewTracks,
+                                                                  GetTrackByIndex(project, track)));
     }
     if (object)
     {

@@ -2,11 +2,12 @@
 // "PO" markers and the quick "Punch In+" / "Punch Out+" pairs, the punch range, driver
 // monitoring at the punch points, the loop length and track of the record modes, and the
 // pre-record ring placed at the head of a take.
-#include "recording/RecordPunch.h"
+#include "model/base/ChangeChannel.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordNames.h"
+#include "recording/RecordPunch.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/WaveOut.h"
@@ -45,8 +46,8 @@ constexpr uint32_t kMarkersLoopObject = 0x40; // object flag bit 6
 constexpr int32_t kMarkersUndoPunchMarker = 577;
 constexpr int32_t kMarkersSettingNoPunchOnRange = 73;
 constexpr int32_t kMarkersSettingLoopRangeMode = 126;
-constexpr int32_t kMarkersNotifyMarkers = 1;
-constexpr int32_t kMarkersNotifyPunch = 4;
+constexpr NotifyType kMarkersNotifyMarkers = NotifyType::Contents;
+constexpr NotifyType kMarkersNotifyPunch = NotifyType::Moved;
 
 // The record engine's range mode: 8 outside the loop record modes (no loop passes).
 std::atomic<int32_t> g_recordRangeMode{8};
@@ -75,10 +76,11 @@ void MarkersMove(ProjektInfo* project, MarkerListEntry* marker, int64_t position
     InsertMarkerSorted(project, marker, 0);
 }
 
-void MarkersRepaint(ProjektInfo* project, int32_t kind)
+void MarkersRepaint(ProjektInfo* project, NotifyType kind)
 {
     NotifyMarkerChanged(project, nullptr, kind);
-    halmora::seams::Arranger().redrawProjectView(project, 0, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 0, 0));
 }
 
 bool MarkersRecording() { return GetRecordSession().recordRunning.load(std::memory_order_acquire); }

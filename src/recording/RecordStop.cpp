@@ -218,8 +218,7 @@ int32_t FinishMultiRecord(ProjektInfo* project, uint32_t stopFlags, int32_t* tak
         ClearRecordUndoMarks(project);
     if (kept && project)
         SetTakeNumber(project, project->pi_TakeNumber + 1);
-    if (channels > 0 && project)
-        NotifyPlayListEntryChanged(project, nullptr, 1);
+    if (channels > 0 && project) NotifyPlayListEntryChanged(project, nullptr, NotifyType::Contents);
     return result;
 }
 

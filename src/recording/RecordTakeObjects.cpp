@@ -1,6 +1,7 @@
 // The take objects of a recording into a multitrack project: they appear at the record start
 // once the takes hold data, grow with the takes (pushing aside older material under them), share
 // the recording's group number; and the take number and take name of a project.
+#include "model/base/ChangeChannel.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -37,8 +38,8 @@ constexpr uint32_t kTakesFlags7ThreeDigits = 1u << 22;
 constexpr uint32_t kTakesProjectLinkedWave = 0x4000000;
 constexpr uint32_t kTakesProjectNoGroups = 0x2000000;
 constexpr uint32_t kTakesObjectFromProject = 0x4;
-constexpr int32_t kTakesNotifyTakeName = 27;
-constexpr int32_t kTakesNotifyPositions = 23;
+constexpr NotifyType kTakesNotifyTakeName = NotifyType::Takes;
+constexpr NotifyType kTakesNotifyPositions = NotifyType::Positions;
 constexpr int32_t kTakesFeatureInterleavedFolders = 141;
 constexpr uint32_t kTakesFolderInterleaved = 0x800;
 
@@ -244,7 +245,8 @@ void UpdateRecordingObjects(ProjektInfo* project)
         if ((u->ru_SideOn[0] && u->ru_PI[0]) || (u->ru_SideOn[1] && u->ru_PI[1]))
             UpdateTakeObjects(project, u, limit, 0);
     }
-    halmora::seams::Arranger().redrawProjectView(project, 0, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 0, 0));
 }
 
 void SetTrackRecordName(SampleInfo* track, const char* text)

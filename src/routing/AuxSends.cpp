@@ -21,7 +21,7 @@ int32_t g_dockedPage = 0;
 int32_t g_otherPage = 0;
 int32_t g_selectedSend = 0;
 constexpr int32_t kDockedStripView = 7;
-constexpr NotifyType kNotifySends = 33;
+constexpr NotifyType kNotifySends = NotifyType::Sends;
 
 void SendsChanged(ProjektInfo* projekt, SampleInfo* track, int32_t index)
 {
@@ -42,7 +42,7 @@ int32_t AuxPage(ProjektInfo* projekt, int32_t page, bool dockedStrip)
     if (page != -1)
     {
         current = page;
-        NotifyProjectChanged(projekt, nullptr, 37, -1);
+        NotifyProjectChanged(projekt, nullptr, NotifyType::Tracks, -1);
     }
     return current;
 }

@@ -39,8 +39,8 @@ namespace
 {
 std::atomic<bool> g_automationPreview{false};
 
-constexpr NotifyType kNotifyAutomationMode = 39;
-constexpr NotifyType kNotifyVisibleCurve = 40;
+constexpr NotifyType kNotifyAutomationMode = NotifyType::AutomationMode;
+constexpr NotifyType kNotifyVisibleCurve = NotifyType::VisibleCurve;
 constexpr NotifySource kNotifyAnySource = -1;
 constexpr int32_t kModeTrim = 4;
 // The mixer strip refresh of a lane step: every part but the one that rebuilds the strip.
@@ -92,10 +92,11 @@ void CsSetVisibleOfObject(ProjektInfo* projekt, SampleInfo* track, int32_t id, P
     }
     if (track)
         NotifyTrackChanged(projekt, track, kNotifyVisibleCurve, kNotifyAnySource);
-    model::PostChange(
-        model::Change::OfObject(projekt, object, object->ple_StartZeit, object->ple_EndZeit, kNotifyVisibleCurve));
+    model::PostChange(model::Change::OfObject(projekt, object, object->ple_StartZeit, object->ple_EndZeit,
+                                              NotifyNumber(kNotifyVisibleCurve)));
     if (track)
-        seams::Arranger().redrawTracks(projekt, track);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, track));
 }
 
 // The lanes of SetVisibleCurve: with VisibleCurveCurrentLane a lane already showing the curve
@@ -167,7 +168,7 @@ void SetVisibleCurve(ProjektInfo* projekt, SampleInfo* track, int32_t id, PlayLi
             made->ac_Flags = (made->ac_Flags | kCurveShown) & ~kCurveActive;
     }
     NotifyTrackChanged(projekt, track, kNotifyVisibleCurve, kNotifyAnySource);
-    seams::Arranger().redrawTracks(projekt, track);
+    halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, track));
 }
 
 PlayListEntry* FindAutomationObject(ProjektInfo*, SampleInfo* track)
@@ -221,8 +222,9 @@ void SelectAdjacentCurve(ProjektInfo* projekt, SampleInfo* track, PlayListEntry*
             next = current <= 0 ? lanes - 1 : current - 1;
         SelectLaneByIndex(projekt, track, next);
         SetVisibleCurve(projekt, track, GetLaneKind(track, next), nullptr, 0);
-        seams::Mixer().updateMixerChannel(projekt, track, kStripAllButLayout, -1);
-        seams::Arranger().redrawTracks(projekt, track);
+        halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, track, kStripAllButLayout, -1));
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, track));
         return;
     }
     // Menu order: the sort key, then the id. Two effects' curves of one parameter number share
@@ -365,7 +367,8 @@ void ResyncEffectCurves(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* 
     if (!object)
         ResyncInstrumentSlots(projekt);
     if (!removed.empty())
-        seams::Arranger().redrawProjectView(projekt, 1, 0);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 0));
 }
 
 
@@ -422,8 +425,7 @@ bool FlagCurveEdited(ProjektInfo* projekt, SampleInfo* track, int32_t id, bool m
     c->ac_Flags |= kCurveEditFlagged;
     if (makeVisible)
         SetVisibleCurve(projekt, track, id, nullptr, VisibleCurveStartPoint);
-    if (isNew)
-        seams::Mixer().refreshTrackChannelStrip(projekt, track);
+    if (isNew) halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, track, 0, -1));
     return true;
 }
 
@@ -451,7 +453,8 @@ void CsSetTrackMode(ProjektInfo* projekt, SampleInfo* track, int32_t next)
     ClearTrackCurveEditFlags(track);
     const bool trim = old == kModeTrim || next == kModeTrim;
     NotifyTrackChanged(projekt, track, trim ? kNotifyVisibleCurve : kNotifyAutomationMode, kNotifyAnySource);
-    seams::Arranger().redrawProjectView(projekt, 1, 0);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 0));
 }
 } // namespace
 

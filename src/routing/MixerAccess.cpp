@@ -5,20 +5,21 @@
 #include "routing/CurveAutomationState.h"
 #include "routing/TrackChannels.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
+#include "model/base/PostRing.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/WindowsQueries.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
+#include "model/projects/ProjektNames.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/CurveRecords.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/base/PostRing.h"
-#include "model/base/WindowsQueries.h"
-#include "model/base/seams/MixerServices.h"
-#include "model/base/seams/PlaybackServices.h"
-#include "model/projects/ProjektNames.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
 #include "model/seams/PluginsServices.h"
@@ -71,7 +72,11 @@ void MixerFxSlotAction(ProjektInfo* projekt, SampleInfo* track, bool master, int
         halmora::seams::Tracks().trackFxSlotAction(projekt, track, slot, action, flags);
 }
 void MixerPostMainFrameCommand(int32_t command) { PostToMainFrame(WM_COMMAND, static_cast<WPARAM>(command), 0); }
-void MixerRedrawProjectView(ProjektInfo* projekt) { halmora::seams::Arranger().redrawProjectView(projekt, 0, 1); }
+void MixerRedrawProjectView(ProjektInfo* projekt)
+{
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
+}
 
 std::atomic<int64_t> g_lastFollowPosition{-1};
 LONG g_followClaim = 0;
@@ -340,10 +345,12 @@ void ToggleMixerMasterSwitch(ProjektInfo* projekt)
         halmora::seams::Mixer().setControlValue(second, shown, 0);
     if (int32_t* counter = halmora::seams::Mixer().viewSwitchCounter(projekt))
         *counter += delta;
-    halmora::seams::Mixer().refreshMasterSection(projekt);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerMasterSection));
     MixerSetMasterCurveFlag(projekt, masterMode);
-    halmora::seams::Arranger().redrawMasterCurves(projekt);
-    halmora::seams::Mixer().updateMixerMasterControls(projekt);
+    halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewMasterCurves));
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerMasterControls));
     halmora::seams::Mixer().resetViewControls(projekt);
 }
 
@@ -411,7 +418,7 @@ void ResetMasterAndEffects(ProjektInfo* projekt)
     halmora::seams::Mixer().refreshMixerState(projekt);
     SetMixerParameter(projekt, 320, kAllTracks, 0, 0.0, 0);
     halmora::seams::Playback().resetMasterEffects(projekt);
-    halmora::seams::Arranger().refreshMasterFxDisplay(projekt);
+    halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewMasterEffects));
 }
 
 void ResetMixerToDefaults(ProjektInfo* projekt)
@@ -534,7 +541,8 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
                     redrawTrack = true;
             }
             if (redrawTrack)
-                halmora::seams::Arranger().redrawTrackCurves(playObject, track);
+                halmora::model::PostChange(
+                    halmora::model::Change::OfView(playObject, halmora::model::kViewTrackCurves, track));
         }
     }
     // The captured values become points on the main thread.

@@ -1,4 +1,5 @@
 #include "routing/MixerSetup.h"
+#include "model/base/ChangeChannel.h"
 #include "routing/TrackChannels.h"
 #include "routing/TrackRoutes.h"
 
@@ -356,7 +357,7 @@ int32_t ApplyMixerSetup(ProjektInfo* p, const MixerSetupData* s)
     if (s->deviceMode == SetupSurroundChannels)
         HALMORA_PENDING("AssignTracksToSurroundChannels (mixer setup mode 5)");
     seams::Mixer().resetMixerLayout(p);
-    seams::Mixer().redrawMixer(p);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(p, nullptr, 0, -1));
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "mixer/model/MixerValueLaws.h"
 #include "mixer/TrackVolume.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
@@ -25,7 +26,7 @@ namespace
 {
 constexpr const char* kMonitorSection = "MonitorSection";
 constexpr int32_t kMonitoringAdvanced = 328; // "MonitoringAdvanced"
-constexpr NotifyType kNotifyMonitorDim = 83;
+constexpr NotifyType kNotifyMonitorDim = NotifyType::MonitorDim;
 
 TrackRoute* DimEntry(SampleInfo* track, bool create)
 {
@@ -64,7 +65,7 @@ bool MonitoringSectionModel::monitoringAdvanced() const
 
 void MonitoringSectionModel::changedTrack(SampleInfo* t)
 {
-    seams::Mixer().updateMixerChannel(project_, t, 16, 0);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(project_, t, 16, 0));
     SetProjektModified(project_);
 }
 

@@ -9,6 +9,8 @@
 // Threads: main thread.
 #pragma once
 
+#include "model/program/Notifications.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -47,7 +49,7 @@ constexpr int32_t kParamEqSwitch = 274;
 constexpr int32_t kParamDynamicsSwitch = 275;
 constexpr int32_t kParamDistortionSwitch = 281;
 constexpr int32_t kParamPluginsSwitch = 303;
-constexpr int32_t kNotifyTrackEffects = 41;
+constexpr NotifyType kNotifyTrackEffects = NotifyType::Effects;
 
 // The new on-state (0/1) or a query's answer; -1 when the code names no section and no internal
 // effect; 0 for a missing track or channel.

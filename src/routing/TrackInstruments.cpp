@@ -1,5 +1,6 @@
 #include "routing/TrackInstruments.h"
 
+#include "model/base/ChangeChannel.h"
 #include "routing/SectionNeighbours.h"
 
 #include "model/base/ExecListOps.h"
@@ -52,8 +53,10 @@ void InsAppend(char* text, size_t size, const char* part)
 // The header buttons and the routing label of a track follow its flags.
 void InsRedrawTrackState(ProjektInfo* projekt, SampleInfo* track)
 {
-    halmora::seams::Arranger().redrawTrackHead(projekt, track);
-    halmora::seams::Mixer().refreshRoutingLabel(projekt, track);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewTrackHead, track));
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewRoutingLabel, track));
 }
 } // namespace
 
@@ -137,9 +140,11 @@ void RefreshTracksOfInstrument(ProjektInfo* projekt, int32_t instrument)
             return;
         if (instrument != 0 && t->si_InstrumentIndex != instrument && fed != instrument)
             return;
-        halmora::seams::Arranger().redrawTracks(projekt, t);
-        seams::Mixer().updateTrackRouting(projekt, t);
-        halmora::seams::Mixer().refreshRoutingLabel(projekt, t);
+        halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, t));
+        halmora::model::PostChange(
+            halmora::model::Change::OfMixer(projekt, t, 0, -1, halmora::model::kMixerRouting));
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewRoutingLabel, t));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "routing/TrackOptionsRouting.h"
 
+#include "formats/MarkerChunk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/program/Notifications.h"
@@ -10,13 +12,12 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/FileNames.h"
-#include "formats/MarkerChunk.h"
-#include "routing/EffectSections.h"
-#include "routing/TrackEffectSections.h"
 #include "osal/ProgramText.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
 #include "recording/RecordBlockInternal.h"
+#include "routing/EffectSections.h"
+#include "routing/TrackEffectSections.h"
 #include "tracks/TrackCurves.h"
 #include "tracks/TrackFileNames.h"
 #include "tracks/TrackInputs.h"
@@ -148,7 +149,7 @@ void SetPlaybackOutputOfAllTracks(ProjektInfo* projekt, SampleInfo* track)
     if (MixerChannel* master = projekt->pi_MasterChannel; master && master->mc_Output >= 0)
     {
         master->mc_Output = output;
-        seams::Mixer().redrawMixer(projekt);
+        halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, nullptr, 0, -1));
     }
     OptForEachTrack(projekt, [&](SampleInfo* t) {
         OptSetOutput(t, output, false);
@@ -338,7 +339,7 @@ void NameTracksAfterFirstObjects(ProjektInfo* projekt, bool fromFile)
         if (name.size() > kTrackNameMax)
             name.resize(kTrackNameMax);
         SetTrackName(t, name.c_str());
-        seams::Mixer().updateMixerChannel(projekt, t, 0, 0);
+        halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, t, 0, 0));
     });
     NotifyProjectChanged(projekt, nullptr, kNotifyTrackNames, -1);
 }

@@ -7,6 +7,8 @@
 // Threads: main thread.
 #pragma once
 
+#include "model/program/Notifications.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@ struct SampleInfo;
 namespace halmora::routing
 {
 constexpr int32_t kUndoTrackRouting = 421;
-constexpr int32_t kNotifyTrackOutput = 32;
-constexpr int32_t kNotifyTrackNames = 3;
+constexpr NotifyType kNotifyTrackOutput = NotifyType::Outputs;
+constexpr NotifyType kNotifyTrackNames = NotifyType::Name;
 
 // The output list: one entry per output device (its index), then one per submix bus track in
 // track order ("Submix: Drums (Track  3)" or "Submix (Track  3)").

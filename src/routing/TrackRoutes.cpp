@@ -1,5 +1,6 @@
 #include "routing/TrackRoutes.h"
 
+#include "model/base/ChangeChannel.h"
 #include "routing/TrackChannels.h"
 
 #include "model/base/ExecListOps.h"
@@ -31,9 +32,9 @@ namespace
 constexpr int32_t kNoChange = INT32_MIN;
 constexpr int32_t kSurroundBusMain = -129;
 constexpr uint32_t kPanTakesTrackPanning = 0x1000;
-constexpr NotifyType kNotifyRouting = 37;
-constexpr NotifyType kNotifyOutput = 32;
-constexpr NotifyType kNotifySurroundRouting = 43;
+constexpr NotifyType kNotifyRouting = NotifyType::Tracks;
+constexpr NotifyType kNotifyOutput = NotifyType::Outputs;
+constexpr NotifyType kNotifySurroundRouting = NotifyType::SurroundRouting;
 constexpr int32_t kAutomationWriteKey = 130; // global settings row: the virtual key of automation writing
 
 std::vector<SampleInfo*> ProjectTracks(ProjektInfo* projekt)
@@ -602,12 +603,14 @@ void SetTrackStateFlags(SampleInfo* track, DWORD bits, int32_t mode)
             {
                 child->si_TypeFlags |= SITY_OUTPUT_TO_BUS;
                 ch->mc_Output = track->si_Index;
-                seams::Mixer().refreshTrackChannelStrip(projekt, child);
-                seams::Mixer().updateTrackRouting(projekt, child);
+                halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, child, 0, -1));
+                halmora::model::PostChange(
+                    halmora::model::Change::OfMixer(projekt, child, 0, -1, halmora::model::kMixerRouting));
             }
         }
         track->si_TrackFlags &= ~SIT_FOLDER;
-        seams::Mixer().updateMixerState(projekt);
+        halmora::model::PostChange(
+            halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerState));
     }
 }
 

@@ -2,17 +2,18 @@
 
 #include "dsp/DspHostRoutines.h"
 #include "dsp/StatusProgress.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecList.h"
 #include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektCreate.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/store/SampleCancel.h"
-#include "model/projects/ProjektCreate.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/TempoServices.h"
+#include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
@@ -307,7 +308,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     halmora::seams::Arranger().copyRangesBetweenProjects(projekt, created, 0, INT64_MAX);
     halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, created, 0, projekt->pi_Length);
     ScaleMarkerPositions(created, settings.sourceRate, settings.targetRate);
-    halmora::seams::Arranger().updateProjectWindowTitle(created);
+    halmora::model::PostChange(halmora::model::Change::OfView(created, halmora::model::kViewTitle));
     halmora::seams::Formats().fillBextChunk(projekt, created);
     return created;
 }

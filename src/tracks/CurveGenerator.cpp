@@ -2,6 +2,7 @@
 
 #include "arranger/CurveIds.h"
 #include "effects/ObjectEffectSettings.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/CurveRecords.h"
 #include "model/records/PlayListEntry.h"
@@ -126,7 +127,8 @@ bool ForEachSourceFrame(PlayListEntry* object, int64_t frames, bool stopAtLoopEn
 void RedrawTrack(ProjektInfo* projekt, SampleInfo* track)
 {
     if (projekt && track)
-        seams::Arranger().redrawTracks(projekt, track);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewTracks, track));
 }
 } // namespace
 
@@ -302,7 +304,8 @@ bool GenerateObjectCurve(ProjektInfo* projekt, PlayListEntry* object, const Curv
     for (const GeneratedPoint& p : points)
         InsertObjectCurvePoint(object, id, p.position, p.value, 0, 0.0, 0, true, static_cast<float>(p.value), false);
     object->ple_PlayState |= kObjectCurvesChanged;
-    seams::Arranger().redrawProjectView(projekt, 1, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 1));
     return true;
 }
 } // namespace halmora::tracks

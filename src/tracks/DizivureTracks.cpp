@@ -3,16 +3,17 @@
 #include "arranger/model/TrackWalk.h"
 #include "edit/ObjectEditing.h"
 #include "edit/ObjectOps.h"
-#include "model/base/ExecListOps.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
+#include "model/base/ExecListOps.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tempo/TempoMap.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/tempo/TempoMap.h"
 #include "projectio/ZezFile.h"
 #include "tracks/RedrawSuspension.h"
 #include "tracks/TrackCurves.h"
@@ -32,7 +33,7 @@ namespace halmora::tracks
 {
 namespace
 {
-constexpr int32_t kNotifyName = 3;
+constexpr NotifyType kNotifyName = NotifyType::Name;
 constexpr int32_t kDeleteFlags = 4;
 constexpr int32_t kTrackClipKind = 4;   // the virtual clip a track is extracted into
 constexpr DWORD kClipCopyFlags = 5;     // the object copy of the clip commands
@@ -79,7 +80,8 @@ void SetName(ProjektInfo* projekt, SampleInfo* track, const std::string& name)
 
 void RedrawArranger(ProjektInfo* projekt, int32_t flags, int32_t force)
 {
-    seams::Arranger().redrawProjectView(projekt, flags, force);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, flags, force));
 }
 
 void SwitchToSubTrack(ProjektInfo* projekt, SampleInfo* track, DizivureTrackInfo* info, SampleInfo* sub, int32_t id)

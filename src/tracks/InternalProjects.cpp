@@ -38,17 +38,17 @@ constexpr int32_t kDefaultRate = 44100;
 constexpr int32_t kDefaultTracks = 2;
 constexpr DWORD kLinkedProject = PI_F_WAVE_VIEW;
 // Notification types.
-constexpr NotifyType kOpened = 1;
-constexpr NotifyType kClosing = 2;
-constexpr NotifyType kGoingAway = 64;
-constexpr NotifyType kVolume = 9;
-constexpr NotifyType kRouting = 32;
-constexpr NotifyType kPreset = 46;
-constexpr NotifyType kState = 49;
-constexpr NotifyType kProjectSettings = 37;
-constexpr NotifyType kDialogFinished = 79;
-constexpr NotifyType kSoloOutputChanged = 81;
-constexpr NotifyType kMonitorVolumeChanged = 82;
+constexpr NotifyType kOpened = NotifyType::Contents;
+constexpr NotifyType kClosing = NotifyType::Removed;
+constexpr NotifyType kGoingAway = NotifyType::Closing;
+constexpr NotifyType kVolume = NotifyType::Volume;
+constexpr NotifyType kRouting = NotifyType::Outputs;
+constexpr NotifyType kPreset = NotifyType::Preset;
+constexpr NotifyType kState = NotifyType::SwitchState;
+constexpr NotifyType kProjectSettings = NotifyType::Tracks;
+constexpr NotifyType kDialogFinished = NotifyType::DialogFinished;
+constexpr NotifyType kSoloOutputChanged = NotifyType::SoloOutput;
+constexpr NotifyType kMonitorVolumeChanged = NotifyType::MonitorVolume;
 
 struct Holder
 {

@@ -1,5 +1,6 @@
 #include "tracks/TrackFolders.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/Notifications.h"
 #include "model/records/ExtensionBlocks.h"
@@ -14,8 +15,8 @@ namespace halmora::tracks
 {
 namespace
 {
-constexpr NotifyType kFoldersColourChanged = 37;
-constexpr NotifyType kFoldersTrackShown = 15;
+constexpr NotifyType kFoldersColourChanged = NotifyType::Tracks;
+constexpr NotifyType kFoldersTrackShown = NotifyType::Objects;
 
 SampleInfo* FoldersNext(SampleInfo* track)
 {
@@ -137,7 +138,8 @@ void ToggleSubTracksShown(SampleInfo* folder)
     t = FoldersNext(folder);
     for (int32_t i = 1; i < folder->si_FolderSpan && t; ++i, t = FoldersNext(t))
         SetTrackVisibility(projekt, t, mode);
-    seams::Arranger().redrawProjectView(projekt, 520, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 520, 1));
 }
 
 void SetTrackVisibility(ProjektInfo* projekt, SampleInfo* track, int32_t mode)
@@ -162,7 +164,8 @@ void SetTrackVisibility(ProjektInfo* projekt, SampleInfo* track, int32_t mode)
     else if (kind == kVisibilityHide)
         FoldersHideOne(track, folderVariant);
     if (!noRedraw)
-        seams::Arranger().redrawProjectView(projekt, 8, 1);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 8, 1));
     NotifyTrackChanged(projekt, track, kFoldersTrackShown, 0);
 }
 } // namespace halmora::tracks

@@ -1,6 +1,7 @@
 #include "tracks/TrackInputs.h"
 
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektCreate.h"
@@ -23,7 +24,7 @@ namespace halmora::tracks
 {
 namespace
 {
-constexpr NotifyType kTiNotifyState = 49;
+constexpr NotifyType kTiNotifyState = NotifyType::SwitchState;
 constexpr int32_t kTiPositionInputChanged = 17;
 constexpr int32_t kTiUndoKeyInputMode = 7;
 constexpr DWORD kTiMidiInputQuantize = 0x8;
@@ -91,16 +92,19 @@ void ChangeTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_
         return;
     }
     SetTrackInputChannelMode(projekt, track, mode, true, mono);
-    halmora::seams::Arranger().refreshInputLabel(projekt, track);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewInputLabel, track));
     if (track->si_TrackFlags & SIT_RECORD_ARMED)
         halmora::seams::Recording().disarmSharingInput(projekt, track->si_RecInput, TiIndexOf(projekt, track),
                                                      track->si_RecChannelMode);
-    halmora::seams::Mixer().refreshRoutingLabel(projekt, track);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewRoutingLabel, track));
     halmora::seams::Recording().openInputMonitoringUnits(projekt);
     NotifyPositionChanged(projekt, 0, kTiPositionInputChanged, 0);
     NotifyTrackChanged(projekt, track, kTiNotifyState, -1);
     CreateUndoProjekt(projekt, kUndoDeviceRouting, 0, kTiUndoKeyInputMode, nullptr);
-    seams::Arranger().redrawProjectView(projekt, 1, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 1, 1));
 }
 
 void SetTrackMono(SampleInfo* track, int32_t on)
@@ -154,6 +158,7 @@ void MakeMidiTrack(ProjektInfo* projekt, SampleInfo* track)
     // The record button state lives in the curve block: a new block starts released.
     GetTrackCurves(track, 1);
     SetTrackName(track, "MIDI");
-    halmora::seams::Arranger().refreshInputLabel(projekt, track);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewInputLabel, track));
 }
 } // namespace halmora::tracks

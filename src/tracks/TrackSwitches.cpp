@@ -2,6 +2,7 @@
 
 #include "arranger/Solo.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ChangeChannel.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -25,9 +26,9 @@ namespace halmora::tracks
 namespace
 {
 constexpr int32_t kUndoButtonFader = 584;
-constexpr NotifyType kNotifyState = 49;
-constexpr NotifyType kNotifyColour = 37;
-constexpr NotifyType kNotifyObjectColours = 66;
+constexpr NotifyType kNotifyState = NotifyType::SwitchState;
+constexpr NotifyType kNotifyColour = NotifyType::Tracks;
+constexpr NotifyType kNotifyObjectColours = NotifyType::ObjectColours;
 constexpr int32_t kRoutingCarries = 2;
 constexpr DWORD kStateOwnSpeakerMaster = 0x800; // si_TypeFlags bit 11: outside solo routing
 constexpr DWORD kDefaultObjectColour = 0xFFFFFF;
@@ -210,7 +211,8 @@ void SetTrackMuteSoloState(ProjektInfo* projekt, SampleInfo* track, int32_t valu
     }
     UpdateSoloState(projekt, false, !(flags & SwitchNoRefresh));
     if (!(flags & SwitchLeaveMaster))
-        halmora::seams::Mixer().updateMixerMasterControls(projekt);
+        halmora::model::PostChange(
+            halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerMasterControls));
     if (projekt->pi_Flags & kProjectMixerSetUp)
         return;
     if (flags & SwitchMakeUndo)

@@ -16,33 +16,37 @@
 #include "app/UndoGroup.h"
 #include "app/WaitWindows.h"
 
+#include "edit/ObjectEditing.h"
 #include "effects/AudioHost.h"
 #include "metering/VisuViews.h"
+#include "mixer/TrackVolume.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
-#include "model/program/TempFolder.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/ProgramStart.h"
+#include "model/program/TempFolder.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektNames.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/tracks/EmptyObjects.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/ServiceTable.h"
-#include "platform/kernel/Threads.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/kernel/Threads.h"
 #include "platform/msg/MessagePump.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/res/ResourceScript.h"
-#include "platform/win/WinMetrics.h"
 #include "platform/testing/GuiHarness.h"
 #include "platform/testing/ModalScript.h"
 #include "platform/testing/ToolRunner.h"
+#include "platform/win/WinMetrics.h"
 #include "projectio/ZezFile.h"
 
 #include "StartupTestSupport.h"
@@ -314,9 +318,43 @@ TEST_F(MainFrameTest, OpensAProjectFromTheCommandLineAndAsksToSaveItsChanges)
     CloseApp();
 }
 
-// The views' side of the change channel as the program runs it: a loaded project and the stop
-// command reach a subscriber as typed changes, on the main thread, when the frame's timer
-// delivers, and not before.
+// What a view hears of one delivery: each change as one text.
+std::vector<std::string> DescribeChanges(const std::vector<model::Change>& changes, ProjektInfo* project)
+{
+    std::vector<std::string> texts;
+    for (const model::Change& c : changes)
+    {
+        const std::string of = c.project == project ? "" : c.project ? " (other project)" : " (no project)";
+        switch (c.kind)
+        {
+        case model::ChangeKind::Object:
+            texts.push_back("object " + std::to_string(c.object.detail) + " " +
+                            std::to_string(c.object.start) + ".." + std::to_string(c.object.end) + of);
+            break;
+        case model::ChangeKind::Position:
+            texts.push_back("position display " + std::to_string(c.position.display) + of);
+            break;
+        case model::ChangeKind::Track:
+            texts.push_back("track " + std::to_string(c.track.detail) + " source " +
+                            std::to_string(c.track.source) + of);
+            break;
+        case model::ChangeKind::Mixer:
+            texts.push_back("mixer " + std::to_string(c.mixer.mask) + of);
+            break;
+        case model::ChangeKind::Transport:
+            texts.push_back("transport " + std::to_string(c.transport.detail) + of);
+            break;
+        default:
+            texts.push_back("kind " + std::to_string(static_cast<int>(c.kind)) + of);
+            break;
+        }
+    }
+    return texts;
+}
+
+// The views' side of the change channel as the program runs it: a loaded project, an object
+// move, a mixer change and the stop command reach a subscriber as typed changes with their
+// payloads, on the main thread, when the frame's timer delivers, and not before.
 TEST_F(MainFrameTest, ViewsLearnOfALoadAndAStopThroughTheChangeChannel)
 {
     StartApp({}, true);
@@ -342,6 +380,29 @@ TEST_F(MainFrameTest, ViewsLearnOfALoadAndAStopThroughTheChangeChannel)
         return c.kind == model::ChangeKind::Project && c.project == project;
     }));
 
+    // An object move: the edit layer shifts the track's objects by a second; the views hear of
+    // the objects and of the time displays that show them.
+    SampleInfo* track = nullptr;
+    PlayListEntry* object = AddEmptyObjectToTrack(project, 1000, 0, 0, 0, 0, nullptr, 0, &track, 0, 0, 500);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(track, nullptr);
+    frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
+    seen.clear();
+    edit::ShiftTrackForInsert(project, track, 0, 44100, 0);
+    EXPECT_EQ(object->ple_StartZeit, 45100);
+    EXPECT_TRUE(seen.empty()); // waits for the timer
+    frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
+    EXPECT_EQ(DescribeChanges(seen, project),
+              (std::vector<std::string>{"position display -1", "object -1 -1..-1"}));
+
+    // A mixer change: the track's volume as the mixer sets it.
+    seen.clear();
+    mixer::SetTrackVolumeWord(project, track, 0.5f, false, 0);
+    frame->SendMessage(WM_TIMER, kMainFrameTimerId, 0);
+    EXPECT_EQ(DescribeChanges(seen, project), (std::vector<std::string>{"track 9 source 0"}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].track.track, track);
+
     seen.clear();
     frame->SendMessage(WM_COMMAND, ID_TRANSPORT_STOP_REQUEST, 0);
     EXPECT_TRUE(seen.empty()); // waits for the timer
@@ -352,7 +413,12 @@ TEST_F(MainFrameTest, ViewsLearnOfALoadAndAStopThroughTheChangeChannel)
     EXPECT_EQ(seen[0].transport.detail, 7);
     for (DWORD thread : threads)
         EXPECT_EQ(thread, GetCurrentThreadId());
+    // The move and the volume changed the project; it is closed without saving.
+    model::PromptAnswer no;
+    no.result = IDNO_RESULT;
+    prompts_.Expect(model::PromptKind::MessageBox, "Save changes to Song.ZEZ?", no);
     CloseApp();
+    EXPECT_EQ(prompts_.Remaining(), 0u);
 }
 
 TEST_F(MainFrameTest, PlacementAndOpenProjectsComeBackAtTheNextStart)

@@ -41,7 +41,7 @@ void SetRippleOverride(int32_t value)
         return;
     Globals().rippleOverride = value;
     // The mode buttons follow the override.
-    NotifyGlobal(54, 0);
+    NotifyGlobal(NotifyType::LinkState, 0);
 }
 
 DWORD GetObjectLockDefinitions() { return Globals().lockDefinitions; }

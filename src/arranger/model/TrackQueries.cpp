@@ -8,7 +8,7 @@
 namespace
 {
 constexpr DWORD kTqCutMode = 0x100000;
-constexpr int32_t kTqNotifyInput = 31;
+constexpr NotifyType kTqNotifyInput = NotifyType::Inputs;
 uint32_t g_gestureTime = 0;
 uint32_t g_gestureClockSeen = 0;
 } // namespace

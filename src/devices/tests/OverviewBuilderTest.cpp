@@ -4,16 +4,18 @@
 #include "DeviceTestSupport.h"
 
 #include "devices/OverviewBuilder.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
-#include "model/seams/ArrangerServices.h"
-#include "model/store/seams/ProjectioServices.h"
-#include "osal/seams/AppServices.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/seams/ArrangerServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "osal/seams/AppServices.h"
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace
@@ -47,6 +49,12 @@ protected:
         DeviceFixture::SetUp();
         g_loading = false;
         g_redraws = 0;
+        model::DeliverChanges(); // what earlier tests left
+        redraws_.emplace(model::KindBit(model::ChangeKind::View),
+                         [](const model::Change& change)
+                         {
+                             if (change.view.parts & model::kViewWindow) ++g_redraws;
+                         });
         g_colourBuilds = 0;
         g_colourCalls = 0;
         g_colourPhase = 1000;
@@ -64,7 +72,6 @@ protected:
         files.loadingProjectFile = [] { return false; };
         savedProjectio_ = seams::Install(files);
         seams::ArrangerServices arranger{};
-        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++g_redraws; };
         arranger.needsSampleColourData = [](SampleInfo*) { return true; };
         arranger.buildSampleColourData = [](ProjektInfo*, SampleInfo*) {
             g_insideColour = true;
@@ -95,6 +102,8 @@ protected:
         seams::Install(savedProjectio_);
         seams::Install(savedApp_);
         g_ProjectStore = nullptr;
+        model::DeliverChanges();
+        redraws_.reset();
         DeviceFixture::TearDown();
     }
     // The builder changes these words atomically while the test reads them.
@@ -109,6 +118,7 @@ protected:
     seams::AppServices savedApp_{};
     seams::ProjectioServices savedProjectio_{};
     seams::ArrangerServices savedArranger_{};
+    std::optional<model::ChangeSubscription> redraws_;
 };
 
 TEST_F(OverviewBuilderTest, ARequestDuringALoadIsBuiltOnceTheLoadEnds)
@@ -122,7 +132,11 @@ TEST_F(OverviewBuilderTest, ARequestDuringALoadIsBuiltOnceTheLoadEnds)
     EXPECT_TRUE(OverviewThreadRuns()) << "the worker stays for the pending work";
     g_loading = false;
     // The track's mark goes first; the project's mark and the redraw follow it.
-    ASSERT_TRUE(WaitUntil([this] { return !Pending(0) && !ProjectMarked() && g_redraws.load() > 0; }, 3000))
+    // The worker posts the redraw; the test's thread delivers it as the main frame's timer would.
+    ASSERT_TRUE(WaitUntil(
+        [this]
+        { return model::DeliverChanges() >= 0 && !Pending(0) && !ProjectMarked() && g_redraws.load() > 0; },
+        3000))
         << "built within a second of the load's end";
     // With nothing more to do the worker ends after an idle second; a request starts it again.
     ASSERT_TRUE(WaitUntil([] { return !OverviewThreadRuns(); }, 4000));

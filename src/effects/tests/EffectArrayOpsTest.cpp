@@ -183,9 +183,9 @@ TEST_F(ArrayOpsTest, TrackEditorsFollowTheirTrack)
     track.si_EffectChainCount = 1;
     AddTailLocked(&project.pi_Tracks, &track, &project.pi_Mode, -2);
 
-    halmora::model::TrackChangedSignal()(&project, &track, 2, 0);
-    halmora::model::TrackChangedSignal()(&project, nullptr, 3, 0);
-    halmora::model::TrackChangedSignal()(&project, &track, 4, 0);
+    halmora::model::TrackChangedSignal()(&project, &track, NotifyType::Removed, 0);
+    halmora::model::TrackChangedSignal()(&project, nullptr, NotifyType::Name, 0);
+    halmora::model::TrackChangedSignal()(&project, &track, NotifyType::Moved, 0);
     const std::vector<std::pair<uint32_t, int64_t>> expected = {{kEditorUpdateMessage, 4},
                                                                 {kEditorRefreshMessage, 0}};
     EXPECT_EQ(window.sent, expected);

@@ -1,8 +1,9 @@
 // The models of the effect window, its host bar, the sub-form collection, the figure frame and
 // the source lists: what the bar sends to its effect, its preset navigation and A/B switch, the
 // bars the window attaches and the sizes they add, the side-chain commands.
-#include "EffectTestKit.h"
 #include "effects/EffectWindowModel.h"
+#include "EffectTestKit.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
@@ -423,27 +424,28 @@ TEST_F(HostBarTest, DefaultPortsUseTheOptionWordsAndTheOwnerTrack)
         };
         return s;
     }());
-    halmora::seams::ScopedInstall<halmora::seams::MixerServices> mixer([] {
-        halmora::seams::MixerServices s = halmora::seams::Mixer();
-        s.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t) {
-            g_barCalls.push_back("mixer " + std::to_string(mask));
-        };
-        return s;
-    }());
-    halmora::seams::ScopedInstall<halmora::seams::ArrangerServices> arranger([] {
-        halmora::seams::ArrangerServices s = halmora::seams::Arranger();
-        s.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { g_barCalls.push_back("view"); };
-        return s;
-    }());
+    namespace model = halmora::model;
+    model::DeliverChanges(); // what earlier steps left
+    model::ChangeSubscription views(
+        model::KindBit(model::ChangeKind::Mixer) | model::KindBit(model::ChangeKind::View),
+        [](const model::Change& change)
+        {
+            if (change.kind == model::ChangeKind::Mixer)
+                g_barCalls.push_back("mixer " + std::to_string(change.mixer.mask));
+            else if (change.view.parts & model::kViewWindow)
+                g_barCalls.push_back("view");
+        });
     // The Automation button toggles the owner track through the routing code and refreshes
     // the mixer channel and the arrangement; the wheel steps the mode.
     HostBarModel bar(&request, 1, own);
     bar.Initialise(true);
     bar.OnCommand(kBarAutomation);
+    model::DeliverChanges();
     EXPECT_EQ(g_barCalls, (std::vector<std::string>{"mode -256", "mixer 131072", "view"}));
     EXPECT_EQ(own.OwnerTrackAutomationMode(effect), 0);
     g_barCalls.clear();
     bar.OnAutomationWheel(1);
+    model::DeliverChanges();
     EXPECT_EQ(g_barCalls, (std::vector<std::string>{"mode 1", "mixer 131072", "view"}));
     SetActiveProject(nullptr);
 }

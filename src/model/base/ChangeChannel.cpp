@@ -100,10 +100,18 @@ void Merge(Change& into, const Change& from)
         Widen<SampleInfo*>(into.mixer.track, from.mixer.track, nullptr);
         into.mixer.mask = (into.mixer.mask == 0 || from.mixer.mask == 0) ? 0 : (into.mixer.mask | from.mixer.mask);
         Widen(into.mixer.lane, from.mixer.lane, -1);
+        into.mixer.sections |= from.mixer.sections;
         break;
     case ChangeKind::Global:
         Widen(into.global.detail, from.global.detail, -1);
         Widen(into.global.source, from.global.source, 0);
+        break;
+    case ChangeKind::View:
+        Widen<SampleInfo*>(into.view.track, from.view.track, nullptr);
+        into.view.parts |= from.view.parts;
+        Widen(into.view.areas, from.view.areas, -1);
+        into.view.force |= from.view.force;
+        Widen(into.view.command, from.view.command, -1);
         break;
     case ChangeKind::kCount:
         break;
@@ -174,16 +182,25 @@ Change Change::OfSelection(ProjektInfo* project, int32_t flag)
     change.selection = {flag};
     return change;
 }
-Change Change::OfMixer(ProjektInfo* project, SampleInfo* track, uint32_t mask, int32_t lane)
+Change Change::OfMixer(ProjektInfo* project, SampleInfo* track, uint32_t mask, int32_t lane,
+                       uint32_t sections)
 {
     Change change = Make(ChangeKind::Mixer, project);
-    change.mixer = {track, mask, lane};
+    change.mixer = {track, mask, lane, sections};
     return change;
 }
 Change Change::OfGlobal(int32_t detail, int32_t source)
 {
     Change change = Make(ChangeKind::Global, nullptr);
     change.global = {detail, source};
+    return change;
+}
+
+Change Change::OfView(ProjektInfo* project, uint32_t parts, SampleInfo* track, int32_t areas, int32_t force,
+                      int32_t command)
+{
+    Change change = Make(ChangeKind::View, project);
+    change.view = {track, parts, areas, force, command};
     return change;
 }
 

@@ -38,6 +38,7 @@ enum class ChangeKind : uint8_t
     Selection, // the marked range; SelectionChange
     Mixer,     // a mixer channel (null track: the whole mixer); MixerChange
     Global,    // program-wide (no project); GlobalChange
+    View,      // parts of a project's windows to draw again; ViewChange
     kCount
 };
 
@@ -86,16 +87,49 @@ struct SelectionChange
 {
     int32_t flag;
 };
+// The parts of the mixer a mixer change names (bits; they join when changes coalesce).
+constexpr uint32_t kMixerStrips = 1u << 0;         // channel strips: mask and lane say which parts
+constexpr uint32_t kMixerMasterControls = 1u << 1; // the master controls
+constexpr uint32_t kMixerMasterSection = 1u << 2;  // the master section and its snapshot buttons
+constexpr uint32_t kMixerOutputs = 1u << 3;        // the output controls after changed output ports
+constexpr uint32_t kMixerRouting = 1u << 4;        // a track's routing display
+constexpr uint32_t kMixerState = 1u << 5;          // everything after a restored project state
+
 struct MixerChange
 {
     SampleInfo* track; // null: the whole mixer
     uint32_t mask;     // the channel's parts to refresh (0: everything)
     int32_t lane;      // -1: all
+    uint32_t sections; // kMixerStrips...
 };
 struct GlobalChange
 {
     int32_t detail;
     int32_t source;
+};
+// The parts of a project's windows a view change names (bits; they join when changes coalesce).
+constexpr uint32_t kViewWindow = 1u << 0; // the arranger window (areas, force); null project: every project's
+constexpr uint32_t kViewArrangement = 1u << 1;   // the whole arrangement
+constexpr uint32_t kViewTracks = 1u << 2;        // a track (null: every track)
+constexpr uint32_t kViewTrackCurves = 1u << 3;   // a track's curves
+constexpr uint32_t kViewMasterCurves = 1u << 4;  // the master's curves
+constexpr uint32_t kViewMasterEffects = 1u << 5; // the master effect chain's display
+constexpr uint32_t kViewTimeRulers = 1u << 6;
+constexpr uint32_t kViewTrackHead = 1u << 7;    // a track head's switches (solo, mute, record, lock)
+constexpr uint32_t kViewInputLabel = 1u << 8;   // a track head's record input and channel mode
+constexpr uint32_t kViewRoutingLabel = 1u << 9; // a track head's routing label (record input and arm state)
+constexpr uint32_t kViewRangeViews = 1u << 10;  // the range views after a new project length
+constexpr uint32_t kViewTitle = 1u << 11;       // the window's caption; null project: the main frame's title
+constexpr uint32_t kViewDockingFrames = 1u << 12; // the docking frames (after a refused close)
+constexpr uint32_t kViewCommandState = 1u << 13;  // a command's toolbar state
+
+struct ViewChange
+{
+    SampleInfo* track; // null: none or several
+    uint32_t parts;    // kViewWindow...
+    int32_t areas;     // kViewWindow: 0 the window, 1 the whole client, 5 the track area...; -1 several
+    int32_t force;     // kViewWindow: non-zero draws even what the window holds for current
+    int32_t command;   // kViewCommandState: the command; -1 several
 };
 
 struct Change
@@ -113,6 +147,7 @@ struct Change
         SelectionChange selection;
         MixerChange mixer;
         GlobalChange global;
+        ViewChange view;
     };
 
     static Change OfProject(ProjektInfo* project, ProjektInfo* second, int32_t detail, int32_t source);
@@ -122,8 +157,12 @@ struct Change
     static Change OfPosition(ProjektInfo* project, int64_t position, int32_t display, uint32_t flags);
     static Change OfTransport(ProjektInfo* project, int32_t detail);
     static Change OfSelection(ProjektInfo* project, int32_t flag);
-    static Change OfMixer(ProjektInfo* project, SampleInfo* track, uint32_t mask, int32_t lane);
+    static Change OfMixer(ProjektInfo* project, SampleInfo* track, uint32_t mask, int32_t lane,
+                          uint32_t sections = kMixerStrips);
     static Change OfGlobal(int32_t detail, int32_t source);
+    // A window part; for kViewWindow areas and force, for kViewCommandState the command.
+    static Change OfView(ProjektInfo* project, uint32_t parts, SampleInfo* track = nullptr, int32_t areas = 0,
+                         int32_t force = 0, int32_t command = -1);
 };
 
 // A set of kinds, one bit each.

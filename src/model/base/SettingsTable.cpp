@@ -1,8 +1,9 @@
 #include "model/base/SettingsTable.h"
 
-#include "osal/MemIniInterface.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/Settings.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "osal/MemIniInterface.h"
 #include "osal/ProgramPaths.h"
 #include "osal/seams/AppServices.h"
 #include "osal/seams/CommandsServices.h"
@@ -558,15 +559,16 @@ void OnFactorSettingChanged(int32_t id)
         if (!halmora::seams::Playback().isPlaying())
         {
             if (halmora::seams::App().setTestHostMode(GetFactorSetting(id) > 0))
-                halmora::seams::App().updateMainWindowTitle();
+                halmora::model::PostChange(
+                    halmora::model::Change::OfView(nullptr, halmora::model::kViewTitle));
         }
         break;
     case kSettingAsioBoostVista:
-        halmora::seams::App().updateMainWindowTitle();
+        halmora::model::PostChange(halmora::model::Change::OfView(nullptr, halmora::model::kViewTitle));
         break;
     case kSettingPatcher:
     {
-        halmora::seams::App().updateMainWindowTitle();
+        halmora::model::PostChange(halmora::model::Change::OfView(nullptr, halmora::model::kViewTitle));
         const int32_t algos = GetFactorSetting(kSettingShowOldTimestretchAlgos);
         if (algos >= 0)
         {

@@ -1,4 +1,5 @@
 #include "model/neighbours/CdBurner.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EffectsServices.h"
@@ -279,7 +280,8 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
     std::vector<std::string> files;
     if (!halmora::seams::Formats().writePlaylistAndTags(projekt, targetPath, format, mode, reuse, files))
     {
-        halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
         return false;
     }
     std::string exchangePath;

@@ -1,10 +1,11 @@
 #include "model/program/CurrentProject.h"
 
+#include "model/base/ChangeChannel.h"
+#include "model/base/seams/MixerServices.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/records/ModelTypes.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/base/seams/MixerServices.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/seams/ArrangerServices.h"
 
 #include <QTimer>
@@ -123,7 +124,7 @@ void SetProjektModified(ProjektInfo* projekt)
     if (projekt->pi_Changes == 0)
     {
         projekt->pi_Changes = 1;
-        halmora::seams::Arranger().updateProjectWindowTitle(projekt);
+        halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewTitle));
     }
     else
     {

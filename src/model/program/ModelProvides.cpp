@@ -7,7 +7,8 @@ namespace halmora::model
 seams::ModelServices ProvidedModelServices()
 {
     seams::ModelServices s{};
-    s.notifyProjectChanged = [](ProjektInfo* projekt, int32_t type) { NotifyProjectEvent(projekt, type); };
+    s.notifyProjectChanged = [](ProjektInfo* projekt, int32_t type)
+    { NotifyProjectEvent(projekt, static_cast<NotifyType>(type)); };
     return s;
 }
 } // namespace halmora::model

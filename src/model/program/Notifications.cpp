@@ -14,16 +14,13 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
 #include "model/seams/EffectsServices.h"
-#include "model/seams/ManagerServices.h"
-#include "model/store/seams/MeteringServices.h"
-#include "model/seams/MidiEditorServices.h"
-#include "model/seams/OfflineFxServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/SurroundServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/msg/WinMessages.h"
@@ -31,6 +28,9 @@
 #include <atomic>
 
 using halmora::model::Change;
+using halmora::model::kMixerMasterControls;
+using halmora::model::kViewArrangement;
+using halmora::model::kViewWindow;
 using halmora::model::PostChange;
 
 namespace
@@ -104,37 +104,38 @@ GlobalSignal& GlobalEventSignal()
 
 void NotifyProjectChanged(ProjektInfo* projekt, ProjektInfo* second, NotifyType type, NotifySource source)
 {
-    if (type == 37 || type == 46)
+    if (type == NotifyType::Tracks || type == NotifyType::Preset)
     {
         halmora::seams::Mixer().rebuildMixer(projekt);
-        if (type == 37) return;
+        if (type == NotifyType::Tracks) return;
     }
-    halmora::seams::Manager().notifyProjectKind(projekt, type);
+    // Views hear of every project change but the mixer-only one, also of a project no longer
+    // listed (a deleted or closing project: they let go of it) and of none (the project lists).
+    PostChange(Change::OfProject(projekt, second, NotifyNumber(type), source));
     if (!projekt) return;
-    if (type != 36 && !NotifyIsListedProjekt(projekt)) return;
+    if (type != NotifyType::ViewPosition && !NotifyIsListedProjekt(projekt)) return;
     switch (type)
     {
-    case 1:
+    case NotifyType::Contents:
         PostChange(Change::OfMixer(projekt, nullptr, 0, -1));
         break;
-    case 2:
+    case NotifyType::Removed:
         // The device layer answers for the kinds of project whose tracks it caches.
         halmora::seams::Devices().cacheReinitProjectTracks(projekt);
         halmora::seams::Devices().waitForProjectDrawing(projekt);
         break;
-    case 3:
-        halmora::seams::Arranger().paintArrangement(projekt);
+    case NotifyType::Name:
+        PostChange(Change::OfView(projekt, kViewArrangement));
         break;
-    case 21:
+    case NotifyType::Tempo:
         halmora::seams::Arranger().followTempo(projekt);
         break;
-    case 56:
-        halmora::seams::Arranger().redrawProjectView(projekt, 1, 1);
+    case NotifyType::SnapMode:
+        PostChange(Change::OfView(projekt, kViewWindow, nullptr, 1, 1));
         break;
     default:
         break;
     }
-    PostChange(Change::OfProject(projekt, second, type, source));
     halmora::model::ProjectChangedSignal()(projekt, second, type, source);
 }
 
@@ -147,85 +148,83 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
     bool masterControls = false;
     switch (type)
     {
-    case 3:
+    case NotifyType::Name:
         if (track && halmora::seams::Tracks().trackFileNamingMode() > 2)
             halmora::seams::Tracks().buildTrackFileName(projekt, track);
         break;
-    case 30:
+    case NotifyType::Routing:
         hasMask = true;
         mask = 0x40E;
         break;
-    case 31:
-    case 32:
-        halmora::seams::Arranger().redrawProjectView(projekt, 1, 1);
+    case NotifyType::Inputs:
+    case NotifyType::Outputs:
+        PostChange(Change::OfView(projekt, kViewWindow, nullptr, 1, 1));
         hasMask = true;
         mask = kNotifyAllButBit19;
         break;
-    case 37:
+    case NotifyType::Tracks:
         hasMask = true;
         mask = kNotifyAllButBit19;
         signal = false;
         break;
-    case 38:
+    case NotifyType::CurrentTrack:
         hasMask = true;
         mask = kNotifyAllButBit19;
         lane = 7;
         signal = false;
         break;
-    case 39:
+    case NotifyType::AutomationMode:
         hasMask = true;
         mask = 0x20000;
         signal = false;
         break;
-    case 40:
+    case NotifyType::VisibleCurve:
         hasMask = true;
         mask = 0x20020;
         signal = false;
         break;
-    case 41:
-        halmora::seams::Arranger().redrawProjectView(projekt, 5, 1);
+    case NotifyType::Effects:
+        PostChange(Change::OfView(projekt, kViewWindow, nullptr, 5, 1));
         masterControls = track && (halmora::seams::Playback().firstChannelFlags(track) & (1u << 17));
         hasMask = true;
         mask = 0x20400;
         break;
-    case 42:
-        halmora::seams::Mixer().redrawMixer(projekt);
+    case NotifyType::EffectsQuiet:
+        PostChange(Change::OfMixer(projekt, nullptr, 0, -1));
         break;
-    case 44:
+    case NotifyType::MidiOutput:
         hasMask = true;
         mask = 2;
         signal = false;
         break;
-    case 45:
+    case NotifyType::Instrument:
         hasMask = true;
         mask = kNotifyAllButBit19;
         break;
-    case 46:
-        halmora::seams::Arranger().redrawProjectView(projekt, 5, 1);
+    case NotifyType::Preset:
+        PostChange(Change::OfView(projekt, kViewWindow, nullptr, 5, 1));
         halmora::seams::Recording().postTrackRefresh(projekt, track);
         hasMask = true;
         mask = kNotifyAllButBit19;
         break;
-    case 66:
+    case NotifyType::ObjectColours:
         PostChange(Change::OfMixer(projekt, nullptr, 0, -1));
         break;
     default:
         break;
     }
 
-    halmora::seams::Effects().effectHostBarTrack(projekt, track, type);
+    halmora::seams::Effects().effectHostBarTrack(projekt, track, NotifyNumber(type));
     if (hasMask)
     {
-        halmora::seams::Mixer().updateMixerChannel(projekt, track, mask, lane);
-        if (masterControls) halmora::seams::Mixer().updateMixerMasterControls(projekt);
-    }
-    if (hasMask)
         PostChange(Change::OfMixer(projekt, track, mask, lane));
+        if (masterControls) PostChange(Change::OfMixer(projekt, nullptr, 0, -1, kMixerMasterControls));
+    }
     if (!signal) return;
 
-    PostChange(Change::OfTrack(projekt, track, type, source));
-    halmora::seams::Effects().effectChainTrack(projekt, track, type);
-    if (type == 3)
+    PostChange(Change::OfTrack(projekt, track, NotifyNumber(type), source));
+    halmora::seams::Effects().effectChainTrack(projekt, track, NotifyNumber(type));
+    if (type == NotifyType::Name)
     {
         if (track)
         {
@@ -237,7 +236,7 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
             halmora::seams::Plugins().refreshTrackPlugins(projekt, nullptr);
         }
     }
-    else if (type == 1 || type == 2 || type == 5)
+    else if (type == NotifyType::Contents || type == NotifyType::Removed || type == NotifyType::Order)
     {
         halmora::seams::Plugins().refreshTrackPlugins(projekt, nullptr);
     }
@@ -246,25 +245,25 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
 
 void NotifyPlayListEntryChanged(ProjektInfo* projekt, PlayListEntry* object, NotifyType type)
 {
-    const NotifyType kind = type & 0xFFFF;
-    if (kind == 60) return;
+    const NotifyType kind = static_cast<NotifyType>(NotifyNumber(type) & 0xFFFF);
+    if (kind == NotifyType::ObjectRemoved) return;
     for (int32_t display : {28, 29, 30, 38, 39, 40})
         NotifyPositionChanged(projekt, -1, display, 2);
     // The whole value: a crossfade editor reads the flag of bit 16.
-    PostChange(Change::OfObject(projekt, object, object ? object->ple_StartZeit : -1, object ? object->ple_EndZeit : -1,
-                                type));
-    halmora::seams::Effects().effectHostBarObject(projekt, object, kind);
-    halmora::seams::Manager().notifyObject(projekt, object, kind);
+    PostChange(Change::OfObject(projekt, object, object ? object->ple_StartZeit : -1,
+                                object ? object->ple_EndZeit : -1, NotifyNumber(type)));
+    halmora::seams::Effects().effectHostBarObject(projekt, object, NotifyNumber(kind));
     halmora::model::ObjectChangedSignal()(projekt, object, kind);
 }
 
 void NotifyMarkerChanged(ProjektInfo* projekt, MarkerListEntry* marker, NotifyType type)
 {
-    if (type == 1 || type == 4 || type == 17 || type == 2)
+    if (type == NotifyType::Contents || type == NotifyType::Moved || type == NotifyType::PositionDisplay ||
+        type == NotifyType::Removed)
     {
         if (marker)
         {
-            const int64_t position = type == 2 ? -1 : marker->mle_Position;
+            const int64_t position = type == NotifyType::Removed ? -1 : marker->mle_Position;
             if (NotifyMarkerDisplays(projekt, marker, position))
                 halmora::seams::Tempo().takeSyncMarkers(projekt);
         }
@@ -273,54 +272,50 @@ void NotifyMarkerChanged(ProjektInfo* projekt, MarkerListEntry* marker, NotifyTy
             NotifyPositionChanged(projekt, 0, 0, 34);
         }
     }
-    else if (type == 5 && marker)
+    else if (type == NotifyType::Order && marker)
     {
         NotifyMarkerDisplays(projekt, marker, marker->mle_Position);
     }
-    halmora::seams::Manager().notifyMarker(projekt, marker, type);
-    if (type == 34)
-        halmora::seams::MidiEditor().refreshMidiEditor(projekt);
-    else
-        halmora::seams::MidiEditor().midiEditorMarkersChanged(projekt);
-    halmora::seams::Effects().effectHostsMarker(projekt, marker, type);
-    PostChange(Change::OfMarker(projekt, marker, marker && type != 2 ? marker->mle_Position : -1, type));
+    halmora::seams::Effects().effectHostsMarker(projekt, marker, NotifyNumber(type));
+    PostChange(Change::OfMarker(projekt, marker,
+                                marker && type != NotifyType::Removed ? marker->mle_Position : -1,
+                                NotifyNumber(type)));
 }
 
 void NotifyProjectEvent(ProjektInfo* projekt, NotifyType type)
 {
-    if (type == 6)
+    if (type == NotifyType::PlaybackStarted)
     {
         halmora::seams::Metering().meteringEvent(6);
     }
-    else if (type == 7)
+    else if (type == NotifyType::PlaybackStopped)
     {
         halmora::seams::Recording().syncProjectStopped(projekt);
         if (projekt && projekt->pi_Kind == PI_KIND_ZEZ &&
             !halmora::seams::Document().isAuxiliaryProject(projekt))
             halmora::seams::Mixer().mixerAutomationAtRange(projekt);
     }
-    PostChange(Change::OfTransport(projekt, type));
+    PostChange(Change::OfTransport(projekt, NotifyNumber(type)));
     halmora::model::ProjectEventOccurredSignal()(projekt, type);
 }
 
 void NotifyGlobal(NotifyType type, NotifySource source)
 {
     ProjektInfo* current = GetCurrentProject();
-    if (type == 55)
+    if (type == NotifyType::TemporaryZoom)
     {
         if (HWND view = current ? halmora::seams::App().docViewWindowFor(current) : nullptr)
             halmora::model::Hooks().postMessage(view, WM_SETCURSOR, 0, 0);
     }
-    else if (type == 76)
+    else if (type == NotifyType::PluginList)
         halmora::seams::Plugins().rebuildPluginArrayList();
-    PostChange(Change::OfGlobal(type, source));
+    PostChange(Change::OfGlobal(NotifyNumber(type), source));
     halmora::model::GlobalEventSignal()(type, source);
 }
 
 void NotifyPositionChanged(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags)
 {
     PostChange(Change::OfPosition(projekt, position, kind, flags));
-    halmora::seams::Mixer().mixerPositionDisplays(projekt, position, kind, flags);
 }
 
 void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
@@ -328,14 +323,10 @@ void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
     const bool quiet = (flags & 1) != 0;
     if (!quiet) halmora::seams::Devices().cacheMoveReadPosition(projekt, position);
     halmora::seams::Recording().syncLocate(projekt, position, static_cast<int32_t>(flags & 1));
-    if (!quiet) halmora::seams::OfflineFx().updateDeclicker(projekt);
-    halmora::seams::MidiEditor().midiEditorCursor(projekt, position);
     halmora::seams::Effects().effectHostsPosition(5, projekt, position);
-    halmora::seams::Manager().notifyProjectKind(projekt, 23);
     halmora::seams::Surround().surroundPannerAt(projekt, position);
     halmora::seams::Tempo().takeSyncPosition(projekt, position, static_cast<int32_t>((flags >> 1) & 1));
     halmora::seams::Tempo().takeSyncRefresh(projekt);
-    halmora::seams::Recording().transportPanelCursor(projekt, position);
     halmora::seams::Mixer().mixerAutomationAt(projekt, position);
     PostChange(Change::OfPosition(projekt, position, halmora::model::kEditCursorDisplay, flags));
 }
@@ -343,25 +334,15 @@ void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
 void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position)
 {
     halmora::seams::Formats().mediaPreviewPosition(projekt, position);
-    halmora::seams::Recording().transportPanelPlayPosition(projekt, position);
     halmora::seams::Mixer().mixerAutomationAt(projekt, position);
-    halmora::seams::Manager().notifyPlayPosition(projekt, position);
     PostChange(Change::OfPosition(projekt, position, halmora::model::kPlayPositionDisplay, 0));
 }
 
 void NotifyRangeChanged(ProjektInfo* projekt, int32_t flag)
 {
-    halmora::seams::OfflineFx().updateDeclicker(projekt);
-    if (flag == 0) halmora::seams::Manager().notifyProjectKind(projekt, 23);
     halmora::seams::Effects().effectHostsProject(7, projekt);
-    halmora::seams::MidiEditor().midiEditorRange(projekt);
     halmora::seams::Tempo().takeSyncRefresh(projekt);
     PostChange(Change::OfSelection(projekt, flag));
-}
-
-void NotifyManagerLists(ProjektInfo* projekt, int32_t kind)
-{
-    halmora::seams::Manager().notifyProjectKind(projekt, kind);
 }
 
 int32_t NotifyEffectHosts(int32_t flag)
@@ -372,8 +353,9 @@ int32_t NotifyEffectHosts(int32_t flag)
 
 void InvalidateTransportIndicator(NotifyType type)
 {
-    if (type < 70 || type > 73) return;
-    std::atomic<int32_t>& indicator = g_TransportIndicators[type - 70];
+    const int32_t index = NotifyNumber(type) - NotifyNumber(NotifyType::TransportIndicator0);
+    if (index < 0 || index >= kNotifyIndicatorCount) return;
+    std::atomic<int32_t>& indicator = g_TransportIndicators[index];
     int32_t value = indicator.load(std::memory_order_relaxed);
     // Only the transport changes an indicator's shown state, so a lost race only redraws.
     if (value != -2) indicator.compare_exchange_strong(value, -1, std::memory_order_relaxed);

@@ -1,23 +1,12 @@
 #include "model/projectfiles/CompleteSave.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/PathRoutines.h"
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
+#include "model/base/seams/PlaybackServices.h"
 #include "model/program/Notifications.h"
-#include "model/seams/BatchServices.h"
-#include "model/seams/BounceServices.h"
-#include "model/store/seams/DevicesServices.h"
-#include "model/seams/EditServices.h"
-#include "model/seams/EffectsServices.h"
-#include "model/store/seams/FormatsServices.h"
-#include "model/seams/ManagerServices.h"
-#include "model/seams/MidiServices.h"
-#include "model/seams/ProjectRoutinesServices.h"
-#include "model/store/seams/ProjectioServices.h"
-#include "model/seams/TracksServices.h"
-#include "model/seams/VideoServices.h"
-#include "osal/ProgramPaths.h"
 #include "model/projectfiles/ProjectRename.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/ProjectStore.h"
@@ -25,18 +14,30 @@
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/BatchServices.h"
+#include "model/seams/BounceServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/EffectsServices.h"
+#include "model/seams/ManagerServices.h"
+#include "model/seams/MidiServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
+#include "model/seams/TracksServices.h"
+#include "model/seams/VideoServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
+#include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectioServices.h"
+#include "model/store/seams/RecordingServices.h"
+#include "osal/ProgramPaths.h"
 #include "osal/ProgramText.h"
 #include "osal/TimeUnits.h"
+#include "osal/seams/AppServices.h"
+#include "osal/seams/CommandsServices.h"
 #include "platform/base/WinFormat.h"
 #include "platform/files/FileApi.h"
-#include "model/base/seams/PlaybackServices.h"
-#include "model/store/seams/RecordingServices.h"
-#include "osal/seams/CommandsServices.h"
-#include "osal/seams/AppServices.h"
 
 #include <strings.h>
 
@@ -57,7 +58,7 @@ constexpr UINT kTextCreateFolder = 167;
 constexpr UINT kTextCantCreateFolder = 168;
 constexpr UINT kTextSaveCompleteTitle = 1032;
 constexpr UINT kTextProjectWord = 1046;
-constexpr NotifyType kNotifyTakesMoved = 27;
+constexpr NotifyType kNotifyTakesMoved = NotifyType::Takes;
 constexpr DWORD kDrawLockBit17 = 1u << 17;
 constexpr DWORD kDrawLockBit21 = 1u << 21;
 constexpr DWORD kSampleFlagsCopied = 0x2;                        // hard-disk samples
@@ -583,7 +584,8 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
             break;
         result = 0;
     }
-    halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
     halmora::seams::App().recordUsageEvent("Save Complete ZEZ.fct");
     return result == 1 ? 1 : 0;
 }

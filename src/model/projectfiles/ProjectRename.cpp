@@ -39,7 +39,7 @@
 namespace halmora::model::rename
 {
 
-constexpr NotifyType kNotifyProjectRenamed = 3;
+constexpr NotifyType kNotifyProjectRenamed = NotifyType::Name;
 constexpr DWORD kIgnoredProjectFlags = 0x80000000; // flags "not negative"
 
 bool IsFileTrack(const SampleInfo* t) { return t && (t->si_Flags & SI_FILE) && t->si_Extension; }

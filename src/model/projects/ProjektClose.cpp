@@ -1,6 +1,7 @@
 // Closing a project (the user's side) and the closing of all projects.
 #include "model/projects/ProjektClose.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
@@ -40,7 +41,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr NotifyType kNotifyProjectClosing = 64;
+constexpr NotifyType kNotifyProjectClosing = NotifyType::Closing;
 constexpr UINT kTextFolderHoldsFiles = 2142;
 constexpr UINT kTextDelete = 1041;
 constexpr UINT kTextKeep = 1055;
@@ -210,7 +211,7 @@ int32_t CloseProjekt(ProjektInfo* pi, int32_t byUser)
             halmora::seams::Docking().dropDockedWindow(docked);
     }
     if (!GetCurrentProject())
-        halmora::seams::Arranger().updateProjectWindowTitle(nullptr);
+        halmora::model::PostChange(halmora::model::Change::OfView(nullptr, halmora::model::kViewTitle));
     return result;
 }
 
@@ -264,7 +265,8 @@ int32_t CloseAllProjekte(int32_t spareClips, ProjektInfo* except)
         {
             if (!halmora::seams::Docking().closeDocumentWindow(zez))
             {
-                halmora::seams::Docking().refreshDockingFrames();
+                halmora::model::PostChange(
+                    halmora::model::Change::OfView(nullptr, halmora::model::kViewDockingFrames));
                 return 0;
             }
         }

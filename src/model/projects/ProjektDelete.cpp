@@ -65,7 +65,7 @@ constexpr int32_t kDeleteRecordMemType = 7;
 constexpr DWORD kSipDeleting = 0x10;          // second flag word of a track: being deleted
 constexpr DWORD kDeleteTrackFlags = 0x40000000;
 constexpr DWORD kUndoTrackFlags = 0x1000;
-constexpr NotifyType kNotifyProjectDeleted = 2;
+constexpr NotifyType kNotifyProjectDeleted = NotifyType::Removed;
 constexpr int32_t kPagesKept = 2;
 
 // The files a deleted project takes along: only those it made itself.

@@ -1,4 +1,5 @@
 #include "model/projects/UndoProjekt.h"
+#include "model/base/ChangeChannel.h"
 #include "model/tracks/SampleLife.h"
 
 #include "model/projects/ProjektClose.h"
@@ -24,18 +25,17 @@
 #include "model/records/RecordNames.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/store/seams/DiscServices.h"
 #include "model/seams/DockingServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
-#include "model/seams/MidiEditorServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/RoutingServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/DevicesServices.h"
+#include "model/store/seams/DiscServices.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
@@ -59,9 +59,9 @@ constexpr int32_t kTargetTextSize = 4096;
 constexpr int32_t kSettingClipstoreUndo = 132;
 constexpr DWORD kCurveMask = 0x11006F9E;
 constexpr DWORD kChannelKeepsData = 1u << 17;
-constexpr NotifyType kNotifyUndoStart = 65;
-constexpr NotifyType kNotifyUndoTracks = 37;
-constexpr NotifyType kNotifyUndoDone = 21;
+constexpr NotifyType kNotifyUndoStart = NotifyType::UndoStart;
+constexpr NotifyType kNotifyUndoTracks = NotifyType::Tracks;
+constexpr NotifyType kNotifyUndoDone = NotifyType::Tempo;
 constexpr int32_t kCommandUngroup = 32813;
 constexpr LONG kNewTrackSerial = -2;
 constexpr UINT kUndoBoxOk = 0; // a box with the OK button alone
@@ -480,7 +480,8 @@ void OrderTracksLikeStep(ProjektInfo* projekt, ProjektInfo* step)
         }
         previous = track ? track : atPosition;
     }
-    halmora::seams::Mixer().updateMixerState(projekt);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerState));
     const LONG count = projekt->pi_Mode;
     for (int32_t pane = 0; pane < PANE_COUNT; ++pane)
     {
@@ -845,7 +846,8 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
         else if (!stepGrouping && projektGrouping)
         {
             projekt->pi_PathFlags &= ~PI_P_GROUPING_SUSPENDED;
-            halmora::seams::Docking().refreshCommandState(kCommandUngroup);
+            halmora::model::PostChange(halmora::model::Change::OfView(
+                nullptr, halmora::model::kViewCommandState, nullptr, 0, 0, kCommandUngroup));
         }
         halmora::seams::Routing().surroundMasterTrack(projekt);
         if (full)
@@ -873,7 +875,7 @@ int32_t RestoreUndoProjekt(ProjektInfo* projekt, DWORD flags)
         if (editorObject != 0)
             halmora::seams::ObjectEditor().setEditorObject(
                 projekt, ::FindObjectByNumber(projekt, editorObject));
-        halmora::seams::MidiEditor().refreshMidiEditor(projekt);
+        // The MIDI editor follows the undo's project change below.
         deferralEnd.done = true;
         FlushDeferredPluginDeletion();
         NotifyProjectChanged(projekt, nullptr, kNotifyUndoDone, -1);

@@ -45,15 +45,6 @@ void ArrangerShiftMarked(ProjektInfo* projekt, int64_t delta)
 
 constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     .projectLoaded = [](ProjektInfo*) { HALMORA_PENDING("ArrangementAfterLoad"); },
-    .redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { HALMORA_PENDING("RedrawProjectView"); },
-    .redrawAllProjectViews = []() { HALMORA_PENDING("RedrawAllProjectViews"); },
-    .redrawTracks = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTracks"); },
-    .refreshRangeViews = [](ProjektInfo*) { HALMORA_PENDING("RefreshRangeViews"); },
-    .paintArrangement = [](ProjektInfo*) { HALMORA_PENDING("PaintArrangement"); },
-    .redrawTrackCurves = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTrackCurves"); },
-    .redrawMasterCurves = [](ProjektInfo*) { HALMORA_PENDING("RedrawMasterCurves"); },
-    .refreshMasterFxDisplay = [](ProjektInfo*) { HALMORA_PENDING("RefreshMasterFxDisplay"); },
-    .updateProjectWindowTitle = [](ProjektInfo*) { HALMORA_PENDING("UpdateProjectWindowTitle"); },
     .updateRangeDisplay =
         [](ProjektInfo*, RangeInfo* range, const RangeInfo* newRange, int32_t)
     {
@@ -139,7 +130,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
     .applyRangeSelectionToWave = [](ProjektInfo*, ProjektInfo*, SampleInfo*, int64_t, int64_t, DWORD)
     { HALMORA_PENDING("ApplyRangeSelectionToWave"); },
     .followTempo = [](ProjektInfo*) { HALMORA_PENDING("FollowTempoChange"); },
-    .paintTimeRulers = [](ProjektInfo*) { HALMORA_PENDING("PaintTimeRulers"); },
     .drawModeLocksEditing = [](ProjektInfo*) -> bool
     {
         HALMORA_PENDING("DrawModeTable");
@@ -150,8 +140,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("GetPickedObject");
         return nullptr;
     },
-    .redrawTrackHead = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("RedrawTrackHead"); },
-    .refreshInputLabel = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackInputLabel"); },
 }};
 const TableRegistration<ArrangerServices> g_arrangerRegistration{"ArrangerServices"};
 } // namespace

@@ -1,6 +1,6 @@
-// What the data model asks of the arranger view and its drawing: redrawing views, tracks and
-// curves, the marked range's display, the current track, object placement, markers and ranges copied
-// between projects, window titles and the spectral view. The arranger installs its functions at
+// What the data model asks of the arranger view and its drawing (what only redraws it is a
+// post on the change channel): the marked range's display, the current track, object placement,
+// markers and ranges copied between projects, window titles and the spectral view. The arranger installs its functions at
 // start-up (app/EngineWiring); until then each slot is a pending stand-in, some doing the plain part
 // of the work on the records. Main thread.
 #pragma once
@@ -28,24 +28,6 @@ struct ArrangerServices
     void (*projectLoaded)(ProjektInfo* projekt);
 
     // ---- views ----------------------------------------------------------------------------------
-    // Redraws the project's arranger window (flags 1 whole client, 5 track area).
-    void (*redrawProjectView)(ProjektInfo* projekt, int32_t flags, int32_t force);
-    // Redraws the views of every open project.
-    void (*redrawAllProjectViews)();
-    // Redraws a track.
-    void (*redrawTracks)(ProjektInfo* projekt, SampleInfo* track);
-    // The range views follow a new project length.
-    void (*refreshRangeViews)(ProjektInfo* projekt);
-    // Repaints the whole arrangement.
-    void (*paintArrangement)(ProjektInfo* projekt);
-    // Redraws a track's curves.
-    void (*redrawTrackCurves)(ProjektInfo* projekt, SampleInfo* track);
-    // Redraws the project's master curves.
-    void (*redrawMasterCurves)(ProjektInfo* projekt);
-    // Refreshes the master effect chain's display.
-    void (*refreshMasterFxDisplay)(ProjektInfo* projekt);
-    // Sets the project window's caption and the main frame's title (null: no current project).
-    void (*updateProjectWindowTitle)(ProjektInfo* projekt);
     // Installs a new marked range, redrawing what changed. Stand-in: the new range is copied.
     void (*updateRangeDisplay)(ProjektInfo* projekt, RangeInfo* range, const RangeInfo* newRange,
                                int32_t flags);
@@ -109,16 +91,10 @@ struct ArrangerServices
     // move to them.
     void (*followTempo)(ProjektInfo* projekt);
     // ---- the arranger window's parts its model asks for ------------------------------------------
-    // Repaints the time rulers.
-    void (*paintTimeRulers)(ProjektInfo* projekt);
     // The top bit of the project's draw mode locks object editing.
     bool (*drawModeLocksEditing)(ProjektInfo* projekt);
     // The object last picked with the mouse in the arranger, or null.
     PlayListEntry* (*pickedObject)(ProjektInfo* projekt);
-    // A track's head controls (solo, mute, record, lock) changed.
-    void (*redrawTrackHead)(ProjektInfo* projekt, SampleInfo* track);
-    // The input label of a track's head shows its record input and channel mode again.
-    void (*refreshInputLabel)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<ArrangerServices>& Storage<ArrangerServices>();

@@ -26,9 +26,7 @@ constinit ServiceTable<DockingServices> g_dockingServices{DockingServices{
         HALMORA_PENDING("GetDockingManager::Close");
         return CloseProjekt(projekt, 1) != 0;
     },
-    .refreshDockingFrames = []() { HALMORA_PENDING("GetDockingManager::Refresh"); },
     .bringDocumentToFront = [](ProjektInfo*, bool) { HALMORA_PENDING("GetDockingManager::Activate"); },
-    .refreshCommandState = [](int32_t) { HALMORA_PENDING("RefreshToolbarCommand"); },
 }};
 const TableRegistration<DockingServices> g_dockingRegistration{"DockingServices"};
 } // namespace

@@ -22,12 +22,8 @@ struct DockingServices
     // Closes a virtual project with a document through its docked window; false when the user keeps it.
     // Stand-in: the project is closed as by the user.
     bool (*closeDocumentWindow)(ProjektInfo* projekt);
-    // Refreshes the docking frames after a refused close.
-    void (*refreshDockingFrames)();
     // Brings the document's window to the front (with focus: its drawing window).
     void (*bringDocumentToFront)(ProjektInfo* projekt, bool focus);
-    // Refreshes the toolbar state of a command.
-    void (*refreshCommandState)(int32_t command);
 };
 
 template <> ServiceTable<DockingServices>& Storage<DockingServices>();

@@ -38,10 +38,6 @@ constinit ServiceTable<ManagerServices> g_managerServices{ManagerServices{
         return 0;
     },
     .saveClipStoreZezs = [](ProjektInfo*, const char*) { HALMORA_PENDING("ClipStoreTable::Save"); },
-    .notifyProjectKind = [](ProjektInfo*, int32_t) { HALMORA_PENDING("ManagerNotifyKind"); },
-    .notifyObject = [](ProjektInfo*, PlayListEntry*, int32_t) { HALMORA_PENDING("ManagerNotifyObject"); },
-    .notifyMarker = [](ProjektInfo*, MarkerListEntry*, int32_t) { HALMORA_PENDING("ManagerNotifyMarker"); },
-    .notifyPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ManagerNotifyPlayPosition"); },
     .addToClipStore = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("AddToClipStore"); },
     .addTakeEntry = [](ProjektInfo*, const RecordTakeEntry*) { HALMORA_PENDING("AddTakeEntry"); },
 }};

@@ -56,14 +56,6 @@ struct ManagerServices
     void (*saveClipStoreZezs)(ProjektInfo* zez, const char* clipStoreFolder);
 
     // ---- notifications of the pages -------------------------------------------------------------
-    // A project changed (kind 23: cursor or range moved).
-    void (*notifyProjectKind)(ProjektInfo* projekt, int32_t kind);
-    // An object changed.
-    void (*notifyObject)(ProjektInfo* projekt, PlayListEntry* object, int32_t type);
-    // A marker changed.
-    void (*notifyMarker)(ProjektInfo* projekt, MarkerListEntry* marker, int32_t type);
-    // The play position moved.
-    void (*notifyPlayPosition)(ProjektInfo* projekt, int64_t position);
     // Adds a wave project to the virtual project's clip store (with its change notification).
     void (*addToClipStore)(ProjektInfo* zez, ProjektInfo* wave);
     // A finished take into the take list of a multitrack project, unless it is there already

@@ -9,10 +9,6 @@ namespace halmora::seams
 namespace
 {
 constinit ServiceTable<MidiEditorServices> g_midiEditorServices{MidiEditorServices{
-    .refreshMidiEditor = [](ProjektInfo*) { HALMORA_PENDING("RefreshMidiEditor"); },
-    .midiEditorMarkersChanged = [](ProjektInfo*) { HALMORA_PENDING("MidiEditorMarkersChanged"); },
-    .midiEditorCursor = [](ProjektInfo*, int64_t) { HALMORA_PENDING("MidiEditorCursor"); },
-    .midiEditorRange = [](ProjektInfo*) { HALMORA_PENDING("MidiEditorRange"); },
     .createScoreQuantInfo = []() -> MIDI::QuantInfo*
     {
         HALMORA_PENDING("MIDI::QuantInfo");

@@ -17,14 +17,6 @@ namespace halmora::seams
 {
 struct MidiEditorServices
 {
-    // Refreshes the MIDI editor.
-    void (*refreshMidiEditor)(ProjektInfo* projekt);
-    // The MIDI editor follows changed markers.
-    void (*midiEditorMarkersChanged)(ProjektInfo* projekt);
-    // The MIDI editor follows the cursor.
-    void (*midiEditorCursor)(ProjektInfo* projekt, int64_t position);
-    // The MIDI editor follows the range.
-    void (*midiEditorRange)(ProjektInfo* projekt);
     // A quantisation record for a loaded project, or null.
     MIDI::QuantInfo* (*createScoreQuantInfo)();
     // Frees the project's score information (deletion).

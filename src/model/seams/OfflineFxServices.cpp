@@ -21,7 +21,6 @@ constinit ServiceTable<OfflineFxServices> g_offlineFxServices{OfflineFxServices{
         HALMORA_PENDING("IsManualDeclickerVisible");
         return false;
     },
-    .updateDeclicker = [](ProjektInfo*) { HALMORA_PENDING("UpdateManualDeclicker"); },
     .needsSpectralData = [](ProjektInfo*) -> bool
     {
         HALMORA_PENDING("HasSimilarityData");

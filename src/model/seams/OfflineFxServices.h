@@ -22,8 +22,6 @@ struct OfflineFxServices
     void (*applyObjectStretchFactor)(PlayListEntry* object, ProjektInfo* zez);
     // The manual declicker window is visible.
     bool (*isDeclickerVisible)();
-    // The manual declicker follows a change.
-    void (*updateDeclicker)(ProjektInfo* projekt);
     // The project has similarity data to keep.
     bool (*needsSpectralData)(ProjektInfo* projekt);
     // Frees the track's wave-colour data (deletion).

@@ -19,7 +19,7 @@
 namespace
 {
 constexpr int32_t kKeptChunkMemType = 9;
-constexpr NotifyType kNotifyObjectTextShared = 67;
+constexpr NotifyType kNotifyObjectTextShared = NotifyType::ObjectText;
 
 bool RoutinesEndsWith(const std::string& title, const char* tail)
 {

@@ -1,5 +1,6 @@
 #include "model/tempo/TempoObjects.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
 #include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
@@ -7,14 +8,14 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/tempo/MusicalPositions.h"
-#include "model/tempo/ProjektTimeUnits.h"
-#include "model/tempo/TempoMap.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/support/SupportServices.h"
+#include "model/tempo/MusicalPositions.h"
+#include "model/tempo/ProjektTimeUnits.h"
+#include "model/tempo/TempoMap.h"
 #include "model/tracks/Iterators.h"
 #include "osal/seams/AppServices.h"
 
@@ -280,7 +281,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
     if ((flags & OCC_WAIT_CURSOR) && !object)
         halmora::model::Support().waitCursor(false);
     if (!quiet && changes > 0)
-        halmora::seams::Arranger().paintArrangement(p);
+        halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewArrangement));
 }
 
 bool IsObjectStretched(PlayListEntry* o, StretchCounters* counters)

@@ -1,6 +1,7 @@
 #include "model/program/CurrentProject.h"
 
 #include "StoreFixture.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/seams/ArrangerServices.h"
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace halmora::model::test
@@ -39,9 +41,12 @@ protected:
         seams::PlaybackServices playback{};
         playback.firstChannelFlags = [](SampleInfo* track) -> DWORD { return track == g_flaggedTrack ? 0x20000 : 0; };
         seams::Install(playback);
-        seams::ArrangerServices arranger{};
-        arranger.updateProjectWindowTitle = [](ProjektInfo*) { ++g_projectTitleUpdates; };
-        seams::Install(arranger);
+        DeliverChanges(); // what earlier tests left
+        titles_.emplace(KindBit(ChangeKind::View),
+                        [](const Change& change)
+                        {
+                            if (change.view.parts & kViewTitle) ++g_projectTitleUpdates;
+                        });
         seams::MixerServices mixer{};
         mixer.clearHardwareDisplay = [] { ++g_displayBlanks; };
         seams::Install(mixer);
@@ -51,8 +56,10 @@ protected:
     {
         SetActiveProject(nullptr);
         SetCurrentProject(nullptr);
+        titles_.reset();
         StoreFixture::TearDown();
     }
+    std::optional<ChangeSubscription> titles_;
     static void RunEventsUntil(const std::function<bool()>& done)
     {
         while (!done())
@@ -88,7 +95,9 @@ TEST_F(CurrentProjectTest, FirstChangeUpdatesTheTitleOnce)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
     SetProjektModified(projekt);
+    DeliverChanges();
     SetProjektModified(projekt);
+    DeliverChanges();
     EXPECT_EQ(projekt->pi_Changes, 2);
     EXPECT_EQ(g_projectTitleUpdates, 1);
     projekt->pi_Flags |= kProjektModifyLocked;

@@ -1,5 +1,6 @@
 #include "model/tracks/EmptyObjects.h"
 #include "StoreFixture.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
@@ -9,6 +10,8 @@
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
 #include "osal/seams/ModelServices.h"
+
+#include <optional>
 
 namespace halmora::model::test
 {
@@ -42,11 +45,14 @@ protected:
         seams::Install(edit);
         seams::ReplaceSlot(&seams::ModelServices::setProjectLength,
                            +[](ProjektInfo* projekt, int64_t length) { projekt->pi_Length = length; });
-        seams::ArrangerServices arranger{};
-        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++g_emptyArrangerRefreshes; };
-        arranger.redrawTracks = [](ProjektInfo*, SampleInfo*) { ++g_emptyTrackRedraws; };
-        seams::Install(arranger);
+        DeliverChanges(); // what earlier tests left
         g_emptyArrangerRefreshes = g_emptyTrackRedraws = 0;
+        views_.emplace(KindBit(ChangeKind::View),
+                       [](const Change& change)
+                       {
+                           if (change.view.parts & kViewWindow) ++g_emptyArrangerRefreshes;
+                           if (change.view.parts & kViewTracks) ++g_emptyTrackRedraws;
+                       });
         zez_ = MakeProjekt(PI_KIND_ZEZ);
         zez_->pi_SampleRate = 48000;
         zez_->pi_Length = 480000;
@@ -57,6 +63,7 @@ protected:
     {
         while (ListNode* node = RemHeadLocked(&track_->si_Objects, &track_->si_ObjectCount, -2))
             FreePlayListEntry(static_cast<PlayListEntry*>(node), 0);
+        views_.reset();
         StoreFixture::TearDown();
     }
     std::vector<int64_t> Starts() const
@@ -69,6 +76,7 @@ protected:
 
     ProjektInfo* zez_ = nullptr;
     SampleInfo* track_ = nullptr;
+    std::optional<ChangeSubscription> views_;
 };
 
 TEST_F(EmptyObjectsTest, ObjectsAreSortedByStart)
@@ -92,6 +100,7 @@ TEST_F(EmptyObjectsTest, ObjectsAreSortedByStart)
     EXPECT_EQ(a->ple_BackColour, 0x445566u);
     EXPECT_FLOAT_EQ(a->ple_SourceTempo, 120.0f);
     EXPECT_EQ(a->ple_DisplayWord & 0x100030u, 0x100020u);
+    DeliverChanges();
     EXPECT_EQ(g_emptyTrackRedraws, 1); // inside the project, with extend
     EXPECT_EQ(zez_->pi_Changes, 4);
 }
@@ -100,6 +109,7 @@ TEST_F(EmptyObjectsTest, ProjectGrowsByAQuarterBeyondTheNewEnd)
 {
     AddEmptyObjectToTrack(zez_, 470000, 0, 0, 0, 0, nullptr, 1, nullptr, 1, 0, 30000);
     EXPECT_EQ(zez_->pi_Length, 500000 * 5 / 4);
+    DeliverChanges();
     EXPECT_EQ(g_emptyArrangerRefreshes, 1);
     ListNode* node = RemHeadLocked(&static_cast<SampleInfo*>(zez_->pi_Tracks.lh_Head)->si_Objects,
                                    &static_cast<SampleInfo*>(zez_->pi_Tracks.lh_Head)->si_ObjectCount, -2);

@@ -7,10 +7,7 @@
 #include "model/program/NotifySignals.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/seams/EffectsServices.h"
-#include "model/seams/ManagerServices.h"
-#include "model/seams/OfflineFxServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/FormatsServices.h"
@@ -34,20 +31,10 @@ void InstallNotifyProbes()
 {
     seams::MixerServices mixer{};
     mixer.rebuildMixer = [](ProjektInfo*) { NotifyRecord("rebuildMixer"); };
-    mixer.updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD mask, int32_t lane)
-    { NotifyRecord("strip " + std::to_string(mask) + " lane " + std::to_string(lane)); };
-    mixer.updateMixerMasterControls = [](ProjektInfo*) { NotifyRecord("master"); };
     seams::Install(mixer);
     seams::ReplaceSlot(
         &seams::PlaybackServices::firstChannelFlags, +[](SampleInfo*) -> DWORD { return 1u << 17; });
 
-    seams::ManagerServices manager{};
-    manager.notifyProjectKind = [](ProjektInfo*, int32_t t) { NotifyRecord("manager " + std::to_string(t)); };
-    seams::Install(manager);
-    seams::ReplaceSlot(
-        &seams::ArrangerServices::redrawProjectView,
-        +[](ProjektInfo*, int32_t a, int32_t b)
-        { NotifyRecord("arranger " + std::to_string(a) + "," + std::to_string(b)); });
     seams::ReplaceSlot(
         &seams::EffectsServices::effectChainTrack,
         +[](ProjektInfo*, SampleInfo*, int32_t) { NotifyRecord("chain"); });
@@ -58,8 +45,6 @@ void InstallNotifyProbes()
     seams::ReplaceSlot(
         &seams::DevicesServices::cacheMoveReadPosition,
         +[](ProjektInfo*, int64_t) { NotifyRecord("cache"); });
-    seams::ReplaceSlot(
-        &seams::OfflineFxServices::updateDeclicker, +[](ProjektInfo*) { NotifyRecord("declicker"); });
     seams::ReplaceSlot(
         &seams::TempoServices::takeSyncMarkers, +[](ProjektInfo*) { NotifyRecord("takesync"); });
 }
@@ -86,9 +71,13 @@ std::string Describe(const Change& c)
     case ChangeKind::Selection:
         return "selection " + std::to_string(c.selection.flag);
     case ChangeKind::Mixer:
-        return "mixer " + std::to_string(c.mixer.mask) + " lane " + std::to_string(c.mixer.lane);
+        return "mixer " + std::to_string(c.mixer.mask) + " lane " + std::to_string(c.mixer.lane) +
+               (c.mixer.sections != kMixerStrips ? " sections " + std::to_string(c.mixer.sections) : "");
     case ChangeKind::Global:
         return "global " + std::to_string(c.global.detail);
+    case ChangeKind::View:
+        return "view " + std::to_string(c.view.parts) + " areas " + std::to_string(c.view.areas) + "," +
+               std::to_string(c.view.force);
     case ChangeKind::kCount:
         break;
     }
@@ -123,18 +112,20 @@ TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
     ProjektInfo unlisted{};
     std::vector<int32_t> seen;
     boost::signals2::scoped_connection c = ProjectChangedSignal().connect(
-        [&](ProjektInfo*, ProjektInfo*, NotifyType t, NotifySource) { seen.push_back(t); });
+        [&](ProjektInfo*, ProjektInfo*, NotifyType t, NotifySource) { seen.push_back(NotifyNumber(t)); });
 
-    NotifyProjectChanged(listed, nullptr, 56, 0);
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"manager 56", "arranger 1,1"}));
-    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 56"}));
-    NotifyProjectChanged(&unlisted, nullptr, 4, 0);
-    NotifyProjectChanged(&unlisted, nullptr, 36, 0); // 36 does not ask for the list
-    g_notifyCalls.clear();
-    NotifyProjectChanged(listed, nullptr, 37, 0); // the mixer only
+    NotifyProjectChanged(listed, nullptr, NotifyType::SnapMode, 0);
+    EXPECT_TRUE(g_notifyCalls.empty());
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 56", "view 1 areas 1,1"}));
+    // The views hear of a project no longer listed (they let go of it); its signal does not fire.
+    NotifyProjectChanged(&unlisted, nullptr, NotifyType::Moved, 0);
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 4"}));
+    NotifyProjectChanged(&unlisted, nullptr, NotifyType::ViewPosition, 0); // 36 does not ask for the list
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 36"}));
+    NotifyProjectChanged(listed, nullptr, NotifyType::Tracks, 0); // the mixer only
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"rebuildMixer"}));
     EXPECT_EQ(seen, (std::vector<int32_t>{56, 36}));
-    EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 36"})); // the unlisted 36 only
+    EXPECT_TRUE(Delivered().empty());
 }
 
 // A project's notification of type 2 reaches the disk cache in order, then the views (the
@@ -155,9 +146,8 @@ TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
     effects.effectHostsGlobal = [](int32_t event) { NotifyRecord("fx global " + std::to_string(event)); };
     seams::Install(effects);
 
-    NotifyProjectChanged(projekt, nullptr, 2, 0);
-    EXPECT_EQ(g_notifyCalls,
-              (std::vector<std::string>{"manager 2", "reinit", "wait"}));
+    NotifyProjectChanged(projekt, nullptr, NotifyType::Removed, 0);
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"reinit", "wait"}));
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 2"}));
 
     g_notifyCalls.clear();
@@ -165,8 +155,8 @@ TEST_F(NotificationsTest, OpenedProjectAndEffectHostEventsReachTheirOwners)
     NotifyRangeChanged(projekt, 1);
     EXPECT_EQ(NotifyEffectHosts(0), 0);
     EXPECT_EQ(NotifyEffectHosts(3), 3);
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 480 1", "fx 5 at 480", "manager 23",
-                                                       "declicker", "fx 7", "fx global 9"}));
+    EXPECT_EQ(g_notifyCalls,
+              (std::vector<std::string>{"locate 480 1", "fx 5 at 480", "fx 7", "fx global 9"}));
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 480 display -2 flags 1", "selection 1"}));
 }
 
@@ -186,18 +176,19 @@ TEST_F(NotificationsTest, TrackTypesChooseStripMaskAndSignal)
     };
     const std::string all = std::to_string(~(1u << 19));
     const Case cases[] = {
-        {37, {"strip " + all + " lane -1"}, 0, {"mixer " + all + " lane -1"}},
-        {38, {"strip " + all + " lane 7"}, 0, {"mixer " + all + " lane 7"}},
-        {39, {"strip 131072 lane -1"}, 0, {"mixer 131072 lane -1"}},
-        {40, {"strip 131104 lane -1"}, 0, {"mixer 131104 lane -1"}},
-        {44, {"strip 2 lane -1"}, 0, {"mixer 2 lane -1"}},
-        {30, {"strip 1038 lane -1", "chain"}, 1, {"mixer 1038 lane -1", "track 30"}},
-        {41, {"arranger 5,1", "strip 132096 lane -1", "master", "chain"}, 1, {"mixer 132096 lane -1", "track 41"}},
-        {66, {"chain"}, 1, {"mixer 0 lane -1", "track 66"}},
+        {NotifyType::Tracks, {}, 0, {"mixer " + all + " lane -1"}},
+        {NotifyType::CurrentTrack, {}, 0, {"mixer " + all + " lane 7"}},
+        {NotifyType::AutomationMode, {}, 0, {"mixer 131072 lane -1"}},
+        {NotifyType::VisibleCurve, {}, 0, {"mixer 131104 lane -1"}},
+        {NotifyType::MidiOutput, {}, 0, {"mixer 2 lane -1"}},
+        {NotifyType::Routing, {"chain"}, 1, {"mixer 1038 lane -1", "track 30"}},
+        // The strip's parts and the master controls wait together: the one mixer change widens.
+        {NotifyType::Effects, {"chain"}, 1, {"view 1 areas 5,1", "mixer 0 lane -1 sections 3", "track 41"}},
+        {NotifyType::ObjectColours, {"chain"}, 1, {"mixer 0 lane -1", "track 66"}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(NotifyNumber(c.type));
         g_notifyCalls.clear();
         fired = 0;
         NotifyTrackChanged(projekt, &track, c.type, 0);
@@ -215,10 +206,10 @@ TEST_F(NotificationsTest, ObjectNotificationSkipsType60AndPassesTheLowBits)
     boost::signals2::scoped_connection c = ObjectChangedSignal().connect(
         [&](ProjektInfo*, PlayListEntry*, NotifyType t)
         { seen.push_back(t); });
-    NotifyPlayListEntryChanged(projekt, nullptr, 60);
+    NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::ObjectRemoved);
     EXPECT_TRUE(Delivered().empty());
-    NotifyPlayListEntryChanged(projekt, nullptr, 0x10000 | 15);
-    EXPECT_EQ(seen, (std::vector<NotifyType>{15}));
+    NotifyPlayListEntryChanged(projekt, nullptr, WithCrossfadeEditorFlag(NotifyType::Objects));
+    EXPECT_EQ(seen, (std::vector<NotifyType>{NotifyType::Objects}));
     // The six time displays coalesce into one position change; the object change keeps the
     // crossfade editor's flag.
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"position -1 display -1 flags 2",
@@ -226,51 +217,54 @@ TEST_F(NotificationsTest, ObjectNotificationSkipsType60AndPassesTheLowBits)
     PlayListEntry object{};
     object.ple_StartZeit = 1000;
     object.ple_EndZeit = 5000;
-    NotifyPlayListEntryChanged(projekt, &object, 15);
+    NotifyPlayListEntryChanged(projekt, &object, NotifyType::Objects);
     EXPECT_EQ(Delivered().back(), "object 15 1000..5000");
 }
 
 TEST_F(NotificationsTest, MarkerDisplaysFollowTheMarkersDisplayBits)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
-    NotifyMarkerChanged(projekt, nullptr, 1);
+    NotifyMarkerChanged(projekt, nullptr, NotifyType::Contents);
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 0 display 0 flags 34", "marker 1 at -1"}));
 
     MarkerListEntry marker{};
     marker.mle_Position = 4410;
     marker.mle_DisplayFlags = 0x8 | 0x2; // kinds 4 and 6
     g_notifyCalls.clear();
-    NotifyMarkerChanged(projekt, &marker, 4);
+    NotifyMarkerChanged(projekt, &marker, NotifyType::Moved);
     EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"takesync"}));
     // The two displays coalesce: the position stays, the display widens.
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 4410 display -1 flags 0", "marker 4 at 4410"}));
     g_notifyCalls.clear();
-    NotifyMarkerChanged(projekt, &marker, 5); // dragging: no take synchronisation
+    NotifyMarkerChanged(projekt, &marker, NotifyType::Order); // dragging: no take synchronisation
     EXPECT_TRUE(g_notifyCalls.empty());
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 4410 display -1 flags 0", "marker 5 at 4410"}));
     marker.mle_DisplayFlags = 0x4; // kind 5 alone
-    NotifyMarkerChanged(projekt, &marker, 5);
+    NotifyMarkerChanged(projekt, &marker, NotifyType::Order);
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 4410 display 5 flags 0", "marker 5 at 4410"}));
 }
 
-TEST_F(NotificationsTest, CursorMovesWithFlagBit0LeaveCacheAndDeclickerAlone)
+// The declicker and the manager follow the edit cursor's position change; its flags tell them a
+// quiet move (bit 0), which the disk cache does not follow either.
+TEST_F(NotificationsTest, CursorMovesWithFlagBit0LeaveTheCacheAlone)
 {
     ProjektInfo* projekt = MakeProjekt(PI_KIND_ZEZ);
     NotifyCursorMoved(projekt, 96000, 0);
-    EXPECT_EQ(g_notifyCalls,
-              (std::vector<std::string>{"cache", "locate 96000 0", "declicker", "manager 23"}));
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"cache", "locate 96000 0"}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 96000 display -2 flags 0"}));
     g_notifyCalls.clear();
     NotifyCursorMoved(projekt, 96000, 1);
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 96000 1", "manager 23"}));
+    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"locate 96000 1"}));
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"position 96000 display -2 flags 1"}));
 }
 
 TEST_F(NotificationsTest, TransportIndicatorsAndFirstDocument)
 {
     SetTransportIndicator(0, 5);
     SetTransportIndicator(1, -2);
-    InvalidateTransportIndicator(70);
-    InvalidateTransportIndicator(71);
-    InvalidateTransportIndicator(74);
+    InvalidateTransportIndicator(NotifyType::TransportIndicator0);
+    InvalidateTransportIndicator(NotifyType::TransportIndicator1);
+    InvalidateTransportIndicator(static_cast<NotifyType>(74)); // no indicator
     EXPECT_EQ(GetTransportIndicator(0), -1);
     EXPECT_EQ(GetTransportIndicator(1), -2);
 

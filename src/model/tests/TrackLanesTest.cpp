@@ -2,12 +2,14 @@
 // their distribution, hit tests, kinds, selection and moves.
 #include "StoreFixture.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/store/seams/GuiServices.h"
 #include "model/tracks/TrackLanes.h"
 #include "osal/seams/AppServices.h"
 
+#include <optional>
 #include <vector>
 
 using halmora::model::test::StoreFixture;
@@ -36,12 +38,17 @@ protected:
         halmora::seams::GuiServices gui{};
         gui.getSkinMetric = [](int32_t metric) { return metric == 39 ? 60 : metric == 40 ? 10 : 0; };
         halmora::seams::Install(gui);
-        halmora::seams::ArrangerServices arranger{};
-        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) { ++LaneProbe::redraws; };
-        halmora::seams::Install(arranger);
-        halmora::seams::MixerServices mixer{};
-        mixer.refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo* t) { LaneProbe::refreshed.push_back(t); };
-        halmora::seams::Install(mixer);
+        halmora::model::DeliverChanges(); // what earlier tests left
+        using halmora::model::ChangeKind;
+        views_.emplace(halmora::model::KindBit(ChangeKind::View) | halmora::model::KindBit(ChangeKind::Mixer),
+                       [](const halmora::model::Change& change)
+                       {
+                           if (change.kind == ChangeKind::View &&
+                               (change.view.parts & halmora::model::kViewWindow))
+                               ++LaneProbe::redraws;
+                           if (change.kind == ChangeKind::Mixer && change.mixer.track)
+                               LaneProbe::refreshed.push_back(change.mixer.track);
+                       });
         projekt_ = MakeProjekt(PI_KIND_ZEZ);
         for (int i = 0; i < 3; ++i)
         {
@@ -61,6 +68,7 @@ protected:
     }
 
     ProjektInfo* projekt_ = nullptr;
+    std::optional<halmora::model::ChangeSubscription> views_;
     std::vector<SampleInfo*> tracks_;
 };
 } // namespace
@@ -180,10 +188,14 @@ TEST_F(TrackLanesTest, ShowingACurveUsesAnEmptyLaneBeforeAddingOne)
     EXPECT_EQ(GetTrackLaneCount(t), 0); // no lanes and the display option is off
 
     AddTrackLane(projekt_, t, -1, false, -1, 20);
+    halmora::model::DeliverChanges();
+    LaneProbe::refreshed.clear();
     ShowCurveInTrackLane(projekt_, t, 7, false, false);
     EXPECT_EQ(Kinds(t), (std::vector<int32_t>{7}));
+    halmora::model::DeliverChanges();
     ShowCurveInTrackLane(projekt_, t, 8, false, false);
     EXPECT_EQ(Kinds(t), (std::vector<int32_t>{7, 8}));
+    halmora::model::DeliverChanges();
     EXPECT_EQ(LaneProbe::refreshed.size(), 2u);
 }
 
@@ -192,8 +204,10 @@ TEST_F(TrackLanesTest, GrowingAndShrinkingTheViewRescalesItAndRedraws)
     SampleInfo* t = tracks_[0];
     AddTrackLane(projekt_, t, 1, true, -1, 50); // 100 -> 149 pixels of 32768 units
     EXPECT_EQ(t->si_Panes[0].verticalScale, static_cast<LONG>(149.0 / (100.0 / 32768.0)));
+    halmora::model::DeliverChanges();
     EXPECT_EQ(LaneProbe::redraws, 1);
     RemoveTrackLane(projekt_, t, 0);
     EXPECT_EQ(GetTrackLaneCount(t), 0);
+    halmora::model::DeliverChanges();
     EXPECT_EQ(LaneProbe::redraws, 2);
 }

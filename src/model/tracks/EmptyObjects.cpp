@@ -1,5 +1,6 @@
 #include "model/tracks/EmptyObjects.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
@@ -159,12 +160,13 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     {
         const bool plainZez = !(zez->pi_Flags & PI_F_WAVE_VIEW);
         halmora::seams::SetProjectLength(zez, plainZez ? end * 5 / 4 : end);
-        halmora::seams::Arranger().refreshRangeViews(zez);
+        halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewRangeViews));
         if (extend)
-            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
     }
     else if (extend)
-        halmora::seams::Arranger().redrawTracks(zez, track);
+        halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewTracks, track));
 
     if (outTrack)
         *outTrack = track;

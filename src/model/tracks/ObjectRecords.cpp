@@ -398,7 +398,7 @@ void CopyObjectRecord(ProjektInfo* projekt, PlayListEntry* target, const PlayLis
     target->ple_EqBlock = nullptr;
     target->ple_SurroundPan = nullptr;
     target->ple_Description = ShareCountedText(source->ple_Description);
-    NotifyPlayListEntryChanged(projekt, target, 67);
+    NotifyPlayListEntryChanged(projekt, target, NotifyType::ObjectText);
     target->ple_FadeBlock = nullptr;
     if (source->ple_FadeBlock)
     {

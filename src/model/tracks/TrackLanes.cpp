@@ -1,5 +1,6 @@
 #include "model/tracks/TrackLanes.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/PaneViewState.h"
@@ -43,7 +44,11 @@ void LaneForEachTrack(ProjektInfo* projekt, F&& f)
         f(it.current);
 }
 
-void LaneRedraw(ProjektInfo* projekt) { halmora::seams::Arranger().redrawProjectView(projekt, 0, 1); }
+void LaneRedraw(ProjektInfo* projekt)
+{
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
+}
 
 void LaneRescalePane0(ProjektInfo* projekt, SampleInfo* track, int32_t oldTotal, int32_t newTotal, int32_t correction)
 {
@@ -63,8 +68,7 @@ void EmptyKind21LanesExcept(ProjektInfo* projekt, SampleInfo* except)
                 track->si_Lanes[i].tl_Kind = TL_KIND_EMPTY;
                 changed = true;
             }
-        if (changed)
-            halmora::seams::Mixer().refreshTrackChannelStrip(projekt, track);
+        if (changed) halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, track, 0, -1));
     });
 }
 
@@ -427,7 +431,7 @@ void MoveLane(ProjektInfo* projekt, SampleInfo* sourceTrack, int32_t sourceIndex
             halmora::seams::Document().runLaneCommand(projekt);
         }
     }
-    halmora::seams::Mixer().refreshTrackChannelStrip(projekt, targetTrack);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, targetTrack, 0, -1));
     LaneRedraw(projekt);
 }
 
@@ -509,8 +513,7 @@ void ShowCurveInTrackLane(ProjektInfo* projekt, SampleInfo* track, int32_t kind,
             changed = AddTrackLane(projekt, track, kind, grow, -1, 0) != nullptr;
         }
     }
-    if (changed)
-        halmora::seams::Mixer().refreshTrackChannelStrip(projekt, track);
+    if (changed) halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, track, 0, -1));
 }
 
 void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhideFirst)
@@ -520,7 +523,7 @@ void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhid
     if (unhideFirst)
     {
         SetTrackLanesHidden(projekt, track, false);
-        halmora::seams::Mixer().refreshTrackChannelStrip(projekt, track);
+        halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, track, 0, -1));
     }
     int32_t kinds[kMaxActiveCurves];
     const int32_t count = halmora::seams::Tracks().activeTrackCurveKinds(track, kinds, kMaxActiveCurves);

@@ -1,4 +1,5 @@
 #include "model/tracks/TrackObjectBlocks.h"
+#include "model/base/ChangeChannel.h"
 #include "model/records/MixerGroupEntry.h"
 
 #include "model/base/ExecListOps.h"
@@ -189,7 +190,8 @@ void SetObjectDrawFlags(ProjektInfo* projekt, DWORD value, DWORD mask)
                 halmora::seams::Devices().requestCacheRefresh(object->ple_SourceProjekt, source, 2);
             }
         }
-    halmora::seams::Arranger().redrawProjectView(projekt, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(projekt, halmora::model::kViewWindow, nullptr, 0, 1));
 }
 
 ProjektInfo* FindZezUsingWaveProjekt(ProjektInfo* waveProjekt)

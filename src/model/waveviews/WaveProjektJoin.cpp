@@ -2,6 +2,7 @@
 // chosen in a file dialog.
 #include "model/waveviews/WaveView.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/store/FileNames.h"
@@ -131,7 +132,8 @@ int32_t WaveJoinLink(ProjektInfo* right, ProjektInfo* left)
     if (!(right->pi_Flags & PI_F_RAM) && *right->pi_Name)
         remembered = std::string(right->pi_Folder) + right->pi_Name;
     halmora::seams::ProjectRoutines().closeProjekt(right, 1);
-    halmora::seams::Arranger().redrawProjectView(left, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(left, halmora::model::kViewWindow, nullptr, 0, 1));
     // The project file of the right project goes; its audio now belongs to the left project,
     // and the deletion never touches a file an open project still uses.
     if (!remembered.empty())
@@ -245,7 +247,7 @@ int32_t DeleteWaveProjectFiles(UINT titleId, char* folder, UINT filterId)
             std::snprintf(folder, MAX_PATH, "%s", chosenFolder);
         }
     }
-    halmora::seams::Arranger().redrawAllProjectViews();
+    halmora::model::PostChange(halmora::model::Change::OfView(nullptr, halmora::model::kViewWindow));
     SetRequesterFilterIndex(filterIndex);
     return 1;
 }

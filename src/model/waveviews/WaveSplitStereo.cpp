@@ -2,18 +2,19 @@
 // project; objects that played that channel follow it.
 #include "model/waveviews/WaveView.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/EditServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
-#include "model/waveviews/WaveViewDetail.h"
-#include "model/seams/EditServices.h"
 #include "model/store/seams/ProjectioServices.h"
-#include "model/seams/ProjectRoutinesServices.h"
+#include "model/waveviews/WaveViewDetail.h"
 
 #include <cstdio>
 #include <cstring>
@@ -223,7 +224,8 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     if (!SplitStereoMove(wave, created)) return nullptr;
     created->pi_ActivePane = 1;
     halmora::seams::Projectio().commitWaveProjektEdit(created);
-    halmora::seams::Arranger().redrawProjectView(wave, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(wave, halmora::model::kViewWindow, nullptr, 0, 1));
     return created;
 }
 
@@ -286,7 +288,8 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     wave->pi_Internal = created->pi_Internal = 0;
     halmora::seams::Projectio().commitWaveProjektEdit(wave);
     halmora::seams::Projectio().commitWaveProjektEdit(created);
-    halmora::seams::Arranger().redrawProjectView(wave, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(wave, halmora::model::kViewWindow, nullptr, 0, 1));
     return 1;
 }
 
@@ -311,10 +314,11 @@ int32_t SplitObjectsStereoProjects(ProjektInfo* zez)
         }
         node = next;
     }
-    NotifyProjectChanged(zez, nullptr, static_cast<NotifyType>(15), static_cast<NotifySource>(-1));
+    NotifyProjectChanged(zez, nullptr, NotifyType::Objects, static_cast<NotifySource>(-1));
     for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
         for (PlayListEntry* o = FirstObject(static_cast<SampleInfo*>(t)); o; o = NextObject(o))
             o->ple_Flags &= ~PLE_F_SELECTED;
-    halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
     return 1;
 }

@@ -2,6 +2,7 @@
 // their wave project became shorter.
 #include "model/waveviews/WaveView.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
@@ -11,19 +12,19 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/store/FileLayer.h"
-#include "model/store/FileNames.h"
-#include "model/store/VPointer.h"
-#include "model/store/seams/ProjectLength.h"
-#include "model/tracks/ObjectRecords.h"
-#include "model/waveviews/WaveViewDetail.h"
 #include "model/seams/BounceServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/TempoServices.h"
+#include "model/store/FileLayer.h"
+#include "model/store/FileNames.h"
+#include "model/store/VPointer.h"
 #include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/ProjectLength.h"
 #include "model/store/seams/ProjectioServices.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/waveviews/WaveViewDetail.h"
 #include "osal/seams/AppServices.h"
 
 #include <algorithm>
@@ -316,7 +317,8 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
     {
         if (interactive)
             Message(1601, "You can't include the Clip into a ZEZ!\nPlease rename the Clip first (Menu File->Rename...)");
-        halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
         return nullptr;
     }
     int64_t end = zez->pi_Length;
@@ -413,7 +415,8 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
             extended = true;
         }
         else if (redraw)
-            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
         if (outTrack)
             *outTrack = track;
         last = object;
@@ -424,7 +427,8 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
         const bool waveView = (zez->pi_Flags & PI_F_WAVE_VIEW) != 0;
         halmora::seams::SetProjectLength(zez, waveView ? end : end * 5 / 4);
         if (redraw)
-            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
     }
     return outOfObjects ? nullptr : last;
 }
@@ -530,7 +534,8 @@ void ClipObjectsToSourceLength(ProjektInfo* wave, int32_t)
             }
         }
         if (touched)
-            halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+            halmora::model::PostChange(
+                halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
     });
 }
 

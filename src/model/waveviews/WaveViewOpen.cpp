@@ -2,6 +2,7 @@
 // destructive editing, finishing a project's open, and reading a sample file's wave format.
 #include "model/waveviews/WaveView.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
 #include "model/base/Prompts.h"
@@ -10,15 +11,15 @@
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/seams/ArrangerServices.h"
+#include "model/seams/ProjectRoutinesServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/RiffAccess.h"
-#include "model/tracks/ObjectRecords.h"
-#include "model/waveviews/WaveViewDetail.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
+#include "model/tracks/ObjectRecords.h"
+#include "model/waveviews/WaveViewDetail.h"
 #include "osal/seams/AppServices.h"
-#include "model/seams/ProjectRoutinesServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -117,11 +118,11 @@ ProjektInfo* OpenProjektFromPath(ProjektInfo* wave, int32_t noInsert, int32_t no
         SetInsertSourceProjekt(savedSource);
         wave->pi_RangeInfo = savedRange;
         zez->pi_Changes = 0;
-        halmora::seams::Arranger().updateProjectWindowTitle(zez);
+        halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewTitle));
         halmora::seams::ProjectRoutines().createUndoProjekt(zez, kUndoLabelNewProject, 0x08);
-        halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
-        if (notify)
-            NotifyProjectChanged(zez, nullptr, static_cast<NotifyType>(1), static_cast<NotifySource>(-1));
+        halmora::model::PostChange(
+            halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
+        if (notify) NotifyProjectChanged(zez, nullptr, NotifyType::Contents, static_cast<NotifySource>(-1));
     }
     return zez;
 }

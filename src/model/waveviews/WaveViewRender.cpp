@@ -4,10 +4,11 @@
 // file as it was, a failed rename leaves both.
 #include "model/waveviews/WaveView.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
-#include "model/seams/TracksServices.h"
 #include "model/records/AutomationCurve.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/TracksServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
@@ -375,8 +376,9 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     }
     ActivateProjekt(zez, 0);
     zez->pi_Changes = 0;
-    halmora::seams::Arranger().updateProjectWindowTitle(zez);
+    halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewTitle));
     halmora::seams::ProjectRoutines().createUndoProjekt(zez, kUndoLabelNewProject, 0x08);
-    halmora::seams::Arranger().redrawProjectView(zez, 0, 1);
+    halmora::model::PostChange(
+        halmora::model::Change::OfView(zez, halmora::model::kViewWindow, nullptr, 0, 1));
     return 1;
 }

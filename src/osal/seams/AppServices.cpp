@@ -45,7 +45,6 @@ constinit ServiceTable<AppServices> g_appServices{AppServices{
         HALMORA_PENDING("SetTestHostMode");
         return false;
     },
-    .updateMainWindowTitle = []() { HALMORA_PENDING("UpdateMainWindowTitle"); },
     .programDpi = []() -> int32_t
     {
         HALMORA_PENDING("ProgramDpi");

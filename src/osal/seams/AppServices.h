@@ -41,8 +41,6 @@ struct AppServices
     DWORD (*flags6)();
     // Sets the effect-module test-host mode; returns whether it changed.
     bool (*setTestHostMode)(bool on);
-    // Rebuilds the main frame's title.
-    void (*updateMainWindowTitle)();
     // The program DPI (text widths scale by it over 96).
     int32_t (*programDpi)();
     // The user-interface language is Japanese.

@@ -480,7 +480,6 @@ protected:
         document.loadCancelRequested = [] { return false; };
         document_ = halmora::seams::Install(document);
         halmora::seams::ArrangerServices arranger{};
-        arranger.redrawProjectView = [](ProjektInfo*, int32_t, int32_t) {};
         arranger_ = halmora::seams::Install(arranger);
         halmora::seams::TracksServices tracks{};
         tracks.trackFileNamingMode = []() -> int32_t { return 0; };

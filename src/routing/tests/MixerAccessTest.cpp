@@ -2,6 +2,7 @@
 
 #include "HookCapture.h"
 #include "mixer/model/MixerValueLaws.h"
+#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -98,8 +100,10 @@ void MixerTestAddress(SControl*, int32_t* kind, int32_t* index, int32_t* sub, DW
 }
 HWND MixerTestMainFrame() { return reinterpret_cast<HWND>(0x4D46); }
 
-void MixerTestCopy(ProjektInfo*, SampleInfo*, DWORD parts, int32_t slot) { g_mixer->copied.emplace_back(parts, slot); }
-void MixerTestRedraw(ProjektInfo*, int32_t, int32_t) { ++g_mixer->redraws; }
+void MixerTestCopy(ProjektInfo*, SampleInfo*, DWORD parts, int32_t slot)
+{
+    g_mixer->copied.emplace_back(parts, slot);
+}
 
 // A multitrack project of one track, made by hand.
 class MixerAccessTest : public ::testing::Test
@@ -124,9 +128,12 @@ protected:
         seams::PluginsServices plugins{};
         plugins.copyTrackParts = MixerTestCopy;
         seams::Install(plugins);
-        seams::ArrangerServices arranger{};
-        arranger.redrawProjectView = MixerTestRedraw;
-        seams::Install(arranger);
+        DeliverChanges(); // what earlier tests left
+        redraws_.emplace(KindBit(ChangeKind::View),
+                         [](const Change& change)
+                         {
+                             if (change.view.parts & kViewWindow) ++g_mixer->redraws;
+                         });
         seams::AppServices app{};
         app.isFeatureEnabled = MixerTestFeature;
         app.mainFrameWindow = MixerTestMainFrame;
@@ -155,6 +162,7 @@ protected:
     }
     void TearDown() override
     {
+        redraws_.reset();
         msg::SetWindowLayerHooks(previousWindowLayer_);
         // The test's curves are not the pool's: the track lets go of them before it goes.
         SetCurves({});
@@ -190,6 +198,7 @@ protected:
     msg::WindowLayerHooks previousWindowLayer_{};
     ProjektInfo projekt_{};
     SampleInfo trackRecord_{};
+    std::optional<ChangeSubscription> redraws_;
     ProjektInfo* zez_ = nullptr;
     SampleInfo* track_ = nullptr;
     AutomationCurve volume_{};
@@ -275,6 +284,7 @@ TEST_F(MixerAccessTest, CaptureByModeAndTouchRelease)
     EXPECT_EQ(knob_->state.mode & kControlTouchMask, 0u);
     ASSERT_FALSE(knob_->sets.empty());
     EXPECT_EQ(knob_->sets[0], std::make_pair(-1.0, DWORD{0x20002}));
+    DeliverChanges();
     EXPECT_EQ(mixer_.redraws, 1);
 
     // Latch: captured while touched, then kept while the captured value lives; a jump of more

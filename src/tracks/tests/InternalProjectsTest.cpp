@@ -178,7 +178,7 @@ TEST_F(InternalProjectsTest, LoadModesAndTheMonitoringFeature)
     EXPECT_EQ(GetMonitorProject(LoadOrCreate), nullptr);
 
     // A project going away empties its slot.
-    NotifyProjectChanged(made, nullptr, 2, 0);
+    NotifyProjectChanged(made, nullptr, NotifyType::Removed, 0);
     EXPECT_EQ(GetDefaultProject(LoadLoadedOnly), nullptr);
     Delete(made);
 }
@@ -214,7 +214,7 @@ TEST_F(InternalProjectsTest, MonitoringVolumeFollowsTrackZeroWithoutALoop)
     // The mixer moves track 0: the setting follows; the event it fires comes back marked as the
     // monitoring code's own and changes nothing.
     SetChannelVolumeGain(first->si_MixerChannel, 0.5f, -1.0f);
-    NotifyTrackChanged(monitor, first, 9, 0);
+    NotifyTrackChanged(monitor, first, NotifyType::Volume, 0);
     EXPECT_NEAR(GetUnitLevelSettings().monitoringVolume, 0.5f, 1e-4f);
     EXPECT_NEAR(GetChannelVolumeGain(first->si_MixerChannel, 0), 0.5f, 1e-4f);
 
@@ -222,19 +222,19 @@ TEST_F(InternalProjectsTest, MonitoringVolumeFollowsTrackZeroWithoutALoop)
     UnitLevelSettings levels = GetUnitLevelSettings();
     levels.monitoringVolume = 0.25f;
     SetUnitLevelSettings(levels);
-    NotifyGlobal(82, 0);
+    NotifyGlobal(NotifyType::MonitorVolume, 0);
     EXPECT_NEAR(GetChannelVolumeGain(first->si_MixerChannel, 0), 0.25f, 1e-4f);
     EXPECT_NEAR(GetUnitLevelSettings().monitoringVolume, 0.25f, 1e-4f);
 
     // Routing track 0 sets the solo output; clearing the solo output closes the project.
     first->si_MixerChannel->mc_Output = 3;
-    NotifyTrackChanged(monitor, first, 32, 0);
+    NotifyTrackChanged(monitor, first, NotifyType::Outputs, 0);
     EXPECT_EQ(GetUnitLevelSettings().soloOutputDevice, 3);
     levels = GetUnitLevelSettings();
     levels.soloOutputDevice = -1;
     SetUnitLevelSettings(levels);
     arranger::ForEachTrack(monitor, [](SampleInfo* t, int32_t) { t->si_MixerChannel = nullptr; });
-    NotifyGlobal(81, 0);
+    NotifyGlobal(NotifyType::SoloOutput, 0);
     EXPECT_EQ(GetMonitorProject(LoadLoadedOnly), nullptr);
 }
 } // namespace

@@ -12,18 +12,8 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     .setUpProjectMixer = [](ProjektInfo*, int32_t) { HALMORA_PENDING("SetupProjectMixer"); },
     .closeProjectMixer = [](ProjektInfo*) { HALMORA_PENDING("CloseProjectMixer"); },
     .resetMixerLayout = [](ProjektInfo*) { HALMORA_PENDING("ResetMixerLayout"); },
-    .updateMixerState = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerState"); },
     .copyMuteSoloDisplayBits = [](ProjektInfo*) { HALMORA_PENDING("CopyMuteSoloDisplayBits"); },
     .rebuildMixer = [](ProjektInfo*) { HALMORA_PENDING("RebuildMixer"); },
-    .redrawMixer = [](ProjektInfo*) { HALMORA_PENDING("RedrawMixer"); },
-    .updateMixerChannel = [](ProjektInfo*, SampleInfo*, DWORD, int32_t)
-    { HALMORA_PENDING("UpdateMixerChannel"); },
-    .updateTrackRouting = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackRouting"); },
-    .updateMixerMasterControls = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerMasterControls"); },
-    .refreshTrackChannelStrip = [](ProjektInfo*, SampleInfo*)
-    { HALMORA_PENDING("RefreshTrackChannelStrip"); },
-    .mixerPositionDisplays = [](ProjektInfo*, int64_t, int32_t, DWORD)
-    { HALMORA_PENDING("MixerShowPosition"); },
     .mixerAutomationAt = [](ProjektInfo*, int64_t) { HALMORA_PENDING("UpdateMixerAutomationAt"); },
     .getChannelGroup = [](SampleInfo*, int32_t) -> int32_t
     {
@@ -103,7 +93,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("MixerViewSwitchCounter");
         return nullptr;
     },
-    .refreshMasterSection = [](ProjektInfo*) { HALMORA_PENDING("RefreshMasterSection"); },
     .monitoringLevel = []() -> float
     {
         HALMORA_PENDING("MonitoringSectionLevel");
@@ -114,7 +103,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("MonitoringSoloFactor");
         return 1.0f;
     },
-    .refreshMixerOutputs = [](ProjektInfo*, int32_t) { HALMORA_PENDING("RefreshMixerOutputs"); },
     // Without the mixer the file layer keeps its chunks as they were read.
     .readMixerChunk = [](ProjektInfo*, DWORD, const BYTE*, size_t, MixerChunkLoad*) -> int32_t
     {
@@ -147,7 +135,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return true;
     },
     .setMasterPluginsBypass = [](ProjektInfo*, bool) { HALMORA_PENDING("SetMasterPluginsBypass"); },
-    .refreshRoutingLabel = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("GetTrackRoutingLabel"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};
 } // namespace

@@ -42,24 +42,10 @@ struct MixerServices
     void (*closeProjectMixer)(ProjektInfo* projekt);
     // Lays the mixer out again after the tracks changed.
     void (*resetMixerLayout)(ProjektInfo* projekt);
-    // The mixer follows the project's restored state.
-    void (*updateMixerState)(ProjektInfo* projekt);
     // The mute and solo display follows a restore.
     void (*copyMuteSoloDisplayBits)(ProjektInfo* projekt);
     // Rebuilds the project's mixer.
     void (*rebuildMixer)(ProjektInfo* projekt);
-    // Redraws the project's mixer.
-    void (*redrawMixer)(ProjektInfo* projekt);
-    // A track's mixer channel follows a change.
-    void (*updateMixerChannel)(ProjektInfo* projekt, SampleInfo* track, DWORD mask, int32_t lane);
-    // The mixer's routing display of a track.
-    void (*updateTrackRouting)(ProjektInfo* projekt, SampleInfo* track);
-    // The mixer's master controls follow a change.
-    void (*updateMixerMasterControls)(ProjektInfo* projekt);
-    // Refreshes a track's channel strip.
-    void (*refreshTrackChannelStrip)(ProjektInfo* projekt, SampleInfo* track);
-    // The mixer's position displays.
-    void (*mixerPositionDisplays)(ProjektInfo* projekt, int64_t position, int32_t kind, DWORD flags);
     // The controls follow the automation at a position.
     void (*mixerAutomationAt)(ProjektInfo* projekt, int64_t position);
     // The track's channel group; 0 none.
@@ -106,14 +92,10 @@ struct MixerServices
     int32_t (*masterMode)(ProjektInfo* projekt);
     // The view switch counter, or null.
     int32_t* (*viewSwitchCounter)(ProjektInfo* projekt);
-    // Refreshes the mixer's master section.
-    void (*refreshMasterSection)(ProjektInfo* projekt);
     // The monitoring section's level (1 unity) and the factor of the project's solo state (input
     // monitoring matrix).
     float (*monitoringLevel)();
     float (*monitoringSoloFactor)(ProjektInfo* projekt);
-    // The mixer's output controls follow changed output ports (mode 0).
-    void (*refreshMixerOutputs)(ProjektInfo* projekt, int32_t mode);
 
     // ---- the project file's mixer chunks --------------------------------------------------------
     // Reads a top-level mixer chunk ("mix0", "mix1", "mix2", "nsml", "surr", "teq*", "tpq*", "comp") into the project's
@@ -147,8 +129,6 @@ struct MixerServices
     bool (*leaveUnavailableEq)(ProjektInfo* projekt);
     // Every plug-in of the master's plug-in list gets the bypass value.
     void (*setMasterPluginsBypass)(ProjektInfo* projekt, bool bypass);
-    // The routing label of a track's head shows its record input and arm state again.
-    void (*refreshRoutingLabel)(ProjektInfo* projekt, SampleInfo* track);
 };
 
 template <> ServiceTable<MixerServices>& Storage<MixerServices>();

@@ -2,12 +2,14 @@
 
 #include "ModelTempFolder.h"
 #include "SettingsRowsExpected.h"
+#include "model/base/ChangeChannel.h"
 #include "osal/seams/AppServices.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,7 +54,6 @@ std::vector<ExpectedSettingRow> ParseExpectedSettingRows()
 }
 
 int g_titleUpdates = 0;
-void CountTitleUpdate() { ++g_titleUpdates; }
 
 class SettingsTableTest : public ::testing::Test
 {
@@ -62,12 +63,17 @@ protected:
         ResetSettingsTable();
         SetSettingsProgramProfile(folder_.File("program.ini").c_str());
         g_titleUpdates = 0;
-        seams::AppServices app{};
-        app.updateMainWindowTitle = CountTitleUpdate;
-        previous_ = seams::Install(app);
+        model::DeliverChanges(); // what earlier tests left
+        titles_.emplace(model::KindBit(model::ChangeKind::View),
+                        [](const model::Change& change)
+                        {
+                            if (!change.project && (change.view.parts & model::kViewTitle)) ++g_titleUpdates;
+                        });
+        previous_ = seams::App();
     }
     void TearDown() override
     {
+        titles_.reset();
         seams::Install(previous_);
         SetSettingsProgramProfile(nullptr);
         halmora::profile::DropProfileCache();
@@ -76,6 +82,7 @@ protected:
 
     ModelTempFolder folder_;
     seams::AppServices previous_{};
+    std::optional<model::ChangeSubscription> titles_;
 };
 
 TEST_F(SettingsTableTest, EveryRowMatchesTheDocumentedTable)
@@ -202,12 +209,15 @@ TEST_F(SettingsTableTest, PatcherSwitchKeepsTimestretchBitInStep)
     LoadSettingsTable("", 0);
     EXPECT_EQ(SetFactorSetting(307, 1), 1);
     EXPECT_EQ(GetFactorSetting(280), 2);
+    model::DeliverChanges();
     EXPECT_EQ(SetFactorSetting(307, 0), 0);
     EXPECT_EQ(GetFactorSetting(280), 0);
+    model::DeliverChanges();
     SetFactorSetting(280, -1);
     SetFactorSetting(307, 1);
     EXPECT_EQ(GetFactorSetting(280), -1);
-    EXPECT_EQ(g_titleUpdates, 3);
+    model::DeliverChanges();
+    EXPECT_EQ(g_titleUpdates, 3); // the main frame's title follows each switch
 }
 } // namespace
 } // namespace halmora::model::test

@@ -70,8 +70,6 @@ constinit ServiceTable<RecordingServices> g_recordingServices{RecordingServices{
         HALMORA_PENDING("ProgramLinkMessages");
         return false;
     },
-    .transportPanelCursor = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelCursor"); },
-    .transportPanelPlayPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("TransportPanelPlayPosition"); },
     .recordAsioInputs = [](const halmora::AsioInputBlock&) -> bool
     {
         HALMORA_PENDING_RT("RecordAsioInputs");

@@ -79,10 +79,6 @@ struct RecordingServices
     void (*announceClosed)(const char* path);
     // Offers files to a burner program that runs (link codes 503, 504, 506); true when it took them.
     bool (*offerFilesToBurner)(const std::vector<std::string>& files);
-    // The transport panel follows the cursor.
-    void (*transportPanelCursor)(ProjektInfo* projekt, int64_t position);
-    // The transport panel follows the play position.
-    void (*transportPanelPlayPosition)(ProjektInfo* projekt, int64_t position);
 
     // ---- the device layer's questions ----------------------------------------------------------------
     // Driver thread: hands one block's input pairs to the record units that take them; whether a
