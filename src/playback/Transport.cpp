@@ -6,6 +6,7 @@
 #include "model/base/ModelHooks.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
+#include "model/program/Notifications.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -384,6 +385,8 @@ void StartPlayOutput(ProjektInfo* project, uint64_t flags)
     if (project)
     {
         seams::Metering().armMeteringPlaybackStart();
+        // Views, meters and sync followers learn that playback started.
+        NotifyProjectEvent(project, NotifyType::PlaybackStarted);
         if (GetPlayStateWords().multiUnit == 0)
         {
             StartAOU(GetAudioOutUnit(0));

@@ -13,7 +13,6 @@
 #include "model/records/PoolRecords.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/VPointer.h"
 #include "model/store/seams/ProjectLength.h"
@@ -246,7 +245,6 @@ ProjektInfo* LoadObjectsFileIntoZez(ProjektInfo* zez, const char* path, int64_t 
     ProjektInfo* read = LoadZez(path, kObjectsFileLoadFlags, nullptr);
     if (!read)
         return nullptr;
-    const auto& arranger = halmora::seams::Arranger();
     int32_t trackIndex = ::GetCurrentTrackIndex(zez);
     if (position < 0)
     {

@@ -8,6 +8,7 @@
 #include "devices/DeviceInstall.h"
 #include "devices/WaveOut.h"
 #include "effects/EffectSetup.h"
+#include "model/base/ChangeChannel.h"
 #include "model/records/ProjectStore.h"
 #include "model/store/seams/GuiServices.h"
 #include "model/records/SampleInfo.h"
@@ -264,8 +265,17 @@ TEST_F(PlaybackDeviceTest, TheToggleOnAProjectPlaysTheOfflineRenderOnTheDevice)
     const std::vector<int16_t> expected = OfflineRender(0, 1);
     ASSERT_GE(expected.size(), 2u * kPlayFrames);
 
+    halmora::model::DeliverChanges();
+    std::vector<halmora::model::Change> transport;
+    halmora::model::ChangeSubscription starts(halmora::model::KindBit(halmora::model::ChangeKind::Transport),
+                                              [&](const halmora::model::Change& c) { transport.push_back(c); });
     MySpace(project_, 0);
     ASSERT_EQ(GetPlayStateWords().playing, 1);
+    // The views hear of the start, with its project.
+    halmora::model::DeliverChanges();
+    ASSERT_EQ(transport.size(), 1u);
+    EXPECT_EQ(transport[0].project, project_);
+    EXPECT_EQ(transport[0].transport.detail, 6);
     AudioOutUnit* unit = GetAudioOutUnit(0);
     EXPECT_EQ(unit->aou_State.load(), UnitStarted);
     EXPECT_EQ(unit->aou_SampleType, kOutput16Bit);
