@@ -48,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -397,212 +398,282 @@ bool BounceStopRequested() { return g_BounceStop.load() != 0; }
 void SetBounceWriteFaultForTest(int64_t bytes) { g_BounceWriteFault.store(bytes); }
 std::string GetLastBouncePath() { return g_LastBouncePath; }
 
-bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
+// ---- the run's steps ------------------------------------------------------------------------------
+namespace
 {
-    BounceOutcome local;
-    BounceOutcome& out = outcome ? *outcome : local;
-    out = BounceOutcome{};
-    ProjektInfo* project = args.project;
-    if (!project)
-        return false;
-    out.status = BounceStatus::Refused;
-    uint64_t flags = args.bounceFlags;
-    int32_t monoMode = args.monoMode;
-    const int32_t kind = args.formatKind;
+// The bounce test mode of the classic routine; never set in this build.
+constexpr int32_t kBounceTest = 0;
 
-    // Forced settings.
-    bool floatTarget = args.floatOutput != 0;
-    if (kind == kExportMp3 || kind == kExportAac || kind == kExportMxf)
-        floatTarget = true;
-    if ((kind == kExportDvdStream || kind == kExportFlac) && (flags & kBounce24Bit))
-        floatTarget = true;
+// Frees the sample-rate converter once the run set it up.
+struct ResamplerRelease
+{
+    bool on = false;
+    ~ResamplerRelease()
+    {
+        if (on)
+            FreeBounceResampler();
+    }
+};
+
+// What one run knows; the steps below share it. The members that clean up (the project's range,
+// the converter, the target, the units, the meter, the abort window) are set by the steps in the
+// order declared here, so every way out releases them in the reverse order.
+struct BounceRun
+{
+    BounceRun(const BounceArguments& a, BounceOutcome& o)
+        : args(a), out(o), project(a.project), flags(a.bounceFlags), monoMode(a.monoMode), kind(a.formatKind)
+    {
+    }
+    const BounceArguments& args;
+    BounceOutcome& out;
+    ProjektInfo* project;
+    uint64_t flags;
+    int32_t monoMode;
+    const int32_t kind;
+    int32_t channels = 2;
+    bool floatTarget = false;
+    bool measurePeak = false;
+    double waveSpeed = 1.0;
+    std::optional<ProjectStateGuard> guard;
+    int32_t block = 0;
+    int32_t rate = 44100;
+    BounceRange range;
+    int32_t outRate = 44100;
+    bool converting = false;
+    double ratio = 1.0;
+    std::vector<float> converted;
+    ResamplerRelease resamplerRelease;
+    std::string finalPath;
+    std::string tempPath;
+    BounceSink sink;
+    std::unique_ptr<BounceUnitSource> source;
+};
+
+// The settings the target's format and the engine force.
+void ForceTargetSettings(BounceRun& r)
+{
+    r.floatTarget = r.args.floatOutput != 0;
+    if (r.kind == kExportMp3 || r.kind == kExportAac || r.kind == kExportMxf)
+        r.floatTarget = true;
+    if ((r.kind == kExportDvdStream || r.kind == kExportFlac) && (r.flags & kBounce24Bit))
+        r.floatTarget = true;
     if (GetEngineSampleFormat() == kEngine16Bit)
     {
-        floatTarget = false;
-        flags &= ~(kBounce24Bit | kBounce32BitPcm);
+        r.floatTarget = false;
+        r.flags &= ~(kBounce24Bit | kBounce32BitPcm);
     }
-    const int32_t bounceTest = 0;
-    const bool measurePeak = (OptionBit(1, kFlagsCalcMaxAmplitude) && args.rangeMode != 2) || bounceTest > 0;
+    r.measurePeak = (OptionBit(1, kFlagsCalcMaxAmplitude) && r.args.rangeMode != 2) || kBounceTest > 0;
+}
 
-    // Parts this build does not render: refused with the reason, never a wrong file.
-    if ((flags & (kBounceSurround | kBounceObjectSurround | kBounceDvdAudio)) || monoMode == 4)
+// Parts this build does not render: refused with the reason, never a wrong file.
+bool RefuseUnbuiltRequests(BounceRun& r)
+{
+    if ((r.flags & (kBounceSurround | kBounceObjectSurround | kBounceDvdAudio)) || r.monoMode == 4)
     {
         Log("BouncingIntern - surround and DVD-Audio bounces are not built");
         return false;
     }
-    if (args.targetProject)
+    if (r.args.targetProject)
     {
         Log("BouncingIntern - writing into a given wave project is not built");
         return false;
     }
-    if (args.splitStereo && project->pi_Kind == PI_KIND_ZEZ)
+    if (r.args.splitStereo && r.project->pi_Kind == PI_KIND_ZEZ)
     {
         Log("BouncingIntern - split stereo targets are not built");
         return false;
     }
-    if (monoMode == 5 || monoMode < 0 || monoMode > 7)
-        monoMode = 0;
-    // A wave project plays at the transport speed; standing still it would never end.
-    double waveSpeed = 1.0;
-    if (project->pi_Kind == PI_KIND_WAVE)
-    {
-        waveSpeed = QuantisePlaySpeed(GetPlayFactor(0));
-        if (IsNormalPlaySpeed(waveSpeed))
-            waveSpeed = 1.0;
-        if (waveSpeed < 0.001)
-        {
-            Log("BouncingIntern - the play speed is 0");
-            return false;
-        }
-    }
+    if (r.monoMode == 5 || r.monoMode < 0 || r.monoMode > 7)
+        r.monoMode = 0;
+    r.channels = r.monoMode ? 1 : 2;
+    return true;
+}
 
-    // Stop playback, clear the stop request, set the continue flag of long operations.
+// A wave project plays at the transport speed; standing still it would never end.
+bool FindWaveSpeed(BounceRun& r)
+{
+    if (r.project->pi_Kind != PI_KIND_WAVE)
+        return true;
+    r.waveSpeed = QuantisePlaySpeed(GetPlayFactor(0));
+    if (IsNormalPlaySpeed(r.waveSpeed))
+        r.waveSpeed = 1.0;
+    if (r.waveSpeed < 0.001)
+    {
+        Log("BouncingIntern - the play speed is 0");
+        return false;
+    }
+    return true;
+}
+
+// Stop playback, clear the stop request, set the continue flag of long operations; from here
+// the project's range is restored on every way out.
+void ArmRun(BounceRun& r)
+{
     g_BounceStop.store(0);
     GetSampleCancelState().continueFlag.store(1);
+    r.guard.emplace(r.project);
+}
 
-    ProjectStateGuard guard(project);
-    const int32_t block = model::Settings().studioBuffer();
+// The range to render becomes the project's range while the run lasts.
+void PlanRange(BounceRun& r)
+{
+    ProjektInfo* project = r.project;
+    r.block = model::Settings().studioBuffer();
     BounceRangeInput in;
-    in.rangeMode = args.rangeMode;
-    in.wholeProject = args.wholeProject != 0;
+    in.rangeMode = r.args.rangeMode;
+    in.wholeProject = r.args.wholeProject != 0;
     in.rangeLeft = project->pi_RangeInfo.ri_Left;
     in.rangeRight = project->pi_RangeInfo.ri_Right;
     in.contentEnd = project->pi_Kind == PI_KIND_ZEZ ? ContentEnd(project) : 0;
     in.projectLength = project->pi_Length;
-    in.block = block;
-    const int32_t rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
+    in.block = r.block;
+    r.rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
     const int32_t tailMs = model::Settings().milliSecondsAfterObject();
-    in.tail = static_cast<int64_t>(tailMs) * rate / 1000;
-    in.flags = flags;
-    const BounceRange range = ComputeBounceRange(in);
-    out.range = range;
-    project->pi_RangeInfo.ri_Left = range.start;
-    project->pi_RangeInfo.ri_Right = range.rangeEnd;
-    if (args.rangeMode == 0)
+    in.tail = static_cast<int64_t>(tailMs) * r.rate / 1000;
+    in.flags = r.flags;
+    r.range = ComputeBounceRange(in);
+    r.out.range = r.range;
+    project->pi_RangeInfo.ri_Left = r.range.start;
+    project->pi_RangeInfo.ri_Right = r.range.rangeEnd;
+    if (r.args.rangeMode == 0)
         project->pi_RangeInfo.ri_StartChannel = -1;
 
-    if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
+    if (!(r.flags & (kBouncePeakToList | kBounceBatchReport)))
         ResetBounceMeasureResults();
-    const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
-    const bool converting = outRate != rate;
-    const double ratio = static_cast<double>(outRate) / rate;
-    // The converter takes blocks of at least 4096 frames, however small the studio buffer is.
-    const int32_t conversionCapacity = std::max(block, 4096);
-    std::vector<float> converted;
-    if (converting)
-    {
-        if (!(flags & (kBounceQuality32 | kBounceQuality256 | kBounceQuality1024)))
-        {
-            const uint32_t flags6 = GetOptionWord(6);
-            if (flags6 & 0x1000)
-                flags |= kBounceQuality32;
-            if (flags6 & 0x2000)
-                flags |= kBounceQuality256;
-            if (flags6 & 0x4000)
-                flags |= kBounceQuality1024;
-        }
-        if (!InitBounceResampler(rate, outRate, conversionCapacity, static_cast<uint32_t>(flags)))
-        {
-            FreeBounceResampler();
-            Log("BouncingIntern - the sample rates cannot be converted");
-            return false;
-        }
-        // Room for what one block or the flush gives, as the converter sized its own output.
-        converted.resize(2 * static_cast<size_t>(GlobalResampleBuffers().outputFrames));
-    }
-    struct ResamplerRelease
-    {
-        bool on;
-        ~ResamplerRelease()
-        {
-            if (on)
-                FreeBounceResampler();
-        }
-    } resamplerRelease{converting};
-    const int32_t channels = monoMode ? 1 : 2;
+}
 
-    // Target name.
-    std::string finalPath;
-    if (args.fileName && args.fileName[0])
-        finalPath = args.fileName;
+// The output rate, and the converter when it differs from the project's.
+bool StartConverter(BounceRun& r)
+{
+    r.outRate = r.range.forces44100 ? 44100 : (r.args.sampleRate > 0 ? r.args.sampleRate : r.rate);
+    r.converting = r.outRate != r.rate;
+    r.ratio = static_cast<double>(r.outRate) / r.rate;
+    if (!r.converting)
+        return true;
+    // The converter takes blocks of at least 4096 frames, however small the studio buffer is.
+    const int32_t conversionCapacity = std::max(r.block, 4096);
+    if (!(r.flags & (kBounceQuality32 | kBounceQuality256 | kBounceQuality1024)))
+    {
+        const uint32_t flags6 = GetOptionWord(6);
+        if (flags6 & 0x1000)
+            r.flags |= kBounceQuality32;
+        if (flags6 & 0x2000)
+            r.flags |= kBounceQuality256;
+        if (flags6 & 0x4000)
+            r.flags |= kBounceQuality1024;
+    }
+    if (!InitBounceResampler(r.rate, r.outRate, conversionCapacity, static_cast<uint32_t>(r.flags)))
+    {
+        FreeBounceResampler();
+        Log("BouncingIntern - the sample rates cannot be converted");
+        return false;
+    }
+    // Room for what one block or the flush gives, as the converter sized its own output.
+    r.converted.resize(2 * static_cast<size_t>(GlobalResampleBuffers().outputFrames));
+    r.resamplerRelease.on = true;
+    return true;
+}
+
+// The target's name (given, or asked for). The location must hold the file (the file system of
+// the target's folder): too little room asks for another place ("Other &Directory") or ends the
+// run.
+bool ChooseTarget(BounceRun& r)
+{
+    const BounceArguments& a = r.args;
+    if (a.fileName && a.fileName[0])
+        r.finalPath = a.fileName;
     else
     {
-        finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
-        if (finalPath.empty())
+        r.finalPath = AskTargetName(a, a.writer ? GetFormatFileExtension(r.kind, nullptr) : ".wav");
+        if (r.finalPath.empty())
         {
-            out.status = BounceStatus::Cancelled;
+            r.out.status = BounceStatus::Cancelled;
             return false;
         }
     }
-    // The location must hold the file (the file system of the target's folder): too little
-    // room asks for another place ("Other &Directory") or ends the run.
     for (;;)
     {
-        const int32_t room = CheckTargetSpace(project, finalPath, args, flags, channels, floatTarget,
-                                              PlannedTargetFrames(range.length, waveSpeed, ratio));
+        const int32_t room = CheckTargetSpace(r.project, r.finalPath, a, r.flags, r.channels, r.floatTarget,
+                                              PlannedTargetFrames(r.range.length, r.waveSpeed, r.ratio));
         if (room == 1)
-            break;
+            return true;
         if (room == 2)
-            finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
-        if (room == 0 || finalPath.empty())
+            r.finalPath = AskTargetName(a, a.writer ? GetFormatFileExtension(r.kind, nullptr) : ".wav");
+        if (room == 0 || r.finalPath.empty())
         {
             Log("BouncingIntern - not enough disk space for the target");
-            out.status = BounceStatus::Cancelled;
+            r.out.status = BounceStatus::Cancelled;
             return false;
         }
     }
-    // The file is written beside the target under a passing name and renamed at the end.
-    const std::string tempPath = finalPath + ".bouncing";
-    DeleteFileA(tempPath.c_str());
+}
 
-    BounceSink sink;
-    sink.channels = channels;
-    int32_t fileBits = (flags & kBounce8Bit) ? 8 : (floatTarget ? 32 : 16);
-    if (args.writer)
-        sink.writer = args.writer;
-    else if (flags & (kBounce24Bit | kBounce32BitPcm))
+// Where the blocks go: the caller's writer, the own wave writer (24-bit and 32-bit PCM), or the
+// own plain wave file; the file is written beside the target under a passing name and renamed
+// at the end.
+void SetUpSink(BounceRun& r)
+{
+    r.tempPath = r.finalPath + ".bouncing";
+    DeleteFileA(r.tempPath.c_str());
+
+    BounceSink& sink = r.sink;
+    sink.channels = r.channels;
+    const int32_t fileBits = (r.flags & kBounce8Bit) ? 8 : (r.floatTarget ? 32 : 16);
+    if (r.args.writer)
+        sink.writer = r.args.writer;
+    else if (r.flags & (kBounce24Bit | kBounce32BitPcm))
     {
-        // The own wave writer for 24-bit and 32-bit PCM files.
         sink.ownWriter.reset(CreateVideoExport(kExportWave, 0));
-        const WAVEFORMATEX pcm = MakeFormat(WAVE_FORMAT_PCM, channels, outRate, (flags & kBounce32BitPcm) ? 32 : 24);
+        const WAVEFORMATEX pcm =
+            MakeFormat(WAVE_FORMAT_PCM, r.channels, r.outRate, (r.flags & kBounce32BitPcm) ? 32 : 24);
         if (sink.ownWriter && sink.ownWriter->ShowSetupDialog(&pcm, 0, 0) == S_OK)
         {
             sink.writer = sink.ownWriter.get();
-            floatTarget = true;
+            r.floatTarget = true;
         }
         else
             sink.ownWriter.reset(); // the bounce goes on into a plain file
     }
-    if (kind == kExportMpeg && args.writer)
-        floatTarget = false;
-    sink.floatInput = floatTarget;
+    if (r.kind == kExportMpeg && r.args.writer)
+        r.floatTarget = false;
+    sink.floatInput = r.floatTarget;
     sink.useFile = sink.writer == nullptr;
     sink.fileBits = fileBits;
-    const int32_t ditherBits = sink.useFile ? fileBits : (floatTarget ? 32 : 16);
+    const int32_t ditherBits = sink.useFile ? fileBits : (r.floatTarget ? 32 : 16);
     if (ditherBits <= 16)
-        PrepareDitherPair(ditherBits, outRate, &sink.dither.left, channels == 2 ? &sink.dither.right : nullptr);
+        PrepareDitherPair(ditherBits, r.outRate, &sink.dither.left, r.channels == 2 ? &sink.dither.right : nullptr);
+}
 
-    if (sink.useFile)
+// The own RIFF file ends at 4 GB: a larger target is refused before anything is rendered (the
+// wave writer's RF64 takes 24-bit and 32-bit PCM past it).
+bool RefuseOversizedFile(const BounceRun& r)
+{
+    if (!r.sink.useFile)
+        return true;
+    const int64_t planned =
+        r.converting ? std::llround(static_cast<double>(r.range.length) * r.ratio) : r.range.length;
+    if (planned * r.channels * (r.sink.fileBits / 8) > 0xFFFFFF00ll)
     {
-        // The own RIFF file ends at 4 GB: a larger target is refused before anything is rendered
-        // (the wave writer's RF64 takes 24-bit and 32-bit PCM past it).
-        const int64_t planned = converting ? std::llround(static_cast<double>(range.length) * ratio) : range.length;
-        if (planned * channels * (fileBits / 8) > 0xFFFFFF00ll)
-        {
-            Log("BouncingIntern - the target would pass 4 GB; 24-bit or 32-bit PCM can be written as RF64");
-            return false;
-        }
+        Log("BouncingIntern - the target would pass 4 GB; 24-bit or 32-bit PCM can be written as RF64");
+        return false;
     }
+    return true;
+}
+
+// The passing file opened (own file or writer); a target that does not open leaves nothing.
+bool OpenTargetFile(BounceRun& r)
+{
+    BounceSink& sink = r.sink;
     bool ok = true;
     if (sink.useFile)
-        ok = sink.file.Open(tempPath, channels, outRate, fileBits, fileBits == 32);
+        ok = sink.file.Open(r.tempPath, r.channels, r.outRate, sink.fileBits, sink.fileBits == 32);
     else
     {
-        const WAVEFORMATEX input = floatTarget ? MakeFormat(WAVE_FORMAT_IEEE_FLOAT, channels, outRate, 32)
-                                               : MakeFormat(WAVE_FORMAT_PCM, channels, outRate, 16);
-        const HRESULT r = InitFormatWriter(sink.writer, tempPath.c_str(), &input, args.writer ? kind : kExportWave,
-                                           false);
-        if (r < 0)
+        const WAVEFORMATEX input = r.floatTarget ? MakeFormat(WAVE_FORMAT_IEEE_FLOAT, r.channels, r.outRate, 32)
+                                                 : MakeFormat(WAVE_FORMAT_PCM, r.channels, r.outRate, 16);
+        const HRESULT result = InitFormatWriter(sink.writer, r.tempPath.c_str(), &input,
+                                                r.args.writer ? r.kind : kExportWave, false);
+        if (result < 0)
         {
             MessageBoxText("This Audio Format can't be used. Please install the correct Runtime Modules for this "
                            "codec.",
@@ -613,27 +684,71 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     if (!ok)
     {
         sink.file.Abandon();
-        DeleteFileA(tempPath.c_str());
+        DeleteFileA(r.tempPath.c_str());
         Log("BouncingIntern - No CPI");
-        out.status = BounceStatus::NoTarget;
+        r.out.status = BounceStatus::NoTarget;
         return false;
     }
-    g_LastBouncePath = finalPath;
+    g_LastBouncePath = r.finalPath;
+    return true;
+}
 
-    // The source of the blocks.
-    FlushModifiedSamplePages(project);
-    std::unique_ptr<BounceUnitSource> source = std::make_unique<BounceUnitSource>();
-    if (!source->Open(project, range, block, flags))
-    {
-        // The units did not open: the target made for this run goes again.
-        Log("BouncingIntern - PlayUnits not open");
-        if (sink.writer)
-            sink.writer->Close(nullptr);
-        sink.file.Abandon();
-        DeleteFileA(tempPath.c_str());
-        out.status = BounceStatus::Refused;
+// The source of the blocks; units that do not open take the target made for this run with them.
+bool OpenSource(BounceRun& r)
+{
+    FlushModifiedSamplePages(r.project);
+    r.source = std::make_unique<BounceUnitSource>();
+    if (r.source->Open(r.project, r.range, r.block, r.flags))
+        return true;
+    Log("BouncingIntern - PlayUnits not open");
+    if (r.sink.writer)
+        r.sink.writer->Close(nullptr);
+    r.sink.file.Abandon();
+    DeleteFileA(r.tempPath.c_str());
+    r.out.status = BounceStatus::Refused;
+    return false;
+}
+} // namespace
+
+// The steps end the run at the first that refuses; the run's record releases what it holds in
+// the reverse order it was taken.
+bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
+{
+    BounceOutcome local;
+    BounceOutcome& out = outcome ? *outcome : local;
+    out = BounceOutcome{};
+    if (!args.project)
         return false;
-    }
+    out.status = BounceStatus::Refused;
+    BounceRun r(args, out);
+    ForceTargetSettings(r);
+    if (!RefuseUnbuiltRequests(r) || !FindWaveSpeed(r))
+        return false;
+    ArmRun(r);
+    PlanRange(r);
+    if (!StartConverter(r) || !ChooseTarget(r))
+        return false;
+    SetUpSink(r);
+    if (!RefuseOversizedFile(r) || !OpenTargetFile(r) || !OpenSource(r))
+        return false;
+    // The render and the results, still to be split into steps.
+    ProjektInfo* project = r.project;
+    const uint64_t flags = r.flags;
+    const int32_t kind = r.kind;
+    const int32_t monoMode = r.monoMode;
+    const int32_t channels = r.channels;
+    const bool measurePeak = r.measurePeak;
+    const double waveSpeed = r.waveSpeed;
+    const BounceRange& range = r.range;
+    const int32_t outRate = r.outRate;
+    const bool converting = r.converting;
+    const double ratio = r.ratio;
+    std::vector<float>& converted = r.converted;
+    BounceSink& sink = r.sink;
+    std::unique_ptr<BounceUnitSource>& source = r.source;
+    const std::string& tempPath = r.tempPath;
+    const std::string& finalPath = r.finalPath;
+    const int32_t bounceTest = kBounceTest;
 
     // Loudness.
     std::unique_ptr<OfflineLoudnessMeter> meter;
