@@ -415,6 +415,23 @@ struct ResamplerRelease
     }
 };
 
+// The abort window stays open while the blocks render (the main frame's); a bounce without
+// progress (headless, or inside another operation's progress) opens none.
+struct AbortWindow
+{
+    explicit AbortWindow(bool show) : shown(show)
+    {
+        if (shown)
+            seams::App().abortWindow(true);
+    }
+    ~AbortWindow()
+    {
+        if (shown)
+            seams::App().abortWindow(false);
+    }
+    const bool shown;
+};
+
 // What one run knows; the steps below share it. The members that clean up (the project's range,
 // the converter, the target, the units, the meter, the abort window) are set by the steps in the
 // order declared here, so every way out releases them in the reverse order.
@@ -447,6 +464,21 @@ struct BounceRun
     std::string tempPath;
     BounceSink sink;
     std::unique_ptr<BounceUnitSource> source;
+    std::unique_ptr<OfflineLoudnessMeter> meter;
+    uint32_t flags11 = 0;
+    BounceStatistics stats;
+    int64_t total = 0;     // source frames of the range
+    int64_t done = 0;      // source frames consumed
+    int64_t written = 0;   // frames written
+    int64_t tailStart = 0;
+    // The target's planned length: with conversion the converter's output is cut or padded to
+    // it, counted in frames on both sides.
+    int64_t planned = 0;
+    bool cancelled = false, failed = false, tailCut = false;
+    BounceUiHooks hooks;
+    const char* title = "Processing track bouncing...";
+    bool showProgress = false;
+    std::optional<AbortWindow> abortWindow;
 };
 
 // The settings the target's format and the engine force.
@@ -708,6 +740,140 @@ bool OpenSource(BounceRun& r)
     r.out.status = BounceStatus::Refused;
     return false;
 }
+
+// Loudness, when the options ask for it; a meter that cannot measure at the rate is left out.
+void StartLoudnessMeter(BounceRun& r)
+{
+    r.flags11 = GetOptionWord(11);
+    if (((r.flags11 & kFlags11LoudnessWave) && (r.kind == kExportWave || r.kind == kExportMpeg))
+        || (r.flags11 & kFlags11LoudnessAny)
+        || (r.measurePeak && (!(r.flags11 & kFlags11NoPeakLoudness) || (r.flags & kBounceLoudnessAlways))))
+    {
+        r.meter = std::make_unique<OfflineLoudnessMeter>();
+        if (!r.meter->MeasureAtRate(r.outRate, r.channels, 0))
+            r.meter.reset();
+    }
+}
+
+// The lengths of the render, its progress title, and the abort window.
+void PlanRender(BounceRun& r)
+{
+    // A wave project at another speed: the file holds the whole range at that speed.
+    r.total = r.waveSpeed == 1.0 ? r.range.length : std::llround(static_cast<double>(r.range.length) / r.waveSpeed);
+    r.tailStart = r.range.length - r.range.tail;
+    r.hooks = UiHooks();
+    r.showProgress = r.total > 80000 && !(r.flags & kBounceNoProgress);
+    if (r.showProgress && r.sink.writer && !OptionBit(2, kFlags2NoExportText))
+        r.title = "Export Sample...";
+    r.planned = r.converting ? std::llround(static_cast<double>(r.total) * r.ratio) : r.total;
+    r.abortWindow.emplace(!(r.flags & kBounceNoProgress));
+}
+
+// Reduces to mono, measures and writes frames of stereo float (up to the planned length).
+bool WriteTargetFrames(BounceRun& r, float* data, int32_t frames)
+{
+    frames = static_cast<int32_t>(std::min<int64_t>(frames, r.planned - r.written));
+    if (frames <= 0)
+        return true;
+    if (r.monoMode)
+        StereoToMonoFloat(data, frames, r.monoMode);
+    const int32_t count = frames * r.channels;
+    if (r.measurePeak)
+        r.stats.Add(data, count, r.channels);
+    if (r.meter)
+        r.meter->PushInterleaved(data, frames);
+    if (!(r.flags & kBounceMeasureOnly) && !r.sink.Write(data, frames, r.written))
+    {
+        r.failed = true;
+        g_BounceStop.store(1);
+        return false;
+    }
+    r.written += frames;
+    return true;
+}
+
+// A rendered block through the converter (when converting) into the target.
+bool ConvertAndWrite(BounceRun& r, float* data, int32_t frames)
+{
+    if (!r.converting)
+        return WriteTargetFrames(r, data, frames);
+    const int32_t bytes = ResampleBounceBlockFloat(data, r.converted.data(), 2 * frames);
+    if (bytes <= 0 && frames > 0)
+    {
+        r.failed = true;
+        g_BounceStop.store(1);
+        return false;
+    }
+    return WriteTargetFrames(r, r.converted.data(), bytes / 8);
+}
+
+// A tail that is silent from its start ends the file there: the block is cut to the tail's
+// start. True when it did.
+bool CutSilentTail(const BounceRun& r, float* block, int32_t* frames)
+{
+    if (r.range.tail <= 0 || (r.flags & kBounceMeasureOnly) || r.done + *frames <= r.tailStart)
+        return false;
+    const int64_t from = std::max<int64_t>(0, r.tailStart - r.done);
+    if (!IsBlockSilent(block + 2 * from, 2 * (*frames - from)))
+        return false;
+    *frames = static_cast<int32_t>(from);
+    return true;
+}
+
+// The blocks of the range, until its end, a silent tail, the user's abort, the stop request, the
+// continue flag or a failure.
+void RenderBlocks(BounceRun& r)
+{
+    while (r.done < r.total && !g_BounceStop.load())
+    {
+        if (r.hooks.abortRequested && r.hooks.abortRequested())
+        {
+            r.cancelled = true;
+            g_BounceStop.store(1);
+            break;
+        }
+        int32_t frames = 0;
+        float* block = const_cast<float*>(r.source->Next(&frames));
+        if (!block || frames <= 0)
+        {
+            r.failed = true;
+            break;
+        }
+        frames = static_cast<int32_t>(std::min<int64_t>(frames, r.total - r.done));
+        const bool last = CutSilentTail(r, block, &frames);
+        if (frames > 0 && !ConvertAndWrite(r, block, frames))
+            break;
+        r.done += frames;
+        if (r.showProgress && r.hooks.progress)
+            r.hooks.progress(r.title, r.done, r.total);
+        else if (r.args.progress)
+            r.args.progress->SetPosition(r.done, r.total);
+        if (last || !GetSampleCancelState().continueFlag.load())
+        {
+            r.tailCut = last;
+            if (!last)
+                r.cancelled = true;
+            break;
+        }
+    }
+    if (g_BounceStop.load() && !r.failed)
+        r.cancelled = true;
+}
+
+// The converter's last half length, then silence up to the planned length.
+void FlushConverter(BounceRun& r)
+{
+    if (!r.converting || r.cancelled || r.failed)
+        return;
+    const int32_t bytes = FlushBounceResamplerFloat(r.converted.data());
+    if (!WriteTargetFrames(r, r.converted.data(), bytes / 8))
+        return;
+    std::fill(r.converted.begin(), r.converted.end(), 0.0f);
+    const int32_t step = static_cast<int32_t>(r.converted.size() / 2);
+    while (!r.tailCut && r.written < r.planned && WriteTargetFrames(r, r.converted.data(), step))
+    {
+    }
+}
 } // namespace
 
 // The steps end the run at the first that refuses; the run's record releases what it holds in
@@ -731,160 +897,28 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     SetUpSink(r);
     if (!RefuseOversizedFile(r) || !OpenTargetFile(r) || !OpenSource(r))
         return false;
-    // The render and the results, still to be split into steps.
+    StartLoudnessMeter(r);
+    PlanRender(r);
+    RenderBlocks(r);
+    FlushConverter(r);
+    // The file's end and the results, still to be split into steps.
     ProjektInfo* project = r.project;
     const uint64_t flags = r.flags;
-    const int32_t kind = r.kind;
-    const int32_t monoMode = r.monoMode;
     const int32_t channels = r.channels;
     const bool measurePeak = r.measurePeak;
-    const double waveSpeed = r.waveSpeed;
-    const BounceRange& range = r.range;
     const int32_t outRate = r.outRate;
-    const bool converting = r.converting;
-    const double ratio = r.ratio;
-    std::vector<float>& converted = r.converted;
     BounceSink& sink = r.sink;
     std::unique_ptr<BounceUnitSource>& source = r.source;
+    std::unique_ptr<OfflineLoudnessMeter>& meter = r.meter;
+    const uint32_t flags11 = r.flags11;
+    const BounceStatistics& stats = r.stats;
+    const int64_t written = r.written;
+    bool& cancelled = r.cancelled;
+    bool& failed = r.failed;
+    const BounceUiHooks& hooks = r.hooks;
     const std::string& tempPath = r.tempPath;
     const std::string& finalPath = r.finalPath;
     const int32_t bounceTest = kBounceTest;
-
-    // Loudness.
-    std::unique_ptr<OfflineLoudnessMeter> meter;
-    const uint32_t flags11 = GetOptionWord(11);
-    if (((flags11 & kFlags11LoudnessWave) && (kind == kExportWave || kind == kExportMpeg))
-        || (flags11 & kFlags11LoudnessAny)
-        || (measurePeak && (!(flags11 & kFlags11NoPeakLoudness) || (flags & kBounceLoudnessAlways))))
-    {
-        meter = std::make_unique<OfflineLoudnessMeter>();
-        if (!meter->MeasureAtRate(outRate, channels, 0))
-            meter.reset();
-    }
-
-    BounceStatistics stats;
-    // A wave project at another speed: the file holds the whole range at that speed.
-    const int64_t total = waveSpeed == 1.0 ? range.length : std::llround(static_cast<double>(range.length) / waveSpeed);
-    int64_t done = 0;      // source frames consumed
-    int64_t written = 0;   // frames written
-    const int64_t tailStart = range.length - range.tail;
-    bool cancelled = false, failed = false, tailCut = false;
-    const BounceUiHooks hooks = UiHooks();
-    const char* title = "Processing track bouncing...";
-    const bool showProgress = total > 80000 && !(flags & kBounceNoProgress);
-    if (showProgress && sink.writer && !OptionBit(2, kFlags2NoExportText))
-        title = "Export Sample...";
-    // The target's planned length: with conversion the converter's output is cut or padded to
-    // it, counted in frames on both sides.
-    const int64_t planned = converting ? std::llround(static_cast<double>(total) * ratio) : total;
-    // Converts (when asked), reduces to mono, measures and writes frames of stereo float.
-    auto writeFrames = [&](float* data, int32_t frames) -> bool
-    {
-        frames = static_cast<int32_t>(std::min<int64_t>(frames, planned - written));
-        if (frames <= 0)
-            return true;
-        if (monoMode)
-            StereoToMonoFloat(data, frames, monoMode);
-        const int32_t count = frames * channels;
-        if (measurePeak)
-            stats.Add(data, count, channels);
-        if (meter)
-            meter->PushInterleaved(data, frames);
-        if (!(flags & kBounceMeasureOnly) && !sink.Write(data, frames, written))
-        {
-            failed = true;
-            g_BounceStop.store(1);
-            return false;
-        }
-        written += frames;
-        return true;
-    };
-    auto emit = [&](float* data, int32_t frames) -> bool
-    {
-        if (!converting)
-            return writeFrames(data, frames);
-        const int32_t bytes = ResampleBounceBlockFloat(data, converted.data(), 2 * frames);
-        if (bytes <= 0 && frames > 0)
-        {
-            failed = true;
-            g_BounceStop.store(1);
-            return false;
-        }
-        return writeFrames(converted.data(), bytes / 8);
-    };
-    // The abort window stays open while the blocks render (the main frame's); a bounce without
-    // progress (headless, or inside another operation's progress) opens none.
-    struct AbortWindow
-    {
-        explicit AbortWindow(bool show) : shown(show)
-        {
-            if (shown)
-                seams::App().abortWindow(true);
-        }
-        ~AbortWindow()
-        {
-            if (shown)
-                seams::App().abortWindow(false);
-        }
-        const bool shown;
-    } abortWindow(!(flags & kBounceNoProgress));
-    while (done < total && !g_BounceStop.load())
-    {
-        if (hooks.abortRequested && hooks.abortRequested())
-        {
-            cancelled = true;
-            g_BounceStop.store(1);
-            break;
-        }
-        int32_t frames = 0;
-        float* block_ = const_cast<float*>(source->Next(&frames));
-        if (!block_ || frames <= 0)
-        {
-            failed = true;
-            break;
-        }
-        frames = static_cast<int32_t>(std::min<int64_t>(frames, total - done));
-        bool last = false;
-        if (range.tail > 0 && !(flags & kBounceMeasureOnly) && done + frames > tailStart)
-        {
-            // A tail that is silent from its start ends the file there.
-            const int64_t from = std::max<int64_t>(0, tailStart - done);
-            if (IsBlockSilent(block_ + 2 * from, 2 * (frames - from)))
-            {
-                frames = static_cast<int32_t>(from);
-                last = true;
-            }
-        }
-        if (frames > 0 && !emit(block_, frames))
-            break;
-        done += frames;
-        if (showProgress && hooks.progress)
-            hooks.progress(title, done, total);
-        else if (args.progress)
-            args.progress->SetPosition(done, total);
-        if (last || !GetSampleCancelState().continueFlag.load())
-        {
-            tailCut = last;
-            if (!last)
-                cancelled = true;
-            break;
-        }
-    }
-    if (g_BounceStop.load() && !failed)
-        cancelled = true;
-    if (converting && !cancelled && !failed)
-    {
-        // The converter's last half length, then silence up to the planned length.
-        const int32_t bytes = FlushBounceResamplerFloat(converted.data());
-        if (writeFrames(converted.data(), bytes / 8))
-        {
-            std::fill(converted.begin(), converted.end(), 0.0f);
-            const int32_t step = static_cast<int32_t>(converted.size() / 2);
-            while (!tailCut && written < planned && writeFrames(converted.data(), step))
-            {
-            }
-        }
-    }
     source.reset();
 
     // Finish the file.
