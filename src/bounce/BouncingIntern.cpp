@@ -874,6 +874,141 @@ void FlushConverter(BounceRun& r)
     {
     }
 }
+
+// The units close, then the file is finished (a writer always closes; the own file is completed
+// only when the run is whole) and the stop request is cleared.
+void FinishFile(BounceRun& r)
+{
+    r.source.reset();
+    BounceSink& sink = r.sink;
+    if (sink.writer)
+    {
+        if (sink.writer->Close(nullptr) != S_OK)
+            r.failed = true;
+    }
+    else if (!r.cancelled && !r.failed && !sink.file.Finish())
+        r.failed = true;
+    else if (r.cancelled || r.failed)
+        sink.file.Abandon();
+    g_BounceStop.store(0);
+}
+
+// A cancelled or failed run leaves no file; a whole one takes the target's name (a measuring
+// run's file goes).
+bool CommitTarget(BounceRun& r)
+{
+    if (r.cancelled || r.failed)
+    {
+        DeleteFileA(r.tempPath.c_str());
+        r.out.status = r.cancelled && !r.failed ? BounceStatus::Cancelled : BounceStatus::WriteFailed;
+        if (r.out.status == BounceStatus::WriteFailed)
+            ReportBounceWriteFailure(r.hooks, r.finalPath, r.flags);
+        return false;
+    }
+    if (r.flags & kBounceMeasureOnly)
+        DeleteFileA(r.tempPath.c_str());
+    else if (!MoveFileExA(r.tempPath.c_str(), r.finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        DeleteFileA(r.tempPath.c_str());
+        r.out.status = BounceStatus::WriteFailed;
+        ReportBounceWriteFailure(r.hooks, r.finalPath, r.flags);
+        return false;
+    }
+    r.out.status = BounceStatus::Done;
+    r.out.path = (r.flags & kBounceMeasureOnly) ? std::string() : r.finalPath;
+    r.out.framesWritten = r.written;
+    r.out.channels = r.channels;
+    r.out.sampleRate = r.outRate;
+    return true;
+}
+
+// Loudness results into the measurement map, and the protocol: one project per bounce, one
+// stream for its meter and the written file.
+void StoreLoudness(BounceRun& r)
+{
+    if (!r.meter)
+        return;
+    OfflineLoudnessMeter& meter = *r.meter;
+    BounceOutcome& out = r.out;
+    const BounceArguments& a = r.args;
+    meter.Flush();
+    out.loudnessMeasured = true;
+    out.loudness = meter.Results();
+    LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+    entry.measured.push_back(meter.Results());
+    const std::string name = a.protocolPath && a.protocolPath[0] ? a.protocolPath : r.project->pi_Name;
+    const int32_t index = AddProtocolProject(entry.protocols, name);
+    if (index < 0)
+        return;
+    LoudnessProtocol_Stream& stream =
+        AddProtocolStream(entry.protocols[static_cast<size_t>(index)], meter.Params(), meter.Results());
+    if (!out.path.empty())
+        SetStreamFile(stream, 0, out.path, (r.flags & kBounceBatchReport) != 0);
+    if ((r.flags11 & 0x30000) && !out.path.empty()
+        && !SaveLoudnessProtocol(entry.protocols,
+                                 a.protocolPath && a.protocolPath[0] ? std::string(a.protocolPath) : out.path, index))
+        Log("BouncingIntern - the loudness protocol could not be written");
+}
+
+// Peak and silence published and stored; true when the peaks went into the measurement map.
+bool StorePeakResults(BounceRun& r)
+{
+    BounceOutcome& out = r.out;
+    out.peakMeasured = true;
+    out.results.peak = r.stats.Peak();
+    out.results.maxLenSilence = r.stats.LongestSilence();
+    out.results.maxLenSilenceLeft = r.stats.LongestSilenceLeft();
+    out.results.maxLenSilenceRight = r.stats.LongestSilenceRight();
+    PublishBounceResults(out.results);
+    const bool statsKept = !((r.flags11 & kFlags11NoPeakLoudness) && !(r.flags & kBounceLoudnessAlways));
+    if (!statsKept)
+        return false;
+    LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+    if (!(r.flags & (kBouncePeakToList | kBounceBatchReport)))
+    {
+        entry.peakLeft = r.stats.PeakLeft();
+        entry.peakRight = r.stats.PeakRight();
+        return true;
+    }
+    entry.fileNames.push_back(r.finalPath);
+    return false;
+}
+
+// The peak report beside the target.
+void WritePeakFile(const BounceRun& r)
+{
+    const std::string peaks = PeakFilePath(r.finalPath);
+    FILE* f = std::fopen(peaks.c_str(), "wb");
+    if (!f)
+    {
+        Log("BouncingIntern - the peak file could not be created");
+        return;
+    }
+    const bool whole = std::fwrite(r.out.report.data(), 1, r.out.report.size(), f) == r.out.report.size();
+    if (std::fclose(f) != 0 || !whole)
+        Log("BouncingIntern - the peak file could not be written");
+}
+
+// Peak and silence: published, stored and reported (a report not kept in the map goes into a
+// file and is shown unless a batch collects the reports).
+void ReportPeak(BounceRun& r)
+{
+    if (!r.measurePeak)
+        return;
+    const bool stored = StorePeakResults(r);
+    if (r.flags & kBouncePeakToList)
+        return;
+    if (r.stats.Peak() > 0.0f)
+    {
+        r.out.report = FormatPeakReport(r.stats.Peak(), kBounceTest);
+        if (!stored || model::ReadSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0) != 0)
+            WritePeakFile(r);
+        if (!stored && r.hooks.showReport && !(r.flags & kBounceBatchReport))
+            r.hooks.showReport(r.out.report.c_str());
+    }
+    else if (kBounceTest == 0 && r.hooks.showReport)
+        r.hooks.showReport("The marked range contains zero values only!");
+}
 } // namespace
 
 // The steps end the run at the first that refuses; the run's record releases what it holds in
@@ -901,133 +1036,11 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     PlanRender(r);
     RenderBlocks(r);
     FlushConverter(r);
-    // The file's end and the results, still to be split into steps.
-    ProjektInfo* project = r.project;
-    const uint64_t flags = r.flags;
-    const int32_t channels = r.channels;
-    const bool measurePeak = r.measurePeak;
-    const int32_t outRate = r.outRate;
-    BounceSink& sink = r.sink;
-    std::unique_ptr<BounceUnitSource>& source = r.source;
-    std::unique_ptr<OfflineLoudnessMeter>& meter = r.meter;
-    const uint32_t flags11 = r.flags11;
-    const BounceStatistics& stats = r.stats;
-    const int64_t written = r.written;
-    bool& cancelled = r.cancelled;
-    bool& failed = r.failed;
-    const BounceUiHooks& hooks = r.hooks;
-    const std::string& tempPath = r.tempPath;
-    const std::string& finalPath = r.finalPath;
-    const int32_t bounceTest = kBounceTest;
-    source.reset();
-
-    // Finish the file.
-    if (sink.writer)
-    {
-        if (sink.writer->Close(nullptr) != S_OK)
-            failed = true;
-    }
-    else if (!cancelled && !failed && !sink.file.Finish())
-        failed = true;
-    else if (cancelled || failed)
-        sink.file.Abandon();
-    g_BounceStop.store(0);
-    if (cancelled || failed)
-    {
-        DeleteFileA(tempPath.c_str());
-        out.status = cancelled && !failed ? BounceStatus::Cancelled : BounceStatus::WriteFailed;
-        if (out.status == BounceStatus::WriteFailed)
-            ReportBounceWriteFailure(hooks, finalPath, flags);
+    FinishFile(r);
+    if (!CommitTarget(r))
         return false;
-    }
-    if (flags & kBounceMeasureOnly)
-        DeleteFileA(tempPath.c_str());
-    else if (!MoveFileExA(tempPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    {
-        DeleteFileA(tempPath.c_str());
-        out.status = BounceStatus::WriteFailed;
-        ReportBounceWriteFailure(hooks, finalPath, flags);
-        return false;
-    }
-
-    out.status = BounceStatus::Done;
-    out.path = (flags & kBounceMeasureOnly) ? std::string() : finalPath;
-    out.framesWritten = written;
-    out.channels = channels;
-    out.sampleRate = outRate;
-
-    // Loudness results into the measurement map.
-    if (meter)
-    {
-        meter->Flush();
-        out.loudnessMeasured = true;
-        out.loudness = meter->Results();
-        LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
-        entry.measured.push_back(meter->Results());
-        // The protocol: one project per bounce, one stream for its meter and the written file.
-        const std::string name = args.protocolPath && args.protocolPath[0] ? args.protocolPath : project->pi_Name;
-        const int32_t index = AddProtocolProject(entry.protocols, name);
-        if (index >= 0)
-        {
-            LoudnessProtocol_Stream& stream =
-                AddProtocolStream(entry.protocols[static_cast<size_t>(index)], meter->Params(), meter->Results());
-            if (!out.path.empty())
-                SetStreamFile(stream, 0, out.path, (flags & kBounceBatchReport) != 0);
-            if ((flags11 & 0x30000) && !out.path.empty()
-                && !SaveLoudnessProtocol(entry.protocols, args.protocolPath && args.protocolPath[0]
-                                                              ? std::string(args.protocolPath)
-                                                              : out.path,
-                                         index))
-                Log("BouncingIntern - the loudness protocol could not be written");
-        }
-    }
-    // Peak and silence: published, stored and reported.
-    if (measurePeak)
-    {
-        out.peakMeasured = true;
-        out.results.peak = stats.Peak();
-        out.results.maxLenSilence = stats.LongestSilence();
-        out.results.maxLenSilenceLeft = stats.LongestSilenceLeft();
-        out.results.maxLenSilenceRight = stats.LongestSilenceRight();
-        PublishBounceResults(out.results);
-        const bool statsKept = !((flags11 & kFlags11NoPeakLoudness) && !(flags & kBounceLoudnessAlways));
-        bool stored = false;
-        if (statsKept)
-        {
-            LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
-            if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
-            {
-                entry.peakLeft = stats.PeakLeft();
-                entry.peakRight = stats.PeakRight();
-                stored = true;
-            }
-            else
-                entry.fileNames.push_back(finalPath);
-        }
-        if (!(flags & kBouncePeakToList))
-        {
-            if (stats.Peak() > 0.0f)
-            {
-                out.report = FormatPeakReport(stats.Peak(), bounceTest);
-                if (!stored || model::ReadSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0) != 0)
-                {
-                    const std::string peaks = PeakFilePath(finalPath);
-                    if (FILE* f = std::fopen(peaks.c_str(), "wb"))
-                    {
-                        const bool whole = std::fwrite(out.report.data(), 1, out.report.size(), f) == out.report.size();
-                        if (std::fclose(f) != 0 || !whole)
-                            Log("BouncingIntern - the peak file could not be written");
-                    }
-                    else
-                        Log("BouncingIntern - the peak file could not be created");
-                }
-                if (!stored && hooks.showReport && !(flags & kBounceBatchReport))
-                    hooks.showReport(out.report.c_str());
-            }
-            else if (bounceTest == 0 && hooks.showReport)
-                hooks.showReport("The marked range contains zero values only!");
-        }
-    }
+    StoreLoudness(r);
+    ReportPeak(r);
     return true;
 }
 
