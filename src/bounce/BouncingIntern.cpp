@@ -48,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -397,212 +398,314 @@ bool BounceStopRequested() { return g_BounceStop.load() != 0; }
 void SetBounceWriteFaultForTest(int64_t bytes) { g_BounceWriteFault.store(bytes); }
 std::string GetLastBouncePath() { return g_LastBouncePath; }
 
-bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
+// ---- the run's steps ------------------------------------------------------------------------------
+namespace
 {
-    BounceOutcome local;
-    BounceOutcome& out = outcome ? *outcome : local;
-    out = BounceOutcome{};
-    ProjektInfo* project = args.project;
-    if (!project)
-        return false;
-    out.status = BounceStatus::Refused;
-    uint64_t flags = args.bounceFlags;
-    int32_t monoMode = args.monoMode;
-    const int32_t kind = args.formatKind;
+// The bounce test mode of the classic routine; never set in this build.
+constexpr int32_t kBounceTest = 0;
 
-    // Forced settings.
-    bool floatTarget = args.floatOutput != 0;
-    if (kind == kExportMp3 || kind == kExportAac || kind == kExportMxf)
-        floatTarget = true;
-    if ((kind == kExportDvdStream || kind == kExportFlac) && (flags & kBounce24Bit))
-        floatTarget = true;
+// Frees the sample-rate converter once the run set it up.
+struct ResamplerRelease
+{
+    bool on = false;
+    ~ResamplerRelease()
+    {
+        if (on)
+            FreeBounceResampler();
+    }
+};
+
+// The abort window stays open while the blocks render (the main frame's); a bounce without
+// progress (headless, or inside another operation's progress) opens none.
+struct AbortWindow
+{
+    explicit AbortWindow(bool show) : shown(show)
+    {
+        if (shown)
+            seams::App().abortWindow(true);
+    }
+    ~AbortWindow()
+    {
+        if (shown)
+            seams::App().abortWindow(false);
+    }
+    const bool shown;
+};
+
+// What one run knows; the steps below share it. The members that clean up (the project's range,
+// the converter, the target, the units, the meter, the abort window) are set by the steps in the
+// order declared here, so every way out releases them in the reverse order.
+struct BounceRun
+{
+    BounceRun(const BounceArguments& a, BounceOutcome& o)
+        : args(a), out(o), project(a.project), flags(a.bounceFlags), monoMode(a.monoMode), kind(a.formatKind)
+    {
+    }
+    const BounceArguments& args;
+    BounceOutcome& out;
+    ProjektInfo* project;
+    uint64_t flags;
+    int32_t monoMode;
+    const int32_t kind;
+    int32_t channels = 2;
+    bool floatTarget = false;
+    bool measurePeak = false;
+    double waveSpeed = 1.0;
+    std::optional<ProjectStateGuard> guard;
+    int32_t block = 0;
+    int32_t rate = 44100;
+    BounceRange range;
+    int32_t outRate = 44100;
+    bool converting = false;
+    double ratio = 1.0;
+    std::vector<float> converted;
+    ResamplerRelease resamplerRelease;
+    std::string finalPath;
+    std::string tempPath;
+    BounceSink sink;
+    std::unique_ptr<BounceUnitSource> source;
+    std::unique_ptr<OfflineLoudnessMeter> meter;
+    uint32_t flags11 = 0;
+    BounceStatistics stats;
+    int64_t total = 0;     // source frames of the range
+    int64_t done = 0;      // source frames consumed
+    int64_t written = 0;   // frames written
+    int64_t tailStart = 0;
+    // The target's planned length: with conversion the converter's output is cut or padded to
+    // it, counted in frames on both sides.
+    int64_t planned = 0;
+    bool cancelled = false, failed = false, tailCut = false;
+    BounceUiHooks hooks;
+    const char* title = "Processing track bouncing...";
+    bool showProgress = false;
+    std::optional<AbortWindow> abortWindow;
+};
+
+// The settings the target's format and the engine force.
+void ForceTargetSettings(BounceRun& r)
+{
+    r.floatTarget = r.args.floatOutput != 0;
+    if (r.kind == kExportMp3 || r.kind == kExportAac || r.kind == kExportMxf)
+        r.floatTarget = true;
+    if ((r.kind == kExportDvdStream || r.kind == kExportFlac) && (r.flags & kBounce24Bit))
+        r.floatTarget = true;
     if (GetEngineSampleFormat() == kEngine16Bit)
     {
-        floatTarget = false;
-        flags &= ~(kBounce24Bit | kBounce32BitPcm);
+        r.floatTarget = false;
+        r.flags &= ~(kBounce24Bit | kBounce32BitPcm);
     }
-    const int32_t bounceTest = 0;
-    const bool measurePeak = (OptionBit(1, kFlagsCalcMaxAmplitude) && args.rangeMode != 2) || bounceTest > 0;
+    r.measurePeak = (OptionBit(1, kFlagsCalcMaxAmplitude) && r.args.rangeMode != 2) || kBounceTest > 0;
+}
 
-    // Parts this build does not render: refused with the reason, never a wrong file.
-    if ((flags & (kBounceSurround | kBounceObjectSurround | kBounceDvdAudio)) || monoMode == 4)
+// Parts this build does not render: refused with the reason, never a wrong file.
+bool RefuseUnbuiltRequests(BounceRun& r)
+{
+    if ((r.flags & (kBounceSurround | kBounceObjectSurround | kBounceDvdAudio)) || r.monoMode == 4)
     {
         Log("BouncingIntern - surround and DVD-Audio bounces are not built");
         return false;
     }
-    if (args.targetProject)
+    if (r.args.targetProject)
     {
         Log("BouncingIntern - writing into a given wave project is not built");
         return false;
     }
-    if (args.splitStereo && project->pi_Kind == PI_KIND_ZEZ)
+    if (r.args.splitStereo && r.project->pi_Kind == PI_KIND_ZEZ)
     {
         Log("BouncingIntern - split stereo targets are not built");
         return false;
     }
-    if (monoMode == 5 || monoMode < 0 || monoMode > 7)
-        monoMode = 0;
-    // A wave project plays at the transport speed; standing still it would never end.
-    double waveSpeed = 1.0;
-    if (project->pi_Kind == PI_KIND_WAVE)
-    {
-        waveSpeed = QuantisePlaySpeed(GetPlayFactor(0));
-        if (IsNormalPlaySpeed(waveSpeed))
-            waveSpeed = 1.0;
-        if (waveSpeed < 0.001)
-        {
-            Log("BouncingIntern - the play speed is 0");
-            return false;
-        }
-    }
+    if (r.monoMode == 5 || r.monoMode < 0 || r.monoMode > 7)
+        r.monoMode = 0;
+    r.channels = r.monoMode ? 1 : 2;
+    return true;
+}
 
-    // Stop playback, clear the stop request, set the continue flag of long operations.
+// A wave project plays at the transport speed; standing still it would never end.
+bool FindWaveSpeed(BounceRun& r)
+{
+    if (r.project->pi_Kind != PI_KIND_WAVE)
+        return true;
+    r.waveSpeed = QuantisePlaySpeed(GetPlayFactor(0));
+    if (IsNormalPlaySpeed(r.waveSpeed))
+        r.waveSpeed = 1.0;
+    if (r.waveSpeed < 0.001)
+    {
+        Log("BouncingIntern - the play speed is 0");
+        return false;
+    }
+    return true;
+}
+
+// Stop playback, clear the stop request, set the continue flag of long operations; from here
+// the project's range is restored on every way out.
+void ArmRun(BounceRun& r)
+{
     g_BounceStop.store(0);
     GetSampleCancelState().continueFlag.store(1);
+    r.guard.emplace(r.project);
+}
 
-    ProjectStateGuard guard(project);
-    const int32_t block = model::Settings().studioBuffer();
+// The range to render becomes the project's range while the run lasts.
+void PlanRange(BounceRun& r)
+{
+    ProjektInfo* project = r.project;
+    r.block = model::Settings().studioBuffer();
     BounceRangeInput in;
-    in.rangeMode = args.rangeMode;
-    in.wholeProject = args.wholeProject != 0;
+    in.rangeMode = r.args.rangeMode;
+    in.wholeProject = r.args.wholeProject != 0;
     in.rangeLeft = project->pi_RangeInfo.ri_Left;
     in.rangeRight = project->pi_RangeInfo.ri_Right;
     in.contentEnd = project->pi_Kind == PI_KIND_ZEZ ? ContentEnd(project) : 0;
     in.projectLength = project->pi_Length;
-    in.block = block;
-    const int32_t rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
+    in.block = r.block;
+    r.rate = project->pi_SampleRate > 0 ? project->pi_SampleRate : 44100;
     const int32_t tailMs = model::Settings().milliSecondsAfterObject();
-    in.tail = static_cast<int64_t>(tailMs) * rate / 1000;
-    in.flags = flags;
-    const BounceRange range = ComputeBounceRange(in);
-    out.range = range;
-    project->pi_RangeInfo.ri_Left = range.start;
-    project->pi_RangeInfo.ri_Right = range.rangeEnd;
-    if (args.rangeMode == 0)
+    in.tail = static_cast<int64_t>(tailMs) * r.rate / 1000;
+    in.flags = r.flags;
+    r.range = ComputeBounceRange(in);
+    r.out.range = r.range;
+    project->pi_RangeInfo.ri_Left = r.range.start;
+    project->pi_RangeInfo.ri_Right = r.range.rangeEnd;
+    if (r.args.rangeMode == 0)
         project->pi_RangeInfo.ri_StartChannel = -1;
 
-    if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
+    if (!(r.flags & (kBouncePeakToList | kBounceBatchReport)))
         ResetBounceMeasureResults();
-    const int32_t outRate = range.forces44100 ? 44100 : (args.sampleRate > 0 ? args.sampleRate : rate);
-    const bool converting = outRate != rate;
-    const double ratio = static_cast<double>(outRate) / rate;
-    // The converter takes blocks of at least 4096 frames, however small the studio buffer is.
-    const int32_t conversionCapacity = std::max(block, 4096);
-    std::vector<float> converted;
-    if (converting)
-    {
-        if (!(flags & (kBounceQuality32 | kBounceQuality256 | kBounceQuality1024)))
-        {
-            const uint32_t flags6 = GetOptionWord(6);
-            if (flags6 & 0x1000)
-                flags |= kBounceQuality32;
-            if (flags6 & 0x2000)
-                flags |= kBounceQuality256;
-            if (flags6 & 0x4000)
-                flags |= kBounceQuality1024;
-        }
-        if (!InitBounceResampler(rate, outRate, conversionCapacity, static_cast<uint32_t>(flags)))
-        {
-            FreeBounceResampler();
-            Log("BouncingIntern - the sample rates cannot be converted");
-            return false;
-        }
-        // Room for what one block or the flush gives, as the converter sized its own output.
-        converted.resize(2 * static_cast<size_t>(GlobalResampleBuffers().outputFrames));
-    }
-    struct ResamplerRelease
-    {
-        bool on;
-        ~ResamplerRelease()
-        {
-            if (on)
-                FreeBounceResampler();
-        }
-    } resamplerRelease{converting};
-    const int32_t channels = monoMode ? 1 : 2;
+}
 
-    // Target name.
-    std::string finalPath;
-    if (args.fileName && args.fileName[0])
-        finalPath = args.fileName;
+// The output rate, and the converter when it differs from the project's.
+bool StartConverter(BounceRun& r)
+{
+    r.outRate = r.range.forces44100 ? 44100 : (r.args.sampleRate > 0 ? r.args.sampleRate : r.rate);
+    r.converting = r.outRate != r.rate;
+    r.ratio = static_cast<double>(r.outRate) / r.rate;
+    if (!r.converting)
+        return true;
+    // The converter takes blocks of at least 4096 frames, however small the studio buffer is.
+    const int32_t conversionCapacity = std::max(r.block, 4096);
+    if (!(r.flags & (kBounceQuality32 | kBounceQuality256 | kBounceQuality1024)))
+    {
+        const uint32_t flags6 = GetOptionWord(6);
+        if (flags6 & 0x1000)
+            r.flags |= kBounceQuality32;
+        if (flags6 & 0x2000)
+            r.flags |= kBounceQuality256;
+        if (flags6 & 0x4000)
+            r.flags |= kBounceQuality1024;
+    }
+    if (!InitBounceResampler(r.rate, r.outRate, conversionCapacity, static_cast<uint32_t>(r.flags)))
+    {
+        FreeBounceResampler();
+        Log("BouncingIntern - the sample rates cannot be converted");
+        return false;
+    }
+    // Room for what one block or the flush gives, as the converter sized its own output.
+    r.converted.resize(2 * static_cast<size_t>(GlobalResampleBuffers().outputFrames));
+    r.resamplerRelease.on = true;
+    return true;
+}
+
+// The target's name (given, or asked for). The location must hold the file (the file system of
+// the target's folder): too little room asks for another place ("Other &Directory") or ends the
+// run.
+bool ChooseTarget(BounceRun& r)
+{
+    const BounceArguments& a = r.args;
+    if (a.fileName && a.fileName[0])
+        r.finalPath = a.fileName;
     else
     {
-        finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
-        if (finalPath.empty())
+        r.finalPath = AskTargetName(a, a.writer ? GetFormatFileExtension(r.kind, nullptr) : ".wav");
+        if (r.finalPath.empty())
         {
-            out.status = BounceStatus::Cancelled;
+            r.out.status = BounceStatus::Cancelled;
             return false;
         }
     }
-    // The location must hold the file (the file system of the target's folder): too little
-    // room asks for another place ("Other &Directory") or ends the run.
     for (;;)
     {
-        const int32_t room = CheckTargetSpace(project, finalPath, args, flags, channels, floatTarget,
-                                              PlannedTargetFrames(range.length, waveSpeed, ratio));
+        const int32_t room = CheckTargetSpace(r.project, r.finalPath, a, r.flags, r.channels, r.floatTarget,
+                                              PlannedTargetFrames(r.range.length, r.waveSpeed, r.ratio));
         if (room == 1)
-            break;
+            return true;
         if (room == 2)
-            finalPath = AskTargetName(args, args.writer ? GetFormatFileExtension(kind, nullptr) : ".wav");
-        if (room == 0 || finalPath.empty())
+            r.finalPath = AskTargetName(a, a.writer ? GetFormatFileExtension(r.kind, nullptr) : ".wav");
+        if (room == 0 || r.finalPath.empty())
         {
             Log("BouncingIntern - not enough disk space for the target");
-            out.status = BounceStatus::Cancelled;
+            r.out.status = BounceStatus::Cancelled;
             return false;
         }
     }
-    // The file is written beside the target under a passing name and renamed at the end.
-    const std::string tempPath = finalPath + ".bouncing";
-    DeleteFileA(tempPath.c_str());
+}
 
-    BounceSink sink;
-    sink.channels = channels;
-    int32_t fileBits = (flags & kBounce8Bit) ? 8 : (floatTarget ? 32 : 16);
-    if (args.writer)
-        sink.writer = args.writer;
-    else if (flags & (kBounce24Bit | kBounce32BitPcm))
+// Where the blocks go: the caller's writer, the own wave writer (24-bit and 32-bit PCM), or the
+// own plain wave file; the file is written beside the target under a passing name and renamed
+// at the end.
+void SetUpSink(BounceRun& r)
+{
+    r.tempPath = r.finalPath + ".bouncing";
+    DeleteFileA(r.tempPath.c_str());
+
+    BounceSink& sink = r.sink;
+    sink.channels = r.channels;
+    const int32_t fileBits = (r.flags & kBounce8Bit) ? 8 : (r.floatTarget ? 32 : 16);
+    if (r.args.writer)
+        sink.writer = r.args.writer;
+    else if (r.flags & (kBounce24Bit | kBounce32BitPcm))
     {
-        // The own wave writer for 24-bit and 32-bit PCM files.
         sink.ownWriter.reset(CreateVideoExport(kExportWave, 0));
-        const WAVEFORMATEX pcm = MakeFormat(WAVE_FORMAT_PCM, channels, outRate, (flags & kBounce32BitPcm) ? 32 : 24);
+        const WAVEFORMATEX pcm =
+            MakeFormat(WAVE_FORMAT_PCM, r.channels, r.outRate, (r.flags & kBounce32BitPcm) ? 32 : 24);
         if (sink.ownWriter && sink.ownWriter->ShowSetupDialog(&pcm, 0, 0) == S_OK)
         {
             sink.writer = sink.ownWriter.get();
-            floatTarget = true;
+            r.floatTarget = true;
         }
         else
             sink.ownWriter.reset(); // the bounce goes on into a plain file
     }
-    if (kind == kExportMpeg && args.writer)
-        floatTarget = false;
-    sink.floatInput = floatTarget;
+    if (r.kind == kExportMpeg && r.args.writer)
+        r.floatTarget = false;
+    sink.floatInput = r.floatTarget;
     sink.useFile = sink.writer == nullptr;
     sink.fileBits = fileBits;
-    const int32_t ditherBits = sink.useFile ? fileBits : (floatTarget ? 32 : 16);
+    const int32_t ditherBits = sink.useFile ? fileBits : (r.floatTarget ? 32 : 16);
     if (ditherBits <= 16)
-        PrepareDitherPair(ditherBits, outRate, &sink.dither.left, channels == 2 ? &sink.dither.right : nullptr);
+        PrepareDitherPair(ditherBits, r.outRate, &sink.dither.left, r.channels == 2 ? &sink.dither.right : nullptr);
+}
 
-    if (sink.useFile)
+// The own RIFF file ends at 4 GB: a larger target is refused before anything is rendered (the
+// wave writer's RF64 takes 24-bit and 32-bit PCM past it).
+bool RefuseOversizedFile(const BounceRun& r)
+{
+    if (!r.sink.useFile)
+        return true;
+    const int64_t planned =
+        r.converting ? std::llround(static_cast<double>(r.range.length) * r.ratio) : r.range.length;
+    if (planned * r.channels * (r.sink.fileBits / 8) > 0xFFFFFF00ll)
     {
-        // The own RIFF file ends at 4 GB: a larger target is refused before anything is rendered
-        // (the wave writer's RF64 takes 24-bit and 32-bit PCM past it).
-        const int64_t planned = converting ? std::llround(static_cast<double>(range.length) * ratio) : range.length;
-        if (planned * channels * (fileBits / 8) > 0xFFFFFF00ll)
-        {
-            Log("BouncingIntern - the target would pass 4 GB; 24-bit or 32-bit PCM can be written as RF64");
-            return false;
-        }
+        Log("BouncingIntern - the target would pass 4 GB; 24-bit or 32-bit PCM can be written as RF64");
+        return false;
     }
+    return true;
+}
+
+// The passing file opened (own file or writer); a target that does not open leaves nothing.
+bool OpenTargetFile(BounceRun& r)
+{
+    BounceSink& sink = r.sink;
     bool ok = true;
     if (sink.useFile)
-        ok = sink.file.Open(tempPath, channels, outRate, fileBits, fileBits == 32);
+        ok = sink.file.Open(r.tempPath, r.channels, r.outRate, sink.fileBits, sink.fileBits == 32);
     else
     {
-        const WAVEFORMATEX input = floatTarget ? MakeFormat(WAVE_FORMAT_IEEE_FLOAT, channels, outRate, 32)
-                                               : MakeFormat(WAVE_FORMAT_PCM, channels, outRate, 16);
-        const HRESULT r = InitFormatWriter(sink.writer, tempPath.c_str(), &input, args.writer ? kind : kExportWave,
-                                           false);
-        if (r < 0)
+        const WAVEFORMATEX input = r.floatTarget ? MakeFormat(WAVE_FORMAT_IEEE_FLOAT, r.channels, r.outRate, 32)
+                                                 : MakeFormat(WAVE_FORMAT_PCM, r.channels, r.outRate, 16);
+        const HRESULT result = InitFormatWriter(sink.writer, r.tempPath.c_str(), &input,
+                                                r.args.writer ? r.kind : kExportWave, false);
+        if (result < 0)
         {
             MessageBoxText("This Audio Format can't be used. Please install the correct Runtime Modules for this "
                            "codec.",
@@ -613,272 +716,331 @@ bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
     if (!ok)
     {
         sink.file.Abandon();
-        DeleteFileA(tempPath.c_str());
+        DeleteFileA(r.tempPath.c_str());
         Log("BouncingIntern - No CPI");
-        out.status = BounceStatus::NoTarget;
+        r.out.status = BounceStatus::NoTarget;
         return false;
     }
-    g_LastBouncePath = finalPath;
+    g_LastBouncePath = r.finalPath;
+    return true;
+}
 
-    // The source of the blocks.
-    FlushModifiedSamplePages(project);
-    std::unique_ptr<BounceUnitSource> source = std::make_unique<BounceUnitSource>();
-    if (!source->Open(project, range, block, flags))
-    {
-        // The units did not open: the target made for this run goes again.
-        Log("BouncingIntern - PlayUnits not open");
-        if (sink.writer)
-            sink.writer->Close(nullptr);
-        sink.file.Abandon();
-        DeleteFileA(tempPath.c_str());
-        out.status = BounceStatus::Refused;
-        return false;
-    }
-
-    // Loudness.
-    std::unique_ptr<OfflineLoudnessMeter> meter;
-    const uint32_t flags11 = GetOptionWord(11);
-    if (((flags11 & kFlags11LoudnessWave) && (kind == kExportWave || kind == kExportMpeg))
-        || (flags11 & kFlags11LoudnessAny)
-        || (measurePeak && (!(flags11 & kFlags11NoPeakLoudness) || (flags & kBounceLoudnessAlways))))
-    {
-        meter = std::make_unique<OfflineLoudnessMeter>();
-        if (!meter->MeasureAtRate(outRate, channels, 0))
-            meter.reset();
-    }
-
-    BounceStatistics stats;
-    // A wave project at another speed: the file holds the whole range at that speed.
-    const int64_t total = waveSpeed == 1.0 ? range.length : std::llround(static_cast<double>(range.length) / waveSpeed);
-    int64_t done = 0;      // source frames consumed
-    int64_t written = 0;   // frames written
-    const int64_t tailStart = range.length - range.tail;
-    bool cancelled = false, failed = false, tailCut = false;
-    const BounceUiHooks hooks = UiHooks();
-    const char* title = "Processing track bouncing...";
-    const bool showProgress = total > 80000 && !(flags & kBounceNoProgress);
-    if (showProgress && sink.writer && !OptionBit(2, kFlags2NoExportText))
-        title = "Export Sample...";
-    // The target's planned length: with conversion the converter's output is cut or padded to
-    // it, counted in frames on both sides.
-    const int64_t planned = converting ? std::llround(static_cast<double>(total) * ratio) : total;
-    // Converts (when asked), reduces to mono, measures and writes frames of stereo float.
-    auto writeFrames = [&](float* data, int32_t frames) -> bool
-    {
-        frames = static_cast<int32_t>(std::min<int64_t>(frames, planned - written));
-        if (frames <= 0)
-            return true;
-        if (monoMode)
-            StereoToMonoFloat(data, frames, monoMode);
-        const int32_t count = frames * channels;
-        if (measurePeak)
-            stats.Add(data, count, channels);
-        if (meter)
-            meter->PushInterleaved(data, frames);
-        if (!(flags & kBounceMeasureOnly) && !sink.Write(data, frames, written))
-        {
-            failed = true;
-            g_BounceStop.store(1);
-            return false;
-        }
-        written += frames;
+// The source of the blocks; units that do not open take the target made for this run with them.
+bool OpenSource(BounceRun& r)
+{
+    FlushModifiedSamplePages(r.project);
+    r.source = std::make_unique<BounceUnitSource>();
+    if (r.source->Open(r.project, r.range, r.block, r.flags))
         return true;
-    };
-    auto emit = [&](float* data, int32_t frames) -> bool
+    Log("BouncingIntern - PlayUnits not open");
+    if (r.sink.writer)
+        r.sink.writer->Close(nullptr);
+    r.sink.file.Abandon();
+    DeleteFileA(r.tempPath.c_str());
+    r.out.status = BounceStatus::Refused;
+    return false;
+}
+
+// Loudness, when the options ask for it; a meter that cannot measure at the rate is left out.
+void StartLoudnessMeter(BounceRun& r)
+{
+    r.flags11 = GetOptionWord(11);
+    if (((r.flags11 & kFlags11LoudnessWave) && (r.kind == kExportWave || r.kind == kExportMpeg))
+        || (r.flags11 & kFlags11LoudnessAny)
+        || (r.measurePeak && (!(r.flags11 & kFlags11NoPeakLoudness) || (r.flags & kBounceLoudnessAlways))))
     {
-        if (!converting)
-            return writeFrames(data, frames);
-        const int32_t bytes = ResampleBounceBlockFloat(data, converted.data(), 2 * frames);
-        if (bytes <= 0 && frames > 0)
-        {
-            failed = true;
-            g_BounceStop.store(1);
-            return false;
-        }
-        return writeFrames(converted.data(), bytes / 8);
-    };
-    // The abort window stays open while the blocks render (the main frame's); a bounce without
-    // progress (headless, or inside another operation's progress) opens none.
-    struct AbortWindow
+        r.meter = std::make_unique<OfflineLoudnessMeter>();
+        if (!r.meter->MeasureAtRate(r.outRate, r.channels, 0))
+            r.meter.reset();
+    }
+}
+
+// The lengths of the render, its progress title, and the abort window.
+void PlanRender(BounceRun& r)
+{
+    // A wave project at another speed: the file holds the whole range at that speed.
+    r.total = r.waveSpeed == 1.0 ? r.range.length : std::llround(static_cast<double>(r.range.length) / r.waveSpeed);
+    r.tailStart = r.range.length - r.range.tail;
+    r.hooks = UiHooks();
+    r.showProgress = r.total > 80000 && !(r.flags & kBounceNoProgress);
+    if (r.showProgress && r.sink.writer && !OptionBit(2, kFlags2NoExportText))
+        r.title = "Export Sample...";
+    r.planned = r.converting ? std::llround(static_cast<double>(r.total) * r.ratio) : r.total;
+    r.abortWindow.emplace(!(r.flags & kBounceNoProgress));
+}
+
+// Reduces to mono, measures and writes frames of stereo float (up to the planned length).
+bool WriteTargetFrames(BounceRun& r, float* data, int32_t frames)
+{
+    frames = static_cast<int32_t>(std::min<int64_t>(frames, r.planned - r.written));
+    if (frames <= 0)
+        return true;
+    if (r.monoMode)
+        StereoToMonoFloat(data, frames, r.monoMode);
+    const int32_t count = frames * r.channels;
+    if (r.measurePeak)
+        r.stats.Add(data, count, r.channels);
+    if (r.meter)
+        r.meter->PushInterleaved(data, frames);
+    if (!(r.flags & kBounceMeasureOnly) && !r.sink.Write(data, frames, r.written))
     {
-        explicit AbortWindow(bool show) : shown(show)
-        {
-            if (shown)
-                seams::App().abortWindow(true);
-        }
-        ~AbortWindow()
-        {
-            if (shown)
-                seams::App().abortWindow(false);
-        }
-        const bool shown;
-    } abortWindow(!(flags & kBounceNoProgress));
-    while (done < total && !g_BounceStop.load())
+        r.failed = true;
+        g_BounceStop.store(1);
+        return false;
+    }
+    r.written += frames;
+    return true;
+}
+
+// A rendered block through the converter (when converting) into the target.
+bool ConvertAndWrite(BounceRun& r, float* data, int32_t frames)
+{
+    if (!r.converting)
+        return WriteTargetFrames(r, data, frames);
+    const int32_t bytes = ResampleBounceBlockFloat(data, r.converted.data(), 2 * frames);
+    if (bytes <= 0 && frames > 0)
     {
-        if (hooks.abortRequested && hooks.abortRequested())
+        r.failed = true;
+        g_BounceStop.store(1);
+        return false;
+    }
+    return WriteTargetFrames(r, r.converted.data(), bytes / 8);
+}
+
+// A tail that is silent from its start ends the file there: the block is cut to the tail's
+// start. True when it did.
+bool CutSilentTail(const BounceRun& r, float* block, int32_t* frames)
+{
+    if (r.range.tail <= 0 || (r.flags & kBounceMeasureOnly) || r.done + *frames <= r.tailStart)
+        return false;
+    const int64_t from = std::max<int64_t>(0, r.tailStart - r.done);
+    if (!IsBlockSilent(block + 2 * from, 2 * (*frames - from)))
+        return false;
+    *frames = static_cast<int32_t>(from);
+    return true;
+}
+
+// The blocks of the range, until its end, a silent tail, the user's abort, the stop request, the
+// continue flag or a failure.
+void RenderBlocks(BounceRun& r)
+{
+    while (r.done < r.total && !g_BounceStop.load())
+    {
+        if (r.hooks.abortRequested && r.hooks.abortRequested())
         {
-            cancelled = true;
+            r.cancelled = true;
             g_BounceStop.store(1);
             break;
         }
         int32_t frames = 0;
-        float* block_ = const_cast<float*>(source->Next(&frames));
-        if (!block_ || frames <= 0)
+        float* block = const_cast<float*>(r.source->Next(&frames));
+        if (!block || frames <= 0)
         {
-            failed = true;
+            r.failed = true;
             break;
         }
-        frames = static_cast<int32_t>(std::min<int64_t>(frames, total - done));
-        bool last = false;
-        if (range.tail > 0 && !(flags & kBounceMeasureOnly) && done + frames > tailStart)
-        {
-            // A tail that is silent from its start ends the file there.
-            const int64_t from = std::max<int64_t>(0, tailStart - done);
-            if (IsBlockSilent(block_ + 2 * from, 2 * (frames - from)))
-            {
-                frames = static_cast<int32_t>(from);
-                last = true;
-            }
-        }
-        if (frames > 0 && !emit(block_, frames))
+        frames = static_cast<int32_t>(std::min<int64_t>(frames, r.total - r.done));
+        const bool last = CutSilentTail(r, block, &frames);
+        if (frames > 0 && !ConvertAndWrite(r, block, frames))
             break;
-        done += frames;
-        if (showProgress && hooks.progress)
-            hooks.progress(title, done, total);
-        else if (args.progress)
-            args.progress->SetPosition(done, total);
+        r.done += frames;
+        if (r.showProgress && r.hooks.progress)
+            r.hooks.progress(r.title, r.done, r.total);
+        else if (r.args.progress)
+            r.args.progress->SetPosition(r.done, r.total);
         if (last || !GetSampleCancelState().continueFlag.load())
         {
-            tailCut = last;
+            r.tailCut = last;
             if (!last)
-                cancelled = true;
+                r.cancelled = true;
             break;
         }
     }
-    if (g_BounceStop.load() && !failed)
-        cancelled = true;
-    if (converting && !cancelled && !failed)
-    {
-        // The converter's last half length, then silence up to the planned length.
-        const int32_t bytes = FlushBounceResamplerFloat(converted.data());
-        if (writeFrames(converted.data(), bytes / 8))
-        {
-            std::fill(converted.begin(), converted.end(), 0.0f);
-            const int32_t step = static_cast<int32_t>(converted.size() / 2);
-            while (!tailCut && written < planned && writeFrames(converted.data(), step))
-            {
-            }
-        }
-    }
-    source.reset();
+    if (g_BounceStop.load() && !r.failed)
+        r.cancelled = true;
+}
 
-    // Finish the file.
+// The converter's last half length, then silence up to the planned length.
+void FlushConverter(BounceRun& r)
+{
+    if (!r.converting || r.cancelled || r.failed)
+        return;
+    const int32_t bytes = FlushBounceResamplerFloat(r.converted.data());
+    if (!WriteTargetFrames(r, r.converted.data(), bytes / 8))
+        return;
+    std::fill(r.converted.begin(), r.converted.end(), 0.0f);
+    const int32_t step = static_cast<int32_t>(r.converted.size() / 2);
+    while (!r.tailCut && r.written < r.planned && WriteTargetFrames(r, r.converted.data(), step))
+    {
+    }
+}
+
+// The units close, then the file is finished (a writer always closes; the own file is completed
+// only when the run is whole) and the stop request is cleared.
+void FinishFile(BounceRun& r)
+{
+    r.source.reset();
+    BounceSink& sink = r.sink;
     if (sink.writer)
     {
         if (sink.writer->Close(nullptr) != S_OK)
-            failed = true;
+            r.failed = true;
     }
-    else if (!cancelled && !failed && !sink.file.Finish())
-        failed = true;
-    else if (cancelled || failed)
+    else if (!r.cancelled && !r.failed && !sink.file.Finish())
+        r.failed = true;
+    else if (r.cancelled || r.failed)
         sink.file.Abandon();
     g_BounceStop.store(0);
-    if (cancelled || failed)
+}
+
+// A cancelled or failed run leaves no file; a whole one takes the target's name (a measuring
+// run's file goes).
+bool CommitTarget(BounceRun& r)
+{
+    if (r.cancelled || r.failed)
     {
-        DeleteFileA(tempPath.c_str());
-        out.status = cancelled && !failed ? BounceStatus::Cancelled : BounceStatus::WriteFailed;
-        if (out.status == BounceStatus::WriteFailed)
-            ReportBounceWriteFailure(hooks, finalPath, flags);
+        DeleteFileA(r.tempPath.c_str());
+        r.out.status = r.cancelled && !r.failed ? BounceStatus::Cancelled : BounceStatus::WriteFailed;
+        if (r.out.status == BounceStatus::WriteFailed)
+            ReportBounceWriteFailure(r.hooks, r.finalPath, r.flags);
         return false;
     }
-    if (flags & kBounceMeasureOnly)
-        DeleteFileA(tempPath.c_str());
-    else if (!MoveFileExA(tempPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (r.flags & kBounceMeasureOnly)
+        DeleteFileA(r.tempPath.c_str());
+    else if (!MoveFileExA(r.tempPath.c_str(), r.finalPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        DeleteFileA(tempPath.c_str());
-        out.status = BounceStatus::WriteFailed;
-        ReportBounceWriteFailure(hooks, finalPath, flags);
+        DeleteFileA(r.tempPath.c_str());
+        r.out.status = BounceStatus::WriteFailed;
+        ReportBounceWriteFailure(r.hooks, r.finalPath, r.flags);
         return false;
     }
+    r.out.status = BounceStatus::Done;
+    r.out.path = (r.flags & kBounceMeasureOnly) ? std::string() : r.finalPath;
+    r.out.framesWritten = r.written;
+    r.out.channels = r.channels;
+    r.out.sampleRate = r.outRate;
+    return true;
+}
 
-    out.status = BounceStatus::Done;
-    out.path = (flags & kBounceMeasureOnly) ? std::string() : finalPath;
-    out.framesWritten = written;
-    out.channels = channels;
-    out.sampleRate = outRate;
+// Loudness results into the measurement map, and the protocol: one project per bounce, one
+// stream for its meter and the written file.
+void StoreLoudness(BounceRun& r)
+{
+    if (!r.meter)
+        return;
+    OfflineLoudnessMeter& meter = *r.meter;
+    BounceOutcome& out = r.out;
+    const BounceArguments& a = r.args;
+    meter.Flush();
+    out.loudnessMeasured = true;
+    out.loudness = meter.Results();
+    LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+    entry.measured.push_back(meter.Results());
+    const std::string name = a.protocolPath && a.protocolPath[0] ? a.protocolPath : r.project->pi_Name;
+    const int32_t index = AddProtocolProject(entry.protocols, name);
+    if (index < 0)
+        return;
+    LoudnessProtocol_Stream& stream =
+        AddProtocolStream(entry.protocols[static_cast<size_t>(index)], meter.Params(), meter.Results());
+    if (!out.path.empty())
+        SetStreamFile(stream, 0, out.path, (r.flags & kBounceBatchReport) != 0);
+    if ((r.flags11 & 0x30000) && !out.path.empty()
+        && !SaveLoudnessProtocol(entry.protocols,
+                                 a.protocolPath && a.protocolPath[0] ? std::string(a.protocolPath) : out.path, index))
+        Log("BouncingIntern - the loudness protocol could not be written");
+}
 
-    // Loudness results into the measurement map.
-    if (meter)
+// Peak and silence published and stored; true when the peaks went into the measurement map.
+bool StorePeakResults(BounceRun& r)
+{
+    BounceOutcome& out = r.out;
+    out.peakMeasured = true;
+    out.results.peak = r.stats.Peak();
+    out.results.maxLenSilence = r.stats.LongestSilence();
+    out.results.maxLenSilenceLeft = r.stats.LongestSilenceLeft();
+    out.results.maxLenSilenceRight = r.stats.LongestSilenceRight();
+    PublishBounceResults(out.results);
+    const bool statsKept = !((r.flags11 & kFlags11NoPeakLoudness) && !(r.flags & kBounceLoudnessAlways));
+    if (!statsKept)
+        return false;
+    LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
+    if (!(r.flags & (kBouncePeakToList | kBounceBatchReport)))
     {
-        meter->Flush();
-        out.loudnessMeasured = true;
-        out.loudness = meter->Results();
-        LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
-        entry.measured.push_back(meter->Results());
-        // The protocol: one project per bounce, one stream for its meter and the written file.
-        const std::string name = args.protocolPath && args.protocolPath[0] ? args.protocolPath : project->pi_Name;
-        const int32_t index = AddProtocolProject(entry.protocols, name);
-        if (index >= 0)
-        {
-            LoudnessProtocol_Stream& stream =
-                AddProtocolStream(entry.protocols[static_cast<size_t>(index)], meter->Params(), meter->Results());
-            if (!out.path.empty())
-                SetStreamFile(stream, 0, out.path, (flags & kBounceBatchReport) != 0);
-            if ((flags11 & 0x30000) && !out.path.empty()
-                && !SaveLoudnessProtocol(entry.protocols, args.protocolPath && args.protocolPath[0]
-                                                              ? std::string(args.protocolPath)
-                                                              : out.path,
-                                         index))
-                Log("BouncingIntern - the loudness protocol could not be written");
-        }
+        entry.peakLeft = r.stats.PeakLeft();
+        entry.peakRight = r.stats.PeakRight();
+        return true;
     }
-    // Peak and silence: published, stored and reported.
-    if (measurePeak)
+    entry.fileNames.push_back(r.finalPath);
+    return false;
+}
+
+// The peak report beside the target.
+void WritePeakFile(const BounceRun& r)
+{
+    const std::string peaks = PeakFilePath(r.finalPath);
+    FILE* f = std::fopen(peaks.c_str(), "wb");
+    if (!f)
     {
-        out.peakMeasured = true;
-        out.results.peak = stats.Peak();
-        out.results.maxLenSilence = stats.LongestSilence();
-        out.results.maxLenSilenceLeft = stats.LongestSilenceLeft();
-        out.results.maxLenSilenceRight = stats.LongestSilenceRight();
-        PublishBounceResults(out.results);
-        const bool statsKept = !((flags11 & kFlags11NoPeakLoudness) && !(flags & kBounceLoudnessAlways));
-        bool stored = false;
-        if (statsKept)
-        {
-            LoudnessBounceMeasureResults& entry = GetBounceMeasureResults(0);
-            if (!(flags & (kBouncePeakToList | kBounceBatchReport)))
-            {
-                entry.peakLeft = stats.PeakLeft();
-                entry.peakRight = stats.PeakRight();
-                stored = true;
-            }
-            else
-                entry.fileNames.push_back(finalPath);
-        }
-        if (!(flags & kBouncePeakToList))
-        {
-            if (stats.Peak() > 0.0f)
-            {
-                out.report = FormatPeakReport(stats.Peak(), bounceTest);
-                if (!stored || model::ReadSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0) != 0)
-                {
-                    const std::string peaks = PeakFilePath(finalPath);
-                    if (FILE* f = std::fopen(peaks.c_str(), "wb"))
-                    {
-                        const bool whole = std::fwrite(out.report.data(), 1, out.report.size(), f) == out.report.size();
-                        if (std::fclose(f) != 0 || !whole)
-                            Log("BouncingIntern - the peak file could not be written");
-                    }
-                    else
-                        Log("BouncingIntern - the peak file could not be created");
-                }
-                if (!stored && hooks.showReport && !(flags & kBounceBatchReport))
-                    hooks.showReport(out.report.c_str());
-            }
-            else if (bounceTest == 0 && hooks.showReport)
-                hooks.showReport("The marked range contains zero values only!");
-        }
+        Log("BouncingIntern - the peak file could not be created");
+        return;
     }
+    const bool whole = std::fwrite(r.out.report.data(), 1, r.out.report.size(), f) == r.out.report.size();
+    if (std::fclose(f) != 0 || !whole)
+        Log("BouncingIntern - the peak file could not be written");
+}
+
+// Peak and silence: published, stored and reported (a report not kept in the map goes into a
+// file and is shown unless a batch collects the reports).
+void ReportPeak(BounceRun& r)
+{
+    if (!r.measurePeak)
+        return;
+    const bool stored = StorePeakResults(r);
+    if (r.flags & kBouncePeakToList)
+        return;
+    if (r.stats.Peak() > 0.0f)
+    {
+        r.out.report = FormatPeakReport(r.stats.Peak(), kBounceTest);
+        if (!stored || model::ReadSettingsInt(nullptr, "Factors", "WritePeakFilesToo", 0) != 0)
+            WritePeakFile(r);
+        if (!stored && r.hooks.showReport && !(r.flags & kBounceBatchReport))
+            r.hooks.showReport(r.out.report.c_str());
+    }
+    else if (kBounceTest == 0 && r.hooks.showReport)
+        r.hooks.showReport("The marked range contains zero values only!");
+}
+} // namespace
+
+// The steps end the run at the first that refuses; the run's record releases what it holds in
+// the reverse order it was taken.
+bool RunBounce(const BounceArguments& args, BounceOutcome* outcome)
+{
+    BounceOutcome local;
+    BounceOutcome& out = outcome ? *outcome : local;
+    out = BounceOutcome{};
+    if (!args.project)
+        return false;
+    out.status = BounceStatus::Refused;
+    BounceRun r(args, out);
+    ForceTargetSettings(r);
+    if (!RefuseUnbuiltRequests(r) || !FindWaveSpeed(r))
+        return false;
+    ArmRun(r);
+    PlanRange(r);
+    if (!StartConverter(r) || !ChooseTarget(r))
+        return false;
+    SetUpSink(r);
+    if (!RefuseOversizedFile(r) || !OpenTargetFile(r) || !OpenSource(r))
+        return false;
+    StartLoudnessMeter(r);
+    PlanRender(r);
+    RenderBlocks(r);
+    FlushConverter(r);
+    FinishFile(r);
+    if (!CommitTarget(r))
+        return false;
+    StoreLoudness(r);
+    ReportPeak(r);
     return true;
 }
 
