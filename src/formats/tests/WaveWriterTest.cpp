@@ -106,18 +106,26 @@ TEST(WaveWriter, PcmAndFloatFilesReadBackExactlyByOutsideTools)
                  {32, WAVE_FORMAT_IEEE_FLOAT, 2, false, "Floating Point PCM"}, {32, WAVE_FORMAT_IEEE_FLOAT, 6, false, "Floating Point PCM"}};
     const int frames = 5000;
     const size_t count = std::size(cases);
+    const auto describe = [](const Case& c) {
+        return std::to_string(c.bits) + " bit, " + std::to_string(c.channels) + " ch, float input " + std::to_string(c.floatInput);
+    };
+    // The same 16-bit ramp as floats: what the writer gets with float input, and what sox must give back.
+    const auto asFloats = [](const std::vector<int16_t>& samples16) {
+        std::vector<float> floats(samples16.size());
+        for (size_t k = 0; k < floats.size(); ++k)
+            floats[k] = samples16[k] / 32768.0f;
+        return floats;
+    };
     std::vector<std::string> paths;
     for (size_t i = 0; i < count; ++i)
         paths.push_back(dir / ("out" + std::to_string(i) + ".wav"));
     for (size_t i = 0; i < count; ++i)
     {
         const Case& c = cases[i];
-        SCOPED_TRACE(std::to_string(c.bits) + " bit, " + std::to_string(c.channels) + " ch, float input " + std::to_string(c.floatInput));
+        SCOPED_TRACE(describe(c));
         const std::string& path = paths[i];
         const auto samples16 = Ramp16(frames, c.channels);
-        std::vector<float> floats(samples16.size());
-        for (size_t k = 0; k < floats.size(); ++k)
-            floats[k] = samples16[k] / 32768.0f;
+        const std::vector<float> floats = asFloats(samples16);
         const WAVEFORMATEX input = c.floatInput ? Pcm(c.channels, 48000, 32, WAVE_FORMAT_IEEE_FLOAT) : Pcm(c.channels, 48000, 16);
         const WAVEFORMATEX target = Pcm(c.channels, 48000, c.bits, c.tag);
         CACMExport writer;
@@ -135,12 +143,9 @@ TEST(WaveWriter, PcmAndFloatFilesReadBackExactlyByOutsideTools)
     for (size_t i = 0; i < count; ++i)
     {
         const Case& c = cases[i];
-        SCOPED_TRACE(std::to_string(c.bits) + " bit, " + std::to_string(c.channels) + " ch, float input " + std::to_string(c.floatInput));
+        SCOPED_TRACE(describe(c));
         const std::string& path = paths[i];
-        const auto samples16 = Ramp16(frames, c.channels);
-        std::vector<float> floats(samples16.size());
-        for (size_t k = 0; k < floats.size(); ++k)
-            floats[k] = samples16[k] / 32768.0f;
+        const std::vector<float> floats = asFloats(Ramp16(frames, c.channels));
         EXPECT_EQ(channels[i], std::to_string(c.channels));
         EXPECT_EQ(bits[i], std::to_string(c.bits));
         EXPECT_EQ(lengths[i], std::to_string(frames));
