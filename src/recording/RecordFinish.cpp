@@ -155,10 +155,12 @@ int64_t FinishCutHead(PlayListEntry* object, int64_t delta)
     delta = std::min(delta, object->ple_EndZeit - object->ple_StartZeit - 1);
     if (delta <= 0)
         return 0;
-    const int64_t cut = SlipObjectSource(object, delta);
+    // The slip answers whether it recomputed the object, not the frames: a head cut moves the
+    // source by the whole delta, and the take time position moves with it.
+    SlipObjectSource(object, delta);
     if (object->ple_RecordPos >= 0)
-        object->ple_RecordPos = std::max<int64_t>(object->ple_RecordPos + cut, 0);
-    return cut;
+        object->ple_RecordPos = std::max<int64_t>(object->ple_RecordPos + delta, 0);
+    return delta;
 }
 
 // The head of an object that starts inside the cut (or the right part of a split one) moves

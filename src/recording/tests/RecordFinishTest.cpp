@@ -212,6 +212,7 @@ TEST_F(RecordFinishTest, ATakeCutsTheMaterialUnderIt)
         o->ple_SourceEnd = c.end;
         if (c.protect)
             o->ple_PlayState |= kTakeObjectProtected;
+        o->ple_RecordPos = 1000; // the take time position follows a cut head
         p->pi_AutoCrossfade = c.crossfadeMs > 0;
         p->pi_AutoCrossfadeLength = c.crossfadeMs;
         const int64_t x = 48 * c.crossfadeMs;
@@ -226,6 +227,8 @@ TEST_F(RecordFinishTest, ATakeCutsTheMaterialUnderIt)
             EXPECT_EQ(objects[i]->ple_FadeInLen, c.fades[i].first) << c.name << " " << i;
             EXPECT_EQ(objects[i]->ple_FadeOutLen, c.fades[i].second) << c.name << " " << i;
         }
+        if (std::string(c.name) == "reaches out to the right")
+            EXPECT_EQ(objects[0]->ple_RecordPos, 1000 + 288000 - 240000);
         for (PlayListEntry* left : objects)
         {
             Remove_NoProtection(left, &track->si_ObjectCount, -2);
