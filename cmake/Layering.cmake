@@ -7,16 +7,6 @@
 #       private links, sources and interface include folders, separated by tabs; lists are
 #       separated by ";".
 
-function(_halmora_layering_targets dir out)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _halmora_layering_targets("${sub}" sub_targets)
-    list(APPEND targets ${sub_targets})
-  endforeach()
-  set(${out} "${targets}" PARENT_SCOPE)
-endfunction()
-
 # Names of targets only: generator expressions are dropped, except that $<LINK_ONLY:x> (a private
 # link of a static library as its users see it) is dropped too, so what is left is public.
 function(_halmora_layering_names out)
@@ -31,7 +21,7 @@ function(_halmora_layering_names out)
 endfunction()
 
 function(halmora_write_layering_manifest file)
-  _halmora_layering_targets("${PROJECT_SOURCE_DIR}/src" targets)
+  _halmora_targets_below("${PROJECT_SOURCE_DIR}/src" targets)  # cmake/Halmora.cmake
   set(lines "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
