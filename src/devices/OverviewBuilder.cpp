@@ -10,6 +10,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektLists.h"
+#include "model/projects/ProjektMaking.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -100,23 +101,32 @@ bool OverviewAskedToLeave(ProjektInfo* p)
     return g_overview.leave == p || g_overview.stop || OverviewIsClosing(p);
 }
 
-// Enters a project of the copied list: only while it is still listed and not being deleted,
-// both checked under the list lock (taken first, as the deleting thread may hold it while it
-// waits) and the builder's own lock (which WaitForProjectOverview takes). The tracks are taken
-// there too; a track deleted while the builder is inside is not freed before it has left (the
-// deleting thread waits for it).
-bool OverviewEnter(ProjektInfo* p, std::vector<SampleInfo*>* tracks)
+enum class OverviewEntry
+{
+    Entered,
+    Skipped,
+    Later, // still being made: its marks wait for a later pass
+};
+
+// Enters a project of the copied list: only while it is still listed, complete and not being
+// deleted, checked under the list lock (taken first, as the deleting thread may hold it while
+// it waits) and the builder's own lock (which WaitForProjectOverview takes). The tracks are
+// taken there too; a track deleted while the builder is inside is not freed before it has left
+// (the deleting thread waits for it).
+OverviewEntry OverviewEnter(ProjektInfo* p, std::vector<SampleInfo*>* tracks)
 {
     LockListAccess listLock(true, 0);
     std::lock_guard<std::mutex> lock(g_overview.mutex);
     if (g_overview.stop || !IsProjektOrPLProjekt(p) || g_overview.leave == p || OverviewIsClosing(p))
-        return false;
+        return OverviewEntry::Skipped;
+    if (halmora::model::IsProjektBeingMade(p))
+        return OverviewEntry::Later;
     g_overview.inside = p;
     OverviewSetBits(p->pi_DrawLock, kDrawLockInside);
     tracks->clear();
     for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
         tracks->push_back(static_cast<SampleInfo*>(n));
-    return true;
+    return OverviewEntry::Entered;
 }
 
 void OverviewLeave(ProjektInfo* p)
@@ -220,7 +230,10 @@ void OverviewRun()
         halmora::seams::App().workProgressBegin("Calculating graphic data", OverviewPendingBytes());
         for (ProjektInfo* p : OverviewOpenProjects())
         {
-            if (!OverviewEnter(p, &tracks))
+            const OverviewEntry entry = OverviewEnter(p, &tracks);
+            if (entry == OverviewEntry::Later)
+                pending = true;
+            if (entry != OverviewEntry::Entered)
                 continue;
             bool redrawThis = false;
             if (!OverviewBlocked(p) && !OverviewDeferred())
@@ -322,7 +335,7 @@ int64_t OverviewPendingBytes()
     LockListAccess lock(true, 0);
     for (ProjektInfo* p : OverviewOpenProjects())
     {
-        if (OverviewBlocked(p))
+        if (OverviewBlocked(p) || halmora::model::IsProjektBeingMade(p))
             continue;
         for (ListNode* n = GetHead(&p->pi_Tracks); n; n = GetSucc(n))
         {
@@ -338,10 +351,14 @@ void RedrawProjectsUsing(ProjektInfo* project)
 {
     LockListAccess lock(true, 0);
     for (ProjektInfo* p : OverviewOpenProjects())
+    {
+        if (halmora::model::IsProjektBeingMade(p))
+            continue; // its objects are still being made; its views are drawn once it is complete
         if (!project || p == project
             || (p->pi_Kind == PI_KIND_ZEZ && halmora::seams::Projectio().isSampleUsedInProjekt(project, p)))
             halmora::model::PostChange(
                 halmora::model::Change::OfView(p, halmora::model::kViewWindow, nullptr, 0, 1));
+    }
 }
 
 void BuildSampleOverview(ProjektInfo* project, SampleInfo* channel, int64_t length)

@@ -1,4 +1,5 @@
-// The overview builder thread: a request during a load is built once the load is over; a
+// The overview builder thread: a request during a load, or for a project whose tracks are still
+// being made, is built once that is over; a
 // project that is about to change waits until the builder is out of it, however long that takes;
 // requests never get lost while the worker ends.
 #include "DeviceTestSupport.h"
@@ -6,6 +7,7 @@
 #include "devices/OverviewBuilder.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
+#include "model/projects/ProjektMaking.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -143,6 +145,21 @@ TEST_F(OverviewBuilderTest, ARequestDuringALoadIsBuiltOnceTheLoadEnds)
     RequestOverviewRebuild(project_.get(), tracks_[1].get(), 0, 0);
     EXPECT_TRUE(OverviewThreadRuns());
     ASSERT_TRUE(WaitUntil([this] { return !Pending(1); }, 3000));
+}
+
+// A new project is listed before its tracks are complete: the builder keeps out of it and
+// builds what was asked for meanwhile once it is complete.
+TEST_F(OverviewBuilderTest, AProjectBeingMadeIsBuiltOnceItIsComplete)
+{
+    model::BeginProjektMaking(project_.get());
+    RequestOverviewRebuild(project_.get(), tracks_[0].get(), 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(Pending(0)) << "nothing is built while the project is being made";
+    EXPECT_EQ(g_colourBuilds.load(), 0);
+    EXPECT_TRUE(OverviewThreadRuns()) << "the worker stays for the pending work";
+    model::EndProjektMaking(project_.get());
+    ASSERT_TRUE(WaitUntil([this] { return !Pending(0) && g_colourBuilds.load() == 1; }, 3000))
+        << "built within a second of the project's completion";
 }
 
 TEST_F(OverviewBuilderTest, AProjectAboutToChangeWaitsUntilTheBuilderIsOutOfIt)

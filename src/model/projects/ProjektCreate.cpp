@@ -1,6 +1,7 @@
 // Creation of projects: the request's checks, the record's start values and the lists. The
 // tracks and their overview levels are made in ProjektCreateTracks.cpp.
 #include "model/projects/ProjektCreate.h"
+#include "model/projects/ProjektMaking.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
@@ -380,6 +381,9 @@ ProjektInfo* CreateProjekt(NewProjekt* request)
     ProjektInfo* pi = CreateProjektRecord(request);
     if (!pi)
         return nullptr;
+    // Listed from CreateByKind on, complete only after CreateFinish: the overview builder keeps
+    // out until then and builds what was asked for meanwhile in a later pass.
+    halmora::model::ProjektMakingScope making(pi);
     CreateSetNames(pi, request);
     CreateByKind(pi, request);
 
