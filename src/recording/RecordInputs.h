@@ -73,7 +73,6 @@ RecordRange SetUnitRecordRange(ProjektInfo* project, RecordUnit* unit, const Rec
 RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordPunch* out, int64_t preRoll,
                               int32_t rangeMode);
 int32_t IsOpenProject(ProjektInfo* project, int32_t which);
-std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track);
 int32_t CountSampleReferences(ProjektInfo* project, SampleInfo* sample, int32_t id);
 constexpr int32_t kRecordBufferConstant = 1400;
 
