@@ -85,7 +85,7 @@ ProjektInfo* GetJamWindowProject();
 namespace halmora
 {
 // What the record engine fills of its table (model/store/seams/RecordingServices.h): the record
-// units for the data model's pointer test and the names tracks are shown with. Start-up installs
-// it (app/EngineWiring).
+// units for the data model's pointer test, the record state, the armed play command, take objects
+// being deleted and input monitoring after a restore. Start-up installs it (app/EngineWiring).
 seams::RecordingServices ProvidedRecordingServices();
 } // namespace halmora
