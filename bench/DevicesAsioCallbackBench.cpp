@@ -9,6 +9,7 @@
 #include "devices/EngineClient.h"
 #include "playback/AudioOutUnit.h"
 #include "playback/DeviceClient.h"
+#include "recording/DeviceRecordClient.h"
 #include "devices/WaveOut.h"
 #include "model/base/SettingsTable.h"
 #include "platform/audio/AsioDriverClasses.h"
@@ -55,6 +56,7 @@ bool SetUpDriver(int32_t frames)
         LoadSettingsTable("", 0);
         halmora::seams::Install(halmora::ProvidedRecordingServices());
         halmora::RegisterPlaybackWithDevices();
+    halmora::RegisterRecordingWithDevices();
         halmora::DeviceEngineClient engine{};
         engine.blockDone = &RequeueBlock;
         engine.wake = &NoWake;

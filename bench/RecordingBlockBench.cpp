@@ -7,6 +7,7 @@
 #include "devices/RecordCache.h"
 #include "devices/WaveOut.h"
 #include "playback/DeviceClient.h"
+#include "recording/DeviceRecordClient.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjectStore.h"
@@ -64,6 +65,7 @@ bool SetUpUnits()
     halmora::seams::Install(app);
     halmora::seams::Install(halmora::ProvidedRecordingServices());
     halmora::RegisterPlaybackWithDevices();
+    halmora::RegisterRecordingWithDevices();
     halmora::InitDeviceUnits();
     IAsioDriverControl* control = nullptr;
     if (CoGetClassObject(CLSID_HalmoraSimulatedAsio, CLSCTX_INPROC_SERVER, nullptr, IID_IAsioDriverControl,

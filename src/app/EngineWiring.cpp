@@ -29,6 +29,7 @@
 #include "playback/ObjectStretchEffects.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackProvides.h"
+#include "recording/DeviceRecordClient.h"
 #include "recording/RecordInputs.h"
 #include "tempo/ResampleConverter.h"
 #include "tempo/ResampleProjekt.h"
@@ -95,6 +96,7 @@ void InstallEngineServices()
     // The device layer and the record units join the data model's start-up.
     halmora::InstallDeviceServices();
     halmora::RegisterPlaybackWithDevices();
+    halmora::RegisterRecordingWithDevices();
 
     // Loudness measurement for the format layer's broadcast-wave headers; the meter feeds of
     // the units, tracks, record units and ASIO outputs.

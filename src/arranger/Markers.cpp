@@ -20,7 +20,7 @@
 #include <string>
 #include "edit/ViewSections.h"
 #include "model/seams/TempoServices.h"
-#include "model/store/seams/RecordingServices.h"
+#include "recording/RecordTrackSwitches.h"
 #include "osal/seams/AppServices.h"
 #include "playback/PlayState.h"
 #include "model/projects/MarkerOrder.h"
@@ -389,7 +389,7 @@ MarkerListEntry* SetNumberedMarker(ProjektInfo* p, int32_t number, bool atPlayPo
     const double speed = halmora::seams::Tempo().timeStretchSpeedFactor();
     if (speed > 0.0 && std::fabs(speed - 1.0) > 1e-6)
         base = static_cast<int64_t>(static_cast<double>(base) / speed);
-    const int64_t recorded = halmora::seams::Recording().activeRecordPosition();
+    const int64_t recorded = GetRecordPosition(p);
     const bool recording = recorded >= 0;
     const int64_t recordPos = recording ? recorded : base;
     const int32_t flags5 = halmora::model::ReadSettingsInt("", "Factors", "Flags5", 0);

@@ -14,6 +14,7 @@
 #include "model/seams/TracksServices.h"
 #include "playback/MixerChannel.h"
 #include "recording/RecordInputs.h"
+#include "recording/RecordTrackSwitches.h"
 
 #include <vector>
 #include "model/base/seams/MixerServices.h"
@@ -282,7 +283,7 @@ void SoTogglePunch(ProjektInfo* p, SampleInfo* t, bool openInputs)
     const int64_t position = halmora::GetPlayPosition(p, 0);
     if ((punch.rp_Flags & kSoPunchTaking) || (punch.rp_State & RU_PUNCH_RECORDING))
     {
-        if (const int32_t answer = halmora::seams::Recording().confirmPunchStop(p); answer >= 0)
+        if (const int32_t answer = ConfirmPunchStop(p); answer >= 0)
         {
             if (answer > 0)
                 halmora::StopOutput(kSoStopReason);
@@ -301,9 +302,9 @@ void SoTogglePunch(ProjektInfo* p, SampleInfo* t, bool openInputs)
     }
     halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewTrackHead, t));
     halmora::model::PostChange(halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, t));
-    halmora::seams::Midi().sendRecordState(p);
+    SendMmcRecordState(p);
     if (openInputs)
-        halmora::seams::Recording().openInputMonitoringUnits(p);
+        OpenInputMonitoringUnits(p);
     NotifyTrackChanged(p, t, kSoNotifyTrack, 0);
 }
 
@@ -371,9 +372,9 @@ void SetTrackRecordArm(ProjektInfo* p, int32_t trackIndex, int32_t state, bool o
         halmora::model::PostChange(
             halmora::model::Change::OfView(p, halmora::model::kViewRoutingLabel, parent));
     }
-    halmora::seams::Midi().sendRecordState(p);
+    SendMmcRecordState(p);
     if (openInputs)
-        halmora::seams::Recording().openInputMonitoringUnits(p);
+        OpenInputMonitoringUnits(p);
     NotifyPositionChanged(p, halmora::GetPlayPosition(p, 0), kSoNotifyPosition, 0);
     NotifyTrackChanged(p, t, kSoNotifyTrack, 0);
 }

@@ -28,7 +28,6 @@
 #include "platform/msg/WinMessages.h"
 #include "model/seams/RoutingServices.h"
 #include "osal/seams/CommandsServices.h"
-#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -224,7 +223,7 @@ LoadFailure LifeLoadSteps(bool controlPanel, bool keepLoaded, int32_t* result)
     GetAsioRenderSource().SetMonitoringMode(mode);
     if (OptionBit(kSyncOptionWord, kSyncSmpteIn))
     {
-        halmora::seams::Recording().resetAudioTimecodeReader(e.sampleRate > 0 ? static_cast<int32_t>(e.sampleRate) : 44100);
+        halmora::RecordClient().resetAudioTimecodeReader(e.sampleRate > 0 ? static_cast<int32_t>(e.sampleRate) : 44100);
         ZeroMidiTimecodeCounters();
     }
     if (ASIOStart() != kAsioOk)

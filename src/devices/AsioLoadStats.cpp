@@ -5,7 +5,7 @@
 #include "devices/AsioProcess.h"
 #include "devices/DeviceServices.h"
 #include "model/base/PostRing.h"
-#include "model/store/seams/RecordingServices.h"
+#include "devices/EngineClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,7 +72,7 @@ bool ProcessLatencyPing(int32_t pair, float* mix, int32_t blockLength, int32_t h
         return false;
     // The return, at gain 1, into the left channel.
     const AsioEngine& e = GetAsioEngine();
-    const int32_t device = halmora::seams::Recording().mapRecordInput(input);
+    const int32_t device = halmora::RecordClient().mapRecordInput(input);
     const int32_t buffer = device >= 0 ? FindAsioInputBuffer(device / 2) : -1;
     const int32_t channel = buffer >= 0 ? buffer + (device & 1) : -1;
     std::fill(mix, mix + 2 * blockLength, 0.0f);

@@ -27,7 +27,6 @@
 #include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/PluginsServices.h"
-#include "model/store/seams/RecordingServices.h"
 #include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
@@ -114,11 +113,11 @@ void ProcessTimecodeStarts(const AsioEngine& e, ProjektInfo* project, int64_t tc
 void ProcessAudioTimecode(const AsioEngine& e, ProjektInfo* project, int32_t half, int32_t blockLength, uint32_t now,
                           double blockMs, float* mix, void* scratch)
 {
-    const int32_t channel = halmora::seams::Recording().timecodeReaderInput();
+    const int32_t channel = halmora::RecordClient().timecodeReaderInput();
     if (channel < 0)
         return;
     g_audioTimecodePosition += blockLength;
-    const int32_t device = halmora::seams::Recording().mapRecordInput(channel / 2);
+    const int32_t device = halmora::RecordClient().mapRecordInput(channel / 2);
     const int32_t first = device >= 0 ? FindAsioInputBuffer(device) : -1;
     const int32_t buffer = first >= 0 ? first + (channel & 1) : -1;
     if (buffer < 0 || buffer >= e.inputBuffers || !e.bufferInfos[buffer].buffers[half])
@@ -126,7 +125,7 @@ void ProcessAudioTimecode(const AsioEngine& e, ProjektInfo* project, int32_t hal
     AsioToFloat(e.channelInfos[buffer].type, e.bufferInfos[buffer].buffers[half], mix, blockLength, true, scratch);
     double frameMs = 0.0;
     int32_t offset = 0;
-    if (halmora::seams::Recording().readAudioTimecode(mix, blockLength, &frameMs, &offset) && frameMs > 0.0 &&
+    if (halmora::RecordClient().readAudioTimecode(mix, blockLength, &frameMs, &offset) && frameMs > 0.0 &&
         offset < static_cast<int32_t>(e.sampleRate / 2))
     {
         const int64_t position = offset + static_cast<int64_t>(frameMs * e.sampleRate / 1000.0) - blockLength;
@@ -190,7 +189,7 @@ void ProcessLostBlock(AsioEngine& e, WaveOutUnit* lostUnit, bool markErrors)
         return;
     // The markers are placed by the main thread: the driver's thread only takes the positions.
     LostBufferMark mark;
-    if (halmora::seams::Recording().lostBufferMark(&mark))
+    if (halmora::RecordClient().lostBufferMark(&mark))
         QueueLostBufferMark(mark);
 }
 
@@ -221,7 +220,7 @@ AsioTime* ProcessTimeCodeOut(const AsioEngine& e, ProjektInfo* project, const As
         position = std::min(project->pi_RangeInfo.ri_Left, project->pi_RangeInfo.ri_Right);
     if (position < 0)
         return &g_timeForDriver;
-    const int64_t samples = position + halmora::seams::Recording().syncOffsetSamples(e.sampleRate);
+    const int64_t samples = position + halmora::RecordClient().syncOffsetSamples(e.sampleRate);
     g_timeForDriver.timeCode.timeCodeSamples = AsioFromInt64(samples);
     g_timeForDriver.timeCode.flags = playing ? (kAsioTcValid | kAsioTcRunning) : (kAsioTcValid | kAsioTcStill);
     return &g_timeForDriver;
@@ -419,13 +418,13 @@ void ProcessAsioInputs(AsioBlockRun& b)
     TakeAsioBuffers(b);
     if (b.buffersFit && IsAsioDeviceMode() && (b.sync & kSyncSmpteIn))
         ProcessAudioTimecode(e, b.project, b.half, b.blockLength, b.now, b.blockMs, b.mix, b.scratch);
-    const bool recordingRuns = halmora::seams::Recording().recordingRuns();
+    const bool recordingRuns = halmora::RecordClient().recordingRuns();
     const bool preRecord = OptionBit(10, 0x1) && !b.dry;
     if (b.buffersFit && IsAsioDeviceMode() && (recordingRuns || preRecord))
     {
         AsioInputBlock block{b.blockLength, b.half,   e.inputBuffers, e.bufferInfos,  e.channelInfos,
                              b.mix,         b.worker0, e.lostBufferCount.load(), recordingRuns, preRecord};
-        b.carriedData |= halmora::seams::Recording().recordAsioInputs(block);
+        b.carriedData |= halmora::RecordClient().recordAsioInputs(block);
     }
     b.expectedHalf = DriverReportedHalf(b.f, b.half);
 }
@@ -453,7 +452,7 @@ void RenderAsioTracks(AsioBlockRun& b)
         SetAsioPlayPosition(-2, 1, b.now);
     }
     b.prepared = b.buffersFit && project &&
-                 (b.lowLatency || halmora::seams::Recording().isTrackInputMonitored(nullptr, -1) != 0) &&
+                 (b.lowLatency || halmora::RecordClient().isTrackInputMonitored(nullptr, -1) != 0) &&
                  source.Ready(b.blockLength);
     if (b.prepared)
     {
@@ -513,7 +512,7 @@ void WriteAsioOutputs(AsioBlockRun& b)
     AsioEngine& e = b.e;
     const MonitoringMatrixView matrix = GetMonitoringMatrixView();
     const bool directReplaces = OptionBit(4, kFlags4DirectMonitoring) && !b.lowLatency &&
-                                !halmora::seams::Recording().isAsioQuickPunchMonitoring();
+                                !halmora::RecordClient().isAsioQuickPunchMonitoring();
     const bool fading = b.rv.stopCountdown.load() != 0;
     bool firstPair = true;
     for (int32_t u = 0; b.buffersFit && u + 1 < e.outputBuffers; u += 2)
@@ -575,7 +574,7 @@ void CountDownAsioStop(AsioBlockRun& b)
 void CheckAsioLostBlocks(AsioBlockRun& b, int32_t driverHalf)
 {
     AsioEngine& e = b.e;
-    const bool recordingMarks = IsAsioDeviceMode() && halmora::seams::Recording().recordingActive();
+    const bool recordingMarks = IsAsioDeviceMode() && halmora::RecordClient().recordingActive();
     if (b.f.reportsDroppedBuffers.load())
     {
         if (driverHalf != b.half)
@@ -668,7 +667,7 @@ void AlignAsioStartToTimeCode(double baseMs, double targetMs, double* offsetMs, 
     const uint32_t sync = GetOptionWord(kSyncOptionWord);
     if (sync & (kSyncSmpteIn | kSyncAppIn))
     {
-        const int64_t offsetSamples = halmora::seams::Recording().syncOffsetSamples(rate);
+        const int64_t offsetSamples = halmora::RecordClient().syncOffsetSamples(rate);
         const int64_t tcPosition = (sync & kSyncSmpteIn) ? g_audioTimecodePosition : e.timeCodeSamples.load();
         *offsetMs = (tcPosition - offsetSamples + samples) * 1000.0 / rate - targetMs;
     }

@@ -2,7 +2,7 @@
 
 #include "model/base/PostRing.h"
 #include "platform/base/WinFormat.h"
-#include "model/store/seams/RecordingServices.h"
+#include "devices/EngineClient.h"
 
 #include <atomic>
 
@@ -46,7 +46,7 @@ int32_t PlaceQueuedLostBufferMarks()
             break;
         const LostBufferMark mark = g_lostMarks[read % kLostMarkSlots];
         g_lostMarkRead.store(read + 1, std::memory_order_release);
-        halmora::seams::Recording().placeLostBufferMarkers(mark);
+        halmora::RecordClient().placeLostBufferMarkers(mark);
         ++placed;
     }
     if (placed > 0)

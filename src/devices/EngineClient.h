@@ -19,6 +19,7 @@
 struct MixerChannel;
 struct ProjektInfo;
 struct SampleInfo;
+struct RecordUnit;
 
 namespace halmora
 {
@@ -123,4 +124,71 @@ void RegisterEngineClient(const DeviceEngineClient& client);
 void OverrideEngineClient(const DeviceEngineClient& client);
 // Back to what the engine registered.
 void ResetEngineClient();
+
+// ---- the record part ------------------------------------------------------------------------------
+// What a recording device needs of the record engine (and its synchronisation) above: a block of
+// driver input arrived, the record state the driver's processing reads, the record unit of a
+// wave-in device and the peaks of what it took, the record cache's questions, the marks of a
+// lost block, the audio time-code reader and the sync offset. The record engine registers it at
+// start-up beside the playback engine's part (RegisterRecordingWithDevices,
+// recording/DeviceRecordClient.cpp). Same rules as above: entries marked "real-time" neither
+// allocate nor block; until the record engine registers, each entry is a pending stand-in that
+// answers "nothing records".
+struct AsioInputBlock;
+struct LostBufferMark;
+
+struct DeviceRecordClient
+{
+    // ---- a block of input (real-time) --------------------------------------------------------
+    // Hands one block's input pairs to the record units that take them; whether a unit took data.
+    bool (*recordAsioInputs)(const AsioInputBlock& block);
+    // After a lost block while recording: the lead unit's marker positions (its error counter is
+    // raised); false when no unit qualifies.
+    bool (*lostBufferMark)(LostBufferMark* mark);
+    // Main thread: places the markers of one lost block.
+    void (*placeLostBufferMarkers)(const LostBufferMark& mark);
+
+    // ---- record inputs and record state (any thread, real-time) -------------------------------
+    // The device of a logical record input.
+    int32_t (*mapRecordInput)(int32_t logical);
+    // Whether the track's input (null: any) is monitored (mode 0 the matrix, -1 the driver path).
+    int32_t (*isTrackInputMonitored)(SampleInfo* track, int32_t mode);
+    int32_t (*isAsioQuickPunchMonitoring)();
+    // A recording runs; it is active and not paused.
+    bool (*recordingRuns)();
+    bool (*recordingActive)();
+
+    // ---- the record units of wave-in devices --------------------------------------------------
+    // The record unit of a wave-in device (main thread).
+    RecordUnit* (*findUnitByDevice)(int32_t device);
+    // Device threads: the level peaks of bytes a unit just took.
+    void (*updateRecordPeaks)(RecordUnit* unit, const uint8_t* data, int32_t bytes);
+
+    // ---- the record cache (its thread) --------------------------------------------------------
+    // Bytes of one recorded block of a side; whether takes are written through an export writer;
+    // whether track recorders of a jam recording exist, and the flush of their data.
+    int32_t (*recordTransferSize)();
+    bool (*recordsThroughExportWriter)();
+    bool (*jamRecordersExist)();
+    void (*flushJamRecorders)();
+
+    // ---- synchronisation ----------------------------------------------------------------------
+    // Main thread: the audio time-code reader starts over at the engine's rate.
+    void (*resetAudioTimecodeReader)(int32_t rate);
+    // Driver thread: one block of the time-code input channel (floats, stride 2); true when a
+    // frame was decoded: its time (ms, at the frame's start) and its offset in the block.
+    bool (*readAudioTimecode)(const float* block, int32_t frames, double* frameMs, int32_t* offset);
+    // The record input of the audio time-code reader (-1 none), and the sync offset (ms and
+    // samples) in samples at a rate. Real-time.
+    int32_t (*timecodeReaderInput)();
+    int64_t (*syncOffsetSamples)(double rate);
+};
+
+// The registered record part. Entries the registration leaves null keep the stand-in's.
+const DeviceRecordClient& RecordClient();
+// Main thread, no device running: the record engine's registration (at start-up).
+void RegisterRecordClient(const DeviceRecordClient& client);
+// Tests: entries of `client` that are set replace the registered ones until ResetRecordClient.
+void OverrideRecordClient(const DeviceRecordClient& client);
+void ResetRecordClient();
 } // namespace halmora

@@ -16,7 +16,6 @@
 #include "model/seams/RoutingServices.h"
 #include "platform/audio/AsioDriver.h"
 #include "platform/base/Pending.h"
-#include "model/store/seams/RecordingServices.h"
 #include "devices/LowLatencyMonitor.h"
 
 #include <algorithm>
@@ -110,7 +109,7 @@ void FillMonitoringMatrix(const FillContext& x)
         SampleInfo* track = tracks[static_cast<size_t>(t)];
         if (track->si_TrackFlags & SIT_SOLO)
             ++solos;
-        const bool monitored = renderMix || (x.monitoring && halmora::seams::Recording().isTrackInputMonitored(track, 0) != 0) ||
+        const bool monitored = renderMix || (x.monitoring && halmora::RecordClient().isTrackInputMonitored(track, 0) != 0) ||
                                ((track->si_TrackFlags & SIT_RECORD_ARMED) && x.monitoring);
         if (!monitored && !part[static_cast<size_t>(t)])
             continue;
@@ -248,7 +247,7 @@ void SendDirectMonitoring(const MatrixTable& m, int32_t inputs, int32_t outputs)
     };
     for (int32_t i = 0; i < inputs; ++i)
     {
-        int32_t c = halmora::seams::Recording().mapRecordInput(i / 2) * 2 + (i & 1);
+        int32_t c = halmora::RecordClient().mapRecordInput(i / 2) * 2 + (i & 1);
         if (remap)
             c = c >= 0 && c <= 255 ? AsioInputChannelMap[c] : -1;
         if (c < 0)

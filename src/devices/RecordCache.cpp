@@ -23,7 +23,6 @@
 #include "platform/files/Mmio.h"
 #include "platform/kernel/Time.h"
 #include "osal/seams/AppServices.h"
-#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -296,7 +295,7 @@ int32_t SectorOfTake(const SiExtension* ext)
 
 bool EnsurePage()
 {
-    const int64_t transfer = halmora::seams::Recording().recordTransferSize();
+    const int64_t transfer = halmora::RecordClient().recordTransferSize();
     const int64_t want = std::max<int64_t>(kMinRecordPage, 2 * transfer);
     if (g_record.page && g_record.pageSize >= want)
         return true;
@@ -754,7 +753,7 @@ int32_t AddToRecordCache(RecordUnit* unit, SampleInfo* sample, const void* data,
     }
     if (ext && g_record.pending.load() > g_record.writeAtOnce.load())
     {
-        if (halmora::seams::Recording().recordsThroughExportWriter())
+        if (halmora::RecordClient().recordsThroughExportWriter())
         {
             RecordSessionState& s = GetRecordSession();
             s.forcedStop.store(true);
@@ -865,8 +864,8 @@ int32_t WriteRecordCacheForSI(SampleInfo* sample, int32_t flush)
 
 int32_t RecordCacheWriteStep(int32_t force)
 {
-    if (halmora::seams::Recording().jamRecordersExist())
-        halmora::seams::Recording().flushJamRecorders();
+    if (halmora::RecordClient().jamRecordersExist())
+        halmora::RecordClient().flushJamRecorders();
     const uint32_t started = GetTickCount();
     SampleInfo* chosen = nullptr;
     {

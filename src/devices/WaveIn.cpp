@@ -26,7 +26,7 @@
 #include "osal/seams/AppServices.h"
 #include "model/seams/BatchServices.h"
 #include "model/seams/VideoServices.h"
-#include "model/store/seams/RecordingServices.h"
+#include "devices/EngineClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,7 +143,7 @@ void InWaitForWorker(RecordUnit* u)
 // recording was ended for want of memory).
 void InFeedBytes(RecordUnit* u, const uint8_t* data, int32_t bytes)
 {
-    halmora::seams::Recording().updateRecordPeaks(u, data, bytes);
+    halmora::RecordClient().updateRecordPeaks(u, data, bytes);
     while (bytes > 0)
     {
         int32_t space = 0;
@@ -327,7 +327,7 @@ MMRESULT OpenWaveInDevice(RecordUnit* unit, HWAVEIN* handle, int32_t index, WAVE
         if (InIsPairEntry(index) && InIsPhysical(g_inputPorts[index].dp_PairLink))
         {
             device = g_inputPorts[index].dp_PairLink;
-            owner = halmora::seams::Recording().findUnitByDevice(device);
+            owner = halmora::RecordClient().findUnitByDevice(device);
             if (owner && owner->ru_hWaveIn && !query)
             {
                 *out = owner->ru_hWaveIn;
@@ -692,9 +692,9 @@ void ChooseMultiChannelRecordMasters()
         const DevicePortEntry& entry = g_inputPorts[d];
         if (!(entry.dp_MultiFlags & kPortHasPairs))
             continue;
-        RecordUnit* deviceUnit = halmora::seams::Recording().findUnitByDevice(d);
+        RecordUnit* deviceUnit = halmora::RecordClient().findUnitByDevice(d);
         for (int32_t k = 0; k < entry.dp_PairCount; ++k)
-            if (RecordUnit* pairUnit = halmora::seams::Recording().findUnitByDevice(entry.dp_PairLink + k))
+            if (RecordUnit* pairUnit = halmora::RecordClient().findUnitByDevice(entry.dp_PairLink + k))
                 pairUnit->ru_Flags.fetch_and(~kUnitRecordMaster);
         if (deviceUnit)
             deviceUnit->ru_Flags.fetch_and(~kUnitRecordMaster);
@@ -705,7 +705,7 @@ void ChooseMultiChannelRecordMasters()
         }
         for (int32_t k = 0; k < entry.dp_PairCount; ++k)
         {
-            RecordUnit* pairUnit = halmora::seams::Recording().findUnitByDevice(entry.dp_PairLink + k);
+            RecordUnit* pairUnit = halmora::RecordClient().findUnitByDevice(entry.dp_PairLink + k);
             if (pairUnit && (pairUnit->ru_Flags.load() & 0x1000))
             {
                 pairUnit->ru_Flags.fetch_or(kUnitRecordMaster);
@@ -728,7 +728,7 @@ void SplitMultiChannelRecordBlock(RecordUnit* unit, WAVEHDR* header)
     const int32_t pairs = physical.dp_PairsOpen;
     if (pairs < 1 || pairs > 3)
         return;
-    RecordUnit* deviceUnit = halmora::seams::Recording().findUnitByDevice(device);
+    RecordUnit* deviceUnit = halmora::RecordClient().findUnitByDevice(device);
     RecordUnit* pairUnits[3] = {};
     bool master = deviceUnit && (physical.dp_MultiFlags & kPortPlaysShared) &&
                   (deviceUnit->ru_Flags.load() & kUnitRecordMaster);
@@ -737,7 +737,7 @@ void SplitMultiChannelRecordBlock(RecordUnit* unit, WAVEHDR* header)
         const int32_t index = physical.dp_PairLink + k;
         if (g_inputPorts[index].dp_MultiFlags & kPortPlaysShared)
         {
-            pairUnits[k] = halmora::seams::Recording().findUnitByDevice(index);
+            pairUnits[k] = halmora::RecordClient().findUnitByDevice(index);
             if (!pairUnits[k])
                 return;
             master = master || (pairUnits[k]->ru_Flags.load() & kUnitRecordMaster);
@@ -773,7 +773,7 @@ void CopyPairIntoRecordUnit(RecordUnit* unit, WAVEHDR* header, int32_t firstChan
             return;
         }
         CopyChannelFromMultiChannelFrame(unit, source, fill, f, firstChannel, 0, pairs);
-        halmora::seams::Recording().updateRecordPeaks(unit, fill, f * targetFrame);
+        halmora::RecordClient().updateRecordPeaks(unit, fill, f * targetFrame);
         IO_ReturnRecordFillBuffer(unit, fill, f * targetFrame);
         source += static_cast<size_t>(f) * sourceFrame;
         frames -= f;

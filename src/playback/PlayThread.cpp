@@ -3,6 +3,7 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/SettingsTable.h"
+#include "model/records/MidiEngineState.h"
 #include "model/records/ProjektInfo.h"
 #include "model/seams/MidiServices.h"
 #include "playback/AudioOutUnit.h"
@@ -286,7 +287,7 @@ void PlayCountInBlock(AudioOutUnit& u, int32_t frames, int32_t countIn)
     std::memset(work, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
     if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
         seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, work, frames, u.aou_RenderPosition - countIn, 0);
-    seams::Midi().consumeCountIn(frames);
+    model::ConsumeMidiCountIn(frames);
     const int32_t count = std::max(u.aou_BufferCount, 1);
     BufferPositionEntry& e = u.aou_PositionRing[u.aou_PositionRingIndex % count];
     e.start = e.end = -1;
@@ -302,7 +303,7 @@ void SyncMidiToPlayedTime(AudioOutUnit& u, int64_t position)
 {
     PlayThreadState& s = Play();
     u.aou_MidiSyncFrames += u.aou_BlockFrames;
-    if (!u.aou_WaveMidiSync || u.aou_MidiSyncFrames < 16000 || u.aou_SampleRate <= 0 || !seams::Midi().midiSyncRunning())
+    if (!u.aou_WaveMidiSync || u.aou_MidiSyncFrames < 16000 || u.aou_SampleRate <= 0 || !model::MidiSyncRunning())
         return;
     int32_t us = 0;
     const double ms = static_cast<double>(position) * 1000.0 / u.aou_SampleRate;
@@ -811,7 +812,7 @@ int32_t SendOneBuffer(WAVEHDR* header, int32_t first)
         {
             u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
             const bool renders = u.aou_Master || !GetPlayStateWords().multiUnit || !u.aou_Handoff;
-            const int32_t countIn = renders && u.aou_CountIn ? seams::Midi().countInFrames() : 0;
+            const int32_t countIn = renders && u.aou_CountIn ? model::MidiCountInFrames() : 0;
             if (countIn > 0)
                 PlayCountInBlock(u, frames, countIn);
             else if (renders)

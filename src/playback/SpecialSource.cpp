@@ -2,6 +2,7 @@
 
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
+#include "model/records/MidiEngineState.h"
 #include "model/records/ProjektInfo.h"
 #include "model/seams/MidiServices.h"
 #include "playback/AudioOutUnit.h"
@@ -155,13 +156,13 @@ void FillSpecialSourceBlock(AudioOutUnit& u, uint8_t* buffer)
         // While the count-in runs the position stays; it loses a block.
         u.aou_FillBufferIndex = (u.aou_FillBufferIndex + 1) % std::max(u.aou_BufferCount, 1);
         std::memset(buffer, 0, static_cast<size_t>(u.aou_BlockBytes));
-        const int32_t countIn = seams::Midi().countInFrames();
+        const int32_t countIn = model::MidiCountInFrames();
         if (halmora::seams::Devices().lowLatencyMonitorMode(u.aou_Projekt) == 0)
             seams::Midi().mixMetronomeClick(u.aou_Projekt, &u, buffer, u.aou_CurrentBlockFrames,
                                             u.aou_RenderPosition - countIn, 3);
         SpecialSourceNoteBlock(u);
         if (countIn > 0)
-            seams::Midi().consumeCountIn(u.aou_CurrentBlockFrames);
+            model::ConsumeMidiCountIn(u.aou_CurrentBlockFrames);
         else
             u.aou_RenderPosition += u.aou_CurrentBlockFrames;
         u.aou_FramesSent += u.aou_CurrentBlockFrames;

@@ -51,8 +51,6 @@ void SetTakeNumber(ProjektInfo* project, int32_t n);
 // The take object of a side in a punch or loop pass: made at the record start, or grown to the
 // pass (keepEnd: to its whole end, else at most 8192 frames short of what the take holds).
 void CreateTakeObject(RecordUnit* unit, int32_t side, int32_t noGroup, int32_t keepEnd);
-// Stores the record name of a track (of the track after an interleaved-recording folder track).
-void SetTrackRecordName(SampleInfo* track, const char* text);
 // The recording's group number for objects starting at `start` (kept for the same start).
 int16_t GetRecordingGroup(ProjektInfo* project, int64_t start);
 

@@ -28,7 +28,6 @@
 #include "playback/PlayState.h"
 #include "osal/seams/AppServices.h"
 #include "model/store/seams/MeteringServices.h"
-#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <atomic>
@@ -101,7 +100,7 @@ bool DoneProjectPlays()
 bool DonePreRecordCopies(const RecordUnit* unit)
 {
     if (!halmora::OptionBit(10, kFlags10PreRecordOn) || !halmora::IsAsioDeviceMode() || !unit->ru_PreBuf ||
-        halmora::seams::Recording().recordsThroughExportWriter())
+        RecordsThroughExportWriter())
         return false;
     for (int32_t side = 0; side < 2; ++side)
         if (unit->ru_SideOn[side] && unit->ru_PreStart[side] != -1)

@@ -97,6 +97,11 @@ constexpr int64_t kMaxRecordFrames = 26671680000LL;
 double GetRecordSpeedFactor();
 // The record-handler time counter (ms) and the latched pause.
 int64_t GetRecordHandlerMilliseconds();
+// Whether takes are written through an export writer (not built yet: false). Any thread.
+bool RecordsThroughExportWriter();
+// The synchronisation settings' sync offset (ms and samples) in samples at a rate (not built
+// yet: 0). Any thread.
+int64_t SyncOffsetSamples(double rate);
 
 // Posted to the main frame (wParam a reason, lParam the unit index): the record engine wants the
 // recording of the unit's project stopped. The main frame calls HandleRecordStopRequest.

@@ -39,7 +39,6 @@
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/WaveProjektCommit.h"
 #include "model/seams/ManagerServices.h"
-#include "model/store/seams/RecordingServices.h"
 #include "model/tracks/ObjectOrder.h"
 #include "arranger/model/ObjectGeometry.h"
 
@@ -752,7 +751,7 @@ PlayListEntry* ImportRecordedTakes(RecordUnit* unit, int32_t keep, int32_t undo,
         if (unit->ru_SI[side] && unit->ru_SI[side]->si_Extension)
             std::snprintf(entry.file, sizeof entry.file, "%s", unit->ru_SI[side]->si_Extension->ext_FileName);
         entry.takePosition = zezPos < 0 ? -1 : static_cast<int64_t>(static_cast<float>(zezPos * ratio)) +
-                                                   halmora::seams::Recording().syncOffsetSamples(take->pi_SampleRate);
+                                                   SyncOffsetSamples(take->pi_SampleRate);
         if (MarkerListEntry* range = halmora::formats::AddImportedRange(take, templates[side].start, templates[side].end,
                                                                         templates[side].name.c_str()))
         {

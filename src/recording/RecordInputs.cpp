@@ -563,19 +563,6 @@ int32_t IsOpenProject(ProjektInfo* project, int32_t which)
     return 0;
 }
 
-std::string GetTrackDisplayName(ProjektInfo*, SampleInfo* track)
-{
-    if (!track)
-        return std::string();
-    SampleInfo* folder = halmora::tracks::FindParentFolderTrack(track, false);
-    if (folder && (folder->si_TrackFlags & 0x800))
-    {
-        auto* next = static_cast<SampleInfo*>(folder->ln_Succ);
-        if (next && next->ln_Succ)
-            return next->si_Name ? next->si_Name : std::string();
-    }
-    return track->si_Name ? track->si_Name : std::string();
-}
 
 int32_t CountSampleReferences(ProjektInfo* project, SampleInfo* sample, int32_t id)
 {

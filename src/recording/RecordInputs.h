@@ -73,7 +73,6 @@ RecordRange SetUnitRecordRange(ProjektInfo* project, RecordUnit* unit, const Rec
 RecordRange SetUnitPunchRange(ProjektInfo* project, RecordUnit* unit, RecordPunch* out, int64_t preRoll,
                               int32_t rangeMode);
 int32_t IsOpenProject(ProjektInfo* project, int32_t which);
-std::string GetTrackDisplayName(ProjektInfo* project, SampleInfo* track);
 int32_t CountSampleReferences(ProjektInfo* project, SampleInfo* sample, int32_t id);
 constexpr int32_t kRecordBufferConstant = 1400;
 
@@ -86,7 +85,7 @@ ProjektInfo* GetJamWindowProject();
 namespace halmora
 {
 // What the record engine fills of its table (model/store/seams/RecordingServices.h): the record
-// units for the data model's pointer test and the names tracks are shown with. Start-up installs
-// it (app/EngineWiring).
+// units for the data model's pointer test, the record state, the armed play command, take objects
+// being deleted and input monitoring after a restore. Start-up installs it (app/EngineWiring).
 seams::RecordingServices ProvidedRecordingServices();
 } // namespace halmora

@@ -8,6 +8,7 @@
 #include "model/base/ExecList.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/tracks/TrackRecordNames.h"
 #include "model/base/SettingsTable.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/ProjektCreate.h"
@@ -22,7 +23,6 @@
 #include "platform/base/Pending.h"
 #include "platform/profile/PrivateProfile.h"
 #include "projectio/ZezSourceFiles.h"
-#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -243,7 +243,7 @@ bool IsRecordNameOpen(const char* name) { return NamesOpenIn(name, nullptr); }
 
 void MakeUniqueRecordName(int32_t force)
 {
-    if (!force && !halmora::seams::Recording().recordsThroughExportWriter() && !IsRecordNameOpen(g_recordFileName))
+    if (!force && !RecordsThroughExportWriter() && !IsRecordNameOpen(g_recordFileName))
         return;
     std::string name = g_recordFileName;
     const size_t dot = name.find_last_of('.');
@@ -398,7 +398,7 @@ void MakeTakeFileName(ProjektInfo* project, char* nameOut, int32_t trackIndex, u
     const char* suffix = (format & kRecordFormat32)   ? (stereo ? "_32" : "_M32")
                          : (format & kRecordFormat24) ? (stereo ? "_24" : "_M24")
                                                       : (stereo ? "" : "_M");
-    if (halmora::seams::Recording().recordsThroughExportWriter())
+    if (RecordsThroughExportWriter())
         modeWord |= 0x20000000u;
     const bool codec = (modeWord & 0x20000000u) != 0;
     const std::string name = codec ? title : title + suffix;

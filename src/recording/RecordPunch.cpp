@@ -32,7 +32,6 @@
 #include "playback/PlayState.h"
 #include "platform/profile/PrivateProfile.h"
 #include "model/seams/ManagerServices.h"
-#include "model/store/seams/RecordingServices.h"
 #include "devices/LowLatencyMonitor.h"
 #include "model/tracks/ObjectOrder.h"
 #include "arranger/model/ObjectGeometry.h"
@@ -388,7 +387,7 @@ void MakePassTake(RecordUnit* unit, int32_t s, int32_t noGroup, int32_t final, i
             return;
     }
     (void)loopLength; // the loop fill of jam passes waits for loop jamming
-    const int64_t timePos = halmora::seams::Recording().syncOffsetSamples(take->pi_SampleRate) + zezPos;
+    const int64_t timePos = SyncOffsetSamples(take->pi_SampleRate) + zezPos;
     if (range)
     {
         range->mle_RangeKind = MLE_RANGE_TAKE;

@@ -40,8 +40,6 @@ constexpr uint32_t kTakesProjectNoGroups = 0x2000000;
 constexpr uint32_t kTakesObjectFromProject = 0x4;
 constexpr NotifyType kTakesNotifyTakeName = NotifyType::Takes;
 constexpr NotifyType kTakesNotifyPositions = NotifyType::Positions;
-constexpr int32_t kTakesFeatureInterleavedFolders = 141;
-constexpr uint32_t kTakesFolderInterleaved = 0x800;
 
 int32_t g_lastTakeNumber = 0;
 // The group number of the recording and the start it was taken for.
@@ -249,28 +247,3 @@ void UpdateRecordingObjects(ProjektInfo* project)
         halmora::model::Change::OfView(project, halmora::model::kViewWindow, nullptr, 0, 0));
 }
 
-void SetTrackRecordName(SampleInfo* track, const char* text)
-{
-    if (!track || !text)
-        return;
-    // A folder track that records one interleaved file: its name goes to the track after it.
-    if (halmora::seams::App().isFeatureEnabled(kTakesFeatureInterleavedFolders))
-        if (SampleInfo* folder = halmora::tracks::FindParentFolderTrack(track, false);
-            folder && (folder->si_TrackFlags & kTakesFolderInterleaved))
-        {
-            auto* next = static_cast<SampleInfo*>(GetSucc(folder));
-            if (!next)
-                return;
-            track = next;
-        }
-    // The name buffer is fixed: a longer name is cut on a character boundary.
-    size_t length = std::strlen(text);
-    if (length >= sizeof track->si_RecordName)
-    {
-        length = sizeof track->si_RecordName - 1;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
-    std::memcpy(track->si_RecordName, text, length);
-    track->si_RecordName[length] = 0;
-}

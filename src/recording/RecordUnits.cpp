@@ -15,13 +15,13 @@
 #include "devices/WaveOut.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/Memory.h"
+#include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/ProjektInfo.h"
 #include "platform/base/Pending.h"
 #include "platform/profile/PrivateProfile.h"
-#include "model/store/seams/RecordingServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -245,7 +245,7 @@ void UnitsResetPreRing(RecordUnit* unit)
 bool UnitsPreRecordMode()
 {
     return halmora::OptionBit(10, kFlags10PreRecord) && halmora::IsAsioDeviceMode() &&
-           !halmora::seams::Recording().recordsThroughExportWriter();
+           !RecordsThroughExportWriter();
 }
 
 bool UnitsValid(const RecordUnit* unit) { return unit && GetRecordUnitIndex(unit) >= 0; }
@@ -433,7 +433,7 @@ int32_t PreLoadAudioInUnit(RecordUnit* unit, int32_t queueMode)
 {
     if (!UnitsValid(unit))
         return 0;
-    if (halmora::seams::Recording().recordsThroughExportWriter() && queueMode == 2)
+    if (RecordsThroughExportWriter() && queueMode == 2)
         HALMORA_PENDING("InitRecordFormatWriters"); // compressed takes wait for the format writers
     unit->ru_PeakHi = 0;
     unit->ru_PeakLo = INT32_MAX;

@@ -1,13 +1,15 @@
 // Neighbours of the record engine that are not built yet: the parts of the recording engine
 // still to come (record questions and pause, the toggle mode's undo, new take files, take
-// objects during recording, punch passes, track meters, showing a recorded project), the
-// program's colour palette, the take list, the marker placement, the device settings file's lists, the disk's
-// free space, the routing's output latency, the edit range and markers, the jam window, the
-// record cache. Each logs its name once and answers the neutral value.
+// objects during recording, punch passes, track meters, showing a recorded project, the export
+// writer, the record position, input monitoring), the synchronisation's offset and MMC, the
+// program's colour palette, the take list, the marker placement, the device settings file's
+// lists, the disk's free space, the routing's output latency, the edit range and markers, the
+// jam window, the record cache. Each logs its name once and answers the neutral value.
 #include "recording/AsioRecordInputs.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordInputs.h"
+#include "recording/RecordTrackSwitches.h"
 
 #include "platform/base/Pending.h"
 
@@ -42,6 +44,23 @@ ProjektInfo* GetJamWindowProject()
     HALMORA_PENDING("GetJamProject");
     return nullptr;
 }
+bool RecordsThroughExportWriter()
+{
+    HALMORA_PENDING_RT("RecordsThroughExportWriter");
+    return false;
+}
+int64_t SyncOffsetSamples(double)
+{
+    HALMORA_PENDING_RT("SyncOffsetSamples");
+    return 0;
+}
+int64_t GetRecordPosition(ProjektInfo*)
+{
+    HALMORA_PENDING("GetRecordPosition");
+    return -1;
+}
+void OpenInputMonitoringUnits(ProjektInfo*) { HALMORA_PENDING("OpenInputMonitoringUnits"); }
+void SendMmcRecordState(ProjektInfo*) { HALMORA_PENDING("SendMmcRecordState"); }
 
 namespace halmora
 {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/MidiServices.h"
+#include "recording/RecordTrackSwitches.h"
 
 namespace halmora::routing
 {
@@ -188,7 +189,7 @@ void SetTrackMidiInput(ProjektInfo* projekt, SampleInfo* track, int32_t mode, bo
     }
     halmora::seams::Midi().updateMidiOutputs(projekt);
     InsRedrawTrackState(projekt, track);
-    halmora::seams::Midi().sendRecordState(projekt);
+    SendMmcRecordState(projekt);
 }
 
 void SetTrackMonitoring(ProjektInfo* projekt, SampleInfo* track, bool on, bool silent)
@@ -226,7 +227,7 @@ void SetTrackMonitoring(ProjektInfo* projekt, SampleInfo* track, bool on, bool s
         seams::Devices().updateMonitoringMatrix(projekt, kMonitoringMatrixReason);
     }
     InsRedrawTrackState(projekt, track);
-    halmora::seams::Midi().sendRecordState(projekt);
+    SendMmcRecordState(projekt);
 }
 
 void ShowInstrumentMonitoringHint()

@@ -15,7 +15,9 @@
 #include "osal/ProgramText.h"
 #include "playback/ChannelRecords.h"
 #include "playback/MixerChannel.h"
+#include "model/tracks/TrackRecordNames.h"
 #include "recording/RecordBlockInternal.h"
+#include "recording/RecordTrackSwitches.h"
 #include "routing/EffectSections.h"
 #include "routing/TrackEffectSections.h"
 #include "tracks/TrackCurves.h"
@@ -24,7 +26,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include "model/store/seams/RecordingServices.h"
 
 namespace halmora::routing
 {
@@ -66,7 +67,7 @@ void OptSetOutput(SampleInfo* track, int32_t output, bool toBus)
 
 bool OptIsMultitrackTrack(const SampleInfo* track) { return track->si_Projekt && track->si_Projekt->pi_Kind == PI_KIND_ZEZ; }
 
-void OptReopenInputMonitoring(ProjektInfo* projekt) { halmora::seams::Recording().openInputMonitoringUnits(projekt); }
+void OptReopenInputMonitoring(ProjektInfo* projekt) { OpenInputMonitoringUnits(projekt); }
 
 // A file's title: the text after the last folder separator, without its extension.
 std::string OptFileTitle(const char* path)

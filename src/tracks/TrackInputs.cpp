@@ -18,6 +18,7 @@
 #include <vector>
 #include "model/base/seams/MixerServices.h"
 #include "model/seams/MidiServices.h"
+#include "recording/RecordTrackSwitches.h"
 #include "model/store/seams/RecordingServices.h"
 
 namespace halmora::tracks
@@ -99,7 +100,7 @@ void ChangeTrackInputChannelMode(ProjektInfo* projekt, SampleInfo* track, int32_
                                                      track->si_RecChannelMode);
     halmora::model::PostChange(
         halmora::model::Change::OfView(projekt, halmora::model::kViewRoutingLabel, track));
-    halmora::seams::Recording().openInputMonitoringUnits(projekt);
+    OpenInputMonitoringUnits(projekt);
     NotifyPositionChanged(projekt, 0, kTiPositionInputChanged, 0);
     NotifyTrackChanged(projekt, track, kTiNotifyState, -1);
     CreateUndoProjekt(projekt, kUndoDeviceRouting, 0, kTiUndoKeyInputMode, nullptr);

@@ -10,6 +10,8 @@
 #include "arranger/ArrangerInstall.h"
 #include "edit/EditServicesInstall.h"
 #include "devices/DeviceInstall.h"
+#include "devices/EngineClient.h"
+#include "devices/RecordUnit.h"
 #include "effects/EffectServicesInstall.h"
 #include "formats/FormatsInstall.h"
 #include "metering/MeteringInstall.h"
@@ -176,6 +178,23 @@ TEST_F(EngineWiringTest, StartUpGivesTheControlLibraryItsPictureCache)
     GUIUtils();
     EXPECT_NE(GetDIBList(), nullptr);
     ShutdownGUILibrary();
+}
+
+// Start-up registers the record engine with the device layer: a recording device reads the
+// record state through the record part of the client (the stand-ins answer "nothing records").
+TEST_F(EngineWiringTest, StartUpRegistersTheRecordEngineWithTheDevices)
+{
+    app::InstallEngineServices();
+    ResetRecordSession();
+    EXPECT_FALSE(RecordClient().recordingRuns());
+    RecordSessionState& session = GetRecordSession();
+    session.recordRunning.store(true);
+    session.recordingOpen.store(true);
+    EXPECT_TRUE(RecordClient().recordingRuns());
+    EXPECT_TRUE(RecordClient().recordingActive());
+    session.recordPaused.store(true);
+    EXPECT_FALSE(RecordClient().recordingActive());
+    ResetRecordSession();
 }
 
 // A project with channel engine data on its tracks and its master, created and deleted after

@@ -297,10 +297,10 @@ bool Runs() { return true; }
 
 TEST_F(AsioHostTest, LostBlocksByTheIntervalTestOrByTheDriversOwnReport)
 {
-    seams::RecordingServices recording = seams::Recording();
+    DeviceRecordClient recording{};
     recording.recordAsioInputs = &TakesInput;
     recording.recordingRuns = &Runs;
-    seams::Install(recording);
+    OverrideRecordClient(recording);
     SetOptionBits(4, kFlags4AsioDevice, true);
     ASSERT_EQ(StartAsioDriver(), 1);
     ASSERT_EQ(control->RunPeriods(10), 10);

@@ -110,6 +110,8 @@ protected:
         halmora::StopAsioDriver(1);
         halmora::SetAsioRenderSource(nullptr);
         halmora::ResetEngineClient();
+        // The record engine a test registered or stood in for: back to the stand-ins.
+        halmora::RegisterRecordClient({});
         // The owners' slots a test stood in for.
         halmora::seams::Reset<halmora::seams::RecordingServices>();
         halmora::seams::Reset<halmora::seams::PluginsServices>();

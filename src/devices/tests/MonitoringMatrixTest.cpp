@@ -12,6 +12,7 @@
 #include "model/records/StorePools.h"
 #include "model/seams/RoutingServices.h"
 #include "playback/MixerChannel.h"
+#include "recording/DeviceRecordClient.h"
 #include "recording/RecordInputs.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ protected:
     {
         DeviceFixture::SetUp();
         modelproject::StartModelStore(store, pools);
-        halmora::seams::Install(halmora::ProvidedRecordingServices());
+        halmora::RegisterRecordingWithDevices();
         seams::RoutingServices routing{};
         routing.monitoringRoutes = &MonitorTestRoutes;
         seams::Install(routing);

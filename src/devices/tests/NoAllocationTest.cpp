@@ -11,6 +11,7 @@
 #include "devices/WaveOut.h"
 #include "platform/base/Realtime.h"
 #include "platform/testing/RealtimeCheck.h"
+#include "recording/DeviceRecordClient.h"
 #include "recording/RecordInputs.h"
 
 #include <atomic>
@@ -47,7 +48,7 @@ TEST_F(NoAllocationTest, TheDriverThreadAllocatesNothingAfterTheStart)
     if (!HALMORA_REALTIME_CHECK_ACTIVE)
         GTEST_SKIP() << "the thread sanitizer's allocator cannot be counted";
     InitDeviceUnits();
-    halmora::seams::Install(halmora::ProvidedRecordingServices());
+    halmora::RegisterRecordingWithDevices();
     DeviceEngineClient engine{};
     engine.blockDone = &NoAllocationWomDone;
     engine.wake = &NoAllocationWake;

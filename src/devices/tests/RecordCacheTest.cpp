@@ -220,7 +220,9 @@ TEST_F(RecordCacheTest, DISABLED_RecordingChild)
     spec.settings.Set("inputFile", folder + "/input.wav");
     audio::SetWaveInDevices({spec});
     store.sb_WaveInDevCount = 1;
-    seams::ReplaceSlot(&seams::RecordingServices::updateRecordPeaks, +[](RecordUnit*, const uint8_t*, int32_t) {});
+    DeviceRecordClient peaks{};
+    peaks.updateRecordPeaks = +[](RecordUnit*, const uint8_t*, int32_t) {};
+    OverrideRecordClient(peaks);
     ASSERT_EQ(StartCacheThread(nullptr), 1);
     for (int32_t t = 0; t < kKillTakes; ++t)
         takes.push_back(std::make_unique<TestTake>(folder + "/take" + std::to_string(t) + ".wav", 2, 16));

@@ -15,6 +15,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "osal/LogWriter.h"
 #include "platform/msg/WindowTable.h"
+#include "recording/DeviceRecordClient.h"
 #include "recording/RecordInputs.h"
 #include "osal/seams/AppServices.h"
 
@@ -61,10 +62,10 @@ protected:
         SetOptionBits(4, kFlags4ExtensibleWave, true);
         ClearRecordUnits();
         ResetRecordSession();
-        seams::RecordingServices r = seams::Recording();
+        DeviceRecordClient r{};
         r.findUnitByDevice = &UnitOfDevice;
         r.updateRecordPeaks = &HoldSplitAtPeaks;
-        seams::Install(r);
+        OverrideRecordClient(r);
         SetRecordOverflowSpares(0);
     }
     void TearDown() override
@@ -235,7 +236,9 @@ TEST_F(WaveInTest, BuffersWaitingForTheWorkerAreShownAndAllSixWaitingMarkALoss)
         g_placedMarks.clear();
     }
     seams::ReplaceSlot(&seams::AppServices::statusPaneText, &CaptureRunningStatus);
-    seams::ReplaceSlot(&seams::RecordingServices::placeLostBufferMarkers, &CaptureLostMark);
+    DeviceRecordClient marks{};
+    marks.placeLostBufferMarkers = &CaptureLostMark;
+    OverrideRecordClient(marks);
     GetRecordSession().recordRunning.store(true);
     {
         LockListAccess deviceLock(true, kDeviceLock);
@@ -322,7 +325,7 @@ TEST_F(WaveInTest, AsioInputPairZeroFillsItsUnitBitForBit)
     control->SetSetting("inputs", "2");
     control->SetSetting("inputFile", (root + "/asio.wav").c_str());
     SetOptionBits(4, kFlags4AsioDevice, true);
-    halmora::seams::Install(halmora::ProvidedRecordingServices());
+    halmora::RegisterRecordingWithDevices();
     ASSERT_EQ(StartAsioDriver(), 1);
     RecordUnit* u = GetRecordUnit(0);
     TestRecordEngine engine(u, 3, 1000, 2, 2, TestWindow());

@@ -21,6 +21,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/tracks/Iterators.h"
 #include "model/tracks/SampleLife.h"
+#include "model/tracks/TrackRecordNames.h"
 #include "osal/ProgramText.h"
 #include "osal/ProjectFileTypes.h"
 #include "platform/base/WinFormat.h"
@@ -521,7 +522,7 @@ int32_t RenameLinkedProjects(ProjektInfo* projekt, const char* newName, int32_t 
         {
             char name[MAX_PATH];
             halmora::Format(name, sizeof name, "%s_%02ld%s", title.c_str(), LONG(position), kTrackRecordExtension);
-            halmora::seams::Recording().setTrackRecordName(t.current, name);
+            SetTrackRecordName(t.current, name);
         }
     }
     return 1;

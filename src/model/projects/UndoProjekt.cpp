@@ -1,6 +1,7 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/base/ChangeChannel.h"
 #include "model/tracks/SampleLife.h"
+#include "model/tracks/TrackRecordNames.h"
 
 #include "model/projects/ProjektClose.h"
 
@@ -228,7 +229,7 @@ int32_t MergeWithPrevious(ProjektInfo* projekt, int32_t listIndex, int32_t label
         {
             if (SampleInfo* track = GetTrackByIndex(projekt, magnitude / 1000 - 1))
                 std::snprintf(g_merge.text, kTargetTextSize, "(%s)",
-                              halmora::seams::Recording().trackDisplayName(projekt, track).c_str());
+                              GetTrackDisplayName(projekt, track).c_str());
         }
         else
             g_merge.text[0] = '\0';
@@ -342,7 +343,7 @@ bool CopyTracksIntoStep(ProjektInfo* step, ProjektInfo* projekt, int32_t listInd
          source = UndoNextTrack(source), target = UndoNextTrack(target))
     {
         CopyTrackIdentity(target, source);
-        UndoSetTrackName(target, halmora::seams::Recording().trackDisplayName(projekt, source).c_str());
+        UndoSetTrackName(target, GetTrackDisplayName(projekt, source).c_str());
         // The whole timeline, not 0..length: a project may be shorter than its objects reach (its
         // length is the user's to set), and an object left out of the step would be lost on undo.
         if (!halmora::seams::Edit().copyTrackObjectsForUndo(step, source, target, olderTrack, INT64_MIN, INT64_MAX,

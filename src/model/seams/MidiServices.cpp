@@ -56,20 +56,8 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
     .prepareMidiOutput = [](ProjektInfo*, bool) { HALMORA_PENDING("PrepareMidiOutput"); },
     .startMidiPosition = [](ProjektInfo*, int64_t) { HALMORA_PENDING("SendMidiSongPosition"); },
     .sendMidiClockStop = []() { HALMORA_PENDING_RT("SendMidiClockStop"); },
-    // No count-in runs until the metronome exists: playback starts at once.
-    .countInFrames = []() -> int32_t
-    {
-        HALMORA_PENDING_RT("MidiCountInFrames");
-        return 0;
-    },
-    .consumeCountIn = [](int32_t) { HALMORA_PENDING_RT("MidiCountInFrames"); },
     .mixMetronomeClick = [](ProjektInfo*, halmora::AudioOutUnit*, void*, int32_t, int64_t, int32_t)
     { HALMORA_PENDING_RT("MixMetronomeClick"); },
-    .midiSyncRunning = []() -> bool
-    {
-        HALMORA_PENDING_RT("MidiSyncRunning");
-        return false;
-    },
     .synchMidiEngine = [](double, int32_t, int32_t* microseconds) -> int32_t
     {
         HALMORA_PENDING_RT("synchMidiEngine");
@@ -89,7 +77,6 @@ constinit ServiceTable<MidiServices> g_midiServices{MidiServices{
         HALMORA_PENDING("PendingMidiImportProject");
         return nullptr;
     },
-    .sendRecordState = [](ProjektInfo*) { HALMORA_PENDING("SendMmcRecordState"); },
     .updateMidiOutputs = [](ProjektInfo*) { HALMORA_PENDING("UpdateMidiOutputAssignments"); },
     .setMidiRecordMode = [](ProjektInfo*, SampleInfo*, int32_t) { HALMORA_PENDING("SetTrackMidiRecordMode"); },
     .midiInputQuantize = []() -> bool

@@ -1,9 +1,10 @@
 // What the data model, the project file code and the playback engine ask of the MIDI code: the MIDI
 // data of objects, projects and tracks, MIDI file export, the velocity dynamics of loaded projects,
 // the MIDI file probe of the import check, the MIDI ports, and the MIDI side of a playback (its start
-// position, the metronome's count-in and click, the synchronisation of the MIDI output to the played
-// audio). Installed at start-up (app/EngineWiring); pending stand-ins until then. Main thread unless
-// a slot says otherwise; the slots of the block thread must not lock, allocate or log.
+// position, the metronome's click, the synchronisation of the MIDI output to the played audio; the
+// count-in and timer words the engine reads are model/records/MidiEngineState.h). Installed at
+// start-up (app/EngineWiring); pending stand-ins until then. Main thread unless a slot says
+// otherwise; the slots of the block thread must not lock, allocate or log.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -57,18 +58,13 @@ struct MidiServices
     void (*startMidiPosition)(ProjektInfo* projekt, int64_t position);
     // Any thread: MIDI clock output stops.
     void (*sendMidiClockStop)();
-    // Block thread: frames of the metronome's count-in still to play (0: none runs); the count-in
-    // loses `frames` once they played.
-    int32_t (*countInFrames)();
-    void (*consumeCountIn)(int32_t frames);
     // Block thread: mixes the metronome click of `frames` frames from `position` into `buffer`:
     // stereo floats of the engine scale (mode 0) or the unit's 16-bit device block (mode 3).
     void (*mixMetronomeClick)(ProjektInfo* projekt, halmora::AudioOutUnit* unit, void* buffer, int32_t frames,
                               int64_t position, int32_t mode);
-    // Block thread: whether the MIDI timer or the MIDI clock output runs, and the synchronisation of
-    // the MIDI output engine to the played time (ms): -1 lost, else the deviation in percent, with the
-    // correction in microseconds.
-    bool (*midiSyncRunning)();
+    // Block thread: the synchronisation of the MIDI output engine to the played time (ms): -1 lost,
+    // else the deviation in percent, with the correction in microseconds. (The count-in and whether
+    // the MIDI timer runs are words of model/records/MidiEngineState.h.)
     int32_t (*synchMidiEngine)(double playedMs, int32_t velocity, int32_t* microseconds);
     // Main thread: starts the MIDI playback timer for the project; false when unavailable.
     bool (*startMidiPlaybackTimer)(ProjektInfo* project);
@@ -79,8 +75,6 @@ struct MidiServices
     // one multitrack project (its length and tempo basis move the next file's place); null when none.
     ProjektInfo* (*pendingImportProject)();
     // ---- the tracks' record switches ------------------------------------------------------------
-    // Sends the tracks' record states to an external machine when its settings ask for it.
-    void (*sendRecordState)(ProjektInfo* projekt);
     // The MIDI output assignments follow the tracks' arm states.
     void (*updateMidiOutputs)(ProjektInfo* projekt);
     // The track's MIDI record mode (-1: the program's default).

@@ -4,6 +4,7 @@
 #include "dsp/Dither.h"
 #include "playback/FileSource.h"
 #include "playback/SpecialSource.h"
+#include "model/records/MidiEngineState.h"
 #include "model/records/ProjektInfo.h"
 #include "playback/PlayState.h"
 #include "playback/PlayThread.h"
@@ -434,7 +435,6 @@ TEST_F(PlayThreadTest, TheEngineClockFollowsTheDevicePosition)
 // The MIDI side of a playback as the stand-in MIDI layer sees it.
 struct FakeMidi
 {
-    int32_t countIn = 0;
     std::vector<std::pair<int64_t, int32_t>> clicks; // position, mode
     int32_t syncs = 0, clockStops = 0, starts = 0;
     int64_t startPosition = -1;
@@ -445,8 +445,6 @@ FakeMidi g_midi;
 seams::MidiServices FakeMidiTable()
 {
     seams::MidiServices m{};
-    m.countInFrames = []() -> int32_t { return g_midi.countIn; };
-    m.consumeCountIn = [](int32_t frames) { g_midi.countIn = std::max(g_midi.countIn - frames, 0); };
     m.mixMetronomeClick = [](ProjektInfo*, AudioOutUnit*, void* buffer, int32_t, int64_t position, int32_t mode) {
         g_midi.clicks.emplace_back(position, mode);
         if (mode == 0)
@@ -454,7 +452,6 @@ seams::MidiServices FakeMidiTable()
         else
             static_cast<int16_t*>(buffer)[0] = 1234;
     };
-    m.midiSyncRunning = []() -> bool { return true; };
     m.synchMidiEngine = [](double ms, int32_t velocity, int32_t* us) -> int32_t {
         ++g_midi.syncs;
         g_midi.syncedMs = ms;
@@ -476,7 +473,10 @@ seams::MidiServices FakeMidiTable()
 TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedTime)
 {
     g_midi = FakeMidi{};
-    g_midi.countIn = 1024;
+    // The MIDI engine's words: a count-in of two blocks, its timer runs.
+    model::MidiEngineState& midiState = model::GetMidiEngineState();
+    midiState.countInFrames.store(1024);
+    midiState.timerRuns.store(true);
     // Silence stays silence: no dither noise on the count-in blocks.
     const int32_t ditherType = GetDitherType();
     const float ditherBits = GetDitherBits();
@@ -511,7 +511,7 @@ TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedT
         EXPECT_TRUE(std::all_of(device_.played[b].begin() + 4, device_.played[b].end(), [](uint8_t v) { return v == 0; }));
     }
     EXPECT_EQ(u->aou_BlockPosition, 1024);
-    EXPECT_EQ(g_midi.countIn, 0);
+    EXPECT_EQ(model::MidiCountInFrames(), 0);
 
     ASSERT_EQ(StartAOU(u), 1);
     // 32 blocks of 512 frames reach the 16000 frames of a synchronisation.
@@ -525,6 +525,7 @@ TEST_F(PlayThreadTest, CountInClickPlaysBeforeTheProjectAndMidiFollowsThePlayedT
     EXPECT_NE(std::find(g_status.begin(), g_status.end(), "MidiSynch -3% / 70 us"), g_status.end());
     ResetAudioOutUnit(u);
     EXPECT_EQ(g_midi.clockStops, 1);
+    midiState.timerRuns.store(false);
     SetDitherSettings(ditherType, ditherBits);
 }
 

@@ -19,6 +19,7 @@
 #include "osal/seams/AppServices.h"
 #include "platform/testing/ToolRunner.h"
 #include "recording/RecordEngine.h"
+#include "recording/DeviceRecordClient.h"
 #include "recording/RecordInputs.h"
 
 #include <memory>
@@ -57,6 +58,7 @@ protected:
         ResetRecordSession();
         SetRecordFormatFlags(0);
         halmora::seams::Install(halmora::ProvidedRecordingServices());
+        halmora::RegisterRecordingWithDevices();
         SetRecordOverflowSpares(0);
         // Takes go into the test's folder.
         TakeFolder() = root + "/takes/";

@@ -6,6 +6,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DeviceServices.h"
 #include "devices/EngineClient.h"
+#include "recording/RecordTrackSwitches.h"
 #include "playback/DeviceClient.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -274,7 +275,6 @@ TEST_F(RecordInputsTest, ALostBlockMarksTheLeadUnit)
 // otherwise the track punches out (-1).
 TEST_F(RecordInputsTest, PunchStopAsksOnlyWithTheRecordStopQuestionOn)
 {
-    halmora::seams::Install(ProvidedRecordingServices());
     const uint32_t flags7 = GetOptionWord(7), flags11 = GetOptionWord(11);
     const struct
     {
@@ -286,7 +286,7 @@ TEST_F(RecordInputsTest, PunchStopAsksOnlyWithTheRecordStopQuestionOn)
     {
         SetOptionBits(11, 0x2, c.question);
         SetOptionBits(7, 0x4, c.noDialog);
-        EXPECT_EQ(halmora::seams::Recording().confirmPunchStop(nullptr) >= 0, c.asks);
+        EXPECT_EQ(ConfirmPunchStop(nullptr) >= 0, c.asks);
     }
     SetOptionWord(7, flags7);
     SetOptionWord(11, flags11);
