@@ -108,9 +108,12 @@ int32_t SwitchMasterSection(ProjektInfo* p, int32_t code, int32_t action, int32_
                 master->mc_Dyn.flags &= ~halmora::DYN_F_DIST_EDITOR;
         }
     }
-    const bool leaveControl = code == 2 && !available && halmora::seams::Mixer().leaveUnavailableEq(p);
-    if (section->control != 0 && !leaveControl)
-        halmora::seams::Mixer().setMasterControl(p, section->control, wanted != 0);
+    // The section's control shows the new state: the mixer reads it from the records when it
+    // refreshes its master controls (and leaves an unavailable equaliser's control alone when its
+    // options say so).
+    if (section->control != 0)
+        halmora::model::PostChange(
+            halmora::model::Change::OfMixer(p, nullptr, 0, -1, halmora::model::kMixerMasterControls));
     if (wanted && (effect || code == 69))
         EnsureMasterPluginsOn(p, false);
     return wanted;

@@ -1,6 +1,7 @@
 #include "mixer/MixerChunks.h"
 #include "mixer/ChannelSectionChunks.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
 #include "model/projects/MixerSlots.h"
@@ -151,7 +152,7 @@ int32_t ReadGroup(ProjektInfo* projekt, bool snapshot, const BYTE* data, size_t 
     ApplyGroupHeader(slot, h);
     ReadGroupMembers(slot, data, size, h);
     if (!snapshot && index == 0)
-        seams::Mixer().refreshMixerState(projekt);
+        model::PostChange(model::Change::OfMixer(projekt, nullptr, 0, -1, model::kMixerLayout));
     return 1;
 }
 

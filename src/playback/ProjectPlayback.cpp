@@ -12,7 +12,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/tracks/TrackRouteTable.h"
-#include "model/seams/RoutingServices.h"
+#include "model/tracks/AutomationPreview.h"
 #include "model/seams/TracksServices.h"
 #include "platform/base/Pending.h"
 #include "playback/ChannelRecords.h"
@@ -247,7 +247,7 @@ const AutomationCurve* PlaybackTrackCurve(TrackEntry& track, int32_t id)
     AutomationCurve* curve = FindCurveInList(&track.curves.cl_List, &track.curves.cl_Count, id, 0);
     if (!curve || !(curve->ac_Flags & kCurveActive) || static_cast<int32_t>(track.record->si_AutomationMode) < 0)
         return nullptr;
-    if (curve->ac_Shared && seams::Routing().isEntryEditFlagged(curve->ac_Shared))
+    if (curve->ac_Shared && model::IsEntryEditFlagged(nullptr, curve->ac_Shared))
         return nullptr;
     return curve;
 }

@@ -2,7 +2,7 @@
 
 #include "model/records/CurveRecords.h"
 #include "model/records/ModelTypes.h"
-#include "model/seams/RoutingServices.h"
+#include "model/tracks/AutomationPreview.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "osal/SampleConvert.h"
@@ -306,6 +306,6 @@ const AutomationCurve* SampleSourceHost::ObjectCurve(const PlayListEntry& object
     AutomationCurve* curve = FindCurveInList(&it->second.cl_List, &it->second.cl_Count, kind, 0);
     if (!curve || (kind == kCurveIdVolume && !(curve->ac_Flags & kCurveActive)))
         return nullptr;
-    return curve->ac_Shared && seams::Routing().isEntryEditFlagged(curve->ac_Shared) ? nullptr : curve;
+    return curve->ac_Shared && model::IsEntryEditFlagged(nullptr, curve->ac_Shared) ? nullptr : curve;
 }
 } // namespace halmora

@@ -28,7 +28,6 @@
 #include "tracks/TrackCurves.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <set>
 #include <vector>
@@ -37,8 +36,6 @@ namespace halmora::routing
 {
 namespace
 {
-std::atomic<bool> g_automationPreview{false};
-
 constexpr NotifyType kNotifyAutomationMode = NotifyType::AutomationMode;
 constexpr NotifyType kNotifyVisibleCurve = NotifyType::VisibleCurve;
 constexpr NotifySource kNotifyAnySource = -1;
@@ -372,10 +369,6 @@ void ResyncEffectCurves(ProjektInfo* projekt, SampleInfo* track, PlayListEntry* 
 }
 
 
-bool IsAutomationPreviewOn() { return g_automationPreview.load(std::memory_order_acquire); }
-
-void SetAutomationPreview(bool on) { g_automationPreview.store(on, std::memory_order_release); }
-
 void ClearTrackCurveEditFlags(SampleInfo* track)
 {
     if (!track)
@@ -391,11 +384,6 @@ void ClearAllCurveEditFlags(ProjektInfo* projekt)
         return;
     for (ListNode* n = GetHead(&projekt->pi_Tracks); n; n = GetSucc(n))
         ClearTrackCurveEditFlags(static_cast<SampleInfo*>(n));
-}
-
-bool IsEntryEditFlagged(const SampleInfo*, const AutomationCurve* curve)
-{
-    return curve && (curve->ac_Flags & kCurveEditFlagged) && IsAutomationPreviewOn();
 }
 
 bool IsTrackCurveEditFlagged(SampleInfo* track, int32_t id)

@@ -8,6 +8,7 @@
 // the preview is on counts as absent there); everything else on the main thread.
 #pragma once
 
+#include "model/tracks/AutomationPreview.h"
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
@@ -20,13 +21,14 @@ struct SampleInfo;
 
 namespace halmora::routing
 {
-bool IsAutomationPreviewOn();
-void SetAutomationPreview(bool on);
+// The preview switch and the edited mark's test live with the curves (model/tracks), where
+// playback and the track curves ask them too.
+using model::IsAutomationPreviewOn;
+using model::SetAutomationPreview;
+using model::IsEntryEditFlagged;
 // Clears the edited-in-preview mark of every curve of the track, or of every track.
 void ClearTrackCurveEditFlags(SampleInfo* track);
 void ClearAllCurveEditFlags(ProjektInfo* projekt);
-// The curve carries the mark and the preview is on (the track is not needed for the answer).
-bool IsEntryEditFlagged(const SampleInfo* track, const AutomationCurve* curve);
 bool IsTrackCurveEditFlagged(SampleInfo* track, int32_t id);
 bool TrackHasEditFlaggedCurve(SampleInfo* track);
 // Marks the track's curve (found or created) as edited: only while the preview is on and the

@@ -351,7 +351,8 @@ void ToggleMixerMasterSwitch(ProjektInfo* projekt)
     halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewMasterCurves));
     halmora::model::PostChange(
         halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerMasterControls));
-    halmora::seams::Mixer().resetViewControls(projekt);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerViewControls));
 }
 
 void ResetChannelValues(ProjektInfo* projekt)
@@ -387,7 +388,7 @@ void ResetChannelValues(ProjektInfo* projekt)
             if (odd)
                 SetTrackMixerParameter(track, 300, index, 0, MixerTrackPanWord(track), 0, -1);
         }
-        halmora::seams::Mixer().refreshMixerState(projekt);
+        halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerLayout));
     }
     if (halmora::seams::Mixer().programMixerState() != 1)
         SetMixerParameter(projekt, 210, kAllTracks, 0, unity, 0);
@@ -401,7 +402,7 @@ void FreeAllTrackRoutes(ProjektInfo* projekt)
         return;
     for (SampleInfo* track = MixerFirstTrack(projekt); track; track = MixerNextTrack(track))
         halmora::routing::FreeTrackRoutes(track);
-    halmora::seams::Mixer().refreshMixerState(projekt);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerLayout));
 }
 
 void ResetMasterAndEffects(ProjektInfo* projekt)
@@ -415,7 +416,7 @@ void ResetMasterAndEffects(ProjektInfo* projekt)
     for (int32_t kind : {204, 203, 274, 275, 276})
         SetMixerParameter(projekt, kind, kAllTracks, 0, -1.0, 0);
     halmora::seams::Playback().resetMasterChannel(projekt);
-    halmora::seams::Mixer().refreshMixerState(projekt);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerLayout));
     SetMixerParameter(projekt, 320, kAllTracks, 0, 0.0, 0);
     halmora::seams::Playback().resetMasterEffects(projekt);
     halmora::model::PostChange(halmora::model::Change::OfView(projekt, halmora::model::kViewMasterEffects));
@@ -429,8 +430,9 @@ void ResetMixerToDefaults(ProjektInfo* projekt)
     ResetChannelValues(projekt);
     FreeAllTrackRoutes(projekt);
     ResetMasterAndEffects(projekt);
-    halmora::seams::Mixer().rebuildMixer(projekt);
-    halmora::seams::Mixer().resetViewControls(projekt);
+    halmora::model::PostChange(halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerState));
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerViewControls));
 }
 
 bool HandleMixerCommand(ProjektInfo* projekt, int32_t command, int32_t viewKind)

@@ -4,7 +4,6 @@
 #include "routing/TrackRoutes.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/EditServices.h"
@@ -356,8 +355,8 @@ int32_t ApplyMixerSetup(ProjektInfo* p, const MixerSetupData* s)
     AssignMixerSetupDevices(p, *s, GetAudioOutDeviceCount(), GetAudioInDeviceCount());
     if (s->deviceMode == SetupSurroundChannels)
         HALMORA_PENDING("AssignTracksToSurroundChannels (mixer setup mode 5)");
-    seams::Mixer().resetMixerLayout(p);
-    halmora::model::PostChange(halmora::model::Change::OfMixer(p, nullptr, 0, -1));
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(p, nullptr, 0, -1, halmora::model::kMixerLayout | halmora::model::kMixerStrips));
     return 1;
 }
 

@@ -210,9 +210,7 @@ seams::RoutingServices ProvidedServices()
     s.resetProjectRouting = ReleaseMasterRoutes;
     s.takeOverChannels = TakeOverTrackChannels;
     s.handBackChannels = HandBackTrackChannels;
-    s.isEntryEditFlagged = [](AutomationCurve* curve) { return IsEntryEditFlagged(nullptr, curve); };
     s.busNumber = [](SampleInfo* track) { return GetSubmixBusNumber(track ? track->si_Projekt : nullptr, track); };
-    s.auxNumber = [](SampleInfo* track) { return GetAuxBusNumber(track ? track->si_Projekt : nullptr, track); };
     s.trackRoutingState = [](ProjektInfo* projekt, SampleInfo* track, int32_t target, int32_t kind)
     { return GetTrackRoutingState(projekt, track, target, kind, nullptr); };
     s.testTrackRecordState = [](SampleInfo* track, DWORD query, int32_t curveId)

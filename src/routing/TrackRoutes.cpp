@@ -632,15 +632,6 @@ SampleInfo* GetAuxBusTrack(ProjektInfo* projekt, int32_t n)
     return nullptr;
 }
 
-int32_t GetAuxBusNumber(ProjektInfo* projekt, SampleInfo* track)
-{
-    int32_t n = 1;
-    for (SampleInfo* t : ProjectTracks(projekt))
-        if (t != track && (t->si_TypeFlags & SITY_AUX_BUS))
-            ++n;
-    return n;
-}
-
 int32_t GetSubmixBusNumber(ProjektInfo* projekt, SampleInfo* track)
 {
     int32_t n = 1;

@@ -90,7 +90,6 @@ int32_t GetBusOutputTarget(const SampleInfo* track);
 void SetTrackStateFlags(SampleInfo* track, DWORD bits, int32_t mode);
 int32_t CountTracksWithStateFlags(ProjektInfo* projekt, DWORD bits);
 SampleInfo* GetAuxBusTrack(ProjektInfo* projekt, int32_t n);
-int32_t GetAuxBusNumber(ProjektInfo* projekt, SampleInfo* track);
 int32_t GetSubmixBusNumber(ProjektInfo* projekt, SampleInfo* track);
 int32_t CountSubmixBuses(ProjektInfo* projekt);
 // The track's automation mode against a query (0, 4096, 8192, 0x4000 with a curve id, or a mode).

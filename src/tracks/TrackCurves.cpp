@@ -7,7 +7,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/StorePools.h"
-#include "model/seams/RoutingServices.h"
+#include "model/tracks/AutomationPreview.h"
 #include "playback/MixerChannel.h"
 
 #include <algorithm>
@@ -366,7 +366,7 @@ RubberListEntry* EnsureCurveEndPoints(ProjektInfo* projekt, SampleInfo* track, i
     if (!projekt || !track || GetFactorSetting(kSettingCreateStartEndPoints) <= 0)
         return nullptr;
     AutomationCurve* curve = FindTrackCurve(track, id, true);
-    if (!curve || seams::Routing().isEntryEditFlagged(curve))
+    if (!curve || model::IsEntryEditFlagged(nullptr, curve))
         return nullptr;
     const int64_t last = projekt->pi_Length - 1;
     if (curve->ac_PointCount == 0)

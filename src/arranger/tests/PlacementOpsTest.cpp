@@ -12,6 +12,7 @@
 #include "arranger/PeakScan.h"
 #include "arranger/tests/ArrangerFixture.h"
 
+#include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektNames.h"
 #include "model/store/VPointer.h"
@@ -307,10 +308,23 @@ TEST(MasterSections, SwitchesAndQueries)
     MixerChannel* master = halmora::GetMasterChannel(p.Get(), 0, false);
     ASSERT_EQ(master, &own);
     master->mc_Flags &= ~halmora::MC_F_EQ_OFF;
+    // The mixer hears of a switched section through its master controls, not of a query.
+    halmora::model::DeliverChanges();
+    std::vector<uint32_t> mixerSections;
+    halmora::model::ChangeSubscription heard(halmora::model::KindBit(halmora::model::ChangeKind::Mixer),
+                                             [&](const halmora::model::Change& c)
+                                             {
+                                                 if (c.project == p.Get())
+                                                     mixerSections.push_back(c.mixer.sections);
+                                             });
     EXPECT_EQ(SwitchMasterSection(p.Get(), 2, -2, 0), 1);
     EXPECT_EQ(SwitchMasterSection(p.Get(), 2, -3, 0), 0); // no data: not available
+    halmora::model::DeliverChanges();
+    EXPECT_TRUE(mixerSections.empty());
     EXPECT_EQ(SwitchMasterSection(p.Get(), 2, -1, 0), 0); // toggled off
     EXPECT_TRUE(master->mc_Flags & halmora::MC_F_EQ_OFF);
+    halmora::model::DeliverChanges();
+    EXPECT_EQ(mixerSections, (std::vector<uint32_t>{halmora::model::kMixerMasterControls}));
     EXPECT_EQ(SwitchMasterSection(p.Get(), 2, -3, 0), 0); // a query changes nothing
     EXPECT_TRUE(master->mc_Flags & halmora::MC_F_EQ_OFF);
     EXPECT_EQ(SwitchMasterSection(p.Get(), 69, 1, 0), 1);

@@ -93,7 +93,10 @@ constexpr uint32_t kMixerMasterControls = 1u << 1; // the master controls
 constexpr uint32_t kMixerMasterSection = 1u << 2;  // the master section and its snapshot buttons
 constexpr uint32_t kMixerOutputs = 1u << 3;        // the output controls after changed output ports
 constexpr uint32_t kMixerRouting = 1u << 4;        // a track's routing display
-constexpr uint32_t kMixerState = 1u << 5;          // everything after a restored project state
+constexpr uint32_t kMixerState = 1u << 5;          // everything: every control again from the data (a rebuild,
+                                                   // a restored project state)
+constexpr uint32_t kMixerLayout = 1u << 6;         // the strips laid out again (the tracks or their layout changed)
+constexpr uint32_t kMixerViewControls = 1u << 7;   // the views' controls back to their state without automation
 
 struct MixerChange
 {

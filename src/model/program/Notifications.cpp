@@ -2,7 +2,6 @@
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/NotifySignals.h"
@@ -12,7 +11,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/DocumentServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/SurroundServices.h"
@@ -106,7 +104,7 @@ void NotifyProjectChanged(ProjektInfo* projekt, ProjektInfo* second, NotifyType 
 {
     if (type == NotifyType::Tracks || type == NotifyType::Preset)
     {
-        halmora::seams::Mixer().rebuildMixer(projekt);
+        PostChange(Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerState));
         if (type == NotifyType::Tracks) return;
     }
     // Views hear of every project change but the mixer-only one, also of a project no longer
@@ -232,7 +230,7 @@ void NotifyTrackChanged(ProjektInfo* projekt, SampleInfo* track, NotifyType type
         }
         else
         {
-            halmora::seams::Mixer().rebuildMixer(projekt);
+            PostChange(Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerState));
             halmora::seams::Plugins().refreshTrackPlugins(projekt, nullptr);
         }
     }
@@ -290,10 +288,9 @@ void NotifyProjectEvent(ProjektInfo* projekt, NotifyType type)
     }
     else if (type == NotifyType::PlaybackStopped)
     {
+        // The mixer of a multitrack project that is not an auxiliary one shows the automation at
+        // the marked range's start again when it hears of the stop (the transport change below).
         halmora::seams::Recording().syncProjectStopped(projekt);
-        if (projekt && projekt->pi_Kind == PI_KIND_ZEZ &&
-            !halmora::seams::Document().isAuxiliaryProject(projekt))
-            halmora::seams::Mixer().mixerAutomationAtRange(projekt);
     }
     PostChange(Change::OfTransport(projekt, NotifyNumber(type)));
     halmora::model::ProjectEventOccurredSignal()(projekt, type);
@@ -327,14 +324,13 @@ void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
     halmora::seams::Surround().surroundPannerAt(projekt, position);
     halmora::seams::Tempo().takeSyncPosition(projekt, position, static_cast<int32_t>((flags >> 1) & 1));
     halmora::seams::Tempo().takeSyncRefresh(projekt);
-    halmora::seams::Mixer().mixerAutomationAt(projekt, position);
+    // The mixer's controls follow the automation at the new position from this change.
     PostChange(Change::OfPosition(projekt, position, halmora::model::kEditCursorDisplay, flags));
 }
 
 void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position)
 {
     halmora::seams::Formats().mediaPreviewPosition(projekt, position);
-    halmora::seams::Mixer().mixerAutomationAt(projekt, position);
     PostChange(Change::OfPosition(projekt, position, halmora::model::kPlayPositionDisplay, 0));
 }
 

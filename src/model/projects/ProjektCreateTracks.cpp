@@ -20,6 +20,7 @@
 #include "model/store/seams/GuiServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
+#include "model/tracks/BusNumbers.h"
 #include "model/tracks/SampleLife.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/WinFormat.h"
@@ -311,7 +312,7 @@ void SetDefaultTrackName(ProjektInfo* projekt, SampleInfo* track, int32_t index,
     }
     if ((track->si_TypeFlags & SITY_AUX_BUS) && !renameOnly)
     {
-        TracksWriteName(track, "AUX %2ld", nullptr, halmora::seams::Routing().auxNumber(track));
+        TracksWriteName(track, "AUX %2ld", nullptr, halmora::model::GetAuxBusNumber(track->si_Projekt, track));
         return;
     }
     struct

@@ -389,7 +389,8 @@ void UnlinkAndDeleteTrack(ProjektInfo* projekt, SampleInfo* track)
 bool ReconcileTrackCount(ProjektInfo* projekt, ProjektInfo* step)
 {
     int32_t surplus = projekt->pi_Mode - step->pi_Mode;
-    halmora::seams::Mixer().resetMixerLayout(projekt);
+    halmora::model::PostChange(
+        halmora::model::Change::OfMixer(projekt, nullptr, 0, -1, halmora::model::kMixerLayout));
     if (surplus > 0)
     {
         for (SampleInfo* track = UndoFirstTrack(projekt); track && surplus > 0;)

@@ -33,19 +33,9 @@ constinit ServiceTable<RoutingServices> g_routingServices{RoutingServices{
         HALMORA_PENDING("GetBusNumber");
         return track ? track->si_Number + 1 : 1;
     },
-    .auxNumber = [](SampleInfo* track) -> int32_t
-    {
-        HALMORA_PENDING("GetAuxNumber");
-        return track ? track->si_Number + 1 : 1;
-    },
     .testTrackRecordState = [](SampleInfo*, DWORD, int32_t) -> bool
     {
         HALMORA_PENDING("TestTrackRecordState");
-        return false;
-    },
-    .isEntryEditFlagged = [](AutomationCurve*) -> bool
-    {
-        HALMORA_PENDING("IsEntryEditFlagged");
         return false;
     },
     .surroundMasterTrack = [](ProjektInfo*) { HALMORA_PENDING("GetSurroundMasterTrack"); },

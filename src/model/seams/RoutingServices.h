@@ -14,7 +14,6 @@ struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
-struct AutomationCurve;
 
 namespace halmora
 {
@@ -66,12 +65,8 @@ struct RoutingServices
     // ---- numbers and routes ---------------------------------------------------------------------
     // A bus track's bus number. Stand-in: its display number + 1.
     int32_t (*busNumber)(SampleInfo* track);
-    // An aux track's number. Stand-in: its display number + 1.
-    int32_t (*auxNumber)(SampleInfo* track);
     // A test of the track's record state.
     bool (*testTrackRecordState)(SampleInfo* track, DWORD query, int32_t kind);
-    // The curve's route entry is flagged for editing.
-    bool (*isEntryEditFlagged)(AutomationCurve* curve);
     // Finds the surround master track again after a restore.
     void (*surroundMasterTrack)(ProjektInfo* projekt);
     // The tracks a track's change reaches through its routes (TrackRoutesTo); their count.

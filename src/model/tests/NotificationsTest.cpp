@@ -2,7 +2,6 @@
 
 #include "StoreFixture.h"
 #include "model/base/ChangeChannel.h"
-#include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/MarkerListEntry.h"
@@ -29,9 +28,6 @@ void NotifyRecord(const std::string& call)
 // The probes stand in for the owners that follow a change; each records what it was told.
 void InstallNotifyProbes()
 {
-    seams::MixerServices mixer{};
-    mixer.rebuildMixer = [](ProjektInfo*) { NotifyRecord("rebuildMixer"); };
-    seams::Install(mixer);
     seams::ReplaceSlot(
         &seams::PlaybackServices::firstChannelFlags, +[](SampleInfo*) -> DWORD { return 1u << 17; });
 
@@ -122,10 +118,10 @@ TEST_F(NotificationsTest, ProjectSignalOnlyForListedProjects)
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 4"}));
     NotifyProjectChanged(&unlisted, nullptr, NotifyType::ViewPosition, 0); // 36 does not ask for the list
     EXPECT_EQ(Delivered(), (std::vector<std::string>{"project 36"}));
-    NotifyProjectChanged(listed, nullptr, NotifyType::Tracks, 0); // the mixer only
-    EXPECT_EQ(g_notifyCalls, (std::vector<std::string>{"rebuildMixer"}));
+    NotifyProjectChanged(listed, nullptr, NotifyType::Tracks, 0); // the mixer only: it rebuilds
+    EXPECT_TRUE(g_notifyCalls.empty());
     EXPECT_EQ(seen, (std::vector<int32_t>{56, 36}));
-    EXPECT_TRUE(Delivered().empty());
+    EXPECT_EQ(Delivered(), (std::vector<std::string>{"mixer 0 lane -1 sections " + std::to_string(kMixerState)}));
 }
 
 // A project's notification of type 2 reaches the disk cache in order, then the views (the

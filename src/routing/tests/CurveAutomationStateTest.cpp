@@ -11,7 +11,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/seams/DocumentServices.h"
 #include "model/seams/ObjectEditorServices.h"
-#include "model/seams/RoutingServices.h"
+#include "model/tracks/AutomationPreview.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "osal/seams/AppServices.h"
 
@@ -99,9 +99,9 @@ TEST_F(CurveAutomationState, MarksCountOnlyWhileThePreviewIsOnAndTheModeWrites)
     EXPECT_EQ(t->si_CurrentCurveId, 0) << "made visible";
     EXPECT_TRUE(IsTrackCurveEditFlagged(t, 0));
     EXPECT_TRUE(TrackHasEditFlaggedCurve(t));
-    EXPECT_TRUE(seams::Routing().isEntryEditFlagged(curve)) << "what the render asks";
+    EXPECT_TRUE(model::IsEntryEditFlagged(nullptr, curve)) << "what the render asks";
     SetAutomationPreview(false);
-    EXPECT_FALSE(seams::Routing().isEntryEditFlagged(curve));
+    EXPECT_FALSE(model::IsEntryEditFlagged(nullptr, curve));
     SetAutomationPreview(true);
     ClearAllCurveEditFlags(&projekt_);
     EXPECT_FALSE(IsTrackCurveEditFlagged(t, 0));

@@ -4,6 +4,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/tracks/BusNumbers.h"
 #include "playback/MixerChannel.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST_F(TrackRoutes, NextAuxBusGoesToTheFreeSlot)
     EXPECT_EQ(Routes(0)->Entries()[1].tr_Target, 4);
     EXPECT_EQ(AssignNextAuxBus(&projekt_, &Routes(0), 2), 0) << "no further AUX bus";
     EXPECT_EQ(GetAuxBusTrack(&projekt_, 1), T(4));
-    EXPECT_EQ(GetAuxBusNumber(&projekt_, T(3)), 3);
+    EXPECT_EQ(halmora::model::GetAuxBusNumber(&projekt_, T(3)), 3);
     tracks_[1].si_TypeFlags |= SITY_SUBMIX_BUS;
     channels_[5].mc_Flags |= MC_F_MASTER_TRACK;
     tracks_[5].si_TypeFlags |= SITY_SUBMIX_BUS;

@@ -11,10 +11,7 @@ namespace
 constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
     .setUpProjectMixer = [](ProjektInfo*, int32_t) { HALMORA_PENDING("SetupProjectMixer"); },
     .closeProjectMixer = [](ProjektInfo*) { HALMORA_PENDING("CloseProjectMixer"); },
-    .resetMixerLayout = [](ProjektInfo*) { HALMORA_PENDING("ResetMixerLayout"); },
     .copyMuteSoloDisplayBits = [](ProjektInfo*) { HALMORA_PENDING("CopyMuteSoloDisplayBits"); },
-    .rebuildMixer = [](ProjektInfo*) { HALMORA_PENDING("RebuildMixer"); },
-    .mixerAutomationAt = [](ProjektInfo*, int64_t) { HALMORA_PENDING("UpdateMixerAutomationAt"); },
     .getChannelGroup = [](SampleInfo*, int32_t) -> int32_t
     {
         HALMORA_PENDING("GetChannelGroup");
@@ -81,8 +78,6 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         HALMORA_PENDING("ProgramMixerState");
         return 0;
     },
-    .refreshMixerState = [](ProjektInfo*) { HALMORA_PENDING("RefreshMixerState"); },
-    .resetViewControls = [](ProjektInfo*) { HALMORA_PENDING("ResetViewControls"); },
     .masterMode = [](ProjektInfo*) -> int32_t
     {
         HALMORA_PENDING("MixerMasterMode");
@@ -125,15 +120,8 @@ constinit ServiceTable<MixerServices> g_mixerServices{MixerServices{
         return -1;
     },
     .takeMasterSection = [](ProjektInfo*, ProjektInfo*) { HALMORA_PENDING("LoadMixerSetup (master section)"); },
-    .mixerAutomationAtRange = [](ProjektInfo*) { HALMORA_PENDING("UpdateMixerAutomationAtRange"); },
     .setChannelSoloed = [](SampleInfo*, bool) { HALMORA_PENDING("SetMixerChannelSoloed"); },
     .refreshSoloRouting = [](ProjektInfo*) { HALMORA_PENDING("RefreshSoloRouting"); },
-    .setMasterControl = [](ProjektInfo*, int32_t, bool) { HALMORA_PENDING("SetMixerMasterControl"); },
-    .leaveUnavailableEq = [](ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("MixerLeavesUnavailableEq");
-        return true;
-    },
     .setMasterPluginsBypass = [](ProjektInfo*, bool) { HALMORA_PENDING("SetMasterPluginsBypass"); },
 }};
 const TableRegistration<MixerServices> g_mixerRegistration{"MixerServices"};

@@ -1,7 +1,9 @@
 // What the data model asks of the mixer (the control kit, the skinned mixer and its views): its
-// controls and views, the fader law, rebuilding and redrawing, the mixer state of a project. The
-// mixer installs its functions at start-up (app/EngineWiring); until then each slot is a pending
-// stand-in. Main thread unless a slot says otherwise.
+// controls and views, the mixer state of a project, the project file's mixer chunks. Rebuilding,
+// laying out and refreshing the views are mixer changes on the change channel
+// (model/base/ChangeChannel.h), not slots. The mixer installs its functions at start-up
+// (app/EngineWiring); until then each slot is a pending stand-in. Main thread unless a slot says
+// otherwise.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -40,14 +42,8 @@ struct MixerServices
     void (*setUpProjectMixer)(ProjektInfo* projekt, int32_t mode);
     // Closes the project's mixer windows (deletion).
     void (*closeProjectMixer)(ProjektInfo* projekt);
-    // Lays the mixer out again after the tracks changed.
-    void (*resetMixerLayout)(ProjektInfo* projekt);
     // The mute and solo display follows a restore.
     void (*copyMuteSoloDisplayBits)(ProjektInfo* projekt);
-    // Rebuilds the project's mixer.
-    void (*rebuildMixer)(ProjektInfo* projekt);
-    // The controls follow the automation at a position.
-    void (*mixerAutomationAt)(ProjektInfo* projekt, int64_t position);
     // The track's channel group; 0 none.
     int32_t (*getChannelGroup)(SampleInfo* track, int32_t mode);
     // The colour file of the current skin for a variant; false when the skin has none.
@@ -84,10 +80,6 @@ struct MixerServices
     void* (*controlObject)(ProjektInfo* projekt);
     // The program-wide mixer state.
     int32_t (*programMixerState)();
-    // The mixer's internal state follows a change.
-    void (*refreshMixerState)(ProjektInfo* projekt);
-    // Resets the controls of the views.
-    void (*resetViewControls)(ProjektInfo* projekt);
     // The master mode of the mixer view.
     int32_t (*masterMode)(ProjektInfo* projekt);
     // The view switch counter, or null.
@@ -116,17 +108,11 @@ struct MixerServices
     // A mixer setup read as a project of its own gives its master section (the master channel's
     // equaliser) to the project it is loaded into.
     void (*takeMasterSection)(ProjektInfo* from, ProjektInfo* to);
-    // The controls follow the automation at the left edge of the marked range (playback stopped).
-    void (*mixerAutomationAtRange)(ProjektInfo* projekt);
     // ---- solo, mute and the master strip as the arranger switches them -------------------------
     // Marks or clears the track's first mixer channel as soloed.
     void (*setChannelSoloed)(SampleInfo* track, bool soloed);
     // The output stage's solo routing after the solo state changed.
     void (*refreshSoloRouting)(ProjektInfo* projekt);
-    // A control of the master group shows a section's state; whether the mixer wants an
-    // unavailable equaliser's control left alone.
-    void (*setMasterControl)(ProjektInfo* projekt, int32_t control, bool on);
-    bool (*leaveUnavailableEq)(ProjektInfo* projekt);
     // Every plug-in of the master's plug-in list gets the bypass value.
     void (*setMasterPluginsBypass)(ProjektInfo* projekt, bool bypass);
 };
