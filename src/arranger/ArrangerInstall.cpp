@@ -5,7 +5,7 @@
 #include "arranger/MoveSteps.h"
 #include "arranger/model/ObjectGeometry.h"
 #include "arranger/Ripple.h"
-#include "arranger/Snapping.h"
+#include "arranger/model/Snapping.h"
 #include "arranger/Solo.h"
 
 namespace halmora::arranger
@@ -28,11 +28,6 @@ seams::ArrangerServices ProvidedArrangerServices()
         SetObjectEnd(object, end, projekt);
     };
     s.projectLoaded = InProjectLoaded;
-    // Snapping and ripple for the object edits of the edit library.
-    s.isSnapActive = [](ProjektInfo* projekt) { return IsGridSnapActive(projekt) != 0 || IsFrameSnapActive(projekt) != 0; };
-    s.snapPosition = [](ProjektInfo* projekt, int64_t position, int32_t direction) {
-        return SnapPosition(projekt, nullptr, position, direction);
-    };
     s.applyRippleMode = ApplyRippleMode;
     s.finishObjectMove = [](ProjektInfo* projekt, PlayListEntry* reference, int64_t delta) {
         return FinishObjectMove(projekt, reference, false, delta, nullptr);

@@ -1,4 +1,5 @@
 #include "arranger/Solo.h"
+#include "arranger/SoloRouting.h"
 
 #include "arranger/model/ObjectLookup.h"
 #include "arranger/model/TrackWalk.h"
@@ -11,7 +12,6 @@
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/seams/TracksServices.h"
 #include "playback/MixerChannel.h"
 #include "recording/RecordInputs.h"
 #include "recording/RecordTrackSwitches.h"
@@ -100,7 +100,7 @@ void SoWrite(ProjektInfo* p, SampleInfo* t, DWORD bit, bool on, bool release)
         t->si_TrackFlags &= ~kTrackMuteRelease;
     NotifyTrackChanged(p, t, kSoNotifyTrackSwitch, -1);
     if (bit == kTrackSoloed && was != on)
-        halmora::seams::Tracks().soloFollowsRouting(p, t, on);
+        FollowSoloRouting(p, t, on);
 }
 
 // The new state of a toggle: a passing folder whose own bit is clear turns on unless every

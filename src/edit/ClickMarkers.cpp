@@ -13,7 +13,7 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/store/seams/DiscServices.h"
 #include "model/seams/EffectsServices.h"
-#include "model/seams/TracksServices.h"
+#include "model/tracks/TrackFolderQueries.h"
 #include "model/tempo/TempoMap.h"
 #include "osal/TimeUnits.h"
 #include "model/projects/MarkerOrder.h"
@@ -265,7 +265,7 @@ int32_t FirstUsableTrackIndex(ProjektInfo* projekt)
 {
     int32_t index = 0;
     for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t), ++index)
-        if (!(t->si_TrackFlags & kTrackExcluded) && !seams::Tracks().trackHasCurveOfKind(t, kKindLocked))
+        if (!(t->si_TrackFlags & kTrackExcluded) && !tracks::IsTrackExcluded(t, kKindLocked))
             return index;
     return 0;
 }

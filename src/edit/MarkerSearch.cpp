@@ -7,7 +7,6 @@
 
 #include "model/program/Notifications.h"
 #include "model/records/MarkerListEntry.h"
-#include "model/seams/TracksServices.h"
 #include "arranger/model/ObjectGeometry.h"
 
 #include <cstdlib>
@@ -19,34 +18,11 @@ namespace
 constexpr int32_t kInnerIn = 16;
 constexpr int32_t kInnerOut = 32;
 constexpr int32_t kEndVariant = 0x8002;
-constexpr int32_t kKindNoSnap = 11; // track test: excluded from snapping
 
 MarkerListEntry* FirstMarker(ProjektInfo* p) { return static_cast<MarkerListEntry*>(GetHead(&p->pi_Markers[0])); }
 MarkerListEntry* NextMarker(MarkerListEntry* m) { return static_cast<MarkerListEntry*>(GetSucc(m)); }
 
-void Closer(int64_t candidate, int64_t* best)
-{
-    if (std::llabs(candidate) < std::llabs(*best))
-        *best = candidate;
-}
-
 int64_t ObjectPoint(const PlayListEntry* o, int32_t point) { return ::GetObjectPoint(o, point, kCoordProject); }
-
-constexpr DWORD kSnapObjLoops = 0x40;
-
-// The nearest repetition boundary of a looped object's loop, as a delta from x (0 when the object
-// has no usable loop).
-bool LoopBoundaryDelta(const PlayListEntry* o, int64_t x, int64_t* delta)
-{
-    const int64_t cycle = o->ple_LoopEnd - o->ple_LoopStart;
-    if (!(o->ple_Flags & kSnapObjLoops) || cycle <= 0)
-        return false;
-    int64_t phase = (o->ple_SourceStart + x - o->ple_StartZeit - o->ple_LoopStart) % cycle;
-    if (phase < 0)
-        phase += cycle;
-    *delta = phase < cycle / 2 ? -phase : cycle - phase;
-    return true;
-}
 
 template <typename F> void ForTracks(ProjektInfo* projekt, int32_t trackIndex, F f)
 {
@@ -89,44 +65,6 @@ int64_t FindNextMarker(ProjektInfo* projekt, int64_t position, DWORD flags, Mark
         best = m->mle_Position;
         if (marker)
             *marker = m;
-    }
-    return best;
-}
-
-int64_t SnapToNearestEdge(ProjektInfo* projekt, int64_t position, DWORD excludeFlags, bool innerPoints,
-                          bool rangeEdges, int64_t markerPosition, PlayListEntry* skipObject)
-{
-    if (!projekt)
-        return 0;
-    int64_t best = projekt->pi_Length;
-    for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t))
-    {
-        if (seams::Tracks().trackHasCurveOfKind(t, kKindNoSnap))
-            continue;
-        for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o))
-        {
-            if (o == skipObject)
-                continue;
-            // A loop's repetitions are edges even of an object the flags leave out.
-            int64_t loop = 0;
-            if (!rangeEdges && LoopBoundaryDelta(o, position, &loop))
-                Closer(loop, &best);
-            if (o->ple_Flags & excludeFlags)
-                continue;
-            Closer((innerPoints ? ObjectPoint(o, kInnerIn) : o->ple_StartZeit) - position, &best);
-            Closer((innerPoints ? ObjectPoint(o, kInnerOut) : o->ple_EndZeit) - position, &best);
-            if (o->ple_SnapOffset > 0)
-                Closer(o->ple_StartZeit + o->ple_SnapOffset - position, &best);
-        }
-    }
-    for (MarkerListEntry* m = FirstMarker(projekt); m; m = NextMarker(m))
-        if (!(m->mle_Flags & kMarkerNoSnap))
-            Closer(m->mle_Position - markerPosition, &best);
-    Closer(-position, &best);
-    if (rangeEdges)
-    {
-        Closer(projekt->pi_RangeInfo.ri_Left - position, &best);
-        Closer(projekt->pi_RangeInfo.ri_Right - position, &best);
     }
     return best;
 }

@@ -19,7 +19,7 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/TracksServices.h"
+#include "model/tracks/TrackFolderQueries.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/ProgramText.h"
@@ -47,7 +47,7 @@ constexpr int32_t kFadesAtInsertStart = -3;
 constexpr int32_t kFadesAtInsertEnd = -2;
 constexpr DWORD kPasteCopyFlags = 0x200005;
 
-bool ExcludedFromClip(SampleInfo* track) { return seams::Tracks().trackHasCurveOfKind(track, kExcludedFromClip); }
+bool ExcludedFromClip(SampleInfo* track) { return tracks::IsTrackExcluded(track, kExcludedFromClip) != 0; }
 
 // Takes the object out of its track and appends it to another, both counts kept right.
 void MoveObjectBetweenTracks(SampleInfo* from, SampleInfo* to, PlayListEntry* object)
@@ -422,7 +422,7 @@ void PasteObjectsFromClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t posit
     const bool trackRipple = (mode & 0x1A6) != 0 || IsLinkedMultitrack(projekt);
     for (SampleInfo *t = TrackAt(projekt, target), *c = firstSource; t && c; t = NextTrack(t), c = NextTrack(c))
     {
-        if (seams::Tracks().trackHasCurveOfKind(t, 8))
+        if (tracks::IsTrackExcluded(t, 8))
             continue;
         if (setting == 0)
         {
@@ -524,7 +524,7 @@ int32_t InsertVirtualClip(ProjektInfo* projekt, int32_t repeats, int32_t flags)
         RenumberClipGroups(clip);
     for (SampleInfo *t = FirstTrack(projekt), *c = FirstTrack(clip); t && c; t = NextTrack(t), c = NextTrack(c))
     {
-        if (seams::Tracks().trackHasCurveOfKind(t, kLockedForInsert))
+        if (tracks::IsTrackExcluded(t, kLockedForInsert))
             continue;
         for (int32_t r = 0; r < repeats; ++r)
             CopyTrackObjectsTo(projekt, c, t, 0, position + r * n, clip);
@@ -577,7 +577,7 @@ int32_t AppendVirtualProject(ProjektInfo* target, ProjektInfo* source, int64_t* 
     {
         RenumberClipGroups(source);
         for (SampleInfo *t = FirstTrack(target), *c = FirstTrack(source); t && c; t = NextTrack(t), c = NextTrack(c))
-            if (!seams::Tracks().trackHasCurveOfKind(t, kLockedForInsert))
+            if (!tracks::IsTrackExcluded(t, kLockedForInsert))
                 CopyTrackObjectsTo(target, c, t, 0, p, source);
     }
     SetProjectLength(target, std::max(old, p + n));

@@ -18,6 +18,7 @@
 #include "model/seams/EffectsServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/TracksServices.h"
+#include "model/tracks/TrackFolderQueries.h"
 #include "model/tempo/MusicalPositions.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
@@ -426,7 +427,7 @@ int64_t ApplyObjectOperationToAllTracks(ProjektInfo* projekt, int64_t a, int64_t
     for (ListNode* t = GetHead(&projekt->pi_Tracks); t; t = GetSucc(t))
     {
         auto* track = static_cast<SampleInfo*>(t);
-        if (seams::Tracks().trackHasCurveOfKind(track, opcode))
+        if (tracks::IsTrackExcluded(track, opcode))
             continue;
         const int64_t r = ApplyObjectOperationToTrack(projekt, track, a, b, opcode);
         if (opcode == kOpDeleteSelectedMeasured)

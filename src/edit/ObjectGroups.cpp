@@ -11,8 +11,8 @@
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/ProjectStore.h"
-#include "model/seams/ArrangerServices.h"
-#include "model/seams/TracksServices.h"
+#include "arranger/model/Snapping.h"
+#include "model/tracks/TrackFolderQueries.h"
 #include "model/tempo/MusicalPositions.h"
 #include "platform/kernel/Time.h"
 #include "arranger/model/TrackQueries.h"
@@ -46,7 +46,7 @@ bool UsedAnywhere(int32_t number)
 // Track kinds of the track test: 6 locked against new objects, 0 not usable.
 bool TrackRefusesObjects(SampleInfo* track)
 {
-    return seams::Tracks().trackHasCurveOfKind(track, 6) || seams::Tracks().trackHasCurveOfKind(track, 0);
+    return tracks::IsTrackExcluded(track, 6) != 0 || tracks::IsTrackExcluded(track, 0) != 0;
 }
 
 int64_t CurrentPosition(ProjektInfo* projekt, int64_t* left, int64_t* right)
@@ -312,12 +312,12 @@ void DuplicateObjects(ProjektInfo* projekt, int32_t behind, int32_t recordUndo)
         }
         if (firstSelected && (HasTempoLockedObjects(projekt, firstSelected) || IsTempoFollowingSource(firstSelected)))
             ApplyObjectOperationToAllTracks(projekt, 0, 0, kOpUpdateBeats);
-        if (found && seams::Arranger().isSnapActive(projekt))
+        if (found && (IsGridSnapActive(projekt) || IsFrameSnapActive(projekt)))
         {
-            s = seams::Arranger().snapPosition(projekt, s, 0);
-            e = seams::Arranger().snapPosition(projekt, e, 0);
+            s = SnapPosition(projekt, nullptr, s, 0);
+            e = SnapPosition(projekt, nullptr, e, 0);
             if (s == e || (firstSelected && firstSelected->ple_StartZeit >= e))
-                e = seams::Arranger().snapPosition(projekt, e, 1);
+                e = SnapPosition(projekt, nullptr, e, 1);
         }
     }
     // 64-bit: a selection longer than 2^31 samples duplicates behind itself as well.
@@ -363,7 +363,7 @@ void SelectObjectsInRange(ProjektInfo* projekt, int32_t mode, bool currentTrackO
     int32_t index = 0;
     for (SampleInfo* t = FirstTrack(projekt); t; t = NextTrack(t), ++index)
     {
-        const bool skipTrack = !currentTrackOnly && seams::Tracks().trackHasCurveOfKind(t, 11);
+        const bool skipTrack = !currentTrackOnly && tracks::IsTrackExcluded(t, 11) != 0;
         bool firstTaken = false;
         for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o))
         {

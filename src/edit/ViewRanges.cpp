@@ -5,7 +5,7 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/program/Notifications.h"
-#include "model/seams/TracksServices.h"
+#include "model/tracks/CurveTimeEdits.h"
 
 #include <algorithm>
 #include <vector>
@@ -211,7 +211,7 @@ void UpdateViewRangesAfterEdit(ProjektInfo* projekt, int64_t lengthArgument, int
         if (!gone.empty()) NotifyPlayListEntryChanged(projekt, nullptr, NotifyType::Removed);
     }
     if (updateCurves)
-        seams::Tracks().updateCurvesAfterEdit(projekt, from, to, type, factor);
+        tracks::UpdateCurvesAfterEdit(projekt, from, to, type, factor);
 }
 
 void ClampViewStatesToLength(ProjektInfo* projekt)

@@ -37,6 +37,7 @@
 #include "projectio/WaveProjektCommit.h"
 #include "projectio/WaveProjektPlacement.h"
 #include "projectio/ZezSourceFiles.h"
+#include "arranger/model/Snapping.h"
 #include "arranger/model/TrackQueries.h"
 
 #include <algorithm>
@@ -214,7 +215,6 @@ int64_t IrObjectsFilePosition(ProjektInfo* zez, uint32_t insertFlags)
     const bool atDrop = (insertFlags & IMPORT_INSERT_DROP_POSITION) && g_dropPosition >= 0;
     if (!(insertFlags & IMPORT_INSERT_SNAP))
         return atDrop ? g_dropPosition : position;
-    const auto& arranger = halmora::seams::Arranger();
     if ((insertFlags & IMPORT_INSERT_PLAY_POSITION) && halmora::seams::Playback().isPlaying() && zez->pi_PlayPosition >= 0)
         position = zez->pi_PlayPosition;
     else if (atDrop)
@@ -236,7 +236,7 @@ int64_t IrObjectsFilePosition(ProjektInfo* zez, uint32_t insertFlags)
         }
         if (covered)
         {
-            arranger.setCurrentTrack(zez, track);
+            halmora::seams::Arranger().setCurrentTrack(zez, track);
             position = contentEnd;
             if (!halmora::seams::Playback().isPlaying())
             {
@@ -245,7 +245,7 @@ int64_t IrObjectsFilePosition(ProjektInfo* zez, uint32_t insertFlags)
             }
         }
     }
-    return arranger.snapPosition(zez, position, 0);
+    return SnapPosition(zez, nullptr, position, 0);
 }
 
 // A MIDI file of several imported one after another into one project, each not on a track of

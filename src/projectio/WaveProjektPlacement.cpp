@@ -27,6 +27,7 @@
 #include "projectio/ZezSettings.h"
 #include "model/tracks/TrackFolderQueries.h"
 #include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/Snapping.h"
 #include "arranger/model/TrackQueries.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ bool Playing() { return halmora::seams::Playback().isPlaying(); }
 
 int64_t Snapped(ProjektInfo* zez, int64_t position, uint32_t flags)
 {
-    return (flags & kPlaceMusical) ? halmora::seams::Arranger().snapPosition(zez, position, 0) : position;
+    return (flags & kPlaceMusical) ? SnapPosition(zez, nullptr, position, 0) : position;
 }
 
 // Wave samples as samples of the ZEZ.

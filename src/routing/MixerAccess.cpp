@@ -26,6 +26,9 @@
 #include "model/seams/TracksServices.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
+#include "playback/AudioOutUnit.h"
+#include "playback/PlayState.h"
+#include "tracks/AutomationWriter.h"
 #include "platform/kernel/Time.h"
 #include "platform/msg/WinMessages.h"
 
@@ -549,7 +552,15 @@ void FollowAutomation(ProjektInfo* playObject, int64_t position, bool force)
     }
     // The captured values become points on the main thread.
     if (playObject && halmora::model::Hooks().threadSlot() == 0)
-        halmora::seams::Tracks().drainCurveWrites(playObject);
+    {
+        halmora::tracks::AutomationWriterUnit unit;
+        if (const halmora::AudioOutUnit* playing = halmora::GetActiveAudioOutUnit(playObject, 0))
+        {
+            unit.blockLength = playing->aou_BlockFrames;
+            unit.playFactor = playing->aou_Speed;
+        }
+        halmora::tracks::DrainAutomationValues(playObject, unit);
+    }
     g_lastFollowPosition.store(position, std::memory_order_relaxed);
     LeaveCounted(&g_followClaim);
 }

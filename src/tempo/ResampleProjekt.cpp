@@ -1,4 +1,5 @@
 #include "tempo/ResampleProjekt.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "dsp/DspHostRoutines.h"
 #include "dsp/StatusProgress.h"
@@ -306,7 +307,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     created->pi_Changes = projekt->pi_Changes + 1;
     SetProjektSampleRate(created, settings.targetRate);
     halmora::seams::Arranger().copyRangesBetweenProjects(projekt, created, 0, INT64_MAX);
-    halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, created, 0, projekt->pi_Length);
+    halmora::model::CopyMarkersPlain(created, projekt, 0, projekt->pi_Length);
     ScaleMarkerPositions(created, settings.sourceRate, settings.targetRate);
     halmora::model::PostChange(halmora::model::Change::OfView(created, halmora::model::kViewTitle));
     halmora::seams::Formats().fillBextChunk(projekt, created);

@@ -1,4 +1,5 @@
 #include "tracks/DizivureTracks.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "arranger/model/TrackWalk.h"
 #include "edit/ObjectEditing.h"
@@ -12,7 +13,6 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/seams/ArrangerServices.h"
 #include "model/tempo/TempoMap.h"
 #include "projectio/ZezFile.h"
 #include "tracks/RedrawSuspension.h"
@@ -380,7 +380,7 @@ ProjektInfo* ExtractTrackToClipProject(ProjektInfo* projekt, SampleInfo* track, 
     clip->pi_Numerator = projekt->pi_Numerator;
     clip->pi_Denominator = projekt->pi_Denominator;
     CopyTempoMarker(&clip->pi_BaseTempo, &projekt->pi_BaseTempo);
-    seams::Arranger().copyMarkersBetweenProjects(projekt, clip, 0, length);
+    halmora::model::CopyMarkersPlain(clip, projekt, 0, length);
     UpdateTempoMap(clip, 0, nullptr);
     clip->pi_Length = length;
     return clip;

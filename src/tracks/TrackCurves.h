@@ -92,25 +92,6 @@ int32_t SurroundPositionValue(SampleInfo* track, int32_t id);
 
 namespace halmora::tracks
 {
-// Time edits of a multitrack project carried into every point of every track curve: kind 1
-// deletes a..b, 2 inserts b - a at a, 3 crops to a..b.
-enum : int32_t
-{
-    TimeEditDelete = 1,
-    TimeEditInsert = 2,
-    TimeEditCrop = 3,
-    TimeEditHalve = 4,
-    TimeEditDouble = 5,
-    TimeEditScale = 6,
-};
-void ShiftCurvesForTimeEdit(ProjektInfo* projekt, int64_t a, int64_t b, int32_t kind);
-// Every point of every track curve at half its position.
-void HalveCurvePositions(ProjektInfo* projekt);
-// Every point of every track curve at its position times the factor (truncated); a factor that
-// is not positive changes nothing.
-void ScaleCurvePositions(ProjektInfo* projekt, double factor);
-// The curves' part of a whole-project edit (the six edit types above; the factor for type 6).
-void UpdateCurvesAfterEdit(ProjektInfo* projekt, int64_t from, int64_t to, int32_t type, double factor);
 // Copies the source track's points in from..to (both included) to position - from + offset of
 // the destination's curves of the same ids (made when missing), then their headers; the
 // destination takes the source's fader volume. With any bit of 0x3000 in flags the points are

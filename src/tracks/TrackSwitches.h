@@ -1,6 +1,6 @@
 // Switching a track's mute and solo (one track, exclusively, or all tracks at once with the
-// switches set aside and brought back), solo that follows the routing of submix buses, and a
-// track's colour. The switch bits are the arranger's (arranger/Solo.h: kTrackMuted,
+// switches set aside and brought back; solo follows the routing through arranger/SoloRouting.h),
+// and a track's colour. The switch bits are the arranger's (arranger/Solo.h: kTrackMuted,
 // kTrackSoloed, the solo-safe kTrackSoloSafe and kTrackSoloVariant); the solo state that
 // silences the other tracks is the arranger's UpdateSoloState.
 //
@@ -36,14 +36,6 @@ constexpr DWORD kProjectMixerSetUp = 0x10000000;
 // tracks) switches every track to economy instead.
 void SetTrackMuteSoloState(ProjektInfo* projekt, SampleInfo* track, int32_t value, int32_t kind, int32_t mode,
                            DWORD flags);
-// Sets or clears the track's solo and lets the routing follow: while solo has no output of its
-// own ("SoloOutputDevice" negative) a soloed bus solos its unmuted sources and a soloed track
-// the buses it feeds; releasing frees a bus only when no other soloed track feeds it.
-void SetTrackSoloFollowRouting(ProjektInfo* projekt, SampleInfo* track, bool on, bool followSources,
-                               bool followTargets);
-// The same for a track whose solo bit was already written (the arranger's switches): only the
-// routing follows.
-void FollowSoloRouting(ProjektInfo* projekt, SampleInfo* track, bool on);
 
 // mode 0 sets the colour quietly when it differs; 1 always sets and announces it; 2 also gives
 // it to the tracks grouped with the track.

@@ -9,8 +9,6 @@
 #include "model/records/SampleInfo.h"
 #include "model/tempo/TempoObjects.h"
 #include "model/tracks/TrackObjectBlocks.h"
-#include "playback/AudioOutUnit.h"
-#include "playback/PlayState.h"
 #include "recording/RecordInputs.h"
 #include "tracks/AutomationWriter.h"
 #include "tracks/TrackCurves.h"
@@ -82,25 +80,14 @@ seams::TracksServices ProvidedTracksServices()
         if (curve)
             PostAutomationValue(curve, curve->ac_LastWrittenPosition, position, value);
     };
-    s.drainCurveWrites = [](ProjektInfo* projekt) {
-        AutomationWriterUnit unit;
-        if (const AudioOutUnit* playing = GetActiveAudioOutUnit(projekt, 0))
-        {
-            unit.blockLength = playing->aou_BlockFrames;
-            unit.playFactor = playing->aou_Speed;
-        }
-        DrainAutomationValues(projekt, unit);
-    };
     s.setCurveValueOverRange = TracksInstallClearRange;
     s.insertCurvePoint = TracksInstallInsert;
     s.snapshotTrackCurves = SnapshotTrackCurves;
-    s.trackHasCurveOfKind = [](SampleInfo* track, int32_t kind) { return IsTrackCurveActive(track, kind); };
     s.activeTrackCurveKinds = TracksInstallActiveKinds;
     s.copyTrackSettings = [](SampleInfo* target, SampleInfo* source, DWORD options, DWORD parts) {
         CopyTrackSettings(target ? target->si_Projekt : nullptr, target, source, options, 0, parts);
     };
     s.addStretchCurvePoint = TracksInstallStretchPoint;
-    s.updateCurvesAfterEdit = UpdateCurvesAfterEdit;
     s.templateProjekt = []() { return GetDefaultProject(LoadLoadedOnly); };
     s.defaultTimeUnit = GetNewProjectTimeFormat;
     // A changed track rebuilds its record file name when the naming pattern uses its name.
@@ -108,9 +95,6 @@ seams::TracksServices ProvidedTracksServices()
     s.buildTrackFileName = [](ProjektInfo* projekt, SampleInfo* track) {
         BuildTrackFileName(projekt, GetRecordFileNamePattern(), nullptr, track);
     };
-    // The recording side asks for a track's enclosing folder (arm state, display names).
-    // A soloed track's routing links follow it (the arranger's solo switch).
-    s.soloFollowsRouting = FollowSoloRouting;
     return s;
 }
 

@@ -2,7 +2,7 @@
 // disc times of CD tracks.
 #include "arranger/GridSteps.h"
 #include "arranger/Markers.h"
-#include "arranger/Snapping.h"
+#include "arranger/model/Snapping.h"
 #include "arranger/tests/ArrangerFixture.h"
 
 #include "model/base/ExecListOps.h"

@@ -874,6 +874,7 @@ TEST_F(ViewSectionTest, ZoomToRangeShowAllAndScaledWindows)
 } // namespace
 } // namespace edittest
 
+#include "arranger/model/Snapping.h"
 #include "edit/MarkerSearch.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
@@ -970,6 +971,30 @@ TEST_F(MarkerSearchTest, ClickMarkersInTheObjectsPartOfTheSourceRange)
     AddTailLocked(&wave_->pi_Markers[0], beat, &wave_->pi_MarkerCount[0], 0);
     EXPECT_EQ(FindSourceMarkerAtPosition(zez_, 1301), beat);
     EXPECT_EQ(FindSourceMarkerAtPosition(zez_, 1302), nullptr);
+}
+
+// The edits leave tracks out through the track purpose filter: hidden tracks are not usable,
+// folders and buses take no new objects, and a track's automation does not lock it.
+TEST_F(MarkerSearchTest, EditsLeaveTracksOutByPurpose)
+{
+    AutomationCurve* volume = FindCurveInList(&Track(0)->si_CurvePoints, &Track(0)->si_CurvePointCount, 0, 1);
+    ASSERT_NE(volume, nullptr);
+    volume->ac_Flags |= kCurveActive;
+    EXPECT_EQ(FirstUsableTrackIndex(zez_), 0) << "an active volume curve does not lock the track";
+    SampleInfo* track = nullptr;
+    EXPECT_EQ(IsTrackFreeForRange(zez_, 0, 0, 100, &track, false), 1);
+
+    Track(0)->si_CollapsedHeight = -2;
+    EXPECT_EQ(FirstUsableTrackIndex(zez_), 1) << "a hidden track is not usable";
+    EXPECT_EQ(IsTrackFreeForRange(zez_, 0, 0, 100, &track, false), 0);
+    Track(0)->si_CollapsedHeight = 0;
+
+    Track(1)->si_FolderSpan = 2;
+    EXPECT_EQ(IsTrackFreeForRange(zez_, 1, 0, 100, &track, false), 0) << "a folder takes no objects";
+    Track(1)->si_FolderSpan = 0;
+    Track(1)->si_TrackFlags2 |= 0x20000;
+    EXPECT_EQ(IsTrackFreeForRange(zez_, 1, 0, 100, &track, false), 0) << "nor does a bus channel";
+    EXPECT_EQ(IsTrackFreeForRange(zez_, 2, 0, 100, &track, false), 1);
 }
 
 TEST_F(MarkerSearchTest, ObjectTimeLeftCountsACrossfadedChainAsOne)

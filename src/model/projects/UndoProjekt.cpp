@@ -361,7 +361,7 @@ bool CopyTracksIntoStep(ProjektInfo* step, ProjektInfo* projekt, int32_t listInd
             olderTrack = UndoNextTrack(olderTrack);
     }
     halmora::seams::Arranger().copyRangesBetweenProjects(projekt, step, 0, step->pi_Length);
-    halmora::seams::Arranger().copyMarkersBetweenProjects(projekt, step, 0, step->pi_Length);
+    halmora::model::CopyMarkersPlain(step, projekt, 0, step->pi_Length);
     halmora::seams::Tracks().copyPerTrackData(step, projekt, 0x1000);
     return ok;
 }
@@ -541,7 +541,7 @@ void RestoreProjectFields(ProjektInfo* projekt, ProjektInfo* step)
     FreeMarkerList(&projekt->pi_Markers[0], &projekt->pi_MarkerCount[0]);
     FreeMarkerList(&projekt->pi_Markers[1], &projekt->pi_MarkerCount[1]);
     halmora::seams::Arranger().copyRangesBetweenProjects(step, projekt, INT64_MIN, INT64_MAX);
-    halmora::seams::Arranger().copyMarkersBetweenProjects(step, projekt, INT64_MIN, INT64_MAX);
+    halmora::model::CopyMarkersPlain(projekt, step, INT64_MIN, INT64_MAX);
     CopyStepExtras(projekt, step, halmora::model::UNDO_EXTRA_TAKES);
     if (projekt->pi_Kind == PI_KIND_WAVE || (projekt->pi_Flags & PI_F_WAVE_VIEW))
         projekt->pi_RangeInfo = step->pi_RangeInfo;

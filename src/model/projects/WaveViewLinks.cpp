@@ -1,4 +1,5 @@
 #include "model/projects/WaveViewLinks.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
@@ -94,7 +95,7 @@ void CommitWaveViewProjekt(ProjektInfo* zez)
         if (!wave->pi_Doc)
         {
             halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
-            halmora::seams::Arranger().copyMarkersBetweenProjects(zez, wave, 0, zez->pi_Length);
+            halmora::model::CopyMarkersPlain(wave, zez, 0, zez->pi_Length);
             halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
             halmora::seams::Formats().copyProjectMetadata(zez, wave);
         }

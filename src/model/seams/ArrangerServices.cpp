@@ -3,8 +3,6 @@
 #include "model/seams/ArrangerServices.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/projects/UndoProjekt.h"
-#include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -70,12 +68,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         HALMORA_PENDING("GetBeatMode");
         return 0;
     },
-    .copyMarkersBetweenProjects =
-        [](ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end)
-    {
-        HALMORA_PENDING("CopyMarkersBetweenProjects");
-        halmora::model::CopyMarkersPlain(to, from, start, end);
-    },
     .copyRangesBetweenProjects = [](ProjektInfo*, ProjektInfo*, int64_t, int64_t)
     { HALMORA_PENDING("CopyRangesBetweenProjects"); },
     .curveControl = [](SampleInfo*, AutomationCurve*, int32_t*, int32_t*) -> int32_t
@@ -92,16 +84,6 @@ constinit ServiceTable<ArrangerServices> g_arrangerServices{ArrangerServices{
         return true;
     },
     .releaseSpectralCache = [](SampleInfo*) { HALMORA_PENDING("ReleaseSpectralCache"); },
-    .isSnapActive = [](ProjektInfo*) -> bool
-    {
-        HALMORA_PENDING("IsGridSnapActive");
-        return false;
-    },
-    .snapPosition = [](ProjektInfo*, int64_t position, int32_t) -> int64_t
-    {
-        HALMORA_PENDING("SnapPosition");
-        return position;
-    },
     .applyRippleMode = [](ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags) -> DWORD
     {
         HALMORA_PENDING("ApplyRippleMode");

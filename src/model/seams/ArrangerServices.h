@@ -1,6 +1,6 @@
 // What the data model asks of the arranger view and its drawing (what only redraws it is a
 // post on the change channel): the marked range's display, the current track, object placement,
-// markers and ranges copied between projects, window titles and the spectral view. The arranger installs its functions at
+// ranges copied between projects, window titles and the spectral view. The arranger installs its functions at
 // start-up (app/EngineWiring); until then each slot is a pending stand-in, some doing the plain part
 // of the work on the records. Main thread.
 #pragma once
@@ -43,9 +43,6 @@ struct ArrangerServices
     void (*changeObjectEnd)(ProjektInfo* projekt, PlayListEntry* object, int64_t end);
     // The project's beat-position mode.
     int32_t (*beatMode)(ProjektInfo* projekt);
-    // Copies the markers between start and end into another project. Stand-in: both marker lists, entry by
-    // entry.
-    void (*copyMarkersBetweenProjects)(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end);
     // Copies the range entries between start and end into another project.
     void (*copyRangesBetweenProjects)(ProjektInfo* from, ProjektInfo* to, int64_t start, int64_t end);
     // The plug-in slot and parameter a curve addresses; 0 for other curves.
@@ -62,10 +59,6 @@ struct ArrangerServices
     void (*releaseSpectralCache)(SampleInfo* track);
 
     // ---- object placement for the object edits -------------------------------------------------
-    // Grid or frame snapping is on. Stand-in: false.
-    bool (*isSnapActive)(ProjektInfo* projekt);
-    // The snapped position (direction -1 before, 0 nearest, 1 after). Stand-in: unchanged.
-    int64_t (*snapPosition)(ProjektInfo* projekt, int64_t position, int32_t direction);
     // Marks the material a ripple edit carries from anchor (flag 0x400000 of objects). Stand-in: with
     // flag 0x80, every unselected object that starts at or after the anchor's end.
     DWORD (*applyRippleMode)(ProjektInfo* projekt, PlayListEntry* anchor, DWORD flags);

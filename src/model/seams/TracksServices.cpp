@@ -46,20 +46,12 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
         return 0;
     },
     .writeCurveValue = [](AutomationCurve*, int64_t, int32_t) { HALMORA_PENDING("WriteCurveValue"); },
-    .drainCurveWrites = [](ProjektInfo*) { HALMORA_PENDING("WriteAutomationValue"); },
     .setCurveValueOverRange = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("SetCurveValueOverRange"); },
-    .updateCurvesAfterEdit = [](ProjektInfo*, int64_t, int64_t, int32_t, double)
-    { HALMORA_PENDING("UpdateCurvesAfterEdit"); },
     .insertCurvePoint = [](SampleInfo*, int64_t, int32_t, int32_t, AutomationCurve*)
     { HALMORA_PENDING("InsertCurvePoint"); },
     .snapshotTrackCurves = [](ProjektInfo*, SampleInfo*, int64_t, int64_t, CurveList*, CurveList*, bool)
     { HALMORA_PENDING("SnapshotTrackCurves"); },
-    .trackHasCurveOfKind = [](SampleInfo*, int32_t) -> bool
-    {
-        HALMORA_PENDING("TrackHasCurveOfKind");
-        return false;
-    },
     .activeTrackCurveKinds = [](SampleInfo*, int32_t*, int32_t) -> int32_t
     {
         HALMORA_PENDING("IsTrackCurveActive");
@@ -78,7 +70,6 @@ constinit ServiceTable<TracksServices> g_tracksServices{TracksServices{
     },
     .updateTrackAndLinked = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("UpdateTrackAndLinked"); },
     .shiftCurvesWithObjects = [](ProjektInfo*, int64_t) { HALMORA_PENDING("ShiftCurvesWithObjects"); },
-    .soloFollowsRouting = [](ProjektInfo*, SampleInfo*, bool) { HALMORA_PENDING("SetTrackSoloFollowRouting"); },
 }};
 const TableRegistration<TracksServices> g_tracksRegistration{"TracksServices"};
 } // namespace

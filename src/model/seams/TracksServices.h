@@ -55,14 +55,9 @@ struct TracksServices
     int32_t (*curveValueAt)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int32_t curveId);
     // Control path: queues a captured value for a curve at a position (no lock, no allocation).
     void (*writeCurveValue)(AutomationCurve* curve, int64_t position, int32_t value);
-    // Main thread: writes the queued values into the project's curves.
-    void (*drainCurveWrites)(ProjektInfo* projekt);
     // Clears the curve's points inside the range.
     void (*setCurveValueOverRange)(ProjektInfo* projekt, SampleInfo* track, int64_t from, int64_t to,
                                    int32_t curveId, AutomationCurve* curve);
-    // Moves the track curves of a project for a whole-project edit of sample positions (edit types
-    // 1 delete, 2 insert, 3 extract, 4 halve, 5 double, 6 scale by factor).
-    void (*updateCurvesAfterEdit)(ProjektInfo* projekt, int64_t from, int64_t to, int32_t type, double factor);
     // Inserts or updates one point.
     void (*insertCurvePoint)(SampleInfo* track, int64_t position, int32_t value, int32_t curveId,
                              AutomationCurve* curve);
@@ -70,8 +65,6 @@ struct TracksServices
     // position to position + length; a negative length: all), recycling the points of reuse.
     void (*snapshotTrackCurves)(ProjektInfo* projekt, SampleInfo* track, int64_t position, int64_t length,
                                 CurveList* snapshot, CurveList* reuse, bool controllersOnly);
-    // The track carries an active curve of the kind.
-    bool (*trackHasCurveOfKind)(SampleInfo* track, int32_t kind);
     // The kinds of the track's active curves; their count.
     int32_t (*activeTrackCurveKinds)(SampleInfo* track, int32_t* kinds, int32_t maxKinds);
     // Makes a track's curve visible when the record state asks for it.
@@ -97,8 +90,6 @@ struct TracksServices
     // ---- the arranger's moves and switches --------------------------------------------------------
     // Curve points that belong to moved objects follow them by delta.
     void (*shiftCurvesWithObjects)(ProjektInfo* projekt, int64_t delta);
-    // A track's solo bit changed (to on): the tracks its routing links to follow.
-    void (*soloFollowsRouting)(ProjektInfo* projekt, SampleInfo* track, bool on);
 };
 
 template <> ServiceTable<TracksServices>& Storage<TracksServices>();

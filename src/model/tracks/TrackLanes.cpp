@@ -233,7 +233,7 @@ void UpdateLaneRelativeHeights(SampleInfo* track)
 void UpdateAllLaneRelativeHeights(ProjektInfo* projekt)
 {
     LaneForEachTrack(projekt, [](SampleInfo* track) {
-        if (!halmora::seams::Tracks().trackHasCurveOfKind(track, 0))
+        if (!halmora::tracks::IsTrackExcluded(track, 0))
             UpdateLaneRelativeHeights(track);
     });
 }
@@ -534,7 +534,7 @@ void ShowActiveCurvesInLanes(ProjektInfo* projekt, SampleInfo* track, bool unhid
 
 void SetTrackLanesHidden(ProjektInfo* projekt, SampleInfo* track, bool hide)
 {
-    if (!projekt || !track || halmora::seams::Tracks().trackHasCurveOfKind(track, 0))
+    if (!projekt || !track || halmora::tracks::IsTrackExcluded(track, 0) != 0)
         return;
     const int32_t h = LaneTrackHeight(track);
     if (h <= 1)

@@ -1,6 +1,7 @@
 // "LR-Wave -> 2 Mono": a stereo wave project gives its second channel to a new mono wave
 // project; objects that played that channel follow it.
 #include "model/waveviews/WaveView.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
@@ -183,7 +184,7 @@ bool SplitStereoMove(ProjektInfo* wave, ProjektInfo* created)
     halmora::seams::ProjectRoutines().renameProjectTrackFiles(wave);
     created->pi_Length = wave->pi_Length;
     halmora::seams::Arranger().copyRangesBetweenProjects(wave, created, 0, INT64_MAX);
-    halmora::seams::Arranger().copyMarkersBetweenProjects(wave, created, 0, wave->pi_Length);
+    halmora::model::CopyMarkersPlain(created, wave, 0, wave->pi_Length);
     created->pi_RangeInfo = wave->pi_RangeInfo;
     created->pi_SampleRate = wave->pi_SampleRate;
     created->pi_ActivePane = wave->pi_ActivePane;

@@ -1,6 +1,7 @@
 // Range edits through a wave view: which wave project and which part of it a range of the
 // view stands for, writing the view's data back into its wave project, and object levels.
 #include "model/waveviews/WaveView.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
@@ -160,7 +161,7 @@ void SyncWaveViewProjekt(ProjektInfo* zez)
     if (!wave)
         return;
     halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
-    halmora::seams::Arranger().copyMarkersBetweenProjects(zez, wave, 0, zez->pi_Length);
+    halmora::model::CopyMarkersPlain(wave, zez, 0, zez->pi_Length);
     halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
     halmora::seams::Formats().copyProjectMetadata(zez, wave);
     wave->pi_RangeInfo = zez->pi_RangeInfo;

@@ -1,6 +1,7 @@
 // The wave view: wrapping a wave project in a ZEZ of its own, switching between the view and
 // destructive editing, finishing a project's open, and reading a sample file's wave format.
 #include "model/waveviews/WaveView.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
@@ -104,7 +105,7 @@ ProjektInfo* OpenProjektFromPath(ProjektInfo* wave, int32_t noInsert, int32_t no
     if (!noInsert)
     {
         const RangeInfo savedRange = wave->pi_RangeInfo;
-        halmora::seams::Arranger().copyMarkersBetweenProjects(wave, zez, 0, wave->pi_Length);
+        halmora::model::CopyMarkersPlain(zez, wave, 0, wave->pi_Length);
         halmora::seams::Arranger().copyRangesBetweenProjects(wave, zez, 0, INT64_MAX);
         ProjektInfo* savedSource = GetInsertSourceProjekt();
         SetInsertSourceProjekt(wave);

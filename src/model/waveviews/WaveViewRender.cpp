@@ -3,6 +3,7 @@
 // folder), so at every moment at least one whole file exists: a failed render leaves the old
 // file as it was, a failed rename leaves both.
 #include "model/waveviews/WaveView.h"
+#include "model/projects/UndoProjekt.h"
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
@@ -312,7 +313,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
 
     halmora::seams::Formats().copyProjectMetadata(zez, rendered);
     halmora::seams::Disc().deleteMarkersInRange(rendered, 0, rendered->pi_Length);
-    halmora::seams::Arranger().copyMarkersBetweenProjects(zez, rendered, 0, zez->pi_Length);
+    halmora::model::CopyMarkersPlain(rendered, zez, 0, zez->pi_Length);
     halmora::seams::Arranger().copyRangesBetweenProjects(zez, rendered, 0, INT64_MAX);
     rendered->pi_RangeInfo = zez->pi_RangeInfo;
     ++rendered->pi_Changes; // the view's records are the new file's: its close writes them
@@ -358,7 +359,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
         SplitPath(newFile.c_str(), folder, name);
         std::snprintf(zez->pi_Folder, sizeof zez->pi_Folder, "%s", folder);
         std::snprintf(zez->pi_Name, sizeof zez->pi_Name, "%s", name);
-        halmora::seams::Arranger().copyMarkersBetweenProjects(zez, opened, 0, zez->pi_Length);
+        halmora::model::CopyMarkersPlain(opened, zez, 0, zez->pi_Length);
         halmora::seams::Arranger().copyRangesBetweenProjects(zez, opened, 0, INT64_MAX);
         ProjektInfo* savedSource = GetInsertSourceProjekt();
         SetInsertSourceProjekt(opened);

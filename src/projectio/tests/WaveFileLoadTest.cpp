@@ -925,19 +925,10 @@ TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPosition
     }
     DeleteProjekt(source);
 
-    halmora::seams::ArrangerServices arranger = halmora::seams::Arranger();
-    const halmora::seams::ArrangerServices oldArranger = arranger;
-    arranger.snapPosition = [](ProjektInfo*, int64_t position, int32_t) -> int64_t { return (position + 500) / 1000 * 1000; };
-    halmora::seams::Install(arranger);
     struct Restore
     {
-        halmora::seams::ArrangerServices old;
-        ~Restore()
-        {
-            halmora::seams::Install(old);
-            SetDropPosition(-1);
-        }
-    } restore{oldArranger};
+        ~Restore() { SetDropPosition(-1); }
+    } restore;
 
     struct Case
     {
@@ -957,6 +948,9 @@ TEST_F(WaveFileLoad, AnObjectsFileLandsOnTheCurrentTrackAtTheSnappedDropPosition
         AddZezTrack(zez, "T0");
         SampleInfo* current = AddZezTrack(zez, "T1");
         zez->pi_CurrentTrack = 1;
+        // Snapping to frames of 24 per second: 2000 samples at 48 kHz.
+        zez->pi_TimeUnit = 12;
+        zez->pi_SnapMode = 8;
         if (c.occupiedUntil)
             AddZezObject(current, 0, c.occupiedUntil, 0, "Before");
         zez->pi_RangeInfo.ri_Left = 2000;

@@ -12,6 +12,7 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/tracks/CurveTimeEdits.h"
 #include "model/seams/TracksServices.h"
 #include "playback/CurveStages.h"
 #include "playback/MixerChannel.h"
@@ -412,7 +413,7 @@ TEST_F(TrackCurvesTest, TimeEditsMoveEveryPoint)
         AutomationCurve* curve = Curve(30, {{100, 1.0f}, {200, 2.0f}, {250, 3.0f}, {500, 4.0f}});
         // The whole-project edit's own path: the model's view-range update calls the curve code.
         InstallTracksServices();
-        seams::Tracks().updateCurvesAfterEdit(&projekt_, 200, 400, c.kind, c.factor);
+        UpdateCurvesAfterEdit(&projekt_, 200, 400, c.kind, c.factor);
         std::vector<int64_t> got;
         for (const auto& [at, value] : Points(curve))
             got.push_back(at);

@@ -1,16 +1,20 @@
-#include "arranger/Snapping.h"
+#include "arranger/model/Snapping.h"
 
-
+#include "arranger/model/ObjectGeometry.h"
 #include "arranger/model/TrackWalk.h"
+#include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PaneViewState.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/tempo/ProjektTimeUnits.h"
+#include "model/tracks/TrackFolderQueries.h"
 #include "osal/seams/AppServices.h"
 
 #include <cmath>
 #include <cstdlib>
-#include "edit/MarkerSearch.h"
 
 using halmora::arranger::ForEachObject;
 using halmora::arranger::ForEachTrack;
@@ -34,7 +38,77 @@ int64_t SnBeatMultiple(ProjektInfo* projekt, int64_t position, int32_t n, int32_
     const double line = (q - lower) > (lower + step - q) ? lower + step : lower;
     return static_cast<int64_t>(QuarterNotesToSamples(view.Get(), line) + 0.5);
 }
+
+constexpr int32_t kPurposeNoSnap = 11; // the purpose filter's "excluded from snapping"
+constexpr int32_t kInnerIn = 16;
+constexpr int32_t kInnerOut = 32;
+constexpr DWORD kSnapObjLoops = 0x40;
+
+void Closer(int64_t candidate, int64_t* best)
+{
+    if (std::llabs(candidate) < std::llabs(*best))
+        *best = candidate;
+}
+
+// The nearest repetition boundary of a looped object's loop, as a delta from x (0 when the object
+// has no usable loop).
+bool LoopBoundaryDelta(const PlayListEntry* o, int64_t x, int64_t* delta)
+{
+    const int64_t cycle = o->ple_LoopEnd - o->ple_LoopStart;
+    if (!(o->ple_Flags & kSnapObjLoops) || cycle <= 0)
+        return false;
+    int64_t phase = (o->ple_SourceStart + x - o->ple_StartZeit - o->ple_LoopStart) % cycle;
+    if (phase < 0)
+        phase += cycle;
+    *delta = phase < cycle / 2 ? -phase : cycle - phase;
+    return true;
+}
 } // namespace
+
+int64_t SnapToNearestEdge(ProjektInfo* projekt, int64_t position, DWORD excludeFlags, bool innerPoints,
+                          bool rangeEdges, int64_t markerPosition, PlayListEntry* skipObject)
+{
+    if (!projekt)
+        return 0;
+    int64_t best = projekt->pi_Length;
+    for (ListNode* tn = GetHead(&projekt->pi_Tracks); tn; tn = GetSucc(tn))
+    {
+        auto* t = static_cast<SampleInfo*>(tn);
+        if (halmora::tracks::IsTrackExcluded(t, kPurposeNoSnap))
+            continue;
+        for (ListNode* on = GetHead(&t->si_Objects); on; on = GetSucc(on))
+        {
+            auto* o = static_cast<PlayListEntry*>(on);
+            if (o == skipObject)
+                continue;
+            // A loop's repetitions are edges even of an object the flags leave out.
+            int64_t loop = 0;
+            if (!rangeEdges && LoopBoundaryDelta(o, position, &loop))
+                Closer(loop, &best);
+            if (o->ple_Flags & excludeFlags)
+                continue;
+            const int64_t in = innerPoints ? GetObjectPoint(o, kInnerIn, kCoordProject) : o->ple_StartZeit;
+            const int64_t out = innerPoints ? GetObjectPoint(o, kInnerOut, kCoordProject) : o->ple_EndZeit;
+            Closer(in - position, &best);
+            Closer(out - position, &best);
+            if (o->ple_SnapOffset > 0)
+                Closer(o->ple_StartZeit + o->ple_SnapOffset - position, &best);
+        }
+    }
+    for (ListNode* n = GetHead(&projekt->pi_Markers[0]); n; n = GetSucc(n))
+    {
+        const auto* m = static_cast<const MarkerListEntry*>(n);
+        if (!(m->mle_Flags & kMarkerNoSnap))
+            Closer(m->mle_Position - markerPosition, &best);
+    }
+    Closer(-position, &best);
+    if (rangeEdges)
+    {
+        Closer(projekt->pi_RangeInfo.ri_Left - position, &best);
+        Closer(projekt->pi_RangeInfo.ri_Right - position, &best);
+    }
+    return best;
+}
 
 int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t position, int32_t direction)
 {
@@ -46,8 +120,8 @@ int64_t SnapPosition(ProjektInfo* projekt, const PaneViewState* state, int64_t p
     {
         if (!state)
             return position;
-        // The edges are the edit library's (objects, loops, markers, the project start).
-        const int64_t offset = halmora::edit::SnapToNearestEdge(projekt, position, 0, false, false, position, nullptr);
+        // The edges: objects, loops, markers, the project start.
+        const int64_t offset = SnapToNearestEdge(projekt, position, 0, false, false, position, nullptr);
         // MapPixelToSample maps a sample position to its pixel column.
         const LONG a = state->MapPixelToSample(position + offset);
         const LONG b = state->MapPixelToSample(position);

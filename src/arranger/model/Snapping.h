@@ -5,10 +5,23 @@
 // Threads: main thread.
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <cstdint>
 
 struct ProjektInfo;
 struct PaneViewState;
+struct PlayListEntry;
+
+// A marker that is no snap point.
+constexpr DWORD kMarkerNoSnap = 0x400000;
+
+// The signed distance from position to the nearest object edge (or inner point), hotspot, marker,
+// the project start and (rangeEdges) the range's edges. Objects with any of excludeFlags set are
+// left out; skipObject is never an edge. Tracks the purpose filter leaves out of snapping are
+// passed over.
+int64_t SnapToNearestEdge(ProjektInfo* projekt, int64_t position, DWORD excludeFlags, bool innerPoints,
+                          bool rangeEdges, int64_t markerPosition, PlayListEntry* skipObject);
 
 // direction: -1 the snap point before, 0 the nearest, +1 the one after. Callers test the snap
 // switch (pi_GridFlags bit 0) first. Mode 1 needs the pane state to measure pixels.
