@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace fxchunks_detail
@@ -618,7 +619,8 @@ namespace fxchunks_detail
 IAudioEffect* ReadOldFormState(EffectRiffFile& file, const MMCKINFO& ck, int32_t words, bool* failed)
 {
     *failed = false;
-    if (words < 2 || static_cast<uint64_t>(words) * 4 > ck.cksize)
+    // The byte count must fit the reader's 32-bit size too: a chunk may claim up to 4 GiB.
+    if (words < 2 || words > INT32_MAX / 4 || static_cast<uint64_t>(words) * 4 > ck.cksize)
     {
         *failed = true;
         return nullptr;
