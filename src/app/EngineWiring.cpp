@@ -83,8 +83,6 @@ void InstallEngineServices()
 
     InstallSignalServices();
     InstallProjectFileServices();
-    // Files a format reader opens and the loader has no table for are decoded into a new wave.
-    InstallFormatReaderDecoder();
     // Undo files a previous run of this instance's folder left behind; other instances' stay.
     halmora::edit::DeleteTempFolderFiles();
     // The application object and its main frame (its window when it exists). Before the format

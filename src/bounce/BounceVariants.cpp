@@ -11,7 +11,7 @@
 #include "osal/LogWriter.h"
 #include "dsp/Dither.h"
 #include "playback/SampleConvert.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 #include "devices/DeviceOptions.h"
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"

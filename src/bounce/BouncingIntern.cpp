@@ -9,7 +9,7 @@
 #include "edit/WaveRangeEdits.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 #include "formats/AcmExport.h"
 #include "formats/WriterDispatch.h"
 #include "metering/OfflineLoudnessMeter.h"

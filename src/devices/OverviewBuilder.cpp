@@ -3,6 +3,7 @@
 
 #include "devices/AsioEngine.h"
 #include "devices/DeviceServices.h"
+#include "model/projects/ProjektUsers.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
@@ -18,7 +19,7 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SampleOverview.h"
-#include "model/store/seams/ProjectioServices.h"
+#include "model/program/ProjectFileLoads.h"
 #include "osal/seams/AppServices.h"
 #include "platform/kernel/Threads.h"
 
@@ -71,7 +72,7 @@ bool OverviewHas(DWORD& word, DWORD bits) { return (std::atomic_ref<DWORD>(word)
 
 bool OverviewDeferred()
 {
-    return halmora::seams::App().overviewBuildingDeferred() || halmora::seams::Projectio().loadingProjectFile();
+    return halmora::seams::App().overviewBuildingDeferred() || IsLoadingProjectFile();
 }
 
 bool OverviewBlocked(ProjektInfo* p) { return OverviewHas(p->pi_PathFlags, kPathOverviewBlocked); }
@@ -355,7 +356,7 @@ void RedrawProjectsUsing(ProjektInfo* project)
         if (halmora::model::IsProjektBeingMade(p))
             continue; // its objects are still being made; its views are drawn once it is complete
         if (!project || p == project
-            || (p->pi_Kind == PI_KIND_ZEZ && halmora::seams::Projectio().isSampleUsedInProjekt(project, p)))
+            || (p->pi_Kind == PI_KIND_ZEZ && IsSampleUsedInProjekt(p, project)))
             halmora::model::PostChange(
                 halmora::model::Change::OfView(p, halmora::model::kViewWindow, nullptr, 0, 1));
     }

@@ -4,7 +4,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/RecordNames.h"
 #include "model/base/seams/PlaybackServices.h"
-#include "model/store/seams/ProjectioServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,13 +103,6 @@ bool NameEndsWithFS(const MarkerListEntry* marker) { return marker && EndsWithFS
 bool ObjectNameEndsWithFS(const PlayListEntry* object)
 {
     return object && EndsWithFS(GetPlayListEntryName(object, 0));
-}
-
-ProjektInfo* FindProjektForHost(const char* name, const char* path, DWORD flags)
-{
-    if (!name && !path)
-        return nullptr;
-    return halmora::seams::Projectio().findProjektByName(name, 1, flags, path);
 }
 
 int32_t GetPlayProjektSampleRate()

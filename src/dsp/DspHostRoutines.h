@@ -31,8 +31,8 @@ bool ObjectNameEndsWithFS(const PlayListEntry* object);
 
 // ---- project and engine access for the effect host --------------------------------------
 // Through the project file code's and the playback engine's tables.
-// Null when both name and path are null.
-ProjektInfo* FindProjektForHost(const char* name, const char* path, DWORD flags);
+// The lookup of an open project by its file is the model's (FindProjektForHost,
+// model/projects/OpenProjektLookup.h).
 // The sample rate of the playing project when there is one with a positive rate, else 44100.
 int32_t GetPlayProjektSampleRate();
 void TogglePlaybackForHost(ProjektInfo* projekt, int32_t flagA, int32_t flagB);

@@ -11,7 +11,7 @@
 #include "model/records/ProjectStore.h"
 #include "model/store/VPointer.h"
 #include "osal/ProgramPaths.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 
 #include <cstdio>
 #include <cstring>

@@ -21,7 +21,7 @@
 #include "model/store/FileNames.h"
 #include "model/store/SampleRecords.h"
 #include "projectio/ProjectLookup.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include <algorithm>

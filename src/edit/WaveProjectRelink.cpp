@@ -19,7 +19,7 @@
 #include "model/support/FourButtonRequest.h"
 #include "model/store/SampleRecords.h"
 #include "model/waveviews/WaveView.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 #include "projectio/ZezSourceFiles.h"
 
 #include <algorithm>

@@ -28,7 +28,7 @@
 #include "model/store/VPointer.h"
 #include "osal/seams/AppServices.h"
 #include "projectio/ProjectLookup.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 
 #include <algorithm>
 #include <cstdio>

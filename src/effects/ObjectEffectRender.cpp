@@ -15,7 +15,7 @@
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
 #include "projectio/ProjectLookup.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,5 @@
 #include "formats/FormatsInstall.h"
 
-#include "formats/BitResolution.h"
-#include "formats/Aiff.h"
 #include "formats/Broadcast.h"
 #include "formats/ReaderDispatch.h"
 #include "formats/RiffMetadata.h"
@@ -53,34 +51,8 @@ seams::FormatsServices ProvidedFormatsServices()
 {
     seams::FormatsServices s{};
     s.writeReaderRawData = InstallWriteReaderData;
-    s.readerFormatFlags = [](const AudioReader* reader) -> DWORD {
-        AudioFormatInfo info{};
-        auto* r = const_cast<AudioReader*>(reader);
-        return r && r->GetFormat(&info, 0) == S_OK ? info.flags : 0;
-    };
-    s.sampleBitResolution = [](const SampleInfo* track) {
-        return GetSampleBitResolution(const_cast<SampleInfo*>(track), nullptr);
-    };
-    s.closeSampleReader = CloseFormatReader;
-    s.reopenSampleReader = [](SampleInfo* track) {
-        return track && track->si_Extension
-                   ? AttachTrackReader(nullptr, track, track->si_Extension->ext_FileName, nullptr, 0)
-                   : 0;
-    };
-    s.isFirstTrackReaderUncompressed = IsFirstTrackReaderUncompressed;
-    s.probeReader = ProbeFileFormatByReader;
-    s.probeAiff = [](HMMIO file, const char*, CheckedFileFormat* found) { return CheckAiffHeader(file, found) == 43; };
-    s.copyProjectMetadata = CopyProjectMetadata;
-    s.writeRiffMetadata = [](ProjektInfo* projekt, SampleInfo* track, HMMIO file) {
-        return ExportRiffChunks(projekt, file, track && track->si_Extension ? track->si_Extension->ext_FileName : "", 1);
-    };
-    s.buildBextCodingHistory = [](ProjektInfo* projekt) { BuildBextCodingHistory(projekt, nullptr); };
-    s.fillBextChunk = FillBextChunk;
     s.writeHeaderChunks = InstallWriteHeaderChunks;
     s.readWaveMetadata = InstallReadWaveMetadata;
-    s.createWaveFileWithHeader = [](const char* path, int32_t bits, int32_t channels, int32_t rate) {
-        return CreateEmptyWaveFile(path, bits, channels, rate, nullptr) != 0;
-    };
     return s;
 }
 

@@ -346,6 +346,12 @@ int32_t AttachTrackReader(ProjektInfo* projekt, SampleInfo* track, const char* p
     return 1;
 }
 
+int32_t ReopenTrackReader(SampleInfo* track)
+{
+    return track && track->si_Extension ? AttachTrackReader(nullptr, track, track->si_Extension->ext_FileName, nullptr, 0)
+                                        : 0;
+}
+
 bool OpenAudioReaderForFile(const char* path, AudioReader2** out, int32_t* outKind, int32_t channel,
                             CheckedFileFormat* record)
 {
@@ -568,6 +574,13 @@ bool IsFirstTrackReaderUncompressed(ProjektInfo* projekt)
 {
     uint32_t flags = 0;
     return rdd::ReaderFlags(GetFirstTrackAudioReader(projekt), &flags) && !(flags & AFI_FLAG_WRITABLE);
+}
+
+uint32_t GetReaderFormatFlags(const AudioReader* reader)
+{
+    AudioFormatInfo info{};
+    auto* r = const_cast<AudioReader*>(reader);
+    return r && r->GetFormat(&info, 0) == S_OK ? info.flags : 0;
 }
 
 bool IsReaderReadOnly(AudioReader2* reader)

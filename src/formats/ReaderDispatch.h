@@ -49,6 +49,9 @@ int32_t ReadFormatData(AudioReader2* reader, void* buffer, int64_t frame, int32_
 // 1 when the track reads through a reader of the file from now on.
 int32_t AttachTrackReader(ProjektInfo* projekt, SampleInfo* track, const char* path, const ReaderOpenOptions* options,
                           int32_t adoptLength);
+// Opens the track's reader again on the file its file record names (after a rename); 1 when
+// attached, 0 without a file record.
+int32_t ReopenTrackReader(SampleInfo* track);
 // True with an open reader handed out and the record filled; the user is told when no reader
 // can open the file.
 bool OpenAudioReaderForFile(const char* path, AudioReader2** reader, int32_t* kind, int32_t channel,
@@ -86,6 +89,8 @@ int32_t GetFirstTrackExtensionWord(ProjektInfo* projekt);
 int32_t GetFirstTrackReaderBitrate(ProjektInfo* projekt);
 bool IsFirstTrackReaderReadOnly(ProjektInfo* projekt);
 bool IsFirstTrackReaderUncompressed(ProjektInfo* projekt);
+// The reader's format flags (AFI_FLAG_*); 0 without a reader or when it reports no format.
+uint32_t GetReaderFormatFlags(const AudioReader* reader);
 bool IsReaderReadOnly(AudioReader2* reader);
 bool IsReaderDirectPcm(AudioReader2* reader);
 bool IsReaderStereoPair(AudioReader2* reader);

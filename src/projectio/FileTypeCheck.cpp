@@ -6,6 +6,8 @@
 #include "model/seams/MidiServices.h"
 #include "model/seams/VideoServices.h"
 #include "model/store/RiffAccess.h"
+#include "formats/Aiff.h"
+#include "formats/ReaderDispatch.h"
 #include "model/store/seams/FormatsServices.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/Mmio.h"
@@ -351,7 +353,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
     if (file)
         mmioClose(file, 0);
     file = nullptr;
-    if (FtcProbed(halmora::seams::Formats().probeReader(path, loadFlags, &found), found))
+    if (FtcProbed(ProbeFileFormatByReader(path, loadFlags, &found), found))
     {
         FtcReopen(file, path);
         return info.ifi_Channels > 2 ? FT_READER_MULTICHANNEL : FT_READER;
@@ -371,7 +373,7 @@ int FtcCheck(HMMIO& file, const char* path, int refuseHeaderless, int report, ui
         if (FtcIs(ext, ".wav"))
             return FT_RAW;
         FtcSeekStart(file);
-        if (FtcProbed(halmora::seams::Formats().probeAiff(file, path, &found), found))
+        if (FtcProbed(CheckAiffHeader(file, &found) == 43, found))
             return FT_AIFF;
         FtcSeekStart(file);
         if (halmora::seams::Video().probeVideoStream(path))

@@ -34,7 +34,7 @@
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoad.h"
 #include "projectio/WaveFileLoadSteps.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 #include "projectio/WaveProjektPlacement.h"
 #include "projectio/ZezSourceFiles.h"
 #include "arranger/model/Snapping.h"

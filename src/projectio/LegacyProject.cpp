@@ -6,9 +6,9 @@
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/SampleInfo.h"
-#include "model/store/seams/ProjectioServices.h"
 #include "osal/ProgramText.h"
 #include "platform/files/Mmio.h"
+#include "projectio/ImportRouter.h"
 #include "projectio/ZezCurves.h"
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezRecordBytes.h"
@@ -107,7 +107,7 @@ ProjektInfo* LpFindOrImport(const std::string& folder, const std::string& name, 
     path += name;
     if (ProjektInfo* open = FindProjektByName(path.c_str()))
         return open;
-    if (ProjektInfo* imported = halmora::seams::Projectio().importFileIntoZez(path.c_str(), mode))
+    if (ProjektInfo* imported = ImportFileIntoZez(path.c_str(), 0, mode == 0 ? IMPORT_MODE_WAVE : mode, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0.0))
         return imported;
     return FindProjektByName(path.c_str());
 }

@@ -10,7 +10,6 @@
 #include "projectio/ProjectLock.h"
 #include "projectio/ProjectLookup.h"
 #include "projectio/ProjectSave.h"
-#include "projectio/WaveProjektCommit.h"
 #include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezFileLocate.h"
@@ -18,7 +17,6 @@
 #include "projectio/ZezProjektRecords.h"
 #include "projectio/ZezSourceFiles.h"
 
-#include <string>
 
 namespace
 {
@@ -47,20 +45,6 @@ void PfsForgetTrackRecords(ProjektInfo* projekt, SampleInfo* track)
 // The data model's callers save without asking (closing, complete save, edits that write).
 int32_t PfsSavePlayListProjekt(ProjektInfo* projekt, DWORD flags) { return SavePlayListProjekt(projekt, 0, 1, flags); }
 
-ProjektInfo* PfsOpenZezFile(const char* path) { return OpenZezFile(path, 0, 1, 1, 0); }
-
-// The open wave project whose file is the name (in the folder when given).
-ProjektInfo* PfsFindProjektByName(const char* name, int32_t /*mode*/, DWORD /*flags*/, const char* folder)
-{
-    if (!name || !*name)
-        return nullptr;
-    if (!folder || !*folder)
-        return FindProjektByName(name);
-    std::string path = folder;
-    if (path.back() != '/')
-        path += '/';
-    return FindProjektByName((path + name).c_str());
-}
 // The data model's callers open a file as a wave project: mode 0 asks for the wave project itself.
 ProjektInfo* PfsImportFileIntoZez(const char* path, int32_t mode)
 {
@@ -75,18 +59,11 @@ halmora::seams::ProjectioServices ProvidedProjectioServices()
     s.saveProjektAs = [](ProjektInfo* projekt) { return SaveProjektAs(projekt, 1, nullptr, nullptr, 0, nullptr, nullptr); };
     s.savePlayListProjekt = PfsSavePlayListProjekt;
     s.saveProjektCommand = [](ProjektInfo* projekt) { return SaveProjektCommand(projekt) != 0; };
-    s.loadingProjectFile = []() { return IsLoadingProjectFile(); };
-    s.commitWaveProjektEdit = [](ProjektInfo* wave) { CommitWaveProjektEdit(wave); };
-    s.findProjektByName = PfsFindProjektByName;
     s.deleteLockFile = PfsDeleteLockFile;
     s.freeKeptRecords = FreeZezOwnedRecords;
     s.forgetTrackRecords = PfsForgetTrackRecords;
-    s.findClipProjekt = []() { return FindClipProjekt(PI_KIND_WAVE, 0); };
-    s.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return IsSampleUsedInProjekt(zez, wave); };
     s.importFileIntoZez = PfsImportFileIntoZez;
     s.deleteSampleFileWithCompanions = [](const char* path) { return DeleteSampleFileWithCompanions(path, 0, 0); };
-    s.refreshZezsUsingSample = [](ProjektInfo* wave) { RefreshZezsUsingSample(wave, 0); };
-    s.openZezFile = PfsOpenZezFile;
     s.saveWaveProjekt = [](ProjektInfo* wave, const char* path) {
         return path && *path ? WriteWaveProjektFile(wave, path) : SaveWaveProjekt(wave, 0);
     };

@@ -1,6 +1,5 @@
 #include "projectio/ProjectLookup.h"
 
-#include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/program/TempFolder.h"
@@ -139,45 +138,6 @@ ProjektInfo* CreateClipProjekt(ProjektInfo* source, int64_t length, int32_t trac
     clip->pi_RangeInfo = RangeInfo{};
     clip->pi_RangeInfo.ri_StartChannel = -1;
     return clip;
-}
-
-bool IsSampleUsedInProjekt(ProjektInfo* zez, ProjektInfo* wave)
-{
-    if (!zez || !wave)
-        return false;
-    for (ListNode* t = GetHead(&zez->pi_Tracks); t; t = GetSucc(t))
-        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
-        {
-            const SampleInfo* source = static_cast<PlayListEntry*>(o)->ple_SI;
-            if (source && source->si_Projekt == wave)
-                return true;
-        }
-    return false;
-}
-
-bool IsProjektUsedInAnyZez(ProjektInfo* wave)
-{
-    if (!g_ProjectStore)
-        return false;
-    for (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); n; n = GetSucc(n))
-        if (IsSampleUsedInProjekt(static_cast<ProjektInfo*>(n), wave))
-            return true;
-    return false;
-}
-
-void RefreshZezsUsingSample(ProjektInfo* wave, int32_t countChange)
-{
-    if (!g_ProjectStore || !wave || wave->pi_Kind != PI_KIND_WAVE)
-        return;
-    for (ListNode* n = GetHead(&g_ProjectStore->sb_PLProjekts.cl_List); n; n = GetSucc(n))
-    {
-        auto* zez = static_cast<ProjektInfo*>(n);
-        if (!IsSampleUsedInProjekt(zez, wave))
-            continue;
-        halmora::model::PostChange(halmora::model::Change::OfView(zez, halmora::model::kViewTracks, nullptr));
-        if (countChange)
-            ++zez->pi_Changes;
-    }
 }
 
 int32_t DeleteSampleFileWithCompanions(const char* path, int32_t recycle, int32_t channelFiles)

@@ -1,11 +1,12 @@
-// Finding the hidden helper projects and asking which virtual projects use a wave project: the
-// clipboard projects ("Clip" for wave projects; the virtual clips are made by the object code),
-// the objects that play a wave project, and closing a temporary project with the files the
-// program made for it. Threads: the user-interface thread; the project lists are walked without
+// Finding the hidden helper projects: the clipboard projects ("Clip" for wave projects; the
+// virtual clips are made by the object code), and deleting a file with the files the program
+// made for it. Which virtual projects use a wave project is the model's
+// (model/projects/ProjektUsers.h). Threads: the user-interface thread; the project lists are walked without
 // the list lock.
 #pragma once
 
 #include "model/projects/ClipProjects.h"
+#include "model/projects/ProjektUsers.h"
 
 #include <cstdint>
 
@@ -15,11 +16,6 @@ struct ProjektInfo;
 // when it stays open); the new one lives in the temporary-files folder with the source's first
 // channel format, rate and bit resolution, hidden, one pane. Null on failure.
 ProjektInfo* CreateClipProjekt(ProjektInfo* source, int64_t length, int32_t trackCount, int32_t clipKind);
-// An object of the virtual project plays a track of the wave project.
-bool IsSampleUsedInProjekt(ProjektInfo* zez, ProjektInfo* wave);
-bool IsProjektUsedInAnyZez(ProjektInfo* wave);
-// Every virtual project that uses the wave project is redrawn (and counts a change with countChange).
-void RefreshZezsUsingSample(ProjektInfo* wave, int32_t countChange);
 // Deletes a sample or project file with its companions: for a hidden wave project (".HDP" and the
 // other hidden extensions) its channel files, their split parts and overview files, then the file;
 // for any other file its hidden project file, overview files and split parts. Channel-file names a

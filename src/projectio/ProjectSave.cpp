@@ -23,7 +23,6 @@
 #include "model/store/FileNames.h"
 #include "model/store/PagedMemory.h"
 #include "model/store/SafeSave.h"
-#include "model/store/seams/ProjectioServices.h"
 #include "model/waveviews/WaveView.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
@@ -105,7 +104,7 @@ bool PsSaveUnwrittenSources(ProjektInfo* projekt, int32_t interactive)
             if (!source || source->pi_Named || source->pi_Kind != PI_KIND_WAVE || !(source->pi_Flags & PI_F_RAM) ||
                 object->ple_MidiProjekt)
                 continue;
-            if (!interactive || !halmora::seams::Projectio().saveProjektCommand(source))
+            if (!interactive || !SaveProjektCommand(source))
                 return false;
         }
     return true;

@@ -32,7 +32,6 @@
 #include "projectio/ProjectLookup.h"
 #include "projectio/WaveFileLoadSteps.h"
 #include "projectio/ZezSourceFiles.h"
-#include "projectio/seams/ImportersServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -947,9 +946,3 @@ ProjektInfo* DecodeFileWithFormatReader(ProjektInfo* zez, const char* path, int3
     return projekt;
 }
 
-void InstallFormatReaderDecoder()
-{
-    halmora::seams::ImportersServices importers = halmora::seams::Importers();
-    importers.decodeWithFormatReader = DecodeFileWithFormatReader;
-    halmora::seams::Install(importers);
-}

@@ -76,8 +76,6 @@ ProjektInfo* ConvertFileToWaveProjekt(ProjektInfo* zez, const char* path, int32_
 // 16 bits, else float; the source's markers and texts go with it. open: a window for the project.
 // Null when no reader decodes it, the target is the source, or the user cancelled.
 ProjektInfo* DecodeFileWithFormatReader(ProjektInfo* zez, const char* path, int32_t open, const char* target);
-// Puts the decoder into the importers' table (start-up, app/EngineWiring).
-void InstallFormatReaderDecoder();
 
 // The stereo / mono code of a raw-format answer's index (bits 0-2) and stereo bit (15); 0 for an
 // index outside 0..7.

@@ -225,7 +225,7 @@ ProjektInfo* HandOnToImporter(ProjektInfo* zez, const char* path, int32_t code, 
     {
         // Into a new wave of the file's name in the import folder, or where the user chooses.
         const std::string target = (loadFlags & LFP_ASK_TARGET) ? std::string() : DefaultImportTarget(zez, path);
-        return importers.decodeWithFormatReader(zez, path, loadFlags & LFP_OPEN, target.empty() ? nullptr : target.c_str());
+        return DecodeFileWithFormatReader(zez, path, loadFlags & LFP_OPEN, target.empty() ? nullptr : target.c_str());
     }
     }
 }

@@ -10,8 +10,10 @@
 #include "model/base/seams/MixerServices.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
+#include "model/program/ProjectFileLoads.h"
 #include "model/program/TempFolder.h"
 #include "model/projects/ProjektClose.h"
+#include "model/projects/ProjektUsers.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
@@ -19,7 +21,6 @@
 #include "model/seams/DocumentServices.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/MeteringServices.h"
-#include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/LogWriter.h"
 #include "osal/ProgramText.h"
@@ -49,7 +50,6 @@ constexpr UINT kZdWmCommand = 0x0111;
 constexpr DWORD kZdStructureCheckAfterLoad = 7;
 constexpr NotifyType kZdNotifyCurrentTrack = NotifyType::CurrentTrack;
 
-int32_t g_zdloadsInProgress = 0;
 bool g_zdloadAborted = false;
 int32_t g_zdloadLogLevel = -1;
 int32_t g_zdlastCheckPoint = 0;
@@ -58,12 +58,12 @@ int32_t g_zdlastCheckPoint = 0;
 class ZdLoadCount
 {
 public:
-    ZdLoadCount() { ++g_zdloadsInProgress; }
+    ZdLoadCount() { EnterProjectFileLoad(); }
     ~ZdLoadCount() { Leave(); }
     void Leave()
     {
         if (!left_)
-            --g_zdloadsInProgress;
+            LeaveProjectFileLoad();
         left_ = true;
     }
 
@@ -154,7 +154,7 @@ int32_t ZdCountWaveProjectsOutside(ProjektInfo* projekt)
         if (wave->pi_Kind != PI_KIND_WAVE || (wave->pi_Flags & PI_F_RAM) || !track || !track->si_Extension ||
             !*track->si_Extension->ext_FileName)
             continue;
-        if (!halmora::seams::Projectio().isSampleUsedInProjekt(wave, projekt))
+        if (!IsSampleUsedInProjekt(projekt, wave))
             continue;
         std::string waveFolder = ZdFolderOf(track->si_Extension->ext_FileName);
         if (!waveFolder.empty())
@@ -211,7 +211,6 @@ void ZdStartEngineFor(ProjektInfo* projekt, uint64_t options)
 }
 } // namespace
 
-bool IsLoadingProjectFile() { return g_zdloadsInProgress > 0; }
 bool WasLoadAbortedByUser() { return g_zdloadAborted; }
 int32_t LastLoadCheckPoint() { return g_zdlastCheckPoint; }
 void ResetLoadLogLevel() { g_zdloadLogLevel = -1; }

@@ -40,8 +40,7 @@ constexpr UINT kCommandProjectAutoSave = 42627;
 // failed. legacyMode goes to the older readers; addToRecentFiles and startEngine as named.
 ProjektInfo* OpenZezFile(const char* path, int32_t legacyMode, int32_t addToRecentFiles, int32_t startEngine,
                          uint64_t options);
-// Whether a project file is being opened now (the count of loads in progress is above 0).
-bool IsLoadingProjectFile();
+// Whether a project file is being opened now: IsLoadingProjectFile (model/program/ProjectFileLoads.h).
 // Whether the last open was aborted by the user (callers keep the file in their lists).
 bool WasLoadAbortedByUser();
 

@@ -6,7 +6,6 @@
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
-#include "model/projects/ProjektNames.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/SampleInfo.h"
@@ -18,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -115,19 +113,6 @@ bool ZsfFillFromFile(SampleInfo* track, const char* path, const WaveFileLayout& 
 }
 
 } // namespace
-
-ProjektInfo* FindProjektByName(const char* path)
-{
-    if (!g_ProjectStore || !path || !*path)
-        return nullptr;
-    for (ListNode* n = GetHead(&g_ProjectStore->sb_Projekts.cl_List); n; n = GetSucc(n))
-    {
-        auto* projekt = static_cast<ProjektInfo*>(n);
-        if (strcasecmp(GetProjektFileName(projekt, 0, 0), path) == 0)
-            return projekt;
-    }
-    return nullptr;
-}
 
 ProjektInfo* OpenWaveFileAsProjekt(const char* path, std::string* why)
 {

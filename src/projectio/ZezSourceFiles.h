@@ -5,6 +5,7 @@
 // Threads: main thread.
 #pragma once
 
+#include "model/projects/OpenProjektLookup.h"
 #include "model/records/ProjektInfo.h"
 #include "platform/base/WinTypes.h"
 #include "projectio/ZezFileList.h"
@@ -12,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-// The open wave project that stands for the file at path (compared ignoring case), or null.
-ProjektInfo* FindProjektByName(const char* path);
+// The open wave project that stands for the file at path is FindProjektByName
+// (model/projects/OpenProjektLookup.h).
 
 // Opens a wave file as a listed wave project, or returns the one that stands for it already.
 // 16-bit integer and 32-bit float files (RF64 included) are paged from the file in place; 8-,

@@ -33,11 +33,11 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
 #include "model/store/WaveHeader.h"
-#include "model/store/seams/ProjectioServices.h"
+#include "projectio/ProjectLookup.h"
 #include "model/program/Notifications.h"
 #include "model/waveviews/WaveView.h"
 #include "platform/profile/PrivateProfile.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 #include "model/seams/ManagerServices.h"
 #include "model/tracks/ObjectOrder.h"
 #include "arranger/model/ObjectGeometry.h"
@@ -305,7 +305,7 @@ void FinishDiscardSide(RecordUnit* unit, int32_t side)
     unit->ru_SI[side] = unit->ru_PeakSI[side] = nullptr;
     unit->ru_SideOn[side] = 0;
     if (!path.empty())
-        halmora::seams::Projectio().deleteSampleFileWithCompanions(path.c_str());
+        DeleteSampleFileWithCompanions(path.c_str(), 0, 0);
 }
 
 // The object a side's take becomes in the multitrack project (1a.3); null when none.

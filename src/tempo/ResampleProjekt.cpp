@@ -16,8 +16,9 @@
 #include "model/seams/TempoServices.h"
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/store/seams/FormatsServices.h"
-#include "model/store/seams/ProjectioServices.h"
+#include "formats/Broadcast.h"
+#include "formats/ReaderDispatch.h"
+#include "projectio/ProjectSave.h"
 #include "offlinefx/BlockTransfer.h"
 #include "offlinefx/SincResampler.h"
 #include "projectio/ProjectLookup.h"
@@ -217,7 +218,7 @@ NewProjekt BuildRequest(ProjektInfo* projekt, SampleInfo* first, const char* nam
         request.np_Bits = 32;
         request.np_SampleFlags = (request.np_SampleFlags & ~DWORD{1}) | 0x24000006;
         const std::string path = std::string(folderBuffer) + "/" + nameBuffer;
-        halmora::seams::Formats().createWaveFileWithHeader(path.c_str(), 24, first->si_Channels, projekt->pi_SampleRate);
+        CreateEmptyWaveFile(path.c_str(), 24, first->si_Channels, projekt->pi_SampleRate, nullptr);
     }
     return request;
 }
@@ -310,7 +311,7 @@ ProjektInfo* ResampleProjektIntern(ProjektInfo* projekt, const char* name, const
     halmora::model::CopyMarkersPlain(created, projekt, 0, projekt->pi_Length);
     ScaleMarkerPositions(created, settings.sourceRate, settings.targetRate);
     halmora::model::PostChange(halmora::model::Change::OfView(created, halmora::model::kViewTitle));
-    halmora::seams::Formats().fillBextChunk(projekt, created);
+    FillBextChunk(projekt, created);
     return created;
 }
 
@@ -348,7 +349,7 @@ ProjektInfo* CreateResampledProjektCopy(ProjektInfo* projekt, int32_t rate)
     const std::string path = name.substr(0, dot) + tag + extension;
     ProjektInfo* created = ResampleProjekt(projekt, path.c_str(), projekt->pi_Folder, 0, projekt->pi_Length, rate, 3, 0, 0);
     if (created && (created->pi_SampleFlags & 1))
-        halmora::seams::Projectio().saveProjekt(created, 1);
+        SaveProjekt(created, 1, 0, 0, 0);
     return created;
 }
 

@@ -12,7 +12,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/store/seams/ProjectioServices.h"
 #include "osal/seams/AppServices.h"
 
 #include <atomic>
@@ -70,9 +69,6 @@ protected:
         life.workProgressStep = [](int64_t) {};
         life.workProgressEnd = [] {};
         savedApp_ = seams::Install(life);
-        seams::ProjectioServices files{};
-        files.loadingProjectFile = [] { return false; };
-        savedProjectio_ = seams::Install(files);
         seams::ArrangerServices arranger{};
         arranger.needsSampleColourData = [](SampleInfo*) { return true; };
         arranger.buildSampleColourData = [](ProjektInfo*, SampleInfo*) {
@@ -101,7 +97,6 @@ protected:
         g_colourPhase = 1000;
         StopOverviewThread();
         seams::Install(savedArranger_);
-        seams::Install(savedProjectio_);
         seams::Install(savedApp_);
         g_ProjectStore = nullptr;
         model::DeliverChanges();
@@ -118,7 +113,6 @@ protected:
     std::unique_ptr<ProjektInfo> project_;
     std::unique_ptr<SampleInfo> tracks_[2];
     seams::AppServices savedApp_{};
-    seams::ProjectioServices savedProjectio_{};
     seams::ArrangerServices savedArranger_{};
     std::optional<model::ChangeSubscription> redraws_;
 };

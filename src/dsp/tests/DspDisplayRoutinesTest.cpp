@@ -150,7 +150,6 @@ TEST(DspHostRoutines, ValueRoutinesAndPlayRate)
         const seams::ScopedInstall<seams::PlaybackServices> installed(playback);
         EXPECT_EQ(GetPlayProjektSampleRate(), 96000);
     }
-    EXPECT_EQ(FindProjektForHost(nullptr, nullptr, 0), nullptr);
     SetProjektRangeLeft(&playing, 0, 5);
     SetProjektRangeRight(&playing, 0, 9);
     EXPECT_EQ(playing.pi_RangeInfo.ri_Left, 5);

@@ -13,7 +13,7 @@
 #include "model/seams/DocumentServices.h"
 #include "platform/files/WriteFaults.h"
 #include "platform/testing/ToolRunner.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 
 #include <cerrno>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "platform/testing/ToolRunner.h"
 #include "model/records/SiExtension.h"
 #include "projectio/ProjectLookup.h"
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 
 #include <cstring>
 #include <random>

@@ -1,10 +1,14 @@
 #include "model/neighbours/CdBurner.h"
+#include "model/projects/WaveProjektCommit.h"
+#include "model/projects/ProjektUsers.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/VideoServices.h"
+#include "formats/ReaderDispatch.h"
+#include "formats/WriterDispatch.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -182,7 +186,7 @@ void AddHardDiskChannels(ProjektInfo* projekt, std::string& commandLine, FILE* e
             }
         }
         if (channel->si_Linked)
-            halmora::seams::Formats().reopenSampleReader(channel->si_Linked);
+            ReopenTrackReader(channel->si_Linked);
         const bool splitStereo = (channel->si_Flags & SI_SPLIT_CHANNELS) && projekt->pi_Mode == 2;
         char overview[MAX_PATH] = {};
         OverviewFileName(projekt->pi_Folder, projectPath.c_str(), index + (splitStereo ? 2 : 0), overview,
@@ -208,7 +212,7 @@ void AddBackupFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchan
             for (ListNode* w = GetHead(&g_ProjectStore->sb_Projekts.cl_List); w; w = GetSucc(w))
             {
                 auto* wave = static_cast<ProjektInfo*>(w);
-                if (halmora::seams::Projectio().isSampleUsedInProjekt(wave, projekt))
+                if (IsSampleUsedInProjekt(projekt, wave))
                     AddProjektFilesToBurnList(wave, commandLine, exchange);
             }
         AddWithExtension(path, SetFileExtensionAsc, commandLine, exchange);
@@ -237,7 +241,9 @@ bool AskReuseCompressedSources(ProjektInfo* projekt, bool& reuse)
         return true;
     for (ListNode* o = GetHead(&only->si_Objects); o; o = GetSucc(o))
     {
-        const int32_t word = halmora::seams::Formats().firstTrackExtensionWord(static_cast<PlayListEntry*>(o));
+        // The format word of the object's source project (the reader of its first track).
+        const SampleInfo* source = static_cast<PlayListEntry*>(o)->ple_SI;
+        const int32_t word = GetFirstTrackExtensionWord(source ? source->si_Projekt : nullptr);
         if (word != kSourceMp3 && word != kSourceVorbis)
             continue;
         const std::string yes = GetProgramText(1156);
@@ -272,9 +278,7 @@ bool PrepareAudioDisc(ProjektInfo* projekt, const char* label, int32_t format, i
     std::filesystem::create_directories(target, ec);
     char targetPath[MAX_PATH] = {};
     std::snprintf(targetPath, sizeof(targetPath), "%s%s", target.c_str(), folderName.c_str());
-    char extension[16] = {};
-    halmora::seams::Formats().formatFileExtension(format, extension);
-    if (extension[0])
+    if (const char* extension = GetFormatFileExtension(format, targetPath); extension && *extension)
         SetFileExtension(targetPath, extension, 1);
 
     std::vector<std::string> files;
@@ -384,7 +388,7 @@ void AddProjektFilesToBurnList(ProjektInfo* projekt, std::string& commandLine, F
     }
     else if (projekt->pi_SampleFlags & kSampleHardDisk)
     {
-        halmora::seams::Projectio().commitWaveProjektEdit(projekt);
+        CommitWaveProjektEdit(projekt);
         AddHardDiskChannels(projekt, commandLine, exchange);
     }
 }

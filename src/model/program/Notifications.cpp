@@ -17,7 +17,6 @@
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/store/seams/DevicesServices.h"
-#include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/seams/AppServices.h"
@@ -330,7 +329,6 @@ void NotifyCursorMoved(ProjektInfo* projekt, int64_t position, DWORD flags)
 
 void NotifyPlayPositionChanged(ProjektInfo* projekt, int64_t position)
 {
-    halmora::seams::Formats().mediaPreviewPosition(projekt, position);
     PostChange(Change::OfPosition(projekt, position, halmora::model::kPlayPositionDisplay, 0));
 }
 

@@ -1,5 +1,6 @@
 #include "model/projectfiles/CompleteSave.h"
 
+#include "model/projects/ProjektUsers.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/PathRoutines.h"
@@ -8,6 +9,7 @@
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/Notifications.h"
 #include "model/projectfiles/ProjectRename.h"
+#include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
@@ -28,7 +30,8 @@
 #include "model/store/SampleCancel.h"
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/seams/DevicesServices.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/MarkerChunk.h"
+#include "formats/ReaderDispatch.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "osal/ProgramPaths.h"
@@ -150,7 +153,7 @@ Usage UsageOf(ProjektInfo* zez, ProjektInfo* wave, bool copyOnlyUsed, bool inclu
 {
     Usage u;
     u.holder = zez;
-    if (halmora::seams::Projectio().isSampleUsedInProjekt(wave, zez))
+    if (IsSampleUsedInProjekt(zez, wave))
     {
         u.used = true;
         return u;
@@ -327,8 +330,8 @@ void CopyWaveProjekts(ProjektInfo* zez, std::vector<CopyItem>& items, bool copyO
         ProjektInfo* copy = nullptr;
         if (path[0] && !(keepExisting && Exists(path)))
         {
-            const bool plain = !copyOnlyUsed || (includeClipStore && !halmora::seams::Projectio().isSampleUsedInProjekt(wave, zez))
-                               || halmora::seams::Formats().isFirstTrackReaderUncompressed(wave)
+            const bool plain = !copyOnlyUsed || (includeClipStore && !IsSampleUsedInProjekt(zez, wave))
+                               || IsFirstTrackReaderUncompressed(wave)
                                || (wave->pi_SampleFlags & kSampleFlagsPlainCopy);
             copy = plain ? halmora::seams::Edit().writeWaveProjektCopy(item.usage.holder, wave, path)
                          : halmora::seams::Edit().decodeWaveProjektCopy(item.usage.holder, wave, path);
@@ -556,7 +559,7 @@ int32_t SaveCompleteZez(ProjektInfo* projekt)
         const std::string writable = cs::ExistingAncestor(chosen);
         if (writable.empty() || !halmora::seams::Commands().checkWriteAccess(writable.c_str()))
             break;
-        halmora::seams::Formats().storeLastCompleteSaveFolder(chosen.c_str());
+        SetLastUsedPath(42, projekt, chosen.c_str()); // program path 42: the last complete-save folder
         halmora::seams::Batch().dropBroadcastLink(projekt);
         ++projekt->pi_Changes;
         if (!cs::Exists(chosen))

@@ -1,12 +1,13 @@
 #include "model/projectfiles/ProjectRename.h"
 
+#include "model/projects/ProjektUsers.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
 #include "model/store/seams/DevicesServices.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/ReaderDispatch.h"
 #include "model/seams/ManagerServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/projects/ProjektNames.h"
@@ -147,7 +148,7 @@ int32_t RenameOneFile(SampleInfo* file, const char* newName, int32_t force, bool
     halmora::Format(target, sizeof target, "%s", newName);
     if (IsDecoded(file))
     {
-        halmora::seams::Formats().closeSampleReader(file);
+        CloseFormatReader(file);
         if (keepDecodedExtension)
             SetFileExtension(target, ExtensionOf(oldName).c_str(), 1);
     }
@@ -159,14 +160,14 @@ int32_t RenameOneFile(SampleInfo* file, const char* newName, int32_t force, bool
     {
         OpenHandles(file);
         if (IsDecoded(file))
-            halmora::seams::Formats().reopenSampleReader(file);
+            ReopenTrackReader(file);
         return 0;
     }
     halmora::Format(ext->ext_FileName, sizeof ext->ext_FileName, "%s", target);
     if (!OpenHandles(file))
         return 0;
     if (IsDecoded(file) && !ext->ext_Reader)
-        halmora::seams::Formats().reopenSampleReader(file);
+        ReopenTrackReader(file);
     return LargeWave_RenameParts(file, oldName, target);
 }
 
@@ -186,7 +187,7 @@ std::vector<ProjektInfo*> Users(ProjektInfo* used)
 {
     std::vector<ProjektInfo*> users;
     for (ProjektInfo* p : OpenProjekts())
-        if (p != used && halmora::seams::Projectio().isSampleUsedInProjekt(used, p))
+        if (p != used && IsSampleUsedInProjekt(p, used))
             users.push_back(p);
     return users;
 }
@@ -197,7 +198,7 @@ int32_t RenameLinkedProject(ProjektInfo* linked, ProjektInfo* renamed, const cha
     const size_t nameLength = std::strlen(renamed->pi_Name);
     const size_t n = nameLength > 4 ? nameLength - 4 : 0;
     if (n == 0 || strncasecmp(linked->pi_Name, renamed->pi_Name, n) != 0
-        || halmora::seams::Formats().isFirstTrackReaderUncompressed(linked))
+        || IsFirstTrackReaderUncompressed(linked))
         return 1;
     const std::string newLinkedName = TitleOf(newName) + (linked->pi_Name + n);
     char path[MAX_PATH] = {};
@@ -234,7 +235,7 @@ bool NameClashesWithUsed(ProjektInfo* projekt, ProjektInfo* newProjekt, const ch
 {
     for (ProjektInfo* p : OpenProjekts())
     {
-        if (p == newProjekt || p == projekt || (p->pi_Flags & 0x2010) || !halmora::seams::Projectio().isSampleUsedInProjekt(p, projekt))
+        if (p == newProjekt || p == projekt || (p->pi_Flags & 0x2010) || !IsSampleUsedInProjekt(projekt, p))
             continue;
         char own[MAX_PATH] = {};
         SplitPath(StandingFile(p).c_str(), nullptr, own);
@@ -343,7 +344,7 @@ int32_t RenameProjectTrackFiles(ProjektInfo* projekt, const char* newName)
     if (rn::IsFileTrack(first))
     {
         halmora::seams::Projectio().saveProjekt(projekt, 0);
-        halmora::seams::Formats().closeSampleReader(first);
+        CloseFormatReader(first);
         halmora::seams::Devices().releaseSampleReadAhead(first);
         char oldPath[MAX_PATH] = {};
         char newPath[MAX_PATH] = {};
@@ -351,7 +352,7 @@ int32_t RenameProjectTrackFiles(ProjektInfo* projekt, const char* newName)
         JoinPath(projekt->pi_Folder, newName, newPath);
         const int32_t renamed = MyRenameFile(oldPath, newPath, 1, 1);
         if (rn::IsDecoded(first))
-            halmora::seams::Formats().reopenSampleReader(first);
+            ReopenTrackReader(first);
         if (renamed != -1)
             return 0;
     }
@@ -432,12 +433,12 @@ int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath)
     SetFileExtensionHxP(oldPath, projekt->pi_SampleFlags);
     SetFileExtensionHxP(target, projekt->pi_SampleFlags);
     if (rn::IsDecoded(first))
-        halmora::seams::Formats().closeSampleReader(first);
+        CloseFormatReader(first);
     halmora::seams::Devices().releaseSampleReadAhead(first);
     if (MyRenameFile(oldPath, target, 1, 0) != -1)
     {
         if (rn::IsDecoded(first))
-            halmora::seams::Formats().reopenSampleReader(first);
+            ReopenTrackReader(first);
         return 0;
     }
 
@@ -452,7 +453,7 @@ int32_t RenameProjectFiles(ProjektInfo* projekt, const char* newPath)
 
     rn::TakeFolderAndName(projekt, newPath);
     if (rn::IsDecoded(first))
-        halmora::seams::Formats().reopenSampleReader(first);
+        ReopenTrackReader(first);
     return 1;
 }
 
@@ -574,7 +575,7 @@ int32_t RenameProjectCommand(ProjektInfo* projekt)
     if (!RenameProjectFiles(projekt, chosen))
         return 0;
     rn::TakeFolderAndName(projekt, chosen);
-    halmora::seams::Projectio().refreshZezsUsingSample(projekt);
+    RefreshZezsUsingSample(projekt, 0);
     NotifyProjectChanged(projekt, nullptr, rn::kNotifyProjectRenamed, 0);
     projekt->pi_Internal = 1;
     halmora::seams::Projectio().saveProjektCommand(projekt);

@@ -27,6 +27,8 @@
 #include "model/store/FileNames.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/SampleStoreSeams.h"
+#include "formats/Broadcast.h"
+#include "formats/ReaderDispatch.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectLength.h"
 #include "model/store/seams/ProjectioServices.h"
@@ -289,7 +291,7 @@ void CreateByKind(ProjektInfo* pi, NewProjekt* request)
                                                                       : ".wav";
     std::snprintf(pi->pi_DataExtension, sizeof pi->pi_DataExtension, "%s", data);
     if ((request->np_SampleFlags & NPS_COMPRESSED)
-        && (!request->np_Reader || (halmora::seams::Formats().readerFormatFlags(request->np_Reader) & halmora::seams::kReaderReadOnly)))
+        && (!request->np_Reader || (GetReaderFormatFlags(request->np_Reader) & halmora::seams::kReaderReadOnly)))
         pi->pi_Flags |= PI_F_READ_ONLY | PI_F_READ_ONLY2;
     if (pi->pi_Flags & PI_F_READ_ONLY)
         request->np_ExtraFlags |= NS_OPT_READ_ONLY;
@@ -305,7 +307,7 @@ void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
             halmora::seams::Projectio().setUpVideoObjects(pi);
         pi->pi_Origin = request->np_Origin;
         if (!(request->np_SampleFlags & NPS_FILES_EXIST) && !(request->np_ExtraFlags & NS_OPT_NO_CODING_HISTORY))
-            halmora::seams::Formats().buildBextCodingHistory(pi);
+            BuildBextCodingHistory(pi, nullptr);
         for (int32_t i = 0; i < 3; ++i)
             pi->pi_Extra[i] = request->np_Extra[i];
     }

@@ -3,6 +3,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/program/ProjectFileLoads.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektCreateSteps.h"
@@ -64,7 +65,7 @@ bool TracksFileOpens(const char* path)
 // Where a large overview cannot be built now: marked missing, or scheduled on the disk cache.
 void TracksDeferLargeOverview(ProjektInfo* pi, SampleInfo* channel, DWORD options)
 {
-    if ((halmora::seams::Projectio().loadingProjectFile() && (pi->pi_SampleFlags & NPS_COMPRESSED)) || (options & NPO_OVERVIEWS_MISSING))
+    if ((IsLoadingProjectFile() && (pi->pi_SampleFlags & NPS_COMPRESSED)) || (options & NPO_OVERVIEWS_MISSING))
         pi->pi_Flags |= PI_F_OVERVIEWS_MISSING;
     else
         halmora::seams::Devices().requestCacheRefresh(pi, channel, 0);

@@ -15,7 +15,8 @@
 #include "model/seams/DockingServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/SampleStoreSeams.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/BitResolution.h"
+#include "formats/ReaderDispatch.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include <cstdio>
@@ -93,7 +94,7 @@ std::string NamesFilePath(ProjektInfo* projekt, bool stripChannel, bool pairSuff
             if (stripChannel && (first->si_Flags & SI_SPLIT_CHANNELS))
                 return NamesStripChannel(path);
             if (pairSuffix && ext->ext_Reader && ext->ext_ReaderType == 0 &&
-                (halmora::seams::Formats().readerFormatFlags(ext->ext_Reader) & kReaderRightFromSecondFile))
+                (GetReaderFormatFlags(ext->ext_Reader) & kReaderRightFromSecondFile))
                 return NamesPairSuffix(path);
             return path;
         }
@@ -206,7 +207,7 @@ int32_t GetLinkedProjektWaveFormat(const ProjektInfo* zez, SampleFormatBlock* fo
     const SampleInfo* first = NamesFirstTrack(linked);
     if (!first)
         return 0;
-    const int32_t bits = halmora::seams::Formats().sampleBitResolution(first);
+    const int32_t bits = GetSampleBitResolution(const_cast<SampleInfo*>(first), nullptr);
     // 32-bit values in 4-byte slots are the floating-point samples of the store.
     const bool isFloat = first->si_ValueSize == 4 && bits == 32;
     format->wFormatTag = static_cast<WORD>(isFloat ? 3 : 1);

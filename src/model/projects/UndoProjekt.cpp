@@ -37,7 +37,7 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/DiscServices.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/Broadcast.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/ObjectRecords.h"
@@ -92,7 +92,7 @@ void UndoTimeOfDay(char* buffer)
 void CopyStepExtras(ProjektInfo* target, ProjektInfo* source, DWORD what)
 {
     if (what & halmora::model::UNDO_EXTRA_BEXT)
-        halmora::seams::Formats().fillBextChunk(source, target);
+        FillBextChunk(source, target);
     if (what & halmora::model::UNDO_EXTRA_TAKES)
         halmora::seams::Manager().copyTakeTable(target, source);
     if (what & halmora::model::UNDO_EXTRA_CLIPSTORE)

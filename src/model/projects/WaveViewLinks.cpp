@@ -1,6 +1,8 @@
 #include "model/projects/WaveViewLinks.h"
 #include "model/projects/UndoProjekt.h"
 
+#include "model/projects/WaveProjektCommit.h"
+#include "model/projects/ProjektUsers.h"
 #include "model/base/ExecListOps.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/PlayListEntry.h"
@@ -9,7 +11,7 @@
 #include "model/seams/EditServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
 #include "model/store/seams/DiscServices.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/RiffMetadata.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "osal/seams/CommandsServices.h"
 
@@ -97,13 +99,13 @@ void CommitWaveViewProjekt(ProjektInfo* zez)
             halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
             halmora::model::CopyMarkersPlain(wave, zez, 0, zez->pi_Length);
             halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
-            halmora::seams::Formats().copyProjectMetadata(zez, wave);
+            CopyProjectMetadata(zez, wave);
         }
         SampleInfo* first = FirstTrack(wave);
         const bool decoded = first && first->si_Extension && first->si_Extension->ext_Reader;
         if (halmora::seams::Commands().checkWriteAccess(wave->pi_Folder) && !decoded)
             wave->pi_Flags &= ~(PI_F_READ_ONLY | PI_F_READ_ONLY2);
-        halmora::seams::Projectio().commitWaveProjektEdit(wave);
+        CommitWaveProjektEdit(wave);
     }
     DeleteUndoSteps(zez, 0, 0);
     SampleInfo* track = FirstTrack(zez);
@@ -114,7 +116,7 @@ void CommitWaveViewProjekt(ProjektInfo* zez)
         if (!source || source == wave || !IsListedProjekt(source) || !(source->pi_PathFlags & PI_P_TEMP_SOURCE))
             continue;
         bool used = false;
-        ForEachZez([&](ProjektInfo* other) { used = used || halmora::seams::Projectio().isSampleUsedInProjekt(source, other); });
+        ForEachZez([&](ProjektInfo* other) { used = used || IsSampleUsedInProjekt(other, source); });
         if (used || IsWaveProjektInUse(source))
             continue;
         char path[MAX_PATH];

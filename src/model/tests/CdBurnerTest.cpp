@@ -5,9 +5,12 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/records/PlayListEntry.h"
+#include "model/records/SiExtension.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/SampleLife.h"
 
+#include "formats/AudioReader.h"
+#include "formats/WriterDispatch.h"
 #include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,7 +47,6 @@ struct BurnerTestState
     std::vector<std::string> exported;
     bool exportFails = false;
     std::string exportTarget;
-    int32_t sourceWord = 0;
     std::string builtIn;  // path id 70
     int configReads = 0;
 };
@@ -84,8 +87,16 @@ bool BurnerTestExport(ProjektInfo*, const char* target, int32_t, int32_t, bool, 
     files = g_burnerTest->exported;
     return !g_burnerTest->exportFails;
 }
-void BurnerTestExtension(int32_t, char* extension) { std::strcpy(extension, ".mp3"); }
-int32_t BurnerTestSourceWord(PlayListEntry*) { return g_burnerTest->sourceWord; }
+// A reader that is only there: the source's format word is its file record's.
+class BurnerTestReader : public AudioReader2
+{
+protected:
+    HRESULT DoProbe(const char*) override { return E_FAIL; }
+    HRESULT DoOpen(const char*, const ReaderOpenOptions*, uint32_t, WorkSimpleCallback*) override { return E_FAIL; }
+    HRESULT DoClose() override { return S_OK; }
+    HRESULT DoGetFormat(AudioFormatInfo*, uint32_t) override { return E_FAIL; }
+    HRESULT DoReadSamples(int64_t, void*, int32_t*, int32_t) override { return E_FAIL; }
+};
 
 std::vector<std::string> BurnerReadLines(const std::string& path)
 {
@@ -122,8 +133,6 @@ protected:
         halmora::seams::Install(recording);
         halmora::seams::FormatsServices formats{};
         formats.writePlaylistAndTags = BurnerTestExport;
-        formats.formatFileExtension = BurnerTestExtension;
-        formats.firstTrackExtensionWord = BurnerTestSourceWord;
         halmora::seams::Install(formats);
         previousPrompts_ = InstallPromptBackend(&script_);
         SetPromptMainThread();
@@ -273,7 +282,7 @@ TEST_F(CdBurnerTest, AudioDiscUsesTheProjectNameAndPutsTheTargetFirst)
     ProjektInfo* zez = MakeBackupProject();
     state_.exported = {folder_.Write("01.mp3", "x"), folder_.Write("02.mp3", "x")};
     std::filesystem::create_directories(state_.folder + "/Audio/MP3 CD/song.mp3");
-    HandOffToCdBurner(zez, "", 3, 1);
+    HandOffToCdBurner(zez, "", kExportMp3, 1);
     EXPECT_EQ(state_.exportTarget, state_.folder + "/Audio/MP3 CD/song.mp3");
     const std::string exchange = state_.folder + "/YQCDRExchange.txt";
     ASSERT_EQ(state_.started.size(), 2u);
@@ -289,18 +298,26 @@ TEST_F(CdBurnerTest, AudioDiscEndsWithoutStartingTheBurner)
     ProjektInfo* zez = MakeBackupProject();
     state_.exported = {folder_.Write("01.mp3", "x")};
     state_.runningBurnerTakes = true;
-    HandOffToCdBurner(zez, "Mix", 3, 1);
+    HandOffToCdBurner(zez, "Mix", kExportMp3, 1);
     EXPECT_TRUE(state_.started.empty()) << "a running burner took the files";
 
     state_.runningBurnerTakes = false;
     state_.exportFails = true;
-    HandOffToCdBurner(zez, "Mix", 3, 1);
+    HandOffToCdBurner(zez, "Mix", kExportMp3, 1);
     EXPECT_TRUE(state_.started.empty()) << "the export failed";
 
     state_.exportFails = false;
-    state_.sourceWord = 1; // an MP3 source on the only track with objects
+    // An MP3 source on the only track with objects.
+    auto* track = static_cast<SampleInfo*>(GetHead(&zez->pi_Tracks));
+    SampleInfo* source = static_cast<PlayListEntry*>(GetHead(&track->si_Objects))->ple_SI;
+    BurnerTestReader reader;
+    auto file = std::make_unique<SiExtension>();
+    file->ext_Reader = &reader;
+    file->ext_ReaderType = 1;
+    source->si_Extension = file.get();
     script_.Expect(PromptKind::ThreeButton, "recompression", Answer(2));
-    HandOffToCdBurner(zez, "Mix", 3, 1);
+    HandOffToCdBurner(zez, "Mix", kExportMp3, 1);
+    source->si_Extension = nullptr;
     EXPECT_TRUE(state_.started.empty()) << "cancelled";
 }
 } // namespace

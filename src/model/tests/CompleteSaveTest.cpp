@@ -6,11 +6,13 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/projectfiles/CompleteSave.h"
+#include "model/records/PlayListEntry.h"
+#include "model/tracks/ObjectRecords.h"
 #include "model/seams/BounceServices.h"
 #include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/MarkerChunk.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "osal/seams/AppServices.h"
 #include "model/store/SampleStoreSeams.h"
@@ -45,7 +47,6 @@ PromptAnswer CompleteSaveReply(int32_t result, bool askUnticked)
 // that forward here and puts the stand-ins back after each test.
 struct CompleteSaveProbes
 {
-    std::function<bool(ProjektInfo* zez, ProjektInfo* wave)> isUsed;
     std::function<ProjektInfo*(ProjektInfo* wave, const char* path)> copyWave;
     std::function<int32_t(ProjektInfo*)> savePlayList;
     std::function<void(ProjektInfo*)> close;
@@ -57,7 +58,6 @@ struct CompleteSaveProbes
     std::function<int64_t(ProjektInfo*)> effectFilesBytes = [](ProjektInfo*) { return int64_t{0}; };
     std::function<bool(UINT, const char*, const char*, std::string&)> browse =
         [](UINT, const char*, const char*, std::string&) { return false; };
-    std::function<void(const char*)> storeFolder = [](const char*) {};
 };
 CompleteSaveProbes g_saveProbes;
 
@@ -65,7 +65,6 @@ void InstallCompleteSaveProbes()
 {
     namespace sm = halmora::seams;
     sm::ProjectioServices projectio = sm::Projectio();
-    projectio.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return g_saveProbes.isUsed(zez, wave); };
     projectio.savePlayListProjekt = [](ProjektInfo* p, DWORD) { return g_saveProbes.savePlayList(p); };
     projectio.saveWaveProjekt = [](ProjektInfo* p, const char*) {
         std::ofstream(std::string(p->pi_Folder) + p->pi_Name) << "ram";
@@ -90,7 +89,6 @@ void InstallCompleteSaveProbes()
     sm::ReplaceSlot(&sm::AppServices::browseForFolder, +[](UINT id, const char* caption, const char* start, std::string& out) {
         return g_saveProbes.browse(id, caption, start, out);
     });
-    sm::ReplaceSlot(&sm::FormatsServices::storeLastCompleteSaveFolder, +[](const char* folder) { g_saveProbes.storeFolder(folder); });
 }
 
 class CompleteSaveTest : public StoreFixture
@@ -109,9 +107,6 @@ protected:
         fs::create_directories(target_);
 
         g_saveProbes = CompleteSaveProbes{};
-        g_saveProbes.isUsed = [this](ProjektInfo* zez, ProjektInfo* wave) {
-            return zez == zez_ && std::count(used_.begin(), used_.end(), wave) > 0;
-        };
         g_saveProbes.copyWave = [this](ProjektInfo* wave, const char* path) {
             fs::copy_file(std::string(wave->pi_Folder) + wave->pi_Name, path, fs::copy_options::overwrite_existing);
             copied_.push_back(path);
@@ -150,8 +145,20 @@ protected:
         w->pi_SampleFlags = flags;
         std::ofstream(folder + name) << "audio of " << name;
         if (used)
-            used_.push_back(w);
+            PlayedBySong(w);
         return w;
+    }
+
+    // An object of the ZEZ plays the wave project (a placeholder channel of it).
+    void PlayedBySong(ProjektInfo* wave)
+    {
+        SampleInfo* source = AddTrack(wave, 10, SI_MEM_RAM | SI_LENGTH_ONLY);
+        auto* track = static_cast<SampleInfo*>(GetHead(&zez_->pi_Tracks));
+        if (!track)
+            track = AddTrack(zez_, 10, SI_MEM_RAM | SI_LENGTH_ONLY);
+        PlayListEntry* object = CreatePlayListEntry("test", __LINE__, PLE_KIND_OBJECT);
+        object->ple_SI = source;
+        AddTailLocked(&track->si_Objects, object, &track->si_ObjectCount, -2);
     }
 
     std::set<std::string> TargetTree() const
@@ -166,7 +173,6 @@ protected:
     std::string project_;
     std::string target_;
     ProjektInfo* zez_ = nullptr;
-    std::vector<ProjektInfo*> used_;
     std::vector<std::string> copied_;
     std::vector<ProjektInfo*> closed_;
     ScriptedPromptBackend script_{[](const std::string& what) { ADD_FAILURE() << "unexpected prompt: " << what; }};
@@ -349,12 +355,10 @@ TEST_F(CompleteSaveTest, CommandCreatesAMissingFolderAndSaves)
         out = chosen;
         return true;
     };
-    std::string stored;
-    g_saveProbes.storeFolder = [&](const char* folder) { stored = folder; };
     Wave(project_, "Take1.wav");
     script_.Expect(PromptKind::TwoButton, "does not exist!", CompleteSaveReply(1, true));
     EXPECT_EQ(SaveCompleteZez(zez_), 1);
-    EXPECT_EQ(stored, chosen);
+    EXPECT_EQ(GetLastUsedPath(42), chosen) << "the last complete-save folder";
     EXPECT_TRUE(fs::exists(chosen + "/Song.ZEZ"));
     EXPECT_TRUE(fs::exists(chosen + "/Take1.wav"));
 }

@@ -9,7 +9,6 @@
 #include "model/seams/EffectsServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/store/seams/DevicesServices.h"
-#include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include <string>

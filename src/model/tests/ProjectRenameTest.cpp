@@ -8,9 +8,11 @@
 #include "model/store/seams/ProjectioServices.h"
 #include "model/projectfiles/ProjectRename.h"
 #include "model/records/NewProjekt.h"
+#include "model/records/PlayListEntry.h"
 #include "model/records/SiExtension.h"
 #include "model/store/FileLayer.h"
 #include "model/store/SampleRecords.h"
+#include "model/tracks/ObjectRecords.h"
 #include "model/tracks/SampleLife.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +49,6 @@ PromptAnswer RenameReply(int32_t result)
 }
 
 // What the tests answer for the project file code's slots (the fixture puts the stand-ins back).
-std::function<bool(ProjektInfo* user, ProjektInfo* used)> g_isUsed;
 std::function<void()> g_onSave;
 std::function<void()> g_onSaveCommand;
 
@@ -58,7 +59,6 @@ protected:
     {
         PagedSampleFixture::SetUp();
         previousPrompts_ = InstallPromptBackend(&script_);
-        g_isUsed = [](ProjektInfo*, ProjektInfo*) { return false; };
         g_onSave = [this] { ++saves_; };
         g_onSaveCommand = [] {};
         halmora::seams::ProjectioServices projectio = halmora::seams::Projectio();
@@ -70,7 +70,6 @@ protected:
             g_onSaveCommand();
             return true;
         };
-        projectio.isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) { return g_isUsed(zez, wave); };
         halmora::seams::Install(projectio);
     }
     void TearDown() override
@@ -123,6 +122,21 @@ protected:
         WriteWholeFile(dir_ / "Song.HDP", "hidden project");
         WriteWholeFile(dir_ / "Song.ASC", "companion");
         return p;
+    }
+
+    // The user project plays the used one: an object of its first track plays the used project's
+    // first track (both made when missing).
+    void Plays(ProjektInfo* user, ProjektInfo* used)
+    {
+        auto* source = static_cast<SampleInfo*>(GetHead(&used->pi_Tracks));
+        if (!source)
+            source = AddTrack(used);
+        auto* track = static_cast<SampleInfo*>(GetHead(&user->pi_Tracks));
+        if (!track)
+            track = AddTrack(user, 10, SI_MEM_RAM | SI_LENGTH_ONLY);
+        PlayListEntry* object = CreatePlayListEntry("test", __LINE__, PLE_KIND_OBJECT);
+        object->ple_SI = source;
+        AddTailLocked(&track->si_Objects, object, &track->si_ObjectCount, -2);
     }
 
     ProjektInfo* MakeZez(const std::string& name)
@@ -248,9 +262,8 @@ TEST_F(ProjectRenameTest, LinkedProjectKeepsItsOwnSuffix)
     ProjektInfo* linked = MakeZez("Song_2.ZEZ");
     ProjektInfo* unrelated = MakeZez("Other.ZEZ");
     WriteWholeFile(dir_ / "Song.mcp", "mcp");
-    g_isUsed = [&](ProjektInfo* user, ProjektInfo* used) {
-        return used == song && (user == linked || user == unrelated);
-    };
+    Plays(linked, song);
+    Plays(unrelated, song);
 
     ASSERT_EQ(RenameProjectFiles(song, (dir_ / "Tune.ZEZ").c_str()), 1);
     EXPECT_STREQ(song->pi_Name, "Tune.ZEZ");
@@ -268,9 +281,7 @@ TEST_F(ProjectRenameTest, RenamesAreOnlyMarkedWhileRecording)
 {
     ProjektInfo* song = MakeZez("Song.ZEZ");
     ProjektInfo* linked = MakeZez("Song_2.ZEZ");
-    g_isUsed = [&](ProjektInfo* user, ProjektInfo* used) {
-        return used == song && user == linked;
-    };
+    Plays(linked, song);
     {
         halmora::seams::RecordingServices recording{};
         recording.recordingState = [](const ProjektInfo*) -> int32_t { return 1; };
@@ -408,7 +419,8 @@ TEST_F(ProjectRenameTest, NameClashesAmongUsedProjectsGetANumber)
     std::snprintf(a->pi_Name, sizeof a->pi_Name, "Take.wav");
     std::snprintf(b->pi_Name, sizeof b->pi_Name, "Take.wav");
     std::snprintf(c->pi_Name, sizeof c->pi_Name, "Take01.wav");
-    g_isUsed = [&](ProjektInfo* user, ProjektInfo*) { return user == zez; };
+    for (ProjektInfo* used : {a, b, c})
+        Plays(zez, used);
 
     char path[MAX_PATH] = "/t/Take.wav";
     EXPECT_EQ(ResolveProjectNameClash(zez, b, path, 1), 0);

@@ -1,7 +1,9 @@
 #include "ModelTempFolder.h"
 #include "StoreFixture.h"
+#include "formats/AudioReader.h"
 #include "model/base/seams/PlaybackServices.h"
 #include "model/program/CurrentProject.h"
+#include "model/projects/OpenProjektLookup.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/LeakCheck.h"
@@ -9,7 +11,6 @@
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DockingServices.h"
-#include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/RecordingServices.h"
 
 #include <sys/stat.h>
@@ -19,6 +20,21 @@ namespace halmora::model::test
 namespace
 {
 DWORD g_identityReaderFlags = 0;
+
+// A reader that only reports its format flags (g_identityReaderFlags).
+class IdentityFlagsReader : public AudioReader
+{
+protected:
+    HRESULT DoProbe(const char*) override { return E_FAIL; }
+    HRESULT DoOpen(const char*, const ReaderOpenOptions*, uint32_t, WorkSimpleCallback*) override { return E_FAIL; }
+    HRESULT DoClose() override { return S_OK; }
+    HRESULT DoGetFormat(AudioFormatInfo* info, uint32_t) override
+    {
+        info->flags = g_identityReaderFlags;
+        return S_OK;
+    }
+    HRESULT DoReadSamples(int64_t, void*, int32_t*, int32_t) override { return E_FAIL; }
+};
 bool g_identityZoomKey = false;
 bool g_identityRecording = false;
 int g_identityMixerRefreshes = 0;
@@ -30,9 +46,6 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        seams::FormatsServices formats{};
-        formats.readerFormatFlags = [](const AudioReader*) { return g_identityReaderFlags; };
-        seams::Install(formats);
         seams::ArrangerServices arranger{};
         arranger.zoomKeyHeldInArranger = [] { return g_identityZoomKey; };
         seams::Install(arranger);
@@ -56,7 +69,6 @@ protected:
         for (SampleInfo* track : withExtension_)
             track->si_Extension = nullptr;
         SetCurrentProject(nullptr);
-        seams::Reset<seams::FormatsServices>();
         seams::Reset<seams::ArrangerServices>();
         seams::Reset<seams::RecordingServices>();
         seams::Reset<seams::PlaybackServices>();
@@ -191,10 +203,9 @@ TEST_F(ProjektIdentityTest, FileNamesOfWaveAndVirtualProjects)
 
     ProjektInfo* left = WaveOnFile("/audio/drumL.wav");
     ProjektInfo* other = WaveOnFile("/audio/drums.wav");
-    int reader = 0;
+    IdentityFlagsReader reader;
     for (ProjektInfo* p : {left, other})
-        static_cast<SampleInfo*>(p->pi_Tracks.lh_Head)->si_Extension->ext_Reader =
-            reinterpret_cast<AudioReader*>(&reader);
+        static_cast<SampleInfo*>(p->pi_Tracks.lh_Head)->si_Extension->ext_Reader = &reader;
     EXPECT_STREQ(GetProjektFileName(left, 0, 1), "/audio/drumL.wav"); // reader has one file
     g_identityReaderFlags = 0x40;
     EXPECT_STREQ(GetProjektFileName(left, 0, 1), "/audio/drumL + R.wav");
@@ -350,6 +361,22 @@ TEST_F(ProjektIdentityTest, NewestUndoStep)
     EXPECT_EQ(GetNewestUndoStep(zez, 1), &newer);
     EXPECT_EQ(GetNewestUndoStep(zez, 2), nullptr);
     InitList(&zez->pi_Undo[1], &zez->pi_UndoCount[1]);
+}
+
+TEST_F(ProjektIdentityTest, OpenProjectsAreFoundByTheirFile)
+{
+    ProjektInfo* take = WaveOnFile("/audio/Take.wav");
+    EXPECT_EQ(FindProjektByName("/audio/Take.wav"), take);
+    EXPECT_EQ(FindProjektByName("/AUDIO/take.WAV"), take) << "any case";
+    EXPECT_EQ(FindProjektByName("/audio/Other.wav"), nullptr);
+    EXPECT_EQ(FindProjektByName(""), nullptr);
+    // The effect host names a file and its folder, with or without the separator.
+    EXPECT_EQ(FindProjektForHost("Take.wav", "/audio", 0), take);
+    EXPECT_EQ(FindProjektForHost("Take.wav", "/audio/", 0), take);
+    EXPECT_EQ(FindProjektForHost("/audio/Take.wav", nullptr, 0), take);
+    EXPECT_EQ(FindProjektForHost("Take.wav", "/elsewhere", 0), nullptr);
+    EXPECT_EQ(FindProjektForHost(nullptr, "/audio", 0), nullptr);
+    EXPECT_EQ(FindProjektForHost(nullptr, nullptr, 0), nullptr);
 }
 } // namespace
 } // namespace halmora::model::test

@@ -1,11 +1,11 @@
 // Splitting a stereo wave project into two mono projects, writing a view back into its wave
 // project and its file, silence in a wave view, and the placement helpers of the insertion.
 #include "WaveViewFixture.h"
+#include "formats/RiffMetadata.h"
 
 #include "model/projects/WaveViewLinks.h"
 #include "model/store/FileLayer.h"
 #include "model/store/PagedMemory.h"
-#include "model/store/seams/FormatsServices.h"
 #include "model/store/seams/ProjectioServices.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST_F(WaveViewEditsTest, SplitStereoMovesTheSecondChannelAndItsObjects)
     EXPECT_STREQ(created->pi_Name, "pair1.HDP");
     EXPECT_EQ(created->pi_Mode, 1);
     EXPECT_EQ(created->pi_Length, 1500);
-    EXPECT_EQ(created->pi_Changes, wave->pi_Changes);
+    EXPECT_EQ(created->pi_Changes, 0) << "the new channel's data is committed to its file";
     EXPECT_EQ(ReadValues(right), PatternValues(1500, 1));
     EXPECT_EQ(Objects(zez, 0).at(0)->ple_SourceProjekt, wave);
     EXPECT_EQ(Objects(zez, 1).at(0)->ple_SourceProjekt, created) << "the object follows its channel";
@@ -131,17 +131,17 @@ TEST_F(WaveViewEditsTest, SyncWritesMetadataBehindTheAudioAndKeepsItReadable)
     ASSERT_NE(zez, nullptr);
     zez->pi_RangeInfo.ri_Left = 5;
     zez->pi_RangeInfo.ri_Right = 50;
-    halmora::seams::FormatsServices formats = halmora::seams::Formats();
-    formats.writeRiffMetadata = [](ProjektInfo*, SampleInfo*, HMMIO file) -> int32_t {
-        static const char list[] = "LIST\x10\0\0\0INFOISFT\x04\0\0\0abc";
-        return mmioWrite(file, list, 24) == 24 ? 1 : 0;
-    };
-    halmora::seams::Install(formats);
+    // The view's texts pass to the wave project and are written behind its audio.
+    NewStringFromText(&zez->pi_InfoTexts[4], "abc"); // ISFT
 
     SyncWaveViewProjekt(zez);
     EXPECT_EQ(wave->pi_RangeInfo.ri_Right, 50);
+    EXPECT_STREQ(wave->pi_InfoTexts[4], "abc");
+    for (ProjektInfo* p : {zez, wave})
+        for (char*& text : p->pi_InfoTexts)
+            AssignStringIfChanged(&text, ""); // the fixture's projects do not free their texts
     const std::string path = dir_ / "tagged_1.wav";
-    EXPECT_EQ(FileSizeOf(path), 44 + 1600 + 24);
+    EXPECT_GE(FileSizeOf(path), 44 + 1600 + 24); // the audio, then at least the list "INFO" with "ISFT"
     if (!halmora::testing::ToolExists("sox") || !halmora::testing::ToolExists("ffprobe"))
         GTEST_SKIP() << "sox or ffprobe missing";
     auto raw = halmora::testing::RunTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-"});

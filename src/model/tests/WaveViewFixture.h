@@ -269,7 +269,6 @@ public:
     std::vector<std::string> closed_;
     bool refuseClose_ = false;
     std::function<void(ProjektInfo*)> afterClose_;
-    ProjektInfo* clip_ = nullptr;
 
 protected:
 };

@@ -9,7 +9,7 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/tracks/SampleLife.h"
 #include "model/store/seams/FormatsServices.h"
-#include "model/store/seams/ProjectioServices.h"
+#include "model/projects/ClipProjects.h"
 #include "osal/seams/AppServices.h"
 
 #include <gtest/gtest.h>
@@ -219,15 +219,12 @@ TEST_F(WaveViewInsertTest, RefusalsSayWhyWhenInteractiveAndLeaveTheProjectAlone)
     SetInsertSourceProjekt(nullptr);
     ExpectMessage("No active project!");
     EXPECT_EQ(InsertObjectFromWaveProjekt(zez, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 1, 1, 0), nullptr);
-    halmora::seams::ProjectioServices projectio = halmora::seams::Projectio();
-    projectio.findClipProjekt = []() { return active_->clip_; };
-    halmora::seams::Install(projectio);
-    clip_ = wave;
+    // The wave clipboard is the wave project named "Clip".
+    ProjektInfo* clip = MakeWave(kWaveClipName, 1, 100);
     ExpectMessage("You can't include the Clip");
-    EXPECT_EQ(Insert(zez, wave, 0, 0, 1), nullptr);
-    EXPECT_EQ(Insert(zez, wave, 0, 0, 0), nullptr) << "silently without interaction";
+    EXPECT_EQ(Insert(zez, clip, 0, 0, 1), nullptr);
+    EXPECT_EQ(Insert(zez, clip, 0, 0, 0), nullptr) << "silently without interaction";
     EXPECT_EQ(Insert(zez, wave, 0, 5, 0), nullptr) << "no such track";
-    clip_ = nullptr;
     EXPECT_TRUE(Objects(zez, 0).empty());
     EXPECT_EQ(zez->pi_Changes, 0);
 }

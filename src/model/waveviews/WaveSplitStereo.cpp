@@ -3,6 +3,7 @@
 #include "model/waveviews/WaveView.h"
 #include "model/projects/UndoProjekt.h"
 
+#include "model/projects/WaveProjektCommit.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/Prompts.h"
 #include "model/program/Notifications.h"
@@ -14,7 +15,6 @@
 #include "model/seams/ProjectRoutinesServices.h"
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
-#include "model/store/seams/ProjectioServices.h"
 #include "model/waveviews/WaveViewDetail.h"
 
 #include <cstdio>
@@ -224,7 +224,7 @@ ProjektInfo* SplitStereoWaveProjekt(ProjektInfo* wave, int32_t)
     created->pi_DrawMode = wave->pi_DrawMode;
     if (!SplitStereoMove(wave, created)) return nullptr;
     created->pi_ActivePane = 1;
-    halmora::seams::Projectio().commitWaveProjektEdit(created);
+    CommitWaveProjektEdit(created);
     halmora::model::PostChange(
         halmora::model::Change::OfView(wave, halmora::model::kViewWindow, nullptr, 0, 1));
     return created;
@@ -287,8 +287,8 @@ int32_t SplitStereoWaveProjektCommand(ProjektInfo* wave)
     }
     if (!SplitStereoMove(wave, created)) return 0;
     wave->pi_Internal = created->pi_Internal = 0;
-    halmora::seams::Projectio().commitWaveProjektEdit(wave);
-    halmora::seams::Projectio().commitWaveProjektEdit(created);
+    CommitWaveProjektEdit(wave);
+    CommitWaveProjektEdit(created);
     halmora::model::PostChange(
         halmora::model::Change::OfView(wave, halmora::model::kViewWindow, nullptr, 0, 1));
     return 1;

@@ -3,6 +3,8 @@
 #include "model/waveviews/WaveView.h"
 #include "model/projects/UndoProjekt.h"
 
+#include "model/projects/WaveProjektCommit.h"
+#include "model/projects/OpenProjektLookup.h"
 #include "model/base/ExecListOps.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ObjectVolume.h"
@@ -13,8 +15,7 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/store/seams/DiscServices.h"
 #include "model/seams/EditServices.h"
-#include "model/store/seams/FormatsServices.h"
-#include "model/store/seams/ProjectioServices.h"
+#include "formats/RiffMetadata.h"
 #include "model/seams/ProjectRoutinesServices.h"
 #include "osal/seams/CommandsServices.h"
 
@@ -57,7 +58,7 @@ void LinkedRangeUniqueName(ProjektInfo* wave, char* name)
     const std::string extension = dot ? dot : "";
     if (dot)
         *dot = '\0';
-    for (int32_t number = 1; halmora::seams::Projectio().findProjektByName(name, 0, 0, nullptr) && number < 1000; ++number)
+    for (int32_t number = 1; FindProjektByName(name) && number < 1000; ++number)
         std::snprintf(name, MAX_PATH, "%s%d%s", base, static_cast<int>(number), extension.c_str());
 }
 } // namespace
@@ -163,9 +164,9 @@ void SyncWaveViewProjekt(ProjektInfo* zez)
     halmora::seams::Disc().deleteMarkersInRange(wave, 0, wave->pi_Length);
     halmora::model::CopyMarkersPlain(wave, zez, 0, zez->pi_Length);
     halmora::seams::Arranger().copyRangesBetweenProjects(zez, wave, 0, INT64_MAX);
-    halmora::seams::Formats().copyProjectMetadata(zez, wave);
+    CopyProjectMetadata(zez, wave);
     wave->pi_RangeInfo = zez->pi_RangeInfo;
-    halmora::seams::Projectio().commitWaveProjektEdit(wave);
+    CommitWaveProjektEdit(wave);
 
     SampleInfo* track = FirstTrack(wave);
     if (!track || !(track->si_Flags & SI_WAVE_FILE) || !track->si_Extension || track->si_Extension->ext_Reader ||
@@ -187,7 +188,7 @@ void SyncWaveViewProjekt(ProjektInfo* zez)
         MyClose(file);
         return;
     }
-    halmora::seams::Formats().writeRiffMetadata(wave, track, file);
+    ExportRiffChunks(wave, file, ext->ext_FileName, 1);
     if (ext->ext_KeptChunks && ext->ext_KeptChunksSize)
     {
         const LONG at = mmioSeek(file, 0, SEEK_CUR);

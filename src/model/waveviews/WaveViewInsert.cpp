@@ -1,5 +1,7 @@
 // Inserting a wave project as objects of a virtual project, and cutting objects back when
 // their wave project became shorter.
+#include "model/projects/ClipProjects.h"
+#include "model/projects/OpenProjektLookup.h"
 #include "model/waveviews/WaveView.h"
 
 #include "model/base/ChangeChannel.h"
@@ -313,7 +315,7 @@ PlayListEntry* InsertObjectFromWaveProjekt(ProjektInfo* zez, int64_t position, i
     }
     if (source->pi_Kind != PI_KIND_WAVE)
         return nullptr;
-    if (source == halmora::seams::Projectio().findClipProjekt())
+    if (source == FindClipProjekt(PI_KIND_WAVE, 0))
     {
         if (interactive)
             Message(1601, "You can't include the Clip into a ZEZ!\nPlease rename the Clip first (Menu File->Rename...)");
@@ -599,7 +601,7 @@ int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t leng
     ProjektInfo* linked = LinkedWave(zez);
     if (!linked || length <= 0)
         return 0;
-    ProjektInfo* target = halmora::seams::Projectio().findProjektByName(FirstChannelFile(linked), 0, 0, nullptr);
+    ProjektInfo* target = FindProjektByName(FirstChannelFile(linked));
     int64_t oldLength = 0;
     if (target)
     {

@@ -3,6 +3,7 @@
 #include "model/waveviews/WaveView.h"
 #include "model/projects/UndoProjekt.h"
 
+#include "model/projects/WaveProjektCommit.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Memory.h"
@@ -16,7 +17,7 @@
 #include "model/store/FileLayer.h"
 #include "model/store/FileNames.h"
 #include "model/store/RiffAccess.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/RiffMetadata.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
@@ -250,7 +251,7 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
         const RangeInfo range = projekt->pi_RangeInfo;
         const LONG timeUnit = projekt->pi_TimeUnit;
         projekt->pi_Flags &= ~PI_F_DESTRUCTIVE_EDIT;
-        halmora::seams::Projectio().commitWaveProjektEdit(projekt);
+        CommitWaveProjektEdit(projekt);
         std::snprintf(path, sizeof path, "%s", FirstChannelFile(projekt));
         if (!halmora::seams::ProjectRoutines().closeProjekt(projekt, 0))
         {
@@ -293,7 +294,7 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
             if (!AskSaveProject(projekt, 1))
                 return 0;
         }
-        halmora::seams::Formats().copyProjectMetadata(projekt, wave);
+        CopyProjectMetadata(projekt, wave);
         ChangeProgramState(0x220000, 0);
         const RangeInfo range = projekt->pi_RangeInfo;
         std::snprintf(path, sizeof path, "%s", FirstChannelFile(wave));
@@ -310,7 +311,7 @@ int32_t ToggleWaveView(ProjektInfo* projekt, int32_t toWaveView, ProjektInfo** o
                 halmora::seams::App().showProjekt(result);
             result->pi_RangeInfo = range;
             result->pi_Flags = (result->pi_Flags & ~0x4000010u) | PI_F_DESTRUCTIVE_EDIT;
-            halmora::seams::Projectio().commitWaveProjektEdit(result);
+            CommitWaveProjektEdit(result);
         }
         ChangeProgramState(0, 0x220000);
     }

@@ -2,6 +2,8 @@
 // beside the old one and only then renames it over the old one (one rename(2) in the same
 // folder), so at every moment at least one whole file exists: a failed render leaves the old
 // file as it was, a failed rename leaves both.
+#include "model/projects/ProjektUsers.h"
+#include "model/projects/OpenProjektLookup.h"
 #include "model/waveviews/WaveView.h"
 #include "model/projects/UndoProjekt.h"
 
@@ -24,7 +26,7 @@
 #include "model/seams/BounceServices.h"
 #include "model/store/seams/DiscServices.h"
 #include "model/seams/EditServices.h"
-#include "model/store/seams/FormatsServices.h"
+#include "formats/RiffMetadata.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
 
@@ -222,7 +224,7 @@ void WaveRenderClearView(ProjektInfo* zez, ProjektInfo* oldWave)
         ProjektInfo* source = object->ple_SourceProjekt;
         halmora::seams::Edit().deleteObject(zez, track, object);
         if (!source || source == oldWave || !IsListedProjekt(source) || !(source->pi_PathFlags & PI_P_TEMP_SOURCE) ||
-            halmora::seams::Projectio().isSampleUsedInProjekt(source, zez) || IsWaveProjektInUse(source))
+            IsSampleUsedInProjekt(zez, source) || IsWaveProjektInUse(source))
             continue;
         const std::string path = FirstChannelFile(source);
         if (halmora::seams::ProjectRoutines().closeProjekt(source, 0) && !path.empty())
@@ -311,7 +313,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     if (!IsListedZez(zez))
         return 0;
 
-    halmora::seams::Formats().copyProjectMetadata(zez, rendered);
+    CopyProjectMetadata(zez, rendered);
     halmora::seams::Disc().deleteMarkersInRange(rendered, 0, rendered->pi_Length);
     halmora::model::CopyMarkersPlain(rendered, zez, 0, zez->pi_Length);
     halmora::seams::Arranger().copyRangesBetweenProjects(zez, rendered, 0, INT64_MAX);
@@ -340,7 +342,7 @@ int32_t ApplyWaveView(ProjektInfo* zez, const char* target, int32_t asCopy)
     std::string newFile = renderPath;
     if (inPlace)
     {
-        ProjektInfo* open = halmora::seams::Projectio().findProjektByName(targetPath.c_str(), 0, 0, nullptr);
+        ProjektInfo* open = FindProjektByName(targetPath.c_str());
         if (open)
             WaveRenderCloseFiles(open);
         if (WaveRenderReplace(renderPath, targetPath))

@@ -31,11 +31,6 @@ constinit ServiceTable<ImportersServices> g_importersServices{ImportersServices{
         HALMORA_PENDING("LoadSynthesiserFile");
         return nullptr;
     },
-    .decodeWithFormatReader = [](ProjektInfo*, const char*, int32_t, const char*) -> ProjektInfo*
-    {
-        HALMORA_PENDING("DecodeFileToWaveProjekt");
-        return nullptr;
-    },
     .importVideoFile = [](const char*, ProjektInfo*) -> ProjektInfo*
     {
         HALMORA_PENDING("ImportVideoFile");

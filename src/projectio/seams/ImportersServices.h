@@ -1,8 +1,9 @@
 // The importers of other subsystems that the loading of files hands a file to: MIDI files,
-// multichannel waves, video and pictures, the synthesiser, the format-reader decoder, the FFmpeg
-// extraction, disc images, cue sheets, interchange files and the main frame's opener. Their
-// owners install them at start-up (app/EngineWiring); until then each slot is a pending stand-in
-// that imports nothing (null). Main thread.
+// multichannel waves, video and pictures, the synthesiser, the FFmpeg extraction, disc images,
+// cue sheets, interchange files and the main frame's opener (the format readers' decoder is the
+// loader's own, DecodeFileWithFormatReader). Their owners install them at start-up
+// (app/EngineWiring); until then each slot is a pending stand-in that imports nothing (null).
+// Main thread.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -25,8 +26,6 @@ struct ImportersServices
     ProjektInfo* (*importVideoAudio)(ProjektInfo* zez, const char* path, int32_t askTarget);
     // A synthesiser file.
     ProjektInfo* (*loadSynthFile)(const char* path, ProjektInfo* zez);
-    // A compressed or foreign file decoded into a new wave file (target null: a name of its own).
-    ProjektInfo* (*decodeWithFormatReader)(ProjektInfo* zez, const char* path, int32_t open, const char* target);
 
     // ---- dropped files (the arranger's router) ------------------------------------------------
     ProjektInfo* (*importVideoFile)(const char* path, ProjektInfo* project);

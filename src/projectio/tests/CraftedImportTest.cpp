@@ -5,7 +5,6 @@
 #include "ZezProjectFixture.h"
 #include "ZezTestSupport.h"
 
-#include "formats/Aiff.h"
 #include "formats/ReaderDispatch.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
@@ -45,10 +44,6 @@ protected:
         hooks.messageBox = CraftedBox;
         hooks.writeLog = CraftedLog;
         oldHooks_ = halmora::seams::Install(hooks);
-        halmora::seams::FormatsServices formats = halmora::seams::Formats();
-        formats.probeReader = ProbeFileFormatByReader;
-        formats.probeAiff = [](HMMIO file, const char*, CheckedFileFormat* found) { return CheckAiffHeader(file, found) == 43; };
-        oldFormats_ = halmora::seams::Install(formats);
         // What the user is told comes as message boxes: each is kept for the case to check.
         script_ = std::make_unique<halmora::model::ScriptedPromptBackend>(
             [](const std::string& what) { g_craftedMessages.push_back(what); });
@@ -63,12 +58,10 @@ protected:
         FreePagePool();
         g_ProjectStore->sb_PageLimit = 0;
         halmora::model::InstallPromptBackend(oldPrompts_);
-        halmora::seams::Install(oldFormats_);
         halmora::seams::Install(oldHooks_);
     }
 
     halmora::model::ModelHooks oldHooks_{};
-    halmora::seams::FormatsServices oldFormats_{};
     halmora::model::PromptBackend* oldPrompts_ = nullptr;
     std::unique_ptr<halmora::model::ScriptedPromptBackend> script_;
 };

@@ -3,8 +3,6 @@
 #include "platform/files/Mmio.h"
 #include "ZezTestSupport.h"
 
-#include "model/store/seams/FormatsServices.h"
-
 #include <gtest/gtest.h>
 
 using namespace zeztest;
@@ -51,12 +49,6 @@ Bytes Legacy(const std::string& id, size_t extra)
         Put32(b, v);
     b.resize(b.size() + extra, 0);
     return b;
-}
-
-bool ReaderAccepts(const char*, uint64_t, CheckedFileFormat* found)
-{
-    *found = CheckedFileFormat{52, 32, 4, 2, 8, 0, 64};
-    return true;
 }
 
 int Check(const std::string& path, uint64_t flags = 0, int refuseHeaderless = 0)
@@ -160,16 +152,12 @@ TEST(FileTypeCheck, IntegerWaveOf32BitsGoesToTheReaderProbe)
 {
     TempDir dir;
     WriteFile(dir / "int32.wav", Wave(1, 2, 32, 8, 64));
-    EXPECT_EQ(Check(dir / "int32.wav"), FT_RAW); // no reader: a ".wav" that nothing took is raw
-
-    halmora::seams::FormatsServices formats{};
-    formats.probeReader = ReaderAccepts;
-    halmora::seams::ScopedInstall<halmora::seams::FormatsServices> scope(formats);
     EXPECT_EQ(Check(dir / "int32.wav"), FT_READER);
     // The reader's findings are the import file information.
     EXPECT_EQ(GetImportFileInfo().ifi_Type, 52);
     EXPECT_EQ(GetImportFileInfo().ifi_Channels, 2);
-    EXPECT_EQ(GetImportFileLength(), 64);
+    EXPECT_EQ(GetImportFileInfo().ifi_SampleRate, 48000);
+    EXPECT_EQ(GetImportFileLength(), 0); // the reader's length is taken when the file loads
 }
 
 TEST(FileTypeCheck, RefusingHeaderlessDataGivesZero)

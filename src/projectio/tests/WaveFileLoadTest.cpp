@@ -15,8 +15,6 @@
 #include "model/store/SampleCancel.h"
 #include "osal/seams/AppServices.h"
 #include "model/store/VPointer.h"
-#include "model/store/seams/FormatsServices.h"
-#include "formats/Aiff.h"
 #include "formats/ReaderDispatch.h"
 #include "osal/ProgramPaths.h"
 #include "platform/testing/ToolRunner.h"
@@ -65,11 +63,6 @@ protected:
         halmora::seams::ImportDialogServices dialogs{};
         dialogs.askRawFormat = TestRawAnswer;
         oldDialogs_ = halmora::seams::Install(dialogs);
-        // The reader probe of the file check, as start-up installs it.
-        halmora::seams::FormatsServices formats = halmora::seams::Formats();
-        formats.probeReader = ProbeFileFormatByReader;
-        formats.probeAiff = [](HMMIO file, const char*, CheckedFileFormat* found) { return CheckAiffHeader(file, found) == 43; };
-        oldFormats_ = halmora::seams::Install(formats);
         script_ = std::make_unique<halmora::model::ScriptedPromptBackend>(
             [](const std::string& what) { ADD_FAILURE() << "unexpected prompt " << what; });
         oldPrompts_ = halmora::model::InstallPromptBackend(script_.get());
@@ -85,7 +78,6 @@ protected:
         g_ProjectStore->sb_PageLimit = 0;
         halmora::model::InstallPromptBackend(oldPrompts_);
         halmora::seams::Install(oldDialogs_);
-        halmora::seams::Install(oldFormats_);
         halmora::seams::Install(oldHooks_);
     }
     void ExpectSaveAs(const std::string& path)
@@ -98,7 +90,6 @@ protected:
 
     halmora::model::ModelHooks oldHooks_{};
     halmora::seams::ImportDialogServices oldDialogs_{};
-    halmora::seams::FormatsServices oldFormats_{};
     halmora::model::PromptBackend* oldPrompts_ = nullptr;
     std::unique_ptr<halmora::model::ScriptedPromptBackend> script_;
     TempDir dir_;
@@ -980,13 +971,6 @@ TEST_F(WaveFileLoad, CompressedWavesAreDecodedIntoANewWaveByTheFormatReaders)
 {
     if (!halmora::testing::ToolExists("sox") || !halmora::testing::ToolExists("ffmpeg"))
         GTEST_SKIP() << "sox or ffmpeg missing";
-    const halmora::seams::ImportersServices old = halmora::seams::Importers();
-    InstallFormatReaderDecoder();
-    struct Restore
-    {
-        halmora::seams::ImportersServices old;
-        ~Restore() { halmora::seams::Install(old); }
-    } restore{old};
     struct Case
     {
         const char* encoding;

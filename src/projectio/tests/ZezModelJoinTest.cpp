@@ -7,6 +7,7 @@
 #include "model/records/LeakCheck.h"
 #include "model/seams/MidiServices.h"
 #include "projectio/ProjectFileServicesInstall.h"
+#include "projectio/ZezDocument.h"
 #include "projectio/ZezFile.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezProjektRecords.h"
@@ -114,7 +115,7 @@ TEST_F(ZezModelJoin, CompleteSaveWritesAProjectFileThatLoadsBack)
     const std::string written = target + "/Song.ZEZ";
     ASSERT_TRUE(std::filesystem::exists(written));
 
-    ProjektInfo* back = halmora::seams::Projectio().openZezFile(written.c_str());
+    ProjektInfo* back = OpenZezFile(written.c_str(), 0, 1, 1, 0);
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->pi_Mode, 3); // and the master track a loaded project always has
     auto* first = static_cast<SampleInfo*>(GetHead(&back->pi_Tracks));

@@ -4,7 +4,6 @@
 #include "model/store/seams/ProjectioServices.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/records/PlayListEntry.h"
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -14,51 +13,12 @@
 #include "platform/base/Pending.h"
 
 #include <cstdio>
-#include <string>
 #include <strings.h>
 
 namespace halmora::seams
 {
 namespace
 {
-const char* ProjectioFirstChannelFile(ProjektInfo* projekt)
-{
-    auto* track = projekt ? static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks)) : nullptr;
-    return track && track->si_Extension ? track->si_Extension->ext_FileName : "";
-}
-
-// The open wave project whose first channel's file is the path (case-insensitive).
-ProjektInfo* ProjectioFindWaveByFile(const char* name, const char* folder)
-{
-    if (!g_ProjectStore || !name || !*name) return nullptr;
-    std::string path = name;
-    if (folder && *folder)
-    {
-        path = folder;
-        if (path.back() != '/') path += '/';
-        path += name;
-    }
-    for (ListNode* n = g_ProjectStore->sb_Projekts.cl_List.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
-    {
-        auto* projekt = static_cast<ProjektInfo*>(n);
-        if (strcasecmp(ProjectioFirstChannelFile(projekt), path.c_str()) == 0) return projekt;
-    }
-    return nullptr;
-}
-
-bool ProjectioPlaysWave(ProjektInfo* wave, ProjektInfo* zez)
-{
-    if (!wave || !zez) return false;
-    for (ListNode* t = zez->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
-        for (ListNode* o = GetHead(&static_cast<SampleInfo*>(t)->si_Objects); o; o = GetSucc(o))
-        {
-            const auto* object = static_cast<PlayListEntry*>(o);
-            if (object->ple_SourceProjekt == wave || (object->ple_SI && object->ple_SI->si_Projekt == wave))
-                return true;
-        }
-    return false;
-}
-
 // A file of a track (or its overview levels) of an open project.
 bool ProjectioFileInUse(const char* path)
 {
@@ -145,37 +105,15 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
         HALMORA_PENDING("SaveProjektCommand");
         return false;
     },
-    .commitWaveProjektEdit = [](ProjektInfo*) { HALMORA_PENDING("CommitWaveProjektEdit"); },
-    .refreshZezsUsingSample = [](ProjektInfo*) { HALMORA_PENDING("RefreshZezsUsingSample"); },
     .readProjectDataFrames = [](const char*, HMMIO) -> int64_t
     {
         HALMORA_PENDING("ReadProjectDataHeader");
         return -1;
     },
-    .findProjektByName = [](const char* name, int32_t, DWORD, const char* folder) -> ProjektInfo*
-    {
-        HALMORA_PENDING("FindProjektByName");
-        return ProjectioFindWaveByFile(name, folder);
-    },
-    .findClipProjekt = []() -> ProjektInfo*
-    {
-        HALMORA_PENDING("FindClipProjekt");
-        return nullptr;
-    },
-    .isSampleUsedInProjekt = [](ProjektInfo* wave, ProjektInfo* zez) -> bool
-    {
-        HALMORA_PENDING("IsSampleUsedInProjekt");
-        return ProjectioPlaysWave(wave, zez);
-    },
     .importFileIntoZez = [](const char*, int32_t) -> ProjektInfo*
     {
         HALMORA_PENDING("ImportFileIntoZez");
         return nullptr;
-    },
-    .loadingProjectFile = []() -> bool
-    {
-        HALMORA_PENDING("IsLoadingProjectFile");
-        return false;
     },
     .setUpVideoObjects = [](ProjektInfo*) { HALMORA_PENDING("CreateVideoObjects"); },
     .loadOverviewFromFile = [](SampleInfo*, const char*) -> int32_t
@@ -191,11 +129,6 @@ constinit ServiceTable<ProjectioServices> g_projectioServices{ProjectioServices{
     .deleteLockFile = [](ProjektInfo*) { HALMORA_PENDING("DeleteLockFile"); },
     .freeKeptRecords = [](ProjektInfo*) { HALMORA_PENDING("FreeKeptProjectRecords"); },
     .forgetTrackRecords = [](ProjektInfo*, SampleInfo*) { HALMORA_PENDING("ForgetKeptTrackRecords"); },
-    .openZezFile = [](const char*) -> ProjektInfo*
-    {
-        HALMORA_PENDING("OpenZezFile");
-        return nullptr;
-    },
     .loadPeakFileIfCurrent = [](ProjektInfo*, SiExtension*) -> int32_t
     {
         HALMORA_PENDING("LoadPeakFileIfCurrent");

@@ -15,7 +15,6 @@ constinit ServiceTable<QtPanelsServices> g_qtPanelsServices{QtPanelsServices{
         return nullptr;
     },
     .deleteProgramListeners = [](CGeneralProgramListenerAccu*) { HALMORA_PENDING("GetStoreQtObject"); },
-    .transportPosition = [](ProjektInfo*, int64_t, int32_t) { HALMORA_PENDING("QmlTransportPosition"); },
 }};
 const TableRegistration<QtPanelsServices> g_qtPanelsRegistration{"QtPanelsServices"};
 } // namespace

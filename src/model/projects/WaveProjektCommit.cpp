@@ -1,4 +1,4 @@
-#include "projectio/WaveProjektCommit.h"
+#include "model/projects/WaveProjektCommit.h"
 
 #include "model/base/ExecListOps.h"
 #include "model/records/ProjektInfo.h"
