@@ -26,7 +26,6 @@
 #include "devices/DeviceInstall.h"
 #include "playback/DeviceClient.h"
 #include "dsp/DspFFT.h"
-#include "playback/ObjectStretchEffects.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackProvides.h"
 #include "recording/DeviceRecordClient.h"
@@ -73,11 +72,7 @@ void InstallEngineServices()
     seams::Install(ProvidedProjectioServices());
     seams::Install(ProvidedRecordingServices());
     seams::Install(ProvidedTempoServices());
-    // The object geometry's stretch-map queries answer from playback's stretch engine.
-    seams::EffectsServices effectServices = effects::ProvidedEffectsServices();
-    effectServices.objectUsesStretchMap = halmora::ObjectUsesStretchMap;
-    effectServices.mapObjectSourcePosition = halmora::MapObjectSourcePosition;
-    seams::Install(effectServices);
+    seams::Install(effects::ProvidedEffectsServices());
     seams::Install(ProvidedEditServices());
     InstallModelServices();
 

@@ -1,6 +1,6 @@
 #include "arranger/ObjectEffects.h"
 
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/records/PlayListEntry.h"
 #include "model/tracks/ObjectRecords.h"
 

@@ -7,16 +7,16 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
+#include "model/effectchains/ObjectStretchReads.h"
 #include "model/program/Notifications.h"
+#include "model/projects/MarkerOrder.h"
+#include "model/projects/UndoProjekt.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PoolRecords.h"
-#include "model/projects/UndoProjekt.h"
 #include "model/store/seams/DiscServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/tracks/TrackFolderQueries.h"
 #include "model/tempo/TempoMap.h"
 #include "osal/TimeUnits.h"
-#include "model/projects/MarkerOrder.h"
 
 #include <cmath>
 #include <cstring>
@@ -105,7 +105,7 @@ bool CrossfadeBetween(const PlayListEntry* first, const PlayListEntry* second)
 
 double ObjectSpeedFactor(PlayListEntry* object)
 {
-    const double f = object ? seams::Effects().getStretchFactor(object) : 1.0;
+    const double f = object ? GetObjectVolume(object, kObjFxFamily140) : 1.0;
     return std::fabs(f) < 0.000001 ? 1.0 : f;
 }
 

@@ -4,10 +4,14 @@
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 
+#include "arranger/model/Crossfades.h"
+#include "arranger/model/ObjectGeometry.h"
+#include "arranger/model/ObjectLookup.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Settings.h"
 #include "model/base/SettingsTable.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/program/Notifications.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/ExtensionBlocks.h"
@@ -15,7 +19,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tracks/TrackFolderQueries.h"
@@ -23,9 +26,6 @@
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "model/waveviews/WaveView.h"
-#include "arranger/model/ObjectGeometry.h"
-#include "arranger/model/ObjectLookup.h"
-#include "arranger/model/Crossfades.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +91,7 @@ void SplitOne(Walk& w, PlayListEntry* o)
             w.splitGroup = static_cast<uint16_t>(o->ple_GroupNumber);
         NotifyPlayListEntryChanged(w.projekt, o, NotifyType::ObjectsEdited);
         if (right)
-            seams::Effects().registerObjectEffectFiles(w.projekt, o);
+            AddEffectFileRefs(w.projekt, nullptr, o, nullptr);
         return;
     }
     if (w.splitGroup && static_cast<uint16_t>(o->ple_GroupNumber) == w.splitGroup)
@@ -267,7 +267,7 @@ void ApplyOne(Walk& w, PlayListEntry* o, PlayListEntry* next)
         {
             if (DuplicateObject(w.projekt, w.track, o, w.b - w.a))
             {
-                seams::Effects().registerObjectEffectFiles(w.projekt, o);
+                AddEffectFileRefs(w.projekt, nullptr, o, nullptr);
                 ClearSelectionLatch();
                 w.changed = true;
             }

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "effects/ChannelBuffers.h"
-#include "effects/StreamBuffer.h"
 #include "effects/EffectEditor.h"
-#include "effects/IAudioEffect.h"
 #include "effects/RenderContext.h"
+#include "effects/StreamBuffer.h"
+#include "model/effectchains/IAudioEffect.h"
 
 #include <algorithm>
 #include <atomic>
@@ -584,8 +584,12 @@ protected:
     int32_t chainChannelCount_ = 0;
 };
 
-// Whether a type belongs to a family key (0 every id, 4 none, ranges by key).
-bool IsEffectOfFamily(int32_t type, int32_t family);
+// Converts samples in place, from the end backwards so that growing samples never overwrite
+// unread ones. The buffer has room for destBytes; 0, -1 or -8 (unsupported pair).
+int32_t ConvertSampleFormatInPlace(void* buffer, int32_t destBytes, int32_t from, int32_t to);
+
+// Names of the states and named state flags; "??? (this is not a known state)" otherwise.
+const char* GetEffectStateName(uint32_t stateOrFlag);
 
 // Type names of the catalogue entries this build knows (others answer "").
 const char* GetEffectTypeName(int32_t type);

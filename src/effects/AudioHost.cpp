@@ -1,12 +1,12 @@
 #include "effects/AudioHost.h"
 
-#include "effects/EffectDataFiles.h"
+#include "effects/EffectFileAccess.h"
 
 #include "effects/HostAccess.h"
-#include "effects/IAudioEffect.h"
 #include "effects/NotifyAccess.h"
 #include "effects/ThreadSlot.h"
 #include "model/base/SettingsTable.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "osal/ProgramPaths.h"
 #include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"

@@ -7,7 +7,7 @@
 // never allocates and two first callers never race to make it.
 #pragma once
 
-#include "effects/EffectTypes.h"
+#include "model/effectchains/EffectTypes.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 // Release.
 #pragma once
 
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "effects/EffectArrayOps.h"
 
 #include "effects/AudioHost.h"
-#include "effects/EffectTypes.h"
 #include "effects/HostAccess.h"
-#include "effects/IAudioEffect.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
+#include "model/effectchains/EffectTypes.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -176,26 +176,6 @@ IAudioEffect* RevertToTwinLocked(IAudioEffect** slot)
     LockPlay play(true);
     if (!play.IsHeld() || slot == nullptr || *slot == nullptr) return nullptr;
     return (*slot)->RevertToTwin();
-}
-
-IAudioEffect** CloneEffectArray(IAudioEffect* const* effects, int32_t count, uint32_t cloneFlags)
-{
-    if (effects == nullptr || count <= 0) return nullptr;
-    auto** copy = static_cast<IAudioEffect**>(std::calloc(static_cast<size_t>(count), sizeof(IAudioEffect*)));
-    if (copy == nullptr) return nullptr;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        if (effects[i] == nullptr) continue;
-        copy[i] = effects[i]->Clone(cloneFlags);
-        if (copy[i] == nullptr)
-        {
-            for (int32_t k = 0; k < i; ++k)
-                if (copy[k] != nullptr) copy[k]->Release();
-            std::free(copy);
-            return nullptr;
-        }
-    }
-    return copy;
 }
 
 void ReleaseEffectList(GlobalEffectList* list)

@@ -38,9 +38,6 @@ IAudioEffect* CreateTwinInChainLocked(IAudioEffect* effect, IAudioEffect* chain)
 bool DeleteTwinLocked(IAudioEffect* effect);
 IAudioEffect* RevertToTwinLocked(IAudioEffect** slot);
 
-// A new array (malloc'd, count entries) of clones of every entry (null stays null); null when
-// any clone fails, with no clone left behind.
-IAudioEffect** CloneEffectArray(IAudioEffect* const* effects, int32_t count, uint32_t cloneFlags);
 // A program-wide list of effects: every entry released, the array freed, the list emptied.
 struct GlobalEffectList
 {

@@ -6,6 +6,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "model/effectchains/EffectRelocations.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,19 +16,6 @@ class IAudioEffect;
 struct ProjektInfo;
 
 constexpr int32_t kEffectPathBuffer = 17;
-
-// ---- relocations of one load ---------------------------------------------------------------
-// Empties both lists and both counters; the project reader calls it before a load.
-void ClearRelocationLists();
-// Remembers one decision: the old path and the new one (empty when the path stays); accepted
-// tells a replacement the user agreed to, silent one made without asking.
-void RecordRelocation(const char* oldPath, const char* newPath, bool accepted, bool silent);
-// The new path a path already relocated during this load got (empty: kept); false when the
-// path was not relocated yet.
-bool FindRelocation(const char* oldPath, std::string* newPath);
-// After a load: the pairs to the program log, in the project's folder; the project is marked
-// changed once when replacements were accepted.
-void LogRelocations(ProjektInfo* project);
 
 // ---- verification after a load ----------------------------------------------------------------
 struct EffectRelocationContext

@@ -1,7 +1,7 @@
 // The effect modules' way to the project's effect data files: host-access id 25 and the
 // noise-print manager the audio host makes on request.
 #include "effects/AudioHost.h"
-#include "effects/EffectDataFiles.h"
+#include "effects/EffectFileAccess.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/ProjektInfo.h"
 

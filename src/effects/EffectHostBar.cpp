@@ -2,10 +2,10 @@
 
 #include "effects/EffectOwners.h"
 #include "effects/GlobalSsbFlags.h"
-#include "effects/IAudioEffect.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

@@ -1,9 +1,9 @@
 #include "effects/EffectOwners.h"
 
-#include "effects/EffectTypes.h"
-#include "effects/IAudioEffect.h"
 #include "effects/ObjectEffectSettings.h"
 #include "model/base/ExecListOps.h"
+#include "model/effectchains/EffectTypes.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"

@@ -1,14 +1,13 @@
 #include "effects/EffectServicesInstall.h"
 #include "effects/EffectArrayOps.h"
-#include "effects/EffectDataFiles.h"
 #include "effects/EffectDataPaths.h"
 #include "effects/EffectHostBar.h"
+#include "model/effectchains/EffectDataFiles.h"
 
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
-#include "effects/IAudioEffect.h"
-#include "effects/ObjectEffectRender.h"
 #include "effects/ObjectEffectSettings.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/program/Notifications.h"
 #include "model/program/NotifySignals.h"
 #include "model/records/PlayListEntry.h"
@@ -26,18 +25,6 @@ namespace halmora::effects
 {
 namespace
 {
-void FxReleaseTrackChains(SampleInfo* track)
-{
-    FreeTrackChannelChains(track, 0);
-}
-
-// An object copy gets copies of the chains (null stays null); a failed copy leaves none.
-void FxCopyEffectChain(PlayListEntry* target, const PlayListEntry* source, DWORD)
-{
-    target->ple_EffectChain = CloneEffectArray(source->ple_EffectChain, source->ple_EffectCount, 4);
-    target->ple_EffectCount = target->ple_EffectChain != nullptr ? source->ple_EffectCount : 0;
-}
-
 // ---- the project file's effect arrays ------------------------------------------------------
 
 // A track's or object's array, made with one position when missing and asked for.
@@ -130,54 +117,11 @@ void FxFinishLoad(ProjektInfo* projekt)
     ReopenEffectEditorsAfterLoad(projekt, true, true);
 }
 
-void FxAddNoiseSampleFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchange)
-{
-    if (projekt->pi_NoiseSampleManager != nullptr)
-        projekt->pi_NoiseSampleManager->ListEntryFiles(exchange ? nullptr : &commandLine, exchange);
-}
-
-bool FxHasEffectFileManager(ProjektInfo* projekt, int32_t kind)
-{
-    return GetEffectFileManager(projekt, kind) != nullptr;
-}
-
-bool FxLoadEffectFileRecord(ProjektInfo* projekt, int32_t kind, const BYTE* record, size_t size, bool first)
-{
-    CDspEffectFileManager* manager = GetEffectFileManager(projekt, kind);
-    if (manager == nullptr || record == nullptr)
-        return false;
-    EffectFileRecord r{};
-    std::memcpy(&r, record, std::min(size, sizeof r));
-    return manager->LoadEntryFromRecord(r, first);
-}
-
-bool FxNextEffectFileRecord(ProjektInfo* projekt, int32_t kind, BYTE* record, bool first)
-{
-    CDspEffectFileManager* manager = GetEffectFileManager(projekt, kind);
-    if (manager == nullptr || record == nullptr)
-        return false;
-    EffectFileRecord r{};
-    if (!manager->EnumerateForSave(&r, first))
-        return false;
-    std::memcpy(record, &r, sizeof r);
-    return true;
-}
-
 // ---- objects' stretch settings: the model's questions answered by the object's carrier effects --
-
-float FxGetStretchFactor(PlayListEntry* object)
-{
-    return GetObjectVolume(object, kObjFxFamily140);
-}
 
 void FxSetStretchFactor(PlayListEntry* object, float value, DWORD option)
 {
     SetObjectVolume(object, value, option, nullptr);
-}
-
-bool FxIsEffectFlagSet(PlayListEntry* object, int32_t flag)
-{
-    return IsObjectEffectFlagSet(object, static_cast<uint32_t>(flag), 0);
 }
 
 // The stretch-curve option is the tempo-automation switch of the tempo-pitch effect.
@@ -186,91 +130,42 @@ void FxSetStretchCurveOption(ProjektInfo* projekt, PlayListEntry* object, bool o
     SetObjectStretchOptions(object, 0x100, on, kObjFxCreate, projekt);
 }
 
-DWORD FxGetStretchMode(PlayListEntry* object)
-{
-    return static_cast<DWORD>(GetObjectStretchMode(object, GetStretchModeSearchFlag()));
-}
-
 void FxSetStretchMode(PlayListEntry* object, DWORD mode, DWORD option)
 {
     SetObjectStretchMode(object, static_cast<int32_t>(mode), option, nullptr);
-}
-
-void FxApplyDefaultStretch(PlayListEntry* object, ProjektInfo*)
-{
-    ApplyProjectDefaultStretchMode(object);
-}
-
-bool FxObjectEffectParameter(PlayListEntry* object, int32_t effectId, int32_t parameter, float* value)
-{
-    IAudioEffect* effect = FindOrCreateObjectChainEffect(object, effectId, false, nullptr);
-    if (effect == nullptr || effect->GetParameterRangeById(parameter, nullptr, nullptr, nullptr) == 0)
-        return false;
-    if (value != nullptr)
-        *value = effect->GetParameterValueById(parameter);
-    return true;
-}
-
-int32_t FxRenderObjectIntoProject(ProjektInfo* wave, PlayListEntry* object, bool whole, int64_t start, double factor)
-{
-    return RenderObjectEffectsIntoProject(wave, object, whole, start, factor);
-}
-
-// The relocations of effect files are counted per load.
-void FxBeginLoad(ProjektInfo*)
-{
-    ClearRelocationLists();
 }
 } // namespace
 
 seams::EffectsServices ProvidedEffectsServices()
 {
     seams::EffectsServices s{};
-    s.createProjectManagers = CreateEffectFileManagers;
-    s.updateStoredProjectNames = UpdateStoredProjectNames;
-    s.freeProjectManagers = FreeEffectFileManagers;
-    s.copyProjectManagers = CopyEffectFileManagers;
-    s.addNoiseSampleFiles = FxAddNoiseSampleFiles;
-    s.hasEffectFileManager = FxHasEffectFileManager;
-    s.loadEffectFileRecord = FxLoadEffectFileRecord;
-    s.nextEffectFileRecord = FxNextEffectFileRecord;
-    s.ensureEffectFilesOnDisk = [](ProjektInfo* projekt) { EnsureProjectEffectFilesOnDisk(projekt); };
-    s.freeMasterEffectChain = FreeMasterChains;
-    s.releaseTrackEffectChains = FxReleaseTrackChains;
-    s.freeObjectEffectChain = FreeObjectChains;
-    s.copyEffectChain = FxCopyEffectChain;
-    s.applyDefaultStretch = FxApplyDefaultStretch;
-    s.getStretchFactor = FxGetStretchFactor;
     s.setStretchFactor = FxSetStretchFactor;
-    s.isEffectFlagSet = FxIsEffectFlagSet;
     s.setStretchCurveOption = FxSetStretchCurveOption;
-    s.getStretchMode = FxGetStretchMode;
     s.setStretchMode = FxSetStretchMode;
-    s.objectEffectParameter = FxObjectEffectParameter;
-    s.renderObjectIntoProject = FxRenderObjectIntoProject;
     s.setObjectVolume = SetObjectVolume;
-    s.beginProjectLoad = FxBeginLoad;
     s.readEffectArray = FxReadEffectArray;
     s.writeEffectArray = FxWriteEffectArray;
     s.finishProjectLoad = FxFinishLoad;
-    // The host bars refresh their Automation buttons when a track's or object's automation mode
-    // changed (notification 39).
+    // The host bars refresh their Automation buttons when a track's automation mode changed
+    // (notification 39; a track's fires no signal, an object's is followed through its signal).
     s.effectHostBarTrack = [](ProjektInfo*, SampleInfo*, int32_t type)
-    { HostBarModel::NotifyAutomationModeChanged(type); };
-    s.effectHostBarObject = [](ProjektInfo*, PlayListEntry*, int32_t type)
     { HostBarModel::NotifyAutomationModeChanged(type); };
     return s;
 }
 
 void ConnectEffectSignals()
 {
-    // Effect editors follow the changes of their tracks; connected once however often start-up
-    // runs.
+    // Effect editors follow the changes of their tracks, the host bars those of objects;
+    // connected once however often start-up runs.
     static const bool connected = []
     {
         model::TrackChangedSignal().connect(
             [](ProjektInfo* projekt, SampleInfo* track, NotifyType type, NotifySource)
             { OnTrackChangedForEffects(projekt, track, NotifyNumber(type)); });
+        // The host bars refresh their Automation buttons when an object's automation mode
+        // changed (notification 39).
+        model::ObjectChangedSignal().connect([](ProjektInfo*, PlayListEntry*, NotifyType type)
+                                             { HostBarModel::NotifyAutomationModeChanged(NotifyNumber(type)); });
         return true;
     }();
     (void)connected;

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "effects/EffectRiff.h"
-#include "effects/EffectTypes.h"
+#include "model/effectchains/EffectTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,15 +2,16 @@
 
 #include "effects/AudioEffChain.h"
 #include "effects/ObjectEffectSettings.h"
-#include "model/base/seams/PlaybackServices.h"
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
+#include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectChainRelease.h"
 #include "model/program/CurrentProject.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "platform/base/Pending.h"
 #include "model/store/seams/DevicesServices.h"
+#include "platform/base/Pending.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,52 +65,12 @@ PlayListEntry* g_objectBeingBuilt = nullptr;
 // Class-4 members met while object chains were built with the walk flag.
 int32_t g_containerMembersMet = 0;
 
-// Chains given up while the engine may still render them, released when it is idle.
-std::mutex g_pendingLock;
-std::vector<IAudioEffect*> g_pendingReleases;
-
-// Releases a chain that a render thread may have been using: at once when the engine is idle
-// (or becomes idle within a second), else once it is.
-void ReleaseWhenIdle(IAudioEffect* chain)
-{
-    if (chain == nullptr)
-        return;
-    const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
-    if (!engine.isPlaying() || engine.waitForEngineIdle(100))
-    {
-        if (chain->Release() > 0)
-            chain->ReopenEditor(nullptr); // others still hold it: the editor leaves it
-        return;
-    }
-    std::lock_guard<std::mutex> hold(g_pendingLock);
-    g_pendingReleases.push_back(chain);
-}
-
 // A fresh array of one empty entry, or null (count 0).
 IAudioEffect** NewArray(int32_t* count)
 {
     auto** array = static_cast<IAudioEffect**>(std::calloc(1, sizeof(IAudioEffect*)));
     *count = array != nullptr ? 1 : 0;
     return array;
-}
-
-// Takes every entry of an array out under the play lock and releases the chains after it.
-void ClearEntries(IAudioEffect** array, int32_t count, std::vector<IAudioEffect*>& taken)
-{
-    LockPlay play(true);
-    for (int32_t i = 0; array != nullptr && i < count; ++i)
-    {
-        if (array[i] != nullptr)
-            taken.push_back(array[i]);
-        array[i] = nullptr;
-    }
-}
-
-void ReleaseTaken(std::vector<IAudioEffect*>& taken)
-{
-    for (IAudioEffect* chain : taken)
-        ReleaseWhenIdle(chain);
-    taken.clear();
 }
 
 EffectFormat BaseFormat(const ProjektInfo* project, uint32_t kind, int32_t contextKind)
@@ -323,8 +284,8 @@ void InitMasterAudioFXChain(IAudioEffect*** array, int32_t* count, ProjektInfo* 
         if (CountIdInList(id, kEffectListMasterSlots) == 0 && CountIdInList(id, kEffectListMasterExcluded) == 0)
             ids.push_back(id);
     std::vector<IAudioEffect*> taken;
-    ClearEntries(*array, *count, taken);
-    ReleaseTaken(taken);
+    TakeChainEntries(*array, *count, taken);
+    ReleaseTakenChains(taken);
     for (int32_t i = 0; i < *count; ++i)
     {
         IAudioEffect* chain = CreateEffectChainFromTypes(ids.data(), static_cast<int32_t>(ids.size()), &format, nullptr);
@@ -408,7 +369,7 @@ void InitTrackAudioFX(ProjektInfo* project, SampleInfo*, IAudioEffect** holder, 
         old = *holder;
         *holder = fresh;
     }
-    ReleaseWhenIdle(old);
+    ReleaseChainWhenIdle(old);
 }
 
 void InitTrackChannelChains(ProjektInfo* project, SampleInfo* track, const int32_t* ids, int32_t count)
@@ -447,8 +408,8 @@ void InitObjectAudioFX(ProjektInfo* project, PlayListEntry* object, const int32_
         object->ple_Flags2 |= PLE_F2_EFFECTS;
     }
     std::vector<IAudioEffect*> taken;
-    ClearEntries(object->ple_EffectChain, object->ple_EffectCount, taken);
-    ReleaseTaken(taken);
+    TakeChainEntries(object->ple_EffectChain, object->ple_EffectCount, taken);
+    ReleaseTakenChains(taken);
     const halmora::seams::PlaybackServices& engine = halmora::seams::Playback();
     for (int32_t i = 0; i < object->ple_EffectCount; ++i)
     {
@@ -490,74 +451,6 @@ void InitObjectAudioFX(ProjektInfo* project, PlayListEntry* object, const int32_
     g_objectBeingBuilt = nullptr;
 }
 
-// ---- freeing -----------------------------------------------------------------------------
-
-namespace fxsetup_detail
-{
-void FreeArray(IAudioEffect**& array, LONG& count)
-{
-    std::vector<IAudioEffect*> taken;
-    ClearEntries(array, count, taken);
-    ReleaseTaken(taken);
-    std::free(array);
-    array = nullptr;
-    count = 0;
-}
-} // namespace fxsetup_detail
-
-void FreeMasterChains(ProjektInfo* project)
-{
-    if (project != nullptr && project->pi_MasterEffects != nullptr)
-        FreeArray(project->pi_MasterEffects, project->pi_MasterEffectCount);
-}
-
-void FreeObjectChains(PlayListEntry* object)
-{
-    if (object == nullptr || object->ple_EffectChain == nullptr)
-        return;
-    FreeArray(object->ple_EffectChain, object->ple_EffectCount);
-    object->ple_Flags2 &= ~PLE_F2_EFFECTS;
-}
-
-void FreeTrackChannelChains(SampleInfo* track, int32_t type)
-{
-    if (track == nullptr || track->si_EffectChains == nullptr)
-        return;
-    bool kept = false;
-    std::vector<IAudioEffect*> taken;
-    {
-        LockPlay play(true);
-        for (int32_t i = 0; i < track->si_EffectChainCount; ++i)
-        {
-            IAudioEffect* chain = track->si_EffectChains[i];
-            if (chain == nullptr)
-                continue;
-            if (type != 0)
-            {
-                chain->BeginEffectWalk();
-                IAudioEffect* member = chain->FindEffect(type, 8 | 0x40);
-                chain->EndEffectWalk();
-                if (member != nullptr)
-                    chain->RemoveEffect(member, true);
-                if (chain->GetEffectCount() > 0)
-                {
-                    kept = true;
-                    continue;
-                }
-            }
-            track->si_EffectChains[i] = nullptr;
-            taken.push_back(chain);
-        }
-    }
-    ReleaseTaken(taken);
-    if (!kept)
-    {
-        std::free(track->si_EffectChains);
-        track->si_EffectChains = nullptr;
-        track->si_EffectChainCount = 0;
-    }
-}
-
 int32_t CountObjectChainEffects(PlayListEntry* object)
 {
     if (object == nullptr)
@@ -579,21 +472,6 @@ void DropEmptyObjectChains(PlayListEntry* object, bool allow)
         return;
     if (object->ple_EffectChain != nullptr && CountObjectChainEffects(object) == 0)
         FreeObjectChains(object);
-}
-
-int32_t ReleasePendingEffectChains()
-{
-    std::vector<IAudioEffect*> due;
-    {
-        std::lock_guard<std::mutex> hold(g_pendingLock);
-        if (g_pendingReleases.empty() || halmora::seams::Playback().isPlaying())
-            return static_cast<int32_t>(g_pendingReleases.size());
-        due.swap(g_pendingReleases);
-    }
-    for (IAudioEffect* chain : due)
-        if (chain->Release() > 0)
-            chain->ReopenEditor(nullptr);
-    return 0;
 }
 
 // ---- questions ---------------------------------------------------------------------------

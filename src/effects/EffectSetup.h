@@ -10,7 +10,8 @@
 // chain the engine may still be rendering is released once the engine is idle.
 #pragma once
 
-#include "effects/EffectTypes.h"
+#include "model/effectchains/EffectChainRelease.h"
+#include "model/effectchains/EffectTypes.h"
 
 #include <cstdint>
 
@@ -86,18 +87,10 @@ void InitTrackChannelChains(ProjektInfo* project, SampleInfo* track, const int32
 // list, else the ids; walk: members get their settings-read dispatch.
 void InitObjectAudioFX(ProjektInfo* project, PlayListEntry* object, const int32_t* ids, int32_t count, bool walk);
 
-void FreeMasterChains(ProjektInfo* project);
-void FreeObjectChains(PlayListEntry* object);
-// With a type: removes the first member of that type from every chain and frees the chains
-// left empty; type 0 frees all.
-void FreeTrackChannelChains(SampleInfo* track, int32_t type);
 // Frees the object's chains when they hold no effect (allow set, not the object being built).
 void DropEmptyObjectChains(PlayListEntry* object, bool allow);
 // Effects left in the object's chains after the unused ones were removed; -1 without object.
 int32_t CountObjectChainEffects(PlayListEntry* object);
-// Releases the chains the engine was still rendering when they were given up (main thread,
-// the engine idle); answers how many are still waiting.
-int32_t ReleasePendingEffectChains();
 
 // Whether the listed members of a chain stand in the list's order (true for a null chain).
 bool IsChainInOrder(IAudioEffect* chain, const int32_t* ids, int32_t count);

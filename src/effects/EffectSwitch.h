@@ -4,7 +4,7 @@
 // sections switch their effects with these.
 #pragma once
 
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 
 namespace halmora::effects
 {

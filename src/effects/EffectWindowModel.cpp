@@ -1,7 +1,7 @@
 #include "effects/EffectWindowModel.h"
 
 #include "effects/EffectOwners.h"
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/projects/ProjektNames.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"

@@ -1,12 +1,12 @@
 #include "effects/ObjectEffectRender.h"
 
 #include "effects/EffectSetup.h"
-#include "effects/IAudioEffect.h"
 #include "effects/RenderContext.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

@@ -6,9 +6,9 @@
 // ConnectSource, LocalPlayStop) and used by the one thread that processes the effect.
 #pragma once
 
-#include "effects/IAudioEffect.h"
 #include "effects/MRList.h"
 #include "effects/StreamBuffer.h"
+#include "model/effectchains/IAudioEffect.h"
 
 #include <cstdint>
 

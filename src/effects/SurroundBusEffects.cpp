@@ -2,7 +2,7 @@
 
 #include "dsp/DynamicsParams.h"
 #include "effects/EffectSetup.h"
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/records/SampleInfo.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "playback/ChannelSteps.h"
 
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 
 #include "playback/EngineFormat.h"
 #include "playback/GainKernels.h"

@@ -1,7 +1,7 @@
 #include "playback/EffectChainInsert.h"
 
 #include "effects/ChannelBuffers.h"
-#include "effects/IAudioEffect.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "playback/ChannelSetup.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "playback/SourceCallbacks.h"
 
+#include "model/effectchains/ObjectStretch.h"
 #include "model/records/PlayListEntry.h"
-#include "playback/ObjectStretch.h"
 #include "playback/SampleConvert.h"
 
 #include <algorithm>

@@ -13,13 +13,15 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/seams/MixerServices.h"
+#include "model/effectchains/EffectDataFiles.h"
+#include "model/effectchains/EffectRelocations.h"
 #include "model/projects/ProjektClose.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DocumentServices.h"
+#include "model/seams/EffectsServices.h"
 #include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
-#include "model/seams/EffectsServices.h"
 #include "projectio/ZezEffects.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezOrder.h"
@@ -212,7 +214,7 @@ bool ZrHeader(ZezReadContext& ctx, const MMCKINFO& ck)
     ZezKeptState& kept = ZezKeptChunksFor(p);
     kept.haveHeader = true;
     kept.header = h;
-    halmora::seams::Effects().beginProjectLoad(p);
+    ClearRelocationLists();
     return true;
 }
 
@@ -1054,7 +1056,7 @@ bool ZrEffectFileList(ZezReadContext& ctx, const MMCKINFO& ck, int32_t kind)
             continue;
         BYTE record[276] = {};
         std::memcpy(record, entry.data, std::min<size_t>(entry.size, sizeof record));
-        halmora::seams::Effects().loadEffectFileRecord(ctx.projekt, kind, record, sizeof record, first);
+        LoadEffectFileRecord(ctx.projekt, kind, record, sizeof record, first);
         first = false;
     }
     return true;
@@ -1161,7 +1163,7 @@ bool ZrTopLevel(ZezReadContext& ctx, const MMCKINFO& ck)
     {
         // Without the project's manager (the effect host not installed) the list travels as bytes.
         const int32_t kind = key == MakeZezId("spnl") ? 0 : 1;
-        if (halmora::seams::Effects().hasEffectFileManager(ctx.projekt, kind))
+        if (GetEffectFileManager(ctx.projekt, kind) != nullptr)
         {
             ctx.lastStep = kind == 0 ? ZEZ_STEP_SPECTRUM : ZEZ_STEP_NOISE;
             return ZrEffectFileList(ctx, ck, kind);

@@ -6,12 +6,13 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/seams/MixerServices.h"
+#include "model/effectchains/EffectDataFiles.h"
+#include "model/seams/EffectsServices.h"
 #include "model/seams/RoutingServices.h"
 #include "platform/files/CodePage.h"
 #include "platform/files/Mmio.h"
-#include "projectio/ZezFileList.h"
-#include "model/seams/EffectsServices.h"
 #include "projectio/ZezEffects.h"
+#include "projectio/ZezFileList.h"
 #include "projectio/ZezKeptChunks.h"
 #include "projectio/ZezMidi.h"
 #include "projectio/ZezOrder.h"
@@ -278,7 +279,7 @@ bool ZwEffectFileList(ProjektInfo* projekt, const char* targetPath, HMMIO file, 
     for (bool first = true;; first = false)
     {
         std::memset(record, 0, sizeof record);
-        if (!halmora::seams::Effects().nextEffectFileRecord(projekt, kind, record, first))
+        if (!NextEffectFileRecord(projekt, kind, record, first))
             break;
         if (record[0] != 0)
             records.emplace_back(record, record + sizeof record);
@@ -322,7 +323,7 @@ bool ZwBody(ProjektInfo* projekt, const char* targetPath, HMMIO file, DWORD opti
         if ((step == ZEZ_STEP_SPECTRUM || step == ZEZ_STEP_NOISE) && projekt->pi_Kind == PI_KIND_ZEZ)
         {
             const int32_t kind = step == ZEZ_STEP_SPECTRUM ? 0 : 1;
-            if (halmora::seams::Effects().hasEffectFileManager(projekt, kind) &&
+            if (GetEffectFileManager(projekt, kind) != nullptr &&
                 !ZwEffectFileList(projekt, targetPath, file, kind))
                 return false;
         }
@@ -426,7 +427,7 @@ int SaveZez(ProjektInfo* projekt, const char* targetPath, HMMIO file, int showEr
     {
         halmora::seams::Routing().handBackChannels(projekt);
         // The data the effects wrote since the last save goes into files the saved project names.
-        halmora::seams::Effects().ensureEffectFilesOnDisk(projekt);
+        EnsureProjectEffectFilesOnDisk(projekt);
         // Tracks made in memory all carry identifier 0, and a load makes the identifiers of its
         // tracks unique: they are given now, so that the file holds what its load gives back.
         MakeZezTrackIdentifiersUnique(projekt);

@@ -5,9 +5,9 @@
 
 #include "arranger/MasterSections.h"
 #include "effects/EffectSwitch.h"
-#include "effects/IAudioEffect.h"
 #include "mixer/TrackVolume.h"
 #include "model/base/seams/MixerServices.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/program/Notifications.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"

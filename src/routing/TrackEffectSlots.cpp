@@ -4,8 +4,8 @@
 #include "routing/SectionNeighbours.h"
 #include "routing/TrackInstruments.h"
 
-#include "effects/IAudioEffect.h"
 #include "mixer/TrackVolume.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "osal/ProgramText.h"

@@ -6,9 +6,9 @@
 #include "model/projects/ProjektCreate.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
-#include "model/seams/EffectsServices.h"
 #include "osal/ProgramText.h"
 #include "tempo/ResampleConverter.h"
+#include "effects/ObjectEffectSettings.h"
 
 namespace halmora
 {
@@ -69,7 +69,7 @@ void BeginResampleProgress(int64_t from, int64_t count) { BeginStatusProgress(fr
 bool IsTimeFactorCurve(PlayListEntry* object, int32_t* value)
 {
     float parameter = 0.0f;
-    if (!object || !halmora::seams::Effects().objectEffectParameter(object, kStretchCurveEffect, kStretchCurveKindParameter, &parameter))
+    if (!object || !ObjectEffectParameter(object, kStretchCurveEffect, kStretchCurveKindParameter, &parameter))
     {
         if (value)
             *value = 0;

@@ -7,10 +7,12 @@
 #include "ProgramDataTest.h"
 #include "ZezProjectFixture.h"
 
-#include "effects/EffectDataFiles.h"
+#include "edit/ObjectOps.h"
 #include "effects/EffectSettings.h"
 #include "effects/EffectSetup.h"
+#include "effects/ObjectEffectSettings.h"
 #include "model/base/ExecListOps.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "projectio/ZezFile.h"
@@ -216,5 +218,47 @@ TEST_F(EffectsProjectFile, EffectDataFilesTravelWithTheProject)
     ASSERT_EQ(SaveZezFile(loaded, path.c_str(), 0), 1);
     EXPECT_TRUE(fs::exists(data));
     EXPECT_FALSE(fs::exists(dir_ / (title + "_I00_001.SCP")));
+    fxtest::UnregisterTestEffect(kRoom);
+}
+
+// A duplicate of an object shares its effects' data files: the copy counts as another user of
+// each file, so that freeing either object keeps the file for the other.
+TEST_F(EffectsProjectFile, ADuplicatedObjectCountsItsEffectDataFilesAgain)
+{
+    constexpr int32_t kRoom = 240;
+    fxtest::EffectRecipe room = fxtest::PlainRecipe(0);
+    room.parameters = {{1021, "Index", -1.0f, 1000.0f, -1.0f, 0x20}};
+    fxtest::RegisterTestEffect(kRoom, room);
+    std::vector<zeztest::FixtureSource> files;
+    if (!zeztest::WriteFixtureSources(dir_.string(), 44100, &files))
+        GTEST_SKIP() << "sox cannot write the fixture's sources";
+    ProjektInfo* built = zeztest::BuildFixtureProject(dir_.string(), 44100, files);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->pi_SpectrumManager, nullptr);
+    SampleInfo* track = nullptr;
+    PlayListEntry* object = nullptr;
+    for (ListNode* t = GetHead(&built->pi_Tracks); t != nullptr && object == nullptr; t = GetSucc(t))
+    {
+        track = static_cast<SampleInfo*>(t);
+        object = static_cast<PlayListEntry*>(GetHead(&track->si_Objects));
+    }
+    ASSERT_NE(object, nullptr);
+    IAudioEffect* effect = FindOrCreateObjectChainEffect(object, kRoom, true, built);
+    ASSERT_NE(effect, nullptr);
+    int32_t index = -1;
+    ASSERT_TRUE(built->pi_SpectrumManager->AcquireEffectFile(&index));
+    effect->SetParameterValueById(1021, static_cast<float>(index), false);
+    ASSERT_TRUE(AddEffectFileRefs(built, nullptr, object, nullptr));
+    const int32_t users = built->pi_SpectrumManager->FindEntry(index)->refCount;
+
+    for (ListNode* o = GetHead(&track->si_Objects); o != nullptr; o = GetSucc(o))
+        static_cast<PlayListEntry*>(o)->ple_Flags &= ~halmora::edit::kObjSelected;
+    object->ple_Flags |= halmora::edit::kObjSelected;
+    const int32_t before = track->si_ObjectCount;
+    halmora::edit::ApplyObjectOperationToTrack(built, track, 0, object->ple_EndZeit - object->ple_StartZeit,
+                                               halmora::edit::kOpDuplicate);
+    ASSERT_EQ(track->si_ObjectCount, before + 1);
+    EXPECT_EQ(built->pi_SpectrumManager->FindEntry(index)->refCount, users + 1);
+    zeztest::DeleteAllProjects();
     fxtest::UnregisterTestEffect(kRoom);
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include "model/effectchains/ObjectStretchEffects.h"
+#include "model/effectchains/ObjectStretchReads.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/store/seams/ProjectLength.h"
 
@@ -110,9 +112,9 @@ int64_t GeoRescaledPlain(int64_t stretched, int64_t reference, double e)
 // The stretched start of a stretch-mapped object, kept as stretch information.
 double GeoMappedTarget(PlayListEntry* o, int64_t sourcePosition)
 {
-    if (!halmora::seams::Effects().objectUsesStretchMap(o, 2))
+    if (!halmora::ObjectUsesStretchMap(o, 2))
         return -1.0;
-    return halmora::seams::Effects().mapObjectSourcePosition(o, sourcePosition);
+    return halmora::MapObjectSourcePosition(o, sourcePosition);
 }
 } // namespace
 
@@ -260,8 +262,8 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
         if (properties & kPropEnd)
         {
             double target = given;
-            if (target <= 0.0 && halmora::seams::Effects().objectUsesStretchMap(o, 2))
-                target = halmora::seams::Effects().mapObjectSourcePosition(o, o->ple_SourceEnd);
+            if (target <= 0.0 && halmora::ObjectUsesStretchMap(o, 2))
+                target = halmora::MapObjectSourcePosition(o, o->ple_SourceEnd);
             if (target > static_cast<double>(o->ple_StretchedSourceStart))
             {
                 o->ple_StretchedSourceEnd = RoundPosition(target);
@@ -272,7 +274,7 @@ int64_t RecalcObjectProperty(PlayListEntry* o, DWORD properties, DWORD mode, dou
         {
             if (given <= 0.0)
             {
-                if (halmora::seams::Effects().objectUsesStretchMap(o, 2))
+                if (halmora::ObjectUsesStretchMap(o, 2))
                     return 1;
             }
             else if (given < static_cast<double>(o->ple_StretchedSourceEnd))
@@ -416,7 +418,7 @@ void ChangeObjectEnd(PlayListEntry* o, int64_t d, DWORD options, const TempoRati
     UpdateFadeOutAnchor(o);
     // A shorter object keeps its fades from overlapping.
     GeoFitFades(o);
-    if (c == 1.0 && m != 1.0 && halmora::seams::Effects().getStretchMode(o) == 0)
+    if (c == 1.0 && m != 1.0 && GetObjectStretchMode(o, GetStretchModeSearchFlag()) == 0)
     {
         LockPlay lock(true);
         halmora::seams::OfflineFx().applyObjectStretchFactor(o, projekt);

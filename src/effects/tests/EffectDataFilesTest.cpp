@@ -3,7 +3,7 @@
 // sharing temporary files with undo copies, and the host access of the effect modules.
 #include "EffectTestKit.h"
 #include "effects/AudioHost.h"
-#include "effects/EffectDataFiles.h"
+#include "effects/EffectFileAccess.h"
 #include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>

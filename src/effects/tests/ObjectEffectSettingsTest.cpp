@@ -189,7 +189,8 @@ TEST_F(ObjectSettingsTest, InstallingAStretchEffectMakesItTheContainersWorkingMe
     resample->Release();
 }
 
-// The model asks through its effects table; the answers come from the carriers.
+// The model's setters go through its effects table; the readings it takes directly come from
+// the carriers.
 TEST_F(ObjectSettingsTest, TheModelsStretchQuestionsReachTheCarriers)
 {
     halmora::seams::ScopedInstall<halmora::seams::EffectsServices> installed(halmora::effects::ProvidedEffectsServices());
@@ -197,12 +198,15 @@ TEST_F(ObjectSettingsTest, TheModelsStretchQuestionsReachTheCarriers)
     ASSERT_TRUE(SetObjectVolume(&object, 0.75f, kObjFxCreate, &project));
     fx.setStretchFactor(&object, 0.5f, kObjFxCreate | kObjFxNoProjectUpdate);
     EXPECT_FLOAT_EQ(Member(148)->GetParameterValueById(0), 0.5f);
-    EXPECT_FLOAT_EQ(fx.getStretchFactor(&object), 0.5f);
+    EXPECT_FLOAT_EQ(GetObjectVolume(&object, kObjFxFamily140), 0.5f);
     fx.setStretchMode(&object, 65536, 0);
-    EXPECT_EQ(fx.getStretchMode(&object), 65536u);
+    EXPECT_EQ(GetObjectStretchMode(&object, GetStretchModeSearchFlag()), 65536);
     fx.setStretchCurveOption(&project, &object, true);
-    EXPECT_TRUE(fx.isEffectFlagSet(&object, 0x100));
-    float value = 0.0f;
-    EXPECT_TRUE(fx.objectEffectParameter(&object, 150, 5, &value));
-    EXPECT_FALSE(fx.objectEffectParameter(&object, 157, 5, &value));
+    EXPECT_TRUE(IsObjectEffectFlagSet(&object, 0x100, 0));
+    float value = -1.0f;
+    EXPECT_TRUE(ObjectEffectParameter(&object, 150, 5, &value));
+    EXPECT_FLOAT_EQ(value, Container()->GetParameterValueById(5));
+    EXPECT_FALSE(ObjectEffectParameter(&object, 157, 5, &value)) << "no such effect";
+    EXPECT_FALSE(ObjectEffectParameter(&object, 150, 4711, &value)) << "no such parameter";
+    EXPECT_EQ(FindOrCreateObjectChainEffect(&object, 157, false, nullptr), nullptr) << "asking makes nothing";
 }

@@ -3,8 +3,8 @@
 #include "model/projects/ProjektUsers.h"
 #include "model/base/ChangeChannel.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/VideoServices.h"
 #include "formats/ReaderDispatch.h"
@@ -218,7 +218,7 @@ void AddBackupFiles(ProjektInfo* projekt, std::string& commandLine, FILE* exchan
         AddWithExtension(path, SetFileExtensionAsc, commandLine, exchange);
         AddVideoPaths(projekt, commandLine, exchange);
         if (projekt->pi_NoiseSampleManager)
-            halmora::seams::Effects().addNoiseSampleFiles(projekt, commandLine, exchange);
+            projekt->pi_NoiseSampleManager->ListEntryFiles(exchange ? nullptr : &commandLine, exchange);
         return;
     }
     AddProjektFilesToBurnList(projekt, commandLine, exchange);

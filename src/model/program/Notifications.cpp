@@ -249,7 +249,6 @@ void NotifyPlayListEntryChanged(ProjektInfo* projekt, PlayListEntry* object, Not
     // The whole value: a crossfade editor reads the flag of bit 16.
     PostChange(Change::OfObject(projekt, object, object ? object->ple_StartZeit : -1,
                                 object ? object->ple_EndZeit : -1, NotifyNumber(type)));
-    halmora::seams::Effects().effectHostBarObject(projekt, object, NotifyNumber(kind));
     halmora::model::ObjectChangedSignal()(projekt, object, kind);
 }
 

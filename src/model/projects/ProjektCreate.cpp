@@ -11,6 +11,7 @@
 #include "model/base/Settings.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreateSteps.h"
@@ -19,7 +20,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/seams/DocumentServices.h"
 #include "model/seams/EditServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/RoutingServices.h"
 #include "model/seams/SurroundServices.h"
@@ -204,7 +204,7 @@ ProjektInfo* CreateProjektRecord(NewProjekt* request)
     if (request->np_Kind == PI_KIND_ZEZ)
     {
         halmora::seams::Surround().resetSurroundSpeakers(pi);
-        halmora::seams::Effects().createProjectManagers(pi);
+        CreateEffectFileManagers(pi);
     }
     for (int32_t pane = 0; pane < PANE_COUNT; ++pane)
     {
@@ -334,7 +334,7 @@ void CreateFinish(ProjektInfo* pi, NewProjekt* request, int64_t zezLength)
     if ((request->np_SampleFlags & NPS_HARD_DISK) && !(request->np_SampleFlags & NPS_FILES_EXIST))
         halmora::seams::Projectio().saveProjekt(pi, 1);
     if (pi->pi_Kind == PI_KIND_ZEZ && !(pi->pi_Flags & PI_F_WAVE_VIEW))
-        halmora::seams::Effects().updateStoredProjectNames(pi);
+        UpdateStoredProjectNames(pi);
 }
 } // namespace
 

@@ -8,8 +8,11 @@
 #include "model/base/Memory.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectChainRelease.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
+#include "model/projects/ClipProjects.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/ProjektNames.h"
@@ -25,9 +28,7 @@
 #include "model/seams/DockingServices.h"
 #include "model/seams/DxPluginsServices.h"
 #include "model/seams/EditServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
-#include "model/store/seams/MeteringServices.h"
 #include "model/seams/MidiEditorServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/ObjectEditorServices.h"
@@ -42,13 +43,13 @@
 #include "model/store/SampleStoreSeams.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/FormatsServices.h"
+#include "model/store/seams/MeteringServices.h"
 #include "model/store/seams/ProjectioServices.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
 #include "model/tracks/SampleLife.h"
 #include "osal/seams/AppServices.h"
 #include "platform/files/FileApi.h"
-#include "model/projects/ClipProjects.h"
 
 #include <algorithm>
 #include <atomic>
@@ -279,7 +280,7 @@ void DeleteProjekt(ProjektInfo* pi)
     halmora::seams::Plugins().removeRackPlugins(pi);
     halmora::seams::Mixer().closeProjectMixer(pi);
     if (zez)
-        halmora::seams::Effects().freeMasterEffectChain(pi);
+        FreeMasterChains(pi);
     halmora::seams::Playback().freeProjectChannels(pi);
     NotifyProjectChanged(pi, nullptr, kNotifyProjectDeleted, 0);
 
@@ -323,7 +324,7 @@ void DeleteProjekt(ProjektInfo* pi)
     halmora::seams::Batch().dropBroadcastLink(pi);
     halmora::seams::Manager().freeTables(pi);
     halmora::seams::Formats().freeReaderStrings(pi);
-    halmora::seams::Effects().freeProjectManagers(pi);
+    FreeEffectFileManagers(pi);
     while (ListNode* node = RemHeadLocked(&pi->pi_Children, &pi->pi_ChildCount, 0))
         if (node != pi)
             DeleteProjekt(static_cast<ProjektInfo*>(node));
@@ -346,7 +347,7 @@ void DeleteUndoProjekt(ProjektInfo* step, ProjektInfo* pi, int32_t listIndex)
     }
     // The step's copies of other subsystems' data go whichever road deletes the step: trimming,
     // merging, dropped redo steps, or the deletion of its project.
-    halmora::seams::Effects().freeProjectManagers(step);
+    FreeEffectFileManagers(step);
     for (int32_t index = 0; ListNode* node = RemHeadLocked(&step->pi_Tracks, &step->pi_Mode, 0); ++index)
     {
         auto* track = static_cast<SampleInfo*>(node);

@@ -15,6 +15,7 @@
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/program/CurrentProject.h"
 #include "model/program/Notifications.h"
 #include "model/records/CurveRecords.h"
@@ -40,11 +41,11 @@
 #include "formats/Broadcast.h"
 #include "model/store/seams/RecordingServices.h"
 #include "model/tempo/TempoMap.h"
+#include "model/tracks/ObjectOrder.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/ProgramText.h"
 #include "osal/seams/AppServices.h"
 #include "osal/seams/CommandsServices.h"
-#include "model/tracks/ObjectOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +99,7 @@ void CopyStepExtras(ProjektInfo* target, ProjektInfo* source, DWORD what)
     if (what & halmora::model::UNDO_EXTRA_CLIPSTORE)
         halmora::seams::Manager().copyClipStoreTable(target, source);
     if (what & halmora::model::UNDO_EXTRA_MANAGERS)
-        halmora::seams::Effects().copyProjectManagers(target, source);
+        CopyEffectFileManagers(target, source);
 }
 
 // The monitoring matrix is rebuilt after a restore with this reason.

@@ -2,6 +2,7 @@
 
 #include "model/base/ChangeChannel.h"
 #include "model/base/ModelHooks.h"
+#include "model/effectchains/ObjectStretchReads.h"
 #include "model/records/CurveRecords.h"
 #include "model/records/ExtensionBlocks.h"
 #include "model/records/MarkerListEntry.h"
@@ -238,7 +239,7 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
                 g = ToCurveFactor(w, flags & OCC_USE_END, flags & OCC_MUSICAL_END);
                 curvePoints = w.added;
             }
-            if (std::fabs(double(halmora::seams::Effects().getStretchFactor(o)) - g) > 0.000001)
+            if (std::fabs(double(GetObjectVolume(o, kObjFxFamily140)) - g) > 0.000001)
             {
                 halmora::seams::Effects().setStretchFactor(o, float(g), option);
                 ++changes;
@@ -246,9 +247,9 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             halmora::seams::Effects().setStretchCurveOption(p, o, curvePoints);
             if (o->ple_playbackRegionRef)
                 halmora::seams::Plugins().notifyAraObjectChange(p, o, 20);
-            if (!(halmora::seams::Effects().getStretchMode(o) & kToAlgorithmBits))
+            if (!(static_cast<DWORD>(GetObjectStretchMode(o, GetStretchModeSearchFlag())) & kToAlgorithmBits))
             {
-                const DWORD mode = halmora::seams::Effects().defaultStretchMode();
+                const DWORD mode = GetStretchModeSearchFlag();
                 if (mode & kToAlgorithmBits)
                     halmora::seams::Effects().setStretchMode(o, mode, 0x201);
                 else
@@ -262,9 +263,9 @@ void ApplyObjectCurveChange(ProjektInfo* p, PlayListEntry* object, DWORD flags)
             return;
         }
         DeleteObjectCurve(o, kStretchCurveId);
-        if (halmora::seams::Effects().isEffectFlagSet(o, 256))
+        if (IsObjectEffectFlagSet(o, 256, 0))
             halmora::seams::Effects().setStretchCurveOption(p, o, false);
-        if (!((flags & OCC_KEEP_FACTOR) && object) && std::fabs(double(halmora::seams::Effects().getStretchFactor(o)) - 1.0) > 0.000001)
+        if (!((flags & OCC_KEEP_FACTOR) && object) && std::fabs(double(GetObjectVolume(o, kObjFxFamily140)) - 1.0) > 0.000001)
         {
             halmora::seams::Effects().setStretchFactor(o, 1.0f, option);
             ++changes;
@@ -291,13 +292,13 @@ bool IsObjectStretched(PlayListEntry* o, StretchCounters* counters)
     int32_t total = 0;
     if (!ObjectCanStretch(o))
         ++total;
-    if (halmora::seams::Effects().isEffectFlagSet(o, 4))
+    if (IsObjectEffectFlagSet(o, 4, 0))
         ++total;
     const float f = o->ple_StretchFactor;
     if (f > 0 && std::fabs(double(f) - 1.0) > 0.000001)
     {
         ++total;
-        if (counters && (halmora::seams::Effects().getStretchMode(o) & 0x181))
+        if (counters && (static_cast<DWORD>(GetObjectStretchMode(o, GetStretchModeSearchFlag())) & 0x181))
             ++counters->modes;
     }
     if (counters)
@@ -345,8 +346,8 @@ int32_t AdoptProjectTempo(ProjektInfo* p)
                 continue;
             SetObjectSourceTempo(o, float(p->pi_Tempo), (o->ple_Flags & PLE_F_TEMPO_SET) != 0);
             o->ple_Flags3 |= PLE_F3_FOLLOWS_TEMPO;
-            if (!(halmora::seams::Effects().getStretchMode(o) & kToAlgorithmBits))
-                halmora::seams::Effects().setStretchMode(o, halmora::seams::Effects().defaultStretchMode(), 0x100201);
+            if (!(static_cast<DWORD>(GetObjectStretchMode(o, GetStretchModeSearchFlag())) & kToAlgorithmBits))
+                halmora::seams::Effects().setStretchMode(o, GetStretchModeSearchFlag(), 0x100201);
             ++count;
         }
     halmora::model::Support().waitCursor(false);

@@ -10,13 +10,13 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/PoolRecords.h"
 #include "model/records/RecordNames.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/PluginsServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,13 +229,6 @@ TEST_F(ObjectRecordsTest, StaleSourceTrackIsClearedAndCountedNeverFollowed)
 
 TEST_F(ObjectRecordsTest, AttachedDataIsCopiedByPartAndNeverShared)
 {
-    halmora::seams::EffectsServices effects{};
-    effects.copyEffectChain = [](PlayListEntry* target, const PlayListEntry*, DWORD) {
-        static IAudioEffect* copy[1] = {nullptr};
-        target->ple_EffectChain = copy;
-    };
-    effects.freeObjectEffectChain = [](PlayListEntry*) { ServiceLog::Note("freeChain"); };
-    halmora::seams::Install(effects);
     halmora::seams::PlaybackServices playback{};
     playback.copyEqBlock = [](PlayListEntry* target, const PlayListEntry*) {
         target->ple_EqBlock = reinterpret_cast<ObjectEqBlock*>(0x10);
@@ -245,10 +238,11 @@ TEST_F(ObjectRecordsTest, AttachedDataIsCopiedByPartAndNeverShared)
     halmora::seams::Install(playback);
     ServiceLog::calls.clear();
 
-    static IAudioEffect* sourceChain[2] = {nullptr, nullptr};
+    // An array with empty entries: the copy is an array of its own (the effects' clones are the
+    // effect host's tests).
     PlayListEntry* src = NewObject();
     PlayListEntry* dst = NewObject();
-    src->ple_EffectChain = sourceChain;
+    src->ple_EffectChain = static_cast<IAudioEffect**>(std::calloc(2, sizeof(IAudioEffect*)));
     src->ple_EffectCount = 2;
     src->ple_EqBlock = reinterpret_cast<ObjectEqBlock*>(0x20);
     src->ple_Flags2 = PLE_F2_EQ | PLE_F2_EFFECTS;
@@ -279,7 +273,8 @@ TEST_F(ObjectRecordsTest, AttachedDataIsCopiedByPartAndNeverShared)
     src->ple_EqBlock = nullptr;
     FreePlayListEntry(src, 0);
     FreePlayListEntry(dst, 0);
-    EXPECT_EQ(ServiceLog::calls, "freeEq;freeChain;freeChain;");
+    // Both arrays are freed with their objects (the sanitizer build reports one left behind).
+    EXPECT_EQ(ServiceLog::calls, "freeEq;");
 }
 
 TEST_F(ObjectRecordsTest, ReleaseResetsAllButTheSerialAndCanKeepTheLinks)

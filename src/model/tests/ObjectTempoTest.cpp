@@ -8,7 +8,6 @@
 #include "model/tempo/TempoMap.h"
 #include "model/tempo/TempoObjects.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
@@ -24,8 +23,8 @@ namespace
 {
 DWORD g_flags6 = 0;
 DWORD ObjFlags6() { return g_flags6; }
+// Feature 106 on: the default stretch mode is 0x10000.
 bool ObjFeatureOn(int32_t) { return true; }
-DWORD ObjDefaultMode() { return 0x10000; }
 
 struct CurvePoint
 {
@@ -47,9 +46,6 @@ protected:
         StoreFixture::SetUp();
         g_flags6 = 0;
         g_points = &points_;
-        seams::EffectsServices effects{};
-        effects.defaultStretchMode = ObjDefaultMode;
-        seams::Install(effects);
         seams::TracksServices tracks{};
         tracks.addStretchCurvePoint = ObjAddPoint;
         seams::Install(tracks);

@@ -9,11 +9,11 @@
 #include "model/base/Prompts.h"
 #include "model/base/SettingsTable.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectDataFiles.h"
 #include "model/program/CurrentProject.h"
 #include "model/projects/ProjektClose.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/ManagerServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/tempo/TempoMap.h"
@@ -479,21 +479,18 @@ namespace halmora::model::test
 namespace
 {
 std::vector<ProjektInfo*> g_undoTestExtrasFreed;
-std::vector<ProjektInfo*> g_undoTestManagersFreed;
 void UndoTestFreeExtras(ProjektInfo* step) { g_undoTestExtrasFreed.push_back(step); }
-void UndoTestFreeManagers(ProjektInfo* step) { g_undoTestManagersFreed.push_back(step); }
 } // namespace
 
 // Whatever road deletes a step, what other subsystems copied into it is released with it: the
-// clip-store and take tables and the effect managers, each once.
+// clip-store and take tables and the effect managers, each once (a manager freed twice or
+// left behind is what the sanitizer build reports).
 TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
 {
     seams::ManagerServices manager{};
     manager.freeTables = UndoTestFreeExtras;
     seams::ScopedInstall<seams::ManagerServices> managerInstalled(manager);
-    seams::EffectsServices effects{};
-    effects.freeProjectManagers = UndoTestFreeManagers;
-    seams::ScopedInstall<seams::EffectsServices> effectsInstalled(effects);
+    CreateEffectFileManagers(zez_);
     struct Road
     {
         const char* what;
@@ -511,17 +508,20 @@ TEST_F(UndoProjektTest, StepExtrasGoWithTheStepWhateverDeletesIt)
     {
         SCOPED_TRACE(road.what);
         g_undoTestExtrasFreed.clear();
-        g_undoTestManagersFreed.clear();
         std::vector<ProjektInfo*> steps;
         for (int32_t i = 0; i < 3; ++i)
+        {
             steps.push_back(CreateUndoProjekt(zez_, 0, 0, 0, nullptr));
+            // Each step holds managers of its own, copied from the project's.
+            EXPECT_NE(steps.back()->pi_SpectrumManager, nullptr);
+            EXPECT_NE(steps.back()->pi_SpectrumManager, zez_->pi_SpectrumManager);
+        }
         road.deleteSteps(zez_);
         EXPECT_EQ(zez_->pi_UndoCount[0], 0);
         std::sort(steps.begin(), steps.end());
         std::sort(g_undoTestExtrasFreed.begin(), g_undoTestExtrasFreed.end());
         EXPECT_EQ(g_undoTestExtrasFreed, steps) << "each step once";
-        std::sort(g_undoTestManagersFreed.begin(), g_undoTestManagersFreed.end());
-        EXPECT_EQ(g_undoTestManagersFreed, steps) << "each step once";
     }
+    FreeEffectFileManagers(zez_);
 }
 } // namespace halmora::model::test

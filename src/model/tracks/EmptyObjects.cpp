@@ -4,12 +4,12 @@
 #include "model/base/EngineLocks.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
+#include "model/effectchains/ObjectStretchReads.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/EditServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
@@ -144,7 +144,7 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     halmora::seams::ObjectEditor().initObjectFades(zez, track, object);
     halmora::seams::Tracks().initObjectCurves(zez, object);
     halmora::seams::Tempo().initBeatMarkers(zez, object);
-    halmora::seams::Effects().applyDefaultStretch(object, zez);
+    ApplyProjectDefaultStretchMode(object);
     object->ple_DisplayWord |= 0x100000;
     if (d.displayBit7)
         object->ple_DisplayWord |= 0x80;

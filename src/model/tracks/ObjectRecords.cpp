@@ -9,6 +9,7 @@
 #include "model/base/Memory.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/effectchains/EffectChainRelease.h"
 #include "model/program/Notifications.h"
 #include "model/projects/ProjektLists.h"
 #include "model/records/AutomationCurve.h"
@@ -24,7 +25,6 @@
 #include "model/records/StorePools.h"
 #include "model/seams/BuiltinFxServices.h"
 #include "model/seams/DxPluginsServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/PluginsServices.h"
@@ -206,7 +206,7 @@ void ReleasePlayListEntryData(PlayListEntry* e, DWORD flags, DWORD parts)
     }
     if ((parts & PLE_PART_EFFECTS) && e->ple_EffectChain)
     {
-        halmora::seams::Effects().freeObjectEffectChain(e);
+        FreeObjectChains(e);
         e->ple_EffectChain = nullptr;
         e->ple_EffectCount = 0;
     }
@@ -332,7 +332,8 @@ void CopyPlayListEntryData(ProjektInfo* projekt, PlayListEntry* target, PlayList
         target->ple_EffectCount = 0;
         if (source->ple_EffectChain && source->ple_EffectCount > 0)
         {
-            halmora::seams::Effects().copyEffectChain(target, source, (flags & PLE_ASSIGN_CLEAR_ARA) ? 0x10 : 0);
+            // Copies of their own (null entries stay null); a failed copy leaves the copy none.
+            target->ple_EffectChain = CloneEffectArray(source->ple_EffectChain, source->ple_EffectCount, kCloneOwnCopy);
             if (target->ple_EffectChain)
                 target->ple_EffectCount = source->ple_EffectCount;
         }

@@ -5,15 +5,15 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/InternalFailure.h"
 #include "model/base/Memory.h"
+#include "model/effectchains/EffectChainRelease.h"
 #include "model/projects/ProjektLists.h"
-#include "model/records/NewProjekt.h"
 #include "model/records/CurveRecords.h"
+#include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/MidiEditorServices.h"
 #include "model/seams/MidiServices.h"
 #include "model/seams/OfflineFxServices.h"
@@ -25,10 +25,10 @@
 #include "model/store/SampleRecords.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"
+#include "model/tracks/DizivureTrackRecords.h"
 #include "model/tracks/ObjectRecords.h"
 #include "model/tracks/TrackObjectBlocks.h"
 #include "platform/kernel/Threads.h"
-#include "model/tracks/DizivureTrackRecords.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -180,7 +180,7 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample, DWORD objectFlags)
     // keyed by the addresses of the track and its objects.
     // The track's effect chains go before its mixer channel (the chains' inserts point into it).
     halmora::seams::Projectio().forgetTrackRecords(projekt, sample);
-    halmora::seams::Effects().releaseTrackEffectChains(sample);
+    FreeTrackChannelChains(sample, 0);
     halmora::seams::Midi().releaseTrackMidi(sample);
     halmora::seams::Routing().releaseTrackChannel(projekt, sample);
     halmora::seams::Devices().releaseSampleCache(sample);

@@ -9,6 +9,7 @@
 #include "model/base/ExecListOps.h"
 #include "model/base/ModelHooks.h"
 #include "model/base/Prompts.h"
+#include "model/effectchains/ObjectStretchReads.h"
 #include "model/records/MarkerListEntry.h"
 #include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
@@ -16,7 +17,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/BounceServices.h"
 #include "model/seams/EditServices.h"
-#include "model/seams/EffectsServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/TempoServices.h"
 #include "model/store/FileLayer.h"
@@ -195,7 +195,7 @@ void WaveInsertStretch(PlayListEntry* object, ProjektInfo* zez, ProjektInfo* sou
     const bool sameRate = source->pi_SampleRate == zez->pi_SampleRate;
     if (sameRate || ((flags7 & 0x20000) && interactive))
     {
-        halmora::seams::Effects().applyDefaultStretch(object, zez);
+        ApplyProjectDefaultStretchMode(object);
         return;
     }
     if ((source->pi_SampleFlags & 0x2018) || source->pi_SampleRate <= 0 || zez->pi_SampleRate <= 0)

@@ -1,7 +1,12 @@
 #include "tempo/StretchEntries.h"
 #include "tempo/ResampleConverter.h"
 
-#include "model/seams/EffectsServices.h"
+#include "EffectTestKit.h"
+#include "effects/ObjectEffectSettings.h"
+#include "model/effectchains/EffectChainRelease.h"
+#include "model/records/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -35,27 +40,34 @@ TEST(StretchEntries, PitchRatioSnapsToOneJustBelowIt)
     SetOfflineProcessingFactor(1.0);
 }
 
+// The curve kind is parameter 134 of the object's effect 157.
 TEST(StretchEntries, TimeFactorCurveFromTheObjectsEffectParameter)
 {
-    static float parameter = 0.0f;
-    seams::EffectsServices effects{};
-    effects.objectEffectParameter = [](PlayListEntry*, int32_t effect, int32_t index, float* value) {
-        if (effect != 157 || index != 134 || parameter < 0.0f)
-            return false;
-        *value = parameter;
-        return true;
-    };
-    const seams::ScopedInstall<seams::EffectsServices> installed(effects);
-    auto* object = reinterpret_cast<PlayListEntry*>(&parameter); // only passed through
+    fxtest::EffectRecipe curve;
+    curve.name = "stretch curve";
+    curve.parameters = {{134, "Kind", 0.0f, 20000.0f, 0.0f, 0}};
+    fxtest::RegisterTestEffect(157, curve);
+    ProjektInfo project{};
+    project.pi_Kind = PI_KIND_ZEZ;
+    project.pi_SampleRate = 44100;
+    SampleInfo source{};
+    source.si_Flags = 0x2;
+    PlayListEntry object{};
+    object.ple_SI = &source;
     int32_t value = -1;
-    parameter = 8300.7f;
-    EXPECT_TRUE(IsTimeFactorCurve(object, &value));
-    EXPECT_EQ(value, 8300);
-    parameter = 8299.0f;
-    EXPECT_FALSE(IsTimeFactorCurve(object, &value));
-    parameter = -1.0f; // no effect 157
-    EXPECT_TRUE(IsTimeFactorCurve(object, &value));
+    EXPECT_TRUE(IsTimeFactorCurve(&object, &value)) << "no effect 157";
     EXPECT_EQ(value, 0);
+    IAudioEffect* effect = FindOrCreateObjectChainEffect(&object, 157, true, &project);
+    ASSERT_NE(effect, nullptr);
+    effect->SetParameterValueById(134, 8300.7f, true);
+    EXPECT_TRUE(IsTimeFactorCurve(&object, &value));
+    EXPECT_EQ(value, 8300);
+    effect->SetParameterValueById(134, 8299.0f, true);
+    EXPECT_FALSE(IsTimeFactorCurve(&object, &value));
+    EXPECT_EQ(value, 8299);
+    EXPECT_FALSE(IsTimeFactorCurve(nullptr, &value));
+    FreeObjectChains(&object);
+    fxtest::UnregisterTestEffect(157);
 }
 } // namespace
 } // namespace halmora

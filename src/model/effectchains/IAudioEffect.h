@@ -9,7 +9,7 @@
 // the effect lock; every other operation belongs to the non-audio threads unless it says so.
 #pragma once
 
-#include "effects/EffectTypes.h"
+#include "model/effectchains/EffectTypes.h"
 
 #include <cstdint>
 

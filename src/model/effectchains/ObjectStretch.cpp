@@ -1,4 +1,4 @@
-#include "playback/ObjectStretch.h"
+#include "model/effectchains/ObjectStretch.h"
 
 #include "model/records/PlayListEntry.h"
 

@@ -31,7 +31,7 @@ struct EffectFileRecord
 };
 static_assert(sizeof(EffectFileRecord) == 276);
 
-namespace halmora::effects::detail
+namespace halmora::model::effectfiles_detail
 {
 // Number of managers (the project's and its undo copies') that share one temporary file.
 struct TempHolders
@@ -39,7 +39,7 @@ struct TempHolders
     std::string path;
     int32_t holders = 1;
 };
-} // namespace halmora::effects::detail
+} // namespace halmora::model::effectfiles_detail
 
 struct EffectFileEntry
 {
@@ -60,7 +60,7 @@ struct EffectFileEntry
     int32_t keep = 0;
     // Shared by every manager whose entry names the same temporary file; the last holder
     // deletes the file.
-    std::shared_ptr<halmora::effects::detail::TempHolders> temp;
+    std::shared_ptr<halmora::model::effectfiles_detail::TempHolders> temp;
     uint32_t writePending = 0;
     uint32_t creationTime = 0;
     int32_t useCount = 0;
@@ -206,87 +206,11 @@ bool ReleaseEffectFileRefs(ProjektInfo* project, SampleInfo* track, PlayListEntr
 bool AddEffectFileRefs(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, IAudioEffect* effect);
 bool ReplaceEffectTrackingFiles(ProjektInfo* project, IAudioEffect* chain, int32_t type, IAudioEffect** fresh);
 
-// ---- host interfaces ------------------------------------------------------------------------
-struct ProjectHandle;
-
-// Host-access id 25.
-class IEffectFileManagerAccess
-{
-public:
-    virtual int32_t ReadEffectFileData(ProjectHandle* project, int32_t kind, int32_t index, float* buffer,
-                                       int32_t bufferLength, int32_t start, int32_t count, int32_t part) = 0;
-    virtual bool CheckEffectFileSize(ProjectHandle* project, int32_t kind, int32_t index, int32_t valueCount,
-                                     bool exact) = 0;
-    virtual bool AcquireEffectFile(ProjectHandle* project, int32_t kind, int32_t* index) = 0;
-    virtual bool WriteEffectFile(ProjectHandle* project, int32_t kind, int32_t index, const void* data1,
-                                 const void* data2, int32_t size1, int32_t size2) = 0;
-    virtual bool SetEffectFileKeep(ProjectHandle* project, int32_t kind, int32_t index, int32_t value) = 0;
-    virtual bool ReleaseEffectFile(ProjectHandle* project, int32_t kind, int32_t index) = 0;
-    virtual int32_t Reserved1() = 0;
-    virtual bool GetEffectFileExtension(ProjectHandle* project, int32_t kind, char* buffer, int32_t length,
-                                        bool temporary) = 0;
-    virtual int32_t Reserved2() = 0;
-
-protected:
-    ~IEffectFileManagerAccess() = default;
-};
-
-class CEffectFileManagerAccess final : public IEffectFileManagerAccess
-{
-public:
-    int32_t ReadEffectFileData(ProjectHandle* project, int32_t kind, int32_t index, float* buffer,
-                               int32_t bufferLength, int32_t start, int32_t count, int32_t part) override;
-    bool CheckEffectFileSize(ProjectHandle* project, int32_t kind, int32_t index, int32_t valueCount,
-                             bool exact) override;
-    bool AcquireEffectFile(ProjectHandle* project, int32_t kind, int32_t* index) override;
-    bool WriteEffectFile(ProjectHandle* project, int32_t kind, int32_t index, const void* data1, const void* data2,
-                         int32_t size1, int32_t size2) override;
-    bool SetEffectFileKeep(ProjectHandle* project, int32_t kind, int32_t index, int32_t value) override;
-    bool ReleaseEffectFile(ProjectHandle* project, int32_t kind, int32_t index) override;
-    int32_t Reserved1() override { return 0; }
-    bool GetEffectFileExtension(ProjectHandle* project, int32_t kind, char* buffer, int32_t length,
-                                bool temporary) override;
-    int32_t Reserved2() override { return 0; }
-};
-
-// Made by the audio host on request (CreateNoiseSampleManager); the module that asked deletes it.
-class IDspNoiseSampleManager
-{
-public:
-    virtual bool AcquireNoiseSample(int32_t* index) = 0;
-    virtual bool StoreNoiseSampleFile(int32_t index, const char* source) = 0;
-    virtual void MarkProjectChanged() = 0;
-    virtual bool GetNoiseSampleFilePath(int32_t index, char* buffer, int32_t length) = 0;
-    virtual const char* GetNoiseSampleSourceName(uint32_t flags) = 0;
-    virtual bool GetNoisePrintFolder(char* buffer) = 0;
-    virtual void InitForActiveProject() = 0;
-    virtual bool Init(ProjektInfo* project) = 0;
-    virtual int32_t GetSampleRate() = 0;
-    virtual void FreeNoiseSampleCopy(void* copy) = 0;
-    virtual void* RestoreNoiseSampleCopy(void* copy) = 0;
-    virtual void* MakeNoiseSampleCopy(int32_t index) = 0;
-    virtual int32_t Reserved() = 0;
-    virtual ~IDspNoiseSampleManager() = default;
-};
-
-class CIDspNoiseSampleManager final : public IDspNoiseSampleManager
-{
-public:
-    bool AcquireNoiseSample(int32_t* index) override;
-    bool StoreNoiseSampleFile(int32_t index, const char* source) override;
-    void MarkProjectChanged() override;
-    bool GetNoiseSampleFilePath(int32_t index, char* buffer, int32_t length) override;
-    const char* GetNoiseSampleSourceName(uint32_t flags) override;
-    bool GetNoisePrintFolder(char* buffer) override;
-    void InitForActiveProject() override;
-    bool Init(ProjektInfo* project) override;
-    int32_t GetSampleRate() override;
-    void FreeNoiseSampleCopy(void* copy) override;
-    void* RestoreNoiseSampleCopy(void* copy) override;
-    void* MakeNoiseSampleCopy(int32_t index) override;
-    int32_t Reserved() override { return 0; }
-
-private:
-    ProjektInfo* project_ = nullptr;
-    CDspEffectFileManager* manager_ = nullptr;
-};
+// ---- the project file's lists of entries ("spnl", "nsnl"; kind 0 spectra, 1 noise prints) ------
+// One entry record of a loaded list (size bytes); first: the list's first entry (the manager
+// drops its entries and this project's leftover temporary files first). False: not taken or
+// the project has no manager of the kind.
+bool LoadEffectFileRecord(ProjektInfo* project, int32_t kind, const uint8_t* record, size_t size, bool first);
+// The next entry record for a save (first: from the first entry) into sizeof(EffectFileRecord)
+// bytes; false at the end. An entry nothing uses leaves the record zeroed (not written).
+bool NextEffectFileRecord(ProjektInfo* project, int32_t kind, uint8_t* record, bool first);

@@ -1,6 +1,6 @@
-#include "playback/ObjectStretchEffects.h"
+#include "model/effectchains/ObjectStretchEffects.h"
 
-#include "effects/ObjectEffectSettings.h"
+#include "model/effectchains/ObjectStretchReads.h"
 #include "model/records/PlayListEntry.h"
 #include "platform/base/Pending.h"
 

@@ -191,9 +191,5 @@ constexpr int32_t ConvertByteCount(int32_t count, int32_t to, int32_t from)
     return static_cast<int32_t>(static_cast<int64_t>(count) / fromBytes * toBytes);
 }
 
-// Converts samples in place, from the end backwards so that growing samples never overwrite
-// unread ones. The buffer has room for destBytes; 0, -1 or -8 (unsupported pair).
-int32_t ConvertSampleFormatInPlace(void* buffer, int32_t destBytes, int32_t from, int32_t to);
-
-// Names of the states and named state flags; "??? (this is not a known state)" otherwise.
-const char* GetEffectStateName(uint32_t stateOrFlag);
+// Whether a type belongs to a family key (0 every id, 4 none, ranges by key).
+bool IsEffectOfFamily(int32_t type, int32_t family);

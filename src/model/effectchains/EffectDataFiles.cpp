@@ -1,11 +1,11 @@
-#include "effects/EffectDataFiles.h"
+#include "model/effectchains/EffectDataFiles.h"
 
-#include "effects/IAudioEffect.h"
 #include "model/base/Prompts.h"
+#include "model/effectchains/IAudioEffect.h"
 #include "model/records/ProjektInfo.h"
 #include "model/store/FileLayer.h"
-#include "osal/ProgramText.h"
 #include "osal/LogWriter.h"
+#include "osal/ProgramText.h"
 #include "platform/kernel/Time.h"
 
 #include <algorithm>
@@ -472,7 +472,7 @@ bool CDspEffectFileManager::WriteSpectrumFile(int32_t index, const void* data1, 
     MyClose(file);
     entry->tempParts = size1 > 0 ? parts : 0;
     entry->fileTime = EdfFileTime(entry->tempPath);
-    entry->temp = std::make_shared<halmora::effects::detail::TempHolders>();
+    entry->temp = std::make_shared<halmora::model::effectfiles_detail::TempHolders>();
     entry->temp->path = entry->tempPath;
     entry->writePending = 0;
     return complete;
@@ -499,7 +499,7 @@ bool CDspEffectFileManager::StoreNoiseSampleFile(int32_t index, const char* sour
     EdfTouch(entry->tempPath);
     entry->tempParts = 1;
     entry->fileTime = EdfFileTime(entry->tempPath);
-    entry->temp = std::make_shared<halmora::effects::detail::TempHolders>();
+    entry->temp = std::make_shared<halmora::model::effectfiles_detail::TempHolders>();
     entry->temp->path = entry->tempPath;
     entry->writePending = 0;
     return true;
@@ -567,7 +567,7 @@ EffectFileEntryCopy* CDspEffectFileManager::RestoreEntryCopy(EffectFileEntryCopy
     {
         if (!copy->tempCopy.empty())
             EdfCopy(copy->tempCopy, entry->tempPath);
-        entry->temp = std::make_shared<halmora::effects::detail::TempHolders>();
+        entry->temp = std::make_shared<halmora::model::effectfiles_detail::TempHolders>();
         entry->temp->path = entry->tempPath;
     }
     return copy;
@@ -630,7 +630,7 @@ CDspEffectFileManager* CDspEffectFileManager::CloneManager(bool keepHolders)
             if (keepHolders)
             {
                 // The clone takes the file over without counting: a fresh holder of its own.
-                copy->temp = std::make_shared<halmora::effects::detail::TempHolders>(*copy->temp);
+                copy->temp = std::make_shared<halmora::model::effectfiles_detail::TempHolders>(*copy->temp);
             }
             else
                 ++copy->temp->holders;
@@ -853,7 +853,7 @@ int32_t CDspEffectFileManager::EnsureEffectFilesOnDisk()
                     EdfDelete(entry.permanentPath);
                     entry.tempPath = temp;
                     entry.tempParts = entry.permanentParts;
-                    entry.temp = std::make_shared<halmora::effects::detail::TempHolders>();
+                    entry.temp = std::make_shared<halmora::model::effectfiles_detail::TempHolders>();
                     entry.temp->path = temp;
                     entry.refCount = 0;
                     entry.permanentPath.clear();
@@ -1131,4 +1131,26 @@ bool ReplaceEffectTrackingFiles(ProjektInfo* project, IAudioEffect* chain, int32
     if (taken)
         AddEffectFileRefs(project, nullptr, nullptr, *fresh);
     return taken;
+}
+
+bool LoadEffectFileRecord(ProjektInfo* project, int32_t kind, const uint8_t* record, size_t size, bool first)
+{
+    CDspEffectFileManager* manager = GetEffectFileManager(project, kind);
+    if (manager == nullptr || record == nullptr)
+        return false;
+    EffectFileRecord r{};
+    std::memcpy(&r, record, std::min(size, sizeof r));
+    return manager->LoadEntryFromRecord(r, first);
+}
+
+bool NextEffectFileRecord(ProjektInfo* project, int32_t kind, uint8_t* record, bool first)
+{
+    CDspEffectFileManager* manager = GetEffectFileManager(project, kind);
+    if (manager == nullptr || record == nullptr)
+        return false;
+    EffectFileRecord r{};
+    if (!manager->EnumerateForSave(&r, first))
+        return false;
+    std::memcpy(record, &r, sizeof r);
+    return true;
 }

@@ -6,7 +6,7 @@
 // Threads: main thread and the render threads; the answers read effect parameters only.
 #pragma once
 
-#include "playback/ObjectStretch.h"
+#include "model/effectchains/ObjectStretch.h"
 
 namespace halmora
 {
