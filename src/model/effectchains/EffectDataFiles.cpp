@@ -1,5 +1,6 @@
 #include "model/effectchains/EffectDataFiles.h"
 
+#include "model/base/ExecListOps.h"
 #include "model/base/Prompts.h"
 #include "model/effectchains/IAudioEffect.h"
 #include "model/records/ProjektInfo.h"
