@@ -2,10 +2,10 @@
 
 #include "bounce/BounceResult.h"
 #include "bounce/BounceUnitSource.h"
+#include "model/projects/DiskSpace.h"
 
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
-#include "edit/DiskSpace.h"
 #include "edit/WaveRangeEdits.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
@@ -316,7 +316,7 @@ int32_t CheckTargetSpace(ProjektInfo* project, const std::string& path, const Bo
         request.np_SampleFlags |= NPS_COMPRESSED;
     request.np_ProjektDir = folder;
     request.np_Kind = PI_KIND_WAVE;
-    return edit::CheckDiskSpaceForLength(project, &request, 1, 1);
+    return model::CheckDiskSpaceForLength(project, &request, 1, 1);
 }
 
 // Where the blocks go.

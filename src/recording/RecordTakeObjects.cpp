@@ -2,6 +2,7 @@
 // once the takes hold data, grow with the takes (pushing aside older material under them), share
 // the recording's group number; and the take number and take name of a project.
 #include "model/base/ChangeChannel.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "recording/RecordBlockInternal.h"
 #include "recording/RecordEngine.h"
 #include "recording/RecordFinish.h"
@@ -73,7 +74,7 @@ int16_t TakesGroupFor(ProjektInfo* project, int64_t start)
 {
     if (g_recordGroup == 0 || g_recordGroupStart != start)
     {
-        g_recordGroup = halmora::seams::Edit().findFreeGroupNumber(project);
+        g_recordGroup = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
         g_recordGroupStart = start;
     }
     return g_recordGroup;

@@ -10,6 +10,7 @@
 #include "model/base/Settings.h"
 #include "model/base/seams/MixerServices.h"
 #include "model/base/seams/PlaybackServices.h"
+#include "model/projects/DiskSpace.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreateSteps.h"
@@ -137,7 +138,7 @@ bool CreateHasDiskSpace(NewProjekt* request, char* nameBuffer)
 {
     for (;;)
     {
-        const int32_t answer = halmora::seams::Edit().checkDiskSpaceForLength(request);
+        const int32_t answer = halmora::model::CheckDiskSpaceForLength(nullptr, request, 1, 1);
         if (answer == 0)
             return false;
         if (answer != 2)

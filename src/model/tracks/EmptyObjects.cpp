@@ -14,6 +14,7 @@
 #include "model/seams/TempoServices.h"
 #include "model/seams/TracksServices.h"
 #include "model/store/seams/ProjectLength.h"
+#include "model/tracks/ObjectGroupNumbers.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"
 
@@ -130,7 +131,7 @@ PlayListEntry* AddEmptyObjectToTrack(ProjektInfo* zez, int64_t start, int32_t tr
     SampleInfo* track = trackIndex >= 0 && trackIndex < zez->pi_Mode ? EmptyTrackAt(zez, trackIndex) : nullptr;
     if (!track)
         return nullptr;
-    const SHORT group = halmora::seams::Edit().findFreeGroupNumber(zez);
+    const SHORT group = static_cast<SHORT>(halmora::model::FindFreeGroupNumber());
     PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
     if (!object)
         return nullptr;

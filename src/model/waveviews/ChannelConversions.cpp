@@ -1,5 +1,6 @@
 // Channel conversions of wave projects: folding a stereo project into one channel, adding a
 // second channel to a mono project, and moving a project's last channel to another project.
+#include "model/store/SampleMoves.h"
 #include "model/tracks/SampleLife.h"
 #include "model/waveviews/WaveView.h"
 
@@ -91,7 +92,7 @@ int32_t AddSecondChannel(ProjektInfo* wave)
     if (!second)
         return 0;
     second->si_SampleRate = first->si_SampleRate;
-    if (!halmora::seams::Edit().copyChannelData(wave, first, second))
+    if (!halmora::model::CopyWholeSampleData(first, second))
     {
         ChannelConversionFreeChannel(wave, second);
         return 0;
