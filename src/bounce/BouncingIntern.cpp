@@ -7,6 +7,7 @@
 #include "devices/DeviceOptions.h"
 #include "devices/DirectDiscAccess.h"
 #include "edit/WaveRangeEdits.h"
+#include "model/projects/ProjectLength.h"
 #include "model/projects/ProjektClose.h"
 #include "model/projects/ProjektCreate.h"
 #include "projectio/WaveProjektCommit.h"
@@ -1111,7 +1112,7 @@ ProjektInfo* BounceIntoTargetProject(const BounceArguments& args, ProjektInfo* t
     ProjektInfo* takeProject = OpenWaveFileAsProjekt(o.path.c_str(), &why);
     bool ok = takeProject != nullptr;
     if (ok && length != old)
-        ok = edit::SetProjectLengthOfProject(target, length, 1) == 1;
+        ok = model::SetProjectLengthOfProject(target, length, 1) == 1;
     if (ok)
         ok = CopyTakeIntoTarget(takeProject, target, position, o.framesWritten);
     if (takeProject)

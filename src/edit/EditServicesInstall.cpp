@@ -17,10 +17,6 @@ halmora::seams::EditServices ProvidedEditServices()
 {
     using namespace halmora::edit;
     halmora::seams::EditServices s{};
-    s.setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) {
-        return SetProjectLengthOfProject(wave, length, 0);
-    };
-    s.eraseWaveProjectFiles = [](ProjektInfo* wave) { DetachObjectsFromWaveProject(wave); };
     s.writeWaveProjektCopy = [](ProjektInfo* user, ProjektInfo* wave, const char* newPath) {
         return SaveWaveProjectAs(wave, newPath, 1, 0, 1, user);
     };

@@ -1,5 +1,5 @@
-// Group numbers unique across the open projects, the extents the commands measure, the search
-// for a free track, duplication of the selection, and the selection and object state commands.
+// Renumbering groups, the extents the commands measure, the search for a free track, duplication
+// of the selection, and the selection and object state commands.
 #include "edit/ObjectOps.h"
 #include "edit/ObjectSupport.h"
 #include "edit/ViewSections.h"

@@ -9,6 +9,7 @@
 // use lock is free (FreeDeferredObjects).
 #pragma once
 
+#include "model/tracks/ObjectEntries.h"
 #include "model/tracks/ObjectGroupNumbers.h"
 #include "platform/base/WinTypes.h"
 
@@ -126,6 +127,7 @@ bool IsObjectProtected(const PlayListEntry* object, const SampleInfo* track);
 // ---- duplicating, group numbers and extents ---------------------------------------------------
 void DuplicateObjects(ProjektInfo* projekt, int32_t behind, int32_t recordUndo);
 int32_t GetSelectedObjectsExtent(SampleInfo* track, int64_t* start, int64_t* end, PlayListEntry* object);
+// Group numbers and free track ranges are the model's (model/tracks/ObjectGroupNumbers.h).
 using model::FindFreeGroupNumber;
 using model::FindNextFreeGroupNumber;
 using model::HighestGroupNumber;
@@ -225,8 +227,8 @@ int32_t CopyTrackObjectsForSnapshot(ProjektInfo* snapshot, SampleInfo* liveTrack
 // step entry stays as it is, the others become copies of the entries.
 void RestoreTrackObjectsFromSnapshot(ProjektInfo* projekt, SampleInfo* stepTrack, SampleInfo* track, int64_t start,
                                      int64_t end, DWORD selector);
-// The object an entry stands for (a reference entry's shared object).
-PlayListEntry* ResolveEntry(PlayListEntry* entry);
+// The object an entry stands for (model/tracks/ObjectEntries.h).
+using model::ResolveEntry;
 
 // ---- the clip ---------------------------------------------------------------------------------
 // countUse: the copy plays its source in a live project (an undo step's copy does not count).

@@ -8,6 +8,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/ProjectFileNames.h"
 #include "model/projects/ProjektClose.h"
+#include "model/projects/ProjectMessages.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/ProjektLists.h"
 #include "model/projects/UndoProjekt.h"
@@ -244,7 +245,7 @@ ProjektInfo* SaveRangeAsWaveProject(ProjektInfo* projekt, const char* path, DWOR
     ProjektInfo* copy = CreateNewProject(&request);
     if (!copy)
     {
-        MessageBoxText("Could not open new project", kWaveFilesBoxOk);
+        model::ShowCannotOpenNewProjectMessage();
         return nullptr;
     }
     model::SetEditNotCancelled(true);

@@ -10,6 +10,7 @@
 #include "model/base/Prompts.h"
 #include "model/projects/ProjektClose.h"
 #include "model/program/Notifications.h"
+#include "model/projects/ProjectMessages.h"
 #include "model/projects/ProjektCreate.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/NewProjekt.h"
@@ -372,7 +373,7 @@ ProjektInfo* SaveWaveProjectAs(ProjektInfo* projekt, const char* newPath, int32_
     ProjektInfo* copy = CreateNewProject(&request);
     if (!copy)
     {
-        MessageBoxText("Could not open new project", kRelinkBoxOk);
+        model::ShowCannotOpenNewProjectMessage();
         return nullptr;
     }
     model::SetEditNotCancelled(true);

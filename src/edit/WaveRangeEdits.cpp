@@ -147,64 +147,6 @@ bool RangeEditsCopyToClip(ProjektInfo* projekt, ProjektInfo* clip, int64_t left,
 } // namespace
 
 // ---- lengths --------------------------------------------------------------------------------------
-void RestoreTrackSizes(ProjektInfo* projekt, int64_t length)
-{
-    for (SampleInfo* track : model::WaveTracks(projekt))
-        SetSampleSize(track, length * track->si_Channels, 1, 0, 0);
-}
-
-int32_t SetProjectLengthOfProject(ProjektInfo* projekt, int64_t length, int32_t withoutQuestion)
-{
-    if (!projekt)
-        return 0;
-    length = std::clamp<int64_t>(length, 0, kMaxProjectLength);
-    const int64_t old = projekt->pi_Length;
-    if (RangeEditsIsWave(projekt))
-    {
-        auto* first = static_cast<SampleInfo*>(GetHead(&projekt->pi_Tracks));
-        const int64_t valueSize = first ? first->si_ValueSize : 2;
-        const int64_t channels = first ? first->si_Channels : 1;
-        int64_t needed = projekt->pi_Mode * (length - old) * channels * valueSize;
-        needed += needed / 128;
-        const bool onDisk = first && !(first->si_Flags & SI_MEM_RAM);
-        if (needed > 0 && onDisk && !withoutQuestion)
-        {
-            const int64_t free = seams::App().freeDiskSpace(projekt->pi_Folder);
-            if (free < needed + 1000)
-            {
-                char text[1024];
-                if (free < 0)
-                    std::snprintf(text, sizeof text,
-                                  "Warning!\nThe free disk space on drive '%s' can't be determined, your project "
-                                  "needs\n%lld Bytes space on disk!",
-                                  projekt->pi_Folder, static_cast<long long>(needed));
-                else
-                    std::snprintf(text, sizeof text,
-                                  "Warning!\n The free disk space on drive '%s' is\n%lld, but the project needs\n%lld "
-                                  "space on disk!",
-                                  projekt->pi_Folder, static_cast<long long>(free), static_cast<long long>(needed));
-                // Saving the project elsewhere belongs to the save code: here the user may go on or stop.
-                if (ShowMessageDialogText(text, "C&ontinue", "&Cancel", nullptr, 0, nullptr) != 1)
-                    return 0;
-            }
-        }
-        for (SampleInfo* track : model::WaveTracks(projekt))
-            if (!SetSampleSize(track, length * track->si_Channels, 1, 0, 0))
-            {
-                RestoreTrackSizes(projekt, old);
-                return 0;
-            }
-        if (length > old)
-            for (SampleInfo* track : model::WaveTracks(projekt))
-                model::WriteSilence(track, old * track->si_Channels, (length - old) * track->si_Channels, 0, 0, 0);
-    }
-    projekt->pi_Length = length;
-    model::ClampViewStatesToLength(projekt);
-    projekt->pi_RangeInfo.ri_Left = std::min(projekt->pi_RangeInfo.ri_Left, length);
-    projekt->pi_RangeInfo.ri_Right = std::min(projekt->pi_RangeInfo.ri_Right, length);
-    return 1;
-}
-
 int32_t SetProjectLength(ProjektInfo* projekt, int64_t length)
 {
     return projekt ? SetProjectLengthOfProject(projekt, std::min(length, kMaxProjectLength), 0) : 0;
@@ -822,49 +764,6 @@ void ClearRange(ProjektInfo* projekt, int32_t channelMask)
     ++projekt->pi_Changes;
     RefreshZezsUsingSample(projekt, 0);
     CommitWaveProjektEdit(projekt);
-}
-
-int32_t DetachObjectsFromWaveProject(ProjektInfo* wave)
-{
-    if (!wave || !g_ProjectStore)
-        return 0;
-    // Numbers that no other detach handed out in this run.
-    static int32_t s_detachIdentity = 0;
-    int32_t identity = 0;
-    // Live objects hold a use count of their source; the snapshots' copies hold none.
-    auto detachTrackObjects = [&](SampleInfo* track, bool live) {
-        for (ListNode* o = GetHead(&track->si_Objects); o; o = GetSucc(o))
-        {
-            // A snapshot's reference entry is a small record that stands for a shared object.
-            PlayListEntry* object = ResolveEntry(static_cast<PlayListEntry*>(o));
-            const bool plays = object && (object->ple_SourceProjekt == wave ||
-                                          (object->ple_SI && object->ple_SI->si_Projekt == wave));
-            if (!plays)
-                continue;
-            if (identity == 0)
-                identity = ++s_detachIdentity + 1;
-            if (object->ple_SI && live)
-                UnLockSample(object->ple_SI);
-            object->ple_SI = nullptr;
-            object->ple_SourceProjekt = nullptr;
-            object->ple_SourceId = identity;
-        }
-    };
-    for (const CountedList* list : {&g_ProjectStore->sb_PLProjekts, &g_ProjectStore->sb_Projekts})
-        for (ListNode* n = GetHead(&list->cl_List); n; n = GetSucc(n))
-        {
-            auto* projekt = static_cast<ProjektInfo*>(n);
-            for (SampleInfo* track : model::WaveTracks(projekt))
-                detachTrackObjects(track, true);
-            if (projekt->pi_Kind != PI_KIND_ZEZ)
-                continue;
-            // The snapshots of a virtual project hold objects too.
-            for (int32_t undoList = 0; undoList < 2; ++undoList)
-                for (ListNode* s = GetHead(&projekt->pi_Undo[undoList]); s; s = GetSucc(s))
-                    for (SampleInfo* track : model::WaveTracks(static_cast<ProjektInfo*>(s)))
-                        detachTrackObjects(track, false);
-        }
-    return identity;
 }
 
 int32_t CrossfadeWithClip(ProjektInfo* projekt, int64_t undoLeft, int64_t undoRight)

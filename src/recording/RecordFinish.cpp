@@ -27,10 +27,10 @@
 #include "model/records/MarkerListEntry.h"
 #include "model/records/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/seams/EditServices.h"
 #include "model/records/SampleInfo.h"
 #include "model/records/SiExtension.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/store/SampleOverview.h"
 #include "model/store/SampleRecords.h"
 #include "model/store/VPointer.h"
@@ -185,7 +185,7 @@ void FinishCutHeadTo(PlayListEntry* object, int64_t cutEnd, int64_t x)
     FinishFadeOutCheck(object);
 }
 
-void FinishPrepareRegroup(ProjektInfo* project, int64_t position, int32_t oldGroup)
+void FinishPrepareRegroup(int64_t position, int32_t oldGroup)
 {
     if (g_regroup.prepared && g_regroup.position == position)
         return;
@@ -448,12 +448,10 @@ void ClearRecordRange(ProjektInfo* project, int32_t firstTrack, int32_t trackCou
                 if (o->ple_EndZeit > cutEnd)
                 {
                     const int32_t group = o->ple_GroupNumber;
-                    right = halmora::edit::SplitObjectAtPosition(project, track, o, position, 0, 0);
-                    if (right == o)
-                        right = nullptr; // no left part: nothing was split off
+                    right = halmora::seams::Edit().splitObjectAtPosition(project, track, o, position);
                     if (right && group != 0)
                     {
-                        FinishPrepareRegroup(project, position, group);
+                        FinishPrepareRegroup(position, group);
                         RegroupSplitObjects(project, right);
                     }
                     if (right)

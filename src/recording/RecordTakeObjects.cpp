@@ -21,7 +21,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/tracks/TrackFolderQueries.h"
 #include "model/tracks/ObjectOrder.h"
 #include "arranger/model/ObjectGeometry.h"
@@ -69,8 +68,9 @@ bool TakesGrouping(ProjektInfo* project)
     return !(project->pi_Flags & kTakesProjectNoGroups) && TakesRecordingTracks(project) > 1;
 }
 
-// The recording's group number for objects starting at `start`: kept for the same start.
-int16_t TakesGroupFor(ProjektInfo* project, int64_t start)
+// The recording's group number for objects starting at `start`: kept for the same start. Group
+// numbers are unique across the open projects, so the project does not narrow the search.
+int16_t TakesGroupFor(int64_t start)
 {
     if (g_recordGroup == 0 || g_recordGroupStart != start)
     {
@@ -90,7 +90,7 @@ SampleInfo* TakesTrackOf(ProjektInfo* project, const PlayListEntry* object)
 }
 } // namespace
 
-int16_t GetRecordingGroup(ProjektInfo* project, int64_t start) { return TakesGroupFor(project, start); }
+int16_t GetRecordingGroup(ProjektInfo*, int64_t start) { return TakesGroupFor(start); }
 
 void SetTakeNumber(ProjektInfo* project, int32_t n)
 {
@@ -217,7 +217,7 @@ void UpdateTakeObjects(ProjektInfo* project, RecordUnit* unit, int64_t limit, in
         o->ple_Flags |= kTakesObjectFromProject;
         o->ple_PlayState |= kTakeObjectProtected | kTakeObjectRecording;
         if (grouping)
-            o->ple_GroupNumber = TakesGroupFor(project, o->ple_StartZeit);
+            o->ple_GroupNumber = TakesGroupFor(o->ple_StartZeit);
     }
 }
 

@@ -20,7 +20,6 @@
 #include "model/seams/ArrangerServices.h"
 #include "model/seams/DockingServices.h"
 #include "model/seams/DocumentServices.h"
-#include "model/seams/EditServices.h"
 #include "model/store/FileNames.h"
 #include "model/store/seams/DevicesServices.h"
 #include "model/store/seams/ProjectioServices.h"

@@ -18,7 +18,6 @@
 #include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/seams/DocumentServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/RoutingServices.h"

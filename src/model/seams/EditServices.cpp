@@ -4,23 +4,13 @@
 #include "model/store/seams/RecordingServices.h"
 
 #include "model/base/ExecListOps.h"
-#include "model/projects/ProjektClose.h"
 #include "model/projects/UndoProjekt.h"
-#include "model/records/NewProjekt.h"
 #include "model/records/PlayListEntry.h"
-#include "model/records/ProjectStore.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/store/SampleRecords.h"
-#include "model/store/VPointer.h"
 #include "model/tracks/ObjectRecords.h"
-#include "model/tracks/SampleLife.h"
-#include "osal/seams/AppServices.h"
 #include "platform/base/Pending.h"
-
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace halmora::seams
 {
@@ -34,18 +24,6 @@ PlayListEntry* EditFirstObject(SampleInfo* track)
 PlayListEntry* EditNextObject(PlayListEntry* object)
 {
     return static_cast<PlayListEntry*>(GetSucc(object));
-}
-
-int32_t EditExtendChannels(ProjektInfo* wave, int64_t length)
-{
-    for (ListNode* n = wave->pi_Tracks.lh_Head; n && n->ln_Succ; n = n->ln_Succ)
-    {
-        auto* track = static_cast<SampleInfo*>(n);
-        const int64_t values = track->si_Channels > 1 ? length * track->si_Channels : length;
-        if (track->si_Length < values && !SetSampleSize(track, values, 0, 0, 0)) return 0;
-    }
-    if (wave->pi_Length < length) wave->pi_Length = length;
-    return 1;
 }
 
 void EditDeleteObject(SampleInfo* track, PlayListEntry* object)
@@ -67,28 +45,7 @@ void EditDeleteObjectsInside(SampleInfo* track, int64_t from, int64_t to)
     }
 }
 
-// The objects of open virtual projects that play the wave project lose their source.
-void EditDetachObjectsOf(ProjektInfo* wave)
-{
-    if (!g_ProjectStore) return;
-    for (ListNode* z = g_ProjectStore->sb_PLProjekts.cl_List.lh_Head; z && z->ln_Succ; z = z->ln_Succ)
-        for (ListNode* t = static_cast<ProjektInfo*>(z)->pi_Tracks.lh_Head; t && t->ln_Succ; t = t->ln_Succ)
-            for (PlayListEntry* o = EditFirstObject(static_cast<SampleInfo*>(t)); o; o = EditNextObject(o))
-                if (o->ple_SourceProjekt == wave)
-                {
-                    if (o->ple_SI) UnLockSample(o->ple_SI);
-                    o->ple_SI = nullptr;
-                    o->ple_SourceProjekt = nullptr;
-                    o->ple_MissingMedia = 1;
-                }
-}
-
 constinit ServiceTable<EditServices> g_editServices{EditServices{
-    .setProjectLengthOfProject = [](ProjektInfo* wave, int64_t length) -> int32_t
-    {
-        HALMORA_PENDING("ExtendWaveProjekt");
-        return EditExtendChannels(wave, length);
-    },
     .toggleCutMode =
         [](ProjektInfo* projekt)
     {
@@ -96,14 +53,7 @@ constinit ServiceTable<EditServices> g_editServices{EditServices{
         projekt->pi_Flags ^= PI_F_CUT_MODE;
     },
     .clearViewPointer = [](ProjektInfo*, int32_t) { HALMORA_PENDING("ClearViewPointer"); },
-    .showCannotOpenNewProjectMessage = []() { HALMORA_PENDING("ShowCannotOpenNewProjectMessage"); },
     .closeQueuedSourceProjekts = [](ProjektInfo*) { HALMORA_PENDING("CloseQueuedSourceProjekts"); },
-    .eraseWaveProjectFiles =
-        [](ProjektInfo* wave)
-    {
-        HALMORA_PENDING("EraseWaveProjectFiles");
-        EditDetachObjectsOf(wave);
-    },
     .writeWaveProjektCopy = [](ProjektInfo*, ProjektInfo*, const char*) -> ProjektInfo*
     {
         HALMORA_PENDING("WriteWaveProjektCopy");

@@ -1,8 +1,10 @@
-// What the data model asks of the edit operations: the project length, objects on tracks (split,
-// delete, gaps, free ranges and group numbers), the copies of objects and channel data that undo and
-// the wave views make, inserted tracks, the wave-project undo history and the deletion of folders and
-// wave-project files. The edit code installs its functions at start-up (app/EngineWiring); until then
-// each slot is a pending stand-in, some doing the plain part of the work on the records. Main thread.
+// What the data model asks of the edit operations above it: the cut mode and the panes, copies of
+// wave projects, the stereo merge, inserted tracks, objects on tracks (split, delete, gaps) where
+// the project file's kept records and the fades take part, the copies of objects that undo makes,
+// and placing a wave project as an object. What touches only the model's records is the model's
+// own (group numbers, free track ranges, project lengths, disk space, the wave-project undo
+// history). The edit code installs its functions at start-up (app/EngineWiring); until then each
+// slot is a pending stand-in, some doing the plain part of the work on the records. Main thread.
 #pragma once
 
 #include "platform/base/ServiceTable.h"
@@ -14,26 +16,18 @@ struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
 struct MarkerListEntry;
-struct NewProjekt;
 
 namespace halmora::seams
 {
 struct EditServices
 {
     // ---- projects -------------------------------------------------------------------------------
-    // Lengthens a wave project's channels (silence) to `length`; 1 or 0. Stand-in: the channels' sample size.
-    int32_t (*setProjectLengthOfProject)(ProjektInfo* wave, int64_t length);
     // Switches the source/destination cut mode. Stand-in: toggles the project flag.
     void (*toggleCutMode)(ProjektInfo* projekt);
     // Clears a pane's view pointer.
     void (*clearViewPointer)(ProjektInfo* projekt, int32_t pane);
-    // Tells the user that no new project could be opened.
-    void (*showCannotOpenNewProjectMessage)();
     // Closes the source projects queued on a wave project.
     void (*closeQueuedSourceProjekts)(ProjektInfo* wave);
-    // Detaches every object of every virtual project (and its undo steps) that plays the wave project.
-    // Stand-in: the objects of open virtual projects lose their source.
-    void (*eraseWaveProjectFiles)(ProjektInfo* wave);
     // Writes a copy of a wave project to a new path; the copy, or null.
     ProjektInfo* (*writeWaveProjektCopy)(ProjektInfo* user, ProjektInfo* wave, const char* newPath);
     // Writes a decoded copy of a compressed wave project to a new path; the copy, or null.

@@ -5,7 +5,6 @@
 #include "model/records/PlayListEntry.h"
 #include "model/records/RecordNames.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/tracks/ObjectRecords.h"
 #include "osal/seams/AppServices.h"

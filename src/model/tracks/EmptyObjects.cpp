@@ -8,7 +8,6 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/seams/ArrangerServices.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/EffectsServices.h"
 #include "model/seams/ObjectEditorServices.h"
 #include "model/seams/TempoServices.h"

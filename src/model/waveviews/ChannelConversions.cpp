@@ -8,7 +8,6 @@
 #include "model/base/Prompts.h"
 #include "model/store/SampleRecords.h"
 #include "model/waveviews/WaveViewDetail.h"
-#include "model/seams/EditServices.h"
 #include "model/seams/OfflineFxServices.h"
 #include "model/seams/ProjectRoutinesServices.h"
 

@@ -1,6 +1,7 @@
 // Inserting a wave project as objects of a virtual project, and cutting objects back when
 // their wave project became shorter.
 #include "model/tracks/ObjectGroupNumbers.h"
+#include "model/projects/ProjectLength.h"
 #include "model/waveviews/WaveView.h"
 
 #include "model/base/ChangeChannel.h"
@@ -605,7 +606,7 @@ int32_t InsertSilenceInWaveView(ProjektInfo* zez, int64_t position, int64_t leng
     if (target)
     {
         oldLength = target->pi_Length;
-        if (!halmora::seams::Edit().setProjectLengthOfProject(target, oldLength + length))
+        if (!halmora::model::SetProjectLengthOfProject(target, oldLength + length, 0))
             return 0;
     }
     else if (!(target = WaveInsertCreateSilence(zez, linked, length)))

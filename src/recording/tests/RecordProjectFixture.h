@@ -9,6 +9,7 @@
 #include "model/program/CurrentProject.h"
 #include "model/projects/UndoProjekt.h"
 #include "model/records/PlayListEntry.h"
+#include "model/seams/EditServices.h"
 #include "model/base/ExecListOps.h"
 #include "model/base/SettingsTable.h"
 #include "platform/base/ServiceTable.h"
@@ -25,12 +26,30 @@ using namespace recordtest;
 
 constexpr uint32_t kObjectRecording = 0x400;
 
+inline PlayListEntry* TestSplit(ProjektInfo*, SampleInfo* track, PlayListEntry* o, int64_t at)
+{
+    PlayListEntry* right = CreatePlayListEntry(__FILE__, __LINE__, PLE_KIND_OBJECT);
+    right->ple_StartZeit = at;
+    right->ple_EndZeit = o->ple_EndZeit;
+    right->ple_SourceStart = o->ple_SourceStart + (at - o->ple_StartZeit);
+    right->ple_SourceEnd = o->ple_SourceEnd;
+    right->ple_SI = o->ple_SI;
+    right->ple_GroupNumber = o->ple_GroupNumber;
+    o->ple_SourceEnd = right->ple_SourceStart;
+    o->ple_EndZeit = at;
+    InsertNodeAfterLocked(&track->si_Objects, right, o, &track->si_ObjectCount, 0);
+    return right;
+}
+
 class RecordProjectFixture : public RecordEngineFixture
 {
 protected:
     void SetUp() override
     {
         RecordEngineFixture::SetUp();
+        halmora::seams::EditServices e = halmora::seams::Edit();
+        e.splitObjectAtPosition = TestSplit;
+        edit.emplace(e);
     }
     void TearDown() override
     {
@@ -49,6 +68,7 @@ protected:
         for (ProjektInfo* p : zez)
             modelproject::DeleteChannelProject(p);
         std::erase_if(takes, [](ProjektInfo* p) { return !IsOpenProject(p, 1); });
+        edit.reset();
         RecordEngineFixture::TearDown();
     }
     ProjektInfo* Zez(int32_t tracks)
@@ -107,5 +127,6 @@ protected:
 
     std::vector<std::unique_ptr<MixerChannel>> channels;
     std::vector<ProjektInfo*> zez;
+    std::optional<halmora::seams::ScopedInstall<halmora::seams::EditServices>> edit;
 };
 } // namespace recordprojecttest
